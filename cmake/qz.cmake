@@ -80,3 +80,19 @@ function(qz_test subsystem)
   add_test(NAME ${subsystem} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${subsystem} PROPERTIES TIMEOUT 900)
 endfunction()
+
+# Same as qz_library/qz_test with every .cpp/.c/.rc of the current folder as
+# sources; a folder with no sources yet makes no target.
+function(qz_folder_library name)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    qz_library(${name} SOURCES ${srcs} ${ARGN})
+  endif()
+endfunction()
+
+function(qz_folder_test subsystem)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    qz_test(${subsystem} SOURCES ${srcs} ${ARGN})
+  endif()
+endfunction()
