@@ -96,6 +96,12 @@ def load_sources(paths):
                 data = tomllib.load(f)
         except (OSError, UnicodeDecodeError, tomllib.TOMLDecodeError) as e:
             raise SourceError(f"{path}: {e}") from None
+        for name, records in data.items():
+            if isinstance(records, list):
+                keys = [r.get("key") for r in records if isinstance(r, dict) and "key" in r]
+                twice = {k for k in keys if keys.count(k) > 1}
+                if twice:
+                    raise SourceError(f"{Path(path).name}: {name}.{sorted(twice)[0]}: the key is used twice")
         merged = merge(merged, data, Path(path).name)
     return merged
 
