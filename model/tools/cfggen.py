@@ -223,6 +223,16 @@ class Model:
             return raw
         return _check_range(raw, ctype, where, field.get("range"))
 
+    def pack_field(self, buf, field, raw, where):
+        size, code = fmt.TYPES[field["ctype"]]
+        if field["kind"] == "list":
+            if not isinstance(raw, list) or len(raw) > field["count"]:
+                raise SourceError(f"{where}: expected a list of at most {field['count']} values")
+            for i, v in enumerate(raw):
+                struct.pack_into("<" + code, buf, field["offset"] + i * size, _check_range(v, field["ctype"], f"{where}[{i}]"))
+            return
+        struct.pack_into("<" + code, buf, field["offset"], self.value(field, raw, where))
+
     def pack_record(self, table, record, where):
         spec = fmt.TABLES[table]
         buf = bytearray(spec["size"])
@@ -236,17 +246,7 @@ class Model:
                 if field.get("required"):
                     raise SourceError(f"{where}: missing field '{name}'")
                 continue
-            raw = holder[sub]
-            fw = f"{where}.{name}"
-            size, code = fmt.TYPES[field["ctype"]]
-            if field["kind"] == "list":
-                if not isinstance(raw, list) or len(raw) > field["count"]:
-                    raise SourceError(f"{fw}: expected a list of at most {field['count']} values")
-                for i, v in enumerate(raw):
-                    _check_range(v, field["ctype"], f"{fw}[{i}]")
-                    struct.pack_into("<" + code, buf, field["offset"] + i * size, v)
-                continue
-            struct.pack_into("<" + code, buf, field["offset"], self.value(field, raw, fw))
+            self.pack_field(buf, field, holder[sub], f"{where}.{name}")
         allowed = {f["name"].rpartition(".")[0] or f["name"] for f in spec["fields"]} | {"key", "before"}
         for k, v in record.items():
             if k not in allowed:
@@ -286,16 +286,7 @@ class Model:
         for name, field in spec.items():
             if name not in info:
                 continue
-            where = f"info.{name}"
-            size, code = fmt.TYPES[field["ctype"]]
-            if field["kind"] == "list":
-                raw = info[name]
-                if not isinstance(raw, list) or len(raw) > field["count"]:
-                    raise SourceError(f"{where}: expected a list of at most {field['count']} values")
-                for i, v in enumerate(raw):
-                    struct.pack_into("<" + code, block, field["offset"] + i, _check_range(v, field["ctype"], where))
-                continue
-            struct.pack_into("<" + code, block, field["offset"], self.value(field, info[name], where))
+            self.pack_field(block, field, info[name], f"info.{name}")
         # Word 36: the variant byte count and its flags.
         count = _check_range(info.get("variant_bytes", 0), "u8", "info.variant_bytes", (0, 16))
         word36 = self.value(dict(kind="flags:info36", ctype="u32"), info.get("flags36", []), "info.flags36")
