@@ -42,6 +42,8 @@ function(qz_dll name)
   foreach(l ${A_WHOLE})
     if(TARGET ${l})
       target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${l}>")
+      # Also where another linked library depends on it plainly.
+      set_property(TARGET ${name} PROPERTY LINK_LIBRARY_OVERRIDE_${l} WHOLE_ARCHIVE)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
