@@ -327,9 +327,9 @@ int CReg::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE prin
     m_hPrinter = printer;
     wchar_t libraryPath[MAX_PATH];
     if (!LocateLibrary(libraryPath)) return 0;
-    if (m_hBroker == nullptr) m_hBroker = LoadLibraryExW(libraryPath, nullptr, 0);
-    if (m_hBroker == nullptr) return 0;
-    BindLibrary();
+    HMODULE module = LoadLibraryExW(libraryPath, nullptr, 0);
+    if (module == nullptr) return 0;
+    BindLibrary(module);
     return 1;
 }
 
@@ -360,7 +360,9 @@ bool CReg::LocateLibrary(wchar_t (&libraryPath)[MAX_PATH]) {
     return true;
 }
 
-void CReg::BindLibrary() {
+void CReg::BindLibrary(HMODULE module) {
+    if (m_hBroker != nullptr && m_hBroker != module) FreeLibrary(m_hBroker);
+    m_hBroker = module;
     auto bind = [this](int ordinal) {
         return GetProcAddress(m_hBroker, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
     };
@@ -979,6 +981,9 @@ int CReg::MakeCcmKeyPath(wchar_t* buffer, size_t count, const wchar_t* name) {
 int CReg::RemoveElevationPolicy(const wchar_t* modelName, int which) {
     if (modelName == nullptr) return 0;
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
+    // The stored GUID is read from the model key: without fresh paths a new
+    // store would look for it at the root and never find it.
+    BuildKeyPaths();
     m_wInitialised = 1;
     if (QueryValueDirect(nullptr, nullptr, 33, nullptr, nullptr, kViewDefault) != ERROR_SUCCESS) return 1;
     const wchar_t* valueName = which == 1 ? L"APP1" : which == 2 ? L"APP2" : nullptr;

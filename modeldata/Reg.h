@@ -82,6 +82,8 @@ public:
     int CreateKeyWithAclViews(const wchar_t* path, const wchar_t* subName, int view, int mode);
     static int MakeCcmKeyPath(wchar_t* buffer, size_t count, const wchar_t* name);
     int RemoveElevationPolicy(const wchar_t* modelName, int which);
+    // Takes over a loaded broker library and binds its entry points.
+    void BindLibrary(HMODULE module);
 
     // Port and provider values of the communication library.
     int QueryPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
@@ -109,7 +111,6 @@ private:
 
     void BuildKeyPaths();
     bool LocateLibrary(wchar_t (&libraryPath)[MAX_PATH]);
-    void BindLibrary();
 
     bool UsesBroker(HKEY root, const wchar_t* path, int mode) const;
     LONG RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out);
