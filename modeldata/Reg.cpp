@@ -527,6 +527,27 @@ static int SkipLegacyRead(void* buffer, DWORD* size) {
     return 0;
 }
 
+int CReg::ReadByRule(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, void* buffer, DWORD* size,
+                     int view, DWORD textType) {
+    int legacy = CheckLegacyPortKey(keyPath);
+    if (legacy < 0) return SkipLegacyRead(buffer, size);
+    return ReadAt(root, keyPath, valueName, buffer, size, view, legacy > 0 ? kRouteDirect : kRouteByPath, false,
+                  textType);
+}
+
+int CReg::WriteByRule(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD type, const void* data,
+                      DWORD size, int view) {
+    int legacy = CheckLegacyPortKey(keyPath);
+    if (legacy < 0) return 0;
+    return WriteAt(root, keyPath, valueName, type, data, size, view, legacy > 0 ? kRouteDirect : kRouteByPath);
+}
+
+int CReg::DeleteValueByRule(const wchar_t* keyPath, const wchar_t* valueName, int view) {
+    int legacy = CheckLegacyPortKey(keyPath);
+    if (legacy < 0) return 0;
+    return DeleteValueAt(HKEY_LOCAL_MACHINE, keyPath, valueName, view, legacy > 0 ? kRouteDirect : kRouteByPath);
+}
+
 bool CReg::ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueName, RegValueInfo& info,
                       wchar_t* keyPath, size_t count) const {
     if (!LookupValueId(id, info)) return false;
@@ -563,6 +584,20 @@ int CReg::SetIdValue(RegValueId id, const void* data, DWORD size, int view) {
     return SetIdValueAt(nullptr, nullptr, id, type, data, size, view);
 }
 
+// The older list's key paths differ from the table's for 132 and 133, and
+// require the caller's path for them and for 160 and 161.
+bool CReg::OlderListKeyPath(RegValueId id, const RegValueInfo& info, const wchar_t* path, wchar_t (&keyPath)[520]) const {
+    if (id == 132 || id == 133 || id == 160 || id == 161) {
+        if (path == nullptr) return false;
+        if (id == 160 || id == 161)
+            JoinInto(keyPath, 520, {m_szCalibrationKey, path});
+        else
+            JoinInto(keyPath, 520, {kMakerPrefix, L"\\", m_szModelName, id == 132 ? L" PSOLVER" : L" TS_URL", path});
+        return true;
+    }
+    return MakeKeyPath(info.keyType, path, keyPath, 520);
+}
+
 int CReg::QueryValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
                      int view) {
     if (!IsInitialised()) return kNotAvailable;
@@ -587,24 +622,14 @@ int CReg::QueryValue(const wchar_t* path, const wchar_t* valueName, RegValueId i
         root = info.root;
         textType = info.type;
         readSize = OlderReadSize(id, info);
-        if (id == 132 || id == 133) {
-            if (path == nullptr) return kNotAvailable;
-            JoinInto(keyPath, 520, {kMakerPrefix, L"\\", m_szModelName, id == 132 ? L" PSOLVER" : L" TS_URL", path});
-        } else if (id == 160 || id == 161) {
-            if (path == nullptr) return kNotAvailable;
-            JoinInto(keyPath, 520, {m_szCalibrationKey, path});
-        } else {
-            MakeKeyPath(info.keyType, path, keyPath, 520);
-        }
+        if (!OlderListKeyPath(id, info, path, keyPath)) return kNotAvailable;
     } else {
         return kNotAvailable;
     }
     // The id's own size, but never more than the caller's buffer holds.
     if (size != nullptr && readSize != 0 && readSize < *size) *size = readSize;
 
-    int legacy = CheckLegacyPortKey(keyPath);
-    if (legacy < 0) return SkipLegacyRead(buffer, size);
-    return ReadAt(root, keyPath, name, buffer, size, view, legacy > 0 ? kRouteDirect : kRouteByPath, false, textType);
+    return ReadByRule(root, keyPath, name, buffer, size, view, textType);
 }
 
 int CReg::SetValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data,
@@ -622,34 +647,24 @@ int CReg::SetValue(const wchar_t* path, const wchar_t* valueName, RegValueId id,
         name = info.valueName;
         root = info.root;
         type = OlderWriteType(id);
-        if (id == 160 || id == 161) {
-            if (path == nullptr) return kNotAvailable;
-            JoinInto(keyPath, 520, {m_szCalibrationKey, path});
-        } else {
-            MakeKeyPath(info.keyType, path, keyPath, 520);
-        }
+        if (!OlderListKeyPath(id, info, path, keyPath)) return kNotAvailable;
     } else {
         return kNotAvailable;
     }
-    int legacy = CheckLegacyPortKey(keyPath);
-    if (legacy < 0) return 0;
-    return WriteAt(root, keyPath, name, type, data, size, view, legacy > 0 ? kRouteDirect : kRouteByPath);
+    return WriteByRule(root, keyPath, name, type, data, size, view);
 }
 
 int CReg::DeleteValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view) {
     if (!IsInitialised()) return kNotAvailable;
     switch (id) {
-        case 135: case 136: case 137: case 138: case 139: case 140: case 144: case 145:
+        case 100: case 135: case 136: case 137: case 138: case 139: case 140: case 144: case 145:
             return DeletePortValue(path, valueName, id, view);
         default: break;
     }
     wchar_t keyPath[520];
     const wchar_t* name = valueName;
     RegValueInfo info;
-    if (id == 100) {
-        if (path == nullptr || valueName == nullptr) return kNotAvailable;
-        MakeKeyPath(100, path, keyPath, 520);
-    } else if (id == 103 || id == 114 || id == 105 || id == 111 || id == 151 || id == 278) {
+    if (id == 103 || id == 114 || id == 105 || id == 111 || id == 151 || id == 278) {
         LookupValueId(id, info);
         if (info.valueName != nullptr) name = info.valueName;
         if (name == nullptr) return kNotAvailable;
@@ -657,9 +672,7 @@ int CReg::DeleteValue(const wchar_t* path, const wchar_t* valueName, RegValueId 
     } else {
         return kNotAvailable;
     }
-    int legacy = CheckLegacyPortKey(keyPath);
-    if (legacy < 0) return 0;
-    return DeleteValueAt(HKEY_LOCAL_MACHINE, keyPath, name, view, legacy > 0 ? kRouteDirect : kRouteByPath);
+    return DeleteValueByRule(keyPath, name, view);
 }
 
 // ------------------------------------------------------------ port values
@@ -687,10 +700,7 @@ int CReg::QueryPortValue(const wchar_t* path, const wchar_t* valueName, RegValue
         return kNotAvailable;
     }
     if (size != nullptr && readSize != 0 && readSize < *size) *size = readSize;
-    int legacy = CheckLegacyPortKey(keyPath);
-    if (legacy < 0) return SkipLegacyRead(buffer, size);
-    return ReadAt(HKEY_LOCAL_MACHINE, keyPath, name, buffer, size, view, legacy > 0 ? kRouteDirect : kRouteByPath,
-                  false, textType);
+    return ReadByRule(HKEY_LOCAL_MACHINE, keyPath, name, buffer, size, view, textType);
 }
 
 int CReg::SetPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, const void* data, DWORD size,
@@ -702,10 +712,7 @@ int CReg::SetPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId
     if (name == nullptr) return kNotAvailable;
     wchar_t keyPath[520];
     MakeKeyPath(port->keyType, path, keyPath, 520);
-    int legacy = CheckLegacyPortKey(keyPath);
-    if (legacy < 0) return 0;
-    return WriteAt(HKEY_LOCAL_MACHINE, keyPath, name, port->type, data, size, view,
-                   legacy > 0 ? kRouteDirect : kRouteByPath);
+    return WriteByRule(HKEY_LOCAL_MACHINE, keyPath, name, port->type, data, size, view);
 }
 
 int CReg::DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view) {
@@ -722,9 +729,7 @@ int CReg::DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValu
         if (name == nullptr) return kNotAvailable;
         MakeKeyPath(port->keyType, path, keyPath, 520);
     }
-    int legacy = CheckLegacyPortKey(keyPath);
-    if (legacy < 0) return 0;
-    return DeleteValueAt(HKEY_LOCAL_MACHINE, keyPath, name, view, legacy > 0 ? kRouteDirect : kRouteByPath);
+    return DeleteValueByRule(keyPath, name, view);
 }
 
 // ------------------------------------------------------------- direct ids

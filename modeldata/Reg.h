@@ -132,12 +132,20 @@ private:
                 DWORD size, int view, int mode);
     int WriteOneView(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD type, const void* data,
                      DWORD size, int view, int mode);
+    // The same, after the legacy port-key rule.
+    int ReadByRule(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, void* buffer, DWORD* size, int view,
+                   DWORD textType);
+    int WriteByRule(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD type, const void* data,
+                    DWORD size, int view);
+    int DeleteValueByRule(const wchar_t* keyPath, const wchar_t* valueName, int view);
     int DeleteValueAt(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, int view, int mode);
     int CreateKeyWithAcl(const wchar_t* path, const wchar_t* subName, int view, int mode);
     int DeleteKeyTree(HKEY root, const wchar_t* path, REGSAM viewBits, int mode);
     int DeleteIfEmpty(const wchar_t* path, REGSAM viewBits, int mode);
     int CreateAt(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                  DWORD* disposition, int mode);
+    bool OlderListKeyPath(RegValueId id, const RegValueInfo& info, const wchar_t* path,
+                          wchar_t (&keyPath)[520]) const;
     bool ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueName, RegValueInfo& info,
                     wchar_t* keyPath, size_t count) const;
 
