@@ -1,0 +1,208 @@
+#include "PrinterInstall.h"
+
+#include <winspool.h>
+
+#include <algorithm>
+#include <cwctype>
+
+const wchar_t kDemoPrinterName[] = L"VEXOR QZ-100 Demo";
+const wchar_t kDemoDriverName[] = L"VEXOR QZ-100 Demo";
+const wchar_t kDemoDataFile[] = L"QZDEMO.VIF";
+#if defined(_WIN64)
+const wchar_t kDriverLibraryFile[] = L"QZDRUI64.DLL";
+#else
+const wchar_t kDriverLibraryFile[] = L"QZDRUI32.DLL";
+#endif
+
+namespace {
+
+constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
+constexpr wchar_t kRenderingModuleKey[] = L"OutputModuleI";
+constexpr wchar_t kPort[] = L"FILE:";
+
+std::wstring Upper(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
+    return text;
+}
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring LastErrorText(const wchar_t* what) {
+    return std::wstring(what) + L" failed with error " + std::to_wstring(GetLastError());
+}
+
+// The values of the data file's file section, in file order.
+std::vector<std::wstring> FileSectionValues(const std::wstring& dataFile) {
+    std::vector<wchar_t> text(32768);
+    DWORD count = GetPrivateProfileSectionW(kFileSection, text.data(), static_cast<DWORD>(text.size()),
+                                            dataFile.c_str());
+    std::vector<std::wstring> values;
+    for (const wchar_t* line = text.data(); line < text.data() + count && *line; line += wcslen(line) + 1) {
+        const wchar_t* equals = wcschr(line, L'=');
+        if (equals && equals[1]) values.emplace_back(equals + 1);
+    }
+    return values;
+}
+
+std::wstring ReadKey(const std::wstring& dataFile, const wchar_t* key) {
+    wchar_t value[MAX_PATH] = {};
+    GetPrivateProfileStringW(kFileSection, key, L"", value, MAX_PATH, dataFile.c_str());
+    return value;
+}
+
+bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool PrinterExists(const std::wstring& name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &printer, nullptr)) return false;
+    ClosePrinter(printer);
+    return true;
+}
+
+bool AddOrUpdatePrinter(const PrinterSetup& setup, InstallReport& report) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(const_cast<wchar_t*>(setup.printerName.c_str()), &printer, &access)) {
+        DWORD needed = 0;
+        GetPrinterW(printer, 2, nullptr, 0, &needed);
+        std::vector<BYTE> block(needed ? needed : 1);
+        bool ok = GetPrinterW(printer, 2, block.data(), needed, &needed) != FALSE;
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        if (ok && (setup.driverName != info->pDriverName || std::wstring(kPort) != info->pPortName)) {
+            info->pDriverName = const_cast<wchar_t*>(setup.driverName.c_str());
+            info->pPortName = const_cast<wchar_t*>(kPort);
+            info->pSecurityDescriptor = nullptr;
+            ok = SetPrinterW(printer, 2, block.data(), 0) != FALSE;
+            report.steps.push_back(L"updated printer \"" + setup.printerName + L"\"");
+        } else if (ok) {
+            report.steps.push_back(L"printer \"" + setup.printerName + L"\" is already there");
+        }
+        if (!ok) report.error = LastErrorText(L"updating the printer");
+        ClosePrinter(printer);
+        return ok;
+    }
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = const_cast<wchar_t*>(setup.printerName.c_str());
+    info.pPortName = const_cast<wchar_t*>(kPort);
+    info.pDriverName = const_cast<wchar_t*>(setup.driverName.c_str());
+    info.pPrintProcessor = const_cast<wchar_t*>(L"winprint");
+    info.pDatatype = const_cast<wchar_t*>(L"RAW");
+    printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+    if (printer == nullptr) {
+        report.error = LastErrorText(L"AddPrinterW");
+        return false;
+    }
+    ClosePrinter(printer);
+    report.steps.push_back(L"added printer \"" + setup.printerName + L"\" on port " + kPort);
+    return true;
+}
+
+}  // namespace
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    wchar_t* last = wcsrchr(path, L'\\');
+    if (last) last[1] = 0;
+    return path;
+}
+
+bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
+    std::wstring source = setup.sourceFolder.empty() ? ProgramFolder() : setup.sourceFolder;
+    if (!source.empty() && source.back() != L'\\') source += L'\\';
+
+    wchar_t folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed)) {
+        report.error = LastErrorText(L"GetPrinterDriverDirectoryW");
+        return false;
+    }
+    std::wstring staging = std::wstring(folder) + L"\\";
+
+    // The driver data file, with the setup's changes.
+    std::wstring dataFile = staging + setup.dataFileName;
+    if (!CopyFileW((source + kDemoDataFile).c_str(), dataFile.c_str(), FALSE)) {
+        report.error = LastErrorText((L"copying " + std::wstring(kDemoDataFile)).c_str());
+        return false;
+    }
+    for (const auto& change : setup.changes)
+        WritePrivateProfileStringW(change.section.c_str(), change.key.c_str(),
+                                   change.value ? change.value->c_str() : nullptr, dataFile.c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, dataFile.c_str());  // flush
+    report.steps.push_back(L"placed driver data file " + dataFile);
+
+    // Every file the data file names that the build produced goes along.
+    const std::wstring configFile = kDriverLibraryFile;
+    const std::wstring driverFile = ReadKey(dataFile, kRenderingModuleKey);
+    std::vector<std::wstring> placed;
+    for (const std::wstring& name : [&] {
+             std::vector<std::wstring> names = {configFile, driverFile};
+             for (auto& v : FileSectionValues(dataFile)) names.push_back(v);
+             return names;
+         }()) {
+        // Only file names count: some keys hold numbers or modes.
+        if (name.find(L'.') == std::wstring::npos || name.find_first_of(L"\\/:") != std::wstring::npos) continue;
+        if (std::find(placed.begin(), placed.end(), Upper(name)) != placed.end()) continue;
+        if (Upper(name) == Upper(setup.dataFileName)) continue;
+        if (!FileExists(source + name)) {
+            if (std::find(report.missingFiles.begin(), report.missingFiles.end(), name) == report.missingFiles.end())
+                report.missingFiles.push_back(name);
+            continue;
+        }
+        if (!CopyFileW((source + name).c_str(), (staging + name).c_str(), FALSE)) {
+            report.error = LastErrorText((L"copying " + name).c_str());
+            return false;
+        }
+        placed.push_back(Upper(name));
+        report.steps.push_back(L"placed " + name);
+    }
+    if (!FileExists(staging + configFile) || driverFile.empty() || !FileExists(staging + driverFile)) {
+        report.error = L"the driver library or the rendering module was not built";
+        return false;
+    }
+
+    std::wstring dependent;
+    for (const auto& name : placed)
+        if (name != Upper(configFile) && name != Upper(driverFile)) dependent += staging + name + L'\0';
+    dependent += L'\0';
+    std::wstring driverPath = staging + driverFile, configPath = staging + configFile;
+    DRIVER_INFO_3W driver = {};
+    driver.cVersion = 3;
+    driver.pName = const_cast<wchar_t*>(setup.driverName.c_str());
+    driver.pDriverPath = driverPath.data();
+    driver.pDataFile = dataFile.data();
+    driver.pConfigFile = configPath.data();
+    driver.pDependentFiles = dependent.data();
+    driver.pDefaultDataType = const_cast<wchar_t*>(L"RAW");
+
+    // Wine's AddPrinterW asks the configuration file's property-sheet entry
+    // point for the printer's first DEVMODE at once. Under Wine the printer
+    // is therefore added while the driver names Wine's own configuration
+    // module, and the driver is then re-added with its real one.
+    std::wstring bootstrap = staging + L"wineps.drv";
+    bool viaWine = RunningUnderWine() && !PrinterExists(setup.printerName);
+    if (viaWine) {
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        CopyFileW((std::wstring(system) + L"\\wineps.drv").c_str(), bootstrap.c_str(), FALSE);
+        driver.pConfigFile = bootstrap.data();
+        if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_ALL_FILES)) {
+            report.error = LastErrorText(L"AddPrinterDriverExW");
+            return false;
+        }
+        if (!AddOrUpdatePrinter(setup, report)) return false;
+        driver.pConfigFile = configPath.data();
+    }
+    if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_ALL_FILES)) {
+        report.error = LastErrorText(L"AddPrinterDriverExW");
+        return false;
+    }
+    report.steps.push_back(L"added driver \"" + setup.driverName + L"\" with configuration file " + configFile);
+    return viaWine || AddOrUpdatePrinter(setup, report);
+}

@@ -1,0 +1,195 @@
+// The registry store: every registry value of the driver library is named
+// by a value id; keys under the maker's machine-wide tree go through the
+// registry broker library, everything else through the registry API.
+#pragma once
+#include <windows.h>
+
+// Key types name the key paths (CReg::MakeKeyPath).
+using RegKeyType = int;
+// Value ids name the values (CReg::LookupValueId and the older id list).
+using RegValueId = int;
+
+// How one access reaches the registry.
+enum RegRouteMode : int {
+    kRouteByPath = 0,
+    kRouteDirect = 1,
+    kRoutedBroker = 10,
+    kRoutedApi = 11,
+};
+
+// Registry view selector: 0 default, 1 64-bit, 2 32-bit, 4 both (writes,
+// deletes and ACL key creation only).
+constexpr int kViewDefault = 0;
+constexpr int kView64 = 1;
+constexpr int kView32 = 2;
+constexpr int kViewBoth = 4;
+
+// What the value-id table says of an id.
+struct RegValueInfo {
+    HKEY root = nullptr;
+    RegKeyType keyType = 0;
+    const wchar_t* valueName = nullptr;  // "" the default value
+    DWORD type = REG_NONE;
+    DWORD size = 0;  // 0: the caller's
+};
+
+class CReg {
+public:
+    CReg();
+    virtual ~CReg();
+    CReg(const CReg&) = delete;
+    CReg& operator=(const CReg&) = delete;
+
+    virtual int Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer);
+    virtual int QueryValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
+                           int view);
+    virtual int SetValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data,
+                         DWORD size, int view);
+    virtual int DeleteValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view);
+    virtual HKEY OpenKey(const wchar_t* path, RegValueId id, int view);
+    virtual bool EnumKey(HKEY key, DWORD index, wchar_t* name, DWORD* nameLength, wchar_t* className,
+                         DWORD* classLength, FILETIME* lastWriteTime);
+    virtual bool CloseKey(HKEY key);
+    virtual int QueryIdValueAt(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer,
+                               DWORD* size, int view);
+    virtual int SetIdValueAt(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type,
+                             const void* data, DWORD size, int view);
+    virtual int QueryIdValue(RegValueId id, void* buffer, DWORD* size, int view);
+    virtual int SetIdValue(RegValueId id, const void* data, DWORD size, int view);
+    virtual int QueryValueDirect(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer,
+                                 DWORD* size, int view);
+    virtual int SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type,
+                               const void* data, DWORD size, int view);
+    virtual int GetCcmFlag(const wchar_t* name, int* value);
+    virtual int GetCcmFilePath(const wchar_t* name, wchar_t* buffer, DWORD* size);
+    virtual int GetSolverKeyFile(WORD region, wchar_t* buffer, DWORD* size);
+    virtual int GetPreInstallDefaultPrinter(int* value);
+    virtual int SetPreInstallDefaultPrinter(int value);
+    virtual int GetQlmereFlag(const wchar_t* first, const wchar_t* second, int* value);
+    virtual int GetQlmereCalFN(const wchar_t* first, const wchar_t* second, wchar_t* buffer, DWORD* size);
+    virtual int GetTamsworthValue(int id, wchar_t* buffer, DWORD* size);
+
+    // Key operations.
+    int CreateKeyOfType(const wchar_t* path, RegKeyType keyType, DWORD options, REGSAM access,
+                        LPSECURITY_ATTRIBUTES security, DWORD* disposition);
+    int CreatePortKey(const wchar_t* path, RegKeyType keyType, DWORD options, REGSAM access,
+                      LPSECURITY_ATTRIBUTES security, DWORD* disposition);
+    int DeletePortKeyIfEmpty(const wchar_t* path, RegKeyType keyType, int view);
+    int DeletePortKeyTree(const wchar_t* path, RegKeyType keyType, int view);
+    int DeleteKeyTreeViews(const wchar_t* path, int view);
+    int DeleteKeyIfEmptyViews(const wchar_t* path, int view);
+    int DeleteKeyIfEmpty(const wchar_t* path, int view);
+    int CreateKeyWithAclViews(const wchar_t* path, const wchar_t* subName, int view, int mode);
+    static int MakeCcmKeyPath(wchar_t* buffer, size_t count, const wchar_t* name);
+    int RemoveElevationPolicy(const wchar_t* modelName, int which);
+    // Takes over a loaded broker library and binds its entry points.
+    void BindLibrary(HMODULE module);
+
+    // Port and provider values of the communication library.
+    int QueryPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
+                       int view);
+    int SetPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, const void* data, DWORD size,
+                     int view);
+    int DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view);
+
+    // Lookups.
+    bool MakeKeyPath(RegKeyType keyType, const wchar_t* path, wchar_t* out, size_t count) const;
+    static bool LookupValueId(RegValueId id, RegValueInfo& info);
+    // 0: not a legacy port key; 1: force direct; -1: skip the access.
+    static int CheckLegacyPortKey(const wchar_t* keyPath);
+
+    bool IsInitialised() const { return m_wInitialised != 0; }
+    bool IsBrokerLoaded() const { return m_hBroker != nullptr; }
+    const wchar_t* GetPrinterKeyPath() const { return m_szPrinterKey; }
+    const wchar_t* GetModelKeyPath() const { return m_szModelKey; }
+
+private:
+    struct OpenedKey {
+        HKEY key = nullptr;
+        int mode = kRoutedApi;
+    };
+
+    void BuildKeyPaths();
+    bool LocateLibrary(wchar_t (&libraryPath)[MAX_PATH]);
+
+    bool UsesBroker(HKEY root, const wchar_t* path, int mode) const;
+    LONG RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out);
+    LONG RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
+                      DWORD* disposition, int mode, OpenedKey& out);
+    LONG RoutedClose(const OpenedKey& key);
+    LONG RoutedQuery(const OpenedKey& key, const wchar_t* name, void* data, DWORD* size);
+    LONG RoutedSet(const OpenedKey& key, const wchar_t* name, DWORD type, const void* data, DWORD size);
+    LONG RoutedDeleteValue(const OpenedKey& key, const wchar_t* name);
+    LONG RoutedEnumKey(const OpenedKey& key, DWORD index, wchar_t* name, DWORD* nameLength);
+    LONG RoutedQueryInfo(const OpenedKey& key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values);
+    LONG RoutedDeleteKey(HKEY root, const wchar_t* path, REGSAM viewBits, int mode);
+
+    // One read or write of a value at a key path, as the read and write
+    // algorithms describe it.
+    int ReadAt(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, void* buffer, DWORD* size, int view,
+               int mode, bool queryWithoutBuffer, DWORD textType);
+    int WriteAt(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD type, const void* data,
+                DWORD size, int view, int mode);
+    int WriteOneView(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD type, const void* data,
+                     DWORD size, int view, int mode);
+    // The same, after the legacy port-key rule.
+    int ReadByRule(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, void* buffer, DWORD* size, int view,
+                   DWORD textType);
+    int WriteByRule(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD type, const void* data,
+                    DWORD size, int view);
+    int DeleteValueByRule(const wchar_t* keyPath, const wchar_t* valueName, int view);
+    int DeleteValueAt(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, int view, int mode);
+    int CreateKeyWithAcl(const wchar_t* path, const wchar_t* subName, int view, int mode);
+    int DeleteKeyTree(HKEY root, const wchar_t* path, REGSAM viewBits, int mode);
+    int DeleteIfEmpty(const wchar_t* path, REGSAM viewBits, int mode);
+    int CreateAt(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
+                 DWORD* disposition, int mode);
+    bool OlderListKeyPath(RegValueId id, const RegValueInfo& info, const wchar_t* path,
+                          wchar_t (&keyPath)[520]) const;
+    bool ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueName, RegValueInfo& info,
+                    wchar_t* keyPath, size_t count) const;
+
+    wchar_t m_szPrinterKey[MAX_PATH];
+    wchar_t m_szModelKey[MAX_PATH];
+    wchar_t m_szBaseKey[MAX_PATH];
+    wchar_t m_szDriverDataKey[520];
+    wchar_t m_szVQPrinterKey[MAX_PATH];
+    wchar_t m_szVQProviderLptKey[MAX_PATH];
+    wchar_t m_szSAProfileKey[MAX_PATH];
+    wchar_t m_szMakerKey[MAX_PATH];
+    wchar_t m_szVQProviderKey[MAX_PATH];
+    wchar_t m_szSAKey[MAX_PATH];
+    wchar_t m_szCalibrationKey[MAX_PATH];
+    WORD m_wInitialised;
+    wchar_t m_szPrinterName[MAX_PATH];
+    wchar_t m_szModelName[MAX_PATH];
+    HANDLE m_hPrinter;
+    HMODULE m_hBroker;
+
+    // Broker entry points in the order 2, 4, 6, 9, 11, 13, 15, 17, 19, 7, 20.
+    using CreateKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY,
+                                      LPDWORD);
+    using OpenKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+    using DeleteKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+    using EnumKeyFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
+    using QueryValueFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    using DeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+    using SetValueFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+    using UnusedFn = LONG(WINAPI*)();
+    using QueryInfoFn = LONG(WINAPI*)(HKEY, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                                      LPDWORD, LPDWORD, PFILETIME);
+    using CloseKeyFn = LONG(WINAPI*)(HKEY);
+    using NotifyFn = LONG(WINAPI*)(DWORD, LPDWORD, LPDWORD);
+
+    CreateKeyFn m_pfnCreateKey;
+    OpenKeyFn m_pfnOpenKey;
+    DeleteKeyFn m_pfnDeleteKey;
+    EnumKeyFn m_pfnEnumKey;
+    QueryValueFn m_pfnQueryValue;
+    DeleteValueFn m_pfnDeleteValue;
+    SetValueFn m_pfnSetValue;
+    UnusedFn m_pfnUnused17;
+    QueryInfoFn m_pfnQueryInfo;
+    CloseKeyFn m_pfnCloseKey;
+    NotifyFn m_pfnNotify;
+};

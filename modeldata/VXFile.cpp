@@ -1,0 +1,253 @@
+#include "VXFile.h"
+
+#include <shlobj.h>
+
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+constexpr wchar_t kIniSentinel[] = L"INI_ERROR_STRING";
+constexpr wchar_t kCcmFile[] = L"CCM.DAT";
+constexpr wchar_t kSolverFile[] = L"PSOLVER.DAT";
+constexpr wchar_t kPreInstallFile[] = L"PreInstall.DAT";
+constexpr wchar_t kQlmereFile[] = L"QLMERE.DAT";
+constexpr wchar_t kTamsworthFile[] = L"TAMSWD.DAT";
+
+HANDLE OpenForReading(const wchar_t* path, LPSECURITY_ATTRIBUTES security) {
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, security, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Signed decimal with leading blanks; stops at the first non-digit.
+int DecimalValue(const wchar_t* text) {
+    while (*text == L' ' || *text == L'\t') ++text;
+    bool negative = false;
+    if (*text == L'+' || *text == L'-') negative = *text++ == L'-';
+    long long value = 0;
+    for (; *text >= L'0' && *text <= L'9'; ++text) {
+        value = value * 10 + (*text - L'0');
+        if (value > 0x80000000LL) value = 0x80000000LL;
+    }
+    return static_cast<int>(negative ? -value : (value > 0x7FFFFFFF ? 0x7FFFFFFF : value));
+}
+
+}  // namespace
+
+CVXFile::CVXFile(const wchar_t* fileName) : m_hFile(INVALID_HANDLE_VALUE), m_bValid(1), m_lpSecurity(nullptr) {
+    m_szFileName[0] = 0;
+    SafeCopyW(m_szFileName, MAX_PATH, fileName ? fileName : L"");
+}
+
+CVXFile::~CVXFile() { Close(); }
+
+void CVXFile::SetFileName(const wchar_t* fileName) {
+    Close();
+    SafeCopyW(m_szFileName, MAX_PATH, fileName ? fileName : L"");
+    m_lpSecurity = nullptr;
+    m_bValid = 1;
+}
+
+int CVXFile::Create() {
+    Close();
+    m_hFile = CreateFileW(m_szFileName, GENERIC_READ | GENERIC_WRITE, 0, m_lpSecurity, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    return m_hFile != INVALID_HANDLE_VALUE ? 1 : 0;
+}
+
+int CVXFile::Open(unsigned code) {
+    if (IsOpen()) return 1;
+    DWORD access = (code & 1) ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    if (code & 2) access |= FILE_ALL_ACCESS;
+    DWORD share;
+    switch (code & 0xF0) {
+        case 0x10: share = 0; break;
+        case 0x20: share = FILE_SHARE_READ; break;
+        case 0x30: share = FILE_SHARE_WRITE; break;
+        default: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
+    }
+    m_hFile = CreateFileW(m_szFileName, access, share, m_lpSecurity, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return IsOpen() ? 1 : 0;
+}
+
+void CVXFile::Close() {
+    if (!IsOpen()) return;
+    CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
+}
+
+int CVXFile::Read(void* buffer, DWORD count) {
+    DWORD done = 0;
+    if (!ReadFile(m_hFile, buffer, count, &done, nullptr)) return -1;
+    return static_cast<int>(done);
+}
+
+int CVXFile::Write(const void* buffer, DWORD count) {
+    DWORD done = 0;
+    if (!WriteFile(m_hFile, buffer, count, &done, nullptr)) return -1;
+    return static_cast<int>(done);
+}
+
+int CVXFile::IsReadable() {
+    HANDLE file = OpenForReading(m_szFileName, m_lpSecurity);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
+    return 1;
+}
+
+int CVXFile::Exists(const wchar_t* path) {
+    if (path == nullptr) return 0;
+    HANDLE file = OpenForReading(path, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
+    return 1;
+}
+
+int CVXIniFile::GetProfileString(const wchar_t* section, const wchar_t* key, wchar_t* out) {
+    if (section == nullptr || key == nullptr || !Exists(m_szFileName)) return 0;
+    wchar_t own[MAX_PATH];
+    wchar_t* target = out ? out : own;
+    DWORD count = GetPrivateProfileStringW(section, key, kIniSentinel, target, MAX_PATH, m_szFileName);
+    if (wcscmp(target, kIniSentinel) == 0) {
+        // A stale value must never survive in the caller's buffer.
+        wmemset(target, 0, MAX_PATH);
+        return 0;
+    }
+    return static_cast<int>(count);
+}
+
+int CopyTextValue(const wchar_t* value, wchar_t* buffer, DWORD* size) {
+    DWORD needed = static_cast<DWORD>(wcslen(value) + 1);
+    DWORD given = *size;
+    *size = needed;
+    if (buffer == nullptr || given < needed) return ERROR_MORE_DATA;
+    SafeCopyW(buffer, given, value);
+    return 0;
+}
+
+CVXAppIFFile::CVXAppIFFile(const wchar_t* modelName) {
+    try {
+        if (!m_baseFolder.Allocate(520)) throw 8;
+        wchar_t common[MAX_PATH] = {};
+        if (!SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, TRUE)) throw 1;
+        m_baseFolder.Format(L"%s\\%s", common, L"VEXOR");
+        if (modelName != nullptr) {
+            if (!m_modelName.Allocate(MAX_PATH)) throw 8;
+            SafeCopyW(m_modelName.text, MAX_PATH, modelName);
+        }
+    } catch (...) {
+        m_baseFolder.Free();
+        m_modelName.Free();
+        throw;
+    }
+}
+
+CVXAppIFFile::~CVXAppIFFile() {
+    m_baseFolder.Free();
+    m_modelName.Free();
+}
+
+int CVXAppIFFile::ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* filePath,
+                                    wchar_t* out) {
+    try {
+        CVXIniFile file(filePath);
+        if (!file.IsReadable()) return 0;
+        return file.GetProfileString(section, key, out);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CVXAppIFFile::WritePreInstallString(const wchar_t* filePath, const wchar_t* text) {
+    if (text == nullptr) return 0;
+    try {
+        CVXIniFile file(filePath);
+        if (!file.IsReadable() || !CVXFile::Exists(filePath)) return 0;
+        return WritePrivateProfileStringW(L"PreInstall", L"DefaultPrinter", text, filePath);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CVXAppIFFile::ModelFilePath(const wchar_t* fileName, wchar_t (&path)[MAX_PATH]) {
+    if (m_baseFolder.text == nullptr || m_modelName.text == nullptr) return ERROR_INVALID_FUNCTION;
+    SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, m_modelName.text, fileName);
+    return 0;
+}
+
+int CVXAppIFFile::ReadInteger(const wchar_t* path, const wchar_t* section, const wchar_t* key, int* value) {
+    wchar_t text[MAX_PATH] = {};
+    if (ReadProfileString(section, key, path, text) == 0) return ERROR_FILE_NOT_FOUND;
+    *value = DecimalValue(text);
+    return 0;
+}
+
+int CVXAppIFFile::ReadText(const wchar_t* path, const wchar_t* section, const wchar_t* key, wchar_t* buffer,
+                           DWORD* size) {
+    wchar_t text[MAX_PATH] = {};
+    if (ReadProfileString(section, key, path, text) == 0) return ERROR_FILE_NOT_FOUND;
+    return CopyTextValue(text, buffer, size);
+}
+
+int CVXAppIFFile::GetCcmFlag(const wchar_t* devicePath, int* value) {
+    if (devicePath == nullptr || value == nullptr) return ERROR_INVALID_PARAMETER;
+    if (m_baseFolder.text == nullptr) return ERROR_INVALID_FUNCTION;
+    wchar_t path[MAX_PATH];
+    SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile);
+    return ReadInteger(path, L"CCM", L"Flag", value);
+}
+
+int CVXAppIFFile::GetCcmFilePath(const wchar_t* devicePath, wchar_t* buffer, DWORD* size) {
+    if (devicePath == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
+    if (m_baseFolder.text == nullptr) return ERROR_INVALID_FUNCTION;
+    wchar_t path[520];
+    SafeFormatW(path, 520, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile);
+    CVXIniFile file(path);
+    if (!file.IsReadable()) return ERROR_INVALID_FUNCTION;
+    return CopyTextValue(path, buffer, size);
+}
+
+int CVXAppIFFile::GetSolverKeyFile(WORD region, wchar_t* buffer, DWORD* size) {
+    if (size == nullptr) return ERROR_INVALID_PARAMETER;
+    wchar_t path[MAX_PATH];
+    if (int r = ModelFilePath(kSolverFile, path)) return r;
+    return ReadText(path, region == 3 ? L"J" : L"E", L"KeyFile", buffer, size);
+}
+
+int CVXAppIFFile::GetDefaultPrinter(int* value) {
+    if (value == nullptr) return ERROR_INVALID_PARAMETER;
+    wchar_t path[MAX_PATH];
+    if (int r = ModelFilePath(kPreInstallFile, path)) return r;
+    return ReadInteger(path, L"PreInstall", L"DefaultPrinter", value);
+}
+
+int CVXAppIFFile::SetDefaultPrinter(int value) {
+    wchar_t path[MAX_PATH];
+    if (int r = ModelFilePath(kPreInstallFile, path)) return r;
+    wchar_t text[16];
+    SafeFormatW(text, 16, L"%d", value);
+    return WritePreInstallString(path, text) ? 0 : ERROR_FILE_NOT_FOUND;
+}
+
+int CVXAppIFFile::GetQlmereFlag(const wchar_t* first, const wchar_t* second, int* value) {
+    if (first == nullptr || second == nullptr || value == nullptr) return ERROR_INVALID_PARAMETER;
+    wchar_t path[MAX_PATH], section[MAX_PATH];
+    if (int r = ModelFilePath(kQlmereFile, path)) return r;
+    SafeFormatW(section, MAX_PATH, L"%s.%s", first, second);
+    return ReadInteger(path, section, L"Flag", value);
+}
+
+int CVXAppIFFile::GetQlmereCalFN(const wchar_t* first, const wchar_t* second, wchar_t* buffer, DWORD* size) {
+    if (first == nullptr || second == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
+    wchar_t path[MAX_PATH], section[MAX_PATH];
+    if (int r = ModelFilePath(kQlmereFile, path)) return r;
+    SafeFormatW(section, MAX_PATH, L"%s.%s", first, second);
+    return ReadText(path, section, L"CalFN", buffer, size);
+}
+
+int CVXAppIFFile::GetTamsworthValue(const wchar_t* section, const wchar_t* key, wchar_t* buffer, DWORD* size) {
+    if (section == nullptr || key == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
+    if (m_baseFolder.text == nullptr) return ERROR_INVALID_FUNCTION;
+    wchar_t path[MAX_PATH];
+    SafeFormatW(path, MAX_PATH, L"%s\\%s", m_baseFolder.text, kTamsworthFile);
+    return ReadText(path, section, key, buffer, size);
+}

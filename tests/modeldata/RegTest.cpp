@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstring>
+#include <string>
+
+#include "Reg.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr wchar_t kModelKey[] = L"SOFTWARE\\VEXOR\\PRINTER\\VEXOR QZ-100 Demo";
+
+void DeleteTreeBothViews(const wchar_t* path) {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+            RegDeleteTreeW(key, nullptr);
+            RegCloseKey(key);
+            RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path, view, 0);
+        }
+    }
+}
+
+// A store bound to the demo printer, with the broker stand-in.
+class RegOfDemo : public testing::Test {
+protected:
+    void SetUp() override {
+        printer = std::make_unique<PrinterHandle>(DemoPrinter());
+        ASSERT_NE(printer->get(), nullptr);
+        ASSERT_EQ(reg.Init(DemoPrinter(), L"VEXOR QZ-100 Demo", printer->get()), 1);
+    }
+
+    std::unique_ptr<PrinterHandle> printer;
+    CReg reg;
+};
+
+TEST(RegPaths, NetworkPrinterNamesUseCommas) {
+    CReg reg;
+    EXPECT_EQ(reg.Init(L"\\\\srv\\queue", L"Model X", nullptr), 0) << "no broker without a printer";
+    EXPECT_STREQ(reg.GetPrinterKeyPath(), L"SOFTWARE\\VEXOR\\PRINTER\\Model X\\,,srv,queue");
+    wchar_t path[520];
+    ASSERT_TRUE(reg.MakeKeyPath(30, nullptr, path, 520));
+    EXPECT_STREQ(path, L"System\\CurrentControlSet\\control\\Print\\Printers\\,,srv,queue");
+    ASSERT_TRUE(reg.MakeKeyPath(4, nullptr, path, 520));
+    EXPECT_STREQ(path, L"System\\CurrentControlSet\\control\\Print\\Printers\\,,srv,queue\\PrinterDriverData");
+}
+
+struct KeyPathCase {
+    RegKeyType type;
+    const wchar_t* path;
+    const wchar_t* expected;  // nullptr: the lookup fails
+};
+
+class RegKeyPaths : public testing::TestWithParam<KeyPathCase> {};
+
+TEST_P(RegKeyPaths, FollowTheKeyType) {
+    CReg reg;
+    reg.Init(L"P1", L"M1", nullptr);
+    wchar_t out[520] = {};
+    bool ok = reg.MakeKeyPath(GetParam().type, GetParam().path, out, 520);
+    ASSERT_EQ(ok, GetParam().expected != nullptr);
+    if (ok) {
+        EXPECT_STREQ(out, GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, RegKeyPaths,
+    testing::Values(KeyPathCase{0, nullptr, L"SOFTWARE\\VEXOR\\PRINTER\\M1\\P1"},
+                    KeyPathCase{2, nullptr, L"SOFTWARE\\VEXOR\\PRINTER\\M1"},
+                    KeyPathCase{3, nullptr, L"SOFTWARE\\VEXOR\\PRINTER\\"},
+                    KeyPathCase{14, nullptr, L"SOFTWARE\\VEXOR\\VQPrinter4\\SAgent4\\Env"},
+                    KeyPathCase{15, nullptr, L"SOFTWARE\\VEXOR\\VQProvider3\\LPT"},
+                    KeyPathCase{23, nullptr, L"SOFTWARE\\VEXOR\\PRINTER\\M1 PSOLVER\\"},
+                    KeyPathCase{26, L"SN", L"SOFTWARE\\VEXOR\\PRINTER\\VEXOR Quillmere\\M1\\SN"},
+                    KeyPathCase{29, L"X", L"SOFTWARE\\VEXOR\\PRINTER\\M1\\X"},
+                    KeyPathCase{32, nullptr, L"SOFTWARE\\VEXOR\\PreInstall\\M1"},
+                    KeyPathCase{33, nullptr,
+                                L"SOFTWARE\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy\\"},
+                    KeyPathCase{35, L"S-1", L"S-1\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices"},
+                    KeyPathCase{34, nullptr, nullptr}, KeyPathCase{100, nullptr, nullptr},
+                    KeyPathCase{20, nullptr, nullptr}, KeyPathCase{36, nullptr, nullptr},
+                    KeyPathCase{99, nullptr, nullptr}));
+
+TEST(RegIds, UnknownIdsAndAnUninitialisedStoreGiveTwo) {
+    CReg fresh;
+    DWORD value = 0, size = 4;
+    EXPECT_EQ(fresh.QueryIdValue(151, &value, &size, 0), 2);
+    EXPECT_EQ(fresh.SetIdValue(151, &value, 4, 0), 2);
+    EXPECT_EQ(fresh.QueryValue(nullptr, nullptr, 151, &value, &size, 0), 2);
+    EXPECT_EQ(fresh.OpenKey(nullptr, 0, 0), nullptr);
+
+    CReg reg;
+    reg.Init(L"P1", L"QZ Test Ids", nullptr);
+    for (RegValueId id : {119, 163, 283, 20, 106, 285}) EXPECT_EQ(reg.QueryIdValue(id, &value, &size, 0), 2) << id;
+    EXPECT_EQ(reg.OpenKey(nullptr, 100, 0), nullptr);
+    EXPECT_EQ(reg.QueryIdValueAt(nullptr, nullptr, 278, &value, &size, 0), 2) << "value name required";
+}
+
+TEST(RegIds, HkeyUsersValuesOnlyThroughTheDirectRead) {
+    CReg reg;
+    reg.Init(L"P1", L"QZ Test Ids", nullptr);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_USERS, L".DEFAULT\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices",
+                              L"QZ Test Device", REG_SZ, L"winspool,FILE:", 30),
+              ERROR_SUCCESS);
+    wchar_t text[260] = {};
+    DWORD size = sizeof(text);
+    EXPECT_EQ(reg.QueryIdValueAt(L".DEFAULT", L"QZ Test Device", 283, text, &size, 0), 2);
+    EXPECT_EQ(reg.QueryValueDirect(L".DEFAULT", L"QZ Test Device", 283, text, &size, 0), 0);
+    EXPECT_STREQ(text, L"winspool,FILE:");
+    EXPECT_EQ(size, 30u);
+}
+
+TEST_F(RegOfDemo, WriteInBothViewsCreatesTheKeysThroughTheBroker) {
+    DeleteTreeBothViews(kModelKey);
+    StandinLogCapture log;
+    const wchar_t path[] = L"C:\\Temp\\QZ\\";
+    EXPECT_EQ(reg.SetIdValue(103, path, sizeof(path), kViewBoth), 0);
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        wchar_t read[64] = {};
+        DWORD size = sizeof(read);
+        EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, kModelKey, L"TempFilePath", RRF_RT_REG_SZ | (view == KEY_WOW64_32KEY ? RRF_SUBKEY_WOW6432KEY : RRF_SUBKEY_WOW6464KEY), nullptr, read, &size), ERROR_SUCCESS);
+        EXPECT_STREQ(read, path);
+    }
+    // Open fails, the base and the model key are made, then written.
+    EXPECT_GE(log.Count({"QZKAPA64 #4 ", "VEXOR QZ-100 Demo", "-> 2"}), 2u);
+    EXPECT_GE(log.Count({"QZKAPA64 #2 ", "path=SOFTWARE\\VEXOR\\PRINTER ", "access=0xF013F"}), 1u);
+    EXPECT_GE(log.Count({"QZKAPA64 #2 ", "path=SOFTWARE\\VEXOR\\PRINTER ", "access=0xF023F"}), 1u);
+    EXPECT_EQ(log.Count({"QZKAPA64 #2 ", "VEXOR QZ-100 Demo", "acl=1", "-> 0"}), 2u);
+    EXPECT_EQ(log.Count({"QZKAPA64 #15 ", "name=TempFilePath", "-> 0"}), 2u);
+    EXPECT_GE(log.Count({"QZKAPA64 #7 "}), 4u);
+
+    wchar_t read[260] = {};
+    DWORD size = sizeof(read);
+    EXPECT_EQ(reg.QueryIdValue(114, read, &size, kView32), 0) << "two ids, one value";
+    EXPECT_STREQ(read, path);
+    size = 0;
+    EXPECT_EQ(reg.QueryIdValue(103, nullptr, &size, 0), 0);
+    EXPECT_EQ(size, sizeof(path)) << "a null buffer asks for the size";
+}
+
+TEST_F(RegOfDemo, OlderListReadsTheIdSizeButNeverPastTheCallersBuffer) {
+    BYTE status[300];
+    std::memset(status, 0x5A, sizeof(status));
+    ASSERT_EQ(reg.SetIdValueAt(nullptr, nullptr, 102, REG_BINARY, status, 300, 0), 0);
+
+    BYTE big[512];
+    DWORD size = sizeof(big);
+    EXPECT_EQ(reg.QueryValue(nullptr, nullptr, 102, big, &size, 0), ERROR_MORE_DATA) << "only 256 bytes are read";
+    BYTE small[8 + 4];
+    std::memset(small, 0xEE, sizeof(small));
+    size = 8;
+    EXPECT_EQ(reg.QueryValue(nullptr, nullptr, 102, small, &size, 0), ERROR_MORE_DATA);
+    for (int i = 8; i < 12; ++i) EXPECT_EQ(small[i], 0xEE) << "guard byte " << i;
+
+    const wchar_t serial[] = L"SN-0001";
+    ASSERT_EQ(reg.SetValue(nullptr, nullptr, 159, REG_DWORD, serial, sizeof(serial), 0), 0);
+    wchar_t text[4];
+    size = sizeof(text);
+    EXPECT_EQ(reg.QueryValue(nullptr, nullptr, 159, text, &size, 0), ERROR_MORE_DATA) << "159 keeps the caller's size";
+    wchar_t whole[260];
+    size = sizeof(whole);
+    EXPECT_EQ(reg.QueryValue(nullptr, nullptr, 159, whole, &size, 0), 0);
+    EXPECT_STREQ(whole, serial) << "written as REG_SZ whatever the caller's type";
+}
+
+TEST_F(RegOfDemo, TextValuesEndWithinTheBuffer) {
+    wchar_t full[260];
+    wmemset(full, L'A', 260);  // 520 bytes, no terminator
+    ASSERT_EQ(reg.SetIdValue(125, full, sizeof(full), 0), 0);
+    wchar_t read[261];
+    wmemset(read, L'#', 261);
+    DWORD size = 520;
+    EXPECT_EQ(reg.QueryIdValue(125, read, &size, 0), 0);
+    EXPECT_EQ(read[259], 0);
+    EXPECT_EQ(read[260], L'#');
+}
+
+TEST_F(RegOfDemo, LegacyPortKeysAreSkippedAndReportNothingRead) {
+    wchar_t path[] = L"C:\\Ports\\vq.dll";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR\\VQPrinter4\\VQAPI4", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<BYTE*>(path), sizeof(path));
+    RegCloseKey(key);
+
+    StandinLogCapture log;
+    wchar_t text[260];
+    wmemset(text, L'#', 260);
+    DWORD size = sizeof(text);
+    EXPECT_EQ(reg.QueryValue(nullptr, nullptr, 135, text, &size, 0), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(text[0], 0) << "no stale text is left to use";
+    EXPECT_EQ(log.Count({"VQAPI4"}), 0u) << "the registry is not touched";
+    EXPECT_EQ(reg.SetValue(nullptr, nullptr, 135, REG_SZ, path, sizeof(path), 0), 0);
+    EXPECT_EQ(reg.DeleteValue(nullptr, nullptr, 135, 0), 0);
+
+    size = sizeof(text);
+    EXPECT_EQ(reg.QueryIdValue(135, text, &size, 0), 0);
+    EXPECT_STREQ(text, path);
+    EXPECT_EQ(log.Count({"QZKAPA64 #4 ", "path=SOFTWARE\\VEXOR\\VQPrinter4\\VQAPI4", "-> 0"}), 1u);
+    EXPECT_EQ(log.Count({"QZKAPA64 #11 ", "name=Path"}), 1u);
+}
+
+TEST_F(RegOfDemo, TreeDeleteGoesThroughTheBrokerInEachView) {
+    const wchar_t* base = L"SOFTWARE\\VEXOR\\QZ Test Tree";
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR\\QZ Test Tree\\a\\b", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS | view, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR\\QZ Test Tree\\c", nullptr, REG_SZ, L"x", 4);
+    }
+    StandinLogCapture log;
+    EXPECT_EQ(reg.DeleteKeyTreeViews(base, kView32), 0);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, base, KEY_WOW64_32KEY));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, base, KEY_WOW64_64KEY)) << "the other view keeps its key";
+    EXPECT_GE(log.Count({"QZKAPA64 #19 "}), 1u);
+    EXPECT_GE(log.Count({"QZKAPA64 #9 "}), 2u);
+    EXPECT_GE(log.Count({"QZKAPA64 #6 ", "-> 0"}), 3u);
+
+    EXPECT_EQ(reg.DeleteKeyTreeViews(base, kViewBoth), 1) << "the 32-bit key is gone already";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, base, KEY_WOW64_64KEY));
+}
+
+TEST_F(RegOfDemo, DeleteIfEmptyKeepsAKeyWithAValue) {
+    const wchar_t* path = L"SOFTWARE\\VEXOR\\QZ Test Empty";
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, path, L"v", REG_SZ, L"x", 4);
+    EXPECT_EQ(reg.DeleteKeyIfEmptyViews(path, kView64), 5);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY));
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, path, L"v");
+    EXPECT_EQ(reg.DeleteKeyIfEmpty(path, kView64), 0);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY));
+}
+
+TEST(RegBroker, MissingBrokerFailsRoutedStepsWithThirteenOnly) {
+    std::wstring name = VariantPrinter(L"NoBroker", {FileKey(L"QZKAPA0164", nullptr)});
+    PrinterHandle printer(name);
+    CReg reg;
+    EXPECT_EQ(reg.Init(name.c_str(), L"QZ Test NoBroker", printer.get()), 0);
+    wchar_t text[260];
+    DWORD size = sizeof(text);
+    EXPECT_EQ(reg.QueryIdValue(103, text, &size, 0), 13);
+    EXPECT_EQ(reg.SetIdValue(103, L"x", 4, kViewBoth), 1);
+    const wchar_t data[] = L"direct";
+    EXPECT_EQ(reg.SetIdValue(4, data, sizeof(data), 0), 0) << "the printer's driver-data key is not routed";
+    size = sizeof(text);
+    EXPECT_EQ(reg.QueryIdValue(4, text, &size, 0), 0);
+    EXPECT_STREQ(text, data);
+}
+
+struct BrokerKeyCase {
+    const char* name;
+    const wchar_t* value;
+};
+
+class RegBrokerKey : public testing::TestWithParam<BrokerKeyCase> {};
+
+TEST_P(RegBrokerKey, OnlyAFileOfTheDriverFolderIsLoaded) {
+    std::wstring name = VariantPrinter(std::wstring(L"Broker") + std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name)),
+                                       {FileKey(L"QZKAPA0164", GetParam().value)});
+    PrinterHandle printer(name);
+    CReg reg;
+    EXPECT_EQ(reg.Init(name.c_str(), L"M", printer.get()), 0);
+    EXPECT_FALSE(reg.IsBrokerLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RegBrokerKey,
+                         testing::Values(BrokerKeyCase{"Error", L"Error"}, BrokerKeyCase{"Empty", L""},
+                                         BrokerKeyCase{"Relative", L"..\\QZKAPA64.DLL"},
+                                         BrokerKeyCase{"Absolute", L"C:\\windows\\system32\\advapi32.dll"},
+                                         BrokerKeyCase{"Absent", L"NOSUCH64.DLL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegBroker, ShortBrokerBindsAndFailsOnlyTheMissingOrdinal) {
+    std::wstring name = VariantPrinter(L"ShortBroker", {FileKey(L"QZKAPA0164", L"QZKAPX64.DLL")});
+    PrinterHandle printer(name);
+    CReg reg;
+    ASSERT_EQ(reg.Init(name.c_str(), L"QZ Test ShortBroker", printer.get()), 1);
+    DWORD one = 1, read = 0, size = 4;
+    EXPECT_EQ(reg.SetIdValue(111, &one, 4, 0), 0);
+    EXPECT_EQ(reg.QueryIdValue(111, &read, &size, 0), 13) << "ordinal 11 is missing";
+    EXPECT_EQ(reg.QueryValueDirect(nullptr, nullptr, 151, &read, &size, 0), 2) << "QTMSetting was never written";
+}
+
+TEST_F(RegOfDemo, ElevationPolicyRemoval) {
+    const wchar_t* policy = L"SOFTWARE\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    const wchar_t* guid = L"01234567-89ab-cdef-0123-456789abcdef";
+    std::wstring entry = std::wstring(policy) + L"\\{" + guid + L"}";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    // As the driver events make it: a fresh store with the broker bound.
+    CReg store;
+    wchar_t folder[MAX_PATH];
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed);
+    store.BindLibrary(LoadLibraryW((std::wstring(folder) + L"\\3\\QZKAPA64.DLL").c_str()));
+    ASSERT_TRUE(store.IsBrokerLoaded());
+    EXPECT_EQ(store.RemoveElevationPolicy(L"VEXOR QZ-100 Demo", 3), 0);
+    reg.DeleteValue(nullptr, L"APP1", 278, 0);
+    EXPECT_EQ(store.RemoveElevationPolicy(L"VEXOR QZ-100 Demo", 1), 1) << "no stored GUID";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str(), 0));
+
+    ASSERT_EQ(reg.SetIdValueAt(nullptr, L"APP1", 278, REG_SZ, guid, 74, 0), 0);
+    EXPECT_EQ(store.RemoveElevationPolicy(L"VEXOR QZ-100 Demo", 1), 1);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str(), 0));
+    wchar_t text[40];
+    DWORD size = sizeof(text);
+    EXPECT_EQ(reg.QueryIdValueAt(nullptr, L"APP1", 278, text, &size, 0), 2) << "the GUID is deleted too";
+}
+
+TEST_F(RegOfDemo, DirectOperationsNeverUseTheBroker) {
+    StandinLogCapture log;
+    const wchar_t param[] = L"C:\\ktx.prm";
+    EXPECT_EQ(reg.SetValueDirect(nullptr, nullptr, 126, REG_BINARY, param, sizeof(param), 0), 0);
+    wchar_t text[260];
+    DWORD size = sizeof(text);
+    EXPECT_EQ(reg.QueryValueDirect(nullptr, nullptr, 126, text, &size, 0), 0);
+    EXPECT_STREQ(text, param);
+    EXPECT_EQ(size, sizeof(param));
+    EXPECT_EQ(reg.SetValueDirect(nullptr, nullptr, 151, REG_DWORD, &size, 4, 0), 2) << "not writable directly";
+    EXPECT_EQ(log.Lines().size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <winspool.h>
+
+#include <fstream>
+#include <sstream>
+
+const wchar_t* DemoPrinter() {
+    static bool installed = [] {
+        InstallReport report;
+        bool ok = InstallPrinter(PrinterSetup{}, report);
+        EXPECT_TRUE(ok) << std::string(report.error.begin(), report.error.end());
+        return ok;
+    }();
+    (void)installed;
+    return kDemoPrinterName;
+}
+
+DataFileChange FileKey(const wchar_t* key, const wchar_t* value) {
+    DataFileChange change{L"User Mode Printer Driver Information", key, std::nullopt};
+    if (value) change.value = value;
+    return change;
+}
+
+std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes) {
+    PrinterSetup setup;
+    setup.printerName = L"QZ Test " + name;
+    setup.driverName = L"QZ Test " + name;
+    setup.dataFileName = L"QZT_" + name + L".VIF";
+    setup.changes = changes;
+    InstallReport report;
+    EXPECT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
+    return setup.printerName;
+}
+
+PrinterHandle::PrinterHandle(const std::wstring& name) {
+    if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &m_handle, nullptr)) m_handle = nullptr;
+}
+
+PrinterHandle::~PrinterHandle() {
+    if (m_handle) ClosePrinter(m_handle);
+}
+
+StandinLogCapture::StandinLogCapture() {
+    wchar_t folder[MAX_PATH], file[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"qzl", 0, file);
+    m_path = file;
+    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", m_path.c_str());
+}
+
+StandinLogCapture::~StandinLogCapture() {
+    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", nullptr);
+    DeleteFileW(m_path.c_str());
+}
+
+std::vector<std::string> StandinLogCapture::Lines() const {
+    FILE* f = _wfopen(m_path.c_str(), L"rb");
+    std::vector<std::string> lines;
+    if (!f) return lines;
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
+    fclose(f);
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+size_t StandinLogCapture::Count(std::initializer_list<const char*> texts) const {
+    size_t count = 0;
+    for (const auto& line : Lines()) {
+        bool all = true;
+        for (const char* t : texts) all = all && line.find(t) != std::string::npos;
+        count += all;
+    }
+    return count;
+}
+
+ScratchFolder::ScratchFolder() {
+    wchar_t folder[MAX_PATH], file[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"qzs", 0, file);
+    DeleteFileW(file);
+    CreateDirectoryW(file, nullptr);
+    m_path = file;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::wstring from = m_path + L'\0';
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}
+
+void WriteTextFile(const std::wstring& path, const std::wstring& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    const wchar_t bom = 0xFEFF;
+    WriteFile(file, &bom, sizeof(bom), &written, nullptr);
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool KeyExists(HKEY root, const wchar_t* path, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}

@@ -1,0 +1,58 @@
+// Printers and stand-in logs for the tests of the model data store.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "PrinterInstall.h"
+
+// Installs the demo printer once per process; its name.
+const wchar_t* DemoPrinter();
+
+// Installs a printer of the demo model whose driver data file differs by
+// the given keys of the file section (no value: key removed); its name.
+std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes);
+DataFileChange FileKey(const wchar_t* key, const wchar_t* value);
+
+class PrinterHandle {
+public:
+    explicit PrinterHandle(const std::wstring& name);
+    ~PrinterHandle();
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+// Points the stand-ins' call log at a fresh file while it lives.
+class StandinLogCapture {
+public:
+    StandinLogCapture();
+    ~StandinLogCapture();
+    std::vector<std::string> Lines() const;
+    // Lines that contain every one of the given texts.
+    size_t Count(std::initializer_list<const char*> texts) const;
+
+private:
+    std::wstring m_path;
+};
+
+// A scratch folder under the temporary folder, removed with its files.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
+    const std::wstring& path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+// Writes UTF-16LE text with a byte-order mark (what profile reads expect
+// for wide text).
+void WriteTextFile(const std::wstring& path, const std::wstring& text);
+
+// True when the registry key exists in the given view.
+bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);
