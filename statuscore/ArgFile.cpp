@@ -1,0 +1,256 @@
+#include "ArgFile.h"
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+enum class SwitchKind { Text, Handle, AnyFlag, FlagOne };
+
+struct SwitchSpec {
+    const wchar_t* name;
+    SwitchKind kind;
+    CRefString ArgFile::*text;
+    int ArgFile::*flag;
+};
+
+constexpr SwitchSpec Text(const wchar_t* name, CRefString ArgFile::*text) {
+    return {name, SwitchKind::Text, text, nullptr};
+}
+constexpr SwitchSpec Flag(const wchar_t* name, int ArgFile::*flag, bool onlyOne) {
+    return {name, onlyOne ? SwitchKind::FlagOne : SwitchKind::AnyFlag, nullptr, flag};
+}
+
+// The order in which the switches are written.
+const SwitchSpec kSwitches[] = {
+    Text(L"/P", &ArgFile::m_szPrinterName),
+    Text(L"/D", &ArgFile::m_szDriverName),
+    Text(L"/O", &ArgFile::m_szPortName),
+    Text(L"/M", &ArgFile::m_szModelID),
+    Text(L"/J", &ArgFile::m_szJob),
+    Flag(L"/S", &ArgFile::m_fS, false),
+    Flag(L"/R", &ArgFile::m_fRemove, false),
+    Flag(L"/E", &ArgFile::m_fE, false),
+    Flag(L"/U", &ArgFile::m_fU, false),
+    Flag(L"/C", &ArgFile::m_fC, false),
+    Text(L"/VXM", &ArgFile::m_szVXM),
+    Flag(L"/I", &ArgFile::m_fIconInstall, false),
+    {L"/HWND", SwitchKind::Handle, nullptr, nullptr},
+    Flag(L"/SPL", &ArgFile::m_fSPL, false),
+    Flag(L"/DP", &ArgFile::m_fDP, true),
+    Flag(L"/A", &ArgFile::m_fA, true),
+    Text(L"/T", &ArgFile::m_szT),
+    Text(L"/L", &ArgFile::m_szL),
+    Text(L"/N", &ArgFile::m_szN),
+    Text(L"/IC", &ArgFile::m_szIC),
+    Text(L"/CN", &ArgFile::m_szCN),
+    Flag(L"/ASMRT", &ArgFile::m_fASMRT, true),
+    Text(L"/TC", &ArgFile::m_szTC),
+    Flag(L"/PPOP", &ArgFile::m_fPPOP, true),
+    Text(L"/X", &ArgFile::m_szX),
+    Text(L"/PS", &ArgFile::m_szPS),
+    Flag(L"/BSR", &ArgFile::m_fBSR, true),
+    Text(L"/RP", &ArgFile::m_szRP),
+    Flag(L"/TD", &ArgFile::m_fTD, true),
+};
+
+// Characters a switch line may have, its terminating zero included.
+constexpr int kLineRoom = 276;
+
+CRefString SystemTempFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length == 0 || length > MAX_PATH) return CRefString(L".\\");
+    return CRefString(folder);
+}
+
+}  // namespace
+
+ArgFile::ArgFile() = default;
+ArgFile::~ArgFile() = default;
+
+void ArgFile::Reset() {
+    for (const SwitchSpec& spec : kSwitches) {
+        if (spec.text) (this->*spec.text).Empty();
+        if (spec.flag) this->*spec.flag = 0;
+    }
+    m_pszHwnd = nullptr;
+    m_tempFolder.Empty();
+    m_fileName.Empty();
+}
+
+void ArgFile::FillTempFolder() { m_tempFolder = SystemTempFolder(); }
+
+BOOL ArgFile::MakeTempName() {
+    FillTempFolder();
+    wchar_t path[MAX_PATH] = {};
+    if (!GetTempFileNameW(m_tempFolder, L"Q_S", 0, path)) {
+        m_fileName.Empty();
+        return FALSE;
+    }
+    int folderLength = m_tempFolder.GetLength();
+    if (_wcsnicmp(path, m_tempFolder, folderLength) == 0)
+        m_fileName = path + folderLength;
+    else
+        m_fileName = path;
+    return TRUE;
+}
+
+BOOL ArgFile::WriteLines() {
+    if (m_tempFolder.GetLength() + m_fileName.GetLength() >= MAX_PATH || m_fileName.IsEmpty()) return FALSE;
+    FILE* file = _wfopen(GetFilePath(), L"wb");
+    if (!file) return FALSE;
+    bool ok = true;
+    for (const SwitchSpec& spec : kSwitches) {
+        const wchar_t* value = nullptr;
+        bool set = false;
+        switch (spec.kind) {
+        case SwitchKind::Text: value = this->*spec.text; set = !(this->*spec.text).IsEmpty(); break;
+        case SwitchKind::Handle: value = m_pszHwnd; set = m_pszHwnd && *m_pszHwnd; break;
+        case SwitchKind::AnyFlag: set = this->*spec.flag != 0; break;
+        case SwitchKind::FlagOne: set = this->*spec.flag == 1; break;
+        }
+        if (!set) continue;
+        CRefString line;
+        // A text goes with its length, so that quotes and slashes in it
+        // stay part of the value for the reader.
+        if (value)
+            line.Format(L"%s%d \"%s\"\n", spec.name, static_cast<int>(wcslen(value)), value);
+        else
+            line.Format(L"%s\n", spec.name);
+        if (line.IsEmpty() || line.GetLength() >= kLineRoom) {
+            ok = false;
+            break;
+        }
+        size_t length = static_cast<size_t>(line.GetLength());
+        if (fwrite(line.GetString(), sizeof(wchar_t), length, file) != length) {
+            ok = false;
+            break;
+        }
+    }
+    if (fclose(file) != 0) ok = false;
+    return ok;
+}
+
+BOOL ArgFile::WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId) {
+    if (!MakeTempName()) return FALSE;
+    m_szPrinterName = printerName;
+    m_szPortName = portName;
+    m_szModelID = modelId;
+    if (!WriteLines()) {
+        Remove(GetFilePath());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ArgFile::Remove(const wchar_t* fileName) {
+    if (m_tempFolder.IsEmpty()) FillTempFolder();
+    if (!fileName || !*fileName) return FALSE;
+    HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return DeleteFileW(fileName);
+    }
+    if (m_tempFolder.GetLength() + static_cast<int>(wcslen(fileName)) >= MAX_PATH) return FALSE;
+    CRefString joined;
+    joined.Format(L"%s%s", m_tempFolder.GetString(), fileName);
+    if (GetFileAttributesW(joined) == INVALID_FILE_ATTRIBUTES) return FALSE;
+    return DeleteFileW(joined);
+}
+
+// ---------------------------------------------------------------- TempParamFile
+
+TempParamFile::~TempParamFile() { CloseAndFree(); }
+
+BOOL TempParamFile::Create() {
+    CloseAndFree();
+    wchar_t probe[1];
+    DWORD needed = GetTempPathW(1, probe);
+    if (needed == 0) return FALSE;
+    HANDLE heap = GetProcessHeap();
+    auto* folder = static_cast<wchar_t*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, needed * sizeof(wchar_t)));
+    if (!folder) return FALSE;
+    DWORD length = GetTempPathW(needed, folder);
+    SIZE_T nameBytes = 2 * static_cast<SIZE_T>(needed) + 520;
+    m_fileName = static_cast<wchar_t*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, nameBytes));
+    BOOL named = length != 0 && length < needed && m_fileName && GetTempFileNameW(folder, L"Q_S", 0, m_fileName);
+    HeapFree(heap, 0, folder);
+    if (!named) {
+        Free();
+        return FALSE;
+    }
+    m_nameLength = static_cast<int>(wcslen(m_fileName));
+    return TRUE;
+}
+
+BOOL TempParamFile::Write(const void* bytes, DWORD count, DWORD* written) {
+    if (count == 0 || !written) return FALSE;
+    *written = 0;
+    if (!bytes || !Create()) return FALSE;
+    m_file = CreateFileW(m_fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
+                         nullptr);
+    if (m_file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(m_fileName);  // the name was made as an empty file
+        return FALSE;
+    }
+    BOOL ok = WriteFile(m_file, bytes, count, written, nullptr) && *written == count;
+    Close();
+    if (!ok) DeleteFileW(m_fileName);
+    return ok;
+}
+
+BOOL TempParamFile::Close() {
+    if (m_file == INVALID_HANDLE_VALUE) return TRUE;
+    BOOL ok = CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    return ok;
+}
+
+BOOL TempParamFile::Delete() {
+    if (!m_fileName || !*m_fileName || GetFileAttributesW(m_fileName) == INVALID_FILE_ATTRIBUTES) return TRUE;
+    return DeleteFileW(m_fileName);
+}
+
+void TempParamFile::Free() {
+    if (m_fileName) HeapFree(GetProcessHeap(), 0, m_fileName);
+    m_fileName = nullptr;
+    m_nameLength = 0;
+    if (m_text) GlobalFree(m_text);
+    m_text = nullptr;
+    m_textSize = 0;
+}
+
+void TempParamFile::CloseAndFree() {
+    Close();
+    Free();
+}
+
+// ---------------------------------------------------------------- JobBlockCopy
+
+BOOL JobBlockCopy::Set(const BYTE* source) {
+    DWORD size = header[0];
+    if (!source || size < sizeof(DWORD)) return FALSE;
+    // Words past the block's own size read as 0.
+    auto word = [&](DWORD offset) {
+        DWORD value = 0;
+        if (offset + sizeof(DWORD) <= size) memcpy(&value, source + offset, sizeof(value));
+        return value;
+    };
+    header[1] = word(4);
+    header[2] = word(8);
+    header[3] = word(12);
+    header[4] = word(20);
+    header[5] = word(16);
+    Free();
+    block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (!block) return FALSE;
+    memcpy(block, source, size);
+    return TRUE;
+}
+
+void JobBlockCopy::Free() {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+    block = nullptr;
+}

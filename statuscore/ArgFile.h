@@ -1,0 +1,95 @@
+// Argument files for the helper programs: the record of the known switches
+// and the writer of a caller-composed text, both in the temporary folder.
+#pragma once
+#include <windows.h>
+#include "RefString.h"
+
+class ArgFile {
+public:
+    ArgFile();
+    virtual ~ArgFile();
+    ArgFile(const ArgFile&) = delete;
+    ArgFile& operator=(const ArgFile&) = delete;
+
+    void Reset();
+    BOOL WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId);
+    BOOL WriteLines();
+    BOOL Remove(const wchar_t* fileName);
+
+    // Names a new, empty file in the temporary folder.
+    BOOL MakeTempName();
+    const CRefString& GetTempFolder() const { return m_tempFolder; }
+    const CRefString& GetFileName() const { return m_fileName; }
+    CRefString GetFilePath() const { return m_tempFolder + m_fileName; }
+
+    CRefString m_szPrinterName;  // /P
+    CRefString m_szDriverName;   // /D
+    CRefString m_szPortName;     // /O
+    CRefString m_szModelID;      // /M
+    CRefString m_szJob;          // /J
+    int m_fS = 0;                // /S
+    int m_fRemove = 0;           // /R
+    int m_fE = 0;                // /E opens the preferences
+    int m_fU = 0;                // /U
+    int m_fC = 0;                // /C
+    CRefString m_szVXM;          // /VXM
+    int m_fIconInstall = 0;      // /I
+    const wchar_t* m_pszHwnd = nullptr;  // /HWND, decimal; not owned
+    int m_fSPL = 0;              // /SPL
+    int m_fDP = 0;               // /DP, only 1 counts
+    int m_fA = 0;                // /A, only 1 counts
+    CRefString m_szT;            // /T
+    CRefString m_szL;            // /L
+    CRefString m_szN;            // /N
+    CRefString m_szIC;           // /IC
+    CRefString m_szCN;           // /CN
+    int m_fASMRT = 0;            // /ASMRT, only 1 counts
+    CRefString m_szTC;           // /TC
+    int m_fPPOP = 0;             // /PPOP, only 1 counts
+    CRefString m_szX;            // /X
+    CRefString m_szPS;           // /PS
+    int m_fBSR = 0;              // /BSR, only 1 counts
+    CRefString m_szRP;           // /RP
+    int m_fTD = 0;               // /TD, only 1 counts
+
+private:
+    void FillTempFolder();
+
+    CRefString m_tempFolder;  // with its trailing backslash
+    CRefString m_fileName;    // relative to the temporary folder
+};
+
+class TempParamFile {
+public:
+    TempParamFile() = default;
+    ~TempParamFile();
+    TempParamFile(const TempParamFile&) = delete;
+    TempParamFile& operator=(const TempParamFile&) = delete;
+
+    BOOL Create();
+    BOOL Write(const void* bytes, DWORD count, DWORD* written);
+    BOOL Close();
+    BOOL Delete();
+    void Free();
+    void CloseAndFree();
+
+    const wchar_t* GetFileName() const { return m_fileName ? m_fileName : L""; }
+
+private:
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    int m_nameLength = 0;
+    wchar_t* m_fileName = nullptr;
+    HGLOBAL m_text = nullptr;
+    int m_textSize = 0;
+};
+
+// A caller's job block, whose first 32-bit word is its size in bytes.
+struct JobBlockCopy {
+    // Size, the block's words at bytes 4, 8, 12, then at 20 and 16.
+    DWORD header[6] = {};
+    BYTE* block = nullptr;
+
+    // header[0] must hold the block's size before the call.
+    BOOL Set(const BYTE* source);
+    void Free();
+};

@@ -1,0 +1,149 @@
+#include "FuncTrace.h"
+#include <shlobj.h>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+bool g_traceOn = false;
+// One counter for every scope of the process; threads mix their indentation.
+std::atomic<int> g_traceDepth[1] = {0};
+
+// Read at load so that the first traced export already sees the switch.
+struct TraceSwitchLoader {
+    TraceSwitchLoader() { LoadTraceSwitch(); }
+} g_traceSwitchLoader;
+
+}  // namespace
+
+void LoadTraceSwitch() {
+    g_traceOn = false;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vexor\\QTM3", 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    DWORD value = 0, size = sizeof(value), type = 0;
+    if (RegQueryValueExW(key, L"log", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && size == sizeof(value))
+        g_traceOn = value != 0;
+    RegCloseKey(key);
+}
+
+bool IsTraceOn() { return g_traceOn; }
+int TraceDepth() { return g_traceDepth[0].load(std::memory_order_relaxed); }
+
+CRefString CFuncTrace::TraceFilePath() {
+    wchar_t folder[MAX_PATH] = {};
+    CRefString path;
+    if (SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_APPDATA, FALSE))
+        path.Format(L"%s\\VEXOR\\QTM3\\QTM4.LOG", folder);
+    else
+        path = L"C:\\QTM4.LOG";
+    return path;
+}
+
+CRefString CFuncTrace::LinePrefix(DWORD processId, DWORD threadId, DWORD tick) {
+    CRefString prefix;
+    prefix.Format(L"%04X;%04X;%5u:%02u.%03u; ", processId, threadId, tick / 60000, tick / 1000 % 60, tick % 1000);
+    return prefix;
+}
+
+CFuncTrace::CFuncTrace(const wchar_t* scopeName) {
+    if (!g_traceOn) return;
+    m_path = TraceFilePath();
+    m_processId = GetCurrentProcessId();
+    m_threadId = GetCurrentThreadId();
+    Print(L"\n");
+    Print(L"---\n");
+    if (scopeName) Print(L"%s\n", scopeName);
+    g_traceDepth[m_depthSlot].fetch_add(1, std::memory_order_relaxed);
+}
+
+CFuncTrace::~CFuncTrace() {
+    if (g_traceOn && !m_path.IsEmpty()) g_traceDepth[m_depthSlot].fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CFuncTrace::Print(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintV(format, args);
+    va_end(args);
+}
+
+void CFuncTrace::PrintV(const wchar_t* format, va_list args) {
+    if (!g_traceOn || m_path.IsEmpty() || !format) return;
+    HANDLE file = CreateFileW(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) {
+        static const BYTE kMark[2] = {0xFF, 0xFE};
+        WriteFile(file, kMark, sizeof(kMark), &written, nullptr);
+    }
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(file, zero, nullptr, FILE_END)) {
+        CRefString line = LinePrefix(m_processId, m_threadId, GetTickCount());
+        for (int level = g_traceDepth[m_depthSlot].load(std::memory_order_relaxed); level > 0; --level)
+            line += L"  ";
+        CRefString text;
+        text.FormatV(format, args);
+        line += text;
+        WriteFile(file, line.GetString(), static_cast<DWORD>(line.GetLength() * sizeof(wchar_t)), &written, nullptr);
+    }
+    CloseHandle(file);
+}
+
+void CFuncTrace::Dump(const BYTE* bytes, int count, const wchar_t* title) {
+    if (!bytes || count <= 0 || !title || !*title) return;
+    if (!g_traceOn || m_path.IsEmpty()) return;
+    int titleLength = static_cast<int>(wcslen(title));
+    CRefString text;
+    wchar_t* out = text.GetBuffer(titleLength + count * 3 + 1);
+    if (!out) return;
+    memcpy(out, title, titleLength * sizeof(wchar_t));
+    wchar_t* p = out + titleLength;
+    for (int i = 0; i < count; ++i) {
+        if (i) *p++ = L' ';
+        for (int nibble : {bytes[i] >> 4, bytes[i] & 0x0F})
+            *p++ = static_cast<wchar_t>(nibble < 10 ? L'0' + nibble : L'A' + nibble - 10);
+    }
+    *p++ = L'\n';
+    *p = 0;
+    text.ReleaseBuffer();
+    Print(L"%s", text.GetString());
+}
+
+CCritSect::CCritSect() { memset(&m_section, 0, sizeof(m_section)); }
+
+CCritSect::~CCritSect() { Delete(); }
+
+int CCritSect::Init() {
+    m_initialised = 1;
+    m_entered = 0;
+    // Reports a lack of memory by its result rather than by an exception.
+    if (!InitializeCriticalSectionAndSpinCount(&m_section, 0)) {
+        m_initialised = 0;
+        memset(&m_section, 0, sizeof(m_section));
+    }
+    return m_initialised;
+}
+
+void CCritSect::Enter() {
+    // A section that never initialised cannot be entered safely.
+    if (!m_initialised) return;
+    m_entered = 1;
+    EnterCriticalSection(&m_section);
+}
+
+void CCritSect::Leave() {
+    if (!m_initialised) return;
+    LeaveCriticalSection(&m_section);
+    m_entered = 0;
+}
+
+void CCritSect::Delete() {
+    if (!m_initialised) return;
+    DeleteCriticalSection(&m_section);
+    m_initialised = 0;
+    m_entered = 0;
+    memset(&m_section, 0, sizeof(m_section));
+}

@@ -1,0 +1,67 @@
+#include "StatusHelpers.h"
+#include "RefString.h"
+#include <cwchar>
+#include <memory>
+#include <new>
+
+OSVERSIONINFOW GetOsVersion() {
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(&version)) version.dwPlatformId = 0;
+    return version;
+}
+
+BOOL IsWinNT() { return GetOsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT; }
+
+BOOL RunProgram(const wchar_t* program, const wchar_t* arguments) {
+    // A quote inside the path would end the quoted name early.
+    if (!program || !*program || wcschr(program, L'"')) return FALSE;
+    CRefString commandLine;
+    if (arguments && *arguments)
+        commandLine.Format(L"\"%s\" %s", program, arguments);
+    else
+        commandLine.Format(L"\"%s\"", program);
+    wchar_t* writable = commandLine.GetBuffer(commandLine.GetLength());
+    if (!writable || commandLine.IsEmpty()) return FALSE;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, writable, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return FALSE;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return TRUE;
+}
+
+BOOL HasRtlChars(const wchar_t* text) {
+    if (!text) return FALSE;
+    size_t length = wcslen(text);
+    std::unique_ptr<WORD[]> types(new (std::nothrow) WORD[length + 1]());
+    if (!types) return FALSE;
+    if (!GetStringTypeExW(LOCALE_SYSTEM_DEFAULT, CT_CTYPE2, text, static_cast<int>(length + 1), types.get()))
+        return FALSE;
+    for (size_t i = 0; i < length; ++i)
+        if (types[i] == C2_RIGHTTOLEFT) return TRUE;
+    return FALSE;
+}
+
+UINT RtlMessageBoxStyle(const wchar_t* text, const wchar_t* caption, UINT style) {
+    if (HasRtlChars(text) || HasRtlChars(caption)) style |= MB_RTLREADING | MB_RIGHT;
+    return style;
+}
+
+int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style) {
+    return MessageBoxW(owner, text, caption, RtlMessageBoxStyle(text, caption, style));
+}
+
+BOOL IsChmFile(const wchar_t* name) {
+    if (!name) return FALSE;
+    const wchar_t* dot = wcsrchr(name, L'.');
+    return dot && _wcsnicmp(dot, L".chm", 4) == 0;
+}
+
+int AnsiStrNICmp(const char* a, const char* b, int count) {
+    CRefString wideA(a ? a : ""), wideB(b ? b : "");
+    if (count <= 0) return 0;
+    return _wcsnicmp(wideA, wideB, static_cast<size_t>(count));
+}

@@ -1,0 +1,20 @@
+// Program start, the right-to-left aware message box and small platform
+// and text tests shared by the status library and the launcher.
+#pragma once
+#include <windows.h>
+
+// The version that the platform reports to this process.
+OSVERSIONINFOW GetOsVersion();
+BOOL IsWinNT();
+
+// Starts `program` with `arguments` and does not wait. The program path is
+// put in double quotes so that a path with blanks cannot start another file.
+BOOL RunProgram(const wchar_t* program, const wchar_t* arguments);
+
+int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
+// The style RtlMessageBox hands to MessageBoxW.
+UINT RtlMessageBoxStyle(const wchar_t* text, const wchar_t* caption, UINT style);
+BOOL HasRtlChars(const wchar_t* text);
+
+BOOL IsChmFile(const wchar_t* name);
+int AnsiStrNICmp(const char* a, const char* b, int count);

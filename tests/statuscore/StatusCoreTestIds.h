@@ -1,0 +1,7 @@
+#pragma once
+#define IDS_TEST_SHORT 100
+#define IDS_TEST_FORMAT 101
+#define IDS_TEST_511 102
+#define IDS_TEST_600 103
+#define IDS_TEST_1500 104
+#define IDS_TEST_1033 1033
