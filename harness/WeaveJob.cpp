@@ -212,7 +212,10 @@ bool WeaveJob::Load(const std::wstring& dir) {
 
 INT_PTR WINAPI WeaveJob::Callback(const BYTE* bytes, DWORD count, DWORD cr, ULONGLONG user, WORD more, void*) {
     WeaveJob* job = reinterpret_cast<WeaveJob*>(user);
-    if (job->refuseAfter >= 0 && int(job->calls.size()) >= job->refuseAfter) return 0;
+    if (job->refuseAfter >= 0 && int(job->sentCalls) >= job->refuseAfter) return 0;
+    job->sentBytes += count;
+    ++job->sentCalls;
+    if (!job->keepCalls) return 1;
     CapturedCall c;
     c.bytes.assign(bytes, bytes + count);
     c.carriageReturn = cr;
@@ -233,10 +236,12 @@ INT_PTR WeaveJob::Write(const Page& page, int first, int count, int emit, int bl
     block.rowBytes = page.rowBytes;
     block.firstRow = first;
     block.rowCount = count;
-    CapturedCall marker;
-    marker.marker = true;
-    marker.writtenTo = first + count - 1;
-    calls.push_back(marker);
+    if (keepCalls) {
+        CapturedCall marker;
+        marker.marker = true;
+        marker.writtenTo = first + count - 1;
+        calls.push_back(marker);
+    }
     return write(state_, &block, 0, emit, blank);
 }
 

@@ -59,6 +59,9 @@ public:
     RzState* State() const { return state_; }
     std::vector<CapturedCall> calls;
     int refuseAfter = -1;  // callback refuses bytes once this many calls were taken
+    bool keepCalls = true; // false: only count what is sent
+    size_t sentBytes = 0;
+    size_t sentCalls = 0;
 
     decltype(&RzInit) init = nullptr;
     decltype(&RzInit2) init2 = nullptr;

@@ -4,6 +4,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rz {
 
 namespace {
@@ -95,6 +99,22 @@ bool StorePlane(RzState* s, Slot& sl, int p, const BYTE* src, int left, int byte
     if (!src || bytes <= 0) {
         sl.blank[p] = 1;
         sl.lead[p] = sl.trail[p] = W;
+        return true;
+    }
+    // A row without dots is never read back: no need to store it.
+    int firstDot = 0;
+    while (firstDot + 8 <= bytes) {
+        uint64_t w;
+        memcpy(&w, src + firstDot, 8);
+        if (w) break;
+        firstDot += 8;
+    }
+    while (firstDot < bytes && src[firstDot] == 0) ++firstDot;
+    if (firstDot == bytes) {
+        sl.blank[p] = 1;
+        sl.lead[p] = sl.trail[p] = W;
+        if (left + bytes + (s->mirrored ? s->rightPad : (s->baseShift + s->bitShift) / 8) > W)
+            return Fail(s, kErrTooWide);
         return true;
     }
     int shift = s->baseShift + s->bitShift;
@@ -319,6 +339,65 @@ bool BuildColumnTables(RzState* s) {
     return ok;
 }
 
+namespace {
+
+// First position from `from` where m equal bytes start, or n. Eight
+// neighbour pairs are compared at once: random data rarely has any.
+int NextRun(const BYTE* in, int from, int n, int m) {
+    int p = from;
+    while (p + m <= n) {
+#if defined(__SSE2__)
+        if (p + 18 <= n) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 1));
+            __m128i e = _mm_cmpeq_epi8(a, b);
+            if (m >= 3) {
+                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 2));
+                e = _mm_and_si128(e, _mm_cmpeq_epi8(b, c));
+            }
+            unsigned hits = unsigned(_mm_movemask_epi8(e));
+            if (hits == 0) {
+                p += 16;
+                continue;
+            }
+            int skip = __builtin_ctz(hits);
+            if (skip) {
+                p += skip;
+                continue;
+            }
+        }
+#endif
+        if (p + 9 <= n) {
+            uint64_t a, b;
+            memcpy(&a, in + p, 8);
+            memcpy(&b, in + p + 1, 8);
+            uint64_t x = a ^ b;
+            uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+            if (zero == 0) {
+                p += 8;
+                continue;
+            }
+            // The lowest flagged byte is an equal pair for sure.
+            int skip = __builtin_ctzll(zero) / 8;
+            if (skip) {
+                p += skip;
+                continue;
+            }
+        }
+        if (in[p] == in[p + 1]) {
+            int k = 2;
+            while (k < m && in[p + k] == in[p]) ++k;
+            if (k >= m) return p;
+        }
+        ++p;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Literal blocks grow by whole runs shorter than m, so a literal ends where
+// the first run of m equal bytes starts, or after 127 bytes.
 int RunLength(int param, const BYTE* in, int n, BYTE* out) {
     int m = param < 0 ? -param : param;
     int o = 0, i = 0;
@@ -357,20 +436,10 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
         int from = i;
         int len = param <= 0 ? run : m;
         if (len > n - i) len = n - i;
-        i += len;
-        while (i < n && len < 127) {
-            int r = runAt(i);
-            if (r >= m) break;
-            if (len + r > 127) {
-                int take = 127 - len;
-                len += take;
-                i += take;
-                break;
-            }
-            len += r;
-            i += r;
-        }
-        literal(from, len);
+        int end = m >= 2 ? NextRun(in, i + len, n, m) : i + len;
+        if (end - from > 127) end = from + 127;
+        literal(from, end - from);
+        i = end;
     }
     return o;
 }
@@ -389,10 +458,16 @@ int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n
             return n;
         }
         if (!t[0] || !t[1]) return -1;
-        return Gather(t, 2, in, n, out);
+        const BYTE* t0 = t[0];
+        const BYTE* t1 = t[1];
+        int o = 0, i = 0;
+        for (; i + 1 < n; i += 2) out[o++] = BYTE(t0[in[i]] | t1[in[i + 1]]);
+        if (i < n) out[o++] = t0[in[i]];
+        return o;
     }
     if (P == 4) {
-        int k = S > 0 && S <= 4 ? 4 / S : 0;
+        // P / S of 1, 2 or 4: four, two or one source bytes per output byte.
+        int k = S;
         if (k != 1 && k != 2 && k != 4) return -1;
         for (int q = 0; q < k; ++q)
             if (!t[q]) return -1;
@@ -500,7 +575,8 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
     data = src;
     length = x.width;
     if (ps.mask != 0xFFFF || rowMask != 0xFFFF) {
-        if (!used || sl < 0) {
+        bool zeros = src == s->blankRow && h.groups <= 4;
+        if (!used || sl < 0 || zeros) {
             int P = h.groups, S = h.step;
             if (S > P || S <= 0 || P / S == 0) return Fail(s, kErrTables);
             int div = P / (P / S);
@@ -648,6 +724,11 @@ INT_PTR Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int
         while (PassStep(s)) {
         }
         if (s->error != kErrDrained) return 0;
+        // A page without a printed pass still starts the job.
+        if (!s->jobStarted) {
+            if (!EmitJobStart(s)) return 0;
+            s->jobStarted = true;
+        }
         if (s->resetPreset) PageReset(s);
         if (s->formFeedPreset) CommandWriter(s, 11, 0, nullptr);
         return 1;

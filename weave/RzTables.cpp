@@ -61,51 +61,6 @@ void ComputeHead(RzState* s, Head& h) {
     h.interleave = s->interleave;
 }
 
-bool DecodeLayout(RzState* s, const RzPageLayout* layout, int pageLength) {
-    s->layoutLength = pageLength;
-    s->layoutValue = -1;
-    s->layoutKind = 0;
-    if (layout && layout->data) {
-        if (layout->kind == 0) {
-            const RzLayout0* d = static_cast<const RzLayout0*>(layout->data);
-            s->layoutLength = d->pageLength;
-            s->layoutValue = d->value;
-        } else if (layout->kind == 1) {
-            const RzLayout1* d = static_cast<const RzLayout1*>(layout->data);
-            s->layoutLength = d->pageLength;
-            s->layoutValue = d->value;
-            if (d->planeOffsetText) {
-                s->textGiven = true;
-                const char* t = d->planeOffsetText;
-                size_t len = strnlen(t, 3 + 2 * kMaxPlanes);
-                for (int p = 0; p < kMaxPlanes; ++p) {
-                    int v = 0;
-                    for (int k = 0; k < 2; ++k) {
-                        size_t at = 3 + size_t(2 * p + k);
-                        char ch = at < len ? t[at] : 0;
-                        int digit = ch >= '0' && ch <= '9'   ? ch - '0'
-                                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                                             : 0;
-                        v = v * 16 + digit;
-                    }
-                    if (v > 127) v -= 256;
-                    s->textOffset[p] = v * s->bpd;
-                }
-            }
-            if (d->layoutByte) s->layoutByte = *d->layoutByte;
-        } else {
-            return false;
-        }
-        s->layoutKind = layout->kind;
-    }
-    if (s->layoutLength < pageLength) return false;
-    s->extended = s->layoutLength > pageLength;
-    if (s->preset != 0 && s->extended) return false;
-    s->extStep = s->layoutLength;
-    return true;
-}
-
 bool ReadItems(RzState* s) {
     Table t;
     if (!LoadTable(s->client, 1001, t)) return false;
@@ -562,21 +517,7 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     s->width = rowBytes;
     s->pageLength = pageLength;
     s->initPageLength = pageLength;
-    flags &= 0xFFFF;
-    s->flagBit0 = flags & 1;
-    s->mirrored = (flags & 4) != 0;
-    if (flags & 0x0008) s->preset = 3, s->formFeedPreset = true, s->resetPreset = false;
-    else if (flags & 0x0100) s->preset = 3, s->formFeedPreset = false, s->resetPreset = false;
-    else if (flags & 0x0200) s->preset = 0, s->formFeedPreset = false, s->resetPreset = true;
-    else if (flags & 0x2000) s->preset = 3, s->formFeedPreset = false, s->resetPreset = true;
-    else s->preset = 0, s->formFeedPreset = true, s->resetPreset = true;
-    s->modeValue = (flags & 0x20) ? 2 : (flags & 0x10) ? 1 : 0;
-    s->bpd = (flags & 0x80) ? 2 : 1;
-    s->bit10 = (flags & 0x400) != 0;
-    s->measureOnly = (flags & 0x800) != 0;
-    s->ignoreModeCode = (flags & 0x1000) != 0;
-    s->bit14 = (flags & 0x4000) != 0;
-    s->valueC = (flags & 0x8000) ? 1 : 0;
+    DecodeFlags(s, flags);
     if (index < 0 || index > 7 || kConfigPlanes[index] == 0) return false;
     s->planes = kConfigPlanes[index];
     if (s->hres <= 0 || s->vres <= 0 || rowBytes <= 0 || pageLength < 0) return false;
@@ -619,6 +560,69 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
 }
 
 }  // namespace
+
+bool DecodeLayout(RzState* s, const RzPageLayout* layout, int pageLength) {
+    s->layoutLength = pageLength;
+    s->layoutValue = -1;
+    s->layoutKind = 0;
+    if (layout && layout->data) {
+        if (layout->kind == 0) {
+            const RzLayout0* d = static_cast<const RzLayout0*>(layout->data);
+            s->layoutLength = d->pageLength;
+            s->layoutValue = d->value;
+        } else if (layout->kind == 1) {
+            const RzLayout1* d = static_cast<const RzLayout1*>(layout->data);
+            s->layoutLength = d->pageLength;
+            s->layoutValue = d->value;
+            if (d->planeOffsetText) {
+                s->textGiven = true;
+                const char* t = d->planeOffsetText;
+                size_t len = strnlen(t, 3 + 2 * kMaxPlanes);
+                for (int p = 0; p < kMaxPlanes; ++p) {
+                    int v = 0;
+                    for (int k = 0; k < 2; ++k) {
+                        size_t at = 3 + size_t(2 * p + k);
+                        char ch = at < len ? t[at] : 0;
+                        int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                             : 0;
+                        v = v * 16 + digit;
+                    }
+                    if (v > 127) v -= 256;
+                    s->textOffset[p] = v * s->bpd;
+                }
+            }
+            if (d->layoutByte) s->layoutByte = *d->layoutByte;
+        } else {
+            return false;
+        }
+        s->layoutKind = layout->kind;
+    }
+    if (s->layoutLength < pageLength) return false;
+    s->extended = s->layoutLength > pageLength;
+    if (s->preset != 0 && s->extended) return false;
+    s->extStep = s->layoutLength;
+    return true;
+}
+
+void DecodeFlags(RzState* s, int flags) {
+    flags &= 0xFFFF;
+    s->flagBit0 = flags & 1;
+    s->mirrored = (flags & 4) != 0;
+    if (flags & 0x0008) s->preset = 3, s->formFeedPreset = true, s->resetPreset = false;
+    else if (flags & 0x0100) s->preset = 3, s->formFeedPreset = false, s->resetPreset = false;
+    else if (flags & 0x0200) s->preset = 0, s->formFeedPreset = false, s->resetPreset = true;
+    else if (flags & 0x2000) s->preset = 3, s->formFeedPreset = false, s->resetPreset = true;
+    else s->preset = 0, s->formFeedPreset = true, s->resetPreset = true;
+    s->modeValue = (flags & 0x20) ? 2 : (flags & 0x10) ? 1 : 0;
+    s->bpd = (flags & 0x80) ? 2 : 1;
+    s->bit10 = (flags & 0x400) != 0;
+    s->measureOnly = (flags & 0x800) != 0;
+    s->ignoreModeCode = (flags & 0x1000) != 0;
+    s->bit14 = (flags & 0x4000) != 0;
+    s->valueC = (flags & 0x8000) ? 1 : 0;
+}
 
 int ScaleRows(int v, int vres) {
     if (vres <= 0) return 0;
