@@ -305,6 +305,8 @@ int VerticalDensity(const RzState* s);
 // Tables and initialisation.
 int ScaleRows(int v, int vres);
 void DecodeFlags(RzState* s, int flags);
+bool MatchTableB(RzState* s);
+bool ReplaceCode(RzState* s, int tableId, int& code);
 bool DecodeLayout(RzState* s, const RzPageLayout* layout, int pageLength);
 bool BuildState(RzState** out, int index, int hres, int vres, int mode, int flags, int hstart, int rowBytes,
                 int pageLength, const RzClient* client, const RzPageLayout* layout);

@@ -180,95 +180,7 @@ bool MatchTableA(RzState* s, int flags) {
     return found && !bad && s->interleave > 0;
 }
 
-bool MatchTableB(RzState* s) {
-    Table t;
-    if (!LoadTable(s->client, s->configIndex == 0 ? 1105 : 1104, t)) return false;
-    int rows = t.at(0);
-    int codeRow = -1;
-    for (int r = 0; r < rows && !t.fault; ++r) {
-        int w[10];
-        for (int k = 0; k < 10; ++k) w[k] = t.at(1 + (long long)r * 10 + k);
-        if (t.fault) break;
-        if (!(w[0] == -1 || s->ignoreModeCode || w[0] == s->modeCode)) continue;
-        if (w[1] != s->hres || w[2] != s->vres || w[3] != s->modeValue) continue;
-        if (!(w[4] == -1 || w[4] == s->flagBit0)) continue;
-        if (!(w[5] <= 0 || w[5] == s->bpd)) continue;
-        codeRow = w[9];
-        break;
-    }
-    bool bad = t.fault;
-    ReleaseTable(t);
-    if (bad || codeRow < 0) return false;
 
-    if (!LoadTable(s->client, 1106, t)) return false;
-    int rl = t.at(0);
-    int c[11] = {};
-    for (int k = 0; k < 11; ++k) c[k] = k < rl ? t.at(1 + (long long)codeRow * rl + k) : 0;
-    bad = t.fault || rl < 11;
-    ReleaseTable(t);
-    if (bad) return false;
-    s->weaveCode = s->preset != 0 ? c[1] : s->bit10 ? c[3] : c[0];
-    if (c[0] != 0) s->modeValue = 1;
-    s->secondCode = c[2];
-    s->interleave = c[0] == 0 ? 1 : (c[4] > 0 ? s->vres / c[4] : 0);
-    s->colourMode = c[10];
-    if (s->weaveCode < 0 || s->interleave <= 0) return false;
-
-    if (!LoadTable(s->client, 1107, t)) return false;
-    int sl = t.at(0);
-    auto stringAt = [&](int row, BYTE* out) {
-        int n = t.at(1 + (long long)row * sl);
-        if (n > 16 || n < 0) return 0;
-        for (int k = 0; k < n && k + 1 < sl; ++k) out[k] = BYTE(t.at(1 + (long long)row * sl + 1 + k));
-        return n;
-    };
-    s->headModeLen = stringAt(c[8], s->headMode);
-    BYTE dot[16] = {};
-    stringAt(c[9], dot);
-    s->dotSize = dot[0];
-    bad = t.fault || sl < 2;
-    ReleaseTable(t);
-    return !bad;
-}
-
-bool ReplaceCode(RzState* s, int tableId, int& code) {
-    Table t;
-    if (!LoadTable(s->client, tableId, t)) return false;
-    int choice = s->layoutValue != -1 ? s->layoutValue : (s->codeChoice == 1 ? 5 : 1);
-    int entries = t.at(0);
-    long long at = 1;
-    bool done = false, bad = false;
-    for (int e = 0; e < entries && !t.fault; ++e) {
-        int c = t.at(at), kind = t.at(at + 1), n = t.at(at + 2);
-        if (t.fault || n < 0) break;
-        if (c == code) {
-            if (s->codeChoice == 1) {
-                if (kind == 12) choice = (choice & 12) >> 2;
-                else if (kind == 3 || kind == -1) choice &= kind;
-                else bad = true;
-            } else {
-                if (kind == 3) {
-                    choice %= 3;
-                    if (choice == 0) choice = 3;
-                } else if (kind == 12) {
-                    choice = choice / 3 + 1;
-                } else if (kind != -1) {
-                    bad = true;
-                }
-            }
-            if (!bad) {
-                if (choice < 1 || choice > n) choice = 1;
-                code = t.at(at + 2 + choice);
-                s->layoutValue = choice;
-                done = !t.fault;
-            }
-            break;
-        }
-        at += 3 + n;
-    }
-    ReleaseTable(t);
-    return done && !bad;
-}
 
 bool ReadBandSet(RzState* s) {
     Table t;
@@ -560,6 +472,96 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
 }
 
 }  // namespace
+
+bool ReplaceCode(RzState* s, int tableId, int& code) {
+    Table t;
+    if (!LoadTable(s->client, tableId, t)) return false;
+    int choice = s->layoutValue != -1 ? s->layoutValue : (s->codeChoice == 1 ? 5 : 1);
+    int entries = t.at(0);
+    long long at = 1;
+    bool done = false, bad = false;
+    for (int e = 0; e < entries && !t.fault; ++e) {
+        int c = t.at(at), kind = t.at(at + 1), n = t.at(at + 2);
+        if (t.fault || n < 0) break;
+        if (c == code) {
+            if (s->codeChoice == 1) {
+                if (kind == 12) choice = (choice & 12) >> 2;
+                else if (kind == 3 || kind == -1) choice &= kind;
+                else bad = true;
+            } else {
+                if (kind == 3) {
+                    choice %= 3;
+                    if (choice == 0) choice = 3;
+                } else if (kind == 12) {
+                    choice = choice / 3 + 1;
+                } else if (kind != -1) {
+                    bad = true;
+                }
+            }
+            if (!bad) {
+                if (choice < 1 || choice > n) choice = 1;
+                code = t.at(at + 2 + choice);
+                s->layoutValue = choice;
+                done = !t.fault;
+            }
+            break;
+        }
+        at += 3 + n;
+    }
+    ReleaseTable(t);
+    return done && !bad;
+}
+
+bool MatchTableB(RzState* s) {
+    Table t;
+    if (!LoadTable(s->client, s->configIndex == 0 ? 1105 : 1104, t)) return false;
+    int rows = t.at(0);
+    int codeRow = -1;
+    for (int r = 0; r < rows && !t.fault; ++r) {
+        int w[10];
+        for (int k = 0; k < 10; ++k) w[k] = t.at(1 + (long long)r * 10 + k);
+        if (t.fault) break;
+        if (!(w[0] == -1 || s->ignoreModeCode || w[0] == s->modeCode)) continue;
+        if (w[1] != s->hres || w[2] != s->vres || w[3] != s->modeValue) continue;
+        if (!(w[4] == -1 || w[4] == s->flagBit0)) continue;
+        if (!(w[5] <= 0 || w[5] == s->bpd)) continue;
+        codeRow = w[9];
+        break;
+    }
+    bool bad = t.fault;
+    ReleaseTable(t);
+    if (bad || codeRow < 0) return false;
+
+    if (!LoadTable(s->client, 1106, t)) return false;
+    int rl = t.at(0);
+    int c[11] = {};
+    for (int k = 0; k < 11; ++k) c[k] = k < rl ? t.at(1 + (long long)codeRow * rl + k) : 0;
+    bad = t.fault || rl < 11;
+    ReleaseTable(t);
+    if (bad) return false;
+    s->weaveCode = s->preset != 0 ? c[1] : s->bit10 ? c[3] : c[0];
+    if (c[0] != 0) s->modeValue = 1;
+    s->secondCode = c[2];
+    s->interleave = c[0] == 0 ? 1 : (c[4] > 0 ? s->vres / c[4] : 0);
+    s->colourMode = c[10];
+    if (s->weaveCode < 0 || s->interleave <= 0) return false;
+
+    if (!LoadTable(s->client, 1107, t)) return false;
+    int sl = t.at(0);
+    auto stringAt = [&](int row, BYTE* out) {
+        int n = t.at(1 + (long long)row * sl);
+        if (n > 16 || n < 0) return 0;
+        for (int k = 0; k < n && k + 1 < sl; ++k) out[k] = BYTE(t.at(1 + (long long)row * sl + 1 + k));
+        return n;
+    };
+    s->headModeLen = stringAt(c[8], s->headMode);
+    BYTE dot[16] = {};
+    stringAt(c[9], dot);
+    s->dotSize = dot[0];
+    bad = t.fault || sl < 2;
+    ReleaseTable(t);
+    return !bad;
+}
 
 bool DecodeLayout(RzState* s, const RzPageLayout* layout, int pageLength) {
     s->layoutLength = pageLength;
