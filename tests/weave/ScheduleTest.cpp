@@ -218,3 +218,111 @@ TEST(BandRules, CoverageTestCountsNozzleHits) {
 }
 
 }  // namespace
+
+namespace {
+
+int16_t* OwnedFeeds(std::initializer_list<int> v) {
+    int16_t* p = static_cast<int16_t*>(rz::Alloc(v.size() * 2));
+    int i = 0;
+    for (int f : v) p[i++] = int16_t(f);
+    return p;
+}
+
+struct SixBandCase {
+    int code, passIndex;
+    int step, passCount3;
+    std::vector<int> feeds3, feeds5;
+};
+
+TEST_F(ScheduleFixture, SixBandRuleExamples) {
+    const SixBandCase cases[] = {
+        // 205, odd pass: one pass fewer, both sequences rotated by one.
+        {205, 4, 2, 23, {2, 3, 1}, {5, 4}},
+        {205, 5, 1, 24, {1, 2, 3}, {4, 5}},
+        // 259: step 8 after an even pass, 7 and rotated after an odd one.
+        {259, 5, 8, 24, {1, 2, 3}, {4, 5}},
+        {259, 4, 7, 24, {2, 3, 1}, {5, 4}},
+    };
+    for (const SixBandCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " index " << c.passIndex);
+        for (int b : {3, 5}) {
+            if (s->band[b].feeds) rz::Free(s->band[b].feeds);
+            s->band[b].feeds = nullptr;
+        }
+        rz::PageReset(s);
+        rz::Band& b3 = s->band[3];
+        rz::Band& b5 = s->band[5];
+        b3.feeds = OwnedFeeds({1, 2, 3});
+        b3.feedLen = 3;
+        b3.feedRule = -5;
+        b3.passCount = 24;
+        b3.entryRule = -500;
+        b3.masks = nullptr;
+        b5.feeds = OwnedFeeds({4, 5});
+        b5.feedLen = 2;
+        b5.feedRule = -5;
+        b5.passCount = rz::kUnbounded;
+        b5.entryRule = -500;
+        b5.refBand = 5;
+        s->head[3].code = c.code;
+        s->curBand = 2;
+        s->passIndex = c.passIndex;
+        ASSERT_TRUE(rz::SixBandRule(s, 1000));
+        EXPECT_EQ(3, s->curBand);
+        EXPECT_EQ(1000 + c.step, s->pass->first);
+        EXPECT_EQ(c.passCount3, b3.passCount);
+        EXPECT_EQ(c.feeds3, std::vector<int>(b3.feeds, b3.feeds + 3));
+        EXPECT_EQ(c.feeds5, std::vector<int>(b5.feeds, b5.feeds + 2));
+        if (c.code == 205) {
+            // Band 5 starts where band 3's passes 1 to count end.
+            long long sum = 0;
+            ASSERT_TRUE(rz::FeedSum(s, 3, 1, b3.passCount + 1, sum));
+            EXPECT_EQ(b3.start + sum, b5.start);
+            EXPECT_EQ(b5.start, b3.end);
+        } else {
+            EXPECT_EQ(b3.end, b5.start);
+        }
+    }
+}
+
+struct UpwardCase {
+    int I, g0, start1, passes1, feed2;
+    bool ok;
+    int start2;
+};
+
+TEST_F(ScheduleFixture, Band2StartSearchesUpward) {
+    const UpwardCase cases[] = {
+        // Band 1 ends at -9; band 2's first feed is 5: candidate -4 passes.
+        {1, 5, -10, 2, 5, true, -4},
+        // With an interleave of 2 no candidate covers the rows band 1 leaves.
+        {2, 4, -20, 4, 4, false, 0},
+        // Band 1 with more passes than band 2's pass groups: the start stays.
+        {1, 5, -10, 3, 5, true, -3},
+    };
+    for (const UpwardCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "I " << c.I << " g0 " << c.g0);
+        s->interleave = c.I;
+        s->modeValue = 1;
+        for (int b : {1, 2}) {
+            rz::Head& h = s->head[b];
+            h = rz::Head{};
+            h.g[0] = h.g[1] = c.g0;
+            h.groups = 2;
+            h.interleave = c.I;
+        }
+        s->pass->room = 2 * c.g0;
+        s->band[1].start = c.start1;
+        s->band[1].passCount = c.passes1;
+        s->band[1].feedRule = -1;
+        s->band[2].feedRule = -4;
+        s->band[2].entryRule = -1;
+        s->error = 0;
+        EXPECT_EQ(c.ok, rz::Band2Start(s));
+        if (c.ok) {
+            EXPECT_EQ(c.start2, s->band[2].start);
+        }
+    }
+}
+
+}  // namespace
