@@ -44,6 +44,12 @@ int CallerPlane(const RzState* s, int p) {
     }
 }
 
+// More pass steps than any table can need for one page: tables whose
+// feeds never move the head would otherwise step for ever.
+long long StepBound(const RzState* s) {
+    return 16LL * (s->layoutLength + (long long)s->interleave * s->pass->room + LargestOffset(s) + 1024);
+}
+
 bool AllDone(const RzState* s, const Slot& sl) {
     for (int p = 0; p < s->planes; ++p)
         if (!sl.done[p]) return false;
@@ -64,6 +70,7 @@ void InitSlot(RzState* s, Slot& sl, int r) {
 }
 
 int TakeSlot(RzState* s, int r, int emit) {
+    long long steps = 0;
     int I = s->interleave;
     int n = s->slotCount / I;
     if (n <= 0) return Fail(s, kErrNoSlot), -1;
@@ -78,6 +85,7 @@ int TakeSlot(RzState* s, int r, int emit) {
         }
         if (!emit) return Fail(s, kErrNoSlot), -1;
         if (!PassStep(s)) return -1;
+        if (++steps > StepBound(s)) return Fail(s, kErrLayout), -1;
     }
 }
 
@@ -721,7 +729,12 @@ INT_PTR Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int
     if (endOfPage) {
         s->endOfInput = true;
         if (!emit) return 1;
+        long long steps = 0;
         while (PassStep(s)) {
+            if (++steps > StepBound(s)) {
+                s->error = kErrLayout;
+                return 0;
+            }
         }
         if (s->error != kErrDrained) return 0;
         // A page without a printed pass still starts the job.

@@ -326,3 +326,18 @@ TEST_F(ScheduleFixture, Band2StartSearchesUpward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScheduleFixture, FeedsThatNeverMoveEndThePage) {
+    harness::Page page = harness::TestPage(*harness::FindMode("fine"), 64, 3000);
+    ASSERT_EQ(1, job.Write(page, 0, 200, 1));
+    s->band[2].feedRule = -9;
+    s->band[3].start = 1 << 29;
+    s->band[2].end = 1 << 29;
+    EXPECT_EQ(0, job.EndPage(1));
+    EXPECT_EQ(rz::kErrLayout, s->error);
+    EXPECT_GT(s->passCounter, 10000);  // stopped by the bound, not by a fault
+}
+
+}  // namespace
