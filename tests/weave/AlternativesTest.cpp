@@ -71,12 +71,16 @@ TEST_F(TestTables, CodeAlternatives) {
 
 TEST_F(TestTables, HeadTableB) {
     client.resourceType = 3007;
-    s.configIndex = 1;
-    s.hres = s.vres = 720;
-    s.modeValue = 0;
-    s.bpd = 1;
+    auto at720 = [&](RzState& st, int preset, int bit0) {
+        st.client = &client;
+        st.configIndex = 1;
+        st.hres = st.vres = 720;
+        st.bpd = 1;
+        st.preset = preset;
+        st.flagBit0 = bit0;
+    };
     // Flag bit 0 set: the first row, code row 1.
-    s.flagBit0 = 1;
+    at720(s, 0, 1);
     ASSERT_TRUE(rz::MatchTableB(&s));
     EXPECT_EQ(40, s.weaveCode);
     EXPECT_EQ(42, s.secondCode);
@@ -88,19 +92,11 @@ TEST_F(TestTables, HeadTableB) {
     EXPECT_EQ(0xA1, s.dotSize);
     // With a preset the preset's code; flag bit 0 clear: code row 0, no weave.
     RzState other;
-    other.client = &client;
-    other.configIndex = 1;
-    other.hres = other.vres = 720;
-    other.bpd = 1;
-    other.preset = 3;
-    other.flagBit0 = 1;
+    at720(other, 3, 1);
     ASSERT_TRUE(rz::MatchTableB(&other));
     EXPECT_EQ(41, other.weaveCode);
     RzState plain;
-    plain.client = &client;
-    plain.configIndex = 1;
-    plain.hres = plain.vres = 720;
-    plain.bpd = 1;
+    at720(plain, 0, 0);
     ASSERT_TRUE(rz::MatchTableB(&plain));
     EXPECT_EQ(0, plain.weaveCode);
     EXPECT_EQ(0, plain.modeValue);
