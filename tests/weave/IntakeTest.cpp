@@ -1,0 +1,259 @@
+// Row storage, run-length coding and dot repacking.
+#include "WeaveTestSupport.h"
+#include "harness/WeaveJob.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace weavetest;
+
+namespace {
+
+struct RleCase {
+    int param;
+    std::vector<uint8_t> in, out;
+};
+
+std::vector<uint8_t> Repeat(int n, int v) { return std::vector<uint8_t>(size_t(n), uint8_t(v)); }
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> v;
+    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+}
+
+TEST(RunLength, BlocksAsThePrinterReadsThem) {
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 130; ++i) ramp.push_back(uint8_t(i));
+    const std::vector<RleCase> cases = {
+        {-3, Bytes({5, 5, 5, 5, 7}), Bytes({0xFD, 5, 0, 7})},
+        {-3, Bytes({1, 2, 3}), Bytes({2, 1, 2, 3})},
+        {-3, Bytes({1, 2}), Bytes({1, 1, 2})},
+        {-3, Bytes({1, 1, 2, 2, 2}), Bytes({1, 1, 1, 0xFE, 2})},
+        // A run of 130: one repeat of 128, then the two left form a literal.
+        {-3, Repeat(130, 9), Bytes({0x81, 9, 1, 9, 9})},
+        // Literals stop at 127 bytes; the rest starts the next block.
+        {-3, ramp, Cat({Bytes({126}), std::vector<uint8_t>(ramp.begin(), ramp.begin() + 127), Bytes({2, 127, 128, 129})})},
+        // A positive parameter starts a literal with that many bytes.
+        {3, Bytes({1, 4, 4, 4, 4}), Bytes({4, 1, 4, 4, 4, 4})},
+        {3, Bytes({1, 2, 3, 7, 7, 7, 7}), Bytes({2, 1, 2, 3, 0xFD, 7})},
+        {-3, {}, {}},
+    };
+    for (const RleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case of " << c.in.size() << " bytes, param " << c.param);
+        std::vector<uint8_t> out(c.in.size() * 2 + 8);
+        int n = rz::RunLength(c.param, c.in.data(), int(c.in.size()), out.data());
+        out.resize(size_t(n));
+        EXPECT_EQ(c.out, out);
+        EXPECT_EQ(n, rz::RunLength(c.param, c.in.data(), int(c.in.size()), nullptr));
+    }
+}
+
+// The coding rules read one run at a time, as the printer's manual puts them.
+std::vector<uint8_t> ReferenceRunLength(int param, const std::vector<uint8_t>& in) {
+    int n = int(in.size()), m = param < 0 ? -param : param, i = 0;
+    std::vector<uint8_t> out;
+    auto runAt = [&](int at) {
+        int r = 1;
+        while (at + r < n && r < 128 && in[size_t(at + r)] == in[size_t(at)]) ++r;
+        return r;
+    };
+    auto literal = [&](int from, int len) {
+        out.push_back(uint8_t(len - 1));
+        out.insert(out.end(), in.begin() + from, in.begin() + from + len);
+    };
+    while (i < n) {
+        if (n - i < m) {
+            literal(i, n - i);
+            break;
+        }
+        int run = runAt(i);
+        if (run >= m) {
+            out.push_back(uint8_t(1 - run));
+            out.push_back(in[size_t(i)]);
+            i += run;
+            continue;
+        }
+        int from = i, len = param <= 0 ? run : std::min(m, n - i);
+        i += len;
+        while (i < n && len < 127) {
+            int r = runAt(i);
+            if (r >= m) break;
+            int take = std::min(r, 127 - len);
+            len += take;
+            i += take;
+            if (take < r) break;
+        }
+        literal(from, len);
+    }
+    return out;
+}
+
+TEST(RunLength, MatchesTheRunByRunRules) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        int n = std::uniform_int_distribution<int>(0, 700)(rng);
+        int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
+        int param = std::uniform_int_distribution<int>(-5, 5)(rng);
+        if (param == 0 || param == 1 || param == -1) param = -3;
+        std::vector<uint8_t> in(static_cast<size_t>(n));
+        for (auto& b : in) b = uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
+        std::vector<uint8_t> out(size_t(n) * 2 + 8);
+        int len = rz::RunLength(param, in.data(), n, out.data());
+        out.resize(size_t(len));
+        ASSERT_EQ(ReferenceRunLength(param, in), out) << "round " << round << " param " << param;
+    }
+}
+
+struct EngineFixture : ::testing::Test {
+    harness::WeaveJob job;
+    void SetUp() override { ASSERT_TRUE(job.Load(BinDir())); }
+    RzState* Init(const char* mode, int extraFlags = 0, int rowBytes = 64, int rows = 500) {
+        harness::PrintMode m = *harness::FindMode(mode);
+        m.flags |= extraFlags;
+        if (!job.Init(m, rowBytes, rows)) return nullptr;
+        return job.State();
+    }
+};
+
+struct RepackCase {
+    const char* mode;
+    uint16_t mask;
+    std::vector<uint8_t> in, out;
+};
+
+TEST_F(EngineFixture, RepackingKeepsTheColumnsOfTheMask) {
+    const std::vector<RepackCase> cases = {
+        // Two passes, dot step 2, one bit per dot: 0xAAAA keeps the even
+        // columns, two source bytes make one.
+        {"interleave", 0xAAAA, Bytes({0xAA, 0xAA, 0xFF, 0x00, 0x80, 0x01}), Bytes({0xFF, 0xF0, 0x80})},
+        {"interleave", 0x5555, Bytes({0xAA, 0x55, 0x0F, 0xF0, 0x01, 0x80}), Bytes({0x0F, 0x3C, 0x10})},
+        {"interleave", 0xAAAA, Bytes({0xAA, 0xAA, 0xC0}), Bytes({0xFF, 0x80})},
+        // Two bits per dot: 0xCCCC keeps dots 0 and 2 of each byte.
+        {"interleave-2bit", 0xCCCC, Bytes({0xE4, 0x1B}), Bytes({0xD2})},
+        {"interleave-2bit", 0x3333, Bytes({0xE4, 0x1B}), Bytes({0x87})},
+    };
+    for (const RepackCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " mask " << std::hex << c.mask);
+        RzState* s = Init(c.mode);
+        ASSERT_NE(nullptr, s);
+        std::vector<uint8_t> out(c.in.size() + 4);
+        int n = rz::Repack(s, s->head[2], c.mask, c.in.data(), int(c.in.size()), out.data());
+        ASSERT_GE(n, 0);
+        out.resize(size_t(n));
+        EXPECT_EQ(c.out, out);
+    }
+    RzState* s = Init("interleave");
+    uint8_t in[2] = {1, 2}, out[4];
+    EXPECT_EQ(-1, rz::Repack(s, s->head[2], 0x1234, in, 2, out));
+}
+
+struct FourPhaseCase {
+    int step;
+    uint16_t mask;
+    std::vector<uint8_t> in, out;
+};
+
+TEST_F(EngineFixture, RepackingAtFourPassesPerRow) {
+    const std::vector<FourPhaseCase> cases = {
+        // Dot step 1: the mask's columns stay where they are.
+        {1, 0x1111, Bytes({0xFF, 0x0F}), Bytes({0x11, 0x01})},
+        // Dot step 2: columns 2 and 6 of each byte, two bytes per output byte.
+        {2, 0x2222, Bytes({0xFF, 0xFF}), Bytes({0x55})},
+        {2, 0x2222, Bytes({0x20, 0x02, 0x20}), Bytes({0x41, 0x40})},
+        // Dot step 4: columns 0 and 4, four bytes per output byte.
+        {4, 0x8888, Bytes({0x88, 0x80, 0x08, 0x00}), Bytes({0xE4})},
+    };
+    for (const FourPhaseCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        RzState* s = nullptr;
+        ASSERT_TRUE(rz::BuildState(&s, 1, 720, 360, 0, 0x10, 0, 64, 500, &job.client, nullptr));
+        for (rz::Head& h : s->head) h = rz::Head{};
+        s->head[2].g[0] = 8;
+        s->head[2].g[1] = 24;
+        s->head[2].groups = 4;
+        s->head[2].step = c.step;
+        ASSERT_TRUE(rz::BuildColumnTables(s));
+        std::vector<uint8_t> out(c.in.size() + 4);
+        int n = rz::Repack(s, s->head[2], c.mask, c.in.data(), int(c.in.size()), out.data());
+        rz::FreeState(s);
+        ASSERT_GE(n, 0);
+        out.resize(size_t(n));
+        EXPECT_EQ(c.out, out);
+    }
+}
+
+TEST_F(EngineFixture, MirroredStorageReversesTheRow) {
+    RzState* s = Init("interleave", 4);
+    ASSERT_NE(nullptr, s);
+    s->rightPad = 0;
+    s->baseShift = s->bitShift = 0;
+    BYTE row = 0x01;
+    RzShortBlock block{};
+    for (int p = 0; p < 4; ++p) block.planes[p] = &row;
+    block.rowBytes = 1;
+    block.rowCount = 1;
+    ASSERT_EQ(1, job.write(s, &block, 0, 1, 0));
+    int sl = rz::SlotFor(s, 0);
+    ASSERT_GE(sl, 0);
+    const rz::Slot& slot = s->slots[sl];
+    int W = s->width;
+    EXPECT_EQ(0x80, slot.buffer[W - 1]);
+    for (int i = 0; i < W - 1; ++i) ASSERT_EQ(0, slot.buffer[i]) << i;
+    EXPECT_EQ(W - 1, slot.lead[0]);
+    EXPECT_EQ(0, slot.trail[0]);
+}
+
+TEST_F(EngineFixture, ForwardStorageCountsZerosAndRefusesWideRows) {
+    RzState* s = Init("interleave", 0, 16);
+    ASSERT_NE(nullptr, s);
+    BYTE row[16] = {};
+    row[3] = 0x10;
+    row[9] = 0x01;
+    RzShortBlock block{};
+    block.planes[0] = row;
+    block.leftOffset = 2;
+    block.rowBytes = 16;
+    block.rowCount = 1;
+    ASSERT_EQ(1, job.write(s, &block, 0, 1, 0));
+    const rz::Slot& slot = s->slots[rz::SlotFor(s, 0)];
+    int W = s->width;
+    // Caller plane 0 (cyan) is engine plane 1; black has no pointer.
+    EXPECT_EQ(5, slot.lead[1]);
+    EXPECT_EQ(W - 12, slot.trail[1]);
+    EXPECT_EQ(0, slot.blank[1]);
+    EXPECT_EQ(1, slot.blank[0]);
+    EXPECT_EQ(W, slot.lead[0]);
+    block.firstRow = 1;
+    block.leftOffset = W - 15;
+    EXPECT_EQ(0, job.write(s, &block, 0, 1, 0));
+    EXPECT_EQ(rz::kErrTooWide, s->error);
+}
+
+TEST_F(EngineFixture, GapRowsAreStoredBlank) {
+    RzState* s = Init("interleave");
+    ASSERT_NE(nullptr, s);
+    BYTE row[8] = {0xFF, 0xFF};
+    RzShortBlock block{};
+    for (int p = 0; p < 4; ++p) block.planes[p] = row;
+    block.rowBytes = 8;
+    block.rowCount = 1;
+    ASSERT_EQ(1, job.write(s, &block, 0, 1, 0));
+    block.firstRow = 5;
+    ASSERT_EQ(1, job.write(s, &block, 0, 1, 0));
+    EXPECT_EQ(5, s->lastRow);
+    for (int r = 1; r <= 4; ++r) {
+        int sl = rz::SlotFor(s, r);
+        ASSERT_GE(sl, 0) << r;
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(1, s->slots[sl].blank[p]) << r;
+    }
+    EXPECT_EQ(0, s->slots[rz::SlotFor(s, 5)].blank[0]);
+    // Rows above the option-2 row are stored blank.
+    EXPECT_EQ(1, job.setOption(s, 2, 10));
+    block.firstRow = 6;
+    ASSERT_EQ(1, job.write(s, &block, 0, 1, 0));
+    EXPECT_EQ(1, s->slots[rz::SlotFor(s, 6)].blank[0]);
+}
+
+}  // namespace

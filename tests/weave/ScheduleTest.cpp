@@ -1,0 +1,343 @@
+// Feeds, masks, pass stepping and the band transition rules, on states of
+// the demo model whose bands are set as each case needs.
+#include "WeaveTestSupport.h"
+#include "harness/WeaveJob.h"
+
+#include <gtest/gtest.h>
+
+using namespace weavetest;
+
+namespace {
+
+struct ScheduleFixture : ::testing::Test {
+    harness::WeaveJob job;
+    RzState* s = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(job.Load(BinDir()));
+        ASSERT_TRUE(job.Init(*harness::FindMode("fine"), 64, 3000));
+        s = job.State();
+    }
+    std::vector<int> Feeds(int band, int n) {
+        std::vector<int> v;
+        for (int a = 0; a < n; ++a) {
+            int f = -1;
+            EXPECT_TRUE(rz::Feed(s, band, a, f)) << a;
+            v.push_back(f);
+        }
+        return v;
+    }
+};
+
+TEST_F(ScheduleFixture, FeedRules) {
+    s->band[2].feedRule = -6;
+    s->head[2].groups = 4;
+    EXPECT_EQ((std::vector<int>{1, 0, 0, 0, 1, 0, 0, 0, 1}), Feeds(2, 9));
+    s->band[1].feedRule = -6;
+    s->head[1].groups = 4;
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 0}), Feeds(1, 5));
+
+    int16_t seq[3] = {13, 21, 13};
+    s->band[3].feedRule = -5;
+    s->band[3].feeds = seq;
+    s->band[3].feedLen = 3;
+    EXPECT_EQ((std::vector<int>{13, 21, 13, 13, 21, 13}), Feeds(3, 6));
+    long long sum = 0;
+    EXPECT_TRUE(rz::FeedSum(s, 3, 1, 5, sum));
+    EXPECT_EQ(21 + 13 + 13 + 21, sum);
+    s->band[3].feeds = nullptr;  // the state does not own this one
+    s->band[3].feedLen = 0;
+
+    struct Rule {
+        int band, rule, feed;
+    };
+    s->head[2].g[0] = 43;
+    s->head[4].g[0] = 30;
+    s->band[2].feedRule = -4;
+    for (Rule r : {Rule{0, -1, 1}, Rule{0, -2, 3}, Rule{0, -3, 5}, Rule{3, -4, 43}, Rule{4, -4, 30}, Rule{2, -8, 43},
+                   Rule{0, -9, 0}, Rule{0, -12, 0}, Rule{3, -7, 43}}) {
+        s->band[r.band].feedRule = r.rule;
+        int f = -1;
+        EXPECT_TRUE(rz::Feed(s, r.band, 0, f)) << r.rule;
+        EXPECT_EQ(r.feed, f) << r.rule;
+    }
+    // Rules that name no feed, or a band that has none, are error 8.
+    struct Bad {
+        int band, rule;
+    };
+    s->band[0].passCount = 0;
+    s->band[4].passCount = s->band[5].passCount = 0;
+    for (Bad b : {Bad{0, -4}, Bad{0, -7}, Bad{4, -11}, Bad{0, -11}, Bad{2, -10}, Bad{2, 5}, Bad{2, -5}}) {
+        s->band[b.band].feedRule = b.rule;
+        s->error = 0;
+        int f;
+        EXPECT_FALSE(rz::Feed(s, b.band, 0, f)) << b.rule;
+        EXPECT_EQ(rz::kErrTables, s->error) << b.rule;
+    }
+}
+
+TEST_F(ScheduleFixture, MaskSequencesOfFewPhasesAreWidened) {
+    RzState* built = nullptr;
+    ASSERT_TRUE(rz::BuildState(&built, 1, 720, 360, 0, 0x10, 0, 64, 500, &job.client, nullptr));
+    built->band[2].maskId = 0;  // 0x55, 0xAA in the demo tables
+    built->pass = static_cast<rz::Pass*>(rz::Alloc(sizeof(rz::Pass)));
+    built->pass->room = 64;
+    ASSERT_TRUE(rz::SetUpBands(built));
+    ASSERT_EQ(2, built->band[2].maskLen);
+    EXPECT_EQ(0x5555, built->band[2].masks[0]);
+    EXPECT_EQ(0xAAAA, built->band[2].masks[1]);
+    // Band 3 reads band 2's sequence as a copy of its own.
+    EXPECT_NE(built->band[2].masks, built->band[3].masks);
+    rz::FreeState(built);
+}
+
+TEST_F(ScheduleFixture, OnePassRowsFinishAtOnce) {
+    ASSERT_TRUE(job.Init(*harness::FindMode("draft"), 16, 200));
+    s = job.State();
+    harness::Page page = harness::TestPage(*harness::FindMode("draft"), 64, 200);
+    ASSERT_EQ(1, job.Write(page, 0, 80, 1));
+    ASSERT_TRUE(rz::PassStep(s));
+    EXPECT_EQ(0, s->pass->first);
+    int used = 0;
+    for (int j = 0; j < s->pass->count; ++j) {
+        const rz::PassRow& e = s->pass->rows[j];
+        if (e.flags & rz::kRowSkip) continue;
+        ++used;
+        EXPECT_EQ(0xFFFF, e.mask);
+        EXPECT_EQ(rz::kRowFinish, e.flags);
+    }
+    EXPECT_EQ(80, used);  // stepped by hand before rows 80 to 89 came
+}
+
+TEST_F(ScheduleFixture, RunningOutOfBandsDrains) {
+    s->curBand = 5;
+    s->band[5].passCount = 2;
+    s->band[5].feedRule = -1;
+    s->passIndex = 1;
+    s->passCounter = 10;
+    s->error = 0;
+    EXPECT_FALSE(rz::StepToNextPass(s));
+    EXPECT_EQ(rz::kErrDrained, s->error);
+}
+
+TEST(BandRules, RotatingMovesEntryKToTheFront) {
+    uint16_t v[4] = {10, 11, 12, 13};
+    ASSERT_TRUE(rz::Rotate16(v, 4, 5, true));
+    EXPECT_EQ((std::vector<uint16_t>{11, 12, 13, 10}), std::vector<uint16_t>(v, v + 4));
+    uint16_t big[300] = {};
+    EXPECT_FALSE(rz::Rotate16(big, 300, 1, true));
+}
+
+struct BottomCase {
+    int entryRule, code, v;
+    int step, passCount;  // passCount -1: unchanged
+};
+
+TEST_F(ScheduleFixture, BottomRuleExamples) {
+    const int I = s->interleave, room = s->pass->room;
+    const BottomCase cases[] = {
+        {50, 8, 40, 11, 16},
+        {50, 8, 3, 11, 16},
+        {50, 47, 10, 13, 16},
+        {50, 62, 10, 45, -1},
+        {110, 0, 83, 82, 2 * 12},
+        {110, 0, 82, 79, 2 * 12},
+        {110, 0, 2, 1, 2 * 12},
+        {110, 0, 50, 48, 2 * 12},
+        {109, 0, 7, 6, 2 * 12},
+    };
+    for (const BottomCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rule " << c.entryRule << " code " << c.code << " v " << c.v);
+        rz::PageReset(s);
+        s->band[3].entryRule = c.entryRule;
+        s->band[3].feedRule = -1;
+        s->band[3].passCount = 7;
+        s->head[3].code = c.code;
+        s->curBand = 2;
+        s->passIndex = 5;
+        int a = 1000;
+        // v = I * (1 - room) + page length - a - 1
+        s->pageLength = c.v - I * (1 - room) + a + 1;
+        ASSERT_TRUE(rz::BottomRule(s, a));
+        EXPECT_EQ(3, s->curBand);
+        EXPECT_EQ(0, s->passIndex);
+        EXPECT_EQ(a + c.step, s->pass->first);
+        EXPECT_EQ(a + c.step, s->band[3].start);
+        EXPECT_EQ(c.passCount < 0 ? 7 : c.passCount, s->band[3].passCount);
+        EXPECT_EQ(c.v, s->rowsLeft);
+    }
+    rz::PageReset(s);
+    s->band[3].entryRule = 50;
+    s->head[3].code = 9999;
+    s->passIndex = 5;
+    s->error = 0;
+    EXPECT_FALSE(rz::BottomRule(s, 1000));
+    EXPECT_EQ(rz::kErrTables, s->error);
+}
+
+struct Band4Case {
+    int code, v, step;
+};
+
+TEST_F(ScheduleFixture, Band4StartExamples) {
+    s->band[4].entryRule = -200;
+    s->band[4].feedRule = -4;
+    s->head[4].g[0] = 43;
+    for (Band4Case c : {Band4Case{1, 9, 6}, Band4Case{1, 3, 4}, Band4Case{18, 9, 9}, Band4Case{24, 9, 9},
+                        Band4Case{26, 4, 4}, Band4Case{29, 9, 11}}) {
+        SCOPED_TRACE(c.code);
+        s->band[4].code = c.code;
+        s->rowsLeft = c.v;
+        int first = 0;
+        ASSERT_TRUE(rz::Band4Start(s, 500, first));
+        EXPECT_EQ(500 + c.step + 43, first);
+        EXPECT_EQ(first, s->band[4].start);
+    }
+    s->band[4].entryRule = -7;
+    s->rowsLeft = 20;
+    int first = 0;
+    ASSERT_TRUE(rz::Band4Start(s, 500, first));
+    EXPECT_EQ(500 + 7 + 43, first);
+    s->band[4].entryRule = -200;
+    s->band[4].code = 2;
+    EXPECT_FALSE(rz::Band4Start(s, 500, first));
+}
+
+TEST(BandRules, CoverageTestCountsNozzleHits) {
+    rz::Head later;
+    later.interleave = 2;
+    later.groups = 2;
+    later.g[0] = later.g[1] = 4;
+    RzState* unused = nullptr;
+    // K = 4 passes; rows left behind are hit by later passes r(k) + l * 2.
+    int q[4] = {100, 101, 104, 105};
+    int r[4] = {92, 93, 96, 97};
+    EXPECT_TRUE(rz::CoverageTest(unused, q, r, 4, later));
+    int distant[4] = {200, 201, 204, 205};
+    EXPECT_FALSE(rz::CoverageTest(unused, q, distant, 4, later));
+    EXPECT_TRUE(rz::CoverageTest(unused, q, distant, 0, later));
+}
+
+}  // namespace
+
+namespace {
+
+int16_t* OwnedFeeds(std::initializer_list<int> v) {
+    int16_t* p = static_cast<int16_t*>(rz::Alloc(v.size() * 2));
+    int i = 0;
+    for (int f : v) p[i++] = int16_t(f);
+    return p;
+}
+
+struct SixBandCase {
+    int code, passIndex;
+    int step, passCount3;
+    std::vector<int> feeds3, feeds5;
+};
+
+TEST_F(ScheduleFixture, SixBandRuleExamples) {
+    const SixBandCase cases[] = {
+        // 205, odd pass: one pass fewer, both sequences rotated by one.
+        {205, 4, 2, 23, {2, 3, 1}, {5, 4}},
+        {205, 5, 1, 24, {1, 2, 3}, {4, 5}},
+        // 259: step 8 after an even pass, 7 and rotated after an odd one.
+        {259, 5, 8, 24, {1, 2, 3}, {4, 5}},
+        {259, 4, 7, 24, {2, 3, 1}, {5, 4}},
+    };
+    for (const SixBandCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " index " << c.passIndex);
+        for (int b : {3, 5}) {
+            if (s->band[b].feeds) rz::Free(s->band[b].feeds);
+            s->band[b].feeds = nullptr;
+        }
+        rz::PageReset(s);
+        rz::Band& b3 = s->band[3];
+        rz::Band& b5 = s->band[5];
+        b3.feeds = OwnedFeeds({1, 2, 3});
+        b3.feedLen = 3;
+        b3.feedRule = -5;
+        b3.passCount = 24;
+        b3.entryRule = -500;
+        b3.masks = nullptr;
+        b5.feeds = OwnedFeeds({4, 5});
+        b5.feedLen = 2;
+        b5.feedRule = -5;
+        b5.passCount = rz::kUnbounded;
+        b5.entryRule = -500;
+        b5.refBand = 5;
+        s->head[3].code = c.code;
+        s->curBand = 2;
+        s->passIndex = c.passIndex;
+        ASSERT_TRUE(rz::SixBandRule(s, 1000));
+        EXPECT_EQ(3, s->curBand);
+        EXPECT_EQ(1000 + c.step, s->pass->first);
+        EXPECT_EQ(c.passCount3, b3.passCount);
+        EXPECT_EQ(c.feeds3, std::vector<int>(b3.feeds, b3.feeds + 3));
+        EXPECT_EQ(c.feeds5, std::vector<int>(b5.feeds, b5.feeds + 2));
+        if (c.code == 205) {
+            // Band 5 starts where band 3's passes 1 to count end.
+            long long sum = 0;
+            ASSERT_TRUE(rz::FeedSum(s, 3, 1, b3.passCount + 1, sum));
+            EXPECT_EQ(b3.start + sum, b5.start);
+            EXPECT_EQ(b5.start, b3.end);
+        } else {
+            EXPECT_EQ(b3.end, b5.start);
+        }
+    }
+}
+
+struct UpwardCase {
+    int I, g0, start1, passes1, feed2;
+    bool ok;
+    int start2;
+};
+
+TEST_F(ScheduleFixture, Band2StartSearchesUpward) {
+    const UpwardCase cases[] = {
+        // Band 1 ends at -9; band 2's first feed is 5: candidate -4 passes.
+        {1, 5, -10, 2, 5, true, -4},
+        // With an interleave of 2 no candidate covers the rows band 1 leaves.
+        {2, 4, -20, 4, 4, false, 0},
+        // Band 1 with more passes than band 2's pass groups: the start stays.
+        {1, 5, -10, 3, 5, true, -3},
+    };
+    for (const UpwardCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "I " << c.I << " g0 " << c.g0);
+        s->interleave = c.I;
+        s->modeValue = 1;
+        for (int b : {1, 2}) {
+            rz::Head& h = s->head[b];
+            h = rz::Head{};
+            h.g[0] = h.g[1] = c.g0;
+            h.groups = 2;
+            h.interleave = c.I;
+        }
+        s->pass->room = 2 * c.g0;
+        s->band[1].start = c.start1;
+        s->band[1].passCount = c.passes1;
+        s->band[1].feedRule = -1;
+        s->band[2].feedRule = -4;
+        s->band[2].entryRule = -1;
+        s->error = 0;
+        EXPECT_EQ(c.ok, rz::Band2Start(s));
+        if (c.ok) {
+            EXPECT_EQ(c.start2, s->band[2].start);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScheduleFixture, FeedsThatNeverMoveEndThePage) {
+    harness::Page page = harness::TestPage(*harness::FindMode("fine"), 64, 3000);
+    ASSERT_EQ(1, job.Write(page, 0, 200, 1));
+    s->band[2].feedRule = -9;
+    s->band[3].start = 1 << 29;
+    s->band[2].end = 1 << 29;
+    EXPECT_EQ(0, job.EndPage(1));
+    EXPECT_EQ(rz::kErrLayout, s->error);
+    EXPECT_GT(s->passCounter, 10000);  // stopped by the bound, not by a fault
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+// Engine state of one print job and the routines that share it. Nothing
+// here is global: every routine works on the state it is given.
+#pragma once
+
+#include "RzApi.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <stdlib.h>
+
+namespace rz {
+
+using std::max;
+using std::min;
+
+constexpr int kMaxPlanes = 12;
+constexpr int kBands = 6;
+constexpr int kUnbounded = 0xFFFFFF;
+constexpr int kToCompute = -100;
+constexpr int kPrecomputed = 254;
+constexpr int kNoValue = 0x7FFF;
+
+enum Error {
+    kErrNone = 0,
+    kErrNoSlot = 1,
+    kErrNotReady = 3,
+    kErrSlotTable = 4,
+    kErrOutput = 7,
+    kErrTables = 8,
+    kErrDrained = 9,
+    kErrLayout = 10,
+    kErrTooWide = 12,
+};
+
+// Resource tables --------------------------------------------------------
+
+// A table of little-endian 16-bit words; every read is bounds-checked so a
+// table shorter than its counts fails instead of reading past its end.
+struct Table {
+    const BYTE* bytes = nullptr;
+    DWORD size = 0;  // bytes
+    HGLOBAL handle = nullptr;
+
+    bool ok() const { return bytes != nullptr; }
+    int words() const { return int(size / 2); }
+    bool has(long long i) const { return i >= 0 && i < words(); }
+    // Out-of-range reads set the fault flag and give 0.
+    int at(long long i) {
+        if (!has(i)) {
+            fault = true;
+            return 0;
+        }
+        return int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    bool fault = false;
+};
+
+bool LoadTable(const RzClient* client, int id, Table& table);
+void ReleaseTable(Table& table);
+
+// Memory -----------------------------------------------------------------
+
+void* Alloc(size_t bytes);
+bool Free(void* block);
+
+// Records ----------------------------------------------------------------
+
+struct Band {
+    int index = 0;
+    int start = 0;
+    int passCount = 0;
+    int feedRule = 0;
+    int feedId = -1;
+    int feedLen = 0;
+    int16_t* feeds = nullptr;
+    int maskId = -1;
+    int maskLen = 0;
+    uint16_t* masks = nullptr;
+    int entryRule = 0;
+    int refBand = 0;
+    int pre[kPrecomputed] = {};
+    int preCount = 0;
+    int end = 0;
+    int limit = 0;
+    int code = 0;  // band 4: the extended-page row it came from
+};
+
+struct Head {
+    int g[5] = {};
+    int interleave = 1;
+    int step = 1;        // horizontal dot step S
+    int groups = 1;      // pass-group count P
+    int groupsGiven = -1;
+    int code = 0;
+    int stepGiven = -1;
+    BYTE* tableBlock = nullptr;
+    const BYTE* col[3][8][8] = {};
+    int rows() const { return g[0] + g[1] + g[2] + g[4]; }
+    int allRows() const { return g[0] + g[1] + g[2] + g[3] + g[4]; }
+};
+
+enum RowFlag { kRowSkip = 1, kRowFinish = 2 };
+
+struct PassRow {
+    int j = 0;
+    int row = 0;
+    int slot = -1;
+    int flags = 0;
+    uint16_t mask = 0;
+};
+
+struct Pass {
+    int first = 0;
+    int count = 0;
+    int room = 0;
+    int start = 0;  // data start byte of the plane being sent
+    int skip = 0;
+    int width = 0;
+    uint16_t mask = 0;
+    int compressed = 0;
+    PassRow* rows = nullptr;
+};
+
+struct Slot {
+    int row = 0;
+    uint16_t printed = 0;
+    bool free = true;
+    int lead[kMaxPlanes] = {};
+    int trail[kMaxPlanes] = {};
+    BYTE blank[kMaxPlanes] = {};
+    BYTE done[kMaxPlanes] = {};
+    BYTE* buffer = nullptr;
+};
+
+struct SavedBands {
+    Band bands[kBands];
+    int pageLength = 0;
+    int layoutLength = 0;
+    int16_t* feeds[2] = {};     // bands 3 and 5
+    uint16_t* masks[2] = {};
+};
+
+struct RzStateData {
+    // Switches.
+    bool mirrored = false;
+    int preset = 0;
+    bool endOfInput = false;
+    int rleParam = -3;
+    bool extended = false;
+    bool formFeedPreset = false;
+    int lastBand = 3;
+    bool measureOnly = false;  // flag bit 11
+    int colourMode = -1;
+    bool ignoreModeCode = false;
+    bool resetPreset = false;
+    bool textGiven = false;
+    int skipBlank = 0;
+    int marker14 = 0;
+
+    int option[12] = {};
+    bool splitStart = false;
+    int widthOverride = 0;
+    int escM = -1;
+    int byteStringId = -1;
+    int byteStringLen = 0;
+    BYTE* byteString = nullptr;
+
+    uint16_t columnMask = 0xAAAA;
+    uint16_t columnMaskNot = 0x5555;
+
+    Band band[kBands];
+    Head head[kBands];
+
+    // Pass state.
+    int passCounter = -1;
+    int curBand = 0;
+    int passIndex = -1;
+    int paper = 0;
+    int lastRow = 0;
+    int error = 0;
+    bool jobStarted = false;
+    bool passPrinted = false;
+    int mark1 = 0;
+    int mark2 = 0;
+    bool passDone = true;  // the current pass was completed; step to the next
+    int rowsLeft = 0;      // band 2's rows-left value when it ended
+
+    // Set-up record.
+    int configIndex = 0;
+    int modeCode = 0;
+    int hres = 0;
+    int vres = 0;
+    int modeValue = 0;
+    int flagBit0 = 0;
+    int dotSize = 0;
+    int topOffset = 0;
+    int secondOffset = 0;
+    int hstartUnits = 0;
+    int hstartArg = 0;
+    int width = 0;
+    int pageLength = 0;
+    int layoutLength = 0;
+    int initPageLength = 0;
+    int planes = 0;
+    int bpd = 1;
+    int interleave = 1;
+    int addedBytes = 0;
+    int rightPad = 0;
+    int headModeLen = 0;
+    BYTE headMode[16] = {};
+    int slotPad = 0;
+    int bitShift = 0;
+    int codeChoice = 1;
+    int extStep = 0;
+    bool bit10 = false;
+    int layoutKind = 0;
+    int firstDataRow = 0;
+    int blankBelow = 0;
+    int headKind = 0;
+    int offsetRow = -1;
+    int planeOffset[kMaxPlanes] = {};
+    int planeOrder[kMaxPlanes] = {};
+    int layoutByte = 0;
+    int layoutValue = -1;
+    int item10 = -1;
+    int textOffset[kMaxPlanes] = {};
+    int item11 = 0;
+    int item12 = 0;
+    int baseShift = 0;
+    int parity = 0;
+    int firstMove = 0;
+    int secondMove = 0;
+    int item13 = 0;
+    int valueD = 0, valueA = 0;
+    int valueE = kNoValue, valueB = 0;
+    bool bit14 = false;
+    int extraBottom = 0;  // item 16
+    int valueC = 0;
+    int weaveCode = 0;
+    int secondCode = 0;
+    int itemTop = 0, itemSecond2 = 0, itemSecond3 = 0, item5 = 0, item6 = 0, item14 = 0, item15 = 0;
+    bool has5 = false, has14 = false, has15 = false, has9 = false;
+    int item9 = 0;
+
+    Pass* pass = nullptr;
+    int slotCount = 0;
+    Slot* slots = nullptr;
+    BYTE* slotBlock = nullptr;
+    int ring[32] = {};
+    const RzClient* client = nullptr;
+
+    SavedBands saved;
+
+    int windowWord = 0;
+    bool windowOn = false;
+    int windowStart = 0;
+    int windowLow = 0;
+    int windowHigh = 0;
+
+    BYTE* lineBuffer = nullptr;
+    BYTE* compBuffer = nullptr;
+    BYTE* blankRow = nullptr;
+    int lineBufferSize = 0;
+    int compBufferSize = 0;
+};
+
+}  // namespace rz
+
+struct RzState : rz::RzStateData {};
+
+namespace rz {
+
+// Frame.
+INT_PTR Emit(const RzClient* client, int kind, const BYTE* bytes, DWORD length, int more, void* record);
+
+// Command writer.
+struct Params {
+    BYTE p[8] = {};
+};
+struct RawParams {
+    const BYTE* data = nullptr;
+    uint16_t length = 0;
+};
+struct StringParams {
+    int16_t count = 0;
+    BYTE data[16] = {};
+};
+// Builds the bytes of one command kind; returns the length, 0 when the kind
+// cannot be built in the state's command mode, -1 when the kind builds nothing.
+int BuildCommand(bool extendedMode, int kind, const void* record, BYTE* out, int room);
+INT_PTR CommandWriter(RzState* s, int kind, int more, const void* record);
+bool SendRaw(RzState* s, const BYTE* bytes, int length, int more);
+bool EmitJobStart(RzState* s);
+bool EmitVerticalMove(RzState* s, long long amount);
+int EmitHorizontal(RzState* s, int position, bool force);
+bool EmitColourSelect(RzState* s, int planePos);
+int EmitRasterHeader(RzState* s, int planePos, int byteWidth, int rows);
+bool EmitDotSize(RzState* s, int x);
+bool EmitColourMode(RzState* s, int m);
+bool EmitDirection(RzState* s);
+bool EmitEndMarker(RzState* s);
+bool EmitCarriageReturn(RzState* s);
+int VerticalDensity(const RzState* s);
+
+// Tables and initialisation.
+int ScaleRows(int v, int vres);
+void DecodeFlags(RzState* s, int flags);
+bool MatchTableB(RzState* s);
+bool ReplaceCode(RzState* s, int tableId, int& code);
+bool DecodeLayout(RzState* s, const RzPageLayout* layout, int pageLength);
+bool BuildState(RzState** out, int index, int hres, int vres, int mode, int flags, int hstart, int rowBytes,
+                int pageLength, const RzClient* client, const RzPageLayout* layout);
+bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flags, int hstart, int rowBytes,
+                int pageLength, const RzClient* client, const RzPageLayout* layout);
+void FreeState(RzState* s);
+int SetHorizontalStart(RzState* s, int start);
+int LargestOffset(const RzState* s);
+unsigned long long SlotBudget(unsigned long long totalPhysical);
+bool LoadSequence(const RzClient* client, int tableId, int id, int& len, void*& values, bool masks);
+
+// Pass schedule.
+bool Feed(RzState* s, int band, int pass, int& feed);
+bool FeedSum(RzState* s, int band, int m, int n, long long& sum);
+bool SetUpBands(RzState* s);
+void PageReset(RzState* s);
+bool PassStep(RzState* s);
+bool Precompute(RzState* s, int band, int headBand, int fromPass);
+bool StepToNextPass(RzState* s);
+int ColumnPhase(const RzState* s, int position, uint16_t mask);
+
+// Band transition rules.
+bool CoverageTest(const RzState* s, const int* q, const int* r, int K, const Head& later);
+bool Band2Start(RzState* s);
+bool BottomCheckStays(RzState* s);
+bool BottomRule(RzState* s, int a);
+bool SixBandRule(RzState* s, int a);
+bool Band4Start(RzState* s, int previousFirst, int& first);
+bool AlignMasks(RzState* s, int b, int a, int c);
+bool Rotate16(void* seq, int len, int by, bool masks);
+
+// Raster intake.
+INT_PTR Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank);
+int SlotFor(RzState* s, int row);  // slot that holds row, or -1
+bool BuildColumnTables(RzState* s);
+bool PrintPass(RzState* s);
+int RunLength(int param, const BYTE* in, int n, BYTE* out);
+int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out);
+bool RowHasDots(const RzState* s, int row);
+
+}  // namespace rz
