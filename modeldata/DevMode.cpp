@@ -3,27 +3,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "GlobalBlock.h"
 #include "StringHelpers.h"
-
-namespace {
-
-// Records and saved copies the class owns: movable, zero-filled global
-// memory, locked while in use.
-DriverDevMode* AllocLockedRecord() {
-    HGLOBAL handle = GlobalAlloc(GHND, kDevModeSize);
-    if (handle == nullptr) return nullptr;
-    void* record = GlobalLock(handle);
-    if (record == nullptr) GlobalFree(handle);
-    return static_cast<DriverDevMode*>(record);
-}
-
-bool FreeLockedRecord(void* record) {
-    HGLOBAL handle = GlobalHandle(record);
-    GlobalUnlock(handle);
-    return GlobalFree(handle) == nullptr;
-}
-
-}  // namespace
 
 CDevMode::CDevMode(DEVMODEW* record)
     : m_pDevMode(record), m_pWholeDevMode(reinterpret_cast<DriverDevMode*>(record)), m_pSavedDevMode(nullptr) {}
@@ -214,14 +195,14 @@ int CDevMode::TestPrivFlags460(DWORD bits) const {
 }
 
 int CDevMode::AllocDevMode() {
-    DriverDevMode* record = AllocLockedRecord();
+    DriverDevMode* record = static_cast<DriverDevMode*>(AllocLockedBlock(kDevModeSize));
     m_pWholeDevMode = record;
     m_pDevMode = record ? &record->pub : nullptr;
     return record ? 1 : 0;
 }
 
 int CDevMode::FreeDevMode() {
-    if (!FreeLockedRecord(m_pWholeDevMode)) return 0;
+    if (!FreeLockedBlock(m_pWholeDevMode)) return 0;
     m_pWholeDevMode = nullptr;
     m_pDevMode = nullptr;
     return 1;
@@ -229,7 +210,7 @@ int CDevMode::FreeDevMode() {
 
 int CDevMode::PushDevMode(const void* record) {
     if (m_pSavedDevMode != nullptr) return 0;
-    DriverDevMode* saved = AllocLockedRecord();
+    DriverDevMode* saved = static_cast<DriverDevMode*>(AllocLockedBlock(kDevModeSize));
     if (saved == nullptr) return 0;
     std::memcpy(saved, m_pWholeDevMode, kDevModeSize);
     std::memmove(m_pWholeDevMode, record, kDevModeSize);
@@ -242,7 +223,7 @@ int CDevMode::PopDevMode(void* out) {
     if (m_pSavedDevMode == nullptr) return 0;
     if (out != nullptr) std::memmove(out, m_pWholeDevMode, kDevModeSize);
     std::memcpy(m_pWholeDevMode, m_pSavedDevMode, kDevModeSize);
-    FreeLockedRecord(m_pSavedDevMode);
+    FreeLockedBlock(m_pSavedDevMode);
     m_pSavedDevMode = nullptr;
     return 1;
 }
