@@ -113,9 +113,16 @@ std::wstring ProgramFolder() {
     return path;
 }
 
+std::wstring ModelFolder() { return ProgramFolder() + L"" QZ_MODEL_FOLDER L"/"; }
+
 bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
     std::wstring source = setup.sourceFolder.empty() ? ProgramFolder() : setup.sourceFolder;
     if (!source.empty() && source.back() != L'\\') source += L'\\';
+    const std::wstring models = ModelFolder();
+    // Built files sit beside the program, generated model files apart.
+    auto built = [&](const std::wstring& name) {
+        return FileExists(source + name) ? source + name : FileExists(models + name) ? models + name : std::wstring();
+    };
 
     wchar_t folder[MAX_PATH] = {};
     DWORD needed = 0;
@@ -150,12 +157,13 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
         if (name.find(L'.') == std::wstring::npos || name.find_first_of(L"\\/:") != std::wstring::npos) continue;
         if (std::find(placed.begin(), placed.end(), Upper(name)) != placed.end()) continue;
         if (Upper(name) == Upper(setup.dataFileName)) continue;
-        if (!FileExists(source + name)) {
+        const std::wstring from = built(name);
+        if (from.empty()) {
             if (std::find(report.missingFiles.begin(), report.missingFiles.end(), name) == report.missingFiles.end())
                 report.missingFiles.push_back(name);
             continue;
         }
-        if (!CopyFileW((source + name).c_str(), (staging + name).c_str(), FALSE)) {
+        if (!CopyFileW(from.c_str(), (staging + name).c_str(), FALSE)) {
             report.error = LastErrorText((L"copying " + name).c_str());
             return false;
         }

@@ -43,3 +43,5 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report);
 
 // The folder of the running program, with a trailing backslash.
 std::wstring ProgramFolder();
+// The folder the build writes the model files into, with a trailing slash.
+std::wstring ModelFolder();

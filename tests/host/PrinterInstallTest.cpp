@@ -39,7 +39,8 @@ TEST(PrinterInstall, InstallsTheDemoPrinterAndAgainInPlace) {
     EXPECT_EQ(FileName(driver->pDataFile), kDemoDataFile);
     std::vector<std::wstring> dependent;
     for (const wchar_t* p = driver->pDependentFiles; p && *p; p += wcslen(p) + 1) dependent.push_back(FileName(p));
-    for (const wchar_t* name : {L"QZKAPA64.DLL", L"QZTOOL64.DLL"})
+    for (const wchar_t* name :
+         {L"QZKAPA64.DLL", L"QZTOOL64.DLL", L"QZDRRS64.DLL", L"QZDRRE64.DLL", L"QZDEMO.CFG", L"QZDEMO052B.CFG"})
         EXPECT_NE(std::find(dependent.begin(), dependent.end(), name), dependent.end()) << name;
     EXPECT_NE(GetFileAttributesW(driver->pConfigFile), INVALID_FILE_ATTRIBUTES) << "copied into the driver folder";
 

@@ -185,7 +185,7 @@ TEST_F(FlnxOfDemo, ModuleNamesAndFolders) {
 TEST_F(FlnxOfDemo, ModelConfigurationPathIsKeptFromTheFirstSuccess) {
     wchar_t first[MAX_PATH], later[MAX_PATH];
     ASSERT_EQ(flnx.GetCfgFilePath(first, MAX_PATH, nullptr), 1);
-    EXPECT_TRUE(wcsstr(first, L"\\QZD100.CFG"));
+    EXPECT_TRUE(wcsstr(first, L"\\QZDEMO.CFG"));
     ASSERT_EQ(flnx.GetCfgFilePath(later, MAX_PATH, L"V9"), 1);
     EXPECT_STREQ(later, first);
 }
