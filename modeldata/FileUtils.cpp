@@ -1,0 +1,70 @@
+#include "FileUtils.h"
+
+#include <cstdlib>
+
+#include "driverentry/StringHelpers.h"
+
+namespace {
+
+constexpr int kMulDivOverflow = 3;
+
+}  // namespace
+
+VxUtilFileBuffer::VxUtilFileBuffer(const wchar_t* path, char** data, DWORD* size) {
+    wchar_t name[MAX_PATH + 1] = {};
+    SafeCopyW(name, MAX_PATH + 1, path ? path : L"");
+    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw kFileOpenFailed;
+    try {
+        LARGE_INTEGER length = {};
+        if (!GetFileSizeEx(file, &length) || length.QuadPart >= 0x80000000LL) throw kFileReadFailed;
+        const DWORD count = static_cast<DWORD>(length.QuadPart);
+        char* buffer = Allocate(count);
+        DWORD read = 0;
+        int result = ReadFileBlock(file, count, buffer, &read);
+        if (result != 0) throw result;
+        if (data) *data = buffer;
+        if (size) *size = read;
+    } catch (...) {
+        CloseFileHandle(file);
+        Free();
+        throw;
+    }
+    CloseFileHandle(file);
+}
+
+VxUtilFileBuffer::~VxUtilFileBuffer() { Free(); }
+
+void CloseFileHandle(HANDLE& file) {
+    if (file != INVALID_HANDLE_VALUE && CloseHandle(file)) file = INVALID_HANDLE_VALUE;
+}
+
+int ReadFileBlock(HANDLE& file, DWORD count, void* buffer, DWORD* read) {
+    if (buffer == nullptr) return kFileNoBuffer;
+    DWORD done = 0;
+    BOOL ok = ReadFile(file, buffer, count, &done, nullptr);
+    if (read) *read = done;
+    return ok ? 0 : kFileReadFailed;
+}
+
+bool FindFileExists(const wchar_t* path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+int MulDivRound(int* out, int a, int b, int divisor) {
+    if (divisor == 0) return kMulDivOverflow;
+    const unsigned long long magnitude =
+        (static_cast<unsigned long long>(std::llabs(a)) * static_cast<unsigned long long>(std::llabs(b)) +
+         static_cast<unsigned long long>(std::llabs(divisor)) / 2) /
+        static_cast<unsigned long long>(std::llabs(divisor));
+    const bool negative = ((a < 0) ^ (b < 0) ^ (divisor < 0)) != 0;
+    const long long result = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (result < -2147483648LL || result > 2147483647LL) return kMulDivOverflow;
+    *out = static_cast<int>(result);
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <climits>
+#include <string>
+
+#include "FileUtils.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct MulDivCase {
+    int a, b, divisor;
+    int result;  // 3: overflow
+    int out;
+};
+
+class MulDivRounding : public testing::TestWithParam<MulDivCase> {};
+
+TEST_P(MulDivRounding, RoundsHalvesAwayFromZero) {
+    const MulDivCase& c = GetParam();
+    int out = 12345;
+    EXPECT_EQ(MulDivRound(&out, c.a, c.b, c.divisor), c.result);
+    EXPECT_EQ(out, c.result == 0 ? c.out : 12345);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MulDivRounding,
+    testing::Values(MulDivCase{7, 1, 2, 0, 4}, MulDivCase{-7, 1, 2, 0, -4}, MulDivCase{5, 3, -2, 0, -8},
+                    MulDivCase{254, 100, 360, 0, 71}, MulDivCase{-254, -100, 360, 0, 71},
+                    MulDivCase{INT_MAX, 2, 1, 3, 0}, MulDivCase{INT_MIN, 1, 1, 0, INT_MIN},
+                    MulDivCase{INT_MIN, 1, -1, 3, 0}, MulDivCase{INT_MIN, INT_MIN, INT_MIN, 0, INT_MIN},
+                    MulDivCase{0, -5, 3, 0, 0}, MulDivCase{1, 1, 0, 3, 0}));
+
+class FileBuffer : public testing::Test {
+protected:
+    std::wstring Write(const wchar_t* name, const std::string& bytes) {
+        std::wstring path = scratch.File(name);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+        return path;
+    }
+    ScratchFolder scratch;
+};
+
+TEST_F(FileBuffer, ReadsTheWholeFile) {
+    std::wstring path = Write(L"data.txt", std::string("a\0b\r\nc", 6));
+    char* data = nullptr;
+    DWORD size = 99;
+    VxUtilFileBuffer buffer(path.c_str(), &data, &size);
+    ASSERT_EQ(size, 6u);
+    EXPECT_EQ(std::string(data, size), std::string("a\0b\r\nc", 6));
+    EXPECT_EQ(data, buffer.Data());
+}
+
+TEST_F(FileBuffer, EmptyFileGivesNoBytes) {
+    std::wstring path = Write(L"empty.txt", "");
+    char* data = nullptr;
+    DWORD size = 99;
+    VxUtilFileBuffer buffer(path.c_str(), &data, &size);
+    EXPECT_EQ(size, 0u);
+    EXPECT_NE(data, nullptr);
+}
+
+TEST_F(FileBuffer, MissingFileThrowsItsCode) {
+    char* data = nullptr;
+    DWORD size = 0;
+    try {
+        VxUtilFileBuffer buffer(scratch.File(L"missing.txt").c_str(), &data, &size);
+        FAIL() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, kFileOpenFailed);
+    }
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(FileBuffer, HandleHelpers) {
+    std::wstring path = Write(L"one.dat", "xyz");
+    EXPECT_TRUE(FindFileExists(scratch.File(L"*.dat").c_str()));
+    EXPECT_FALSE(FindFileExists(scratch.File(L"*.none").c_str()));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[8] = {};
+    DWORD read = 0;
+    EXPECT_EQ(ReadFileBlock(file, 8, nullptr, &read), kFileNoBuffer);
+    EXPECT_EQ(ReadFileBlock(file, 8, bytes, &read), 0);
+    EXPECT_EQ(read, 3u);
+    CloseFileHandle(file);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    CloseFileHandle(file);
+    EXPECT_EQ(ReadFileBlock(file, 8, bytes, &read), kFileReadFailed);
+}
+
+}  // namespace
