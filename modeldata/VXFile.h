@@ -28,6 +28,7 @@ public:
 
     const wchar_t* GetFileName() const { return m_szFileName; }
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    HANDLE GetHandle() const { return m_hFile; }
     int IsValid() const { return m_bValid; }
 
 protected:
