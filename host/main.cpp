@@ -10,7 +10,9 @@
 
 #include "PrinterInstall.h"
 #include "driverentry/ToolLibrary.h"
+#include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
+#include "modeldata/ResourceStrings.h"
 
 namespace {
 
@@ -29,6 +31,59 @@ int Install() {
     }
     wprintf(L"install: done\n");
     return 0;
+}
+
+// The model tables of a printer, as the settings object holds them.
+class PrinterModel : public virtual CCfgDat {
+public:
+    PrinterModel(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {
+        Reg().Init(printerName, modelName, printer);
+        Flnx().Init(printerName, modelName, printer);
+    }
+};
+
+int Count(CCfgDat& model, int (CCfgDat::*count)(int*)) {
+    int value = 0;
+    (model.*count)(&value);
+    return value;
+}
+
+// What the loaded model configuration holds, with the paper names of the
+// user-interface resource module.
+void ShowModel(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {
+    PrinterModel model(printerName, modelName, printer);
+    if (!model.EnsureLoaded()) {
+        wprintf(L"info: model configuration not loaded\n");
+        return;
+    }
+    BYTE deviceKey[kDeviceKeySize];
+    model.GetDeviceKey(deviceKey);
+    WORD variant = model.FindModelEntry(deviceKey + 8);
+    wchar_t suffix[kVariantSuffixChars];
+    model.GetVariantSuffix(variant, suffix);
+    int own = 0;
+    model.GetInfo112(&own);
+    wprintf(L"info: model configuration loaded: variant %u (suffix %ls), file of variant %d\n", variant, suffix, own);
+    wprintf(L"info: model tables: %d papers, %d sources, %d media, %d print modes, items %d/%d/%d, "
+            L"%d user settings, %d user papers, %d roll widths\n",
+            Count(model, &CCfgDat::GetDat1Count), Count(model, &CCfgDat::GetDat3Count),
+            Count(model, &CCfgDat::GetDat6Count), Count(model, &CCfgDat::GetDat8Count),
+            Count(model, &CCfgDat::GetItemCountA), Count(model, &CCfgDat::GetItemCountB),
+            Count(model, &CCfgDat::GetItemCountC), Count(model, &CCfgDat::GetItemCountD),
+            Count(model, &CCfgDat::GetItemCountE), Count(model, &CCfgDat::GetLfpCount));
+    wchar_t modulePath[MAX_PATH];
+    if (!model.Flnx().GetUIResModulePath(modulePath, MAX_PATH)) return;
+    CDriverUIResource resources(
+        LoadLibraryExW(modulePath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_AS_DATAFILE));
+    wprintf(L"info: papers:");
+    for (int i = 0, papers = Count(model, &CCfgDat::GetDat1Count); i < papers; ++i) {
+        int id = 0;
+        std::wstring name;
+        model.GetDat1Field0(i, &id);
+        if (resources.m_hModule) LoadResourceStringW(resources.m_hModule, name, static_cast<UINT>(id));
+        wprintf(L"%ls %d \"%ls\"", i ? L"," : L"", id, name.c_str());
+    }
+    wprintf(L"\n");
 }
 
 const wchar_t* ToolStatusText(ToolQueryStatus status) {
@@ -70,6 +125,7 @@ int Info(const wchar_t* printerName) {
     if (flnx.GetUcfFilePath(text, MAX_PATH, nullptr)) wprintf(L"info: user custom file %ls\n", text);
     if (flnx.GetWatFilePath(text, MAX_PATH, 0)) wprintf(L"info: watermark file %ls\n", text);
     if (flnx.GetQtmModulePath(text, MAX_PATH)) wprintf(L"info: tool library %ls\n", text);
+    ShowModel(printerName, driverName, printer);
 
     ToolQuery tool;
     ToolQueryStatus status = tool.Run(flnx, printerName, driverName, true);
