@@ -352,6 +352,22 @@ TEST_F(ModelFileOfPrinter, MissingFileFailsAndIsLookedForAgain) {
     DeleteFileW(path.c_str());
 }
 
+// The second variant's file named by the driver data file but not there:
+// no load, and the plain file is not taken in its place.
+TEST(VariantFile, MissingVariantFileFailsTheLoad) {
+    std::wstring name = VariantPrinter(L"MissingVariant", {FileKey(L"CfgFileI052B", L"QZT_NOVAR.CFG")});
+    PrinterHandle printer(name);
+    TestCfgDat m(name, printer.get());
+    ASSERT_EQ(m.LoadVariantTable(), 1);
+    BYTE stored[kDeviceKeySize] = {1, 0, 0, 0, 3};
+    ASSERT_EQ(m.GetModelKey(1, stored + 8), 1);
+    ASSERT_EQ(m.Reg().SetIdValue(kDeviceKeyValueId, stored, kDeviceKeySize, kViewDefault), ERROR_SUCCESS);
+    int count = 7;
+    EXPECT_EQ(m.GetDat1Count(&count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(m.errors.empty());
+}
+
 // ------------------------------------------------- file images in memory
 
 // A file image placed so that its last byte is the last readable byte before
