@@ -48,13 +48,6 @@ bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, Driv
     return false;
 }
 
-// Copies a name that fits a buffer of MAX_PATH characters.
-bool CopyName(wchar_t* out, const wchar_t* name) {
-    if (!out || !name || !*name || wcslen(name) >= MAX_PATH) return false;
-    wcscpy(out, name);
-    return true;
-}
-
 }  // namespace
 
 BOOL OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
@@ -116,7 +109,7 @@ BOOL GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wc
     std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return FALSE;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
-    bool copied = CopyName(driverName, info->pDriverName);
-    copied = CopyName(portName, info->pPortName) || copied;
+    bool copied = CopyText(driverName, MAX_PATH, info->pDriverName);
+    copied = CopyText(portName, MAX_PATH, info->pPortName) || copied;
     return copied;
 }

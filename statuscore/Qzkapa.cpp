@@ -51,14 +51,6 @@ bool IsFullPath(const wchar_t* path) {
     return (iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\');
 }
 
-bool FileFound(const wchar_t* path) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(path, &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
-}
-
 wchar_t* HeapCopy(const wchar_t* text) {
     size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
     auto* copy = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
@@ -130,7 +122,7 @@ bool CQzkapaBinding::Bind(int mode, const wchar_t* name) {
             path = LocateQzkapaByDriver(name);
         // Only a full path is loaded: a bare name would be looked for along
         // the search order, the current folder among it.
-        if (!path.IsEmpty() && IsFullPath(path) && FileFound(path)) {
+        if (!path.IsEmpty() && IsFullPath(path) && FileExists(path)) {
             m_module = LoadLibraryW(path);
             if (m_module) {
                 m_loadedHere = true;

@@ -13,19 +13,10 @@ std::wstring InDriverDir(const wchar_t* name) { return TestDriverDirectory() + L
 
 bool SameFile(const CRefString& a, const std::wstring& b) { return _wcsicmp(a, b.c_str()) == 0; }
 
-// Printers whose data files name the broker in three ways: not at all (the
-// default file), the broker lacking two ordinals, and a file that is not
-// there.
 class QzkapaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        installed_ = PlaceInDriverDirectory(L"QZKAPA64.DLL") && PlaceInDriverDirectory(L"QZKAPX64.DLL") &&
-                     InstallTestPrinter({L"QZ Broker Default", L"QZ Broker Default Printer", L"QZSCBKD.DAT", L"",
-                                         L"", ""}) &&
-                     InstallTestPrinter({L"QZ Broker Partial", L"QZ Broker Partial Printer", L"QZSCBKP.DAT", L"",
-                                         L"", "QZKAPA0164=QZKAPX64.DLL\r\n"}) &&
-                     InstallTestPrinter({L"QZ Broker Missing", L"QZ Broker Missing Printer", L"QZSCBKM.DAT", L"",
-                                         L"", "QZKAPA0164=QZNONE64.DLL\r\n"});
+        installed_ = InstallBrokerTestPrinters();
         HKEY key;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMachineKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
             ERROR_SUCCESS) {

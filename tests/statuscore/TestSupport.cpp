@@ -107,3 +107,12 @@ bool InstallTestPrinter(const TestDriverSpec& spec) {
     }
     return GetLastError() == ERROR_PRINTER_ALREADY_EXISTS;
 }
+
+bool InstallBrokerTestPrinters() {
+    return PlaceInDriverDirectory(L"QZKAPA64.DLL") && PlaceInDriverDirectory(L"QZKAPX64.DLL") &&
+           InstallTestPrinter({L"QZ Broker Default", L"QZ Broker Default Printer", L"QZSCBKD.DAT", L"", L"", ""}) &&
+           InstallTestPrinter({L"QZ Broker Partial", L"QZ Broker Partial Printer", L"QZSCBKP.DAT", L"", L"",
+                               "QZKAPA0164=QZKAPX64.DLL\r\n"}) &&
+           InstallTestPrinter({L"QZ Broker Missing", L"QZ Broker Missing Printer", L"QZSCBKM.DAT", L"", L"",
+                               "QZKAPA0164=QZNONE64.DLL\r\n"});
+}

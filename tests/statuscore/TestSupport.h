@@ -13,6 +13,11 @@ struct TestDriverSpec {
 
 // Installs (or refreshes) the driver and its printer; true on success.
 bool InstallTestPrinter(const TestDriverSpec& spec);
+// Printers "QZ Broker Default/Partial/Missing Printer" of the drivers of
+// those names, whose data files name no broker (the default file), the
+// broker lacking two ordinals, and a broker file that is not there; both
+// brokers placed beside their drivers.
+bool InstallBrokerTestPrinters();
 std::wstring PrinterDriverDirectory();
 // The folder the test printers' driver files are copied to.
 std::wstring TestDriverDirectory();
