@@ -96,10 +96,12 @@ template <class Query>
 bool RegKeyWrapper::ReadText(Query query, CRefString& text, DWORD size) {
     if (size == 0 && query(nullptr, &size) != ERROR_SUCCESS) return false;
     if (size > 0x7FFFFFF0) return false;
-    // Two zero bytes past the value end the text, also after an odd size.
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size + 4]());
+    // The read may fill size + 2 bytes; zeros past that end the text, also
+    // after an odd count.
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size + 6]());
     if (!buffer) return false;
-    if (query(buffer.get(), &size) != ERROR_SUCCESS) return false;
+    DWORD room = size + 2;
+    if (query(buffer.get(), &room) != ERROR_SUCCESS) return false;
     text = reinterpret_cast<const wchar_t*>(buffer.get());
     return true;
 }

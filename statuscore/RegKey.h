@@ -23,8 +23,8 @@ public:
     CRefString EnumValue(DWORD index);
     BOOL DeleteKeyTree(const wchar_t* subkey);
 
-    // Size 0 asks the value's size first; a size gives a buffer of that
-    // many bytes. Anything but a successful read gives the default.
+    // Size 0 asks the value's size first; otherwise at most size + 2 bytes
+    // are read. Anything but a successful read gives the default.
     CRefString QueryString(const wchar_t* name, const wchar_t* defaultText = L"", DWORD size = 0);
     // The same, telling a failed read apart from an empty text.
     bool ReadString(const wchar_t* name, CRefString& text, DWORD size = 0);

@@ -47,6 +47,8 @@ TEST_F(RegKeyWrapperTest, ValuesReadBackOrGiveTheirDefaults) {
 
     EXPECT_EQ(Text(key.QueryString(L"Name", L"none")), L"QZ printer");
     EXPECT_EQ(Text(key.QueryString(L"Name", L"none", 22)), L"QZ printer") << "an exact size";
+    EXPECT_EQ(Text(key.QueryString(L"Name", L"none", 20)), L"QZ printer") << "the text without its zero";
+    EXPECT_EQ(Text(key.QueryString(L"Name", L"none", 19)), L"none");
     EXPECT_EQ(Text(key.QueryString(L"Name", L"none", 8)), L"none") << "a size too small";
     EXPECT_EQ(Text(key.QueryString(L"Missing", L"none")), L"none");
     EXPECT_EQ(key.QueryDword(L"Timer", 7), 10u);
