@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 const wchar_t kDemoPrinterName[] = L"VEXOR QZ-100 Demo";
 const wchar_t kDemoDriverName[] = L"VEXOR QZ-100 Demo";
@@ -19,6 +20,13 @@ namespace {
 constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
 constexpr wchar_t kRenderingModuleKey[] = L"OutputModuleI";
 constexpr wchar_t kPort[] = L"FILE:";
+// The status library's files go with the driver too: the setup data places
+// them in the driver's folder and the model's profile names them there.
+#if defined(_WIN64)
+const wchar_t* const kStatusFiles[] = {L"QZSTAT64.DLL", L"QZSRES64.DLL", L"QZ100ST.INI"};
+#else
+const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100ST.INI"};
+#endif
 
 std::wstring Upper(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
@@ -151,6 +159,7 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
     for (const std::wstring& name : [&] {
              std::vector<std::wstring> names = {configFile, driverFile};
              for (auto& v : FileSectionValues(dataFile)) names.push_back(v);
+             names.insert(names.end(), std::begin(kStatusFiles), std::end(kStatusFiles));
              return names;
          }()) {
         // Only file names count: some keys hold numbers or modes.

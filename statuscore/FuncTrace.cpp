@@ -9,11 +9,6 @@ bool g_traceOn = false;
 // One counter for every scope of the process; threads mix their indentation.
 std::atomic<int> g_traceDepth[1] = {0};
 
-// Read at load so that the first traced export already sees the switch.
-struct TraceSwitchLoader {
-    TraceSwitchLoader() { LoadTraceSwitch(); }
-} g_traceSwitchLoader;
-
 }  // namespace
 
 void LoadTraceSwitch() {

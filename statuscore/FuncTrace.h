@@ -4,7 +4,8 @@
 #include <windows.h>
 #include "RefString.h"
 
-// Reads the user's trace switch; the library does it once when it loads.
+// Reads the user's trace switch; the library does it once when it loads,
+// with its profile values.
 void LoadTraceSwitch();
 bool IsTraceOn();
 // Open scopes of the process (all threads share the one counter).

@@ -2,65 +2,87 @@
 #include "StatusHelpers.h"
 #include <winspool.h>
 #include <cwchar>
-#include <memory>
 #include <new>
 
 namespace {
 
-class PrinterHandle {
-public:
-    ~PrinterHandle() {
-        if (m_handle) ClosePrinter(m_handle);
-    }
-    bool Open(const wchar_t* name) {
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-        return OpenPrinterW(const_cast<wchar_t*>(name), &m_handle, &defaults) != 0;
-    }
-    HANDLE get() const { return m_handle; }
+// Asks `query` for the size first, then into a zeroed block of that size.
+template <class Query>
+std::unique_ptr<BYTE[]> QueryBlock(Query query) {
+    DWORD needed = 0;
+    query(nullptr, 0, &needed);
+    if (needed == 0) return nullptr;
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
+    if (!block || !query(block.get(), needed, &needed)) return nullptr;
+    return block;
+}
 
-private:
-    HANDLE m_handle = nullptr;
-};
-
-void FillFrom(const DRIVER_INFO_3W& info, DriverFiles& files) {
+// DRIVER_INFO_2W and DRIVER_INFO_3W begin alike.
+template <class Info>
+void FillFrom(const Info& info, DriverFiles& files) {
     files.driverName = info.pName;
-    CRefString driverPath = info.pDriverPath;
-    int slash = driverPath.ReverseFind(L'\\');
-    files.driverDir = slash >= 0 ? driverPath.Left(slash) : driverPath;
-    files.dataFile = info.pDataFile;
+    files.driverPath = info.pDriverPath;
+    int slash = files.driverPath.ReverseFind(L'\\');
+    files.driverDir = slash >= 0 ? files.driverPath.Left(slash) : files.driverPath;
+    files.dataFileEntry = info.pDataFile;
+    files.dataFile = files.dataFileEntry;
     if (!wcschr(files.dataFile, L'\\') && !files.driverDir.IsEmpty())
         files.dataFile = files.driverDir + L"\\" + files.dataFile;
 }
 
-}  // namespace
-
-bool GetDriverFilesByPrinter(const CRefString& printerName, DriverFiles& files) {
-    PrinterHandle printer;
-    if (printerName.IsEmpty() || !printer.Open(printerName)) return false;
-    DWORD needed = 0;
-    GetPrinterDriverW(printer.get(), nullptr, 3, nullptr, 0, &needed);
-    if (needed == 0) return false;
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]());
-    if (!buffer || !GetPrinterDriverW(printer.get(), nullptr, 3, buffer.get(), needed, &needed)) return false;
-    FillFrom(*reinterpret_cast<DRIVER_INFO_3W*>(buffer.get()), files);
-    return true;
-}
-
-bool GetDriverFilesByDriver(const CRefString& driverName, DriverFiles& files) {
-    if (driverName.IsEmpty()) return false;
-    DWORD needed = 0, count = 0;
-    EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
-    if (needed == 0) return false;
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]());
-    if (!buffer || !EnumPrinterDriversW(nullptr, nullptr, 3, buffer.get(), needed, &needed, &count)) return false;
-    auto* drivers = reinterpret_cast<DRIVER_INFO_3W*>(buffer.get());
+template <class Info>
+bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, DriverFiles& files) {
+    DWORD count = 0;
+    std::unique_ptr<BYTE[]> block = QueryBlock([&](BYTE* buffer, DWORD size, DWORD* needed) {
+        return EnumPrinterDriversW(nullptr, nullptr, level, buffer, size, needed, &count);
+    });
+    if (!block) return false;
+    auto* drivers = reinterpret_cast<Info*>(block.get());
     for (DWORD i = 0; i < count; ++i) {
-        if (drivers[i].pName && wcscmp(drivers[i].pName, driverName) == 0) {
+        const wchar_t* name = drivers[i].pName;
+        if (name && (ignoreCase ? _wcsicmp(name, driverName) : wcscmp(name, driverName)) == 0) {
             FillFrom(drivers[i], files);
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+BOOL OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    return OpenPrinterW(const_cast<wchar_t*>(name), handle, &defaults);
+}
+
+PrinterHandle::~PrinterHandle() {
+    if (m_handle) ClosePrinter(m_handle);
+}
+
+std::unique_ptr<BYTE[]> ReadPrinterInfo2(HANDLE printer) {
+    return QueryBlock([&](BYTE* buffer, DWORD size, DWORD* needed) {
+        return GetPrinterW(printer, 2, buffer, size, needed);
+    });
+}
+
+bool GetDriverFilesByHandle(HANDLE printer, DriverFiles& files) {
+    std::unique_ptr<BYTE[]> block = QueryBlock([&](BYTE* buffer, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(printer, nullptr, 3, buffer, size, needed);
+    });
+    if (!block) return false;
+    FillFrom(*reinterpret_cast<DRIVER_INFO_3W*>(block.get()), files);
+    return true;
+}
+
+bool GetDriverFilesByPrinter(const CRefString& printerName, DriverFiles& files) {
+    PrinterHandle printer;
+    return printer.Open(printerName) && GetDriverFilesByHandle(printer.get(), files);
+}
+
+bool GetDriverFilesByDriver(const CRefString& driverName, DriverFiles& files, DWORD level, bool ignoreCase) {
+    if (driverName.IsEmpty()) return false;
+    if (level == 2) return FindDriver<DRIVER_INFO_2W>(driverName, level, ignoreCase, files);
+    return FindDriver<DRIVER_INFO_3W>(driverName, 3, ignoreCase, files);
 }
 
 CRefString SetupDataFileOf(const DriverFiles& files) {
@@ -75,4 +97,19 @@ CRefString SetupDataFileOf(const DriverFiles& files) {
     if (!name[0]) return CRefString();
     if (files.driverDir.IsEmpty()) return CRefString(name);
     return files.driverDir + L"\\" + name;
+}
+
+BOOL GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName) {
+    return GetPrinterDriverAndPort(printerName, driverName, nullptr);
+}
+
+BOOL GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wchar_t* portName) {
+    PrinterHandle printer;
+    if (!printer.Open(printerName)) return FALSE;
+    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
+    if (!block) return FALSE;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
+    bool copied = CopyText(driverName, MAX_PATH, info->pDriverName);
+    copied = CopyText(portName, MAX_PATH, info->pPortName) || copied;
+    return copied;
 }

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <climits>
+#include <cstddef>
 
 namespace {
 
@@ -14,7 +15,10 @@ struct EmptyBuffer {
 // Every empty string points here. Its count is never changed and nothing is
 // ever written to it.
 EmptyBuffer g_emptyBuffer = {{-1, 0, 0}, {0}};
-wchar_t* const g_emptyText = g_emptyBuffer.header.text();
+// Constant so that strings of other files' global objects are safe to build
+// before this file's own initialisation has run.
+constinit wchar_t* const g_emptyText = g_emptyBuffer.text;
+static_assert(offsetof(EmptyBuffer, text) == sizeof(CRefStringData));
 
 HMODULE g_resourceModule = nullptr;
 

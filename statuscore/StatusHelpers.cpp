@@ -54,6 +54,24 @@ int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT 
     return MessageBoxW(owner, text, caption, RtlMessageBoxStyle(text, caption, style));
 }
 
+BOOL FileExists(const wchar_t* path) {
+    if (!HasText(path)) return FALSE;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(path, &data);
+    if (find == INVALID_HANDLE_VALUE) return FALSE;
+    FindClose(find);
+    return TRUE;
+}
+
+BOOL CopyText(wchar_t* out, int size, const wchar_t* text) {
+    if (!out || size <= 0) return FALSE;
+    out[0] = 0;
+    size_t length = text ? wcslen(text) : 0;
+    if (length == 0 || length >= static_cast<size_t>(size)) return FALSE;
+    wmemcpy(out, text, length + 1);
+    return TRUE;
+}
+
 BOOL IsChmFile(const wchar_t* name) {
     if (!name) return FALSE;
     const wchar_t* dot = wcsrchr(name, L'.');

@@ -16,5 +16,12 @@ int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT 
 UINT RtlMessageBoxStyle(const wchar_t* text, const wchar_t* caption, UINT style);
 BOOL HasRtlChars(const wchar_t* text);
 
+// FindFirstFileW finds the file or folder.
+BOOL FileExists(const wchar_t* path);
+inline bool HasText(const wchar_t* text) { return text && *text; }
+// Copies a non-empty text that fits `size` characters with its zero; the
+// output is "" otherwise.
+BOOL CopyText(wchar_t* out, int size, const wchar_t* text);
+
 BOOL IsChmFile(const wchar_t* name);
 int AnsiStrNICmp(const char* a, const char* b, int count);

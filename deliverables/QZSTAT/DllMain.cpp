@@ -1,6 +1,11 @@
 #include <windows.h>
+#include "Configuration.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        // The module of the library's own dialogs and default resources.
+        SetStatusModule(instance);
+    }
     return TRUE;
 }

@@ -216,7 +216,7 @@ protected:
                                          L"QZSCMISS.DAT", L"QZSCMISS.SAD", L""});
     }
     void SetUp() override { ASSERT_TRUE(installed_); }
-    static std::wstring DriverDir() { return PrinterDriverDirectory() + L"\\3"; }
+    static std::wstring DriverDir() { return TestDriverDirectory(); }
     static bool installed_;
 };
 bool SetupDataSpoolerTest::installed_ = false;

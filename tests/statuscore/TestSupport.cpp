@@ -44,6 +44,26 @@ std::wstring PrinterDriverDirectory() {
     return dir;
 }
 
+std::wstring TestDriverDirectory() { return PrinterDriverDirectory() + L"\\3"; }
+
+bool PlaceInDriverDirectory(const wchar_t* name) {
+    std::wstring target = TestDriverDirectory() + L"\\" + name;
+    return FileExists(target) || CopyFileW(ProgramFolderFile(name).c_str(), target.c_str(), TRUE);
+}
+
+StandinLogCapture::StandinLogCapture() {
+    m_path = TempFolder() + L"qzsc-standin.log";
+    DeleteFileW(m_path.c_str());
+    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", m_path.c_str());
+}
+
+StandinLogCapture::~StandinLogCapture() {
+    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", nullptr);
+    DeleteFileW(m_path.c_str());
+}
+
+void DeleteUserTree(const wchar_t* path) { RegDeleteTreeW(HKEY_CURRENT_USER, path); RegDeleteKeyW(HKEY_CURRENT_USER, path); }
+
 bool InstallTestPrinter(const TestDriverSpec& spec) {
     std::wstring stage = TempFolder() + L"qzsc-stage\\";
     CreateDirectoryW(stage.c_str(), nullptr);
@@ -51,6 +71,7 @@ bool InstallTestPrinter(const TestDriverSpec& spec) {
     if (!CopyFileW(ProgramFolderFile(L"qzsc_dummydrv.dll").c_str(), dll.c_str(), FALSE)) return false;
     std::wstring data = stage + spec.dataFileName;
     std::string section = "[User Mode Printer Driver Information]\r\nDriverName=" + Narrow(spec.driverName) + "\r\n";
+    section += spec.extraDataLines;
     if (!spec.setupDataName.empty()) section += "SADatI=" + Narrow(spec.setupDataName) + "\r\n";
     if (!WriteBytes(data, section)) return false;
 
@@ -85,4 +106,13 @@ bool InstallTestPrinter(const TestDriverSpec& spec) {
         return true;
     }
     return GetLastError() == ERROR_PRINTER_ALREADY_EXISTS;
+}
+
+bool InstallBrokerTestPrinters() {
+    return PlaceInDriverDirectory(L"QZKAPA64.DLL") && PlaceInDriverDirectory(L"QZKAPX64.DLL") &&
+           InstallTestPrinter({L"QZ Broker Default", L"QZ Broker Default Printer", L"QZSCBKD.DAT", L"", L"", ""}) &&
+           InstallTestPrinter({L"QZ Broker Partial", L"QZ Broker Partial Printer", L"QZSCBKP.DAT", L"", L"",
+                               "QZKAPA0164=QZKAPX64.DLL\r\n"}) &&
+           InstallTestPrinter({L"QZ Broker Missing", L"QZ Broker Missing Printer", L"QZSCBKM.DAT", L"", L"",
+                               "QZKAPA0164=QZNONE64.DLL\r\n"});
 }

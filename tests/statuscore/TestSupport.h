@@ -8,11 +8,23 @@ struct TestDriverSpec {
     std::wstring dataFileName;   // driver data file made for the driver
     std::wstring setupDataName;  // its "SADatI" key; empty: no key
     std::wstring setupSource;    // file copied into the driver folder; empty: none
+    std::string extraDataLines;  // more lines of the data file's section
 };
 
 // Installs (or refreshes) the driver and its printer; true on success.
 bool InstallTestPrinter(const TestDriverSpec& spec);
+// Printers "QZ Broker Default/Partial/Missing Printer" of the drivers of
+// those names, whose data files name no broker (the default file), the
+// broker lacking two ordinals, and a broker file that is not there; both
+// brokers placed beside their drivers.
+bool InstallBrokerTestPrinters();
 std::wstring PrinterDriverDirectory();
+// The folder the test printers' driver files are copied to.
+std::wstring TestDriverDirectory();
+// Copies a file of the test program's folder into the test printers'
+// driver folder unless it is there already (a loaded library cannot be
+// replaced).
+bool PlaceInDriverDirectory(const wchar_t* name);
 std::wstring FixturePath(const wchar_t* name);
 std::wstring TempFolder();
 // Full path of a file of the test program's own folder.
@@ -20,3 +32,17 @@ std::wstring ProgramFolderFile(const wchar_t* name);
 bool FileExists(const std::wstring& path);
 std::string ReadBytes(const std::wstring& path);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
+
+// Points the stand-ins' call log at a fresh file while it lives.
+class StandinLogCapture {
+public:
+    StandinLogCapture();
+    ~StandinLogCapture();
+    std::string Text() const { return ReadBytes(m_path); }
+
+private:
+    std::wstring m_path;
+};
+
+// A registry key of the current user removed with everything below it.
+void DeleteUserTree(const wchar_t* path);

@@ -1,0 +1,72 @@
+// The process-wide printer information that an export fills once per call,
+// and the model's profile integers beside it.
+#pragma once
+#include <windows.h>
+#include "RefString.h"
+
+class CBaseInfo {
+public:
+    CBaseInfo() = default;
+    // Closes the shared-map handle and ends the registry-broker session.
+    virtual ~CBaseInfo();
+    CBaseInfo(const CBaseInfo&) = delete;
+    CBaseInfo& operator=(const CBaseInfo&) = delete;
+
+    // -1 not usable, 0 usable, 1 usable with a resource library. Empty
+    // profile and resource library texts are looked up; `created` (may be
+    // null) tells whether the printer's monitoring key was made now.
+    int SetPrinterInformation(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
+                              const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
+                              int* created);
+    BOOL IsEnablePrnInfo() const { return m_state >= 0; }
+    int GetState() const { return m_state; }
+
+    const CRefString& GetPrinterName() const { return m_printerName; }
+    const CRefString& GetDriverName() const { return m_driverName; }
+    const CRefString& GetPortName() const { return m_portName; }
+    const CRefString& GetModelID() const { return m_modelId; }
+    const CRefString& GetProfile() const { return m_profile; }
+    const CRefString& GetResDllPath() const { return m_resDllPath; }
+    const CRefString& GetBmpDllPath() const { return m_bmpDllPath; }
+    const CRefString& GetCurrentUserKey() const { return m_currentUserKey; }
+    const CRefString& GetInstallPath() const { return m_installPath; }
+    const CRefString& GetQtmDriverKey() const { return m_qtmDriverKey; }
+    const CRefString& GetUtilityDllPath() const { return m_utilityDllPath; }
+
+    // The shared printer map held by this process; closed with the object.
+    HANDLE GetSharedMap() const { return m_sharedMap; }
+    void SetSharedMap(HANDLE map) { m_sharedMap = map; }
+
+private:
+    CRefString m_printerName;
+    CRefString m_driverName;
+    CRefString m_portName;
+    CRefString m_modelId;
+    CRefString m_profile;
+    CRefString m_resDllPath;
+    CRefString m_bmpDllPath;
+    CRefString m_currentUserKey;
+    CRefString m_installPath;
+    CRefString m_qtmDriverKey;
+    CRefString m_utilityDllPath;
+    HANDLE m_sharedMap = nullptr;
+    int m_state = -1;
+};
+
+struct StatusProfileValues {
+    // Built when the library loads; reads the user's trace switch too.
+    StatusProfileValues();
+
+    int rememberedStatus = -1;   // kept by the status export between calls
+    int inkColorCount = 4;       // "INKCOLORNUM"
+    int setupUtility = 0;        // "SetupUtility"
+    int language = 0;            // "Language"
+    int remoteCommand = 0;       // "SendRScommand"
+    int commErrQuietTime = 0;    // "CommErrDisableTime", milliseconds
+    int maintenanceTanks = 0;    // "MaintenanceTankNum"
+    int isNT = 0;
+    int inkTankView = 0;         // "InkTankViewCtrl"
+    CBaseInfo printerInfo;
+};
+
+StatusProfileValues& StatusProfile();

@@ -1,0 +1,203 @@
+#include "RegKey.h"
+#include "Qzkapa.h"
+#include <memory>
+#include <new>
+
+namespace {
+
+// Holds a name buffer of the process heap for one enumeration step.
+class HeapText {
+public:
+    explicit HeapText(DWORD characters)
+        : m_text(static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, characters * sizeof(wchar_t)))) {}
+    ~HeapText() {
+        if (m_text) HeapFree(GetProcessHeap(), 0, m_text);
+    }
+    HeapText(const HeapText&) = delete;
+    HeapText& operator=(const HeapText&) = delete;
+    wchar_t* get() const { return m_text; }
+
+private:
+    wchar_t* m_text;
+};
+
+constexpr DWORD kNameRoom = 256;
+
+}  // namespace
+
+RegKeyWrapper::RegKeyWrapper(HKEY root, const wchar_t* subkey, BOOL create, REGSAM access) {
+    if (create)
+        Create(root, subkey, access ? access : KEY_ALL_ACCESS);
+    else
+        Open(root, subkey, access ? access : KEY_READ);
+}
+
+RegKeyWrapper::~RegKeyWrapper() { Close(); }
+
+BOOL RegKeyWrapper::Create(HKEY root, const wchar_t* subkey, REGSAM access) {
+    Close();
+    m_access = access;
+    DWORD disposition = 0;
+    HKEY key = nullptr;
+    m_open = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+                             &disposition) == ERROR_SUCCESS;
+    m_hKey = m_open ? key : nullptr;
+    return m_open && disposition == REG_CREATED_NEW_KEY;
+}
+
+BOOL RegKeyWrapper::Open(HKEY root, const wchar_t* subkey, REGSAM access) {
+    Close();
+    m_access = access;
+    HKEY key = nullptr;
+    m_open = RegOpenKeyExW(root, subkey, 0, access, &key) == ERROR_SUCCESS;
+    m_hKey = m_open ? key : nullptr;
+    return m_open;
+}
+
+void RegKeyWrapper::Close() {
+    if (m_hKey) RegCloseKey(m_hKey);
+    m_hKey = nullptr;
+    m_open = 0;
+}
+
+CRefString RegKeyWrapper::EnumKey(DWORD index) {
+    if (!m_open) return CRefString();
+    HeapText name(kNameRoom), className(kNameRoom);
+    if (!name.get() || !className.get()) return CRefString();
+    DWORD nameLength = kNameRoom, classLength = kNameRoom;
+    if (RegEnumKeyExW(m_hKey, index, name.get(), &nameLength, nullptr, className.get(), &classLength, nullptr) !=
+        ERROR_SUCCESS)
+        return CRefString();
+    return CRefString(name.get());
+}
+
+CRefString RegKeyWrapper::EnumValue(DWORD index) {
+    if (!m_open) return CRefString();
+    HeapText name(kNameRoom);
+    if (!name.get()) return CRefString();
+    DWORD nameLength = kNameRoom;
+    if (RegEnumValueW(m_hKey, index, name.get(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return CRefString();
+    return CRefString(name.get());
+}
+
+BOOL RegKeyWrapper::DeleteKeyTree(const wchar_t* subkey) {
+    if (!m_open || !subkey) return FALSE;
+    {
+        RegKeyWrapper child;
+        if (!child.Open(m_hKey, subkey, m_access)) return FALSE;
+        for (CRefString first = child.EnumKey(0); !first.IsEmpty(); first = child.EnumKey(0))
+            if (!child.DeleteKeyTree(first)) return FALSE;
+    }
+    return RegDeleteKeyW(m_hKey, subkey) == ERROR_SUCCESS;
+}
+
+template <class Query>
+bool RegKeyWrapper::ReadText(Query query, CRefString& text, DWORD size) {
+    if (size == 0 && query(nullptr, &size) != ERROR_SUCCESS) return false;
+    if (size > 0x7FFFFFF0) return false;
+    // The read may fill size + 2 bytes; zeros past that end the text, also
+    // after an odd count.
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size + 6]());
+    if (!buffer) return false;
+    DWORD room = size + 2;
+    if (query(buffer.get(), &room) != ERROR_SUCCESS) return false;
+    text = reinterpret_cast<const wchar_t*>(buffer.get());
+    return true;
+}
+
+bool RegKeyWrapper::ReadString(const wchar_t* name, CRefString& text, DWORD size) {
+    if (!m_open) return false;
+    return ReadText(
+        [&](BYTE* data, DWORD* bytes) { return RegQueryValueExW(m_hKey, name, nullptr, nullptr, data, bytes); }, text,
+        size);
+}
+
+CRefString RegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* defaultText, DWORD size) {
+    CRefString text;
+    if (!ReadString(name, text, size)) text = defaultText;
+    return text;
+}
+
+BOOL RegKeyWrapper::SetString(const wchar_t* name, const wchar_t* text) {
+    if (!m_open) return FALSE;
+    if (!text) text = L"";
+    DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
+    return RegSetValueExW(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
+}
+
+DWORD RegKeyWrapper::QueryDword(const wchar_t* name, DWORD defaultValue) {
+    if (!m_open) return defaultValue;
+    DWORD cell = defaultValue, size = sizeof(cell);
+    if (RegQueryValueExW(m_hKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS)
+        return defaultValue;
+    return cell;
+}
+
+BOOL RegKeyWrapper::SetDword(const wchar_t* name, DWORD value) {
+    if (!m_open) return FALSE;
+    return RegSetValueExW(m_hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+           ERROR_SUCCESS;
+}
+
+DWORD RegKeyWrapper::GetStatusSize() {
+    DWORD size = 0;
+    if (!m_open || RegQueryValueExW(m_hKey, L"Status", nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return 0;
+    return size;
+}
+
+BYTE* RegKeyWrapper::ReadStatusBlob(DWORD* size) {
+    if (size) *size = 0;
+    DWORD bytes = GetStatusSize();
+    if (bytes == 0) return nullptr;
+    BYTE* block = new (std::nothrow) BYTE[bytes];
+    if (!block) return nullptr;
+    if (RegQueryValueExW(m_hKey, L"Status", nullptr, nullptr, block, &bytes) != ERROR_SUCCESS) {
+        delete[] block;
+        return nullptr;
+    }
+    if (size) *size = bytes;
+    return block;
+}
+
+QzkapaRegKeyWrapper::QzkapaRegKeyWrapper(const wchar_t* subkey, REGSAM access) {
+    m_access = access ? access : KEY_READ;
+    HKEY key = nullptr;
+    LONG result = QzkapaSessionOpen() ? QzkapaBinding().OpenKey(HKEY_LOCAL_MACHINE, subkey, m_access, &key)
+                                      : RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, m_access, &key);
+    m_open = result == ERROR_SUCCESS;
+    m_hKey = m_open ? key : nullptr;
+}
+
+QzkapaRegKeyWrapper::~QzkapaRegKeyWrapper() { Close(); }
+
+void QzkapaRegKeyWrapper::Close() {
+    if (m_hKey) {
+        if (QzkapaSessionOpen())
+            QzkapaBinding().CloseKey(m_hKey);
+        else
+            RegCloseKey(m_hKey);
+    }
+    m_hKey = nullptr;
+    m_open = 0;
+}
+
+CRefString QzkapaRegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* defaultText, DWORD size) {
+    if (!QzkapaSessionOpen()) return RegKeyWrapper::QueryString(name, defaultText, size);
+    CRefString text;
+    bool read = m_open && ReadText(
+                              [&](BYTE* data, DWORD* bytes) {
+                                  return QzkapaBinding().QueryValue(m_hKey, name, data, bytes);
+                              },
+                              text, size);
+    if (!read) text = defaultText;
+    return text;
+}
+
+DWORD QzkapaRegKeyWrapper::QueryDword(const wchar_t* name) {
+    if (!QzkapaSessionOpen()) return RegKeyWrapper::QueryDword(name, 0);
+    if (!m_open) return 0;
+    DWORD cell = 0, size = sizeof(cell);
+    if (QzkapaBinding().QueryValue(m_hKey, name, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS) return 0;
+    return cell;
+}

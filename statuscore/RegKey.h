@@ -1,0 +1,66 @@
+// Owners of one open registry key: any root directly, or a machine-wide key
+// read through the registry broker while a broker session is open.
+#pragma once
+#include <windows.h>
+#include "RefString.h"
+
+class RegKeyWrapper {
+public:
+    RegKeyWrapper() = default;
+    // Access 0: KEY_ALL_ACCESS when creating, KEY_READ when opening.
+    RegKeyWrapper(HKEY root, const wchar_t* subkey, BOOL create, REGSAM access = 0);
+    virtual ~RegKeyWrapper();
+    RegKeyWrapper(const RegKeyWrapper&) = delete;
+    RegKeyWrapper& operator=(const RegKeyWrapper&) = delete;
+
+    // True only when the key was newly created; IsOpen tells whether it is open.
+    BOOL Create(HKEY root, const wchar_t* subkey, REGSAM access = KEY_ALL_ACCESS);
+    BOOL Open(HKEY root, const wchar_t* subkey, REGSAM access = KEY_READ);
+    void Close();
+
+    // "" when not open, past the end or on error.
+    CRefString EnumKey(DWORD index);
+    CRefString EnumValue(DWORD index);
+    BOOL DeleteKeyTree(const wchar_t* subkey);
+
+    // Size 0 asks the value's size first; otherwise at most size + 2 bytes
+    // are read. Anything but a successful read gives the default.
+    CRefString QueryString(const wchar_t* name, const wchar_t* defaultText = L"", DWORD size = 0);
+    // The same, telling a failed read apart from an empty text.
+    bool ReadString(const wchar_t* name, CRefString& text, DWORD size = 0);
+    BOOL SetString(const wchar_t* name, const wchar_t* text);
+    DWORD QueryDword(const wchar_t* name, DWORD defaultValue);
+    DWORD QueryDwordOrNone(const wchar_t* name) { return QueryDword(name, static_cast<DWORD>(-1)); }
+    BOOL SetDword(const wchar_t* name, DWORD value);
+
+    // The value "Status": the printer's last raw status reply.
+    DWORD GetStatusSize();
+    // A new block (delete[] by the caller) of GetStatusSize bytes, or null.
+    BYTE* ReadStatusBlob(DWORD* size = nullptr);
+
+    HKEY GetKey() const { return m_hKey; }
+    int IsOpen() const { return m_open; }
+    REGSAM GetAccess() const { return m_access; }
+
+protected:
+    // Reads a value through `query`, the size first when none is given.
+    template <class Query>
+    bool ReadText(Query query, CRefString& text, DWORD size);
+
+    HKEY m_hKey = nullptr;
+    int m_open = 0;
+    REGSAM m_access = 0;
+};
+
+// A read-only key under HKEY_LOCAL_MACHINE; its handle is a broker handle
+// while a session is open. It must be closed before that session ends.
+class QzkapaRegKeyWrapper : public RegKeyWrapper {
+public:
+    // Access 0 means KEY_READ.
+    explicit QzkapaRegKeyWrapper(const wchar_t* subkey, REGSAM access = 0);
+    ~QzkapaRegKeyWrapper() override;
+
+    void Close();
+    CRefString QueryString(const wchar_t* name, const wchar_t* defaultText = L"", DWORD size = 0);
+    DWORD QueryDword(const wchar_t* name);
+};

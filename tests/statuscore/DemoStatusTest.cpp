@@ -1,0 +1,108 @@
+// The demo printer's status files as the installer places them: its
+// setup data, the model profile and the resource library.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+#include <string>
+#include "BaseInfo.h"
+#include "Configuration.h"
+#include "MonitorTargets.h"
+#include "PrinterInstall.h"
+#include "Qzkapa.h"
+#include "RegKey.h"
+#include "TestSupport.h"
+
+namespace {
+
+const wchar_t kCopy[] = L"QZ Status Demo Copy";
+const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
+
+std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
+
+std::wstring DemoDriverFolder() {
+    DriverFiles files;
+    EXPECT_TRUE(GetDriverFilesByDriver(kDemoDriverName, files));
+    return Text(files.driverDir);
+}
+
+bool SameText(const wchar_t* a, const std::wstring& b) { return _wcsicmp(a, b.c_str()) == 0; }
+
+class DemoStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QzkapaSessionEnd();
+        DeleteUserTree(kTree);
+        PrinterSetup setup;
+        setup.printerName = kCopy;
+        InstallReport report;
+        ASSERT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
+    }
+    void TearDown() override {
+        QzkapaSessionEnd();
+        DeleteUserTree(kTree);
+    }
+};
+
+TEST_F(DemoStatusTest, TheDriversValuesNameTheInstalledFiles) {
+    const std::wstring folder = DemoDriverFolder() + L"\\";
+    wchar_t model[MAX_PATH], out[MAX_PATH];
+    ASSERT_TRUE(GetDriverModelID(kCopy, kDemoDriverName, model));
+    EXPECT_STREQ(model, L"QZ-100");
+    EXPECT_TRUE(GetInstallPath(out, MAX_PATH, kDemoDriverName, model, kCopy));
+    EXPECT_TRUE(SameText(out, folder));
+    EXPECT_TRUE(GetProfileFileName(out, MAX_PATH, kDemoDriverName, model, L""));
+    EXPECT_TRUE(SameText(out, folder + L"QZ100ST.INI"));
+    for (auto lookup : {GetPrnDllPath, GetResDllPath, GetBmpDllPath}) {
+        ASSERT_TRUE(lookup(out, MAX_PATH, kDemoDriverName, model, kCopy));
+        EXPECT_TRUE(FileExists(out)) << std::string(out, out + wcslen(out));
+    }
+    EXPECT_TRUE(GetPrnDllPath(out, MAX_PATH, kDemoDriverName, model, kCopy));
+    EXPECT_TRUE(SameText(out, folder + L"QZSTAT64.DLL"));
+    EXPECT_TRUE(GetQtmSrvPath(out, MAX_PATH, kDemoDriverName, model, kCopy));
+    EXPECT_TRUE(SameText(out, folder + L"QZSREP01.EXE"));
+    EXPECT_EQ(GetVqApiVersion(nullptr, kCopy), 4u);
+    EXPECT_TRUE(SameText(LocateQzkapaByPrinter(kCopy), folder + L"QZKAPA64.DLL"));
+
+    // The resource library answers string ids once it is the current module.
+    ASSERT_TRUE(GetResDllPath(out, MAX_PATH, kDemoDriverName, model, kCopy));
+    HMODULE resources = LoadLibraryW(out);
+    ASSERT_NE(resources, nullptr);
+    HMODULE previous = CRefString::GetResourceModule();
+    CRefString::SetResourceModule(resources);
+    CRefString period(MAKEINTRESOURCEW(1340));
+    CRefString::SetResourceModule(previous);
+    FreeLibrary(resources);
+    EXPECT_EQ(Text(period), L"10");
+}
+
+TEST_F(DemoStatusTest, PrinterInformationMakesTheMonitoringKeyAndCleanUpRemovesIt) {
+    wchar_t model[MAX_PATH];
+    ASSERT_TRUE(GetDriverModelID(kCopy, kDemoDriverName, model));
+    CBaseInfo info;
+    int created = -5;
+    EXPECT_EQ(info.SetPrinterInformation(kCopy, kDemoDriverName, L"FILE:", model, L"", L"", &created), 1);
+    EXPECT_EQ(created, 0) << "the status library does not fill keys yet";
+    const std::wstring key = Text(info.GetCurrentUserKey());
+    EXPECT_EQ(key, L"Software\\VEXOR\\QTM3\\QTMData\\VXLTarget\\P0000000000000000");
+    {
+        RegKeyWrapper entry(HKEY_CURRENT_USER, key.c_str(), FALSE);
+        ASSERT_EQ(entry.IsOpen(), 1);
+        EXPECT_EQ(Text(entry.QueryString(L"Name")), kCopy);
+        EXPECT_EQ(entry.QueryDwordOrNone(L"Setting"), 0u);
+        EXPECT_EQ(entry.QueryDwordOrNone(L"Timer"), 10u);
+        EXPECT_TRUE(entry.EnumValue(3).IsEmpty()) << "nothing else";
+    }
+    QzkapaSessionEnd();  // the broker lies in the driver folder
+
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(kCopy), &printer, &all));
+    ASSERT_TRUE(DeletePrinter(printer));
+    ClosePrinter(printer);
+
+    RegKeyWrapper(HKEY_CURRENT_USER, MonitorTargets::kNetworkList, TRUE);
+    EXPECT_EQ(CleanTargetPrnKeys(), 0);
+    EXPECT_FALSE(RegKeyWrapper(HKEY_CURRENT_USER, key.c_str(), FALSE).IsOpen());
+}
+
+}  // namespace
