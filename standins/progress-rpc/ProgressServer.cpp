@@ -48,7 +48,7 @@ LONG Reserved(int number) {
 
 extern "C" {
 
-void* __RPC_USER MIDL_user_allocate(SIZE_T size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void* __RPC_USER MIDL_user_allocate(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 void __RPC_USER MIDL_user_free(void* p) { HeapFree(GetProcessHeap(), 0, p); }
 
 void __RPC_USER PM_CONTEXT_rundown(PM_CONTEXT context) {

@@ -301,7 +301,7 @@ std::wstring FindScriptPath(const wchar_t* variable, const wchar_t* settingsKey)
     if (n > 0 && n < MAX_PATH) return path;
     std::wstring key = std::wstring(kSettingsRoot) + settingsKey;
     DWORD size = sizeof(path);
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Script", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, path,
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Script", RRF_RT_REG_SZ, nullptr, path,
                      &size) == ERROR_SUCCESS)
         return path;
     return L"";

@@ -141,7 +141,8 @@ public:
     size_t IndexOf(const Printer& printer) const { return static_cast<size_t>(&printer - printers_.data()); }
     void Close(int handle) { channels_.erase(handle); }
 
-    int users = 0;  // VQInitialize calls not yet released
+    int users = 0;       // VQInitialize calls not yet released
+    bool stale = true;   // the script is read again by the next VQInitialize
 
     void ReleaseAll() { channels_.clear(); }
 
@@ -267,6 +268,7 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
 
 void Simulator::Load() {
     loaded_ = true;
+    stale = false;
     printers_.clear();
     libraryFails_.clear();
     channels_.clear();
@@ -297,8 +299,6 @@ void Deliver(const Plan& plan, void* buffer, int given, int* size) {
         size_t n = std::min(plan.write, static_cast<size_t>(given > 0 ? given : 0));
         std::memcpy(buffer, plan.data.data(), n);
         if (plan.terminate && n < static_cast<size_t>(given)) static_cast<char*>(buffer)[n] = 0;
-    } else if (buffer && plan.terminate && given > 0) {
-        static_cast<char*>(buffer)[0] = 0;
     }
     if (plan.setSize && size) *size = plan.size;
 }
@@ -349,7 +349,7 @@ int WINAPI VQInitialize() {
     bool overflow = false;
     {
         standin::ScopedLock guard(g_sim.lock);
-        if (g_sim.users == 0) g_sim.Load();
+        if (g_sim.stale) g_sim.Load();
         if (!g_sim.Failure(nullptr, L"VQInitialize", L"", 0, plan, overflow)) {
             ++g_sim.users;
             plan.result = 0;
@@ -367,7 +367,11 @@ int WINAPI VQRelease() {
         standin::ScopedLock guard(g_sim.lock);
         g_sim.EnsureLoaded();
         if (!g_sim.Failure(nullptr, L"VQRelease", L"", 0, plan, overflow)) {
-            if (g_sim.users > 0 && --g_sim.users == 0) g_sim.ReleaseAll();
+            if (g_sim.users > 0 && --g_sim.users == 0) {
+                // The next user starts from the script again.
+                g_sim.ReleaseAll();
+                g_sim.stale = true;
+            }
             plan.result = 0;
         }
         Log(L"VQRelease -> %s users=%d %s", ResultText(plan).c_str(), g_sim.users, plan.note.c_str());
