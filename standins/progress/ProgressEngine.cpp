@@ -317,85 +317,65 @@ bool ProgressEngine::Failure(const wchar_t* call, const std::wstring& qualifier,
     return false;
 }
 
-static const wchar_t* FaultText(const ProgressResult& r) { return r.fault ? L"fault" : L""; }
+static const wchar_t* FaultText(const ProgressResult& r) { return r.fault ? L" fault" : L""; }
 
-ProgressResult ProgressEngine::Load(const wchar_t* printer, const wchar_t* library) {
+template <typename Body>
+ProgressResult ProgressEngine::Run(const wchar_t* call, const std::wstring& qualifier, const std::wstring& arguments,
+                                   Body&& body) {
     ScopedLock guard(lock_);
     EnsureLoaded();
     ProgressResult r;
     bool overflow = false;
     std::wstring note;
-    if (!Failure(L"VXMA_Load", L"", r, overflow, note)) {
-        r.value = nextInstance_++;
-        instances_.insert(r.value);
-    }
-    Log(L"VXMA_Load printer=%s library=%s -> %#Ix %s %s", StandinText(printer), StandinText(library), r.value,
-        FaultText(r), note.c_str());
+    if (!Failure(call, qualifier, r, overflow, note)) body(r, note, overflow);
+    Log(L"%s %s -> %Id%s %s", call, arguments.c_str(), r.value, FaultText(r), note.c_str());
     return r;
+}
+
+ProgressResult ProgressEngine::Load(const wchar_t* printer, const wchar_t* library) {
+    return Run(L"VXMA_Load", L"", Format(L"printer=%s library=%s", StandinText(printer), StandinText(library)),
+               [&](ProgressResult& r, std::wstring&, bool) {
+                   r.value = nextInstance_++;
+                   instances_.insert(r.value);
+               });
 }
 
 ProgressResult ProgressEngine::Free(LONG_PTR instance) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    if (!Failure(L"VXMA_Free", L"", r, overflow, note)) r.value = instances_.erase(instance) ? 1 : 0;
-    Log(L"VXMA_Free instance=%#Ix -> %Id %s %s", instance, r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_Free", L"", Format(L"instance=%#Ix", instance),
+               [&](ProgressResult& r, std::wstring&, bool) { r.value = instances_.erase(instance) ? 1 : 0; });
 }
 
 ProgressResult ProgressEngine::Open(const wchar_t* printer, const wchar_t* port, DWORD level, const DWORD* jobId) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    if (!Failure(L"VXMA_Open", L"", r, overflow, note) && printer && port && jobId) {
-        ProgressJob* job = JobBySpoolerId(*jobId);
-        bool samePrinter = printer_.empty() || SameName(LocalPrinterName(printer_), LocalPrinterName(printer));
-        if (samePrinter && job && !job->ended) {
-            r.value = nextHandle_++;
-            handles_.insert(r.value);
-        } else {
-            note = samePrinter ? L"no such job" : L"other printer";
-        }
-    }
-    Log(L"VXMA_Open printer=%s port=%s level=%lu job=%ld -> %#Ix %s %s", StandinText(printer), StandinText(port), level,
-        jobId ? static_cast<long>(*jobId) : -1L, r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_Open", L"",
+               Format(L"printer=%s port=%s level=%lu job=%ld", StandinText(printer), StandinText(port), level,
+                      jobId ? static_cast<long>(*jobId) : -1L),
+               [&](ProgressResult& r, std::wstring& note, bool) {
+                   if (!printer || !port || !jobId) return;
+                   ProgressJob* job = JobBySpoolerId(*jobId);
+                   bool samePrinter = printer_.empty() || SameName(LocalPrinterName(printer_), LocalPrinterName(printer));
+                   if (samePrinter && job && !job->ended) {
+                       r.value = nextHandle_++;
+                       handles_.insert(r.value);
+                   } else {
+                       note = samePrinter ? L"no such job" : L"other printer";
+                   }
+               });
 }
 
 ProgressResult ProgressEngine::Close(LONG_PTR handle) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    if (!Failure(L"VXMA_Close", L"", r, overflow, note)) r.value = handles_.erase(handle) ? 1 : 0;
-    Log(L"VXMA_Close handle=%#Ix -> %Id %s %s", handle, r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_Close", L"", Format(L"handle=%#Ix", handle),
+               [&](ProgressResult& r, std::wstring&, bool) { r.value = handles_.erase(handle) ? 1 : 0; });
 }
 
 ProgressResult ProgressEngine::Test(LONG_PTR handle) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    if (!Failure(L"VXMA_Test", L"", r, overflow, note) && handles_.count(handle))
-        r.value = CurrentJob() != nullptr ? 1 : 0;
-    Log(L"VXMA_Test handle=%#Ix -> %Id %s %s", handle, r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_Test", L"", Format(L"handle=%#Ix", handle), [&](ProgressResult& r, std::wstring&, bool) {
+        if (handles_.count(handle)) r.value = CurrentJob() != nullptr ? 1 : 0;
+    });
 }
 
 ProgressResult ProgressEngine::GetCurrentJob(LONG_PTR handle) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    if (!Failure(L"VXMA_GetCurrentJob", L"", r, overflow, note) && handles_.count(handle)) {
+    return Run(L"VXMA_GetCurrentJob", L"", Format(L"handle=%#Ix", handle), [&](ProgressResult& r, std::wstring&, bool) {
+        if (!handles_.count(handle)) return;
         // A job that nobody follows prints on by itself: it ends after
         // being named current as many times as it lasts.
         ProgressJob* job = CurrentJob();
@@ -407,162 +387,127 @@ ProgressResult ProgressEngine::GetCurrentJob(LONG_PTR handle) {
             if (!job->started) ++job->idleCalls;
             r.value = job->interfaceId;
         }
-    }
-    Log(L"VXMA_GetCurrentJob handle=%#Ix -> %Id %s %s", handle, r.value, FaultText(r), note.c_str());
-    return r;
+    });
 }
 
 ProgressResult ProgressEngine::TestJob(LONG_PTR handle, DWORD jobId) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    ProgressJob* job = JobByInterfaceId(jobId);
-    if (!Failure(L"VXMA_TestJob", L"", r, overflow, note) && handles_.count(handle) && job && !job->ended) {
-        if (!job->forever && job->steps >= job->Lifetime()) {
-            job->ended = true;
-            note = L"job ended";
-        } else {
-            ++job->steps;
-            size_t index = static_cast<size_t>(job->steps - 1);
-            if (index > 0 && index < job->states.size()) job->Apply(job->states[index]);
-            r.value = 1;
-            wchar_t text[32];
-            StandinFormat(text, 32, L"step=%lld", job->steps);
-            note = text;
-        }
-    }
-    Log(L"VXMA_TestJob handle=%#Ix job=%lu -> %Id %s %s", handle, jobId, r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_TestJob", L"", Format(L"handle=%#Ix job=%lu", handle, jobId),
+               [&](ProgressResult& r, std::wstring& note, bool) {
+                   ProgressJob* job = JobByInterfaceId(jobId);
+                   if (!handles_.count(handle) || !job || job->ended) return;
+                   if (!job->forever && job->steps >= job->Lifetime()) {
+                       job->ended = true;
+                       note = L"job ended";
+                       return;
+                   }
+                   ++job->steps;
+                   size_t index = static_cast<size_t>(job->steps - 1);
+                   if (index > 0 && index < job->states.size()) job->Apply(job->states[index]);
+                   r.value = 1;
+                   note = Format(L"step=%lld", job->steps);
+               });
 }
 
 ProgressResult ProgressEngine::SetJobInfo(LONG_PTR handle, DWORD jobId, DWORD id, const void* value, DWORD size) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    ProgressJob* job = JobByInterfaceId(jobId);
     DWORD v = ReadDword(value, size);
-    bool settable = id == kInfoProgress || id == kInfoValue104 || (id >= 200 && id <= kInfoWaitFlags);
-    if (!Failure(L"VXMA_SetJobInfo", std::to_wstring(id), r, overflow, note) && handles_.count(handle) && job &&
-        settable && value && size >= 4) {
-        r.value = 1;
-        if (id == kInfoCommand) {
-            if (v == kCommandPause) job->now.status = job->now.status.value_or(0) | kStatusPaused;
-            if (v == kCommandResume) job->now.status = job->now.status.value_or(0) & ~kStatusPaused;
-            if (v == kCommandDelete) job->ended = true;
-        } else if (id == kInfoWaitFlags) {
-            job->now.wait = job->now.wait.value_or(0) & ~v;
-        }
-    }
-    Log(L"VXMA_SetJobInfo handle=%#Ix job=%lu id=%lu size=%lu value=%#lx bytes=%s -> %Id %s %s", handle, jobId, id, size,
-        v, HexText(value, size, 16).c_str(), r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_SetJobInfo", std::to_wstring(id),
+               Format(L"handle=%#Ix job=%lu id=%lu size=%lu value=%#lx bytes=%s", handle, jobId, id, size, v,
+                      HexText(value, size, 16).c_str()),
+               [&](ProgressResult& r, std::wstring&, bool) {
+                   ProgressJob* job = JobByInterfaceId(jobId);
+                   bool settable = id == kInfoProgress || id == kInfoValue104 || (id >= 200 && id <= kInfoWaitFlags);
+                   if (!handles_.count(handle) || !job || !settable || !value || size < 4) return;
+                   r.value = 1;
+                   if (id == kInfoCommand) {
+                       if (v == kCommandPause) job->now.status = job->now.status.value_or(0) | kStatusPaused;
+                       if (v == kCommandResume) job->now.status = job->now.status.value_or(0) & ~kStatusPaused;
+                       if (v == kCommandDelete) job->ended = true;
+                   } else if (id == kInfoWaitFlags) {
+                       job->now.wait = job->now.wait.value_or(0) & ~v;
+                   }
+               });
 }
 
 ProgressResult ProgressEngine::GetJobInfo(LONG_PTR handle, DWORD jobId, DWORD id, void* buffer, DWORD size,
                                           DWORD* needed) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    ProgressJob* job = JobByInterfaceId(jobId);
-    DWORD answered = 0;
-    if (!Failure(L"VXMA_GetJobInfo", std::to_wstring(id), r, overflow, note) && handles_.count(handle) && job &&
-        buffer) {
-        std::string data;
-        bool known = true;
-        const std::wstring* text = nullptr;
-        switch (id) {
-            case kInfoWinJobId: PutDword(data, job->spoolerId); break;
-            case kInfoHost:
-                known = job->hasHost;
-                data = job->host;
-                data.resize(kHostSize, '\0');
-                break;
-            case kInfoProperties:
-                for (WORD w : job->properties) data.append(reinterpret_cast<const char*>(&w), 2);
-                break;
-            case kInfoInkSet: {
-                known = job->hasInkSet;
-                WORD record[1 + kInkCodes] = {static_cast<WORD>(job->inkSet.size())};
-                std::copy(job->inkSet.begin(), job->inkSet.end(), record + 1);
-                data.assign(reinterpret_cast<const char*>(record), sizeof(record));
-                break;
-            }
-            case kInfoDocument: text = &job->document; break;
-            case kInfoPaperSource: text = &job->paperSource; break;
-            case kInfoMediaType: text = &job->mediaType; break;
-            case kInfoPaperSize: text = &job->paperSize; break;
-            case kInfoJobStatus: PutDword(data, job->now.status.value_or(0)); break;
-            case kInfoSheets:
-            case kInfoProgress: {
-                auto pair = (id == kInfoSheets ? job->now.sheets : job->now.progress).value_or(std::make_pair(0UL, 0UL));
-                PutDword(data, pair.first);
-                PutDword(data, pair.second);
-                break;
-            }
-            case kInfoValue104:
-                known = job->now.value104.has_value();
-                PutDword(data, job->now.value104.value_or(0));
-                break;
-            case kInfoWaitFlags: PutDword(data, job->now.wait.value_or(0)); break;
-            default: known = false;
+    return Run(L"VXMA_GetJobInfo", std::to_wstring(id), Format(L"handle=%#Ix job=%lu id=%lu size=%lu", handle, jobId, id, size),
+               [&](ProgressResult& r, std::wstring& note, bool overflow) {
+                   ProgressJob* job = JobByInterfaceId(jobId);
+                   if (!handles_.count(handle) || !job || !buffer) return;
+                   std::string data;
+                   if (!Information(*job, id, size, data)) {
+                       note = L"not available";
+                       return;
+                   }
+                   DWORD answered = static_cast<DWORD>(data.size());
+                   if (size < data.size() && !overflow) {
+                       note = Format(L"needed=%lu buffer too small", answered);
+                   } else {
+                       std::memcpy(buffer, data.data(), std::min(data.size(), static_cast<size_t>(size)));
+                       if (overflow) answered += kOverflowExtra;
+                       note = Format(L"needed=%lu ", answered) + HexText(data.data(), data.size(), 16);
+                       r.value = 1;
+                   }
+                   if (needed) *needed = answered;
+               });
+}
+
+bool ProgressEngine::Information(const ProgressJob& job, DWORD id, DWORD size, std::string& data) const {
+    const std::wstring* text = nullptr;
+    switch (id) {
+        case kInfoWinJobId: PutDword(data, job.spoolerId); return true;
+        case kInfoHost:
+            data = job.host;
+            data.resize(kHostSize, '\0');
+            return job.hasHost;
+        case kInfoProperties:
+            for (WORD w : job.properties) data.append(reinterpret_cast<const char*>(&w), 2);
+            return true;
+        case kInfoInkSet: {
+            WORD record[1 + kInkCodes] = {static_cast<WORD>(job.inkSet.size())};
+            std::copy(job.inkSet.begin(), job.inkSet.end(), record + 1);
+            data.assign(reinterpret_cast<const char*>(record), sizeof(record));
+            return job.hasInkSet;
         }
-        if (text) {
-            // A text longer than the buffer is cut to fit and terminated.
-            size_t room = size / sizeof(wchar_t);
-            size_t chars = room > 0 ? std::min(text->size(), room - 1) : text->size();
-            data.assign(reinterpret_cast<const char*>(text->c_str()), chars * sizeof(wchar_t));
-            data.append(sizeof(wchar_t), '\0');
+        case kInfoDocument: text = &job.document; break;
+        case kInfoPaperSource: text = &job.paperSource; break;
+        case kInfoMediaType: text = &job.mediaType; break;
+        case kInfoPaperSize: text = &job.paperSize; break;
+        case kInfoJobStatus: PutDword(data, job.now.status.value_or(0)); return true;
+        case kInfoSheets:
+        case kInfoProgress: {
+            auto pair = (id == kInfoSheets ? job.now.sheets : job.now.progress).value_or(std::make_pair(0UL, 0UL));
+            PutDword(data, pair.first);
+            PutDword(data, pair.second);
+            return true;
         }
-        if (!known) {
-            note = L"not available";
-        } else if (size < data.size() && !overflow) {
-            answered = static_cast<DWORD>(data.size());
-            note = L"buffer too small";
-        } else {
-            std::memcpy(buffer, data.data(), std::min(data.size(), static_cast<size_t>(size)));
-            answered = static_cast<DWORD>(data.size()) + (overflow ? kOverflowExtra : 0);
-            note = HexText(data.data(), data.size(), 16);
-            r.value = 1;
-        }
-        if (needed) *needed = answered;
+        case kInfoValue104: PutDword(data, job.now.value104.value_or(0)); return job.now.value104.has_value();
+        case kInfoWaitFlags: PutDword(data, job.now.wait.value_or(0)); return true;
+        default: return false;
     }
-    Log(L"VXMA_GetJobInfo handle=%#Ix job=%lu id=%lu size=%lu -> %Id needed=%lu %s %s", handle, jobId, id, size,
-        r.value, answered, FaultText(r), note.c_str());
-    return r;
+    // A text longer than the buffer is cut to fit and terminated.
+    size_t room = size / sizeof(wchar_t);
+    size_t chars = room > 0 ? std::min(text->size(), room - 1) : text->size();
+    data.assign(reinterpret_cast<const char*>(text->c_str()), chars * sizeof(wchar_t));
+    data.append(sizeof(wchar_t), '\0');
+    return true;
 }
 
 ProgressResult ProgressEngine::StartProgress(LONG_PTR handle, DWORD jobId) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    ProgressJob* job = JobByInterfaceId(jobId);
-    if (!Failure(L"VXMA_StartProgress", L"", r, overflow, note) && handles_.count(handle) && job) {
-        job->started = true;
-        r.value = 1;
-    }
-    Log(L"VXMA_StartProgress handle=%#Ix job=%lu -> %Id %s %s", handle, jobId, r.value, FaultText(r),
-        note.c_str());
-    return r;
+    return Run(L"VXMA_StartProgress", L"", Format(L"handle=%#Ix job=%lu", handle, jobId),
+               [&](ProgressResult& r, std::wstring&, bool) {
+                   ProgressJob* job = JobByInterfaceId(jobId);
+                   if (!handles_.count(handle) || !job) return;
+                   job->started = true;
+                   r.value = 1;
+               });
 }
 
 ProgressResult ProgressEngine::EndProgress(LONG_PTR handle, DWORD jobId) {
-    ScopedLock guard(lock_);
-    EnsureLoaded();
-    ProgressResult r;
-    bool overflow = false;
-    std::wstring note;
-    if (!Failure(L"VXMA_EndProgress", L"", r, overflow, note) && handles_.count(handle) && JobByInterfaceId(jobId))
-        r.value = 1;
-    Log(L"VXMA_EndProgress handle=%#Ix job=%lu -> %Id %s %s", handle, jobId, r.value, FaultText(r), note.c_str());
-    return r;
+    return Run(L"VXMA_EndProgress", L"", Format(L"handle=%#Ix job=%lu", handle, jobId),
+               [&](ProgressResult& r, std::wstring&, bool) {
+                   if (handles_.count(handle) && JobByInterfaceId(jobId)) r.value = 1;
+               });
 }
 
 }  // namespace standin

@@ -54,6 +54,11 @@ private:
     ProgressJob* JobByInterfaceId(DWORD id);
     ProgressJob* JobBySpoolerId(DWORD id);
     ProgressJob* CurrentJob();
+    // One call under the lock: a scripted failure, else the body; logged.
+    template <typename Body>
+    ProgressResult Run(const wchar_t* call, const std::wstring& qualifier, const std::wstring& arguments, Body&& body);
+    // The bytes of one piece of job information; false when it is absent.
+    bool Information(const ProgressJob& job, DWORD id, DWORD size, std::string& data) const;
     bool Failure(const wchar_t* call, const std::wstring& qualifier, ProgressResult& result, bool& overflow,
                  std::wstring& note);
 

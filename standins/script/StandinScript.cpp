@@ -1,5 +1,8 @@
 #include "StandinScript.h"
 
+#include "common/StandinLog.h"
+
+#include <cstdarg>
 #include <cstdint>
 #include <cwctype>
 
@@ -132,6 +135,15 @@ std::wstring FromAnsi(const char* text) {
     MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
     out.resize(static_cast<size_t>(n - 1));
     return out;
+}
+
+std::wstring Format(const wchar_t* format, ...) {
+    wchar_t text[2048];
+    va_list args;
+    va_start(args, format);
+    StandinFormatV(text, 2048, format, args);
+    va_end(args);
+    return text;
 }
 
 std::wstring HexText(const void* data, size_t size, size_t limit) {

@@ -49,6 +49,9 @@ bool SameName(const std::wstring& a, const std::wstring& b);
 // A text in the ANSI code page (names passed by the callers) as UTF-16.
 std::wstring FromAnsi(const char* text);
 
+// printf-style text (%s takes a wide string), cut at 2047 characters.
+std::wstring Format(const wchar_t* format, ...);
+
 // Bytes as hexadecimal for the call log, cut after limit bytes.
 std::wstring HexText(const void* data, size_t size, size_t limit = 64);
 

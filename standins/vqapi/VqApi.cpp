@@ -159,14 +159,7 @@ private:
 
 Simulator g_sim;
 
-void Log(const wchar_t* format, ...) {
-    wchar_t body[2048];
-    va_list args;
-    va_start(args, format);
-    StandinFormatV(body, 2048, format, args);
-    va_end(args);
-    StandinLog(g_sim.logName.c_str(), L"%s", body);
-}
+void Log(const std::wstring& text) { StandinLog(g_sim.logName.c_str(), L"%s", text.c_str()); }
 
 Printer& Simulator::PrinterFor(int kind, const std::wstring& name) {
     for (auto& p : printers_)
@@ -280,13 +273,13 @@ void Simulator::Load() {
     std::vector<standin::ScriptLine> lines;
     std::wstring error;
     if (!standin::ReadScript(path, lines, error)) {
-        Log(L"script error: %s", error.c_str());
+        Log(L"script error: " + error);
         return;
     }
-    Log(L"script %s", path.c_str());
+    Log(L"script " + path);
     for (const auto& line : lines) {
         error.clear();
-        if (!ApplyLine(line, error)) Log(L"script error: line %d: %s", line.number, error.c_str());
+        if (!ApplyLine(line, error)) Log(standin::Format(L"script error: line %d: %s", line.number, error.c_str()));
     }
 }
 
@@ -340,285 +333,251 @@ bool SizeThenData(const Bytes& answer, const void* buffer, int given, bool overf
 
 const wchar_t* Phase(const void* buffer) { return buffer ? L"data" : L"size"; }
 
+struct Outcome {
+    int result;
+    bool fault;
+};
+
+// One call: under the lock, find the printer it concerns, try the scripted
+// failures, else let the body answer; then deliver the data, log the call
+// with its arguments, and leave the fault to the caller.
+template <typename Find, typename Body>
+Outcome Call(const wchar_t* call, const std::wstring& qualifier, int noReply, void* buffer, int* size,
+             const std::wstring& arguments, Find&& find, Body&& body) {
+    int given = size ? *size : 0;
+    Plan plan;
+    {
+        standin::ScopedLock guard(g_sim.lock);
+        g_sim.EnsureLoaded();
+        Printer* printer = find();
+        bool overflow = false;
+        if (!g_sim.Failure(printer, call, qualifier, noReply, plan, overflow)) body(plan, printer, overflow);
+    }
+    Deliver(plan, buffer, given, size);
+    std::wstring sizeText = size ? standin::Format(L" size=%d", *size) : L"";
+    Log(standin::Format(L"%s%s%s -> %s%s %s", call, arguments.empty() ? L"" : L" ", arguments.c_str(),
+                        ResultText(plan).c_str(), sizeText.c_str(), plan.note.c_str()));
+    return Outcome{plan.result, plan.fault};
+}
+
+// Ends an entry point: a scripted fault happens here, inside the library,
+// once nothing of the call is left to clean up.
+int Finish(Outcome outcome) {
+    if (outcome.fault) standin::RaiseAccessViolation();
+    return outcome.result;
+}
+
+auto NoPrinter() {
+    return []() -> Printer* { return nullptr; };
+}
+auto PrinterNamed(int kind, const char* name) {
+    return [=] { return g_sim.Find(kind, name); };
+}
+auto PrinterOfHandle(int handle) {
+    return [=]() -> Printer* {
+        OpenChannel* c = g_sim.Channel(handle);
+        return c ? &g_sim.PrinterOf(*c) : nullptr;
+    };
+}
+
+std::wstring NameArguments(int kind, const char* name) {
+    return standin::Format(L"kind=%d name=%s", kind, standin::FromAnsi(name).c_str());
+}
+
+std::wstring BufferArguments(const void* buffer, int* size) {
+    return standin::Format(L"buffer=%s size=%d", Yes(buffer), size ? *size : 0);
+}
+
+// The answers of the size-then-data calls about a named printer.
+template <typename Answer>
+int NamedSizeThenData(const wchar_t* call, int kind, const char* name, void* buffer, int* size, Answer&& answer) {
+    return Finish(Call(call, Phase(buffer), 0, buffer, size,
+                       NameArguments(kind, name) + L" " + BufferArguments(buffer, size), PrinterNamed(kind, name),
+                       [&](Plan& plan, Printer* p, bool overflow) {
+                           if (!name || !size)
+                               plan.result = kBadArgument;
+                           else if (!p)
+                               plan.result = kUnknownName;
+                           else
+                               answer(plan, *p, overflow, size ? *size : 0);
+                       }));
+}
+
 }  // namespace
 
 extern "C" {
 
 int WINAPI VQInitialize() {
-    Plan plan;
-    bool overflow = false;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        if (g_sim.stale) g_sim.Load();
-        if (!g_sim.Failure(nullptr, L"VQInitialize", L"", 0, plan, overflow)) {
-            ++g_sim.users;
-            plan.result = 0;
-        }
-        Log(L"VQInitialize -> %s users=%d %s", ResultText(plan).c_str(), g_sim.users, plan.note.c_str());
-    }
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQInitialize", L"", 0, nullptr, nullptr, L"",
+                       [] {
+                           if (g_sim.stale) g_sim.Load();
+                           return static_cast<Printer*>(nullptr);
+                       },
+                       [](Plan& plan, Printer*, bool) {
+                           ++g_sim.users;
+                           plan.note = standin::Format(L"users=%d", g_sim.users);
+                       }));
 }
 
 int WINAPI VQRelease() {
-    Plan plan;
-    bool overflow = false;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        if (!g_sim.Failure(nullptr, L"VQRelease", L"", 0, plan, overflow)) {
-            if (g_sim.users > 0 && --g_sim.users == 0) {
-                // The next user starts from the script again.
-                g_sim.ReleaseAll();
-                g_sim.stale = true;
-            }
-            plan.result = 0;
+    return Finish(Call(L"VQRelease", L"", 0, nullptr, nullptr, L"", NoPrinter(), [](Plan& plan, Printer*, bool) {
+        if (g_sim.users > 0 && --g_sim.users == 0) {
+            // The next user starts from the script again.
+            g_sim.ReleaseAll();
+            g_sim.stale = true;
         }
-        Log(L"VQRelease -> %s users=%d %s", ResultText(plan).c_str(), g_sim.users, plan.note.c_str());
-    }
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+        plan.note = standin::Format(L"users=%d", g_sim.users);
+    }));
 }
 
 int WINAPI VQGetDeviceID(int kind, const char* name, char* buffer, int* size) {
-    int given = size ? *size : 0;
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        Printer* p = g_sim.Find(kind, name);
-        bool overflow = false;
-        if (g_sim.Failure(p, L"VQGetDeviceID", Phase(buffer), 0, plan, overflow)) {
-        } else if (!name || !size) {
-            plan.result = kBadArgument;
-        } else if (!p) {
-            plan.result = kUnknownName;
-        } else if (!p->hasDeviceId || p->deviceId.empty()) {
-            plan.setSize = true;  // nothing to tell: no answer and size 0
-        } else {
-            plan.terminate = true;
-            if (SizeThenData(p->deviceId, buffer, given, overflow, 0, plan)) {
-                plan.result = 0;  // a delivered device id answers 0, also when it overflows
-                plan.note += L" id=" + standin::FromAnsi(p->deviceId.c_str());
-            }
-        }
-    }
-    Deliver(plan, buffer, given, size);
-    Log(L"VQGetDeviceID kind=%d name=%s buffer=%s size=%d -> %s size=%d %s", kind, standin::FromAnsi(name).c_str(),
-        Yes(buffer), given, ResultText(plan).c_str(), size ? *size : 0, plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return NamedSizeThenData(L"VQGetDeviceID", kind, name, buffer, size,
+                             [&](Plan& plan, Printer& p, bool overflow, int given) {
+                                 if (!p.hasDeviceId || p.deviceId.empty()) {
+                                     plan.setSize = true;  // nothing to tell: no answer and size 0
+                                     return;
+                                 }
+                                 plan.terminate = true;
+                                 if (SizeThenData(p.deviceId, buffer, given, overflow, 0, plan)) {
+                                     plan.result = 0;  // a delivered device id answers 0, also when it overflows
+                                     plan.note += L" id=" + standin::FromAnsi(p.deviceId.c_str());
+                                 }
+                             });
 }
 
 int WINAPI VQGetAvailableChannel(int kind, const char* name, BYTE* buffer, int* size) {
-    int given = size ? *size : 0;
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        Printer* p = g_sim.Find(kind, name);
-        bool overflow = false;
-        if (g_sim.Failure(p, L"VQGetAvailableChannel", Phase(buffer), 0, plan, overflow)) {
-        } else if (!name || !size) {
-            plan.result = kBadArgument;
-        } else if (!p) {
-            plan.result = kUnknownName;
-        } else if (p->channels.empty()) {
-            plan.setSize = true;
-        } else {
+    return NamedSizeThenData(
+        L"VQGetAvailableChannel", kind, name, buffer, size, [&](Plan& plan, Printer& p, bool overflow, int given) {
+            if (p.channels.empty()) {
+                plan.setSize = true;
+                return;
+            }
             Bytes records;
-            for (const auto& c : p->channels) {
+            for (const auto& c : p.channels) {
                 const BYTE record[kChannelRecordSize] = {
                     static_cast<BYTE>(c.id), static_cast<BYTE>(c.id >> 8), static_cast<BYTE>(c.id >> 16),
                     static_cast<BYTE>(c.id >> 24), static_cast<BYTE>(c.mode), static_cast<BYTE>(c.mode >> 8), 0, 0};
                 records.append(reinterpret_cast<const char*>(record), kChannelRecordSize);
             }
-            int count = static_cast<int>(p->channels.size());
+            int count = static_cast<int>(p.channels.size());
             if (SizeThenData(records, buffer, given, overflow, count, plan)) {
                 // Only whole records reach the buffer, never more than it holds.
                 size_t room = static_cast<size_t>(given > 0 ? given : 0) / kChannelRecordSize * kChannelRecordSize;
                 plan.write = std::min(plan.write, room);
                 if (overflow) plan.size = (count + kOverflowExtra) * kChannelRecordSize;
             }
-        }
-    }
-    Deliver(plan, buffer, given, size);
-    Log(L"VQGetAvailableChannel kind=%d name=%s buffer=%s size=%d -> %s size=%d %s", kind,
-        standin::FromAnsi(name).c_str(), Yes(buffer), given, ResultText(plan).c_str(), size ? *size : 0,
-        plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+        });
 }
 
 int WINAPI VQOpenChannel(int kind, const char* name, DWORD channel) {
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        Printer* p = g_sim.Find(kind, name);
-        bool overflow = false;
-        if (g_sim.Failure(p, L"VQOpenChannel", L"", 0, plan, overflow)) {
-        } else if (!name) {
-            plan.result = kBadArgument;
-        } else if (!p) {
-            plan.result = kUnknownName;
-        } else if (std::none_of(p->channels.begin(), p->channels.end(),
-                                [&](const ChannelEntry& c) { return c.id == channel; })) {
-            plan.result = kNoSuchChannel;
-        } else {
-            plan.result = g_sim.Open(g_sim.IndexOf(*p), channel);
-        }
-    }
-    Log(L"VQOpenChannel kind=%d name=%s channel=%#lx -> %s %s", kind, standin::FromAnsi(name).c_str(), channel,
-        ResultText(plan).c_str(), plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQOpenChannel", L"", 0, nullptr, nullptr,
+                       NameArguments(kind, name) + standin::Format(L" channel=%#lx", channel), PrinterNamed(kind, name),
+                       [&](Plan& plan, Printer* p, bool) {
+                           if (!name)
+                               plan.result = kBadArgument;
+                           else if (!p)
+                               plan.result = kUnknownName;
+                           else if (std::none_of(p->channels.begin(), p->channels.end(),
+                                                 [&](const ChannelEntry& c) { return c.id == channel; }))
+                               plan.result = kNoSuchChannel;
+                           else
+                               plan.result = g_sim.Open(g_sim.IndexOf(*p), channel);
+                       }));
 }
 
 int WINAPI VQCloseChannel(int handle) {
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        bool overflow = false;
-        if (g_sim.Failure(c ? &g_sim.PrinterOf(*c) : nullptr, L"VQCloseChannel", L"", 0, plan, overflow)) {
-        } else if (!c) {
-            plan.result = kBadHandle;
-        } else {
-            g_sim.Close(handle);
-        }
-    }
-    Log(L"VQCloseChannel handle=%d -> %s %s", handle, ResultText(plan).c_str(), plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQCloseChannel", L"", 0, nullptr, nullptr, standin::Format(L"handle=%d", handle),
+                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
+                           if (!p)
+                               plan.result = kBadHandle;
+                           else
+                               g_sim.Close(handle);
+                       }));
 }
 
 int WINAPI VQSetOption(int handle, int option, const void* value, int size) {
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        bool overflow = false;
-        g_sim.Failure(c ? &g_sim.PrinterOf(*c) : nullptr, L"VQSetOption", L"", 0, plan, overflow);
-    }
-    Log(L"VQSetOption handle=%d option=%d value=%s size=%d -> %s %s", handle, option, Yes(value), size,
-        ResultText(plan).c_str(), plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQSetOption", L"", 0, nullptr, nullptr,
+                       standin::Format(L"handle=%d option=%d value=%s size=%d", handle, option, Yes(value), size),
+                       PrinterOfHandle(handle), [](Plan&, Printer*, bool) {}));
 }
 
 int WINAPI VQGetOption(int handle, int option, void* value, int* size) {
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        bool overflow = false;
-        g_sim.Failure(c ? &g_sim.PrinterOf(*c) : nullptr, L"VQGetOption", L"", 0, plan, overflow);
-    }
-    Log(L"VQGetOption handle=%d option=%d value=%s size=%d -> %s %s", handle, option, Yes(value), size ? *size : 0,
-        ResultText(plan).c_str(), plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQGetOption", L"", 0, nullptr, nullptr,
+                       standin::Format(L"handle=%d option=%d value=%s size=%d", handle, option, Yes(value),
+                                       size ? *size : 0),
+                       PrinterOfHandle(handle), [](Plan&, Printer*, bool) {}));
 }
 
 int WINAPI VQReceiveCancel(int handle) {
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        bool overflow = false;
-        if (g_sim.Failure(c ? &g_sim.PrinterOf(*c) : nullptr, L"VQReceiveCancel", L"", 0, plan, overflow)) {
-        } else if (!c) {
-            plan.result = kBadHandle;
-        } else {
-            c->pending = false;
-        }
-    }
-    Log(L"VQReceiveCancel handle=%d -> %s %s", handle, ResultText(plan).c_str(), plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQReceiveCancel", L"", 0, nullptr, nullptr, standin::Format(L"handle=%d", handle),
+                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
+                           if (!p)
+                               plan.result = kBadHandle;
+                           else
+                               g_sim.Channel(handle)->pending = false;
+                       }));
 }
 
 int WINAPI VQGetStatus(int handle, BYTE* buffer, int* size) {
     int given = size ? *size : 0;
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        Printer* p = c ? &g_sim.PrinterOf(*c) : nullptr;
-        bool overflow = false;
-        if (g_sim.Failure(p, L"VQGetStatus", Phase(buffer), 0, plan, overflow)) {
-        } else if (!c) {
-            plan.result = kBadHandle;
-        } else if (!size) {
-            plan.result = kBadArgument;
-        } else if (p->statuses.empty()) {
-            plan.setSize = true;  // no reply
-        } else {
-            size_t index = p->nextStatus;
-            const Bytes& reply = p->statuses[index];
-            if (SizeThenData(reply, buffer, given, overflow, static_cast<int>(reply.size()), plan)) {
-                if (index + 1 < p->statuses.size()) ++p->nextStatus;
-                wchar_t text[32];
-                StandinFormat(text, 32, L" reply=%u ", static_cast<unsigned>(index));
-                plan.note += text + standin::HexText(reply.data(), reply.size(), 16);
-            }
-        }
-    }
-    Deliver(plan, buffer, given, size);
-    Log(L"VQGetStatus handle=%d buffer=%s size=%d -> %s size=%d %s", handle, Yes(buffer), given,
-        ResultText(plan).c_str(), size ? *size : 0, plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQGetStatus", Phase(buffer), 0, buffer, size,
+                       standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size), PrinterOfHandle(handle),
+                       [&](Plan& plan, Printer* p, bool overflow) {
+                           if (!p) {
+                               plan.result = kBadHandle;
+                           } else if (!size) {
+                               plan.result = kBadArgument;
+                           } else if (p->statuses.empty()) {
+                               plan.setSize = true;  // no reply
+                           } else {
+                               size_t index = p->nextStatus;
+                               const Bytes& reply = p->statuses[index];
+                               if (SizeThenData(reply, buffer, given, overflow, static_cast<int>(reply.size()), plan)) {
+                                   if (index + 1 < p->statuses.size()) ++p->nextStatus;
+                                   plan.note += standin::Format(L" reply=%u ", static_cast<unsigned>(index)) +
+                                                standin::HexText(reply.data(), reply.size(), 16);
+                               }
+                           }
+                       }));
 }
 
 int WINAPI VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
     int given = size ? *size : 0;
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        bool overflow = false;
-        if (g_sim.Failure(c ? &g_sim.PrinterOf(*c) : nullptr, L"VQReceive", Phase(buffer), kNoReply, plan,
-                          overflow)) {
-        } else if (!c) {
-            plan.result = kBadHandle;
-        } else if (!size) {
-            plan.result = kBadArgument;
-        } else if (!c->pending) {
-            plan.result = kNoReply;  // answered at once: waiting would only slow the callers' tests
-        } else if (SizeThenData(c->reply, buffer, given, overflow, static_cast<int>(c->reply.size()), plan)) {
-            plan.note += L" reply=" + standin::HexText(c->reply.data(), c->reply.size(), 16);
-            c->pending = false;
-        }
-    }
-    Deliver(plan, buffer, given, size);
-    Log(L"VQReceive handle=%d buffer=%s size=%d timeout=%lu -> %s size=%d %s", handle, Yes(buffer), given, timeout,
-        ResultText(plan).c_str(), size ? *size : 0, plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+    return Finish(Call(L"VQReceive", Phase(buffer), kNoReply, buffer, size,
+                       standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size) +
+                           standin::Format(L" timeout=%lu", timeout),
+                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool overflow) {
+                           OpenChannel* c = g_sim.Channel(handle);
+                           if (!p) {
+                               plan.result = kBadHandle;
+                           } else if (!size) {
+                               plan.result = kBadArgument;
+                           } else if (!c->pending) {
+                               // Answered at once: waiting would only slow the callers' tests.
+                               plan.result = kNoReply;
+                           } else if (SizeThenData(c->reply, buffer, given, overflow,
+                                                   static_cast<int>(c->reply.size()), plan)) {
+                               plan.note += L" reply=" + standin::HexText(c->reply.data(), c->reply.size(), 16);
+                               c->pending = false;
+                           }
+                       }));
 }
 
 int WINAPI VQSend(int handle, const BYTE* data, int length) {
-    Plan plan;
-    {
-        standin::ScopedLock guard(g_sim.lock);
-        g_sim.EnsureLoaded();
-        OpenChannel* c = g_sim.Channel(handle);
-        Printer* p = c ? &g_sim.PrinterOf(*c) : nullptr;
-        bool overflow = false;
-        if (g_sim.Failure(p, L"VQSend", L"", 0, plan, overflow)) {
-        } else if (!c) {
-            plan.result = kBadHandle;
-        } else if (length < 0 || (!data && length > 0)) {
-            plan.result = kBadArgument;
-        } else {
+    return Finish(Call(
+        L"VQSend", L"", 0, nullptr, nullptr,
+        standin::Format(L"handle=%d length=%d data=%s", handle, length,
+                        standin::HexText(data, length > 0 ? static_cast<size_t>(length) : 0, 96).c_str()),
+        PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
+            OpenChannel* c = g_sim.Channel(handle);
+            if (!p) {
+                plan.result = kBadHandle;
+                return;
+            }
+            if (length < 0 || (!data && length > 0)) {
+                plan.result = kBadArgument;
+                return;
+            }
             Bytes request(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
             auto it = std::find_if(p->replies.begin(), p->replies.end(),
                                    [&](const CommandReplies& r) { return r.request == request; });
@@ -631,13 +590,7 @@ int WINAPI VQSend(int handle, const BYTE* data, int length) {
             }
             plan.note = c->pending ? L"reply queued" : L"no reply";
             plan.result = length;
-        }
-    }
-    Log(L"VQSend handle=%d length=%d data=%s -> %s %s", handle, length,
-        standin::HexText(data, length > 0 ? static_cast<size_t>(length) : 0, 96).c_str(), ResultText(plan).c_str(),
-        plan.note.c_str());
-    if (plan.fault) standin::RaiseAccessViolation();
-    return plan.result;
+        }));
 }
 
 }  // extern "C"

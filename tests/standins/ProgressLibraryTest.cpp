@@ -59,15 +59,13 @@ struct ProgressLibrary {
         return text;
     }
     BOOL Set(HANDLE h, DWORD job, DWORD id, DWORD value) const { return setInfo(h, job, id, &value); }
+    // Opens the scripted printer for a spooler job.
+    HANDLE OpenFor(DWORD job) const { return open(L"Progress Printer", L"USB001", 1, &job); }
 };
 
-class ProgressLibraryTest : public testing::Test {
+class ProgressLibraryTest : public ScriptedStandinTest {
 protected:
-    void Script(const std::string& text) { script_.Write(text); }
-
-    CallLog log_;
-    TempFile script_{L"jobs.pms"};
-    ScopedEnvironment variable_{L"QZ_PROGRESS_SCRIPT", script_.Path().c_str()};
+    ProgressLibraryTest() : ScriptedStandinTest(L"jobs.pms", L"QZ_PROGRESS_SCRIPT") {}
 };
 
 constexpr char kJobsScript[] =
@@ -99,8 +97,7 @@ TEST(ProgressLibraryExportsTest, ExportsByOrdinalOnly) {
 TEST_F(ProgressLibraryTest, FollowingAJobServesItsInformationAndStatesInTurn) {
     Script(kJobsScript);
     ProgressLibrary lib;
-    DWORD job = kJob;
-    HANDLE h = lib.open(L"Progress Printer", L"USB001", 1, &job);
+    HANDLE h = lib.OpenFor(kJob);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(lib.test(h));
     ASSERT_EQ(lib.currentJob(h), kJobId);
@@ -157,8 +154,7 @@ TEST_F(ProgressLibraryTest, FollowingAJobServesItsInformationAndStatesInTurn) {
 TEST_F(ProgressLibraryTest, JobNobodyFollowsEndsByItself) {
     Script(kJobsScript);
     ProgressLibrary lib;
-    DWORD job = 8;
-    HANDLE h = lib.open(L"Progress Printer", L"USB001", 1, &job);
+    HANDLE h = lib.OpenFor(8);
     ASSERT_NE(h, nullptr);
     // Job 7 lasts three states: named current three times, then gone.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(lib.currentJob(h), kJobId);
@@ -171,8 +167,7 @@ TEST_F(ProgressLibraryTest, JobNobodyFollowsEndsByItself) {
 TEST_F(ProgressLibraryTest, CommandsActOnTheJobAndAreLogged) {
     Script(kJobsScript);
     ProgressLibrary lib;
-    DWORD job = kJob;
-    HANDLE h = lib.open(L"Progress Printer", L"USB001", 1, &job);
+    HANDLE h = lib.OpenFor(kJob);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(lib.Set(h, kJobId, 203, 0x80000000));
     EXPECT_EQ(lib.Dword(h, kJobId, 203), 0x1u) << "acknowledged wait bits are cleared";
@@ -197,8 +192,7 @@ TEST_F(ProgressLibraryTest, CommandsActOnTheJobAndAreLogged) {
 TEST_F(ProgressLibraryTest, BuffersAreNeverOverrunAndMissingInformationFails) {
     Script(std::string(kJobsScript) + "[job 9]\ndocument " + std::string(70, 'd') + "\n");
     ProgressLibrary lib;
-    DWORD job = 9;
-    HANDLE h = lib.open(L"Progress Printer", L"USB001", 1, &job);
+    HANDLE h = lib.OpenFor(9);
     ASSERT_NE(h, nullptr);
     DWORD value[3] = {0xAAAA, 0xBBBB, 0xCCCC}, needed = 0;
     EXPECT_FALSE(lib.getInfo(h, 1009, 102, value, 4, &needed));
@@ -227,8 +221,7 @@ TEST_F(ProgressLibraryTest, ScriptedFailuresAreReachable) {
            "fail VXMA_GetJobInfo:101 overflow\n"
            "fail VXMA_Test 0 after 1\n");
     ProgressLibrary lib;
-    DWORD job = kJob;
-    HANDLE h = lib.open(L"Progress Printer", L"USB001", 1, &job);
+    HANDLE h = lib.OpenFor(kJob);
     BOOL ok = TRUE;
     lib.Dword(h, kJobId, 3, &ok);
     EXPECT_FALSE(ok);

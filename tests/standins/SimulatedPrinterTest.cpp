@@ -94,14 +94,9 @@ struct Library {
     }
 };
 
-class SimulatedPrinterTest : public testing::Test {
+class SimulatedPrinterTest : public ScriptedStandinTest {
 protected:
-    // Writes the script and names it through the environment.
-    void Script(const std::string& text) { script_.Write(text); }
-
-    CallLog log_;
-    TempFile script_{L"printer.vqs"};
-    ScopedEnvironment variable_{L"QZ_VQAPI_SCRIPT", script_.Path().c_str()};
+    SimulatedPrinterTest() : ScriptedStandinTest(L"printer.vqs", L"QZ_VQAPI_SCRIPT") {}
 };
 
 constexpr char kBasicScript[] =

@@ -1,5 +1,6 @@
 // Scripts, call logs and environment settings of the stand-ins' tests.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -46,6 +47,19 @@ public:
 
 private:
     TempFile file_;
+    ScopedEnvironment variable_;
+};
+
+// A test of a stand-in that finds its script through an environment
+// variable, with the call log of the test.
+class ScriptedStandinTest : public testing::Test {
+protected:
+    ScriptedStandinTest(const wchar_t* fileName, const wchar_t* variable)
+        : script_(fileName), variable_(variable, script_.Path().c_str()) {}
+    void Script(const std::string& text) { script_.Write(text); }
+
+    CallLog log_;
+    TempFile script_;
     ScopedEnvironment variable_;
 };
 
