@@ -65,7 +65,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         g_engine = new standin::ProgressEngine(standin::ModuleBaseName(instance).c_str());
+        g_engine->Log(L"library loaded");
     } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        g_engine->Log(L"library unloaded");
         delete g_engine;
         g_engine = nullptr;
     }

@@ -595,10 +595,14 @@ int WINAPI VQSend(int handle, const BYTE* data, int length) {
 
 }  // extern "C"
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    // Loads and unloads are logged too: a binding should load the library once.
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         g_sim.logName = standin::ModuleBaseName(instance);
+        Log(L"library loaded");
+    } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        Log(L"library unloaded");
     }
     return TRUE;
 }

@@ -184,6 +184,7 @@ TEST_F(ProgressLibraryTest, CommandsActOnTheJobAndAreLogged) {
 
     const char* expected[] = {"id=203 size=4 value=0x80000000", "id=201 size=4 value=0x1 ", "id=201 size=4 value=0x2 ",
                               "id=201 size=4 value=0xc ", "id=202 size=4 value=0x10000 ", "id=201 size=4 value=0x3 "};
+    EXPECT_EQ(log_.Matching({"qzrelk10 library loaded"}).size(), 1u);
     auto lines = log_.Matching({"qzrelk10 VXMA_SetJobInfo", "-> 1"});
     ASSERT_EQ(lines.size(), std::size(expected));
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];

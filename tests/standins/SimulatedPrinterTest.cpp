@@ -312,7 +312,7 @@ LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info) {
     int size = 0;
     int again = g_faultDeviceId(1, kPrinter, nullptr, &size);
     bool logged = g_faultLog->Matching({"-> fault"}).size() == 1;
-    ExitProcess(inside && again == -4 && logged ? 42 : 43);
+    ExitProcess(!inside ? 43 : again != -4 ? 45 : !logged ? 46 : 42);
 }
 
 struct FaultCase {
@@ -392,14 +392,18 @@ TEST_F(SimulatedPrinterTest, CommandRepliesAreKeyedByTheRequest) {
 
 TEST_F(SimulatedPrinterTest, EveryCallIsLoggedWithItsArguments) {
     Script(kBasicScript + std::string("[printer Sim Printer]\nbogus line\n"));
-    Library vq;
-    vq.initialize();
-    int handle = vq.open(1, kPrinter, 0x10000005);
-    std::string reply;
-    vq.ReadStatus(handle, reply);
-    vq.Send(handle, std::string("\x01\x02", 2));
-    vq.close(handle);
-    vq.release();
+    {
+        Library vq;
+        vq.initialize();
+        int handle = vq.open(1, kPrinter, 0x10000005);
+        std::string reply;
+        vq.ReadStatus(handle, reply);
+        vq.Send(handle, std::string("\x01\x02", 2));
+        vq.close(handle);
+        vq.release();
+    }
+    EXPECT_EQ(log_.Matching({"VQAPI", " library loaded"}).size(), 1u);
+    EXPECT_EQ(log_.Matching({"VQAPI", " library unloaded"}).size(), 1u);
     EXPECT_EQ(log_.Matching({"VQAPI", "VQInitialize -> 0 users=1"}).size(), 1u);
     EXPECT_EQ(log_.Matching({"VQOpenChannel kind=1 name=Sim Printer channel=0x10000005 -> 1"}).size(), 1u);
     EXPECT_EQ(log_.Matching({"VQGetStatus handle=1 buffer=no size=0 -> -4 size=16"}).size(), 1u);

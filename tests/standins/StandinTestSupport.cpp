@@ -11,8 +11,10 @@ std::atomic<int> g_counter{0};
 TempFile::TempFile(const wchar_t* name) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
+    // Death-test children end without cleaning up, and process ids come
+    // again: the time keeps a later process off an earlier one's files.
     folder_ = std::wstring(temp) + L"qzstandin-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(g_counter++);
+              std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(g_counter++);
     CreateDirectoryW(folder_.c_str(), nullptr);
     path_ = folder_ + L"\\" + name;
 }
@@ -40,7 +42,9 @@ ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const wchar_t* value) 
 
 ScopedEnvironment::~ScopedEnvironment() { SetEnvironmentVariableW(name_.c_str(), had_ ? old_.c_str() : nullptr); }
 
-CallLog::CallLog() : file_(L"calls.log"), variable_(L"QZ_STANDIN_LOG", file_.Path().c_str()) {}
+CallLog::CallLog() : file_(L"calls.log"), variable_(L"QZ_STANDIN_LOG", file_.Path().c_str()) {
+    DeleteFileW(file_.Path().c_str());
+}
 
 std::vector<std::string> CallLog::Lines() const {
     std::vector<std::string> lines;
