@@ -1,0 +1,608 @@
+// Stand-in of the bidirectional-communication library: a simulated printer.
+// Its printers and ports, their device ids, channels, status replies,
+// command replies and failures come from a script (README.md). It runs in
+// the caller's process, serves any number of threads and logs every call.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/StandinLog.h"
+#include "script/StandinScript.h"
+
+namespace {
+
+using standin::Bytes;
+using standin::FailKind;
+using standin::FailRule;
+
+constexpr int kBadArgument = -2;
+constexpr int kUnknownName = -3;
+constexpr int kSizeReturned = -4;
+constexpr int kNoSuchChannel = -5;
+constexpr int kNoReply = -10;
+constexpr int kBadHandle = -16;
+// What an overflowing answer claims beyond the data it really has.
+constexpr int kOverflowExtra = 64;
+constexpr int kChannelRecordSize = 8;
+
+struct ChannelEntry {
+    DWORD id = 0;
+    WORD mode = 0;
+};
+
+struct Answer {
+    bool none = false;
+    Bytes bytes;
+};
+
+struct CommandReplies {
+    Bytes request;
+    std::vector<Answer> answers;  // served in turn, the last one repeats
+    size_t next = 0;
+};
+
+struct Printer {
+    int kind = 1;  // 1 printer name, 0 port name
+    std::wstring name;
+    bool hasDeviceId = false;
+    Bytes deviceId;
+    std::vector<ChannelEntry> channels;
+    std::vector<Bytes> statuses;  // served in turn, the last one repeats
+    size_t nextStatus = 0;
+    std::vector<CommandReplies> replies;
+    std::vector<FailRule> fails;
+};
+
+struct OpenChannel {
+    size_t printer = 0;
+    DWORD id = 0;
+    bool pending = false;  // a command reply waits to be received
+    Bytes reply;
+};
+
+// What one call does, decided under the lock and carried out after it.
+struct Plan {
+    int result = 0;
+    bool fault = false;
+    bool setSize = false;
+    int size = 0;
+    Bytes data;
+    size_t write = 0;        // bytes of data to copy into the caller's buffer
+    bool terminate = false;  // a zero byte after them when the buffer has room
+    std::wstring note;
+};
+
+class Simulator {
+public:
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::wstring logName = L"VQAPI";
+
+    void EnsureLoaded() {
+        if (!loaded_) Load();
+    }
+    void Load();
+
+    Printer* Find(int kind, const char* name) {
+        if (!name) return nullptr;
+        std::wstring wide = standin::FromAnsi(name);
+        for (auto& p : printers_)
+            if (p.kind == kind && standin::SameName(p.name, wide)) return &p;
+        return nullptr;
+    }
+    OpenChannel* Channel(int handle) {
+        auto it = channels_.find(handle);
+        return it == channels_.end() ? nullptr : &it->second;
+    }
+    Printer& PrinterOf(const OpenChannel& channel) { return printers_[channel.printer]; }
+
+    // A scripted failure of the call (the printer's rules first, then the
+    // library's): fills the plan and returns true. An overflow is only
+    // flagged; the call itself knows how to overflow.
+    bool Failure(Printer* printer, const wchar_t* call, const std::wstring& qualifier, int noReply, Plan& plan,
+                 bool& overflow) {
+        FailRule rule;
+        bool fired = printer && standin::TakeFailure(printer->fails, call, qualifier, rule);
+        if (!fired) fired = standin::TakeFailure(libraryFails_, call, qualifier, rule);
+        if (!fired) return false;
+        switch (rule.kind) {
+            case FailKind::Overflow:
+                overflow = true;
+                plan.note = L"overflow";
+                return false;
+            case FailKind::Fault:
+                plan.fault = true;
+                plan.note = L"fault";
+                return true;
+            case FailKind::NoReply:
+                plan.result = noReply;
+                plan.note = L"scripted no reply";
+                return true;
+            case FailKind::Result:
+                plan.result = static_cast<int>(rule.result);
+                if (rule.hasSize) {
+                    plan.setSize = true;
+                    plan.size = static_cast<int>(rule.size);
+                }
+                plan.note = L"scripted failure";
+                return true;
+        }
+        return false;
+    }
+
+    int Open(size_t printer, DWORD id) {
+        int handle = nextHandle_++;
+        channels_[handle] = OpenChannel{printer, id, false, {}};
+        return handle;
+    }
+    size_t IndexOf(const Printer& printer) const { return static_cast<size_t>(&printer - printers_.data()); }
+    void Close(int handle) { channels_.erase(handle); }
+
+    int users = 0;       // VQInitialize calls not yet released
+    bool stale = true;   // the script is read again by the next VQInitialize
+
+    void ReleaseAll() { channels_.clear(); }
+
+private:
+    bool ApplyLine(const standin::ScriptLine& line, std::wstring& error);
+    Printer& PrinterFor(int kind, const std::wstring& name);
+
+    bool loaded_ = false;
+    int nextHandle_ = 1;
+    std::vector<Printer> printers_;
+    std::vector<FailRule> libraryFails_;
+    std::map<int, OpenChannel> channels_;
+};
+
+Simulator g_sim;
+
+void Log(const std::wstring& text) { StandinLog(g_sim.logName.c_str(), L"%s", text.c_str()); }
+
+Printer& Simulator::PrinterFor(int kind, const std::wstring& name) {
+    for (auto& p : printers_)
+        if (p.kind == kind && standin::SameName(p.name, name)) return p;
+    printers_.push_back(Printer{});
+    printers_.back().kind = kind;
+    printers_.back().name = name;
+    return printers_.back();
+}
+
+// "reply REQUEST = ANSWER": the first " = " outside a quoted text.
+bool SplitReply(const std::wstring& text, std::wstring& request, std::wstring& answer) {
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\\' && quoted) {
+            ++i;
+        } else if (text[i] == L'"') {
+            quoted = !quoted;
+        } else if (!quoted && text.compare(i, 3, L" = ") == 0) {
+            request = text.substr(0, i);
+            answer = standin::Trim(text.substr(i + 3));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) {
+    if (line.header && line.section == L"library") return true;
+    if (line.section == L"library") {
+        if (line.keyword != L"fail") {
+            error = L"only fail lines belong to [library]";
+            return false;
+        }
+        FailRule rule;
+        if (!standin::ParseFailRule(line.rest, rule, error)) return false;
+        libraryFails_.push_back(rule);
+        return true;
+    }
+    if ((line.section != L"printer" && line.section != L"port") || line.sectionName.empty()) {
+        error = L"a line outside a [printer NAME], [port NAME] or [library] section";
+        return false;
+    }
+    Printer& p = PrinterFor(line.section == L"printer" ? 1 : 0, line.sectionName);
+    if (line.header) return true;
+    if (line.keyword == L"deviceid") {
+        p.hasDeviceId = true;
+        return standin::ParseBytes(line.rest, p.deviceId, error, true);
+    }
+    if (line.keyword == L"channel") {
+        auto words = standin::SplitWords(line.rest);
+        long long id = 0, mode = 0;
+        if (words.size() != 2 || !standin::ParseNumber(words[0], id) || !standin::ParseNumber(words[1], mode) ||
+            id < 0 || id > 0xFFFFFFFFll || mode < 0 || mode > 0xFFFF) {
+            error = L"channel needs an id and a 16-bit mode";
+            return false;
+        }
+        p.channels.push_back(ChannelEntry{static_cast<DWORD>(id), static_cast<WORD>(mode)});
+        return true;
+    }
+    if (line.keyword == L"status") {
+        Bytes reply;
+        if (!standin::ParseBytes(line.rest, reply, error)) return false;
+        p.statuses.push_back(reply);
+        return true;
+    }
+    if (line.keyword == L"reply") {
+        std::wstring requestText, answerText;
+        if (!SplitReply(line.rest, requestText, answerText)) {
+            error = L"reply needs REQUEST = ANSWER";
+            return false;
+        }
+        Bytes request;
+        Answer answer;
+        if (!standin::ParseBytes(requestText, request, error)) return false;
+        if (standin::Lower(answerText) == L"none") {
+            answer.none = true;
+        } else if (!standin::ParseBytes(answerText, answer.bytes, error)) {
+            return false;
+        }
+        auto it = std::find_if(p.replies.begin(), p.replies.end(),
+                               [&](const CommandReplies& r) { return r.request == request; });
+        if (it == p.replies.end()) {
+            p.replies.push_back(CommandReplies{request, {}, 0});
+            it = p.replies.end() - 1;
+        }
+        it->answers.push_back(answer);
+        return true;
+    }
+    if (line.keyword == L"fail") {
+        FailRule rule;
+        if (!standin::ParseFailRule(line.rest, rule, error)) return false;
+        p.fails.push_back(rule);
+        return true;
+    }
+    error = L"unknown directive " + line.keyword;
+    return false;
+}
+
+void Simulator::Load() {
+    loaded_ = true;
+    stale = false;
+    printers_.clear();
+    libraryFails_.clear();
+    channels_.clear();
+    std::wstring path = standin::FindScriptPath(L"QZ_VQAPI_SCRIPT", L"VqApi");
+    if (path.empty()) {
+        Log(L"script (none)");
+        return;
+    }
+    std::vector<standin::ScriptLine> lines;
+    std::wstring error;
+    if (!standin::ReadScript(path, lines, error)) {
+        Log(L"script error: " + error);
+        return;
+    }
+    Log(L"script " + path);
+    for (const auto& line : lines) {
+        error.clear();
+        if (!ApplyLine(line, error)) Log(standin::Format(L"script error: line %d: %s", line.number, error.c_str()));
+    }
+}
+
+const wchar_t* Yes(const void* p) { return p ? L"yes" : L"no"; }
+
+// Carries out the copy and the size of a plan outside the lock.
+void Deliver(const Plan& plan, void* buffer, int given, int* size) {
+    if (plan.fault) return;
+    if (buffer && plan.write > 0) {
+        size_t n = std::min(plan.write, static_cast<size_t>(given > 0 ? given : 0));
+        std::memcpy(buffer, plan.data.data(), n);
+        if (plan.terminate && n < static_cast<size_t>(given)) static_cast<char*>(buffer)[n] = 0;
+    }
+    if (plan.setSize && size) *size = plan.size;
+}
+
+std::wstring ResultText(const Plan& plan) {
+    wchar_t text[64];
+    if (plan.fault)
+        StandinFormat(text, 64, L"fault");
+    else
+        StandinFormat(text, 64, L"%d", plan.result);
+    return text;
+}
+
+// The second half of a size-then-data call over the bytes of one answer:
+// no buffer or too small a one announces the size; a large enough one gets
+// the bytes; an overflow claims more than it delivers. Returns whether the
+// answer was delivered.
+bool SizeThenData(const Bytes& answer, const void* buffer, int given, bool overflow, int delivered, Plan& plan) {
+    int length = static_cast<int>(answer.size());
+    plan.setSize = true;
+    if (!buffer || given < length) {
+        if (overflow && buffer) {
+            plan.data = answer;
+            plan.write = answer.size();
+            plan.size = length + kOverflowExtra;
+            plan.result = delivered + kOverflowExtra;
+            return true;
+        }
+        plan.size = length;
+        plan.result = kSizeReturned;
+        return false;
+    }
+    plan.data = answer;
+    plan.write = answer.size();
+    plan.size = overflow ? length + kOverflowExtra : length;
+    plan.result = overflow ? delivered + kOverflowExtra : delivered;
+    return true;
+}
+
+const wchar_t* Phase(const void* buffer) { return buffer ? L"data" : L"size"; }
+
+struct Outcome {
+    int result;
+    bool fault;
+};
+
+// One call: under the lock, find the printer it concerns, try the scripted
+// failures, else let the body answer; then deliver the data, log the call
+// with its arguments, and leave the fault to the caller.
+template <typename Find, typename Body>
+Outcome Call(const wchar_t* call, const std::wstring& qualifier, int noReply, void* buffer, int* size,
+             const std::wstring& arguments, Find&& find, Body&& body) {
+    int given = size ? *size : 0;
+    Plan plan;
+    {
+        standin::ScopedLock guard(g_sim.lock);
+        g_sim.EnsureLoaded();
+        Printer* printer = find();
+        bool overflow = false;
+        if (!g_sim.Failure(printer, call, qualifier, noReply, plan, overflow)) body(plan, printer, overflow);
+    }
+    Deliver(plan, buffer, given, size);
+    std::wstring sizeText = size ? standin::Format(L" size=%d", *size) : L"";
+    Log(standin::Format(L"%s%s%s -> %s%s %s", call, arguments.empty() ? L"" : L" ", arguments.c_str(),
+                        ResultText(plan).c_str(), sizeText.c_str(), plan.note.c_str()));
+    return Outcome{plan.result, plan.fault};
+}
+
+// Ends an entry point: a scripted fault happens here, inside the library,
+// once nothing of the call is left to clean up.
+int Finish(Outcome outcome) {
+    if (outcome.fault) standin::RaiseAccessViolation();
+    return outcome.result;
+}
+
+auto NoPrinter() {
+    return []() -> Printer* { return nullptr; };
+}
+auto PrinterNamed(int kind, const char* name) {
+    return [=] { return g_sim.Find(kind, name); };
+}
+auto PrinterOfHandle(int handle) {
+    return [=]() -> Printer* {
+        OpenChannel* c = g_sim.Channel(handle);
+        return c ? &g_sim.PrinterOf(*c) : nullptr;
+    };
+}
+
+std::wstring NameArguments(int kind, const char* name) {
+    return standin::Format(L"kind=%d name=%s", kind, standin::FromAnsi(name).c_str());
+}
+
+std::wstring BufferArguments(const void* buffer, int* size) {
+    return standin::Format(L"buffer=%s size=%d", Yes(buffer), size ? *size : 0);
+}
+
+// The answers of the size-then-data calls about a named printer.
+template <typename Answer>
+int NamedSizeThenData(const wchar_t* call, int kind, const char* name, void* buffer, int* size, Answer&& answer) {
+    return Finish(Call(call, Phase(buffer), 0, buffer, size,
+                       NameArguments(kind, name) + L" " + BufferArguments(buffer, size), PrinterNamed(kind, name),
+                       [&](Plan& plan, Printer* p, bool overflow) {
+                           if (!name || !size)
+                               plan.result = kBadArgument;
+                           else if (!p)
+                               plan.result = kUnknownName;
+                           else
+                               answer(plan, *p, overflow, size ? *size : 0);
+                       }));
+}
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI VQInitialize() {
+    return Finish(Call(L"VQInitialize", L"", 0, nullptr, nullptr, L"",
+                       [] {
+                           if (g_sim.stale) g_sim.Load();
+                           return static_cast<Printer*>(nullptr);
+                       },
+                       [](Plan& plan, Printer*, bool) {
+                           ++g_sim.users;
+                           plan.note = standin::Format(L"users=%d", g_sim.users);
+                       }));
+}
+
+int WINAPI VQRelease() {
+    return Finish(Call(L"VQRelease", L"", 0, nullptr, nullptr, L"", NoPrinter(), [](Plan& plan, Printer*, bool) {
+        if (g_sim.users > 0 && --g_sim.users == 0) {
+            // The next user starts from the script again.
+            g_sim.ReleaseAll();
+            g_sim.stale = true;
+        }
+        plan.note = standin::Format(L"users=%d", g_sim.users);
+    }));
+}
+
+int WINAPI VQGetDeviceID(int kind, const char* name, char* buffer, int* size) {
+    return NamedSizeThenData(L"VQGetDeviceID", kind, name, buffer, size,
+                             [&](Plan& plan, Printer& p, bool overflow, int given) {
+                                 if (!p.hasDeviceId || p.deviceId.empty()) {
+                                     plan.setSize = true;  // nothing to tell: no answer and size 0
+                                     return;
+                                 }
+                                 plan.terminate = true;
+                                 if (SizeThenData(p.deviceId, buffer, given, overflow, 0, plan)) {
+                                     plan.result = 0;  // a delivered device id answers 0, also when it overflows
+                                     plan.note += L" id=" + standin::FromAnsi(p.deviceId.c_str());
+                                 }
+                             });
+}
+
+int WINAPI VQGetAvailableChannel(int kind, const char* name, BYTE* buffer, int* size) {
+    return NamedSizeThenData(
+        L"VQGetAvailableChannel", kind, name, buffer, size, [&](Plan& plan, Printer& p, bool overflow, int given) {
+            if (p.channels.empty()) {
+                plan.setSize = true;
+                return;
+            }
+            Bytes records;
+            for (const auto& c : p.channels) {
+                const BYTE record[kChannelRecordSize] = {
+                    static_cast<BYTE>(c.id), static_cast<BYTE>(c.id >> 8), static_cast<BYTE>(c.id >> 16),
+                    static_cast<BYTE>(c.id >> 24), static_cast<BYTE>(c.mode), static_cast<BYTE>(c.mode >> 8), 0, 0};
+                records.append(reinterpret_cast<const char*>(record), kChannelRecordSize);
+            }
+            int count = static_cast<int>(p.channels.size());
+            if (SizeThenData(records, buffer, given, overflow, count, plan)) {
+                // Only whole records reach the buffer, never more than it holds.
+                size_t room = static_cast<size_t>(given > 0 ? given : 0) / kChannelRecordSize * kChannelRecordSize;
+                plan.write = std::min(plan.write, room);
+                if (overflow) plan.size = (count + kOverflowExtra) * kChannelRecordSize;
+            }
+        });
+}
+
+int WINAPI VQOpenChannel(int kind, const char* name, DWORD channel) {
+    return Finish(Call(L"VQOpenChannel", L"", 0, nullptr, nullptr,
+                       NameArguments(kind, name) + standin::Format(L" channel=%#lx", channel), PrinterNamed(kind, name),
+                       [&](Plan& plan, Printer* p, bool) {
+                           if (!name)
+                               plan.result = kBadArgument;
+                           else if (!p)
+                               plan.result = kUnknownName;
+                           else if (std::none_of(p->channels.begin(), p->channels.end(),
+                                                 [&](const ChannelEntry& c) { return c.id == channel; }))
+                               plan.result = kNoSuchChannel;
+                           else
+                               plan.result = g_sim.Open(g_sim.IndexOf(*p), channel);
+                       }));
+}
+
+int WINAPI VQCloseChannel(int handle) {
+    return Finish(Call(L"VQCloseChannel", L"", 0, nullptr, nullptr, standin::Format(L"handle=%d", handle),
+                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
+                           if (!p)
+                               plan.result = kBadHandle;
+                           else
+                               g_sim.Close(handle);
+                       }));
+}
+
+int WINAPI VQSetOption(int handle, int option, const void* value, int size) {
+    return Finish(Call(L"VQSetOption", L"", 0, nullptr, nullptr,
+                       standin::Format(L"handle=%d option=%d value=%s size=%d", handle, option, Yes(value), size),
+                       PrinterOfHandle(handle), [](Plan&, Printer*, bool) {}));
+}
+
+int WINAPI VQGetOption(int handle, int option, void* value, int* size) {
+    return Finish(Call(L"VQGetOption", L"", 0, nullptr, nullptr,
+                       standin::Format(L"handle=%d option=%d value=%s size=%d", handle, option, Yes(value),
+                                       size ? *size : 0),
+                       PrinterOfHandle(handle), [](Plan&, Printer*, bool) {}));
+}
+
+int WINAPI VQReceiveCancel(int handle) {
+    return Finish(Call(L"VQReceiveCancel", L"", 0, nullptr, nullptr, standin::Format(L"handle=%d", handle),
+                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
+                           if (!p)
+                               plan.result = kBadHandle;
+                           else
+                               g_sim.Channel(handle)->pending = false;
+                       }));
+}
+
+int WINAPI VQGetStatus(int handle, BYTE* buffer, int* size) {
+    int given = size ? *size : 0;
+    return Finish(Call(L"VQGetStatus", Phase(buffer), 0, buffer, size,
+                       standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size), PrinterOfHandle(handle),
+                       [&](Plan& plan, Printer* p, bool overflow) {
+                           if (!p) {
+                               plan.result = kBadHandle;
+                           } else if (!size) {
+                               plan.result = kBadArgument;
+                           } else if (p->statuses.empty()) {
+                               plan.setSize = true;  // no reply
+                           } else {
+                               size_t index = p->nextStatus;
+                               const Bytes& reply = p->statuses[index];
+                               if (SizeThenData(reply, buffer, given, overflow, static_cast<int>(reply.size()), plan)) {
+                                   if (index + 1 < p->statuses.size()) ++p->nextStatus;
+                                   plan.note += standin::Format(L" reply=%u ", static_cast<unsigned>(index)) +
+                                                standin::HexText(reply.data(), reply.size(), 16);
+                               }
+                           }
+                       }));
+}
+
+int WINAPI VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
+    int given = size ? *size : 0;
+    return Finish(Call(L"VQReceive", Phase(buffer), kNoReply, buffer, size,
+                       standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size) +
+                           standin::Format(L" timeout=%lu", timeout),
+                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool overflow) {
+                           OpenChannel* c = g_sim.Channel(handle);
+                           if (!p) {
+                               plan.result = kBadHandle;
+                           } else if (!size) {
+                               plan.result = kBadArgument;
+                           } else if (!c->pending) {
+                               // Answered at once: waiting would only slow the callers' tests.
+                               plan.result = kNoReply;
+                           } else if (SizeThenData(c->reply, buffer, given, overflow,
+                                                   static_cast<int>(c->reply.size()), plan)) {
+                               plan.note += L" reply=" + standin::HexText(c->reply.data(), c->reply.size(), 16);
+                               c->pending = false;
+                           }
+                       }));
+}
+
+int WINAPI VQSend(int handle, const BYTE* data, int length) {
+    return Finish(Call(
+        L"VQSend", L"", 0, nullptr, nullptr,
+        standin::Format(L"handle=%d length=%d data=%s", handle, length,
+                        standin::HexText(data, length > 0 ? static_cast<size_t>(length) : 0, 96).c_str()),
+        PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
+            OpenChannel* c = g_sim.Channel(handle);
+            if (!p) {
+                plan.result = kBadHandle;
+                return;
+            }
+            if (length < 0 || (!data && length > 0)) {
+                plan.result = kBadArgument;
+                return;
+            }
+            Bytes request(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+            auto it = std::find_if(p->replies.begin(), p->replies.end(),
+                                   [&](const CommandReplies& r) { return r.request == request; });
+            c->pending = false;
+            if (it != p->replies.end()) {
+                const Answer& answer = it->answers[it->next];
+                if (it->next + 1 < it->answers.size()) ++it->next;
+                c->pending = !answer.none;
+                c->reply = answer.bytes;
+            }
+            plan.note = c->pending ? L"reply queued" : L"no reply";
+            plan.result = length;
+        }));
+}
+
+}  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    // Loads and unloads are logged too: a binding should load the library once.
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        g_sim.logName = standin::ModuleBaseName(instance);
+        Log(L"library loaded");
+    } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        Log(L"library unloaded");
+    }
+    return TRUE;
+}
