@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include <cstdlib>
+#include <cwchar>
 
 #include "driverentry/StringHelpers.h"
 
@@ -54,6 +55,50 @@ bool FindFileExists(const wchar_t* path) {
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return true;
+}
+
+bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {
+    if (path == nullptr || path[0] == 0) return false;
+    wchar_t folder[MAX_PATH];
+    if (!SafeCopyW(folder, MAX_PATH, path)) return false;
+    wchar_t* slash = wcsrchr(folder, L'\\');
+    if (wchar_t* other = wcsrchr(folder, L'/'); other > slash) slash = other;
+    if (slash != nullptr) slash[1] = 0;
+    else SafeCopyW(folder, MAX_PATH, L".");
+
+    wchar_t temporary[MAX_PATH];
+    if (!GetTempFileNameW(folder, L"qzw", 0, temporary)) return false;
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool written = file != INVALID_HANDLE_VALUE;
+    for (const FilePart& part : parts) {
+        if (!written) break;
+        DWORD done = 0;
+        written = part.size == 0 ||
+                  (part.data != nullptr && WriteFile(file, part.data, part.size, &done, nullptr) && done == part.size);
+    }
+    if (written) written = FlushFileBuffers(file) != FALSE;
+    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = false;
+    if (written) written = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!written) DeleteFileW(temporary);
+    return written;
+}
+
+bool FileIsMissing(const wchar_t* path) {
+    if (path == nullptr || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool KeepCopyOfOldFile(const wchar_t* path) {
+    wchar_t copy[MAX_PATH];
+    for (int n = 1; n < 100; ++n) {
+        bool named = n == 1 ? SafeFormatW(copy, MAX_PATH, L"%s.old-version", path)
+                            : SafeFormatW(copy, MAX_PATH, L"%s.old-version-%d", path, n);
+        if (!named) return false;
+        if (CopyFileW(path, copy, TRUE)) return true;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
 }
 
 int MulDivRound(int* out, int a, int b, int divisor) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "TextBuffers.h"
 
 // Result codes of the file helpers, also thrown by VxUtilFileBuffer.
@@ -26,6 +28,26 @@ void CloseFileHandle(HANDLE& file);
 int ReadFileBlock(HANDLE& file, DWORD count, void* buffer, DWORD* read);
 // True when a file matches the path (wildcards allowed).
 bool FindFileExists(const wchar_t* path);
+
+// One piece of a file that WriteFileReplacing writes.
+struct FilePart {
+    const void* data;
+    DWORD size;
+};
+
+// Writes the parts, in order, as the whole new content of path: first into
+// a fresh file of the same folder, then moved over path. True only when
+// every byte was written and the move succeeded; on failure the file at
+// path is left as it was.
+bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts);
+
+// True when nothing is at path (as opposed to a file that cannot be read).
+bool FileIsMissing(const wchar_t* path);
+
+// Keeps a copy of a file that is about to be replaced because it cannot be
+// used, beside it as "<path>.old-version" (numbered when that exists
+// already). True when the copy was made.
+bool KeepCopyOfOldFile(const wchar_t* path);
 
 // a x b / divisor in 64 bits, rounded half away from zero. 0 and the result
 // in out, or 3 with out untouched when the result leaves the 32-bit range

@@ -8,3 +8,17 @@ void* AllocLockedBlock(SIZE_T size);
 // Unlocks and frees a block of AllocLockedBlock. True when the block was
 // freed; null counts as freed.
 bool FreeLockedBlock(void* block);
+
+// A block of AllocLockedBlock for the length of a scope; get() is null when
+// it could not be had.
+class ScopedLockedBlock {
+public:
+    explicit ScopedLockedBlock(SIZE_T size) : m_block(static_cast<BYTE*>(AllocLockedBlock(size))) {}
+    ~ScopedLockedBlock() { FreeLockedBlock(m_block); }
+    ScopedLockedBlock(const ScopedLockedBlock&) = delete;
+    ScopedLockedBlock& operator=(const ScopedLockedBlock&) = delete;
+    BYTE* get() const { return m_block; }
+
+private:
+    BYTE* m_block;
+};

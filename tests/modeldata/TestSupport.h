@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ private:
 // Writes UTF-16LE text with a byte-order mark (what profile reads expect
 // for wide text).
 void WriteTextFile(const std::wstring& path, const std::wstring& text);
+
+// A whole file's bytes (empty when it cannot be read), and a whole file
+// written from bytes.
+std::vector<BYTE> ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::vector<BYTE>& bytes);
+
+template <class T>
+T PeekAt(const std::vector<BYTE>& bytes, size_t at) {
+    T value{};
+    if (at + sizeof value <= bytes.size()) memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+template <class T>
+void PokeAt(std::vector<BYTE>& bytes, size_t at, T value) {
+    if (at + sizeof value <= bytes.size()) memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The files of a folder whose names match the pattern (wildcards).
+std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_t* pattern);
 
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);
