@@ -1,0 +1,463 @@
+#include "Wat.h"
+
+#include <winspool.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "FileUtils.h"
+#include "GlobalBlock.h"
+#include "ResourceStrings.h"
+#include "TextPath.h"
+#include "VXFile.h"
+#include "driverentry/StringHelpers.h"
+
+namespace rec = wat_record;
+
+namespace {
+
+constexpr DWORD kNoWatermarksFlag = 128;
+// The capacity is the model's 16-bit word; a header that claims more was
+// not written by this library.
+constexpr int kLargestUserCapacity = 0xFFFF;
+constexpr DWORD kBitmapFileHeaderSize = 14;
+constexpr DWORD kCoreHeaderSize = 12;
+
+// Header fields.
+constexpr size_t kHeaderLanguage = 0, kHeaderVersion = 2, kHeaderPresets = 6, kHeaderUsers = 10,
+                 kHeaderCapacity = 14;
+
+template <class T>
+T Read(const BYTE* at, size_t offset) {
+    T value;
+    std::memcpy(&value, at + offset, sizeof value);
+    return value;
+}
+
+template <class T>
+void Write(BYTE* at, size_t offset, T value) {
+    std::memcpy(at + offset, &value, sizeof value);
+}
+
+wchar_t* TextAt(BYTE* record, size_t offset) { return reinterpret_cast<wchar_t*>(record + offset); }
+
+// Width x 100 / height of a bitmap file image (file header, then the bitmap
+// header) of size bytes; 0 when it is no bitmap or has no height.
+WORD AspectOfImage(const BYTE* image, DWORD size) {
+    if (size < kBitmapFileHeaderSize + 4 || image[0] != 'B' || image[1] != 'M') return 0;
+    const BYTE* header = image + kBitmapFileHeaderSize;
+    unsigned width, height;
+    if (Read<DWORD>(header, 0) == kCoreHeaderSize) {
+        if (size < kBitmapFileHeaderSize + 8) return 0;
+        width = Read<WORD>(header, 4);
+        height = Read<WORD>(header, 6);
+    } else {
+        if (size < kBitmapFileHeaderSize + 12) return 0;
+        const LONG w = Read<LONG>(header, 4), h = Read<LONG>(header, 8);
+        width = w < 0 ? 0u - static_cast<unsigned>(w) : static_cast<unsigned>(w);
+        height = h < 0 ? 0u - static_cast<unsigned>(h) : static_cast<unsigned>(h);
+    }
+    if (height == 0) return 0;
+    return static_cast<WORD>(width * 100u / height);
+}
+
+// The colour bytes (blue, green, red) of a colour letter.
+void SetColour(BYTE* record, wchar_t letter) {
+    BYTE* colour = record + rec::kColour;
+    colour[0] = colour[1] = colour[2] = 0;
+    switch (letter) {
+        case L'B': colour[0] = 255; break;
+        case L'L': colour[1] = 255; break;
+        case L'R': colour[2] = 255; break;
+        case L'A': colour[0] = colour[1] = 255; break;
+        case L'F': colour[0] = colour[2] = 255; break;
+        case L'Y': colour[1] = colour[2] = 255; break;
+        default: break;
+    }
+}
+
+int StoreInt(int* out, int value) {
+    if (out == nullptr) return 0;
+    *out = value;
+    return 1;
+}
+
+}  // namespace
+
+CWat::CWat()
+    : m_nMarkCount(0), m_nPresetCount(0), m_nUserCount(0), m_nUserCapacity(0), m_pHeader(nullptr),
+      m_pTable(nullptr), m_nTableRecords(0), m_hModule(nullptr) {
+    m_szWatFilePath[0] = 0;
+    m_szModulePath[0] = 0;
+}
+
+CWat::~CWat() {
+    FreeLockedBlock(m_pHeader);
+    FreeLockedBlock(m_pTable);
+    if (m_hModule != nullptr) FreeLibrary(m_hModule);
+}
+
+// ------------------------------------------------------------ loading
+
+int CWat::LoadFile() {
+    if (TestInfoFlags20(kNoWatermarksFlag)) return 0;
+    Flnx().GetUIResModulePath(m_szModulePath, MAX_PATH);
+    if (!Flnx().GetWatFilePath(m_szWatFilePath, MAX_PATH, 2)) return 0;
+    if (!CVXFile(m_szWatFilePath).IsReadable()) {
+        // A file that exists but cannot be read is not ours to replace.
+        if (!FileIsMissing(m_szWatFilePath)) return 0;
+        CreateDefaultFile();
+    }
+    if (ReadWatFile(true) == 0) CheckFileVersion();
+    return m_pHeader != nullptr ? 1 : 0;
+}
+
+bool CWat::ReserveTable(unsigned long long records) {
+    if (m_pTable != nullptr && records <= m_nTableRecords) return true;
+    const unsigned long long bytes = records * kWatRecordSize;
+    if (bytes == 0 || bytes > static_cast<SIZE_T>(-1) / 2) return false;
+    BYTE* table = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(bytes)));
+    if (table == nullptr) return false;
+    FreeLockedBlock(m_pTable);
+    m_pTable = table;
+    m_nTableRecords = records;
+    return true;
+}
+
+int CWat::ReadWatFile(bool rebuild) {
+    CVXFile file(m_szWatFilePath);
+    if (!file.Open(0)) return 0;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.GetHandle(), &size)) return 0;
+
+    FreeLockedBlock(m_pHeader);
+    m_pHeader = static_cast<BYTE*>(AllocLockedBlock(kWatHeaderSize));
+    if (m_pHeader == nullptr) return 0;
+    auto drop = [&] {
+        FreeLockedBlock(m_pHeader);
+        m_pHeader = nullptr;
+        return 0;
+    };
+    // A short header keeps zeros, which no version matches.
+    file.Read(m_pHeader, kWatHeaderSize);
+    if (Read<DWORD>(m_pHeader, kHeaderVersion) != kWatFileVersion) {
+        ReportError(L"Version Error of wat file");
+        return drop();
+    }
+    const int presets = Read<int>(m_pHeader, kHeaderPresets);
+    const int users = Read<int>(m_pHeader, kHeaderUsers);
+    const int capacity = Read<int>(m_pHeader, kHeaderCapacity);
+    // The shared folder is writable by every user: counts that do not fit
+    // the file or the table make the file unreadable, never an overrun.
+    const unsigned long long records = 0ULL + presets + users;
+    if (presets < 0 || users < 0 || capacity < 0 || capacity > kLargestUserCapacity || users > capacity ||
+        records * kWatRecordSize > 0x7FFFFFFFULL ||
+        kWatHeaderSize + records * kWatRecordSize > static_cast<unsigned long long>(size.QuadPart))
+        return drop();
+    if (!ReserveTable(0ULL + presets + capacity)) return drop();
+    const DWORD bytes = static_cast<DWORD>(records * kWatRecordSize);
+    if (bytes != 0 && file.Read(m_pTable, bytes) != static_cast<int>(bytes)) return drop();
+    file.Close();
+    m_nPresetCount = presets;
+    m_nUserCount = users;
+    m_nMarkCount = presets + users;
+    m_nUserCapacity = capacity;
+
+    if (rebuild && Read<WORD>(m_pHeader, kHeaderLanguage) != GetModuleLanguage()) {
+        // The presets are made again in the module's language; the user's
+        // watermarks follow them. They are written with the presets in one
+        // go, so that no moment leaves a file without them. When the file
+        // cannot be made again, the one read stays in use.
+        ScopedLockedBlock kept(users != 0 ? static_cast<SIZE_T>(users) * kWatRecordSize : 1);
+        if (kept.get() == nullptr) return 1;
+        if (users != 0)
+            std::memcpy(kept.get(), m_pTable + static_cast<size_t>(presets) * kWatRecordSize,
+                        static_cast<size_t>(users) * kWatRecordSize);
+        CreateDefaultFile(kept.get(), users);
+        if (m_pHeader == nullptr) return 0;
+    }
+    return 1;
+}
+
+int CWat::CheckFileVersion() {
+    BYTE header[kWatHeaderSize] = {};
+    {
+        CVXFile file(m_szWatFilePath);
+        if (!file.Open(0)) return 0;
+        file.Read(header, kWatHeaderSize);
+    }
+    if (Read<DWORD>(header, kHeaderVersion) == kWatFileVersion) return 1;
+    // The old layout cannot be read; its copy stays beside the new file.
+    if (!KeepCopyOfOldFile(m_szWatFilePath)) return 0;
+    return CreateDefaultFile();
+}
+
+int CWat::LoadModule() {
+    if (m_hModule == nullptr)
+        m_hModule = LoadLibraryExW(m_szModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    return m_hModule != nullptr ? 1 : 0;
+}
+
+WORD CWat::GetModuleLanguage() {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(m_szModulePath, &handle);
+    ScopedLockedBlock block(size != 0 ? size : 1);
+    if (size == 0 || block.get() == nullptr) return 0x0409;
+    WORD* translation = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(m_szModulePath, 0, size, block.get()) ||
+        !VerQueryValueW(block.get(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                        &length) ||
+        translation == nullptr || length < sizeof(WORD))
+        return 1033;
+    return translation[0];
+}
+
+// ------------------------------------------------------------ presets
+
+void CWat::BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t colourCount) {
+    Write<WORD>(record, rec::kIndex, static_cast<WORD>(index));
+    Write<DWORD>(record, rec::kResourceId, kWatBitmapFirstId + index);
+    // A letter the colour string does not hold leaves the preset black.
+    SetColour(record, static_cast<size_t>(index) < colourCount ? colours[index] : 0);
+    std::memset(record + rec::kName, 0, rec::kNameChars * sizeof(wchar_t));
+    std::memset(record + rec::kBitmapPath, 0, MAX_PATH * sizeof(wchar_t));
+    std::memset(record + rec::kCompanionPath, 0, MAX_PATH * sizeof(wchar_t));
+    std::memset(record + rec::kBlock298, 0, 128);
+
+    std::wstring text;
+    LoadResourceStringW(m_hModule, text, kWatNameStringFirst + index);
+    SafeCopyW(TextAt(record, rec::kName), rec::kNameChars, text.c_str());
+
+    std::wstring bitmap;
+    LoadResourceStringW(m_hModule, bitmap, kWatBitmapStringFirst + index);
+    wchar_t driverFolder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(driverFolder), sizeof driverFolder,
+                                    &needed))
+        driverFolder[0] = 0;
+    wchar_t folder[MAX_PATH];
+    SafeFormatW(folder, MAX_PATH, L"%s%s", driverFolder, L"\\3\\");
+    SafeFormatW(TextAt(record, rec::kBitmapPath), MAX_PATH, L"%s%s", folder, bitmap.c_str());
+
+    // The companion file sits beside the watermark file, named after the
+    // bitmap with the extension SWB.
+    wchar_t companion[MAX_PATH];
+    SafeCopyW(companion, MAX_PATH, m_szWatFilePath);
+    size_t cut = 0;
+    for (size_t i = wcslen(companion); i-- > 1;) {
+        if (companion[i] == L'\\' || companion[i] == L'/') {
+            cut = i + 1;
+            break;
+        }
+    }
+    companion[cut] = 0;
+    AppendTextW(companion, MAX_PATH, bitmap.c_str());
+    // Only the file name's own dot counts: a dot in a folder name is no
+    // extension.
+    if (wchar_t* dot = wcsrchr(companion + cut, L'.')) {
+        dot[1] = 0;
+        AppendTextW(companion, MAX_PATH, L"SWB");
+    }
+    SafeCopyW(TextAt(record, rec::kCompanionPath), MAX_PATH, companion);
+
+    Write<WORD>(record, rec::kAspectRatio, ComputeAspectRatio(record, index));
+}
+
+int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
+    if (!LoadModule()) return 0;
+    std::wstring text;
+    LoadResourceStringW(m_hModule, text, kWatPresetCountString);
+    const long parsed = wcstol(text.c_str(), nullptr, 10);
+    const int presets = parsed > 0 && parsed <= 0xFFFF ? static_cast<int>(parsed) : 0;
+    std::wstring colours;
+    LoadResourceStringW(m_hModule, colours, kWatColourString);
+
+    int capacity = 0;
+    GetInfo62(&capacity);
+    // Kept user watermarks all stay, even where the model now holds fewer.
+    if (capacity < keptCount) capacity = keptCount;
+
+    const int records = presets + keptCount;
+    const SIZE_T bytes = kWatHeaderSize + static_cast<SIZE_T>(records) * kWatRecordSize;
+    ScopedLockedBlock image(bytes);
+    if (image.get() == nullptr) return 0;
+    BYTE* header = image.get();
+    Write<WORD>(header, kHeaderLanguage, GetModuleLanguage());
+    Write<DWORD>(header, kHeaderVersion, kWatFileVersion);
+    Write<int>(header, kHeaderPresets, presets);
+    Write<int>(header, kHeaderUsers, keptCount);
+    Write<int>(header, kHeaderCapacity, capacity);
+
+    BYTE* table = header + kWatHeaderSize;
+    for (int i = 0; i < presets; ++i) {
+        BYTE* record = table + static_cast<size_t>(i) * kWatRecordSize;
+        Write<short>(record, rec::kField426, 50);
+        Write<int>(record, rec::kField428, 0);
+        Write<int>(record, rec::kField432, 0);
+        Write<short>(record, rec::kField440, 20);
+        Write<short>(record, rec::kField122, 0);
+        Write<WORD>(record, rec::kField124, 1);
+        Write<int>(record, rec::kField6, 2);
+        BuildPreset(record, i, colours.c_str(), colours.size());
+    }
+    for (int k = 0; k < keptCount; ++k) {
+        BYTE* record = table + static_cast<size_t>(presets + k) * kWatRecordSize;
+        std::memcpy(record, kept + static_cast<size_t>(k) * kWatRecordSize, kWatRecordSize);
+        Write<WORD>(record, rec::kIndex, static_cast<WORD>(presets + k));
+    }
+    if (!WriteFileReplacing(m_szWatFilePath, {{image.get(), static_cast<DWORD>(bytes)}})) return 0;
+    return ReadWatFile(false);
+}
+
+WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
+    if (record == nullptr) return 0;
+    if (Read<DWORD>(record, rec::kResourceId) != 0 && LoadModule()) {
+        HRSRC found = FindResourceW(m_hModule, MAKEINTRESOURCEW(kWatBitmapFirstId + index),
+                                    MAKEINTRESOURCEW(kWatBitmapType));
+        if (found == nullptr) return 0;
+        HGLOBAL loaded = LoadResource(m_hModule, found);
+        const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+        return bytes != nullptr ? AspectOfImage(static_cast<const BYTE*>(bytes), SizeofResource(m_hModule, found)) : 0;
+    }
+    wchar_t path[MAX_PATH];
+    SafeCopyNW(path, MAX_PATH, reinterpret_cast<const wchar_t*>(record + rec::kBitmapPath), MAX_PATH);
+    CVXFile file(path);
+    if (!file.Open(0x20)) return 0;
+    BYTE image[kBitmapFileHeaderSize + 40] = {};
+    const int read = file.Read(image, sizeof image);
+    return read > 0 ? AspectOfImage(image, static_cast<DWORD>(read)) : 0;
+}
+
+// ------------------------------------------------------------ saving
+
+int CWat::Save() {
+    if (m_pHeader == nullptr && !LoadFile()) return 0;
+    if (m_nMarkCount < 0 || static_cast<unsigned long long>(m_nMarkCount) > m_nTableRecords) return 0;
+    return WriteFileReplacing(m_szWatFilePath, {{m_pHeader, kWatHeaderSize},
+                                                {m_pTable, static_cast<DWORD>(m_nMarkCount) * kWatRecordSize}})
+               ? 1
+               : 0;
+}
+
+// ------------------------------------------------------------ accessors
+
+BYTE* CWat::RecordAt(WORD index) {
+    if (m_pHeader == nullptr && !LoadFile()) return nullptr;
+    if (index >= m_nMarkCount || index >= m_nTableRecords) return nullptr;
+    return m_pTable + static_cast<size_t>(index) * kWatRecordSize;
+}
+
+int CWat::GetMarkCount(int* count) { return m_pHeader != nullptr || LoadFile() ? StoreInt(count, m_nMarkCount) : 0; }
+int CWat::GetPresetCount(int* count) {
+    return m_pHeader != nullptr || LoadFile() ? StoreInt(count, m_nPresetCount) : 0;
+}
+int CWat::GetUserCount(int* count) { return m_pHeader != nullptr || LoadFile() ? StoreInt(count, m_nUserCount) : 0; }
+int CWat::GetExtraCount(int* count) {
+    return m_pHeader != nullptr || LoadFile() ? StoreInt(count, m_nUserCapacity) : 0;
+}
+
+namespace {
+
+int CopyText(BYTE* record, size_t offset, size_t fieldChars, wchar_t* buffer, int count) {
+    if (record == nullptr || buffer == nullptr || count <= 0) return 0;
+    SafeCopyNW(buffer, static_cast<size_t>(count), TextAt(record, offset), fieldChars);
+    return 1;
+}
+
+template <class T>
+int GetValue(BYTE* record, size_t offset, int* value) {
+    if (record == nullptr || value == nullptr) return 0;
+    *value = static_cast<int>(Read<T>(record, offset));
+    return 1;
+}
+
+template <class T>
+int SetValue(BYTE* record, size_t offset, int value) {
+    if (record == nullptr) return 0;
+    Write<T>(record, offset, static_cast<T>(value));
+    return 1;
+}
+
+int CopyOut(BYTE* record, size_t offset, size_t length, void* out, int size) {
+    if (record == nullptr || out == nullptr || size != static_cast<int>(length)) return 0;
+    std::memcpy(out, record + offset, length);
+    return 1;
+}
+
+int CopyIn(BYTE* record, size_t offset, size_t length, const void* in, int size) {
+    if (record == nullptr || in == nullptr || size != static_cast<int>(length)) return 0;
+    std::memmove(record + offset, in, length);
+    return 1;
+}
+
+}  // namespace
+
+int CWat::GetName(WORD index, wchar_t* buffer, int count) {
+    return CopyText(RecordAt(index), rec::kName, rec::kNameChars, buffer, count);
+}
+int CWat::GetString442(WORD index, wchar_t* buffer, int count) {
+    return CopyText(RecordAt(index), rec::kBitmapPath, MAX_PATH, buffer, count);
+}
+int CWat::GetString970(WORD index, wchar_t* buffer, int count) {
+    return CopyText(RecordAt(index), rec::kCompanionPath, MAX_PATH, buffer, count);
+}
+int CWat::GetField6(WORD index, int* value) { return GetValue<int>(RecordAt(index), rec::kField6, value); }
+int CWat::GetResourceId(WORD index, int* value) {
+    return GetValue<DWORD>(RecordAt(index), rec::kResourceId, value);
+}
+int CWat::GetColor(WORD index, void* value, int size) { return CopyOut(RecordAt(index), rec::kColour, 4, value, size); }
+int CWat::GetField440(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kField440, value); }
+int CWat::GetField122(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kField122, value); }
+int CWat::GetBlock126(WORD index, void* block, int size) {
+    return CopyOut(RecordAt(index), rec::kBlock126, 16, block, size);
+}
+int CWat::GetField426(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kField426, value); }
+int CWat::GetField124(WORD index, int* value) { return GetValue<WORD>(RecordAt(index), rec::kField124, value); }
+int CWat::GetRecord(WORD index, void* record, int size) {
+    return CopyOut(RecordAt(index), 0, kWatRecordSize, record, size);
+}
+int CWat::GetAspectRatio(WORD index, int* value) {
+    return GetValue<short>(RecordAt(index), rec::kAspectRatio, value);
+}
+
+// The counts must keep the table's bounds: the user count never passes the
+// capacity and the mark count never the records the table holds, since
+// saving writes that many.
+int CWat::SetUserCount(int count) {
+    if ((m_pHeader == nullptr && !LoadFile()) || count < 0 || count > m_nUserCapacity) return 0;
+    m_nUserCount = count;
+    Write<int>(m_pHeader, kHeaderUsers, count);
+    return 1;
+}
+
+int CWat::SetMarkCount(int count) {
+    if ((m_pHeader == nullptr && !LoadFile()) || count < 0 || static_cast<unsigned long long>(count) > m_nTableRecords)
+        return 0;
+    m_nMarkCount = count;
+    return 1;
+}
+
+int CWat::SetField122(WORD index, int value) { return SetValue<short>(RecordAt(index), rec::kField122, value); }
+int CWat::SetBlock126(WORD index, const void* block, int size) {
+    return CopyIn(RecordAt(index), rec::kBlock126, 16, block, size);
+}
+int CWat::SetField426(WORD index, int value) { return SetValue<short>(RecordAt(index), rec::kField426, value); }
+int CWat::SetField124(WORD index, int value) { return SetValue<WORD>(RecordAt(index), rec::kField124, value); }
+int CWat::SetRecord(WORD index, const void* record, int size) {
+    return CopyIn(RecordAt(index), 0, kWatRecordSize, record, size);
+}
+int CWat::SetAspectRatio(WORD index, int value) {
+    return SetValue<short>(RecordAt(index), rec::kAspectRatio, value);
+}
+
+BYTE* CWat::GetTable() { return m_pHeader != nullptr || LoadFile() ? m_pTable : nullptr; }
+
+int CWat::SetTable(const void* records, SIZE_T length) {
+    if (records == nullptr || (m_pHeader == nullptr && !LoadFile())) return 0;
+    const unsigned long long room = (0ULL + m_nUserCapacity + m_nPresetCount) * kWatRecordSize;
+    if (length > room || length > m_nTableRecords * kWatRecordSize) return 0;
+    std::memmove(m_pTable, records, length);
+    return 1;
+}

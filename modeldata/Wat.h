@@ -1,0 +1,118 @@
+// CWat: the watermarks of the printer's model. The built-in watermarks come
+// from the user-interface resource module; the user's own follow them. All
+// live as fixed records in one watermark file of the driver's shared data
+// folder, which is made on first use and made again when the module speaks
+// another language than the one stamped in the file.
+#pragma once
+#include <windows.h>
+
+#include "CfgDat.h"
+
+constexpr DWORD kWatFileVersion = 0x1000;
+constexpr DWORD kWatHeaderSize = 18;
+constexpr DWORD kWatRecordSize = 1496;
+// Resource type of the built-in watermarks' bitmaps; preset i has the id
+// kWatBitmapFirstId + i.
+constexpr WORD kWatBitmapType = 16000;
+constexpr WORD kWatBitmapFirstId = 16001;
+// Strings of the resource module that describe the built-in watermarks.
+constexpr UINT kWatPresetCountString = 1830;
+constexpr UINT kWatColourString = 1831;
+constexpr UINT kWatNameStringFirst = 1840;
+constexpr UINT kWatBitmapStringFirst = 1860;
+
+// Where the fields of a watermark record sit.
+namespace wat_record {
+constexpr size_t kIndex = 0;         // WORD
+constexpr size_t kResourceId = 2;    // DWORD
+constexpr size_t kField6 = 6;        // int
+constexpr size_t kName = 10;         // 32 wide characters
+constexpr size_t kNameChars = 32;
+constexpr size_t kField122 = 122;    // short
+constexpr size_t kField124 = 124;    // WORD
+constexpr size_t kBlock126 = 126;    // 16 bytes
+constexpr size_t kBlock298 = 298;    // 128 bytes
+constexpr size_t kField426 = 426;    // short
+constexpr size_t kField428 = 428;    // int
+constexpr size_t kField432 = 432;    // int
+constexpr size_t kColour = 436;      // blue, green, red, fourth byte
+constexpr size_t kField440 = 440;    // short
+constexpr size_t kBitmapPath = 442;  // MAX_PATH wide characters
+constexpr size_t kCompanionPath = 970;
+constexpr size_t kAspectRatio = 1490;  // 16 bits
+}  // namespace wat_record
+
+class CWat : public virtual CCfgDat {
+public:
+    ~CWat() override;
+
+    virtual int Save();
+    virtual int GetMarkCount(int* count);
+    virtual int GetPresetCount(int* count);
+    virtual int GetUserCount(int* count);
+    virtual int GetExtraCount(int* count);
+    virtual int GetName(WORD index, wchar_t* buffer, int count);
+    virtual int GetString442(WORD index, wchar_t* buffer, int count);
+    virtual int GetString970(WORD index, wchar_t* buffer, int count);
+    virtual int GetField6(WORD index, int* value);
+    virtual int GetResourceId(WORD index, int* value);
+    virtual int GetColor(WORD index, void* value, int size);
+    virtual int GetField440(WORD index, int* value);
+    virtual int GetField122(WORD index, int* value);
+    virtual int GetBlock126(WORD index, void* block, int size);
+    virtual int GetField426(WORD index, int* value);
+    virtual int GetField124(WORD index, int* value);
+    virtual int GetRecord(WORD index, void* record, int size);
+    virtual int GetAspectRatio(WORD index, int* value);
+    virtual int SetUserCount(int count);
+    virtual int SetField122(WORD index, int value);
+    virtual int SetBlock126(WORD index, const void* block, int size);
+    virtual int SetField426(WORD index, int value);
+    virtual int SetField124(WORD index, int value);
+    virtual int SetMarkCount(int count);
+    virtual int SetRecord(WORD index, const void* record, int size);
+    virtual int SetAspectRatio(WORD index, int value);
+    virtual BYTE* GetTable();
+    virtual int SetTable(const void* records, SIZE_T length);
+
+    // 1 when the file is loaded (made first when it is missing), else 0.
+    int LoadFile();
+    // The width x 100 / height of a record's bitmap, kept in 16 bits: the
+    // module's bitmap resource when the record names one, else its bitmap
+    // file; 0 when there is none or it is no bitmap.
+    WORD ComputeAspectRatio(const BYTE* record, int index);
+    // The first language of the resource module's version information.
+    WORD GetModuleLanguage();
+
+protected:
+    CWat();
+
+    // Makes the file from the module's presets, followed by keptCount user
+    // records taken from kept (renumbered), and reads it.
+    int CreateDefaultFile(const BYTE* kept = nullptr, int keptCount = 0);
+    // Reads the file; a language other than the module's rebuilds it when
+    // rebuild is set. 0 when it cannot be read, has another version or its
+    // counts do not fit the file.
+    int ReadWatFile(bool rebuild);
+    int CheckFileVersion();
+
+private:
+    // The record at index after loading, or null.
+    BYTE* RecordAt(WORD index);
+    int LoadModule();
+    void BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t colourCount);
+    // Makes room for records records in the table (kept when big enough).
+    bool ReserveTable(unsigned long long records);
+
+    int m_nMarkCount;
+    int m_nPresetCount;
+    int m_nUserCount;
+    int m_nUserCapacity;
+    BYTE* m_pHeader;
+    BYTE* m_pTable;
+    // Records the table has room for.
+    unsigned long long m_nTableRecords;
+    wchar_t m_szWatFilePath[MAX_PATH];
+    wchar_t m_szModulePath[MAX_PATH];
+    HMODULE m_hModule;
+};

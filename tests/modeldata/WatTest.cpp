@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileUtils.h"
+#include "ModelData.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace rec = wat_record;
+
+#if defined(_WIN64)
+constexpr wchar_t kEnglish[] = L"QZDRRS64.DLL";
+constexpr wchar_t kJapanese[] = L"QZDRRE64.DLL";
+constexpr wchar_t kFirstKey[] = L"UIRESModuleI64";
+constexpr wchar_t kSecondKey[] = L"UIRES2ModuleI64";
+#else
+constexpr wchar_t kEnglish[] = L"QZDRRS32.DLL";
+constexpr wchar_t kJapanese[] = L"QZDRRE32.DLL";
+constexpr wchar_t kFirstKey[] = L"UIRESModuleI";
+constexpr wchar_t kSecondKey[] = L"UIRES2ModuleI";
+#endif
+constexpr int kCapacity = 4;  // info word 62 of the demo model
+
+// A printer of the demo model whose both language modules are the given
+// one, so that the user's language does not choose.
+std::wstring PrinterWithModule(const wchar_t* name, const wchar_t* module,
+                               const wchar_t* cfgFile = L"QZDEMO.CFG") {
+    return VariantPrinter(name, {FileKey(kFirstKey, module), FileKey(kSecondKey, module), FileKey(L"CfgFileI", cfgFile),
+                                 FileKey(L"CfgFileI052B", nullptr)});
+}
+
+// The settings object's model files, with the texts the loaders report.
+class TestModel : public CModelData {
+public:
+    TestModel(const std::wstring& printerName, HANDLE printer) {
+        Reg().Init(printerName.c_str(), printerName.c_str(), printer);
+        Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
+    }
+    void ReportError(const wchar_t* text) override { errors.push_back(text); }
+    using CWat::CreateDefaultFile;
+    std::vector<std::wstring> errors;
+};
+
+std::wstring WatPath(TestModel& model) {
+    wchar_t path[MAX_PATH];
+    return model.Flnx().GetWatFilePath(path, MAX_PATH, 2) ? path : L"";
+}
+
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
+void RemoveOldCopies(const std::wstring& path) {
+    for (const auto& name : FilesMatching(Folder(path), L"*.old-version*")) DeleteFileW((Folder(path) + L"\\" + name).c_str());
+}
+
+const BYTE* RecordOf(const std::vector<BYTE>& file, int index) {
+    return file.data() + kWatHeaderSize + static_cast<size_t>(index) * kWatRecordSize;
+}
+
+std::wstring TextOf(const BYTE* record, size_t offset, size_t chars) {
+    const auto* text = reinterpret_cast<const wchar_t*>(record + offset);
+    return std::wstring(text, wcsnlen(text, chars));
+}
+
+// A user watermark made from a preset record.
+std::vector<BYTE> UserMark(const BYTE* preset, const wchar_t* name) {
+    std::vector<BYTE> record(preset, preset + kWatRecordSize);
+    std::memset(record.data() + rec::kName, 0, 64);
+    std::memcpy(record.data() + rec::kName, name, wcslen(name) * sizeof(wchar_t));
+    PokeAt<DWORD>(record, rec::kResourceId, 0);
+    PokeAt<short>(record, rec::kField122, -7);
+    return record;
+}
+
+// Appends user marks the way the property sheets do: table, counts, save.
+void AddUserMarks(TestModel& model, const std::vector<const wchar_t*>& names) {
+    int presets = 0, users = 0;
+    ASSERT_EQ(model.GetPresetCount(&presets), 1);
+    ASSERT_EQ(model.GetUserCount(&users), 1);
+    std::vector<BYTE> table(model.GetTable(), model.GetTable() + (presets + users) * kWatRecordSize);
+    for (const wchar_t* name : names) {
+        std::vector<BYTE> mark = UserMark(table.data(), name);
+        table.insert(table.end(), mark.begin(), mark.end());
+    }
+    ASSERT_EQ(model.SetTable(table.data(), table.size()), 1);
+    ASSERT_EQ(model.SetUserCount(users + static_cast<int>(names.size())), 1);
+    ASSERT_EQ(model.SetMarkCount(presets + users + static_cast<int>(names.size())), 1);
+    ASSERT_EQ(model.CWat::Save(), 1);
+}
+
+class WatermarkFile : public testing::Test {
+protected:
+    void Use(const wchar_t* name, const wchar_t* module, const wchar_t* cfgFile = L"QZDEMO.CFG") {
+        printerName = PrinterWithModule(name, module, cfgFile);
+        printer = std::make_unique<PrinterHandle>(printerName);
+        model = std::make_unique<TestModel>(printerName, printer->get());
+        path = WatPath(*model);
+        ASSERT_FALSE(path.empty());
+        DeleteFileW(path.c_str());
+        RemoveOldCopies(path);
+    }
+    // A new settings object of the same printer, as the next export makes.
+    std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
+
+    std::wstring printerName, path;
+    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestModel> model;
+};
+
+TEST_F(WatermarkFile, FirstUseMakesThePresetsOfTheModule) {
+    Use(L"WatEnglish", kEnglish);
+    int count = -1;
+    ASSERT_EQ(model->GetMarkCount(&count), 1);
+    EXPECT_EQ(count, 3);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), kWatHeaderSize + 3 * kWatRecordSize);
+    EXPECT_EQ(PeekAt<WORD>(file, 0), 0x0409) << "language of the module";
+    EXPECT_EQ(PeekAt<DWORD>(file, 2), 0x1000u);
+    EXPECT_EQ(PeekAt<int>(file, 6), 3);
+    EXPECT_EQ(PeekAt<int>(file, 10), 0);
+    EXPECT_EQ(PeekAt<int>(file, 14), kCapacity);
+
+    wchar_t driverFolder[MAX_PATH];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(driverFolder),
+                                           sizeof driverFolder, &needed));
+    struct Preset {
+        const wchar_t* name;
+        const wchar_t* bitmap;
+        BYTE blue, green, red;
+        WORD aspect;
+    };
+    // Colours R, B and Y; bitmaps of 800 x 200, a core header of 100 x 300
+    // and 1000 x 1, whose ratio keeps the low 16 bits of 100000.
+    const Preset presets[] = {{L"Confidential", L"QZWMCONF", 0, 0, 255, 400},
+                              {L"Draft", L"QZWMDRFT", 255, 0, 0, 33},
+                              {L"Copy", L"QZWMCOPY", 0, 255, 255, 34464}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<BYTE> record(RecordOf(file, i), RecordOf(file, i) + kWatRecordSize);
+        const Preset& p = presets[i];
+        EXPECT_EQ(PeekAt<WORD>(record, rec::kIndex), i);
+        EXPECT_EQ(PeekAt<DWORD>(record, rec::kResourceId), 16001u + i);
+        EXPECT_EQ(PeekAt<int>(record, rec::kField6), 2);
+        EXPECT_EQ(TextOf(record.data(), rec::kName, 32), p.name);
+        EXPECT_EQ(PeekAt<short>(record, rec::kField122), 0);
+        EXPECT_EQ(PeekAt<WORD>(record, rec::kField124), 1);
+        EXPECT_EQ(PeekAt<short>(record, rec::kField426), 50);
+        EXPECT_EQ(PeekAt<short>(record, rec::kField440), 20);
+        EXPECT_EQ(record[rec::kColour], p.blue);
+        EXPECT_EQ(record[rec::kColour + 1], p.green);
+        EXPECT_EQ(record[rec::kColour + 2], p.red);
+        EXPECT_EQ(record[rec::kColour + 3], 0);
+        EXPECT_EQ(TextOf(record.data(), rec::kBitmapPath, MAX_PATH),
+                  std::wstring(driverFolder) + L"\\3\\" + p.bitmap + L".BMP");
+        EXPECT_EQ(TextOf(record.data(), rec::kCompanionPath, MAX_PATH), Folder(path) + L"\\" + p.bitmap + L".SWB");
+        EXPECT_EQ(PeekAt<WORD>(record, rec::kAspectRatio), p.aspect);
+    }
+    int value = 0;
+    ASSERT_EQ(model->GetAspectRatio(2, &value), 1);
+    EXPECT_EQ(value, -31072) << "read back sign-extended";
+    DWORD colour = 0;
+    ASSERT_EQ(model->GetColor(2, &colour, 4), 1);
+    EXPECT_EQ(colour, 0x00FFFF00u);
+    wchar_t name[8];
+    ASSERT_EQ(model->GetName(0, name, 8), 1);
+    EXPECT_STREQ(name, L"Confide") << "cut to the caller's buffer";
+    EXPECT_TRUE(model->errors.empty());
+}
+
+TEST_F(WatermarkFile, PresetsOfTheSecondModule) {
+    Use(L"WatJapanese", kJapanese);
+    int count = 0;
+    ASSERT_EQ(model->GetPresetCount(&count), 1);
+    ASSERT_EQ(count, 4);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    EXPECT_EQ(PeekAt<WORD>(file, 0), 0x0411);
+    const BYTE expected[4][3] = {{0, 255, 0}, {255, 255, 0}, {255, 0, 255}, {0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(RecordOf(file, i) + rec::kColour, expected[i], 3), 0)
+            << "letters L, A, F; the fourth preset has no letter";
+    }
+    wchar_t name[64];
+    ASSERT_EQ(model->GetName(3, name, 64), 1);
+    EXPECT_EQ(wcslen(name), 31u) << "a 40-character name keeps 31 and the terminator";
+    int aspect = -1;
+    ASSERT_EQ(model->GetAspectRatio(3, &aspect), 1);
+    EXPECT_EQ(aspect, 0) << "a resource that is no bitmap";
+}
+
+TEST_F(WatermarkFile, AnotherLanguageRemakesThePresetsAndKeepsTheUsersMarks) {
+    Use(L"WatLanguage", kEnglish);
+    // The table of the first read holds 3 presets and 4 user marks; the new
+    // language brings 4 presets, so the kept marks need a larger table.
+    AddUserMarks(*model, {L"Mine 1", L"Mine 2", L"Mine 3", L"Mine 4"});
+    model.reset();
+
+    PrinterWithModule(L"WatLanguage", kJapanese);
+    model = Again();
+    int marks = 0, presets = 0, users = 0;
+    ASSERT_EQ(model->GetMarkCount(&marks), 1);
+    model->GetPresetCount(&presets);
+    model->GetUserCount(&users);
+    EXPECT_EQ(presets, 4);
+    EXPECT_EQ(users, 4);
+    EXPECT_EQ(marks, 8);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), kWatHeaderSize + 8 * kWatRecordSize);
+    EXPECT_EQ(PeekAt<WORD>(file, 0), 0x0411);
+    EXPECT_EQ(PeekAt<int>(file, 10), 4);
+    for (int k = 0; k < 4; ++k) {
+        const BYTE* mark = RecordOf(file, 4 + k);
+        EXPECT_EQ(TextOf(mark, rec::kName, 32), L"Mine " + std::to_wstring(k + 1));
+        EXPECT_EQ(*reinterpret_cast<const WORD*>(mark + rec::kIndex), 4 + k) << "renumbered to its position";
+        EXPECT_EQ(*reinterpret_cast<const short*>(mark + rec::kField122), -7) << "the user's settings stay";
+    }
+    EXPECT_EQ(TextOf(RecordOf(file, 0), rec::kName, 32), L"\u793E\u5916\u79D8");
+    EXPECT_TRUE(FilesMatching(Folder(path), L"*.old-version*").empty()) << "nothing was lost, nothing kept aside";
+
+    // Back in the first language the marks move up again.
+    model.reset();
+    PrinterWithModule(L"WatLanguage", kEnglish);
+    model = Again();
+    ASSERT_EQ(model->GetMarkCount(&marks), 1);
+    EXPECT_EQ(marks, 7);
+    wchar_t name[32];
+    ASSERT_EQ(model->GetName(3, name, 32), 1);
+    EXPECT_STREQ(name, L"Mine 1");
+}
+
+TEST_F(WatermarkFile, AnotherVersionIsReplacedAndKeptAside) {
+    Use(L"WatVersion", kEnglish);
+    AddUserMarks(*model, {L"Mine"});
+    model.reset();
+    std::vector<BYTE> old = ReadFileBytes(path);
+    PokeAt<DWORD>(old, 2, 0x0FFF);
+    ASSERT_TRUE(WriteFileBytes(path, old));
+
+    model = Again();
+    int marks = 0;
+    ASSERT_EQ(model->GetMarkCount(&marks), 1);
+    EXPECT_EQ(marks, 3) << "presets only";
+    EXPECT_EQ(ReadFileBytes(path).size(), kWatHeaderSize + 3 * kWatRecordSize);
+    EXPECT_EQ(model->errors, std::vector<std::wstring>{L"Version Error of wat file"});
+    EXPECT_EQ(ReadFileBytes(path + L".old-version"), old) << "the user's marks are not destroyed";
+}
+
+// Files of the shared folder that do not fit their own counts are not read
+// and not replaced; a read past the table would corrupt the heap.
+struct CraftedWat {
+    const char* what;
+    int presets, users, capacity;
+    int recordsInFile;
+};
+
+class CraftedWatermarkFile : public WatermarkFile, public testing::WithParamInterface<CraftedWat> {};
+
+TEST_P(CraftedWatermarkFile, IsRefusedWithoutOverrun) {
+    const CraftedWat& c = GetParam();
+    Use(L"WatCrafted", kEnglish);
+    int marks = 0;
+    ASSERT_EQ(model->GetMarkCount(&marks), 1);
+    std::vector<BYTE> good = ReadFileBytes(path);
+    std::vector<BYTE> crafted(kWatHeaderSize + static_cast<size_t>(c.recordsInFile) * kWatRecordSize, 0);
+    std::memcpy(crafted.data(), good.data(), kWatHeaderSize);
+    for (int i = 0; i < c.recordsInFile; ++i)
+        std::memcpy(crafted.data() + kWatHeaderSize + static_cast<size_t>(i) * kWatRecordSize, RecordOf(good, i % 3),
+                    kWatRecordSize);
+    PokeAt<int>(crafted, 6, c.presets);
+    PokeAt<int>(crafted, 10, c.users);
+    PokeAt<int>(crafted, 14, c.capacity);
+    ASSERT_TRUE(WriteFileBytes(path, crafted));
+
+    model = Again();
+    EXPECT_EQ(model->GetMarkCount(&marks), 0);
+    EXPECT_EQ(model->GetTable(), nullptr);
+    EXPECT_EQ(model->CWat::Save(), 0);
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+    EXPECT_EQ(ReadFileBytes(path), crafted) << "left as it was";
+    EXPECT_TRUE(FilesMatching(Folder(path), L"*.old-version*").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CraftedWatermarkFile,
+    testing::Values(CraftedWat{"UsersAboveTheCapacity", 3, 400, 4, 403}, CraftedWat{"UsersPastTheEnd", 3, 2, 4, 4},
+                    CraftedWat{"PresetsPastTheEnd", 3000, 0, 4, 3}, CraftedWat{"NegativePresets", -1, 0, 4, 3},
+                    CraftedWat{"NegativeUsers", 3, -2, 4, 3}, CraftedWat{"CapacityOfNoModel", 3, 0, 0x10000, 3},
+                    CraftedWat{"CutInARecord", 3, 0, 4, 2}),
+    [](const testing::TestParamInfo<CraftedWat>& info) { return std::string(info.param.what); });
+
+TEST_F(WatermarkFile, ShortFileIsMadeAgain) {
+    Use(L"WatShort", kEnglish);
+    ASSERT_TRUE(WriteFileBytes(path, {0x09, 0x04, 0x00}));
+    int marks = 0;
+    ASSERT_EQ(model->GetMarkCount(&marks), 1);
+    EXPECT_EQ(marks, 3);
+    EXPECT_EQ(ReadFileBytes(path + L".old-version").size(), 3u);
+}
+
+TEST_F(WatermarkFile, CountsAndTableKeepTheirBounds) {
+    Use(L"WatBounds", kEnglish);
+    const size_t room = (3 + kCapacity) * kWatRecordSize;
+    std::vector<BYTE> big(room + 1, 0x5A);
+    std::vector<BYTE> before(model->GetTable(), model->GetTable() + room);
+    EXPECT_EQ(model->SetTable(big.data(), room + 1), 0);
+    EXPECT_EQ(std::memcmp(model->GetTable(), before.data(), room), 0) << "nothing changed";
+    EXPECT_EQ(model->SetTable(nullptr, 10), 0);
+
+    BYTE record[kWatRecordSize];
+    EXPECT_EQ(model->GetRecord(0, record, kWatRecordSize - 1), 0);
+    EXPECT_EQ(model->GetRecord(3, record, kWatRecordSize), 0) << "past the marks";
+    EXPECT_EQ(model->SetMarkCount(3 + kCapacity + 1), 0) << "saving would read past the table";
+    EXPECT_EQ(model->SetMarkCount(-1), 0);
+    EXPECT_EQ(model->SetUserCount(kCapacity + 1), 0);
+
+    // The user count alone changes the header, not the records written.
+    ASSERT_EQ(model->SetUserCount(2), 1);
+    ASSERT_EQ(model->CWat::Save(), 1);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    EXPECT_EQ(file.size(), kWatHeaderSize + 3 * kWatRecordSize);
+    EXPECT_EQ(PeekAt<int>(file, 10), 2);
+}
+
+TEST_F(WatermarkFile, FieldsReadBackWithTheirWidths) {
+    Use(L"WatFields", kEnglish);
+    int value = 0;
+    ASSERT_EQ(model->SetField122(1, 0x18000), 1);
+    ASSERT_EQ(model->GetField122(1, &value), 1);
+    EXPECT_EQ(value, -32768) << "16 bits, sign-extended";
+    ASSERT_EQ(model->SetField124(1, 0xFFFF), 1);
+    ASSERT_EQ(model->GetField124(1, &value), 1);
+    EXPECT_EQ(value, 0xFFFF) << "zero-extended";
+    ASSERT_EQ(model->SetField426(1, -3), 1);
+    ASSERT_EQ(model->GetField426(1, &value), 1);
+    EXPECT_EQ(value, -3);
+    ASSERT_EQ(model->SetAspectRatio(1, 150), 1);
+    ASSERT_EQ(model->GetAspectRatio(1, &value), 1);
+    EXPECT_EQ(value, 150);
+    ASSERT_EQ(model->GetField440(1, &value), 1);
+    EXPECT_EQ(value, 20);
+    ASSERT_EQ(model->GetResourceId(1, &value), 1);
+    EXPECT_EQ(value, 16002);
+    ASSERT_EQ(model->GetField6(1, &value), 1);
+    EXPECT_EQ(value, 2);
+    BYTE block[16], back[16];
+    for (int i = 0; i < 16; ++i) block[i] = static_cast<BYTE>(i + 1);
+    EXPECT_EQ(model->SetBlock126(1, block, 15), 0);
+    ASSERT_EQ(model->SetBlock126(1, block, 16), 1);
+    ASSERT_EQ(model->GetBlock126(1, back, 16), 1);
+    EXPECT_EQ(std::memcmp(block, back, 16), 0);
+    DWORD colour;
+    EXPECT_EQ(model->GetColor(1, &colour, 3), 0);
+    wchar_t text[MAX_PATH];
+    ASSERT_EQ(model->GetString442(1, text, MAX_PATH), 1);
+    EXPECT_TRUE(wcsstr(text, L"\\3\\QZWMDRFT.BMP"));
+    ASSERT_EQ(model->GetString970(1, text, MAX_PATH), 1);
+    EXPECT_TRUE(wcsstr(text, L"QZWMDRFT.SWB"));
+    EXPECT_EQ(model->GetField122(1, nullptr), 0);
+    EXPECT_EQ(model->GetField122(3, &value), 0);
+    EXPECT_EQ(model->GetName(0, nullptr, 8), 0);
+
+    BYTE record[kWatRecordSize];
+    ASSERT_EQ(model->GetRecord(1, record, kWatRecordSize), 1);
+    ASSERT_EQ(model->SetRecord(0, record, kWatRecordSize), 1);
+    ASSERT_EQ(model->CWat::Save(), 1);
+    auto again = Again();
+    wchar_t name[32];
+    ASSERT_EQ(again->GetName(0, name, 32), 1);
+    EXPECT_STREQ(name, L"Draft");
+    ASSERT_EQ(again->GetField426(1, &value), 1);
+    EXPECT_EQ(value, -3) << "saved";
+}
+
+TEST_F(WatermarkFile, ModelWithoutWatermarksMakesNoFile) {
+    Use(L"WatNone", kEnglish, L"QZDEMO-no-watermarks.CFG");
+    int count = 7;
+    EXPECT_EQ(model->GetMarkCount(&count), 0);
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(model->GetTable(), nullptr);
+    EXPECT_EQ(model->CWat::Save(), 0);
+    EXPECT_TRUE(FileIsMissing(path.c_str()));
+}
+
+TEST_F(WatermarkFile, MissingModuleMakesNoFile) {
+    Use(L"WatNoModule", L"QZNONE64.DLL");
+    int count = 0;
+    EXPECT_EQ(model->GetMarkCount(&count), 0);
+    EXPECT_TRUE(FileIsMissing(path.c_str()));
+}
+
+// The aspect ratio of a record without a bitmap resource comes from its
+// bitmap file.
+struct BitmapCase {
+    const char* what;
+    std::vector<BYTE> bytes;  // empty: no file
+    WORD aspect;
+};
+
+std::vector<BYTE> BitmapBytes(bool core, int width, int height) {
+    std::vector<BYTE> image(14 + (core ? 12 : 40) + 64, 0);
+    image[0] = 'B';
+    image[1] = 'M';
+    if (core) {
+        PokeAt<DWORD>(image, 14, 12);
+        PokeAt<WORD>(image, 18, static_cast<WORD>(width));
+        PokeAt<WORD>(image, 20, static_cast<WORD>(height));
+    } else {
+        PokeAt<DWORD>(image, 14, 40);
+        PokeAt<LONG>(image, 18, width);
+        PokeAt<LONG>(image, 22, height);
+    }
+    return image;
+}
+
+// Model files of no printer: the bitmap file needs none.
+class BareModel : public CModelData {};
+
+class BitmapFileAspect : public testing::TestWithParam<BitmapCase> {
+protected:
+    BareModel model;
+};
+
+TEST_P(BitmapFileAspect, ComesFromTheFileHeader) {
+    ScratchFolder scratch;
+    const std::wstring bitmap = scratch.File(L"mark.bmp");
+    if (!GetParam().bytes.empty()) {
+        ASSERT_TRUE(WriteFileBytes(bitmap, GetParam().bytes));
+    }
+    std::vector<BYTE> record(kWatRecordSize, 0);
+    std::memcpy(record.data() + rec::kBitmapPath, bitmap.c_str(), (bitmap.size() + 1) * sizeof(wchar_t));
+    EXPECT_EQ(model.ComputeAspectRatio(record.data(), 0), GetParam().aspect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BitmapFileAspect,
+    testing::Values(BitmapCase{"Wide", BitmapBytes(false, 800, 200), 400},
+                    BitmapCase{"CoreHeader", BitmapBytes(true, 100, 300), 33},
+                    BitmapCase{"LowSixteenBits", BitmapBytes(false, 1000, 1), 34464},
+                    BitmapCase{"TopDown", BitmapBytes(false, 300, -100), 300},
+                    BitmapCase{"NoHeight", BitmapBytes(false, 300, 0), 0},
+                    BitmapCase{"NoWidth", BitmapBytes(false, 0, 50), 0},
+                    BitmapCase{"NoBitmap", std::vector<BYTE>(80, 'x'), 0},
+                    BitmapCase{"CutHeader", std::vector<BYTE>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0}, 0},
+                    BitmapCase{"NoFile", {}, 0}),
+    [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.what); });
+
+}  // namespace
