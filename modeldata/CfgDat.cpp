@@ -216,18 +216,23 @@ int CCfgDat::ParseImage(const BYTE* image, DWORD size) {
     return loaded;
 }
 
-DWORD CCfgDat::ReadCfgFile(void* buffer, DWORD size) {
+bool CCfgDat::GetPrinterVariantSuffix(wchar_t* suffix) {
     LoadVariantTable();
     BYTE deviceKey[kDeviceKeySize];
     GetDeviceKey(deviceKey);
-    wchar_t suffix[kVariantSuffixChars];
     GetVariantSuffix(FindModelEntry(deviceKey + 8), suffix);
+    return m_wVariantCount >= 2;
+}
+
+DWORD CCfgDat::ReadCfgFile(void* buffer, DWORD size) {
+    wchar_t suffix[kVariantSuffixChars];
+    const bool variants = GetPrinterVariantSuffix(suffix);
 
     // A model with variants reads the file of the printer's variant when the
     // driver data file names one (the key with the suffix), else the plain
     // file; the remembered plain path is not used for it.
     wchar_t path[MAX_PATH];
-    if (m_wVariantCount >= 2) {
+    if (variants) {
         wchar_t dataFile[MAX_PATH];
         if (!m_flnx.GetDataFilePath(dataFile, MAX_PATH) ||
             !CFlnx::ReadDataFileKeyWithSuffix(1, path, MAX_PATH, dataFile, 1, suffix))

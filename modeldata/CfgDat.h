@@ -345,6 +345,10 @@ public:
     int GetModelKey(int index, BYTE* out);
     // out holds kVariantSuffixChars characters.
     void GetVariantSuffix(int index, wchar_t* out);
+    // The suffix of the printer's own variant (its device key's entry);
+    // true when the model has two or more variants, the only case in which
+    // file names carry it.
+    bool GetPrinterVariantSuffix(wchar_t* suffix);
 
     int TestItemFlag112(int index);
     int TestInfoFlags122(DWORD mask);

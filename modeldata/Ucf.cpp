@@ -1,0 +1,625 @@
+#include "Ucf.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "FileUtils.h"
+#include "GlobalBlock.h"
+#include "VXFile.h"
+#include "driverentry/StringHelpers.h"
+
+namespace fields = ucf_fields;
+
+namespace {
+
+constexpr int kCustomSizePaperId = 256;
+constexpr int kProfileTableStart = 50;
+constexpr DWORD kSourceMaskSources = 16;
+constexpr DWORD kKeepAllSourceBitsFlag = 8;
+constexpr DWORD kInkOptionKeepsBorderless = 1;
+constexpr DWORD kBorderlessSourceFlag = 0x400000;
+constexpr DWORD kBorderlessMediaItemFlag = 0x20000;
+constexpr DWORD kHiddenPrintModeFlag = 128;
+
+template <class T>
+T Read(const BYTE* at, size_t offset) {
+    T value;
+    std::memcpy(&value, at + offset, sizeof value);
+    return value;
+}
+
+template <class T>
+void Write(BYTE* at, size_t offset, T value) {
+    std::memcpy(at + offset, &value, sizeof value);
+}
+
+template <class F>
+wchar_t* TextOf(BYTE* record) {
+    return reinterpret_cast<wchar_t*>(record + F::offset);
+}
+
+template <class F>
+constexpr size_t CharsOf() {
+    return F::size / sizeof(wchar_t);
+}
+
+template <class F>
+int Widen(const BYTE* field) {
+    typename F::Type value;
+    std::memcpy(&value, field, sizeof value);
+    return static_cast<int>(value);
+}
+
+// A text field read into a terminated buffer of its own size: a name in a
+// file need not end inside its field.
+template <class F>
+void FieldText(BYTE* record, wchar_t (&out)[CharsOf<F>() + 1]) {
+    SafeCopyNW(out, CharsOf<F>() + 1, TextOf<F>(record), CharsOf<F>());
+}
+
+}  // namespace
+
+CUcf::CUcf()
+    : m_wVersion(0), m_wSettingCount(0), m_wPaperCount(0), m_nSettingCapacity(0), m_nPaperCapacity(0),
+      m_pSettings(nullptr), m_pPapers(nullptr), m_nProfileCount(0), m_nProfileCapacity(kProfileTableStart),
+      m_pProfiles(nullptr) {
+    m_szPath[0] = 0;
+}
+
+CUcf::~CUcf() {
+    FreeTables();
+    FreeLockedBlock(m_pProfiles);
+}
+
+void CUcf::FreeTables() {
+    FreeLockedBlock(m_pSettings);
+    FreeLockedBlock(m_pPapers);
+    m_pSettings = m_pPapers = nullptr;
+}
+
+void CUcf::ForgetLoad() {
+    m_wVersion = 0;
+    m_wSettingCount = m_wPaperCount = 0;
+}
+
+BYTE* CUcf::SettingAt(int index) const { return m_pSettings + static_cast<size_t>(index) * kUserSettingSize; }
+BYTE* CUcf::PaperAt(int index) const { return m_pPapers + static_cast<size_t>(index) * kUserPaperSize; }
+
+// ------------------------------------------------------------ loading
+
+int CUcf::EnsureLoaded() { return m_wVersion != 0 ? 1 : LoadFile(); }
+
+int CUcf::LoadFile() {
+    int settings = 0, papers = 0;
+    GetItemCountD(&settings);
+    GetItemCountE(&papers);
+    m_nSettingCapacity = settings;
+    m_nPaperCapacity = papers;
+    if (settings == 0 && papers == 0) return 1;
+
+    FreeTables();
+    if (settings > 0) {
+        m_pSettings = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(settings) * kUserSettingSize));
+        if (m_pSettings == nullptr) return 0;
+    }
+    if (papers > 0) {
+        m_pPapers = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(papers) * kUserPaperSize));
+        if (m_pPapers == nullptr) return 0;
+    }
+    // The fresh table holds no names yet, whatever an earlier load read.
+    FreeLockedBlock(m_pProfiles);
+    m_nProfileCount = 0;
+    m_pProfiles = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(m_nProfileCapacity) * kProfileNameSize));
+    if (m_pProfiles == nullptr) return 0;
+
+    wchar_t suffix[kVariantSuffixChars];
+    const bool variants = GetPrinterVariantSuffix(suffix);
+    if (!Flnx().GetUcfFilePath(m_szPath, MAX_PATH, variants ? suffix : nullptr)) return 0;
+
+    if (FileIsMissing(m_szPath)) {
+        m_wVersion = kUcfFileVersion;
+        CreateDefaultFile();
+    } else {
+        CVXFile file(m_szPath);
+        // A file that is there but cannot be read is tried again next time.
+        if (!file.Open(0x20)) return 0;
+        LARGE_INTEGER size = {};
+        GetFileSizeEx(file.GetHandle(), &size);
+        BYTE header[kUcfHeaderSize] = {};
+        file.Read(header, kUcfHeaderSize);
+        if (Read<WORD>(header, 0) != kUcfFileVersion) {
+            ReportError(L"Version Error of ucf file");
+            file.Close();
+            // The old layout cannot be read; its copy stays beside the new
+            // file, and without a copy the file stays as it is.
+            if (!KeepCopyOfOldFile(m_szPath)) return 0;
+            m_wVersion = kUcfFileVersion;
+            CreateDefaultFile();
+        } else {
+            if (!ReadFileTables(file, static_cast<unsigned long long>(size.QuadPart))) {
+                ForgetLoad();
+                return 0;
+            }
+            m_wVersion = kUcfFileVersion;
+        }
+    }
+    CountUsedRecords();
+    return 1;
+}
+
+// Short reads leave the rest of a table zero. The profile-name count is the
+// one count the file gives: it must fit the bytes that follow it.
+bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize) {
+    const DWORD settingBytes = static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize;
+    const DWORD paperBytes = static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize;
+    if (settingBytes != 0) file.Read(m_pSettings, settingBytes);
+    if (paperBytes != 0) file.Read(m_pPapers, paperBytes);
+    DWORD count = 0;
+    if (file.Read(&count, sizeof count) != static_cast<int>(sizeof count)) return true;
+    const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof count;
+    const unsigned long long room = fileSize > before ? (fileSize - before) / kProfileNameSize : 0;
+    if (count > room || count > 0x7FFFFFFFu / kProfileNameSize) return false;
+    if (count > static_cast<DWORD>(m_nProfileCapacity) && !GrowProfileTable(static_cast<int>(count))) {
+        m_nProfileCount = 0;
+        return true;
+    }
+    m_nProfileCount = static_cast<int>(count);
+    if (count != 0) file.Read(m_pProfiles, count * kProfileNameSize);
+    return true;
+}
+
+void CUcf::CountUsedRecords() {
+    m_wSettingCount = m_wPaperCount = 0;
+    for (int i = 0; i < m_nSettingCapacity; ++i)
+        if (Read<WORD>(SettingAt(i), fields::S404::offset) == kRecordInUse) ++m_wSettingCount;
+    for (int i = 0; i < m_nPaperCapacity; ++i)
+        if (Read<short>(PaperAt(i), fields::P58::offset) == kRecordInUse) ++m_wPaperCount;
+}
+
+// A table of capacity records receives the records held so far; the old one
+// is freed. False, with the old table kept, when memory runs out.
+bool CUcf::GrowProfileTable(int capacity) {
+    BYTE* table = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(capacity) * kProfileNameSize));
+    if (table == nullptr) return false;
+    if (m_pProfiles != nullptr && m_nProfileCount > 0)
+        std::memcpy(table, m_pProfiles, static_cast<size_t>(m_nProfileCount) * kProfileNameSize);
+    FreeLockedBlock(m_pProfiles);
+    m_pProfiles = table;
+    m_nProfileCapacity = capacity;
+    return true;
+}
+
+int CUcf::FindCustomSizePaper(bool orLast) {
+    int count = 0;
+    GetDat1Count(&count);
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        if (GetDat1Field0(i, &id) && id == kCustomSizePaperId) return i;
+    }
+    return orLast && count > 0 ? count - 1 : -1;
+}
+
+int CUcf::CreateDefaultFile() {
+    BYTE record[kUserPaperSize] = {};
+    const int custom = FindCustomSizePaper(false);
+    if (custom >= 0) GetDat1Record(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
+    Write<short>(record, fields::P56::offset, static_cast<short>(0xFFFF));
+    Write<short>(record, fields::P58::offset, kRecordFree);
+    std::memset(record + fields::P64::offset, 0, fields::P64::size);
+    for (int j = 0; j < m_nPaperCapacity; ++j) {
+        Write<short>(record, fields::P0::offset, static_cast<short>(kFirstUserId + j));
+        std::memcpy(PaperAt(j), record, kUserPaperSize);
+    }
+    m_wPaperCount = 0;
+    return Save(0);
+}
+
+int CUcf::Reset() {
+    ForgetLoad();
+    m_nSettingCapacity = m_nPaperCapacity = 0;
+    FreeTables();
+    return LoadFile();
+}
+
+// ------------------------------------------------------------ saving
+
+int CUcf::Save(int checkLoaded) {
+    if (checkLoaded == 1 && !EnsureLoaded()) return 0;
+    const WORD header[8] = {kUcfFileVersion,
+                            0,
+                            static_cast<WORD>(kUserSettingSize),
+                            static_cast<WORD>(m_nSettingCapacity),
+                            static_cast<WORD>(kUserPaperSize),
+                            static_cast<WORD>(m_nPaperCapacity),
+                            0,
+                            0};
+    const DWORD count = m_pProfiles != nullptr ? static_cast<DWORD>(m_nProfileCount) : 0;
+    return WriteFileReplacing(
+               m_szPath,
+               {{header, kUcfHeaderSize},
+                {m_pSettings, static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize},
+                {m_pPapers, static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize},
+                {&count, sizeof count},
+                {m_pProfiles, count * kProfileNameSize}})
+               ? 1
+               : 0;
+}
+
+// ------------------------------------------------------------ accessors
+
+int CUcf::IsValidIndex(const WORD& count, int index) {
+    return EnsureLoaded() && index >= 0 && index < count ? 1 : 0;
+}
+
+int CUcf::IsValidIndexOut(const WORD& count, int index, const void* out) {
+    return out != nullptr && IsValidIndex(count, index) ? 1 : 0;
+}
+
+template <class F>
+BYTE* CUcf::FieldAt(int index) {
+    if constexpr (F::table == UcfTable::Setting) {
+        if (!IsValidIndex(m_wSettingCount, index)) return nullptr;
+        return SettingAt(index) + F::offset;
+    } else {
+        if (!IsValidIndex(m_wPaperCount, index)) return nullptr;
+        return PaperAt(index) + F::offset;
+    }
+}
+
+template <class F>
+int CUcf::TestField(int index, DWORD bits) {
+    BYTE* field = FieldAt<F>(index);
+    return field != nullptr && (static_cast<DWORD>(Widen<F>(field)) & bits) != 0 ? 1 : 0;
+}
+
+template <class F>
+int CUcf::GetField(int index, int* out) {
+    if (out == nullptr) return 0;
+    BYTE* field = FieldAt<F>(index);
+    if (field == nullptr) return 0;
+    *out = Widen<F>(field);
+    return 1;
+}
+
+// The low bytes of the value, as wide as the field.
+template <class F>
+int CUcf::SetField(int index, const int* value) {
+    if (value == nullptr) return 0;
+    BYTE* field = FieldAt<F>(index);
+    if (field == nullptr) return 0;
+    std::memcpy(field, value, F::size);
+    return 1;
+}
+
+template <class F>
+int CUcf::GetBytes(int index, void* out, int size) {
+    if (out == nullptr || size != static_cast<int>(F::size)) return 0;
+    BYTE* field = FieldAt<F>(index);
+    if (field == nullptr) return 0;
+    std::memcpy(out, field, F::size);
+    return 1;
+}
+
+template <class F>
+int CUcf::SetBytes(int index, const void* value, int size) {
+    if (value == nullptr || size != static_cast<int>(F::size)) return 0;
+    BYTE* field = FieldAt<F>(index);
+    if (field == nullptr) return 0;
+    std::memmove(field, value, F::size);
+    return 1;
+}
+
+template <class F>
+int CUcf::EqualBytes(int index, const void* record, int size) {
+    if (record == nullptr || size != static_cast<int>(F::size)) return 0;
+    BYTE* field = FieldAt<F>(index);
+    return field != nullptr && std::memcmp(field, record, F::size) == 0 ? 1 : 0;
+}
+
+// Paper texts answer for the index; setting texts for the copy as well.
+template <class F>
+int CUcf::GetText(int index, wchar_t* buffer, int count) {
+    if (buffer == nullptr || count <= 0) return 0;
+    BYTE* field = FieldAt<F>(index);
+    if (field == nullptr) return 0;
+    const bool copied = SafeCopyNW(buffer, static_cast<size_t>(count), reinterpret_cast<const wchar_t*>(field),
+                                   CharsOf<F>());
+    return F::table == UcfTable::Paper || copied ? 1 : 0;
+}
+
+template <class F>
+int CUcf::SetText(int index, const wchar_t* source, int limit) {
+    if (source == nullptr || limit < 0) return 0;
+    BYTE* field = FieldAt<F>(index);
+    if (field == nullptr) return 0;
+    const bool copied =
+        SafeCopyNW(reinterpret_cast<wchar_t*>(field), CharsOf<F>(), source, static_cast<size_t>(limit));
+    return F::table == UcfTable::Paper || copied ? 1 : 0;
+}
+
+// A used count past the capacity would let every accessor reach past its
+// table.
+int CUcf::SetCount(UcfTable table, const WORD* count) {
+    if (count == nullptr || !EnsureLoaded() || m_wVersion == 0) return 0;
+    if (table == UcfTable::Setting) {
+        if (*count > m_nSettingCapacity) return 0;
+        m_wSettingCount = *count;
+    } else {
+        if (*count > m_nPaperCapacity) return 0;
+        m_wPaperCount = *count;
+    }
+    return 1;
+}
+
+#define QZ_UCF_BODY_TEST(f) { return TestField<fields::f>(index, bits); }
+#define QZ_UCF_BODY_GET(f) { return GetField<fields::f>(index, out); }
+#define QZ_UCF_BODY_SET(f) { return SetField<fields::f>(index, value); }
+#define QZ_UCF_BODY_GET_BYTES(f) { return GetBytes<fields::f>(index, out, size); }
+#define QZ_UCF_BODY_SET_BYTES(f) { return SetBytes<fields::f>(index, value, size); }
+#define QZ_UCF_BODY_EQUAL_BYTES(f) { return EqualBytes<fields::f>(index, record, size); }
+#define QZ_UCF_BODY_GET_TEXT(f) { return GetText<fields::f>(index, buffer, count); }
+#define QZ_UCF_BODY_SET_TEXT(f) { return SetText<fields::f>(index, source, limit); }
+#define QZ_UCF_BODY_SET_COUNT(t) { return SetCount(UcfTable::t, count); }
+// Counts store 0 when the file cannot be loaded.
+#define QZ_UCF_BODY_COUNT(m)          \
+    {                                 \
+        if (out == nullptr) return 0; \
+        if (!EnsureLoaded()) {        \
+            *out = 0;                 \
+            return 0;                 \
+        }                             \
+        *out = m;                     \
+        return 1;                     \
+    }
+
+#define QZ_UCF_DEFINE_GENERATED(kind, name, f) QZ_UCF_SIG_##kind(CUcf::name, f) QZ_UCF_BODY_##kind(f)
+#define QZ_UCF_DEFINE_WRITTEN(kind, name, f)
+#define QZ_UCF_DEFINE_TEST QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_GET QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_SET QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_GET_BYTES QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_SET_BYTES QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_EQUAL_BYTES QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_GET_TEXT QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_SET_TEXT QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_SET_COUNT QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_COUNT QZ_UCF_DEFINE_GENERATED
+#define QZ_UCF_DEFINE_SAVE QZ_UCF_DEFINE_WRITTEN
+#define QZ_UCF_DEFINE_ENSURE_LOADED QZ_UCF_DEFINE_WRITTEN
+#define QZ_UCF_DEFINE_DELETE_PAPER QZ_UCF_DEFINE_WRITTEN
+#define QZ_UCF_DEFINE_RESET QZ_UCF_DEFINE_WRITTEN
+#define QZ_UCF_DEFINE_DELETE_BY_ID QZ_UCF_DEFINE_WRITTEN
+#define QZ_UCF_DEFINE(kind, name, f) QZ_UCF_DEFINE_##kind(kind, name, f)
+QZ_UCF_OPERATIONS(QZ_UCF_DEFINE)
+
+#define QZ_UCF_COUNT_OPERATION(kind, name, f) +1
+static_assert(0 QZ_UCF_OPERATIONS(QZ_UCF_COUNT_OPERATION) == 99, "the user custom file has 99 operations");
+
+// ------------------------------------------------------------ user papers
+
+void CUcf::ComputePaperSourceMask(BYTE* paper) {
+    const bool metric = Read<short>(paper, fields::P4::offset) == 1;
+    const int width = Read<int>(paper, 8), length = Read<int>(paper, 12);
+    int sources = 0;
+    GetDat3Count(&sources);
+    DWORD mask = 0;
+    for (int s = 0; s < sources && s < static_cast<int>(kSourceMaskSources); ++s) {
+        int largest[2] = {}, smallest[2] = {};
+        if (!GetDat3Qword32(s, largest, 8) || !GetDat3Qword40(s, smallest, 8)) continue;
+        long long limits[4] = {largest[0], largest[1], smallest[0], smallest[1]};
+        // Source limits are in tenths of a millimetre.
+        if (!metric)
+            for (long long& limit : limits) limit = (limit * 100 + 127) / 254;
+        if (limits[2] <= width && width <= limits[0] && limits[3] <= length && length <= limits[1])
+            mask |= 3u << (2 * s);
+    }
+    int customMask = 0;
+    const int custom = FindCustomSizePaper(true);
+    if (custom < 0 || !GetDat1Field16(custom, &customMask)) customMask = 0;
+    Write<DWORD>(paper, fields::P16::offset, mask & static_cast<DWORD>(customMask));
+}
+
+int CUcf::AddUserPaper(const BYTE* request, int flags) {
+    if (request == nullptr || !EnsureLoaded() || m_pPapers == nullptr) return 0;
+    wchar_t name[CharsOf<fields::P64>() + 1];
+    SafeCopyNW(name, CharsOf<fields::P64>() + 1, reinterpret_cast<const wchar_t*>(request + fields::P64::offset),
+               CharsOf<fields::P64>());
+
+    BYTE record[kUserPaperSize] = {};
+    int position = -1;
+    for (int i = 0; i < m_wPaperCount; ++i) {
+        wchar_t existing[CharsOf<fields::P64>() + 1];
+        FieldText<fields::P64>(PaperAt(i), existing);
+        if (lstrcmpW(existing, name) == 0) {
+            if ((flags & 1) == 0) return 2;
+            std::memcpy(record, PaperAt(i), kUserPaperSize);
+            position = i;
+            break;
+        }
+    }
+    if (position < 0) {
+        if (m_wPaperCount >= m_nPaperCapacity) return 3;
+        const int custom = FindCustomSizePaper(true);
+        if (custom >= 0) GetDat1Record(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
+        position = m_wPaperCount;
+        int id = kFirstUserId + m_wPaperCount;
+        for (bool taken = true; taken;) {
+            taken = false;
+            for (int i = 0; i < m_wPaperCount && !taken; ++i) taken = Read<short>(PaperAt(i), 0) == id;
+            if (taken) ++id;
+        }
+        Write<short>(record, fields::P0::offset, static_cast<short>(id));
+    }
+    std::memset(record + fields::P64::offset, 0, fields::P64::size);
+    SafeCopyW(TextOf<fields::P64>(record), CharsOf<fields::P64>(), name);
+    Write<short>(record, fields::P56::offset, static_cast<short>(position));
+    Write<short>(record, fields::P58::offset, kRecordInUse);
+    Write<short>(record, fields::P4::offset, Read<short>(request, fields::P4::offset));
+    const int width = Read<int>(request, 8), length = Read<int>(request, 12);
+    Write<int>(record, 8, width);
+    Write<int>(record, 12, length);
+    ComputePaperSourceMask(record);
+    Write<WORD>(record, fields::P6::offset, width > length ? 1 : 0);
+
+    std::memcpy(PaperAt(position), record, kUserPaperSize);
+    if (position == m_wPaperCount) ++m_wPaperCount;
+    Save(1);
+    return 1;
+}
+
+int CUcf::DeletePaper(int index) {
+    if (m_wVersion == 0 || m_pPapers == nullptr || index < 0 || index >= m_wPaperCount) return 0;
+    const int last = m_nPaperCapacity - 1;
+    if (index < last)
+        std::memmove(PaperAt(index), PaperAt(index + 1), static_cast<size_t>(last - index) * kUserPaperSize);
+    BYTE* freed = PaperAt(last);
+    Write<short>(freed, fields::P58::offset, kRecordFree);
+    Write<short>(freed, fields::P56::offset, static_cast<short>(0xFFFF));
+    std::memset(freed + fields::P64::offset, 0, fields::P64::size);
+    --m_wPaperCount;
+    return 1;
+}
+
+int CUcf::DeletePaperById(int id) {
+    if (!EnsureLoaded()) return 0;
+    for (int i = 0; i < m_wPaperCount; ++i) {
+        if (Read<short>(PaperAt(i), fields::P0::offset) == id) {
+            DeletePaper(i);
+            Save(1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ user settings
+
+void CUcf::ComputeSettingSourceMask(BYTE* setting) {
+    const DWORD media = Read<DWORD>(setting, fields::S288::offset);
+    const short printMode = Read<short>(setting, fields::S286::offset);
+
+    int mediaCount = 0, modeCount = 0;
+    GetDat6Count(&mediaCount);
+    GetDat8Count(&modeCount);
+    int m = 0;
+    for (int i = 0; i < mediaCount; ++i) {
+        int id = 0;
+        if (GetDat6Field0(i, &id) && static_cast<DWORD>(id) == media) {
+            m = i;
+            break;
+        }
+    }
+    int p = 0;
+    for (int i = 0; i < modeCount; ++i) {
+        int id = 0, modeMedia = 0;
+        if (!TestDat8Flags24(i, kHiddenPrintModeFlag) && GetDat8Field0(i, &id) && id == printMode &&
+            GetDat8Field12(i, &modeMedia) && static_cast<DWORD>(modeMedia) == media) {
+            p = i;
+            break;
+        }
+    }
+    int mediaMask = 0, modeMask = 0;
+    GetDat6Field4(m, &mediaMask);
+    GetDat8Field16(p, &modeMask);
+    DWORD mask = static_cast<DWORD>(mediaMask) & static_cast<DWORD>(modeMask);
+
+    if (!TestInfoFlags28(kKeepAllSourceBitsFlag) &&
+        (Read<DWORD>(setting, fields::S380::offset) & kInkOptionKeepsBorderless) == 0) {
+        int sources = 0;
+        GetDat3Count(&sources);
+        for (int s = 0; s < sources; ++s) {
+            if (TestDat3Flags8(s, kBorderlessSourceFlag)) {
+                if (s < static_cast<int>(kSourceMaskSources)) mask &= ~(1u << (2 * s + 1));
+                break;
+            }
+        }
+    }
+    Write<DWORD>(setting, fields::S376::offset, mask);
+    DWORD itemFlags = Read<DWORD>(setting, fields::S388::offset) & ~kBorderlessMediaItemFlag;
+    if (TestDat6Flags8(m, kBorderlessSourceFlag)) itemFlags |= kBorderlessMediaItemFlag;
+    Write<DWORD>(setting, fields::S388::offset, itemFlags);
+}
+
+int CUcf::FindUserSetting(const wchar_t* name) {
+    if (name == nullptr || !EnsureLoaded()) return -1;
+    for (int i = 0; i < m_wSettingCount; ++i) {
+        wchar_t existing[256];
+        SafeCopyNW(existing, 256, TextOf<fields::S408>(SettingAt(i)), 255);
+        if (lstrcmpW(existing, name) == 0) return i;
+    }
+    return -1;
+}
+
+int CUcf::AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* record, int* id, int flags) {
+    if (record == nullptr || id == nullptr || !EnsureLoaded()) return 0;
+    SafeCopyW(TextOf<fields::S408>(record), CharsOf<fields::S408>(), name != nullptr ? name : L"");
+    SafeCopyW(TextOf<fields::SettingComment>(record), CharsOf<fields::SettingComment>(),
+              comment != nullptr ? comment : L"");
+    wchar_t stored[CharsOf<fields::S408>() + 1];
+    FieldText<fields::S408>(record, stored);
+    const int found = FindUserSetting(stored);
+    if (found < 0) {
+        if (m_wSettingCount >= m_nSettingCapacity) return 3;
+        return StoreUserSetting(record, -1, id);
+    }
+    if ((flags & 1) == 0) return 2;
+    return StoreUserSetting(record, found, id);
+}
+
+int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
+    if (record == nullptr || !EnsureLoaded() || m_pSettings == nullptr) return 0;
+    if (position != -1 && (position < 0 || position >= m_wSettingCount)) return 0;
+    if (position == -1 && m_wSettingCount >= m_nSettingCapacity) return 0;
+    ComputeSettingSourceMask(record);
+    DWORD newId;
+    if (position == -1) {
+        newId = kFirstUserId + m_wSettingCount;
+        for (bool taken = true; taken;) {
+            taken = false;
+            for (int i = 0; i < m_wSettingCount && !taken; ++i)
+                taken = Read<DWORD>(SettingAt(i), fields::SettingId::offset) == newId;
+            if (taken) ++newId;
+        }
+        // The newest setting is always first.
+        if (m_wSettingCount != 0)
+            std::memmove(SettingAt(1), SettingAt(0), static_cast<size_t>(m_wSettingCount) * kUserSettingSize);
+        position = 0;
+        ++m_wSettingCount;
+    } else {
+        newId = Read<DWORD>(SettingAt(position), fields::SettingId::offset);
+    }
+    Write<DWORD>(record, fields::SettingId::offset, newId);
+    Write<WORD>(record, fields::S404::offset, kRecordInUse);
+    if (id != nullptr) *id = static_cast<int>(newId);
+    BYTE* stored = SettingAt(position);
+    std::memmove(stored, record, kUserSettingSize);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    Write<SYSTEMTIME>(stored, fields::SettingTime::offset, now);
+    Save(1);
+    return 1;
+}
+
+int CUcf::DeleteUserSetting(const wchar_t* name) {
+    const int found = FindUserSetting(name);
+    if (found < 0) return 0;
+    const int last = m_wSettingCount - 1;
+    if (found < last)
+        std::memmove(SettingAt(found), SettingAt(found + 1), static_cast<size_t>(last - found) * kUserSettingSize);
+    Write<WORD>(SettingAt(last), fields::S404::offset, kRecordFree);
+    --m_wSettingCount;
+    Save(1);
+    return 1;
+}
+
+int CUcf::CopyUserSetting(int index, BYTE* buffer) {
+    if (!IsValidIndexOut(m_wSettingCount, index, buffer)) return 0;
+    std::memcpy(buffer, SettingAt(index), kUserSettingSize);
+    return 1;
+}
+
+int CUcf::GetUserSettingId(int index, int* id) {
+    if (!IsValidIndexOut(m_wSettingCount, index, id)) return 0;
+    *id = static_cast<int>(Read<DWORD>(SettingAt(index), fields::SettingId::offset));
+    return 1;
+}

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileUtils.h"
+#include "ModelData.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace f = ucf_fields;
+
+constexpr int kSettings = 4;  // item count D of the demo model
+constexpr int kPapers = 8;    // item count E
+constexpr size_t kFileSize = kUcfHeaderSize + kUserSettingSize * kSettings + kUserPaperSize * kPapers + 4;
+constexpr size_t kPapersAt = kUcfHeaderSize + kUserSettingSize * kSettings;
+
+class TestModel : public CModelData {
+public:
+    TestModel(const std::wstring& printerName, HANDLE printer) {
+        Reg().Init(printerName.c_str(), printerName.c_str(), printer);
+        Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
+    }
+    void ReportError(const wchar_t* text) override { errors.push_back(text); }
+    int Save() { return CUcf::Save(1); }
+    std::vector<std::wstring> errors;
+};
+
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
+// A user-paper request: unit, width, length and name.
+std::vector<BYTE> PaperRequest(const wchar_t* name, short unit, int width, int length) {
+    std::vector<BYTE> request(kUserPaperSize, 0);
+    PokeAt<short>(request, f::P4::offset, unit);
+    PokeAt<int>(request, 8, width);
+    PokeAt<int>(request, 12, length);
+    std::memcpy(request.data() + f::P64::offset, name, std::min<size_t>(wcslen(name), 63) * sizeof(wchar_t));
+    return request;
+}
+
+// A user setting of a media and print mode, as the preferences pages make it.
+std::vector<BYTE> SettingRecord(DWORD media, short printMode, DWORD inkOptions = 0) {
+    std::vector<BYTE> record(kUserSettingSize, 0);
+    PokeAt<DWORD>(record, f::S288::offset, media);
+    PokeAt<short>(record, f::S286::offset, printMode);
+    PokeAt<DWORD>(record, f::S380::offset, inkOptions);
+    PokeAt<DWORD>(record, f::S388::offset, 0x20000 | 0x1);
+    const wchar_t profile[] = L"sRGB Color";
+    std::memcpy(record.data() + f::S64::offset, profile, sizeof profile);
+    return record;
+}
+
+class UserCustomFile : public testing::Test {
+protected:
+    void SetUp() override {
+        printerName = VariantPrinter(L"UserCustom", {});
+        printer = std::make_unique<PrinterHandle>(printerName);
+        model = Again();
+        wchar_t out[MAX_PATH];
+        ASSERT_EQ(model->Flnx().GetUcfFilePath(out, MAX_PATH, nullptr), 1);
+        path = out;
+        DeleteFileW(path.c_str());
+        for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
+            DeleteFileW((Folder(path) + L"\\" + name).c_str());
+    }
+    std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
+    int PaperId(TestModel& m, int index) {
+        int id = 0;
+        EXPECT_EQ(m.GetPaperField0(index, &id), 1) << index;
+        return id;
+    }
+
+    std::wstring printerName, path;
+    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestModel> model;
+};
+
+TEST_F(UserCustomFile, FirstUseWritesTheDefaultFile) {
+    ASSERT_EQ(model->EnsureLoaded(), 1);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), kFileSize);
+    EXPECT_EQ(PeekAt<WORD>(file, 0), 0x1001);
+    EXPECT_EQ(PeekAt<WORD>(file, 4), 1456);
+    EXPECT_EQ(PeekAt<WORD>(file, 6), kSettings);
+    EXPECT_EQ(PeekAt<WORD>(file, 8), 192);
+    EXPECT_EQ(PeekAt<WORD>(file, 10), kPapers);
+    BYTE custom[56];
+    ASSERT_EQ(model->GetDat1Record(5, custom, 56), 1) << "the demo's user size is its sixth paper";
+    for (int j = 0; j < kPapers; ++j) {
+        SCOPED_TRACE(j);
+        const size_t at = kPapersAt + j * kUserPaperSize;
+        EXPECT_EQ(PeekAt<short>(file, at), 768 + j);
+        EXPECT_EQ(std::memcmp(file.data() + at + 2, custom + 2, 54), 0) << "copied from the custom size";
+        EXPECT_EQ(PeekAt<WORD>(file, at + 56), 0xFFFF);
+        EXPECT_EQ(PeekAt<short>(file, at + 58), 3);
+    }
+    int count = -1;
+    ASSERT_EQ(model->GetSettingCount(&count), 1);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(model->GetPaperCount(&count), 1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(UserCustomFile, AnotherVersionIsReplacedAndKeptAside) {
+    std::vector<BYTE> old(kFileSize, 0x11);
+    PokeAt<WORD>(old, 0, 0x1000);
+    ASSERT_TRUE(WriteFileBytes(path, old));
+    ASSERT_EQ(model->EnsureLoaded(), 1);
+    EXPECT_EQ(model->errors, std::vector<std::wstring>{L"Version Error of ucf file"});
+    std::vector<BYTE> file = ReadFileBytes(path);
+    EXPECT_EQ(PeekAt<WORD>(file, 0), 0x1001);
+    EXPECT_EQ(PeekAt<short>(file, kPapersAt), 768);
+    EXPECT_EQ(ReadFileBytes(path + L".old-version"), old);
+}
+
+TEST_F(UserCustomFile, PaperIdsRunOnAndAreNotReusedWhileTaken) {
+    for (const wchar_t* name : {L"First", L"Second", L"Third"})
+        ASSERT_EQ(model->AddUserPaper(PaperRequest(name, 1, 1000, 1500).data(), 0), 1);
+    EXPECT_EQ(PaperId(*model, 0), 768);
+    EXPECT_EQ(PaperId(*model, 1), 769);
+    EXPECT_EQ(PaperId(*model, 2), 770);
+    ASSERT_EQ(model->DeletePaperById(768), 1);
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Fourth", 1, 1000, 1500).data(), 0), 1);
+    // The search starts at 768 + 2, which is taken.
+    EXPECT_EQ(PaperId(*model, 2), 771);
+
+    auto again = Again();
+    int count = 0;
+    ASSERT_EQ(again->GetPaperCount(&count), 1);
+    ASSERT_EQ(count, 3);
+    wchar_t name[64];
+    const wchar_t* names[] = {L"Second", L"Third", L"Fourth"};
+    const int ids[] = {769, 770, 771};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(again->GetPaperString64(i, name, 64), 1);
+        EXPECT_STREQ(name, names[i]);
+        EXPECT_EQ(PaperId(*again, i), ids[i]);
+    }
+    int position = 0, state = 0;
+    ASSERT_EQ(again->GetPaperField56(2, &position), 1);
+    EXPECT_EQ(position, 2);
+    ASSERT_EQ(again->GetPaperField58(2, &state), 1);
+    EXPECT_EQ(state, 2);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    EXPECT_EQ(PeekAt<short>(file, kPapersAt + 7 * kUserPaperSize + 58), 3) << "the last record is freed";
+    EXPECT_EQ(PeekAt<WORD>(file, kPapersAt + 7 * kUserPaperSize + 56), 0xFFFF);
+}
+
+TEST_F(UserCustomFile, DuplicateNamesFullTableAndUnknownIds) {
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1000, 1500).data(), 0), 1);
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Other", 1, 1000, 1500).data(), 0), 1);
+    EXPECT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1200, 1800).data(), 0), 2);
+    int size[2] = {};
+    ASSERT_EQ(model->GetPaperQword8(0, size, 8), 1);
+    EXPECT_EQ(size[0], 1000) << "unchanged without the replace flag";
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1200, 1800).data(), 1), 1);
+    ASSERT_EQ(model->GetPaperQword8(0, size, 8), 1);
+    EXPECT_EQ(size[0], 1200);
+    EXPECT_EQ(PaperId(*model, 0), 768) << "replaced in place, id kept";
+    EXPECT_EQ(model->GetPaperQword8(0, size, 4), 0);
+
+    for (int i = 2; i < kPapers; ++i)
+        ASSERT_EQ(model->AddUserPaper(PaperRequest(std::to_wstring(i).c_str(), 1, 1000, 1500).data(), 0), 1);
+    const std::vector<BYTE> full = ReadFileBytes(path);
+    EXPECT_EQ(model->AddUserPaper(PaperRequest(L"One too many", 1, 1000, 1500).data(), 0), 3);
+    EXPECT_EQ(model->DeletePaperById(4000), 0);
+    EXPECT_EQ(ReadFileBytes(path), full) << "nothing written";
+    EXPECT_EQ(model->AddUserPaper(nullptr, 0), 0);
+}
+
+struct PaperMaskCase {
+    const char* what;
+    short unit;
+    int width, length;
+    DWORD mask;
+    int landscape;
+};
+
+class UserPaperSources : public UserCustomFile, public testing::WithParamInterface<PaperMaskCase> {};
+
+// Sources: automatic feeder 89-215.9 x 127-1117.6 mm, its borderless
+// counterpart (never in the user size's mask), rear 89-329 x 127-1117.6 mm,
+// manual 100-329 x 148-483 mm.
+TEST_P(UserPaperSources, MaskFromTheSourceLimits) {
+    const PaperMaskCase& c = GetParam();
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Size", c.unit, c.width, c.length).data(), 0), 1);
+    int mask = 0, landscape = -1;
+    ASSERT_EQ(model->GetPaperField16(0, &mask), 1);
+    EXPECT_EQ(static_cast<DWORD>(mask), c.mask);
+    ASSERT_EQ(model->GetPaperField6(0, &landscape), 1);
+    EXPECT_EQ(landscape, c.landscape);
+    EXPECT_EQ(model->TestPaperFlags4(0, c.unit), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, UserPaperSources,
+    testing::Values(PaperMaskCase{"A4", 1, 2100, 2970, 0xF3, 0}, PaperMaskCase{"A4Landscape", 1, 2970, 2100, 0xF0, 1},
+                    PaperMaskCase{"Wide", 1, 3000, 4000, 0xF0, 0}, PaperMaskCase{"Small", 1, 900, 1300, 0x33, 0},
+                    PaperMaskCase{"LetterInInches", 2, 850, 1100, 0xF3, 0},
+                    PaperMaskCase{"JustPastTheFeeder", 2, 851, 1100, 0xF0, 0},
+                    PaperMaskCase{"TooLargeForAll", 1, 4000, 12000, 0x00, 0}),
+    [](const testing::TestParamInfo<PaperMaskCase>& info) { return std::string(info.param.what); });
+
+TEST_F(UserCustomFile, SettingsAreStoredNewestFirst) {
+    std::vector<BYTE> record = SettingRecord(1, 1);
+    int id = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Everyday", L"plain paper", record.data(), &id, 0), 1);
+    EXPECT_EQ(id, 768);
+    ASSERT_EQ(model->AddUserSetting(L"Photo", L"glossy", record.data(), &id, 0), 1);
+    EXPECT_EQ(id, 769);
+    EXPECT_EQ(model->FindUserSetting(L"Photo"), 0);
+    EXPECT_EQ(model->FindUserSetting(L"Everyday"), 1);
+    EXPECT_EQ(model->FindUserSetting(L"everyday"), -1) << "names compare with their case";
+    int stored = 0;
+    ASSERT_EQ(model->GetUserSettingId(1, &stored), 1);
+    EXPECT_EQ(stored, 768);
+
+    EXPECT_EQ(model->AddUserSetting(L"Photo", L"again", record.data(), &id, 0), 2);
+    ASSERT_EQ(model->AddUserSetting(L"Photo", L"replaced", record.data(), &id, 1), 1);
+    EXPECT_EQ(id, 769) << "replaced in place";
+    for (const wchar_t* name : {L"Third", L"Fourth"})
+        ASSERT_EQ(model->AddUserSetting(name, L"", record.data(), &id, 0), 1);
+    EXPECT_EQ(model->AddUserSetting(L"Fifth", L"", record.data(), &id, 0), 3);
+    EXPECT_EQ(model->AddUserSetting(L"Fifth", L"", record.data(), nullptr, 0), 0);
+
+    ASSERT_EQ(model->DeleteUserSetting(L"Photo"), 1);
+    EXPECT_EQ(model->DeleteUserSetting(L"Photo"), 0);
+    auto again = Again();
+    int count = 0;
+    ASSERT_EQ(again->GetSettingCount(&count), 1);
+    EXPECT_EQ(count, 3);
+    wchar_t name[256];
+    ASSERT_EQ(again->GetSettingString408(2, name, 256), 1);
+    EXPECT_STREQ(name, L"Everyday");
+    ASSERT_EQ(again->CopyUserSetting(2, record.data()), 1);
+    EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(record.data() + f::SettingComment::offset)), L"plain paper");
+    const SYSTEMTIME time = PeekAt<SYSTEMTIME>(record, f::SettingTime::offset);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    EXPECT_EQ(time.wYear, now.wYear) << "stamped when stored";
+    std::vector<BYTE> file = ReadFileBytes(path);
+    EXPECT_EQ(PeekAt<WORD>(file, kUcfHeaderSize + 3 * kUserSettingSize + 404), 3) << "the freed record";
+}
+
+TEST_F(UserCustomFile, SettingTextsAndRecords) {
+    std::vector<BYTE> record = SettingRecord(1, 1);
+    int id = 0;
+    const std::wstring longName(300, L'n');
+    ASSERT_EQ(model->AddUserSetting(longName.c_str(), L"", record.data(), &id, 0), 1);
+    wchar_t name[400];
+    ASSERT_EQ(model->GetSettingString408(0, name, 400), 1);
+    EXPECT_EQ(wcslen(name), 255u);
+    EXPECT_EQ(model->GetSettingString408(0, name, 10), 0) << "cut to the buffer";
+    EXPECT_EQ(wcslen(name), 9u);
+
+    BYTE block[kUserSettingSize];
+    EXPECT_EQ(model->GetSettingRecord(0, block, kUserSettingSize), 0);
+    ASSERT_EQ(model->GetSettingRecord(0, block, 408), 1);
+    EXPECT_EQ(std::memcmp(block + 64, L"sRGB Color", 22), 0);
+    EXPECT_EQ(model->IsSettingRecordEqual(0, block, 408), 1);
+    block[300] ^= 1;
+    EXPECT_EQ(model->IsSettingRecordEqual(0, block, 408), 0);
+
+    EXPECT_EQ(model->SetSettingString64(0, L"AdobeRGB1998.icc", 100), 0) << "cut to 15 characters";
+    wchar_t profile[16];
+    ASSERT_EQ(model->GetSettingString64(0, profile, 16), 1);
+    EXPECT_STREQ(profile, L"AdobeRGB1998.ic");
+    EXPECT_EQ(model->SetSettingString224(0, L"abcdef", 3), 1);
+    ASSERT_EQ(model->GetSettingString224(0, profile, 16), 1);
+    EXPECT_STREQ(profile, L"abc") << "at most the limit's characters";
+    EXPECT_EQ(model->SetPaperString64(0, L"x", 1), 0) << "no paper in use";
+
+    const int intent = -5;
+    ASSERT_EQ(model->SetSettingField260(0, &intent), 1);
+    int value = 0;
+    ASSERT_EQ(model->GetSettingField260(0, &value), 1);
+    EXPECT_EQ(value, -5);
+    const int state = 0x10002;
+    ASSERT_EQ(model->SetSettingField404(0, &state), 1);
+    EXPECT_EQ(model->GetSettingRecord(0, block, 408), 1);
+    EXPECT_EQ(PeekAt<WORD>(std::vector<BYTE>(block, block + 408), 404), 2) << "the low bytes only";
+    ASSERT_EQ(model->GetSettingField286(0, &value), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(model->GetSettingField286(1, &value), 0);
+    EXPECT_EQ(model->GetSettingField286(0, nullptr), 0);
+}
+
+TEST_F(UserCustomFile, CountsStayWithinTheTables) {
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"One", 1, 1000, 1500).data(), 0), 1);
+    const WORD tooMany = kPapers + 1, fewer = 0, all = kPapers;
+    EXPECT_EQ(model->SetPaperCount(&tooMany), 0);
+    EXPECT_EQ(model->SetSettingCount(&tooMany), 0) << "past the settings capacity too";
+    EXPECT_EQ(model->SetPaperCount(nullptr), 0);
+    int count = 0;
+    ASSERT_EQ(model->GetPaperCount(&count), 1);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(model->SetPaperCount(&all), 1);
+    int id = 0;
+    EXPECT_EQ(model->GetPaperField0(kPapers - 1, &id), 1) << "every record of the table is reachable";
+    ASSERT_EQ(model->SetPaperCount(&fewer), 1);
+    EXPECT_EQ(model->GetPaperField0(0, &id), 0);
+    EXPECT_EQ(model->DeletePaper(0), 0) << "no used record";
+}
+
+TEST_F(UserCustomFile, ResetReadsTheFileAgain) {
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Kept", 1, 1000, 1500).data(), 0), 1);
+    wchar_t shortName[16];
+    ASSERT_EQ(model->GetProfileShortName(L"A profile name longer than twelve.icc", shortName, 16), 1);
+    ASSERT_EQ(model->Save(), 1);
+    const WORD none = 0;
+    ASSERT_EQ(model->SetPaperCount(&none), 1);
+    ASSERT_EQ(model->Reset(), 1);
+    int count = 0;
+    ASSERT_EQ(model->GetPaperCount(&count), 1);
+    EXPECT_EQ(count, 1);
+    wchar_t longName[MAX_PATH];
+    ASSERT_EQ(model->GetProfileLongName(shortName, longName), 1);
+
+    // Without the file the default is written again, with no stale names.
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(model->Reset(), 1);
+    EXPECT_EQ(model->GetProfileLongName(shortName, longName), 0);
+    EXPECT_EQ(ReadFileBytes(path).size(), kFileSize);
+}
+
+TEST_F(UserCustomFile, SettingSourceMask) {
+    struct Case {
+        DWORD media;
+        short mode;
+        DWORD inkOptions;
+        DWORD mask, itemFlags;
+    };
+    // Glossy allows the feeder, its borderless counterpart and the rear
+    // feeder; the counterpart's second bit goes unless ink option 1 keeps
+    // it. Matte and plain have no borderless option.
+    for (const Case& c : {Case{3, 1, 0, 0x37, 0x20001}, Case{3, 1, 1, 0x3F, 0x20001}, Case{256, 2, 0, 0xC7, 0x1},
+                          Case{1, 1, 0, 0xF3, 0x1}, Case{99, 77, 0, 0xF3, 0x1}}) {
+        SCOPED_TRACE(c.media);
+        std::vector<BYTE> record = SettingRecord(c.media, c.mode, c.inkOptions);
+        model->ComputeSettingSourceMask(record.data());
+        EXPECT_EQ(PeekAt<DWORD>(record, f::S376::offset), c.mask);
+        EXPECT_EQ(PeekAt<DWORD>(record, f::S388::offset), c.itemFlags);
+    }
+    std::vector<BYTE> record = SettingRecord(3, 1);
+    int id = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Glossy", L"", record.data(), &id, 0), 1);
+    EXPECT_EQ(model->TestSettingFlags376(0, 0x8), 0);
+    EXPECT_EQ(model->TestSettingFlags376(0, 0x4), 1);
+}
+
+// Files of the shared folder that are cut short or claim more than they
+// hold: the records that are there are read, nothing past them.
+TEST_F(UserCustomFile, FileCutInTheMiddleOfARecord) {
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Whole", 1, 1000, 1500).data(), 0), 1);
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Cut", 1, 1000, 1500).data(), 0), 1);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    file.resize(kPapersAt + kUserPaperSize + 40);
+    ASSERT_TRUE(WriteFileBytes(path, file));
+    model = Again();
+    int count = 0;
+    ASSERT_EQ(model->GetPaperCount(&count), 1);
+    EXPECT_EQ(count, 1) << "the cut record lost its state";
+    wchar_t name[64];
+    ASSERT_EQ(model->GetPaperString64(0, name, 64), 1);
+    EXPECT_STREQ(name, L"Whole");
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+}
+
+TEST_F(UserCustomFile, ProfileNamesPastTheEndLeaveTheFileUnread) {
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Mine", 1, 1000, 1500).data(), 0), 1);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    for (DWORD count : {2u, 0x00100000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(count);
+        PokeAt<DWORD>(file, kFileSize - 4, count);
+        file.resize(kFileSize + kProfileNameSize);  // room for one name only
+        ASSERT_TRUE(WriteFileBytes(path, file));
+        model = Again();
+        EXPECT_EQ(model->EnsureLoaded(), 0);
+        int papers = 5;
+        EXPECT_EQ(model->GetPaperCount(&papers), 0);
+        EXPECT_EQ(papers, 0);
+        EXPECT_EQ(model->AddUserPaper(PaperRequest(L"New", 1, 1000, 1500).data(), 0), 0);
+        EXPECT_EQ(ReadFileBytes(path), file) << "the user's file is not overwritten";
+        EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+    }
+    PokeAt<DWORD>(file, kFileSize - 4, 1);
+    ASSERT_TRUE(WriteFileBytes(path, file));
+    model = Again();
+    EXPECT_EQ(model->EnsureLoaded(), 1) << "a count that fits";
+}
+
+}  // namespace
