@@ -23,14 +23,6 @@ constexpr DWORD kLfpRecordSize = 16;
 constexpr CfgTable kDatTables[8] = {CfgTable::Dat1, CfgTable::Dat2, CfgTable::Dat3, CfgTable::Dat4,
                                     CfgTable::Dat5, CfgTable::Dat6, CfgTable::Dat7, CfgTable::Dat8};
 
-// Little-endian values of a file image; the caller has checked the bounds.
-template <class T>
-T ReadAt(const BYTE* image, unsigned long long at) {
-    T value;
-    std::memcpy(&value, image + at, sizeof value);
-    return value;
-}
-
 // True when length bytes from at lie inside an image of size bytes; offsets
 // and counts come from the file, so nothing here may wrap.
 bool Fits(DWORD size, unsigned long long at, unsigned long long length) {
@@ -43,15 +35,6 @@ BYTE* CopyBlock(const BYTE* from, SIZE_T capacity, SIZE_T length) {
     auto* block = static_cast<BYTE*>(AllocLockedBlock(capacity));
     if (block != nullptr && length != 0) std::memcpy(block, from, length);
     return block;
-}
-
-// Stored 8- and 16-bit fields widen by their own sign; 32-bit fields keep
-// their bits.
-template <class F>
-int Widen(const BYTE* field) {
-    typename F::Type value;
-    std::memcpy(&value, field, sizeof value);
-    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -381,50 +364,32 @@ BYTE* CCfgDat::InfoAt() {
 
 template <class F>
 int CCfgDat::TestField(int index, DWORD mask) {
-    BYTE* field = FieldAt<F>(index);
-    return field != nullptr && (static_cast<DWORD>(Widen<F>(field)) & mask) != 0 ? 1 : 0;
+    return TestFieldBits<F>([&] { return FieldAt<F>(index); }, mask);
 }
 
 template <class F>
 int CCfgDat::TestInfoField(DWORD mask) {
-    BYTE* field = InfoAt<F>();
-    return field != nullptr && (static_cast<DWORD>(Widen<F>(field)) & mask) != 0 ? 1 : 0;
+    return TestFieldBits<F>([&] { return InfoAt<F>(); }, mask);
 }
 
 template <class F>
 int CCfgDat::GetField(int index, int* out) {
-    if (out == nullptr) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    *out = Widen<F>(field);
-    return 1;
+    return GetFieldValue<F>([&] { return FieldAt<F>(index); }, out);
 }
 
 template <class F>
 int CCfgDat::GetBytes(int index, void* out, int size) {
-    if (out == nullptr || size != static_cast<int>(F::size)) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    std::memcpy(out, field, F::size);
-    return 1;
+    return CopyFieldOut<F>([&] { return FieldAt<F>(index); }, out, size);
 }
 
 template <class F>
 int CCfgDat::SetBytes(int index, const void* value, int size) {
-    if (value == nullptr || size != static_cast<int>(F::size)) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    std::memmove(field, value, F::size);
-    return 1;
+    return CopyFieldIn<F>([&] { return FieldAt<F>(index); }, value, size);
 }
 
 template <class F>
 int CCfgDat::GetInfoField(int* out) {
-    if (out == nullptr) return 0;
-    BYTE* field = InfoAt<F>();
-    if (field == nullptr) return 0;
-    *out = Widen<F>(field);
-    return 1;
+    return GetFieldValue<F>([&] { return InfoAt<F>(); }, out);
 }
 
 #define QZ_CFGDAT_BODY_TEST(f) { return TestField<fields::f>(index, mask); }
@@ -432,12 +397,8 @@ int CCfgDat::GetInfoField(int* out) {
 #define QZ_CFGDAT_BODY_MEMBER_TEST(m) { return EnsureLoaded() && (static_cast<DWORD>(m) & mask) != 0 ? 1 : 0; }
 #define QZ_CFGDAT_BODY_GET(f) { return GetField<fields::f>(index, out); }
 #define QZ_CFGDAT_BODY_GET_BYTES(f) { return GetBytes<fields::f>(index, out, size); }
-#define QZ_CFGDAT_BODY_EQUAL_BYTES(f)                                                          \
-    {                                                                                          \
-        if (record == nullptr || size != static_cast<int>(fields::f::size)) return 0;          \
-        BYTE* field = FieldAt<fields::f>(index);                                               \
-        return field != nullptr && std::memcmp(field, record, fields::f::size) == 0 ? 1 : 0; \
-    }
+#define QZ_CFGDAT_BODY_EQUAL_BYTES(f) \
+    { return FieldEquals<fields::f>([&] { return FieldAt<fields::f>(index); }, record, size); }
 #define QZ_CFGDAT_BODY_SET(f) { return SetBytes<fields::f>(index, value, static_cast<int>(sizeof *value)); }
 #define QZ_CFGDAT_BODY_SET_BYTES(f) { return SetBytes<fields::f>(index, value, size); }
 // Counts set their output to 0 when the file cannot be loaded.
@@ -458,14 +419,8 @@ int CCfgDat::GetInfoField(int* out) {
         return 1;                                           \
     }
 #define QZ_CFGDAT_BODY_INFO_GET(f) { return GetInfoField<fields::f>(out); }
-#define QZ_CFGDAT_BODY_INFO_BYTES(f)                                                \
-    {                                                                               \
-        if (out == nullptr || size != static_cast<int>(fields::f::size)) return 0;  \
-        BYTE* field = InfoAt<fields::f>();                                          \
-        if (field == nullptr) return 0;                                             \
-        std::memcpy(out, field, fields::f::size);                                   \
-        return 1;                                                                   \
-    }
+#define QZ_CFGDAT_BODY_INFO_BYTES(f) \
+    { return CopyFieldOut<fields::f>([&] { return InfoAt<fields::f>(); }, out, size); }
 
 #define QZ_CFGDAT_DEFINE_GENERATED(kind, name, f) QZ_CFGDAT_SIG_##kind(CCfgDat::name, f) QZ_CFGDAT_BODY_##kind(f)
 #define QZ_CFGDAT_DEFINE_WRITTEN(kind, name, f)
@@ -521,8 +476,7 @@ void CCfgDat::GetVariantInfo(DWORD* out) {
 }
 
 int CCfgDat::TestItemFlag112(int index) {
-    BYTE* field = FieldAt<fields::Item112>(index);
-    return field != nullptr && (Widen<fields::Item112>(field) & 1) != 0 ? 1 : 0;
+    return TestField<fields::Item112>(index, 1);
 }
 
 int CCfgDat::TestInfoFlags122(DWORD mask) { return TestInfoField<fields::Info122>(mask); }

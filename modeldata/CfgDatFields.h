@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "RecordFields.h"
+
 // The info block and the record tables of the file.
 enum class CfgTable { Info, Item, Dat1, Dat2, Dat3, Dat4, Dat5, Dat6, Dat7, Dat8, Lfp };
 
@@ -248,13 +250,7 @@ constexpr size_t CfgRecordSize(CfgTable table) {
 // clang-format on
 
 template <CfgTable Table, size_t Offset, class T>
-struct CfgField {
-    using Type = T;
-    static constexpr CfgTable table = Table;
-    static constexpr size_t offset = Offset;
-    static constexpr size_t size = sizeof(T);
-    static_assert(Offset + sizeof(T) <= CfgRecordSize(Table), "field reaches past its record");
-};
+using CfgField = RecordField<Table, Offset, T, CfgRecordSize(Table)>;
 
 namespace cfgdat_fields {
 #define QZ_CFGDAT_FIELD_TYPE(name, table, offset, type) using name = CfgField<CfgTable::table, offset, type>;

@@ -21,18 +21,6 @@ constexpr DWORD kBorderlessSourceFlag = 0x400000;
 constexpr DWORD kBorderlessMediaItemFlag = 0x20000;
 constexpr DWORD kHiddenPrintModeFlag = 128;
 
-template <class T>
-T Read(const BYTE* at, size_t offset) {
-    T value;
-    std::memcpy(&value, at + offset, sizeof value);
-    return value;
-}
-
-template <class T>
-void Write(BYTE* at, size_t offset, T value) {
-    std::memcpy(at + offset, &value, sizeof value);
-}
-
 template <class F>
 wchar_t* TextOf(BYTE* record) {
     return reinterpret_cast<wchar_t*>(record + F::offset);
@@ -41,13 +29,6 @@ wchar_t* TextOf(BYTE* record) {
 template <class F>
 constexpr size_t CharsOf() {
     return F::size / sizeof(wchar_t);
-}
-
-template <class F>
-int Widen(const BYTE* field) {
-    typename F::Type value;
-    std::memcpy(&value, field, sizeof value);
-    return static_cast<int>(value);
 }
 
 // A text field read into a terminated buffer of its own size: a name in a
@@ -127,7 +108,7 @@ int CUcf::LoadFile() {
         GetFileSizeEx(file.GetHandle(), &size);
         BYTE header[kUcfHeaderSize] = {};
         file.Read(header, kUcfHeaderSize);
-        if (Read<WORD>(header, 0) != kUcfFileVersion) {
+        if (ReadAt<WORD>(header, 0) != kUcfFileVersion) {
             ReportError(L"Version Error of ucf file");
             file.Close();
             // The old layout cannot be read; its copy stays beside the new
@@ -171,9 +152,9 @@ bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize) {
 void CUcf::CountUsedRecords() {
     m_wSettingCount = m_wPaperCount = 0;
     for (int i = 0; i < m_nSettingCapacity; ++i)
-        if (Read<WORD>(SettingAt(i), fields::S404::offset) == kRecordInUse) ++m_wSettingCount;
+        if (ReadAt<WORD>(SettingAt(i), fields::S404::offset) == kRecordInUse) ++m_wSettingCount;
     for (int i = 0; i < m_nPaperCapacity; ++i)
-        if (Read<short>(PaperAt(i), fields::P58::offset) == kRecordInUse) ++m_wPaperCount;
+        if (ReadAt<short>(PaperAt(i), fields::P58::offset) == kRecordInUse) ++m_wPaperCount;
 }
 
 // A table of capacity records receives the records held so far; the old one
@@ -203,11 +184,11 @@ int CUcf::CreateDefaultFile() {
     BYTE record[kUserPaperSize] = {};
     const int custom = FindCustomSizePaper(false);
     if (custom >= 0) GetDat1Record(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
-    Write<short>(record, fields::P56::offset, static_cast<short>(0xFFFF));
-    Write<short>(record, fields::P58::offset, kRecordFree);
+    WriteAt<short>(record, fields::P56::offset, static_cast<short>(0xFFFF));
+    WriteAt<short>(record, fields::P58::offset, kRecordFree);
     std::memset(record + fields::P64::offset, 0, fields::P64::size);
     for (int j = 0; j < m_nPaperCapacity; ++j) {
-        Write<short>(record, fields::P0::offset, static_cast<short>(kFirstUserId + j));
+        WriteAt<short>(record, fields::P0::offset, static_cast<short>(kFirstUserId + j));
         std::memcpy(PaperAt(j), record, kUserPaperSize);
     }
     m_wPaperCount = 0;
@@ -266,56 +247,6 @@ BYTE* CUcf::FieldAt(int index) {
     }
 }
 
-template <class F>
-int CUcf::TestField(int index, DWORD bits) {
-    BYTE* field = FieldAt<F>(index);
-    return field != nullptr && (static_cast<DWORD>(Widen<F>(field)) & bits) != 0 ? 1 : 0;
-}
-
-template <class F>
-int CUcf::GetField(int index, int* out) {
-    if (out == nullptr) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    *out = Widen<F>(field);
-    return 1;
-}
-
-// The low bytes of the value, as wide as the field.
-template <class F>
-int CUcf::SetField(int index, const int* value) {
-    if (value == nullptr) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    std::memcpy(field, value, F::size);
-    return 1;
-}
-
-template <class F>
-int CUcf::GetBytes(int index, void* out, int size) {
-    if (out == nullptr || size != static_cast<int>(F::size)) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    std::memcpy(out, field, F::size);
-    return 1;
-}
-
-template <class F>
-int CUcf::SetBytes(int index, const void* value, int size) {
-    if (value == nullptr || size != static_cast<int>(F::size)) return 0;
-    BYTE* field = FieldAt<F>(index);
-    if (field == nullptr) return 0;
-    std::memmove(field, value, F::size);
-    return 1;
-}
-
-template <class F>
-int CUcf::EqualBytes(int index, const void* record, int size) {
-    if (record == nullptr || size != static_cast<int>(F::size)) return 0;
-    BYTE* field = FieldAt<F>(index);
-    return field != nullptr && std::memcmp(field, record, F::size) == 0 ? 1 : 0;
-}
-
 // Paper texts answer for the index; setting texts for the copy as well.
 template <class F>
 int CUcf::GetText(int index, wchar_t* buffer, int count) {
@@ -351,12 +282,20 @@ int CUcf::SetCount(UcfTable table, const WORD* count) {
     return 1;
 }
 
-#define QZ_UCF_BODY_TEST(f) { return TestField<fields::f>(index, bits); }
-#define QZ_UCF_BODY_GET(f) { return GetField<fields::f>(index, out); }
-#define QZ_UCF_BODY_SET(f) { return SetField<fields::f>(index, value); }
-#define QZ_UCF_BODY_GET_BYTES(f) { return GetBytes<fields::f>(index, out, size); }
-#define QZ_UCF_BODY_SET_BYTES(f) { return SetBytes<fields::f>(index, value, size); }
-#define QZ_UCF_BODY_EQUAL_BYTES(f) { return EqualBytes<fields::f>(index, record, size); }
+// The field of record [index] of its table, looked up after the arguments
+// are checked.
+#define QZ_UCF_AT(f) [&] { return FieldAt<fields::f>(index); }
+#define QZ_UCF_BODY_TEST(f) { return TestFieldBits<fields::f>(QZ_UCF_AT(f), bits); }
+#define QZ_UCF_BODY_GET(f) { return GetFieldValue<fields::f>(QZ_UCF_AT(f), out); }
+// The low bytes of the value, as wide as the field.
+#define QZ_UCF_BODY_SET(f) \
+    {                                                                                        \
+        static_assert(fields::f::size <= sizeof(int));                                       \
+        return CopyFieldIn<fields::f>(QZ_UCF_AT(f), value, static_cast<int>(fields::f::size)); \
+    }
+#define QZ_UCF_BODY_GET_BYTES(f) { return CopyFieldOut<fields::f>(QZ_UCF_AT(f), out, size); }
+#define QZ_UCF_BODY_SET_BYTES(f) { return CopyFieldIn<fields::f>(QZ_UCF_AT(f), value, size); }
+#define QZ_UCF_BODY_EQUAL_BYTES(f) { return FieldEquals<fields::f>(QZ_UCF_AT(f), record, size); }
 #define QZ_UCF_BODY_GET_TEXT(f) { return GetText<fields::f>(index, buffer, count); }
 #define QZ_UCF_BODY_SET_TEXT(f) { return SetText<fields::f>(index, source, limit); }
 #define QZ_UCF_BODY_SET_COUNT(t) { return SetCount(UcfTable::t, count); }
@@ -398,8 +337,8 @@ static_assert(0 QZ_UCF_OPERATIONS(QZ_UCF_COUNT_OPERATION) == 99, "the user custo
 // ------------------------------------------------------------ user papers
 
 void CUcf::ComputePaperSourceMask(BYTE* paper) {
-    const bool metric = Read<short>(paper, fields::P4::offset) == 1;
-    const int width = Read<int>(paper, 8), length = Read<int>(paper, 12);
+    const bool metric = ReadAt<short>(paper, fields::P4::offset) == 1;
+    const int width = ReadAt<int>(paper, 8), length = ReadAt<int>(paper, 12);
     int sources = 0;
     GetDat3Count(&sources);
     DWORD mask = 0;
@@ -416,7 +355,7 @@ void CUcf::ComputePaperSourceMask(BYTE* paper) {
     int customMask = 0;
     const int custom = FindCustomSizePaper(true);
     if (custom < 0 || !GetDat1Field16(custom, &customMask)) customMask = 0;
-    Write<DWORD>(paper, fields::P16::offset, mask & static_cast<DWORD>(customMask));
+    WriteAt<DWORD>(paper, fields::P16::offset, mask & static_cast<DWORD>(customMask));
 }
 
 int CUcf::AddUserPaper(const BYTE* request, int flags) {
@@ -445,21 +384,21 @@ int CUcf::AddUserPaper(const BYTE* request, int flags) {
         int id = kFirstUserId + m_wPaperCount;
         for (bool taken = true; taken;) {
             taken = false;
-            for (int i = 0; i < m_wPaperCount && !taken; ++i) taken = Read<short>(PaperAt(i), 0) == id;
+            for (int i = 0; i < m_wPaperCount && !taken; ++i) taken = ReadAt<short>(PaperAt(i), 0) == id;
             if (taken) ++id;
         }
-        Write<short>(record, fields::P0::offset, static_cast<short>(id));
+        WriteAt<short>(record, fields::P0::offset, static_cast<short>(id));
     }
     std::memset(record + fields::P64::offset, 0, fields::P64::size);
     SafeCopyW(TextOf<fields::P64>(record), CharsOf<fields::P64>(), name);
-    Write<short>(record, fields::P56::offset, static_cast<short>(position));
-    Write<short>(record, fields::P58::offset, kRecordInUse);
-    Write<short>(record, fields::P4::offset, Read<short>(request, fields::P4::offset));
-    const int width = Read<int>(request, 8), length = Read<int>(request, 12);
-    Write<int>(record, 8, width);
-    Write<int>(record, 12, length);
+    WriteAt<short>(record, fields::P56::offset, static_cast<short>(position));
+    WriteAt<short>(record, fields::P58::offset, kRecordInUse);
+    WriteAt<short>(record, fields::P4::offset, ReadAt<short>(request, fields::P4::offset));
+    const int width = ReadAt<int>(request, 8), length = ReadAt<int>(request, 12);
+    WriteAt<int>(record, 8, width);
+    WriteAt<int>(record, 12, length);
     ComputePaperSourceMask(record);
-    Write<WORD>(record, fields::P6::offset, width > length ? 1 : 0);
+    WriteAt<WORD>(record, fields::P6::offset, width > length ? 1 : 0);
 
     std::memcpy(PaperAt(position), record, kUserPaperSize);
     if (position == m_wPaperCount) ++m_wPaperCount;
@@ -473,8 +412,8 @@ int CUcf::DeletePaper(int index) {
     if (index < last)
         std::memmove(PaperAt(index), PaperAt(index + 1), static_cast<size_t>(last - index) * kUserPaperSize);
     BYTE* freed = PaperAt(last);
-    Write<short>(freed, fields::P58::offset, kRecordFree);
-    Write<short>(freed, fields::P56::offset, static_cast<short>(0xFFFF));
+    WriteAt<short>(freed, fields::P58::offset, kRecordFree);
+    WriteAt<short>(freed, fields::P56::offset, static_cast<short>(0xFFFF));
     std::memset(freed + fields::P64::offset, 0, fields::P64::size);
     --m_wPaperCount;
     return 1;
@@ -483,7 +422,7 @@ int CUcf::DeletePaper(int index) {
 int CUcf::DeletePaperById(int id) {
     if (!EnsureLoaded()) return 0;
     for (int i = 0; i < m_wPaperCount; ++i) {
-        if (Read<short>(PaperAt(i), fields::P0::offset) == id) {
+        if (ReadAt<short>(PaperAt(i), fields::P0::offset) == id) {
             DeletePaper(i);
             Save(1);
             return 1;
@@ -495,8 +434,8 @@ int CUcf::DeletePaperById(int id) {
 // ------------------------------------------------------------ user settings
 
 void CUcf::ComputeSettingSourceMask(BYTE* setting) {
-    const DWORD media = Read<DWORD>(setting, fields::S288::offset);
-    const short printMode = Read<short>(setting, fields::S286::offset);
+    const DWORD media = ReadAt<DWORD>(setting, fields::S288::offset);
+    const short printMode = ReadAt<short>(setting, fields::S286::offset);
 
     int mediaCount = 0, modeCount = 0;
     GetDat6Count(&mediaCount);
@@ -524,7 +463,7 @@ void CUcf::ComputeSettingSourceMask(BYTE* setting) {
     DWORD mask = static_cast<DWORD>(mediaMask) & static_cast<DWORD>(modeMask);
 
     if (!TestInfoFlags28(kKeepAllSourceBitsFlag) &&
-        (Read<DWORD>(setting, fields::S380::offset) & kInkOptionKeepsBorderless) == 0) {
+        (ReadAt<DWORD>(setting, fields::S380::offset) & kInkOptionKeepsBorderless) == 0) {
         int sources = 0;
         GetDat3Count(&sources);
         for (int s = 0; s < sources; ++s) {
@@ -534,10 +473,10 @@ void CUcf::ComputeSettingSourceMask(BYTE* setting) {
             }
         }
     }
-    Write<DWORD>(setting, fields::S376::offset, mask);
-    DWORD itemFlags = Read<DWORD>(setting, fields::S388::offset) & ~kBorderlessMediaItemFlag;
+    WriteAt<DWORD>(setting, fields::S376::offset, mask);
+    DWORD itemFlags = ReadAt<DWORD>(setting, fields::S388::offset) & ~kBorderlessMediaItemFlag;
     if (TestDat6Flags8(m, kBorderlessSourceFlag)) itemFlags |= kBorderlessMediaItemFlag;
-    Write<DWORD>(setting, fields::S388::offset, itemFlags);
+    WriteAt<DWORD>(setting, fields::S388::offset, itemFlags);
 }
 
 int CUcf::FindUserSetting(const wchar_t* name) {
@@ -577,7 +516,7 @@ int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
         for (bool taken = true; taken;) {
             taken = false;
             for (int i = 0; i < m_wSettingCount && !taken; ++i)
-                taken = Read<DWORD>(SettingAt(i), fields::SettingId::offset) == newId;
+                taken = ReadAt<DWORD>(SettingAt(i), fields::SettingId::offset) == newId;
             if (taken) ++newId;
         }
         // The newest setting is always first.
@@ -586,16 +525,16 @@ int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
         position = 0;
         ++m_wSettingCount;
     } else {
-        newId = Read<DWORD>(SettingAt(position), fields::SettingId::offset);
+        newId = ReadAt<DWORD>(SettingAt(position), fields::SettingId::offset);
     }
-    Write<DWORD>(record, fields::SettingId::offset, newId);
-    Write<WORD>(record, fields::S404::offset, kRecordInUse);
+    WriteAt<DWORD>(record, fields::SettingId::offset, newId);
+    WriteAt<WORD>(record, fields::S404::offset, kRecordInUse);
     if (id != nullptr) *id = static_cast<int>(newId);
     BYTE* stored = SettingAt(position);
     std::memmove(stored, record, kUserSettingSize);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    Write<SYSTEMTIME>(stored, fields::SettingTime::offset, now);
+    WriteAt<SYSTEMTIME>(stored, fields::SettingTime::offset, now);
     Save(1);
     return 1;
 }
@@ -606,7 +545,7 @@ int CUcf::DeleteUserSetting(const wchar_t* name) {
     const int last = m_wSettingCount - 1;
     if (found < last)
         std::memmove(SettingAt(found), SettingAt(found + 1), static_cast<size_t>(last - found) * kUserSettingSize);
-    Write<WORD>(SettingAt(last), fields::S404::offset, kRecordFree);
+    WriteAt<WORD>(SettingAt(last), fields::S404::offset, kRecordFree);
     --m_wSettingCount;
     Save(1);
     return 1;
@@ -620,6 +559,6 @@ int CUcf::CopyUserSetting(int index, BYTE* buffer) {
 
 int CUcf::GetUserSettingId(int index, int* id) {
     if (!IsValidIndexOut(m_wSettingCount, index, id)) return 0;
-    *id = static_cast<int>(Read<DWORD>(SettingAt(index), fields::SettingId::offset));
+    *id = static_cast<int>(ReadAt<DWORD>(SettingAt(index), fields::SettingId::offset));
     return 1;
 }

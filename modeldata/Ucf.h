@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "CfgDat.h"
+#include "RecordFields.h"
 
 class CVXFile;
 
@@ -33,14 +34,7 @@ constexpr WORD kExportVersion1000 = 0x1000;
 enum class UcfTable { Setting, Paper };
 
 template <UcfTable Table, size_t Offset, class T>
-struct UcfField {
-    using Type = T;
-    static constexpr UcfTable table = Table;
-    static constexpr size_t offset = Offset;
-    static constexpr size_t size = sizeof(T);
-    static_assert(Offset + sizeof(T) <= (Table == UcfTable::Setting ? kUserSettingSize : kUserPaperSize),
-                  "field reaches past its record");
-};
+using UcfField = RecordField<Table, Offset, T, Table == UcfTable::Setting ? kUserSettingSize : kUserPaperSize>;
 
 namespace ucf_fields {
 using SettingText0 = UcfField<UcfTable::Setting, 0, wchar_t[32]>;
@@ -278,18 +272,6 @@ protected:
 private:
     template <class F>
     BYTE* FieldAt(int index);
-    template <class F>
-    int TestField(int index, DWORD bits);
-    template <class F>
-    int GetField(int index, int* out);
-    template <class F>
-    int SetField(int index, const int* value);
-    template <class F>
-    int GetBytes(int index, void* out, int size);
-    template <class F>
-    int SetBytes(int index, const void* value, int size);
-    template <class F>
-    int EqualBytes(int index, const void* record, int size);
     template <class F>
     int GetText(int index, wchar_t* buffer, int count);
     template <class F>

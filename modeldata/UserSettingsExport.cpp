@@ -22,13 +22,6 @@ constexpr size_t kProfileNameOffsets[] = {64, 96, 128, 160, 192, 224};
 constexpr size_t kProfileNameBytes = 32;
 constexpr DWORD kColourAdjustmentSkipped = 7;
 
-template <class T>
-T Read(const BYTE* at, size_t offset) {
-    T value;
-    std::memcpy(&value, at + offset, sizeof value);
-    return value;
-}
-
 // Wide text of at most chars characters (terminated or not) into a cleared
 // ANSI field of bytes bytes, always terminated.
 void WideFieldToAnsi(const BYTE* from, size_t chars, BYTE* to, size_t bytes) {
@@ -109,12 +102,12 @@ int CUcf::CheckExportFile(const wchar_t* modelName, CVXFile* file, BYTE* header)
     if (file == nullptr || header == nullptr) return 2;
     std::memset(header, 0, kExportHeaderSize);
     if (file->Read(header, kExportHeaderSize) != static_cast<int>(kExportHeaderSize)) return 2;
-    const WORD version = Read<WORD>(header, 0);
+    const WORD version = ReadAt<WORD>(header, 0);
     const DWORD recordSize = RecordSizeOf(version);
-    if (recordSize == 0 || Read<WORD>(header, 2) != 0) return 2;
+    if (recordSize == 0 || ReadAt<WORD>(header, 2) != 0) return 2;
     // The records the header counts must all be in the file.
     LARGE_INTEGER size = {};
-    const WORD records = Read<WORD>(header, kHeaderCount);
+    const WORD records = ReadAt<WORD>(header, kHeaderCount);
     if (!GetFileSizeEx(file->GetHandle(), &size) ||
         kExportHeaderSize + 1ULL * records * recordSize > static_cast<unsigned long long>(size.QuadPart))
         return 2;
@@ -164,5 +157,5 @@ int CUcf::ReadExportedSetting(CVXFile* file, BYTE* record, WORD version) {
         std::memcpy(record + fields::SettingTime::offset, exported + fields::SettingTime::offset,
                     fields::SettingTime::size);
     }
-    return Read<WORD>(record, fields::S296::offset) == 1 ? kColourAdjustmentSkipped : 0;
+    return ReadAt<WORD>(record, fields::S296::offset) == 1 ? kColourAdjustmentSkipped : 0;
 }

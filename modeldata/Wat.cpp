@@ -8,6 +8,7 @@
 
 #include "FileUtils.h"
 #include "GlobalBlock.h"
+#include "RecordFields.h"
 #include "ResourceStrings.h"
 #include "TextPath.h"
 #include "VXFile.h"
@@ -28,18 +29,6 @@ constexpr DWORD kCoreHeaderSize = 12;
 constexpr size_t kHeaderLanguage = 0, kHeaderVersion = 2, kHeaderPresets = 6, kHeaderUsers = 10,
                  kHeaderCapacity = 14;
 
-template <class T>
-T Read(const BYTE* at, size_t offset) {
-    T value;
-    std::memcpy(&value, at + offset, sizeof value);
-    return value;
-}
-
-template <class T>
-void Write(BYTE* at, size_t offset, T value) {
-    std::memcpy(at + offset, &value, sizeof value);
-}
-
 wchar_t* TextAt(BYTE* record, size_t offset) { return reinterpret_cast<wchar_t*>(record + offset); }
 
 // Width x 100 / height of a bitmap file image (file header, then the bitmap
@@ -48,13 +37,13 @@ WORD AspectOfImage(const BYTE* image, DWORD size) {
     if (size < kBitmapFileHeaderSize + 4 || image[0] != 'B' || image[1] != 'M') return 0;
     const BYTE* header = image + kBitmapFileHeaderSize;
     unsigned width, height;
-    if (Read<DWORD>(header, 0) == kCoreHeaderSize) {
+    if (ReadAt<DWORD>(header, 0) == kCoreHeaderSize) {
         if (size < kBitmapFileHeaderSize + 8) return 0;
-        width = Read<WORD>(header, 4);
-        height = Read<WORD>(header, 6);
+        width = ReadAt<WORD>(header, 4);
+        height = ReadAt<WORD>(header, 6);
     } else {
         if (size < kBitmapFileHeaderSize + 12) return 0;
-        const LONG w = Read<LONG>(header, 4), h = Read<LONG>(header, 8);
+        const LONG w = ReadAt<LONG>(header, 4), h = ReadAt<LONG>(header, 8);
         width = w < 0 ? 0u - static_cast<unsigned>(w) : static_cast<unsigned>(w);
         height = h < 0 ? 0u - static_cast<unsigned>(h) : static_cast<unsigned>(h);
     }
@@ -141,13 +130,13 @@ int CWat::ReadWatFile(bool rebuild) {
     };
     // A short header keeps zeros, which no version matches.
     file.Read(m_pHeader, kWatHeaderSize);
-    if (Read<DWORD>(m_pHeader, kHeaderVersion) != kWatFileVersion) {
+    if (ReadAt<DWORD>(m_pHeader, kHeaderVersion) != kWatFileVersion) {
         ReportError(L"Version Error of wat file");
         return drop();
     }
-    const int presets = Read<int>(m_pHeader, kHeaderPresets);
-    const int users = Read<int>(m_pHeader, kHeaderUsers);
-    const int capacity = Read<int>(m_pHeader, kHeaderCapacity);
+    const int presets = ReadAt<int>(m_pHeader, kHeaderPresets);
+    const int users = ReadAt<int>(m_pHeader, kHeaderUsers);
+    const int capacity = ReadAt<int>(m_pHeader, kHeaderCapacity);
     // The shared folder is writable by every user: counts that do not fit
     // the file or the table make the file unreadable, never an overrun.
     const unsigned long long records = 0ULL + presets + users;
@@ -164,7 +153,7 @@ int CWat::ReadWatFile(bool rebuild) {
     m_nMarkCount = presets + users;
     m_nUserCapacity = capacity;
 
-    if (rebuild && Read<WORD>(m_pHeader, kHeaderLanguage) != GetModuleLanguage()) {
+    if (rebuild && ReadAt<WORD>(m_pHeader, kHeaderLanguage) != GetModuleLanguage()) {
         // The presets are made again in the module's language; the user's
         // watermarks follow them. They are written with the presets in one
         // go, so that no moment leaves a file without them. When the file
@@ -187,7 +176,7 @@ int CWat::CheckFileVersion() {
         if (!file.Open(0)) return 0;
         file.Read(header, kWatHeaderSize);
     }
-    if (Read<DWORD>(header, kHeaderVersion) == kWatFileVersion) return 1;
+    if (ReadAt<DWORD>(header, kHeaderVersion) == kWatFileVersion) return 1;
     // The old layout cannot be read; its copy stays beside the new file.
     if (!KeepCopyOfOldFile(m_szWatFilePath)) return 0;
     return CreateDefaultFile();
@@ -217,8 +206,8 @@ WORD CWat::GetModuleLanguage() {
 // ------------------------------------------------------------ presets
 
 void CWat::BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t colourCount) {
-    Write<WORD>(record, rec::kIndex, static_cast<WORD>(index));
-    Write<DWORD>(record, rec::kResourceId, kWatBitmapFirstId + index);
+    WriteAt<WORD>(record, rec::kIndex, static_cast<WORD>(index));
+    WriteAt<DWORD>(record, rec::kResourceId, kWatBitmapFirstId + index);
     // A letter the colour string does not hold leaves the preset black.
     SetColour(record, static_cast<size_t>(index) < colourCount ? colours[index] : 0);
     std::memset(record + rec::kName, 0, rec::kNameChars * sizeof(wchar_t));
@@ -262,7 +251,7 @@ void CWat::BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t c
     }
     SafeCopyW(TextAt(record, rec::kCompanionPath), MAX_PATH, companion);
 
-    Write<WORD>(record, rec::kAspectRatio, ComputeAspectRatio(record, index));
+    WriteAt<WORD>(record, rec::kAspectRatio, ComputeAspectRatio(record, index));
 }
 
 int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
@@ -284,28 +273,28 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
     ScopedLockedBlock image(bytes);
     if (image.get() == nullptr) return 0;
     BYTE* header = image.get();
-    Write<WORD>(header, kHeaderLanguage, GetModuleLanguage());
-    Write<DWORD>(header, kHeaderVersion, kWatFileVersion);
-    Write<int>(header, kHeaderPresets, presets);
-    Write<int>(header, kHeaderUsers, keptCount);
-    Write<int>(header, kHeaderCapacity, capacity);
+    WriteAt<WORD>(header, kHeaderLanguage, GetModuleLanguage());
+    WriteAt<DWORD>(header, kHeaderVersion, kWatFileVersion);
+    WriteAt<int>(header, kHeaderPresets, presets);
+    WriteAt<int>(header, kHeaderUsers, keptCount);
+    WriteAt<int>(header, kHeaderCapacity, capacity);
 
     BYTE* table = header + kWatHeaderSize;
     for (int i = 0; i < presets; ++i) {
         BYTE* record = table + static_cast<size_t>(i) * kWatRecordSize;
-        Write<short>(record, rec::kField426, 50);
-        Write<int>(record, rec::kField428, 0);
-        Write<int>(record, rec::kField432, 0);
-        Write<short>(record, rec::kField440, 20);
-        Write<short>(record, rec::kField122, 0);
-        Write<WORD>(record, rec::kField124, 1);
-        Write<int>(record, rec::kField6, 2);
+        WriteAt<short>(record, rec::kField426, 50);
+        WriteAt<int>(record, rec::kField428, 0);
+        WriteAt<int>(record, rec::kField432, 0);
+        WriteAt<short>(record, rec::kField440, 20);
+        WriteAt<short>(record, rec::kField122, 0);
+        WriteAt<WORD>(record, rec::kField124, 1);
+        WriteAt<int>(record, rec::kField6, 2);
         BuildPreset(record, i, colours.c_str(), colours.size());
     }
     for (int k = 0; k < keptCount; ++k) {
         BYTE* record = table + static_cast<size_t>(presets + k) * kWatRecordSize;
         std::memcpy(record, kept + static_cast<size_t>(k) * kWatRecordSize, kWatRecordSize);
-        Write<WORD>(record, rec::kIndex, static_cast<WORD>(presets + k));
+        WriteAt<WORD>(record, rec::kIndex, static_cast<WORD>(presets + k));
     }
     if (!WriteFileReplacing(m_szWatFilePath, {{image.get(), static_cast<DWORD>(bytes)}})) return 0;
     return ReadWatFile(false);
@@ -313,7 +302,7 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
 
 WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
     if (record == nullptr) return 0;
-    if (Read<DWORD>(record, rec::kResourceId) != 0 && LoadModule()) {
+    if (ReadAt<DWORD>(record, rec::kResourceId) != 0 && LoadModule()) {
         HRSRC found = FindResourceW(m_hModule, MAKEINTRESOURCEW(kWatBitmapFirstId + index),
                                     MAKEINTRESOURCEW(kWatBitmapType));
         if (found == nullptr) return 0;
@@ -369,14 +358,14 @@ int CopyText(BYTE* record, size_t offset, size_t fieldChars, wchar_t* buffer, in
 template <class T>
 int GetValue(BYTE* record, size_t offset, int* value) {
     if (record == nullptr || value == nullptr) return 0;
-    *value = static_cast<int>(Read<T>(record, offset));
+    *value = static_cast<int>(ReadAt<T>(record, offset));
     return 1;
 }
 
 template <class T>
 int SetValue(BYTE* record, size_t offset, int value) {
     if (record == nullptr) return 0;
-    Write<T>(record, offset, static_cast<T>(value));
+    WriteAt<T>(record, offset, static_cast<T>(value));
     return 1;
 }
 
@@ -428,7 +417,7 @@ int CWat::GetAspectRatio(WORD index, int* value) {
 int CWat::SetUserCount(int count) {
     if ((m_pHeader == nullptr && !LoadFile()) || count < 0 || count > m_nUserCapacity) return 0;
     m_nUserCount = count;
-    Write<int>(m_pHeader, kHeaderUsers, count);
+    WriteAt<int>(m_pHeader, kHeaderUsers, count);
     return 1;
 }
 

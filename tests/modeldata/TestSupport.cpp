@@ -35,6 +35,11 @@ std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFile
     return setup.printerName;
 }
 
+PrinterModelData::PrinterModelData(const std::wstring& printerName, HANDLE printer) {
+    Reg().Init(printerName.c_str(), printerName.c_str(), printer);
+    Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
+}
+
 PrinterHandle::PrinterHandle(const std::wstring& name) {
     if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &m_handle, nullptr)) m_handle = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelData.h"
 #include "PrinterInstall.h"
 
 // Installs the demo printer once per process; its name.
@@ -15,6 +16,15 @@ const wchar_t* DemoPrinter();
 // the given keys of the file section (no value: key removed); its name.
 std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes);
 DataFileChange FileKey(const wchar_t* key, const wchar_t* value);
+
+// The settings object's model files of a printer, with the texts their
+// loaders report kept for the tests.
+class PrinterModelData : public CModelData {
+public:
+    PrinterModelData(const std::wstring& printerName, HANDLE printer);
+    void ReportError(const wchar_t* text) override { errors.push_back(text); }
+    std::vector<std::wstring> errors;
+};
 
 class PrinterHandle {
 public:

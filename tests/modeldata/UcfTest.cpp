@@ -20,16 +20,7 @@ constexpr int kPapers = 8;    // item count E
 constexpr size_t kFileSize = kUcfHeaderSize + kUserSettingSize * kSettings + kUserPaperSize * kPapers + 4;
 constexpr size_t kPapersAt = kUcfHeaderSize + kUserSettingSize * kSettings;
 
-class TestModel : public CModelData {
-public:
-    TestModel(const std::wstring& printerName, HANDLE printer) {
-        Reg().Init(printerName.c_str(), printerName.c_str(), printer);
-        Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
-    }
-    void ReportError(const wchar_t* text) override { errors.push_back(text); }
-    int Save() { return CUcf::Save(1); }
-    std::vector<std::wstring> errors;
-};
+using TestModel = PrinterModelData;
 
 std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
@@ -311,7 +302,7 @@ TEST_F(UserCustomFile, ResetReadsTheFileAgain) {
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Kept", 1, 1000, 1500).data(), 0), 1);
     wchar_t shortName[16];
     ASSERT_EQ(model->GetProfileShortName(L"A profile name longer than twelve.icc", shortName, 16), 1);
-    ASSERT_EQ(model->Save(), 1);
+    ASSERT_EQ(model->CUcf::Save(1), 1);
     const WORD none = 0;
     ASSERT_EQ(model->SetPaperCount(&none), 1);
     ASSERT_EQ(model->Reset(), 1);

@@ -18,13 +18,7 @@ namespace f = ucf_fields;
 constexpr int kSettings = 4;  // item count D of the demo model
 const BYTE kDemoKey[16] = {0x05, 0x1A, 0x00};
 
-class TestModel : public CModelData {
-public:
-    TestModel(const std::wstring& printerName, HANDLE printer) {
-        Reg().Init(printerName.c_str(), printerName.c_str(), printer);
-        Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
-    }
-};
+using TestModel = PrinterModelData;
 
 std::vector<BYTE> Setting(DWORD media, short printMode, WORD method) {
     std::vector<BYTE> record(kUserSettingSize, 0);

@@ -37,17 +37,7 @@ std::wstring PrinterWithModule(const wchar_t* name, const wchar_t* module,
                                  FileKey(L"CfgFileI052B", nullptr)});
 }
 
-// The settings object's model files, with the texts the loaders report.
-class TestModel : public CModelData {
-public:
-    TestModel(const std::wstring& printerName, HANDLE printer) {
-        Reg().Init(printerName.c_str(), printerName.c_str(), printer);
-        Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
-    }
-    void ReportError(const wchar_t* text) override { errors.push_back(text); }
-    using CWat::CreateDefaultFile;
-    std::vector<std::wstring> errors;
-};
+using TestModel = PrinterModelData;
 
 std::wstring WatPath(TestModel& model) {
     wchar_t path[MAX_PATH];
