@@ -51,22 +51,21 @@ TEST(FaultGuardTest, AnExceptionHandledBelowTheGuardDoesNotReachIt) {
     EXPECT_EQ(inner, 2);
 }
 
+LONG g_faults = 0;
+
+DWORD WINAPI FaultFiftyTimes(void*) {
+    for (int i = 0; i < 50; ++i)
+        if (!RunGuarded([] { WriteToLowAddress(); })) InterlockedIncrement(&g_faults);
+    return 0;
+}
+
 TEST(FaultGuardTest, GuardsOfManyThreadsDoNotMeet) {
     constexpr int kThreads = 8;
     HANDLE threads[kThreads];
-    static LONG faults = 0;
-    for (HANDLE& thread : threads)
-        thread = CreateThread(
-            nullptr, 0,
-            [](void*) -> DWORD {
-                for (int i = 0; i < 50; ++i)
-                    if (!RunGuarded([] { WriteToLowAddress(); })) InterlockedIncrement(&faults);
-                return 0;
-            },
-            nullptr, 0, nullptr);
+    for (HANDLE& thread : threads) thread = CreateThread(nullptr, 0, FaultFiftyTimes, nullptr, 0, nullptr);
     WaitForMultipleObjects(kThreads, threads, TRUE, 60000);
     for (HANDLE thread : threads) CloseHandle(thread);
-    EXPECT_EQ(faults, kThreads * 50);
+    EXPECT_EQ(g_faults, kThreads * 50);
 }
 
 }  // namespace
