@@ -216,113 +216,88 @@ BOOL CProgressIF::VXMA_Free(LONG_PTR instance) {
 
 LONG_PTR CProgressIF::VXMA_Open(const wchar_t* printerName, const wchar_t* portName, DWORD level, DWORD* jobId) {
     if (!printerName || !portName) return 0;
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto open = reinterpret_cast<OpenFn>(Entry(kOpen));
-        if (!open) return 0;
-        return GuardedResult<LONG_PTR>(
-            0, [&] { return reinterpret_cast<LONG_PTR>(open(printerName, portName, level, jobId)); });
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return 0;
     DWORD job = jobId ? *jobId : 0;
-    LONG_PTR handle = GuardedResult<LONG_PTR>(0, [&] {
-        return static_cast<LONG_PTR>(PmOpen(&m_context, PrinterPart(printerName), portName, level, sizeof(job),
-                                            reinterpret_cast<const byte*>(&job)));
-    });
-    m_openHandle = handle;
+    LONG_PTR handle = Route<OpenFn, LONG_PTR>(
+        kOpen,
+        [&](OpenFn open) { return reinterpret_cast<LONG_PTR>(open(printerName, portName, level, jobId)); },
+        [&] {
+            return PmOpen(&m_context, PrinterPart(printerName), portName, level, sizeof(job),
+                          reinterpret_cast<const byte*>(&job));
+        });
+    if (m_mode == PROGRESS_IF_SERVICE) m_openHandle = handle;
     return handle;
 }
 
-BOOL CProgressIF::VXMA_Close(LONG_PTR handle) {
+template <class Fn, class Result, class Local, class Remote>
+Result CProgressIF::Route(WORD ordinal, Local&& local, Remote&& remote) {
     if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto close = reinterpret_cast<HandleFn>(Entry(kClose));
-        return close ? GuardedResult<BOOL>(FALSE, [&] { return close(AsHandle(handle)); }) : FALSE;
+        auto entry = reinterpret_cast<Fn>(Entry(ordinal));
+        return entry ? GuardedResult<Result>(0, [&] { return static_cast<Result>(local(entry)); }) : 0;
     }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
-    LONG result = GuardedResult<LONG>(0, [&] { return PmClose(&m_context); });
-    if (result == 1) m_openHandle = 0;
+    if (m_mode != PROGRESS_IF_SERVICE) return 0;
+    return GuardedResult<Result>(0, [&] { return static_cast<Result>(remote()); });
+}
+
+BOOL CProgressIF::VXMA_Close(LONG_PTR handle) {
+    BOOL result = Route<HandleFn, BOOL>(
+        kClose, [&](HandleFn close) { return close(AsHandle(handle)); }, [&] { return PmClose(&m_context); });
+    if (m_mode == PROGRESS_IF_SERVICE && result == 1) m_openHandle = 0;
     return result;
 }
 
 BOOL CProgressIF::VXMA_Test(LONG_PTR handle) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto test = reinterpret_cast<HandleFn>(Entry(kTest));
-        return test ? GuardedResult<BOOL>(FALSE, [&] { return test(AsHandle(handle)); }) : FALSE;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
-    return GuardedResult<LONG>(0, [&] { return PmTest(&m_context); });
+    return Route<HandleFn, BOOL>(
+        kTest, [&](HandleFn test) { return test(AsHandle(handle)); }, [&] { return PmTest(&m_context); });
 }
 
 DWORD CProgressIF::VXMA_GetCurrentJob(LONG_PTR handle) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto current = reinterpret_cast<CurrentJobFn>(Entry(kGetCurrentJob));
-        return current ? GuardedResult<DWORD>(0, [&] { return current(AsHandle(handle)); }) : 0;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return 0;
-    return GuardedResult<DWORD>(0, [&] { return static_cast<DWORD>(PmGetCurrentJob(&m_context)); });
+    return Route<CurrentJobFn, DWORD>(
+        kGetCurrentJob, [&](CurrentJobFn current) { return current(AsHandle(handle)); },
+        [&] { return PmGetCurrentJob(&m_context); });
 }
 
 BOOL CProgressIF::VXMA_TestJob(LONG_PTR handle, DWORD jobId) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto test = reinterpret_cast<JobFn>(Entry(kTestJob));
-        return test ? GuardedResult<BOOL>(FALSE, [&] { return test(AsHandle(handle), jobId); }) : FALSE;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
-    return GuardedResult<LONG>(0, [&] { return PmTestJob(&m_context, jobId); });
+    return Route<JobFn, BOOL>(
+        kTestJob, [&](JobFn test) { return test(AsHandle(handle), jobId); },
+        [&] { return PmTestJob(&m_context, jobId); });
 }
 
 BOOL CProgressIF::VXMA_SetJobInfo(LONG_PTR handle, DWORD jobId, DWORD infoId, const void* value) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto set = reinterpret_cast<SetInfoFn>(Entry(kSetJobInfo));
-        return set ? GuardedResult<BOOL>(FALSE, [&] { return set(AsHandle(handle), jobId, infoId, value); })
-                   : FALSE;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
     DWORD size = value ? SetInfoSize(infoId) : 0;
     const byte* bytes = static_cast<const byte*>(value);
     if (size == 0) {
         size = kDummySize;
         bytes = reinterpret_cast<const byte*>(kDummyData);
     }
-    return GuardedResult<LONG>(0, [&] { return PmSetJobInfo(&m_context, jobId, infoId, size, bytes); });
+    return Route<SetInfoFn, BOOL>(
+        kSetJobInfo, [&](SetInfoFn set) { return set(AsHandle(handle), jobId, infoId, value); },
+        [&] { return PmSetJobInfo(&m_context, jobId, infoId, size, bytes); });
 }
 
 BOOL CProgressIF::VXMA_GetJobInfo(LONG_PTR handle, DWORD jobId, DWORD infoId, void* buffer, DWORD size,
                                   DWORD* needed) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto get = reinterpret_cast<GetInfoFn>(Entry(kGetJobInfo));
-        return get ? GuardedResult<BOOL>(
-                         FALSE, [&] { return get(AsHandle(handle), jobId, infoId, buffer, size, needed); })
-                   : FALSE;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
     byte dummy[kDummySize];
-    byte* bytes = static_cast<byte*>(buffer);
-    if (size == 0 || !buffer) {
-        memcpy(dummy, kDummyData, kDummySize);
-        bytes = dummy;
-        size = kDummySize;
-    }
+    memcpy(dummy, kDummyData, kDummySize);
+    const bool sendDummy = size == 0 || !buffer;
     ULONG neededCell = needed ? *needed : 0;
-    LONG result =
-        GuardedResult<LONG>(0, [&] { return PmGetJobInfo(&m_context, jobId, infoId, size, bytes, &neededCell); });
-    if (needed) *needed = neededCell;
+    BOOL result = Route<GetInfoFn, BOOL>(
+        kGetJobInfo, [&](GetInfoFn get) { return get(AsHandle(handle), jobId, infoId, buffer, size, needed); },
+        [&] {
+            return PmGetJobInfo(&m_context, jobId, infoId, sendDummy ? kDummySize : size,
+                                sendDummy ? dummy : static_cast<byte*>(buffer), &neededCell);
+        });
+    if (m_mode == PROGRESS_IF_SERVICE && needed) *needed = neededCell;
     return result;
 }
 
 BOOL CProgressIF::VXMA_StartProgress(LONG_PTR handle, DWORD jobId) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto start = reinterpret_cast<JobFn>(Entry(kStartProgress));
-        return start ? GuardedResult<BOOL>(FALSE, [&] { return start(AsHandle(handle), jobId); }) : FALSE;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
-    return GuardedResult<LONG>(0, [&] { return PmStartProgress(&m_context, jobId); });
+    return Route<JobFn, BOOL>(
+        kStartProgress, [&](JobFn start) { return start(AsHandle(handle), jobId); },
+        [&] { return PmStartProgress(&m_context, jobId); });
 }
 
 BOOL CProgressIF::VXMA_EndProgress(LONG_PTR handle, DWORD jobId) {
-    if (m_mode == PROGRESS_IF_LIBRARY) {
-        auto end = reinterpret_cast<JobFn>(Entry(kEndProgress));
-        return end ? GuardedResult<BOOL>(FALSE, [&] { return end(AsHandle(handle), jobId); }) : FALSE;
-    }
-    if (m_mode != PROGRESS_IF_SERVICE) return FALSE;
-    return GuardedResult<LONG>(0, [&] { return PmEndProgress(&m_context, jobId); });
+    return Route<JobFn, BOOL>(
+        kEndProgress, [&](JobFn end) { return end(AsHandle(handle), jobId); },
+        [&] { return PmEndProgress(&m_context, jobId); });
 }

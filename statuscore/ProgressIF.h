@@ -74,6 +74,10 @@ public:
 
 private:
     FARPROC Entry(WORD ordinal) const;
+    // One operation: the library's entry point of that ordinal, or the
+    // service's procedure; 0 in no mode, without the ordinal or on a fault.
+    template <class Fn, class Result, class Local, class Remote>
+    Result Route(WORD ordinal, Local&& local, Remote&& remote);
 
     CRpcBinding* m_binding = nullptr;
     LONG_PTR m_instance = 0;

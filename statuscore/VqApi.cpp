@@ -64,6 +64,7 @@ struct CVqApiBase::DeviceIdCache {
     int kind;
     CRefString name;
     CRefString deviceId;
+    int result = 0;  // of the call that filled it
     DeviceIdCache* next = nullptr;
 };
 
@@ -252,7 +253,9 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
     CRefString text;
     DeviceIdCache* entry = FindDeviceId(kind, name);
     if (entry && !entry->deviceId.IsEmpty()) {
+        // The last error is the one of this printer's request.
         text = entry->deviceId;
+        m_deviceIdResult = entry->result;
     } else {
         AnsiName ansi(name);
         if (!ansi.get()) {
@@ -271,6 +274,7 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
                     if (m_deviceIdResult == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
                     if (m_deviceIdResult <= 0 && m_deviceIdResult != kVqException) {
                         entry->deviceId = buffer;
+                        entry->result = m_deviceIdResult;
                         text = entry->deviceId;
                         trace.Print(L"DeviceID : %s\n", text.GetString());
                     }

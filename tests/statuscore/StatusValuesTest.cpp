@@ -276,6 +276,7 @@ TEST_F(ModelCheckTest, TheDeviceIdsModelIsComparedWithoutRegardToCase) {
     EXPECT_EQ(CheckModelID(L"QZ Status Other Printer", L"QZ-T"), -1);
     EXPECT_EQ(CheckModelID(L"", L"QZ-T"), -1);
     EXPECT_EQ(CheckModelID(L"QZ Mute", L"QZ-T"), -3) << "the binding's last error";
+    EXPECT_EQ(CheckModelID(ConfigPrinter::kPrinter, L"QZ-T"), 1) << "the error of its own request, not the last one";
     UseLibrary(kVqPartialLibrary);
     EXPECT_EQ(CheckModelID(ConfigPrinter::kPrinter, L"QZ-T"), -1) << "no usable binding";
 }
