@@ -98,3 +98,25 @@ function(qz_folder_test subsystem)
     qz_test(${subsystem} SOURCES ${srcs} ${ARGN})
   endif()
 endfunction()
+
+# qz_widl_stubs(<target> <idl> <c|s>): runs widl over an interface for this
+# build's architecture and adds the client (c) or server (s) stub and the
+# header to the target.
+function(qz_widl_stubs target idl kind)
+  if(QZ_BITS EQUAL 64)
+    set(widl x86_64-w64-mingw32-widl)
+  else()
+    set(widl i686-w64-mingw32-widl)
+  endif()
+  get_filename_component(base ${idl} NAME_WE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-widl)
+  add_custom_command(OUTPUT ${dir}/${base}.h ${dir}/${base}_${kind}.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${widl} -Oif -h -o ${dir}/${base}.h ${idl}
+    COMMAND ${widl} -Oif -${kind} -o ${dir}/${base}_${kind}.c ${idl}
+    DEPENDS ${idl} VERBATIM)
+  target_sources(${target} PRIVATE ${dir}/${base}_${kind}.c ${dir}/${base}.h)
+  set_source_files_properties(${dir}/${base}_${kind}.c PROPERTIES COMPILE_OPTIONS -w)
+  target_include_directories(${target} PRIVATE ${dir})
+  target_link_libraries(${target} PRIVATE rpcrt4)
+endfunction()

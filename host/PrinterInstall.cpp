@@ -21,11 +21,12 @@ constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
 constexpr wchar_t kRenderingModuleKey[] = L"OutputModuleI";
 constexpr wchar_t kPort[] = L"FILE:";
 // The status library's files go with the driver too: the setup data places
-// them in the driver's folder and the model's profile names them there.
+// them in the driver's folder and the model's profile names them there; the
+// communication library (the simulated printer) lies beside them.
 #if defined(_WIN64)
-const wchar_t* const kStatusFiles[] = {L"QZSTAT64.DLL", L"QZSRES64.DLL", L"QZ100ST.INI"};
+const wchar_t* const kStatusFiles[] = {L"QZSTAT64.DLL", L"QZSRES64.DLL", L"QZ100ST.INI", L"VQAPI64.DLL"};
 #else
-const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100ST.INI"};
+const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100ST.INI", L"VQAPI32.DLL"};
 #endif
 
 std::wstring Upper(std::wstring text) {

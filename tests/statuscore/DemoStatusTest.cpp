@@ -11,6 +11,7 @@
 #include "Qzkapa.h"
 #include "RegKey.h"
 #include "TestSupport.h"
+#include "VqApi.h"
 
 namespace {
 
@@ -103,6 +104,21 @@ TEST_F(DemoStatusTest, PrinterInformationMakesTheMonitoringKeyAndCleanUpRemovesI
     RegKeyWrapper(HKEY_CURRENT_USER, MonitorTargets::kNetworkList, TRUE);
     EXPECT_EQ(CleanTargetPrnKeys(), 0);
     EXPECT_FALSE(RegKeyWrapper(HKEY_CURRENT_USER, key.c_str(), FALSE).IsOpen());
+}
+
+TEST_F(DemoStatusTest, TheBindingLoadsTheCommunicationLibraryOfTheDriversFolder) {
+    wchar_t model[MAX_PATH];
+    ASSERT_TRUE(GetDriverModelID(kCopy, kDemoDriverName, model));
+    StatusProfile().printerInfo.SetPrinterInformation(kCopy, kDemoDriverName, L"FILE:", model, L"", L"", nullptr);
+    CVqApi vq;
+    ASSERT_TRUE(vq.IsEnable());
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(VqApiBase().GetModule(), path, MAX_PATH);
+#if defined(_WIN64)
+    EXPECT_TRUE(SameText(path, DemoDriverFolder() + L"\\VQAPI64.DLL"));
+#else
+    EXPECT_TRUE(SameText(path, DemoDriverFolder() + L"\\VQAPI32.DLL"));
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// Follows the print jobs of one printer through the print-progress
+// interface on a worker thread: gathers each job's data into a progress
+// record, tells a notice window about new data and about waits for the
+// user, and hands the user's job commands back to the interface.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+#include "FuncTrace.h"
+#include "RefString.h"
+
+constexpr UINT WM_PROGRESSIF_STATUS = WM_USER + 30;
+constexpr UINT WM_PROGRESSIF_WAIT = WM_USER + 31;
+// Sent when a newly found job waits with bit 0x2000.
+constexpr UINT WM_PROGRESSIF_NOTICE = WM_USER + 32;
+
+// Job information ids.
+enum : DWORD {
+    VXM_JOBINFO_WINJOBID = 3,
+    VXM_JOBINFO_HOSTINFO = 4,
+    VXM_JOBINFO_PROPERTIES = 21,
+    VXM_JOBINFO_INKSET = 22,
+    VXM_JOBINFO_DOCUMENT = 23,
+    VXM_JOBINFO_PAPERSOURCE = 24,
+    VXM_JOBINFO_MEDIATYPE = 25,
+    VXM_JOBINFO_PAPERSIZE = 26,
+    VXM_JOBINFO_JOBSTATUS = 101,
+    VXM_JOBINFO_SHEETS = 102,
+    VXM_JOBINFO_PROGRESS = 103,
+    VXM_JOBINFO_VALUE104 = 104,
+    VXM_JOBINFO_COMMAND = 201,
+    VXM_JOBINFO_DELREASON = 202,
+    VXM_JOBINFO_WAITFLAG = 203,
+};
+
+enum : DWORD {
+    VXM_COMMAND_PAUSE = 1,
+    VXM_COMMAND_RESUME = 2,
+    VXM_COMMAND_DELETE = 3,
+    VXM_COMMAND_BKSAVE = 10,
+    VXM_COMMAND_CONTIN_MSGON = 11,
+    VXM_COMMAND_CONTIN_MSGOFF = 12,
+    VXM_COMMAND_CLSAVE = 13,
+    VXM_COMMAND_CLCONT_MSGON = 14,
+    VXM_COMMAND_CLCONT_MSGOFF = 15,
+};
+
+struct ProgressData {
+    DWORD dwJobId;
+    DWORD dwParam;
+    wchar_t szDocument[64];
+    WORD jobProperties[3];
+    wchar_t szPaperSource[64];
+    wchar_t szMediaType[64];
+    wchar_t szPaperSize[64];
+    WORD zero1;
+    DWORD dwJobStatus;
+    DWORD sheets[2];
+    DWORD progress[2];
+    DWORD info104Present;
+    DWORD info104Value;
+    BYTE hostInfo[34];
+    BYTE zero2[2];
+    DWORD hostInfoResult;
+};
+static_assert(sizeof(ProgressData) == 596, "the progress record");
+static_assert(offsetof(ProgressData, dwJobStatus) == 528 && offsetof(ProgressData, hostInfo) == 556,
+              "fields of the progress record");
+
+struct InkSetRecord {
+    WORD wICNum;
+    WORD wOPIC[31];
+};
+static_assert(sizeof(InkSetRecord) == 64, "job information 22");
+
+// The jobs to watch, oldest first, no job id twice.
+class JobList {
+public:
+    struct Entry {
+        DWORD dwJobId;
+        DWORD dwParam;
+    };
+
+    JobList() = default;
+    ~JobList();
+    JobList(const JobList&) = delete;
+    JobList& operator=(const JobList&) = delete;
+
+    bool Append(DWORD jobId, DWORD param);
+    // The entry of that job id, or null.
+    const Entry* Find(DWORD jobId) const;
+    bool RemoveJob(DWORD jobId);
+    // Removes the entry at that index; nothing past the end.
+    void RemoveRange(int index);
+    int GetCount() const { return m_count; }
+    // The entry at an index below the count.
+    const Entry* At(int index) const;
+    void Clear();
+
+private:
+    struct Node {
+        Entry entry;
+        Node* next;
+    };
+    Node* m_head = nullptr;
+    Node* m_tail = nullptr;
+    int m_count = 0;
+};
+
+class CProgressMeter {
+public:
+    static constexpr wchar_t kDefaultLibrary[] = L"qzrelk10.dll";
+
+    CProgressMeter();
+    virtual ~CProgressMeter();
+    CProgressMeter(const CProgressMeter&) = delete;
+    CProgressMeter& operator=(const CProgressMeter&) = delete;
+
+    int Initialize(const wchar_t* printerName, const wchar_t* portName);
+    int AddPMJob(DWORD jobId, DWORD param);
+    void CancelJob(DWORD jobId, DWORD reason);
+    void SendInkSaveCommand(DWORD jobId, int kind);
+    int GetWaitReason(DWORD* reason);
+    void SetNotice(int kind, LONG_PTR value);
+    int GetNoticeWnd(HWND* window);
+    int GetJobCount();
+    DWORD GetJobIdAt(int index);
+    void RemoveJobAt(int index);
+    int GetJobHostInfo(BYTE* out40);
+    int Destroy();
+
+    // What the owner's window does under the meter's lock: a command for a
+    // job (0 = any), clearing wait reasons it dealt with, copying the record.
+    void SetCommand(DWORD target, DWORD command);
+    void ClearWaitReason(DWORD bits);
+    // Copies the record when a job status is present.
+    bool CopyRecordIfPresent(ProgressData& record);
+
+    // Set by Destroy: this meter's worker ends.
+    bool IsThreadEnd() const { return m_threadEnd != 0; }
+    const CRefString& GetLibraryName() const { return m_libraryName; }
+    int GetInterfaceLevel() const { return m_level; }
+    const CRefString& GetServiceName() const { return m_serviceName; }
+    DWORD GetAutoClearMask() const { return m_autoClear; }
+    int IsProgressSwitchOn() const { return m_progressSwitch; }
+    bool HasWorker() const { return m_thread != nullptr; }
+
+    // The wait-reason bit that the window deals with first.
+    static DWORD PickWaitReason(DWORD flags);
+
+private:
+    static unsigned __stdcall ThreadMain(void* meter);
+    void ProgressMain();
+    void WatchJobs(class CProgressIF& progress);
+    bool IsJobRemaining();
+    void DeleteOldestJob();
+    void ProgressMeterProc(DWORD spoolerJobId);
+    bool ReceiveJobInfo(DWORD spoolerJobId);
+    bool ReceiveJobStatus();
+    int CheckWaitReason(DWORD spoolerJobId);
+    int SendJobCommand(DWORD spoolerJobId);
+    void SetJobHostInfo();
+    // Job information of the followed job into a buffer of `size` bytes.
+    bool Ask(DWORD infoId, void* buffer, DWORD size);
+    bool SetInfo(DWORD infoId, DWORD value);
+    // Properties 21 and, when they came, texts 24-26 (each cut to 63).
+    bool AskProperties(WORD (&properties)[3], wchar_t (&texts)[3][64]);
+    void Post(UINT message, LPARAM lParam);
+    bool Ended() const { return m_threadEnd != 0; }
+
+    CCritSect m_lock;
+    JobList m_JobArray;
+    ProgressData m_record{};
+    DWORD m_commandTarget = 0;
+    DWORD m_command = 0;
+    DWORD m_deleteReason = 0;
+    int m_statusPresent = 0;
+    int m_jobsRemain = 0;
+    DWORD m_dwWaitReason = 0;
+    CRefString m_strPrinter;
+    CRefString m_portName;
+    DWORD m_startJobId = 0;
+    LONG_PTR m_hProgMeterIF = 0;
+    DWORD m_dwJobId = 0;
+    HANDLE m_thread = nullptr;
+    HWND m_hNoticeWnd = nullptr;
+    DWORD m_autoClear = 0;
+    int m_progressSwitch = 0;
+    InkSetRecord m_InkSetID{};
+    CRefString m_libraryName;
+    int m_level = 1;
+    CRefString m_serviceName;
+    volatile LONG m_threadEnd = 0;
+    class CProgressIF* m_progress = nullptr;  // the worker's, while it runs
+};
+
+// The status window's copy of a meter's record.
+class CProgressInfo {
+public:
+    void Store(const ProgressData& record);
+    int GetProgressData(ProgressData* out, int force) const;
+    int IsValid() const { return m_valid; }
+
+private:
+    ProgressData m_data{};
+    int m_valid = 0;
+};

@@ -1,0 +1,54 @@
+// Helpers that the status exports and dialogs share: the notification
+// decision and items, the per-printer status values of the monitoring tree,
+// the first defaults of a monitored printer, the file-port job check and its
+// completion wait, the old start-up entry's argument file, the nation code,
+// the model check, the status-page addresses and the per-user "IC_JP" key.
+#pragma once
+#include <windows.h>
+#include "RefString.h"
+
+// 0 decided; 1 when the printer key cannot be found or opened.
+int GetNotifySetting(const wchar_t* printerName, const wchar_t* portName, int statusNumber, int* sound, int* popup);
+// 0 while items remain (the item's text of 260 characters and its status
+// number), 1 at the end with the index back at 0.
+int GetNotifyItem(HMODULE resources, int* index, wchar_t* text, int* statusNumber);
+// 0; 1 the key cannot be opened; 4 the "Notify" defaults were not read.
+int WriteMonitorDefaults(const wchar_t* profile, const wchar_t* modelSection, const wchar_t* keyPath);
+
+// 0 written, 1 key not found, 2 key not opened.
+int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const BYTE* reply, DWORD length,
+                     DWORD channelId);
+void WriteComStatus(const wchar_t* printerName, const wchar_t* portName, DWORD value);
+// "ComStatus", 2 when missing; 1 when the key is not found or not opened.
+DWORD ReadComStatus(const wchar_t* printerName, const wchar_t* portName);
+
+// The job block's layout, as the print processor hands it: its size, the
+// header length H, the record count K, the byte list's offset F (from H)
+// and length B; K records of 16 bytes from H.
+struct JobBlockLayout {
+    static constexpr DWORD kHeaderLength = 4;
+    static constexpr DWORD kRecordCount = 8;
+    static constexpr DWORD kByteListOffset = 16;
+    static constexpr DWORD kByteListLength = 20;
+};
+// 1 when the job prints to a file port (with its job id), else 0.
+int IsPrintingPortFile(const BYTE* jobBlock, DWORD* jobId);
+bool WaitForPrintingCompletion(const wchar_t* printerName, const wchar_t* portName, DWORD jobId);
+
+// Deletes the argument file that an old start-up entry names, when it is
+// one of the library's own ("Q_S" files of the temporary folder).
+void DelOldIconRegFile(HKEY root, const wchar_t* keyPath, const wchar_t* valueName);
+// True for a file of the temporary folder whose name begins with "Q_S".
+bool IsOwnArgumentFile(const wchar_t* path);
+
+int GetNationCode();
+// 1 same model, -1 other model or no binding, or the binding's last error.
+int CheckModelID(const wchar_t* printerName, const wchar_t* modelId);
+// The text after "MDL:" up to the next ";", empty when either is missing.
+CRefString DeviceIdField(const wchar_t* deviceId, const wchar_t* tag);
+// Part 0: the status page, 1: its header; 1 with the text, else 0.
+int GetStatusUrlString(int part, CRefString& text);
+// 1 the user's key was there, 0 copied now, -1 a key could not be opened.
+int CheckIniFlagIC_JP(const wchar_t* name, int* checkFlag);
+
+extern "C" int WINAPI PrDisplaySpoolJob(const wchar_t* printerName, HWND parent);

@@ -1,0 +1,421 @@
+#include "VqApi.h"
+#include "BaseInfo.h"
+#include "Configuration.h"
+#include "FaultGuard.h"
+#include "SetupData.h"
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+const char* const VqApiTable::kNames[VqApiTable::kCount] = {
+    "VQInitialize",   "VQRelease",   "VQGetDeviceID",   "VQGetAvailableChannel", "VQOpenChannel", "VQCloseChannel",
+    "VQSetOption",    "VQGetOption", "VQReceiveCancel", "VQGetStatus",           "VQReceive",     "VQSend"};
+
+namespace {
+
+constexpr int kChannelListEntry = 3;
+
+struct StatusCandidate {
+    DWORD channelId;
+    int replyForm;
+};
+const StatusCandidate kStatusCandidates[] = {
+    {0x00000004, 1}, {0x10000005, 1}, {0x10010003, 1}, {0x10000003, 1}, {0x02000001, 2}, {0, 0},
+};
+constexpr int kCandidateCount = sizeof(kStatusCandidates) / sizeof(kStatusCandidates[0]);
+
+// A name in the ANSI code page, in a buffer of twice its length plus one.
+class AnsiName {
+public:
+    explicit AnsiName(const wchar_t* name) {
+        size_t room = wcslen(name) * 2 + 1;
+        m_text = new (std::nothrow) char[room];
+        if (m_text && WideToAnsi(m_text, name, static_cast<int>(room)) <= 0) {
+            delete[] m_text;
+            m_text = nullptr;
+        }
+    }
+    ~AnsiName() { delete[] m_text; }
+    AnsiName(const AnsiName&) = delete;
+    AnsiName& operator=(const AnsiName&) = delete;
+    const char* get() const { return m_text; }
+
+private:
+    char* m_text = nullptr;
+};
+
+bool SameKey(int kindA, const CRefString& nameA, int kindB, const wchar_t* nameB) {
+    return kindA == kindB && _wcsicmp(nameA, nameB) == 0;
+}
+
+CVqApiBase g_vqApiBase;
+
+}  // namespace
+
+struct CVqApiBase::ChannelCache {
+    int kind;
+    CRefString name;
+    int count = -1;
+    VqChannelRecord* list = nullptr;
+    ChannelCache* next = nullptr;
+};
+
+struct CVqApiBase::DeviceIdCache {
+    int kind;
+    CRefString name;
+    CRefString deviceId;
+    int result = 0;  // of the call that filled it
+    DeviceIdCache* next = nullptr;
+};
+
+namespace {
+
+// A new cache entry at the head of its list; null without memory.
+template <class Entry>
+Entry* NewEntry(Entry*& head, int kind, const wchar_t* name) {
+    Entry* entry = new (std::nothrow) Entry{kind, name};
+    if (entry) {
+        entry->next = head;
+        head = entry;
+    }
+    return entry;
+}
+
+}  // namespace
+
+CVqApiBase& VqApiBase() { return g_vqApiBase; }
+
+CVqApiBase::CVqApiBase() {
+    CFuncTrace trace(L"CVqApiBase::CVqApiBase");
+    if (!m_CsVQGetAvailableChannel.Init()) trace.Print(L"m_CsVQGetAvailableChannel failed\n");
+    if (!m_CsVQGetDeviceID.Init()) trace.Print(L"m_CsVQGetDeviceID failed\n");
+}
+
+CVqApiBase::~CVqApiBase() {
+    m_useCount = 0;
+    Destroy();
+    while (DeviceIdCache* entry = m_deviceIds) {
+        m_deviceIds = entry->next;
+        delete entry;
+    }
+    m_CsVQGetAvailableChannel.Delete();
+    m_CsVQGetDeviceID.Delete();
+}
+
+int CVqApiBase::RemoveUser() {
+    LONG count = m_useCount;
+    while (count > 0) {
+        LONG seen = InterlockedCompareExchange(&m_useCount, count - 1, count);
+        if (seen == count) return count - 1;
+        count = seen;
+    }
+    return count;
+}
+
+void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace) {
+    const CBaseInfo& info = StatusProfile().printerInfo;
+    CDatReader reader;
+    CRefString value =
+        reader.GetPrivateRegString(info.GetPrinterName(), QtmDriverKey(info.GetDriverName()), L"VQAPI32");
+    if (value.IsEmpty()) return;
+    trace.Print(L"Before:LoadLibrary(%s)\n", value.GetString());
+    wchar_t folder[MAX_PATH] = {};
+    GetInstallPath(folder, MAX_PATH, info.GetDriverName(), info.GetModelID(), info.GetPrinterName());
+    CRefString fileName = folder[0] ? CRefString(folder) + value : value;
+    trace.Print(L"strVqapiFileName = %s\n", fileName.GetString());
+    m_hInst = LoadLibraryW(fileName);
+    trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst)));
+}
+
+void CVqApiBase::Bind(CFuncTrace& trace) {
+    for (int i = 0; i < VqApiTable::kCount; ++i) {
+        m_table.At(i) = GetProcAddress(m_hInst, VqApiTable::kNames[i]);
+        if (!m_table.At(i)) return;
+    }
+    trace.Print(L"Before:VQInitialize()\n");
+    auto initialize = m_table.VQInitialize;
+    m_hVqApi = GuardedResult(kVqException, [&] { return initialize(); });
+    if (m_hVqApi == kVqException) trace.Print(L"Exception Error : VQInitialize\n");
+    if (m_hVqApi == 0) m_bEnable = 1;
+    trace.Print(L"After:VQInitialize(), m_hVqApi : %d, m_bEnable : %d\n", m_hVqApi, m_bEnable);
+}
+
+int CVqApiBase::Initialize() {
+    CFuncTrace trace(L"CVqApiBase::Initialize");
+    if (!m_CsVQGetAvailableChannel.IsInitialised() || !m_CsVQGetDeviceID.IsInitialised()) return 0;
+    if (!m_hInst) LoadLibraryOfDriver(trace);
+    if (!m_hInst) {
+        trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
+        m_hInst = LoadLibraryW(L"VQAPI.DLL");
+        trace.Print(L"After:[2nd]LoadLibrary(), m_hInst : %d\n",
+                    static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst)));
+    }
+    if (m_hVqApi < 0 && m_hInst) Bind(trace);
+    return m_bEnable;
+}
+
+void CVqApiBase::FreeChannelCaches() {
+    while (ChannelCache* entry = m_channels) {
+        m_channels = entry->next;
+        delete[] reinterpret_cast<BYTE*>(entry->list);
+        delete entry;
+    }
+}
+
+void CVqApiBase::Destroy() {
+    CFuncTrace trace(L"CVqApiBase::Destroy");
+    if (m_useCount != 0) return;
+    m_CsVQGetAvailableChannel.Enter();
+    FreeChannelCaches();
+    m_CsVQGetAvailableChannel.Leave();
+    if (m_hVqApi >= 0 && m_table.VQRelease) {
+        auto release = m_table.VQRelease;
+        int result = GuardedResult(kVqException, [&] { return release(); });
+        trace.Print(L"VQRelease() : %d\n", result);
+        if (result >= 0) {
+            m_hVqApi = -1;
+            m_bEnable = 0;
+        }
+    }
+    if (m_hInst) {
+        FreeLibrary(m_hInst);
+        m_hInst = nullptr;
+        // The entry points went with the library: whatever its release
+        // answered, the next user loads and binds it anew.
+        m_table = VqApiTable{};
+        m_bEnable = 0;
+        m_hVqApi = -1;
+    }
+}
+
+CVqApiBase::ChannelCache* CVqApiBase::FindChannels(int kind, const wchar_t* name) {
+    for (ChannelCache* entry = m_channels; entry; entry = entry->next)
+        if (SameKey(entry->kind, entry->name, kind, name)) return entry;
+    return nullptr;
+}
+
+CVqApiBase::DeviceIdCache* CVqApiBase::FindDeviceId(int kind, const wchar_t* name) {
+    for (DeviceIdCache* entry = m_deviceIds; entry; entry = entry->next)
+        if (SameKey(entry->kind, entry->name, kind, name)) return entry;
+    return nullptr;
+}
+
+int CVqApiBase::VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list) {
+    CFuncTrace trace(L"CVqApiBase::VQGetAvailableChannel");
+    if (list) *list = nullptr;
+    if (!m_bEnable || !name) return -1;
+    m_CsVQGetAvailableChannel.Enter();
+    int result = -1;
+    ChannelCache* entry = FindChannels(kind, name);
+    if (entry && entry->count > 0 && entry->list) {
+        result = entry->count;
+    } else {
+        AnsiName ansi(name);
+        if (!ansi.get()) {
+            trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        } else if ((entry = entry ? entry : NewEntry(m_channels, kind, name)) != nullptr) {
+            delete[] reinterpret_cast<BYTE*>(entry->list);
+            entry->list = nullptr;
+            entry->count = -1;
+            auto getChannels = m_table.VQGetAvailableChannel;
+            int size = 0;
+            result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), nullptr, &size); });
+            if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(1st)\n");
+            if (result == kVqSizeReturned && size > 0) {
+                const int allocated = size;
+                BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1];
+                if (buffer) {
+                    result = GuardedResult(kVqException,
+                                           [&] { return getChannels(kind, ansi.get(), buffer, &size); });
+                    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(2nd)\n");
+                    // A count beyond the records the buffer holds is not believed.
+                    int held = allocated / static_cast<int>(sizeof(VqChannelRecord));
+                    if (result > held) result = held > 0 ? held : -1;
+                    if (result > 0) {
+                        entry->list = reinterpret_cast<VqChannelRecord*>(buffer);
+                        entry->count = result;
+                    } else {
+                        delete[] buffer;
+                    }
+                }
+            }
+        }
+    }
+    if (list && entry && result > 0) *list = entry->list;
+    m_CsVQGetAvailableChannel.Leave();
+    return result;
+}
+
+CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
+    CFuncTrace trace(L"CVqApiBase::VQGetDeviceID");
+    if (!m_bEnable || !name) return CRefString();
+    m_CsVQGetDeviceID.Enter();
+    CRefString text;
+    DeviceIdCache* entry = FindDeviceId(kind, name);
+    if (entry && !entry->deviceId.IsEmpty()) {
+        // The last error is the one of this printer's request.
+        text = entry->deviceId;
+        m_deviceIdResult = entry->result;
+    } else {
+        AnsiName ansi(name);
+        if (!ansi.get()) {
+            trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        } else if ((entry = entry ? entry : NewEntry(m_deviceIds, kind, name)) != nullptr) {
+            entry->deviceId.Empty();
+            auto getDeviceId = m_table.VQGetDeviceID;
+            int size = 0;
+            m_deviceIdResult = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
+            if (m_deviceIdResult == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
+            if (m_deviceIdResult == kVqSizeReturned && size > 0) {
+                char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
+                if (buffer) {
+                    m_deviceIdResult =
+                        GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
+                    if (m_deviceIdResult == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
+                    if (m_deviceIdResult <= 0 && m_deviceIdResult != kVqException) {
+                        entry->deviceId = buffer;
+                        entry->result = m_deviceIdResult;
+                        text = entry->deviceId;
+                        trace.Print(L"DeviceID : %s\n", text.GetString());
+                    }
+                    delete[] buffer;
+                }
+            }
+        }
+    }
+    m_CsVQGetDeviceID.Leave();
+    return text;
+}
+
+int CVqApiBase::VQOpenChannel(int kind, const wchar_t* name, DWORD channelId) {
+    CFuncTrace trace(L"CVqApiBase::VQOpenChannel");
+    if (!m_bEnable || !name) return -1;
+    AnsiName ansi(name);
+    if (!ansi.get()) {
+        trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        return -1;
+    }
+    auto open = m_table.VQOpenChannel;
+    int result = GuardedResult(kVqException, [&] { return open(kind, ansi.get(), channelId); });
+    if (result == kVqException) trace.Print(L"Exception Error : VQOpenChannel\n");
+    return result;
+}
+
+CVqApi::CVqApi() : m_pBase(&VqApiBase()) {
+    m_pBase->AddUser();
+    if (!m_pBase->IsEnable()) m_pBase->Initialize();
+    if (!m_pBase->IsEnable()) return;
+    const VqApiTable& table = m_pBase->Table();
+    for (int i = 0; i < VqApiTable::kCount; ++i)
+        if (i != kChannelListEntry) m_entries.At(i) = table.At(i);
+    for (int i = 0; i < VqApiTable::kCount; ++i)
+        if (i != kChannelListEntry && !m_entries.At(i)) m_entries = VqApiTable{};
+}
+
+CVqApi::~CVqApi() {
+    if (!m_pBase) return;
+    m_pBase->RemoveUser();
+    m_pBase->Destroy();
+}
+
+CRefString CVqApi::GetDeviceID(int kind, const wchar_t* name) {
+    if (!name || !m_pBase) return CRefString();
+    m_deviceId = m_pBase->VQGetDeviceID(kind, name);
+    return m_deviceId;
+}
+
+int CVqApi::VQCloseChannel(int handle) {
+    auto close = m_entries.VQCloseChannel;
+    if (!m_pBase || !close) return kVqNoBinding;
+    return GuardedResult(kVqException, [&] { return close(handle); });
+}
+
+int CVqApi::VQGetStatus(int handle, BYTE* buffer, int* size) {
+    auto getStatus = m_entries.VQGetStatus;
+    if (!m_pBase || !getStatus) return kVqNoBinding;
+    return GuardedResult(kVqException, [&] { return getStatus(handle, buffer, size); });
+}
+
+int CVqApi::VQReceiveCancel(int handle) {
+    auto cancel = m_entries.VQReceiveCancel;
+    if (!m_pBase || !cancel) return kVqNoBinding;
+    return GuardedResult(kVqException, [&] { return cancel(handle); });
+}
+
+CVqApiChannel::CVqApiChannel(int kind, const wchar_t* name, DWORD channelId, WORD mode) : m_kind(kind) {
+    if (!IsEnable() || (kind != VQ_KIND_PORT && kind != VQ_KIND_PRINTER)) return;
+    if (name) {
+        size_t bytes = (wcslen(name) + 1) * sizeof(wchar_t);
+        m_name = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+        if (m_name) memcpy(m_name, name, bytes);
+    }
+    if (channelId != 0) SelectChannel(channelId, mode);
+}
+
+CVqApiChannel::~CVqApiChannel() {
+    if (m_name) HeapFree(GetProcessHeap(), 0, m_name);
+    m_name = nullptr;
+}
+
+int CVqApiChannel::VQGetAvailableChannel() {
+    CFuncTrace trace(L"CVqApiChannel::VQGetAvailableChannel");
+    if (!m_name) return 0;
+    const VqChannelRecord* list = nullptr;
+    int count = m_pBase->VQGetAvailableChannel(m_kind, m_name, &list);
+    if (count > 0 && list) {
+        m_channelList = list;
+        m_channelCount = count;
+        for (int i = 0; i < count; ++i)
+            trace.Print(L"Channel = %#x, Mode = %#x\n", static_cast<unsigned>(list[i].channelId),
+                        static_cast<unsigned>(list[i].mode));
+        return 1;
+    }
+    m_channelList = nullptr;
+    m_channelCount = -1;
+    return 0;
+}
+
+int CVqApiChannel::SelectChannel(DWORD channelId, WORD mode) {
+    CFuncTrace trace(L"CVqApiChannel::SelectChannel");
+    trace.Print(L"SelChannel = %#x, SelMode = %#x\n", static_cast<unsigned>(channelId), static_cast<unsigned>(mode));
+    if (m_hChannel >= 0) return -1;
+    if (!m_channelList && !VQGetAvailableChannel()) {
+        m_selected = 0;
+        trace.Print(L"failed VQGetAvailableChannel()\n");
+        return -1;
+    }
+    m_selectedChannel = VqChannelRecord{};
+    for (int i = 0; i < m_channelCount; ++i) {
+        if (m_channelList[i].channelId != channelId) continue;
+        if ((m_channelList[i].mode & mode) == mode) {
+            m_selectedChannel.channelId = m_channelList[i].channelId;
+            m_selectedChannel.mode = m_channelList[i].mode;
+        }
+        break;
+    }
+    trace.Print(L"result get channel: Channel = %#x, Mode = %#x\n",
+                static_cast<unsigned>(m_selectedChannel.channelId), static_cast<unsigned>(m_selectedChannel.mode));
+    m_selected = m_selectedChannel.channelId == channelId ? 1 : 0;
+    return m_selected;
+}
+
+DWORD CVqApiChannel::EnumStatusChannel(int index) {
+    return index >= 0 && index < kCandidateCount ? kStatusCandidates[index].channelId : 0;
+}
+
+int CVqApiChannel::StatusReplyForm(int index) {
+    return index >= 0 && index < kCandidateCount ? kStatusCandidates[index].replyForm : 0;
+}
+
+int CVqApiChannel::OpenChannel() {
+    CFuncTrace trace(L"CVqApiChannel::OpenChannel");
+    if (!m_selected) return 0;
+    m_hChannel = m_name ? m_pBase->VQOpenChannel(m_kind, m_name, m_selectedChannel.channelId) : -1;
+    trace.Print(L"m_hChannel : %d\n", m_hChannel);
+    return m_hChannel;
+}
+
+void CVqApiChannel::CloseChannel() {
+    if (m_hChannel >= 0) VQCloseChannel(m_hChannel);
+    m_hChannel = -1;
+}

@@ -1,0 +1,167 @@
+// The binding of the bidirectional-communication library: one process-wide
+// load of it, the use-counted handles every printer user holds, and the
+// channel object of one printer.
+#pragma once
+#include <windows.h>
+#include "FuncTrace.h"
+#include "RefString.h"
+
+// Name kinds of the library's calls.
+enum VqNameKind { VQ_KIND_PORT = 0, VQ_KIND_PRINTER = 1 };
+
+// Results of the library that the status library looks at, and its own.
+constexpr int kVqSizeReturned = -4;
+constexpr int kVqNoBinding = -15;
+constexpr int kVqNoOpenChannel = -16;
+constexpr int kVqStatusReadFailed = -17;
+constexpr int kVqException = -99;
+
+// Mode bits asked of status and command channels; the remote bit marks a
+// network printer (channel 4) or a shared one.
+constexpr WORD kVqStatusMode = 4;
+constexpr WORD kVqCommandMode = 3;
+constexpr WORD kVqRemoteMode = 0x8000;
+
+struct VqChannelRecord {
+    DWORD channelId;
+    WORD mode;
+    WORD unused;
+};
+static_assert(sizeof(VqChannelRecord) == 8, "one entry of the library's channel list");
+
+// The twelve entry points, in the order in which they are bound.
+struct VqApiTable {
+    int(WINAPI* VQInitialize)();
+    int(WINAPI* VQRelease)();
+    int(WINAPI* VQGetDeviceID)(int kind, const char* name, char* buffer, int* size);
+    int(WINAPI* VQGetAvailableChannel)(int kind, const char* name, BYTE* buffer, int* size);
+    int(WINAPI* VQOpenChannel)(int kind, const char* name, DWORD channel);
+    int(WINAPI* VQCloseChannel)(int handle);
+    int(WINAPI* VQSetOption)(int handle, int option, const void* value, int size);
+    int(WINAPI* VQGetOption)(int handle, int option, void* value, int* size);
+    int(WINAPI* VQReceiveCancel)(int handle);
+    int(WINAPI* VQGetStatus)(int handle, BYTE* buffer, int* size);
+    int(WINAPI* VQReceive)(int handle, BYTE* buffer, int* size, DWORD timeout);
+    int(WINAPI* VQSend)(int handle, const BYTE* data, int length);
+
+    static constexpr int kCount = 12;
+    static const char* const kNames[kCount];
+    // The entry at a table index, as GetProcAddress gives it.
+    FARPROC& At(int index) { return reinterpret_cast<FARPROC*>(this)[index]; }
+    FARPROC At(int index) const { return reinterpret_cast<const FARPROC*>(this)[index]; }
+};
+static_assert(sizeof(VqApiTable) == VqApiTable::kCount * sizeof(FARPROC), "entry points only");
+
+class CVqApiBase {
+public:
+    CVqApiBase();
+    // Releases and unloads the library whatever holders remain.
+    virtual ~CVqApiBase();
+    CVqApiBase(const CVqApiBase&) = delete;
+    CVqApiBase& operator=(const CVqApiBase&) = delete;
+
+    int Initialize();
+    void Destroy();
+
+    // Channel count (above 0) and the cached list of that printer or port,
+    // or the library's failure; -1 when not enabled or no name.
+    int VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list = nullptr);
+    CRefString VQGetDeviceID(int kind, const wchar_t* name);
+    int VQOpenChannel(int kind, const wchar_t* name, DWORD channelId);
+
+    int AddUser() { return InterlockedIncrement(&m_useCount); }
+    int RemoveUser();
+    int GetUseCount() const { return m_useCount; }
+    int IsEnable() const { return m_bEnable; }
+    int GetVqApiHandle() const { return m_hVqApi; }
+    HMODULE GetModule() const { return m_hInst; }
+    int GetDeviceIdResult() const { return m_deviceIdResult; }
+    const VqApiTable& Table() const { return m_table; }
+
+private:
+    struct ChannelCache;
+    struct DeviceIdCache;
+    void LoadLibraryOfDriver(CFuncTrace& trace);
+    void Bind(CFuncTrace& trace);
+    void FreeChannelCaches();
+    ChannelCache* FindChannels(int kind, const wchar_t* name);
+    DeviceIdCache* FindDeviceId(int kind, const wchar_t* name);
+
+    LONG m_useCount = 0;
+    int m_bEnable = 0;
+    HMODULE m_hInst = nullptr;
+    int m_hVqApi = -1;
+    int m_deviceIdResult = 0;
+    VqApiTable m_table{};
+    // Keyed by name kind and name, so that each printer gets its own.
+    ChannelCache* m_channels = nullptr;
+    DeviceIdCache* m_deviceIds = nullptr;
+    CCritSect m_CsVQGetAvailableChannel;
+    CCritSect m_CsVQGetDeviceID;
+};
+
+// The process-wide binding.
+CVqApiBase& VqApiBase();
+
+class CVqApi {
+public:
+    CVqApi();
+    virtual ~CVqApi();
+    CVqApi(const CVqApi&) = delete;
+    CVqApi& operator=(const CVqApi&) = delete;
+
+    CRefString GetDeviceID(int kind, const wchar_t* name);
+    int VQCloseChannel(int handle);
+    int VQGetStatus(int handle, BYTE* buffer, int* size);
+    int VQReceiveCancel(int handle);
+
+    // The binding is usable: loaded, bound and initialised.
+    BOOL IsEnable() const { return m_pBase && m_pBase->IsEnable(); }
+    // Result of the binding's last device-id request.
+    int GetLastError() const { return m_pBase ? m_pBase->GetDeviceIdResult() : kVqNoBinding; }
+    const CRefString& GetDeviceIdText() const { return m_deviceId; }
+    // Copies of the entry points taken when the object was built; the
+    // channel list is asked through the base only.
+    const VqApiTable& Entries() const { return m_entries; }
+
+protected:
+    CVqApiBase* m_pBase;
+    CRefString m_deviceId;
+    VqApiTable m_entries{};
+};
+
+class CVqApiChannel : public CVqApi {
+public:
+    // Kinds other than 0 and 1 leave the object without a name.
+    CVqApiChannel(int kind, const wchar_t* name, DWORD channelId = 0, WORD mode = 0);
+    // Does not close an open channel: owners close it first.
+    ~CVqApiChannel() override;
+
+    int VQGetAvailableChannel();
+    int SelectChannel(DWORD channelId, WORD mode);
+    int OpenChannel();
+    void CloseChannel();
+
+    // Status-channel candidates in the order in which they are tried, and
+    // the reply form of each (1 "@BDC ST", 2 the tagged reply); 0 past them.
+    static DWORD EnumStatusChannel(int index);
+    static int StatusReplyForm(int index);
+
+    int GetKind() const { return m_kind; }
+    const wchar_t* GetName() const { return m_name; }
+    int GetChannelCount() const { return m_channelCount; }
+    const VqChannelRecord* GetChannelList() const { return m_channelList; }
+    int IsSelected() const { return m_selected; }
+    DWORD GetSelectedChannel() const { return m_selectedChannel.channelId; }
+    WORD GetSelectedMode() const { return m_selectedChannel.mode; }
+    int GetHandle() const { return m_hChannel; }
+
+private:
+    int m_kind;
+    wchar_t* m_name = nullptr;  // process heap
+    const VqChannelRecord* m_channelList = nullptr;
+    int m_channelCount = -1;
+    int m_selected = 0;
+    VqChannelRecord m_selectedChannel{};
+    int m_hChannel = -1;
+};
