@@ -102,7 +102,7 @@ protected:
 constexpr char kBasicScript[] =
     "# a printer with two channels\n"
     "[printer Sim Printer]\n"
-    "deviceid MFG:VX;CMD:ESCPL2,D4;MDL:QZ-100;\n"
+    "deviceid MFG:VX;CMD:VXL,D4;MDL:QZ-100;\n"
     "channel 0x10000005 0x0007\n"
     "channel 4 0x8004\n"
     "status text ST:04;\n"
@@ -131,7 +131,7 @@ TEST_F(SimulatedPrinterTest, DeviceIdAndChannelListComeInTwoCalls) {
 
     int size = 0;
     EXPECT_EQ(vq.deviceId(1, kPrinter, nullptr, &size), -4);
-    const std::string id = "MFG:VX;CMD:ESCPL2,D4;MDL:QZ-100;";
+    const std::string id = "MFG:VX;CMD:VXL,D4;MDL:QZ-100;";
     EXPECT_EQ(size, static_cast<int>(id.size()));
     std::string text(id.size() + 1, 'x');
     EXPECT_EQ(vq.deviceId(1, kPrinter, text.data(), &size), 0);
