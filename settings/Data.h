@@ -53,7 +53,8 @@ public:
     OP(int, IsAutoDuplexAvailable, (int sourceIndex, int kind)) \
     OP(int, IsDuplexState3Active, ()) \
     OP(int, IsKindSupportedByCurrent, (int kind)) \
-    /* registry-backed settings: SetDuplexInfo, GetDuplexInfo */ \
+    OP(int, SetDuplexInfo, (DWORD value)) \
+    OP(DWORD, GetDuplexInfo, ()) \
     /* range check and small record operations: NoOperation */ \
     OP(int, IsAutoBinDefault, ()) \
     OP(int, IsPaperOrMediaRestricted, ()) \
@@ -64,7 +65,7 @@ public:
     OP(void, RecomputeDependentSettings, ()) \
     OP(wchar_t*, GetPrinterName, ()) \
     OP(void, SetPrinterName, (const wchar_t* name)) \
-    /* paper records, margins and watermarks: GetMarginSetIndex */ \
+    OP(int, GetMarginSetIndex, (int* out, int paperIndex, int builtIn)) \
     /* item selection: GetMediaQualityId */ \
     OP(int, GetPrintModeIndex, ()) \
     OP(int, GetPaperSizeList, (WORD* ids)) \
@@ -83,7 +84,7 @@ public:
     OP(int, FindItemForMediaAndColor, (int itemId)) \
     SAME(int, GetPrintModeIndexAlias, GetPrintModeIndex, (), ()) \
     OP(int, IsOrientationMatchingPaper, ()) \
-    /* paper records, margins and watermarks: GetPaperMarginChoice */ \
+    OP(int, GetPaperMarginChoice, ()) \
     OP(int, GetPaperSizeId, (int listIndex)) \
     OP(int, GetMultiPageCode, ()) \
     OP(int, GetMultiPageCount, ()) \
@@ -99,7 +100,7 @@ public:
      */ \
     OP(void, ApplyInkOptionFlags, (int kind)) \
     /* watermark placement: UpdateWatermarkRect */ \
-    /* paper records, margins and watermarks: SelectWatermark */ \
+    OP(void, SelectWatermark, (int index)) \
     /* range check and small record operations: SaveUserCustomFile */ \
     OP(int, IsCapability8Or16, ()) \
     OP(int, IsCapability32Or64, ()) \
@@ -132,9 +133,9 @@ public:
     OP(void, SetCmModeFive, ()) \
     OP(void, SetLayoutFlag4, (int on)) \
     /* change propagation: ClearSpecialWord */ \
-    /* paper records, margins and watermarks: ApplyPaperMarginChoice */ \
+    OP(void, ApplyPaperMarginChoice, ()) \
     OP(void, SetCmModeTwo, ()) \
-    /* paper records, margins and watermarks: SetWatermarkStyle */ \
+    OP(void, SetWatermarkStyle, (int style)) \
     OP(void, SetColorAdjustValue, (int number, int value)) \
     OP(void, SetOptionFlag64, (int on)) \
     OP(void, EnableBooklet, ()) \
@@ -146,7 +147,7 @@ public:
     OP(void, SetOptionFlag256Exclusive, (int on)) \
     OP(void, SetOptionWordBit64, (int on)) \
     OP(void, SetOptionWordBit32, (int on)) \
-    /* paper records, margins and watermarks: GetPaperFieldByKind */ \
+    OP(int, GetPaperFieldByKind, (int choice, int paperIndex, int* out)) \
     /* change propagation: SetPosterOptions */ \
     OP(void, SetMultiPage, (short value)) \
     /* change propagation: SetColorCorrection, ApplyItemChange, SetFitMode, SetLayoutMode, \
@@ -162,18 +163,26 @@ public:
     OP(int, GetColorModeFlags, ()) \
     OP(void, GetAreaBlock, (int* pair, int* rectangle, int selector)) \
     OP(void, GetResolutionPair, (short* pair, int selector)) \
-    /* driver files and registry access: GetDriverIniString, FlnxGetWatFilePath, FlnxGetPath, \
-     FlnxGetFilePath, FlnxGetModuleName, FlnxGetHelpFilePath, FlnxCall, IsAvoidClipLocale */ \
-    /* registry-backed settings: GetTempFolder */ \
-    /* driver files and registry access: FlnxGetKeyValue */ \
-    /* registry-backed settings: GetRegionSetting, IsRegionWJP, IsRegionAL */ \
+    OP(int, GetDriverIniString, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetWatFilePath, (wchar_t* out, size_t size, int flag)) \
+    OP(int, FlnxGetPath, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetFilePath, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetModuleName, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetHelpFilePath, (wchar_t* out, size_t size)) \
+    OP(int, FlnxCall, (wchar_t* out, size_t size)) \
+    OP(int, IsAvoidClipLocale, (const wchar_t* locale, size_t size)) \
+    OP(int, GetTempFolder, (wchar_t* out, size_t count)) \
+    OP(int, FlnxGetKeyValue, (wchar_t* out, size_t size)) \
+    OP(int, GetRegionSetting, ()) \
+    OP(int, IsRegionWJP, ()) \
+    OP(int, IsRegionAL, ()) \
     /* defaults and locale: StoreUiResourceLanguage */ \
     OP(int, IsOptionFlag32On, ()) \
     OP(int, IsOptionFlag16On, ()) \
     OP(int, IsFlags460Bit256On, ()) \
     OP(int, GetCompanionPrintModeColor, (int printModeIndex)) \
     /* print area and resolution: GetBindingMarginDots */ \
-    /* paper records, margins and watermarks: ValidateWatermark */ \
+    OP(void, ValidateWatermark, ()) \
     /* change propagation: SetOptionFlags472 */ \
     /* defaults and locale: ResetToDefaults */ \
     OP(int, GetSourceList, (WORD* ids)) \
@@ -182,7 +191,9 @@ public:
     OP(int, LoadItemString, (wchar_t* names, HMODULE module)) \
     OP(int, LoadItemStringEx, (wchar_t* name, HMODULE module)) \
     /* range check and small record operations: SetOption944Bit8 */ \
-    /* driver files and registry access: GetIniString, GetIniInt, FlnxGetUIModulePath */ \
+    OP(int, GetIniString, (const wchar_t* section, const wchar_t* key, wchar_t* out, DWORD size, const wchar_t* fallback, const wchar_t* file)) \
+    OP(int, GetIniInt, (const wchar_t* section, const wchar_t* key, int fallback, const wchar_t* file)) \
+    OP(int, FlnxGetUIModulePath, (wchar_t* out, size_t size, int flag)) \
     OP(int, HasManualFeed, ()) \
     OP(int, IsBorderlessSource, (int sourceId)) \
     OP(int, IsSourceFlag4000, (int sourceId)) \
@@ -204,30 +215,53 @@ public:
     /* item selection: ApplyItemRecord2 */ \
     OP(int, GetItemSourceConflictCode, (int sourceId)) \
     /* item selection: FindBestItemForCurrent */ \
-    /* registry-backed settings: RegQueryString, QueryModelKeyValue, QueryModelKeyString, \
-     RegQueryValueDirect */ \
-    /* driver files and registry access: RegReadValue, RegReadUserValue, RegWriteUserValue, \
-     RegWriteValue */ \
+    OP(int, RegQueryString, (wchar_t* buffer, DWORD count, int view)) \
+    OP(int, QueryModelKeyValue, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
+    OP(int, QueryModelKeyString, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
+    OP(int, RegQueryValueDirect, (RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegReadValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegReadUserValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegWriteUserValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data, DWORD size, int view)) \
+    OP(int, RegWriteValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data, DWORD size, int view)) \
     OP(int, RegReadPortValue, (RegValueId id, void* buffer, DWORD* size, int view)) \
     OP(int, RegWritePortValue, (RegValueId id, const void* data, DWORD size, int view)) \
-    /* driver files and registry access: RegQueryIdValueAt, RegSetIdValueAt, RegCreateKey, \
-     RegDeleteKeyIfEmpty, RegDeleteKeyTree, RegDeleteValue, GetQuillmereKey, SetQuillmereValue, \
-     RegReadAppFileValue, RegAppFileOp2, RegAppFileOp4, RegAppFileOp5, RegAppFileOp6, RegAppFileOp7, \
-     RegGetTamsworthValue */ \
+    OP(int, RegQueryIdValueAt, (const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegSetIdValueAt, (const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data, DWORD size, int view)) \
+    OP(int, RegCreateKey, (const wchar_t* path, RegKeyType keyType, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security, DWORD* disposition)) \
+    OP(int, RegDeleteKeyIfEmpty, (const wchar_t* path, RegValueId id, int view)) \
+    OP(int, RegDeleteKeyTree, (const wchar_t* path, RegValueId id, int view)) \
+    OP(int, RegDeleteValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, int view)) \
+    OP(int, GetQuillmereKey, (wchar_t* out, size_t count, const wchar_t* name)) \
+    OP(int, SetQuillmereValue, (const wchar_t* deviceName, void* value, DWORD* size, int view)) \
+    OP(int, RegReadAppFileValue, (const wchar_t* name, int* value)) \
+    OP(int, RegAppFileOp2, (const wchar_t* name, wchar_t* buffer, DWORD* size)) \
+    OP(int, RegAppFileOp4, (int* value)) \
+    OP(int, RegAppFileOp5, (int value)) \
+    OP(int, RegAppFileOp6, (const wchar_t* first, const wchar_t* second, int* value)) \
+    OP(int, RegAppFileOp7, (const wchar_t* first, const wchar_t* second, wchar_t* buffer, DWORD* size)) \
+    OP(int, RegGetTamsworthValue, (int id, wchar_t* buffer, DWORD* size)) \
     OP(int, FindSourceEntry, ()) \
     OP(int, IsPrintModeFlag, ()) \
-    /* registry-backed settings: SetIwfInfo, GetIwfInfo, SetHtInfo, GetHtInfo */ \
+    OP(int, SetIwfInfo, (const BYTE* record)) \
+    OP(int, GetIwfInfo, (BYTE* record)) \
+    OP(int, SetHtInfo, (const BYTE* record)) \
+    OP(int, GetHtInfo, (BYTE* record)) \
     /* range check and small record operations: RestoreOrgDevMode */ \
-    /* registry-backed settings: SetRegistryWord120, GetRegistryWord120, SetDialogPosition, \
-     GetDialogPosition, FlnxGetSystemPath, FlnxGetWindowsPath */ \
+    OP(int, SetRegistryWord120, (DWORD value)) \
+    OP(int, GetRegistryWord120, (DWORD* value)) \
+    OP(int, SetDialogPosition, (const void* record)) \
+    OP(int, GetDialogPosition, (void* record)) \
+    OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
+    OP(int, FlnxGetWindowsPath, (wchar_t* out, size_t count)) \
     /* range check and small record operations: IsPrivateFlag32, SetPrivateFlag32 */ \
     OP(void, ApplyMediaSourceByte, ()) \
     OP(int, FillSourceMediaMask, (BYTE* record)) \
     OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
     OP(int, GetRegistryPair, ()) \
-    /* registry-backed settings: GetRegistryWord121, SetRegistryWord121 */ \
-    /* driver files and registry access: FlnxGetUtilModulePath */ \
-    /* paper records, margins and watermarks: GetOutputPaperMargins */ \
+    OP(int, GetRegistryWord121, (DWORD* value)) \
+    OP(int, SetRegistryWord121, (DWORD value)) \
+    OP(int, FlnxGetUtilModulePath, (wchar_t* out, size_t size)) \
+    OP(int, GetOutputPaperMargins, (void* out, int size)) \
     OP(int, GetColorKindCount, (int wanted, int* kind, int* flags)) \
     OP(DWORD, GetPrintModeField, ()) \
     OP(int, GetOutputPaperId, (int* index)) \
@@ -278,25 +312,31 @@ public:
     OP(int, IsSourceFlag4000Only, (int sourceId)) \
     OP(int, FindSourceIndexByBin, (int sourceId)) \
     OP(int, IsCapability4000, ()) \
-    /* registry-backed settings: GetRegistryFlagIfCapable, SetRegistryFlagIfCapable */ \
+    OP(DWORD, GetRegistryFlagIfCapable, ()) \
+    OP(int, SetRegistryFlagIfCapable, (DWORD value)) \
     OP(int, GetSheetFeedKind, ()) \
-    /* driver files and registry access: FlnxGetOutputModulePath */ \
+    OP(int, FlnxGetOutputModulePath, (wchar_t* out, size_t size)) \
     OP(int, GetPrintModeDetails, ()) \
-    /* paper records, margins and watermarks: TestCurrentPaperFlags20, GetCurrentPaperField */ \
+    OP(int, TestCurrentPaperFlags20, (DWORD mask)) \
+    OP(int, GetCurrentPaperField, (int* out)) \
     /* print-mode and colour selection: GetColorCorrectionValue */ \
     OP(int, FindListEntryC, (int sourceId)) \
-    /* registry-backed settings: IsRegistryWord104Set, SetRegistryWord104 */ \
+    OP(int, IsRegistryWord104Set, ()) \
+    OP(int, SetRegistryWord104, (DWORD value)) \
     OP(int, IsInfo28Flag32On, ()) \
     OP(int, PickPrintModeIdForMedia, (int printModeId)) \
     OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
     OP(int, PickItemPrintModeId, (int printModeId)) \
     /* range check and small record operations: NoOperation, NoOperation */ \
-    /* registry-backed settings: SetRegistryWord119, SetDeviceKey, SelectModelVariant */ \
+    OP(int, SetRegistryWord119, (DWORD value)) \
+    OP(int, SetDeviceKey, (const BYTE* record)) \
+    OP(int, SelectModelVariant, (int index)) \
     /* range check and small record operations: NoOperation */ \
-    /* paper records, margins and watermarks: ChangeModelVariant */ \
+    OP(int, ChangeModelVariant, (const BYTE* deviceKey)) \
     /* print-mode and colour selection: ApplyColorAdjustItem */ \
     OP(int, GetDefaultPaperDimensions, (int* width, int* length)) \
-    /* registry-backed settings: ReadPrinterDefaultDevMode, WritePrinterDefaultDevMode */ \
+    OP(int, ReadPrinterDefaultDevMode, (void* record, DWORD size)) \
+    OP(int, WritePrinterDefaultDevMode, (const void* record, DWORD size)) \
     OP(void, SetColorIntent, (int intent)) \
     OP(void, SetColorIntentB, (int intent)) \
     OP(void, SetColorIntentC, (int intent)) \
@@ -304,7 +344,8 @@ public:
     OP(int, QueryPrinterNames, (wchar_t* printerName, size_t printerCount, wchar_t* driverName, size_t driverCount)) \
     /* merge and validation: ValidateRecord, ValidateRecordEx */ \
     OP(DWORD, GetEntryFlags, (int sourceIndex)) \
-    /* registry-backed settings: GetRegistryWord119, IsDeviceKeyChanged */ \
+    OP(int, GetRegistryWord119, (DWORD* value)) \
+    OP(int, IsDeviceKeyChanged, ()) \
     OP(void, UpdateUserPaperEntry, ()) \
     /* item selection: AdjustItemForSourceEx */ \
     OP(void, RefreshDerived, ()) \
@@ -346,21 +387,33 @@ public:
      FindColorMatchRgbProfile, GetDestinationProfilePathForMedia, ApplyDestinationProfile1, \
      ApplyDestinationProfile2, ApplyDestinationProfile3, ApplyUserDestinationProfile1, \
      ApplyUserDestinationProfile2, ApplyUserDestinationProfile3, GetDestinationProfileMode */ \
-    /* driver files and registry access: GetDriverFileName, GetDriverFilePath12, GetDriverFilePath13, \
-     GetDriverFilePath14, GetModelVariantFile, GetFileId15Number, GetDriverFilePath16, \
-     GetDriverFilePath17, GetDriverFilePath18, GetUserFolderPath */ \
-    /* registry-backed settings: GetDevmodeNamePath, CreatePrinterKey */ \
-    /* paper records, margins and watermarks: GetWatermarkAspectRatio */ \
-    /* registry-backed settings: EnsurePrinterKey */ \
-    /* paper records, margins and watermarks: RecomputeScaleFromArea */ \
+    OP(int, GetDriverFileName, (int fileId, wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath12, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath13, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath14, (wchar_t* out, size_t size)) \
+    OP(int, GetModelVariantFile, (wchar_t* out, size_t size)) \
+    OP(int, GetFileId15Number, (int* number)) \
+    OP(int, GetDriverFilePath16, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath17, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath18, (wchar_t* out, size_t size)) \
+    OP(int, GetUserFolderPath, (wchar_t* out, size_t size)) \
+    OP(int, GetDevmodeNamePath, (wchar_t* out, size_t count)) \
+    OP(int, CreatePrinterKey, (const wchar_t* basePath, int view)) \
+    OP(int, GetWatermarkAspectRatio, (const BYTE* record, int index)) \
+    OP(int, EnsurePrinterKey, (int view)) \
+    OP(void, RecomputeScaleFromArea, ()) \
     /* utility command line: BuildUtilityCommand */ \
-    /* registry-backed settings: GetPrinterDataValue, SetPrinterDataValue */ \
-    /* driver files and registry access: GetDriverFileById */ \
+    OP(DWORD, GetPrinterDataValue, (HANDLE printer, const wchar_t* valueName, DWORD* type, BYTE* data, DWORD size, DWORD* needed)) \
+    OP(DWORD, SetPrinterDataValue, (HANDLE printer, const wchar_t* valueName, DWORD type, const BYTE* data, DWORD size)) \
+    OP(int, GetDriverFileById, (int fileId, wchar_t* out, size_t size, const wchar_t* dataFilePath, int prefix)) \
     OP(int, GetOrgDevMode, ()) \
-    /* paper records, margins and watermarks: GetSourceMaxWidth, UpdateAreaFlag512 */ \
+    OP(int, GetSourceMaxWidth, (int sourceIndex)) \
+    OP(void, UpdateAreaFlag512, (int limit)) \
     /* range check and small record operations: NoOperation */ \
-    /* driver files and registry access: GetDriverFilePath50, GetUIResModulePath, GetDriverFilePath53, \
-     LoadStringListA */ \
+    OP(int, GetDriverFilePath50, (wchar_t* out, size_t size)) \
+    OP(int, GetUIResModulePath, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath53, (wchar_t* out, size_t size)) \
+    OP(int, LoadStringListA, (wchar_t* names, HMODULE module)) \
     OP(int, GetPaperIdList, (WORD* ids)) \
     OP(int, LoadStringListC, (wchar_t* names, HMODULE module)) \
     OP(int, GetCompanionPrintModeKind2, (int printModeIndex))
@@ -555,7 +608,12 @@ private:
     // built-in); the count of the list.
     template <class Fill>
     int ForEachSourcePaper(Fill fill);
+    template <class Visit>
+    int ForEachListedSource(Visit visit);
     int PickItemPrintModeIdIn(int from, int to, int printModeId);
+    // The IWF and HT records of the registry and their model defaults.
+    int DefaultInfoRecord(RegValueId id, DWORD flag, BYTE fill, int (CCfgDat::*count)(int*), BYTE* record);
+    int WriteInfoRecord(RegValueId id, DWORD flag, const BYTE* record);
 
     WORD m_wUiState;
     wchar_t m_szPrinterName[kPrinterNameChars];

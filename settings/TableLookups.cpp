@@ -1,12 +1,9 @@
 // Look-ups of the model tables: source bits, the paper, bin and media
 // lists, the print-mode searches and the item records behind them.
 #include <cstring>
-#include <string>
 
 #include "Data.h"
-#include "Flnx.h"
-#include "ResourceStrings.h"
-#include "driverentry/StringHelpers.h"
+#include "ResourceText.h"
 
 namespace {
 
@@ -24,38 +21,6 @@ DWORD SourceMaskBit(int sourceIndex, int upper) {
 
 int MmFrom360(int value) { return static_cast<int>((static_cast<long long>(value) * 254 + 180) / 360); }
 int MmFromHundredthsInch(int value) { return static_cast<int>((static_cast<long long>(value) * 254 + 50) / 100); }
-
-// The UI resource module as a data file, loaded only when the caller gave
-// none and unloaded again.
-class UiModule {
-public:
-    UiModule(HMODULE given, CFlnx& flnx) : m_module(given) {
-        if (m_module != nullptr) return;
-        wchar_t path[MAX_PATH];
-        if (flnx.GetUIResModulePath(path, MAX_PATH))
-            m_owned.m_hModule = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH);
-        m_module = m_owned.m_hModule;
-    }
-    HMODULE get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-    CDriverUIResource m_owned;
-};
-
-// Copies a name into a list slot, its ANSI form cut to the slot's bytes.
-void CopyNameToSlot(const wchar_t* name, wchar_t* slot, int slotChars) {
-    wchar_t text[MAX_PATH];
-    SafeCopyNW(text, MAX_PATH, name != nullptr ? name : L"", MAX_PATH - 1);
-    TruncateToAnsiBytes(text, MAX_PATH, slotChars);
-    SafeCopyW(slot, static_cast<size_t>(slotChars), text);
-}
-
-void CopyStringToSlot(HMODULE module, UINT id, wchar_t* slot, int slotChars) {
-    std::wstring text;
-    LoadResourceStringW(module, text, id);
-    CopyNameToSlot(text.c_str(), slot, slotChars);
-}
 
 }  // namespace
 
@@ -120,16 +85,32 @@ int CData::FindSourceIndexByBin(int sourceId) {
     return s >= 0 ? s : 0;
 }
 
-int CData::GetSourceList(WORD* ids) {
+// The sources of the lists: every source when the registry's record says
+// so, else those not hidden; each handed to visit(slot, index).
+template <class Visit>
+int CData::ForEachListedSource(Visit visit) {
     const int all = GetRegistryPair();
     const int count = SourceCount();
     int listed = 0;
-    for (int s = 0; s < count; ++s) {
-        if (!all && TestDat3Flags8(s, 0x8000)) continue;
-        if (ids != nullptr) ids[listed] = static_cast<WORD>(FieldOf(&CCfgDat::GetDat3Field0, s));
-        ++listed;
-    }
+    for (int s = 0; s < count; ++s)
+        if (all || !TestDat3Flags8(s, 0x8000)) visit(listed++, s);
     return listed;
+}
+
+int CData::GetSourceList(WORD* ids) {
+    return ForEachListedSource([&](int slot, int s) {
+        if (ids != nullptr) ids[slot] = static_cast<WORD>(FieldOf(&CCfgDat::GetDat3Field0, s));
+    });
+}
+
+int CData::LoadStringListA(wchar_t* names, HMODULE module) {
+    if (names == nullptr) return ForEachListedSource([](int, int) {});
+    UiModule ui(module, Flnx());
+    if (ui.get() == nullptr) return 0;
+    return ForEachListedSource([&](int slot, int s) {
+        CopyStringToSlot(ui.get(), static_cast<UINT>(1500 + FieldOf(&CCfgDat::GetDat3Field2, s)),
+                         names + static_cast<size_t>(slot) * kSourceNameSlot, kSourceNameSlot);
+    });
 }
 
 int CData::GetRegistryPair() {

@@ -88,8 +88,9 @@ std::vector<BYTE> OwnRecord(const std::wstring& driverName) {
     return record;
 }
 
-Settings SettingsFor(const std::wstring& modelFile, const std::function<void(CDevMode&)>& adjust) {
-    const std::wstring& printer = PrinterOf(modelFile);
+namespace {
+
+Settings MakeSettings(const std::wstring& printer, const std::function<void(CDevMode&)>& adjust) {
     Settings s;
     s.record = OwnRecord(printer);
     if (adjust) {
@@ -98,8 +99,24 @@ Settings SettingsFor(const std::wstring& modelFile, const std::function<void(CDe
     }
     s.data = std::make_unique<CData>(reinterpret_cast<DEVMODEW*>(s.record.data()), HandleOf(printer), printer.c_str(),
                                      printer.c_str());
-    EXPECT_EQ(s.data->IsValid(), 1) << "settings over " << std::string(modelFile.begin(), modelFile.end());
+    EXPECT_EQ(s.data->IsValid(), 1) << "settings over " << std::string(printer.begin(), printer.end());
     return s;
+}
+
+}  // namespace
+
+Settings SettingsFor(const std::wstring& modelFile, const std::function<void(CDevMode&)>& adjust) {
+    return MakeSettings(PrinterOf(modelFile), adjust);
+}
+
+Settings SettingsOn(const std::wstring& printer) { return MakeSettings(printer, {}); }
+
+VariantKeys KeysOf(CData& data) {
+    VariantKeys keys{};
+    data.LoadVariantTable();
+    EXPECT_EQ(data.GetModelKey(0, keys.first), 1);
+    EXPECT_EQ(data.GetModelKey(1, keys.second), 1);
+    return keys;
 }
 
 void SetPrinterValue(const std::wstring& printer, const wchar_t* name, DWORD type, const void* data, DWORD size) {

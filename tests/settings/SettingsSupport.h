@@ -53,6 +53,15 @@ struct Settings {
 // A valid settings object over the model file's printer and a record of
 // OwnRecord changed by adjust.
 Settings SettingsFor(const std::wstring& modelFile, const std::function<void(CDevMode&)>& adjust = {});
+// The same over an installed printer of the demo model.
+Settings SettingsOn(const std::wstring& printer);
+
+// The model keys of the two variants of the demo model.
+struct VariantKeys {
+    BYTE first[kModelKeySize];
+    BYTE second[kModelKeySize];
+};
+VariantKeys KeysOf(CData& data);
 
 // Registry values of a printer's own key (the printer key of the registry
 // store), written and removed in both registry views.

@@ -305,8 +305,8 @@ TEST(Media, WithoutTheResourceModule) {
     const std::wstring printer =
         VariantPrinter(L"NoUiModule", {FileKey(L"UIRESModuleI64", nullptr), FileKey(L"UIRES2ModuleI64", nullptr),
                                        FileKey(L"UIRESModuleI", nullptr), FileKey(L"UIRES2ModuleI", nullptr)});
-    std::vector<BYTE> record = OwnRecord(printer);
-    CData data(reinterpret_cast<DEVMODEW*>(record.data()), HandleOf(printer), printer.c_str(), printer.c_str());
+    Settings on = SettingsOn(printer);
+    CData& data = *on;
     ASSERT_EQ(data.IsValid(), 1);
     std::vector<wchar_t> names(16 * kPaperNameSlot);
     EXPECT_EQ(data.LoadItemString(names.data(), nullptr), 0);
