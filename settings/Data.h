@@ -27,8 +27,8 @@ public:
 // virtual-table order. OP(result, name, parameters) declares one;
 // SAME(result, name, operation, parameters, arguments) fills one more place
 // of the table with an operation declared before. Comments hold the places
-// of operations that come with later parts of the settings model; each is
-// declared at its comment when it is built. The setters of the change
+// of the operations that the settings model gains later; each is declared
+// at its comment when it is built. The setters of the change
 // propagation take 16-bit values (short): an int parameter would take over
 // a CDevMode accessor's slot of the same name (SetDuplex, SetOrientation,
 // SetPaperSize).
@@ -544,8 +544,8 @@ public:
     // The booklet's binding-edge adjustment of the change propagation.
     void AdjustBindingEdge();
 
-    // Waiting for their parts of the settings model: until then each
-    // reports failure and changes nothing.
+    // Waiting for the rest of the settings model: until then each reports
+    // failure and changes nothing.
     void ApplyPrintModeOptions();
     int MergeDevMode(const DEVMODEW* record, HANDLE printer);
     // Margins (left, top, right, bottom, 1/360 inch) of a paper as the
