@@ -475,6 +475,10 @@ void CCfgDat::GetVariantInfo(DWORD* out) {
     out[3] = 0;
 }
 
+int CCfgDat::ReadDat8Field30(int index, int* out) { return GetField<fields::Dat8_30>(index, out); }
+
+int CCfgDat::ReadDat1Field48(int index, int* out) { return GetField<fields::Dat1_48>(index, out); }
+
 int CCfgDat::TestItemFlag112(int index) {
     return TestField<fields::Item112>(index, 1);
 }

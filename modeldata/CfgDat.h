@@ -360,6 +360,12 @@ public:
 protected:
     CCfgDat();
 
+    // Fields that the settings object reads in place, as no accessor names
+    // them: the alternative print mode (print-mode record offset 30) and
+    // the further margin set of a paper (paper record offset 48).
+    int ReadDat8Field30(int index, int* out);
+    int ReadDat1Field48(int index, int* out);
+
     // Steps of the load that work on a file image in memory; every table is
     // checked against the image's size before it is copied, and a table
     // that does not fit fails the load.

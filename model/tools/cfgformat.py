@@ -30,12 +30,13 @@ FLAG_SETS = {
         "media_type": 0x2000000, "dither_type": 0x4000000,
     },
     "info20": {
-        **_bits(0x4, 0x8, 0x10, 0x40, 0x100, 0x800000, 0x8000000),
+        **_bits(0x4, 0x8, 0x10, 0x40, 0x100, 0x8000000),
         "render_option48": 0x1, "sources_by_registry": 0x2, "cbt_enable": 0x20,
         "no_watermarks": 0x80, "duplex_kind1": 0x400, "item_flag20_allowed": 0x800,
         "render_item130": 0x1000, "two_groups": 0x2000, "name_block": 0x4000,
         "margin_choice": 0x8000, "item368_bit1": 0x10000, "item368_bit2": 0x20000,
-        "length_expansion": 0x40000, "option456_bit16": 0x200000, "silent_default": 0x2000000,
+        "length_expansion": 0x40000, "option456_bit16": 0x200000, "print_option2_on": 0x800000,
+        "silent_default": 0x2000000,
         "utility_job_check": 0x10000000,
     },
     "info24": {
@@ -79,17 +80,16 @@ FLAG_SETS = {
         "no_duplex_kind1": 0x10000, "no_duplex_kind3": 0x20000, "restricted": 0x80000,
     },
     "source_a": {
-        **_bits(0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x10000, 0x20000,
-                0x800000, 0x10000000),
+        **_bits(0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x10000, 0x800000, 0x10000000),
         "borderless_layout_free": 0x1000, "fixed_output_paper": 0x2000, "special_feed": 0x4000,
-        "hidden": 0x8000, "borderless_alt": 0x40000, "special_feed_b": 0x80000,
+        "hidden": 0x8000, "print_option2_off": 0x20000, "borderless_alt": 0x40000, "special_feed_b": 0x80000,
         "duplex": 0x100000, "borderless": 0x400000, "no_option472": 0x2000000,
         "no_duplex_kind2": 0x4000000, "no_duplex_kind1": 0x8000000,
     },
     "source_b": {
-        **_bits(0x8, 0x100, 0x200, 0x400, 0x4000),
+        **_bits(0x8, 0x200, 0x400, 0x4000),
         "group_1": 0x1, "group_2": 0x2, "group_4": 0x4, "group_10": 0x10, "group_40": 0x40,
-        "group_80": 0x80, "borderless_layout": 0x800, "no_duplex_kind3": 0x1000,
+        "group_80": 0x80, "print_option2_off": 0x100, "borderless_layout": 0x800, "no_duplex_kind3": 0x1000,
         "group_2000": 0x2000,
     },
     "media": {
@@ -222,7 +222,7 @@ TABLES = {
         F("max_length", 36, "i32", "mm10"),
         F("min_width", 40, "i32", "mm10"),
         F("min_length", 44, "i32", "mm10"),
-        F("printable_width", 48, "i32", "mm10"),
+        F("printable_width", 48, "i32", "len360"),
         F("app_value56", 56, "u64"),
     ]),
     "dat4": dict(dat=4, size=16, fields=[

@@ -1,0 +1,98 @@
+#include "Data.h"
+
+#include <cstring>
+
+#include "GlobalBlock.h"
+#include "PrinterInfo.h"
+#include "driverentry/StringHelpers.h"
+
+void CDataDevMode::SetDuplex(int value) { static_cast<CData*>(this)->PutDuplexField(value); }
+
+CData::CData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const wchar_t* modelName)
+    : CDataDevMode(record),
+      m_wUiState(0),
+      m_bOwnsDevMode(0),
+      m_hPrinter(nullptr),
+      m_bValid(0),
+      m_nPrevColorMode(0),
+      m_bAltPrintMode(0),
+      m_nSourceProfiles(0),
+      m_pSourceProfiles(nullptr),
+      m_nPrinterProfiles(0),
+      m_pPrinterProfiles(nullptr) {
+    m_szPrinterName[0] = 0;
+    if (printer == nullptr) return;
+    if (record == nullptr) {
+        if (!AllocDevMode()) return;
+        m_bOwnsDevMode = 1;
+        std::memset(GetWholeDevMode(), 0, kDevModeSize);
+    }
+    m_hPrinter = printer;
+
+    wchar_t queriedPrinter[kPrinterNameChars] = {};
+    wchar_t queriedDriver[kPrinterNameChars] = {};
+    if ((printerName == nullptr || modelName == nullptr) &&
+        !QueryPrinterNames(queriedPrinter, kPrinterNameChars, queriedDriver, kPrinterNameChars))
+        return;
+    SafeCopyW(m_szPrinterName, kPrinterNameChars, printerName != nullptr ? printerName : queriedPrinter);
+    SetPrivString224(modelName != nullptr ? modelName : queriedDriver);
+
+    Reg().Init(m_szPrinterName, GetPrivPtr224(), printer);
+    Flnx().Init(m_szPrinterName, GetPrivPtr224(), printer);
+
+    if (m_bOwnsDevMode && !InitOwnedDevMode()) {
+        FreeDevMode();
+        return;
+    }
+    m_bValid = 1;
+}
+
+// FreeDevMode clears the record pointers, so a record freed by a failed
+// construction is not freed again here.
+CData::~CData() {
+    if (m_bOwnsDevMode) FreeDevMode();
+    FreeLockedBlock(m_pSourceProfiles);
+    FreeLockedBlock(m_pPrinterProfiles);
+}
+
+int CData::IsValid() { return m_bValid; }
+
+HANDLE CData::GetPrinterHandle() { return m_hPrinter; }
+
+wchar_t* CData::GetPrinterName() { return m_szPrinterName; }
+
+void CData::SetPrinterName(const wchar_t* name) {
+    if (name != nullptr) SafeCopyW(m_szPrinterName, kPrinterNameChars, name);
+}
+
+void CData::SetUiState(int state) { m_wUiState = static_cast<WORD>(state); }
+
+int CData::GetUiState() { return m_wUiState; }
+
+int CData::QueryPrinterNames(wchar_t* printerName, size_t printerCount, wchar_t* driverName, size_t driverCount) {
+    if (printerName == nullptr || driverName == nullptr) return 0;
+    PrinterInfo2 info(m_hPrinter);
+    if (info.get() == nullptr) return 0;
+    SafeCopyW(printerName, printerCount, info.get()->pPrinterName != nullptr ? info.get()->pPrinterName : L"");
+    SafeCopyW(driverName, driverCount, info.get()->pDriverName != nullptr ? info.get()->pDriverName : L"");
+    return 1;
+}
+
+// The printer's stored default is taken whole only when it is this
+// driver's record for this very driver; anything else gets the model's
+// default.
+int CData::InitOwnedDevMode() {
+    PrinterInfo2 info(m_hPrinter);
+    const PRINTER_INFO_2W* printer = info.get();
+    if (printer != nullptr && printer->pDevMode != nullptr && printer->pDriverName != nullptr &&
+        info.BytesFrom(printer->pDevMode) >= kDevModeSize && IsDriverOwnDevMode(printer->pDevMode, printer->pDriverName)) {
+        std::memcpy(GetWholeDevMode(), printer->pDevMode, kDevModeSize);
+        return 1;
+    }
+    return GetOrgDevMode();
+}
+
+void CData::PutDuplexField(int value) {
+    SetPrivFlags896(128, value == DMDUP_VERTICAL || value == DMDUP_HORIZONTAL ? 1 : 0);
+    CDevMode::SetDuplex(value);
+}

@@ -1,0 +1,638 @@
+// CData: the settings object of one printer. It wraps one 1016-byte
+// DEVMODE record, knows the printer and its model, and reaches the model
+// configuration, the user custom file and the watermark file through its
+// bases. Everything in the driver library that reads or changes a print
+// setting does it through the virtual operations declared here.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <utility>
+
+#include "DevMode.h"
+#include "ModelData.h"
+
+class CData;
+
+// The record accessors of CDevMode, with the dmDuplex writer handed to the
+// settings object's duplex rule, so that every write of dmDuplex (through
+// this class or through CDevMode) keeps the duplex-on flag of byte 896.
+class CDataDevMode : public CDevMode {
+public:
+    using CDevMode::CDevMode;
+    void SetDuplex(int value) final;
+};
+
+// Every virtual operation of CData after those of CDevMode, in
+// virtual-table order. OP(result, name, parameters) declares one;
+// SAME(result, name, operation, parameters, arguments) fills one more place
+// of the table with an operation declared before. Comments hold the places
+// of the operations that the settings model gains later; each is declared
+// at its comment when it is built. The setters of the change
+// propagation take 16-bit values (short): an int parameter would take over
+// a CDevMode accessor's slot of the same name (SetDuplex, SetOrientation,
+// SetPaperSize).
+// clang-format off
+#define QZ_DATA_OPERATIONS(OP, SAME) \
+    OP(int, IsDuplexKindSupported, (int kind)) \
+    OP(int, GetDuplexState, ()) \
+    OP(void, SetDuplexState, (int state)) \
+    OP(int, GetDuplexSubState, ()) \
+    OP(int, SetDuplexSubState, (int subState)) \
+    OP(int, IsDuplexInfoOn, ()) \
+    OP(int, HasSourceWithoutFlag800000, ()) \
+    OP(int, IsSourceFlag800000Off, ()) \
+    OP(int, IsOptionFlag256On, ()) \
+    OP(int, SetOptionFlag256AndRefresh, (int on)) \
+    OP(int, GetBindingEdge, ()) \
+    OP(int, GetDefaultMediaForKind, (int kind)) \
+    /* item selection: GetItemKindBit */ \
+    OP(int, CanSetSizeForKind, (int paperIndex, int kind)) \
+    OP(int, CanSetUserSizeForKind, (int userPaperIndex, int kind)) \
+    OP(int, IsMediaAllowedForKind, (int mediaIndex, int kind)) \
+    OP(int, IsAutoDuplexAvailable, (int sourceIndex, int kind)) \
+    OP(int, IsDuplexState3Active, ()) \
+    OP(int, IsKindSupportedByCurrent, (int kind)) \
+    OP(int, SetDuplexInfo, (DWORD value)) \
+    OP(DWORD, GetDuplexInfo, ()) \
+    /* range check and small record operations: NoOperation */ \
+    OP(int, IsAutoBinDefault, ()) \
+    OP(int, IsPaperOrMediaRestricted, ()) \
+    OP(int, IsBorderlessSupported, ()) \
+    OP(int, IsBorderlessAvailable, ()) \
+    OP(int, IsBorderlessAllowedForMedia, ()) \
+    OP(void, ApplyItemRecord, (int index)) \
+    OP(void, RecomputeDependentSettings, ()) \
+    OP(wchar_t*, GetPrinterName, ()) \
+    OP(void, SetPrinterName, (const wchar_t* name)) \
+    OP(int, GetMarginSetIndex, (int* out, int paperIndex, int builtIn)) \
+    /* item selection: GetMediaQualityId */ \
+    OP(int, GetPrintModeIndex, ()) \
+    OP(int, GetPaperSizeList, (WORD* ids)) \
+    OP(int, GetCurrentSourceSizeLimit, (int maximum, int* pair)) \
+    OP(int, FindPrintModeIndex, (int mediaId, int printModeId)) \
+    OP(int, GetPrintModeForEntry, (int itemIndex)) \
+    OP(int, GetUiState, ()) \
+    OP(int, FindMediaEntry, ()) \
+    OP(int, GetColorAdjustValue, (int number)) \
+    OP(int, GetUserPaperIndex, ()) \
+    OP(DWORD, GetSourceBit, ()) \
+    OP(int, FindMediaTypeEntry, (int printModeIndex)) \
+    OP(int, GetMediaTypeIndex, ()) \
+    OP(int, GetMediaTypeIndexEx, ()) \
+    OP(int, FindMediaTypeById, (int printModeIndex)) \
+    OP(int, FindItemForMediaAndColor, (int itemId)) \
+    SAME(int, GetPrintModeIndexAlias, GetPrintModeIndex, (), ()) \
+    OP(int, IsOrientationMatchingPaper, ()) \
+    OP(int, GetPaperMarginChoice, ()) \
+    OP(int, GetPaperSizeId, (int listIndex)) \
+    OP(int, GetMultiPageCode, ()) \
+    OP(int, GetMultiPageCount, ()) \
+    OP(void, GetMarginRange, (int* range)) \
+    /* print area and resolution: GetLayoutCode, GetMaxPosterMode, GetPosterLimitForPaper */ \
+    OP(void, RecomputeResolution, ()) \
+    /* paper and source rules: RecomputeMediaDefaults */ \
+    OP(void, ApplyIcmDefaults, ()) \
+    /* print area and resolution: ApplyPrintModeResolution, GetPaperDimensions */ \
+    OP(int, GetPrintModeOptions, (BYTE* options)) \
+    /* print area and resolution: GetPaperSizeEntry, GetPrintAreaOrigin */ \
+    /* paper and source rules: GetSourceCapabilities, ComputeDefaultPaperForLocale, GetSourceSizeLimits \
+     */ \
+    OP(void, ApplyInkOptionFlags, (int kind)) \
+    /* watermark placement: UpdateWatermarkRect */ \
+    OP(void, SelectWatermark, (int index)) \
+    /* range check and small record operations: SaveUserCustomFile */ \
+    OP(int, IsCapability8Or16, ()) \
+    OP(int, IsCapability32Or64, ()) \
+    OP(int, IsExtraOptionOn, ()) \
+    OP(int, IsDuplexOn, ()) \
+    OP(int, IsDuplexWithLayoutFlag, ()) \
+    OP(int, IsOptionFlag128On, ()) \
+    OP(int, IsCmModeOneOrFour, ()) \
+    OP(int, IsCmModeZero, ()) \
+    OP(int, IsCmModeFive, ()) \
+    OP(int, IsUserPaperSelected, ()) \
+    OP(int, IsPaperIdAt, (int paperId, int index)) \
+    OP(int, IsOptionFlags2048Xor256, ()) \
+    OP(int, IsPaperForSourceBits, (int index, DWORD bits)) \
+    OP(int, IsMetricLocale, ()) \
+    OP(int, IsCapabilitySet, (int paperIndex, int kinds)) \
+    OP(int, IsSpecialOn, ()) \
+    OP(int, IsDuplexWithFlag1, ()) \
+    OP(int, IsBindingEdgeTop, ()) \
+    OP(int, IsMetricUnits, ()) \
+    OP(int, IsBindingEdgeLeft, ()) \
+    OP(int, IsBindingEdgeRight, ()) \
+    OP(int, IsPaperLandscapeShaped, ()) \
+    OP(int, IsCollateOn, ()) \
+    OP(int, IsMultiPageOn, ()) \
+    OP(int, IsDuplexWithoutFlag1, ()) \
+    OP(int, IsOptionFlag64On, ()) \
+    /* defaults and locale: IsInchUnits */ \
+    OP(void, SetUiState, (int state)) \
+    OP(void, SetCmModeFive, ()) \
+    OP(void, SetLayoutFlag4, (int on)) \
+    /* change propagation: ClearSpecialWord */ \
+    OP(void, ApplyPaperMarginChoice, ()) \
+    OP(void, SetCmModeTwo, ()) \
+    OP(void, SetWatermarkStyle, (int style)) \
+    OP(void, SetColorAdjustValue, (int number, int value)) \
+    OP(void, SetOptionFlag64, (int on)) \
+    OP(void, EnableBooklet, ()) \
+    OP(void, ApplyBindingEdge, ()) \
+    OP(void, SetBindingEdgeLeft, ()) \
+    OP(void, SetBindingEdgeRight, ()) \
+    OP(void, SetBindingEdgeTop, ()) \
+    /* defaults and locale: SetMarginInches, SetMarginMillimetres */ \
+    OP(void, SetOptionFlag256Exclusive, (int on)) \
+    OP(void, SetOptionWordBit64, (int on)) \
+    OP(void, SetOptionWordBit32, (int on)) \
+    OP(int, GetPaperFieldByKind, (int choice, int paperIndex, int* out)) \
+    /* change propagation: SetPosterOptions */ \
+    OP(void, SetMultiPage, (short value)) \
+    /* change propagation: SetColorCorrection, ApplyItemChange, SetFitMode, SetLayoutMode, \
+     SetPaperSize, SetColorMode */ \
+    OP(void, UpdateDuplexDependents, ()) \
+    OP(void, SetDuplex, (short duplex)) \
+    /* change propagation: SetOrientation, SetPaperListIndex, LoadSettingsBlock, SetPaperSource, \
+     SetPaperSourceIndex, SetOutputPaperSize */ \
+    /* print-mode and colour selection: ApplyMediaConstraint */ \
+    OP(void, SetOptionFlag256, (int on)) \
+    /* change propagation: TogglePosterOptions, SetPosterOption, SetPageOrder */ \
+    OP(void, SetMargin, (int margin)) \
+    OP(int, GetColorModeFlags, ()) \
+    OP(void, GetAreaBlock, (int* pair, int* rectangle, int selector)) \
+    OP(void, GetResolutionPair, (short* pair, int selector)) \
+    OP(int, GetDriverIniString, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetWatFilePath, (wchar_t* out, size_t size, int flag)) \
+    OP(int, FlnxGetPath, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetFilePath, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetModuleName, (wchar_t* out, size_t size)) \
+    OP(int, FlnxGetHelpFilePath, (wchar_t* out, size_t size)) \
+    OP(int, FlnxCall, (wchar_t* out, size_t size)) \
+    OP(int, IsAvoidClipLocale, (const wchar_t* locale, size_t size)) \
+    OP(int, GetTempFolder, (wchar_t* out, size_t count)) \
+    OP(int, FlnxGetKeyValue, (wchar_t* out, size_t size)) \
+    OP(int, GetRegionSetting, ()) \
+    OP(int, IsRegionWJP, ()) \
+    OP(int, IsRegionAL, ()) \
+    /* defaults and locale: StoreUiResourceLanguage */ \
+    OP(int, IsOptionFlag32On, ()) \
+    OP(int, IsOptionFlag16On, ()) \
+    OP(int, IsFlags460Bit256On, ()) \
+    OP(int, GetCompanionPrintModeColor, (int printModeIndex)) \
+    /* print area and resolution: GetBindingMarginDots */ \
+    OP(void, ValidateWatermark, ()) \
+    /* change propagation: SetOptionFlags472 */ \
+    /* defaults and locale: ResetToDefaults */ \
+    OP(int, GetSourceList, (WORD* ids)) \
+    OP(int, GetPaperDimensionList, (int* pairs)) \
+    OP(int, GetMediaIdList, (DWORD* ids)) \
+    OP(int, LoadItemString, (wchar_t* names, HMODULE module)) \
+    OP(int, LoadItemStringEx, (wchar_t* name, HMODULE module)) \
+    /* range check and small record operations: SetOption944Bit8 */ \
+    OP(int, GetIniString, (const wchar_t* section, const wchar_t* key, wchar_t* out, DWORD size, const wchar_t* fallback, const wchar_t* file)) \
+    OP(int, GetIniInt, (const wchar_t* section, const wchar_t* key, int fallback, const wchar_t* file)) \
+    OP(int, FlnxGetUIModulePath, (wchar_t* out, size_t size, int flag)) \
+    OP(int, HasManualFeed, ()) \
+    OP(int, IsBorderlessSource, (int sourceId)) \
+    OP(int, IsSourceFlag4000, (int sourceId)) \
+    OP(int, IsSourceFlag4000And40000, (int sourceId)) \
+    OP(int, IsBorderlessCapable, (int sourceIndex)) \
+    OP(int, GetSourceIndex, ()) \
+    /* paper and source rules: IsSourceFlagWordEqual */ \
+    OP(int, GetItemDisplayKind, (int code)) \
+    OP(int, IsMediaIdInTable, (int mediaId)) \
+    /* item selection: IsItemHidden */ \
+    OP(int, IsSourceFlags12Bit1, (int sourceId)) \
+    OP(int, GetCompanionPrintModeMono, (int printModeIndex)) \
+    /* item selection: FindItemWithFlag128 */ \
+    OP(int, IsSourceAvailableForItem, (int sourceId, int itemIndex)) \
+    /* item selection: FindNearbyItemForSource, StoreCustomItemCode */ \
+    OP(int, GetBorderlessSourceId, (int sourceId)) \
+    /* item selection: AdjustItemForSource */ \
+    OP(int, GetSourceConflictCode, (int mediaIndex, int sourceId)) \
+    /* item selection: ApplyItemRecord2 */ \
+    OP(int, GetItemSourceConflictCode, (int sourceId)) \
+    /* item selection: FindBestItemForCurrent */ \
+    OP(int, RegQueryString, (wchar_t* buffer, DWORD count, int view)) \
+    OP(int, QueryModelKeyValue, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
+    OP(int, QueryModelKeyString, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
+    OP(int, RegQueryValueDirect, (RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegReadValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegReadUserValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegWriteUserValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data, DWORD size, int view)) \
+    OP(int, RegWriteValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data, DWORD size, int view)) \
+    OP(int, RegReadPortValue, (RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegWritePortValue, (RegValueId id, const void* data, DWORD size, int view)) \
+    OP(int, RegQueryIdValueAt, (const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size, int view)) \
+    OP(int, RegSetIdValueAt, (const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data, DWORD size, int view)) \
+    OP(int, RegCreateKey, (const wchar_t* path, RegKeyType keyType, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security, DWORD* disposition)) \
+    OP(int, RegDeleteKeyIfEmpty, (const wchar_t* path, RegValueId id, int view)) \
+    OP(int, RegDeleteKeyTree, (const wchar_t* path, RegValueId id, int view)) \
+    OP(int, RegDeleteValue, (const wchar_t* path, const wchar_t* valueName, RegValueId id, int view)) \
+    OP(int, GetQuillmereKey, (wchar_t* out, size_t count, const wchar_t* name)) \
+    OP(int, SetQuillmereValue, (const wchar_t* deviceName, void* value, DWORD* size, int view)) \
+    OP(int, RegReadAppFileValue, (const wchar_t* name, int* value)) \
+    OP(int, RegAppFileOp2, (const wchar_t* name, wchar_t* buffer, DWORD* size)) \
+    OP(int, RegAppFileOp4, (int* value)) \
+    OP(int, RegAppFileOp5, (int value)) \
+    OP(int, RegAppFileOp6, (const wchar_t* first, const wchar_t* second, int* value)) \
+    OP(int, RegAppFileOp7, (const wchar_t* first, const wchar_t* second, wchar_t* buffer, DWORD* size)) \
+    OP(int, RegGetTamsworthValue, (int id, wchar_t* buffer, DWORD* size)) \
+    OP(int, FindSourceEntry, ()) \
+    OP(int, IsPrintModeFlag, ()) \
+    OP(int, SetIwfInfo, (const BYTE* record)) \
+    OP(int, GetIwfInfo, (BYTE* record)) \
+    OP(int, SetHtInfo, (const BYTE* record)) \
+    OP(int, GetHtInfo, (BYTE* record)) \
+    /* range check and small record operations: RestoreOrgDevMode */ \
+    OP(int, SetRegistryWord120, (DWORD value)) \
+    OP(int, GetRegistryWord120, (DWORD* value)) \
+    OP(int, SetDialogPosition, (const void* record)) \
+    OP(int, GetDialogPosition, (void* record)) \
+    OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
+    OP(int, FlnxGetWindowsPath, (wchar_t* out, size_t count)) \
+    /* range check and small record operations: IsPrivateFlag32, SetPrivateFlag32 */ \
+    OP(void, ApplyMediaSourceByte, ()) \
+    OP(int, FillSourceMediaMask, (BYTE* record)) \
+    OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
+    OP(int, GetRegistryPair, ()) \
+    OP(int, GetRegistryWord121, (DWORD* value)) \
+    OP(int, SetRegistryWord121, (DWORD value)) \
+    OP(int, FlnxGetUtilModulePath, (wchar_t* out, size_t size)) \
+    OP(int, GetOutputPaperMargins, (void* out, int size)) \
+    OP(int, GetColorKindCount, (int wanted, int* kind, int* flags)) \
+    OP(DWORD, GetPrintModeField, ()) \
+    OP(int, GetOutputPaperId, (int* index)) \
+    OP(int, FindPaperListIndexById, (int paperId)) \
+    OP(int, GetRegistryWord115, (DWORD* value)) \
+    OP(void, SetOptionWordB1, (int on)) \
+    OP(int, GetBorderCounterpartSource, ()) \
+    OP(void, SetOptionWordB2, (int on)) \
+    /* paper and source rules: GetSourceBitEx */ \
+    /* print-mode and colour selection: FindListEntryA, FindListEntryB */ \
+    OP(void, SetCmModeThree, ()) \
+    OP(int, IsMediaFlag128, (int mediaIndex)) \
+    OP(int, FindMediaTypeIndexById, (int mediaId)) \
+    OP(void, SetOptionWordBit4, (int on)) \
+    OP(void, SetOptionWordBit2, (int on)) \
+    OP(int, IsCmModeTwo, ()) \
+    /* print-mode and colour selection: IsCorrectionMode4Or5Or7, SetColorCorrectionByMode */ \
+    OP(int, CheckMediaForOutputPaper, (int take, int store)) \
+    OP(void, SetCmModeZero, ()) \
+    OP(void, SetCmModeOne, ()) \
+    OP(void, SetCmModeFour, ()) \
+    /* print-mode and colour selection: RefreshOptionWord342 */ \
+    OP(int, IsBorderlessForPrintMode, (int printModeIndex)) \
+    OP(int, GetRegistryWord127, ()) \
+    OP(int, GetRegistryWord127Ex, ()) \
+    OP(int, SetRegistryWord127, (DWORD value)) \
+    SAME(int, SetRegistryWord127Slot2, SetRegistryWord127, (DWORD value), (value)) \
+    OP(int, SetRegistryWord127FromInfo20, ()) \
+    OP(int, SetRegistryWord127FromInfo32, ()) \
+    OP(void, ApplySettingsListEntry, (int listIndex)) \
+    OP(void, ApplyDuplexRecord, (const BYTE* options)) \
+    OP(void, NormalizeDuplex, ()) \
+    OP(DWORD, GetSourceBitForId, (int sourceId)) \
+    OP(DWORD, GetSourceBitForIndex, (int sourceIndex)) \
+    OP(int, IsItemAvailableForSource, (int itemIndex, int sourceId)) \
+    OP(int, IsUserSettingAvailableForSource, (int settingIndex, int sourceId)) \
+    OP(int, IsMediaAvailableForSource, (int mediaIndex, int sourceId)) \
+    OP(int, IsPrintModeAvailableForSource, (int printModeIndex, int sourceId)) \
+    OP(int, IsMediaAvailableForSourceIndex, (int mediaIndex, int sourceIndex)) \
+    OP(int, IsPrintModeAvailableForSourceIndex, (int printModeIndex, int sourceIndex)) \
+    SAME(int, IsMediaIdInTableSlot2, IsMediaIdInTable, (int mediaId), (mediaId)) \
+    OP(int, GetDefaultPaperIndexForSource, ()) \
+    OP(int, IsValueTwo, (int value)) \
+    OP(int, GetUnitKindForType, (int type)) \
+    OP(void, SetOptionWordB8, (int on)) \
+    SAME(int, IsSourceFlag4000And40000Slot2, IsSourceFlag4000And40000, (int sourceId), (sourceId)) \
+    OP(int, IsMediaOrSourceSpecial, (int sourceId)) \
+    OP(int, IsSourceFlag4000Only, (int sourceId)) \
+    OP(int, FindSourceIndexByBin, (int sourceId)) \
+    OP(int, IsCapability4000, ()) \
+    OP(DWORD, GetRegistryFlagIfCapable, ()) \
+    OP(int, SetRegistryFlagIfCapable, (DWORD value)) \
+    OP(int, GetSheetFeedKind, ()) \
+    OP(int, FlnxGetOutputModulePath, (wchar_t* out, size_t size)) \
+    OP(int, GetPrintModeDetails, ()) \
+    OP(int, TestCurrentPaperFlags20, (DWORD mask)) \
+    OP(int, GetCurrentPaperField, (int* out)) \
+    /* print-mode and colour selection: GetColorCorrectionValue */ \
+    OP(int, FindListEntryC, (int sourceId)) \
+    OP(int, IsRegistryWord104Set, ()) \
+    OP(int, SetRegistryWord104, (DWORD value)) \
+    OP(int, IsInfo28Flag32On, ()) \
+    OP(int, PickPrintModeIdForMedia, (int printModeId)) \
+    OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
+    OP(int, PickItemPrintModeId, (int printModeId)) \
+    /* range check and small record operations: NoOperation, NoOperation */ \
+    OP(int, SetRegistryWord119, (DWORD value)) \
+    OP(int, SetDeviceKey, (const BYTE* record)) \
+    OP(int, SelectModelVariant, (int index)) \
+    /* range check and small record operations: NoOperation */ \
+    OP(int, ChangeModelVariant, (const BYTE* deviceKey)) \
+    /* print-mode and colour selection: ApplyColorAdjustItem */ \
+    OP(int, GetDefaultPaperDimensions, (int* width, int* length)) \
+    OP(int, ReadPrinterDefaultDevMode, (void* record, DWORD size)) \
+    OP(int, WritePrinterDefaultDevMode, (const void* record, DWORD size)) \
+    OP(void, SetColorIntent, (int intent)) \
+    OP(void, SetColorIntentB, (int intent)) \
+    OP(void, SetColorIntentC, (int intent)) \
+    OP(HANDLE, GetPrinterHandle, ()) \
+    OP(int, QueryPrinterNames, (wchar_t* printerName, size_t printerCount, wchar_t* driverName, size_t driverCount)) \
+    /* merge and validation: ValidateRecord, ValidateRecordEx */ \
+    OP(DWORD, GetEntryFlags, (int sourceIndex)) \
+    OP(int, GetRegistryWord119, (DWORD* value)) \
+    OP(int, IsDeviceKeyChanged, ()) \
+    OP(void, UpdateUserPaperEntry, ()) \
+    /* item selection: AdjustItemForSourceEx */ \
+    OP(void, RefreshDerived, ()) \
+    OP(int, IsSameSourceGroup, (int first, int second)) \
+    OP(int, TestSourceFlagsB16, (int sourceId)) \
+    OP(int, TestSourceFlagsB4, (int sourceId)) \
+    OP(int, TestSourceFlagsB2, (int sourceId)) \
+    OP(int, TestSourceFlagsB1, (int sourceId)) \
+    OP(int, TestSourceFlagsB64, (int sourceId)) \
+    OP(int, TestSourceFlagsA4000, (int sourceId)) \
+    OP(int, TestSourceFlagsA40000, (int sourceId)) \
+    OP(int, TestSourceFlagsA400000, (int sourceId)) \
+    OP(int, TestSourceFlagsB8, (int sourceId)) \
+    OP(int, IsUserPaperAllowedForSource, (int sourceId)) \
+    /* defaults and locale: SetUnits, ConvertCustomSizeUnits */ \
+    OP(int, IsValid, ()) \
+    OP(int, IsUserSettingFlag20000, (int settingIndex)) \
+    OP(int, GetPaperRecordA, (int kind, int paperId, int* index)) \
+    OP(int, GetPaperRecordB, (int kind, int paperId, int* index)) \
+    /* colour profiles: GetSourceColorProfile, SetSourceColorProfile, GetSourceColorProfile2, \
+     SetSourceColorProfile2, GetSourceColorProfile3, SetSourceColorProfile3, \
+     GetDestinationColorProfile, SetDestinationColorProfile, GetDestinationColorProfile2, \
+     SetDestinationColorProfile2, GetDestinationColorProfile3, SetDestinationColorProfile3, \
+     GetUserSourceColorProfile, SetUserSourceColorProfile, GetUserSourceColorProfile2, \
+     SetUserSourceColorProfile2, GetUserSourceColorProfile3, SetUserSourceColorProfile3, \
+     GetUserDestinationColorProfile, SetUserDestinationColorProfile, GetUserDestinationColorProfile2, \
+     SetUserDestinationColorProfile2, GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, \
+     EnsureColorProfileLists, HasUsableDestinationProfile, ResetColorManagement, \
+     SetColorManagementMode1, SetColorManagementMode2, SetColorManagementMode3, GetSourceProfileCount, \
+     GetDestinationProfileCount, GetSourceProfileFileName, GetDestinationProfileFileName, \
+     TestSourceProfileFlags, TestDestinationProfileFlags, SetSourceProfileFlags, \
+     SetDestinationProfileFlags, GetSourceProfileDescription, GetDestinationProfileDescription, \
+     GetSourceProfileDescriptionByName, GetDestinationProfileDescriptionByName, \
+     IsDestinationProfileSelectable, GetEffectiveColorIntent, GetCurrentSourceProfileOrDefault, \
+     GetCurrentDestinationProfileOrDefault, GetDefaultSourceProfile, GetDefaultDestinationProfile, \
+     ValidateSourceProfiles, ApplyDefaultDestinationProfiles, IsDestinationProfileSpecial, \
+     FindSourceProfile, FindDestinationProfile, HasInvalidColorProfile, HasInvalidUserColorProfile, \
+     IsDestinationProfileForCurrentMedia, ReadProfileDescription, FindSrgbProfile, FindAdobeRgbProfile, \
+     FindColorMatchRgbProfile, GetDestinationProfilePathForMedia, ApplyDestinationProfile1, \
+     ApplyDestinationProfile2, ApplyDestinationProfile3, ApplyUserDestinationProfile1, \
+     ApplyUserDestinationProfile2, ApplyUserDestinationProfile3, GetDestinationProfileMode */ \
+    OP(int, GetDriverFileName, (int fileId, wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath12, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath13, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath14, (wchar_t* out, size_t size)) \
+    OP(int, GetModelVariantFile, (wchar_t* out, size_t size)) \
+    OP(int, GetFileId15Number, (int* number)) \
+    OP(int, GetDriverFilePath16, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath17, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath18, (wchar_t* out, size_t size)) \
+    OP(int, GetUserFolderPath, (wchar_t* out, size_t size)) \
+    OP(int, GetDevmodeNamePath, (wchar_t* out, size_t count)) \
+    OP(int, CreatePrinterKey, (const wchar_t* basePath, int view)) \
+    OP(int, GetWatermarkAspectRatio, (const BYTE* record, int index)) \
+    OP(int, EnsurePrinterKey, (int view)) \
+    OP(void, RecomputeScaleFromArea, ()) \
+    /* utility command line: BuildUtilityCommand */ \
+    OP(DWORD, GetPrinterDataValue, (HANDLE printer, const wchar_t* valueName, DWORD* type, BYTE* data, DWORD size, DWORD* needed)) \
+    OP(DWORD, SetPrinterDataValue, (HANDLE printer, const wchar_t* valueName, DWORD type, const BYTE* data, DWORD size)) \
+    OP(int, GetDriverFileById, (int fileId, wchar_t* out, size_t size, const wchar_t* dataFilePath, int prefix)) \
+    OP(int, GetOrgDevMode, ()) \
+    OP(int, GetSourceMaxWidth, (int sourceIndex)) \
+    OP(void, UpdateAreaFlag512, (int limit)) \
+    /* range check and small record operations: NoOperation */ \
+    OP(int, GetDriverFilePath50, (wchar_t* out, size_t size)) \
+    OP(int, GetUIResModulePath, (wchar_t* out, size_t size)) \
+    OP(int, GetDriverFilePath53, (wchar_t* out, size_t size)) \
+    OP(int, LoadStringListA, (wchar_t* names, HMODULE module)) \
+    OP(int, GetPaperIdList, (WORD* ids)) \
+    OP(int, LoadStringListC, (wchar_t* names, HMODULE module)) \
+    OP(int, GetCompanionPrintModeKind2, (int printModeIndex))
+
+// clang-format on
+
+// Other names of the same operations (the same slot), kept for the callers
+// that use them: ALIAS(name, operation).
+// clang-format off
+#define QZ_DATA_ALIASES(ALIAS) \
+    ALIAS(SetUiLanguage, SetUiState) \
+    ALIAS(GetUiLanguage, GetUiState) \
+    ALIAS(SetSheetTypeIndex, SelectWatermark) \
+    ALIAS(SetSheetTypeDefaults, SetWatermarkStyle) \
+    ALIAS(GetCfgEntry, IsPaperForSourceBits) \
+    ALIAS(GetPrintModeName, GetCompanionPrintModeColor) \
+    ALIAS(GetPrintModeText, GetCompanionPrintModeMono) \
+    ALIAS(GetPrintModeShortName, GetCompanionPrintModeKind2) \
+    ALIAS(ApplyResolutionForMedia, ApplyPaperMarginChoice) \
+    ALIAS(GetRegistryFlagByKind, GetPaperFieldByKind) \
+    ALIAS(GetMediaExtensionState, ApplyItemRecord) \
+    ALIAS(GetDataFilePath, GetPrinterName) \
+    ALIAS(GetResolutionForMedia, GetMarginSetIndex) \
+    ALIAS(GetPaperSizeListEx, GetCurrentSourceSizeLimit) \
+    ALIAS(GetDefaultSourceIndex, GetSourceBitForIndex) \
+    ALIAS(GetEffectivePaperDuplex, GetPaperMarginChoice) \
+    ALIAS(FlnxGetHelpPath, FlnxGetOutputModulePath) \
+    ALIAS(LoadWatermarkBitmap, GetWatermarkAspectRatio) \
+    ALIAS(FlnxGetName, FlnxGetUtilModulePath) \
+    ALIAS(GetPaperSizeIdForIndex, ApplySettingsListEntry) \
+    ALIAS(IsSourceInList, IsBorderlessSource) \
+    ALIAS(GetPaperDimensionsEx, UpdateUserPaperEntry) \
+    ALIAS(GetMediaSourceState, ApplyMediaSourceByte) \
+    ALIAS(IsSourceAvailable, IsBorderlessForPrintMode) \
+    ALIAS(GetItemValueText, GetBorderCounterpartSource) \
+    ALIAS(GetDriverIniInt, GetRegionSetting) \
+    ALIAS(GetInkSetOne, SetIwfInfo) \
+    ALIAS(GetInkSetOneBytes, GetIwfInfo) \
+    ALIAS(GetInkSetTwo, SetHtInfo) \
+    ALIAS(GetInkSetTwoBytes, GetHtInfo) \
+    ALIAS(GetColorProfileState, IsSameSourceGroup) \
+    ALIAS(SetSourceOptionA, TestSourceFlagsA4000) \
+    ALIAS(SetSourceOptionB, TestSourceFlagsA40000) \
+    ALIAS(SetSourceOptionC, TestSourceFlagsA400000) \
+    ALIAS(SetSourceOptionD, IsUserPaperAllowedForSource) \
+    ALIAS(CanSetFieldsForKind, CanSetUserSizeForKind) \
+    ALIAS(IsSourceSupportedForKind, IsMediaAllowedForKind) \
+    ALIAS(CheckPaperForSourceA, IsItemAvailableForSource) \
+    ALIAS(CheckPaperUnits, IsUserSettingAvailableForSource) \
+    ALIAS(CheckPaperForSourceB, IsMediaAvailableForSource) \
+    ALIAS(GetPrintableArea, GetPrintModeOptions) \
+    ALIAS(GetInkSetState, ApplyInkOptionFlags)
+// clang-format on
+
+// Lengths of the object's own names.
+constexpr size_t kPrinterNameChars = MAX_PATH;
+// Source-name and paper/media-name slots of the string lists (characters),
+// and the ANSI bytes their texts are cut to.
+constexpr int kSourceNameSlot = 24;
+constexpr int kPaperNameSlot = 64;
+// Size of the print-mode options record.
+constexpr int kPrintModeOptionsSize = 24;
+
+class CData : public CDataDevMode, public CModelData {
+public:
+    // record: the caller's 1016-byte DEVMODE, used in place; null makes the
+    // object allocate and fill its own. Names not given are asked of the
+    // print subsystem. Check IsValid before any other use.
+    CData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const wchar_t* modelName);
+    ~CData() override;
+
+#define QZ_DATA_DECLARE(result, name, parameters) virtual result name parameters;
+#define QZ_DATA_DECLARE_SAME(result, name, operation, parameters, arguments) \
+    virtual result name parameters { return operation arguments; }
+    QZ_DATA_OPERATIONS(QZ_DATA_DECLARE, QZ_DATA_DECLARE_SAME)
+#undef QZ_DATA_DECLARE
+#undef QZ_DATA_DECLARE_SAME
+
+#define QZ_DATA_ALIAS(alias, operation)                      \
+    template <class... Args>                                 \
+    decltype(auto) alias(Args&&... args) {                   \
+        return operation(std::forward<Args>(args)...);       \
+    }
+    QZ_DATA_ALIASES(QZ_DATA_ALIAS)
+#undef QZ_DATA_ALIAS
+
+    // The dmDuplex writer of the record: 1, 2 or 3 is stored, anything else
+    // as 1, and bit 128 of the duplex flags (byte 896) tells duplex on.
+    void PutDuplexField(int value);
+
+    // Option queries.
+    int IsBorderlessBlocked();
+    void ApplyUserSetting(int settingIndex);
+    int GetAppliedUserSettingName(wchar_t* name, int count);
+    void ApplyBorderlessConstraints();
+    int IsCorrectionMode6Or8Or9();
+
+    // Table look-ups.
+    int CountPapersForSource(DWORD bits, int withUserPapers);
+    void SelectPrintModeRecord(int index);
+    int CheckPrintModeRecord();
+    void RecomputeAfterLoad();
+
+    // Source and print-mode queries.
+    int FindBorderCounterpartSource(int start);
+    int IsColorPrintModeFlagged();
+    int IsColorPrintModeMethod2();
+
+    // Paper records.
+    int GetPaperField48Margins(int paperIndex, void* out);
+    int GetPaperExtent(int paperId, int* out);
+
+    // Registry-backed settings.
+    int GetRegistryWord259(DWORD* value);
+    int SetRegistryWord259(DWORD value);
+    int QueryKeyStringValue(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
+    int QueryModelSubkeyString(const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
+    int FindModelSubkey(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
+    int RegisterElevationPolicy(int kind);
+    int GetToolProgramPath(wchar_t* out);
+
+    // Paper kinds of the current and of the output paper.
+    int GetPaperKind();
+    int GetOutputPaperKind();
+    // Ink bits and the option bit 4 from the current print mode's variant.
+    void ApplyPrintModeInkBits();
+    void ApplyPrintModeFlag4(int kind);
+    // The booklet's binding-edge adjustment of the change propagation.
+    void AdjustBindingEdge();
+
+    // Waiting for the rest of the settings model: until then each reports
+    // failure and changes nothing.
+    void ApplyPrintModeOptions();
+    int MergeDevMode(const DEVMODEW* record, HANDLE printer);
+    // Margins (left, top, right, bottom, 1/360 inch) of a paper as the
+    // print area computes them; kind 1 the output paper.
+    int ComputePaperMargins(int kind, int paperId, int* margins);
+
+protected:
+    // Record counts of the model tables and the user custom file; 0 when
+    // they cannot be read.
+    int SourceCount();
+    int PaperTableCount();
+    int MediaCount();
+    int PrintModeCount();
+    int UserPaperCount();
+    int UserSettingCount();
+    // A field of a model record widened to 32 bits; 0 when it cannot be read.
+    template <class Table>
+    int FieldOf(int (Table::*get)(int, int*), int index) {
+        int value = 0;
+        return (this->*get)(index, &value) ? value : 0;
+    }
+    // A count or other value without an index, 0 when it cannot be read.
+    template <class Table>
+    int FieldOf0(int (Table::*get)(int*)) {
+        int value = 0;
+        return (this->*get)(&value) ? value : 0;
+    }
+    // The two flag words of a source record (0 when it cannot be read) and
+    // the tests of the current source's.
+    DWORD SourceFlagsA(int sourceIndex);
+    DWORD SourceFlagsB(int sourceIndex);
+    int TestCurrentSourceA(DWORD mask);
+    int TestCurrentSourceB(DWORD mask);
+    // The index of the first source record with the id, or -1.
+    int FindSourceRecord(int sourceId);
+    // The source record an id test reads: the current index for the current
+    // source's id, else the first record with the id; -1 when none.
+    int SourceRecordForId(int sourceId);
+    // The bit of a source found by id for the source masks; 0 when no
+    // record has the id.
+    DWORD SourceBitOfId(int sourceId);
+    // A print-mode record that the searches may use: not hidden, or any
+    // while an alternative print mode is in force.
+    int IsPrintModeVisible(int index);
+    // The record of the current print mode's variant for the current
+    // colour mode.
+    int CurrentVariantIndex();
+
+private:
+    int InitOwnedDevMode();
+    // A fixed-size registry value read whole into buffer; false for a
+    // missing value or one of another size (buffer then unchanged).
+    bool ReadWhole(RegValueId id, void* buffer, DWORD size);
+    int WriteBoth(RegValueId id, const void* data, DWORD size);
+    int CompanionIndex(int printModeIndex, int colorMode);
+    // The option-block word at offset 0, 2 or 4 of the current variant's
+    // block for the current colour mode.
+    int VariantBlockWord(int offset);
+    // Hands each paper of the current source's list to fill(slot, index,
+    // built-in); the count of the list.
+    template <class Fill>
+    int ForEachSourcePaper(Fill fill);
+    template <class Visit>
+    int ForEachListedSource(Visit visit);
+    int PickItemPrintModeIdIn(int from, int to, int printModeId);
+    // The IWF and HT records of the registry and their model defaults.
+    int DefaultInfoRecord(RegValueId id, DWORD flag, BYTE fill, int (CCfgDat::*count)(int*), BYTE* record);
+    int WriteInfoRecord(RegValueId id, DWORD flag, const BYTE* record);
+
+    WORD m_wUiState;
+    wchar_t m_szPrinterName[kPrinterNameChars];
+    int m_bOwnsDevMode;
+    HANDLE m_hPrinter;
+    int m_bValid;
+    int m_nPrevColorMode;
+    int m_bAltPrintMode;
+    int m_nSourceProfiles;
+    void* m_pSourceProfiles;
+    int m_nPrinterProfiles;
+    void* m_pPrinterProfiles;
+};
+
+// The binding-margin range (minimum, maximum) in the unit of the metric
+// flag for the margin at the binding edge (1/360 inch).
+void BindingMarginRange(int margin, int metric, int* range);
+
+// Shortens a wide text in place so that its ANSI form in the system code
+// page, terminator included, fits limit bytes; a double-byte character
+// that would cross the limit goes whole.
+void TruncateToAnsiBytes(wchar_t* text, size_t capacity, int limit);

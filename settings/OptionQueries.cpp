@@ -1,0 +1,504 @@
+// Option, flag and capability queries of the settings object, and the
+// single option bits it sets.
+#include <cstring>
+
+#include "Data.h"
+
+namespace {
+
+// Duplex flags (byte 896).
+constexpr DWORD kBooklet = 0x1;
+constexpr DWORD kLayout4 = 0x4;
+constexpr DWORD kLayout32 = 0x20;
+constexpr DWORD kSubLayout64 = 0x40;
+constexpr DWORD kDuplexLayouts = kBooklet | kLayout4 | kLayout32 | kSubLayout64;
+
+// Binding-margin ranges of the two units, in their units.
+constexpr int kMetricMinimum = 30, kMetricMaximum = 300;
+constexpr int kInchMinimum = 12, kInchMaximum = 118;
+
+int TenthsMmToHundredthsInch(int value) { return (value * 100 + 127) / 254; }
+
+bool IsPaperKindWithoutLayouts(int kind) { return kind == 2 || kind == 3; }
+
+}  // namespace
+
+void BindingMarginRange(int margin, int metric, int* range) {
+    range[0] = metric ? kMetricMinimum : kInchMinimum;
+    range[1] = metric ? kMetricMaximum : kInchMaximum;
+    const int tenths = static_cast<int>((static_cast<long long>(margin) * 254 + 180) / 360);
+    if (tenths < kMetricMinimum) return;
+    if (tenths <= kMetricMaximum) {
+        range[0] = metric ? tenths : TenthsMmToHundredthsInch(tenths);
+        return;
+    }
+    range[0] = range[1] = metric ? tenths : TenthsMmToHundredthsInch(tenths);
+}
+
+// ------------------------------------------------------------ duplex
+
+int CData::IsDuplexOn() {
+    const int duplex = GetDuplex();
+    return duplex == DMDUP_VERTICAL || duplex == DMDUP_HORIZONTAL ? 1 : 0;
+}
+
+int CData::IsDuplexWithFlag1() { return IsDuplexOn() && TestPrivFlags896(kBooklet) ? 1 : 0; }
+
+int CData::IsDuplexWithoutFlag1() { return IsDuplexOn() && !TestPrivFlags896(kBooklet) ? 1 : 0; }
+
+int CData::IsDuplexWithLayoutFlag() { return IsDuplexOn() && TestPrivFlags896(kLayout4 | kLayout32) ? 1 : 0; }
+
+int CData::GetDuplexState() {
+    if (!IsDuplexOn()) return 0;
+    if (TestPrivFlags896(kLayout32)) return 3;
+    return TestPrivFlags896(kLayout4) ? 2 : 1;
+}
+
+void CData::SetDuplexState(int state) {
+    switch (state) {
+        case 0: SetDuplex(DMDUP_SIMPLEX); return;
+        case 1:
+        case 2:
+        case 3:
+            SetDuplex(DMDUP_VERTICAL);
+            SetPrivFlags896(kDuplexLayouts, 0);
+            if (state == 2) SetPrivFlags896(kLayout4, 1);
+            if (state == 3) SetPrivFlags896(kLayout32, 1);
+            return;
+        default: return;
+    }
+}
+
+int CData::GetDuplexSubState() {
+    if (!IsDuplexOn() || !TestPrivFlags896(kLayout32)) return 0;
+    return TestPrivFlags896(kSubLayout64) ? 2 : 1;
+}
+
+int CData::SetDuplexSubState(int subState) {
+    if (!TestPrivFlags896(kLayout32)) return 0;
+    if (subState == 1) SetPrivFlags896(kSubLayout64, 0);
+    if (subState == 2) SetPrivFlags896(kSubLayout64, 1);
+    return 1;
+}
+
+int CData::IsDuplexKindSupported(int kind) {
+    switch (kind) {
+        case 1: return TestInfoFlags20(0x400);
+        case 2: return TestInfoFlags32(0x4);
+        case 3: return TestInfoFlags32(0x8);
+        default: return 0;
+    }
+}
+
+int CData::IsDuplexInfoOn() {
+    DWORD value = 0;
+    return ReadWhole(265, &value, sizeof value) && value == 1 ? 1 : 0;
+}
+
+int CData::HasSourceWithoutFlag800000() {
+    const int count = SourceCount();
+    for (int s = 0; s < count; ++s)
+        if (!TestDat3Flags8(s, 0x800000)) return 1;
+    return 0;
+}
+
+int CData::IsSourceFlag800000Off() {
+    if (!TestCurrentSourceA(0x800000)) return 1;
+    return GetDuplexState() == 3 && GetOrientation() == DMORIENT_LANDSCAPE ? 1 : 0;
+}
+
+void CData::SetLayoutFlag4(int on) { SetPrivFlags896(kLayout4, on); }
+
+int CData::GetBindingEdge() { return GetPriv900(); }
+
+int CData::IsBindingEdgeLeft() { return IsDuplexOn() && GetPriv900() == 0 ? 1 : 0; }
+int CData::IsBindingEdgeRight() { return IsDuplexOn() && GetPriv900() == 1 ? 1 : 0; }
+int CData::IsBindingEdgeTop() { return IsDuplexOn() && GetPriv900() == 2 ? 1 : 0; }
+
+void CData::SetBindingEdgeLeft() {
+    SetPriv900(0);
+    PutDuplexField(DMDUP_HORIZONTAL);
+    RecomputeResolution();
+}
+
+void CData::SetBindingEdgeRight() {
+    SetPriv900(1);
+    PutDuplexField(DMDUP_HORIZONTAL);
+    RecomputeResolution();
+}
+
+void CData::SetBindingEdgeTop() {
+    SetPriv900(2);
+    PutDuplexField(DMDUP_VERTICAL);
+    RecomputeResolution();
+}
+
+void CData::ApplyBindingEdge() {
+    if (IsDuplexWithFlag1()) SetPrivFlags896(kBooklet, 0);
+    if (IsBindingEdgeRight())
+        SetBindingEdgeRight();
+    else if (IsBindingEdgeTop())
+        SetBindingEdgeTop();
+    else
+        SetBindingEdgeLeft();
+    UpdateDuplexDependents();
+}
+
+void CData::EnableBooklet() {
+    SetPrivFlags896(kBooklet, 1);
+    SetOptionFlag256(0);
+    SetMultiPage(1);
+    AdjustBindingEdge();
+    UpdateDuplexDependents();
+}
+
+void CData::NormalizeDuplex() {
+    if (IsDuplexWithLayoutFlag()) SetLayoutFlag4(0);
+    if (IsDuplexOn()) {
+        ApplyBindingEdge();
+        SetDuplex(DMDUP_SIMPLEX);
+    }
+    if (TestInfoFlags28(0x80)) {
+        SetCollate(DMCOLLATE_FALSE);
+        SetOptionFlag256(0);
+        SetPrivFlags456(0x80, 0);
+    }
+}
+
+int CData::IsCollateOn() { return GetCollate() == DMCOLLATE_TRUE ? 1 : 0; }
+
+// The margin at the binding edge, as the print area gives the output
+// paper's margins for duplex printing, decides the lower bound.
+void CData::GetMarginRange(int* range) {
+    if (range == nullptr) return;
+    const int metric = IsMetricUnits();
+    if (IsDuplexWithFlag1()) {
+        BindingMarginRange(0, metric, range);
+        return;
+    }
+    int margins[4] = {};
+    ComputePaperMargins(1, GetPriv778(), margins);
+    const int multiPage = GetPriv872();
+    const int orientation = GetOrientation();
+    const bool r = (orientation == DMORIENT_LANDSCAPE && multiPage != 2) ||
+                   (orientation == DMORIENT_PORTRAIT && multiPage == 2);
+    enum { kLeft, kTop, kRight, kBottom };
+    int margin;
+    switch (GetPriv900()) {
+        case 1: margin = margins[r ? kBottom : kRight]; break;
+        case 2: margin = margins[r ? kRight : kTop]; break;
+        default: margin = margins[r ? kTop : kLeft]; break;
+    }
+    BindingMarginRange(margin, metric, range);
+}
+
+// ------------------------------------------------------------ option bits
+
+int CData::IsOptionFlag256On() { return TestPrivFlags456(256); }
+
+int CData::SetOptionFlag256AndRefresh(int on) {
+    SetPrivFlags456(256, on);
+    RefreshDerived();
+    return 1;
+}
+
+int CData::IsOptionFlag64On() { return TestPrivFlags456(64); }
+void CData::SetOptionFlag64(int on) { SetPrivFlags456(64, on); }
+int CData::IsOptionFlag128On() { return TestPrivFlags456(128); }
+int CData::IsOptionFlag16On() { return TestPrivFlags456(16); }
+int CData::IsOptionFlag32On() { return TestPrivFlags456(32); }
+int CData::IsOptionFlags2048Xor256() { return TestPrivFlags456(2048) != TestPrivFlags456(256) ? 1 : 0; }
+int CData::IsFlags460Bit256On() { return TestPrivFlags460(256); }
+
+void CData::SetOptionWordBit2(int on) { SetPrivFlags468(2, on); }
+void CData::SetOptionWordBit4(int on) { SetPrivFlags468(4, on); }
+void CData::SetOptionWordBit32(int on) { SetPrivFlags468(32, on); }
+void CData::SetOptionWordBit64(int on) { SetPrivFlags468(64, on); }
+void CData::SetOptionWordB1(int on) { SetPrivFlags472(1, on); }
+void CData::SetOptionWordB2(int on) { SetPrivFlags472(2, on); }
+void CData::SetOptionWordB8(int on) { SetPrivFlags472(8, on); }
+
+// Bit 256 of word 468 holds the inverse of the option.
+void CData::SetOptionFlag256Exclusive(int on) {
+    const int bit = TestPrivFlags468(256);
+    if ((on == 0 && !bit) || (on != 0 && bit)) {
+        SetPrivFlags468(256, on == 0 ? 1 : 0);
+        SetPrivFlags468(32 | 64, 0);
+    }
+}
+
+int CData::IsExtraOptionOn() { return TestPrivFlags908(1); }
+int CData::IsSpecialOn() { return GetPriv364() != 0 ? 1 : 0; }
+int CData::IsMultiPageOn() { return GetPriv872() < 0 ? 1 : 0; }
+
+int CData::GetMultiPageCode() {
+    switch (GetPriv872()) {
+        case -3: return 16;
+        case -2: return 9;
+        case -1: return 4;
+        default: return 0;
+    }
+}
+
+int CData::GetMultiPageCount() {
+    switch (GetPriv872()) {
+        case -3: return 4;
+        case -2: return 3;
+        case -1: return 2;
+        default: return 0;
+    }
+}
+
+// ------------------------------------------------------------ settings mode
+
+int CData::IsCmModeZero() { return GetPriv452() == 0 ? 1 : 0; }
+int CData::IsCmModeOneOrFour() { return GetPriv452() == 1 || GetPriv452() == 4 ? 1 : 0; }
+int CData::IsCmModeTwo() { return GetPriv452() == 2 ? 1 : 0; }
+int CData::IsCmModeFive() { return GetPriv452() == 5 ? 1 : 0; }
+void CData::SetCmModeZero() { SetPriv452(0); }
+void CData::SetCmModeOne() { SetPriv452(1); }
+void CData::SetCmModeTwo() { SetPriv452(2); }
+void CData::SetCmModeThree() { SetPriv452(3); }
+void CData::SetCmModeFour() { SetPriv452(4); }
+void CData::SetCmModeFive() { SetPriv452(5); }
+
+// ------------------------------------------------------------ capabilities
+
+int CData::IsCapability8Or16() { return TestInfoFlags24(8 | 16); }
+int CData::IsCapability32Or64() { return TestInfoFlags24(32 | 64); }
+int CData::IsCapability4000() { return TestInfoFlags24(0x4000); }
+int CData::IsInfo28Flag32On() { return TestInfoFlags28(32); }
+int CData::IsBorderlessSupported() { return TestInfoFlags32(1); }
+
+int CData::IsBorderlessAvailable() {
+    return IsBorderlessSupported() && TestCurrentSourceA(0x400000) && !TestPrivFlags888(2 | 8) &&
+                   GetPriv478() != 1 && TestCurrentSourceB(2048)
+               ? 1
+               : 0;
+}
+
+int CData::IsBorderlessBlocked() { return !TestCurrentSourceA(0x400000) && TestCurrentSourceB(2048) ? 1 : 0; }
+
+int CData::IsBorderlessAllowedForMedia() {
+    int e = TestCurrentSourceA(0x1000);
+    if (IsBorderlessAvailable() || IsBorderlessBlocked()) e = 0;
+    return e || IsPaperKindWithoutLayouts(GetPaperKind()) || IsPaperKindWithoutLayouts(GetOutputPaperKind()) ? 1 : 0;
+}
+
+void CData::ApplyBorderlessConstraints() {
+    int e = TestCurrentSourceA(0x1000);
+    if ((IsBorderlessAvailable() || IsBorderlessBlocked()) && IsMultiPageOn()) e = 0;
+    if (e || IsPaperKindWithoutLayouts(GetPaperKind()) || IsPaperKindWithoutLayouts(GetOutputPaperKind())) {
+        SetMultiPage(1);
+        SetOptionFlag64(0);
+    }
+}
+
+// ------------------------------------------------------------ colour
+
+int CData::GetColorAdjustValue(int number) { return ReadColorAdjustment(*this, number); }
+
+void CData::SetColorAdjustValue(int number, int value) { WriteColorAdjustment(*this, number, value); }
+
+int CData::GetColorModeFlags() {
+    const int colorMode = GetPriv340();
+    int flags = colorMode != 0 ? 6 : 3;
+    const int method = GetPriv344();
+    if (colorMode == 1 && ((method == 0 && GetPriv346() == 0) || method == 2)) flags |= 0x100;
+    if (GetICMMethod() == 2) flags &= ~0x100;
+    return flags;
+}
+
+void CData::SetColorIntent(int intent) {
+    SetPriv736(intent);
+    SetICMIntent(static_cast<DWORD>(intent));
+    if (GetPriv752() == 2) {
+        SetPriv740(intent);
+        SetPriv744(intent);
+    }
+}
+
+void CData::SetColorIntentB(int intent) { SetPriv740(intent); }
+void CData::SetColorIntentC(int intent) { SetPriv744(intent); }
+
+int CData::IsCorrectionMode6Or8Or9() {
+    const int choice = GetPriv346();
+    return choice == 6 || choice == 8 || choice == 9 ? 1 : 0;
+}
+
+int CData::GetSheetFeedKind() {
+    const int colorMode = GetPriv340();
+    if (colorMode == 2 || colorMode == 0) return 1;
+    const int method = GetPriv344();
+    if (method != 0 && method != 2) return method == 6 ? 2 : 1;
+    switch (GetPriv346()) {
+        case 6: case 10: return 0;
+        case 8: case 9: return 2;
+        default: return 1;
+    }
+}
+
+// ------------------------------------------------------------ registry words
+
+int CData::GetRegistryWord115(DWORD* value) {
+    if (value == nullptr) return 0;
+    DWORD read = 0;
+    if (ReadWhole(115, &read, sizeof read)) {
+        *value = read;
+        return 1;
+    }
+    if (!TestInfoFlags28(16)) return 0;
+    *value = static_cast<DWORD>(TestInfoFlags28(32));
+    return 1;
+}
+
+int CData::GetRegistryWord127() {
+    DWORD value = 0;
+    return ReadWhole(127, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags20(0x2000000);
+}
+
+int CData::GetRegistryWord127Ex() {
+    DWORD value = 0;
+    return ReadWhole(127, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags32(0x400);
+}
+
+int CData::SetRegistryWord127(DWORD value) { return RegWritePortValue(127, &value, sizeof value, kViewDefault); }
+
+int CData::SetRegistryWord127FromInfo20() { return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags20(0x2000000))); }
+
+int CData::SetRegistryWord127FromInfo32() { return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags32(0x400))); }
+
+// ------------------------------------------------------------ records
+
+// Bytes 408 and 418 stay with the record when the model says so.
+namespace {
+
+struct KeptOptionBytes {
+    bool keep408, keep418;
+    int byte408, byte418;
+};
+
+}  // namespace
+
+void CData::ApplyItemRecord(int index) {
+    BYTE record[sizeof(SettingsBlock)];
+    if (!GetItemRecord(index, record, sizeof record)) return;
+    const KeptOptionBytes kept{TestInfoFlags72(0x1) != 0, TestInfoFlags72(0x200) != 0, GetPriv408(), GetPriv418()};
+    SetPrivBlock328(record);
+    if (kept.keep408) SetPriv408(kept.byte408);
+    if (kept.keep418) SetPriv418(kept.byte418);
+}
+
+void CData::ApplyUserSetting(int settingIndex) {
+    BYTE setting[kUserSettingSize];
+    if (!CopyUserSetting(settingIndex, setting)) return;
+    const KeptOptionBytes kept{TestInfoFlags72(0x1) != 0, TestInfoFlags72(0x200) != 0, GetPriv408(), GetPriv418()};
+    constexpr size_t kBlockAt = sizeof(ColorManagementBlock);
+    SetPrivBlock328(setting + kBlockAt);
+    SetPrivBlock480(setting);
+    DWORD id;
+    std::memcpy(&id, setting + ucf_fields::SettingId::offset, sizeof id);
+    // No accessor names the id of the applied user setting.
+    GetWholeDevMode()->priv.userSettingId = id;
+    if (kept.keep408) SetPriv408(kept.byte408);
+    if (kept.keep418) SetPriv418(kept.byte418);
+    ApplyIcmDefaults();
+}
+
+void CData::ApplySettingsListEntry(int listIndex) {
+    int items = 0;
+    GetItemCountMain(&items);
+    if (listIndex < items)
+        ApplyItemRecord(listIndex);
+    else
+        ApplyUserSetting(listIndex - items);
+}
+
+int CData::GetAppliedUserSettingName(wchar_t* name, int count) {
+    if (name == nullptr || count <= 0) return 0;
+    const DWORD applied = GetWholeDevMode()->priv.userSettingId;
+    const int settings = UserSettingCount();
+    for (int i = 0; i < settings; ++i) {
+        int id = 0;
+        if (GetUserSettingId(i, &id) && static_cast<DWORD>(id) == applied)
+            return GetSettingString408(i, name, count < 256 ? count : 256);
+    }
+    return 0;
+}
+
+// Bit 2 of the print-option word follows the source, the model, the media
+// and the output paper, in that order of precedence.
+void CData::RecomputeDependentSettings() {
+    const int source = FindSourceRecord(GetDefaultSource());
+    int paper = 0;
+    if (!GetPaperRecordA(2, GetPriv778(), &paper) && !GetPaperRecordA(2, 256, &paper))
+        paper = PaperTableCount() - 1;
+    int bit = -1;
+    if (TestDat3Flags12(source, 0x100)) {
+        bit = 0;
+    } else if (TestInfoFlags20(0x800000)) {
+        bit = 1;
+    } else if (TestDat3Flags8(source, 0x20000)) {
+        bit = 0;
+    } else if (TestInfoFlags28(0x200)) {
+        if (IsBorderlessSource(GetDefaultSource()))
+            bit = 1;
+        else if (TestDat6Flags8(GetMediaTypeIndex(), 0x200000))
+            bit = 0;
+    } else if (TestDat1Flags20(paper, 0x400)) {
+        const int option = FieldOf(&CCfgDat::GetDat1Field46, paper);
+        if (option == 1) bit = 1;
+        if (option == 2) bit = 0;
+    }
+    if (bit >= 0) SetPrivFlags884(2, bit);
+}
+
+// ------------------------------------------------------------ paper shape
+
+int CData::IsPaperLandscapeShaped() {
+    int width = GetPaperWidth(), length = GetPaperLength();
+    if (width <= 0 || length <= 0) {
+        width = length = 0;
+        GetDefaultPaperDimensions(&width, &length);
+    }
+    return length >= width ? 1 : 0;
+}
+
+int CData::IsOrientationMatchingPaper() {
+    int extent[2];
+    int margins[4];
+    GetAreaBlock(extent, margins, 1);
+    const int width = extent[0] - margins[0] - margins[2];
+    const int height = extent[1] - margins[1] - margins[3];
+    const int orientation = GetOrientation();
+    return (width < height && orientation == DMORIENT_PORTRAIT) ||
+                   (height < width && orientation == DMORIENT_LANDSCAPE) ||
+                   (width == height && orientation == DMORIENT_PORTRAIT)
+               ? 1
+               : 0;
+}
+
+void CData::GetAreaBlock(int* pair, int* rectangle, int selector) {
+    if (selector != 0) {
+        if (pair) GetPriv808Pair(pair);
+        if (rectangle) GetPrivBlock816(rectangle);
+    } else {
+        if (pair) GetPriv848Pair(pair);
+        if (rectangle) GetPrivBlock856(rectangle);
+    }
+}
+
+void CData::GetResolutionPair(short* pair, int selector) {
+    if (pair == nullptr) return;
+    int both[2];
+    if (selector != 0)
+        GetPriv784Pair(both);
+    else
+        GetPriv800Pair(both);
+    pair[0] = static_cast<short>(both[0]);
+    pair[1] = static_cast<short>(both[1]);
+}
+
+int CData::IsValueTwo(int value) { return value == 2 ? 1 : 0; }
+
+int CData::GetUnitKindForType(int type) { return type == 1 || type == 2 ? 2 : 1; }

@@ -1,0 +1,418 @@
+// Paper-source, media, duplex and print-mode queries of the settings
+// object: one to three table tests each.
+#include "Data.h"
+
+namespace {
+
+// Source flag words: A at offset 8, B at offset 12 of a source record.
+constexpr DWORD kBorderlessA = 0x400000;
+constexpr DWORD kBorderlessAltA = 0x40000;
+constexpr DWORD kSpecialFeedA = 0x4000;
+
+constexpr int kCustomPaperId = 256;
+
+long long To360(int value, int unit) {
+    return unit == 1 ? (static_cast<long long>(value) * 360 + 127) / 254 : (static_cast<long long>(value) * 360 + 50) / 100;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ source ids
+
+int CData::SourceRecordForId(int sourceId) {
+    if (sourceId == GetDefaultSource()) return GetPriv324();
+    return FindSourceRecord(sourceId);
+}
+
+int CData::IsBorderlessSource(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    if (s < 0) return 0;
+    const DWORD a = SourceFlagsA(s);
+    return !(a & kSpecialFeedA) && (a & (kBorderlessA | kBorderlessAltA)) ? 1 : 0;
+}
+
+int CData::IsSourceFlag4000(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    return s >= 0 && (SourceFlagsA(s) & kSpecialFeedA) ? 1 : 0;
+}
+
+int CData::IsSourceFlag4000And40000(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    const DWORD both = kSpecialFeedA | kBorderlessAltA;
+    return s >= 0 && (SourceFlagsA(s) & both) == both ? 1 : 0;
+}
+
+int CData::IsSourceFlag4000Only(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    return s >= 0 && (SourceFlagsA(s) & (kSpecialFeedA | kBorderlessAltA)) == kSpecialFeedA ? 1 : 0;
+}
+
+int CData::IsMediaOrSourceSpecial(int sourceId) {
+    return IsSourceFlag4000And40000(sourceId) || IsSourceFlag4000Only(sourceId) ? 1 : 0;
+}
+
+int CData::IsSourceFlags12Bit1(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    return s >= 0 && (SourceFlagsB(s) & 0x1) ? 1 : 0;
+}
+
+int CData::FindListEntryC(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    if (s < 0) return 0;
+    const DWORD a = SourceFlagsA(s);
+    return (a & kBorderlessA) || (TestInfoFlags28(512) && (a & kBorderlessAltA)) ? 1 : 0;
+}
+
+int CData::TestSourceFlagsB16(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 16); }
+int CData::TestSourceFlagsB4(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 4); }
+int CData::TestSourceFlagsB2(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 2); }
+int CData::TestSourceFlagsB1(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 1); }
+int CData::TestSourceFlagsB64(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 64); }
+int CData::TestSourceFlagsB8(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 8); }
+int CData::TestSourceFlagsA4000(int sourceId) { return TestDat3Flags8(SourceRecordForId(sourceId), 0x4000); }
+int CData::TestSourceFlagsA40000(int sourceId) { return TestDat3Flags8(SourceRecordForId(sourceId), 0x40000); }
+int CData::TestSourceFlagsA400000(int sourceId) { return TestDat3Flags8(SourceRecordForId(sourceId), 0x400000); }
+
+int CData::IsUserPaperAllowedForSource(int sourceId) {
+    const int s = SourceRecordForId(sourceId);
+    if (s < 0 || s >= SourceCount()) return 0;
+    const DWORD bit = GetSourceBitForIndex(s);
+    const int papers = PaperTableCount();
+    for (int i = 0; i < papers; ++i)
+        if (IsPaperIdAt(kCustomPaperId, i)) return IsPaperForSourceBits(i, bit) && bit != 0 ? 1 : 0;
+    return 0;
+}
+
+int CData::IsUserSettingFlag20000(int settingIndex) {
+    return IsBorderlessSource(GetDefaultSource()) && TestSettingFlags388(settingIndex, 0x20000) ? 1 : 0;
+}
+
+// ------------------------------------------------------------ source indexes
+
+int CData::GetSourceIndex() { return FindSourceIndexByBin(GetDefaultSource()); }
+
+int CData::FindSourceEntry() { return GetSourceIndex(); }
+
+int CData::IsBorderlessCapable(int sourceIndex) { return TestDat3Flags8(sourceIndex, kBorderlessA | kBorderlessAltA); }
+
+int CData::IsBorderlessForPrintMode(int printModeIndex) {
+    return IsBorderlessSource(GetDefaultSource()) && TestDat8Flags20(printModeIndex, 0x80000) ? 1 : 0;
+}
+
+int CData::HasManualFeed() { return TestInfoFlags28(128) || FindSourceRecord(4) >= 0 ? 1 : 0; }
+
+int CData::IsSameSourceGroup(int first, int second) {
+    const DWORD a1 = SourceFlagsA(first), a2 = SourceFlagsA(second);
+    const DWORD b1 = SourceFlagsB(first), b2 = SourceFlagsB(second);
+    auto bothA = [&](DWORD bit) { return (a1 & bit) && (a2 & bit); };
+    auto bothB = [&](DWORD bit) { return (b1 & bit) && (b2 & bit); };
+    if (bothB(0x80) || bothB(0x40)) return 1;
+    if (bothB(0x10)) return (b1 & 0x40) || (b2 & 0x40) ? 0 : 1;
+    if (bothB(0x2000)) return 1;
+    if (bothA(kSpecialFeedA)) {
+        if (!TestInfoFlags28(512) || bothA(0x80000)) return 1;
+        return bothB(0x8) ? 1 : 0;
+    }
+    if (bothB(0x1) || bothB(0x4)) return 1;
+    return bothB(0x2) ? 1 : 0;
+}
+
+// A borderless source's counterpart has borders, and the other way round.
+int CData::FindBorderCounterpartSource(int start) {
+    const bool borderless = IsBorderlessCapable(start) != 0;
+    const int count = SourceCount();
+    for (int i = 0; i < count; ++i) {
+        if (!IsSameSourceGroup(start, i)) continue;
+        if (borderless != (IsBorderlessCapable(i) != 0)) return i;
+    }
+    return start;
+}
+
+int CData::GetBorderCounterpartSource() { return FindBorderCounterpartSource(GetSourceIndex()); }
+
+int CData::GetBorderlessSourceId(int sourceId) {
+    if (sourceId == 7) return 259;
+    if (sourceId == 256) return 257;
+    return sourceId;
+}
+
+// ------------------------------------------------------------ source masks
+
+int CData::IsItemAvailableForSource(int itemIndex, int sourceId) {
+    const DWORD bit = SourceBitOfId(sourceId);
+    return bit != 0 && TestItemFlags96(itemIndex, bit) ? 1 : 0;
+}
+
+int CData::IsSourceAvailableForItem(int sourceId, int itemIndex) { return IsItemAvailableForSource(itemIndex, sourceId); }
+
+int CData::IsUserSettingAvailableForSource(int settingIndex, int sourceId) {
+    const DWORD bit = SourceBitOfId(sourceId);
+    return bit != 0 && TestSettingFlags376(settingIndex, bit) ? 1 : 0;
+}
+
+int CData::IsMediaAvailableForSource(int mediaIndex, int sourceId) {
+    const DWORD bit = SourceBitOfId(sourceId);
+    return bit != 0 && TestDat6Flags4(mediaIndex, bit) ? 1 : 0;
+}
+
+int CData::IsPrintModeAvailableForSource(int printModeIndex, int sourceId) {
+    const DWORD bit = SourceBitOfId(sourceId);
+    return bit != 0 && TestDat8Flags16(printModeIndex, bit) ? 1 : 0;
+}
+
+int CData::IsMediaAvailableForSourceIndex(int mediaIndex, int sourceIndex) {
+    if (sourceIndex < 0 || sourceIndex >= SourceCount()) return 0;
+    return TestDat6Flags4(mediaIndex, GetSourceBitForIndex(sourceIndex));
+}
+
+int CData::IsPrintModeAvailableForSourceIndex(int printModeIndex, int sourceIndex) {
+    if (sourceIndex < 0 || sourceIndex >= SourceCount()) return 0;
+    return TestDat8Flags16(printModeIndex, GetSourceBitForIndex(sourceIndex));
+}
+
+int CData::GetSourceConflictCode(int mediaIndex, int sourceId) {
+    if (!IsMediaAvailableForSource(mediaIndex, sourceId)) return 50;
+    if (!IsPrintModeAvailableForSource(GetPrintModeIndex(), sourceId)) return 51;
+    return 0;
+}
+
+int CData::GetItemSourceConflictCode(int sourceId) {
+    if (IsItemAvailableForSource(FindItemForMediaAndColor(GetPriv328()), sourceId)) return 0;
+    if (sourceId == 256 || sourceId == 257) return 2;
+    return sourceId == 259 ? 4 : 0;
+}
+
+int CData::FillSourceMediaMask(BYTE* record) {
+    if (record == nullptr) return 0;
+    const int media = GetMediaTypeIndex();
+    DWORD mask = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field4, media)) &
+                 static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field16, GetPrintModeIndex()));
+    if (!TestInfoFlags28(8) && !TestPrivFlags428(1)) {
+        const int count = SourceCount();
+        for (int s = 0; s < count; ++s) {
+            if (!TestDat3Flags8(s, kBorderlessA)) continue;
+            if (2 * s + 1 < 32) mask &= ~(DWORD{1} << (2 * s + 1));
+            break;
+        }
+    }
+    WriteAt<DWORD>(record, 96, mask);
+    DWORD word108 = ReadAt<DWORD>(record, 108);
+    word108 = TestDat6Flags8(media, 0x400000) ? (word108 | 0x20000) : (word108 & ~DWORD{0x20000});
+    WriteAt<DWORD>(record, 108, word108);
+    return 1;
+}
+
+int CData::FillSourceMediaMaskSimple(BYTE* record) {
+    if (record == nullptr) return 0;
+    WriteAt<DWORD>(record, 96,
+                   static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field4, GetMediaTypeIndex())) &
+                       static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field16, GetPrintModeIndex())));
+    return 1;
+}
+
+// ------------------------------------------------------------ duplex kinds
+
+// Paper flags that refuse duplex kinds 1, 2 and 3; other kinds are free.
+namespace {
+
+template <class Test>
+int PaperTakesKind(int kind, Test test) {
+    switch (kind) {
+        case 1: return !test(0x10000);
+        case 2: return !test(0x10);
+        case 3: return !test(0x20000);
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+int CData::CanSetSizeForKind(int paperIndex, int kind) {
+    return PaperTakesKind(kind, [&](DWORD mask) { return TestDat1Flags20(paperIndex, mask); });
+}
+
+int CData::CanSetUserSizeForKind(int userPaperIndex, int kind) {
+    return PaperTakesKind(kind, [&](DWORD mask) { return TestPaperFlags20(userPaperIndex, mask); });
+}
+
+int CData::IsMediaAllowedForKind(int mediaIndex, int kind) {
+    switch (kind) {
+        case 1: return !TestDat6Flags8(mediaIndex, 0x400);
+        case 2: return !TestDat6Flags8(mediaIndex, 0x200);
+        case 3:
+            switch (GetDuplexSubState()) {
+                case 1: return !TestDat6Flags12(mediaIndex, 0x1);
+                case 2: return !TestDat6Flags12(mediaIndex, 0x2);
+                default: return 1;
+            }
+        default: return 1;
+    }
+}
+
+int CData::IsAutoDuplexAvailable(int sourceIndex, int kind) {
+    int c = sourceIndex;
+    if (TestDat3Flags12(c, 0x40) && IsAutoBinDefault() && GetDuplexState() != 3) {
+        const DWORD borderless = SourceFlagsA(c) & kBorderlessA;
+        const int count = SourceCount();
+        for (int i = 0; i < count; ++i)
+            if (TestDat3Flags12(i, 0x2000) && (SourceFlagsA(i) & kBorderlessA) == borderless) c = i;
+    }
+    const DWORD a = SourceFlagsA(c);
+    switch (kind) {
+        case 1: return (a & 0x8000000) ? 0 : 1;
+        case 2: return (a & 0x4000000) ? 0 : 1;
+        case 3:
+            if (TestDat3Flags12(c, 0x1000)) return 0;
+            if (!(a & (kBorderlessAltA | kBorderlessA))) return 1;
+            return GetDuplexSubState() == 2 ? 1 : 0;
+        default: return 1;
+    }
+}
+
+int CData::IsDuplexState3Active() {
+    return (IsDuplexKindSupported(2) || IsDuplexKindSupported(3)) && GetDuplexState() == 3 ? 1 : 0;
+}
+
+int CData::IsKindSupportedByCurrent(int kind) {
+    if (!IsMediaAllowedForKind(GetMediaTypeIndex(), kind)) return 0;
+    if (!IsAutoDuplexAvailable(GetPriv324(), kind)) return 0;
+    const int outputPaper = GetPriv778();
+    int result = 1;
+    bool matched = false;
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn; ++i) {
+        if (GetPaperSizeId(i) != outputPaper) continue;
+        matched = true;
+        if (!CanSetSizeForKind(i, kind)) result = 0;
+    }
+    if (matched) return result;
+    const int users = UserPaperCount();
+    for (int j = 0; j < users; ++j)
+        if (GetPaperSizeId(builtIn + j) == outputPaper && !CanSetUserSizeForKind(j, kind)) result = 0;
+    return result;
+}
+
+// ------------------------------------------------------------ paper, media, print mode
+
+int CData::GetOutputPaperId(int* index) {
+    int local = 0;
+    int& out = index != nullptr ? *index : local;
+    const int paperId = TestPrivFlags888(2 | 8) ? GetPriv778() : GetPaperSizeId(GetPriv322());
+    if (GetPaperRecordA(0, paperId, &out)) return 1;
+    if (GetPaperRecordB(0, paperId, &out)) return 0;
+    out = 0;
+    return 1;
+}
+
+// Flags of the output paper: a built-in record when the search gives 1,
+// else the user paper it found.
+namespace {
+
+template <class Data>
+int TestOutputPaperFlags(Data& data, DWORD mask) {
+    int index = 0;
+    return data.GetOutputPaperId(&index) ? data.TestDat1Flags20(index, mask) : data.TestPaperFlags20(index, mask);
+}
+
+}  // namespace
+
+int CData::IsPaperOrMediaRestricted() {
+    return TestOutputPaperFlags(*this, 0x80000) || TestDat6Flags12(GetMediaTypeIndex(), 0x20) ? 1 : 0;
+}
+
+int CData::CheckMediaForOutputPaper(int take, int store) {
+    int value = 0, result = 0;
+    if (!TestOutputPaperFlags(*this, 0x40)) {
+        const int media = FieldOf(&CCfgDat::GetDat6Field20, GetMediaTypeIndex());
+        value = take == 1 ? media : GetPriv416();
+        result = value == 0 || media == 0 ? 1 : 0;
+    }
+    if (store == 1) SetPriv416(value);
+    return result;
+}
+
+// The custom-size paper record takes the free size in memory, so that the
+// tables describe the size the user chose; the file is not changed.
+void CData::UpdateUserPaperEntry() {
+    if (GetPaperSize() != kCustomPaperId && GetPriv778() != kCustomPaperId) return;
+    const int unit = GetPriv776();
+    const int size[2] = {static_cast<int>(To360(GetPriv768(), unit)), static_cast<int>(To360(GetPriv772(), unit))};
+    const int papers = PaperTableCount();
+    for (int i = 0; i < papers; ++i) {
+        if (!IsPaperIdAt(kCustomPaperId, i)) continue;
+        SetDat1Field8(i, size, sizeof size);
+        return;
+    }
+}
+
+int CData::IsMediaFlag128(int mediaIndex) { return TestDat6Flags8(mediaIndex, 0x80); }
+
+int CData::GetDefaultMediaForKind(int kind) {
+    if (kind != 1 && kind != 2) return FieldOf(&CCfgDat::GetDat6Field0, 0);
+    const DWORD refused = kind == 1 ? 0x1 : 0x2;
+    const DWORD offered = kind == 1 ? 0x4 : 0x8;
+    const int count = MediaCount();
+    for (int i = 0; i < count; ++i)
+        if (!TestDat6Flags12(i, refused) && TestDat6Flags12(i, offered)) return FieldOf(&CCfgDat::GetDat6Field0, i);
+    return 0;
+}
+
+void CData::ApplyMediaSourceByte() {
+    const int media = GetMediaTypeIndex();
+    int value = 0;
+    const bool special = TestCurrentSourceA(0x80000 | kSpecialFeedA) != 0;
+    if (special ? GetDat6Field19(media, &value) : GetDat6Field18(media, &value)) SetPriv411(value);
+}
+
+int CData::IsPrintModeFlag() {
+    return TestDat8Flags20(GetPrintModeIndex(), 0x2000000) && TestPrivFlags456(4) ? 1 : 0;
+}
+
+int CData::GetPrintModeDetails() {
+    const int printMode = GetPrintModeIndex();
+    int value = 0;
+    switch (GetPriv340()) {
+        case 0: value = FieldOf(&CCfgDat::GetDat8Field134, GetCompanionPrintModeMono(printMode)); break;
+        case 2: value = FieldOf(&CCfgDat::GetDat8Field198, GetCompanionPrintModeKind2(printMode)); break;
+        default: value = FieldOf(&CCfgDat::GetDat8Field70, GetCompanionPrintModeColor(printMode)); break;
+    }
+    return (value & 0x200) ? 1 : 0;
+}
+
+int CData::IsColorPrintModeFlagged() {
+    return TestInfoFlags24(0x2000000) && GetPriv340() == 1 && TestDat8Flags24(GetPrintModeIndex(), 0x100) ? 1 : 0;
+}
+
+int CData::IsColorPrintModeMethod2() {
+    if (!IsColorPrintModeFlagged() || GetPriv344() != 2) return 0;
+    const int option = GetPriv352();
+    return option == 6 || option == 10 || option == 11 || option == 12 ? 1 : 0;
+}
+
+int CData::GetItemDisplayKind(int code) {
+    const bool f = TestInfoFlags28(512) != 0;
+    switch (code) {
+        case 0: return f ? 10 : 12;
+        case 1: return f ? 41 : 1;
+        case 2: return 4;
+        case 4: return 2;
+        case 10: return f ? 0 : 10;
+        case 12: return f ? 12 : 0;
+        case 33: return f ? 34 : 33;
+        case 34: return f ? 33 : 34;
+        case 35: return 37;
+        case 36: return 38;
+        case 37: return 35;
+        case 38: return 36;
+        case 41: return f ? 1 : 41;
+        case 42: return 43;
+        case 43: return 42;
+        case 46: return 47;
+        case 47: return 46;
+        case 48: return 49;
+        case 49: return 48;
+        case 50: return 51;
+        case 51: return 50;
+        default: return code;
+    }
+}

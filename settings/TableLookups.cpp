@@ -1,0 +1,524 @@
+// Look-ups of the model tables: source bits, the paper, bin and media
+// lists, the print-mode searches and the item records behind them.
+#include <cstring>
+
+#include "Data.h"
+#include "ResourceText.h"
+
+namespace {
+
+constexpr int kSourceBitsPerSource = 2;
+constexpr DWORD kHiddenPrintMode = 0x80;  // print-mode flag word at offset 24
+constexpr int kCustomPaperId = 256;
+
+// Bit 2s (upper 0) or 2s + 1 (upper 1) of the source masks; no bit for an
+// index that no 32-bit mask holds.
+DWORD SourceMaskBit(int sourceIndex, int upper) {
+    const int bit = sourceIndex * kSourceBitsPerSource + upper;
+    if (sourceIndex < 0 || bit >= 32) return 0;
+    return DWORD{1} << bit;
+}
+
+int MmFrom360(int value) { return static_cast<int>((static_cast<long long>(value) * 254 + 180) / 360); }
+int MmFromHundredthsInch(int value) { return static_cast<int>((static_cast<long long>(value) * 254 + 50) / 100); }
+
+}  // namespace
+
+// ------------------------------------------------------------ helpers
+
+int CData::SourceCount() { return FieldOf0(&CCfgDat::GetDat3Count); }
+int CData::PaperTableCount() { return FieldOf0(&CCfgDat::GetDat1Count); }
+int CData::MediaCount() { return FieldOf0(&CCfgDat::GetDat6Count); }
+int CData::PrintModeCount() { return FieldOf0(&CCfgDat::GetDat8Count); }
+int CData::UserPaperCount() { return FieldOf0(&CUcf::GetPaperCount); }
+int CData::UserSettingCount() { return FieldOf0(&CUcf::GetSettingCount); }
+
+DWORD CData::SourceFlagsA(int sourceIndex) { return static_cast<DWORD>(FieldOf(&CCfgDat::GetDat3Field8, sourceIndex)); }
+DWORD CData::SourceFlagsB(int sourceIndex) {
+    return static_cast<DWORD>(FieldOf(&CCfgDat::GetDat3Field12, sourceIndex));
+}
+int CData::TestCurrentSourceA(DWORD mask) { return TestDat3Flags8(GetPriv324(), mask); }
+int CData::TestCurrentSourceB(DWORD mask) { return TestDat3Flags12(GetPriv324(), mask); }
+
+int CData::FindSourceRecord(int sourceId) {
+    const int count = SourceCount();
+    for (int s = 0; s < count; ++s) {
+        int id = 0;
+        if (GetDat3Field0(s, &id) && id == sourceId) return s;
+    }
+    return -1;
+}
+
+DWORD CData::SourceBitOfId(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    return s < 0 ? 0 : GetSourceBitForIndex(s);
+}
+
+int CData::IsPrintModeVisible(int index) { return m_bAltPrintMode || !TestDat8Flags24(index, kHiddenPrintMode) ? 1 : 0; }
+
+int CData::CompanionIndex(int printModeIndex, int colorMode) {
+    switch (colorMode) {
+        case 0: return GetCompanionPrintModeMono(printModeIndex);
+        case 2: return GetCompanionPrintModeKind2(printModeIndex);
+        default: return GetCompanionPrintModeColor(printModeIndex);
+    }
+}
+
+int CData::CurrentVariantIndex() { return CompanionIndex(GetPrintModeIndex(), GetPriv340()); }
+
+// ------------------------------------------------------------ sources
+
+DWORD CData::GetSourceBit() { return SourceMaskBit(GetPriv324(), 0); }
+
+DWORD CData::GetSourceBitForIndex(int sourceIndex) {
+    const int upper = TestPrivFlags888(1) && !TestDat3Flags8(sourceIndex, 0x2000) ? 1 : 0;
+    return SourceMaskBit(sourceIndex, upper);
+}
+
+DWORD CData::GetSourceBitForId(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    return GetSourceBitForIndex(s >= 0 ? s : SourceCount());
+}
+
+int CData::FindSourceIndexByBin(int sourceId) {
+    const int s = FindSourceRecord(sourceId);
+    return s >= 0 ? s : 0;
+}
+
+// The sources of the lists: every source when the registry's record says
+// so, else those not hidden; each handed to visit(slot, index).
+template <class Visit>
+int CData::ForEachListedSource(Visit visit) {
+    const int all = GetRegistryPair();
+    const int count = SourceCount();
+    int listed = 0;
+    for (int s = 0; s < count; ++s)
+        if (all || !TestDat3Flags8(s, 0x8000)) visit(listed++, s);
+    return listed;
+}
+
+int CData::GetSourceList(WORD* ids) {
+    return ForEachListedSource([&](int slot, int s) {
+        if (ids != nullptr) ids[slot] = static_cast<WORD>(FieldOf(&CCfgDat::GetDat3Field0, s));
+    });
+}
+
+int CData::LoadStringListA(wchar_t* names, HMODULE module) {
+    if (names == nullptr) return ForEachListedSource([](int, int) {});
+    UiModule ui(module, Flnx());
+    if (ui.get() == nullptr) return 0;
+    return ForEachListedSource([&](int slot, int s) {
+        CopyStringToSlot(ui.get(), static_cast<UINT>(1500 + FieldOf(&CCfgDat::GetDat3Field2, s)),
+                         names + static_cast<size_t>(slot) * kSourceNameSlot, kSourceNameSlot);
+    });
+}
+
+int CData::GetRegistryPair() {
+    if (!TestInfoFlags20(0x2)) return 0;
+    BYTE record[112] = {};
+    if (!ReadWhole(116, record, sizeof record)) return 0;
+    DWORD first, second;
+    std::memcpy(&first, record + 56, sizeof first);
+    std::memcpy(&second, record + 60, sizeof second);
+    return first == 1 && second == 1 ? 1 : 0;
+}
+
+DWORD CData::GetEntryFlags(int sourceIndex) {
+    const DWORD a = SourceFlagsA(sourceIndex);
+    const DWORD b = SourceFlagsB(sourceIndex);
+    DWORD d = 0;
+    if (b & 0x10) d = (a & 0x400000) ? 2 : (a & 0x40000) ? 256 : 1;
+    if (a & 0x4000) {
+        const bool f = (a & 0x40000) == 0;
+        if (TestInfoFlags28(0x200)) {
+            if (b & 0x8) d |= f ? 4 : 8;
+            if (a & 0x80000) d |= f ? 512 : 1024;
+        } else {
+            d |= f ? 4 : 8;
+        }
+    }
+    if (b & 0x4) d |= (a & 0x400000) ? 128 : (a & 0x40000) ? 2048 : 64;
+    if (b & 0x1) d |= (a & 0x40000) ? 32 : 16;
+    if (b & 0x2) d |= 0x1000;
+    if (b & 0x80) return d | ((a & 0x400000) ? 0x20000 : 0x10000);
+    return d != 0 ? d : 1;
+}
+
+// ------------------------------------------------------------ papers
+
+int CData::IsUserPaperSelected() { return GetPriv322() >= PaperTableCount() ? 1 : 0; }
+
+int CData::GetUserPaperIndex() {
+    const int index = GetPriv322();
+    const int builtIn = PaperTableCount();
+    return index >= builtIn ? index - builtIn : 0;
+}
+
+int CData::IsPaperIdAt(int paperId, int index) {
+    int id = 0;
+    return GetDat1Field0(index, &id) && id == paperId ? 1 : 0;
+}
+
+int CData::IsPaperForSourceBits(int index, DWORD bits) { return TestDat1Flags16(index, bits); }
+
+int CData::GetPaperSizeId(int listIndex) {
+    const int builtIn = PaperTableCount();
+    if (listIndex < builtIn) return FieldOf(&CCfgDat::GetDat1Field0, listIndex);
+    return FieldOf(&CUcf::GetPaperField0, listIndex - builtIn);
+}
+
+int CData::FindPaperListIndexById(int paperId) {
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn; ++i)
+        if (IsPaperIdAt(paperId, i)) return i;
+    const int users = UserPaperCount();
+    for (int j = 0; j < users; ++j) {
+        int id = 0;
+        if (GetPaperField0(j, &id) && id == paperId) return builtIn + j;
+    }
+    return 0;
+}
+
+int CData::CountPapersForSource(DWORD bits, int withUserPapers) {
+    int count = 0;
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn; ++i) count += IsPaperForSourceBits(i, bits);
+    if (withUserPapers == 1) {
+        const int users = UserPaperCount();
+        for (int j = 0; j < users; ++j) count += TestPaperFlags16(j, bits);
+    }
+    return count;
+}
+
+int CData::GetPaperSizeList(WORD* ids) {
+    const DWORD bits = GetSourceBit();
+    const int builtIn = PaperTableCount();
+    int listed = 0;
+    for (int i = 0; i < builtIn; ++i) {
+        if (!IsPaperForSourceBits(i, bits)) continue;
+        if (ids != nullptr) ids[listed] = static_cast<WORD>(FieldOf(&CCfgDat::GetDat1Field0, i));
+        ++listed;
+    }
+    return listed;
+}
+
+// The papers of the current source (dmDefaultSource), built-in ones in
+// table order, then the user papers when the source takes them; each
+// entry is handed to fill(built-in or user index, is built-in).
+template <class Fill>
+int CData::ForEachSourcePaper(Fill fill) {
+    const int s = FindSourceIndexByBin(GetDefaultSource());
+    DWORD mask = SourceMaskBit(s, 0);
+    if (!TestDat3Flags8(s, 0x2000)) mask |= SourceMaskBit(s, 1);
+    int listed = 0;
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn; ++i)
+        if (IsPaperForSourceBits(i, mask)) fill(listed++, i, true);
+    if (IsUserPaperAllowedForSource(GetDefaultSource()) == 1) {
+        const int users = UserPaperCount();
+        for (int j = 0; j < users; ++j)
+            if (TestPaperFlags16(j, mask)) fill(listed++, j, false);
+    }
+    return listed;
+}
+
+int CData::GetPaperIdList(WORD* ids) {
+    return ForEachSourcePaper([&](int slot, int index, bool builtIn) {
+        if (ids == nullptr) return;
+        ids[slot] = static_cast<WORD>(builtIn ? FieldOf(&CCfgDat::GetDat1Field0, index)
+                                              : FieldOf(&CUcf::GetPaperField0, index));
+    });
+}
+
+int CData::LoadStringListC(wchar_t* names, HMODULE module) {
+    if (names == nullptr) return ForEachSourcePaper([](int, int, bool) {});
+    UiModule ui(module, Flnx());
+    if (ui.get() == nullptr) return 0;
+    return ForEachSourcePaper([&](int slot, int index, bool builtIn) {
+        wchar_t* place = names + static_cast<size_t>(slot) * kPaperNameSlot;
+        if (builtIn) {
+            CopyStringToSlot(ui.get(), static_cast<UINT>(FieldOf(&CCfgDat::GetDat1Field0, index)), place,
+                             kPaperNameSlot);
+        } else {
+            wchar_t name[kPaperNameSlot + 1] = {};
+            GetPaperString64(index, name, kPaperNameSlot + 1);
+            CopyNameToSlot(name, place, kPaperNameSlot);
+        }
+    });
+}
+
+int CData::GetPaperDimensionList(int* pairs) {
+    return ForEachSourcePaper([&](int slot, int index, bool builtIn) {
+        if (pairs == nullptr) return;
+        int size[2] = {};
+        if (builtIn && FieldOf(&CCfgDat::GetDat1Field0, index) == kCustomPaperId) {
+            GetPriv768Pair(size);
+            if (GetPriv776() == 2) {
+                size[0] = MmFromHundredthsInch(size[0]);
+                size[1] = MmFromHundredthsInch(size[1]);
+            }
+        } else if (builtIn) {
+            GetDat1Qword8(index, size, sizeof size);
+            size[0] = MmFrom360(size[0]);
+            size[1] = MmFrom360(size[1]);
+        } else {
+            GetPaperQword8(index, size, sizeof size);
+            if (!TestPaperFlags4(index, 1)) {
+                size[0] = MmFromHundredthsInch(size[0]);
+                size[1] = MmFromHundredthsInch(size[1]);
+            }
+        }
+        pairs[2 * slot] = size[0];
+        pairs[2 * slot + 1] = size[1];
+    });
+}
+
+int CData::LoadItemStringEx(wchar_t* name, HMODULE module) {
+    const int builtIn = PaperTableCount();
+    if (name == nullptr) return builtIn;
+    name[0] = 0;
+    const int paperId = GetPaperSize();
+    for (int i = 0; i < builtIn; ++i) {
+        if (!IsPaperIdAt(paperId, i)) continue;
+        UiModule ui(module, Flnx());
+        if (ui.get() != nullptr) CopyStringToSlot(ui.get(), static_cast<UINT>(paperId), name, kPaperNameSlot);
+        return builtIn;
+    }
+    const int users = UserPaperCount();
+    for (int j = 0; j < users; ++j) {
+        int id = 0;
+        if (!GetPaperField0(j, &id) || id != paperId) continue;
+        wchar_t text[kPaperNameSlot + 1] = {};
+        GetPaperString64(j, text, kPaperNameSlot + 1);
+        CopyNameToSlot(text, name, kPaperNameSlot);
+        break;
+    }
+    return builtIn;
+}
+
+int CData::GetCurrentSourceSizeLimit(int maximum, int* pair) {
+    if (pair == nullptr) return 1;
+    const int paperId = GetPaperSize();
+    int users = 0;
+    bool known = false;
+    for (int i = 0, n = PaperTableCount(); i < n && !known; ++i) known = IsPaperIdAt(paperId, i) != 0;
+    if (!known) {
+        users = UserPaperCount();
+        for (int j = 0; j < users && !known; ++j) known = FieldOf(&CUcf::GetPaperField0, j) == paperId;
+    }
+    const bool wantMaximum = maximum != 0 || !known;
+    const int source = GetDefaultSource();
+    const int count = SourceCount();
+    for (int s = 0; s < count; ++s) {
+        if (FieldOf(&CCfgDat::GetDat3Field0, s) != source) continue;
+        if (wantMaximum)
+            GetDat3Qword32(s, pair, 2 * sizeof(int));
+        else
+            GetDat3Qword40(s, pair, 2 * sizeof(int));
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------ media
+
+int CData::GetMediaTypeIndex() { return FindMediaTypeIndexById(GetPriv336()); }
+
+int CData::FindMediaTypeIndexById(int mediaId) {
+    const int count = MediaCount();
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        if (GetDat6Field0(i, &id) && id == mediaId) return i;
+    }
+    return 0;
+}
+
+int CData::FindMediaTypeEntry(int printModeIndex) {
+    int mediaId = 0;
+    if (!GetDat8Field12(printModeIndex, &mediaId)) return 0;
+    return FindMediaTypeIndexById(mediaId);
+}
+
+int CData::FindMediaTypeById(int printModeIndex) {
+    return FieldOf(&CCfgDat::GetDat6Field16, FindMediaTypeEntry(printModeIndex));
+}
+
+int CData::GetMediaTypeIndexEx() { return FieldOf(&CCfgDat::GetDat6Field16, GetMediaTypeIndex()); }
+
+int CData::IsMediaIdInTable(int mediaId) {
+    const int count = MediaCount();
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        if (GetDat6Field0(i, &id) && id == mediaId) return 1;
+    }
+    return 0;
+}
+
+int CData::GetMediaIdList(DWORD* ids) {
+    const int count = MediaCount();
+    if (ids != nullptr)
+        for (int i = 0; i < count; ++i) ids[i] = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field0, i));
+    return count;
+}
+
+int CData::LoadItemString(wchar_t* names, HMODULE module) {
+    if (names == nullptr) return 0;
+    UiModule ui(module, Flnx());
+    if (ui.get() == nullptr) return 0;
+    const int count = MediaCount();
+    for (int i = 0; i < count; ++i) {
+        const int number = FieldOf(&CCfgDat::GetDat6Field16, i);
+        const UINT id = static_cast<UINT>(number > 99 ? number + 4700 : number + 1100);
+        CopyStringToSlot(ui.get(), id, names + static_cast<size_t>(i) * kPaperNameSlot, kPaperNameSlot);
+    }
+    return count;
+}
+
+// ------------------------------------------------------------ print modes
+
+int CData::FindPrintModeIndex(int mediaId, int printModeId) {
+    const int count = PrintModeCount();
+    for (int i = 0; i < count; ++i) {
+        if (!IsPrintModeVisible(i)) continue;
+        if (FieldOf(&CCfgDat::GetDat8Field12, i) == mediaId && FieldOf(&CCfgDat::GetDat8Field0, i) == printModeId)
+            return i;
+    }
+    return 0;
+}
+
+int CData::GetPrintModeIndex() { return FindPrintModeIndex(GetPriv336(), GetPriv334()); }
+
+int CData::PickPrintModeIdForMedia(int printModeId) {
+    const int mediaId = GetPriv336();
+    const int count = PrintModeCount();
+    int first = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!IsPrintModeVisible(i) || FieldOf(&CCfgDat::GetDat8Field12, i) != mediaId) continue;
+        const int id = FieldOf(&CCfgDat::GetDat8Field0, i);
+        if (id == printModeId) return id;
+        if (first < 0) first = id;
+    }
+    return first < 0 ? 0 : first;
+}
+
+int CData::GetCompanionPrintModeColor(int printModeIndex) {
+    return FindPrintModeIndex(FieldOf(&CCfgDat::GetDat8Field12, printModeIndex),
+                              FieldOf(&CCfgDat::GetDat8Field42, printModeIndex));
+}
+
+int CData::GetCompanionPrintModeMono(int printModeIndex) {
+    return FindPrintModeIndex(FieldOf(&CCfgDat::GetDat8Field12, printModeIndex),
+                              FieldOf(&CCfgDat::GetDat8Field44, printModeIndex));
+}
+
+int CData::GetCompanionPrintModeKind2(int printModeIndex) {
+    return FindPrintModeIndex(FieldOf(&CCfgDat::GetDat8Field12, printModeIndex),
+                              FieldOf(&CCfgDat::GetDat8Field46, printModeIndex));
+}
+
+int CData::GetPrintModeForEntry(int itemIndex) {
+    const int printMode = FindPrintModeIndex(FieldOf(&CCfgDat::GetItemField8, itemIndex),
+                                             FieldOf(&CCfgDat::GetItemField6, itemIndex));
+    return FindMediaTypeEntry(printMode);
+}
+
+int CData::FindMediaEntry() { return FindItemForMediaAndColor(GetPriv328()); }
+
+int CData::FindItemForMediaAndColor(int itemId) {
+    int count = 0;
+    GetItemCountB(&count);
+    const int media = GetMediaTypeIndex();
+    const int colorMode = GetPriv340();
+    for (int i = 0; i < count; ++i) {
+        if (FieldOf(&CCfgDat::GetItemField0, i) == itemId && GetPrintModeForEntry(i) == media &&
+            FieldOf(&CCfgDat::GetItemField12, i) == colorMode)
+            return i;
+    }
+    return 0;
+}
+
+// Over items [from, to): the given print-mode id when an item of the
+// current media names it, else the first such item's.
+int CData::PickItemPrintModeIdIn(int from, int to, int printModeId) {
+    const int mediaId = GetPriv336();
+    int first = -1;
+    for (int i = from; i < to; ++i) {
+        if (FieldOf(&CCfgDat::GetItemField8, i) != mediaId) continue;
+        const int id = FieldOf(&CCfgDat::GetItemField6, i);
+        if (id == printModeId) return id;
+        if (first < 0) first = id;
+    }
+    return first < 0 ? 0 : first;
+}
+
+int CData::PickItemPrintModeId(int printModeId) {
+    int count = 0;
+    GetItemCountA(&count);
+    return PickItemPrintModeIdIn(0, count, printModeId);
+}
+
+int CData::PickItemPrintModeIdFrom(int printModeId) {
+    int from = 0, to = 0;
+    GetItemCountSum2(&from);
+    GetItemCountSum3(&to);
+    return PickItemPrintModeIdIn(from, to, printModeId);
+}
+
+DWORD CData::GetPrintModeField() { return static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field4, GetPrintModeIndex())); }
+
+int CData::GetColorKindCount(int wanted, int* kind, int* flags) {
+    if (kind != nullptr) *kind = 3;
+    if (!TestInfoFlags24(0x400)) return 0;
+    const int variant = CurrentVariantIndex();
+    int word = 0;
+    switch (GetPriv340()) {
+        case 0: word = FieldOf(&CCfgDat::GetDat8Field160, variant); break;
+        case 2: word = FieldOf(&CCfgDat::GetDat8Field224, variant); break;
+        default: word = FieldOf(&CCfgDat::GetDat8Field96, variant); break;
+    }
+    const int f = word & 0xFF;
+    int count = 0, chosen = -1, fallback = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!(f & (1 << k))) continue;
+        ++count;
+        if (wanted & (0x10 << k)) chosen = k;
+        if (f & (0x10 << k)) fallback = k;
+    }
+    if (kind != nullptr) *kind = chosen >= 0 ? chosen : fallback;
+    if (flags != nullptr) *flags = f;
+    return count;
+}
+
+void CData::SelectPrintModeRecord(int index) {
+    if (index < 0 || index >= PrintModeCount() || !IsPrintModeVisible(index)) return;
+    SetPriv336(FieldOf(&CCfgDat::GetDat8Field12, index));
+    SetPriv334(FieldOf(&CCfgDat::GetDat8Field0, index));
+}
+
+// The alternative is in force before the settings are derived from it, so
+// that they come from the alternative record itself.
+int CData::CheckPrintModeRecord() {
+    m_bAltPrintMode = 0;
+    const int mediaId = GetPriv336();
+    int alternative = 0;
+    ReadDat8Field30(GetPrintModeIndex(), &alternative);
+    const int count = PrintModeCount();
+    for (int i = 0; i < count; ++i) {
+        if (FieldOf(&CCfgDat::GetDat8Field12, i) != mediaId || FieldOf(&CCfgDat::GetDat8Field0, i) != alternative)
+            continue;
+        SetPriv334(alternative);
+        m_bAltPrintMode = 1;
+        RecomputeAfterLoad();
+        return 1;
+    }
+    return 0;
+}
+
+void CData::RecomputeAfterLoad() {
+    ApplyPrintModeInkBits();
+    ApplyInkOptionFlags(1);
+    ApplyPrintModeFlag4(1);
+    if (GetPriv320() == 0) ApplyPrintModeOptions();
+    BYTE options[kPrintModeOptionsSize] = {};
+    GetPrintModeOptions(options);
+    ApplyDuplexRecord(options);
+}
