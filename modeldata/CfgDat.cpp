@@ -477,6 +477,10 @@ void CCfgDat::GetVariantInfo(DWORD* out) {
 
 int CCfgDat::ReadDat8Field30(int index, int* out) { return GetField<fields::Dat8_30>(index, out); }
 
+int CCfgDat::ReadDat8Field98(int index, int* out) { return GetField<fields::Dat8_98>(index, out); }
+int CCfgDat::ReadDat8Field162(int index, int* out) { return GetField<fields::Dat8_162>(index, out); }
+int CCfgDat::ReadDat8Field226(int index, int* out) { return GetField<fields::Dat8_226>(index, out); }
+
 int CCfgDat::ReadDat1Field48(int index, int* out) { return GetField<fields::Dat1_48>(index, out); }
 
 int CCfgDat::TestItemFlag112(int index) {

@@ -364,6 +364,11 @@ protected:
     // them: the alternative print mode (print-mode record offset 30) and
     // the further margin set of a paper (paper record offset 48).
     int ReadDat8Field30(int index, int* out);
+    // The printable-area value of a print mode's option blocks (colour,
+    // monochrome, third kind: record offsets 98, 162, 226).
+    int ReadDat8Field98(int index, int* out);
+    int ReadDat8Field162(int index, int* out);
+    int ReadDat8Field226(int index, int* out);
     int ReadDat1Field48(int index, int* out);
 
     // Steps of the load that work on a file image in memory; every table is

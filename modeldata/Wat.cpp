@@ -53,17 +53,8 @@ WORD AspectOfImage(const BYTE* image, DWORD size) {
 
 // The colour bytes (blue, green, red) of a colour letter.
 void SetColour(BYTE* record, wchar_t letter) {
-    BYTE* colour = record + rec::kColour;
-    colour[0] = colour[1] = colour[2] = 0;
-    switch (letter) {
-        case L'B': colour[0] = 255; break;
-        case L'L': colour[1] = 255; break;
-        case L'R': colour[2] = 255; break;
-        case L'A': colour[0] = colour[1] = 255; break;
-        case L'F': colour[0] = colour[2] = 255; break;
-        case L'Y': colour[1] = colour[2] = 255; break;
-        default: break;
-    }
+    const DWORD colour = WatermarkColourOfLetter(letter);
+    std::memcpy(record + rec::kColour, &colour, 3);
 }
 
 int StoreInt(int* out, int value) {
@@ -73,6 +64,19 @@ int StoreInt(int* out, int value) {
 }
 
 }  // namespace
+
+DWORD WatermarkColourOfLetter(wchar_t letter) {
+    constexpr DWORD kBlue = 0xFF, kGreen = 0xFF00, kRed = 0xFF0000;
+    switch (letter) {
+        case L'B': return kBlue;
+        case L'L': return kGreen;
+        case L'R': return kRed;
+        case L'A': return kBlue | kGreen;
+        case L'F': return kBlue | kRed;
+        case L'Y': return kGreen | kRed;
+        default: return 0;
+    }
+}
 
 CWat::CWat()
     : m_nMarkCount(0), m_nPresetCount(0), m_nUserCount(0), m_nUserCapacity(0), m_pHeader(nullptr),

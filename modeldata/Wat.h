@@ -42,6 +42,10 @@ constexpr size_t kCompanionPath = 970;
 constexpr size_t kAspectRatio = 1490;  // 16 bits
 }  // namespace wat_record
 
+// The colour word (bytes blue, green, red, 0) that a letter of the colour
+// string names: A, B, F, L, R or Y; black for any other character.
+DWORD WatermarkColourOfLetter(wchar_t letter);
+
 class CWat : public virtual CCfgDat {
 public:
     ~CWat() override;

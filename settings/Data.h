@@ -13,6 +13,7 @@
 #include "ModelData.h"
 
 class CData;
+struct PrintAreaRecord;
 
 // The record accessors of CDevMode, with the dmDuplex writer handed to the
 // settings object's duplex rule, so that every write of dmDuplex (through
@@ -89,17 +90,22 @@ public:
     OP(int, GetMultiPageCode, ()) \
     OP(int, GetMultiPageCount, ()) \
     OP(void, GetMarginRange, (int* range)) \
-    /* print area and resolution: GetLayoutCode, GetMaxPosterMode, GetPosterLimitForPaper */ \
+    OP(int, GetLayoutCode, ()) \
+    OP(int, GetMaxPosterMode, ()) \
+    OP(int, GetPosterLimitForPaper, ()) \
     OP(void, RecomputeResolution, ()) \
-    /* paper and source rules: RecomputeMediaDefaults */ \
+    OP(void, RecomputeMediaDefaults, ()) \
     OP(void, ApplyIcmDefaults, ()) \
-    /* print area and resolution: ApplyPrintModeResolution, GetPaperDimensions */ \
+    OP(void, ApplyPrintModeResolution, ()) \
+    OP(void, GetPaperDimensions, (int* page, int* margins, int* additions, int* difference, int kind)) \
     OP(int, GetPrintModeOptions, (BYTE* options)) \
-    /* print area and resolution: GetPaperSizeEntry, GetPrintAreaOrigin */ \
-    /* paper and source rules: GetSourceCapabilities, ComputeDefaultPaperForLocale, GetSourceSizeLimits \
-     */ \
+    OP(int, GetPaperSizeEntry, (int paperId, int* size, int kind)) \
+    OP(int, GetPrintAreaOrigin, (int* pair)) \
+    OP(void, GetSourceCapabilities, (int* minWidth, int* maxWidth, int* maxLength, int* minLength)) \
+    OP(void, ComputeDefaultPaperForLocale, ()) \
+    OP(int, GetSourceSizeLimits, (int* minWidth, int* maxWidth, int* maxLength, int* minLength, int sourceId)) \
     OP(void, ApplyInkOptionFlags, (int kind)) \
-    /* watermark placement: UpdateWatermarkRect */ \
+    OP(void, UpdateWatermarkRect, ()) \
     OP(void, SelectWatermark, (int index)) \
     /* range check and small record operations: SaveUserCustomFile */ \
     OP(int, IsCapability8Or16, ()) \
@@ -128,11 +134,11 @@ public:
     OP(int, IsMultiPageOn, ()) \
     OP(int, IsDuplexWithoutFlag1, ()) \
     OP(int, IsOptionFlag64On, ()) \
-    /* defaults and locale: IsInchUnits */ \
+    OP(int, IsInchUnits, ()) \
     OP(void, SetUiState, (int state)) \
     OP(void, SetCmModeFive, ()) \
     OP(void, SetLayoutFlag4, (int on)) \
-    /* change propagation: ClearSpecialWord */ \
+    OP(void, ClearSpecialWord, ()) \
     OP(void, ApplyPaperMarginChoice, ()) \
     OP(void, SetCmModeTwo, ()) \
     OP(void, SetWatermarkStyle, (int style)) \
@@ -143,22 +149,33 @@ public:
     OP(void, SetBindingEdgeLeft, ()) \
     OP(void, SetBindingEdgeRight, ()) \
     OP(void, SetBindingEdgeTop, ()) \
-    /* defaults and locale: SetMarginInches, SetMarginMillimetres */ \
+    OP(int, SetMarginInches, (int margin)) \
+    OP(int, SetMarginMillimetres, (int margin)) \
     OP(void, SetOptionFlag256Exclusive, (int on)) \
     OP(void, SetOptionWordBit64, (int on)) \
     OP(void, SetOptionWordBit32, (int on)) \
     OP(int, GetPaperFieldByKind, (int choice, int paperIndex, int* out)) \
-    /* change propagation: SetPosterOptions */ \
+    OP(void, SetPosterOptions, (DWORD bits)) \
     OP(void, SetMultiPage, (short value)) \
-    /* change propagation: SetColorCorrection, ApplyItemChange, SetFitMode, SetLayoutMode, \
-     SetPaperSize, SetColorMode */ \
+    OP(void, SetColorCorrection, (int value)) \
+    OP(void, ApplyItemChange, (int item, int value)) \
+    OP(void, SetFitMode, (int mode)) \
+    OP(void, SetLayoutMode, (int mode)) \
+    OP(void, SetPaperSize, (short paperId)) \
+    OP(void, SetColorMode, (int colorMode)) \
     OP(void, UpdateDuplexDependents, ()) \
     OP(void, SetDuplex, (short duplex)) \
-    /* change propagation: SetOrientation, SetPaperListIndex, LoadSettingsBlock, SetPaperSource, \
-     SetPaperSourceIndex, SetOutputPaperSize */ \
-    /* print-mode and colour selection: ApplyMediaConstraint */ \
+    OP(void, SetOrientation, (short orientation)) \
+    OP(void, SetPaperListIndex, (int index)) \
+    OP(void, LoadSettingsBlock, (const BYTE* block)) \
+    OP(void, SetPaperSource, (int sourceId, int user)) \
+    OP(void, SetPaperSourceIndex, (int index, int user)) \
+    OP(void, SetOutputPaperSize, (int paperId)) \
+    OP(void, ApplyMediaConstraint, (int kind, int value)) \
     OP(void, SetOptionFlag256, (int on)) \
-    /* change propagation: TogglePosterOptions, SetPosterOption, SetPageOrder */ \
+    OP(void, TogglePosterOptions, (DWORD bits)) \
+    OP(void, SetPosterOption, (DWORD bits, int on)) \
+    OP(void, SetPageOrder, (int order)) \
     OP(void, SetMargin, (int margin)) \
     OP(int, GetColorModeFlags, ()) \
     OP(void, GetAreaBlock, (int* pair, int* rectangle, int selector)) \
@@ -176,15 +193,15 @@ public:
     OP(int, GetRegionSetting, ()) \
     OP(int, IsRegionWJP, ()) \
     OP(int, IsRegionAL, ()) \
-    /* defaults and locale: StoreUiResourceLanguage */ \
+    OP(void, StoreUiResourceLanguage, ()) \
     OP(int, IsOptionFlag32On, ()) \
     OP(int, IsOptionFlag16On, ()) \
     OP(int, IsFlags460Bit256On, ()) \
     OP(int, GetCompanionPrintModeColor, (int printModeIndex)) \
-    /* print area and resolution: GetBindingMarginDots */ \
+    OP(int, GetBindingMarginDots, ()) \
     OP(void, ValidateWatermark, ()) \
-    /* change propagation: SetOptionFlags472 */ \
-    /* defaults and locale: ResetToDefaults */ \
+    OP(void, SetOptionFlags472, (DWORD value)) \
+    OP(int, ResetToDefaults, (const wchar_t* modelName)) \
     OP(int, GetSourceList, (WORD* ids)) \
     OP(int, GetPaperDimensionList, (int* pairs)) \
     OP(int, GetMediaIdList, (DWORD* ids)) \
@@ -200,7 +217,7 @@ public:
     OP(int, IsSourceFlag4000And40000, (int sourceId)) \
     OP(int, IsBorderlessCapable, (int sourceIndex)) \
     OP(int, GetSourceIndex, ()) \
-    /* paper and source rules: IsSourceFlagWordEqual */ \
+    OP(int, IsSourceFlagWordEqual, (int sourceIndex)) \
     OP(int, GetItemDisplayKind, (int code)) \
     OP(int, IsMediaIdInTable, (int mediaId)) \
     /* item selection: IsItemHidden */ \
@@ -270,20 +287,22 @@ public:
     OP(void, SetOptionWordB1, (int on)) \
     OP(int, GetBorderCounterpartSource, ()) \
     OP(void, SetOptionWordB2, (int on)) \
-    /* paper and source rules: GetSourceBitEx */ \
-    /* print-mode and colour selection: FindListEntryA, FindListEntryB */ \
+    OP(DWORD, GetSourceBitEx, (int sourceIndex)) \
+    OP(void, FindListEntryA, (int value, int kind)) \
+    OP(void, FindListEntryB, (int value, int kind)) \
     OP(void, SetCmModeThree, ()) \
     OP(int, IsMediaFlag128, (int mediaIndex)) \
     OP(int, FindMediaTypeIndexById, (int mediaId)) \
     OP(void, SetOptionWordBit4, (int on)) \
     OP(void, SetOptionWordBit2, (int on)) \
     OP(int, IsCmModeTwo, ()) \
-    /* print-mode and colour selection: IsCorrectionMode4Or5Or7, SetColorCorrectionByMode */ \
+    OP(int, IsCorrectionMode4Or5Or7, ()) \
+    OP(void, SetColorCorrectionByMode, ()) \
     OP(int, CheckMediaForOutputPaper, (int take, int store)) \
     OP(void, SetCmModeZero, ()) \
     OP(void, SetCmModeOne, ()) \
     OP(void, SetCmModeFour, ()) \
-    /* print-mode and colour selection: RefreshOptionWord342 */ \
+    OP(void, RefreshOptionWord342, ()) \
     OP(int, IsBorderlessForPrintMode, (int printModeIndex)) \
     OP(int, GetRegistryWord127, ()) \
     OP(int, GetRegistryWord127Ex, ()) \
@@ -319,7 +338,7 @@ public:
     OP(int, GetPrintModeDetails, ()) \
     OP(int, TestCurrentPaperFlags20, (DWORD mask)) \
     OP(int, GetCurrentPaperField, (int* out)) \
-    /* print-mode and colour selection: GetColorCorrectionValue */ \
+    OP(int, GetColorCorrectionValue, ()) \
     OP(int, FindListEntryC, (int sourceId)) \
     OP(int, IsRegistryWord104Set, ()) \
     OP(int, SetRegistryWord104, (DWORD value)) \
@@ -333,7 +352,7 @@ public:
     OP(int, SelectModelVariant, (int index)) \
     /* range check and small record operations: NoOperation */ \
     OP(int, ChangeModelVariant, (const BYTE* deviceKey)) \
-    /* print-mode and colour selection: ApplyColorAdjustItem */ \
+    OP(void, ApplyColorAdjustItem, ()) \
     OP(int, GetDefaultPaperDimensions, (int* width, int* length)) \
     OP(int, ReadPrinterDefaultDevMode, (void* record, DWORD size)) \
     OP(int, WritePrinterDefaultDevMode, (const void* record, DWORD size)) \
@@ -360,7 +379,8 @@ public:
     OP(int, TestSourceFlagsA400000, (int sourceId)) \
     OP(int, TestSourceFlagsB8, (int sourceId)) \
     OP(int, IsUserPaperAllowedForSource, (int sourceId)) \
-    /* defaults and locale: SetUnits, ConvertCustomSizeUnits */ \
+    OP(void, SetUnits, (int unit)) \
+    OP(void, ConvertCustomSizeUnits, (int unit)) \
     OP(int, IsValid, ()) \
     OP(int, IsUserSettingFlag20000, (int settingIndex)) \
     OP(int, GetPaperRecordA, (int kind, int paperId, int* index)) \
@@ -465,7 +485,14 @@ public:
     ALIAS(CheckPaperUnits, IsUserSettingAvailableForSource) \
     ALIAS(CheckPaperForSourceB, IsMediaAvailableForSource) \
     ALIAS(GetPrintableArea, GetPrintModeOptions) \
-    ALIAS(GetInkSetState, ApplyInkOptionFlags)
+    ALIAS(GetInkSetState, ApplyInkOptionFlags) \
+    ALIAS(ClipPrintArea, UpdateWatermarkRect) \
+    ALIAS(ApplyPrintModeColor, ApplyPrintModeResolution) \
+    ALIAS(GetPrintableFlags, GetLayoutCode) \
+    ALIAS(GetFieldsForEntry, IsSourceFlagWordEqual) \
+    ALIAS(GetPaperAspect, GetPosterLimitForPaper) \
+    ALIAS(StoreUiItems, LoadSettingsBlock) \
+    ALIAS(GetSourceRecord, RefreshOptionWord342)
 // clang-format on
 
 // Lengths of the object's own names.
@@ -544,13 +571,43 @@ public:
     // The booklet's binding-edge adjustment of the change propagation.
     void AdjustBindingEdge();
 
-    // Waiting for the rest of the settings model: until then each reports
+    // Waiting for the merge of caller records: until then it reports
     // failure and changes nothing.
-    void ApplyPrintModeOptions();
     int MergeDevMode(const DEVMODEW* record, HANDLE printer);
     // Margins (left, top, right, bottom, 1/360 inch) of a paper as the
-    // print area computes them; kind 1 the output paper.
+    // print area computes them; kind 1 the output paper. Returns the right
+    // margin minus the left one before the margins are equalised.
     int ComputePaperMargins(int kind, int paperId, int* margins);
+
+    // Defaults: the watermark part of the default record.
+    void SetResourceDefaults();
+
+    // Change propagation.
+    void DispatchChange(int kind, int value);
+    void CheckLayoutAgainstSource();
+
+    // Paper and source chains, and the checks the merge of records uses.
+    void ApplySourceChange(int kind, int previous, int user);
+    void ApplyPaperChange(int kind);
+    void ApplySourceOptionFlags();
+    void ApplySourceRecord(int user);
+    void ApplyOutputPaperFlags();
+    void SelectLocaleOutputPaper();
+    int FindSourceForMedia();
+    int CheckSourceForMedia(int sourceId);
+    void ApplyPaperRestrictions(int paperId);
+    int CheckDuplexRequest(int duplex);
+    void MergeOutputPaper(CData& incoming);
+    void ApplySourceSpecialRules(int user);
+
+    // Print-mode, colour and item selection.
+    void ApplyPrintModeOptions();
+    void ApplyColorOrMediaChange(int kind, int value);
+    void SelectItemByLevel(int value, int kind);
+    int FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, int key2, int fallback);
+    void SelectItemByColorAndMedia(int colorMode, int mediaIndex);
+    void ApplyColorAdjustMethod(int method);
+    void RestoreColorMode();
 
 protected:
     // Record counts of the model tables and the user custom file; 0 when
@@ -596,13 +653,38 @@ protected:
 
 private:
     int InitOwnedDevMode();
+    // Steps of the change propagation.
+    void ApplyOrientationRules();
+    void ApplyMultiPageRules(int previous);
+    void ResetLayout();
+    // Steps of the paper and source chains.
+    void ApplySourceFeedRules(int user);
+    void SelectPaperForSource(DWORD bits);
+    void EnsurePaperAvailableForSource();
+    void SyncPaperListIndex();
+    void StorePaperDimensions();
+    void CheckPaperForSource();
+    void StoreBuiltInPaper(int index);
+    int NominalWidthWanted();
+    void StorePaperExtent(int width, int length);
+    int IsCustomSizeOutsideSource();
+    // Steps of the print-mode selection.
+    void ApplyColorModeChange(int kind, int colorMode);
+    int SelectPrintModeForColorKind(int colorMode);
+    void SetColorModeFromPrintMode(int mediaIndex);
+    void ApplyPrintModeOption(int item, int value);
+    void ApplyOptionWord342(const BYTE* options);
+    void ApplyOptionColorRules(const BYTE* options);
+    void ApplyColorAdjustMode6();
+    // The print area of the current settings, in device dots.
+    void ComputePrintArea(PrintAreaRecord& area);
     // A fixed-size registry value read whole into buffer; false for a
     // missing value or one of another size (buffer then unchanged).
     bool ReadWhole(RegValueId id, void* buffer, DWORD size);
     int WriteBoth(RegValueId id, const void* data, DWORD size);
     int CompanionIndex(int printModeIndex, int colorMode);
-    // The option-block word at offset 0, 2 or 4 of the current variant's
-    // block for the current colour mode.
+    // A word of the current variant's option block for the current colour
+    // mode, by its offset in the block; 0 for an offset no field has.
     int VariantBlockWord(int offset);
     // Hands each paper of the current source's list to fill(slot, index,
     // built-in); the count of the list.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Data.h"
+#include "Units.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr DWORD kDuplexLayouts = kBooklet | kLayout4 | kLayout32 | kSubLayout64;
 constexpr int kMetricMinimum = 30, kMetricMaximum = 300;
 constexpr int kInchMinimum = 12, kInchMaximum = 118;
 
-int TenthsMmToHundredthsInch(int value) { return (value * 100 + 127) / 254; }
-
 bool IsPaperKindWithoutLayouts(int kind) { return kind == 2 || kind == 3; }
 
 }  // namespace
@@ -26,13 +25,13 @@ bool IsPaperKindWithoutLayouts(int kind) { return kind == 2 || kind == 3; }
 void BindingMarginRange(int margin, int metric, int* range) {
     range[0] = metric ? kMetricMinimum : kInchMinimum;
     range[1] = metric ? kMetricMaximum : kInchMaximum;
-    const int tenths = static_cast<int>((static_cast<long long>(margin) * 254 + 180) / 360);
+    const int tenths = MmFrom360(margin);
     if (tenths < kMetricMinimum) return;
     if (tenths <= kMetricMaximum) {
-        range[0] = metric ? tenths : TenthsMmToHundredthsInch(tenths);
+        range[0] = metric ? tenths : HundredthsInchFromMm(tenths);
         return;
     }
-    range[0] = range[1] = metric ? tenths : TenthsMmToHundredthsInch(tenths);
+    range[0] = range[1] = metric ? tenths : HundredthsInchFromMm(tenths);
 }
 
 // ------------------------------------------------------------ duplex

@@ -1,12 +1,27 @@
-// Paper rules that the queries rely on: the source's default paper and the
-// paper kinds.
+// Paper, source and output-paper rules: what follows when the paper
+// source, the paper or the output paper changes, the locale's default
+// papers, and the checks that the merge of caller records uses.
 #include "Data.h"
+#include "Units.h"
 
 namespace {
 
 constexpr int kCustomPaperId = 256;
+constexpr int kFirstUserPaperId = 768;
+constexpr int kLargestPaperExtent = 32767;
+constexpr DWORD kPaperExtentFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
+
+// The measurement setting of the user's locale: 1 metric, 2 inch, 0 when
+// it reads neither "0" nor "1".
+int LocaleMeasure() {
+    wchar_t measure[3] = {};
+    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, 3) || measure[1] != 0) return 0;
+    return measure[0] == L'0' ? 1 : measure[0] == L'1' ? 2 : 0;
+}
 
 }  // namespace
+
+// ------------------------------------------------------------ small look-ups
 
 int CData::GetDefaultPaperIndexForSource() {
     const int kinds = IsMetricLocale() ? 1 : 2;
@@ -42,5 +57,575 @@ int CData::GetOutputPaperKind() {
     return 0;
 }
 
-// Comes with the print area; until then no size is given.
-int CData::GetDefaultPaperDimensions(int*, int*) { return 0; }
+int CData::GetDefaultPaperDimensions(int* width, int* length) {
+    int size[2] = {};
+    GetPaperSizeEntry(GetPaperSize(), size, 0);
+    if (width != nullptr) *width = MmFrom360(size[0]);
+    if (length != nullptr) *length = MmFrom360(size[1]);
+    return 1;
+}
+
+int CData::IsSourceFlagWordEqual(int sourceIndex) {
+    return SourceFlagsA(sourceIndex) == SourceFlagsA(GetPriv324()) ? 1 : 0;
+}
+
+DWORD CData::GetSourceBitEx(int sourceIndex) {
+    if (sourceIndex < 0 || sourceIndex > 15) return 0;
+    return DWORD{1} << (2 * sourceIndex + (TestDat3Flags8(sourceIndex, 0x2000) ? 0 : 1));
+}
+
+int CData::GetSourceSizeLimits(int* minWidth, int* maxWidth, int* maxLength, int* minLength, int sourceId) {
+    int maximum[2] = {}, minimum[2] = {};
+    const int s = FindSourceRecord(sourceId);
+    if (s >= 0) {
+        GetDat3Qword32(s, maximum, sizeof maximum);
+        GetDat3Qword40(s, minimum, sizeof minimum);
+    }
+    int limits[4] = {minimum[0], maximum[0], maximum[1], minimum[1]};
+    if (GetPriv776() != 1)
+        for (int& limit : limits) limit = HundredthsInchFromMm(limit);
+    int* outs[4] = {minWidth, maxWidth, maxLength, minLength};
+    for (int k = 0; k < 4; ++k)
+        if (outs[k] != nullptr) *outs[k] = limits[k];
+    return s >= 0 ? 1 : 0;
+}
+
+void CData::GetSourceCapabilities(int* minWidth, int* maxWidth, int* maxLength, int* minLength) {
+    GetSourceSizeLimits(minWidth, maxWidth, maxLength, minLength, GetDefaultSource());
+}
+
+void CData::RecomputeMediaDefaults() {
+    const int index = GetPriv322();
+    const int builtIn = PaperTableCount();
+    const int paperFlag = index < builtIn ? TestDat1Flags20(index, 1) : TestPaperFlags20(index - builtIn, 1);
+    if (TestPrivFlags468(1) || paperFlag)
+        SetPrivFlags460(8, 1);
+    else
+        SetPrivFlags460(8, TestDat8Flags20(GetPrintModeIndex(), 0x200));
+}
+
+int CData::FindSourceForMedia() {
+    const int media = GetMediaTypeIndex();
+    const int count = SourceCount();
+    for (int s = 0; s < count; ++s)
+        if (GetSourceConflictCode(media, FieldOf(&CCfgDat::GetDat3Field0, s)) == 0) return s;
+    return 0;
+}
+
+// ------------------------------------------------------------ paper records in the record
+
+// A built-in paper becomes the paper, with its size in 0.1 mm.
+void CData::StoreBuiltInPaper(int index) {
+    int size[2] = {};
+    GetDat1Qword8(index, size, sizeof size);
+    SetPriv322(index);
+    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, index));
+    SetPaperLength(MmFrom360(size[1]));
+    SetPaperWidth(MmFrom360(size[0]));
+}
+
+// Sizes the public fields cannot hold are not stored at all.
+void CData::StorePaperExtent(int width, int length) {
+    if (width <= kLargestPaperExtent && length <= kLargestPaperExtent) {
+        SetPaperWidth(width);
+        SetPaperLength(length);
+        SetFields(GetFields() | kPaperExtentFields);
+    } else {
+        SetPaperWidth(0);
+        SetPaperLength(0);
+        SetFields(GetFields() & ~kPaperExtentFields);
+    }
+}
+
+// Roll paper and the rear source's borderless mode print on the paper's
+// nominal width.
+int CData::NominalWidthWanted() {
+    return (GetDefaultSource() == 257 && TestPrivFlags468(256)) || GetPriv478() == 1 ? 1 : 0;
+}
+
+void CData::SyncPaperListIndex() {
+    const DWORD bit = GetSourceBit();
+    const DWORD both = bit | (bit << 1);
+    const int paperId = GetPaperSize();
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn; ++i) {
+        if (IsPaperForSourceBits(i, both) && IsPaperIdAt(paperId, i)) {
+            SetPriv322(i);
+            return;
+        }
+    }
+    const int users = UserPaperCount();
+    for (int j = 0; j < users; ++j) {
+        if (TestPaperFlags16(j, both) && FieldOf(&CUcf::GetPaperField0, j) == paperId) {
+            SetPriv322(builtIn + j);
+            return;
+        }
+    }
+    const int fallback = GetDefaultPaperIndexForSource();
+    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, fallback));
+    SetPriv322(fallback);
+}
+
+void CData::StorePaperDimensions() {
+    int w = 0, l = 0;
+    GetDefaultPaperDimensions(&w, &l);
+    SetPaperLength(l);
+    int width = w;
+    const int paperId = GetPaperSize();
+    const int builtIn = PaperTableCount();
+    const int index = GetPriv322();
+    if (NominalWidthWanted()) {
+        if (paperId == kCustomPaperId) {
+            width = GetPriv776() == 2 ? MmFromHundredthsInch(GetPriv768()) : GetPriv768();
+        } else if (paperId >= kFirstUserPaperId) {
+            const int user = FindPaperListIndexById(paperId) - builtIn;
+            int size[2] = {};
+            if (user >= 0) GetPaperQword8(user, size, sizeof size);
+            width = GetPriv776() == 2 ? MmFromHundredthsInch(size[0]) : size[0];
+        } else {
+            int size[2] = {};
+            GetDat1Qword8(FindPaperListIndexById(paperId), size, sizeof size);
+            width = MmFrom360(size[0]);
+        }
+    }
+    StorePaperExtent(width, l);
+    if (index >= builtIn) SetUnits(TestPaperFlags4(index - builtIn, 1) ? 1 : 2);
+}
+
+void CData::CheckPaperForSource() {
+    const DWORD a = GetSourceBit();
+    const DWORD b = a | (a << 1);
+    const int paperId = GetPaperSize();
+    const int output = GetPriv778();
+    const int builtIn = PaperTableCount();
+    bool found = false, feedable = false;
+    for (int i = 0; i < builtIn; ++i) {
+        if (IsPaperIdAt(paperId, i) && IsPaperForSourceBits(i, b)) {
+            SetPriv322(i);
+            found = true;
+        }
+        if (IsPaperIdAt(output, i) && IsPaperForSourceBits(i, a)) feedable = true;
+    }
+    const int users = UserPaperCount();
+    auto firstUser = [&](int id) {
+        for (int j = 0; j < users; ++j)
+            if (FieldOf(&CUcf::GetPaperField0, j) == id) return j;
+        return -1;
+    };
+    if (!found) {
+        const int user = firstUser(paperId);
+        if (user >= 0 && TestPaperFlags16(user, b)) {
+            SetPriv322(builtIn + user);
+            int w = 0, l = 0;
+            GetDefaultPaperDimensions(&w, &l);
+            int size[2] = {};
+            GetPaperQword8(user, size, sizeof size);
+            const int nominal = GetPriv776() == 2 ? MmFromHundredthsInch(size[0]) : size[0];
+            StorePaperExtent(NominalWidthWanted() ? nominal : w, l);
+        } else {
+            for (int i = 0; i < builtIn; ++i) {
+                if (!IsPaperForSourceBits(i, b)) continue;
+                SetPriv322(i);
+                CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, i));
+                int w = 0, l = 0;
+                GetDefaultPaperDimensions(&w, &l);
+                int size[2] = {};
+                GetDat1Qword8(i, size, sizeof size);
+                StorePaperExtent(NominalWidthWanted() ? MmFrom360(size[0]) : w, l);
+                break;
+            }
+        }
+    }
+    if (!feedable) {
+        const int user = firstUser(output);
+        if (user >= 0 && TestPaperFlags16(user, a)) return;
+        for (int i = 0; i < builtIn; ++i) {
+            if (!IsPaperForSourceBits(i, a)) continue;
+            SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, i));
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------ source chain
+
+void CData::ApplySourceChange(int kind, int, int user) {
+    int s;
+    if (kind == 15) {
+        s = GetPriv324();
+        if (s >= SourceCount()) s = FindSourceForMedia();
+        SetPriv324(s);
+        SetDefaultSource(FieldOf(&CCfgDat::GetDat3Field0, s));
+    } else {
+        s = FindSourceRecord(GetDefaultSource());
+        if (s < 0) {
+            SetDefaultSource(FieldOf(&CCfgDat::GetDat3Field0, FindSourceForMedia()));
+            s = FindSourceRecord(GetDefaultSource());
+            if (s < 0) s = 0;
+        }
+        SetPriv324(s);
+    }
+    ApplySourceOptionFlags();
+    const DWORD flags = SourceFlagsA(s);
+    const bool roll = TestInfoFlags28(0x200) != 0;
+    if (roll)
+        SetPrivFlags468(256, !(flags & 0x4000) || (flags & 0x80000) ? 0 : 1);
+    else if (!(flags & 0x4000))
+        SetPrivFlags468(256, 0);
+    const int sourceId = GetDefaultSource();
+    if (roll && TestPrivFlags888(8) && (IsBorderlessSource(sourceId) || IsSourceFlag4000And40000(sourceId)))
+        SetLayoutMode(-2);
+    if (sourceId != 4 && sourceId != 259 && IsCustomSizeOutsideSource()) ComputeDefaultPaperForLocale();
+    ApplySourceFeedRules(user);
+    SelectPaperForSource(GetSourceBitEx(s));
+    RecomputeResolution();
+
+    const DWORD bit = GetSourceBit();
+    const int output = GetPriv778();
+    int index = 0;
+    bool outputStays = false;
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn && !outputStays; ++i) outputStays = IsPaperIdAt(output, i) && IsPaperForSourceBits(i, bit);
+    const int users = UserPaperCount();
+    for (int j = 0; j < users && !outputStays; ++j)
+        outputStays = FieldOf(&CUcf::GetPaperField0, j) == output && TestPaperFlags16(j, bit);
+    if (!outputStays) {
+        index = GetDefaultPaperIndexForSource();
+        SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, index));
+        RecomputeResolution();
+    }
+    if (!TestInfoFlags28(0x100)) ApplySourceSpecialRules(user);
+    RecomputeMediaDefaults();
+    if (flags & 0x2000) {
+        SetLayoutMode(-2);
+        if (!IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) SetDuplex(DMDUP_SIMPLEX);
+    }
+    if (!(flags & 0x100000) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) SetDuplex(DMDUP_SIMPLEX);
+}
+
+// The custom size, or the user paper in force, must lie within the
+// source's limits (in the unit of the unit word).
+int CData::IsCustomSizeOutsideSource() {
+    int limits[4] = {};  // minimum width, maximum width, maximum length, minimum length
+    GetSourceCapabilities(&limits[0], &limits[1], &limits[2], &limits[3]);
+    const int index = GetPriv322();
+    const int builtIn = PaperTableCount();
+    int size[2];
+    if (index < builtIn) {
+        if (!IsPaperIdAt(kCustomPaperId, index)) return 0;
+        size[0] = GetPriv768();
+        size[1] = GetPriv772();
+    } else {
+        const int user = index - builtIn;
+        int stored[2] = {};
+        if (!GetPaperQword8(user, stored, sizeof stored)) return 0;
+        const bool metric = TestPaperFlags4(user, 1) != 0;
+        const bool wantMetric = GetPriv776() == 1;
+        for (int k = 0; k < 2; ++k)
+            size[k] = metric == wantMetric ? stored[k]
+                      : wantMetric        ? MmFromHundredthsInch(stored[k])
+                                          : HundredthsInchFromMm(stored[k]);
+    }
+    return size[0] < limits[0] || size[0] > limits[1] || size[1] > limits[2] || size[1] < limits[3] ? 1 : 0;
+}
+
+void CData::ApplySourceOptionFlags() {
+    const DWORD flags = SourceFlagsA(GetPriv324());
+    DWORD cutter = 0;
+    if (TestInfoFlags28(0x30) && (!GetRegistryWord115(&cutter) || cutter == 0)) {
+        SetOptionWordB1(0);
+        SetOptionWordB2(0);
+    }
+    if (flags & (0x4000 | 0x1)) {
+        SetPrivFlags468(1, 1);
+    } else {
+        SetPrivFlags468(1 | 256 | 32 | 64, 0);
+        SetPrivFlags472(1 | 2 | 8, 0);
+    }
+    SetPrivFlags468(8, (flags & 0x40000) || GetDefaultSource() == 268 ? 1 : 0);
+    SetPrivFlags468(128, (flags & 0x80000) ? 1 : 0);
+    if (flags & 0x10000) SetWatermarkStyle(0);
+    SetPrivFlags456(4, (flags & 0x400000) ? 1 : 0);
+}
+
+// Collation as the source prescribes: codes 1 and 2 only for a choice of
+// the user, 3 and 4 always.
+void CData::ApplySourceRecord(int user) {
+    switch (SourceFlagsA(GetPriv324()) & 0xF) {
+        case 1: if (user) SetCollate(DMCOLLATE_TRUE); break;
+        case 2: if (user) SetCollate(DMCOLLATE_FALSE); break;
+        case 3: SetCollate(DMCOLLATE_TRUE); break;
+        case 4: SetCollate(DMCOLLATE_FALSE); break;
+        default: break;
+    }
+}
+
+void CData::ApplySourceFeedRules(int user) {
+    const int s = GetPriv324();
+    const DWORD flagsA = SourceFlagsA(s);
+    const DWORD flagsB = SourceFlagsB(s);
+    // Codes of a four-bit field of the source: set for a user's choice,
+    // clear for a user's choice, set always, clear always.
+    auto decide = [&](DWORD code, auto set) {
+        switch (code) {
+            case 1: if (user) set(1); break;
+            case 2: if (user) set(0); break;
+            case 3: set(1); break;
+            case 4: set(0); break;
+            default: break;
+        }
+    };
+    if (!IsDuplexOn() || (flagsB & 4)) {
+        ApplySourceRecord(user);
+        if (!TestInfoFlags28(0x100)) decide((flagsA >> 4) & 0xF, [&](int on) { SetPrivFlags456(128, on); });
+    }
+    decide((flagsA >> 8) & 0xF, [&](int on) { SetPrivFlags884(1, on); });
+    RecomputeDependentSettings();
+    if (user && (flagsA & 0x1000)) {
+        const int multiPage = GetPriv872();
+        if ((IsBorderlessAvailable() != 1 && IsBorderlessBlocked() != 1) || (multiPage >= 1 && multiPage <= 3)) {
+            SetPriv872(1);
+            SetPriv880(0);
+            SetPrivFlags456(128, 0);
+        } else {
+            SetPosterOption(11, 0);
+        }
+    }
+    ApplyBorderlessConstraints();
+    if (flagsA & 0x2000) SetPrivFlags888(0x1 | 0x2 | 0x4 | 0x8, 0);
+    const int sourceId = GetDefaultSource();
+    if (TestInfoFlags28(0x200) && (sourceId == 258 || sourceId == 264 || sourceId == 531) && GetPriv478() == 1)
+        SetLayoutMode(-2);
+    if (flagsA & 0x10000) SetWatermarkStyle(0);
+    if (IsDuplexOn() && !(flagsB & 4)) {
+        RecomputeDependentSettings();
+        return;
+    }
+    if ((flagsA & 0x800000) && !(TestPrivFlags896(0x20) && GetOrientation() == DMORIENT_LANDSCAPE))
+        SetOptionFlag256(0);
+    RecomputeDependentSettings();
+}
+
+void CData::SelectPaperForSource(DWORD bits) {
+    const int paperId = GetPaperSize();
+    const int builtIn = PaperTableCount();
+    bool found = false;
+    for (int i = 0; i < builtIn && !found; ++i) {
+        if (IsPaperForSourceBits(i, bits) && IsPaperIdAt(paperId, i)) {
+            SetPriv322(i);
+            found = true;
+        }
+    }
+    const int index = GetPriv322();
+    if (!found && index >= builtIn) {
+        for (int j = 0; j <= index - builtIn && !found; ++j) {
+            if (TestPaperFlags16(j, bits) && FieldOf(&CUcf::GetPaperField0, j) == paperId) {
+                SetPriv322(builtIn + j);
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        const int kinds = IsMetricLocale() ? 1 : 2;
+        int chosen = -1, first = -1;
+        for (int i = 0; i < builtIn && chosen < 0; ++i) {
+            if (!IsPaperForSourceBits(i, bits)) continue;
+            if (first < 0) first = i;
+            if (IsCapabilitySet(i, kinds)) chosen = i;
+        }
+        if (chosen < 0) chosen = first;
+        if (chosen >= 0) StoreBuiltInPaper(chosen);
+    }
+    const int users = UserPaperCount();
+    const int current = GetPaperSize();
+    for (int j = 0; j < users; ++j) {
+        if (TestPaperFlags16(j, bits) && FieldOf(&CUcf::GetPaperField0, j) == current) {
+            SetPriv322(builtIn + j);
+            break;
+        }
+    }
+    EnsurePaperAvailableForSource();
+}
+
+void CData::EnsurePaperAvailableForSource() {
+    if (TestPrivFlags888(0x2 | 0x8)) return;
+    const int index = GetPriv322();
+    const int builtIn = PaperTableCount();
+    const DWORD bit = GetSourceBit();
+    const bool available =
+        index < builtIn ? IsPaperForSourceBits(index, bit) != 0 : TestPaperFlags16(index - builtIn, bit) != 0;
+    if (!available) StoreBuiltInPaper(GetDefaultPaperIndexForSource());
+}
+
+void CData::ApplySourceSpecialRules(int user) {
+    const int s = GetDefaultSource();
+    if (!TestInfoFlags28(0x200)) {
+        if (!TestInfoFlags28(0x100) && TestPrivFlags468(1) && user) SetPrivFlags468(256 | 32 | 64, 0);
+        return;
+    }
+    auto clearOptionBits = [&](bool bit2, bool bit4) {
+        SetOptionWordBit32(0);
+        if (bit2) SetOptionWordBit2(0);
+        if (bit4) SetOptionWordBit4(0);
+    };
+    RecomputeDependentSettings();
+    if (IsMediaOrSourceSpecial(s)) {
+        if (!TestPrivFlags468(256))
+            SetOptionWordBit32(0);
+        else
+            SetOptionWordBit4(0);
+        if (TestSourceFlagsA40000(s) == 1) clearOptionBits(true, true);
+    } else {
+        clearOptionBits(true, true);
+    }
+    if (!user) return;
+    const int s2 = GetDefaultSource();
+    if (IsMediaOrSourceSpecial(s2)) {
+        clearOptionBits(true, false);
+        if (!IsSourceFlag4000Only(s2)) {
+            SetPrivFlags456(128, 0);
+            if (s2 == 257) {
+                SetPriv478(1);
+                SetPriv476(GetPaperMarginChoice());
+            } else {
+                SetPriv478(0);
+            }
+        }
+    } else {
+        RecomputeDependentSettings();
+        if (IsBorderlessSource(s2)) SetPriv478(0);
+    }
+    SetOptionFlag256(0);
+    if (s2 != 256 && IsDuplexOn()) SetDuplex(DMDUP_SIMPLEX);
+}
+
+// ------------------------------------------------------------ paper chain
+
+void CData::ApplyPaperChange(int kind) {
+    if (kind == 12) {
+        SyncPaperListIndex();
+    } else if (kind == 13) {
+        CDevMode::SetPaperSize(GetPaperSizeId(GetPriv322()));
+    }
+    StorePaperDimensions();
+    CheckPaperForSource();
+    if (!TestPrivFlags888(1)) SetPriv778(GetPaperSize());
+    ApplyBorderlessConstraints();
+    RecomputeDependentSettings();
+    ApplyOutputPaperFlags();
+    RecomputeResolution();
+    if (IsExtraOptionOn()) UpdateWatermarkRect();
+    if (IsDuplexWithFlag1()) EnableBooklet();
+}
+
+void CData::ApplyOutputPaperFlags() {
+    int index = 0;
+    if (GetPaperRecordA(0, GetPriv778(), &index)) {
+        if (TestDat1Flags20(index, 0x10000)) SetDuplex(DMDUP_SIMPLEX);
+        if (TestDat1Flags20(index, 0x8000)) {
+            if (!TestPrivFlags456(0x800)) SetPrivFlags456(0x100, 0);
+            SetPrivFlags456(0x800, 1);
+            SetPrivFlags456(0x1000, GetOutputPaperKind() == 3 ? 1 : 0);
+            return;
+        }
+    }
+    SetPrivFlags456(0x800 | 0x1000, 0);
+}
+
+// ------------------------------------------------------------ locale papers
+
+void CData::ComputeDefaultPaperForLocale() {
+    const int measure = LocaleMeasure();
+    if (measure == 0) return;
+    const DWORD bit = GetSourceBit();
+    const int builtIn = PaperTableCount();
+    int chosen = -1, first = -1;
+    for (int i = 0; i < builtIn && chosen < 0; ++i) {
+        if (!IsPaperForSourceBits(i, bit)) continue;
+        if (first < 0) first = i;
+        if (TestDat1Flags4(i, static_cast<DWORD>(measure))) chosen = i;
+    }
+    if (chosen < 0) chosen = first;
+    if (chosen < 0) return;
+    int size[2] = {};
+    GetDat1Qword8(chosen, size, sizeof size);
+    const int id = FieldOf(&CCfgDat::GetDat1Field0, chosen);
+    const int width = MmFrom360(size[0]), length = MmFrom360(size[1]);
+    SetPriv778(id);
+    CDevMode::SetPaperSize(id);
+    StorePaperExtent(width, length);
+    SetPriv322(chosen);
+    int custom[2] = {width, length};
+    if (measure == 2) {
+        custom[0] = HundredthsInchFromMm(width);
+        custom[1] = HundredthsInchFromMm(length);
+    }
+    SetPriv768Pair(custom);
+    SetPriv776(measure == 1 ? 1 : 2);
+}
+
+void CData::SelectLocaleOutputPaper() {
+    const int measure = LocaleMeasure();
+    if (measure == 0) return;
+    const DWORD bit = GetSourceBit();
+    const int builtIn = PaperTableCount();
+    int chosen = -1;
+    for (int i = 0; i < builtIn; ++i) {
+        if (!IsPaperForSourceBits(i, bit) || !TestDat1Flags4(i, static_cast<DWORD>(measure))) continue;
+        chosen = i;
+        // Inch users get the first such paper, metric users the last.
+        if (measure == 2) break;
+    }
+    if (chosen >= 0) SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, chosen));
+}
+
+// ------------------------------------------------------------ checks of the record merge
+
+int CData::CheckSourceForMedia(int sourceId) {
+    const int media = GetMediaTypeIndex();
+    if (TestDat6Flags8(media, 0x200) && IsDuplexWithLayoutFlag()) return 0;
+    if (TestDat6Flags8(media, 0x2000) && sourceId == 2) return 0;
+    if (!IsMediaAvailableForSource(media, sourceId)) return 0;
+    if (TestDat6Flags8(media, 0x800) && GetPriv760() == 2) SetPriv760(1);
+    int s = FindSourceRecord(sourceId);
+    if (s < 0) s = 0;
+    if (TestDat3Flags8(s, 0x4000000) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
+    if (TestDat3Flags8(s, 0x10000000) && GetPriv760() == 2) SetPriv760(1);
+    return 1;
+}
+
+void CData::ApplyPaperRestrictions(int paperId) {
+    const int builtIn = PaperTableCount();
+    for (int i = 0; i < builtIn; ++i) {
+        if (!IsPaperIdAt(paperId, i)) continue;
+        if (TestDat1Flags20(i, 16) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
+        if (TestDat1Flags20(i, 32) && GetPriv760() == 2) SetPriv760(1);
+        if (TestDat1Flags20(i, 64) && GetPriv416() == 1) SetPriv416(0);
+        return;
+    }
+}
+
+int CData::CheckDuplexRequest(int duplex) {
+    if (duplex == DMDUP_SIMPLEX) return 1;
+    const int index = GetPriv322();
+    const int builtIn = PaperTableCount();
+    const int paperFlag = index < builtIn ? TestDat1Flags20(index, 16) : TestPaperFlags20(index - builtIn, 16);
+    if (TestCurrentSourceA(0x4000000) || TestDat6Flags8(GetMediaTypeIndex(), 0x200) || paperFlag) return 0;
+    if (GetPriv760() == 2) SetPriv760(1);
+    return 1;
+}
+
+void CData::MergeOutputPaper(CData& incoming) {
+    const int paperId = TestPrivFlags888(0x2 | 0x8) ? incoming.GetPriv778() : incoming.GetPaperSize();
+    int index = 0;
+    auto named = [&](int kind) {
+        return paperId < kFirstUserPaperId ? GetPaperRecordA(kind, paperId, &index)
+                                           : GetPaperRecordB(kind, paperId, &index);
+    };
+    if (named(2)) return;
+    if (TestCurrentSourceA(0x2000))
+        SetPrivFlags888(1, 0);
+    else if (named(1))
+        SetPrivFlags888(1, 1);
+    SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, GetDefaultPaperIndexForSource()));
+}

@@ -1,7 +1,522 @@
-// The print area and resolution. These come with the print-area rules;
-// until then they change nothing and give no margins.
+// The print resolution and the print-area record that the record carries
+// for the rendering module: pages and margins in device dots, the
+// effective resolution at which the document page is rendered, the image
+// size and the scale.
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+
 #include "Data.h"
+#include "Units.h"
 
-void CData::RecomputeResolution() {}
+namespace {
 
-int CData::ComputePaperMargins(int, int, int*) { return 0; }
+constexpr int kCustomPaperId = 256;
+constexpr int kFirstUserPaperId = 768;
+constexpr int kMarginSetSize = 16;
+// A4 in 1/360 inch, for a paper id that nothing describes.
+constexpr int kFallbackWidth = 2976, kFallbackLength = 4209;
+
+enum { kLeft, kTop, kRight, kBottom };
+
+bool IsAnyOf(int code, std::initializer_list<int> codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// value * times / over in 64 bits; false (out unchanged) for over 0, so
+// that a guarded result keeps what it held.
+bool Scaled(long long value, long long times, long long over, int& out) {
+    if (over == 0) return false;
+    out = static_cast<int>(value * times / over);
+    return true;
+}
+
+// (value * times + over / 2) / over, the rounded form.
+bool Rounded(long long value, long long times, long long over, int& out) {
+    if (over == 0) return false;
+    out = static_cast<int>((value * times + over / 2) / over);
+    return true;
+}
+
+int Percent(int value, int percent) { return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100); }
+
+}  // namespace
+
+// The working record of the recomputation, in device dots.
+struct PrintAreaRecord {
+    int page[2];            // output page
+    int pageMargins[4];
+    int difference;         // right minus left margin before equalising
+    int additions[4];       // binding-margin additions
+    int document[2];        // document page
+    int documentMargins[4];
+    int scaled[2];          // document page at the effective resolution
+    int scaledMargins[4];
+    int effective[2];       // effective resolution
+    int image[2];           // rendered image size
+};
+
+// ------------------------------------------------------------ small answers
+
+int CData::GetBindingMarginDots() {
+    const int margin = GetPriv902();
+    return TestPrivFlags896(0x10) ? margin * 360 / 254 : margin * 360 / 100;
+}
+
+int CData::GetPosterLimitForPaper() {
+    const long long w = DotsFromMm(GetPaperWidth()), l = DotsFromMm(GetPaperLength());
+    if (w <= 0x1FFFFFFF && l <= 0x1FFFFFFF) return -3;
+    if (w <= 0x2AAAAAAA && l <= 0x2AAAAAAA) return -2;
+    if (w <= 0x3FFFFFFF && l <= 0x3FFFFFFF) return -1;
+    return 1;
+}
+
+int CData::GetMaxPosterMode() { return GetPriv872() >= 0 ? -3 : GetPosterLimitForPaper(); }
+
+int CData::GetPrintAreaOrigin(int* pair) {
+    if (pair == nullptr || !TestPrivFlags888(0x2 | 0x8)) return 0;
+    GetPriv848Pair(pair);
+    return 1;
+}
+
+int CData::GetLayoutCode() {
+    int code = 0;
+    if (TestPrivFlags888(1)) code = TestPrivFlags888(2) ? 1 : 2;
+    const int multiPage = GetPriv872();
+    if (multiPage != 1) code += multiPage > 0 ? 4 : 8;
+    if (IsDuplexWithoutFlag1()) {
+        code += 0x10;
+        if (IsDuplexWithLayoutFlag()) code += 0x2000;
+    }
+    if (IsDuplexWithFlag1()) code += 0x20;
+    const bool roll = TestInfoFlags28(0x200) != 0;
+    const bool bit1 = TestPrivFlags468(1) != 0, bit8 = TestPrivFlags468(8) != 0, bit128 = TestPrivFlags468(128) != 0;
+    if (roll) {
+        if (bit8 && !bit1 && !bit128) {
+            code += 0x40;
+            if (GetPriv478() == 1) code += 0x4000;
+            return code;
+        }
+        if (!((bit1 && !bit128) || bit8)) return code;
+    } else {
+        if (TestPrivFlags456(4)) code += 0x40;
+        if (!bit1 && !bit8) return code;
+    }
+    code += 0x80;
+    const bool add100 = !TestPrivFlags468(256);
+    if (add100) code += 0x100;
+    if (bit8) code += 0x200;
+    if (roll && add100 && bit8 && GetPriv478() == 1) code += 0x4000;
+    const bool b1 = TestPrivFlags472(1) != 0, b2 = TestPrivFlags472(2) != 0, b8 = TestPrivFlags472(8) != 0;
+    if (b1 && !b2 && !b8) code += 0x400;
+    if (b1 && b2 && !b8) code += 0x800;
+    if (b1 && b8 && !b2) code += 0x1000;
+    return code;
+}
+
+// ------------------------------------------------------------ paper sizes and margins
+
+int CData::GetPaperSizeEntry(int paperId, int* size, int kind) {
+    if (size == nullptr) return 0;
+    const int builtIn = PaperTableCount();
+    int position = builtIn - 1;
+    int record = -1;
+    for (int i = 0; i < builtIn && record < 0; ++i)
+        if (IsPaperIdAt(paperId, i)) record = i;
+    auto customSize = [&] {
+        const bool metric = GetPriv776() == 1;
+        size[0] = metric ? DotsFromMm(GetPriv768()) : DotsFromHundredthsInch(GetPriv768());
+        size[1] = metric ? DotsFromMm(GetPriv772()) : DotsFromHundredthsInch(GetPriv772());
+    };
+    int user = -1;
+    if (paperId >= kFirstUserPaperId) {
+        const int users = UserPaperCount();
+        for (int j = 0; j < users && user < 0; ++j)
+            if (FieldOf(&CUcf::GetPaperField0, j) == paperId) user = j;
+    }
+    if (paperId == kCustomPaperId && record >= 0) {
+        customSize();
+        position = record;
+    } else if (user >= 0) {
+        int stored[2] = {};
+        GetPaperQword8(user, stored, sizeof stored);
+        const bool metric = TestPaperFlags4(user, 1) != 0;
+        size[0] = metric ? DotsFromMm(stored[0]) : DotsFromHundredthsInch(stored[0]);
+        size[1] = metric ? DotsFromMm(stored[1]) : DotsFromHundredthsInch(stored[1]);
+    } else if (record >= 0 && paperId != kCustomPaperId) {
+        GetDat1Qword8(record, size, 2 * sizeof(int));
+        position = record;
+    } else if (GetPriv768() != 0 && GetPriv772() != 0) {
+        customSize();
+    } else {
+        size[0] = kFallbackWidth;
+        size[1] = kFallbackLength;
+    }
+    const int code = GetLayoutCode();
+    const bool widthOnly = IsAnyOf(code, {640, 1664, 2688, 4736, 16448, 17280, 18304, 19328, 21376});
+    const bool whole = kind == 1 && IsAnyOf(code, {64, 65, 72, 896, 897, 1920, 1921, 2944, 2945, 4992, 4993, 8272});
+    if (widthOnly || whole) {
+        int key = 0, extension[4] = {};
+        GetMarginSetIndex(&key, position, 1);
+        GetDat2Record(key, extension, kMarginSetSize);
+        size[0] += extension[kLeft] + extension[kRight];
+        if (whole && !widthOnly) size[1] += extension[kTop] + extension[kBottom];
+    }
+    return 1;
+}
+
+int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
+    if (margins == nullptr) return 0;
+    const int builtIn = PaperTableCount();
+    int record = -1, user = -1;
+    for (int i = 0; i < builtIn && record < 0; ++i)
+        if (IsPaperIdAt(paperId, i)) record = i;
+    if (record < 0) {
+        const int users = UserPaperCount();
+        for (int j = 0; j < users && user < 0; ++j)
+            if (FieldOf(&CUcf::GetPaperField0, j) == paperId) user = j;
+    }
+    const bool alternate = TestPrivFlags884(2) || TestPrivFlags468(128);
+    int key = 0, paperKind = 0;
+    DWORD sourceBits = 0;
+    if (record >= 0) {
+        key = FieldOf(alternate ? &CCfgDat::GetDat1Field30 : &CCfgDat::GetDat1Field28, record);
+        paperKind = FieldOf(&CCfgDat::GetDat1Field6, record);
+        sourceBits = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat1Field16, record));
+    } else if (user >= 0) {
+        key = FieldOf(alternate ? &CUcf::GetPaperField30 : &CUcf::GetPaperField28, user);
+        paperKind = FieldOf(&CUcf::GetPaperField6, user);
+        sourceBits = static_cast<DWORD>(FieldOf(&CUcf::GetPaperField16, user));
+    }
+    int m[4] = {};
+    GetDat2Record(key, m, kMarginSetSize);
+
+    const bool borderless8 = TestPrivFlags468(8) != 0, borderless4 = TestPrivFlags456(4) != 0;
+    if (borderless8 || borderless4) m[kLeft] = m[kRight] = 0;
+    bool keepTopBottom;
+    const int s = GetPriv324();
+    if (TestInfoFlags28(0x200)) {
+        const bool sourceWord = GetPriv478() != 0;
+        keepTopBottom = (!borderless8 || sourceWord) && (!borderless8 || !TestPrivFlags468(128)) &&
+                        (!TestPrivFlags468(1) || TestDat3Flags8(s, 0x80000)) && (!borderless4 || sourceWord);
+    } else {
+        keepTopBottom = !TestPrivFlags468(1) && !borderless4;
+    }
+    if (!keepTopBottom) m[kTop] = m[kBottom] = 0;
+
+    // Nothing may be printed beyond what the source's head covers.
+    if (s >= 0 && s < 16 && (sourceBits & (DWORD{1} << (2 * s)))) {
+        int widest;
+        if (GetDefaultSource() == 530 && TestInfoFlags28(0x100 | 0x200) && TestPrivFlags468(4))
+            widest = FieldOf(&CCfgDat::GetLfpField4, GetPriv762());
+        else
+            widest = FieldOf(&CCfgDat::GetDat3Field48, s);
+        if (borderless8 || borderless4) {
+            int setKey = 0, extension[4] = {};
+            GetMarginSetIndex(&setKey, record >= 0 ? record : builtIn - 1, 1);
+            GetDat2Record(setKey, extension, kMarginSetSize);
+            widest += extension[kLeft] + extension[kRight];
+        }
+        int size[2] = {};
+        GetPaperSizeEntry(paperId, size, kind);
+        if (widest > 0 && size[0] - m[kLeft] - m[kRight] > widest) m[kRight] = size[0] - m[kLeft] - widest;
+    }
+    const int difference = m[kRight] - m[kLeft];
+    if (TestPrivFlags884(1) || (kind == 1 && IsDuplexWithFlag1()) || IsDuplexWithLayoutFlag()) {
+        m[kLeft] = m[kRight] = std::max(m[kLeft], m[kRight]);
+        if (paperKind == 3) {
+            if (m[kBottom] > 41) {
+                m[kTop] = m[kBottom] - 42;
+                m[kBottom] = 42;
+            } else {
+                m[kTop] = m[kBottom];
+            }
+        } else {
+            m[kTop] = m[kBottom] = std::max(m[kTop], m[kBottom]);
+        }
+    }
+    if (IsOptionFlags2048Xor256()) {
+        std::swap(m[kLeft], m[kRight]);
+        std::swap(m[kTop], m[kBottom]);
+    }
+    std::copy(m, m + 4, margins);
+    return difference;
+}
+
+void CData::GetPaperDimensions(int* page, int* margins, int* additions, int* difference, int kind) {
+    int p[2] = {}, m[4] = {}, a[4] = {}, d = 0;
+    if (kind == 0 || kind == 1) {
+        const int paperId = kind == 1 ? GetPriv778() : GetPaperSize();
+        GetPaperSizeEntry(paperId, p, kind);
+        if (!(kind == 0 && TestPrivFlags888(0x2 | 0x8) && GetPriv872() > 0)) {
+            d = ComputePaperMargins(kind, paperId, m);
+            if (IsDuplexWithoutFlag1() && !TestPrivFlags896(0x20)) {
+                const int binding = GetBindingMarginDots();
+                const int width = p[0] - m[kLeft] - m[kRight];
+                const int height = p[1] - m[kTop] - m[kBottom];
+                const bool portrait = GetOrientation() == DMORIENT_PORTRAIT;
+                const bool twoUpright = GetPriv872() == 2 && width < height;
+                int side;
+                switch (GetPriv900()) {
+                    case 0: side = portrait != twoUpright ? kLeft : kTop; break;
+                    case 1: side = portrait != twoUpright ? kRight : kBottom; break;
+                    case 2: side = portrait != twoUpright ? kTop : kRight; break;
+                    default: side = kLeft; break;
+                }
+                if (m[side] < binding) {
+                    a[side] = binding - m[side];
+                    m[side] = binding;
+                }
+            }
+        }
+    }
+    if (page) std::copy(p, p + 2, page);
+    if (margins) std::copy(m, m + 4, margins);
+    if (additions) std::copy(a, a + 4, additions);
+    if (difference) *difference = d;
+}
+
+// ------------------------------------------------------------ resolution
+
+namespace {
+
+// The print mode's resolution pair (x in the low word), 360 x 360 when
+// either is missing.
+void ModeResolution(DWORD pair, int& x, int& y) {
+    x = static_cast<int>(pair & 0xFFFF);
+    y = static_cast<int>(pair >> 16);
+    if (x == 0 || y == 0) x = y = 360;
+}
+
+// Posters are printed at half the finest resolutions.
+void PosterResolution(int& x, int& y) {
+    if (x == 720 && y == 720) x = y = 360;
+    if (x == 540 && y == 540) x = y = 270;
+}
+
+}  // namespace
+
+void CData::ApplyPrintModeResolution() {
+    int x, y;
+    ModeResolution(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field32, GetPrintModeIndex())), x, y);
+    const int pair[2] = {x, y};
+    SetPriv784Pair(x, y);
+    SetPriv800Pair(pair);
+    if (GetPriv872() < 0) PosterResolution(x, y);
+    SetPrintQuality(x);
+    SetYResolution(y);
+}
+
+void CData::RecomputeResolution() {
+    int x, y;
+    ModeResolution(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field32, GetPrintModeIndex())), x, y);
+    if (GetPriv872() < 0) PosterResolution(x, y);
+    SetPrintQuality(x);
+    SetYResolution(y);
+    SetPriv784Pair(x, y);
+
+    PrintAreaRecord area{};
+    ComputePrintArea(area);
+    SetPriv808Pair(area.page);
+    SetPrivBlock816(area.pageMargins);
+    SetPriv780(area.difference);
+    SetPrivBlock832(area.additions);
+    SetPriv848Pair(area.scaled);
+    SetPrivBlock856(area.scaledMargins);
+    SetPriv800Pair(area.effective);
+    SetPriv792(area.image[0]);
+    SetPriv796(area.image[1]);
+
+    const int code = GetLayoutCode();
+    int scale = GetPriv892();
+    int resolution[2];
+    GetPriv784Pair(resolution);
+    if (TestPrivFlags888(8)) {
+        scale = std::clamp(scale, 10, 400);
+    } else if (IsAnyOf(code, {4, 5, 8, 9, 20, 21, 24, 25, 32, 33, 8212, 8213, 8224, 8225})) {
+        // The same page at 100 % tells what the layout's resolution means
+        // as a percentage.
+        const DWORD layout = GetPriv888();
+        const int saved = GetPriv892();
+        SetPriv888((layout & ~DWORD{0x6}) | 0x8);
+        SetPriv892(100);
+        PrintAreaRecord plain{};
+        ComputePrintArea(plain);
+        SetPriv888(layout);
+        SetPriv892(saved);
+        int sx = scale, sy = scale;
+        if (Rounded(area.effective[0], 100, plain.effective[0], sx) &&
+            Rounded(area.effective[1], 100, plain.effective[1], sy))
+            scale = std::max(sx, sy);
+    } else {
+        int sx = scale, sy = scale;
+        if (Rounded(area.effective[0], 100, resolution[0], sx) && Rounded(area.effective[1], 100, resolution[1], sy))
+            scale = std::max(sx, sy);
+    }
+    SetPriv892(scale <= 0 ? 1 : scale);
+}
+
+// ------------------------------------------------------------ the print area
+
+void CData::ComputePrintArea(PrintAreaRecord& area) {
+    int resolution[2];
+    GetPriv784Pair(resolution);
+    const int rx = resolution[0], ry = resolution[1];
+    auto toDots = [&](int* values, int count) {
+        for (int k = 0; k < count; ++k) {
+            const int r = k % 2 == 0 ? rx : ry;
+            values[k] = static_cast<int>(static_cast<long long>(values[k]) * r / 360);
+        }
+    };
+    int r24 = 0;
+    GetPaperDimensions(area.document, area.documentMargins, area.additions, &r24, 0);
+    GetPaperDimensions(area.page, area.pageMargins, area.additions, &area.difference, 1);
+    toDots(area.document, 2);
+    toDots(area.documentMargins, 4);
+    toDots(area.page, 2);
+    toDots(area.pageMargins, 4);
+    toDots(area.additions, 4);
+    area.difference = static_cast<int>(static_cast<long long>(area.difference) * rx / 360);
+
+    const long long sw = area.document[0] - area.documentMargins[kRight] - area.documentMargins[kLeft];
+    const long long sh = area.document[1] - area.documentMargins[kBottom] - area.documentMargins[kTop];
+    const long long dw = area.page[0] - area.pageMargins[kRight] - area.pageMargins[kLeft];
+    const long long dh = area.page[1] - area.pageMargins[kBottom] - area.pageMargins[kTop];
+    const int code = GetLayoutCode();
+    const int p = GetPriv892();
+    const long long g = static_cast<long long>(rx) * 20 / 360;
+
+    // A division by a size the tables or the record made 0 keeps what the
+    // record held.
+    GetPriv800Pair(area.effective);
+    area.image[0] = GetPriv792();
+    area.image[1] = GetPriv796();
+    auto setBoth = [&](int s) { area.effective[0] = area.effective[1] = s; };
+    auto roundedImage = [&] {
+        const int s = area.effective[0];
+        int w = area.image[0], h = area.image[1];
+        if (Rounded(sw, s, rx, w) && Rounded(sh, s, ry, h)) {
+            area.image[0] = w;
+            area.image[1] = h;
+        }
+    };
+    auto plainImage = [&] {
+        const int s = area.effective[0];
+        int w = area.image[0], h = area.image[1];
+        if (Scaled(sw, s, rx, w) && Scaled(sh, s, ry, h)) {
+            area.image[0] = w;
+            area.image[1] = h;
+        }
+    };
+    // min(rx * cw / sw, ry * ch / sh) into both axes of the resolution.
+    auto fitInto = [&](long long cw, long long ch) {
+        int a, b;
+        if (!Scaled(cw, rx, sw, a) || !Scaled(ch, ry, sh, b)) return false;
+        setBoth(std::min(a, b));
+        return true;
+    };
+    auto cells = [&](long long& cw, long long& ch) {
+        if (GetPriv872() == 2) {
+            if (dw < dh) {
+                cw = dh / 2;
+                ch = dw;
+            } else {
+                cw = dw / 2;
+                ch = dh;
+            }
+        } else {
+            cw = dw / 2;
+            ch = dh / 2;
+        }
+    };
+    // The binding margin takes its share from the side the two pages of a
+    // sheet are split along.
+    auto bindingCell = [&](long long& cw, long long& ch) {
+        const long long m = static_cast<long long>(GetBindingMarginDots()) * rx / 360;
+        if (dw >= dh) {
+            cw = dw / 2 - m;
+            ch = dh;
+        } else {
+            cw = dw;
+            ch = dh / 2 - m;
+        }
+    };
+
+    if (IsAnyOf(code, {0, 1, 128, 384, 640, 1152, 1408, 1664, 2176, 2432, 2688, 4224, 4480, 4736, 16448, 17280, 18304,
+                       19328, 21376, 16, 17, 8208, 8209})) {
+        if (fitInto(dw, dh)) roundedImage();
+    } else if (IsAnyOf(code, {64, 65, 72, 896, 897, 1920, 1921, 2944, 2945, 4992, 4993, 8272})) {
+        if (sw != 0 && sh != 0) {
+            const long long a = (static_cast<long long>(rx) * dw + sw - 1) / sw;
+            const long long b = (static_cast<long long>(ry) * dh + sh - 1) / sh;
+            setBoth(static_cast<int>(std::max(a, b)));
+            plainImage();
+        }
+    } else if (IsAnyOf(code, {2, 18, 8210})) {
+        area.effective[0] = Percent(rx, p);
+        area.effective[1] = Percent(ry, p);
+        int w = area.image[0], h = area.image[1];
+        if (Rounded(sw, area.effective[0], rx, w) && Rounded(sh, area.effective[1], ry, h)) {
+            area.image[0] = w;
+            area.image[1] = h;
+        }
+    } else if (IsAnyOf(code, {4, 5, 20, 21, 8212, 8213})) {
+        long long cw, ch;
+        cells(cw, ch);
+        if (fitInto(cw - g, ch - g)) roundedImage();
+    } else if (IsAnyOf(code, {6, 22, 8214})) {
+        long long f, h;
+        cells(f, h);
+        int x, y;
+        if (Scaled(f - g, rx, dw, x) && Scaled(h - g, ry, dh, y)) {
+            setBoth(std::min(Percent(x, p), Percent(y, p)));
+            area.image[0] = static_cast<int>(f - g);
+            area.image[1] = static_cast<int>(h - g);
+        }
+    } else if (IsAnyOf(code, {8, 9, 10})) {
+        const long long a = std::abs(GetPriv872());
+        const DWORD poster = GetPriv880();
+        const long long b = (poster & 0x9) == 0x9 ? g : 0;
+        const bool overlap = (poster & 0xA) == 0xA;
+        const long long d = overlap ? static_cast<long long>(rx) * 142 / 360 : 0;
+        const long long e = overlap ? static_cast<long long>(rx) * 98 / 360 : 0;
+        const long long o = (a * b + e * (a + 1)) * 2 + a * d;
+        if (fitInto(dw * (a + 1) - o, dh * (a + 1) - o)) {
+            if (code == 10) setBoth(Percent(area.effective[0], p));
+            plainImage();
+        }
+    } else if (IsAnyOf(code, {32, 33, 8224, 8225})) {
+        long long cw, ch;
+        bindingCell(cw, ch);
+        if (fitInto(cw, ch)) roundedImage();
+    } else if (IsAnyOf(code, {34, 8226})) {
+        long long cw, ch;
+        bindingCell(cw, ch);
+        int x, y;
+        if (Scaled(cw, rx, sw, x) && Scaled(ch, ry, sh, y)) {
+            setBoth(std::min(Percent(x, p), Percent(y, p)));
+            area.image[0] = static_cast<int>(cw);
+            area.image[1] = static_cast<int>(ch);
+        }
+    } else {
+        area.effective[0] = rx;
+        area.effective[1] = ry;
+        area.image[0] = area.image[1] = 0;
+    }
+
+    if (area.effective[0] == rx && area.effective[1] == ry) {
+        std::copy(area.document, area.document + 2, area.scaled);
+        std::copy(area.documentMargins, area.documentMargins + 4, area.scaledMargins);
+        return;
+    }
+    Scaled(area.document[0], area.effective[0], rx, area.scaled[0]);
+    Scaled(area.document[1], area.effective[1], ry, area.scaled[1]);
+    Rounded(area.documentMargins[kLeft], area.effective[0], rx, area.scaledMargins[kLeft]);
+    Rounded(area.documentMargins[kTop], area.effective[1], ry, area.scaledMargins[kTop]);
+    if (IsAnyOf(code, {6, 22, 33, 34, 8214, 8225, 8226})) {
+        area.scaledMargins[kRight] = area.scaledMargins[kBottom] = 0;
+    } else {
+        area.scaledMargins[kRight] = std::max(0, area.scaled[0] - area.image[0] - area.scaledMargins[kLeft]);
+        area.scaledMargins[kBottom] = std::max(0, area.scaled[1] - area.image[1] - area.scaledMargins[kTop]);
+    }
+}

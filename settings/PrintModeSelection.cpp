@@ -1,39 +1,116 @@
-// Print-mode selection steps that the table look-ups rely on: ink and
-// option bits from the current print mode's variant.
+// Print-mode, colour and item selection: a quality, media or colour choice
+// selects a whole item or print mode, and the selected record decides the
+// resolution, the ink options and the colour-adjust defaults.
+#include <cstring>
+
 #include "Data.h"
 
 namespace {
 
-constexpr DWORD kMediaTypeField = 0x800000;  // DM_ICMMETHOD in dmFields
+constexpr DWORD kIcmMethodField = 0x800000;  // DM_ICMMETHOD in dmFields
+constexpr int kItemSize = 128;
 
-// Block field offsets of the variant's option block by colour mode: 0 the
-// second block (120), 2 the third (184), any other the first (56).
+// Start of a print mode's option block by colour mode: monochrome 120,
+// third kind 184, colour 56.
 int BlockOffset(int colorMode) { return colorMode == 0 ? 120 : colorMode == 2 ? 184 : 56; }
 
-}  // namespace
-
-// The option block word at offset (0, 2 or 4) of the current variant.
-int CData::VariantBlockWord(int offset) {
-    const int variant = CurrentVariantIndex();
-    switch (BlockOffset(GetPriv340()) + offset) {
-        case 56: return FieldOf(&CCfgDat::GetDat8Field56, variant);
-        case 58: return FieldOf(&CCfgDat::GetDat8Field58, variant);
-        case 60: return FieldOf(&CCfgDat::GetDat8Field60, variant);
-        case 120: return FieldOf(&CCfgDat::GetDat8Field120, variant);
-        case 122: return FieldOf(&CCfgDat::GetDat8Field122, variant);
-        case 124: return FieldOf(&CCfgDat::GetDat8Field124, variant);
-        case 184: return FieldOf(&CCfgDat::GetDat8Field184, variant);
-        case 186: return FieldOf(&CCfgDat::GetDat8Field186, variant);
-        case 188: return FieldOf(&CCfgDat::GetDat8Field188, variant);
+// The colour-kind bit of a print mode that a colour mode needs; 0 for a
+// colour mode no print mode supports.
+DWORD ColorKindBit(int colorMode) {
+    switch (colorMode) {
+        case 0: return 1;
+        case 1: return 2;
+        case 2: return 8;
         default: return 0;
     }
 }
+
+// dmColor of a colour mode.
+int ColorOf(int colorMode) { return colorMode == 0 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR; }
+
+using BlockGetter = int (CCfgDat::*)(int, int*);
+
+struct BlockField {
+    int offset;
+    BlockGetter get;
+};
+
+// Option-block fields by their offset in the print-mode record.
+constexpr BlockField kBlockFields[] = {
+    {56, &CCfgDat::GetDat8Field56},   {58, &CCfgDat::GetDat8Field58},   {60, &CCfgDat::GetDat8Field60},
+    {62, &CCfgDat::GetDat8Field62},   {64, &CCfgDat::GetDat8Field64},   {66, &CCfgDat::GetDat8Field66},
+    {70, &CCfgDat::GetDat8Field70},   {72, &CCfgDat::GetDat8Field72},   {74, &CCfgDat::GetDat8Field74},
+    {78, &CCfgDat::GetDat8Field78},   {80, &CCfgDat::GetDat8Field80},   {82, &CCfgDat::GetDat8Field82},
+    {84, &CCfgDat::GetDat8Field84},   {86, &CCfgDat::GetDat8Field86},   {88, &CCfgDat::GetDat8Field88},
+    {94, &CCfgDat::GetDat8Field94},   {96, &CCfgDat::GetDat8Field96},   {120, &CCfgDat::GetDat8Field120},
+    {122, &CCfgDat::GetDat8Field122}, {124, &CCfgDat::GetDat8Field124}, {126, &CCfgDat::GetDat8Field126},
+    {128, &CCfgDat::GetDat8Field128}, {130, &CCfgDat::GetDat8Field130}, {134, &CCfgDat::GetDat8Field134},
+    {136, &CCfgDat::GetDat8Field136}, {138, &CCfgDat::GetDat8Field138}, {142, &CCfgDat::GetDat8Field142},
+    {144, &CCfgDat::GetDat8Field144}, {146, &CCfgDat::GetDat8Field146}, {148, &CCfgDat::GetDat8Field148},
+    {150, &CCfgDat::GetDat8Field150}, {152, &CCfgDat::GetDat8Field152}, {158, &CCfgDat::GetDat8Field158},
+    {160, &CCfgDat::GetDat8Field160}, {184, &CCfgDat::GetDat8Field184}, {186, &CCfgDat::GetDat8Field186},
+    {188, &CCfgDat::GetDat8Field188}, {190, &CCfgDat::GetDat8Field190}, {192, &CCfgDat::GetDat8Field192},
+    {194, &CCfgDat::GetDat8Field194}, {198, &CCfgDat::GetDat8Field198}, {200, &CCfgDat::GetDat8Field200},
+    {202, &CCfgDat::GetDat8Field202}, {206, &CCfgDat::GetDat8Field206}, {208, &CCfgDat::GetDat8Field208},
+    {210, &CCfgDat::GetDat8Field210}, {212, &CCfgDat::GetDat8Field212}, {214, &CCfgDat::GetDat8Field214},
+    {216, &CCfgDat::GetDat8Field216}, {222, &CCfgDat::GetDat8Field222}, {224, &CCfgDat::GetDat8Field224},
+};
+
+void PutWord(BYTE* record, int offset, int value) {
+    const WORD word = static_cast<WORD>(value);
+    std::memcpy(record + offset, &word, sizeof word);
+}
+
+WORD WordAt(const BYTE* record, int offset) {
+    WORD word;
+    std::memcpy(&word, record + offset, sizeof word);
+    return word;
+}
+
+// Fields of the print-mode options record: (record offset, block offset).
+struct OptionsField {
+    int at, block;
+};
+constexpr OptionsField kOptionsFields[] = {{0, 2},   {2, 4},   {4, 0},   {6, 10},  {8, 14},
+                                           {12, 6},  {14, 38}, {16, 18}, {18, 40}, {22, 8}};
+constexpr int kOptionsArea = 20;  // the block's printable-area value (block offset 42)
+
+}  // namespace
+
+int CData::VariantBlockWord(int offset) {
+    const int variant = CurrentVariantIndex();
+    const int at = BlockOffset(GetPriv340()) + offset;
+    int value = 0;
+    switch (at) {
+        case 98: return ReadDat8Field98(variant, &value) ? value : 0;
+        case 162: return ReadDat8Field162(variant, &value) ? value : 0;
+        case 226: return ReadDat8Field226(variant, &value) ? value : 0;
+        default: break;
+    }
+    for (const BlockField& field : kBlockFields)
+        if (field.offset == at) return FieldOf(field.get, variant);
+    return 0;
+}
+
+int CData::GetPrintModeOptions(BYTE* options) {
+    if (options == nullptr) return 0;
+    std::memset(options, 0, kPrintModeOptionsSize);
+    for (const OptionsField& field : kOptionsFields) PutWord(options, field.at, VariantBlockWord(field.block));
+    PutWord(options, kOptionsArea, VariantBlockWord(42));
+    const int index = GetPrintModeIndex();
+    return FieldOf(&CCfgDat::GetDat8Field12, index) == GetPriv336() &&
+                   FieldOf(&CCfgDat::GetDat8Field0, index) == GetPriv334() && index < PrintModeCount()
+               ? 1
+               : 0;
+}
+
+// ------------------------------------------------------------ ink and option words
 
 void CData::ApplyIcmDefaults() {
     if (GetPriv344() == 1) {
         SetICMMethod(2);
         SetICMIntent(2);
-    } else if (GetFields() & kMediaTypeField) {
+    } else if (GetFields() & kIcmMethodField) {
         SetICMMethod(3);
     }
     int mediaId = 0;
@@ -82,7 +159,483 @@ void CData::ApplyDuplexRecord(const BYTE* options) {
     if (word == 2) SetPrivFlags428(8, 0);
 }
 
-// These come with the print-mode selection; until then there is no
-// options record and nothing is applied.
-int CData::GetPrintModeOptions(BYTE*) { return 0; }
-void CData::ApplyPrintModeOptions() {}
+void CData::ApplyPrintModeOptions() {
+    BYTE options[kPrintModeOptionsSize];
+    GetPrintModeOptions(options);
+    ApplyOptionWord342(options);
+    const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, CurrentVariantIndex()));
+    switch (WordAt(options, 0)) {
+        case 1: SetPrivFlags428(1, 1); break;
+        case 2: SetPrivFlags428(1, 0); break;
+        default: break;
+    }
+    switch (WordAt(options, 2)) {
+        case 1: case 4: SetPrivFlags428(2, 1); break;
+        case 3: case 5: SetPrivFlags428(2, 0); break;
+        default: break;
+    }
+    if (flags & 16) SetPrivFlags428(2, 1);
+    if (flags & 32) SetPrivFlags428(2, 0);
+    switch (WordAt(options, 4)) {
+        case 1: SetPrivFlags428(4, 1); break;
+        case 2: SetPrivFlags428(4, 0); break;
+        default: break;
+    }
+    if (flags & 1) SetPrivFlags428(4, 1);
+    if (flags & 2) SetPrivFlags428(4, 0);
+    ApplyOptionColorRules(options);
+    SetPriv432(GetPriv428() & 3);
+}
+
+// The allowed values of word 342 as bits of the record's flag word, tried
+// in an order that keeps the current value nearest.
+void CData::ApplyOptionWord342(const BYTE* options) {
+    const WORD allowed = WordAt(options, 6);
+    const int current = GetPriv342();
+    static constexpr WORD kOrder[4][4] = {{8, 1, 2, 4}, {2, 1, 4, 8}, {4, 1, 2, 8}, {1, 2, 4, 8}};
+    if (current < 0 || current > 3) return;
+    for (WORD bit : kOrder[current]) {
+        if (!(allowed & bit)) continue;
+        SetPriv342(bit == 8 ? 0 : bit == 1 ? 3 : bit == 2 ? 1 : 2);
+        return;
+    }
+}
+
+void CData::RefreshOptionWord342() {
+    BYTE options[kPrintModeOptionsSize];
+    GetPrintModeOptions(options);
+    ApplyOptionWord342(options);
+}
+
+void CData::ApplyOptionColorRules(const BYTE* options) {
+    const WORD f = WordAt(options, 8);
+    auto reset = [&] {
+        SetPriv344(0);
+        SetICMMethod(3);
+        SetColorCorrectionByMode();
+    };
+    const int w342 = GetPriv342();
+    if ((!(f & 4) || w342 != 0) && (!(f & 8) || w342 != 3) && (!(f & 16) || w342 != 1) && (!(f & 32) || w342 != 2) &&
+        GetPriv344() == 1)
+        reset();
+    if (!(f & 2) && GetPriv344() == 2) reset();
+    if (!(f & 0x200) && GetPriv344() == 6) ApplyColorAdjustMode6();
+    if (!(f & 0x400) && GetPriv344() == 7) {
+        reset();
+        ApplyColorAdjustItem();
+    }
+}
+
+// ------------------------------------------------------------ colour adjustment
+
+int CData::GetColorCorrectionValue() {
+    switch (GetPriv344()) {
+        case 0: return VariantBlockWord(22);
+        case 1: return VariantBlockWord(26);
+        case 2: return VariantBlockWord(24);
+        case 3: return VariantBlockWord(28);
+        case 4: return 3;
+        case 6: return VariantBlockWord(30);
+        case 7: return VariantBlockWord(32);
+        default: return 0;
+    }
+}
+
+void CData::SetColorCorrectionByMode() { ApplyItemChange(12, GetColorCorrectionValue()); }
+
+int CData::IsCorrectionMode4Or5Or7() {
+    const int method = GetPriv346();
+    return method == 4 || method == 5 || method == 7 ? 1 : 0;
+}
+
+void CData::ApplyColorAdjustMethod(int method) {
+    const int current = GetPriv344();
+    switch (method) {
+        case 0:
+            if (current != 0 || GetPriv346() == 3) {
+                SetPriv344(0);
+                SetICMMethod(3);
+                SetColorCorrectionByMode();
+            }
+            break;
+        case 1:
+            if (current != 1) {
+                SetPriv344(1);
+                SetColorCorrectionByMode();
+                SetPriv340(1);
+                SetICMMethod(2);
+                SetICMIntent(2);
+                SetMediaType(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field0, GetMediaTypeIndex())));
+            }
+            break;
+        case 2:
+            if (current != 2) {
+                SetPriv340(1);
+                SetPriv344(2);
+                SetColorCorrectionByMode();
+                SetICMMethod(3);
+            }
+            break;
+        case 3:
+        case 6:
+            if (current != method) {
+                SetPriv344(method);
+                SetICMMethod(3);
+                SetColorCorrectionByMode();
+            }
+            break;
+        case 4:
+            if (!(current == 4 && GetPriv346() == 3)) {
+                SetPriv344(4);
+                SetICMMethod(3);
+                SetColorCorrectionByMode();
+            }
+            break;
+        default: break;
+    }
+    RecomputeResolution();
+}
+
+void CData::ApplyColorAdjustMode6() { ApplyColorAdjustMethod(VariantBlockWord(16)); }
+
+// The colour-adjust item of the media, colour mode and method in force
+// brings its gamma and adjustment values.
+void CData::ApplyColorAdjustItem() {
+    int items = 0;
+    GetItemCountSum3(&items);
+    const int mediaId = GetPriv336(), colorMode = GetPriv340(), method = GetPriv344();
+    for (int i = 0; i < items; ++i) {
+        if (FieldOf(&CCfgDat::GetItemField8, i) != mediaId || FieldOf(&CCfgDat::GetItemField12, i) != colorMode ||
+            FieldOf(&CCfgDat::GetItemField16, i) != method)
+            continue;
+        BYTE item[kItemSize];
+        if (!GetItemRecord(i, item, sizeof item)) return;
+        SetColorCorrectionByMode();
+        BYTE block[sizeof(SettingsBlock)];
+        GetPrivBlock328(block);
+        std::memcpy(block + 22, item + 22, 2);
+        std::memcpy(block + 44, item + 44, 26);
+        SetPrivBlock328(block);
+        return;
+    }
+}
+
+void CData::RestoreColorMode() {
+    const int saved = m_nPrevColorMode;
+    if (saved < 0 || saved > 2) return;
+    SetColor(ColorOf(saved));
+    SetPriv340(saved);
+}
+
+// ------------------------------------------------------------ colour and media changes
+
+void CData::ApplyColorOrMediaChange(int kind, int value) {
+    const bool colorKind = kind == 1 || kind == 21;
+    if (colorKind) {
+        m_nPrevColorMode = GetPriv340();
+        if (m_nPrevColorMode == value) return;
+        SetPriv340(value);
+    }
+    const int h = kind == 5 ? value : GetPriv340();
+    switch (GetPriv320()) {
+        case 1:
+            if (kind == 4) SetPriv340(h);
+            SelectItemByLevel(h, kind);
+            break;
+        case 2:
+            if (kind == 1 && h != 1) {
+                SetPriv340(h);
+                SetColorCorrection(1);
+            } else if (kind == 4) {
+                FindListEntryB(0, 4);
+            } else if (kind == 5) {
+                FindListEntryB(h, 5);
+            }
+            break;
+        case 0:
+            if (kind == 5) {
+                if (IsCmModeFive() || IsCmModeTwo())
+                    ApplyMediaConstraint(5, h);
+                else
+                    FindListEntryA(h, 5);
+                if (IsCmModeTwo()) SetCmModeFive();
+            } else {
+                ApplyColorModeChange(kind, h);
+            }
+            break;
+        default: break;
+    }
+    ApplyIcmDefaults();
+    ApplyPrintModeResolution();
+    RecomputeResolution();
+    if (colorKind && (value == 2 || m_nPrevColorMode == 2)) ApplyColorAdjustItem();
+}
+
+// Items of the first group searched by colour mode, media and level, each
+// key dropped in turn when nothing matches.
+void CData::SelectItemByLevel(int value, int kind) {
+    int d = GetPriv340(), b = GetMediaTypeIndex(), q = GetPriv330();
+    switch (kind) {
+        case 1: case 21: d = value; break;
+        case 2: q = value; break;
+        case 4: q = 0; break;
+        case 5: b = value; break;
+        default: break;
+    }
+    int items = 0;
+    GetItemCountA(&items);
+    auto find = [&](auto matches) {
+        for (int i = 0; i < items; ++i)
+            if (matches(i)) return i;
+        return -1;
+    };
+    auto colorOf = [&](int i) { return FieldOf(&CCfgDat::GetItemField12, i); };
+    auto mediaOf = [&](int i) { return GetPrintModeForEntry(i); };
+    int found = -1;
+    if (kind != 4 && kind != 5)
+        found = find([&](int i) { return colorOf(i) == d && mediaOf(i) == b && FieldOf(&CCfgDat::GetItemField2, i) == q; });
+    if (found < 0) found = find([&](int i) { return colorOf(i) == d && mediaOf(i) == b; });
+    if (found < 0) {
+        if (kind == 1) {
+            RestoreColorMode();
+            return;
+        }
+        found = kind == 21 ? find([&](int i) { return colorOf(i) == d; }) : find([&](int i) { return mediaOf(i) == b; });
+        if (found < 0 && kind == 21) {
+            RestoreColorMode();
+            return;
+        }
+    }
+    if (found >= 0) ApplyItemRecord(found);
+    // dmColor follows the colour mode the item brought.
+    SetColor(ColorOf(GetPriv340()));
+}
+
+void CData::ApplyColorModeChange(int kind, int colorMode) {
+    if (kind == 1 || kind == 21) {
+        const int variant = CompanionIndex(GetPrintModeIndex(), colorMode);
+        const DWORD kinds = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field40, variant));
+        if (!(kinds & ColorKindBit(colorMode)) && (kind == 1 || !SelectPrintModeForColorKind(colorMode))) {
+            RestoreColorMode();
+            return;
+        }
+    }
+    SetPriv340(colorMode);
+    if (colorMode == 0) SetPriv344(0);
+    if (colorMode == 2) SetPriv344(7);
+    if (kind == 4) {
+        ClearSpecialWord();
+    } else if (kind != 21 && GetPriv452() != 5 && GetPriv452() != 2) {
+        FindListEntryA(colorMode, 1);
+        return;
+    } else {
+        SetPriv334(FieldOf(&CCfgDat::GetDat8Field0, CompanionIndex(GetPrintModeIndex(), colorMode)));
+        ApplyPrintModeOptions();
+        SetColorCorrectionByMode();
+    }
+    SetCmModeFive();
+}
+
+int CData::SelectPrintModeForColorKind(int colorMode) {
+    const DWORD bit = ColorKindBit(colorMode);
+    if (bit == 0) return 0;
+    const DWORD source = GetSourceBit();
+    const int count = PrintModeCount();
+    for (int i = 0; i < count; ++i) {
+        if (!IsPrintModeVisible(i) || !TestDat8Flags16(i, source) || !TestDat8Flags40(i, bit)) continue;
+        SelectPrintModeRecord(i);
+        RecomputeAfterLoad();
+        return 1;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ ranked print-mode search
+
+int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, int key2, int fallback) {
+    const int colorMode = GetPriv340();
+    const DWORD colorBit = ColorKindBit(colorMode);
+    const int current = GetPriv334();
+    int keyCompared = key;
+    if (key != -1 && colorMode == 0 && FieldOf(&CCfgDat::GetDat5Field0, key) == 14) keyCompared = key - 1;
+    static constexpr DWORD kGroups[] = {0xC0, 0x30, 0x3};
+    int best = 0, candidate = fallback;
+    const int count = PrintModeCount();
+    for (int i = 0; i < count; ++i) {
+        if (!IsPrintModeVisible(i) || !IsPrintModeAvailableForSource(i, GetDefaultSource())) continue;
+        const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, i));
+        const bool colorOk = TestDat8Flags40(i, colorBit) != 0;
+        const int media = FindMediaTypeEntry(i);
+        bool groupsOk = true;
+        for (DWORD group : kGroups)
+            if ((wanted & group) && (flags & group) != (wanted & group)) groupsOk = false;
+        const bool tests[] = {
+            (wanted == 0 || (flags & mask & wanted) != 0) && colorOk && media == mediaIndex,
+            colorOk,
+            mediaIndex == -1 || media == mediaIndex,
+            key == -1 || FieldOf(&CCfgDat::GetDat8Field4, i) == keyCompared,
+            key2 == -1 || FieldOf(&CCfgDat::GetDat8Field6, i) == key2,
+            groupsOk,
+        };
+        int rank = 0;
+        for (bool passed : tests) {
+            if (!passed) break;
+            ++rank;
+        }
+        if (rank == 6 && (flags & 0x40) && TestDat8Flags20(CompanionIndex(i, colorMode), 64)) rank = 7;
+        if (rank <= best) continue;
+        best = rank;
+        candidate = i;
+        if (rank >= 6 && (FieldOf(&CCfgDat::GetDat8Field0, i) == current || key == -1)) break;
+    }
+    SelectPrintModeRecord(candidate);
+    return best;
+}
+
+void CData::ApplyMediaConstraint(int kind, int value) {
+    int media = 0, key = 0;
+    if (kind == 6) {
+        media = GetMediaTypeIndex();
+        key = value;
+    } else if (kind == 5) {
+        media = value;
+        key = FieldOf(&CCfgDat::GetDat8Field4, GetPrintModeIndex());
+    }
+    if (FindBestPrintMode(243, 0, media, key, -1, 0) < 3) {
+        SetColorModeFromPrintMode(media);
+        FindBestPrintMode(243, 0, media, key, -1, 0);
+    }
+    ApplyPrintModeInkBits();
+    ApplyInkOptionFlags(2);
+    ApplyPrintModeFlag4(1);
+    if (GetPriv320() == 0) ApplyPrintModeOptions();
+    BYTE options[kPrintModeOptionsSize];
+    GetPrintModeOptions(options);
+    ApplyDuplexRecord(options);
+    if (kind == 5) ApplyOptionColorRules(options);
+}
+
+void CData::SetColorModeFromPrintMode(int mediaIndex) {
+    const int count = PrintModeCount();
+    for (int i = 0; i < count; ++i) {
+        if (!IsPrintModeVisible(i) || FindMediaTypeEntry(i) != mediaIndex) continue;
+        int colorMode;
+        if (TestDat8Flags40(i, 2))
+            colorMode = 1;
+        else if (TestDat8Flags40(i, 1))
+            colorMode = 0;
+        else if (TestDat8Flags40(i, 8))
+            colorMode = 2;
+        else
+            return;
+        SetColor(ColorOf(colorMode));
+        SetPriv340(colorMode);
+        return;
+    }
+}
+
+// Items 14 to 17: one on/off option of the print mode, found by the ranked
+// search among the modes of the same media and key words.
+void CData::ApplyPrintModeOption(int item, int value) {
+    const int pm = GetPrintModeIndex();
+    const int media = GetMediaTypeIndex();
+    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
+    const bool on = value != 0;
+    auto both = [&](DWORD bit) {
+        SetPrivFlags428(bit, on);
+        SetPrivFlags432(bit, on);
+    };
+    switch (item) {
+        case 14: {
+            both(1);
+            FindBestPrintMode(192, on ? 64 : 128, media, key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+            const int first = VariantBlockWord(2);
+            ApplyInkOptionFlags(first != 0 && first != 3 ? 1 : 2);
+            ApplyPrintModeFlag4(1);
+            return;
+        }
+        case 15:
+            SetPrivFlags428(4, on);
+            FindBestPrintMode(3, on ? 1 : 2, media, key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+            ApplyInkOptionFlags(2);
+            return;
+        case 16:
+            both(2);
+            if (!on && TestDat8Flags20(pm, 1024)) {
+                const short one = 1;
+                SetDat8Field6(pm, &one);
+            }
+            FindBestPrintMode(48, on ? 16 : 32, media, key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+            ApplyInkOptionFlags(2);
+            return;
+        case 17:
+            FindBestPrintMode(243, static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, pm)) & 0xF3, media, key,
+                              on ? 1 : 0, 0);
+            ApplyInkOptionFlags(2);
+            ApplyPrintModeFlag4(1);
+            RecomputeResolution();
+            return;
+        default: return;
+    }
+}
+
+// ------------------------------------------------------------ item lists
+
+// The second group of items, by colour mode, media and item id.
+void CData::FindListEntryA(int value, int kind) {
+    int h = 0, m = 0, g = 0;
+    switch (kind) {
+        case 5: h = GetPriv340(); m = value; g = GetPriv328(); break;
+        case 1: h = value; m = GetMediaTypeIndex(); g = GetPriv328(); break;
+        case 3: h = GetPriv340(); m = GetMediaTypeIndex(); g = value; break;
+        default: break;
+    }
+    int from = 0, to = 0;
+    GetItemCountA(&from);
+    GetItemCountSum2(&to);
+    for (int i = from; i < to; ++i) {
+        if (FieldOf(&CCfgDat::GetItemField12, i) == h && GetPrintModeForEntry(i) == m &&
+            FieldOf(&CCfgDat::GetItemField0, i) == g) {
+            ApplyItemRecord(i);
+            return;
+        }
+    }
+    SelectItemByColorAndMedia(h, m);
+}
+
+// The third group of items, by media and item id.
+void CData::FindListEntryB(int value, int kind) {
+    int m = 0, g = 0;
+    switch (kind) {
+        case 5: m = value; g = GetPriv328(); break;
+        case 3: case 4: m = GetMediaTypeIndex(); g = value; break;
+        default: break;
+    }
+    int from = 0, to = 0;
+    GetItemCountSum2(&from);
+    GetItemCountSum3(&to);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool anyId = pass == 1 || kind == 4;
+        for (int i = from; i < to; ++i) {
+            if (GetPrintModeForEntry(i) == m && (anyId || FieldOf(&CCfgDat::GetItemField0, i) == g)) {
+                ApplyItemRecord(i);
+                return;
+            }
+        }
+    }
+    SelectItemByColorAndMedia(1, m);
+}
+
+void CData::SelectItemByColorAndMedia(int colorMode, int mediaIndex) {
+    const int before = GetPriv340();
+    int items = 0;
+    GetItemCountA(&items);
+    int found = -1;
+    for (int i = 0; i < items && found < 0; ++i)
+        if (FieldOf(&CCfgDat::GetItemField12, i) == colorMode && GetPrintModeForEntry(i) == mediaIndex) found = i;
+    for (int i = 0; i < items && found < 0; ++i)
+        if (GetPrintModeForEntry(i) == mediaIndex) found = i;
+    if (found >= 0) ApplyItemRecord(found);
+    if (GetPriv340() != before) SetColor(ColorOf(GetPriv340()));
+    SetCmModeFive();
+}

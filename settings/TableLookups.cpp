@@ -4,6 +4,7 @@
 
 #include "Data.h"
 #include "ResourceText.h"
+#include "Units.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ DWORD SourceMaskBit(int sourceIndex, int upper) {
     return DWORD{1} << bit;
 }
 
-int MmFrom360(int value) { return static_cast<int>((static_cast<long long>(value) * 254 + 180) / 360); }
-int MmFromHundredthsInch(int value) { return static_cast<int>((static_cast<long long>(value) * 254 + 50) / 100); }
 
 }  // namespace
 

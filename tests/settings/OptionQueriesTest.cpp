@@ -181,7 +181,7 @@ TEST(BindingEdge, BookletMovesTheEdge) {
         {DMORIENT_PORTRAIT, 2976, 4209, 2, 16, 0, 3, 30},   // matches: top becomes left
         {DMORIENT_LANDSCAPE, 2976, 4209, 0, 0, 2, 2, 12},   // does not match: left becomes top
         {DMORIENT_LANDSCAPE, 2976, 4209, 1, 16, 2, 2, 30},  // right becomes top
-        {DMORIENT_PORTRAIT, 2976, 4209, 0, 0, 0, 2, 77},    // matches and left already: nothing
+        {DMORIENT_PORTRAIT, 2976, 4209, 0, 0, 2, 2, 77},    // matches and left already: vertical duplex binds at the top
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase);
@@ -211,10 +211,12 @@ TEST(BindingEdge, NormalizeDuplex) {
         s.Put<short>(100, DMCOLLATE_TRUE);
         s.Put<DWORD>(456, 0x180);
         s->NormalizeDuplex();
-        const bool checks = std::wstring(file) == kOptions;  // the model flag 128 of word 28
-        EXPECT_EQ(s.At<DWORD>(kDuplexFlagsAt) & 0x25, 0x20u) << "layout 4 and the booklet end";
-        EXPECT_EQ(s.At<short>(100), checks ? DMCOLLATE_FALSE : DMCOLLATE_TRUE);
-        EXPECT_EQ(s.At<DWORD>(456), checks ? 0u : 0x180u);
+        // Simplex ends every duplex layout and collation, and duplex printing
+        // had already cleared bits 256 and 128 of the option flags.
+        EXPECT_EQ(s.At<short>(kDuplexAt), DMDUP_SIMPLEX) << std::wstring(file).c_str();
+        EXPECT_EQ(s.At<DWORD>(kDuplexFlagsAt) & 0x65, 0u);
+        EXPECT_EQ(s.At<short>(100), DMCOLLATE_FALSE);
+        EXPECT_EQ(s.At<DWORD>(456) & 0x180, 0u);
     }
 }
 

@@ -85,6 +85,8 @@ std::vector<BYTE> OwnRecord(const std::wstring& driverName) {
     view.SetDuplex(DMDUP_SIMPLEX);
     view.SetCopies(1);
     view.SetPriv784Pair(360, 360);
+    view.SetPriv872(1);
+    view.SetPriv892(100);
     return record;
 }
 

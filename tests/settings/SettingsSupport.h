@@ -31,7 +31,8 @@ HANDLE HandleOf(const std::wstring& printerName);
 // The record the tests start from: the driver's own header and model name,
 // the auto sheet feeder (source 7, index 0), A4 (paper 9, list index 0) as
 // paper and output paper, plain paper (media 1) with its standard colour
-// print mode (id 1, item 1, colour mode 1), portrait, simplex.
+// print mode (id 1, item 1, colour mode 1), portrait, simplex, one page
+// per sheet at 100 %.
 std::vector<BYTE> OwnRecord(const std::wstring& driverName);
 
 struct Settings {
