@@ -1,0 +1,336 @@
+// The setters and the settings they re-derive: each case is a starting
+// record, one change through a setter, and the fields the rules say must
+// follow.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "SettingsSupport.h"
+
+namespace {
+
+struct Field {
+    size_t offset;
+    int width;  // -2 and -4 signed, 2 and 4 unsigned
+    long long value;
+};
+
+struct Case {
+    const char* what;
+    const wchar_t* model;
+    std::function<void(CDevMode&)> start;
+    std::function<void(CData&)> change;
+    std::vector<Field> expect;
+};
+
+long long Read(const Settings& s, const Field& f) {
+    switch (f.width) {
+        case -2: return s.At<short>(f.offset);
+        case 2: return s.At<WORD>(f.offset);
+        case -4: return s.At<int>(f.offset);
+        default: return s.At<DWORD>(f.offset);
+    }
+}
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s = SettingsFor(c.model, c.start);
+        c.change(*s);
+        for (const Field& f : c.expect) EXPECT_EQ(Read(s, f), f.value) << "byte " << f.offset;
+    }
+}
+
+// Changes that must leave the record as it was.
+void RunUnchanged(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s = SettingsFor(c.model, c.start);
+        const std::vector<BYTE> before = s.record;
+        c.change(*s);
+        for (size_t i = 0; i < kDevModeSize; ++i) EXPECT_EQ(s.record[i], before[i]) << "byte " << i;
+    }
+}
+
+// Offsets used below.
+constexpr size_t kOrientation = 76, kPaper = 78, kLength = 80, kWidth = 82, kSource = 88, kQuality = 90;
+constexpr size_t kColor = 92, kDuplexAt = 94, kYResolution = 96, kCollate = 100, kFields = 72;
+constexpr size_t kSourceIndex = 324, kColorMode = 340, kLevel = 330, kPrintModeId = 334;
+constexpr size_t kInkOptions = 428, kOptionFlags = 456, kResolution = 784;
+constexpr size_t kMultiPage = 872, kPageOrder = 874, kMultiAux = 876, kPoster = 880, kPrintOptions = 884;
+constexpr size_t kDuplexFlags = 896, kBindingEdge = 900, kBindingMargin = 902;
+
+auto Start(std::function<void(CDevMode&)> f) { return f; }
+
+}  // namespace
+
+TEST(Propagation, IgnoredChangesLeaveTheRecord) {
+    RunUnchanged({
+        {"orientation 3 is no orientation", kBase, nullptr, [](CData& d) { d.SetOrientation(3); }, {}},
+        {"the multi-page value in force raises nothing", kBase,
+         Start([](CDevMode& r) { r.SetPriv872(2); r.SetPriv874(3); }), [](CData& d) { d.SetMultiPage(2); }, {}},
+        {"the colour correction in force raises nothing", kBase, nullptr, [](CData& d) { d.SetColorCorrection(0); },
+         {}},
+        {"colour mode 3 is no colour mode", kBase, nullptr, [](CData& d) { d.SetColorMode(3); }, {}},
+        {"the colour mode in force: not even the resolution is recomputed", kBase,
+         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.ApplyItemChange(1, 1); }, {}},
+        {"items 3 and 6 change nothing", kBase, nullptr,
+         [](CData& d) {
+             d.ApplyItemChange(3, 9);
+             d.ApplyItemChange(6, 9);
+         },
+         {}},
+        {"item 11 takes only 0, 1 and 2", kBase, nullptr, [](CData& d) { d.ApplyItemChange(11, 3); }, {}},
+        {"the source index in force raises nothing", kBase, nullptr, [](CData& d) { d.SetPaperSourceIndex(0, 1); },
+         {}},
+    });
+}
+
+TEST(Propagation, MultiPageAndPageOrder) {
+    RunCases({
+        {"two pages on a page the orientation does not match: order 2", kBase,
+         Start([](CDevMode& r) { r.SetOrientation(DMORIENT_LANDSCAPE); }), [](CData& d) { d.SetMultiPage(2); },
+         {{kMultiPage, -2, 2}, {kPageOrder, 2, 2}}},
+        {"two pages, matching orientation: order 1 stays 1", kBase, Start([](CDevMode& r) { r.SetPriv874(3); }),
+         [](CData& d) { d.SetMultiPage(2); }, {{kPageOrder, 2, 1}}},
+        {"two pages, matching orientation: order 2 becomes 0", kBase, Start([](CDevMode& r) { r.SetPriv874(2); }),
+         [](CData& d) { d.SetMultiPage(2); }, {{kPageOrder, 2, 0}}},
+        {"back to one page: order, poster options and the auxiliary word reset", kBase,
+         Start([](CDevMode& r) {
+             r.SetOrientation(DMORIENT_LANDSCAPE);
+             r.SetPriv872(2);
+             r.SetPriv874(2);
+             r.SetPriv880(3);
+             r.SetPriv876(5);
+             r.SetPriv456(64);
+         }),
+         [](CData& d) { d.SetMultiPage(1); },
+         {{kMultiPage, -2, 1}, {kPageOrder, 2, 0}, {kPoster, 4, 0}, {kMultiAux, -4, 0}, {kOptionFlags, 4, 0}}},
+        {"four pages after two keep order 2 only while not ordered 2", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv872(2);
+             r.SetPriv874(2);
+         }),
+         [](CData& d) { d.SetMultiPage(3); }, {{kMultiPage, -2, 3}, {kPageOrder, 2, 0}}},
+        {"a poster clears the auxiliary word and bit 64, and prints at half of 720 dpi", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv334(2);  // plain paper, colour, 720 x 720
+             r.SetPriv876(7);
+             r.SetPriv456(64);
+         }),
+         [](CData& d) { d.SetMultiPage(-1); },
+         {{kMultiPage, -2, -1}, {kMultiAux, -4, 0}, {kOptionFlags, 4, 0}, {kQuality, -2, 360},
+          {kYResolution, -2, 360}, {kResolution, -4, 360}}},
+        {"a photo paper takes no multi-page printing", kBase,
+         Start([](CDevMode& r) {
+             r.SetPaperSize(130);
+             r.SetPriv322(2);
+             r.SetPriv778(130);
+         }),
+         [](CData& d) { d.SetMultiPage(2); }, {{kMultiPage, -2, 1}}},
+    });
+}
+
+TEST(Propagation, Duplex) {
+    RunCases({
+        {"simplex ends the duplex layouts and collation", kBase,
+         Start([](CDevMode& r) {
+             r.SetDuplex(DMDUP_VERTICAL);
+             r.SetPriv896(0x65 | 0x10 | 0x80);
+             r.SetCollate(DMCOLLATE_TRUE);
+         }),
+         [](CData& d) { d.SetDuplex(1); },
+         {{kDuplexAt, -2, 1}, {kDuplexFlags, 4, 0x10}, {kCollate, -2, 0}}},
+        {"a source that cannot print both sides keeps simplex", kBase, nullptr, [](CData& d) { d.SetDuplex(2); },
+         {{kDuplexAt, -2, 1}, {kCollate, -2, 0}}},
+        {"booklet, orientation not matching the paper: vertical duplex, top edge", kDuplex,
+         Start([](CDevMode& r) {
+             r.SetOrientation(DMORIENT_LANDSCAPE);
+             r.SetPriv896(0x1);
+         }),
+         [](CData& d) { d.SetDuplex(2); }, {{kDuplexAt, -2, 2}, {kBindingEdge, 2, 2}, {kCollate, -2, 1}}},
+        {"booklet, orientation matching the paper: horizontal duplex, left edge", kDuplex,
+         Start([](CDevMode& r) { r.SetPriv896(0x1); }), [](CData& d) { d.SetDuplex(2); },
+         {{kDuplexAt, -2, 3}, {kBindingEdge, 2, 0}, {kCollate, -2, 1}}},
+        {"vertical duplex without booklet binds at the top", kDuplex, nullptr, [](CData& d) { d.SetDuplex(2); },
+         {{kDuplexAt, -2, 2}, {kBindingEdge, 2, 2}, {kDuplexFlags, 4, 0x80}}},
+        {"duplex ends a poster and option bits 256 and 128", kDuplex,
+         Start([](CDevMode& r) {
+             r.SetPriv872(-1);
+             r.SetPriv456(0x180);
+         }),
+         [](CData& d) { d.SetDuplex(3); }, {{kMultiPage, -2, 1}, {kOptionFlags, 4, 0}}},
+        {"a margin outside the range becomes its minimum in the locale's unit", kDuplex,
+         Start([](CDevMode& r) {
+             r.SetPriv896(0x10);
+             r.SetPriv902(900);
+         }),
+         [](CData& d) {
+             d.SetDuplex(2);
+             d.SetPrivFlags896(0x10, 1);
+             d.SetMargin(5);
+         },
+         {{kBindingMargin, 2, 30}}},
+        {"a source without duplex ends the source chain with simplex", kDuplex,
+         Start([](CDevMode& r) {
+             r.SetDuplex(DMDUP_VERTICAL);
+         }),
+         [](CData& d) { d.SetPaperSource(4, 1); }, {{kDuplexAt, -2, 1}, {kSource, -2, 4}}},
+    });
+}
+
+TEST(Propagation, Items) {
+    RunCases({
+        {"item 20 value 0", kBase, nullptr, [](CData& d) { d.ApplyItemChange(20, 0); }, {{kInkOptions, 4, 0x200}}},
+        {"item 20 value 1", kBase, Start([](CDevMode& r) { r.SetPriv428(0xA00); }),
+         [](CData& d) { d.ApplyItemChange(20, 1); }, {{kInkOptions, 4, 0x400}}},
+        {"item 20 value 2", kBase, nullptr, [](CData& d) { d.ApplyItemChange(20, 2); }, {{kInkOptions, 4, 0x800}}},
+        {"item 20 value 5 clears all three", kBase, Start([](CDevMode& r) { r.SetPriv428(0xE01); }),
+         [](CData& d) { d.ApplyItemChange(20, 5); }, {{kInkOptions, 4, 0x1}}},
+        {"items 18 and 19", kBase, Start([](CDevMode& r) { r.SetPriv428(0x8); }),
+         [](CData& d) {
+             d.ApplyItemChange(18, 0);
+             d.ApplyItemChange(19, 7);
+         },
+         {{kInkOptions, 4, 0x100}}},
+        {"item 13 value 1: gamma 1.8 in the plain table", kBase, nullptr, [](CData& d) { d.ApplyItemChange(13, 1); },
+         {{350, 2, 180}}},
+        {"item 13 value 2 in the plain table", kBase, nullptr, [](CData& d) { d.ApplyItemChange(13, 2); },
+         {{350, 2, 220}}},
+        {"item 13 value 1: gamma 1.8 in the preset table", kColorPresets,
+         Start([](CDevMode& r) { r.SetPriv344(7); }), [](CData& d) { d.ApplyItemChange(13, 1); }, {{350, 2, 180}}},
+        {"item 13 value 4 in the preset table", kColorPresets, Start([](CDevMode& r) { r.SetPriv344(7); }),
+         [](CData& d) { d.ApplyItemChange(13, 4); }, {{350, 2, 240}}},
+        {"items 8, 12 and 11", kBase, nullptr,
+         [](CData& d) {
+             d.ApplyItemChange(8, 2);
+             d.ApplyItemChange(12, 6);
+             d.ApplyItemChange(11, 2);
+         },
+         {{342, 2, 2}, {346, 2, 6}, {364, -4, 2}}},
+        {"items 9 and 10 are sign-extended", kBase, nullptr,
+         [](CData& d) {
+             d.ApplyItemChange(9, 0xFFFF);
+             d.ApplyItemChange(10, 5);
+         },
+         {{352, -4, -1}, {356, -4, 5}}},
+        {"item 2 with level 2 selects the fine item and its resolution", kBase, nullptr,
+         [](CData& d) { d.ApplyItemChange(2, 2); },
+         {{kLevel, -2, 2}, {kPrintModeId, -2, 2}, {kQuality, -2, 720}, {kResolution, -4, 720}}},
+        {"item 2 with level 3 and no such item: the first of the colour mode and media", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv334(2);
+             r.SetPriv328(2);
+         }),
+         [](CData& d) { d.ApplyItemChange(2, 3); }, {{kLevel, -2, 1}, {kPrintModeId, -2, 1}, {kColorMode, -2, 1}}},
+        {"item 7 with method 4 already in force recomputes the resolution only", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv344(4);
+             r.SetPriv346(3);
+             r.SetPrintQuality(123);
+             r.SetICMMethod(1);
+         }),
+         [](CData& d) { d.ApplyItemChange(7, 4); }, {{344, 2, 4}, {188, 4, 1}, {kQuality, -2, 360}}},
+        {"item 7 with method 2: colour mode 1 and the driver's colour matching", kBase,
+         Start([](CDevMode& r) { r.SetPriv340(0); }), [](CData& d) { d.ApplyItemChange(7, 2); },
+         {{344, 2, 2}, {kColorMode, -2, 1}, {188, 4, 3}}},
+    });
+}
+
+TEST(Propagation, PlainSetters) {
+    RunCases({
+        {"fit mode 1 sets option 1", kBase, nullptr, [](CData& d) { d.SetFitMode(1); }, {{kPrintOptions, 4, 1}}},
+        {"fit mode 0 clears option 1", kBase, Start([](CDevMode& r) { r.SetPriv884(3); }),
+         [](CData& d) { d.SetFitMode(0); }, {{kPrintOptions, 4, 2}}},
+        {"fit mode 3 sets option 2", kBase, nullptr, [](CData& d) { d.SetFitMode(3); }, {{kPrintOptions, 4, 2}}},
+        {"fit mode 2 clears option 2", kBase, Start([](CDevMode& r) { r.SetPriv884(3); }),
+         [](CData& d) { d.SetFitMode(2); }, {{kPrintOptions, 4, 1}}},
+        {"fit mode 4 writes nothing", kBase, Start([](CDevMode& r) { r.SetPriv884(1); }),
+         [](CData& d) { d.SetFitMode(4); }, {{kPrintOptions, 4, 1}}},
+        {"poster bits on, off and toggled", kBase, nullptr,
+         [](CData& d) {
+             d.SetPosterOption(0xB, 1);
+             d.SetPosterOption(0x2, 0);
+             d.TogglePosterOptions(0x11);
+         },
+         {{kPoster, 4, 0x18}}},
+        {"a poster bit is set only by on = 1", kBase, Start([](CDevMode& r) { r.SetPriv880(1); }),
+         [](CData& d) { d.SetPosterOption(0x8, 2); }, {{kPoster, 4, 1}}},
+        {"page order is stored as given", kBase, nullptr, [](CData& d) { d.SetPageOrder(3); }, {{kPageOrder, 2, 3}}},
+        {"a margin below the inch range gives its minimum", kBase, nullptr, [](CData& d) { d.SetMargin(1); },
+         {{kBindingMargin, 2, 12}}},
+        {"a margin above the metric range gives its maximum", kBase, Start([](CDevMode& r) { r.SetPriv896(0x10); }),
+         [](CData& d) { d.SetMargin(999); }, {{kBindingMargin, 2, 300}}},
+        {"word 472 is stored whole", kBase, nullptr, [](CData& d) { d.SetOptionFlags472(0x1234); },
+         {{472, 4, 0x1234}}},
+        {"colour mode 0: monochrome", kBase, nullptr, [](CData& d) { d.SetColorMode(0); },
+         {{kColor, -2, DMCOLOR_MONOCHROME}, {kColorMode, -2, 0}, {kPrintModeId, -2, 3}}},
+        {"the settings block brings dmColor and dmMediaType", kBase, nullptr,
+         [](CData& d) {
+             BYTE block[sizeof(SettingsBlock)] = {};
+             d.GetPrivBlock328(block);
+             block[12] = 0;          // colour mode
+             block[8] = 3;           // glossy paper
+             block[6] = 3;           // monochrome standard
+             d.LoadSettingsBlock(block);
+         },
+         {{kColor, -2, DMCOLOR_MONOCHROME}, {196, 4, 3}, {336, -4, 3}}},
+        {"the special word is cleared", kBase, Start([](CDevMode& r) { r.SetPriv368(9); }),
+         [](CData& d) { d.ClearSpecialWord(); }, {{368, 2, 0}}},
+    });
+}
+
+TEST(Propagation, SourcesAndPapers) {
+    RunCases({
+        {"a source index beyond the table: the first source the media allows", kBase,
+         Start([](CDevMode& r) {
+             r.SetDefaultSource(256);
+             r.SetPriv324(2);
+         }),
+         [](CData& d) { d.SetPaperSourceIndex(99, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
+        {"a source id no record has: the first source the media allows", kBase, nullptr,
+         [](CData& d) { d.SetPaperSource(999, 1); }, {{kSource, -2, 7}, {kSourceIndex, -2, 0}}},
+        {"a source that feeds the paper keeps it", kBase, nullptr, [](CData& d) { d.SetPaperSource(256, 1); },
+         {{kSource, -2, 256}, {kSourceIndex, -2, 2}, {kPaper, -2, 9}, {322, -2, 0}}},
+        {"a paper id sets its list index and size", kBase, nullptr, [](CData& d) { d.SetPaperSize(11); },
+         {{kPaper, -2, 11}, {322, -2, 4}, {kLength, -2, 2100}, {kWidth, -2, 1480}, {778, 2, 11}}},
+        {"a list index sets its paper id", kBase, nullptr, [](CData& d) { d.SetPaperListIndex(1); },
+         {{kPaper, -2, 1}, {kLength, -2, 2794}, {kWidth, -2, 2159}}},
+        {"a paper too large for the public fields is stored as 0 without their bits", kBase,
+         Start([](CDevMode& r) {
+             r.SetDefaultSource(256);
+             r.SetPriv324(2);
+             r.SetPriv776(1);
+             const int size[2] = {40000, 40000};
+             r.SetPriv768Pair(size);
+             r.SetFields(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+         }),
+         [](CData& d) { d.SetPaperSize(256); },
+         {{kPaper, -2, 256}, {kLength, -2, 0}, {kWidth, -2, 0}, {kFields, 4, DM_PAPERSIZE}}},
+        {"the output paper follows the paper while the page is not scaled", kBase, nullptr,
+         [](CData& d) { d.SetPaperSize(1); }, {{778, 2, 1}}},
+        {"a scaled page keeps its output paper", kBase, Start([](CDevMode& r) { r.SetPriv888(0x7); }),
+         [](CData& d) { d.SetPaperSize(1); }, {{778, 2, 9}}},
+        {"the output-paper setter on a scaled page", kBase, Start([](CDevMode& r) { r.SetPriv888(0x1); }),
+         [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 11}}},
+        {"without output scaling the output paper is the paper", kBase, nullptr,
+         [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 9}}},
+    });
+}
+
+TEST(Propagation, LayoutMode) {
+    RunCases({
+        {"fit to the output paper", kBase, nullptr, [](CData& d) { d.SetLayoutMode(2); },
+         {{888, 4, 0x7}, {778, 2, 9}}},
+        {"percentage scaling", kBase, Start([](CDevMode& r) { r.SetPriv888(0x7); }),
+         [](CData& d) { d.SetLayoutMode(8); }, {{888, 4, 0x9}}},
+        {"layout off: 100 % and the output paper is the paper", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv888(0x9);
+             r.SetPriv892(250);
+             r.SetPriv778(1);
+         }),
+         [](CData& d) { d.SetLayoutMode(-2); }, {{888, 4, 0}, {892, 2, 100}, {778, 2, 9}}},
+    });
+}
