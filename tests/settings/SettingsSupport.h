@@ -20,6 +20,7 @@ constexpr const wchar_t kBorderlessExt[] = L"QZDEMO-borderless-extension.CFG";
 constexpr const wchar_t kRoll[] = L"QZDEMO-roll.CFG";
 constexpr const wchar_t kColorPresets[] = L"QZDEMO-color-presets.CFG";
 constexpr const wchar_t kOptions[] = L"QZDEMO-options.CFG";
+constexpr const wchar_t kPrintRules[] = L"QZDEMO-print-rules.CFG";
 
 // The printer whose driver reads the model file (the demo printer for the
 // plain file), installed once per process; its printer and driver name.
