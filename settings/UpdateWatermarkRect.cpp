@@ -34,7 +34,8 @@ void CData::UpdateWatermarkRect() {
         SetWatermarkStyle(0);
 
     // Sizes the page or the bitmap make 0 keep the rectangle as it is.
-    const long long a = GetPriv936();
+    // The aspect is written as an unsigned 16-bit value.
+    const long long a = static_cast<WORD>(GetPriv936());
     if (w <= 0 || h <= 0 || a == 0) return;
     const long long s = static_cast<long long>(GetPriv932()) * 100;
     const long long r = static_cast<short>(w * 100 / h);

@@ -1,0 +1,154 @@
+// Colour, media and print-mode selection.
+#include <gtest/gtest.h>
+
+#include "SettingsSupport.h"
+
+namespace {
+
+// The print-rules model's colour-only media, its item in force.
+void ColorOnlyMedia(CDevMode& r) {
+    r.SetPriv336(20);
+    r.SetPriv334(1);
+    r.SetPriv328(1);
+    r.SetPriv340(1);
+    r.SetColor(DMCOLOR_COLOR);
+}
+
+}  // namespace
+
+// Whichever strategy the colour-correction word picks, a colour mode that
+// no print mode of the media supports brings the previous one back.
+TEST(ColorSelection, UnsupportedColorModeIsRestored) {
+    for (int correction : {0, 1}) {
+        Settings s = SettingsFor(kPrintRules, [&](CDevMode& r) {
+            ColorOnlyMedia(r);
+            r.SetPriv320(correction);
+        });
+        s->SetColorMode(0);
+        EXPECT_EQ(s.At<short>(92), DMCOLOR_COLOR) << correction;
+        EXPECT_EQ(s.At<short>(340), 1) << correction;
+        EXPECT_EQ(s.At<int>(336), 20) << correction;
+    }
+}
+
+TEST(ColorSelection, SupportedColorModeSelectsItsPrintMode) {
+    for (int correction : {0, 1}) {
+        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPriv320(correction); });
+        s->SetColorMode(0);
+        EXPECT_EQ(s.At<short>(92), DMCOLOR_MONOCHROME) << correction;
+        EXPECT_EQ(s.At<short>(340), 0) << correction;
+        EXPECT_EQ(s.At<short>(334), 3) << "plain paper's monochrome standard mode";
+        EXPECT_EQ(s.At<WORD>(344), 0) << "monochrome has no colour-adjust method";
+    }
+}
+
+TEST(ColorSelection, NoQualifyingPrintModeSelectsTheFallback) {
+    Settings s = SettingsFor(kBase);
+    EXPECT_EQ(s->FindBestPrintMode(243, 0, 99, -1, -1, 3), 0);
+    EXPECT_EQ(s.At<short>(334), 4) << "the fourth record: plain paper, monochrome, fine";
+    EXPECT_EQ(s.At<int>(336), 1);
+}
+
+TEST(ColorSelection, RankedSearchPrefersTheKeyWord) {
+    Settings s = SettingsFor(kBase);
+    // Glossy paper (media index 1) and key word 1 (fine), colour mode 1.
+    EXPECT_EQ(s->FindBestPrintMode(243, 0, 1, 1, -1, 0), 6);
+    EXPECT_EQ(s.At<int>(336), 3);
+    EXPECT_EQ(s.At<short>(334), 2);
+}
+
+TEST(ColorSelection, MediaConstraintKeepsTheKeyWord) {
+    Settings s = SettingsFor(kBase, [](CDevMode& r) {
+        r.SetPriv334(2);  // plain paper, colour, fine
+        r.SetPriv428(0);
+    });
+    s->ApplyMediaConstraint(5, 2);  // matte
+    EXPECT_EQ(s.At<int>(336), 256);
+    EXPECT_EQ(s.At<short>(334), 2);
+    EXPECT_EQ(s.At<DWORD>(428) & 1, 1u) << "the colour block's first ink option";
+}
+
+// A media the colour mode cannot print on changes the colour mode to what
+// the media's first print mode offers.
+TEST(ColorSelection, MediaConstraintTakesTheMediaColorMode) {
+    Settings s = SettingsFor(kPrintRules, [](CDevMode& r) {
+        r.SetPriv340(0);
+        r.SetPriv334(3);
+        r.SetColor(DMCOLOR_MONOCHROME);
+    });
+    s->ApplyMediaConstraint(5, 3);  // the colour-only media
+    EXPECT_EQ(s.At<int>(336), 20);
+    EXPECT_EQ(s.At<short>(340), 1);
+    EXPECT_EQ(s.At<short>(92), DMCOLOR_COLOR);
+}
+
+TEST(ColorSelection, MediaChangeByStrategy) {
+    const struct {
+        int correction;
+        short item;
+        short mode;
+    } cases[] = {
+        {0, 1, 1},   // the second group: glossy, colour, same item id
+        {2, 20, 4},  // the third group: glossy's media-group item
+        {1, 1, 5},   // the first group by colour, media and level
+    };
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPriv320(c.correction); });
+        s->ApplyItemChange(5, 1);  // glossy
+        EXPECT_EQ(s.At<int>(336), 3) << c.correction;
+        EXPECT_EQ(s.At<short>(328), c.item) << c.correction;
+        EXPECT_EQ(s.At<DWORD>(196), 3u) << "dmMediaType follows";
+        if (c.correction != 1) EXPECT_EQ(s.At<short>(452), c.mode) << c.correction;
+    }
+}
+
+TEST(ColorSelection, ColorAdjustMethodOne) {
+    Settings s = SettingsFor(kBase, [](CDevMode& r) {
+        r.SetPriv340(0);
+        r.SetPriv346(7);
+        r.SetICMMethod(3);
+        r.SetICMIntent(4);
+    });
+    s->ApplyItemChange(7, 1);
+    EXPECT_EQ(s.At<WORD>(344), 1);
+    EXPECT_EQ(s.At<short>(340), 1);
+    EXPECT_EQ(s.At<DWORD>(188), 2u);
+    EXPECT_EQ(s.At<DWORD>(192), 2u);
+    EXPECT_EQ(s.At<DWORD>(196), 1u);
+    EXPECT_EQ(s.At<WORD>(346), 0) << "the colour block's correction method for method 1";
+}
+
+TEST(ColorSelection, OptionsRecord) {
+    Settings s = SettingsFor(kBase);
+    BYTE options[kPrintModeOptionsSize];
+    EXPECT_EQ(s->GetPrintModeOptions(options), 1);
+    EXPECT_EQ(PeekAt<WORD>(std::vector<BYTE>(options, options + sizeof options), 0), 1) << "first ink option";
+    EXPECT_EQ(PeekAt<WORD>(std::vector<BYTE>(options, options + sizeof options), 6), 0xA) << "word 342 values 0, 1";
+    s.Put<int>(336, 99);
+    EXPECT_EQ(s->GetPrintModeOptions(options), 0) << "no print mode of that media";
+}
+
+TEST(ColorSelection, OptionWord342TakesTheNearestAllowedValue) {
+    const struct {
+        WORD current, stored;
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}};  // values 0 and 1 allowed
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPriv342(c.current); });
+        s->RefreshOptionWord342();
+        EXPECT_EQ(s.At<WORD>(342), c.stored) << c.current;
+    }
+}
+
+TEST(ColorSelection, CorrectionModes) {
+    Settings s = SettingsFor(kBase);
+    for (WORD method : {4, 5, 7}) {
+        s.Put<WORD>(346, method);
+        EXPECT_EQ(s->IsCorrectionMode4Or5Or7(), 1) << method;
+    }
+    s.Put<WORD>(346, 6);
+    EXPECT_EQ(s->IsCorrectionMode4Or5Or7(), 0);
+    s.Put<WORD>(344, 4);
+    EXPECT_EQ(s->GetColorCorrectionValue(), 3);
+    s.Put<WORD>(344, 0);
+    EXPECT_EQ(s->GetColorCorrectionValue(), 1) << "the colour block's correction method of method 0";
+}
