@@ -192,14 +192,16 @@ int CWat::LoadModule() {
     return m_hModule != nullptr ? 1 : 0;
 }
 
-WORD CWat::GetModuleLanguage() {
+WORD CWat::GetModuleLanguage() { return ResourceModuleLanguage(m_szModulePath); }
+
+WORD ResourceModuleLanguage(const wchar_t* path) {
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(m_szModulePath, &handle);
+    const DWORD size = GetFileVersionInfoSizeW(path, &handle);
     ScopedLockedBlock block(size != 0 ? size : 1);
     if (size == 0 || block.get() == nullptr) return 0x0409;
     WORD* translation = nullptr;
     UINT length = 0;
-    if (!GetFileVersionInfoW(m_szModulePath, 0, size, block.get()) ||
+    if (!GetFileVersionInfoW(path, 0, size, block.get()) ||
         !VerQueryValueW(block.get(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
                         &length) ||
         translation == nullptr || length < sizeof(WORD))

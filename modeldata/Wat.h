@@ -46,6 +46,10 @@ constexpr size_t kAspectRatio = 1490;  // 16 bits
 // string names: A, B, F, L, R or Y; black for any other character.
 DWORD WatermarkColourOfLetter(wchar_t letter);
 
+// The first language of a resource module's version information; 1033
+// when it has none or it cannot be read.
+WORD ResourceModuleLanguage(const wchar_t* path);
+
 class CWat : public virtual CCfgDat {
 public:
     ~CWat() override;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Data.h"
-#include "GlobalBlock.h"
 #include "Units.h"
 #include "driverentry/StringHelpers.h"
 
@@ -63,20 +62,7 @@ void CData::ConvertCustomSizeUnits(int unit) {
 
 void CData::StoreUiResourceLanguage() {
     wchar_t path[MAX_PATH] = {};
-    WORD language = 1033;
-    if (Flnx().GetUIResModulePath(path, MAX_PATH)) {
-        DWORD handle = 0;
-        const DWORD size = GetFileVersionInfoSizeW(path, &handle);
-        ScopedLockedBlock block(size != 0 ? size : 1);
-        WORD* translation = nullptr;
-        UINT length = 0;
-        if (size != 0 && block.get() != nullptr && GetFileVersionInfoW(path, 0, size, block.get()) &&
-            VerQueryValueW(block.get(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                           &length) &&
-            translation != nullptr && length >= sizeof(WORD))
-            language = translation[0];
-    }
-    SetPriv222(language);
+    SetPriv222(Flnx().GetUIResModulePath(path, MAX_PATH) ? ResourceModuleLanguage(path) : 1033);
 }
 
 void CData::SetResourceDefaults() {

@@ -392,22 +392,17 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     area.image[0] = GetPriv792();
     area.image[1] = GetPriv796();
     auto setBoth = [&](int s) { area.effective[0] = area.effective[1] = s; };
-    auto roundedImage = [&] {
-        const int s = area.effective[0];
+    // The image at the effective resolution (sx, sy), rounded or not.
+    auto setImage = [&](int sx, int sy, bool rounded) {
+        const auto divide = rounded ? Rounded : Scaled;
         int w = area.image[0], h = area.image[1];
-        if (Rounded(sw, s, rx, w) && Rounded(sh, s, ry, h)) {
+        if (divide(sw, sx, rx, w) && divide(sh, sy, ry, h)) {
             area.image[0] = w;
             area.image[1] = h;
         }
     };
-    auto plainImage = [&] {
-        const int s = area.effective[0];
-        int w = area.image[0], h = area.image[1];
-        if (Scaled(sw, s, rx, w) && Scaled(sh, s, ry, h)) {
-            area.image[0] = w;
-            area.image[1] = h;
-        }
-    };
+    auto roundedImage = [&] { setImage(area.effective[0], area.effective[1], true); };
+    auto plainImage = [&] { setImage(area.effective[0], area.effective[1], false); };
     // min(rx * cw / sw, ry * ch / sh) into both axes of the resolution.
     auto fitInto = [&](long long cw, long long ch) {
         int a, b;
@@ -455,11 +450,7 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     } else if (IsAnyOf(code, {2, 18, 8210})) {
         area.effective[0] = Percent(rx, p);
         area.effective[1] = Percent(ry, p);
-        int w = area.image[0], h = area.image[1];
-        if (Rounded(sw, area.effective[0], rx, w) && Rounded(sh, area.effective[1], ry, h)) {
-            area.image[0] = w;
-            area.image[1] = h;
-        }
+        roundedImage();
     } else if (IsAnyOf(code, {4, 5, 20, 21, 8212, 8213})) {
         long long cw, ch;
         cells(cw, ch);

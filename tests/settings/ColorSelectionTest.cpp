@@ -98,7 +98,9 @@ TEST(ColorSelection, MediaChangeByStrategy) {
         EXPECT_EQ(s.At<int>(336), 3) << c.correction;
         EXPECT_EQ(s.At<short>(328), c.item) << c.correction;
         EXPECT_EQ(s.At<DWORD>(196), 3u) << "dmMediaType follows";
-        if (c.correction != 1) EXPECT_EQ(s.At<short>(452), c.mode) << c.correction;
+        if (c.correction != 1) {
+            EXPECT_EQ(s.At<short>(452), c.mode) << c.correction;
+        }
     }
 }
 

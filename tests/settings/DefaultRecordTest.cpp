@@ -158,7 +158,9 @@ TEST(DefaultRecord, MatchesTheReviewedFields) {
     CData data(nullptr, HandleOf(printer), nullptr, nullptr);
     ASSERT_EQ(data.IsValid(), 1);
     const bool metric = data.IsMetricLocale() == 1;
-    if (expected != nullptr) ASSERT_EQ(metric, std::string(expected) == "metric") << "the run's locale";
+    if (expected != nullptr) {
+        ASSERT_EQ(metric, std::string(expected) == "metric") << "the run's locale";
+    }
     const BYTE* record = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
 
     std::vector<bool> named(kDevModeSize, false);
@@ -178,7 +180,9 @@ TEST(DefaultRecord, MatchesTheReviewedFields) {
         }
     }
     for (size_t i = 0; i < kDevModeSize; ++i)
-        if (!named[i]) EXPECT_EQ(record[i], 0) << "byte " << i << " is named by no row";
+        if (!named[i]) {
+            EXPECT_EQ(record[i], 0) << "byte " << i << " is named by no row";
+        }
 }
 
 // The same default, asked of a settings object over a record of its
