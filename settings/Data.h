@@ -672,7 +672,10 @@ private:
     void ApplyColorModeChange(int kind, int colorMode);
     int SelectPrintModeForColorKind(int colorMode);
     void SetColorModeFromPrintMode(int mediaIndex);
-    void ApplyPrintModeOption(int item, int value);
+    void ApplyPrintModeOption14(int value);
+    void ApplyPrintModeOption15(int value);
+    void ApplyPrintModeOption16(int value);
+    void ApplyPrintModeOption17(int value);
     void ApplyOptionWord342(const BYTE* options);
     void ApplyOptionColorRules(const BYTE* options);
     void ApplyColorAdjustMode6();

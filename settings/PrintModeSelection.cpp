@@ -536,47 +536,46 @@ void CData::SetColorModeFromPrintMode(int mediaIndex) {
 
 // Items 14 to 17: one on/off option of the print mode, found by the ranked
 // search among the modes of the same media and key words.
-void CData::ApplyPrintModeOption(int item, int value) {
+void CData::ApplyPrintModeOption14(int value) {
     const int pm = GetPrintModeIndex();
-    const int media = GetMediaTypeIndex();
     const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
-    const bool on = value != 0;
-    auto both = [&](DWORD bit) {
-        SetPrivFlags428(bit, on);
-        SetPrivFlags432(bit, on);
-    };
-    switch (item) {
-        case 14: {
-            both(1);
-            FindBestPrintMode(192, on ? 64 : 128, media, key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
-            const int first = VariantBlockWord(2);
-            ApplyInkOptionFlags(first != 0 && first != 3 ? 1 : 2);
-            ApplyPrintModeFlag4(1);
-            return;
-        }
-        case 15:
-            SetPrivFlags428(4, on);
-            FindBestPrintMode(3, on ? 1 : 2, media, key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
-            ApplyInkOptionFlags(2);
-            return;
-        case 16:
-            both(2);
-            if (!on && TestDat8Flags20(pm, 1024)) {
-                const short one = 1;
-                SetDat8Field6(pm, &one);
-            }
-            FindBestPrintMode(48, on ? 16 : 32, media, key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
-            ApplyInkOptionFlags(2);
-            return;
-        case 17:
-            FindBestPrintMode(243, static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, pm)) & 0xF3, media, key,
-                              on ? 1 : 0, 0);
-            ApplyInkOptionFlags(2);
-            ApplyPrintModeFlag4(1);
-            RecomputeResolution();
-            return;
-        default: return;
+    SetPrivFlags428(1, value != 0);
+    SetPrivFlags432(1, value != 0);
+    FindBestPrintMode(192, value != 0 ? 64 : 128, GetMediaTypeIndex(), key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+    const int first = VariantBlockWord(2);
+    ApplyInkOptionFlags(first != 0 && first != 3 ? 1 : 2);
+    ApplyPrintModeFlag4(1);
+}
+
+void CData::ApplyPrintModeOption15(int value) {
+    const int pm = GetPrintModeIndex();
+    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
+    SetPrivFlags428(4, value != 0);
+    FindBestPrintMode(3, value != 0 ? 1 : 2, GetMediaTypeIndex(), key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+    ApplyInkOptionFlags(2);
+}
+
+void CData::ApplyPrintModeOption16(int value) {
+    const int pm = GetPrintModeIndex();
+    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
+    SetPrivFlags428(2, value != 0);
+    SetPrivFlags432(2, value != 0);
+    if (value == 0 && TestDat8Flags20(pm, 1024)) {
+        const short one = 1;
+        SetDat8Field6(pm, &one);
     }
+    FindBestPrintMode(48, value != 0 ? 16 : 32, GetMediaTypeIndex(), key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+    ApplyInkOptionFlags(2);
+}
+
+void CData::ApplyPrintModeOption17(int value) {
+    const int pm = GetPrintModeIndex();
+    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
+    FindBestPrintMode(243, static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, pm)) & 0xF3, GetMediaTypeIndex(), key,
+                      value != 0 ? 1 : 0, 0);
+    ApplyInkOptionFlags(2);
+    ApplyPrintModeFlag4(1);
+    RecomputeResolution();
 }
 
 // ------------------------------------------------------------ item lists

@@ -393,7 +393,10 @@ void CData::ApplyItemChange(int item, int value) {
             if (gamma >= 0) SetPriv350(gamma);
             break;
         }
-        case 14: case 15: case 16: case 17: ApplyPrintModeOption(item, value); break;
+        case 14: ApplyPrintModeOption14(value); break;
+        case 15: ApplyPrintModeOption15(value); break;
+        case 16: ApplyPrintModeOption16(value); break;
+        case 17: ApplyPrintModeOption17(value); break;
         case 18: flag(0x8); break;
         case 19: flag(0x100); break;
         case 20:

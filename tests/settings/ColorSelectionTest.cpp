@@ -154,3 +154,14 @@ TEST(ColorSelection, CorrectionModes) {
     s.Put<WORD>(344, 0);
     EXPECT_EQ(s->GetColorCorrectionValue(), 1) << "the colour block's correction method of method 0";
 }
+
+// Item 14 switches the first ink option and takes the print mode of the
+// same media and key words that has it.
+TEST(ColorSelection, InkOptionSelectsItsPrintMode) {
+    Settings s = SettingsFor(kPrintRules, ColorOnlyMedia);
+    s->ApplyItemChange(14, 1);
+    EXPECT_EQ(s.At<short>(334), 6);
+    EXPECT_EQ(s.At<DWORD>(428) & 1, 1u);
+    s->ApplyItemChange(14, 0);
+    EXPECT_EQ(s.At<short>(334), 1);
+}
