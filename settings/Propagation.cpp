@@ -303,10 +303,12 @@ void CData::SetDuplex(short duplex) {
     }
     ApplyBorderlessConstraints();
     // A source that cannot print both sides keeps the request at simplex
-    // too, or the value stored below would turn duplex on again.
+    // too, or the value stored below would turn duplex on again. Simplex is
+    // in the record before the layout is reset: an output paper that
+    // refuses duplex asks for simplex again from there.
     if (TestCurrentSourceA(0x2000)) {
-        SetLayoutMode(-2);
         PutDuplexField(DMDUP_SIMPLEX);
+        SetLayoutMode(-2);
         SetMargin(minimum);
         d = DMDUP_SIMPLEX;
     }

@@ -172,6 +172,17 @@ TEST(Propagation, Duplex) {
              d.SetMargin(5);
          },
          {{kBindingMargin, 2, 30}}},
+        {"simplex on a source with its own output paper, whose output paper refuses duplex", kPrintRules,
+         Start([](CDevMode& r) {
+             r.SetDefaultSource(256);
+             r.SetPriv324(2);
+             r.SetPaperSize(5);
+             r.SetPriv322(3);
+             r.SetPriv778(5);
+             r.SetPriv888(0x1);
+             r.SetDuplex(DMDUP_VERTICAL);
+         }),
+         [](CData& d) { d.SetDuplex(1); }, {{kDuplexAt, -2, 1}, {888, 4, 0}, {778, 2, 5}}},
         {"a source without duplex ends the source chain with simplex", kDuplex,
          Start([](CDevMode& r) {
              r.SetDuplex(DMDUP_VERTICAL);

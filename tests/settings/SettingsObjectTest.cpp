@@ -116,7 +116,10 @@ TEST(SettingsObject, TakesThePrintersStoredDefault) {
     const std::vector<BYTE> spooled = StoredDefault(printer);
     ASSERT_EQ(spooled.size(), kDevModeSize);
 
-    CData data(nullptr, HandleOf(printer), nullptr, nullptr);
+    // A handle opened before the record was stored may still give the
+    // printer's information as it was then.
+    PrinterHandle handle(printer);
+    CData data(nullptr, handle.get(), nullptr, nullptr);
     ASSERT_EQ(data.IsValid(), 1);
     EXPECT_EQ(std::memcmp(data.GetWholeDevMode(), spooled.data(), kDevModeSize), 0);
     EXPECT_NE(data.GetWholeDevMode(), nullptr);
