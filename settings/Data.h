@@ -486,7 +486,6 @@ public:
     ALIAS(CheckPaperForSourceB, IsMediaAvailableForSource) \
     ALIAS(GetPrintableArea, GetPrintModeOptions) \
     ALIAS(GetInkSetState, ApplyInkOptionFlags) \
-    ALIAS(ClipPrintArea, UpdateWatermarkRect) \
     ALIAS(ApplyPrintModeColor, ApplyPrintModeResolution) \
     ALIAS(GetPrintableFlags, GetLayoutCode) \
     ALIAS(GetFieldsForEntry, IsSourceFlagWordEqual) \
