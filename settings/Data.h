@@ -46,7 +46,7 @@ public:
     OP(int, SetOptionFlag256AndRefresh, (int on)) \
     OP(int, GetBindingEdge, ()) \
     OP(int, GetDefaultMediaForKind, (int kind)) \
-    /* item selection: GetItemKindBit */ \
+    OP(int, GetItemKindBit, (int mediaId)) \
     OP(int, CanSetSizeForKind, (int paperIndex, int kind)) \
     OP(int, CanSetUserSizeForKind, (int userPaperIndex, int kind)) \
     OP(int, IsMediaAllowedForKind, (int mediaIndex, int kind)) \
@@ -66,7 +66,7 @@ public:
     OP(wchar_t*, GetPrinterName, ()) \
     OP(void, SetPrinterName, (const wchar_t* name)) \
     OP(int, GetMarginSetIndex, (int* out, int paperIndex, int builtIn)) \
-    /* item selection: GetMediaQualityId */ \
+    OP(int, GetMediaQualityId, ()) \
     OP(int, GetPrintModeIndex, ()) \
     OP(int, GetPaperSizeList, (WORD* ids)) \
     OP(int, GetCurrentSourceSizeLimit, (int maximum, int* pair)) \
@@ -203,18 +203,19 @@ public:
     /* paper and source rules: IsSourceFlagWordEqual */ \
     OP(int, GetItemDisplayKind, (int code)) \
     OP(int, IsMediaIdInTable, (int mediaId)) \
-    /* item selection: IsItemHidden */ \
+    OP(int, IsItemHidden, (WORD itemIndex)) \
     OP(int, IsSourceFlags12Bit1, (int sourceId)) \
     OP(int, GetCompanionPrintModeMono, (int printModeIndex)) \
-    /* item selection: FindItemWithFlag128 */ \
+    OP(int, FindItemWithFlag128, ()) \
     OP(int, IsSourceAvailableForItem, (int sourceId, int itemIndex)) \
-    /* item selection: FindNearbyItemForSource, StoreCustomItemCode */ \
+    OP(int, FindNearbyItemForSource, (int code, WORD* itemIndex, int sourceId)) \
+    OP(int, StoreCustomItemCode, (WORD itemIndex)) \
     OP(int, GetBorderlessSourceId, (int sourceId)) \
-    /* item selection: AdjustItemForSource */ \
+    OP(int, AdjustItemForSource, (int sourceId)) \
     OP(int, GetSourceConflictCode, (int mediaIndex, int sourceId)) \
-    /* item selection: ApplyItemRecord2 */ \
+    SAME(void, ApplyItemRecord2, ApplyItemRecord, (int index), (index)) \
     OP(int, GetItemSourceConflictCode, (int sourceId)) \
-    /* item selection: FindBestItemForCurrent */ \
+    OP(int, FindBestItemForCurrent, ()) \
     OP(int, RegQueryString, (wchar_t* buffer, DWORD count, int view)) \
     OP(int, QueryModelKeyValue, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
     OP(int, QueryModelKeyString, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
@@ -347,7 +348,7 @@ public:
     OP(int, GetRegistryWord119, (DWORD* value)) \
     OP(int, IsDeviceKeyChanged, ()) \
     OP(void, UpdateUserPaperEntry, ()) \
-    /* item selection: AdjustItemForSourceEx */ \
+    OP(int, AdjustItemForSourceEx, (int sourceId)) \
     OP(void, RefreshDerived, ()) \
     OP(int, IsSameSourceGroup, (int first, int second)) \
     OP(int, TestSourceFlagsB16, (int sourceId)) \
@@ -534,6 +535,10 @@ public:
     int FindModelSubkey(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
     int RegisterElevationPolicy(int kind);
     int GetToolProgramPath(wchar_t* out);
+
+    // Item selection: the visible items next to start, before and after
+    // it, in the run of items of the current colour mode and media.
+    int CountNeighbourItems(WORD* forward, WORD* backward, WORD start);
 
     // Paper kinds of the current and of the output paper.
     int GetPaperKind();
