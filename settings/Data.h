@@ -55,7 +55,7 @@ public:
     OP(int, IsKindSupportedByCurrent, (int kind)) \
     OP(int, SetDuplexInfo, (DWORD value)) \
     OP(DWORD, GetDuplexInfo, ()) \
-    /* range check and small record operations: NoOperation */ \
+    OP(void, NoOperation, ()) \
     OP(int, IsAutoBinDefault, ()) \
     OP(int, IsPaperOrMediaRestricted, ()) \
     OP(int, IsBorderlessSupported, ()) \
@@ -101,7 +101,7 @@ public:
     OP(void, ApplyInkOptionFlags, (int kind)) \
     /* watermark placement: UpdateWatermarkRect */ \
     OP(void, SelectWatermark, (int index)) \
-    /* range check and small record operations: SaveUserCustomFile */ \
+    OP(int, SaveUserCustomFile, ()) \
     OP(int, IsCapability8Or16, ()) \
     OP(int, IsCapability32Or64, ()) \
     OP(int, IsExtraOptionOn, ()) \
@@ -150,8 +150,9 @@ public:
     OP(int, GetPaperFieldByKind, (int choice, int paperIndex, int* out)) \
     /* change propagation: SetPosterOptions */ \
     OP(void, SetMultiPage, (short value)) \
-    /* change propagation: SetColorCorrection, ApplyItemChange, SetFitMode, SetLayoutMode, \
-     SetPaperSize, SetColorMode */ \
+    /* change propagation: SetColorCorrection */ \
+    OP(void, ApplyItemChange, (int item, int value)) \
+    /* change propagation: SetFitMode, SetLayoutMode, SetPaperSize, SetColorMode */ \
     OP(void, UpdateDuplexDependents, ()) \
     OP(void, SetDuplex, (short duplex)) \
     /* change propagation: SetOrientation, SetPaperListIndex, LoadSettingsBlock, SetPaperSource, \
@@ -190,7 +191,7 @@ public:
     OP(int, GetMediaIdList, (DWORD* ids)) \
     OP(int, LoadItemString, (wchar_t* names, HMODULE module)) \
     OP(int, LoadItemStringEx, (wchar_t* name, HMODULE module)) \
-    /* range check and small record operations: SetOption944Bit8 */ \
+    OP(void, SetOption944Bit8, (int on)) \
     OP(int, GetIniString, (const wchar_t* section, const wchar_t* key, wchar_t* out, DWORD size, const wchar_t* fallback, const wchar_t* file)) \
     OP(int, GetIniInt, (const wchar_t* section, const wchar_t* key, int fallback, const wchar_t* file)) \
     OP(int, FlnxGetUIModulePath, (wchar_t* out, size_t size, int flag)) \
@@ -247,14 +248,15 @@ public:
     OP(int, GetIwfInfo, (BYTE* record)) \
     OP(int, SetHtInfo, (const BYTE* record)) \
     OP(int, GetHtInfo, (BYTE* record)) \
-    /* range check and small record operations: RestoreOrgDevMode */ \
+    OP(void, RestoreOrgDevMode, ()) \
     OP(int, SetRegistryWord120, (DWORD value)) \
     OP(int, GetRegistryWord120, (DWORD* value)) \
     OP(int, SetDialogPosition, (const void* record)) \
     OP(int, GetDialogPosition, (void* record)) \
     OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
     OP(int, FlnxGetWindowsPath, (wchar_t* out, size_t count)) \
-    /* range check and small record operations: IsPrivateFlag32, SetPrivateFlag32 */ \
+    OP(int, IsPrivateFlag32, ()) \
+    OP(void, SetPrivateFlag32, (int on)) \
     OP(void, ApplyMediaSourceByte, ()) \
     OP(int, FillSourceMediaMask, (BYTE* record)) \
     OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
@@ -279,7 +281,8 @@ public:
     OP(void, SetOptionWordBit4, (int on)) \
     OP(void, SetOptionWordBit2, (int on)) \
     OP(int, IsCmModeTwo, ()) \
-    /* print-mode and colour selection: IsCorrectionMode4Or5Or7, SetColorCorrectionByMode */ \
+    /* print-mode and colour selection: IsCorrectionMode4Or5Or7 */ \
+    OP(void, SetColorCorrectionByMode, ()) \
     OP(int, CheckMediaForOutputPaper, (int take, int store)) \
     OP(void, SetCmModeZero, ()) \
     OP(void, SetCmModeOne, ()) \
@@ -328,11 +331,12 @@ public:
     OP(int, PickPrintModeIdForMedia, (int printModeId)) \
     OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
     OP(int, PickItemPrintModeId, (int printModeId)) \
-    /* range check and small record operations: NoOperation, NoOperation */ \
+    SAME(void, NoOperationSlot2, NoOperation, (), ()) \
+    SAME(void, NoOperationSlot3, NoOperation, (), ()) \
     OP(int, SetRegistryWord119, (DWORD value)) \
     OP(int, SetDeviceKey, (const BYTE* record)) \
     OP(int, SelectModelVariant, (int index)) \
-    /* range check and small record operations: NoOperation */ \
+    SAME(void, NoOperationSlot4, NoOperation, (), ()) \
     OP(int, ChangeModelVariant, (const BYTE* deviceKey)) \
     /* print-mode and colour selection: ApplyColorAdjustItem */ \
     OP(int, GetDefaultPaperDimensions, (int* width, int* length)) \
@@ -410,7 +414,7 @@ public:
     OP(int, GetOrgDevMode, ()) \
     OP(int, GetSourceMaxWidth, (int sourceIndex)) \
     OP(void, UpdateAreaFlag512, (int limit)) \
-    /* range check and small record operations: NoOperation */ \
+    SAME(void, NoOperationSlot5, NoOperation, (), ()) \
     OP(int, GetDriverFilePath50, (wchar_t* out, size_t size)) \
     OP(int, GetUIResModulePath, (wchar_t* out, size_t size)) \
     OP(int, GetDriverFilePath53, (wchar_t* out, size_t size)) \
@@ -466,7 +470,8 @@ public:
     ALIAS(CheckPaperUnits, IsUserSettingAvailableForSource) \
     ALIAS(CheckPaperForSourceB, IsMediaAvailableForSource) \
     ALIAS(GetPrintableArea, GetPrintModeOptions) \
-    ALIAS(GetInkSetState, ApplyInkOptionFlags)
+    ALIAS(GetInkSetState, ApplyInkOptionFlags) \
+    ALIAS(CallUcfSlot1, SaveUserCustomFile)
 // clang-format on
 
 // Lengths of the object's own names.
@@ -539,6 +544,11 @@ public:
     // Item selection: the visible items next to start, before and after
     // it, in the run of items of the current colour mode and media.
     int CountNeighbourItems(WORD* forward, WORD* backward, WORD start);
+
+    // The range check of the private settings that a merged record of
+    // this driver brings; out-of-range values are replaced silently.
+    int ValidatePrivateSettings();
+    void ValidateColorAdjustPreset();
 
     // Paper kinds of the current and of the output paper.
     int GetPaperKind();
