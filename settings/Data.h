@@ -99,7 +99,7 @@ public:
     /* paper and source rules: GetSourceCapabilities, ComputeDefaultPaperForLocale, GetSourceSizeLimits \
      */ \
     OP(void, ApplyInkOptionFlags, (int kind)) \
-    /* watermark placement: UpdateWatermarkRect */ \
+    OP(void, UpdateWatermarkRect, ()) \
     OP(void, SelectWatermark, (int index)) \
     OP(int, SaveUserCustomFile, ()) \
     OP(int, IsCapability8Or16, ()) \
@@ -471,6 +471,7 @@ public:
     ALIAS(CheckPaperForSourceB, IsMediaAvailableForSource) \
     ALIAS(GetPrintableArea, GetPrintModeOptions) \
     ALIAS(GetInkSetState, ApplyInkOptionFlags) \
+    ALIAS(ClipPrintArea, UpdateWatermarkRect) \
     ALIAS(CallUcfSlot1, SaveUserCustomFile)
 // clang-format on
 
