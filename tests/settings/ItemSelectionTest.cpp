@@ -20,8 +20,6 @@
 namespace {
 
 constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
-// A printer whose model file does not exist.
-constexpr wchar_t kNoModel[] = L"QZT_NOMODEL.CFG";
 
 constexpr int kAuto = 7, kAutoBorderless = 259, kRear = 256, kManual = 4;
 

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr wchar_t kOptionBytes[] = L"QZDEMO-option-bytes.CFG";
-// A printer whose model file does not exist.
-constexpr wchar_t kNoModel[] = L"QZT_NOMODEL.CFG";
 
 // Applies adjust to a fresh record of the model, runs the check and hands
 // back the settings.

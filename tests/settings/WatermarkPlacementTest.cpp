@@ -15,36 +15,21 @@ namespace {
 
 using Rect = std::array<int, 4>;
 
-// A bitmap file of the given header in the temporary folder, removed with
-// the object.
+// A bitmap file of the given header in a scratch folder; another type
+// than "BM" makes it no bitmap.
 class BitmapFile {
 public:
-    BitmapFile(const char type[2], int width, int height, bool coreHeader = false) {
-        wchar_t folder[MAX_PATH], file[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        GetTempFileNameW(folder, L"qzw", 0, file);
-        m_path = file;
-        std::vector<BYTE> image(14 + 40, 0);
+    BitmapFile(const char type[2], int width, int height, bool coreHeader = false)
+        : m_path(m_folder.File(L"mark.bmp")) {
+        std::vector<BYTE> image = BitmapBytes(coreHeader, width, height);
         image[0] = static_cast<BYTE>(type[0]);
         image[1] = static_cast<BYTE>(type[1]);
-        if (coreHeader) {
-            PokeAt<DWORD>(image, 14, 12);
-            PokeAt<WORD>(image, 18, static_cast<WORD>(width));
-            PokeAt<WORD>(image, 20, static_cast<WORD>(height));
-        } else {
-            PokeAt<DWORD>(image, 14, 40);
-            PokeAt<LONG>(image, 18, width);
-            PokeAt<LONG>(image, 22, height);
-        }
-        HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(h, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
-        CloseHandle(h);
+        WriteFileBytes(m_path, image);
     }
-    ~BitmapFile() { DeleteFileW(m_path.c_str()); }
     const std::wstring& path() const { return m_path; }
 
 private:
+    ScratchFolder m_folder;
     std::wstring m_path;
 };
 
