@@ -47,7 +47,7 @@ public:
     OP(int, SetOptionFlag256AndRefresh, (int on)) \
     OP(int, GetBindingEdge, ()) \
     OP(int, GetDefaultMediaForKind, (int kind)) \
-    /* item selection: GetItemKindBit */ \
+    OP(int, GetItemKindBit, (int mediaId)) \
     OP(int, CanSetSizeForKind, (int paperIndex, int kind)) \
     OP(int, CanSetUserSizeForKind, (int userPaperIndex, int kind)) \
     OP(int, IsMediaAllowedForKind, (int mediaIndex, int kind)) \
@@ -56,7 +56,7 @@ public:
     OP(int, IsKindSupportedByCurrent, (int kind)) \
     OP(int, SetDuplexInfo, (DWORD value)) \
     OP(DWORD, GetDuplexInfo, ()) \
-    /* range check and small record operations: NoOperation */ \
+    OP(void, NoOperation, ()) \
     OP(int, IsAutoBinDefault, ()) \
     OP(int, IsPaperOrMediaRestricted, ()) \
     OP(int, IsBorderlessSupported, ()) \
@@ -67,7 +67,7 @@ public:
     OP(wchar_t*, GetPrinterName, ()) \
     OP(void, SetPrinterName, (const wchar_t* name)) \
     OP(int, GetMarginSetIndex, (int* out, int paperIndex, int builtIn)) \
-    /* item selection: GetMediaQualityId */ \
+    OP(int, GetMediaQualityId, ()) \
     OP(int, GetPrintModeIndex, ()) \
     OP(int, GetPaperSizeList, (WORD* ids)) \
     OP(int, GetCurrentSourceSizeLimit, (int maximum, int* pair)) \
@@ -107,7 +107,7 @@ public:
     OP(void, ApplyInkOptionFlags, (int kind)) \
     OP(void, UpdateWatermarkRect, ()) \
     OP(void, SelectWatermark, (int index)) \
-    /* range check and small record operations: SaveUserCustomFile */ \
+    OP(int, SaveUserCustomFile, ()) \
     OP(int, IsCapability8Or16, ()) \
     OP(int, IsCapability32Or64, ()) \
     OP(int, IsExtraOptionOn, ()) \
@@ -207,7 +207,7 @@ public:
     OP(int, GetMediaIdList, (DWORD* ids)) \
     OP(int, LoadItemString, (wchar_t* names, HMODULE module)) \
     OP(int, LoadItemStringEx, (wchar_t* name, HMODULE module)) \
-    /* range check and small record operations: SetOption944Bit8 */ \
+    OP(void, SetOption944Bit8, (int on)) \
     OP(int, GetIniString, (const wchar_t* section, const wchar_t* key, wchar_t* out, DWORD size, const wchar_t* fallback, const wchar_t* file)) \
     OP(int, GetIniInt, (const wchar_t* section, const wchar_t* key, int fallback, const wchar_t* file)) \
     OP(int, FlnxGetUIModulePath, (wchar_t* out, size_t size, int flag)) \
@@ -220,18 +220,19 @@ public:
     OP(int, IsSourceFlagWordEqual, (int sourceIndex)) \
     OP(int, GetItemDisplayKind, (int code)) \
     OP(int, IsMediaIdInTable, (int mediaId)) \
-    /* item selection: IsItemHidden */ \
+    OP(int, IsItemHidden, (WORD itemIndex)) \
     OP(int, IsSourceFlags12Bit1, (int sourceId)) \
     OP(int, GetCompanionPrintModeMono, (int printModeIndex)) \
-    /* item selection: FindItemWithFlag128 */ \
+    OP(int, FindItemWithFlag128, ()) \
     OP(int, IsSourceAvailableForItem, (int sourceId, int itemIndex)) \
-    /* item selection: FindNearbyItemForSource, StoreCustomItemCode */ \
+    OP(int, FindNearbyItemForSource, (int code, WORD* itemIndex, int sourceId)) \
+    OP(int, StoreCustomItemCode, (WORD itemIndex)) \
     OP(int, GetBorderlessSourceId, (int sourceId)) \
-    /* item selection: AdjustItemForSource */ \
+    OP(int, AdjustItemForSource, (int sourceId)) \
     OP(int, GetSourceConflictCode, (int mediaIndex, int sourceId)) \
-    /* item selection: ApplyItemRecord2 */ \
+    SAME(void, ApplyItemRecord2, ApplyItemRecord, (int index), (index)) \
     OP(int, GetItemSourceConflictCode, (int sourceId)) \
-    /* item selection: FindBestItemForCurrent */ \
+    OP(int, FindBestItemForCurrent, ()) \
     OP(int, RegQueryString, (wchar_t* buffer, DWORD count, int view)) \
     OP(int, QueryModelKeyValue, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
     OP(int, QueryModelKeyString, (const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view)) \
@@ -263,14 +264,15 @@ public:
     OP(int, GetIwfInfo, (BYTE* record)) \
     OP(int, SetHtInfo, (const BYTE* record)) \
     OP(int, GetHtInfo, (BYTE* record)) \
-    /* range check and small record operations: RestoreOrgDevMode */ \
+    OP(void, RestoreOrgDevMode, ()) \
     OP(int, SetRegistryWord120, (DWORD value)) \
     OP(int, GetRegistryWord120, (DWORD* value)) \
     OP(int, SetDialogPosition, (const void* record)) \
     OP(int, GetDialogPosition, (void* record)) \
     OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
     OP(int, FlnxGetWindowsPath, (wchar_t* out, size_t count)) \
-    /* range check and small record operations: IsPrivateFlag32, SetPrivateFlag32 */ \
+    OP(int, IsPrivateFlag32, ()) \
+    OP(void, SetPrivateFlag32, (int on)) \
     OP(void, ApplyMediaSourceByte, ()) \
     OP(int, FillSourceMediaMask, (BYTE* record)) \
     OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
@@ -346,11 +348,12 @@ public:
     OP(int, PickPrintModeIdForMedia, (int printModeId)) \
     OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
     OP(int, PickItemPrintModeId, (int printModeId)) \
-    /* range check and small record operations: NoOperation, NoOperation */ \
+    SAME(void, NoOperationSlot2, NoOperation, (), ()) \
+    SAME(void, NoOperationSlot3, NoOperation, (), ()) \
     OP(int, SetRegistryWord119, (DWORD value)) \
     OP(int, SetDeviceKey, (const BYTE* record)) \
     OP(int, SelectModelVariant, (int index)) \
-    /* range check and small record operations: NoOperation */ \
+    SAME(void, NoOperationSlot4, NoOperation, (), ()) \
     OP(int, ChangeModelVariant, (const BYTE* deviceKey)) \
     OP(void, ApplyColorAdjustItem, ()) \
     OP(int, GetDefaultPaperDimensions, (int* width, int* length)) \
@@ -366,7 +369,7 @@ public:
     OP(int, GetRegistryWord119, (DWORD* value)) \
     OP(int, IsDeviceKeyChanged, ()) \
     OP(void, UpdateUserPaperEntry, ()) \
-    /* item selection: AdjustItemForSourceEx */ \
+    OP(int, AdjustItemForSourceEx, (int sourceId)) \
     OP(void, RefreshDerived, ()) \
     OP(int, IsSameSourceGroup, (int first, int second)) \
     OP(int, TestSourceFlagsB16, (int sourceId)) \
@@ -429,7 +432,7 @@ public:
     OP(int, GetOrgDevMode, ()) \
     OP(int, GetSourceMaxWidth, (int sourceIndex)) \
     OP(void, UpdateAreaFlag512, (int limit)) \
-    /* range check and small record operations: NoOperation */ \
+    SAME(void, NoOperationSlot5, NoOperation, (), ()) \
     OP(int, GetDriverFilePath50, (wchar_t* out, size_t size)) \
     OP(int, GetUIResModulePath, (wchar_t* out, size_t size)) \
     OP(int, GetDriverFilePath53, (wchar_t* out, size_t size)) \
@@ -491,7 +494,9 @@ public:
     ALIAS(GetFieldsForEntry, IsSourceFlagWordEqual) \
     ALIAS(GetPaperAspect, GetPosterLimitForPaper) \
     ALIAS(StoreUiItems, LoadSettingsBlock) \
-    ALIAS(GetSourceRecord, RefreshOptionWord342)
+    ALIAS(GetSourceRecord, RefreshOptionWord342) \
+    ALIAS(ClipPrintArea, UpdateWatermarkRect) \
+    ALIAS(CallUcfSlot1, SaveUserCustomFile)
 // clang-format on
 
 // Lengths of the object's own names.
@@ -560,6 +565,15 @@ public:
     int FindModelSubkey(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
     int RegisterElevationPolicy(int kind);
     int GetToolProgramPath(wchar_t* out);
+
+    // Item selection: the visible items next to start, before and after
+    // it, in the run of items of the current colour mode and media.
+    int CountNeighbourItems(WORD* forward, WORD* backward, WORD start);
+
+    // The range check of the private settings that a merged record of
+    // this driver brings; out-of-range values are replaced silently.
+    int ValidatePrivateSettings();
+    void ValidateColorAdjustPreset();
 
     // Paper kinds of the current and of the output paper.
     int GetPaperKind();

@@ -136,6 +136,22 @@ std::vector<BYTE> ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
+std::vector<BYTE> BitmapBytes(bool core, int width, int height) {
+    std::vector<BYTE> image(14 + (core ? 12 : 40) + 64, 0);
+    image[0] = 'B';
+    image[1] = 'M';
+    if (core) {
+        PokeAt<DWORD>(image, 14, 12);
+        PokeAt<WORD>(image, 18, static_cast<WORD>(width));
+        PokeAt<WORD>(image, 20, static_cast<WORD>(height));
+    } else {
+        PokeAt<DWORD>(image, 14, 40);
+        PokeAt<LONG>(image, 18, width);
+        PokeAt<LONG>(image, 22, height);
+    }
+    return image;
+}
+
 bool WriteFileBytes(const std::wstring& path, const std::vector<BYTE>& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -70,6 +70,10 @@ void WriteTextFile(const std::wstring& path, const std::wstring& text);
 std::vector<BYTE> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::vector<BYTE>& bytes);
 
+// The start of a bitmap file: the file header and a core (12-byte) or an
+// information (40-byte) header of the given width and height.
+std::vector<BYTE> BitmapBytes(bool core, int width, int height);
+
 template <class T>
 T PeekAt(const std::vector<BYTE>& bytes, size_t at) {
     T value{};

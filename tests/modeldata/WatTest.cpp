@@ -394,22 +394,6 @@ struct BitmapCase {
     WORD aspect;
 };
 
-std::vector<BYTE> BitmapBytes(bool core, int width, int height) {
-    std::vector<BYTE> image(14 + (core ? 12 : 40) + 64, 0);
-    image[0] = 'B';
-    image[1] = 'M';
-    if (core) {
-        PokeAt<DWORD>(image, 14, 12);
-        PokeAt<WORD>(image, 18, static_cast<WORD>(width));
-        PokeAt<WORD>(image, 20, static_cast<WORD>(height));
-    } else {
-        PokeAt<DWORD>(image, 14, 40);
-        PokeAt<LONG>(image, 18, width);
-        PokeAt<LONG>(image, 22, height);
-    }
-    return image;
-}
-
 // Model files of no printer: the bitmap file needs none.
 class BareModel : public CModelData {};
 

@@ -1,0 +1,226 @@
+// The range check of the private settings that a merged record brings,
+// and the small record operations of the settings object: the reset to
+// the model defaults, saving the user custom file and single option bits.
+#include <initializer_list>
+
+#include "Data.h"
+#include "GlobalBlock.h"
+
+namespace {
+
+constexpr RegValueId kPreviewOffValue = 266;
+constexpr DWORD kPreviewBit = 0x80;          // job-option flags at 460
+constexpr DWORD kColorAdjustPresets = 0x8000;  // model information word 24
+constexpr DWORD kItemFlag32Allowed = 0x800;    // model information word 20
+constexpr DWORD kItemFlag32 = 0x20;            // item flags at 436
+constexpr DWORD kSessionFlag8 = 8;             // session flags at 944
+constexpr int kGammaItem = 13;
+constexpr int kCustomPreset = 4;
+constexpr int kSecondColorKind = 2;
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+bool IsOneOf(int value, std::initializer_list<int> allowed) {
+    for (int a : allowed)
+        if (a == value) return true;
+    return false;
+}
+
+// A colour-adjust preset row: values 9 and 10, the gamma index of item 13,
+// then values 0, 1, 6, 7, 8 and 11, applied in this order.
+struct Preset {
+    short value9, value10, gammaIndex, value0, value1, value6, value7, value8, value11;
+};
+constexpr Preset kPresets[] = {
+    {0, 0, 3, 0, 0, 0, 0, 0, 0},
+    {-8, -45, 3, 0, 0, 0, 0, 0, 0},
+    {4, 20, 3, 0, 0, 0, 0, 0, 0},
+    {40, 48, 3, 0, 0, 0, 0, -2, 0},
+};
+constexpr int kPresetCount = static_cast<int>(sizeof kPresets / sizeof kPresets[0]);
+
+// Entries of the gamma table of item 13: five while the presets are on and
+// the colour-adjust method is 7, else three.
+constexpr int kMethodWithFiveGammas = 7;
+int GammaTableCount(int method) { return method == kMethodWithFiveGammas ? 5 : 3; }
+
+// The option bytes 408 to 417: each lives only while its model flag is set,
+// and is then clamped to its bounds or, for a set of allowed values,
+// replaced by its fallback.
+enum class ByteRule { Clamp, RangeElse, Values412 };
+struct OptionByte {
+    DWORD flag;
+    int (CDevMode::*get)() const;
+    void (CDevMode::*set)(int);
+    ByteRule rule;
+    int low, high, fallback;
+};
+constexpr OptionByte kOptionBytes[] = {
+    {0x1, &CDevMode::GetPriv408, &CDevMode::SetPriv408, ByteRule::Clamp, -50, 20, 0},
+    {0x2, &CDevMode::GetPriv409, &CDevMode::SetPriv409, ByteRule::Clamp, -70, 70, 0},
+    {0x4, &CDevMode::GetPriv410, &CDevMode::SetPriv410, ByteRule::Clamp, 0, 20, 0},
+    {0x8, &CDevMode::GetPriv411, &CDevMode::SetPriv411, ByteRule::Clamp, 1, 15, 0},
+    {0x10, &CDevMode::GetPriv412, &CDevMode::SetPriv412, ByteRule::Values412, 0, 0, 100},
+    {0x20, &CDevMode::GetPriv413, &CDevMode::SetPriv413, ByteRule::RangeElse, 0, 3, 0},
+    {0x40, &CDevMode::GetPriv414, &CDevMode::SetPriv414, ByteRule::Clamp, 0, 20, 0},
+    {0x80, &CDevMode::GetPriv416, &CDevMode::SetPriv416, ByteRule::RangeElse, 0, 4, 0},
+    {0x100, &CDevMode::GetPriv417, &CDevMode::SetPriv417, ByteRule::RangeElse, 0, 3, 0},
+};
+
+int CheckedOptionByte(const OptionByte& rule, int value) {
+    switch (rule.rule) {
+        case ByteRule::Clamp: return Clamp(value, rule.low, rule.high);
+        case ByteRule::RangeElse: return value >= rule.low && value <= rule.high ? value : rule.fallback;
+        case ByteRule::Values412: return IsOneOf(value, {100, 50, 30, 10, 6}) ? value : rule.fallback;
+    }
+    return rule.fallback;
+}
+
+}  // namespace
+
+int CData::ValidatePrivateSettings() {
+    switch (GetPriv872()) {
+        case 1:
+            SetPriv874(0);
+            SetPriv876(0);
+            SetPriv880(0);
+            break;
+        case 2:
+        case 3:
+            SetPriv876(0);
+            SetPriv880(0);
+            if (GetPriv874() > 3) SetPriv874(0);
+            break;
+        case -1:
+        case -2:
+        case -3: SetPriv874(0); break;
+        default:
+            SetPriv872(1);
+            SetPriv874(0);
+            SetPriv876(0);
+            SetPriv880(0);
+            break;
+    }
+
+    DWORD previewOff = 0;
+    if (ReadWhole(kPreviewOffValue, &previewOff, sizeof previewOff) && previewOff == 1)
+        SetPrivFlags460(kPreviewBit, 0);
+    SetPriv464(0);
+
+    const DWORD layout = GetPriv888();
+    SetPriv888((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0);
+
+    int marks = 0;
+    GetMarkCount(&marks);
+    if (!IsExtraOptionOn() || GetPriv904() >= marks) {
+        SetPriv904(0);
+        SetWatermarkStyle(0);
+    }
+
+    SetPriv752(0);
+    SetPriv760(0);
+    SetPriv762(0);
+
+    if (!IsMediaIdInTable(GetPriv336())) {
+        int firstMedia = 0;
+        if (GetDat6Field0(0, &firstMedia)) SetPriv336(firstMedia);
+    }
+    const int colorMode = GetPriv340();
+    if (colorMode < 0 || colorMode > 2) SetPriv340(1);
+
+    // Hidden print modes are valid here: only the record must exist.
+    const int mediaId = GetPriv336();
+    const int printModeId = GetPriv334();
+    bool printModeFound = false;
+    for (int i = 0, n = PrintModeCount(); i < n && !printModeFound; ++i)
+        printModeFound = FieldOf(&CCfgDat::GetDat8Field12, i) == mediaId &&
+                         FieldOf(&CCfgDat::GetDat8Field0, i) == printModeId;
+    if (!printModeFound) SetPriv334(0);
+
+    if (GetPriv344() > 7) SetPriv344(0);
+    if (GetPriv346() > 11) SetColorCorrectionByMode();
+    if (GetPriv344() == 0 && !IsOneOf(GetPriv350(), {150, 180, 220})) SetPriv350(180);
+
+    for (int number = 0; number <= 5; ++number) {
+        const int value = GetColorAdjustValue(number);
+        const int clamped = Clamp(value, -25, 25);
+        if (clamped != value) SetColorAdjustValue(number, clamped);
+    }
+
+    ValidateColorAdjustPreset();
+
+    for (const OptionByte& rule : kOptionBytes) {
+        const int value = (this->*rule.get)();
+        const int checked = TestInfoFlags72(rule.flag) ? CheckedOptionByte(rule, value) : 0;
+        if (checked != value) (this->*rule.set)(checked);
+    }
+
+    if (TestPrivFlags436(kItemFlag32) && !TestInfoFlags20(kItemFlag32Allowed)) SetPrivFlags436(kItemFlag32, 0);
+    return 1;
+}
+
+// The presets belong to the second colour kind of models that offer them;
+// the preset word itself is never changed.
+void CData::ValidateColorAdjustPreset() {
+    if (!TestInfoFlags24(kColorAdjustPresets) || GetPriv340() != kSecondColorKind) return;
+    const int preset = GetPriv384();
+    if (preset == kCustomPreset) {
+        if (!IsOneOf(GetPriv350(), {160, 180, 200, 220, 240})) SetPriv350(220);
+        auto clampValue = [&](int number, int low, int high) {
+            const int value = GetColorAdjustValue(number);
+            const int clamped = Clamp(value, low, high);
+            if (clamped != value) SetColorAdjustValue(number, clamped);
+        };
+        clampValue(9, -75, 75);
+        clampValue(10, -75, 75);
+        clampValue(6, -25, 25);
+        clampValue(7, -25, 25);
+        clampValue(8, -50, 0);
+        const int value11 = GetColorAdjustValue(11);
+        if (value11 < 0 || value11 > 2) SetColorAdjustValue(11, 0);
+        return;
+    }
+    const Preset& row = kPresets[preset >= 0 && preset < kPresetCount ? preset : 0];
+    // The rows name the fourth gamma, which only the five-value table
+    // holds; the three-value table ends one entry earlier at the same value.
+    const int lastGamma = GammaTableCount(GetPriv344()) - 1;
+    SetColorAdjustValue(9, row.value9);
+    SetColorAdjustValue(10, row.value10);
+    ApplyItemChange(kGammaItem, row.gammaIndex < lastGamma ? row.gammaIndex : lastGamma);
+    SetColorAdjustValue(0, row.value0);
+    SetColorAdjustValue(1, row.value1);
+    SetColorAdjustValue(6, row.value6);
+    SetColorAdjustValue(7, row.value7);
+    SetColorAdjustValue(8, row.value8);
+    SetColorAdjustValue(11, row.value11);
+}
+
+// The defaults are built in the object's own record while the current one
+// is set aside, then taken over whole; the session flags and the per-user
+// value 120 outlive the reset.
+void CData::RestoreOrgDevMode() {
+    DWORD value120 = 0;
+    GetRegistryWord120(&value120);
+    const DWORD sessionFlags = GetPriv944();
+    ScopedLockedBlock block(kDevModeSize);
+    if (block.get() == nullptr || !PushDevMode(block.get())) return;
+    if (!GetOrgDevMode()) {
+        PopDevMode(nullptr);
+        return;
+    }
+    PopDevMode(block.get());
+    SetWholeDevMode(block.get());
+    SetPriv944(sessionFlags);
+    SetRegistryWord120(value120);
+    NoOperation();
+}
+
+int CData::SaveUserCustomFile() { return CUcf::Save(1); }
+
+int CData::IsPrivateFlag32() { return TestPrivFlags436(kItemFlag32); }
+
+void CData::SetPrivateFlag32(int on) { SetPrivFlags436(kItemFlag32, on); }
+
+void CData::SetOption944Bit8(int on) { SetPrivFlags944(kSessionFlag8, on); }
+
+void CData::NoOperation() {}
