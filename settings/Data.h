@@ -425,7 +425,7 @@ public:
     OP(int, GetWatermarkAspectRatio, (const BYTE* record, int index)) \
     OP(int, EnsurePrinterKey, (int view)) \
     OP(void, RecomputeScaleFromArea, ()) \
-    /* utility command line: BuildUtilityCommand */ \
+    OP(short, BuildUtilityCommand, (wchar_t* out, size_t count, WORD kind, const DWORD* jobId)) \
     OP(DWORD, GetPrinterDataValue, (HANDLE printer, const wchar_t* valueName, DWORD* type, BYTE* data, DWORD size, DWORD* needed)) \
     OP(DWORD, SetPrinterDataValue, (HANDLE printer, const wchar_t* valueName, DWORD type, const BYTE* data, DWORD size)) \
     OP(int, GetDriverFileById, (int fileId, wchar_t* out, size_t size, const wchar_t* dataFilePath, int prefix)) \
