@@ -265,6 +265,7 @@ struct FailureCase {
     const wchar_t* variant;  // a printer without the library, or null
     const wchar_t* library;  // its library key's value
     int answer;
+    bool noSize;  // the library asks for no record
 };
 
 class UtilityFailures : public testing::TestWithParam<FailureCase> {};
@@ -273,6 +274,7 @@ TEST_P(UtilityFailures, MinusOneAndNothingMade) {
     const FailureCase& c = GetParam();
     ToolAnswer tool;
     tool.Report(c.answer, 2);
+    if (c.noSize) tool.Number(L"NeededSize", 0);
     Settings settings = c.variant ? SettingsOn(VariantPrinter(c.variant, {FileKey(L"QTM3ModuleI64", c.library)}))
                                   : SettingsFor(kBase);
     ASSERT_EQ(settings->IsValid(), 1);
@@ -287,10 +289,11 @@ TEST_P(UtilityFailures, MinusOneAndNothingMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UtilityFailures,
-                         testing::Values(FailureCase{"NoLibraryPath", L"UtilityNoTool", nullptr, 1},
-                                         FailureCase{"LibraryMissing", L"UtilityToolAbsent", L"NOTOOL64.DLL", 1},
-                                         FailureCase{"EntryMissing", L"UtilityToolNoEntry", L"QZKAPA64.DLL", 1},
-                                         FailureCase{"LibraryFails", nullptr, nullptr, -1}),
+                         testing::Values(FailureCase{"NoLibraryPath", L"UtilityNoTool", nullptr, 1, false},
+                                         FailureCase{"LibraryMissing", L"UtilityToolAbsent", L"NOTOOL64.DLL", 1, false},
+                                         FailureCase{"EntryMissing", L"UtilityToolNoEntry", L"QZKAPA64.DLL", 1, false},
+                                         FailureCase{"LibraryFails", nullptr, nullptr, -1, false},
+                                         FailureCase{"NoRecord", nullptr, nullptr, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without its temporary folder the argument file cannot be made.
