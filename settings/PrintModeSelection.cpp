@@ -482,7 +482,8 @@ int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, 
             if (!passed) break;
             ++rank;
         }
-        if (rank == 6 && (flags & 0x40) && TestDat8Flags20(CompanionIndex(i, colorMode), 64)) rank = 7;
+        // The bonus is marked in the colour block of the mode's colour variant.
+        if (rank == 6 && (flags & 0x40) && TestDat8Flags76(GetCompanionPrintModeColor(i), 0x40)) rank = 7;
         if (rank <= best) continue;
         best = rank;
         candidate = i;
