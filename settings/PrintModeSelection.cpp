@@ -277,9 +277,8 @@ void CData::ApplyColorAdjustMethod(int method) {
             }
             break;
         case 3:
-        case 6:
-            if (current != method) {
-                SetPriv344(method);
+            if (current != 3) {
+                SetPriv344(3);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
             }
@@ -289,6 +288,13 @@ void CData::ApplyColorAdjustMethod(int method) {
                 SetPriv344(4);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
+            }
+            break;
+        case 6:
+            if (current != 6) {
+                SetPriv344(6);
+                SetColorCorrectionByMode();
+                SetICMMethod(3);
             }
             break;
         default: break;
