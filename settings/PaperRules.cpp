@@ -267,13 +267,13 @@ void CData::ApplySourceChange(int kind, int, int user) {
     }
     ApplySourceOptionFlags();
     const DWORD flags = SourceFlagsA(s);
-    const bool roll = TestInfoFlags28(0x200) != 0;
-    if (roll)
+    const bool extension = TestInfoFlags28(0x200) != 0;
+    if (extension)
         SetPrivFlags468(256, !(flags & 0x4000) || (flags & 0x80000) ? 0 : 1);
     else if (!(flags & 0x4000))
         SetPrivFlags468(256, 0);
     const int sourceId = GetDefaultSource();
-    if (roll && TestPrivFlags888(8) && (IsBorderlessSource(sourceId) || IsSourceFlag4000And40000(sourceId)))
+    if (extension && TestPrivFlags888(8) && (IsBorderlessSource(sourceId) || IsSourceFlag4000And40000(sourceId)))
         SetLayoutMode(-2);
     if (sourceId != 4 && sourceId != 259 && IsCustomSizeOutsideSource()) ComputeDefaultPaperForLocale();
     ApplySourceFeedRules(user);

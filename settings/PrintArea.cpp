@@ -89,9 +89,9 @@ int CData::GetLayoutCode() {
         if (IsDuplexWithLayoutFlag()) code += 0x2000;
     }
     if (IsDuplexWithFlag1()) code += 0x20;
-    const bool roll = TestInfoFlags28(0x200) != 0;
+    const bool extension = TestInfoFlags28(0x200) != 0;
     const bool bit1 = TestPrivFlags468(1) != 0, bit8 = TestPrivFlags468(8) != 0, bit128 = TestPrivFlags468(128) != 0;
-    if (roll) {
+    if (extension) {
         if (bit8 && !bit1 && !bit128) {
             code += 0x40;
             if (GetPriv478() == 1) code += 0x4000;
@@ -106,7 +106,7 @@ int CData::GetLayoutCode() {
     const bool add100 = !TestPrivFlags468(256);
     if (add100) code += 0x100;
     if (bit8) code += 0x200;
-    if (roll && add100 && bit8 && GetPriv478() == 1) code += 0x4000;
+    if (extension && add100 && bit8 && GetPriv478() == 1) code += 0x4000;
     const bool b1 = TestPrivFlags472(1) != 0, b2 = TestPrivFlags472(2) != 0, b8 = TestPrivFlags472(8) != 0;
     if (b1 && !b2 && !b8) code += 0x400;
     if (b1 && b2 && !b8) code += 0x800;

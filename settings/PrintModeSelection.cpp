@@ -277,9 +277,8 @@ void CData::ApplyColorAdjustMethod(int method) {
             }
             break;
         case 3:
-        case 6:
-            if (current != method) {
-                SetPriv344(method);
+            if (current != 3) {
+                SetPriv344(3);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
             }
@@ -289,6 +288,13 @@ void CData::ApplyColorAdjustMethod(int method) {
                 SetPriv344(4);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
+            }
+            break;
+        case 6:
+            if (current != 6) {
+                SetPriv344(6);
+                SetColorCorrectionByMode();
+                SetICMMethod(3);
             }
             break;
         default: break;
@@ -482,7 +488,8 @@ int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, 
             if (!passed) break;
             ++rank;
         }
-        if (rank == 6 && (flags & 0x40) && TestDat8Flags20(CompanionIndex(i, colorMode), 64)) rank = 7;
+        // The bonus is marked in the colour block of the mode's colour variant.
+        if (rank == 6 && (flags & 0x40) && TestDat8Flags76(GetCompanionPrintModeColor(i), 0x40)) rank = 7;
         if (rank <= best) continue;
         best = rank;
         candidate = i;

@@ -57,6 +57,25 @@ TEST(ColorSelection, RankedSearchPrefersTheKeyWord) {
     EXPECT_EQ(s.At<short>(334), 2);
 }
 
+// A mode with the first ink option on ranks one higher when its colour
+// variant's colour block carries the bonus; the option alone is not enough.
+TEST(ColorSelection, RankBonusOfTheColorVariant) {
+    const struct {
+        int key;
+        int rank;
+        short printModeId;
+    } cases[] = {
+        {1, 7, 7},  // the fine key word: the mode with the bonus
+        {0, 6, 6},  // the standard key word: the ink option without the bonus
+    };
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(kPrintRules, ColorOnlyMedia);
+        EXPECT_EQ(s->FindBestPrintMode(192, 64, 3, c.key, -1, 0), c.rank) << c.key;
+        EXPECT_EQ(s.At<short>(334), c.printModeId) << c.key;
+        EXPECT_EQ(s.At<int>(336), 20) << c.key;
+    }
+}
+
 TEST(ColorSelection, MediaConstraintKeepsTheKeyWord) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetPriv334(2);  // plain paper, colour, fine

@@ -233,3 +233,26 @@ TEST(PrintArea, EqualMarginsAndBorderlessExtension) {
     EXPECT_EQ(borderless.At<int>(812), 4209 + 86);
     for (size_t at : {816, 820, 824, 828}) EXPECT_EQ(borderless.At<int>(at), 0) << at;
 }
+
+// A document page of no printable size gives nothing to divide by: the
+// effective resolution and the image size keep what the record held.
+TEST(PrintArea, PaperOfZeroSizeKeepsTheScaling) {
+    Settings s = SettingsFor(kBase, [](CDevMode& r) {
+        r.SetPriv456(4);  // borderless: no margins either
+        r.SetPaperSize(256);
+        r.SetPriv322(5);
+        const int effective[2] = {123, 123};
+        r.SetPriv800Pair(effective);
+        r.SetPriv792(77);
+        r.SetPriv796(88);
+    });
+    ASSERT_EQ(s.At<int>(768), 0);
+    ASSERT_EQ(s->GetLayoutCode(), 0x40);
+    s->RecomputeResolution();
+    EXPECT_EQ(s.At<int>(800), 123);
+    EXPECT_EQ(s.At<int>(804), 123);
+    EXPECT_EQ(s.At<int>(792), 77);
+    EXPECT_EQ(s.At<int>(796), 88);
+    EXPECT_EQ(s.At<int>(848), 0) << "the document page is 0 x 0";
+    EXPECT_EQ(s.At<WORD>(892), 34) << "123 / 360 in percent";
+}

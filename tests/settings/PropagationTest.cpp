@@ -3,6 +3,7 @@
 // follow.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -63,6 +64,15 @@ constexpr size_t kDuplexFlags = 896, kBindingEdge = 900, kBindingMargin = 902;
 
 auto Start(std::function<void(CDevMode&)> f) { return f; }
 
+// The quality level of the settings block (byte 330), which has no setter
+// of its own.
+void PutLevel(CDevMode& r, short level) {
+    BYTE block[sizeof(SettingsBlock)];
+    r.GetPrivBlock328(block);
+    std::memcpy(block + 2, &level, sizeof level);
+    r.SetPrivBlock328(block);
+}
+
 }  // namespace
 
 TEST(Propagation, IgnoredChangesLeaveTheRecord) {
@@ -84,6 +94,49 @@ TEST(Propagation, IgnoredChangesLeaveTheRecord) {
         {"item 11 takes only 0, 1 and 2", kBase, nullptr, [](CData& d) { d.ApplyItemChange(11, 3); }, {}},
         {"the source index in force raises nothing", kBase, nullptr, [](CData& d) { d.SetPaperSourceIndex(0, 1); },
          {}},
+    });
+}
+
+// An orientation change re-derives the page order of two pages per sheet
+// and, for a booklet, the binding edge and the duplex kind that goes with
+// it. A record without a print area measures its page as square, which
+// portrait matches and landscape does not.
+TEST(Propagation, Orientation) {
+    RunCases({
+        {"landscape with two pages per sheet: order 2", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv872(2);
+             r.SetPriv874(1);
+         }),
+         [](CData& d) { d.SetOrientation(DMORIENT_LANDSCAPE); },
+         {{kOrientation, -2, 2}, {kPageOrder, 2, 2}}},
+        {"back to portrait: order 2 becomes 0", kBase,
+         Start([](CDevMode& r) {
+             r.SetOrientation(DMORIENT_LANDSCAPE);
+             r.SetPriv872(2);
+             r.SetPriv874(2);
+         }),
+         [](CData& d) { d.SetOrientation(DMORIENT_PORTRAIT); },
+         {{kOrientation, -2, 1}, {kPageOrder, 2, 0}}},
+        {"one page per sheet keeps its order", kBase, Start([](CDevMode& r) { r.SetPriv874(2); }),
+         [](CData& d) { d.SetOrientation(DMORIENT_LANDSCAPE); }, {{kPageOrder, 2, 2}}},
+        {"a booklet turned to landscape binds at the top: vertical duplex", kDuplex,
+         Start([](CDevMode& r) {
+             r.SetDuplex(DMDUP_HORIZONTAL);
+             r.SetPriv896(0x1 | 0x80);
+             r.SetPriv900(0);
+         }),
+         [](CData& d) { d.SetOrientation(DMORIENT_LANDSCAPE); },
+         {{kDuplexAt, -2, 2}, {kBindingEdge, 2, 2}, {kBindingMargin, 2, 12}, {kCollate, -2, 1}}},
+        {"a booklet turned to portrait binds at the left: horizontal duplex", kDuplex,
+         Start([](CDevMode& r) {
+             r.SetOrientation(DMORIENT_LANDSCAPE);
+             r.SetDuplex(DMDUP_VERTICAL);
+             r.SetPriv896(0x1 | 0x80);
+             r.SetPriv900(2);
+         }),
+         [](CData& d) { d.SetOrientation(DMORIENT_PORTRAIT); },
+         {{kDuplexAt, -2, 3}, {kBindingEdge, 2, 0}, {kBindingMargin, 2, 12}}},
     });
 }
 
@@ -246,6 +299,28 @@ TEST(Propagation, Items) {
         {"item 7 with method 2: colour mode 1 and the driver's colour matching", kBase,
          Start([](CDevMode& r) { r.SetPriv340(0); }), [](CData& d) { d.ApplyItemChange(7, 2); },
          {{344, 2, 2}, {kColorMode, -2, 1}, {188, 4, 3}}},
+        {"item 7 with method 6: the block's correction method of method 6", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv346(9);
+             r.SetICMMethod(1);
+         }),
+         [](CData& d) { d.ApplyItemChange(7, 6); }, {{344, 2, 6}, {346, 2, 0}, {188, 4, 3}}},
+        // No demo print mode has these options, so the mode stays; the ink
+        // bits then follow what the words hold (bit 1 clear stays clear).
+        {"item 15 switches ink option 4", kBase, nullptr, [](CData& d) { d.ApplyItemChange(15, 1); },
+         {{kInkOptions, 4, 0x4}, {kPrintModeId, -2, 1}}},
+        {"item 15 off", kBase, Start([](CDevMode& r) { r.SetPriv428(0x5); }),
+         [](CData& d) { d.ApplyItemChange(15, 0); }, {{kInkOptions, 4, 0x1}}},
+        {"item 16 switches ink option 2 in both ink words", kBase, nullptr,
+         [](CData& d) { d.ApplyItemChange(16, 1); }, {{kInkOptions, 4, 0x2}, {432, 4, 0x2}}},
+        {"item 21: a colour kind the print mode lacks takes the first print mode that has it", kPrintRules,
+         Start([](CDevMode& r) {
+             r.SetPriv336(20);  // the colour-only media
+             r.SetPriv334(1);
+             r.SetPriv320(0);
+         }),
+         [](CData& d) { d.ApplyItemChange(21, 0); },
+         {{kColorMode, -2, 0}, {336, -4, 1}, {kPrintModeId, -2, 3}, {452, -2, 5}, {196, 4, 1}}},
     });
 }
 
@@ -273,8 +348,18 @@ TEST(Propagation, PlainSetters) {
          {{kBindingMargin, 2, 12}}},
         {"a margin above the metric range gives its maximum", kBase, Start([](CDevMode& r) { r.SetPriv896(0x10); }),
          [](CData& d) { d.SetMargin(999); }, {{kBindingMargin, 2, 300}}},
-        {"word 472 is stored whole", kBase, nullptr, [](CData& d) { d.SetOptionFlags472(0x1234); },
-         {{472, 4, 0x1234}}},
+        {"word 472 is stored whole, and the resolution is recomputed", kBase,
+         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetOptionFlags472(0x1234); },
+         {{472, 4, 0x1234}, {kQuality, -2, 360}}},
+        {"option flag 256, and the resolution is recomputed", kBase,
+         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetOptionFlag256(1); },
+         {{kOptionFlags, 4, 256}, {kQuality, -2, 360}}},
+        {"the poster word is stored whole, and the resolution is recomputed", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv880(0x2);
+             r.SetPrintQuality(123);
+         }),
+         [](CData& d) { d.SetPosterOptions(0x9); }, {{kPoster, 4, 0x9}, {kQuality, -2, 360}}},
         {"colour mode 0: monochrome", kBase, nullptr, [](CData& d) { d.SetColorMode(0); },
          {{kColor, -2, DMCOLOR_MONOCHROME}, {kColorMode, -2, 0}, {kPrintModeId, -2, 3}}},
         {"the settings block brings dmColor and dmMediaType", kBase, nullptr,
@@ -330,6 +415,45 @@ TEST(Propagation, SourcesAndPapers) {
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 11}}},
         {"without output scaling the output paper is the paper", kBase, nullptr,
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 9}}},
+    });
+}
+
+// A new colour correction re-selects the item of the current colour mode
+// and media by its own strategy (a media-group change).
+TEST(Propagation, ColorCorrection) {
+    RunCases({
+        {"by level: the first item of the colour mode and media, whatever its level", kBase,
+         Start([](CDevMode& r) {
+             r.SetPriv320(0);
+             r.SetPriv328(2);
+             PutLevel(r, 2);
+             r.SetPriv334(2);
+         }),
+         [](CData& d) { d.SetColorCorrection(1); },
+         {{320, 2, 1}, {328, -2, 1}, {kLevel, -2, 1}, {kPrintModeId, -2, 1}, {kQuality, -2, 360}}},
+        {"by the third item group: the media's group item", kBase, nullptr, [](CData& d) { d.SetColorCorrection(2); },
+         {{320, 2, 2}, {328, -2, 20}, {452, -2, 4}}},
+    });
+}
+
+// What a source prescribes when it is chosen: collation, option bit 128 and
+// the first print option, some only for a user's choice; a source with its
+// own output paper ends any scaling to another one.
+TEST(Propagation, SourceFeedRules) {
+    const auto collated = Start([](CDevMode& r) { r.SetCollate(DMCOLLATE_TRUE); });
+    RunCases({
+        {"a user picks the manual feed", kPrintRules, collated, [](CData& d) { d.SetPaperSource(4, 1); },
+         {{kSource, -2, 4}, {kCollate, -2, 0}, {kPrintOptions, 4, 1}, {kOptionFlags, 4, 128}}},
+        {"the defaults pick the manual feed", kPrintRules, collated, [](CData& d) { d.SetPaperSource(4, 0); },
+         {{kSource, -2, 4}, {kCollate, -2, 0}, {kPrintOptions, 4, 0}, {kOptionFlags, 4, 0}}},
+        {"a source with its own output paper ends fitting to another paper", kPrintRules,
+         Start([](CDevMode& r) {
+             r.SetPriv888(0x7);
+             r.SetPriv778(11);
+             r.SetPriv892(70);
+         }),
+         [](CData& d) { d.SetPaperSource(256, 1); },
+         {{kSource, -2, 256}, {888, 4, 0}, {892, 2, 100}, {778, 2, 9}, {kPaper, -2, 9}}},
     });
 }
 
