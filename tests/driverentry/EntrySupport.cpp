@@ -3,51 +3,20 @@
 #include <gtest/gtest.h>
 #include <winspool.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "SettingsSupport.h"
 
-namespace {
-
-std::wstring ConfigFileOf(const wchar_t* printerName) {
-    HANDLE printer = HandleOf(printerName);
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed ? needed : 1);
-    if (!GetPrinterDriverW(printer, nullptr, 3, block.data(), needed, &needed)) return L"";
-    return reinterpret_cast<DRIVER_INFO_3W*>(block.data())->pConfigFile;
-}
-
-template <class F>
-void Bind(HMODULE module, F& f, const char* name) {
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    if (f == nullptr) ADD_FAILURE() << "no export " << name;
-}
-
-}  // namespace
-
 const DriverExports& Driver() {
-    static DriverExports exports = [] {
-        DriverExports e;
-        const std::wstring path = ConfigFileOf(DemoPrinter());
-        e.module = LoadLibraryW(path.c_str());
-        if (e.module == nullptr) {
-            ADD_FAILURE() << "cannot load the driver library " << std::string(path.begin(), path.end());
-            return e;
-        }
-        Bind(e.module, e.capabilities, "DrvDeviceCapabilities");
-        Bind(e.module, e.convert, "DrvConvertDevMode");
-        Bind(e.module, e.jobAttributes, "DrvQueryJobAttributes");
-        Bind(e.module, e.queryPrint, "DevQueryPrintEx");
-        Bind(e.module, e.initialize, "DllInitialize");
-        Bind(e.module, e.upgrade, "DrvUpgradePrinter");
-        Bind(e.module, e.colorProfile, "DrvQueryColorProfile");
-        return e;
+    static DriverExports exports;
+    static const bool loaded = [] {
+        std::wstring error;
+        if (LoadDriverLibrary(DemoPrinter(), exports, error)) return true;
+        ADD_FAILURE() << std::string(error.begin(), error.end());
+        return false;
     }();
-    if (exports.upgrade == nullptr || exports.capabilities == nullptr || exports.convert == nullptr ||
-        exports.jobAttributes == nullptr || exports.queryPrint == nullptr || exports.initialize == nullptr ||
-        exports.colorProfile == nullptr)
-        std::abort();
+    if (!loaded) std::abort();
     return exports;
 }
 

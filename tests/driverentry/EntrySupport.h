@@ -6,18 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driverentry/PrinterInterface.h"
-
-struct DriverExports {
-    HMODULE module = nullptr;
-    decltype(&DrvDeviceCapabilities) capabilities = nullptr;
-    decltype(&DrvConvertDevMode) convert = nullptr;
-    decltype(&DrvQueryJobAttributes) jobAttributes = nullptr;
-    decltype(&DevQueryPrintEx) queryPrint = nullptr;
-    decltype(&DllInitialize) initialize = nullptr;
-    decltype(&DrvUpgradePrinter) upgrade = nullptr;
-    decltype(&DrvQueryColorProfile) colorProfile = nullptr;
-};
+#include "DriverLibrary.h"
 
 // The demo printer's driver library, loaded once per process; the test
 // stops when it cannot be loaded or lacks an export.
