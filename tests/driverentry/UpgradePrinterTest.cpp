@@ -115,13 +115,12 @@ TEST_F(Upgraded, KeysItemsFilesAndTheStoredRecord) {
     ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY));
     ASSERT_EQ(Upgrade(1, printer), TRUE);
 
-    wchar_t driverFolder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(driverFolder), sizeof driverFolder, &needed);
+    // The driver's files lie beside the driver library.
+    const std::wstring driverFolder = Driver().path.substr(0, Driver().path.rfind(L'\\'));
     for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
         SCOPED_TRACE(view == KEY_WOW64_64KEY ? "64-bit view" : "32-bit view");
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, key.c_str(), view));
-        EXPECT_EQ(Read(model, L"KTXParamFile", view).Text(), std::wstring(driverFolder) + L"\\QZKTXR64.DLL");
+        EXPECT_EQ(Read(model, L"KTXParamFile", view).Text(), driverFolder + L"\\QZKTXR64.DLL");
         EXPECT_EQ(Read(key, L"PRINTPREVIEWOFF", view).Number(), 1u);
     }
     // The settings object gave the folder in the caller's view already,
