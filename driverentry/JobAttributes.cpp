@@ -5,8 +5,7 @@
 
 namespace {
 
-template <class Record>
-void FillAttributes(CData& data, Record& record) {
+void FillAttributes(CData& data, JobAttributes1& record) {
     record.dwJobNumberOfPagesPerSide = 1;
     record.dwDrvNumberOfPagesPerSide = 1;
     record.dwNupBorderFlags = kNoBorderPrint;
@@ -30,7 +29,7 @@ extern "C" BOOL WINAPI DrvQueryJobAttributes(HANDLE printer, PDEVMODEW devMode, 
         FillAttributes(*data, *reinterpret_cast<JobAttributes1*>(attributes));
     } else {
         auto& record = *reinterpret_cast<JobAttributes2*>(attributes);
-        FillAttributes(*data, record);
+        FillAttributes(*data, record.common);
         record.dwColorOptimization = 0;
     }
     DeletePrinterData(data);

@@ -24,13 +24,7 @@ struct JobAttributes1 {
     DWORD dwDrvNumberOfCopies;
 };
 struct JobAttributes2 {
-    DWORD dwJobNumberOfPagesPerSide;
-    DWORD dwDrvNumberOfPagesPerSide;
-    DWORD dwNupBorderFlags;
-    DWORD dwJobPageOrderFlags;
-    DWORD dwDrvPageOrderFlags;
-    DWORD dwJobNumberOfCopies;
-    DWORD dwDrvNumberOfCopies;
+    JobAttributes1 common;
     DWORD dwColorOptimization;
 };
 constexpr DWORD kNoBorderPrint = 1;

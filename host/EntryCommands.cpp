@@ -298,9 +298,9 @@ void ShowMerged(const wchar_t* how, const MergedView& plain, const MergedView& m
     line(L"papers", Numbers(plain.papers), merged.papers.empty() ? L"-1 (not answered)" : Numbers(merged.papers));
     line(L"maximum extent", Extent(plain.maxExtent), merged.maxExtent == kNone ? L"-1" : Extent(merged.maxExtent));
     line(L"fields", std::to_wstring(plain.fields), merged.fields == kNone ? L"-1" : std::to_wstring(merged.fields));
-    line(L"job copies", std::to_wstring(plain.job.dwJobNumberOfCopies), std::to_wstring(merged.job.dwJobNumberOfCopies));
-    line(L"page order", plain.job.dwJobPageOrderFlags ? L"reverse" : L"normal",
-         merged.job.dwJobPageOrderFlags ? L"reverse" : L"normal");
+    line(L"job copies", std::to_wstring(plain.job.common.dwJobNumberOfCopies), std::to_wstring(merged.job.common.dwJobNumberOfCopies));
+    line(L"page order", plain.job.common.dwJobPageOrderFlags ? L"reverse" : L"normal",
+         merged.job.common.dwJobPageOrderFlags ? L"reverse" : L"normal");
 }
 
 // A record of another driver as an application keeps it: 220 public bytes

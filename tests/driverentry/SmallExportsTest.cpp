@@ -29,13 +29,13 @@ TEST(JobAttributes, FromTheMergedRecord) {
             ASSERT_EQ(Driver().jobAttributes(HandleOf(DemoPrinter()), reinterpret_cast<DEVMODEW*>(record.data()),
                                              level, reinterpret_cast<BYTE*>(&attributes)),
                       TRUE);
-            EXPECT_EQ(attributes.dwJobNumberOfPagesPerSide, 1u);
-            EXPECT_EQ(attributes.dwDrvNumberOfPagesPerSide, 1u);
-            EXPECT_EQ(attributes.dwNupBorderFlags, kNoBorderPrint);
-            EXPECT_EQ(attributes.dwJobPageOrderFlags, reverse ? kReversePrint : 0u);
-            EXPECT_EQ(attributes.dwDrvPageOrderFlags, reverse ? kReversePrint : 0u);
-            EXPECT_EQ(attributes.dwJobNumberOfCopies, 3u);
-            EXPECT_EQ(attributes.dwDrvNumberOfCopies, 3u);
+            EXPECT_EQ(attributes.common.dwJobNumberOfPagesPerSide, 1u);
+            EXPECT_EQ(attributes.common.dwDrvNumberOfPagesPerSide, 1u);
+            EXPECT_EQ(attributes.common.dwNupBorderFlags, kNoBorderPrint);
+            EXPECT_EQ(attributes.common.dwJobPageOrderFlags, reverse ? kReversePrint : 0u);
+            EXPECT_EQ(attributes.common.dwDrvPageOrderFlags, reverse ? kReversePrint : 0u);
+            EXPECT_EQ(attributes.common.dwJobNumberOfCopies, 3u);
+            EXPECT_EQ(attributes.common.dwDrvNumberOfCopies, 3u);
             EXPECT_EQ(attributes.dwColorOptimization, level == 2 ? 0u : 0xEEEEEEEEu) << "level 1 has no such field";
         }
 }
