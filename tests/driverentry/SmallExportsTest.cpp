@@ -40,6 +40,30 @@ TEST(JobAttributes, FromTheMergedRecord) {
         }
 }
 
+// Records of every public size and private length, ending where a read
+// past them faults: copies are taken only where the size covers them, and
+// the capabilities still answer.
+TEST(JobAttributes, RecordsOfEverySize) {
+    for (WORD size : {76, 86, 88, 156, 188, 220})
+        for (WORD extra : {0, 8, 796, 1200}) {
+            SCOPED_TRACE(testing::Message() << "dmSize " << size << ", dmDriverExtra " << extra);
+            GuardedBuffer buffer(size + extra, 0x5A);
+            std::memset(buffer.data(), 0, size);
+            DEVMODEW* record = buffer.record();
+            record->dmSpecVersion = 0x401;
+            record->dmDriverVersion = 0x520;
+            record->dmSize = size;
+            record->dmDriverExtra = extra;
+            record->dmFields = DM_COPIES;
+            if (size >= 88) record->dmCopies = 2;
+            JobAttributes2 attributes{};
+            ASSERT_EQ(Driver().jobAttributes(HandleOf(DemoPrinter()), record, 2, reinterpret_cast<BYTE*>(&attributes)),
+                      TRUE);
+            EXPECT_EQ(attributes.common.dwJobNumberOfCopies, size >= 88 ? 2u : 1u);
+            EXPECT_EQ(Driver().capabilities(HandleOf(DemoPrinter()), nullptr, DC_PAPERS, nullptr, record), 5u);
+        }
+}
+
 TEST(JobAttributes, Refused) {
     std::vector<BYTE> record = RecordWith(1, false);
     auto* devMode = reinterpret_cast<DEVMODEW*>(record.data());
