@@ -1,8 +1,15 @@
 // qzhost: plays the print subsystem for the demo printer.
-//   qzhost install         installs (or updates) the demo printer
+//   qzhost install [printer] installs (or updates) the demo printer, or a
+//                           printer of the demo model by that name
 //   qzhost info [printer]  shows what the driver library finds for a printer
 //   qzhost status [printer] reads the printer's channels and a status reply
 //                           through the status library's communication binding
+//   qzhost caps [printer]    every device capability the driver library answers
+//   qzhost convert [printer] the driver's default record, and records of other
+//                            drivers and older sizes converted and merged
+//   qzhost upgrade [printer] the printer upgrade and what it made
+// The driver library is loaded from the printer driver folder, as the
+// spooler loads it.
 #include <windows.h>
 #include <winspool.h>
 
@@ -10,6 +17,7 @@
 #include <cwchar>
 #include <string>
 
+#include "EntryCommands.h"
 #include "PrinterInstall.h"
 #include "driverentry/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
@@ -21,9 +29,12 @@
 
 namespace {
 
-int Install() {
+// Another name installs a second printer of the demo model under it.
+int Install(const wchar_t* printerName) {
+    PrinterSetup setup;
+    if (printerName != nullptr) setup.printerName = setup.driverName = printerName;
     InstallReport report;
-    bool ok = InstallPrinter(PrinterSetup{}, report);
+    bool ok = InstallPrinter(setup, report);
     for (const auto& step : report.steps) wprintf(L"install: %ls\n", step.c_str());
     if (!report.missingFiles.empty()) {
         wprintf(L"install: named by the driver data file but not built yet:");
@@ -220,7 +231,7 @@ int Status(const wchar_t* printerName) {
 }
 
 int Usage() {
-    fwprintf(stderr, L"usage: qzhost install | info [printer] | status [printer]\n");
+    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]\n");
     return 2;
 }
 
@@ -229,8 +240,12 @@ int Usage() {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return Usage();
     std::wstring command = argv[1];
-    if (command == L"install") return Install();
-    if (command == L"info") return Info(argc > 2 ? argv[2] : kDemoPrinterName);
-    if (command == L"status") return Status(argc > 2 ? argv[2] : kDemoPrinterName);
+    const wchar_t* printer = argc > 2 ? argv[2] : kDemoPrinterName;
+    if (command == L"install") return Install(argc > 2 ? argv[2] : nullptr);
+    if (command == L"info") return Info(printer);
+    if (command == L"status") return Status(printer);
+    if (command == L"caps") return ShowCapabilities(printer);
+    if (command == L"convert") return ShowConversions(printer);
+    if (command == L"upgrade") return RunUpgrade(printer);
     return Usage();
 }

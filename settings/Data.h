@@ -15,6 +15,33 @@
 class CData;
 struct PrintAreaRecord;
 
+// What a check of the source asks about: the fields the flags name are
+// given, every other one is taken from the current settings.
+struct SourceCheckRecord {
+    WORD flags;  // 1 item, 2 user setting, 4 paper list, 8 user paper, 0x10 media, 0x20 print mode, 0x40 source
+    WORD itemIndex;
+    WORD userSettingIndex;
+    WORD paperListIndex;
+    WORD userPaperIndex;
+    WORD mediaIndex;
+    WORD printModeIndex;
+    WORD sourceIndex;
+};
+struct SourceCheckRecordEx {
+    WORD flags;  // as above without 4 and 8; 0x80 output paper id, 0x100 paper id
+    WORD itemIndex;
+    WORD userSettingIndex;
+    WORD reserved6;
+    WORD paperId;
+    WORD reserved10;
+    WORD outputPaperId;
+    WORD reserved14;
+    WORD mediaIndex;
+    WORD printModeIndex;
+    WORD sourceIndex;
+};
+static_assert(sizeof(SourceCheckRecord) == 16 && sizeof(SourceCheckRecordEx) == 22);
+
 // The record accessors of CDevMode, with the dmDuplex writer handed to the
 // settings object's duplex rule, so that every write of dmDuplex (through
 // this class or through CDevMode) keeps the duplex-on flag of byte 896.
@@ -364,7 +391,8 @@ public:
     OP(void, SetColorIntentC, (int intent)) \
     OP(HANDLE, GetPrinterHandle, ()) \
     OP(int, QueryPrinterNames, (wchar_t* printerName, size_t printerCount, wchar_t* driverName, size_t driverCount)) \
-    /* merge and validation: ValidateRecord, ValidateRecordEx */ \
+    OP(int, ValidateRecord, (const SourceCheckRecord* record)) \
+    OP(int, ValidateRecordEx, (const SourceCheckRecordEx* record)) \
     OP(DWORD, GetEntryFlags, (int sourceIndex)) \
     OP(int, GetRegistryWord119, (DWORD* value)) \
     OP(int, IsDeviceKeyChanged, ()) \
@@ -584,9 +612,34 @@ public:
     // The booklet's binding-edge adjustment of the change propagation.
     void AdjustBindingEdge();
 
-    // Waiting for the merge of caller records: until then it reports
-    // failure and changes nothing.
+    // The merge of a caller's record of any size and origin into the
+    // object's: 0 for a missing record or when the validation did not run.
     int MergeDevMode(const DEVMODEW* record, HANDLE printer);
+    // The work record: the object's whole record with the caller's fields
+    // that its dmSize covers, and its private part only after them all.
+    void OverlayCallerDevMode(const DEVMODEW* record, BYTE* work);
+    int ValidateDevMode(BYTE* work, HANDLE printer);
+    // This driver's record of the object's kind: versions, sizes, model name
+    // and private version words.
+    int IsSameDriverRecord(const CDevMode& record);
+    // The user-defined paper's size from a caller's record, within the
+    // limits of the current source.
+    void MergeUserPaperSize(const CDevMode& record);
+    // Makes the printer's stored default record use the driver's colour
+    // management (dmICMMethod 3).
+    int ForceDriverIcmOnPrinter(HANDLE printer);
+    // The paper record (kind 1) or user paper (kind 2) of the paper in
+    // force that the current source feeds; kind 0 and 0xFFFF when none.
+    int FindPaperForSource(int* kind);
+    void UpdateOptionFlag512();
+    // The item record equal to the settings block, searched in the items of
+    // the settings mode's group.
+    int FindCurrentItemIndex(int mode, int* index);
+    // What the utility query of the outside tool library answers, as
+    // BuildUtilityCommand reports it for its query kind 5: -1 failure, 1 no
+    // utility for the printer, 2 the library's answer 2, 3 a utility of
+    // record mode 1, 4 any other utility.
+    int QueryUtility();
     // Margins (left, top, right, bottom, 1/360 inch) of a paper as the
     // print area computes them; kind 1 the output paper. Returns the right
     // margin minus the left one before the margins are equalised.
@@ -666,6 +719,16 @@ protected:
 
 private:
     int InitOwnedDevMode();
+    // Steps of the merge of a caller's record (record: the work record).
+    void MergeIcmFields(const CDevMode& record, DWORD fields, HANDLE printer);
+    void MergeSource(const CDevMode& record);
+    void MergeDuplex(const CDevMode& record);
+    void MergeColor(const CDevMode& record);
+    void ApplyMergedLayoutFlags();
+    void ApplyMergedJobFlags();
+    // The source checks' common part; the source's bit into sourceBit.
+    struct SourceCheck;
+    int CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit);
     // Steps of the change propagation.
     void ApplyOrientationRules();
     void ApplyMultiPageRules(int previous);

@@ -1,5 +1,461 @@
-// Merging a caller's record into the settings. Comes with the merge and
-// validation of records; until then nothing is merged.
-#include "Data.h"
+// Merging a caller's record of any size and origin into the settings: the
+// caller's fields are laid over the object's record, the private part is
+// taken only from this driver's own records, the public settings go through
+// the setters so that everything that depends on them follows, and the
+// flags derived from the model tables are worked out again.
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
 
-int CData::MergeDevMode(const DEVMODEW*, HANDLE) { return 0; }
+#include "Data.h"
+#include "GlobalBlock.h"
+#include "PrinterInfo.h"
+#include "Units.h"
+#include "driverentry/StringHelpers.h"
+#include "driverentry/ToolLibrary.h"
+
+namespace {
+
+constexpr int kCustomPaperId = 256;
+constexpr RegValueId kPreviewOffValue = 266;
+constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
+constexpr int kUtilityQueryNoUtility = 1;
+constexpr int kUtilityQueryAnswer2 = 2;
+constexpr int kUtilityQueryMode1 = 3;
+constexpr int kUtilityQueryOther = 4;
+
+// The public fields in record order; a field is taken only when it lies
+// wholly within the caller's dmSize.
+struct PublicField {
+    size_t offset;
+    size_t size;
+    bool text;
+};
+#define QZ_PUBLIC_FIELD(member, text) \
+    PublicField { offsetof(DEVMODEW, member), sizeof(static_cast<DEVMODEW*>(nullptr)->member), text }
+const PublicField kPublicFields[] = {
+    QZ_PUBLIC_FIELD(dmDeviceName, true),      QZ_PUBLIC_FIELD(dmSpecVersion, false),
+    QZ_PUBLIC_FIELD(dmDriverVersion, false),  QZ_PUBLIC_FIELD(dmSize, false),
+    QZ_PUBLIC_FIELD(dmDriverExtra, false),    QZ_PUBLIC_FIELD(dmFields, false),
+    QZ_PUBLIC_FIELD(dmOrientation, false),    QZ_PUBLIC_FIELD(dmPaperSize, false),
+    QZ_PUBLIC_FIELD(dmPaperLength, false),    QZ_PUBLIC_FIELD(dmPaperWidth, false),
+    QZ_PUBLIC_FIELD(dmScale, false),          QZ_PUBLIC_FIELD(dmCopies, false),
+    QZ_PUBLIC_FIELD(dmDefaultSource, false),  QZ_PUBLIC_FIELD(dmPrintQuality, false),
+    QZ_PUBLIC_FIELD(dmColor, false),          QZ_PUBLIC_FIELD(dmDuplex, false),
+    QZ_PUBLIC_FIELD(dmYResolution, false),    QZ_PUBLIC_FIELD(dmTTOption, false),
+    QZ_PUBLIC_FIELD(dmCollate, false),        QZ_PUBLIC_FIELD(dmFormName, true),
+    QZ_PUBLIC_FIELD(dmLogPixels, false),      QZ_PUBLIC_FIELD(dmBitsPerPel, false),
+    QZ_PUBLIC_FIELD(dmPelsWidth, false),      QZ_PUBLIC_FIELD(dmPelsHeight, false),
+    QZ_PUBLIC_FIELD(dmNup, false),            QZ_PUBLIC_FIELD(dmDisplayFrequency, false),
+    QZ_PUBLIC_FIELD(dmICMMethod, false),      QZ_PUBLIC_FIELD(dmICMIntent, false),
+    QZ_PUBLIC_FIELD(dmMediaType, false),      QZ_PUBLIC_FIELD(dmDitherType, false),
+    QZ_PUBLIC_FIELD(dmReserved1, false),      QZ_PUBLIC_FIELD(dmReserved2, false),
+    QZ_PUBLIC_FIELD(dmPanningWidth, false),   QZ_PUBLIC_FIELD(dmPanningHeight, false),
+};
+#undef QZ_PUBLIC_FIELD
+
+}  // namespace
+
+// ------------------------------------------------------------ the merge
+
+int CData::MergeDevMode(const DEVMODEW* record, HANDLE printer) {
+    if (record == nullptr) return 0;
+    ScopedLockedBlock work(kDevModeSize);
+    if (work.get() == nullptr) return 0;
+    OverlayCallerDevMode(record, work.get());
+    const int result = ValidateDevMode(work.get(), printer);
+    RecomputeMediaDefaults();
+    ApplyMergedLayoutFlags();
+    UpdateOptionFlag512();
+    SetPrivFlags464(0x10, 0);
+    ApplyMergedJobFlags();
+    return result;
+}
+
+void CData::OverlayCallerDevMode(const DEVMODEW* record, BYTE* work) {
+    if (work == nullptr) return;
+    std::memcpy(work, GetWholeDevMode(), kDevModeSize);
+    if (record == nullptr) return;
+    const auto* from = reinterpret_cast<const BYTE*>(record);
+    const size_t size = record->dmSize;
+    for (const PublicField& field : kPublicFields) {
+        if (field.offset + field.size > size) return;
+        if (field.text)
+            SafeCopyNW(reinterpret_cast<wchar_t*>(work + field.offset), field.size / sizeof(wchar_t),
+                       reinterpret_cast<const wchar_t*>(from + field.offset), field.size / sizeof(wchar_t));
+        else
+            std::memcpy(work + field.offset, from + field.offset, field.size);
+    }
+    // A larger public part is not expected: the private part still starts
+    // where this driver's does.
+    const size_t extra = record->dmDriverExtra < kPrivateDevModeSize ? record->dmDriverExtra : kPrivateDevModeSize;
+    if (extra > 0) std::memcpy(work + kPublicDevModeSize, from + kPublicDevModeSize, extra);
+}
+
+int CData::IsSameDriverRecord(const CDevMode& record) {
+    return IsSameDevModeKind(record.GetDevMode(), GetDevMode()) ? 1 : 0;
+}
+
+// The work record is seen through a settings object of its own, as the
+// output-paper merge takes one; constructing it names the model in the
+// record, so the record's own name is put back at once.
+int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
+    if (work == nullptr) return 0;
+    BYTE name[kModelNameChars * sizeof(wchar_t)];
+    std::memcpy(name, work + devmode_fields::Text224::offset, sizeof name);
+    std::unique_ptr<CData> view(
+        new (std::nothrow) CData(reinterpret_cast<DEVMODEW*>(work), m_hPrinter, m_szPrinterName, GetPrivPtr224()));
+    std::memcpy(work + devmode_fields::Text224::offset, name, sizeof name);
+    if (!view || !view->IsValid()) return 0;
+    CData& r = *view;
+
+    if (!TestInfoFlags28(0x200) && r.TestPrivFlags888(0x40)) r.SetPrivFlags888(0x4F, 0);
+    int infoFields = 0;
+    GetInfo12(&infoFields);
+    DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
+    const int same = IsSameDriverRecord(r);
+
+    if (same) {
+        std::memcpy(reinterpret_cast<BYTE*>(GetWholeDevMode()) + kPublicDevModeSize, work + kPublicDevModeSize,
+                    kPrivateDevModeSize);
+        ValidatePrivateSettings();
+        int resolution[2] = {};
+        GetPriv784Pair(resolution);
+        SetPrintQuality(resolution[0]);
+        SetYResolution(resolution[1]);
+        MergeIcmFields(r, fields, printer);
+    } else {
+        // Another driver's bytes mean nothing here: the steps below that
+        // read the caller's private words see the object's own instead.
+        std::memcpy(work + kPublicDevModeSize, reinterpret_cast<const BYTE*>(GetWholeDevMode()) + kPublicDevModeSize,
+                    kPrivateDevModeSize);
+    }
+
+    DWORD previewOff = 0;
+    DWORD size = sizeof previewOff;
+    if (RegReadPortValue(kPreviewOffValue, &previewOff, &size, kViewDefault) == ERROR_SUCCESS && previewOff == 1)
+        fields &= ~static_cast<DWORD>(DM_DUPLEX);
+
+    if (IsCmModeTwo()) {
+        wchar_t settingName[256] = {};
+        GetAppliedUserSettingName(settingName, 256);
+        if (settingName[0] == 0 || FindUserSetting(settingName) == -1) SetCmModeFive();
+    }
+
+    BYTE key[kModelKeySize] = {};
+    int variant = 0;
+    GetInfo112(&variant);
+    if (GetModelKey(variant, key)) SetPrivBlock304(key, kModelKeySize);
+    SetMediaType(FieldOf(&CCfgDat::GetDat6Field0, GetMediaTypeIndex()));
+
+    if (fields & DM_ORIENTATION) SetOrientation(static_cast<short>(r.GetOrientation()));
+    if (fields & DM_COPIES) SetCopies(r.GetCopies());
+    if (fields & DM_DEFAULTSOURCE) MergeSource(r);
+
+    if ((fields & DM_PAPERSIZE) && r.GetPaperSize() != 0) {
+        MergeOutputPaper(r);
+        SetPaperSize(static_cast<short>(r.GetPaperSize()));
+        if (TestInfoFlags28(0x80)) ApplyPaperRestrictions(GetPaperSize());
+        if (r.GetPaperSize() == kCustomPaperId) MergeUserPaperSize(r);
+    }
+    if (fields & DM_PAPERSIZE) RefreshDerived();
+
+    int paperField = -1;
+    if (TestCurrentPaperFlags20(0x400) == 1 && GetCurrentPaperField(&paperField) && (paperField == 0 || paperField == 3)) {
+        SetPriv884(r.GetPriv884());
+        RefreshDerived();
+    }
+
+    if (TestInfoFlags28(0x100 | 0x200)) {
+        int widest = 0;
+        const int sources = SourceCount();
+        for (int i = 0; i < sources; ++i)
+            if (FieldOf(&CCfgDat::GetDat3Field0, i) == GetDefaultSource()) widest = GetSourceMaxWidth(i);
+        UpdateAreaFlag512(widest);
+    }
+
+    if (fields & DM_COLLATE) {
+        SetCollate(r.GetCollate());
+        ApplySourceRecord(0);
+    }
+    if (fields & DM_DUPLEX) MergeDuplex(r);
+
+    if (IsExtraOptionOn() == 1) {
+        ValidateWatermark();
+        UpdateWatermarkRect();
+    }
+    if ((fields & DM_COLOR) && same) MergeColor(r);
+
+    if (IsRegistryWord104Set() == 0) SetPrivFlags436(32, 0);
+    RecomputeDependentSettings();
+
+    if (TestInfoFlags20(0x8000)) {
+        int highest = 0;
+        GetInfo76(&highest);
+        if (FindListEntryC(GetDefaultSource()) == 0 || GetPriv476() > highest) SetPriv476(GetPaperMarginChoice());
+    }
+    if ((GetPriv348() & 0x7FFF) == 3 && TestInfoFlags20(0x30000)) {
+        const int on = CDevMode::GetColor() == DMCOLOR_COLOR && GetPriv344() == 2 && GetPriv352() <= 2 ? 1 : 0;
+        if (TestInfoFlags20(0x10000)) SetPrivFlags368(1, on);
+        if (TestInfoFlags20(0x20000)) SetPrivFlags368(2, on);
+    }
+    if (TestInfoFlags28(0x200) && TestDat6Flags8(GetMediaTypeIndex(), 4)) SetPriv472(GetPriv472() & ~0xFu);
+    return 1;
+}
+
+// dmICMMethod of this driver's own record: the system's colour matching
+// (method word 1) keeps the caller's choice, anything else is the driver's.
+void CData::MergeIcmFields(const CDevMode& r, DWORD fields, HANDLE printer) {
+    const DWORD method = r.GetICMMethod();
+    if (r.GetPriv344() == 1) {
+        if ((fields & DM_ICMMETHOD) && method != 0) SetICMMethod(method == DMICMMETHOD_NONE ? kIcmDriver : DMICMMETHOD_SYSTEM);
+    } else if (method == DMICMMETHOD_SYSTEM) {
+        ForceDriverIcmOnPrinter(printer);
+        if (fields & DM_ICMMETHOD) SetICMMethod(kIcmDriver);
+    } else if (fields & DM_ICMMETHOD) {
+        SetICMMethod(kIcmDriver);
+    }
+    if (fields & DM_ICMINTENT) SetICMIntent(r.GetICMIntent());
+    if (fields & DM_MEDIATYPE) SetMediaType(r.GetMediaType());
+    if (fields & DM_DITHERTYPE) SetDitherType(r.GetDitherType());
+}
+
+// A source the current media cannot use gives way to the first one that
+// can.
+void CData::MergeSource(const CDevMode& r) {
+    int s = r.GetDefaultSource();
+    if (s == 0) s = GetDefaultSource();
+    int ok;
+    if (TestInfoFlags28(0x80)) {
+        ok = CheckSourceForMedia(s);
+    } else {
+        SourceCheckRecord check{};
+        check.flags = 0x40;
+        check.sourceIndex = static_cast<WORD>(FindSourceIndexByBin(s));
+        ok = (ValidateRecord(&check) & ~(4 | 8)) == 0 ? 1 : 0;
+    }
+    SetPaperSource(ok ? s : FieldOf(&CCfgDat::GetDat3Field0, FindSourceForMedia()), 0);
+    RefreshDerived();
+
+    s = GetDefaultSource();
+    if (FindListEntryC(s) != 1) ApplyPaperMarginChoice();
+    const bool extension = TestInfoFlags28(0x200) != 0;
+    if (extension && s == 257) ApplySourceSpecialRules(1);
+    const bool moved = GetPriv324() != r.GetPriv324();
+    if (IsBorderlessAvailable() == 1 && moved) SetPosterOption(11, 0);
+    if (extension) {
+        const int id = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
+        SetPrivFlags288(4, TestSourceFlagsB16(id) == 1 ? 1 : 0);
+        if (moved) {
+            const DWORD low = TestSourceFlagsA4000(id) == 1 && !TestCurrentSourceA(0x2000000) ? 9 : 0;
+            SetPriv472((GetPriv472() & ~0xFu) | low);
+        }
+    }
+}
+
+// The caller's duplex as far as the source, the media and the paper allow
+// it, with the binding edge and margin it came with.
+void CData::MergeDuplex(const CDevMode& r) {
+    SetPriv900(r.GetPriv900());
+    SetPriv902(r.GetPriv902());
+    auto kinds = [&] { return IsDuplexKindSupported(2) == 1 || IsDuplexKindSupported(3) == 1; };
+    const short duplex = static_cast<short>(r.GetDuplex());
+    const bool sourceDuplex = TestCurrentSourceA(0x100000) != 0;
+    if (!kinds()) {
+        if (TestInfoFlags28(0x80)) {
+            if (CheckDuplexRequest(duplex)) SetDuplex(duplex);
+        } else {
+            SetDuplex(sourceDuplex ? duplex : static_cast<short>(DMDUP_SIMPLEX));
+        }
+    } else if (duplex == DMDUP_SIMPLEX || !sourceDuplex) {
+        SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
+        SetPrivFlags896(0xE5, 0);
+    } else if (r.TestPrivFlags896(32)) {
+        if (duplex == DMDUP_VERTICAL) {
+            SetDuplex(duplex);
+        } else {
+            SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
+            SetPrivFlags896(0x65, 0);
+        }
+    } else if (IsKindSupportedByCurrent(2) == 1 && IsDuplexInfoOn() == 1) {
+        if (!r.TestPrivFlags896(128)) {
+            SetPrivFlags896(0x64, 0);
+            SetPrivFlags896(4, 1);
+        }
+        SetDuplex(duplex);
+    } else {
+        SetDuplex(duplex);
+        SetPrivFlags896(0x64, 0);
+    }
+
+    // Without the utility that handles it, only a duplex kind the model
+    // names survives.
+    if (IsDuplexOn() == 1 && QueryUtility() != kUtilityQueryOther) {
+        const int state = GetDuplexState();
+        if (!kinds() || state == 1 || state == 0) {
+            PutDuplexField(DMDUP_SIMPLEX);
+            SetPrivFlags896(0x65, 0);
+        }
+    }
+    const int now = GetDuplex();
+    if (kinds() && (now == DMDUP_VERTICAL || now == DMDUP_HORIZONTAL) && IsKindSupportedByCurrent(GetDuplexState()) == 0) {
+        SetPrivFlags896(0x65, 0);
+        SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
+    }
+    RecomputeResolution();
+}
+
+// The caller's colour choice, turned to colour where the media, the source
+// or the print mode print nothing else.
+void CData::MergeColor(const CDevMode& r) {
+    int color = r.GetColor();
+    if (TestInfoFlags24(0x800) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
+    const int media = GetMediaTypeIndex();
+    if (TestDat6Flags8(media, 0x80) || (FindListEntryC(GetDefaultSource()) != 0 && TestDat6Flags8(media, 0x10000)) ||
+        TestDat8Flags24(GetPrintModeIndex(), 0x20))
+        color = DMCOLOR_COLOR;
+    int kind = 3;
+    const int wanted = TestPrivFlags428(0x200) ? 16 : TestPrivFlags428(0x400) ? 32 : TestPrivFlags428(0x800) ? 64 : 128;
+    const int word = r.GetPriv340();
+    SetColorMode(color != DMCOLOR_COLOR ? 0 : word == 1 || word == 2 ? word : 1);
+    GetColorKindCount(wanted, &kind, nullptr);
+    ApplyItemChange(20, kind);
+}
+
+// Roll and borderless-extension layouts of the source in force.
+void CData::ApplyMergedLayoutFlags() {
+    if (!TestInfoFlags28(0x200)) return;
+    const int s = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
+    const bool grouped = TestSourceFlagsB16(s) == 1 || TestSourceFlagsB4(s) == 1;
+    const bool roll = s == 530 || s == 531;
+    const bool feedOption = TestPrivFlags468(8) != 0;
+    const bool plainFeed = GetPriv478() == 0;
+    if ((TestPrivFlags456(4) || feedOption) && plainFeed) {
+        if (feedOption && !TestPrivFlags468(0x100))
+            SetPrivFlags888(0x40, 1);
+        else if (TestPrivFlags888(0x40))
+            SetPrivFlags888(0x4F, 0);
+    }
+    SetPrivFlags888(0x30, 0);
+    const bool scaled = TestPrivFlags888(2) != 0;
+    if (feedOption && grouped && (scaled || plainFeed))
+        SetPrivFlags888(0x20, 1);
+    else if (feedOption && roll && (plainFeed || scaled))
+        SetPrivFlags888(0x10, 1);
+}
+
+void CData::ApplyMergedJobFlags() {
+    SetPrivFlags464(0x40, 0);
+    if (TestInfoFlags20(0x10000000)) {
+        const int utility = QueryUtility();
+        if ((utility == kUtilityQueryMode1 || utility == kUtilityQueryOther) &&
+            TestDat8Flags20(GetPrintModeIndex(), 0x10000000))
+            SetPrivFlags464(0x40, 1);
+    }
+
+    if (TestInfoFlags24(0x1002100)) {
+        int kind = 0;
+        const int paper = FindPaperForSource(&kind);
+        int flagged = (kind == 1 && TestDat1Flags20(paper, 0x200)) || (kind == 2 && TestPaperFlags20(paper, 0x200));
+        if (TestInfoFlags24(0x1000000)) flagged = flagged && TestDat6Flags8(GetMediaTypeIndex(), 0x8000000);
+        SetPrivFlags464(0x200, flagged ? 1 : 0);
+    }
+
+    SetPrivFlags456(0x400, 0);
+    if (TestInfoFlags28(0x200)) {
+        const int s = GetPriv324();
+        const int id = FieldOf(&CCfgDat::GetDat3Field0, s);
+        SetPrivFlags460(0x400, TestDat6Flags8(FindMediaTypeIndexById(GetPriv336()), 0x200000) && (id == 258 || id == 264));
+        if ((TestDat3Flags12(s, 4) || TestDat3Flags12(s, 16)) && TestDat3Flags8(s, 0x40000)) SetPrivFlags456(0x400, 1);
+    } else {
+        SetPrivFlags460(0x400, 0);
+    }
+    SetPrivFlags468(0x10, TestPrivFlags468(1) && !TestPrivFlags468(0x100) ? 1 : 0);
+}
+
+// ------------------------------------------------------------ parts of the merge
+
+void CData::MergeUserPaperSize(const CDevMode& r) {
+    const DWORD callerFields = r.GetFields();
+    if ((callerFields & DM_PAPERLENGTH) && r.GetPaperLength() != GetPaperLength()) SetPaperLength(r.GetPaperLength());
+    if ((callerFields & DM_PAPERWIDTH) && r.GetPaperWidth() != GetPaperWidth()) SetPaperWidth(r.GetPaperWidth());
+
+    int maximum[2] = {}, minimum[2] = {};  // width, length in 0.1 mm
+    GetDat3Qword32(GetPriv324(), maximum, sizeof maximum);
+    GetDat3Qword40(GetPriv324(), minimum, sizeof minimum);
+    const int width = r.GetPaperWidth(), length = r.GetPaperLength();
+    if (width > maximum[0]) SetPaperWidth(maximum[0]);
+    else if (width < minimum[0]) SetPaperWidth(minimum[0]);
+    if (length > maximum[1]) SetPaperLength(maximum[1]);
+    else if (length < minimum[1]) SetPaperLength(minimum[1]);
+
+    const DWORD extent = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    if (length < 1 || width < 1) {
+        SetPaperWidth(0);
+        SetPaperLength(0);
+        SetFields(GetFields() & ~extent);
+    } else {
+        SetFields(GetFields() | extent);
+    }
+
+    const bool inch = GetPriv776() == 2;
+    if (TestPrivFlags288(2)) {
+        SetPaperLength(inch ? MmFromHundredthsInch(GetPriv772()) : GetPriv772());
+        SetPaperWidth(inch ? MmFromHundredthsInch(GetPriv768()) : GetPriv768());
+    } else if (GetPaperLength() >= 1 && GetPaperWidth() >= 1) {
+        const int free[2] = {inch ? HundredthsInchFromMm(GetPaperWidth()) : GetPaperWidth(),
+                             inch ? HundredthsInchFromMm(GetPaperLength()) : GetPaperLength()};
+        SetPriv768Pair(free);
+    }
+}
+
+// The write goes through the handle the caller gave; the security of the
+// printer stays as it is.
+int CData::ForceDriverIcmOnPrinter(HANDLE printer) {
+    if (printer == nullptr) return 0;
+    PrinterInfo2 info(printer);
+    PRINTER_INFO_2W* data = info.get();
+    if (data == nullptr || data->pDevMode == nullptr) return 0;
+    DEVMODEW* stored = data->pDevMode;
+    // A record too short to hold the method has none to change.
+    const size_t end = offsetof(DEVMODEW, dmICMMethod) + sizeof stored->dmICMMethod;
+    if (info.BytesFrom(stored) < end || stored->dmSize < end) return 1;
+    if (stored->dmICMMethod == kIcmDriver) return 1;
+    stored->dmICMMethod = kIcmDriver;
+    data->pSecurityDescriptor = nullptr;
+    return SetPrinterW(printer, 2, reinterpret_cast<BYTE*>(data), 0) ? 1 : 0;
+}
+
+int CData::FindPaperForSource(int* kind) {
+    const int paperId = TestPrivFlags888(1) ? GetPriv778() : GetPaperSize();
+    int index = 0, found = 0;
+    if (GetPaperRecordA(0, paperId, &index))
+        found = 1;
+    else if (GetPaperRecordB(0, paperId, &index))
+        found = 2;
+    else
+        index = 0xFFFF;
+    if (kind != nullptr) *kind = found;
+    return index;
+}
+
+void CData::UpdateOptionFlag512() {
+    SetPrivFlags456(0x200, 0);
+    const int colorMode = GetPriv340();
+    const bool on = TestInfoFlags28(2) && GetPriv344() != 6 && colorMode != 0 && colorMode != 2 &&
+                    !TestDat8Flags20(GetPrintModeIndex(), 0x200) && !(IsMultiPageOn() == 1 && TestPrivFlags880(2 | 8)) &&
+                    !TestPrivFlags908(1) && !TestPrivFlags468(1) && IsDuplexOn() == 0 && !TestPrivFlags460(0x80);
+    if (on) SetPrivFlags456(0x200, 1);
+}
+
+int CData::QueryUtility() {
+    ToolQuery query;
+    switch (query.Run(Flnx(), m_szPrinterName, GetPrivPtr224(), true)) {
+        case ToolQueryStatus::NothingKnown: return kUtilityQueryNoUtility;
+        case ToolQueryStatus::Answered:
+            if (query.answer() == 2) return kUtilityQueryAnswer2;
+            return query.Generation() == 1 ? kUtilityQueryMode1 : kUtilityQueryOther;
+        default: return -1;
+    }
+}

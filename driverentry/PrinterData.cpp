@@ -1,0 +1,69 @@
+// The settings-object factory, the module handle and the printer and
+// driver information that the entry points read.
+#include <new>
+
+#include "GlobalBlock.h"
+#include "PrinterInterface.h"
+#include "StringHelpers.h"
+#include "settings/Data.h"
+
+namespace {
+
+// Written once per process by DllInitialize, read by the sheets.
+HINSTANCE g_hModule = nullptr;
+
+}  // namespace
+
+CData* NewPrinterData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const wchar_t* modelName) {
+    CData* data = new (std::nothrow) CData(record, printer, printerName, modelName);
+    if (data != nullptr && !data->IsValid()) {
+        delete data;
+        return nullptr;
+    }
+    return data;
+}
+
+void DeletePrinterData(CData* data) { delete data; }
+
+HINSTANCE DriverModuleHandle() { return g_hModule; }
+
+extern "C" BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason) {
+    if (reason == DLL_PROCESS_ATTACH) g_hModule = module;
+    return TRUE;
+}
+
+PRINTER_INFO_2W* QueryPrinterInfo2(HANDLE printer) {
+    DWORD needed = 0;
+    if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+        return nullptr;
+    void* block = AllocLockedBlock(needed);
+    if (block == nullptr) return nullptr;
+    if (!GetPrinterW(printer, 2, static_cast<BYTE*>(block), needed, &needed)) {
+        FreeLockedBlock(block);
+        return nullptr;
+    }
+    return static_cast<PRINTER_INFO_2W*>(block);
+}
+
+bool QueryDriverName(HANDLE printer, wchar_t (&name)[kDriverNameChars]) {
+    name[0] = 0;
+    PRINTER_INFO_2W* info = QueryPrinterInfo2(printer);
+    if (info == nullptr) return false;
+    const bool found = info->pDriverName != nullptr;
+    if (found) SafeCopyW(name, kDriverNameChars, info->pDriverName);
+    FreeLockedBlock(info);
+    return found;
+}
+
+bool QueryDriverDataFile(HANDLE printer, wchar_t (&path)[MAX_PATH]) {
+    path[0] = 0;
+    DWORD needed = 0;
+    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || needed == 0) return false;
+    void* block = AllocLockedBlock(needed);
+    if (block == nullptr) return false;
+    bool read = GetPrinterDriverW(printer, nullptr, 2, static_cast<BYTE*>(block), needed, &needed) != FALSE;
+    const DRIVER_INFO_2W* info = static_cast<const DRIVER_INFO_2W*>(block);
+    if (read && info->pDataFile != nullptr) SafeCopyW(path, MAX_PATH, info->pDataFile);
+    FreeLockedBlock(block);
+    return read && path[0] != 0;
+}

@@ -1,0 +1,123 @@
+// Whether the item, the user setting, the papers, the media and the print
+// mode in force (or those a caller names) may be used with a paper source,
+// and the item record that the settings block is a copy of.
+#include "Data.h"
+
+namespace {
+
+constexpr WORD kGivenItem = 0x1;
+constexpr WORD kGivenUserSetting = 0x2;
+constexpr WORD kGivenPaperList = 0x4;
+constexpr WORD kGivenUserPaper = 0x8;
+constexpr WORD kGivenMedia = 0x10;
+constexpr WORD kGivenPrintMode = 0x20;
+constexpr WORD kGivenSource = 0x40;
+constexpr WORD kGivenOutputPaperId = 0x80;
+constexpr WORD kGivenPaperId = 0x100;
+
+constexpr int kItemRefused = 0x1;
+constexpr int kUserSettingRefused = 0x2;
+constexpr int kPaperRefused = 0x4;
+constexpr int kUserPaperRefused = 0x8;
+constexpr int kMediaRefused = 0x10;
+constexpr int kPrintModeRefused = 0x20;
+constexpr int kOutputPaperIdRefused = 0x40;
+constexpr int kPaperIdRefused = 0x80;
+
+// The paper-record look-up kinds: the upper and the lower bit of a
+// source's pair.
+constexpr int kUpperBit = 1;
+constexpr int kLowerBit = 2;
+
+constexpr int kItemRecordSize = 128;
+
+}  // namespace
+
+// The checks that both forms share: the item, the user setting, the media
+// and the print mode against the source's bit e.
+struct CData::SourceCheck {
+    WORD flags;
+    int item, userSetting, media, printMode, source;
+};
+
+int CData::CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit) {
+    int item = check.item;
+    // Stored user settings and the modes without an item group have no
+    // item to test.
+    const int mode = GetPriv452();
+    bool testItem = mode != 2 && mode != 3 && mode != 5;
+    if (testItem && !(check.flags & kGivenItem)) testItem = FindCurrentItemIndex(mode, &item) == 1;
+
+    const int media = check.flags & kGivenMedia ? check.media : GetMediaTypeIndex();
+    const int printMode = check.flags & kGivenPrintMode ? check.printMode : GetPrintModeIndex();
+    const int source = check.flags & kGivenSource ? check.source : GetPriv324();
+    const DWORD e = GetSourceBitForIndex(source);
+    if (sourceBit != nullptr) *sourceBit = e;
+
+    int result = 0;
+    if (testItem && !TestItemFlags96(item, e)) result |= kItemRefused;
+    if ((check.flags & kGivenUserSetting) && !TestSettingFlags376(check.userSetting, e)) result |= kUserSettingRefused;
+    if (!TestDat6Flags4(media, e)) result |= kMediaRefused;
+    if (!TestDat8Flags16(printMode, e)) result |= kPrintModeRefused;
+    return result;
+}
+
+int CData::ValidateRecord(const SourceCheckRecord* record) {
+    const SourceCheckRecord given = record != nullptr ? *record : SourceCheckRecord{};
+    DWORD e = 0;
+    int result = CheckAgainstSource(
+        {given.flags, given.itemIndex, given.userSettingIndex, given.mediaIndex, given.printModeIndex, given.sourceIndex},
+        &e);
+    const int builtIn = PaperTableCount();
+    const bool userPaperSelected = IsUserPaperSelected() == 1;
+    const int paperList = given.flags & kGivenPaperList ? given.paperListIndex : GetPriv322();
+    int userPaper = given.userPaperIndex;
+    if (!(given.flags & kGivenUserPaper) && userPaperSelected) userPaper = GetPriv322() - builtIn;
+    if (!userPaperSelected && !TestDat1Flags16(paperList, e)) result |= kPaperRefused;
+    if (((given.flags & kGivenUserPaper) || userPaperSelected) && !TestPaperFlags16(userPaper, e))
+        result |= kUserPaperRefused;
+    return result;
+}
+
+// The papers are looked up as the paper records are everywhere: for the
+// source in force.
+int CData::ValidateRecordEx(const SourceCheckRecordEx* record) {
+    const SourceCheckRecordEx given = record != nullptr ? *record : SourceCheckRecordEx{};
+    int result = CheckAgainstSource(
+        {given.flags, given.itemIndex, given.userSettingIndex, given.mediaIndex, given.printModeIndex, given.sourceIndex},
+        nullptr);
+    const int outputPaperId = given.flags & kGivenOutputPaperId ? given.outputPaperId : GetPriv778();
+    const int paperId = given.flags & kGivenPaperId ? static_cast<short>(given.paperId) : GetPaperSize();
+    auto usable = [&](int kind, int id) {
+        int index = 0;
+        return GetPaperRecordA(kind, id, &index) || GetPaperRecordB(kind, id, &index);
+    };
+    if (!usable(kUpperBit, paperId)) result |= kPaperIdRefused;
+    if (!usable(kLowerBit, static_cast<short>(outputPaperId))) result |= kOutputPaperIdRefused;
+    return result;
+}
+
+int CData::FindCurrentItemIndex(int mode, int* index) {
+    int a = 0, b = 0, c = 0, ab = 0;
+    GetItemCountA(&a);
+    GetItemCountB(&b);
+    GetItemCountC(&c);
+    GetItemCountAB(&ab);
+    int from, to;
+    switch (mode) {
+        case 0: from = 0, to = a; break;
+        case 1: from = a, to = a + b; break;
+        case 4: from = a + b, to = a + b + c; break;
+        case 6: from = 0, to = ab; break;
+        default: return 0;
+    }
+    BYTE block[kItemRecordSize];
+    GetPrivBlock328(block);
+    for (int i = from; i < to; ++i) {
+        if (!IsItemRecordEqual(i, block, kItemRecordSize)) continue;
+        if (index != nullptr) *index = i;
+        return 1;
+    }
+    if (index != nullptr) *index = 0;
+    return 0;
+}

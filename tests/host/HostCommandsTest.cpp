@@ -1,0 +1,115 @@
+// The host program's commands that call the driver library's exports, run
+// as the demo runs them; a few lines of each output are checked.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "PrinterInstall.h"
+
+namespace {
+
+// What a run of qzhost gave: its exit code and output lines.
+struct HostRun {
+    DWORD exitCode = 1;
+    std::vector<std::string> lines;
+    bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool HasStart(const std::string& start) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    }
+};
+
+HostRun Host(const std::wstring& arguments) {
+    HostRun run;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0)) return run;
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + ProgramFolder() + L"qzhost.exe\" " + arguments;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(read);
+        CloseHandle(write);
+        return run;
+    }
+    CloseHandle(write);
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(read);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        run.lines.push_back(line);
+    }
+    return run;
+}
+
+std::wstring Quoted(const wchar_t* printer) { return L"\"" + std::wstring(printer) + L"\""; }
+
+void InstallDemo() {
+    InstallReport report;
+    ASSERT_TRUE(InstallPrinter(PrinterSetup{}, report)) << std::string(report.error.begin(), report.error.end());
+}
+
+// The run's locale is a U.S. one: English names, Letter as the paper.
+TEST(HostCommands, Capabilities) {
+    InstallDemo();
+    HostRun run = Host(L"caps " + Quoted(kDemoPrinterName));
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("caps: papers of the current source: 5"));
+    EXPECT_TRUE(run.Has("caps:   paper 9 \"A4 210 x 297 mm\" 2100 x 2970 (0.1 mm)"));
+    EXPECT_TRUE(run.Has("caps:   bin 256 \"Rear Feeder\""));
+    EXPECT_TRUE(run.Has("caps:   media 256 \"Matte Paper\""));
+    EXPECT_TRUE(run.Has("caps: maximum extent 2159 x 11176 (0.1 mm)"));
+    EXPECT_TRUE(run.Has("caps: copies up to 9999"));
+    EXPECT_TRUE(run.Has("caps: duplex 1, collate 1, colour device 1"));
+}
+
+TEST(HostCommands, Conversions) {
+    InstallDemo();
+    HostRun run = Host(L"convert " + Quoted(kDemoPrinterName));
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("convert: driver default, no buffer: FALSE, error 122, 1016 bytes needed"));
+    EXPECT_TRUE(run.Has("convert:     dmPaperSize: 0 -> 1"));
+    EXPECT_TRUE(run.Has("convert:   CDM_CONVERT into the driver default: FALSE, error 87, output unchanged"));
+    EXPECT_TRUE(run.Has("convert:     papers: 9 1 130 11 256 -> 9 1 5 11 256")) << "the foreign record's rear feeder";
+    EXPECT_TRUE(run.Has("convert:     job copies: 1 -> 2"));
+    EXPECT_TRUE(run.Has("convert:   its private bytes unchanged"));
+    EXPECT_TRUE(run.Has("convert:   CDM_CONVERT of the driver default into it: TRUE, error 0, 984 bytes; public fields:"));
+    EXPECT_TRUE(run.Has("convert:     job copies: 1 -> 4")) << "the old-size records' copies";
+}
+
+// The upgrade changes the printer's stored record and items: it runs on a
+// printer of its own.
+TEST(HostCommands, Upgrade) {
+    PrinterSetup setup;
+    setup.printerName = setup.driverName = L"QZ Host Upgrade";
+    InstallReport report;
+    ASSERT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
+    HostRun run = Host(L"upgrade " + Quoted(setup.printerName.c_str()));
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("upgrade: DrvUpgradePrinter level 1: TRUE, error 0"));
+    EXPECT_TRUE(run.HasStart("upgrade:   SOFTWARE\\VEXOR\\PRINTER\\QZ Host Upgrade\\QZ Host Upgrade: PRINTPREVIEWOFF = DWORD 1") ||
+                run.HasStart("upgrade:   (new) SOFTWARE\\VEXOR\\PRINTER\\QZ Host Upgrade\\QZ Host Upgrade: PRINTPREVIEWOFF = DWORD 1"));
+    EXPECT_TRUE(run.HasStart("upgrade: stored default record: ") &&
+                std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& l) {
+                    return l.find("-> this driver's record") != std::string::npos;
+                }));
+    EXPECT_TRUE(run.Has("upgrade: DrvUpgradePrinter level 2: FALSE, error 87"));
+}
+
+}  // namespace
