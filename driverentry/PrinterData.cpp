@@ -6,6 +6,7 @@
 #include "PrinterInterface.h"
 #include "StringHelpers.h"
 #include "settings/Data.h"
+#include "settings/PrinterInfo.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ HINSTANCE DriverModuleHandle() { return g_hModule; }
 extern "C" BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason) {
     if (reason == DLL_PROCESS_ATTACH) g_hModule = module;
     return TRUE;
-}
-
-PRINTER_INFO_2W* QueryPrinterInfo2(HANDLE printer) {
-    DWORD needed = 0;
-    if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
-        return nullptr;
-    void* block = AllocLockedBlock(needed);
-    if (block == nullptr) return nullptr;
-    if (!GetPrinterW(printer, 2, static_cast<BYTE*>(block), needed, &needed)) {
-        FreeLockedBlock(block);
-        return nullptr;
-    }
-    return static_cast<PRINTER_INFO_2W*>(block);
 }
 
 bool QueryDriverName(HANDLE printer, wchar_t (&name)[kDriverNameChars]) {

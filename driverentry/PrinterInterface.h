@@ -67,9 +67,6 @@ void DeletePrinterData(CData* data);
 // The library's instance handle as DllInitialize stored it (null before).
 HINSTANCE DriverModuleHandle();
 
-// Level-2 printer information in a zero-filled block of AllocLockedBlock
-// that the caller frees with FreeLockedBlock; null when it cannot be read.
-PRINTER_INFO_2W* QueryPrinterInfo2(HANDLE printer);
 // The printer's driver name, at most 31 characters and a terminator.
 constexpr size_t kDriverNameChars = 32;
 bool QueryDriverName(HANDLE printer, wchar_t (&name)[kDriverNameChars]);

@@ -6,6 +6,7 @@
 #include "PrinterInterface.h"
 #include "StringHelpers.h"
 #include "settings/Data.h"
+#include "settings/PrinterInfo.h"
 
 namespace {
 

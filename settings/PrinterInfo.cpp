@@ -2,14 +2,24 @@
 
 #include "GlobalBlock.h"
 
-PrinterInfo2::PrinterInfo2(HANDLE printer) {
+PRINTER_INFO_2W* QueryPrinterInfo2(HANDLE printer, DWORD* size) {
     DWORD needed = 0;
     if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
-        return;
-    m_block = static_cast<BYTE*>(AllocLockedBlock(needed));
-    if (m_block == nullptr) return;
-    m_size = needed;
-    if (GetPrinterW(printer, 2, m_block, needed, &needed)) m_info = reinterpret_cast<PRINTER_INFO_2W*>(m_block);
+        return nullptr;
+    BYTE* block = static_cast<BYTE*>(AllocLockedBlock(needed));
+    if (block == nullptr) return nullptr;
+    const DWORD allocated = needed;
+    if (!GetPrinterW(printer, 2, block, allocated, &needed)) {
+        FreeLockedBlock(block);
+        return nullptr;
+    }
+    if (size != nullptr) *size = allocated;
+    return reinterpret_cast<PRINTER_INFO_2W*>(block);
+}
+
+PrinterInfo2::PrinterInfo2(HANDLE printer) {
+    m_info = QueryPrinterInfo2(printer, &m_size);
+    m_block = reinterpret_cast<BYTE*>(m_info);
 }
 
 PrinterInfo2::~PrinterInfo2() { FreeLockedBlock(m_block); }

@@ -7,6 +7,12 @@
 
 #include <cstddef>
 
+// The information in a zero-filled block of AllocLockedBlock that the
+// caller frees with FreeLockedBlock (size: the block's bytes); null when
+// it cannot be read.
+PRINTER_INFO_2W* QueryPrinterInfo2(HANDLE printer, DWORD* size = nullptr);
+
+// The same block for the length of a scope.
 class PrinterInfo2 {
 public:
     explicit PrinterInfo2(HANDLE printer);
