@@ -191,20 +191,6 @@ private:
     GuardedRecord m_guard;
 };
 
-// The printer's stored default, which the merge of a record asking for the
-// system's colour management rewrites, is put back afterwards.
-class StoredDefaultKept {
-public:
-    explicit StoredDefaultKept(const std::wstring& printer) : m_printer(printer), m_record(StoredDefault(printer)) {}
-    ~StoredDefaultKept() {
-        if (!m_record.empty()) StoreDefault(m_printer, m_record);
-    }
-
-private:
-    std::wstring m_printer;
-    std::vector<BYTE> m_record;
-};
-
 }  // namespace
 
 TEST(MergeFuzz, RandomAndMutatedRecordsOfEverySize) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SettingsSupport.h"
+
 namespace {
 
 constexpr size_t kPage = 4096;
@@ -42,4 +44,12 @@ const DEVMODEW* GuardedRecord::Place(const std::vector<BYTE>& bytes) {
 std::vector<BYTE> RecordOf(CData& data) {
     const auto* bytes = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
     return std::vector<BYTE>(bytes, bytes + kDevModeSize);
+}
+
+StoredDefaultKept::StoredDefaultKept(const std::wstring& printer) : m_printer(printer), m_record(StoredDefault(printer)) {}
+
+StoredDefaultKept::~StoredDefaultKept() {
+    if (!m_record.empty()) {
+        EXPECT_TRUE(StoreDefault(m_printer, m_record));
+    }
 }

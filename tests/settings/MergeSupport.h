@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "Data.h"
@@ -30,3 +31,17 @@ private:
 };
 
 std::vector<BYTE> RecordOf(CData& data);
+
+// The printer's stored default record, which merges may rewrite, is put
+// back when this goes.
+class StoredDefaultKept {
+public:
+    explicit StoredDefaultKept(const std::wstring& printer);
+    ~StoredDefaultKept();
+    StoredDefaultKept(const StoredDefaultKept&) = delete;
+    StoredDefaultKept& operator=(const StoredDefaultKept&) = delete;
+
+private:
+    std::wstring m_printer;
+    std::vector<BYTE> m_record;
+};
