@@ -129,8 +129,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
 
     DWORD previewOff = 0;
-    DWORD size = sizeof previewOff;
-    if (RegReadPortValue(kPreviewOffValue, &previewOff, &size, kViewDefault) == ERROR_SUCCESS && previewOff == 1)
+    if (ReadWhole(kPreviewOffValue, &previewOff, sizeof previewOff) && previewOff == 1)
         fields &= ~static_cast<DWORD>(DM_DUPLEX);
 
     if (IsCmModeTwo()) {
