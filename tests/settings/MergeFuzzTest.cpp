@@ -19,7 +19,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,15 +43,10 @@ const short kSourceIds[] = {7, 259, 256, 4, 257, 258, 264, 530, 531, 15, 16, 0, 
 const WORD kPublicSizes[] = {0, 2, 64, 68, 70, 72, 76, 100, 102, 120, 156, 166, 168, 184, 188, 190, 192,
                              200, 204, 212, 216, 219, 220, 221, 236, 300, 1024, 0xFFFF};
 
-template <class T>
-void Put(std::vector<BYTE>& record, size_t at, T value) {
-    PokeAt<T>(record, at, value);
-}
-
 class Fuzz {
 public:
     Fuzz(const wchar_t* model, unsigned seed)
-        : m_model(model), m_printer(PrinterOf(model)), m_rng(seed), m_object(SettingsFor(model)), m_check(SettingsFor(model)) {
+        : m_printer(PrinterOf(model)), m_rng(seed), m_object(SettingsFor(model)), m_check(SettingsFor(model)) {
         EXPECT_EQ(m_object->GetOrgDevMode(), 1);
         m_object->GetInfo12(&m_fields);
     }
@@ -88,24 +85,24 @@ private:
                 const WORD extra = static_cast<WORD>(Next(3) == 0 ? 0 : Next(1200));
                 record.assign(size + static_cast<size_t>(extra) + 72, 0);
                 for (auto& b : record) b = static_cast<BYTE>(m_rng());
-                Put<WORD>(record, offsetof(DEVMODEW, dmSize), size);
-                Put<WORD>(record, offsetof(DEVMODEW, dmDriverExtra), extra);
+                PokeAt<WORD>(record, offsetof(DEVMODEW, dmSize), size);
+                PokeAt<WORD>(record, offsetof(DEVMODEW, dmDriverExtra), extra);
                 return record;
             }
             case 1:  // a few bytes anywhere
                 for (unsigned n = 1 + Next(24); n > 0; --n) record[Next(kDevModeSize)] = static_cast<BYTE>(m_rng());
                 break;
             case 2:  // public settings the model may or may not have
-                Put<short>(record, 76, static_cast<short>(Next(4)));
-                Put<short>(record, 78, kPaperIds[Next(std::size(kPaperIds))]);
-                Put<short>(record, 80, static_cast<short>(Next(6000) - 500));
-                Put<short>(record, 82, static_cast<short>(Next(6000) - 500));
-                Put<short>(record, 86, static_cast<short>(Next(12000) - 1000));
-                Put<short>(record, 88, kSourceIds[Next(std::size(kSourceIds))]);
-                Put<short>(record, 92, static_cast<short>(Next(4)));
-                Put<short>(record, 94, static_cast<short>(Next(5)));
-                Put<short>(record, 100, static_cast<short>(Next(3)));
-                Put<DWORD>(record, 188, Next(5));
+                PokeAt<short>(record, 76, static_cast<short>(Next(4)));
+                PokeAt<short>(record, 78, kPaperIds[Next(std::size(kPaperIds))]);
+                PokeAt<short>(record, 80, static_cast<short>(Next(6000) - 500));
+                PokeAt<short>(record, 82, static_cast<short>(Next(6000) - 500));
+                PokeAt<short>(record, 86, static_cast<short>(Next(12000) - 1000));
+                PokeAt<short>(record, 88, kSourceIds[Next(std::size(kSourceIds))]);
+                PokeAt<short>(record, 92, static_cast<short>(Next(4)));
+                PokeAt<short>(record, 94, static_cast<short>(Next(5)));
+                PokeAt<short>(record, 100, static_cast<short>(Next(3)));
+                PokeAt<DWORD>(record, 188, Next(5));
                 break;
             case 3:  // another driver's: its model name differs
                 record[kPrivateAt + 4 + 2 * Next(8)] ^= static_cast<BYTE>(1 + Next(255));
@@ -113,8 +110,8 @@ private:
                 break;
             case 4: {  // an older or larger public part
                 const WORD extra = static_cast<WORD>(Next(2) ? kPrivateDevModeSize : Next(2000));
-                Put<WORD>(record, offsetof(DEVMODEW, dmSize), kPublicSizes[Next(std::size(kPublicSizes))]);
-                Put<WORD>(record, offsetof(DEVMODEW, dmDriverExtra), extra);
+                PokeAt<WORD>(record, offsetof(DEVMODEW, dmSize), kPublicSizes[Next(std::size(kPublicSizes))]);
+                PokeAt<WORD>(record, offsetof(DEVMODEW, dmDriverExtra), extra);
                 record.resize(std::max<size_t>(GuardedRecord::ContractSize(record), kDevModeSize), 0);
                 break;
             }
@@ -123,13 +120,13 @@ private:
                     record[kPrivateAt + 68 + Next(kPrivateDevModeSize - 70)] = static_cast<BYTE>(m_rng());
                 break;
         }
-        Put<DWORD>(record, 72, Next(2) ? static_cast<DWORD>(m_rng()) | static_cast<DWORD>(m_fields) : static_cast<DWORD>(m_rng()));
+        PokeAt<DWORD>(record, 72, Next(2) ? static_cast<DWORD>(m_rng()) | static_cast<DWORD>(m_fields) : static_cast<DWORD>(m_rng()));
         // The range check has no rule for the free size's unit word, and the
         // paper rules read values other than its two in two ways: a record of
         // the driver's own keeps one of them.
         if (IsOwnKind(record)) {
             const WORD unit = PeekAt<WORD>(record, 776);
-            if (unit != 1 && unit != 2) Put<WORD>(record, 776, static_cast<WORD>(1 + Next(2)));
+            if (unit != 1 && unit != 2) PokeAt<WORD>(record, 776, static_cast<WORD>(1 + Next(2)));
         }
         return record;
     }
@@ -174,7 +171,7 @@ private:
     }
 
     void CheckPublicPartOnly(const std::vector<BYTE>& before, std::vector<BYTE> caller, const std::vector<BYTE>& result) {
-        Put<WORD>(caller, offsetof(DEVMODEW, dmDriverExtra), 0);
+        PokeAt<WORD>(caller, offsetof(DEVMODEW, dmDriverExtra), 0);
         caller.resize(GuardedRecord::ContractSize(caller));
         std::memcpy(m_check.record.data(), before.data(), kDevModeSize);
         m_check->MergeDevMode(m_guard.Place(caller), HandleOf(m_printer));
@@ -182,7 +179,6 @@ private:
             ASSERT_EQ(m_check.record[at], result[at]) << "byte " << at << " came from another driver's private part";
     }
 
-    std::wstring m_model;
     const std::wstring& m_printer;
     std::mt19937 m_rng;
     Settings m_object;

@@ -583,10 +583,16 @@ TEST(ForceDriverIcm, OnThePrintersStoredDefault) {
 // ------------------------------------------------------------ later steps
 
 TEST(Merge, ItemFlag32NeedsTheRegistrysWord) {
-    Settings s = Defaulted(kBase);
     PrinterValues guard(PrinterOf(kBase), {L"VQ_HJFKOPTION"});
-    EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [](CDevMode& r) { r.SetPrivFlags436(0x20, 1); })), 1);
-    EXPECT_EQ(s->TestPrivFlags436(0x20), 0);
+    for (DWORD stored : {DWORD{0}, DWORD{1}}) {
+        Settings s = Defaulted(kBase);
+        if (stored) {
+            ASSERT_EQ(s->SetRegistryWord104(stored), ERROR_SUCCESS);
+        }
+        ASSERT_EQ(s->IsRegistryWord104Set(), static_cast<int>(stored));
+        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [](CDevMode& r) { r.SetPrivFlags436(0x20, 1); })), 1);
+        EXPECT_EQ(s->TestPrivFlags436(0x20), static_cast<int>(stored));
+    }
 }
 
 // Highest margin choice of the demo model: 2. The auto sheet feeder has no
