@@ -97,17 +97,13 @@ int CData::IsSameDriverRecord(const CDevMode& record) {
     return IsSameDevModeKind(record.GetDevMode(), GetDevMode()) ? 1 : 0;
 }
 
-// The work record is seen through a settings object of its own, as the
-// output-paper merge takes one; constructing it names the model in the
-// record, so the record's own name is put back at once.
+// The work record is seen through a settings object without a printer: a
+// bare view of the record, as the output-paper merge takes a settings
+// object; nothing but the record's accessors is used on it.
 int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (work == nullptr) return 0;
-    BYTE name[kModelNameChars * sizeof(wchar_t)];
-    std::memcpy(name, work + devmode_fields::Text224::offset, sizeof name);
-    std::unique_ptr<CData> view(
-        new (std::nothrow) CData(reinterpret_cast<DEVMODEW*>(work), m_hPrinter, m_szPrinterName, GetPrivPtr224()));
-    std::memcpy(work + devmode_fields::Text224::offset, name, sizeof name);
-    if (!view || !view->IsValid()) return 0;
+    std::unique_ptr<CData> view(new (std::nothrow) CData(reinterpret_cast<DEVMODEW*>(work), nullptr, nullptr, nullptr));
+    if (!view) return 0;
     CData& r = *view;
 
     if (!TestInfoFlags28(0x200) && r.TestPrivFlags888(0x40)) r.SetPrivFlags888(0x4F, 0);
@@ -133,8 +129,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
 
     DWORD previewOff = 0;
-    DWORD size = sizeof previewOff;
-    if (RegReadPortValue(kPreviewOffValue, &previewOff, &size, kViewDefault) == ERROR_SUCCESS && previewOff == 1)
+    if (ReadWhole(kPreviewOffValue, &previewOff, sizeof previewOff) && previewOff == 1)
         fields &= ~static_cast<DWORD>(DM_DUPLEX);
 
     if (IsCmModeTwo()) {
