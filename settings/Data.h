@@ -635,11 +635,6 @@ public:
     // The item record equal to the settings block, searched in the items of
     // the settings mode's group.
     int FindCurrentItemIndex(int mode, int* index);
-    // What the utility query of the outside tool library answers, as
-    // BuildUtilityCommand reports it for its query kind 5: -1 failure, 1 no
-    // utility for the printer, 2 the library's answer 2, 3 a utility of
-    // record mode 1, 4 any other utility.
-    int QueryUtility();
     // Margins (left, top, right, bottom, 1/360 inch) of a paper as the
     // print area computes them; kind 1 the output paper. Returns the right
     // margin minus the left one before the margins are equalised.

@@ -13,15 +13,15 @@
 #include "PrinterInfo.h"
 #include "Units.h"
 #include "driverentry/StringHelpers.h"
-#include "driverentry/ToolLibrary.h"
 
 namespace {
 
 constexpr int kCustomPaperId = 256;
 constexpr RegValueId kPreviewOffValue = 266;
 constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
-constexpr int kUtilityQueryNoUtility = 1;
-constexpr int kUtilityQueryAnswer2 = 2;
+// The utility command's query kind and its answers for a utility of
+// record mode 1 and of any other mode.
+constexpr WORD kUtilityQueryKind = 5;
 constexpr int kUtilityQueryMode1 = 3;
 constexpr int kUtilityQueryOther = 4;
 
@@ -286,7 +286,7 @@ void CData::MergeDuplex(const CDevMode& r) {
 
     // Without the utility that handles it, only a duplex kind the model
     // names survives.
-    if (IsDuplexOn() == 1 && QueryUtility() != kUtilityQueryOther) {
+    if (IsDuplexOn() == 1 && BuildUtilityCommand(nullptr, 0, kUtilityQueryKind, nullptr) != kUtilityQueryOther) {
         const int state = GetDuplexState();
         if (!kinds() || state == 1 || state == 0) {
             PutDuplexField(DMDUP_SIMPLEX);
@@ -343,7 +343,7 @@ void CData::ApplyMergedLayoutFlags() {
 void CData::ApplyMergedJobFlags() {
     SetPrivFlags464(0x40, 0);
     if (TestInfoFlags20(0x10000000)) {
-        const int utility = QueryUtility();
+        const int utility = BuildUtilityCommand(nullptr, 0, kUtilityQueryKind, nullptr);
         if ((utility == kUtilityQueryMode1 || utility == kUtilityQueryOther) &&
             TestDat8Flags20(GetPrintModeIndex(), 0x10000000))
             SetPrivFlags464(0x40, 1);
@@ -444,13 +444,3 @@ void CData::UpdateOptionFlag512() {
     if (on) SetPrivFlags456(0x200, 1);
 }
 
-int CData::QueryUtility() {
-    ToolQuery query;
-    switch (query.Run(Flnx(), m_szPrinterName, GetPrivPtr224(), true)) {
-        case ToolQueryStatus::NothingKnown: return kUtilityQueryNoUtility;
-        case ToolQueryStatus::Answered:
-            if (query.answer() == 2) return kUtilityQueryAnswer2;
-            return query.Generation() == 1 ? kUtilityQueryMode1 : kUtilityQueryOther;
-        default: return -1;
-    }
-}
