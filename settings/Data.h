@@ -642,6 +642,8 @@ public:
 
     // Defaults: the watermark part of the default record.
     void SetResourceDefaults();
+    // The key of the model variant that the model information names.
+    void StoreModelKey();
 
     // Change propagation.
     void DispatchChange(int kind, int value);

@@ -155,7 +155,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
         }
     }
     SetPriv768Pair(size);
-    SetPriv776(metric ? 1 : 2);
+    SetPriv776(metric ? kUnitTenthMillimetre : kUnitHundredthInch);
     SetPrivFlags896(kMetricMargin, metric);
     SetMargin(metric ? kMetricBindingMargin : kInchBindingMargin);
 
@@ -225,10 +225,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     }
     ApplyItemRecord(item);
 
-    BYTE key[kModelKeySize] = {};
-    int variant = 0;
-    GetInfo112(&variant);
-    if (GetModelKey(variant, key)) SetPrivBlock304(key, kModelKeySize);
+    StoreModelKey();
     ApplyPrintModeResolution();
     RecomputeResolution();
 
@@ -274,4 +271,11 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     RecomputeDependentSettings();
     SetPrivFlags460(0x80, 0);
     return 1;
+}
+
+void CData::StoreModelKey() {
+    BYTE key[kModelKeySize] = {};
+    int variant = 0;
+    GetInfo112(&variant);
+    if (GetModelKey(variant, key)) SetPrivBlock304(key, kModelKeySize);
 }

@@ -138,10 +138,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
         if (settingName[0] == 0 || FindUserSetting(settingName) == -1) SetCmModeFive();
     }
 
-    BYTE key[kModelKeySize] = {};
-    int variant = 0;
-    GetInfo112(&variant);
-    if (GetModelKey(variant, key)) SetPrivBlock304(key, kModelKeySize);
+    StoreModelKey();
     SetMediaType(FieldOf(&CCfgDat::GetDat6Field0, GetMediaTypeIndex()));
 
     if (fields & DM_ORIENTATION) SetOrientation(static_cast<short>(r.GetOrientation()));

@@ -5,6 +5,7 @@
 
 #include "Data.h"
 #include "GlobalBlock.h"
+#include "Units.h"
 
 namespace {
 
@@ -120,6 +121,12 @@ int CData::ValidatePrivateSettings() {
     SetPriv752(0);
     SetPriv760(0);
     SetPriv762(0);
+
+    // The paper rules read any other value as one unit or the other, so a
+    // free size would flip between them on every merge.
+    const WORD unit = GetPriv776();
+    if (unit != kUnitTenthMillimetre && unit != kUnitHundredthInch)
+        SetPriv776(IsMetricLocale() ? kUnitTenthMillimetre : kUnitHundredthInch);
 
     if (!IsMediaIdInTable(GetPriv336())) {
         int firstMedia = 0;

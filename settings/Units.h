@@ -14,3 +14,7 @@ inline int MarginMmFromHundredthsInch(int hundredths) { return RoundedRatio(hund
 inline int MmFrom360(int dots) { return RoundedRatio(dots, 254, 180, 360); }
 inline int DotsFromMm(int tenthsMm) { return RoundedRatio(tenthsMm, 360, 127, 254); }
 inline int DotsFromHundredthsInch(int hundredths) { return RoundedRatio(hundredths, 360, 50, 100); }
+
+// Values of the free size's unit word.
+constexpr int kUnitTenthMillimetre = 1;
+constexpr int kUnitHundredthInch = 2;

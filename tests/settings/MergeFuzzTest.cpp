@@ -121,13 +121,6 @@ private:
                 break;
         }
         PokeAt<DWORD>(record, 72, Next(2) ? static_cast<DWORD>(m_rng()) | static_cast<DWORD>(m_fields) : static_cast<DWORD>(m_rng()));
-        // The range check has no rule for the free size's unit word, and the
-        // paper rules read values other than its two in two ways: a record of
-        // the driver's own keeps one of them.
-        if (IsOwnKind(record)) {
-            const WORD unit = PeekAt<WORD>(record, 776);
-            if (unit != 1 && unit != 2) PokeAt<WORD>(record, 776, static_cast<WORD>(1 + Next(2)));
-        }
         return record;
     }
 

@@ -98,6 +98,22 @@ TEST(RangeCheck, LayoutAndRunTimeWords) {
     }
 }
 
+TEST(RangeCheck, UnitWordOutsideItsTwoValuesTakesTheLocales) {
+    Settings probe = SettingsFor(kBase);
+    const WORD localeUnit = probe->IsMetricLocale() ? 1 : 2;
+    for (const auto& [unit, after] : std::vector<std::pair<WORD, WORD>>{
+             {1, 1}, {2, 2}, {0, localeUnit}, {3, localeUnit}, {152, localeUnit}, {0xFFFF, localeUnit}}) {
+        Settings s = Checked(kBase, [&](CDevMode& d) {
+            d.SetPriv776(unit);
+            d.SetPriv768(350);
+            d.SetPriv772(882);
+        });
+        EXPECT_EQ(s.At<WORD>(776), after) << unit;
+        EXPECT_EQ(s.At<int>(768), 350) << "the free size itself stays";
+        EXPECT_EQ(s.At<int>(772), 882);
+    }
+}
+
 TEST(RangeCheck, PreviewSwitchedOffInTheRegistry) {
     const std::wstring& printer = PrinterOf(kBase);
     PrinterValues guard(printer, {L"PRINTPREVIEWOFF"});
