@@ -128,7 +128,7 @@ TEST(MergeIdentity, OnlyTheDriversRecordOfTheObjectsKind) {
              r.SetDeviceName(L"Elsewhere");
              r.SetFields(0);
          }, 1},
-        {"another specification version", [](CDevMode& r) { r.SetSpecVersion(0x400); }, 0},
+        {"another DEVMODE version (dmSpecVersion)", [](CDevMode& r) { r.SetSpecVersion(0x400); }, 0},
         {"another driver version", [](CDevMode& r) { r.SetDriverVersion(0x521); }, 0},
         {"a smaller public part", [](CDevMode& r) { r.SetSize(188); }, 0},
         {"a larger private part", [](CDevMode& r) { r.SetDriverExtra(800); }, 0},
