@@ -11,7 +11,6 @@
 namespace {
 
 constexpr WORD kSpecVersion188 = 0x320;
-constexpr WORD kSpecVersion220 = 0x401;
 
 BOOL Fail(DWORD error) {
     SetLastError(error);
@@ -46,7 +45,7 @@ int CopyDevModeKeepHeader(const DEVMODEW* source, DEVMODEW* destination) {
     const WORD driverVersion = destination->dmDriverVersion;
     WORD specVersion = destination->dmSpecVersion;
     if (size == 188) specVersion = kSpecVersion188;
-    else if (size == 220) specVersion = kSpecVersion220;
+    else if (size == kPublicDevModeSize) specVersion = kDevModeSpecVersion;
 
     const int publicBytes = size < source->dmSize ? size : source->dmSize;
     std::memcpy(destination, source, static_cast<size_t>(publicBytes));

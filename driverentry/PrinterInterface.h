@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "modeldata/DevModeLayout.h"
+
 class CData;
 
 // DrvConvertDevMode modes.
@@ -46,7 +48,7 @@ struct DriverUpgradeInfo1 {
 };
 
 // The size of this driver's record that callers are asked for.
-constexpr LONG kDriverDevModeBytes = 220 + 796;
+constexpr LONG kDriverDevModeBytes = kPublicDevModeSize + kPrivateDevModeSize;
 
 extern "C" {
 DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, PVOID output,

@@ -96,7 +96,7 @@ TEST(Capabilities, ExtentsOfTheCurrentSource) {
 // 32767. The roll printer's stored record of this driver selects the roll.
 TEST(Capabilities, MaximumExtentIsLimitedTo32767) {
     const std::wstring& printer = PrinterOf(kRoll);
-    KeepStoredDefault keep(printer);
+    StoredDefaultKept keep(printer);
     std::vector<BYTE> record = ModelDefaultRecord(printer);
     PokeAt<short>(record, 88, 530);
     PokeAt<short>(record, 324, 4);

@@ -103,10 +103,10 @@ protected:
         const std::wstring printer = UpgradePrinter(name, modelFile);
         DeleteTree(kTree + printer);
         for (const wchar_t* file : {L"\\QZD100.UCF", L"\\QZD100.WAT"}) DeleteFileW((SharedFolder(printer) + file).c_str());
-        keep.push_back(std::make_unique<KeepStoredDefault>(printer));
+        keep.push_back(std::make_unique<StoredDefaultKept>(printer));
         return printer;
     }
-    std::vector<std::unique_ptr<KeepStoredDefault>> keep;
+    std::vector<std::unique_ptr<StoredDefaultKept>> keep;
 };
 
 TEST_F(Upgraded, KeysItemsFilesAndTheStoredRecord) {

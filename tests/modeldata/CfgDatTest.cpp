@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CfgDat.h"
+#include "GuardedBuffer.h"
 #include "TestSupport.h"
 
 namespace {
@@ -374,29 +375,16 @@ TEST(VariantFile, MissingVariantFileFailsTheLoad) {
 // a page that may not be touched: reading one byte past it faults.
 class GuardedImage {
 public:
-    explicit GuardedImage(size_t capacity) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        m_page = info.dwPageSize;
-        m_readable = (capacity + m_page - 1) / m_page * m_page;
-        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, m_readable + m_page, MEM_COMMIT | MEM_RESERVE,
-                                                 PAGE_READWRITE));
-        DWORD old;
-        if (m_base) VirtualProtect(m_base + m_readable, m_page, PAGE_NOACCESS, &old);
-    }
-    ~GuardedImage() {
-        if (m_base) VirtualFree(m_base, 0, MEM_RELEASE);
-    }
+    explicit GuardedImage(size_t capacity) : m_pages(capacity, 0) {}
     const BYTE* Place(const std::vector<BYTE>& image, size_t length) {
-        BYTE* at = m_base + m_readable - length;
+        BYTE* at = m_pages.Tail(length);
         std::memcpy(at, image.data(), length);
         return at;
     }
-    bool valid() const { return m_base != nullptr; }
+    bool valid() const { return m_pages.data() != nullptr; }
 
 private:
-    size_t m_page = 0, m_readable = 0;
-    BYTE* m_base = nullptr;
+    GuardedBuffer m_pages;
 };
 
 class Truncated : public testing::TestWithParam<const wchar_t*> {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GuardedBuffer.h"
 #include "ImgCorrEngine.h"
 
 // Fails the failAt-th allocation (1-based; 0: never) and every one after it
@@ -48,35 +49,6 @@ struct CountingMemory : ImgCorrMemory {
         global->release(global, block);
     }
     const ImgCorrMemory* get() const { return this; }
-};
-
-// size bytes that end right before an inaccessible page: a read or write
-// past the end stops the test process.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(size_t size, uint8_t fill) : size_(size) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        const size_t page = info.dwPageSize;
-        const size_t body = (size + page - 1) / page * page;
-        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, body + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(base_ + body, page, PAGE_NOACCESS, &old);
-        data_ = base_ + body - size;
-        for (size_t i = 0; i < size; ++i) data_[i] = fill;
-    }
-    ~GuardedBuffer() { VirtualFree(base_, 0, MEM_RELEASE); }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-
-    uint8_t* data() { return data_; }
-    size_t size() const { return size_; }
-    std::vector<uint8_t> bytes() const { return {data_, data_ + size_}; }
-
-private:
-    uint8_t* base_;
-    uint8_t* data_;
-    size_t size_;
 };
 
 struct Rgb {

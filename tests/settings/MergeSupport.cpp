@@ -9,20 +9,9 @@
 
 namespace {
 
-constexpr size_t kPage = 4096;
 constexpr size_t kSizeFieldEnd = offsetof(DEVMODEW, dmSize) + sizeof(WORD);
 
 }  // namespace
-
-GuardedRecord::GuardedRecord() {
-    m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, kCapacity + kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    EXPECT_TRUE(m_base != nullptr && VirtualProtect(m_base + kCapacity, kPage, PAGE_NOACCESS, &old));
-}
-
-GuardedRecord::~GuardedRecord() {
-    if (m_base != nullptr) VirtualFree(m_base, 0, MEM_RELEASE);
-}
 
 size_t GuardedRecord::ContractSize(const std::vector<BYTE>& bytes) {
     WORD size = 0, extra = 0;
@@ -35,7 +24,7 @@ size_t GuardedRecord::ContractSize(const std::vector<BYTE>& bytes) {
 const DEVMODEW* GuardedRecord::Place(const std::vector<BYTE>& bytes) {
     const size_t size = ContractSize(bytes);
     if (size > kCapacity) return nullptr;
-    BYTE* at = m_base + kCapacity - size - (size & 1);
+    BYTE* at = m_pages.Tail(size + (size & 1));
     std::memset(at, 0, size + (size & 1));
     std::memcpy(at, bytes.data(), std::min(size, bytes.size()));
     return reinterpret_cast<const DEVMODEW*>(at);
@@ -46,10 +35,3 @@ std::vector<BYTE> RecordOf(CData& data) {
     return std::vector<BYTE>(bytes, bytes + kDevModeSize);
 }
 
-StoredDefaultKept::StoredDefaultKept(const std::wstring& printer) : m_printer(printer), m_record(StoredDefault(printer)) {}
-
-StoredDefaultKept::~StoredDefaultKept() {
-    if (!m_record.empty()) {
-        EXPECT_TRUE(StoreDefault(m_printer, m_record));
-    }
-}

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "Data.h"
+#include "GuardedBuffer.h"
 
 // The readable pages end where a page without access begins; a record is
 // placed against that end.
 class GuardedRecord {
 public:
-    GuardedRecord();
-    ~GuardedRecord();
-    GuardedRecord(const GuardedRecord&) = delete;
-    GuardedRecord& operator=(const GuardedRecord&) = delete;
-
     // The record of the platform's contract: dmSize public and dmDriverExtra
     // private bytes, but never less than the header up to dmSize itself. An
     // odd length keeps one spare byte, so that the record stays aligned.
@@ -27,21 +23,7 @@ public:
     static constexpr size_t kCapacity = 20 * 4096;
 
 private:
-    BYTE* m_base = nullptr;
+    GuardedBuffer m_pages{kCapacity, 0};
 };
 
 std::vector<BYTE> RecordOf(CData& data);
-
-// The printer's stored default record, which merges may rewrite, is put
-// back when this goes.
-class StoredDefaultKept {
-public:
-    explicit StoredDefaultKept(const std::wstring& printer);
-    ~StoredDefaultKept();
-    StoredDefaultKept(const StoredDefaultKept&) = delete;
-    StoredDefaultKept& operator=(const StoredDefaultKept&) = delete;
-
-private:
-    std::wstring m_printer;
-    std::vector<BYTE> m_record;
-};

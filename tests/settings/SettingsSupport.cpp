@@ -205,3 +205,11 @@ bool StoreDefault(const std::wstring& printer, const std::vector<BYTE>& record) 
     ClosePrinter(handle);
     return ok;
 }
+
+StoredDefaultKept::StoredDefaultKept(const std::wstring& printer) : m_printer(printer), m_record(StoredDefault(printer)) {}
+
+StoredDefaultKept::~StoredDefaultKept() {
+    if (!m_record.empty()) {
+        EXPECT_TRUE(StoreDefault(m_printer, m_record));
+    }
+}

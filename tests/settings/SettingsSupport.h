@@ -104,3 +104,17 @@ private:
 // when it has none).
 std::vector<BYTE> StoredDefault(const std::wstring& printer);
 bool StoreDefault(const std::wstring& printer, const std::vector<BYTE>& record);
+
+// The printer's stored default record, which merges and upgrades may
+// rewrite, is put back when this goes.
+class StoredDefaultKept {
+public:
+    explicit StoredDefaultKept(const std::wstring& printer);
+    ~StoredDefaultKept();
+    StoredDefaultKept(const StoredDefaultKept&) = delete;
+    StoredDefaultKept& operator=(const StoredDefaultKept&) = delete;
+
+private:
+    std::wstring m_printer;
+    std::vector<BYTE> m_record;
+};
