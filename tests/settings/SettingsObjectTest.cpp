@@ -121,8 +121,11 @@ TEST(SettingsObject, TakesThePrintersStoredDefault) {
     PrinterHandle handle(printer);
     CData data(nullptr, handle.get(), nullptr, nullptr);
     ASSERT_EQ(data.IsValid(), 1);
-    EXPECT_EQ(std::memcmp(data.GetWholeDevMode(), spooled.data(), kDevModeSize), 0);
-    EXPECT_NE(data.GetWholeDevMode(), nullptr);
+    ASSERT_NE(data.GetWholeDevMode(), nullptr);
+    const BYTE* whole = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
+    std::vector<BYTE> taken(whole, whole + kDevModeSize);
+    ClearPastNames(taken);
+    EXPECT_EQ(taken, spooled);
 }
 
 // The dmDuplex writer keeps the duplex-on flag, whichever way it is reached.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <winspool.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 
@@ -172,6 +174,17 @@ void FreshUserFile::AddPaper(const wchar_t* name, short unit, int width, int len
     EXPECT_EQ(m_data.AddUserPaper(request.data(), 0), 1);
 }
 
+// Wine's spooler leaves whatever lies past a name's terminator undefined,
+// so it differs from one read to the next.
+void ClearPastNames(std::vector<BYTE>& record) {
+    for (size_t at : {offsetof(DEVMODEW, dmDeviceName), offsetof(DEVMODEW, dmFormName)}) {
+        const size_t end = std::min(record.size(), at + CCHDEVICENAME * sizeof(wchar_t));
+        size_t i = at;
+        while (i + 1 < end && (record[i] | record[i + 1]) != 0) i += 2;
+        std::fill(record.begin() + std::min(i, end), record.begin() + end, BYTE{0});
+    }
+}
+
 std::vector<BYTE> StoredDefault(const std::wstring& printer) {
     std::vector<BYTE> record;
     HANDLE handle = HandleOf(printer);
@@ -185,6 +198,7 @@ std::vector<BYTE> StoredDefault(const std::wstring& printer) {
     size_t size = info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;
     if (from + size > block.data() + block.size()) size = block.data() + block.size() - from;
     record.assign(from, from + size);
+    ClearPastNames(record);
     return record;
 }
 
