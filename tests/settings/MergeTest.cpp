@@ -571,13 +571,9 @@ TEST(ForceDriverIcm, OnThePrintersStoredDefault) {
     ASSERT_EQ(PeekAt<DWORD>(none, 188), DWORD{DMICMMETHOD_NONE});
     EXPECT_EQ(s->ForceDriverIcmOnPrinter(HandleOf(printer)), 1);
     const std::vector<BYTE> after = StoredDefault(printer);
-    ASSERT_EQ(after.size(), none.size());
-    EXPECT_EQ(PeekAt<DWORD>(after, 188), DWORD{DMICMMETHOD_DRIVER});
-    // The spooler keeps the form name's tail itself; everything else stays.
-    for (size_t at = 0; at < after.size(); ++at) {
-        if (at == 188 || (at >= 102 && at < 166)) continue;
-        EXPECT_EQ(after[at], none[at]) << "byte " << at;
-    }
+    std::vector<BYTE> expected = none;
+    PokeAt<DWORD>(expected, 188, DMICMMETHOD_DRIVER);
+    EXPECT_EQ(after, expected) << "only the method changes";
 }
 
 // ------------------------------------------------------------ later steps
