@@ -5,7 +5,7 @@
 #include <new>
 
 #include "PrinterInterface.h"
-#include "StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "settings/Data.h"
 
 namespace {

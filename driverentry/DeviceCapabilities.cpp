@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 #include "PrinterInterface.h"
-#include "StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "settings/Units.h"
 

@@ -2,9 +2,9 @@
 // driver information that the entry points read.
 #include <new>
 
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 #include "PrinterInterface.h"
-#include "StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "settings/PrinterInfo.h"
 

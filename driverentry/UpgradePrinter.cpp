@@ -2,9 +2,9 @@
 // installed driver, and its stored default record brought to this driver.
 #include <cwchar>
 
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 #include "PrinterInterface.h"
-#include "StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "settings/PrinterInfo.h"
 

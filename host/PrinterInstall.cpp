@@ -19,7 +19,6 @@ namespace {
 
 constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
 constexpr wchar_t kRenderingModuleKey[] = L"OutputModuleI";
-constexpr wchar_t kPort[] = L"FILE:";
 // The status library's files go with the driver too: the setup data places
 // them in the driver's folder and the model's profile names them there; the
 // communication library (the simulated printer) lies beside them.
@@ -83,9 +82,10 @@ bool AddOrUpdatePrinter(const PrinterSetup& setup, InstallReport& report) {
         std::vector<BYTE> block(needed ? needed : 1);
         bool ok = GetPrinterW(printer, 2, block.data(), needed, &needed) != FALSE;
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        if (ok && (setup.driverName != info->pDriverName || std::wstring(kPort) != info->pPortName)) {
+        const std::wstring port = PrintOutputPort();
+        if (ok && (setup.driverName != info->pDriverName || port != info->pPortName)) {
             info->pDriverName = const_cast<wchar_t*>(setup.driverName.c_str());
-            info->pPortName = const_cast<wchar_t*>(kPort);
+            info->pPortName = const_cast<wchar_t*>(port.c_str());
             info->pSecurityDescriptor = nullptr;
             ok = SetPrinterW(printer, 2, block.data(), 0) != FALSE;
             report.steps.push_back(L"updated printer \"" + setup.printerName + L"\"");
@@ -96,9 +96,10 @@ bool AddOrUpdatePrinter(const PrinterSetup& setup, InstallReport& report) {
         ClosePrinter(printer);
         return ok;
     }
+    const std::wstring port = PrintOutputPort();
     PRINTER_INFO_2W info = {};
     info.pPrinterName = const_cast<wchar_t*>(setup.printerName.c_str());
-    info.pPortName = const_cast<wchar_t*>(kPort);
+    info.pPortName = const_cast<wchar_t*>(port.c_str());
     info.pDriverName = const_cast<wchar_t*>(setup.driverName.c_str());
     info.pPrintProcessor = const_cast<wchar_t*>(L"winprint");
     info.pDatatype = const_cast<wchar_t*>(L"RAW");
@@ -108,7 +109,7 @@ bool AddOrUpdatePrinter(const PrinterSetup& setup, InstallReport& report) {
         return false;
     }
     ClosePrinter(printer);
-    report.steps.push_back(L"added printer \"" + setup.printerName + L"\" on port " + kPort);
+    report.steps.push_back(L"added printer \"" + setup.printerName + L"\" on port " + port);
     return true;
 }
 
@@ -120,6 +121,25 @@ std::wstring ProgramFolder() {
     wchar_t* last = wcsrchr(path, L'\\');
     if (last) last[1] = 0;
     return path;
+}
+
+std::wstring PrintOutputPort() {
+    // A port named by a file path is a file port of the local monitor: jobs
+    // land in the build tree, never in whatever folder the program ran in
+    // (which "FILE:" would write to).
+    // A port the spooler does not know fails the printer's installation.
+    std::wstring folder = ProgramFolder() + L"..\\printed";
+    wchar_t full[MAX_PATH] = {};
+    if (GetFullPathNameW(folder.c_str(), MAX_PATH, full, nullptr)) folder = full;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring port = folder + L"\\jobs.prn";
+    HKEY ports = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &ports, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(ports, port.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+        RegCloseKey(ports);
+    }
+    return port;
 }
 
 std::wstring ModelFolder() { return ProgramFolder() + L"" QZ_MODEL_FOLDER L"/"; }

@@ -43,5 +43,8 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report);
 
 // The folder of the running program, with a trailing backslash.
 std::wstring ProgramFolder();
+// The port printers are installed on: a file in the build tree (folder
+// "printed" beside "bin") that receives every job printed to them.
+std::wstring PrintOutputPort();
 // The folder the build writes the model files into, with a trailing slash.
 std::wstring ModelFolder();

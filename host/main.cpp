@@ -19,7 +19,7 @@
 
 #include "EntryCommands.h"
 #include "PrinterInstall.h"
-#include "driverentry/ToolLibrary.h"
+#include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
 #include "modeldata/ResourceStrings.h"

@@ -4,10 +4,10 @@
 #include <cwchar>
 #include <initializer_list>
 
-#include "GlobalBlock.h"
-#include "TextPath.h"
+#include "base/GlobalBlock.h"
+#include "base/TextPath.h"
 #include "VXFile.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace fields = cfgdat_fields;
 

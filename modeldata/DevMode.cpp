@@ -3,8 +3,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "GlobalBlock.h"
-#include "StringHelpers.h"
+#include "base/GlobalBlock.h"
+#include "base/StringHelpers.h"
 
 CDevMode::CDevMode(DEVMODEW* record)
     : m_pDevMode(record), m_pWholeDevMode(reinterpret_cast<DriverDevMode*>(record)), m_pSavedDevMode(nullptr) {}

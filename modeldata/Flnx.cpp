@@ -5,9 +5,9 @@
 
 #include <cwchar>
 
-#include "OpenSecurity.h"
-#include "TextPath.h"
-#include "driverentry/StringHelpers.h"
+#include "base/OpenSecurity.h"
+#include "base/TextPath.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <new>
 
-#include "DbcsText.h"
+#include "base/DbcsText.h"
 
 namespace {
 

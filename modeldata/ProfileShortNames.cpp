@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Ucf.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cwchar>
 #include <new>
 
-#include "OpenSecurity.h"
-#include "TextPath.h"
+#include "base/OpenSecurity.h"
+#include "base/TextPath.h"
 #include "VXFile.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "TextBuffers.h"
+#include "base/TextBuffers.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <cwchar>
 
-#include "FileUtils.h"
-#include "GlobalBlock.h"
+#include "base/FileUtils.h"
+#include "base/GlobalBlock.h"
 #include "VXFile.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace fields = ucf_fields;
 

@@ -3,12 +3,12 @@
 // into the user custom file of another computer with the same model.
 #include <cstring>
 
-#include "FileUtils.h"
-#include "GlobalBlock.h"
-#include "TextBuffers.h"
+#include "base/FileUtils.h"
+#include "base/GlobalBlock.h"
+#include "base/TextBuffers.h"
 #include "Ucf.h"
 #include "VXFile.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace fields = ucf_fields;
 

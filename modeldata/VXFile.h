@@ -8,7 +8,7 @@
 // see it alike.
 #include <winspool.h>
 
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 class CVXFile {
 public:

@@ -6,13 +6,13 @@
 #include <cwchar>
 #include <string>
 
-#include "FileUtils.h"
-#include "GlobalBlock.h"
+#include "base/FileUtils.h"
+#include "base/GlobalBlock.h"
 #include "RecordFields.h"
 #include "ResourceStrings.h"
-#include "TextPath.h"
+#include "base/TextPath.h"
 #include "VXFile.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace rec = wat_record;
 

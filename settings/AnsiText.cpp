@@ -1,7 +1,7 @@
 #include <cstddef>
 
 #include "Data.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 // The ANSI bytes are counted character by character so that a double-byte
 // character that would cross the limit is dropped whole.

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 #include "PrinterInfo.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 void CDataDevMode::SetDuplex(int value) { static_cast<CData*>(this)->PutDuplexField(value); }
 

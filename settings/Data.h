@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "DevMode.h"
-#include "ModelData.h"
+#include "modeldata/DevMode.h"
+#include "modeldata/ModelData.h"
 
 class CData;
 struct PrintAreaRecord;

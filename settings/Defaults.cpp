@@ -4,7 +4,7 @@
 
 #include "Data.h"
 #include "Units.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

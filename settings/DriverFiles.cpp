@@ -4,8 +4,8 @@
 #include <cwchar>
 
 #include "Data.h"
-#include "TextPath.h"
-#include "driverentry/StringHelpers.h"
+#include "base/TextPath.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

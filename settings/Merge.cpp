@@ -9,10 +9,10 @@
 #include <new>
 
 #include "Data.h"
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 #include "PrinterInfo.h"
 #include "Units.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Data.h"
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "PrinterInfo.h"
 
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 
 PRINTER_INFO_2W* QueryPrinterInfo2(HANDLE printer, DWORD* size) {
     DWORD needed = 0;

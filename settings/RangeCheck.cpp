@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "Data.h"
-#include "GlobalBlock.h"
+#include "base/GlobalBlock.h"
 #include "Units.h"
 
 namespace {

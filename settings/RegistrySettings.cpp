@@ -11,9 +11,9 @@
 
 #include "Data.h"
 #include "PrinterInfo.h"
-#include "TextPath.h"
-#include "driverentry/StringHelpers.h"
-#include "driverentry/ToolLibrary.h"
+#include "base/TextPath.h"
+#include "base/StringHelpers.h"
+#include "modeldata/ToolLibrary.h"
 
 namespace {
 

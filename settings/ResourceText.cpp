@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Data.h"
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 UiModule::UiModule(HMODULE given, CFlnx& flnx) : m_module(given) {
     if (m_module != nullptr) return;

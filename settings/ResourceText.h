@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 
-#include "Flnx.h"
-#include "ResourceStrings.h"
+#include "modeldata/Flnx.h"
+#include "modeldata/ResourceStrings.h"
 
 // The module the caller gave, or the printer's UI resource module loaded
 // as a data file for the life of this object.

@@ -5,10 +5,10 @@
 #include <cwchar>
 
 #include "Data.h"
-#include "TextPath.h"
-#include "VXFile.h"
-#include "driverentry/StringHelpers.h"
-#include "driverentry/ToolLibrary.h"
+#include "base/TextPath.h"
+#include "modeldata/VXFile.h"
+#include "base/StringHelpers.h"
+#include "modeldata/ToolLibrary.h"
 
 namespace {
 

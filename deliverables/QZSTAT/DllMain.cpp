@@ -1,5 +1,5 @@
 #include <windows.h>
-#include "Configuration.h"
+#include "statuscore/Configuration.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

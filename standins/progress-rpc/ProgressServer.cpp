@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ProgressService.h"
-#include "progress/ProgressEngine.h"
+#include "standins/progress/ProgressEngine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "common/StandinLog.h"
+#include "standins/common/StandinLog.h"
 
 namespace standin {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "script/StandinScript.h"
+#include "standins/script/StandinScript.h"
 
 namespace standin {
 

@@ -3,7 +3,7 @@
 // the values that the callers set.
 #include <windows.h>
 
-#include "progress/ProgressEngine.h"
+#include "standins/progress/ProgressEngine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // registry handles, so a key opened by one ordinal serves all the others.
 #include <windows.h>
 
-#include "common/StandinLog.h"
+#include "standins/common/StandinLog.h"
 
 namespace {
 

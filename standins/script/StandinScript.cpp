@@ -1,6 +1,6 @@
 #include "StandinScript.h"
 
-#include "common/StandinLog.h"
+#include "standins/common/StandinLog.h"
 
 #include <cstdarg>
 #include <cstdint>

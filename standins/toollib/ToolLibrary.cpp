@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/StandinLog.h"
+#include "standins/common/StandinLog.h"
 
 namespace {
 

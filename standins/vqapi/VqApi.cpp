@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/StandinLog.h"
-#include "script/StandinScript.h"
+#include "standins/common/StandinLog.h"
+#include "standins/script/StandinScript.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EntrySupport.h"
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

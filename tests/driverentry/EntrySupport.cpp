@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 const DriverExports& Driver() {
     static DriverExports exports;

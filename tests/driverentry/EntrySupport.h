@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "DriverLibrary.h"
-#include "GuardedBuffer.h"
-#include "SettingsSupport.h"
+#include "host/DriverLibrary.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/SettingsSupport.h"
 
 // The demo printer's driver library, loaded once per process; the test
 // stops when it cannot be loaded or lacks an export.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PrinterInstall.h"
+#include "host/PrinterInstall.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PrinterInstall.h"
+#include "host/PrinterInstall.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(PrinterInstall, InstallsTheDemoPrinterAndAgainInPlace) {
     GetPrinterW(printer, 2, nullptr, 0, &needed);
     std::vector<BYTE> info(needed);
     ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
-    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName, L"FILE:");
+    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName, PrintOutputPort().c_str()) << "a file in the build tree";
     ClosePrinter(printer);
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CfgDat.h"
-#include "GuardedBuffer.h"
-#include "TestSupport.h"
+#include "modeldata/CfgDat.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DevMode.h"
+#include "modeldata/DevMode.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "Flnx.h"
-#include "TestSupport.h"
+#include "modeldata/Flnx.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 

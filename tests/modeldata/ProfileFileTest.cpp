@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DbcsText.h"
-#include "ProfileFile.h"
+#include "base/DbcsText.h"
+#include "modeldata/ProfileFile.h"
 
 namespace {
 

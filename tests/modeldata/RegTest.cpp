@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "Reg.h"
-#include "TestSupport.h"
+#include "modeldata/Reg.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 

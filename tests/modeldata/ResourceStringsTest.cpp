@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Flnx.h"
-#include "ResourceStrings.h"
-#include "TestSupport.h"
+#include "modeldata/Flnx.h"
+#include "modeldata/ResourceStrings.h"
+#include "tests/common/TestSupport.h"
 #include "standins/uires/ResourceIds.h"
 
 namespace {

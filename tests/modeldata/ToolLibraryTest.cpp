@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Flnx.h"
-#include "TestSupport.h"
-#include "driverentry/ToolLibrary.h"
+#include "modeldata/Flnx.h"
+#include "tests/common/TestSupport.h"
+#include "modeldata/ToolLibrary.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "FileUtils.h"
-#include "ModelData.h"
-#include "TestSupport.h"
+#include "base/FileUtils.h"
+#include "modeldata/ModelData.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 

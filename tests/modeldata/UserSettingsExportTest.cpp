@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ModelData.h"
-#include "TestSupport.h"
-#include "VXFile.h"
+#include "modeldata/ModelData.h"
+#include "tests/common/TestSupport.h"
+#include "modeldata/VXFile.h"
 
 namespace {
 

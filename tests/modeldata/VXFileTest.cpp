@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "TestSupport.h"
-#include "Reg.h"
-#include "VXFile.h"
+#include "tests/common/TestSupport.h"
+#include "modeldata/Reg.h"
+#include "modeldata/VXFile.h"
 
 namespace {
 

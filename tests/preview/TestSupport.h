@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "GuardedBuffer.h"
-#include "ImgCorrEngine.h"
+#include "tests/common/GuardedBuffer.h"
+#include "preview/ImgCorrEngine.h"
 
 // Fails the failAt-th allocation (1-based; 0: never) and every one after it
 // when failAll is set. With keepFreed, freed blocks stay readable until the

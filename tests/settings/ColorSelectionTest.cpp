@@ -1,7 +1,7 @@
 // Colour, media and print-mode selection.
 #include <gtest/gtest.h>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

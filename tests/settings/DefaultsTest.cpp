@@ -2,7 +2,7 @@
 // default record, and the locale's papers of the source and paper chains.
 #include <gtest/gtest.h>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 TEST(Units, FreeSizeConversions) {
     const struct {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

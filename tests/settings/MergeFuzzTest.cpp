@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "MergeSupport.h"
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

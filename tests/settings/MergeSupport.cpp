@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

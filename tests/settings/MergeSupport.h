@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Data.h"
-#include "GuardedBuffer.h"
+#include "settings/Data.h"
+#include "tests/common/GuardedBuffer.h"
 
 // The readable pages end where a page without access begins; a record is
 // placed against that end.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "MergeSupport.h"
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

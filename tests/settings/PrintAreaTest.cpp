@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 TEST(RecordChecks, DuplexRequest) {
     const struct {

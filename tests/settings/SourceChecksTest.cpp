@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SettingsSupport.h"
+#include "tests/common/SettingsSupport.h"
 #include "TestStrings.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "SettingsSupport.h"
-#include "driverentry/StringHelpers.h"
+#include "tests/common/SettingsSupport.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

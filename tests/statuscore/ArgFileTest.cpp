@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "ArgFile.h"
+#include "statuscore/ArgFile.h"
 #include "TestSupport.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <shlobj.h>
 #include <string>
 #include <vector>
-#include "BaseInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
-#include "FuncTrace.h"
-#include "MonitorTargets.h"
-#include "Qzkapa.h"
-#include "RegKey.h"
+#include "statuscore/FuncTrace.h"
+#include "statuscore/MonitorTargets.h"
+#include "statuscore/Qzkapa.h"
+#include "statuscore/RegKey.h"
 #include "TestSupport.h"
 
 namespace {

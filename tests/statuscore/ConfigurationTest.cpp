@@ -3,10 +3,11 @@
 #include <winspool.h>
 #include <string>
 #include <vector>
-#include "BaseInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
-#include "Configuration.h"
+#include "statuscore/Configuration.h"
 #include "TestSupport.h"
+#include "host/PrinterInstall.h"
 
 namespace {
 
@@ -359,7 +360,7 @@ TEST_F(ConfigurationTest, PrinterDriverAndPortComeFromTheSpooler) {
     wchar_t driver[MAX_PATH], port[MAX_PATH];
     EXPECT_TRUE(GetPrinterDriverAndPort(kPrinter, driver, port));
     EXPECT_STREQ(driver, kDriver);
-    EXPECT_STREQ(port, L"FILE:");
+    EXPECT_EQ(port, PrintOutputPort());
     EXPECT_TRUE(GetPrinterDriverName(kPrinter, driver));
     EXPECT_STREQ(driver, kDriver);
     EXPECT_FALSE(GetPrinterDriverName(L"No Such Printer", driver));

@@ -4,14 +4,14 @@
 #include <windows.h>
 #include <winspool.h>
 #include <string>
-#include "BaseInfo.h"
-#include "Configuration.h"
-#include "MonitorTargets.h"
-#include "PrinterInstall.h"
-#include "Qzkapa.h"
-#include "RegKey.h"
+#include "statuscore/BaseInfo.h"
+#include "statuscore/Configuration.h"
+#include "statuscore/MonitorTargets.h"
+#include "host/PrinterInstall.h"
+#include "statuscore/Qzkapa.h"
+#include "statuscore/RegKey.h"
 #include "TestSupport.h"
-#include "VqApi.h"
+#include "statuscore/VqApi.h"
 
 namespace {
 

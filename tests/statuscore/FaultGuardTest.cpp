@@ -2,7 +2,7 @@
 // not the process; an exception handled below it never reaches it.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include "FaultGuard.h"
+#include "statuscore/FaultGuard.h"
 
 namespace {
 

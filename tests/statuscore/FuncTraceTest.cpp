@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "FuncTrace.h"
+#include "statuscore/FuncTrace.h"
 #include "TestSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 #include "ConfigPrinter.h"
-#include "MonitorTargets.h"
-#include "RegKey.h"
+#include "statuscore/MonitorTargets.h"
+#include "statuscore/RegKey.h"
 #include "TestSupport.h"
 
 namespace {

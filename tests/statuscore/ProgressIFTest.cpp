@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <string>
 #include "ConfigPrinter.h"
-#include "ProgressIF.h"
+#include "statuscore/ProgressIF.h"
 #include "TestSupport.h"
 #include "VqApiTestSupport.h"
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "BaseInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
-#include "ProgressMeter.h"
+#include "statuscore/ProgressMeter.h"
 #include "TestSupport.h"
 #include "VqApiTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "Qzkapa.h"
-#include "RegKey.h"
+#include "statuscore/Qzkapa.h"
+#include "statuscore/RegKey.h"
 #include "TestSupport.h"
 
 namespace {

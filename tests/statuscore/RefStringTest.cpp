@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "RefString.h"
+#include "statuscore/RefString.h"
 #include "StatusCoreTestIds.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include "RegKey.h"
+#include "statuscore/RegKey.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "SetupData.h"
+#include "statuscore/SetupData.h"
 #include "TestSupport.h"
 
 namespace {

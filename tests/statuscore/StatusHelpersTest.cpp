@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include "StatusHelpers.h"
+#include "statuscore/StatusHelpers.h"
 #include "TestSupport.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "BaseInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
-#include "MonitorTargets.h"
-#include "RegKey.h"
-#include "StatusValues.h"
+#include "statuscore/MonitorTargets.h"
+#include "statuscore/RegKey.h"
+#include "statuscore/StatusValues.h"
 #include "TestSupport.h"
-#include "VqApi.h"
+#include "statuscore/VqApi.h"
 #include "VqApiTestSupport.h"
 
 namespace {

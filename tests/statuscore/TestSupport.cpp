@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include "host/PrinterInstall.h"
 
 std::wstring FixturePath(const wchar_t* name) { return std::wstring(QZ_STATUSCORE_FIXTURES) + L"\\" + name; }
 
@@ -96,7 +97,8 @@ bool InstallTestPrinter(const TestDriverSpec& spec) {
 
     PRINTER_INFO_2W printer{};
     printer.pPrinterName = const_cast<wchar_t*>(spec.printerName.c_str());
-    printer.pPortName = const_cast<wchar_t*>(L"FILE:");
+    const std::wstring port = PrintOutputPort();
+    printer.pPortName = const_cast<wchar_t*>(port.c_str());
     printer.pDriverName = const_cast<wchar_t*>(spec.driverName.c_str());
     printer.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
     printer.pDatatype = const_cast<wchar_t*>(L"RAW");

@@ -5,11 +5,11 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "BaseInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
 #include "VqApiTestSupport.h"
-#include "VqApi.h"
+#include "statuscore/VqApi.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "VqApiTestSupport.h"
 #include <sstream>
-#include "BaseInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
-#include "FaultGuard.h"
+#include "statuscore/FaultGuard.h"
 #include "TestSupport.h"
-#include "VqApi.h"
+#include "statuscore/VqApi.h"
 
 const char kTwoPrinters[] =
     "[printer QZ Status Config Printer]\n"

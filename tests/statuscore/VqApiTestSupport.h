@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "RefString.h"
+#include "statuscore/RefString.h"
 
 #if defined(_WIN64)
 constexpr wchar_t kVqLibrary[] = L"VQAPI64.DLL";

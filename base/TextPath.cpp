@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 bool AppendTextW(wchar_t* dest, size_t count, const wchar_t* source) {
     size_t used = SafeLengthW(dest, count);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "driverentry/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OpenSecurity.h"
+#include "base/OpenSecurity.h"
 
 namespace {
 

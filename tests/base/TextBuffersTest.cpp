@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "TextBuffers.h"
+#include "base/TextBuffers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ModelData.h"
-#include "PrinterInstall.h"
+#include "modeldata/ModelData.h"
+#include "host/PrinterInstall.h"
 
 // Installs the demo printer once per process; its name.
 const wchar_t* DemoPrinter();

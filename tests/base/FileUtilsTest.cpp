@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "FileUtils.h"
-#include "TestSupport.h"
+#include "base/FileUtils.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Data.h"
-#include "TestSupport.h"
+#include "settings/Data.h"
+#include "tests/common/TestSupport.h"
 
 // Model files of the build: the plain demo model, its second variant's
 // file and the scenario overlays.
