@@ -35,6 +35,8 @@ private:
     DWORD m_threadId = 0;
 };
 
+// The entered flag is the owner's bookkeeping, not guarded itself; the
+// object is made and deleted by one thread while no other uses it.
 class CCritSect {
 public:
     CCritSect();
@@ -54,4 +56,16 @@ private:
     CRITICAL_SECTION m_section;
     int m_initialised = 0;
     int m_entered = 0;
+};
+
+// Holds a section for a scope.
+class CCritSectLock {
+public:
+    explicit CCritSectLock(CCritSect& section) : m_section(section) { m_section.Enter(); }
+    ~CCritSectLock() { m_section.Leave(); }
+    CCritSectLock(const CCritSectLock&) = delete;
+    CCritSectLock& operator=(const CCritSectLock&) = delete;
+
+private:
+    CCritSect& m_section;
 };

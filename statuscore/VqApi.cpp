@@ -87,29 +87,53 @@ CVqApiBase& VqApiBase() { return g_vqApiBase; }
 
 CVqApiBase::CVqApiBase() {
     CFuncTrace trace(L"CVqApiBase::CVqApiBase");
+    if (!m_CsBinding.Init()) trace.Print(L"m_CsBinding failed\n");
     if (!m_CsVQGetAvailableChannel.Init()) trace.Print(L"m_CsVQGetAvailableChannel failed\n");
     if (!m_CsVQGetDeviceID.Init()) trace.Print(L"m_CsVQGetDeviceID failed\n");
 }
 
 CVqApiBase::~CVqApiBase() {
-    m_useCount = 0;
-    Destroy();
+    {
+        CCritSectLock locked(m_CsBinding);
+        m_useCount = 0;
+        Destroy();
+    }
     while (DeviceIdCache* entry = m_deviceIds) {
         m_deviceIds = entry->next;
         delete entry;
     }
     m_CsVQGetAvailableChannel.Delete();
     m_CsVQGetDeviceID.Delete();
+    m_CsBinding.Delete();
+}
+
+int CVqApiBase::AddUser() {
+    CCritSectLock locked(m_CsBinding);
+    return ++m_useCount;
 }
 
 int CVqApiBase::RemoveUser() {
-    LONG count = m_useCount;
-    while (count > 0) {
-        LONG seen = InterlockedCompareExchange(&m_useCount, count - 1, count);
-        if (seen == count) return count - 1;
-        count = seen;
-    }
-    return count;
+    CCritSectLock locked(m_CsBinding);
+    if (m_useCount > 0) --m_useCount;
+    return m_useCount;
+}
+
+void CVqApiBase::Hold(VqApiTable& entries) {
+    CCritSectLock locked(m_CsBinding);
+    ++m_useCount;
+    if (!m_bEnable) Initialize();
+    entries = VqApiTable{};
+    if (!m_bEnable) return;
+    for (int i = 0; i < VqApiTable::kCount; ++i)
+        if (i != kChannelListEntry) entries.At(i) = m_table.At(i);
+    for (int i = 0; i < VqApiTable::kCount; ++i)
+        if (i != kChannelListEntry && !entries.At(i)) entries = VqApiTable{};
+}
+
+void CVqApiBase::Unhold() {
+    CCritSectLock locked(m_CsBinding);
+    if (m_useCount > 0) --m_useCount;
+    Destroy();
 }
 
 void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace) {
@@ -136,13 +160,16 @@ void CVqApiBase::Bind(CFuncTrace& trace) {
     auto initialize = m_table.VQInitialize;
     m_hVqApi = GuardedResult(kVqException, [&] { return initialize(); });
     if (m_hVqApi == kVqException) trace.Print(L"Exception Error : VQInitialize\n");
-    if (m_hVqApi == 0) m_bEnable = 1;
-    trace.Print(L"After:VQInitialize(), m_hVqApi : %d, m_bEnable : %d\n", m_hVqApi, m_bEnable);
+    if (m_hVqApi == 0) InterlockedExchange(&m_bEnable, 1);
+    trace.Print(L"After:VQInitialize(), m_hVqApi : %d, m_bEnable : %d\n", m_hVqApi, static_cast<int>(m_bEnable));
 }
 
 int CVqApiBase::Initialize() {
     CFuncTrace trace(L"CVqApiBase::Initialize");
-    if (!m_CsVQGetAvailableChannel.IsInitialised() || !m_CsVQGetDeviceID.IsInitialised()) return 0;
+    if (!m_CsBinding.IsInitialised() || !m_CsVQGetAvailableChannel.IsInitialised() ||
+        !m_CsVQGetDeviceID.IsInitialised())
+        return 0;
+    CCritSectLock locked(m_CsBinding);
     if (!m_hInst) LoadLibraryOfDriver(trace);
     if (!m_hInst) {
         trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
@@ -164,6 +191,7 @@ void CVqApiBase::FreeChannelCaches() {
 
 void CVqApiBase::Destroy() {
     CFuncTrace trace(L"CVqApiBase::Destroy");
+    CCritSectLock locked(m_CsBinding);
     if (m_useCount != 0) return;
     m_CsVQGetAvailableChannel.Enter();
     FreeChannelCaches();
@@ -174,7 +202,7 @@ void CVqApiBase::Destroy() {
         trace.Print(L"VQRelease() : %d\n", result);
         if (result >= 0) {
             m_hVqApi = -1;
-            m_bEnable = 0;
+            InterlockedExchange(&m_bEnable, 0);
         }
     }
     if (m_hInst) {
@@ -182,8 +210,8 @@ void CVqApiBase::Destroy() {
         m_hInst = nullptr;
         // The entry points went with the library: whatever its release
         // answered, the next user loads and binds it anew.
+        InterlockedExchange(&m_bEnable, 0);
         m_table = VqApiTable{};
-        m_bEnable = 0;
         m_hVqApi = -1;
     }
 }
@@ -301,21 +329,10 @@ int CVqApiBase::VQOpenChannel(int kind, const wchar_t* name, DWORD channelId) {
     return result;
 }
 
-CVqApi::CVqApi() : m_pBase(&VqApiBase()) {
-    m_pBase->AddUser();
-    if (!m_pBase->IsEnable()) m_pBase->Initialize();
-    if (!m_pBase->IsEnable()) return;
-    const VqApiTable& table = m_pBase->Table();
-    for (int i = 0; i < VqApiTable::kCount; ++i)
-        if (i != kChannelListEntry) m_entries.At(i) = table.At(i);
-    for (int i = 0; i < VqApiTable::kCount; ++i)
-        if (i != kChannelListEntry && !m_entries.At(i)) m_entries = VqApiTable{};
-}
+CVqApi::CVqApi() : m_pBase(&VqApiBase()) { m_pBase->Hold(m_entries); }
 
 CVqApi::~CVqApi() {
-    if (!m_pBase) return;
-    m_pBase->RemoveUser();
-    m_pBase->Destroy();
+    if (m_pBase) m_pBase->Unhold();
 }
 
 CRefString CVqApi::GetDeviceID(int kind, const wchar_t* name) {

@@ -52,6 +52,8 @@ struct VqApiTable {
 };
 static_assert(sizeof(VqApiTable) == VqApiTable::kCount * sizeof(FARPROC), "entry points only");
 
+// Threads: the status window's thread, the status and command workers and
+// the callers of the exports all use the one process-wide base.
 class CVqApiBase {
 public:
     CVqApiBase();
@@ -69,8 +71,15 @@ public:
     CRefString VQGetDeviceID(int kind, const wchar_t* name);
     int VQOpenChannel(int kind, const wchar_t* name, DWORD channelId);
 
-    int AddUser() { return InterlockedIncrement(&m_useCount); }
+    int AddUser();
     int RemoveUser();
+    // A new holder in one step: counted, the library loaded and initialised
+    // when it is not, and the entry points copied (all null when unusable).
+    void Hold(VqApiTable& entries);
+    // A holder gone in one step: uncounted, and the library released and
+    // unloaded when it was the last.
+    void Unhold();
+
     int GetUseCount() const { return m_useCount; }
     int IsEnable() const { return m_bEnable; }
     int GetVqApiHandle() const { return m_hVqApi; }
@@ -87,22 +96,36 @@ private:
     ChannelCache* FindChannels(int kind, const wchar_t* name);
     DeviceIdCache* FindDeviceId(int kind, const wchar_t* name);
 
-    LONG m_useCount = 0;
-    int m_bEnable = 0;
+    // Guards the load, the use count and the unload: every member down to
+    // the entry points is written only under it. Holders read m_bEnable
+    // and the entry points without it, as neither can change from usable
+    // while a holder exists (the library goes only with the last).
+    CCritSect m_CsBinding;
+    int m_useCount = 0;
+    volatile LONG m_bEnable = 0;  // set last, once the entry points are bound
     HMODULE m_hInst = nullptr;
     int m_hVqApi = -1;
-    int m_deviceIdResult = 0;
     VqApiTable m_table{};
-    // Keyed by name kind and name, so that each printer gets its own.
-    ChannelCache* m_channels = nullptr;
-    DeviceIdCache* m_deviceIds = nullptr;
+    // Guards the channel caches and serialises the library's listing call.
     CCritSect m_CsVQGetAvailableChannel;
+    // Keyed by name kind and name, so that each printer gets its own; a
+    // cached list stays until the last holder goes, so channel objects
+    // may point into it.
+    ChannelCache* m_channels = nullptr;
+    // Guards the device-id caches and serialises the library's device-id
+    // call; m_deviceIdResult is read without it.
     CCritSect m_CsVQGetDeviceID;
+    DeviceIdCache* m_deviceIds = nullptr;
+    int m_deviceIdResult = 0;
 };
 
 // The process-wide binding.
 CVqApiBase& VqApiBase();
 
+// A holder of the binding. Its own members are written only while it is
+// built; it may then be used from any thread (its calls go to the library
+// without a lock, each on its own channel handle) except GetDeviceID,
+// which keeps the text in the object: one thread at a time.
 class CVqApi {
 public:
     CVqApi();
@@ -130,6 +153,9 @@ protected:
     VqApiTable m_entries{};
 };
 
+// The channel object of one printer: belongs to the thread that uses it
+// (one at a time); its channel list points into the base's cache, which
+// stays while this object holds the binding.
 class CVqApiChannel : public CVqApi {
 public:
     // Kinds other than 0 and 1 leave the object without a name.
