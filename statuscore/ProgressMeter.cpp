@@ -40,17 +40,6 @@ bool CopyCut(wchar_t (&field)[kTextRoom], const wchar_t* text) {
     return fits;
 }
 
-class Locked {
-public:
-    explicit Locked(CCritSect& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~Locked() { m_lock.Leave(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    CCritSect& m_lock;
-};
-
 }  // namespace
 
 JobList::~JobList() { Clear(); }
@@ -108,32 +97,70 @@ void JobList::Clear() {
     while (m_count > 0) RemoveRange(0);
 }
 
-CProgressMeter::CProgressMeter() {
+namespace {
+
+// Waits for a thread to end, at most `milliseconds`. Messages that other
+// threads send to this thread's windows are handed on meanwhile, as the
+// thread waited for may be sending one; posted ones stay queued.
+bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD left = elapsed < milliseconds ? milliseconds - elapsed : 0;
+        DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (result == WAIT_OBJECT_0) return true;
+        if (result != WAIT_OBJECT_0 + 1) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+LONG ReadRun(const volatile LONG& run) { return InterlockedCompareExchange(const_cast<volatile LONG*>(&run), 0, 0); }
+
+}  // namespace
+
+CProgressMeter::Shared::Shared() {
     m_InkSetID.wICNum = 0xFFFF;
     m_libraryName = kDefaultLibrary;
-    m_lock.Init();
+    m_CsShared.Init();
+    m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
+
+CProgressMeter::Shared::~Shared() {
+    if (m_thread) CloseHandle(m_thread);
+    if (m_wake) CloseHandle(m_wake);
+    m_CsShared.Delete();
+}
+
+void CProgressMeter::Shared::Release() {
+    if (InterlockedDecrement(&m_refs) == 0) delete this;
+}
+
+CProgressMeter::CProgressMeter() : m_shared(new (std::nothrow) Shared) {}
 
 CProgressMeter::~CProgressMeter() {
     Destroy();
-    m_lock.Delete();
+    if (m_shared) m_shared->Release();
 }
 
 int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portName) {
     CFuncTrace trace(L"CProgressMeter::Initialize");
-    if (!m_lock.IsInitialised()) return -1;
-    if (!m_strPrinter.IsEmpty() || !m_portName.IsEmpty()) return 0;
-    m_strPrinter = printerName;
-    m_portName = portName;
+    if (!m_shared || !m_shared->m_CsShared.IsInitialised()) return -1;
+    Shared& shared = *m_shared;
+    {
+        CCritSectLock locked(shared.m_CsShared);
+        if (!shared.m_strPrinter.IsEmpty() || !shared.m_portName.IsEmpty()) return 0;
+    }
+    CRefString printer = printerName;
 
     CDatReader reader;
     CRefString key = QtmDriverKey(StatusProfile().printerInfo.GetDriverName());
-    CRefString library = reader.GetPrivateRegString(m_strPrinter, key, L"ProgressDllName");
+    CRefString library = reader.GetPrivateRegString(printer, key, L"ProgressDllName");
     int level = 2;
     if (library.IsEmpty()) {
         DriverFiles files;
         wchar_t name[MAX_PATH] = {};
-        if (GetDriverFilesByPrinter(m_strPrinter, files) && !files.dataFile.IsEmpty())
+        if (GetDriverFilesByPrinter(printer, files) && !files.dataFile.IsEmpty())
             GetPrivateProfileStringW(L"User Mode Printer Driver Information", L"ProgressMeterI", L"", name, MAX_PATH,
                                      files.dataFile);
         library = name;
@@ -142,68 +169,96 @@ int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portNa
         library = kDefaultLibrary;
         level = 1;
     }
-    m_libraryName = library;
-    m_level = level;
-    m_serviceName = reader.GetPrivateRegString(m_strPrinter, key, L"QTMSRV_INTERNALNAME");
-    trace.Print(L"ProgressIFName : %s, Level : %d\n", m_libraryName.GetString(), m_level);
+    CRefString service = reader.GetPrivateRegString(printer, key, L"QTMSRV_INTERNALNAME");
+    trace.Print(L"ProgressIFName : %s, Level : %d\n", library.GetString(), level);
 
     RegKeyWrapper debug(HKEY_LOCAL_MACHINE, L"Software\\Vexor\\QTM3\\Debug", FALSE);
     int progressSwitch = debug.QueryDword(L"EnableProgress", 0) != 0;
-    Locked locked(m_lock);
-    m_progressSwitch = progressSwitch;
+    CCritSectLock locked(shared.m_CsShared);
+    shared.m_strPrinter = printer;
+    shared.m_portName = portName;
+    shared.m_libraryName = library;
+    shared.m_level = level;
+    shared.m_serviceName = service;
+    shared.m_progressSwitch = progressSwitch;
     return 1;
 }
 
 int CProgressMeter::AddPMJob(DWORD jobId, DWORD param) {
-    int countBefore = 0;
-    int jobsRemain = 0;
+    if (!m_shared) return 0;
+    Shared& shared = *m_shared;
+    HANDLE previous = nullptr;
+    LONG run = 0;
     {
-        Locked locked(m_lock);
-        if (m_JobArray.Find(jobId)) return 0;
-        countBefore = m_JobArray.GetCount();
-        jobsRemain = m_jobsRemain;
-        if (!m_JobArray.Append(jobId, param)) return 0;
+        CCritSectLock locked(shared.m_CsShared);
+        if (shared.m_JobArray.Find(jobId)) return 0;
+        if (!shared.m_JobArray.Append(jobId, param)) return 0;
+        // A running worker takes the job up.
+        if (shared.m_running) return 1;
+        shared.m_running = 1;
+        previous = shared.m_thread;
+        shared.m_thread = nullptr;
+        InterlockedExchange(&shared.m_stoppedRun, shared.m_startedRun);
+        run = InterlockedIncrement(&shared.m_startedRun);
+        if (shared.m_wake) ResetEvent(shared.m_wake);
     }
-    if (!jobsRemain && countBefore == 0) {
-        if (m_thread) {
-            WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-            m_thread = nullptr;
-        }
-        m_startJobId = jobId;
-        m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CProgressMeter::ThreadMain, this, 0, nullptr));
+    // The last run has ended or is ending; one that hangs in an outside
+    // call is left, stopped, to end alone.
+    if (previous) {
+        WaitForThreadEnd(previous, kWorkerEndWait);
+        CloseHandle(previous);
+    }
+    ProgressWorker* worker = new (std::nothrow) ProgressWorker(shared, run, jobId);
+    HANDLE thread =
+        worker ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ProgressWorker::ThreadMain, worker, 0, nullptr))
+               : nullptr;
+    CCritSectLock locked(shared.m_CsShared);
+    if (!thread) {
+        delete worker;
+        // The job stays listed; the next job added tries again.
+        if (run == ReadRun(shared.m_startedRun)) shared.m_running = 0;
+    } else if (run == ReadRun(shared.m_startedRun)) {
+        shared.m_thread = thread;
+    } else {
+        // A newer run was started meanwhile: this one is stopped and ends alone.
+        CloseHandle(thread);
     }
     return 1;
 }
 
 void CProgressMeter::CancelJob(DWORD jobId, DWORD reason) {
-    Locked locked(m_lock);
-    m_commandTarget = jobId;
-    m_command = VXM_COMMAND_DELETE;
-    m_deleteReason = reason;
+    if (!m_shared) return;
+    CCritSectLock locked(m_shared->m_CsShared);
+    m_shared->m_commandTarget = jobId;
+    m_shared->m_command = VXM_COMMAND_DELETE;
+    m_shared->m_deleteReason = reason;
 }
 
 void CProgressMeter::SendInkSaveCommand(DWORD jobId, int kind) {
-    Locked locked(m_lock);
-    m_commandTarget = jobId;
-    if (kind >= 0 && kind <= 5) m_command = VXM_COMMAND_BKSAVE + static_cast<DWORD>(kind);
+    if (!m_shared) return;
+    CCritSectLock locked(m_shared->m_CsShared);
+    m_shared->m_commandTarget = jobId;
+    if (kind >= 0 && kind <= 5) m_shared->m_command = VXM_COMMAND_BKSAVE + static_cast<DWORD>(kind);
 }
 
 void CProgressMeter::SetCommand(DWORD target, DWORD command) {
-    Locked locked(m_lock);
-    m_commandTarget = target;
-    m_command = command;
+    if (!m_shared) return;
+    CCritSectLock locked(m_shared->m_CsShared);
+    m_shared->m_commandTarget = target;
+    m_shared->m_command = command;
 }
 
 void CProgressMeter::ClearWaitReason(DWORD bits) {
-    Locked locked(m_lock);
-    m_dwWaitReason &= ~bits;
+    if (!m_shared) return;
+    CCritSectLock locked(m_shared->m_CsShared);
+    m_shared->m_dwWaitReason &= ~bits;
 }
 
 bool CProgressMeter::CopyRecordIfPresent(ProgressData& record) {
-    Locked locked(m_lock);
-    if (!m_statusPresent) return false;
-    record = m_record;
+    if (!m_shared) return false;
+    CCritSectLock locked(m_shared->m_CsShared);
+    if (!m_shared->m_statusPresent) return false;
+    record = m_shared->m_record;
     return true;
 }
 
@@ -214,93 +269,212 @@ DWORD CProgressMeter::PickWaitReason(DWORD flags) {
 }
 
 int CProgressMeter::GetWaitReason(DWORD* reason) {
-    Locked locked(m_lock);
-    if (m_dwWaitReason == 0) return 0;
-    if (reason) *reason = PickWaitReason(m_dwWaitReason);
+    if (!m_shared) return 0;
+    CCritSectLock locked(m_shared->m_CsShared);
+    if (m_shared->m_dwWaitReason == 0) return 0;
+    if (reason) *reason = PickWaitReason(m_shared->m_dwWaitReason);
     return 1;
 }
 
 void CProgressMeter::SetNotice(int kind, LONG_PTR value) {
-    Locked locked(m_lock);
-    if (kind == 1) m_hNoticeWnd = reinterpret_cast<HWND>(value);
-    if (kind == 2) m_autoClear = static_cast<DWORD>(value);
+    if (!m_shared) return;
+    CCritSectLock locked(m_shared->m_CsShared);
+    if (kind == 1) m_shared->m_hNoticeWnd = reinterpret_cast<HWND>(value);
+    if (kind == 2) m_shared->m_autoClear = static_cast<DWORD>(value);
 }
 
 int CProgressMeter::GetNoticeWnd(HWND* window) {
-    Locked locked(m_lock);
-    if (window) *window = m_hNoticeWnd;
+    HWND notice = nullptr;
+    if (m_shared) {
+        CCritSectLock locked(m_shared->m_CsShared);
+        notice = m_shared->m_hNoticeWnd;
+    }
+    if (window) *window = notice;
     return 1;
 }
 
 int CProgressMeter::GetJobCount() {
-    Locked locked(m_lock);
-    return m_JobArray.GetCount();
+    if (!m_shared) return 0;
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_JobArray.GetCount();
 }
 
 DWORD CProgressMeter::GetJobIdAt(int index) {
-    Locked locked(m_lock);
-    const JobList::Entry* entry = m_JobArray.At(index);
+    if (!m_shared) return 0;
+    CCritSectLock locked(m_shared->m_CsShared);
+    const JobList::Entry* entry = m_shared->m_JobArray.At(index);
     return entry ? entry->dwJobId : 0;
 }
 
 void CProgressMeter::RemoveJobAt(int index) {
-    Locked locked(m_lock);
-    m_JobArray.RemoveRange(index);
+    if (!m_shared) return;
+    CCritSectLock locked(m_shared->m_CsShared);
+    m_shared->m_JobArray.RemoveRange(index);
 }
 
 int CProgressMeter::GetJobHostInfo(BYTE* out40) {
     if (!out40) return 0;
-    Locked locked(m_lock);
-    memcpy(out40, m_record.hostInfo, 40);
+    if (!m_shared) {
+        memset(out40, 0, 40);
+        return 1;
+    }
+    CCritSectLock locked(m_shared->m_CsShared);
+    memcpy(out40, m_shared->m_record.hostInfo, 40);
     return 1;
 }
 
 int CProgressMeter::Destroy() {
-    if (m_thread) {
-        InterlockedExchange(&m_threadEnd, 1);
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+    if (!m_shared) return 1;
+    Shared& shared = *m_shared;
+    HANDLE thread;
+    {
+        CCritSectLock locked(shared.m_CsShared);
+        thread = shared.m_thread;
+        shared.m_thread = nullptr;
+        shared.m_running = 0;
+        InterlockedExchange(&shared.m_stoppedRun, shared.m_startedRun);
+        if (shared.m_wake) SetEvent(shared.m_wake);
+    }
+    if (thread) {
+        if (!WaitForThreadEnd(thread, kWorkerEndWait)) {
+            CFuncTrace trace(L"CProgressMeter::Destroy");
+            trace.Print(L"worker left to end alone\n");
+        }
+        CloseHandle(thread);
     }
     return 1;
 }
 
-unsigned __stdcall CProgressMeter::ThreadMain(void* meter) {
-    static_cast<CProgressMeter*>(meter)->ProgressMain();
+bool CProgressMeter::IsThreadEnd() const {
+    if (!m_shared) return false;
+    LONG started = ReadRun(m_shared->m_startedRun);
+    return started != 0 && ReadRun(m_shared->m_stoppedRun) == started;
+}
+
+CRefString CProgressMeter::GetLibraryName() const {
+    if (!m_shared) return CRefString(kDefaultLibrary);
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_libraryName;
+}
+
+int CProgressMeter::GetInterfaceLevel() const {
+    if (!m_shared) return 1;
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_level;
+}
+
+CRefString CProgressMeter::GetServiceName() const {
+    if (!m_shared) return CRefString();
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_serviceName;
+}
+
+DWORD CProgressMeter::GetAutoClearMask() const {
+    if (!m_shared) return 0;
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_autoClear;
+}
+
+int CProgressMeter::IsProgressSwitchOn() const {
+    if (!m_shared) return 0;
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_progressSwitch;
+}
+
+bool CProgressMeter::HasWorker() const {
+    if (!m_shared) return false;
+    CCritSectLock locked(m_shared->m_CsShared);
+    return m_shared->m_thread != nullptr;
+}
+
+ProgressWorker::ProgressWorker(CProgressMeter::Shared& shared, LONG run, DWORD startJobId)
+    : m_shared(shared), m_run(run), m_startJobId(startJobId) {
+    m_shared.AddRef();
+}
+
+ProgressWorker::~ProgressWorker() { m_shared.Release(); }
+
+unsigned __stdcall ProgressWorker::ThreadMain(void* worker) {
+    auto* self = static_cast<ProgressWorker*>(worker);
+    self->ProgressMain();
+    delete self;
     return 0;
 }
 
-void CProgressMeter::Post(UINT message, LPARAM lParam) {
+bool ProgressWorker::Ended() const { return ReadRun(m_shared.m_stoppedRun) >= m_run; }
+
+void ProgressWorker::Pause(DWORD milliseconds) {
+    if (m_shared.m_wake)
+        WaitForSingleObject(m_shared.m_wake, milliseconds);
+    else
+        Sleep(milliseconds);
+}
+
+void ProgressWorker::Post(UINT message, LPARAM lParam) {
     HWND window;
     {
-        Locked locked(m_lock);
-        window = m_hNoticeWnd;
+        CCritSectLock locked(m_shared.m_CsShared);
+        window = m_shared.m_hNoticeWnd;
     }
     if (window && IsWindow(window)) PostMessageW(window, message, 0, lParam);
 }
 
-bool CProgressMeter::Ask(DWORD infoId, void* buffer, DWORD size) {
+void ProgressWorker::SendNotice() {
+    HWND window;
+    {
+        CCritSectLock locked(m_shared.m_CsShared);
+        window = m_shared.m_hNoticeWnd;
+    }
+    // Bounded: the window's thread may itself be waiting for this worker.
+    DWORD_PTR answer = 0;
+    if (window && IsWindow(window))
+        SendMessageTimeoutW(window, WM_PROGRESSIF_NOTICE, 0, 0, SMTO_NORMAL, CProgressMeter::kNoticeSendWait,
+                            &answer);
+}
+
+void ProgressWorker::ClearWaitReason() {
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (!Ended()) m_shared.m_dwWaitReason = 0;
+}
+
+bool ProgressWorker::Ask(DWORD infoId, void* buffer, DWORD size) {
     DWORD needed = 0;
     return m_progress->VXMA_GetJobInfo(m_hProgMeterIF, m_dwJobId, infoId, buffer, size, &needed) != 0;
 }
 
-bool CProgressMeter::SetInfo(DWORD infoId, DWORD value) {
+bool ProgressWorker::SetInfo(DWORD infoId, DWORD value) {
     return m_progress->VXMA_SetJobInfo(m_hProgMeterIF, m_dwJobId, infoId, &value) != 0;
 }
 
-void CProgressMeter::ProgressMain() {
+void ProgressWorker::ProgressMain() {
     CFuncTrace trace(L"CProgressMeter::ProgressMain");
+    CRefString library, service;
+    {
+        CCritSectLock locked(m_shared.m_CsShared);
+        m_strPrinter = m_shared.m_strPrinter;
+        m_portName = m_shared.m_portName;
+        library = m_shared.m_libraryName;
+        m_level = m_shared.m_level;
+        service = m_shared.m_serviceName;
+    }
     CProgressIF* progress = new (std::nothrow) CProgressIF;
     if (!progress) {
         DeleteOldestJob();
         return;
     }
-    const wchar_t* service = m_serviceName.IsEmpty() ? nullptr : m_serviceName.GetString();
-    LONG_PTR instance = progress->VXMA_Load(m_libraryName, m_strPrinter, m_startJobId, service);
+    const wchar_t* serviceName = service.IsEmpty() ? nullptr : service.GetString();
+    LONG_PTR instance = progress->VXMA_Load(library, m_strPrinter, m_startJobId, serviceName);
     if (!instance && m_level == 2) {
-        m_libraryName = kDefaultLibrary;
+        library = CProgressMeter::kDefaultLibrary;
         m_level = 1;
-        instance = progress->VXMA_Load(m_libraryName, m_strPrinter, m_startJobId, service);
+        {
+            CCritSectLock locked(m_shared.m_CsShared);
+            if (!Ended()) {
+                m_shared.m_libraryName = library;
+                m_shared.m_level = m_level;
+            }
+        }
+        instance = progress->VXMA_Load(library, m_strPrinter, m_startJobId, serviceName);
     }
     trace.Print(L"VXMA_Load : %d\n", instance ? 1 : 0);
     if (!instance) {
@@ -309,105 +483,119 @@ void CProgressMeter::ProgressMain() {
         return;
     }
     m_progress = progress;
-    if (IsJobRemaining()) WatchJobs(*progress);
+    if (IsJobRemaining()) WatchJobs();
     // A handle still open is closed while its library is there.
     if (m_hProgMeterIF) progress->VXMA_Close(m_hProgMeterIF);
     m_hProgMeterIF = 0;
     progress->VXMA_Free(instance);
     m_progress = nullptr;
     delete progress;
+    // A run that ended without finding its list empty (a fault on the
+    // way) no longer takes jobs up.
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (!Ended()) m_shared.m_running = 0;
 }
 
-void CProgressMeter::WatchJobs(CProgressIF& progress) {
+void ProgressWorker::WatchJobs() {
+    CProgressIF& progress = *m_progress;
     while (!Ended()) {
         LONG_PTR handle = 0;
         for (int index = 0; !handle; ++index) {
             DWORD jobId = 0;
             {
-                Locked locked(m_lock);
-                const JobList::Entry* entry = m_JobArray.At(index);
+                CCritSectLock locked(m_shared.m_CsShared);
+                const JobList::Entry* entry = m_shared.m_JobArray.At(index);
                 if (!entry) break;
                 jobId = entry->dwJobId;
             }
             handle = progress.VXMA_Open(m_strPrinter, m_portName, static_cast<DWORD>(m_level), &jobId);
         }
         if (handle) {
-            {
-                Locked locked(m_lock);
-                m_hProgMeterIF = handle;
-            }
+            m_hProgMeterIF = handle;
             // A job of another program may be current for ever: the end
             // flag is looked at on every step, not only for own jobs.
             while (!Ended() && progress.VXMA_Test(handle)) {
                 m_dwJobId = progress.VXMA_GetCurrentJob(handle);
                 DWORD spoolerJobId = 0;
                 bool known = false;
-                JobList::Entry entry{};
                 if (Ask(VXM_JOBINFO_WINJOBID, &spoolerJobId, sizeof(spoolerJobId))) {
-                    Locked locked(m_lock);
-                    if (const JobList::Entry* found = m_JobArray.Find(spoolerJobId)) {
+                    CCritSectLock locked(m_shared.m_CsShared);
+                    const JobList::Entry* found = m_shared.m_JobArray.Find(spoolerJobId);
+                    if (found && !Ended()) {
                         known = true;
-                        entry = *found;
-                        m_record = ProgressData{};
-                        m_record.dwJobId = entry.dwJobId;
-                        m_record.dwParam = entry.dwParam;
+                        m_shared.m_record = ProgressData{};
+                        m_shared.m_record.dwJobId = found->dwJobId;
+                        m_shared.m_record.dwParam = found->dwParam;
                     }
                 }
                 if (known) {
                     SetJobHostInfo();
                     DWORD waitFlags = 0;
-                    if (Ask(VXM_JOBINFO_WAITFLAG, &waitFlags, sizeof(waitFlags)) && (waitFlags & kNoticeWait)) {
-                        HWND window = nullptr;
-                        GetNoticeWnd(&window);
-                        if (window && IsWindow(window)) SendMessageW(window, WM_PROGRESSIF_NOTICE, 0, 0);
-                    }
+                    if (Ask(VXM_JOBINFO_WAITFLAG, &waitFlags, sizeof(waitFlags)) && (waitFlags & kNoticeWait))
+                        SendNotice();
                     if (CheckWaitReason(spoolerJobId) == 1) ProgressMeterProc(spoolerJobId);
                     if (Ended()) break;
                     Post(WM_PROGRESSIF_STATUS, static_cast<LPARAM>(spoolerJobId));
                     {
-                        Locked locked(m_lock);
-                        m_JobArray.RemoveJob(spoolerJobId);
+                        CCritSectLock locked(m_shared.m_CsShared);
+                        if (!Ended()) m_shared.m_JobArray.RemoveJob(spoolerJobId);
                     }
                     m_dwJobId = 0;
                 }
-                Sleep(kPassPause);
+                Pause(kPassPause);
             }
             {
-                Locked locked(m_lock);
-                m_record = ProgressData{};
-                m_hProgMeterIF = 0;
+                CCritSectLock locked(m_shared.m_CsShared);
+                if (!Ended()) m_shared.m_record = ProgressData{};
             }
+            m_hProgMeterIF = 0;
             progress.VXMA_Close(handle);
         }
-        Sleep(kPassPause);
+        Pause(kPassPause);
         if (!IsJobRemaining()) break;
     }
 }
 
-bool CProgressMeter::IsJobRemaining() {
-    Locked locked(m_lock);
+bool ProgressWorker::IsJobRemaining() {
+    // The spooler is asked outside the lock, about a copy of the list.
+    DWORD* jobs = nullptr;
+    int count = 0;
+    bool check;
+    {
+        CCritSectLock locked(m_shared.m_CsShared);
+        check = !m_shared.m_progressSwitch;
+        count = m_shared.m_JobArray.GetCount();
+        if (check && count > 0) jobs = new (std::nothrow) DWORD[static_cast<size_t>(count)];
+        for (int index = 0; jobs && index < count; ++index) jobs[index] = m_shared.m_JobArray.At(index)->dwJobId;
+    }
+    int gone = 0;
     PrinterHandle printer;
-    if (!m_progressSwitch && printer.Open(m_strPrinter)) {
-        for (int index = 0; index < m_JobArray.GetCount();) {
+    if (jobs && printer.Open(m_strPrinter)) {
+        for (int index = 0; index < count; ++index) {
             BYTE probe[1];
             DWORD needed = 0;
-            BOOL read = GetJobW(printer.get(), m_JobArray.At(index)->dwJobId, 1, probe, sizeof(probe), &needed);
-            if (needed == 0 || (!read && GetLastError() == ERROR_INVALID_PARAMETER))
-                m_JobArray.RemoveRange(index);
-            else
-                ++index;
+            BOOL read = GetJobW(printer.get(), jobs[index], 1, probe, sizeof(probe), &needed);
+            if (needed == 0 || (!read && GetLastError() == ERROR_INVALID_PARAMETER)) jobs[gone++] = jobs[index];
         }
     }
-    m_jobsRemain = m_JobArray.GetCount() > 0;
-    return m_jobsRemain != 0;
+    CCritSectLock locked(m_shared.m_CsShared);
+    for (int index = 0; index < gone && !Ended(); ++index) m_shared.m_JobArray.RemoveJob(jobs[index]);
+    delete[] jobs;
+    bool remain = m_shared.m_JobArray.GetCount() > 0;
+    // Decided in one step with AddPMJob's test: a job added from now on
+    // starts a new worker.
+    if (!remain && !Ended()) m_shared.m_running = 0;
+    return remain;
 }
 
-void CProgressMeter::DeleteOldestJob() {
-    Locked locked(m_lock);
-    m_JobArray.RemoveRange(0);
+void ProgressWorker::DeleteOldestJob() {
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (Ended()) return;
+    m_shared.m_JobArray.RemoveRange(0);
+    m_shared.m_running = 0;
 }
 
-void CProgressMeter::ProgressMeterProc(DWORD spoolerJobId) {
+void ProgressWorker::ProgressMeterProc(DWORD spoolerJobId) {
     m_progress->VXMA_StartProgress(m_hProgMeterIF, m_dwJobId);
     ReceiveJobInfo(spoolerJobId);
     while (m_progress->VXMA_TestJob(m_hProgMeterIF, m_dwJobId) && !Ended()) {
@@ -415,18 +603,18 @@ void CProgressMeter::ProgressMeterProc(DWORD spoolerJobId) {
         if (CheckWaitReason(spoolerJobId) == 1 && ReceiveJobStatus()) {
             Post(WM_PROGRESSIF_STATUS, static_cast<LPARAM>(spoolerJobId));
             if (SendJobCommand(spoolerJobId)) {
-                Sleep(kPassPause);
+                Pause(kPassPause);
                 continue;
             }
         }
-        Sleep(kJobPause);
+        Pause(kJobPause);
     }
     m_progress->VXMA_EndProgress(m_hProgMeterIF, m_dwJobId);
-    Locked locked(m_lock);
-    m_statusPresent = 0;
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (!Ended()) m_shared.m_statusPresent = 0;
 }
 
-bool CProgressMeter::AskProperties(WORD (&properties)[3], wchar_t (&texts)[3][64]) {
+bool ProgressWorker::AskProperties(WORD (&properties)[3], wchar_t (&texts)[3][64]) {
     memset(properties, 0, sizeof(properties));
     memset(texts, 0, sizeof(texts));
     if (!Ask(VXM_JOBINFO_PROPERTIES, properties, sizeof(properties))) return false;
@@ -439,29 +627,31 @@ bool CProgressMeter::AskProperties(WORD (&properties)[3], wchar_t (&texts)[3][64
     return true;
 }
 
-bool CProgressMeter::ReceiveJobInfo(DWORD spoolerJobId) {
+bool ProgressWorker::ReceiveJobInfo(DWORD spoolerJobId) {
     wchar_t document[kTextBytes / sizeof(wchar_t) + 1] = {};
     bool named = Ask(VXM_JOBINFO_DOCUMENT, document, kTextBytes);
-    Locked locked(m_lock);
-    m_record.dwJobId = spoolerJobId;
-    bool fits = CopyCut(m_record.szDocument, document);
     WORD properties[3];
     wchar_t texts[3][64];
     bool described = AskProperties(properties, texts);
-    memcpy(m_record.jobProperties, properties, sizeof(properties));
-    memcpy(m_record.szPaperSource, texts[0], sizeof(texts[0]));
-    memcpy(m_record.szMediaType, texts[1], sizeof(texts[1]));
-    memcpy(m_record.szPaperSize, texts[2], sizeof(texts[2]));
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (Ended()) return false;
+    ProgressData& record = m_shared.m_record;
+    record.dwJobId = spoolerJobId;
+    bool fits = CopyCut(record.szDocument, document);
+    memcpy(record.jobProperties, properties, sizeof(properties));
+    memcpy(record.szPaperSource, texts[0], sizeof(texts[0]));
+    memcpy(record.szMediaType, texts[1], sizeof(texts[1]));
+    memcpy(record.szPaperSize, texts[2], sizeof(texts[2]));
     return named && described && fits;
 }
 
-bool CProgressMeter::ReceiveJobStatus() {
+bool ProgressWorker::ReceiveJobStatus() {
     wchar_t document[kTextBytes / sizeof(wchar_t) + 1] = {};
     bool hasName;
     {
-        Locked locked(m_lock);
-        hasName = m_record.szDocument[0] != 0;
-        if (hasName) wmemcpy(document, m_record.szDocument, kTextRoom);
+        CCritSectLock locked(m_shared.m_CsShared);
+        hasName = m_shared.m_record.szDocument[0] != 0;
+        if (hasName) wmemcpy(document, m_shared.m_record.szDocument, kTextRoom);
     }
     if (!hasName) Ask(VXM_JOBINFO_DOCUMENT, document, kTextBytes);
     WORD properties[3];
@@ -474,25 +664,27 @@ bool CProgressMeter::ReceiveJobStatus() {
     bool statusRead = Ask(VXM_JOBINFO_JOBSTATUS, &status, sizeof(status));
     if (!sheetsRead || !progressRead || !statusRead) return false;
 
-    Locked locked(m_lock);
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (Ended()) return false;
+    ProgressData& record = m_shared.m_record;
     // A name that does not fit leaves the field empty.
-    if (!CopyCut(m_record.szDocument, document)) m_record.szDocument[0] = 0;
+    if (!CopyCut(record.szDocument, document)) record.szDocument[0] = 0;
     if (described) {
-        memcpy(m_record.jobProperties, properties, sizeof(properties));
-        memcpy(m_record.szPaperSource, texts[0], sizeof(texts[0]));
-        memcpy(m_record.szMediaType, texts[1], sizeof(texts[1]));
-        memcpy(m_record.szPaperSize, texts[2], sizeof(texts[2]));
+        memcpy(record.jobProperties, properties, sizeof(properties));
+        memcpy(record.szPaperSource, texts[0], sizeof(texts[0]));
+        memcpy(record.szMediaType, texts[1], sizeof(texts[1]));
+        memcpy(record.szPaperSize, texts[2], sizeof(texts[2]));
     }
-    m_record.dwJobStatus = status;
-    memcpy(m_record.sheets, sheets, sizeof(sheets));
-    memcpy(m_record.progress, progress, sizeof(progress));
-    m_record.info104Present = read104 ? 1 : 0;
-    m_record.info104Value = read104 ? value104 : 0;
-    m_statusPresent = 1;
+    record.dwJobStatus = status;
+    memcpy(record.sheets, sheets, sizeof(sheets));
+    memcpy(record.progress, progress, sizeof(progress));
+    record.info104Present = read104 ? 1 : 0;
+    record.info104Value = read104 ? value104 : 0;
+    m_shared.m_statusPresent = 1;
     return true;
 }
 
-int CProgressMeter::CheckWaitReason(DWORD spoolerJobId) {
+int ProgressWorker::CheckWaitReason(DWORD spoolerJobId) {
     DWORD flags = 0;
     if (!Ask(VXM_JOBINFO_WAITFLAG, &flags, sizeof(flags))) flags = 0;
     if (flags) {
@@ -502,8 +694,8 @@ int CProgressMeter::CheckWaitReason(DWORD spoolerJobId) {
         }
         DWORD autoClear;
         {
-            Locked locked(m_lock);
-            autoClear = m_autoClear;
+            CCritSectLock locked(m_shared.m_CsShared);
+            autoClear = m_shared.m_autoClear;
         }
         if (DWORD cleared = flags & autoClear) {
             SetInfo(VXM_JOBINFO_WAITFLAG, cleared);
@@ -513,8 +705,8 @@ int CProgressMeter::CheckWaitReason(DWORD spoolerJobId) {
             InkSetRecord inkSet{};
             bool read = Ask(VXM_JOBINFO_INKSET, &inkSet, sizeof(inkSet));
             {
-                Locked locked(m_lock);
-                m_InkSetID = inkSet;
+                CCritSectLock locked(m_shared.m_CsShared);
+                if (!Ended()) m_shared.m_InkSetID = inkSet;
             }
             if (!read) {
                 SetInfo(VXM_JOBINFO_WAITFLAG, kInkSetWait);
@@ -524,23 +716,24 @@ int CProgressMeter::CheckWaitReason(DWORD spoolerJobId) {
     }
     if (flags) {
         {
-            Locked locked(m_lock);
-            m_dwWaitReason = flags;
+            CCritSectLock locked(m_shared.m_CsShared);
+            if (Ended()) return 0;
+            m_shared.m_dwWaitReason = flags;
         }
         Post(WM_PROGRESSIF_WAIT, static_cast<LPARAM>(spoolerJobId));
         DWORD remembered = flags;
         while (remembered) {
             if (!m_progress->VXMA_TestJob(m_hProgMeterIF, m_dwJobId)) {
-                ClearWaitReason(~0u);
+                ClearWaitReason();
                 return 0;
             }
-            Sleep(kPassPause);
+            Pause(kPassPause);
             bool pending;
             DWORD current;
             {
-                Locked locked(m_lock);
-                pending = m_command != 0;
-                current = m_dwWaitReason;
+                CCritSectLock locked(m_shared.m_CsShared);
+                pending = m_shared.m_command != 0;
+                current = m_shared.m_dwWaitReason;
             }
             if (pending) {
                 SendJobCommand(spoolerJobId);
@@ -552,18 +745,20 @@ int CProgressMeter::CheckWaitReason(DWORD spoolerJobId) {
             if (Ended()) return 0;
         }
     }
-    ClearWaitReason(~0u);
+    ClearWaitReason();
     return 1;
 }
 
-int CProgressMeter::SendJobCommand(DWORD spoolerJobId) {
+int ProgressWorker::SendJobCommand(DWORD spoolerJobId) {
     DWORD target, command, reason;
     {
-        Locked locked(m_lock);
-        target = m_commandTarget;
-        command = m_command;
-        reason = m_deleteReason;
-        m_commandTarget = m_command = m_deleteReason = 0;
+        CCritSectLock locked(m_shared.m_CsShared);
+        // A stopped run leaves the command to the next.
+        if (Ended()) return 1;
+        target = m_shared.m_commandTarget;
+        command = m_shared.m_command;
+        reason = m_shared.m_deleteReason;
+        m_shared.m_commandTarget = m_shared.m_command = m_shared.m_deleteReason = 0;
     }
     if (target && target != spoolerJobId) return 1;
     switch (command) {
@@ -591,14 +786,15 @@ int CProgressMeter::SendJobCommand(DWORD spoolerJobId) {
     }
 }
 
-void CProgressMeter::SetJobHostInfo() {
-    Locked locked(m_lock);
+void ProgressWorker::SetJobHostInfo() {
     BYTE host[34] = {};
     DWORD needed = 0;
     BOOL result = m_progress->VXMA_GetJobInfo(m_hProgMeterIF, m_dwJobId, VXM_JOBINFO_HOSTINFO, host, sizeof(host),
                                               &needed);
-    m_record.hostInfoResult = static_cast<DWORD>(result);
-    memcpy(m_record.hostInfo, host, sizeof(host));
+    CCritSectLock locked(m_shared.m_CsShared);
+    if (Ended()) return;
+    m_shared.m_record.hostInfoResult = static_cast<DWORD>(result);
+    memcpy(m_shared.m_record.hostInfo, host, sizeof(host));
 }
 
 void CProgressInfo::Store(const ProgressData& record) {

@@ -72,7 +72,8 @@ struct InkSetRecord {
 };
 static_assert(sizeof(InkSetRecord) == 64, "job information 22");
 
-// The jobs to watch, oldest first, no job id twice.
+// The jobs to watch, oldest first, no job id twice. Not locked itself:
+// the meter's shared lock guards it.
 class JobList {
 public:
     struct Entry {
@@ -106,9 +107,22 @@ private:
     int m_count = 0;
 };
 
+class CProgressIF;
+
+// Threads: the owner's window thread, any caller of AddPMJob and the
+// worker meet here. What they share lives in a Shared block that the meter
+// and each worker run hold a reference on, so a worker that Destroy had to
+// leave running never touches a meter that is gone. No outside call (the
+// progress interface, the spooler, a window) is made under its lock.
 class CProgressMeter {
 public:
     static constexpr wchar_t kDefaultLibrary[] = L"qzrelk10.dll";
+    // How long Destroy, or a start that finds the last worker still there,
+    // waits for a worker to end; one that does not is left to end alone.
+    static constexpr DWORD kWorkerEndWait = 5000;
+    // How long the worker waits for the notice window to take
+    // WM_PROGRESSIF_NOTICE.
+    static constexpr DWORD kNoticeSendWait = 5000;
 
     CProgressMeter();
     virtual ~CProgressMeter();
@@ -126,6 +140,8 @@ public:
     DWORD GetJobIdAt(int index);
     void RemoveJobAt(int index);
     int GetJobHostInfo(BYTE* out40);
+    // Stops the worker and waits for it, handing on the messages it sends
+    // to this thread's windows meanwhile, at most kWorkerEndWait.
     int Destroy();
 
     // What the owner's window does under the meter's lock: a command for a
@@ -135,22 +151,87 @@ public:
     // Copies the record when a job status is present.
     bool CopyRecordIfPresent(ProgressData& record);
 
-    // Set by Destroy: this meter's worker ends.
-    bool IsThreadEnd() const { return m_threadEnd != 0; }
-    const CRefString& GetLibraryName() const { return m_libraryName; }
-    int GetInterfaceLevel() const { return m_level; }
-    const CRefString& GetServiceName() const { return m_serviceName; }
-    DWORD GetAutoClearMask() const { return m_autoClear; }
-    int IsProgressSwitchOn() const { return m_progressSwitch; }
-    bool HasWorker() const { return m_thread != nullptr; }
+    // Set by Destroy, cleared when a worker starts again: this meter's
+    // worker ends.
+    bool IsThreadEnd() const;
+    CRefString GetLibraryName() const;
+    int GetInterfaceLevel() const;
+    CRefString GetServiceName() const;
+    DWORD GetAutoClearMask() const;
+    int IsProgressSwitchOn() const;
+    bool HasWorker() const;
 
     // The wait-reason bit that the window deals with first.
     static DWORD PickWaitReason(DWORD flags);
 
+    struct Shared;
+
 private:
-    static unsigned __stdcall ThreadMain(void* meter);
+    // The owner's reference; null when no memory could be had.
+    Shared* m_shared;
+};
+
+// What a meter's callers and its worker runs share.
+struct CProgressMeter::Shared {
+    Shared();
+    ~Shared();
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    void AddRef() { InterlockedIncrement(&m_refs); }
+    // Frees the block with the last reference.
+    void Release();
+
+    // Made by the constructor, then only read: set by Destroy to cut the
+    // worker's pauses short, reset when a worker starts.
+    HANDLE m_wake = nullptr;
+    // Changed with interlocked operations, read without a lock. Each
+    // worker run has a number; runs up to m_stoppedRun end (the end flag
+    // is m_stoppedRun == m_startedRun). Starting a run stops all earlier.
+    volatile LONG m_refs = 1;
+    volatile LONG m_startedRun = 0;
+    volatile LONG m_stoppedRun = 0;
+
+    // Guards every member below, whichever thread reads or writes it.
+    CCritSect m_CsShared;
+    JobList m_JobArray;
+    ProgressData m_record{};
+    DWORD m_commandTarget = 0;
+    DWORD m_command = 0;
+    DWORD m_deleteReason = 0;
+    int m_statusPresent = 0;
+    // A worker run takes new jobs up; cleared by the run in the same lock
+    // as it finds no job left, and by Destroy.
+    int m_running = 0;
+    DWORD m_dwWaitReason = 0;
+    CRefString m_strPrinter;
+    CRefString m_portName;
+    HANDLE m_thread = nullptr;  // the latest run's; who takes it out closes it
+    HWND m_hNoticeWnd = nullptr;
+    DWORD m_autoClear = 0;
+    int m_progressSwitch = 0;
+    InkSetRecord m_InkSetID{};
+    CRefString m_libraryName;
+    int m_level = 1;
+    CRefString m_serviceName;
+};
+
+// One run of a meter's worker thread; every member is that thread's own.
+// It reaches the shared block only under its lock, and stores nothing into
+// it once its run is stopped.
+class ProgressWorker {
+public:
+    // Takes a reference on the block.
+    ProgressWorker(CProgressMeter::Shared& shared, LONG run, DWORD startJobId);
+    ~ProgressWorker();
+    ProgressWorker(const ProgressWorker&) = delete;
+    ProgressWorker& operator=(const ProgressWorker&) = delete;
+
+    // The thread's function: runs the worker, then deletes it.
+    static unsigned __stdcall ThreadMain(void* worker);
+
+private:
     void ProgressMain();
-    void WatchJobs(class CProgressIF& progress);
+    void WatchJobs();
     bool IsJobRemaining();
     void DeleteOldestJob();
     void ProgressMeterProc(DWORD spoolerJobId);
@@ -159,38 +240,29 @@ private:
     int CheckWaitReason(DWORD spoolerJobId);
     int SendJobCommand(DWORD spoolerJobId);
     void SetJobHostInfo();
+    void SendNotice();
     // Job information of the followed job into a buffer of `size` bytes.
     bool Ask(DWORD infoId, void* buffer, DWORD size);
     bool SetInfo(DWORD infoId, DWORD value);
     // Properties 21 and, when they came, texts 24-26 (each cut to 63).
     bool AskProperties(WORD (&properties)[3], wchar_t (&texts)[3][64]);
     void Post(UINT message, LPARAM lParam);
-    bool Ended() const { return m_threadEnd != 0; }
+    void ClearWaitReason();
+    // This run was stopped (by Destroy or a newer run).
+    bool Ended() const;
+    // Sleeps, or less when the run is stopped.
+    void Pause(DWORD milliseconds);
 
-    CCritSect m_lock;
-    JobList m_JobArray;
-    ProgressData m_record{};
-    DWORD m_commandTarget = 0;
-    DWORD m_command = 0;
-    DWORD m_deleteReason = 0;
-    int m_statusPresent = 0;
-    int m_jobsRemain = 0;
-    DWORD m_dwWaitReason = 0;
+    CProgressMeter::Shared& m_shared;
+    const LONG m_run;
+    const DWORD m_startJobId;
+    // Copied from the shared block when the run starts.
     CRefString m_strPrinter;
     CRefString m_portName;
-    DWORD m_startJobId = 0;
+    int m_level = 1;
+    CProgressIF* m_progress = nullptr;
     LONG_PTR m_hProgMeterIF = 0;
     DWORD m_dwJobId = 0;
-    HANDLE m_thread = nullptr;
-    HWND m_hNoticeWnd = nullptr;
-    DWORD m_autoClear = 0;
-    int m_progressSwitch = 0;
-    InkSetRecord m_InkSetID{};
-    CRefString m_libraryName;
-    int m_level = 1;
-    CRefString m_serviceName;
-    volatile LONG m_threadEnd = 0;
-    class CProgressIF* m_progress = nullptr;  // the worker's, while it runs
 };
 
 // The status window's copy of a meter's record.

@@ -6,12 +6,15 @@
 #include <winspool.h>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 #include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
 #include "statuscore/ProgressMeter.h"
 #include "TestSupport.h"
+#include "ThreadTestSupport.h"
 #include "VqApiTestSupport.h"
 
 namespace {
@@ -390,6 +393,176 @@ TEST_F(ProgressMeterTest, LongTextsAndOverlongAnswersStayInTheirFields) {
     EXPECT_EQ(std::wstring(record.szPaperSource), std::wstring(63, L's'));
     EXPECT_EQ(record.zero1, 0);
     EXPECT_EQ(record.zero2[0] | record.zero2[1], 0);
+}
+
+TEST_F(ProgressMeterTest, AMeterFollowsJobsAgainAfterDestroy) {
+    struct Case {
+        const char* name;
+        bool duringJob;  // Destroy while job 7 is followed, else after it ended
+    };
+    const Case cases[] = {{"after its job", false}, {"during its job", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.Clear();
+        Script("[job 7]\nstate progress=1,2\nticks 3\n[job 8]\ndocument Second\nstate progress=1,1\n");
+        NoticeWindow window;
+        CProgressMeter meter;
+        window.meter = &meter;
+        ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
+        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+        ASSERT_EQ(meter.AddPMJob(7, 1), 1);
+        if (c.duringJob)
+            EXPECT_TRUE(window.PumpUntil([&] { return m_log.Count("VXMA_StartProgress") == 1; }));
+        else
+            EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; }));
+        EXPECT_EQ(meter.Destroy(), 1);
+        EXPECT_TRUE(meter.IsThreadEnd());
+        EXPECT_EQ(meter.GetJobCount(), c.duringJob ? 1 : 0);
+
+        ASSERT_EQ(meter.AddPMJob(8, 1), 1);
+        EXPECT_FALSE(meter.IsThreadEnd()) << "cleared when the meter starts again";
+        EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; })) << "the jobs are followed";
+        meter.Destroy();
+        EXPECT_GE(window.Count(WM_PROGRESSIF_STATUS, 8), 1);
+        EXPECT_GE(window.Count(WM_PROGRESSIF_STATUS, 7), 1);
+    }
+}
+
+TEST_F(ProgressMeterTest, JobsAddedFromSeveralThreadsAtOnceShareOneWorker) {
+    Script("[job 7]\nstate progress=1,1\n[job 8]\nstate progress=1,1\n[job 9]\nstate progress=1,1\n");
+    NoticeWindow window;
+    CProgressMeter meter;
+    window.meter = &meter;
+    ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
+    meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    Event go;
+    volatile LONG added = 0;
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (DWORD job : {7u, 8u, 9u})
+        threads.push_back(std::make_unique<TestThread>([&, job] {
+            go.Wait();
+            // Each thread also adds job 7: only one of those is listed.
+            InterlockedExchangeAdd(&added, meter.AddPMJob(job, 1) + (job == 7 ? 0 : meter.AddPMJob(7, 1)));
+        }));
+    go.Set();
+    for (auto& thread : threads) EXPECT_TRUE(thread->Join());
+    EXPECT_EQ(added, 3);
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; }));
+    meter.Destroy();
+    for (LPARAM job : {7, 8, 9}) EXPECT_GE(window.Count(WM_PROGRESSIF_STATUS, job), 1) << job;
+    EXPECT_EQ(m_log.Count("qzrelk10 library loaded"), 1) << "one worker";
+}
+
+// The meter over a progress library whose calls the test holds midway.
+class ProgressMeterGateTest : public ProgressMeterTest {
+protected:
+    ProgressMeterGateTest() : m_gate(kGateProgressLibrary) {}
+    void SetUp() override {
+        ProgressMeterTest::SetUp();
+        ASSERT_TRUE(m_gate.Loaded());
+        WriteValues({Driver("ProgressDllName", Quoted(kGateProgressLibrary))});
+        m_gate.BeginJob(7, 0);
+    }
+    void TearDown() override {
+        m_gate.FinishJob();
+        m_gate.Release();
+        ProgressMeterTest::TearDown();
+    }
+
+    GateControl m_gate;
+};
+
+TEST_F(ProgressMeterGateTest, TheWindowIsAnsweredWhileTheWorkerWaitsOnTheInterface) {
+    struct Case {
+        const char* name;
+        DWORD infoId;
+    };
+    const Case cases[] = {{"host information", VXM_JOBINFO_HOSTINFO},
+                          {"job properties", VXM_JOBINFO_PROPERTIES},
+                          {"paper source", VXM_JOBINFO_PAPERSOURCE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_gate.Reset();
+        m_gate.BeginJob(7, 0);
+        m_gate.Hold("VXMA_GetJobInfo", c.infoId);
+        CProgressMeter meter;
+        ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
+        ASSERT_EQ(meter.AddPMJob(7, 1), 1);
+        ASSERT_TRUE(m_gate.WaitHeld()) << "the worker is inside the interface";
+        // What the status window does on its own thread meanwhile.
+        Event answered;
+        TestThread owner([&] {
+            DWORD reason = 0;
+            ProgressData record;
+            HWND notice = nullptr;
+            meter.GetJobCount();
+            meter.GetWaitReason(&reason);
+            meter.CopyRecordIfPresent(record);
+            meter.GetNoticeWnd(&notice);
+            meter.SetCommand(0, 0);
+            answered.Set();
+        });
+        const bool quick = answered.Wait();
+        m_gate.Release();
+        EXPECT_TRUE(quick) << "the meter's lock is held across the call";
+        EXPECT_TRUE(owner.Join());
+        EXPECT_EQ(meter.Destroy(), 1);
+    }
+}
+
+TEST_F(ProgressMeterGateTest, DestroyOnTheWindowsThreadTakesTheWorkersNoticeAndEnds) {
+    // Wait bit 0x2000: the worker sends its notice to the window while the
+    // window's thread is in Destroy, waiting for the worker.
+    m_gate.BeginJob(7, 0x2000);
+    m_gate.Hold("VXMA_GetJobInfo", VXM_JOBINFO_WAITFLAG);
+    Event destroying;
+    int destroyed = 0, notices = -1;
+    TestThread owner([&] {
+        NoticeWindow window;
+        auto meter = std::make_unique<CProgressMeter>();
+        window.meter = meter.get();
+        meter->Initialize(kPrinter, L"FILE:");
+        meter->SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+        meter->AddPMJob(7, 1);
+        if (!m_gate.WaitHeld()) return;
+        destroying.Set();
+        destroyed = meter->Destroy();
+        notices = window.Count(WM_PROGRESSIF_NOTICE, 0);
+    });
+    ASSERT_TRUE(destroying.Wait());
+    m_gate.Release();
+    ASSERT_TRUE(owner.Join()) << "the window's thread and the worker wait on each other";
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(notices, 1) << "the notice is still sent, and taken while Destroy waits";
+}
+
+TEST_F(ProgressMeterGateTest, DestroyLeavesAWorkerHungInTheInterfaceWhichEndsAloneLater) {
+    m_gate.Hold("VXMA_GetJobInfo", VXM_JOBINFO_HOSTINFO);
+    // The meter lies on a page that is taken away once the meter is gone:
+    // the worker, when it comes back, must not touch it.
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    void* page = VirtualAlloc(nullptr, system.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    static_assert(sizeof(CProgressMeter) <= 4096, "the meter fits a page");
+    auto* meter = new (page) CProgressMeter;
+    ASSERT_EQ(meter->Initialize(kPrinter, L"FILE:"), 1);
+    ASSERT_EQ(meter->AddPMJob(7, 1), 1);
+    ASSERT_TRUE(m_gate.WaitHeld()) << "the worker hangs in the interface";
+
+    int destroyed = 0;
+    TestThread owner([&] {
+        destroyed = meter->Destroy();
+        meter->~CProgressMeter();
+        VirtualFree(page, 0, MEM_RELEASE);
+    });
+    const bool bounded = owner.Join();
+    m_gate.Release();
+    EXPECT_TRUE(bounded) << "Destroy waits for the hung worker without a limit";
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_TRUE(m_gate.WaitHolderGone()) << "the worker ends once the interface answers";
+    EXPECT_EQ(m_gate.Count("VXMA_Close"), 1);
+    EXPECT_TRUE(owner.Join());
 }
 
 TEST(ProgressInfoTest, AHolderGivesItsRecordWhenShownOrForced) {
