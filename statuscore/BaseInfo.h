@@ -53,6 +53,8 @@ private:
     int m_state = -1;
 };
 
+// Threads: an export fills it on the caller's thread before it starts any
+// worker; workers only read it.
 struct StatusProfileValues {
     // Built when the library loads; reads the user's trace switch too.
     StatusProfileValues();

@@ -7,7 +7,8 @@
 #include <rpc.h>
 
 // A binding handle to the progress service; the one made last is also the
-// interface's implicit handle, which the load procedure uses.
+// interface's implicit handle, which the load procedure uses. That handle
+// is process-wide: a worker's bind replaces another's, unlocked.
 class CRpcBinding {
 public:
     CRpcBinding() = default;
@@ -32,6 +33,7 @@ private:
 
 enum ProgressIfMode { PROGRESS_IF_NONE = -1, PROGRESS_IF_LIBRARY = 0, PROGRESS_IF_SERVICE = 1 };
 
+// Belongs to one worker thread, which makes, uses and frees it.
 class CProgressIF {
 public:
     static constexpr wchar_t kDefaultPipe[] = L"VEXOR_PM_RPCV2_01";

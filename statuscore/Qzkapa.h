@@ -8,6 +8,8 @@
 
 enum QzkapaMode { QZKAPA_BY_PRINTER = 1, QZKAPA_BY_DRIVER = 2 };
 
+// Threads: bound and its session opened by an export on the caller's
+// thread before it starts any worker; workers only call through it.
 class CQzkapaBinding {
 public:
     static constexpr int kTableASize = 9;
