@@ -115,6 +115,14 @@ bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
     }
 }
 
+// A member of the shared block, read under its lock.
+template <class T>
+T ReadShared(CProgressMeter::Shared* shared, T CProgressMeter::Shared::*member, T none) {
+    if (!shared) return none;
+    CCritSectLock locked(shared->m_CsShared);
+    return shared->*member;
+}
+
 LONG ReadRun(const volatile LONG& run) { return InterlockedCompareExchange(const_cast<volatile LONG*>(&run), 0, 0); }
 
 }  // namespace
@@ -352,34 +360,18 @@ bool CProgressMeter::IsThreadEnd() const {
 }
 
 CRefString CProgressMeter::GetLibraryName() const {
-    if (!m_shared) return CRefString(kDefaultLibrary);
-    CCritSectLock locked(m_shared->m_CsShared);
-    return m_shared->m_libraryName;
+    return ReadShared(m_shared, &Shared::m_libraryName, CRefString(kDefaultLibrary));
 }
 
-int CProgressMeter::GetInterfaceLevel() const {
-    if (!m_shared) return 1;
-    CCritSectLock locked(m_shared->m_CsShared);
-    return m_shared->m_level;
-}
+int CProgressMeter::GetInterfaceLevel() const { return ReadShared(m_shared, &Shared::m_level, 1); }
 
 CRefString CProgressMeter::GetServiceName() const {
-    if (!m_shared) return CRefString();
-    CCritSectLock locked(m_shared->m_CsShared);
-    return m_shared->m_serviceName;
+    return ReadShared(m_shared, &Shared::m_serviceName, CRefString());
 }
 
-DWORD CProgressMeter::GetAutoClearMask() const {
-    if (!m_shared) return 0;
-    CCritSectLock locked(m_shared->m_CsShared);
-    return m_shared->m_autoClear;
-}
+DWORD CProgressMeter::GetAutoClearMask() const { return ReadShared(m_shared, &Shared::m_autoClear, DWORD{0}); }
 
-int CProgressMeter::IsProgressSwitchOn() const {
-    if (!m_shared) return 0;
-    CCritSectLock locked(m_shared->m_CsShared);
-    return m_shared->m_progressSwitch;
-}
+int CProgressMeter::IsProgressSwitchOn() const { return ReadShared(m_shared, &Shared::m_progressSwitch, 0); }
 
 bool CProgressMeter::HasWorker() const {
     if (!m_shared) return false;

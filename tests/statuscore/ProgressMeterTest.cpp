@@ -138,11 +138,16 @@ protected:
     }
     void Script(const std::string& text) { WriteBytes(m_scriptPath, text); }
 
-    // Follows the jobs with a meter of this printer until the list is empty.
-    void Follow(NoticeWindow& window, CProgressMeter& meter, std::initializer_list<DWORD> jobs) {
+    // The window plays the owner of a meter of the test printer.
+    void Attach(NoticeWindow& window, CProgressMeter& meter) {
         window.meter = &meter;
         ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
         meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    }
+
+    // Follows the jobs with a meter of this printer until the list is empty.
+    void Follow(NoticeWindow& window, CProgressMeter& meter, std::initializer_list<DWORD> jobs) {
+        ASSERT_NO_FATAL_FAILURE(Attach(window, meter));
         for (DWORD job : jobs) EXPECT_EQ(meter.AddPMJob(job, 1), 1);
         EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; }));
         meter.Destroy();
@@ -311,9 +316,7 @@ TEST_F(ProgressMeterTest, JobsAddedWhileTheWorkerRunsAreTakenUpByIt) {
     Script(std::string(kReportJob) + "[job 8]\ndocument Second\nstate progress=1,1\n");
     NoticeWindow window;
     CProgressMeter meter;
-    window.meter = &meter;
-    ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
-    meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    ASSERT_NO_FATAL_FAILURE(Attach(window, meter));
     EXPECT_EQ(meter.AddPMJob(7, 1), 1);
     EXPECT_EQ(meter.AddPMJob(7, 1), 0) << "listed already";
     EXPECT_TRUE(window.PumpUntil([&] { return !window.records.empty(); }));
@@ -407,9 +410,7 @@ TEST_F(ProgressMeterTest, AMeterFollowsJobsAgainAfterDestroy) {
         Script("[job 7]\nstate progress=1,2\nticks 3\n[job 8]\ndocument Second\nstate progress=1,1\n");
         NoticeWindow window;
         CProgressMeter meter;
-        window.meter = &meter;
-        ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
-        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+        ASSERT_NO_FATAL_FAILURE(Attach(window, meter));
         ASSERT_EQ(meter.AddPMJob(7, 1), 1);
         if (c.duringJob)
             EXPECT_TRUE(window.PumpUntil([&] { return m_log.Count("VXMA_StartProgress") == 1; }));
@@ -432,9 +433,7 @@ TEST_F(ProgressMeterTest, JobsAddedFromSeveralThreadsAtOnceShareOneWorker) {
     Script("[job 7]\nstate progress=1,1\n[job 8]\nstate progress=1,1\n[job 9]\nstate progress=1,1\n");
     NoticeWindow window;
     CProgressMeter meter;
-    window.meter = &meter;
-    ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
-    meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    ASSERT_NO_FATAL_FAILURE(Attach(window, meter));
     Event go;
     volatile LONG added = 0;
     std::vector<std::unique_ptr<TestThread>> threads;
