@@ -23,9 +23,11 @@ constexpr wchar_t kRenderingModuleKey[] = L"OutputModuleI";
 // them in the driver's folder and the model's profile names them there; the
 // communication library (the simulated printer) lies beside them.
 #if defined(_WIN64)
-const wchar_t* const kStatusFiles[] = {L"QZSTAT64.DLL", L"QZSRES64.DLL", L"QZ100ST.INI", L"VQAPI64.DLL"};
+const wchar_t* const kStatusFiles[] = {L"QZSTAT64.DLL", L"QZSRES64.DLL", L"QZ100ST.INI", L"VQAPI64.DLL",
+                                       L"QZSRJA64.DLL"};
 #else
-const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100ST.INI", L"VQAPI32.DLL"};
+const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100ST.INI", L"VQAPI32.DLL",
+                                       L"QZSRJA32.DLL"};
 #endif
 
 std::wstring Upper(std::wstring text) {

@@ -2,8 +2,8 @@
 //   qzhost install [printer] installs (or updates) the demo printer, or a
 //                           printer of the demo model by that name
 //   qzhost info [printer]  shows what the driver library finds for a printer
-//   qzhost status [printer] reads the printer's channels and a status reply
-//                           through the status library's communication binding
+//   qzhost status [printer] monitors the printer through the status library's
+//                           exports: channel, model, timer, three statuses
 //   qzhost caps [printer]    every device capability the driver library answers
 //   qzhost convert [printer] the driver's default record, and records of other
 //                            drivers and older sizes converted and merged
@@ -18,14 +18,12 @@
 #include <string>
 
 #include "EntryCommands.h"
+#include "StatusCommands.h"
 #include "PrinterInstall.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
 #include "modeldata/ResourceStrings.h"
-#include "statuscore/BaseInfo.h"
-#include "statuscore/Configuration.h"
-#include "statuscore/VqApi.h"
 
 namespace {
 
@@ -154,82 +152,6 @@ int Info(const wchar_t* printerName) {
     return 0;
 }
 
-// A status reply as text, its control bytes as escapes.
-std::wstring ReplyText(const BYTE* bytes, int length) {
-    std::wstring text;
-    for (int i = 0; i < length; ++i) {
-        wchar_t piece[8];
-        if (bytes[i] == '\r') swprintf(piece, 8, L"\\r");
-        else if (bytes[i] == '\n') swprintf(piece, 8, L"\\n");
-        else if (bytes[i] < 0x20 || bytes[i] > 0x7E) swprintf(piece, 8, L"\\x%02X", bytes[i]);
-        else swprintf(piece, 8, L"%c", bytes[i]);
-        text += piece;
-    }
-    return text;
-}
-
-// One status request the way a monitoring client makes it: the printer
-// information, the binding, a status channel chosen from the candidates,
-// the reply read in two calls.
-int Status(const wchar_t* printerName) {
-    wchar_t driverName[MAX_PATH] = {}, portName[MAX_PATH] = {}, modelId[MAX_PATH] = {};
-    if (!GetPrinterDriverAndPort(printerName, driverName, portName) ||
-        !GetDriverModelID(printerName, driverName, modelId)) {
-        fwprintf(stderr, L"status: printer \"%ls\" or its model not found\n", printerName);
-        return 1;
-    }
-    StatusProfile().printerInfo.SetPrinterInformation(printerName, driverName, portName, modelId, L"", L"", nullptr);
-    CVqApiChannel channel(VQ_KIND_PRINTER, printerName);
-    if (!channel.IsEnable()) {
-        fwprintf(stderr, L"status: the communication library is not usable\n");
-        return 1;
-    }
-    wchar_t library[MAX_PATH] = {};
-    GetModuleFileNameW(VqApiBase().GetModule(), library, MAX_PATH);
-    wprintf(L"status: communication library %ls\n", library);
-    wprintf(L"status: device id %ls\n", channel.GetDeviceID(VQ_KIND_PRINTER, printerName).GetString());
-    if (!channel.VQGetAvailableChannel()) {
-        fwprintf(stderr, L"status: no channel list\n");
-        return 1;
-    }
-    for (int i = 0; i < channel.GetChannelCount(); ++i)
-        wprintf(L"status: channel %#010lx mode %#06x\n", channel.GetChannelList()[i].channelId,
-                channel.GetChannelList()[i].mode);
-    int index = 0;
-    for (; CVqApiChannel::EnumStatusChannel(index); ++index)
-        if (channel.SelectChannel(CVqApiChannel::EnumStatusChannel(index), kVqStatusMode) == 1) break;
-    if (!CVqApiChannel::EnumStatusChannel(index)) {
-        fwprintf(stderr, L"status: no status channel\n");
-        return 1;
-    }
-    int handle = channel.OpenChannel();
-    wprintf(L"status: status channel %#010lx (reply form %d) opened, handle %d\n", channel.GetSelectedChannel(),
-            CVqApiChannel::StatusReplyForm(index), handle);
-    if (handle <= 0) return 1;
-    int result = 0;
-    for (int request = 1; request <= 2; ++request) {
-        int size = 0;
-        int first = channel.VQGetStatus(handle, nullptr, &size);
-        if (first != kVqSizeReturned || size <= 0) {
-            wprintf(L"status: request %d: no reply (%d)\n", request, first);
-            result = 1;
-            continue;
-        }
-        std::string reply(static_cast<size_t>(size), '\0');
-        int read = channel.VQGetStatus(handle, reinterpret_cast<BYTE*>(reply.data()), &size);
-        if (read <= 0) {
-            wprintf(L"status: request %d: read failed (%d)\n", request, read);
-            result = 1;
-            continue;
-        }
-        wprintf(L"status: request %d: %d bytes: %ls\n", request, read,
-                ReplyText(reinterpret_cast<const BYTE*>(reply.data()), read < size ? read : size).c_str());
-    }
-    channel.CloseChannel();
-    wprintf(L"status: channel closed\n");
-    return result;
-}
-
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]\n");
     return 2;
@@ -243,7 +165,7 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* printer = argc > 2 ? argv[2] : kDemoPrinterName;
     if (command == L"install") return Install(argc > 2 ? argv[2] : nullptr);
     if (command == L"info") return Info(printer);
-    if (command == L"status") return Status(printer);
+    if (command == L"status") return StatusCommand(printer);
     if (command == L"caps") return ShowCapabilities(printer);
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);

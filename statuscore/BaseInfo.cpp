@@ -21,10 +21,34 @@ CBaseInfo::~CBaseInfo() {
     QzkapaSessionEnd();
 }
 
+int CBaseInfo::GetState() const {
+    CCritSectLock locked(m_lock);
+    return m_state;
+}
+
+PrinterInfoSnapshot CBaseInfo::Snapshot() const {
+    CCritSectLock locked(m_lock);
+    PrinterInfoSnapshot copy;
+    copy.printerName = m_printerName;
+    copy.driverName = m_driverName;
+    copy.portName = m_portName;
+    copy.modelId = m_modelId;
+    copy.profile = m_profile;
+    copy.resDllPath = m_resDllPath;
+    copy.bmpDllPath = m_bmpDllPath;
+    copy.currentUserKey = m_currentUserKey;
+    copy.installPath = m_installPath;
+    copy.qtmDriverKey = m_qtmDriverKey;
+    copy.utilityDllPath = m_utilityDllPath;
+    copy.state = m_state;
+    return copy;
+}
+
 int CBaseInfo::SetPrinterInformation(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                                      const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
                                      int* created) {
     CFuncTrace trace(L"CBaseInfo::SetPrinterInformation");
+    CCritSectLock locked(m_lock);
     m_state = -1;
     if (!HasText(printerName) || !HasText(driverName) || !HasText(portName) || !HasText(modelId)) return m_state;
     m_printerName = printerName;

@@ -2,11 +2,33 @@
 // and the model's profile integers beside it.
 #pragma once
 #include <windows.h>
+#include "FuncTrace.h"
 #include "RefString.h"
 
+// The printer information as one caller saw it, copied under its lock.
+struct PrinterInfoSnapshot {
+    CRefString printerName;
+    CRefString driverName;
+    CRefString portName;
+    CRefString modelId;
+    CRefString profile;
+    CRefString resDllPath;
+    CRefString bmpDllPath;
+    CRefString currentUserKey;
+    CRefString installPath;
+    CRefString qtmDriverKey;
+    CRefString utilityDllPath;
+    int state = -1;
+    bool IsEnable() const { return state >= 0; }
+};
+
+// Threads: any caller's thread may set or read it. m_lock guards every
+// field: SetPrinterInformation holds it from start to end, so a reader
+// that copies under it (Snapshot) never sees a half-written record. The
+// plain getters are for code that runs while no other thread sets it.
 class CBaseInfo {
 public:
-    CBaseInfo() = default;
+    CBaseInfo() { m_lock.Init(); }
     // Closes the shared-map handle and ends the registry-broker session.
     virtual ~CBaseInfo();
     CBaseInfo(const CBaseInfo&) = delete;
@@ -18,8 +40,11 @@ public:
     int SetPrinterInformation(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                               const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
                               int* created);
-    BOOL IsEnablePrnInfo() const { return m_state >= 0; }
-    int GetState() const { return m_state; }
+    // Both wait for a SetPrinterInformation under way.
+    BOOL IsEnablePrnInfo() const { return GetState() >= 0; }
+    int GetState() const;
+
+    PrinterInfoSnapshot Snapshot() const;
 
     const CRefString& GetPrinterName() const { return m_printerName; }
     const CRefString& GetDriverName() const { return m_driverName; }
@@ -51,6 +76,7 @@ private:
     CRefString m_utilityDllPath;
     HANDLE m_sharedMap = nullptr;
     int m_state = -1;
+    mutable CCritSect m_lock;
 };
 
 // Threads: an export fills it on the caller's thread before it starts any

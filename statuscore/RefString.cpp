@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <climits>
 #include <cstddef>
+#include <new>
 
 namespace {
 
@@ -512,4 +513,14 @@ int WideToAnsi(char* dest, const wchar_t* text, int destBytes) {
     int written = WideCharToMultiByte(CP_ACP, 0, text, -1, dest, destBytes, nullptr, nullptr);
     if (written > 0) dest[written - 1] = 0;
     return written;
+}
+
+CAnsiText::CAnsiText(const wchar_t* text) {
+    if (!text) return;
+    size_t room = wcslen(text) * 2 + 1;
+    m_text = new (std::nothrow) char[room];
+    if (m_text && WideToAnsi(m_text, text, static_cast<int>(room)) <= 0) {
+        delete[] m_text;
+        m_text = nullptr;
+    }
 }

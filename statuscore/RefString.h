@@ -81,3 +81,18 @@ private:
 // Converts with the system ANSI code page. A null destination asks for the
 // bytes needed; otherwise the bytes written with the zero, 0 on failure.
 int WideToAnsi(char* dest, const wchar_t* text, int destBytes);
+
+// A text in the system ANSI code page, in a buffer of twice its length
+// plus one byte, as the communication library takes names; get() is null
+// when it cannot be converted or no memory could be had.
+class CAnsiText {
+public:
+    explicit CAnsiText(const wchar_t* text);
+    ~CAnsiText() { delete[] m_text; }
+    CAnsiText(const CAnsiText&) = delete;
+    CAnsiText& operator=(const CAnsiText&) = delete;
+    const char* get() const { return m_text; }
+
+private:
+    char* m_text = nullptr;
+};

@@ -264,9 +264,9 @@ int CheckModelID(const wchar_t* printerName, const wchar_t* modelId) {
 }
 
 int GetStatusUrlString(int part, CRefString& text) {
-    const CBaseInfo& info = StatusProfile().printerInfo;
+    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     const wchar_t* switchName = part == 0 ? L"EnableStatUrl" : L"EnableStUrlHdr";
-    if (GetPrivateProfileIntW(info.GetModelID(), switchName, 0, info.GetProfile()) != 1) return 0;
+    if (GetPrivateProfileIntW(info.modelId, switchName, 0, info.profile) != 1) return 0;
     CRefString loaded;
     if (!loaded.LoadString(part == 0 ? 31086 : 31087)) return 0;
     text = loaded;
@@ -276,7 +276,7 @@ int GetStatusUrlString(int part, CRefString& text) {
 int CheckIniFlagIC_JP(const wchar_t* name, int* checkFlag) {
     CFuncTrace trace(L"CheckIniFlagIC_JP");
     CRefString userPath;
-    userPath.Format(L"%s\\IC_JP", StatusProfile().printerInfo.GetCurrentUserKey().GetString());
+    userPath.Format(L"%s\\IC_JP", StatusProfile().printerInfo.Snapshot().currentUserKey.GetString());
     {
         RegKeyWrapper user(HKEY_CURRENT_USER, userPath, FALSE, KEY_READ);
         if (user.IsOpen()) {

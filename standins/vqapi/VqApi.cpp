@@ -45,6 +45,28 @@ struct CommandReplies {
     size_t next = 0;
 };
 
+// "hold CALL[:PHASE] EVENT": the call waits until the named event is set.
+struct HoldRule {
+    std::wstring call;
+    std::wstring qualifier;  // empty: any
+    std::wstring event;
+};
+// The longest a held call waits: a test that forgets its event still ends.
+constexpr DWORD kHoldLimit = 120000;
+
+bool ParseHoldRule(const std::wstring& text, HoldRule& rule, std::wstring& error) {
+    auto words = standin::SplitWords(text);
+    if (words.size() != 2) {
+        error = L"hold needs CALL[:PHASE] EVENT";
+        return false;
+    }
+    size_t colon = words[0].find(L':');
+    rule.call = words[0].substr(0, colon);
+    rule.qualifier = colon == std::wstring::npos ? L"" : standin::Lower(words[0].substr(colon + 1));
+    rule.event = words[1];
+    return true;
+}
+
 struct Printer {
     int kind = 1;  // 1 printer name, 0 port name
     std::wstring name;
@@ -55,6 +77,7 @@ struct Printer {
     size_t nextStatus = 0;
     std::vector<CommandReplies> replies;
     std::vector<FailRule> fails;
+    std::vector<HoldRule> holds;
 };
 
 struct OpenChannel {
@@ -141,6 +164,19 @@ public:
     size_t IndexOf(const Printer& printer) const { return static_cast<size_t>(&printer - printers_.data()); }
     void Close(int handle) { channels_.erase(handle); }
 
+    // The event a call must wait for: the printer's rules first, then the
+    // library's; empty when none holds it.
+    std::wstring HoldFor(Printer* printer, const wchar_t* call, const std::wstring& qualifier) const {
+        const std::vector<HoldRule>* lists[] = {printer ? &printer->holds : nullptr, &libraryHolds_};
+        for (const auto* rules : lists) {
+            if (!rules) continue;
+            for (const HoldRule& rule : *rules)
+                if (standin::SameName(rule.call, call) && (rule.qualifier.empty() || rule.qualifier == qualifier))
+                    return rule.event;
+        }
+        return L"";
+    }
+
     int users = 0;       // VQInitialize calls not yet released
     bool stale = true;   // the script is read again by the next VQInitialize
 
@@ -154,6 +190,7 @@ private:
     int nextHandle_ = 1;
     std::vector<Printer> printers_;
     std::vector<FailRule> libraryFails_;
+    std::vector<HoldRule> libraryHolds_;
     std::map<int, OpenChannel> channels_;
 };
 
@@ -190,8 +227,14 @@ bool SplitReply(const std::wstring& text, std::wstring& request, std::wstring& a
 bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) {
     if (line.header && line.section == L"library") return true;
     if (line.section == L"library") {
+        if (line.keyword == L"hold") {
+            HoldRule rule;
+            if (!ParseHoldRule(line.rest, rule, error)) return false;
+            libraryHolds_.push_back(rule);
+            return true;
+        }
         if (line.keyword != L"fail") {
-            error = L"only fail lines belong to [library]";
+            error = L"only fail and hold lines belong to [library]";
             return false;
         }
         FailRule rule;
@@ -255,6 +298,12 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
         p.fails.push_back(rule);
         return true;
     }
+    if (line.keyword == L"hold") {
+        HoldRule rule;
+        if (!ParseHoldRule(line.rest, rule, error)) return false;
+        p.holds.push_back(rule);
+        return true;
+    }
     error = L"unknown directive " + line.keyword;
     return false;
 }
@@ -264,6 +313,7 @@ void Simulator::Load() {
     stale = false;
     printers_.clear();
     libraryFails_.clear();
+    libraryHolds_.clear();
     channels_.clear();
     std::wstring path = standin::FindScriptPath(L"QZ_VQAPI_SCRIPT", L"VqApi");
     if (path.empty()) {
@@ -344,6 +394,20 @@ struct Outcome {
 template <typename Find, typename Body>
 Outcome Call(const wchar_t* call, const std::wstring& qualifier, int noReply, void* buffer, int* size,
              const std::wstring& arguments, Find&& find, Body&& body) {
+    std::wstring hold;
+    {
+        standin::ScopedLock guard(g_sim.lock);
+        g_sim.EnsureLoaded();
+        hold = g_sim.HoldFor(find(), call, qualifier);
+    }
+    if (!hold.empty()) {
+        // Waits without the lock, so other threads' calls go on.
+        Log(standin::Format(L"%s held until %s", call, hold.c_str()));
+        if (HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, hold.c_str())) {
+            WaitForSingleObject(event, kHoldLimit);
+            CloseHandle(event);
+        }
+    }
     int given = size ? *size : 0;
     Plan plan;
     {
