@@ -82,7 +82,7 @@ TEST_F(DemoStatusTest, PrinterInformationMakesTheMonitoringKeyAndCleanUpRemovesI
     CBaseInfo info;
     int created = -5;
     EXPECT_EQ(info.SetPrinterInformation(kCopy, kDemoDriverName, L"FILE:", model, L"", L"", &created), 1);
-    EXPECT_EQ(created, 0) << "the status library does not fill keys yet";
+    EXPECT_EQ(created, 1) << "the model's status library filled the new key";
     const std::wstring key = Text(info.GetCurrentUserKey());
     EXPECT_EQ(key, L"Software\\VEXOR\\QTM3\\QTMData\\VXLTarget\\P0000000000000000");
     {
@@ -91,7 +91,13 @@ TEST_F(DemoStatusTest, PrinterInformationMakesTheMonitoringKeyAndCleanUpRemovesI
         EXPECT_EQ(Text(entry.QueryString(L"Name")), kCopy);
         EXPECT_EQ(entry.QueryDwordOrNone(L"Setting"), 0u);
         EXPECT_EQ(entry.QueryDwordOrNone(L"Timer"), 10u);
-        EXPECT_TRUE(entry.EnumValue(3).IsEmpty()) << "nothing else";
+        // The defaults of the model's profile section.
+        EXPECT_EQ(entry.QueryDwordOrNone(L"SoundNotifyEnable"), 0u);
+        EXPECT_EQ(entry.QueryDwordOrNone(L"TrayIconEnable"), 1u);
+        EXPECT_EQ(entry.QueryDwordOrNone(L"TrayIconSelected"), 0u);
+        EXPECT_TRUE(entry.EnumValue(6).IsEmpty()) << "nothing else";
+        RegKeyWrapper notify(entry.GetKey(), L"Notify", FALSE);
+        for (const wchar_t* item : {L"012", L"011", L"009", L"501"}) EXPECT_EQ(notify.QueryDwordOrNone(item), 1u);
     }
     QzkapaSessionEnd();  // the broker lies in the driver folder
 
