@@ -76,10 +76,16 @@ int CGetPrinterStatus::GetQtmDrvRegData(const wchar_t* printerName, const wchar_
     return 1;
 }
 
-HMODULE CGetPrinterStatus::LoadVqapi(const wchar_t* printerName) {
+HMODULE CGetPrinterStatus::LoadVqapi(const wchar_t* printerName, int* failure) {
     CFuncTrace trace(L"CGetPrinterStatus::LoadVqapi");
+    if (failure) *failure = kOneShotNoLibrary;
     CRefString name;
-    if (GetQtmDrvRegData(printerName, L"VQAPI32", name) != 1) return nullptr;
+    // A printer that is not there is told apart from a library that is not.
+    const int lookup = GetQtmDrvRegData(printerName, L"VQAPI32", name);
+    if (lookup != 1) {
+        if (failure) *failure = lookup;
+        return nullptr;
+    }
     if (name.IsEmpty()) name = kDefaultLibrary;
     const DWORD version = GetVqApiVersion(nullptr, printerName);
     CRefString path = name;
@@ -114,9 +120,10 @@ bool CGetPrinterStatus::SetVqapiFunc(HMODULE library) {
 
 int CGetPrinterStatus::StartProc(const wchar_t* printerName, HMODULE* library) {
     CFuncTrace trace(L"CGetPrinterStatus::StartProc");
-    *library = LoadVqapi(printerName);
+    int failure = kOneShotNoLibrary;
+    *library = LoadVqapi(printerName, &failure);
     trace.Print(L"VQAPI.DLL Instance Handle : 0x%08X\n", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(*library)));
-    if (!*library) return kOneShotNoLibrary;
+    if (!*library) return failure;
     if (!SetVqapiFunc(*library)) return kOneShotNoEntryPoint;
     return Guarded(trace, L"VQInitialize", [&] { return VQInitialize(); });
 }
@@ -208,9 +215,9 @@ void CGetPrinterStatus::EndProc(HMODULE library, int handle) {
 int CGetPrinterStatus::ProcMain(const wchar_t* printerName, BYTE** status) {
     CFuncTrace trace(L"CGetPrinterStatus::ProcMain");
     trace.Print(L"PrinterName = %s\n", printerName ? printerName : L"");
+    if (status) *status = nullptr;
     if (!HasText(printerName)) return kOneShotNoPrinterName;
     if (!status) return kOneShotNoOutPointer;
-    *status = nullptr;
 
     HMODULE library = nullptr;
     int result = StartProc(printerName, &library);

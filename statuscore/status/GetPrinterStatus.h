@@ -29,7 +29,9 @@ public:
     int ProcMain(const wchar_t* printerName, BYTE** status);
 
     int StartProc(const wchar_t* printerName, HMODULE* library);
-    HMODULE LoadVqapi(const wchar_t* printerName);
+    // Null when not loaded; `failure` (may be null) is then -52 when the
+    // printer's driver is not found, else -53.
+    HMODULE LoadVqapi(const wchar_t* printerName, int* failure = nullptr);
     bool SetVqapiFunc(HMODULE library);
     // 1 with the driver's value (empty when absent), or -52.
     int GetQtmDrvRegData(const wchar_t* printerName, const wchar_t* valueName, CRefString& value);
