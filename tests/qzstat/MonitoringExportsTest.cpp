@@ -203,6 +203,19 @@ TEST_F(ExportsTest, ChannelRequestsWithoutAStatusChannelFail) {
     EXPECT_EQ(Count("VQOpenChannel"), 0);
 }
 
+// The driver values of a printer that is not installed cannot be read, so
+// neither can the library that would reach it.
+TEST_F(ExportsTest, APrinterThatIsNotInstalledIsNotMonitored) {
+    PrinterScript(std::string(kPrinterLines) + "channel 4 0x0004\nstatus text ST:04;\n");
+    EXPECT_EQ(Start(kModel, L"QZ No Such Printer"), 1);
+    DWORD channel = 7;
+    EXPECT_EQ(Pr().getChannel(&channel), 1);
+    EXPECT_EQ(channel, 0u);
+    EXPECT_EQ(Pr().checkModel(), 0);
+    EXPECT_EQ(GetStatus(0).result, -1);
+    EXPECT_EQ(Count("VQInitialize"), 0);
+}
+
 TEST_F(ExportsTest, AnUnusableLibraryStartsNoMonitoring) {
     DriverValues({}, kVqPartialLibrary);
     PrinterScript(std::string(kPrinterLines) + "channel 4 0x0004\n");

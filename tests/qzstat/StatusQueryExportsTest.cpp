@@ -187,25 +187,33 @@ TEST_F(ExportsTest, FuzzedRepliesThroughTheExports) {
             std::string("\x01\x01\x04\x02\x01\x00\x04\x02\x10\x11\x0F\x07\x04\x03\x01\x32\x00\x09\x02\x6E\x19\x03\x00\x01"
                         "\x02\x1F\x01\x05",
                         28),
+        std::string("hbm\x10\x01\x00\xFE\x01\x1C\xFF\x00", 11),
     };
     std::mt19937 random(7031);
-    std::vector<std::string> replies;
-    for (int i = 0; i < 240; ++i) {
-        std::string reply = seeds[i % 2];
-        switch (i % 3) {
-            case 0:
-                for (int n = 1 + random() % 4; n > 0; --n) reply[random() % reply.size()] = static_cast<char>(random());
-                break;
-            case 1:
-                reply.resize(1 + random() % reply.size());
-                break;
-            default:
-                reply.resize(12);
-                for (int n = random() % 60; n > 0; --n) reply += static_cast<char>(random());
-                break;
+    // Replies mutated from one seed: bytes changed, cut, or random after the header.
+    auto mutated = [&](const std::string& seed, int headerSize, int count) {
+        std::vector<std::string> replies;
+        for (int i = 0; i < count; ++i) {
+            std::string reply = seed;
+            switch (i % 3) {
+                case 0:
+                    for (int n = 1 + random() % 4; n > 0; --n)
+                        reply[random() % reply.size()] = static_cast<char>(random());
+                    break;
+                case 1:
+                    reply.resize(1 + random() % reply.size());
+                    break;
+                default:
+                    reply.resize(static_cast<size_t>(headerSize));
+                    for (int n = random() % 60; n > 0; --n) reply += static_cast<char>(random());
+                    break;
+            }
+            replies.push_back(reply);
         }
-        replies.push_back(reply);
-    }
+        return replies;
+    };
+    std::vector<std::string> replies = mutated(seeds[0], 9, 120), binary = mutated(seeds[1], 12, 120);
+    for (size_t i = 0; i < binary.size(); ++i) replies.insert(replies.begin() + static_cast<long>(2 * i + 1), binary[i]);
     auto hex = [](const std::string& bytes) {
         std::string text = "status hex";
         char piece[4];
@@ -232,6 +240,23 @@ TEST_F(ExportsTest, FuzzedRepliesThroughTheExports) {
     }
     EXPECT_GT(written, 0);
     EXPECT_EQ(Pr().end(), 0);
+
+    // Tagged replies on the channel that delivers them.
+    const std::vector<std::string> tagged = mutated(seeds[2], 3, 90);
+    lines = "deviceid MDL:QZ-T;\nchannel 0x02000001 0x0004\n";
+    for (const std::string& reply : tagged) lines += hex(reply);
+    PrinterScript(lines);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Pr().getChannel(nullptr), 0);
+    for (size_t i = 0; i < tagged.size(); ++i) {
+        SCOPED_TRACE(i);
+        StatusOuts outs = GetStatus(0);
+        ASSERT_TRUE(outs.result == 1 || outs.result == 0 || outs.result == -1);
+        if (outs.result == 1 && outs.real != 0) EXPECT_EQ(StatusValue(), tagged[i]);
+    }
+    EXPECT_EQ(Pr().end(), 0);
+    lines = "deviceid MDL:QZ-T;\nchannel 4 0x0004\n";
+    for (const std::string& reply : replies) lines += hex(reply);
 
     // The one-shot query hands over each reply as it came, whatever it holds.
     PrinterScript(lines);
