@@ -285,7 +285,9 @@ TEST_F(ExportsTest, TheTimerComesFromTheDriverElseTheResourceLibrary) {
         DriverValues(values);
         PrinterScript(std::string(kPrinterLines) + c.channels);
         ASSERT_EQ(Start(), 0);
-        if (c.getChannel) ASSERT_EQ(Pr().getChannel(nullptr), 0);
+        if (c.getChannel) {
+            ASSERT_EQ(Pr().getChannel(nullptr), 0);
+        }
         remote = -1;
         EXPECT_EQ(Pr().timer(c.given, &remote), c.period);
         EXPECT_EQ(remote, c.remote);

@@ -106,7 +106,9 @@ TEST_F(ExportsTest, OneShotQueriesAnswerTheReplyOrTheCode) {
             ClearLog();
             Query q = Ask(second, c.printer);
             EXPECT_EQ(q.result, c.result);
-            if (q.result > 0) EXPECT_EQ(q.reply, TextReply("ST:04;"));
+            if (q.result > 0) {
+                EXPECT_EQ(q.reply, TextReply("ST:04;"));
+            }
             EXPECT_EQ(Count(" library loaded"), Count(" library unloaded")) << "nothing stays loaded";
             if (c.result == 16) {
                 EXPECT_EQ(Count("VQCloseChannel handle=1 -> 0"), 1);
@@ -170,7 +172,9 @@ TEST_F(LibraryChoiceTest, TheOneShotQueryLoadsTheLibraryTheDriverNames) {
         if (c.fallback) CopyFileW(ProgramFolderFile(kVqLibrary).c_str(), fallback.c_str(), FALSE);
         ClearLog();
         EXPECT_EQ(Ask(true, kPrinter).result, c.result);
-        if (c.loaded) EXPECT_EQ(CountIgnoringCase(c.loaded), 1);
+        if (c.loaded) {
+            EXPECT_EQ(CountIgnoringCase(c.loaded), 1);
+        }
         DeleteFileW(fallback.c_str());
     }
     DriverValues();
@@ -252,7 +256,9 @@ TEST_F(ExportsTest, FuzzedRepliesThroughTheExports) {
         SCOPED_TRACE(i);
         StatusOuts outs = GetStatus(0);
         ASSERT_TRUE(outs.result == 1 || outs.result == 0 || outs.result == -1);
-        if (outs.result == 1 && outs.real != 0) EXPECT_EQ(StatusValue(), tagged[i]);
+        if (outs.result == 1 && outs.real != 0) {
+            EXPECT_EQ(StatusValue(), tagged[i]);
+        }
     }
     EXPECT_EQ(Pr().end(), 0);
     lines = "deviceid MDL:QZ-T;\nchannel 4 0x0004\n";

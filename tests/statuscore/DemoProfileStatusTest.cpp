@@ -47,8 +47,9 @@ protected:
     }
     void SetUp() override {
         wchar_t expected[8] = {};
-        if (GetEnvironmentVariableW(L"QZ_EXPECT_LANGUAGE", expected, 8))
+        if (GetEnvironmentVariableW(L"QZ_EXPECT_LANGUAGE", expected, 8)) {
             ASSERT_EQ(Japanese(), wcscmp(expected, L"ja") == 0) << "the locale of the run took effect";
+        }
         QzkapaSessionEnd();
         DeleteUserTree(kTree);
         m_script = TempFolder() + L"qzsc-demo-profile.vqs";

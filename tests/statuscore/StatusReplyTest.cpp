@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "tests/common/GuardedBuffer.h"
-#include "statuscore/status/StatusInfo.h"
+#include "statuscore/status/PrinterStatus.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ Bytes Field(int type, std::initializer_list<int> data) {
     return Field(type, bytes);
 }
 
-const BYTE* Data(const Bytes& b) { return reinterpret_cast<const BYTE*>(b.data()); }
 int Size(const Bytes& b) { return static_cast<int>(b.size()); }
 
 // The reply against a page without access, parsed into a guarded record.
@@ -261,7 +260,9 @@ TEST(StatusReply, TaggedRepliesCarryTheStatusNumber) {
         memcpy(buffer.data(), c.reply.data(), c.reply.size());
         int number = 0;
         EXPECT_EQ(ParseTaggedStatus(buffer.data(), Size(c.reply), number), c.found);
-        if (c.found) EXPECT_EQ(number, c.number);
+        if (c.found) {
+            EXPECT_EQ(number, c.number);
+        }
     }
 }
 
