@@ -18,9 +18,11 @@ namespace {
 #if defined(_WIN64)
 constexpr wchar_t kLibrary[] = L"VQAPI64.DLL";
 constexpr wchar_t kPartialLibrary[] = L"VQAPX64.DLL";
+constexpr wchar_t kNoStatusLibrary[] = L"VQAPS64.DLL";
 #else
 constexpr wchar_t kLibrary[] = L"VQAPI32.DLL";
 constexpr wchar_t kPartialLibrary[] = L"VQAPX32.DLL";
+constexpr wchar_t kNoStatusLibrary[] = L"VQAPS32.DLL";
 #endif
 
 constexpr const char* kEntryPoints[] = {"VQInitialize",    "VQRelease",       "VQGetDeviceID", "VQGetAvailableChannel",
@@ -112,12 +114,17 @@ constexpr char kBasicScript[] =
     "[port USB001]\n"
     "deviceid MDL:QZ-PORT;\n";
 
-TEST(SimulatedPrinterExportsTest, FullLibraryHasTwelveEntryPointsAndThePartialOneLacksVQSend) {
-    for (const wchar_t* name : {kLibrary, kPartialLibrary}) {
-        HMODULE module = LoadLibraryW(ProgramFolderFile(name).c_str());
+TEST(SimulatedPrinterExportsTest, FullLibraryHasTwelveEntryPointsAndThePartialOnesLackOne) {
+    struct Variant {
+        const wchar_t* name;
+        const char* missing;
+    };
+    for (const Variant& v : {Variant{kLibrary, ""}, Variant{kPartialLibrary, "VQSend"},
+                             Variant{kNoStatusLibrary, "VQGetStatus"}}) {
+        HMODULE module = LoadLibraryW(ProgramFolderFile(v.name).c_str());
         ASSERT_NE(module, nullptr);
         for (const char* entry : kEntryPoints) {
-            bool wanted = name == kLibrary || std::strcmp(entry, "VQSend") != 0;
+            bool wanted = std::strcmp(entry, v.missing) != 0;
             EXPECT_EQ(GetProcAddress(module, entry) != nullptr, wanted) << entry;
         }
         FreeLibrary(module);
@@ -412,6 +419,33 @@ TEST_F(SimulatedPrinterTest, EveryCallIsLoggedWithItsArguments) {
     EXPECT_EQ(log_.Matching({"VQCloseChannel handle=1 -> 0"}).size(), 1u);
     EXPECT_EQ(log_.Matching({"VQRelease -> 0 users=0"}).size(), 1u);
     EXPECT_EQ(log_.Matching({"script error: line 13: unknown directive bogus"}).size(), 1u);
+}
+
+TEST_F(SimulatedPrinterTest, AHeldCallWaitsForItsEventWhileOtherCallsGoOn) {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"QzSimHeldDeviceId");
+    ASSERT_NE(event, nullptr);
+    Script(kBasicScript + std::string("[printer Sim Printer]\nhold VQGetDeviceID:size QzSimHeldDeviceId\n"
+                                      "hold VQGetStatus\n[library]\nhold VQOpenChannel NoSuchEvent\n"));
+    Library vq;
+    ASSERT_EQ(vq.initialize(), 0);
+    int result = 0, size = 0;
+    std::thread held([&] { result = vq.deviceId(1, kPrinter, nullptr, &size); });
+    // The held call shows in the log before it waits.
+    for (DWORD start = GetTickCount(); log_.Matching({"VQGetDeviceID held until QzSimHeldDeviceId"}).empty();) {
+        ASSERT_LT(GetTickCount() - start, 60000u);
+        Sleep(10);
+    }
+    int handle = vq.open(1, kPrinter, 4);
+    EXPECT_GT(handle, 0) << "other calls go on; a hold whose event is not there waits for nothing";
+    vq.close(handle);
+    EXPECT_EQ(log_.Matching({"VQGetDeviceID kind=1"}).size(), 0u) << "still held";
+    SetEvent(event);
+    held.join();
+    EXPECT_EQ(result, -4);
+    EXPECT_EQ(size, 29);
+    CloseHandle(event);
+    EXPECT_EQ(log_.Matching({"script error: line 14: hold needs CALL[:PHASE] EVENT"}).size(), 1u);
+    vq.release();
 }
 
 TEST_F(SimulatedPrinterTest, ScriptIsReadAfreshWhenTheLastUserReleases) {
