@@ -162,7 +162,7 @@ int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portNa
     CRefString printer = printerName;
 
     CDatReader reader;
-    CRefString key = QtmDriverKey(StatusProfile().printerInfo.GetDriverName());
+    CRefString key = QtmDriverKey(StatusProfile().printerInfo.Snapshot().driverName);
     CRefString library = reader.GetPrivateRegString(printer, key, L"ProgressDllName");
     int level = 2;
     if (library.IsEmpty()) {

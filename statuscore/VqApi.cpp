@@ -24,26 +24,6 @@ const StatusCandidate kStatusCandidates[] = {
 };
 constexpr int kCandidateCount = sizeof(kStatusCandidates) / sizeof(kStatusCandidates[0]);
 
-// A name in the ANSI code page, in a buffer of twice its length plus one.
-class AnsiName {
-public:
-    explicit AnsiName(const wchar_t* name) {
-        size_t room = wcslen(name) * 2 + 1;
-        m_text = new (std::nothrow) char[room];
-        if (m_text && WideToAnsi(m_text, name, static_cast<int>(room)) <= 0) {
-            delete[] m_text;
-            m_text = nullptr;
-        }
-    }
-    ~AnsiName() { delete[] m_text; }
-    AnsiName(const AnsiName&) = delete;
-    AnsiName& operator=(const AnsiName&) = delete;
-    const char* get() const { return m_text; }
-
-private:
-    char* m_text = nullptr;
-};
-
 bool SameKey(int kindA, const CRefString& nameA, int kindB, const wchar_t* nameB) {
     return kindA == kindB && _wcsicmp(nameA, nameB) == 0;
 }
@@ -137,14 +117,14 @@ void CVqApiBase::Unhold() {
 }
 
 void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace) {
-    const CBaseInfo& info = StatusProfile().printerInfo;
+    // An export on another thread may be setting the printer information.
+    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     CDatReader reader;
-    CRefString value =
-        reader.GetPrivateRegString(info.GetPrinterName(), QtmDriverKey(info.GetDriverName()), L"VQAPI32");
+    CRefString value = reader.GetPrivateRegString(info.printerName, QtmDriverKey(info.driverName), L"VQAPI32");
     if (value.IsEmpty()) return;
     trace.Print(L"Before:LoadLibrary(%s)\n", value.GetString());
     wchar_t folder[MAX_PATH] = {};
-    GetInstallPath(folder, MAX_PATH, info.GetDriverName(), info.GetModelID(), info.GetPrinterName());
+    GetInstallPath(folder, MAX_PATH, info.driverName, info.modelId, info.printerName);
     CRefString fileName = folder[0] ? CRefString(folder) + value : value;
     trace.Print(L"strVqapiFileName = %s\n", fileName.GetString());
     m_hInst = LoadLibraryW(fileName);
@@ -238,7 +218,7 @@ int CVqApiBase::VQGetAvailableChannel(int kind, const wchar_t* name, const VqCha
     if (entry && entry->count > 0 && entry->list) {
         result = entry->count;
     } else {
-        AnsiName ansi(name);
+        CAnsiText ansi(name);
         if (!ansi.get()) {
             trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
         } else if ((entry = entry ? entry : NewEntry(m_channels, kind, name)) != nullptr) {
@@ -285,7 +265,7 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
         text = entry->deviceId;
         m_deviceIdResult = entry->result;
     } else {
-        AnsiName ansi(name);
+        CAnsiText ansi(name);
         if (!ansi.get()) {
             trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
         } else if ((entry = entry ? entry : NewEntry(m_deviceIds, kind, name)) != nullptr) {
@@ -318,7 +298,7 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
 int CVqApiBase::VQOpenChannel(int kind, const wchar_t* name, DWORD channelId) {
     CFuncTrace trace(L"CVqApiBase::VQOpenChannel");
     if (!m_bEnable || !name) return -1;
-    AnsiName ansi(name);
+    CAnsiText ansi(name);
     if (!ansi.get()) {
         trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
         return -1;
