@@ -12,12 +12,6 @@ namespace {
 
 constexpr wchar_t kPrinterTree[] = L"SOFTWARE\\VEXOR\\PRINTER\\";
 constexpr wchar_t kCbtEnable[] = L"CBT Enable";
-constexpr RegValueId kVxFilesPath = 105;
-constexpr RegValueId kCutterInfo = 115;
-constexpr RegValueId kPlatenInfo = 121;
-constexpr RegValueId kKtxParamFile = 126;
-constexpr RegValueId kSilent = 127;
-constexpr RegValueId kPrintPreviewOff = 266;
 constexpr int kKtxResourceFile = 29;
 
 // Items are written in both registry views and read in the caller's own.
@@ -38,20 +32,20 @@ void WriteModelItems(CData& data) {
         data.SetPrinterDataValue(data.GetPrinterHandle(), kCbtEnable, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
                                  sizeof on);
     }
-    if (data.TestInfoFlags20(0x3000000)) WriteItem(data, kSilent, data.TestInfoFlags20(0x2000000) ? 1 : 0);
+    if (data.TestInfoFlags20(0x3000000)) WriteItem(data, kRegSilent, data.TestInfoFlags20(0x2000000) ? 1 : 0);
     const bool feedA = data.TestInfoFlags24(0x18) != 0, feedB = data.TestInfoFlags24(0x60) != 0;
     if (feedA || feedB)
-        WriteItem(data, kPlatenInfo,
+        WriteItem(data, kRegPlatenInf,
                   (feedA && data.TestInfoFlags24(0x10) ? 1 : 0) + (feedB && data.TestInfoFlags24(0x40) ? 2 : 0));
     if (data.TestInfoFlags28(0x30)) {
         DWORD cutter = 0;
-        if (ItemBytes(data, kCutterInfo, &cutter, sizeof cutter) <= 1)
-            WriteItem(data, kCutterInfo, data.TestInfoFlags28(0x20) ? 1 : 0);
+        if (ItemBytes(data, kRegCutterInfo, &cutter, sizeof cutter) <= 1)
+            WriteItem(data, kRegCutterInfo, data.TestInfoFlags28(0x20) ? 1 : 0);
     }
     DWORD previewOff = 0, size = sizeof previewOff;
-    if (data.RegReadPortValue(kPrintPreviewOff, &previewOff, &size, kViewDefault) != ERROR_SUCCESS || size < 2) {
+    if (data.RegReadPortValue(kRegPrintPreviewOff, &previewOff, &size, kViewDefault) != ERROR_SUCCESS || size < 2) {
         const DWORD on = 1;
-        data.RegWritePortValue(kPrintPreviewOff, &on, sizeof on, kViewBoth);
+        data.RegWritePortValue(kRegPrintPreviewOff, &on, sizeof on, kViewBoth);
     }
 }
 
@@ -69,10 +63,10 @@ bool SetUpPrinterKeys(const wchar_t* driverName, CData& data) {
 
     // Without the folder there is no path to give the programs.
     wchar_t kept[MAX_PATH] = {};
-    if (folder[0] != 0 && ItemBytes(data, kVxFilesPath, kept, sizeof kept) < 2) {
+    if (folder[0] != 0 && ItemBytes(data, kRegVxFilesPath, kept, sizeof kept) < 2) {
         wchar_t path[MAX_PATH] = {};
         SafeFormatW(path, MAX_PATH, L"%s\\", folder);
-        WriteItem(data, kVxFilesPath, REG_SZ, path, static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t)));
+        WriteItem(data, kRegVxFilesPath, REG_SZ, path, static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t)));
     }
     return made == 1;
 }
@@ -83,7 +77,7 @@ bool WriteKtxParamFileItem(CData& data) {
     const DWORD size = static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t));
     bool ok = true;
     for (int view : {kView64, kView32})
-        ok = data.RegWriteUserValue(nullptr, nullptr, kKtxParamFile, REG_SZ, name, size, view) == ERROR_SUCCESS && ok;
+        ok = data.RegWriteUserValue(nullptr, nullptr, kRegKtxParamFile, REG_SZ, name, size, view) == ERROR_SUCCESS && ok;
     return ok;
 }
 

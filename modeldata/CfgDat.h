@@ -14,7 +14,7 @@ constexpr size_t kDeviceKeySize = 32;
 constexpr size_t kModelKeySize = 16;
 constexpr size_t kVariantSuffixChars = 64;
 // Registry value id of the printer's device key.
-constexpr RegValueId kDeviceKeyValueId = 108;
+constexpr RegValueId kDeviceKeyValueId = kRegInkInf;
 
 // Every virtual operation in virtual-table order: OP(kind, name, field).
 // The kind fixes the signature and the body; the field names an entry of

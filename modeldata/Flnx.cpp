@@ -276,15 +276,15 @@ int CFlnx::GetDriverDirectory(wchar_t* out) {
 // --------------------------------------------------- shared data folder
 
 int CFlnx::GetSharedDataFolder(const wchar_t* name, wchar_t* out) {
-    if (m_reg.QueryIdValue(17, nullptr, nullptr, kViewDefault) == ERROR_SUCCESS) {
+    if (m_reg.QueryIdValue(kRegMakerKeyDefault, nullptr, nullptr, kViewDefault) == ERROR_SUCCESS) {
         DWORD size = MAX_PATH * sizeof(wchar_t);
-        if (m_reg.QueryIdValue(105, out, &size, kViewDefault) == ERROR_SUCCESS && out[0] != 0) return 1;
+        if (m_reg.QueryIdValue(kRegVxFilesPath, out, &size, kViewDefault) == ERROR_SUCCESS && out[0] != 0) return 1;
     } else if (!m_reg.CreateKeyWithAclViews(L"SOFTWARE\\VEXOR\\PRINTER", name, kViewBoth, kRouteByPath)) {
         return 0;
     }
     if (!CreateSharedDataFolder(name, out, MAX_PATH)) return 0;
     AppendTextW(out, MAX_PATH, L"\\");
-    m_reg.SetIdValue(105, out, static_cast<DWORD>((wcslen(out) + 1) * sizeof(wchar_t)), kViewDefault);
+    m_reg.SetIdValue(kRegVxFilesPath, out, static_cast<DWORD>((wcslen(out) + 1) * sizeof(wchar_t)), kViewDefault);
     return 1;
 }
 

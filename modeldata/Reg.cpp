@@ -2,9 +2,11 @@
 
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <new>
 
 #include "base/OpenSecurity.h"
@@ -72,65 +74,189 @@ bool IsNt50() {
     return info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion == 5 && info.dwMinorVersion == 0;
 }
 
-// Port and provider values of the communication library.
-struct PortValue {
-    RegValueId id;
-    RegKeyType keyType;
-    const wchar_t* name;  // nullptr: the caller's
-    DWORD readSize;
-    DWORD type;
-    bool deletable;
+// The value-id table and the store's other id lists, one row per id. The
+// lists are those of the operations that know an id besides the table.
+enum class RegRoot : unsigned char { Machine, User, Users };
+
+enum RegList : unsigned {
+    kInTable = 1u << 0,      // CReg::LookupValueId and the value-id operations
+    kOlderRead = 1u << 1,    // CReg::QueryValue
+    kOlderWrite = 1u << 2,   // CReg::SetValue
+    kModelDelete = 1u << 3,  // CReg::DeleteValue, under the model key
+    kPort = 1u << 4,         // the port and provider reads and writes
+    kPortDelete = 1u << 5,   // CReg::DeletePortValue
+    kDirectRead = 1u << 6,   // CReg::QueryValueDirect
+    kDirectWrite = 1u << 7,  // CReg::SetValueDirect
 };
 
-constexpr PortValue kPortValues[] = {
-    {135, 6, L"Path", 520, REG_SZ, true},
-    {136, 8, L"Path", 520, REG_SZ, true},
-    {137, 9, L"Path", 520, REG_SZ, true},
-    {138, 10, L"Path", 520, REG_SZ, true},
-    {139, 10, L"AllowMonitoring", 4, REG_DWORD, true},
-    {140, 11, nullptr, 520, REG_SZ, true},
-    {141, 12, L"DevIDNoChkTime", 4, REG_DWORD, false},
-    {142, 13, L"StatusNoChkTime", 4, REG_DWORD, false},
-    {143, 14, L"SS_VQRcvCmdTimeOut", 4, REG_DWORD, false},
-    {144, 15, L"LPTSA", 520, REG_SZ, true},
-    {145, 16, nullptr, 520, REG_SZ, true},
+struct RegValueRow {
+    RegValue id;
+    RegRoot root;
+    RegKeyType key;
+    const wchar_t* name;  // nullptr: the caller's; "": the key's default value
+    DWORD type;           // REG_NONE: the caller's
+    DWORD size;           // 0: the caller's
+    unsigned lists;
 };
 
-const PortValue* FindPortValue(RegValueId id) {
-    for (const auto& p : kPortValues)
-        if (p.id == id) return &p;
-    return nullptr;
+constexpr RegRoot HKLM = RegRoot::Machine;
+constexpr RegRoot HKCU = RegRoot::User;
+constexpr unsigned kOlder = kInTable | kOlderRead | kOlderWrite;
+constexpr unsigned kPortValue = kOlder | kPort;
+constexpr DWORD kText = 520;  // bytes of a text value: 260 characters
+
+// clang-format off
+constexpr RegValueRow kValueRows[] = {
+    // The default value of each numbered key type.
+    {kRegPrinterKeyDefault, HKLM, kKeyPrinter, L"", REG_SZ, kText, kInTable | kOlderRead},
+    {kRegModelKeyDefault, HKLM, kKeyModel, L"", REG_SZ, kText, kInTable | kOlderRead},
+    {kRegUserModelKeyDefault, HKCU, kKeyUserModel, L"", REG_SZ, kText, kInTable | kOlderRead},
+    {kRegBaseKeyDefault, HKLM, kKeyBase, L"", REG_SZ, kText, kInTable | kOlderRead},
+    {kRegDriverDataKeyDefault, HKLM, kKeyDriverData, L"", REG_SZ, kText, kInTable | kOlderRead},
+    {kRegVqPrinterKeyDefault, HKLM, kKeyVqPrinter, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegVqApiKeyDefault, HKLM, kKeyVqApi, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegOldVqApiPortsKeyDefault, HKLM, kKeyOldVqApiPorts, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegLptKeyDefault, HKLM, kKeyLpt, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegShareKeyDefault, HKLM, kKeyShare, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegSAgentKeyDefault, HKLM, kKeySAgent, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegVqProfileKeyDefault, HKLM, kKeyVqProfile, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegLptEnvKeyDefault, HKLM, kKeyLptEnv, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegShareEnvKeyDefault, HKLM, kKeyShareEnv, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegSAgentEnvKeyDefault, HKLM, kKeySAgentEnv, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegProviderLptKeyDefault, HKLM, kKeyProviderLpt, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegSAProfileKeyDefault, HKLM, kKeySAProfile, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegMakerKeyDefault, HKLM, kKeyMaker, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegProviderKeyDefault, HKLM, kKeyProvider, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegSAKeyDefault, HKLM, kKeySA, L"", REG_SZ, kText, kInTable | kOlderRead | kPort},
+    {kRegResourceLocaleKeyDefault, HKLM, kKeyResourceLocale, L"", REG_SZ, kText, kInTable},
+    {kRegSolverKeyDefault, HKLM, kKeySolver, L"", REG_SZ, kText, kInTable},
+    {kRegSupportUrlKeyDefault, HKLM, kKeySupportUrl, L"", REG_SZ, kText, kInTable},
+    {kRegWindowsVersionKeyDefault, HKLM, kKeyWindowsVersion, L"", REG_SZ, kText, kInTable},
+    {kRegCalibrationKeyDefault, HKLM, kKeyCalibration, L"", REG_SZ, kText, kInTable},
+    {kRegTamsworthKeyDefault, HKLM, kKeyTamsworth, L"", REG_SZ, kText, kInTable},
+    {kRegShellFoldersKeyDefault, HKLM, kKeyShellFolders, L"", REG_SZ, kText, kInTable},
+    {kRegModelSubKeyDefault, HKLM, kKeyModelSub, L"", REG_SZ, kText, kInTable},
+    {kRegSpoolerPrinterKeyDefault, HKLM, kKeySpoolerPrinter, L"", REG_SZ, kText, kInTable},
+    {kRegPreInstallKeyDefault, HKLM, kKeyPreInstall, L"", REG_SZ, kText, kInTable},
+    // Read directly only to learn whether the key opens.
+    {kRegElevationPolicyKeyDefault, HKLM, kKeyElevationPolicy, L"", REG_SZ, kText, kInTable | kDirectRead},
+    {kRegUserWindowsKeyDefault, HKLM, kKeyUserWindows, L"", REG_SZ, kText, kInTable},
+    {kRegUserDevicesKeyDefault, HKLM, kKeyUserDevices, L"", REG_SZ, kText, kInTable},
+    {kRegAtPath, HKLM, kKeyGivenPath, nullptr, REG_NONE, 0, kOlder | kDirectRead | kDirectWrite},
+    {kRegVqTime, HKLM, kKeyPrinter, L"VQ_TIME", REG_BINARY, 16, kInTable | kOlderRead},
+    {kRegVqStatus, HKLM, kKeyPrinter, L"VQ_STATUS", REG_BINARY, 256, kOlder},
+    {kRegTempFilePath, HKLM, kKeyModel, L"TempFilePath", REG_SZ, kText, kOlder | kModelDelete},
+    {kRegVqHjfkOption, HKLM, kKeyPrinter, L"VQ_HJFKOPTION", REG_BINARY, 2, kOlder},
+    {kRegVxFilesPath, HKLM, kKeyModel, L"VXFilesPath", REG_SZ, kText, kOlder | kModelDelete},
+    {kRegPmFlag, HKLM, kKeyModel, L"PMFlag", REG_DWORD, 4, kOlder},
+    {kRegInkInf, HKLM, kKeyPrinter, L"INKINF", REG_BINARY, 32, kOlder},
+    {kRegInkCheck, HKLM, kKeyPrinter, L"INKCHECK", REG_DWORD, 4, kOlder},
+    {kRegVqPaperFlag, HKLM, kKeyPrinter, L"VQPaperFlag", REG_DWORD, 4, kOlder},
+    {kRegPaperCheck, HKLM, kKeyModel, L"PaperCheck", REG_DWORD, 4, kOlder | kModelDelete},
+    {kRegVqPrnStatus, HKLM, kKeyPrinter, L"VQ_PRNSTATUS", REG_BINARY, 20, kOlder},
+    {kRegVqFlag, HKLM, kKeyPrinter, L"VQ_FLAG", REG_BINARY, 4, kOlder},
+    {kRegTempFilePathAlias, HKLM, kKeyModel, L"TempFilePath", REG_SZ, kText, kOlder | kModelDelete},
+    {kRegCutterInfo, HKLM, kKeyPrinter, L"CUTTERINFO", REG_DWORD, 4, kOlder},
+    {kRegVqHeadId, HKLM, kKeyPrinter, L"VQ_HEADID", REG_BINARY, 112, kOlder},
+    {kRegMesDlgFlag, HKCU, kKeyUserModel, L"MESDLG_FLAG", REG_DWORD, 4, kOlder},
+    {kRegPlatenInf, HKLM, kKeyModel, L"PLATENINF", REG_DWORD, 4, kOlder},
+    {kRegTempFilePathUser, HKLM, kKeyModel, L"TempFilePathUser", REG_SZ, kText, kOlder},
+    {kRegKtxParamFile, HKLM, kKeyModel, L"KTXParamFile", REG_SZ, kText, kOlder | kDirectRead | kDirectWrite},
+    {kRegSilent, HKLM, kKeyModel, L"Silent", REG_DWORD, 4, kOlder},
+    {kRegVqStacker, HKLM, kKeyPrinter, L"VQ_STACKER", REG_DWORD, 4, kOlder},
+    {kRegVqPgPos, HKLM, kKeyPrinter, L"VQ_PGPOS", REG_DWORD, 4, kOlder},
+    {kRegVqOvTemp, HKLM, kKeyPrinter, L"VQ_OVTEMP", REG_DWORD, 4, kOlder},
+    {kRegBinInfo, HKLM, kKeyPrinter, L"VX_BININFO", REG_DWORD, 4, kOlder},
+    // The older list reads these two elsewhere (CReg::OlderListKeyPath).
+    {kRegSolverKeyFile, HKLM, kKeySolver, L"KeyFile", REG_SZ, kText, kInTable | kOlderRead | kDirectRead},
+    {kRegSupportUrl, HKLM, kKeySupportUrl, L"TSupportURL", REG_SZ, kText, kInTable | kOlderRead | kDirectRead},
+    {kRegInkLevel, HKLM, kKeyPrinter, L"VX_INKLEVEL", REG_DWORD, 4, kOlder},
+    {kRegVqApiPath, HKLM, kKeyVqApi, L"Path", REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegLptPath, HKLM, kKeyLpt, L"Path", REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegSharePath, HKLM, kKeyShare, L"Path", REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegSAgentPath, HKLM, kKeySAgent, L"Path", REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegAllowMonitoring, HKLM, kKeySAgent, L"AllowMonitoring", REG_DWORD, 4, kPortValue | kPortDelete},
+    {kRegVqProfileNamed, HKLM, kKeyVqProfile, nullptr, REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegDevIdNoChkTime, HKLM, kKeyLptEnv, L"DevIDNoChkTime", REG_DWORD, 4, kPortValue},
+    {kRegStatusNoChkTime, HKLM, kKeyShareEnv, L"StatusNoChkTime", REG_DWORD, 4, kPortValue},
+    {kRegRcvCmdTimeOut, HKLM, kKeySAgentEnv, L"SS_VQRcvCmdTimeOut", REG_DWORD, 4, kPortValue},
+    {kRegLptSa, HKLM, kKeyProviderLpt, L"LPTSA", REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegSAProfileNamed, HKLM, kKeySAProfile, nullptr, REG_SZ, kText, kPortValue | kPortDelete},
+    {kRegIwfInfo, HKLM, kKeyPrinter, L"VXIWF_INFO", REG_BINARY, 8, kOlder},
+    {kRegHtInfo, HKLM, kKeyPrinter, L"VXHT_INFO", REG_BINARY, 8, kOlder},
+    {kRegRtInfo, HKLM, kKeyPrinter, L"VXRT_INFO", REG_DWORD, 4, kOlder},
+    {kRegQtmSetting, HKLM, kKeyModel, L"QTMSetting", REG_DWORD, 4, kOlder | kModelDelete | kDirectRead},
+    {kRegHpiInfo, HKLM, kKeyPrinter, L"HPIInfo", REG_DWORD, 4, kOlder},
+    {kRegHighPrecisionId, HKLM, kKeyPrinter, L"HighPrecisionID", REG_BINARY, 0, kOlder},
+    {kRegCriInfo, HKLM, kKeyPrinter, L"CRIInfo", REG_DWORD, 4, kOlder},
+    {kRegSerialNo, HKLM, kKeyPrinter, L"SerialNo", REG_SZ, kText, kOlder},
+    {kRegCalibrationFlag, HKLM, kKeyCalibration, L"Flag", REG_DWORD, 4, kOlder | kDirectRead},
+    {kRegCalFn, HKLM, kKeyCalibration, L"CalFN", REG_SZ, kText, kOlder | kDirectRead},
+    {kRegPaperRemain, HKLM, kKeyPrinter, L"PaperRemain", REG_DWORD, 4, kOlder},
+    {kRegDlgPos, HKCU, kKeyUserModel, L"DLGPOS", REG_BINARY, 16, kInTable},
+    {kRegPmSetting, HKLM, kKeyModel, L"PMSetting", REG_DWORD, 4, kInTable | kDirectRead},
+    {kRegTamsworthInstallPath, HKLM, kKeyTamsworth, L"InstallPath", REG_SZ, kText, kInTable | kDirectRead},
+    {kRegTamsworthExe, HKLM, kKeyTamsworth, L"EXE", REG_SZ, kText, kInTable | kDirectRead},
+    {kRegPersonalFolder, HKCU, kKeyShellFolders, L"Personal", REG_SZ, kText, kInTable},
+    {kRegBrsInfo, HKLM, kKeyPrinter, L"BRSInfo", REG_DWORD, 4, kInTable},
+    {kRegBrsResult, HKLM, kKeyModelSub, L"BRSResult", REG_DWORD, 4, kInTable},
+    {kRegBrsFileName, HKLM, kKeyModelSub, L"BRSFileName", REG_SZ, kText, kInTable},
+    {kRegBrsExtractFileName, HKLM, kKeyModelSub, L"BRSExtractFileName", REG_SZ, kText, kInTable},
+    {kRegPpck, HKLM, kKeyPrinter, L"PPCK", REG_DWORD, 4, kInTable},
+    {kRegPreInstallDefaultPrinter, HKLM, kKeyPreInstall, L"DefaultPrinter", REG_DWORD, 4,
+     kInTable | kDirectRead | kDirectWrite},
+    {kRegDuplexInfo, HKLM, kKeyPrinter, L"DUPLEXINFO", REG_DWORD, 4, kInTable},
+    {kRegPrintPreviewOff, HKLM, kKeyPrinter, L"PRINTPREVIEWOFF", REG_DWORD, 4, kInTable},
+    {kRegAutoBinDefMedia, HKLM, kKeyPrinter, L"AUTO_BIN_DEF_MEDIA", REG_DWORD, 4, kInTable},
+    {kRegAutoBinDefSize, HKLM, kKeyPrinter, L"AUTO_BIN_DEF_SIZE", REG_DWORD, 4, kInTable},
+    {kRegModelNamed, HKLM, kKeyModel, nullptr, REG_SZ, kText, kInTable | kModelDelete},
+    {kRegElevationText, HKLM, kKeyElevationPolicy, nullptr, REG_SZ, kText, kInTable | kDirectWrite},
+    {kRegElevationWord, HKLM, kKeyElevationPolicy, nullptr, REG_DWORD, 4, kInTable | kDirectWrite},
+    {kRegIkInfo, HKLM, kKeyPrinter, L"IKInfo", REG_BINARY, 0, kInTable},
+    // A user's devices under HKEY_USERS: the caller's type on writes.
+    {kRegUserDevice, RegRoot::Users, kKeyUserWindows, L"Device", REG_NONE, kText, kDirectRead | kDirectWrite},
+    {kRegUserDeviceNamed, RegRoot::Users, kKeyUserDevices, nullptr, REG_NONE, kText, kDirectRead},
+    {kRegColorInkSave, HKLM, kKeyPrinter, L"ColorInkSave", REG_DWORD, 4, kInTable},
+};
+// clang-format on
+
+constexpr bool RowsAscend() {
+    for (size_t i = 1; i < sizeof kValueRows / sizeof kValueRows[0]; ++i)
+        if (kValueRows[i - 1].id >= kValueRows[i].id) return false;
+    return true;
+}
+static_assert(RowsAscend(), "value ids are listed once, in ascending order");
+
+// The row of an id that one of the lists knows, else nullptr.
+const RegValueRow* FindRow(RegValueId id, unsigned lists) {
+    const RegValueRow* end = std::end(kValueRows);
+    const RegValueRow* row =
+        std::lower_bound(std::begin(kValueRows), end, id, [](const RegValueRow& r, RegValueId v) { return r.id < v; });
+    return row != end && row->id == id && (row->lists & lists) != 0 ? row : nullptr;
 }
 
-bool InRange(RegValueId id, RegValueId low, RegValueId high) { return id >= low && id <= high; }
-
-// Ids of the older list that CReg::QueryValue reads by the value-id table.
-bool InOlderReadList(RegValueId id) {
-    return InRange(id, 101, 105) || InRange(id, 107, 116) || id == 120 || id == 121 || InRange(id, 125, 147) ||
-           id == 150 || id == 151 || InRange(id, 156, 162);
-}
-
-bool InOlderWriteList(RegValueId id) {
-    return InRange(id, 102, 105) || InRange(id, 107, 116) || id == 120 || id == 121 || InRange(id, 125, 131) ||
-           InRange(id, 134, 147) || id == 150 || id == 151 || InRange(id, 156, 162);
-}
-
-DWORD OlderWriteType(RegValueId id) {
-    switch (id) {
-        case 102: case 104: case 107: case 108: case 112: case 113: case 116: case 146: case 147: case 157:
-            return REG_BINARY;
-        case 103: case 105: case 114: case 125: case 126: case 159: case 161:
-            return REG_SZ;
-        default:
-            return REG_DWORD;
+HKEY RootKey(RegRoot root) {
+    switch (root) {
+        case RegRoot::User: return HKEY_CURRENT_USER;
+        case RegRoot::Users: return HKEY_USERS;
+        default: return HKEY_LOCAL_MACHINE;
     }
 }
 
-// The size the older list reads for a named id; 0 keeps the caller's.
-DWORD OlderReadSize(RegValueId id, const RegValueInfo& info) {
-    if (id == 157 || id == 159 || id == 161) return 0;
-    if (id == 107) return 2;
-    return info.size;
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// The ids 0 to 35 stand for the default value of their key.
+bool IsKeyDefault(const RegValueRow& row) { return row.name != nullptr && row.name[0] == 0; }
+
+// The older list writes the print-mode flag as binary data and reads it as
+// a word; it keeps the caller's size for the serial number and the
+// calibration file name.
+DWORD OlderWriteType(const RegValueRow& row) { return row.id == kRegPmFlag ? REG_BINARY : row.type; }
+
+DWORD OlderReadSize(const RegValueRow& row) {
+    if (row.id == kRegSerialNo || row.id == kRegCalFn) return 0;
+    if (row.id == kRegPmFlag) return 2;
+    return row.size;
 }
 
 }  // namespace
@@ -140,136 +266,66 @@ DWORD OlderReadSize(RegValueId id, const RegValueInfo& info) {
 bool CReg::LookupValueId(RegValueId id, RegValueInfo& info) {
     info = RegValueInfo{};
     info.root = HKEY_LOCAL_MACHINE;
-    auto set = [&](RegKeyType keyType, const wchar_t* name, DWORD type, DWORD size) {
-        info.keyType = keyType;
-        info.valueName = name;
-        info.type = type;
-        info.size = size;
-        return true;
-    };
-    if (InRange(id, 0, 19) || InRange(id, 22, 30) || InRange(id, 32, 35)) {
-        if (id == 2) info.root = HKEY_CURRENT_USER;
-        return set(id, L"", REG_SZ, 520);
-    }
-    switch (id) {
-        case 100: return set(100, nullptr, REG_NONE, 0);
-        // Printer key.
-        case 101: return set(0, L"VQ_TIME", REG_BINARY, 16);
-        case 102: return set(0, L"VQ_STATUS", REG_BINARY, 256);
-        case 104: return set(0, L"VQ_HJFKOPTION", REG_BINARY, 2);
-        case 108: return set(0, L"INKINF", REG_BINARY, 32);
-        case 112: return set(0, L"VQ_PRNSTATUS", REG_BINARY, 20);
-        case 113: return set(0, L"VQ_FLAG", REG_BINARY, 4);
-        case 116: return set(0, L"VQ_HEADID", REG_BINARY, 112);
-        case 146: return set(0, L"VXIWF_INFO", REG_BINARY, 8);
-        case 147: return set(0, L"VXHT_INFO", REG_BINARY, 8);
-        case 157: return set(0, L"HighPrecisionID", REG_BINARY, 0);
-        case 281: return set(0, L"IKInfo", REG_BINARY, 0);
-        case 109: return set(0, L"INKCHECK", REG_DWORD, 4);
-        case 110: return set(0, L"VQPaperFlag", REG_DWORD, 4);
-        case 115: return set(0, L"CUTTERINFO", REG_DWORD, 4);
-        case 128: return set(0, L"VQ_STACKER", REG_DWORD, 4);
-        case 129: return set(0, L"VQ_PGPOS", REG_DWORD, 4);
-        case 130: return set(0, L"VQ_OVTEMP", REG_DWORD, 4);
-        case 131: return set(0, L"VX_BININFO", REG_DWORD, 4);
-        case 134: return set(0, L"VX_INKLEVEL", REG_DWORD, 4);
-        case 150: return set(0, L"VXRT_INFO", REG_DWORD, 4);
-        case 156: return set(0, L"HPIInfo", REG_DWORD, 4);
-        case 158: return set(0, L"CRIInfo", REG_DWORD, 4);
-        case 162: return set(0, L"PaperRemain", REG_DWORD, 4);
-        case 259: return set(0, L"BRSInfo", REG_DWORD, 4);
-        case 263: return set(0, L"PPCK", REG_DWORD, 4);
-        case 265: return set(0, L"DUPLEXINFO", REG_DWORD, 4);
-        case 266: return set(0, L"PRINTPREVIEWOFF", REG_DWORD, 4);
-        case 276: return set(0, L"AUTO_BIN_DEF_MEDIA", REG_DWORD, 4);
-        case 277: return set(0, L"AUTO_BIN_DEF_SIZE", REG_DWORD, 4);
-        case 284: return set(0, L"ColorInkSave", REG_DWORD, 4);
-        case 159: return set(0, L"SerialNo", REG_SZ, 520);
-        // Model key.
-        case 103: case 114: return set(1, L"TempFilePath", REG_SZ, 520);
-        case 105: return set(1, L"VXFilesPath", REG_SZ, 520);
-        case 125: return set(1, L"TempFilePathUser", REG_SZ, 520);
-        case 126: return set(1, L"KTXParamFile", REG_SZ, 520);
-        case 278: return set(1, nullptr, REG_SZ, 520);
-        case 107: return set(1, L"PMFlag", REG_DWORD, 4);
-        case 111: return set(1, L"PaperCheck", REG_DWORD, 4);
-        case 121: return set(1, L"PLATENINF", REG_DWORD, 4);
-        case 127: return set(1, L"Silent", REG_DWORD, 4);
-        case 151: return set(1, L"QTMSetting", REG_DWORD, 4);
-        case 185: return set(1, L"PMSetting", REG_DWORD, 4);
-        case 120: info.root = HKEY_CURRENT_USER; return set(2, L"MESDLG_FLAG", REG_DWORD, 4);
-        case 184: info.root = HKEY_CURRENT_USER; return set(2, L"DLGPOS", REG_BINARY, 16);
-        // Other keys.
-        case 132: return set(23, L"KeyFile", REG_SZ, 520);
-        case 133: return set(24, L"TSupportURL", REG_SZ, 520);
-        case 160: return set(26, L"Flag", REG_DWORD, 4);
-        case 161: return set(26, L"CalFN", REG_SZ, 520);
-        case 256: return set(27, L"InstallPath", REG_SZ, 520);
-        case 257: return set(27, L"EXE", REG_SZ, 520);
-        case 258: info.root = HKEY_CURRENT_USER; return set(28, L"Personal", REG_SZ, 520);
-        case 260: return set(29, L"BRSResult", REG_DWORD, 4);
-        case 261: return set(29, L"BRSFileName", REG_SZ, 520);
-        case 262: return set(29, L"BRSExtractFileName", REG_SZ, 520);
-        case 264: return set(32, L"DefaultPrinter", REG_DWORD, 4);
-        case 279: return set(33, nullptr, REG_SZ, 520);
-        case 280: return set(33, nullptr, REG_DWORD, 4);
-        default: break;
-    }
-    if (const PortValue* port = FindPortValue(id))
-        return set(port->keyType, port->name, port->type, port->readSize);
-    return false;
+    const RegValueRow* row = FindRow(id, kInTable);
+    if (row == nullptr) return false;
+    info.root = RootKey(row->root);
+    info.keyType = row->key;
+    info.valueName = row->name;
+    info.type = row->type;
+    info.size = row->size;
+    return true;
 }
 
 bool CReg::MakeKeyPath(RegKeyType keyType, const wchar_t* path, wchar_t* out, size_t count) const {
     const wchar_t* tail = path ? path : L"";
     const wchar_t* vq = m_szVQPrinterKey;
     switch (keyType) {
-        case 0: JoinInto(out, count, {m_szPrinterKey}); return true;
-        case 1: case 2: JoinInto(out, count, {m_szModelKey}); return true;
-        case 3: JoinInto(out, count, {m_szBaseKey}); return true;
-        case 4: JoinInto(out, count, {m_szDriverDataKey}); return true;
-        case 5: JoinInto(out, count, {vq}); return true;
-        case 6: JoinInto(out, count, {vq, L"\\VQAPI4"}); return true;
-        case 7: JoinInto(out, count, {vq, L"\\OldVQAPIPorts"}); return true;
-        case 8: JoinInto(out, count, {vq, L"\\LPT4"}); return true;
-        case 9: JoinInto(out, count, {vq, L"\\SHARE4"}); return true;
-        case 10: JoinInto(out, count, {vq, L"\\SAgent4"}); return true;
-        case 11: JoinInto(out, count, {vq, L"\\Profile"}); return true;
-        case 12: JoinInto(out, count, {vq, L"\\LPT4\\Env"}); return true;
-        case 13: JoinInto(out, count, {vq, L"\\SHARE4\\Env"}); return true;
-        case 14: JoinInto(out, count, {vq, L"\\SAgent4\\Env"}); return true;
-        case 15: JoinInto(out, count, {m_szVQProviderLptKey}); return true;
-        case 16: JoinInto(out, count, {m_szSAProfileKey}); return true;
-        case 17: JoinInto(out, count, {kMakerPrefix}); return true;
-        case 18: JoinInto(out, count, {m_szVQProviderKey}); return true;
-        case 19: JoinInto(out, count, {m_szSAKey}); return true;
-        case 22: JoinInto(out, count, {L"Control Panel\\desktop\\ResourceLocale"}); return true;
-        case 23: JoinInto(out, count, {m_szBaseKey, m_szModelName, L" PSOLVER", L"\\", tail}); return true;
-        case 24: JoinInto(out, count, {m_szBaseKey, m_szModelName, L" TS_URL", L"\\", tail}); return true;
-        case 25: JoinInto(out, count, {L"Software\\Microsoft\\Windows\\CurrentVersion"}); return true;
-        case 26: JoinInto(out, count, {m_szCalibrationKey, tail}); return true;
-        case 27: JoinInto(out, count, {L"SOFTWARE\\VEXOR\\VEXOR Tamsworth"}); return true;
-        case 28:
+        case kKeyPrinter: JoinInto(out, count, {m_szPrinterKey}); return true;
+        case kKeyModel: case kKeyUserModel: JoinInto(out, count, {m_szModelKey}); return true;
+        case kKeyBase: JoinInto(out, count, {m_szBaseKey}); return true;
+        case kKeyDriverData: JoinInto(out, count, {m_szDriverDataKey}); return true;
+        case kKeyVqPrinter: JoinInto(out, count, {vq}); return true;
+        case kKeyVqApi: JoinInto(out, count, {vq, L"\\VQAPI4"}); return true;
+        case kKeyOldVqApiPorts: JoinInto(out, count, {vq, L"\\OldVQAPIPorts"}); return true;
+        case kKeyLpt: JoinInto(out, count, {vq, L"\\LPT4"}); return true;
+        case kKeyShare: JoinInto(out, count, {vq, L"\\SHARE4"}); return true;
+        case kKeySAgent: JoinInto(out, count, {vq, L"\\SAgent4"}); return true;
+        case kKeyVqProfile: JoinInto(out, count, {vq, L"\\Profile"}); return true;
+        case kKeyLptEnv: JoinInto(out, count, {vq, L"\\LPT4\\Env"}); return true;
+        case kKeyShareEnv: JoinInto(out, count, {vq, L"\\SHARE4\\Env"}); return true;
+        case kKeySAgentEnv: JoinInto(out, count, {vq, L"\\SAgent4\\Env"}); return true;
+        case kKeyProviderLpt: JoinInto(out, count, {m_szVQProviderLptKey}); return true;
+        case kKeySAProfile: JoinInto(out, count, {m_szSAProfileKey}); return true;
+        case kKeyMaker: JoinInto(out, count, {kMakerPrefix}); return true;
+        case kKeyProvider: JoinInto(out, count, {m_szVQProviderKey}); return true;
+        case kKeySA: JoinInto(out, count, {m_szSAKey}); return true;
+        case kKeyResourceLocale: JoinInto(out, count, {L"Control Panel\\desktop\\ResourceLocale"}); return true;
+        case kKeySolver: JoinInto(out, count, {m_szBaseKey, m_szModelName, L" PSOLVER", L"\\", tail}); return true;
+        case kKeySupportUrl: JoinInto(out, count, {m_szBaseKey, m_szModelName, L" TS_URL", L"\\", tail}); return true;
+        case kKeyWindowsVersion: JoinInto(out, count, {L"Software\\Microsoft\\Windows\\CurrentVersion"}); return true;
+        case kKeyCalibration: JoinInto(out, count, {m_szCalibrationKey, tail}); return true;
+        case kKeyTamsworth: JoinInto(out, count, {L"SOFTWARE\\VEXOR\\VEXOR Tamsworth"}); return true;
+        case kKeyShellFolders:
             JoinInto(out, count, {L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"});
             return true;
-        case 29: JoinInto(out, count, {m_szBaseKey, m_szModelName, L"\\", tail}); return true;
-        case 30: {
+        case kKeyModelSub: JoinInto(out, count, {m_szBaseKey, m_szModelName, L"\\", tail}); return true;
+        case kKeySpoolerPrinter: {
             wchar_t printer[MAX_PATH];
             CopyCommaNameW(printer, MAX_PATH, m_szPrinterName);
             JoinInto(out, count, {kPrintersPath, printer});
             return true;
         }
-        case 32: JoinInto(out, count, {L"SOFTWARE\\VEXOR\\PreInstall\\", m_szModelName}); return true;
-        case 33: JoinInto(out, count, {path ? path : kElevationPolicyPath}); return true;
-        case 34:
+        case kKeyPreInstall: JoinInto(out, count, {L"SOFTWARE\\VEXOR\\PreInstall\\", m_szModelName}); return true;
+        case kKeyElevationPolicy: JoinInto(out, count, {path ? path : kElevationPolicyPath}); return true;
+        case kKeyUserWindows:
             if (!path) return false;
             JoinInto(out, count, {path, L"\\", L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows"});
             return true;
-        case 35:
+        case kKeyUserDevices:
             if (!path) return false;
             JoinInto(out, count, {path, L"\\", L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices"});
             return true;
-        case 100:
+        case kKeyGivenPath:
             if (!path) return false;
             JoinInto(out, count, {path});
             return true;
@@ -552,8 +608,8 @@ bool CReg::ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueNa
                       wchar_t* keyPath, size_t count) const {
     if (!LookupValueId(id, info)) return false;
     if (info.valueName == nullptr) info.valueName = valueName;
-    if (info.valueName == nullptr && id != 100) return false;
-    if (id == 100 && valueName == nullptr) return false;
+    if (info.valueName == nullptr && id != kRegAtPath) return false;
+    if (id == kRegAtPath && valueName == nullptr) return false;
     return MakeKeyPath(info.keyType, path, keyPath, count);
 }
 
@@ -584,94 +640,81 @@ int CReg::SetIdValue(RegValueId id, const void* data, DWORD size, int view) {
     return SetIdValueAt(nullptr, nullptr, id, type, data, size, view);
 }
 
-// The older list's key paths differ from the table's for 132 and 133, and
-// require the caller's path for them and for 160 and 161.
-bool CReg::OlderListKeyPath(RegValueId id, const RegValueInfo& info, const wchar_t* path, wchar_t (&keyPath)[520]) const {
-    if (id == 132 || id == 133 || id == 160 || id == 161) {
-        if (path == nullptr) return false;
-        if (id == 160 || id == 161)
+// The older list's key paths differ from the table's for the solver key
+// file and the support URL, and require the caller's path for them and for
+// the two calibration values.
+bool CReg::OlderListKeyPath(RegValueId id, RegKeyType keyType, const wchar_t* path, wchar_t (&keyPath)[520]) const {
+    switch (id) {
+        case kRegCalibrationFlag: case kRegCalFn:
+            if (path == nullptr) return false;
             JoinInto(keyPath, 520, {m_szCalibrationKey, path});
-        else
-            JoinInto(keyPath, 520, {kMakerPrefix, L"\\", m_szModelName, id == 132 ? L" PSOLVER" : L" TS_URL", path});
-        return true;
+            return true;
+        case kRegSolverKeyFile: case kRegSupportUrl:
+            if (path == nullptr) return false;
+            JoinInto(keyPath, 520,
+                     {kMakerPrefix, L"\\", m_szModelName, id == kRegSolverKeyFile ? L" PSOLVER" : L" TS_URL", path});
+            return true;
+        default: return MakeKeyPath(keyType, path, keyPath, 520);
     }
-    return MakeKeyPath(info.keyType, path, keyPath, 520);
 }
 
 int CReg::QueryValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
                      int view) {
     if (!IsInitialised()) return kNotAvailable;
-    if (InRange(id, 5, 19) || InRange(id, 135, 145)) return QueryPortValue(path, valueName, id, buffer, size, view);
+    const RegValueRow* row = FindRow(id, kOlderRead);
+    if (row == nullptr) return kNotAvailable;
+    if (row->lists & kPort) return QueryPortValue(path, valueName, id, buffer, size, view);
 
-    HKEY root = HKEY_LOCAL_MACHINE;
     wchar_t keyPath[520];
     const wchar_t* name = valueName;
     DWORD readSize = 0;  // 0: the caller's
     DWORD textType = REG_NONE;
-    RegValueInfo info;
-    if (InRange(id, 0, 4)) {
-        LookupValueId(id, info);
-        root = info.root;
-        MakeKeyPath(id, nullptr, keyPath, 520);
+    if (IsKeyDefault(*row)) {
+        MakeKeyPath(row->key, nullptr, keyPath, 520);
         name = L"";
         textType = REG_SZ;
-    } else if (id == 100) {
-        if (!MakeKeyPath(100, path, keyPath, 520)) return kNotAvailable;
-    } else if (InOlderReadList(id) && LookupValueId(id, info)) {
-        name = info.valueName;
-        root = info.root;
-        textType = info.type;
-        readSize = OlderReadSize(id, info);
-        if (!OlderListKeyPath(id, info, path, keyPath)) return kNotAvailable;
+    } else if (id == kRegAtPath) {
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, 520)) return kNotAvailable;
     } else {
-        return kNotAvailable;
+        name = row->name;
+        textType = row->type;
+        readSize = OlderReadSize(*row);
+        if (!OlderListKeyPath(id, row->key, path, keyPath)) return kNotAvailable;
     }
     // The id's own size, but never more than the caller's buffer holds.
     if (size != nullptr && readSize != 0 && readSize < *size) *size = readSize;
 
-    return ReadByRule(root, keyPath, name, buffer, size, view, textType);
+    return ReadByRule(RootKey(row->root), keyPath, name, buffer, size, view, textType);
 }
 
 int CReg::SetValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data,
                    DWORD size, int view) {
     if (!IsInitialised()) return kNotAvailable;
-    if (InRange(id, 135, 145)) return SetPortValue(path, valueName, id, data, size, view);
+    const RegValueRow* row = FindRow(id, kOlderWrite);
+    if (row == nullptr) return kNotAvailable;
+    if (row->lists & kPort) return SetPortValue(path, valueName, id, data, size, view);
 
-    HKEY root = HKEY_LOCAL_MACHINE;
     wchar_t keyPath[520];
     const wchar_t* name = valueName;
-    RegValueInfo info;
-    if (id == 100) {
-        if (!MakeKeyPath(100, path, keyPath, 520)) return kNotAvailable;
-    } else if (InOlderWriteList(id) && LookupValueId(id, info)) {
-        name = info.valueName;
-        root = info.root;
-        type = OlderWriteType(id);
-        if (!OlderListKeyPath(id, info, path, keyPath)) return kNotAvailable;
+    if (id == kRegAtPath) {
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, 520)) return kNotAvailable;
     } else {
-        return kNotAvailable;
+        name = row->name;
+        type = OlderWriteType(*row);
+        if (!OlderListKeyPath(id, row->key, path, keyPath)) return kNotAvailable;
     }
-    return WriteByRule(root, keyPath, name, type, data, size, view);
+    return WriteByRule(RootKey(row->root), keyPath, name, type, data, size, view);
 }
 
 int CReg::DeleteValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view) {
     if (!IsInitialised()) return kNotAvailable;
-    switch (id) {
-        case 100: case 135: case 136: case 137: case 138: case 139: case 140: case 144: case 145:
-            return DeletePortValue(path, valueName, id, view);
-        default: break;
-    }
+    if (id == kRegAtPath || FindRow(id, kPortDelete) != nullptr) return DeletePortValue(path, valueName, id, view);
+    const RegValueRow* row = FindRow(id, kModelDelete);
+    if (row == nullptr) return kNotAvailable;
+    const wchar_t* name = row->name != nullptr ? row->name : valueName;
+    if (name == nullptr) return kNotAvailable;
     wchar_t keyPath[520];
-    const wchar_t* name = valueName;
-    RegValueInfo info;
-    if (id == 103 || id == 114 || id == 105 || id == 111 || id == 151 || id == 278) {
-        LookupValueId(id, info);
-        if (info.valueName != nullptr) name = info.valueName;
-        if (name == nullptr) return kNotAvailable;
-        MakeKeyPath(1, nullptr, keyPath, 520);
-    } else {
-        return kNotAvailable;
-    }
+    MakeKeyPath(kKeyModel, nullptr, keyPath, 520);
     return DeleteValueByRule(keyPath, name, view);
 }
 
@@ -684,20 +727,21 @@ int CReg::QueryPortValue(const wchar_t* path, const wchar_t* valueName, RegValue
     const wchar_t* name = valueName;
     DWORD readSize = 0;
     DWORD textType = REG_SZ;
-    if (InRange(id, 5, 19)) {
-        MakeKeyPath(id, nullptr, keyPath, 520);
-        name = L"";
-    } else if (id == 100) {
-        if (!MakeKeyPath(100, path, keyPath, 520)) return kNotAvailable;
+    const RegValueRow* row = FindRow(id, kPort);
+    if (id == kRegAtPath) {
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, 520)) return kNotAvailable;
         textType = REG_NONE;
-    } else if (const PortValue* port = FindPortValue(id)) {
-        if (port->name != nullptr) name = port->name;
-        if (name == nullptr) return kNotAvailable;
-        MakeKeyPath(port->keyType, path, keyPath, 520);
-        readSize = port->readSize;
-        textType = port->type;
-    } else {
+    } else if (row == nullptr) {
         return kNotAvailable;
+    } else if (IsKeyDefault(*row)) {
+        MakeKeyPath(row->key, nullptr, keyPath, 520);
+        name = L"";
+    } else {
+        if (row->name != nullptr) name = row->name;
+        if (name == nullptr) return kNotAvailable;
+        MakeKeyPath(row->key, path, keyPath, 520);
+        readSize = row->size;
+        textType = row->type;
     }
     if (size != nullptr && readSize != 0 && readSize < *size) *size = readSize;
     return ReadByRule(HKEY_LOCAL_MACHINE, keyPath, name, buffer, size, view, textType);
@@ -706,28 +750,28 @@ int CReg::QueryPortValue(const wchar_t* path, const wchar_t* valueName, RegValue
 int CReg::SetPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, const void* data, DWORD size,
                        int view) {
     if (!IsInitialised()) return kNotAvailable;
-    const PortValue* port = FindPortValue(id);
-    if (port == nullptr) return kNotAvailable;
-    const wchar_t* name = port->name ? port->name : valueName;
+    const RegValueRow* row = FindRow(id, kPort);
+    if (row == nullptr || IsKeyDefault(*row)) return kNotAvailable;
+    const wchar_t* name = row->name ? row->name : valueName;
     if (name == nullptr) return kNotAvailable;
     wchar_t keyPath[520];
-    MakeKeyPath(port->keyType, path, keyPath, 520);
-    return WriteByRule(HKEY_LOCAL_MACHINE, keyPath, name, port->type, data, size, view);
+    MakeKeyPath(row->key, path, keyPath, 520);
+    return WriteByRule(HKEY_LOCAL_MACHINE, keyPath, name, row->type, data, size, view);
 }
 
 int CReg::DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view) {
     if (!IsInitialised()) return kNotAvailable;
     wchar_t keyPath[520];
     const wchar_t* name = valueName;
-    if (id == 100) {
+    if (id == kRegAtPath) {
         if (path == nullptr || valueName == nullptr) return kNotAvailable;
-        MakeKeyPath(100, path, keyPath, 520);
+        MakeKeyPath(kKeyGivenPath, path, keyPath, 520);
     } else {
-        const PortValue* port = FindPortValue(id);
-        if (port == nullptr || !port->deletable) return kNotAvailable;
-        if (port->name != nullptr) name = port->name;
+        const RegValueRow* row = FindRow(id, kPortDelete);
+        if (row == nullptr) return kNotAvailable;
+        if (row->name != nullptr) name = row->name;
         if (name == nullptr) return kNotAvailable;
-        MakeKeyPath(port->keyType, path, keyPath, 520);
+        MakeKeyPath(row->key, path, keyPath, 520);
     }
     return DeleteValueByRule(keyPath, name, view);
 }
@@ -737,30 +781,16 @@ int CReg::DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValu
 int CReg::QueryValueDirect(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
                            int view) {
     if (!IsInitialised()) return kNotAvailable;
-    HKEY root = HKEY_LOCAL_MACHINE;
-    RegKeyType keyType = 0;
-    const wchar_t* name = nullptr;
-    DWORD readSize = 0;  // 0: the caller's
-    switch (id) {
-        case 33: keyType = 33; break;
-        case 100: keyType = 100; name = valueName; break;
-        case 282: root = HKEY_USERS; keyType = 34; name = L"Device"; readSize = 520; break;
-        case 283: root = HKEY_USERS; keyType = 35; name = valueName; readSize = 520; break;
-        case 126: case 132: case 133: case 151: case 160: case 161: case 185: case 256: case 257: case 264: {
-            RegValueInfo info;
-            LookupValueId(id, info);
-            keyType = info.keyType;
-            name = info.valueName;
-            readSize = info.size;
-            break;
-        }
-        default: return kNotAvailable;
-    }
+    const RegValueRow* row = FindRow(id, kDirectRead);
+    if (row == nullptr) return kNotAvailable;
+    const wchar_t* name = row->name != nullptr ? row->name : valueName;
+    const DWORD readSize = row->size;  // 0: the caller's
     wchar_t keyPath[520];
-    if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
+    if (!MakeKeyPath(row->key, path, keyPath, 520)) return kNotAvailable;
     HKEY key = nullptr;
-    LONG r = RegOpenKeyExW(root, keyPath, 0, KEY_READ | ViewBits(view), &key);
-    if (r != ERROR_SUCCESS || id == 33) {
+    LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_READ | ViewBits(view), &key);
+    // The elevation-policy key is only opened.
+    if (r != ERROR_SUCCESS || id == kRegElevationPolicyKeyDefault) {
         if (key) RegCloseKey(key);
         return r;
     }
@@ -770,32 +800,26 @@ int CReg::QueryValueDirect(const wchar_t* path, const wchar_t* valueName, RegVal
         DWORD type = 0;
         DWORD capacity = n;
         r = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &n);
-        if (r == ERROR_SUCCESS && buffer != nullptr && readSize == 520) TerminateText(buffer, capacity, n);
+        if (r == ERROR_SUCCESS && buffer != nullptr && readSize == kText) TerminateText(buffer, capacity, n);
         if (size != nullptr) *size = n;
     }
     RegCloseKey(key);
     return r;
 }
 
+// Writes the table's type where it has one; a word is always 4 bytes.
 int CReg::SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data,
                          DWORD size, int view) {
     if (!IsInitialised()) return kNotAvailable;
-    HKEY root = HKEY_LOCAL_MACHINE;
-    RegKeyType keyType = 0;
-    const wchar_t* name = valueName;
-    switch (id) {
-        case 100: keyType = 100; break;
-        case 126: keyType = 1; name = L"KTXParamFile"; type = REG_SZ; break;
-        case 264: keyType = 32; name = L"DefaultPrinter"; type = REG_DWORD; size = 4; break;
-        case 279: keyType = 33; type = REG_SZ; break;
-        case 280: keyType = 33; type = REG_DWORD; size = 4; break;
-        case 282: root = HKEY_USERS; keyType = 34; name = L"Device"; break;
-        default: return kNotAvailable;
-    }
+    const RegValueRow* row = FindRow(id, kDirectWrite);
+    if (row == nullptr) return kNotAvailable;
+    const wchar_t* name = row->name != nullptr ? row->name : valueName;
+    if (row->type != REG_NONE) type = row->type;
+    if (row->type == REG_DWORD) size = sizeof(DWORD);
     wchar_t keyPath[520];
-    if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
+    if (!MakeKeyPath(row->key, path, keyPath, 520)) return kNotAvailable;
     HKEY key = nullptr;
-    LONG r = RegOpenKeyExW(root, keyPath, 0, KEY_SET_VALUE | ViewBits(view), &key);
+    LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_SET_VALUE | ViewBits(view), &key);
     if (r != ERROR_SUCCESS) return r;
     r = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
@@ -807,11 +831,11 @@ int CReg::SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValue
 HKEY CReg::OpenKey(const wchar_t* path, RegValueId id, int view) {
     if (!IsInitialised()) return nullptr;
     wchar_t keyPath[520];
-    if (id == 100) {
+    if (id == kRegAtPath) {
         if (path == nullptr) return nullptr;
         SafeCopyW(keyPath, 520, path);
-    } else if (id == 132 || id == 133) {
-        JoinInto(keyPath, 520, {kMakerPrefix, L"\\", m_szModelName, id == 132 ? L" PSOLVER" : L" TS_URL"});
+    } else if (id == kRegSolverKeyFile || id == kRegSupportUrl) {
+        JoinInto(keyPath, 520, {kMakerPrefix, L"\\", m_szModelName, id == kRegSolverKeyFile ? L" PSOLVER" : L" TS_URL"});
     } else {
         keyPath[0] = 0;
     }
@@ -842,24 +866,24 @@ int CReg::CreateKeyOfType(const wchar_t* path, RegKeyType keyType, DWORD options
     if (!IsInitialised()) return kNotAvailable;
     wchar_t keyPath[520];
     switch (keyType) {
-        case 0: case 1: case 3:
+        case kKeyPrinter: case kKeyModel: case kKeyBase:
             MakeKeyPath(keyType, nullptr, keyPath, 520);
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteByPath);
-        case 2:
+        case kKeyUserModel:
             MakeKeyPath(keyType, nullptr, keyPath, 520);
             return CreateAt(HKEY_CURRENT_USER, keyPath, options, access, security, disposition, kRouteByPath);
-        case 4:
+        case kKeyDriverData:
             MakeKeyPath(keyType, nullptr, keyPath, 520);
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteDirect);
-        case 33:
+        case kKeyElevationPolicy:
             SafeCopyW(keyPath, 520, path ? path : L"");
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteDirect);
-        case 100:
+        case kKeyGivenPath:
             if (path == nullptr) return kNotAvailable;
             SafeCopyW(keyPath, 520, path);
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteByPath);
         default:
-            if (InRange(keyType, 5, 16) || keyType == 18 || keyType == 19)
+            if (InRange(keyType, kKeyVqPrinter, kKeySAProfile) || keyType == kKeyProvider || keyType == kKeySA)
                 return CreatePortKey(path, keyType, options, access, security, disposition);
             return kNotAvailable;
     }
@@ -868,7 +892,7 @@ int CReg::CreateKeyOfType(const wchar_t* path, RegKeyType keyType, DWORD options
 int CReg::CreatePortKey(const wchar_t* path, RegKeyType keyType, DWORD options, REGSAM access,
                         LPSECURITY_ATTRIBUTES security, DWORD* disposition) {
     if (!IsInitialised()) return kNotAvailable;
-    if (!(InRange(keyType, 5, 16) || keyType == 18 || keyType == 19 || keyType == 100)) return kNotAvailable;
+    if (!(InRange(keyType, kKeyVqPrinter, kKeySAProfile) || keyType == kKeyProvider || keyType == kKeySA || keyType == kKeyGivenPath)) return kNotAvailable;
     wchar_t keyPath[520];
     if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
     int legacy = CheckLegacyPortKey(keyPath);
@@ -933,8 +957,8 @@ int CReg::DeleteKeyIfEmpty(const wchar_t* path, int view) {
 
 int CReg::DeletePortKeyIfEmpty(const wchar_t* path, RegKeyType keyType, int view) {
     if (!IsInitialised()) return kNotAvailable;
-    if (!(InRange(keyType, 5, 11) || keyType == 15 || keyType == 16 || keyType == 18 || keyType == 19 ||
-          keyType == 100))
+    if (!(InRange(keyType, kKeyVqPrinter, kKeyVqProfile) || keyType == kKeyProviderLpt || keyType == kKeySAProfile || keyType == kKeyProvider || keyType == kKeySA ||
+          keyType == kKeyGivenPath))
         return kNotAvailable;
     wchar_t keyPath[520];
     if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
@@ -943,7 +967,7 @@ int CReg::DeletePortKeyIfEmpty(const wchar_t* path, RegKeyType keyType, int view
 
 int CReg::DeletePortKeyTree(const wchar_t* path, RegKeyType keyType, int view) {
     if (!IsInitialised()) return kNotAvailable;
-    if (!(InRange(keyType, 8, 10) || keyType == 100)) return kNotAvailable;
+    if (!(InRange(keyType, kKeyLpt, kKeySAgent) || keyType == kKeyGivenPath)) return kNotAvailable;
     wchar_t keyPath[520];
     if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
     return DeleteKeyTreeViews(keyPath, view);
@@ -990,19 +1014,19 @@ int CReg::RemoveElevationPolicy(const wchar_t* modelName, int which) {
     // store would look for it at the root and never find it.
     BuildKeyPaths();
     m_wInitialised = 1;
-    if (QueryValueDirect(nullptr, nullptr, 33, nullptr, nullptr, kViewDefault) != ERROR_SUCCESS) return 1;
+    if (QueryValueDirect(nullptr, nullptr, kRegElevationPolicyKeyDefault, nullptr, nullptr, kViewDefault) != ERROR_SUCCESS) return 1;
     const wchar_t* valueName = which == 1 ? L"APP1" : which == 2 ? L"APP2" : nullptr;
     if (valueName == nullptr) return 0;
     wchar_t guid[37] = {};
     DWORD size = sizeof(guid);
-    if (QueryIdValueAt(nullptr, valueName, 278, guid, &size, kViewDefault) != ERROR_SUCCESS) return 1;
+    if (QueryIdValueAt(nullptr, valueName, kRegModelNamed, guid, &size, kViewDefault) != ERROR_SUCCESS) return 1;
     wchar_t keyPath[520];
     if (!SafeFormatW(keyPath, 520, L"%s{%s}", kElevationPolicyPath, guid)) return 0;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
     RegCloseKey(key);
     if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath) != ERROR_SUCCESS) return 0;
-    DeleteValue(nullptr, valueName, 278, kViewDefault);
+    DeleteValue(nullptr, valueName, kRegModelNamed, kViewDefault);
     return 1;
 }
 
@@ -1062,10 +1086,10 @@ int CReg::GetQlmereCalFN(const wchar_t* first, const wchar_t* second, wchar_t* b
 }
 
 int CReg::GetTamsworthValue(int id, wchar_t* buffer, DWORD* size) {
-    if (size == nullptr || (id != 256 && id != 257)) return ERROR_INVALID_PARAMETER;
+    if (size == nullptr || (id != kRegTamsworthInstallPath && id != kRegTamsworthExe)) return ERROR_INVALID_PARAMETER;
     wchar_t section[64];
     SafeFormatW(section, 64, L"%s %s", L"VEXOR", L"Tamsworth");
-    const wchar_t* key = id == 256 ? L"InstallPath" : L"EXE";
+    const wchar_t* key = id == kRegTamsworthInstallPath ? L"InstallPath" : L"EXE";
     return WithAppIFFile(m_szModelName,
                          [&](CVXAppIFFile& f) { return f.GetTamsworthValue(section, key, buffer, size); });
 }

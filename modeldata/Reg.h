@@ -4,10 +4,163 @@
 #pragma once
 #include <windows.h>
 
-// Key types name the key paths (CReg::MakeKeyPath).
+// Key types name the key paths (CReg::MakeKeyPath). Callers and the
+// value-id table pass them as numbers; the names below are those numbers.
 using RegKeyType = int;
-// Value ids name the values (CReg::LookupValueId and the older id list).
+enum RegKey : RegKeyType {
+    kKeyPrinter = 0,             // SOFTWARE\VEXOR\PRINTER\<model>\<printer>
+    kKeyModel = 1,               // SOFTWARE\VEXOR\PRINTER\<model>
+    kKeyUserModel = 2,           // the same path, under HKEY_CURRENT_USER
+    kKeyBase = 3,                // SOFTWARE\VEXOR\PRINTER\ (trailing backslash)
+    kKeyDriverData = 4,          // the spooler's PrinterDriverData key of the printer
+    kKeyVqPrinter = 5,           // SOFTWARE\VEXOR\VQPrinter4
+    kKeyVqApi = 6,               // ...\VQAPI4
+    kKeyOldVqApiPorts = 7,       // ...\OldVQAPIPorts
+    kKeyLpt = 8,                 // ...\LPT4
+    kKeyShare = 9,               // ...\SHARE4
+    kKeySAgent = 10,             // ...\SAgent4
+    kKeyVqProfile = 11,          // ...\Profile
+    kKeyLptEnv = 12,             // ...\LPT4\Env
+    kKeyShareEnv = 13,           // ...\SHARE4\Env
+    kKeySAgentEnv = 14,          // ...\SAgent4\Env
+    kKeyProviderLpt = 15,        // SOFTWARE\VEXOR\VQProvider3\LPT
+    kKeySAProfile = 16,          // SOFTWARE\VEXOR\SA\Profile
+    kKeyMaker = 17,              // SOFTWARE\VEXOR
+    kKeyProvider = 18,           // SOFTWARE\VEXOR\VQProvider3
+    kKeySA = 19,                 // SOFTWARE\VEXOR\SA
+    kKeyResourceLocale = 22,     // Control Panel\desktop\ResourceLocale
+    kKeySolver = 23,             // ...\PRINTER\<model> PSOLVER\<path>
+    kKeySupportUrl = 24,         // ...\PRINTER\<model> TS_URL\<path>
+    kKeyWindowsVersion = 25,     // Software\Microsoft\Windows\CurrentVersion
+    kKeyCalibration = 26,        // ...\PRINTER\VEXOR Quillmere\<model>\<path>
+    kKeyTamsworth = 27,          // SOFTWARE\VEXOR\VEXOR Tamsworth
+    kKeyShellFolders = 28,       // ...\Explorer\User Shell Folders
+    kKeyModelSub = 29,           // ...\PRINTER\<model>\<path>
+    kKeySpoolerPrinter = 30,     // the spooler's key of the printer
+    kKeyPreInstall = 32,         // SOFTWARE\VEXOR\PreInstall\<model>
+    kKeyElevationPolicy = 33,    // the path given, else the browser's elevation-policy key
+    kKeyUserWindows = 34,        // <path>\...\Windows NT\CurrentVersion\Windows
+    kKeyUserDevices = 35,        // <path>\...\Windows NT\CurrentVersion\Devices
+    kKeyGivenPath = 100,         // the path given
+};
+
+// Value ids name the values. Their numbers are part of the library's
+// contract (callers pass them, and the ids 0 to 35 are the default value of
+// the key type of the same number), so the names only label them; the one
+// table of what each id reaches is in Reg.cpp.
 using RegValueId = int;
+enum RegValue : RegValueId {
+    // The default value of each numbered key type.
+    kRegPrinterKeyDefault = kKeyPrinter,
+    kRegModelKeyDefault = kKeyModel,
+    kRegUserModelKeyDefault = kKeyUserModel,
+    kRegBaseKeyDefault = kKeyBase,
+    kRegDriverDataKeyDefault = kKeyDriverData,
+    kRegVqPrinterKeyDefault = kKeyVqPrinter,
+    kRegVqApiKeyDefault = kKeyVqApi,
+    kRegOldVqApiPortsKeyDefault = kKeyOldVqApiPorts,
+    kRegLptKeyDefault = kKeyLpt,
+    kRegShareKeyDefault = kKeyShare,
+    kRegSAgentKeyDefault = kKeySAgent,
+    kRegVqProfileKeyDefault = kKeyVqProfile,
+    kRegLptEnvKeyDefault = kKeyLptEnv,
+    kRegShareEnvKeyDefault = kKeyShareEnv,
+    kRegSAgentEnvKeyDefault = kKeySAgentEnv,
+    kRegProviderLptKeyDefault = kKeyProviderLpt,
+    kRegSAProfileKeyDefault = kKeySAProfile,
+    kRegMakerKeyDefault = kKeyMaker,
+    kRegProviderKeyDefault = kKeyProvider,
+    kRegSAKeyDefault = kKeySA,
+    kRegResourceLocaleKeyDefault = kKeyResourceLocale,
+    kRegSolverKeyDefault = kKeySolver,
+    kRegSupportUrlKeyDefault = kKeySupportUrl,
+    kRegWindowsVersionKeyDefault = kKeyWindowsVersion,
+    kRegCalibrationKeyDefault = kKeyCalibration,
+    kRegTamsworthKeyDefault = kKeyTamsworth,
+    kRegShellFoldersKeyDefault = kKeyShellFolders,
+    kRegModelSubKeyDefault = kKeyModelSub,
+    kRegSpoolerPrinterKeyDefault = kKeySpoolerPrinter,
+    kRegPreInstallKeyDefault = kKeyPreInstall,
+    kRegElevationPolicyKeyDefault = kKeyElevationPolicy,
+    kRegUserWindowsKeyDefault = kKeyUserWindows,
+    kRegUserDevicesKeyDefault = kKeyUserDevices,
+    // A value of the key given as path, named by the caller.
+    kRegAtPath = 100,
+    // Printer key.
+    kRegVqTime = 101,
+    kRegVqStatus = 102,
+    kRegTempFilePath = 103,
+    kRegVqHjfkOption = 104,
+    kRegVxFilesPath = 105,
+    kRegPmFlag = 107,
+    kRegInkInf = 108,  // the device key of the model variant
+    kRegInkCheck = 109,
+    kRegVqPaperFlag = 110,
+    kRegPaperCheck = 111,
+    kRegVqPrnStatus = 112,
+    kRegVqFlag = 113,
+    kRegTempFilePathAlias = 114,  // a second id of "TempFilePath"
+    kRegCutterInfo = 115,
+    kRegVqHeadId = 116,
+    kRegWord119 = 119,  // asked for by the settings, unknown to every list
+    kRegMesDlgFlag = 120,
+    kRegPlatenInf = 121,
+    kRegTempFilePathUser = 125,
+    kRegKtxParamFile = 126,
+    kRegSilent = 127,
+    kRegVqStacker = 128,
+    kRegVqPgPos = 129,
+    kRegVqOvTemp = 130,
+    kRegBinInfo = 131,
+    kRegSolverKeyFile = 132,
+    kRegSupportUrl = 133,
+    kRegInkLevel = 134,
+    // Communication-library ports and providers.
+    kRegVqApiPath = 135,
+    kRegLptPath = 136,
+    kRegSharePath = 137,
+    kRegSAgentPath = 138,
+    kRegAllowMonitoring = 139,
+    kRegVqProfileNamed = 140,
+    kRegDevIdNoChkTime = 141,
+    kRegStatusNoChkTime = 142,
+    kRegRcvCmdTimeOut = 143,
+    kRegLptSa = 144,
+    kRegSAProfileNamed = 145,
+    kRegIwfInfo = 146,
+    kRegHtInfo = 147,
+    kRegRtInfo = 150,
+    kRegQtmSetting = 151,
+    kRegHpiInfo = 156,
+    kRegHighPrecisionId = 157,
+    kRegCriInfo = 158,
+    kRegSerialNo = 159,
+    kRegCalibrationFlag = 160,
+    kRegCalFn = 161,
+    kRegPaperRemain = 162,
+    kRegDlgPos = 184,
+    kRegPmSetting = 185,
+    kRegTamsworthInstallPath = 256,
+    kRegTamsworthExe = 257,
+    kRegPersonalFolder = 258,
+    kRegBrsInfo = 259,
+    kRegBrsResult = 260,
+    kRegBrsFileName = 261,
+    kRegBrsExtractFileName = 262,
+    kRegPpck = 263,
+    kRegPreInstallDefaultPrinter = 264,
+    kRegDuplexInfo = 265,
+    kRegPrintPreviewOff = 266,
+    kRegAutoBinDefMedia = 276,
+    kRegAutoBinDefSize = 277,
+    kRegModelNamed = 278,       // model key, value named by the caller
+    kRegElevationText = 279,    // elevation-policy key, REG_SZ named by the caller
+    kRegElevationWord = 280,    // elevation-policy key, REG_DWORD named by the caller
+    kRegIkInfo = 281,
+    kRegUserDevice = 282,       // HKEY_USERS, direct list only
+    kRegUserDeviceNamed = 283,  // HKEY_USERS, direct list only
+    kRegColorInkSave = 284,
+};
 
 // How one access reaches the registry.
 enum RegRouteMode : int {
@@ -144,8 +297,7 @@ private:
     int DeleteIfEmpty(const wchar_t* path, REGSAM viewBits, int mode);
     int CreateAt(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                  DWORD* disposition, int mode);
-    bool OlderListKeyPath(RegValueId id, const RegValueInfo& info, const wchar_t* path,
-                          wchar_t (&keyPath)[520]) const;
+    bool OlderListKeyPath(RegValueId id, RegKeyType keyType, const wchar_t* path, wchar_t (&keyPath)[520]) const;
     bool ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueName, RegValueInfo& info,
                     wchar_t* keyPath, size_t count) const;
 

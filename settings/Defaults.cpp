@@ -11,7 +11,6 @@ namespace {
 constexpr DWORD kMetricMargin = 0x10;  // duplex flags (byte 896): binding margin in 0.1 mm
 constexpr int kMetricBindingMargin = 30;
 constexpr int kInchBindingMargin = 12;
-constexpr RegValueId kProgressMonitorSetting = 185;
 constexpr UINT kWatermarkColourLetters = 1831;
 
 }  // namespace
@@ -245,7 +244,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
 
     // Progress monitoring and bidirectional communication.
     DWORD monitor = 0, monitorSize = sizeof monitor;
-    const bool monitorOff = RegReadUserValue(nullptr, nullptr, kProgressMonitorSetting, &monitor, &monitorSize,
+    const bool monitorOff = RegReadUserValue(nullptr, nullptr, kRegPmSetting, &monitor, &monitorSize,
                                              kViewDefault) == ERROR_SUCCESS &&
                             monitorSize == sizeof monitor && monitor == 0;
     DWORD jobOptions = monitorOff ? 0x10 : 0x50;

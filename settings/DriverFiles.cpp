@@ -203,7 +203,7 @@ int CData::GetQuillmereKey(wchar_t* out, size_t count, const wchar_t* name) {
 int CData::SetQuillmereValue(const wchar_t* deviceName, void* value, DWORD* size, int view) {
     wchar_t path[MAX_PATH];
     CReg::MakeCcmKeyPath(path, MAX_PATH, deviceName);
-    return Reg().QueryValueDirect(path, L"Flag", 100, value, size, view);
+    return Reg().QueryValueDirect(path, L"Flag", kRegAtPath, value, size, view);
 }
 
 int CData::RegReadAppFileValue(const wchar_t* name, int* value) { return Reg().GetCcmFlag(name, value); }
@@ -224,14 +224,17 @@ namespace {
 
 constexpr int kNotAvailable = ERROR_FILE_NOT_FOUND;
 
-bool IsPortKeyId(RegValueId id) { return (id >= 5 && id <= 11) || id == 15 || id == 16 || id == 18 || id == 19; }
+bool IsPortKeyId(RegValueId id) {
+    return (id >= kKeyVqPrinter && id <= kKeyVqProfile) || id == kKeyProviderLpt || id == kKeySAProfile ||
+           id == kKeyProvider || id == kKeySA;
+}
 
 }  // namespace
 
 int CData::RegDeleteKeyIfEmpty(const wchar_t* path, RegValueId id, int view) {
     if (!Reg().IsInitialised()) return kNotAvailable;
     if (IsPortKeyId(id)) return Reg().DeletePortKeyIfEmpty(path, id, view);
-    if (id != 100 || path == nullptr) return kNotAvailable;
+    if (id != kRegAtPath || path == nullptr) return kNotAvailable;
     wchar_t key[MAX_PATH];
     SafeCopyW(key, MAX_PATH, path);
     return Reg().DeleteKeyIfEmptyViews(key, view);
@@ -239,8 +242,8 @@ int CData::RegDeleteKeyIfEmpty(const wchar_t* path, RegValueId id, int view) {
 
 int CData::RegDeleteKeyTree(const wchar_t* path, RegValueId id, int view) {
     if (!Reg().IsInitialised()) return kNotAvailable;
-    if (id >= 8 && id <= 10) return Reg().DeletePortKeyTree(path, id, view);
-    if (id != 100 || path == nullptr) return kNotAvailable;
+    if (id >= kKeyLpt && id <= kKeySAgent) return Reg().DeletePortKeyTree(path, id, view);
+    if (id != kRegAtPath || path == nullptr) return kNotAvailable;
     wchar_t key[MAX_PATH];
     SafeCopyW(key, MAX_PATH, path);
     return Reg().DeleteKeyTreeViews(key, view);

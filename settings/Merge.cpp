@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kCustomPaperId = 256;
-constexpr RegValueId kPreviewOffValue = 266;
 constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
 // The utility command's query kind and its answers for a utility of
 // record mode 1 and of any other mode.
@@ -129,7 +128,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
 
     DWORD previewOff = 0;
-    if (ReadWhole(kPreviewOffValue, &previewOff, sizeof previewOff) && previewOff == 1)
+    if (ReadWhole(kRegPrintPreviewOff, &previewOff, sizeof previewOff) && previewOff == 1)
         fields &= ~static_cast<DWORD>(DM_DUPLEX);
 
     if (IsCmModeTwo()) {

@@ -91,7 +91,7 @@ int CData::IsDuplexKindSupported(int kind) {
 
 int CData::IsDuplexInfoOn() {
     DWORD value = 0;
-    return ReadWhole(265, &value, sizeof value) && value == 1 ? 1 : 0;
+    return ReadWhole(kRegDuplexInfo, &value, sizeof value) && value == 1 ? 1 : 0;
 }
 
 int CData::HasSourceWithoutFlag800000() {
@@ -342,7 +342,7 @@ int CData::GetSheetFeedKind() {
 int CData::GetRegistryWord115(DWORD* value) {
     if (value == nullptr) return 0;
     DWORD read = 0;
-    if (ReadWhole(115, &read, sizeof read)) {
+    if (ReadWhole(kRegCutterInfo, &read, sizeof read)) {
         *value = read;
         return 1;
     }
@@ -353,15 +353,15 @@ int CData::GetRegistryWord115(DWORD* value) {
 
 int CData::GetRegistryWord127() {
     DWORD value = 0;
-    return ReadWhole(127, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags20(0x2000000);
+    return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags20(0x2000000);
 }
 
 int CData::GetRegistryWord127Ex() {
     DWORD value = 0;
-    return ReadWhole(127, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags32(0x400);
+    return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags32(0x400);
 }
 
-int CData::SetRegistryWord127(DWORD value) { return RegWritePortValue(127, &value, sizeof value, kViewDefault); }
+int CData::SetRegistryWord127(DWORD value) { return RegWritePortValue(kRegSilent, &value, sizeof value, kViewDefault); }
 
 int CData::SetRegistryWord127FromInfo20() { return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags20(0x2000000))); }
 

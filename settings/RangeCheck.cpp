@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr RegValueId kPreviewOffValue = 266;
 constexpr DWORD kPreviewBit = 0x80;          // job-option flags at 460
 constexpr DWORD kColorAdjustPresets = 0x8000;  // model information word 24
 constexpr DWORD kItemFlag32Allowed = 0x800;    // model information word 20
@@ -104,7 +103,7 @@ int CData::ValidatePrivateSettings() {
     }
 
     DWORD previewOff = 0;
-    if (ReadWhole(kPreviewOffValue, &previewOff, sizeof previewOff) && previewOff == 1)
+    if (ReadWhole(kRegPrintPreviewOff, &previewOff, sizeof previewOff) && previewOff == 1)
         SetPrivFlags460(kPreviewBit, 0);
     SetPriv464(0);
 

@@ -36,7 +36,7 @@ int CData::WriteBoth(RegValueId id, const void* data, DWORD size) { return RegWr
 // the model's default media and the source's default paper.
 int CData::IsAutoBinDefault() {
     DWORD mediaDefault = 0;
-    if (!ReadWhole(276, &mediaDefault, sizeof mediaDefault)) {
+    if (!ReadWhole(kRegAutoBinDefMedia, &mediaDefault, sizeof mediaDefault)) {
         const int count = MediaCount();
         for (int i = 0; i < count; ++i) {
             if (TestDat6Flags12(i, 0x10)) {
@@ -46,7 +46,7 @@ int CData::IsAutoBinDefault() {
         }
     }
     DWORD sizeDefault = 0;
-    if (!ReadWhole(277, &sizeDefault, sizeof sizeDefault))
+    if (!ReadWhole(kRegAutoBinDefSize, &sizeDefault, sizeof sizeDefault))
         sizeDefault = static_cast<DWORD>(GetDefaultPaperIndexForSource());
 
     const int outputPaper = GetPriv778();
@@ -65,8 +65,6 @@ int CData::IsAutoBinDefault() {
 
 namespace {
 
-constexpr RegValueId kPrinterKeyId = 3;
-constexpr RegValueId kTempFolderId = 114;
 constexpr int kRecordBytes = 8;
 
 }  // namespace
@@ -76,10 +74,10 @@ constexpr int kRecordBytes = 8;
 int CData::GetTempFolder(wchar_t* out, size_t count) {
     if (out == nullptr || count == 0) return 1;
     DWORD size = static_cast<DWORD>(count * sizeof(wchar_t));
-    if (RegReadPortValue(kTempFolderId, out, &size, kViewDefault) == ERROR_SUCCESS) return 1;
+    if (RegReadPortValue(kRegTempFilePathAlias, out, &size, kViewDefault) == ERROR_SUCCESS) return 1;
     out[0] = 0;
     GetWindowsDirectoryW(out, static_cast<UINT>(count));
-    WriteBoth(kTempFolderId, out, static_cast<DWORD>((SafeLengthW(out, count) + 1) * sizeof(wchar_t)));
+    WriteBoth(kRegTempFilePathAlias, out, static_cast<DWORD>((SafeLengthW(out, count) + 1) * sizeof(wchar_t)));
     return 1;
 }
 
@@ -88,45 +86,45 @@ int CData::GetTempFolder(wchar_t* out, size_t count) {
 int CData::IsRegistryWord104Set() {
     DWORD value = 0;
     DWORD size = sizeof value;
-    return RegReadPortValue(104, &value, &size, kViewDefault) == ERROR_SUCCESS && value == 1 ? 1 : 0;
+    return RegReadPortValue(kRegVqHjfkOption, &value, &size, kViewDefault) == ERROR_SUCCESS && value == 1 ? 1 : 0;
 }
 
-int CData::SetRegistryWord104(DWORD value) { return WriteBoth(104, &value, sizeof value); }
+int CData::SetRegistryWord104(DWORD value) { return WriteBoth(kRegVqHjfkOption, &value, sizeof value); }
 
 // Value 119 has no place in the store: both always fail.
 int CData::GetRegistryWord119(DWORD* value) {
     DWORD size = sizeof(DWORD);
-    return RegReadPortValue(119, value, &size, kViewDefault);
+    return RegReadPortValue(kRegWord119, value, &size, kViewDefault);
 }
 
-int CData::SetRegistryWord119(DWORD value) { return WriteBoth(119, &value, sizeof value); }
+int CData::SetRegistryWord119(DWORD value) { return WriteBoth(kRegWord119, &value, sizeof value); }
 
 int CData::GetRegistryWord120(DWORD* value) {
     if (value == nullptr) return 0;
     *value = 0;
-    return ReadWhole(120, value, sizeof *value) ? 1 : 0;
+    return ReadWhole(kRegMesDlgFlag, value, sizeof *value) ? 1 : 0;
 }
 
-int CData::SetRegistryWord120(DWORD value) { return WriteBoth(120, &value, sizeof value); }
+int CData::SetRegistryWord120(DWORD value) { return WriteBoth(kRegMesDlgFlag, &value, sizeof value); }
 
 int CData::GetRegistryWord121(DWORD* value) {
     if (value == nullptr) return ERROR_INVALID_PARAMETER;
     DWORD read = 0, size = sizeof read;
-    int result = RegReadPortValue(121, &read, &size, kViewDefault);
+    int result = RegReadPortValue(kRegPlatenInf, &read, &size, kViewDefault);
     if (result == ERROR_SUCCESS && size != sizeof read) result = ERROR_INVALID_DATA;
     *value = result == ERROR_SUCCESS ? read : 0;
     return result;
 }
 
-int CData::SetRegistryWord121(DWORD value) { return WriteBoth(121, &value, sizeof value); }
+int CData::SetRegistryWord121(DWORD value) { return WriteBoth(kRegPlatenInf, &value, sizeof value); }
 
 int CData::GetRegistryWord259(DWORD* value) {
     if (value == nullptr) return 0;
     *value = 0;
-    return ReadWhole(259, value, sizeof *value) ? 1 : 0;
+    return ReadWhole(kRegBrsInfo, value, sizeof *value) ? 1 : 0;
 }
 
-int CData::SetRegistryWord259(DWORD value) { return WriteBoth(259, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0; }
+int CData::SetRegistryWord259(DWORD value) { return WriteBoth(kRegBrsInfo, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0; }
 
 // IWF and HT records: a count in byte 0 and one byte per entry after it.
 // A model that has them but no stored record gets its default, unstored.
@@ -146,41 +144,41 @@ int CData::WriteInfoRecord(RegValueId id, DWORD flag, const BYTE* record) {
     return WriteBoth(id, record, kRecordBytes) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(146, 0x1, record); }
-int CData::GetIwfInfo(BYTE* record) { return DefaultInfoRecord(146, 0x1, 0x32, &CCfgDat::GetInfo77, record); }
-int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(147, 0x2, record); }
-int CData::GetHtInfo(BYTE* record) { return DefaultInfoRecord(147, 0x2, 0x00, &CCfgDat::GetInfo78, record); }
+int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(kRegIwfInfo, 0x1, record); }
+int CData::GetIwfInfo(BYTE* record) { return DefaultInfoRecord(kRegIwfInfo, 0x1, 0x32, &CCfgDat::GetInfo77, record); }
+int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(kRegHtInfo, 0x2, record); }
+int CData::GetHtInfo(BYTE* record) { return DefaultInfoRecord(kRegHtInfo, 0x2, 0x00, &CCfgDat::GetInfo78, record); }
 
 DWORD CData::GetRegistryFlagIfCapable() {
     if (!IsCapability4000()) return 0;
     DWORD value = 0;
-    return ReadWhole(150, &value, sizeof value) ? value : 0;
+    return ReadWhole(kRegRtInfo, &value, sizeof value) ? value : 0;
 }
 
 int CData::SetRegistryFlagIfCapable(DWORD value) {
     if (!IsCapability4000()) return 0;
-    return WriteBoth(150, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0;
+    return WriteBoth(kRegRtInfo, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int CData::GetDialogPosition(void* record) {
     if (record == nullptr) return ERROR_INVALID_PARAMETER;
     std::memset(record, 0, 16);
     DWORD size = 16;
-    return RegReadPortValue(184, record, &size, kViewDefault);
+    return RegReadPortValue(kRegDlgPos, record, &size, kViewDefault);
 }
 
-int CData::SetDialogPosition(const void* record) { return WriteBoth(184, record, 16); }
+int CData::SetDialogPosition(const void* record) { return WriteBoth(kRegDlgPos, record, 16); }
 
 int CData::SetDuplexInfo(DWORD value) {
-    return RegWritePortValue(265, &value, sizeof value, kViewDefault) == ERROR_SUCCESS ? 1 : 0;
+    return RegWritePortValue(kRegDuplexInfo, &value, sizeof value, kViewDefault) == ERROR_SUCCESS ? 1 : 0;
 }
 
 // The model's default is stored on first use.
 DWORD CData::GetDuplexInfo() {
     DWORD value = 0;
-    if (ReadWhole(265, &value, sizeof value)) return value;
+    if (ReadWhole(kRegDuplexInfo, &value, sizeof value)) return value;
     value = static_cast<DWORD>(TestInfoFlags32(0x20));
-    RegWritePortValue(265, &value, sizeof value, kViewDefault);
+    RegWritePortValue(kRegDuplexInfo, &value, sizeof value, kViewDefault);
     return value;
 }
 
@@ -243,7 +241,7 @@ int CData::QueryModelKeyValue(const wchar_t* suffix, const wchar_t* valueName, w
     JoinInto(path, MAX_PATH, {kMakerKey, GetPrivPtr224(), suffix != nullptr ? suffix : L""});
     wchar_t value[kKeyValueChars + 1] = {};
     DWORD size = kKeyValueChars * sizeof(wchar_t);
-    if (RegQueryIdValueAt(path, valueName, 100, value, &size, view) != ERROR_SUCCESS || value[0] == 0) return 0;
+    if (RegQueryIdValueAt(path, valueName, kRegAtPath, value, &size, view) != ERROR_SUCCESS || value[0] == 0) return 0;
     if (out != nullptr) SafeCopyW(out, count, value);
     return 1;
 }
@@ -257,7 +255,7 @@ int CData::QueryModelKeyString(const wchar_t* suffix, const wchar_t* valueName, 
 int CData::QueryKeyStringValue(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view) {
     wchar_t value[kKeyValueChars + 1] = {};
     DWORD size = kKeyValueChars * sizeof(wchar_t);
-    if (Reg().QueryValueDirect(keyPath, valueName, 100, value, &size, view) != ERROR_SUCCESS || value[0] == 0) return 0;
+    if (Reg().QueryValueDirect(keyPath, valueName, kRegAtPath, value, &size, view) != ERROR_SUCCESS || value[0] == 0) return 0;
     if (out != nullptr) SafeCopyW(out, count, value);
     return 1;
 }
@@ -280,7 +278,7 @@ int CData::QueryModelSubkeyString(const wchar_t* suffix, const wchar_t* valueNam
 int CData::FindModelSubkey(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view) {
     if (out == nullptr || count == 0) return 0;
     out[0] = 0;
-    HKEY key = Reg().OpenKey(keyPath, 100, view);
+    HKEY key = Reg().OpenKey(keyPath, kRegAtPath, view);
     if (key == nullptr) return 0;
     wchar_t best[kEnumChars] = L"~";
     int result = 0;
@@ -318,7 +316,7 @@ int CData::CreatePrinterKey(const wchar_t* basePath, int view) {
 }
 
 int CData::EnsurePrinterKey(int view) {
-    if (RegReadPortValue(kPrinterKeyId, nullptr, nullptr, view) == ERROR_SUCCESS) return 1;
+    if (RegReadPortValue(kRegBaseKeyDefault, nullptr, nullptr, view) == ERROR_SUCCESS) return 1;
     return CreatePrinterKey(L"SOFTWARE\\VEXOR\\PRINTER\\", kViewBoth);
 }
 
@@ -393,7 +391,7 @@ constexpr DWORD kSilentElevation = 3;
 }  // namespace
 
 int CData::RegisterElevationPolicy(int kind) {
-    if (Reg().QueryValueDirect(nullptr, nullptr, 33, nullptr, nullptr, kViewDefault) != ERROR_SUCCESS) return 1;
+    if (Reg().QueryValueDirect(nullptr, nullptr, kRegElevationPolicyKeyDefault, nullptr, nullptr, kViewDefault) != ERROR_SUCCESS) return 1;
     wchar_t dataFile[MAX_PATH];
     if (!Flnx().GetDataFilePath(dataFile, MAX_PATH)) return 0;
     wchar_t program[MAX_PATH] = {};
@@ -419,7 +417,7 @@ int CData::RegisterElevationPolicy(int kind) {
 
     wchar_t stored[kGuidChars + 1] = {};
     DWORD size = sizeof stored;
-    if (RegQueryIdValueAt(nullptr, valueName, 278, stored, &size, kViewDefault) == ERROR_SUCCESS) return 1;
+    if (RegQueryIdValueAt(nullptr, valueName, kRegModelNamed, stored, &size, kViewDefault) == ERROR_SUCCESS) return 1;
 
     GUID guid;
     RPC_WSTR text = nullptr;
@@ -430,15 +428,15 @@ int CData::RegisterElevationPolicy(int kind) {
 
     wchar_t key[520];
     if (!SafeFormatW(key, 520, L"%s{%s}", kElevationPolicyKey, guidText)) return 0;
-    if (Reg().CreateKeyOfType(key, 33, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, nullptr) != ERROR_SUCCESS)
+    if (Reg().CreateKeyOfType(key, kKeyElevationPolicy, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, nullptr) != ERROR_SUCCESS)
         return 0;
     auto bytes = [](const wchar_t* text) { return static_cast<DWORD>((SafeLengthW(text, MAX_PATH) + 1) * sizeof(wchar_t)); };
     const DWORD policy = kSilentElevation;
-    if (Reg().SetValueDirect(key, L"AppName", 279, REG_SZ, program, bytes(program), kViewDefault) != ERROR_SUCCESS ||
-        Reg().SetValueDirect(key, L"AppPath", 279, REG_SZ, folder, bytes(folder), kViewDefault) != ERROR_SUCCESS ||
-        Reg().SetValueDirect(key, L"Policy", 280, REG_DWORD, &policy, sizeof policy, kViewDefault) != ERROR_SUCCESS)
+    if (Reg().SetValueDirect(key, L"AppName", kRegElevationText, REG_SZ, program, bytes(program), kViewDefault) != ERROR_SUCCESS ||
+        Reg().SetValueDirect(key, L"AppPath", kRegElevationText, REG_SZ, folder, bytes(folder), kViewDefault) != ERROR_SUCCESS ||
+        Reg().SetValueDirect(key, L"Policy", kRegElevationWord, REG_DWORD, &policy, sizeof policy, kViewDefault) != ERROR_SUCCESS)
         return 0;
-    return RegSetIdValueAt(nullptr, valueName, 278, REG_SZ, guidText, (kGuidChars + 1) * sizeof(wchar_t),
+    return RegSetIdValueAt(nullptr, valueName, kRegModelNamed, REG_SZ, guidText, (kGuidChars + 1) * sizeof(wchar_t),
                            kViewDefault) == ERROR_SUCCESS
                ? 1
                : 0;

@@ -115,7 +115,7 @@ int CData::LoadStringListA(wchar_t* names, HMODULE module) {
 int CData::GetRegistryPair() {
     if (!TestInfoFlags20(0x2)) return 0;
     BYTE record[112] = {};
-    if (!ReadWhole(116, record, sizeof record)) return 0;
+    if (!ReadWhole(kRegVqHeadId, record, sizeof record)) return 0;
     DWORD first, second;
     std::memcpy(&first, record + 56, sizeof first);
     std::memcpy(&second, record + 60, sizeof second);
