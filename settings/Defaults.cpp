@@ -5,6 +5,9 @@
 #include "Data.h"
 #include "Units.h"
 #include "base/StringHelpers.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -24,7 +27,10 @@ int CData::IsMetricLocale() {
 }
 
 int CData::IsCapabilitySet(int paperIndex, int kinds) {
-    return ((kinds & 1) && TestDat1Flags4(paperIndex, 1)) || ((kinds & 2) && TestDat1Flags4(paperIndex, 2)) ? 1 : 0;
+    return ((kinds & 1) && TestDat1Flags4(paperIndex, paper_locale::kMetricDefault)) ||
+                   ((kinds & 2) && TestDat1Flags4(paperIndex, paper_locale::kInchDefault))
+               ? 1
+               : 0;
 }
 
 int CData::IsMetricUnits() { return TestPrivFlags896(kMetricMargin); }
@@ -180,15 +186,16 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetPriv468(0);
     SetPriv472(0);
     RefreshDerived();
-    if (TestInfoFlags28(0x100)) {
+    if (TestInfoFlags28(info28::kRollPaper)) {
         SetPrivFlags472(1, 1);
         RefreshDerived();
     }
-    if (TestInfoFlags28(0x200)) {
-        const bool cutter = TestSourceFlagsA4000(GetDefaultSource()) == 1 && !TestCurrentSourceA(0x2000000);
+    if (TestInfoFlags28(info28::kBorderlessExtension)) {
+        const bool cutter =
+            TestSourceFlagsA4000(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
         SetPriv472((GetPriv472() & ~DWORD{0xF}) | (cutter ? 9 : 0));
     }
-    if (TestInfoFlags28(0x200 | 0x100)) SetPriv762(0);
+    if (TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension)) SetPriv762(0);
     ApplySourceOptionFlags();
     SetPriv888(0);
     ResetLayout();
@@ -208,7 +215,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     const int media = MediaCount();
     int defaultMedia = 0;
     for (int m = 0; m < media; ++m) {
-        if (TestDat6Flags8(m, 0x20000000) && TestDat6Flags4(m, sourceBit)) {
+        if (TestDat6Flags8(m, media::kDefaultForSource) && TestDat6Flags4(m, sourceBit)) {
             defaultMedia = m;
             break;
         }
@@ -248,24 +255,24 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
                                              kViewDefault) == ERROR_SUCCESS &&
                             monitorSize == sizeof monitor && monitor == 0;
     DWORD jobOptions = monitorOff ? 0x10 : 0x50;
-    DWORD comm = TestInfoFlags28(1) ? 1 : 0;
+    DWORD comm = TestInfoFlags28(info28::kBidiComm) ? 1 : 0;
     if ((GetIniInt(L"ModelInfo", L"NoBidComm", 0, nullptr) & 0xFFFF) == 1) {
         jobOptions &= ~DWORD{0x40};
         comm |= 15;
     }
-    if (TestInfoFlags24(0x800000)) jobOptions |= 0x4000;
+    if (TestInfoFlags24(info24::kJobFlag4000)) jobOptions |= 0x4000;
     SetPriv460(jobOptions);
     SetPriv464(0);
     SetPriv292(comm);
 
     RefreshDerived();
     ApplyPaperMarginChoice();
-    if (TestInfoFlags28(0x200)) {
+    if (TestInfoFlags28(info28::kBorderlessExtension)) {
         SetPriv478(0);
         SetPriv416(0);
         SetPriv417(0);
     }
-    SetPrivFlags456(16, TestInfoFlags20(0x200000));
+    SetPrivFlags456(16, TestInfoFlags20(info20::kOption456Bit16));
     StoreUiResourceLanguage();
     RecomputeDependentSettings();
     SetPrivFlags460(0x80, 0);

@@ -3,13 +3,13 @@
 // the settings block to such an item and the best item for the current
 // colour mode, media, print-mode key word and ink option.
 #include "Data.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
-constexpr DWORD kInkOption4 = 0x4;         // item flags at 100, DEVMODE word 428
-constexpr DWORD kDefaultItem = 0x80;       // item flags at 108
-constexpr DWORD kPreferredItem = 0x100;    // item flags at 108
-constexpr DWORD kHiddenItem = 0x10000;     // item flags at 108
+constexpr DWORD kInkOption4 = 0x4;  // DEVMODE word 428
 constexpr int kCustomQualityCode = 15;
 // What the best-match search answers for a special key word that no item
 // of the colour mode and media carries.
@@ -29,12 +29,12 @@ bool IsSpecialKeyWordKind(int kind) { return kind == 8 || kind == 13 || kind == 
 
 int CData::GetMediaQualityId() { return GetPriv326() & 0x7FFF; }
 
-int CData::IsItemHidden(WORD itemIndex) { return TestItemFlags108(itemIndex, kHiddenItem); }
+int CData::IsItemHidden(WORD itemIndex) { return TestItemFlags108(itemIndex, item108::kHidden); }
 
 int CData::FindItemWithFlag128() {
     const int count = FieldOf0(&CCfgDat::GetItemCountB);
     for (int i = 0; i < count; ++i)
-        if (TestItemFlags108(i, kDefaultItem)) return i;
+        if (TestItemFlags108(i, item108::kDefaultItem)) return i;
     return 0;
 }
 
@@ -137,8 +137,8 @@ int CData::FindBestItemForCurrent() {
             FindPrintModeIndex(FieldOf(&CCfgDat::GetItemField8, i), FieldOf(&CCfgDat::GetItemField6, i));
         return FieldOf(&CCfgDat::GetDat8Field4, printMode);
     };
-    auto sameInk = [&](int i) { return (TestItemFlags100(i, kInkOption4) != 0) == inkOption; };
-    auto preferred = [&](int i) { return TestItemFlags108(i, kPreferredItem) != 0; };
+    auto sameInk = [&](int i) { return (TestItemFlags100(i, item100::kInkOption4) != 0) == inkOption; };
+    auto preferred = [&](int i) { return TestItemFlags108(i, item108::kPreferred) != 0; };
     auto first = [&](auto passes) {
         for (int i = 0; i < count; ++i)
             if (passes(i)) return i;

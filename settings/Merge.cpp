@@ -13,6 +13,9 @@
 #include "PrinterInfo.h"
 #include "Units.h"
 #include "base/StringHelpers.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -105,7 +108,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (!view) return 0;
     CData& r = *view;
 
-    if (!TestInfoFlags28(0x200) && r.TestPrivFlags888(0x40)) r.SetPrivFlags888(0x4F, 0);
+    if (!TestInfoFlags28(info28::kBorderlessExtension) && r.TestPrivFlags888(0x40)) r.SetPrivFlags888(0x4F, 0);
     int infoFields = 0;
     GetInfo12(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
@@ -147,18 +150,19 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if ((fields & DM_PAPERSIZE) && r.GetPaperSize() != 0) {
         MergeOutputPaper(r);
         SetPaperSize(static_cast<short>(r.GetPaperSize()));
-        if (TestInfoFlags28(0x80)) ApplyPaperRestrictions(GetPaperSize());
+        if (TestInfoFlags28(info28::kSourceChecks)) ApplyPaperRestrictions(GetPaperSize());
         if (r.GetPaperSize() == kCustomPaperId) MergeUserPaperSize(r);
     }
     if (fields & DM_PAPERSIZE) RefreshDerived();
 
     int paperField = -1;
-    if (TestCurrentPaperFlags20(0x400) == 1 && GetCurrentPaperField(&paperField) && (paperField == 0 || paperField == 3)) {
+    if (TestCurrentPaperFlags20(paper::kCallerPrintOptions) == 1 && GetCurrentPaperField(&paperField) &&
+        (paperField == 0 || paperField == 3)) {
         SetPriv884(r.GetPriv884());
         RefreshDerived();
     }
 
-    if (TestInfoFlags28(0x100 | 0x200)) {
+    if (TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension)) {
         int widest = 0;
         const int sources = SourceCount();
         for (int i = 0; i < sources; ++i)
@@ -181,17 +185,18 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (IsRegistryWord104Set() == 0) SetPrivFlags436(32, 0);
     RecomputeDependentSettings();
 
-    if (TestInfoFlags20(0x8000)) {
+    if (TestInfoFlags20(info20::kMarginChoice)) {
         int highest = 0;
         GetInfo76(&highest);
         if (FindListEntryC(GetDefaultSource()) == 0 || GetPriv476() > highest) SetPriv476(GetPaperMarginChoice());
     }
-    if ((GetPriv348() & 0x7FFF) == 3 && TestInfoFlags20(0x30000)) {
+    if ((GetPriv348() & 0x7FFF) == 3 && TestInfoFlags20(info20::kItem368Bit1 | info20::kItem368Bit2)) {
         const int on = CDevMode::GetColor() == DMCOLOR_COLOR && GetPriv344() == 2 && GetPriv352() <= 2 ? 1 : 0;
-        if (TestInfoFlags20(0x10000)) SetPrivFlags368(1, on);
-        if (TestInfoFlags20(0x20000)) SetPrivFlags368(2, on);
+        if (TestInfoFlags20(info20::kItem368Bit1)) SetPrivFlags368(1, on);
+        if (TestInfoFlags20(info20::kItem368Bit2)) SetPrivFlags368(2, on);
     }
-    if (TestInfoFlags28(0x200) && TestDat6Flags8(GetMediaTypeIndex(), 4)) SetPriv472(GetPriv472() & ~0xFu);
+    if (TestInfoFlags28(info28::kBorderlessExtension) && TestDat6Flags8(GetMediaTypeIndex(), media::kClearOption472))
+        SetPriv472(GetPriv472() & ~0xFu);
     return 1;
 }
 
@@ -218,7 +223,7 @@ void CData::MergeSource(const CDevMode& r) {
     int s = r.GetDefaultSource();
     if (s == 0) s = GetDefaultSource();
     int ok;
-    if (TestInfoFlags28(0x80)) {
+    if (TestInfoFlags28(info28::kSourceChecks)) {
         ok = CheckSourceForMedia(s);
     } else {
         SourceCheckRecord check{};
@@ -231,7 +236,7 @@ void CData::MergeSource(const CDevMode& r) {
 
     s = GetDefaultSource();
     if (FindListEntryC(s) != 1) ApplyPaperMarginChoice();
-    const bool extension = TestInfoFlags28(0x200) != 0;
+    const bool extension = TestInfoFlags28(info28::kBorderlessExtension) != 0;
     if (extension && s == 257) ApplySourceSpecialRules(1);
     const bool moved = GetPriv324() != r.GetPriv324();
     if (IsBorderlessAvailable() == 1 && moved) SetPosterOption(11, 0);
@@ -239,7 +244,7 @@ void CData::MergeSource(const CDevMode& r) {
         const int id = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
         SetPrivFlags288(4, TestSourceFlagsB16(id) == 1 ? 1 : 0);
         if (moved) {
-            const DWORD low = TestSourceFlagsA4000(id) == 1 && !TestCurrentSourceA(0x2000000) ? 9 : 0;
+            const DWORD low = TestSourceFlagsA4000(id) == 1 && !TestCurrentSourceA(source_a::kNoOption472) ? 9 : 0;
             SetPriv472((GetPriv472() & ~0xFu) | low);
         }
     }
@@ -252,9 +257,9 @@ void CData::MergeDuplex(const CDevMode& r) {
     SetPriv902(r.GetPriv902());
     auto kinds = [&] { return IsDuplexKindSupported(2) == 1 || IsDuplexKindSupported(3) == 1; };
     const short duplex = static_cast<short>(r.GetDuplex());
-    const bool sourceDuplex = TestCurrentSourceA(0x100000) != 0;
+    const bool sourceDuplex = TestCurrentSourceA(source_a::kDuplex) != 0;
     if (!kinds()) {
-        if (TestInfoFlags28(0x80)) {
+        if (TestInfoFlags28(info28::kSourceChecks)) {
             if (CheckDuplexRequest(duplex)) SetDuplex(duplex);
         } else {
             SetDuplex(sourceDuplex ? duplex : static_cast<short>(DMDUP_SIMPLEX));
@@ -301,10 +306,11 @@ void CData::MergeDuplex(const CDevMode& r) {
 // or the print mode print nothing else.
 void CData::MergeColor(const CDevMode& r) {
     int color = r.GetColor();
-    if (TestInfoFlags24(0x800) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
+    if (TestInfoFlags24(info24::kMonoAsKind2) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
     const int media = GetMediaTypeIndex();
-    if (TestDat6Flags8(media, 0x80) || (FindListEntryC(GetDefaultSource()) != 0 && TestDat6Flags8(media, 0x10000)) ||
-        TestDat8Flags24(GetPrintModeIndex(), 0x20))
+    if (TestDat6Flags8(media, media::kColorOnly) ||
+        (FindListEntryC(GetDefaultSource()) != 0 && TestDat6Flags8(media, media::kColorOnBorderless)) ||
+        TestDat8Flags24(GetPrintModeIndex(), printmode2::kColorKind2))
         color = DMCOLOR_COLOR;
     int kind = 3;
     const int wanted = TestPrivFlags428(0x200) ? 16 : TestPrivFlags428(0x400) ? 32 : TestPrivFlags428(0x800) ? 64 : 128;
@@ -316,7 +322,7 @@ void CData::MergeColor(const CDevMode& r) {
 
 // Roll and borderless-extension layouts of the source in force.
 void CData::ApplyMergedLayoutFlags() {
-    if (!TestInfoFlags28(0x200)) return;
+    if (!TestInfoFlags28(info28::kBorderlessExtension)) return;
     const int s = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
     const bool grouped = TestSourceFlagsB16(s) == 1 || TestSourceFlagsB4(s) == 1;
     const bool roll = s == 530 || s == 531;
@@ -338,27 +344,31 @@ void CData::ApplyMergedLayoutFlags() {
 
 void CData::ApplyMergedJobFlags() {
     SetPrivFlags464(0x40, 0);
-    if (TestInfoFlags20(0x10000000)) {
+    if (TestInfoFlags20(info20::kUtilityJobCheck)) {
         const int utility = BuildUtilityCommand(nullptr, 0, kUtilityQueryKind, nullptr);
         if ((utility == kUtilityQueryMode1 || utility == kUtilityQueryOther) &&
-            TestDat8Flags20(GetPrintModeIndex(), 0x10000000))
+            TestDat8Flags20(GetPrintModeIndex(), printmode::kUtilityJob))
             SetPrivFlags464(0x40, 1);
     }
 
-    if (TestInfoFlags24(0x1002100)) {
+    if (TestInfoFlags24(info24::kPaperCheckC | info24::kPaperCheckB | info24::kPaperCheckMedia)) {
         int kind = 0;
         const int paper = FindPaperForSource(&kind);
-        int flagged = (kind == 1 && TestDat1Flags20(paper, 0x200)) || (kind == 2 && TestPaperFlags20(paper, 0x200));
-        if (TestInfoFlags24(0x1000000)) flagged = flagged && TestDat6Flags8(GetMediaTypeIndex(), 0x8000000);
+        int flagged = (kind == 1 && TestDat1Flags20(paper, paper::kPaperJobFlag)) ||
+                      (kind == 2 && TestPaperFlags20(paper, paper::kPaperJobFlag));
+        if (TestInfoFlags24(info24::kPaperCheckMedia))
+            flagged = flagged && TestDat6Flags8(GetMediaTypeIndex(), media::kPaperJobMedia);
         SetPrivFlags464(0x200, flagged ? 1 : 0);
     }
 
     SetPrivFlags456(0x400, 0);
-    if (TestInfoFlags28(0x200)) {
+    if (TestInfoFlags28(info28::kBorderlessExtension)) {
         const int s = GetPriv324();
         const int id = FieldOf(&CCfgDat::GetDat3Field0, s);
         SetPrivFlags460(0x400, TestDat6Flags8(FindMediaTypeIndexById(GetPriv336()), 0x200000) && (id == 258 || id == 264));
-        if ((TestDat3Flags12(s, 4) || TestDat3Flags12(s, 16)) && TestDat3Flags8(s, 0x40000)) SetPrivFlags456(0x400, 1);
+        if ((TestDat3Flags12(s, source_b::kGroup4) || TestDat3Flags12(s, source_b::kGroup10)) &&
+            TestDat3Flags8(s, source_a::kBorderlessAlt))
+            SetPrivFlags456(0x400, 1);
     } else {
         SetPrivFlags460(0x400, 0);
     }
@@ -434,9 +444,10 @@ int CData::FindPaperForSource(int* kind) {
 void CData::UpdateOptionFlag512() {
     SetPrivFlags456(0x200, 0);
     const int colorMode = GetPriv340();
-    const bool on = TestInfoFlags28(2) && GetPriv344() != 6 && colorMode != 0 && colorMode != 2 &&
-                    !TestDat8Flags20(GetPrintModeIndex(), 0x200) && !(IsMultiPageOn() == 1 && TestPrivFlags880(2 | 8)) &&
-                    !TestPrivFlags908(1) && !TestPrivFlags468(1) && IsDuplexOn() == 0 && !TestPrivFlags460(0x80);
+    const bool on = TestInfoFlags28(info28::kOption456Bit512) && GetPriv344() != 6 && colorMode != 0 &&
+                    colorMode != 2 && !TestDat8Flags20(GetPrintModeIndex(), printmode::kNoOption512) &&
+                    !(IsMultiPageOn() == 1 && TestPrivFlags880(2 | 8)) && !TestPrivFlags908(1) &&
+                    !TestPrivFlags468(1) && IsDuplexOn() == 0 && !TestPrivFlags460(0x80);
     if (on) SetPrivFlags456(0x200, 1);
 }
 

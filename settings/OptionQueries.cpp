@@ -4,6 +4,9 @@
 
 #include "Data.h"
 #include "Units.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -82,9 +85,9 @@ int CData::SetDuplexSubState(int subState) {
 
 int CData::IsDuplexKindSupported(int kind) {
     switch (kind) {
-        case 1: return TestInfoFlags20(0x400);
-        case 2: return TestInfoFlags32(0x4);
-        case 3: return TestInfoFlags32(0x8);
+        case 1: return TestInfoFlags20(info20::kDuplexKind1);
+        case 2: return TestInfoFlags32(info32::kDuplexKind2);
+        case 3: return TestInfoFlags32(info32::kDuplexKind3);
         default: return 0;
     }
 }
@@ -157,7 +160,7 @@ void CData::NormalizeDuplex() {
         ApplyBindingEdge();
         SetDuplex(DMDUP_SIMPLEX);
     }
-    if (TestInfoFlags28(0x80)) {
+    if (TestInfoFlags28(info28::kSourceChecks)) {
         SetCollate(DMCOLLATE_FALSE);
         SetOptionFlag256(0);
         SetPrivFlags456(0x80, 0);
@@ -263,29 +266,31 @@ void CData::SetCmModeFive() { SetPriv452(5); }
 
 // ------------------------------------------------------------ capabilities
 
-int CData::IsCapability8Or16() { return TestInfoFlags24(8 | 16); }
-int CData::IsCapability32Or64() { return TestInfoFlags24(32 | 64); }
-int CData::IsCapability4000() { return TestInfoFlags24(0x4000); }
-int CData::IsInfo28Flag32On() { return TestInfoFlags28(32); }
-int CData::IsBorderlessSupported() { return TestInfoFlags32(1); }
+int CData::IsCapability8Or16() { return TestInfoFlags24(info24::kPlatenA | info24::kPlatenB); }
+int CData::IsCapability32Or64() { return TestInfoFlags24(info24::kToolKind5A | info24::kToolKind5B); }
+int CData::IsCapability4000() { return TestInfoFlags24(info24::kCapability4000); }
+int CData::IsInfo28Flag32On() { return TestInfoFlags28(info28::kCutterDefault); }
+int CData::IsBorderlessSupported() { return TestInfoFlags32(info32::kBorderless); }
 
 int CData::IsBorderlessAvailable() {
-    return IsBorderlessSupported() && TestCurrentSourceA(0x400000) && !TestPrivFlags888(2 | 8) &&
-                   GetPriv478() != 1 && TestCurrentSourceB(2048)
+    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestPrivFlags888(2 | 8) &&
+                   GetPriv478() != 1 && TestCurrentSourceB(source_b::kBorderlessLayout)
                ? 1
                : 0;
 }
 
-int CData::IsBorderlessBlocked() { return !TestCurrentSourceA(0x400000) && TestCurrentSourceB(2048) ? 1 : 0; }
+int CData::IsBorderlessBlocked() {
+    return !TestCurrentSourceA(source_a::kBorderless) && TestCurrentSourceB(source_b::kBorderlessLayout) ? 1 : 0;
+}
 
 int CData::IsBorderlessAllowedForMedia() {
-    int e = TestCurrentSourceA(0x1000);
+    int e = TestCurrentSourceA(source_a::kBorderlessLayoutFree);
     if (IsBorderlessAvailable() || IsBorderlessBlocked()) e = 0;
     return e || IsPaperKindWithoutLayouts(GetPaperKind()) || IsPaperKindWithoutLayouts(GetOutputPaperKind()) ? 1 : 0;
 }
 
 void CData::ApplyBorderlessConstraints() {
-    int e = TestCurrentSourceA(0x1000);
+    int e = TestCurrentSourceA(source_a::kBorderlessLayoutFree);
     if ((IsBorderlessAvailable() || IsBorderlessBlocked()) && IsMultiPageOn()) e = 0;
     if (e || IsPaperKindWithoutLayouts(GetPaperKind()) || IsPaperKindWithoutLayouts(GetOutputPaperKind())) {
         SetMultiPage(1);
@@ -346,26 +351,32 @@ int CData::GetRegistryWord115(DWORD* value) {
         *value = read;
         return 1;
     }
-    if (!TestInfoFlags28(16)) return 0;
-    *value = static_cast<DWORD>(TestInfoFlags28(32));
+    if (!TestInfoFlags28(info28::kCutterInfo)) return 0;
+    *value = static_cast<DWORD>(TestInfoFlags28(info28::kCutterDefault));
     return 1;
 }
 
 int CData::GetRegistryWord127() {
     DWORD value = 0;
-    return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags20(0x2000000);
+    return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
+                                                       : TestInfoFlags20(info20::kSilentDefault);
 }
 
 int CData::GetRegistryWord127Ex() {
     DWORD value = 0;
-    return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value) : TestInfoFlags32(0x400);
+    return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
+                                                       : TestInfoFlags32(info32::kSilentDefaultEx);
 }
 
 int CData::SetRegistryWord127(DWORD value) { return RegWritePortValue(kRegSilent, &value, sizeof value, kViewDefault); }
 
-int CData::SetRegistryWord127FromInfo20() { return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags20(0x2000000))); }
+int CData::SetRegistryWord127FromInfo20() {
+    return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags20(info20::kSilentDefault)));
+}
 
-int CData::SetRegistryWord127FromInfo32() { return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags32(0x400))); }
+int CData::SetRegistryWord127FromInfo32() {
+    return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags32(info32::kSilentDefaultEx)));
+}
 
 // ------------------------------------------------------------ records
 
@@ -382,7 +393,8 @@ struct KeptOptionBytes {
 void CData::ApplyItemRecord(int index) {
     BYTE record[sizeof(SettingsBlock)];
     if (!GetItemRecord(index, record, sizeof record)) return;
-    const KeptOptionBytes kept{TestInfoFlags72(0x1) != 0, TestInfoFlags72(0x200) != 0, GetPriv408(), GetPriv418()};
+    const KeptOptionBytes kept{TestInfoFlags72(info72::kOptionByte408) != 0, TestInfoFlags72(info72::kKeepByte418) != 0,
+                               GetPriv408(), GetPriv418()};
     SetPrivBlock328(record);
     if (kept.keep408) SetPriv408(kept.byte408);
     if (kept.keep418) SetPriv418(kept.byte418);
@@ -391,7 +403,8 @@ void CData::ApplyItemRecord(int index) {
 void CData::ApplyUserSetting(int settingIndex) {
     BYTE setting[kUserSettingSize];
     if (!CopyUserSetting(settingIndex, setting)) return;
-    const KeptOptionBytes kept{TestInfoFlags72(0x1) != 0, TestInfoFlags72(0x200) != 0, GetPriv408(), GetPriv418()};
+    const KeptOptionBytes kept{TestInfoFlags72(info72::kOptionByte408) != 0, TestInfoFlags72(info72::kKeepByte418) != 0,
+                               GetPriv408(), GetPriv418()};
     constexpr size_t kBlockAt = sizeof(ColorManagementBlock);
     SetPrivBlock328(setting + kBlockAt);
     SetPrivBlock480(setting);
@@ -433,18 +446,18 @@ void CData::RecomputeDependentSettings() {
     if (!GetPaperRecordA(2, GetPriv778(), &paper) && !GetPaperRecordA(2, 256, &paper))
         paper = PaperTableCount() - 1;
     int bit = -1;
-    if (TestDat3Flags12(source, 0x100)) {
+    if (TestDat3Flags12(source, source_b::kPrintOption2Off)) {
         bit = 0;
-    } else if (TestInfoFlags20(0x800000)) {
+    } else if (TestInfoFlags20(info20::kPrintOption2On)) {
         bit = 1;
-    } else if (TestDat3Flags8(source, 0x20000)) {
+    } else if (TestDat3Flags8(source, source_a::kPrintOption2Off)) {
         bit = 0;
-    } else if (TestInfoFlags28(0x200)) {
+    } else if (TestInfoFlags28(info28::kBorderlessExtension)) {
         if (IsBorderlessSource(GetDefaultSource()))
             bit = 1;
-        else if (TestDat6Flags8(GetMediaTypeIndex(), 0x200000))
+        else if (TestDat6Flags8(GetMediaTypeIndex(), media::kJobFlag400))
             bit = 0;
-    } else if (TestDat1Flags20(paper, 0x400)) {
+    } else if (TestDat1Flags20(paper, paper::kCallerPrintOptions)) {
         const int option = FieldOf(&CCfgDat::GetDat1Field46, paper);
         if (option == 1) bit = 1;
         if (option == 2) bit = 0;

@@ -1,6 +1,9 @@
 // Paper records of the settings object: the record of a paper id for the
 // current source, in the model's paper table or among the user papers.
 #include "Data.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -71,7 +74,7 @@ int CData::GetPaperFieldByKind(int choice, int paperIndex, int* out) {
 }
 
 int CData::GetMarginSetIndex(int* out, int paperIndex, int builtIn) {
-    if (!TestInfoFlags20(0x8000))
+    if (!TestInfoFlags20(info20::kMarginChoice))
         return builtIn == 1 ? GetDat1Field32(paperIndex, out) : GetPaperField32(paperIndex, out);
     const int choice = GetPriv476();
     if (builtIn == 1) return GetPaperFieldByKind(choice, paperIndex, out);
@@ -199,7 +202,8 @@ int CData::GetPaperExtent(int paperId, int* out) {
 int CData::GetSourceMaxWidth(int sourceIndex) {
     const int current = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
     int width;
-    if (TestInfoFlags28(0x100 | 0x200) && (current == 530 || current == 531) && TestPrivFlags468(4))
+    if (TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension) && (current == 530 || current == 531) &&
+        TestPrivFlags468(4))
         width = FieldOf(&CCfgDat::GetLfpField4, GetPriv762());
     else
         width = FieldOf(&CCfgDat::GetDat3Field48, sourceIndex);

@@ -3,6 +3,9 @@
 // papers, and the checks that the merge of caller records uses.
 #include "Data.h"
 #include "Units.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -71,7 +74,7 @@ int CData::IsSourceFlagWordEqual(int sourceIndex) {
 
 DWORD CData::GetSourceBitEx(int sourceIndex) {
     if (sourceIndex < 0 || sourceIndex > 15) return 0;
-    return DWORD{1} << (2 * sourceIndex + (TestDat3Flags8(sourceIndex, 0x2000) ? 0 : 1));
+    return DWORD{1} << (2 * sourceIndex + (TestDat3Flags8(sourceIndex, source_a::kFixedOutputPaper) ? 0 : 1));
 }
 
 int CData::GetSourceSizeLimits(int* minWidth, int* maxWidth, int* maxLength, int* minLength, int sourceId) {
@@ -101,7 +104,7 @@ void CData::RecomputeMediaDefaults() {
     if (TestPrivFlags468(1) || paperFlag)
         SetPrivFlags460(8, 1);
     else
-        SetPrivFlags460(8, TestDat8Flags20(GetPrintModeIndex(), 0x200));
+        SetPrivFlags460(8, TestDat8Flags20(GetPrintModeIndex(), printmode::kNoOption512));
 }
 
 int CData::FindSourceForMedia() {
@@ -267,10 +270,10 @@ void CData::ApplySourceChange(int kind, int, int user) {
     }
     ApplySourceOptionFlags();
     const DWORD flags = SourceFlagsA(s);
-    const bool extension = TestInfoFlags28(0x200) != 0;
+    const bool extension = TestInfoFlags28(info28::kBorderlessExtension) != 0;
     if (extension)
-        SetPrivFlags468(256, !(flags & 0x4000) || (flags & 0x80000) ? 0 : 1);
-    else if (!(flags & 0x4000))
+        SetPrivFlags468(256, !(flags & source_a::kSpecialFeed) || (flags & source_a::kSpecialFeedB) ? 0 : 1);
+    else if (!(flags & source_a::kSpecialFeed))
         SetPrivFlags468(256, 0);
     const int sourceId = GetDefaultSource();
     if (extension && TestPrivFlags888(8) && (IsBorderlessSource(sourceId) || IsSourceFlag4000And40000(sourceId)))
@@ -294,13 +297,14 @@ void CData::ApplySourceChange(int kind, int, int user) {
         SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, index));
         RecomputeResolution();
     }
-    if (!TestInfoFlags28(0x100)) ApplySourceSpecialRules(user);
+    if (!TestInfoFlags28(info28::kRollPaper)) ApplySourceSpecialRules(user);
     RecomputeMediaDefaults();
-    if (flags & 0x2000) {
+    if (flags & source_a::kFixedOutputPaper) {
         SetLayoutMode(-2);
         if (!IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) SetDuplex(DMDUP_SIMPLEX);
     }
-    if (!(flags & 0x100000) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) SetDuplex(DMDUP_SIMPLEX);
+    if (!(flags & source_a::kDuplex) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState()))
+        SetDuplex(DMDUP_SIMPLEX);
 }
 
 // The custom size, or the user paper in force, must lie within the
@@ -332,20 +336,21 @@ int CData::IsCustomSizeOutsideSource() {
 void CData::ApplySourceOptionFlags() {
     const DWORD flags = SourceFlagsA(GetPriv324());
     DWORD cutter = 0;
-    if (TestInfoFlags28(0x30) && (!GetRegistryWord115(&cutter) || cutter == 0)) {
+    if (TestInfoFlags28(info28::kCutterInfo | info28::kCutterDefault) &&
+        (!GetRegistryWord115(&cutter) || cutter == 0)) {
         SetOptionWordB1(0);
         SetOptionWordB2(0);
     }
-    if (flags & (0x4000 | 0x1)) {
+    if (flags & (source_a::kSpecialFeed | 0x1)) {
         SetPrivFlags468(1, 1);
     } else {
         SetPrivFlags468(1 | 256 | 32 | 64, 0);
         SetPrivFlags472(1 | 2 | 8, 0);
     }
-    SetPrivFlags468(8, (flags & 0x40000) || GetDefaultSource() == 268 ? 1 : 0);
-    SetPrivFlags468(128, (flags & 0x80000) ? 1 : 0);
+    SetPrivFlags468(8, (flags & source_a::kBorderlessAlt) || GetDefaultSource() == 268 ? 1 : 0);
+    SetPrivFlags468(128, (flags & source_a::kSpecialFeedB) ? 1 : 0);
     if (flags & 0x10000) SetWatermarkStyle(0);
-    SetPrivFlags456(4, (flags & 0x400000) ? 1 : 0);
+    SetPrivFlags456(4, (flags & source_a::kBorderless) ? 1 : 0);
 }
 
 // Collation as the source prescribes: codes 1 and 2 only for a choice of
@@ -375,13 +380,14 @@ void CData::ApplySourceFeedRules(int user) {
             default: break;
         }
     };
-    if (!IsDuplexOn() || (flagsB & 4)) {
+    if (!IsDuplexOn() || (flagsB & source_b::kGroup4)) {
         ApplySourceRecord(user);
-        if (!TestInfoFlags28(0x100)) decide((flagsA >> 4) & 0xF, [&](int on) { SetPrivFlags456(128, on); });
+        if (!TestInfoFlags28(info28::kRollPaper))
+            decide((flagsA >> 4) & 0xF, [&](int on) { SetPrivFlags456(128, on); });
     }
     decide((flagsA >> 8) & 0xF, [&](int on) { SetPrivFlags884(1, on); });
     RecomputeDependentSettings();
-    if (user && (flagsA & 0x1000)) {
+    if (user && (flagsA & source_a::kBorderlessLayoutFree)) {
         const int multiPage = GetPriv872();
         if ((IsBorderlessAvailable() != 1 && IsBorderlessBlocked() != 1) || (multiPage >= 1 && multiPage <= 3)) {
             SetPriv872(1);
@@ -392,12 +398,13 @@ void CData::ApplySourceFeedRules(int user) {
         }
     }
     ApplyBorderlessConstraints();
-    if (flagsA & 0x2000) SetPrivFlags888(0x1 | 0x2 | 0x4 | 0x8, 0);
+    if (flagsA & source_a::kFixedOutputPaper) SetPrivFlags888(0x1 | 0x2 | 0x4 | 0x8, 0);
     const int sourceId = GetDefaultSource();
-    if (TestInfoFlags28(0x200) && (sourceId == 258 || sourceId == 264 || sourceId == 531) && GetPriv478() == 1)
+    if (TestInfoFlags28(info28::kBorderlessExtension) && (sourceId == 258 || sourceId == 264 || sourceId == 531) &&
+        GetPriv478() == 1)
         SetLayoutMode(-2);
     if (flagsA & 0x10000) SetWatermarkStyle(0);
-    if (IsDuplexOn() && !(flagsB & 4)) {
+    if (IsDuplexOn() && !(flagsB & source_b::kGroup4)) {
         RecomputeDependentSettings();
         return;
     }
@@ -459,8 +466,8 @@ void CData::EnsurePaperAvailableForSource() {
 
 void CData::ApplySourceSpecialRules(int user) {
     const int s = GetDefaultSource();
-    if (!TestInfoFlags28(0x200)) {
-        if (!TestInfoFlags28(0x100) && TestPrivFlags468(1) && user) SetPrivFlags468(256 | 32 | 64, 0);
+    if (!TestInfoFlags28(info28::kBorderlessExtension)) {
+        if (!TestInfoFlags28(info28::kRollPaper) && TestPrivFlags468(1) && user) SetPrivFlags468(256 | 32 | 64, 0);
         return;
     }
     auto clearOptionBits = [&](bool bit2, bool bit4) {
@@ -521,8 +528,8 @@ void CData::ApplyPaperChange(int kind) {
 void CData::ApplyOutputPaperFlags() {
     int index = 0;
     if (GetPaperRecordA(0, GetPriv778(), &index)) {
-        if (TestDat1Flags20(index, 0x10000)) SetDuplex(DMDUP_SIMPLEX);
-        if (TestDat1Flags20(index, 0x8000)) {
+        if (TestDat1Flags20(index, paper::kNoDuplexKind1)) SetDuplex(DMDUP_SIMPLEX);
+        if (TestDat1Flags20(index, paper::kOption456Bit800)) {
             if (!TestPrivFlags456(0x800)) SetPrivFlags456(0x100, 0);
             SetPrivFlags456(0x800, 1);
             SetPrivFlags456(0x1000, GetOutputPaperKind() == 3 ? 1 : 0);
@@ -583,13 +590,13 @@ void CData::SelectLocaleOutputPaper() {
 
 int CData::CheckSourceForMedia(int sourceId) {
     const int media = GetMediaTypeIndex();
-    if (TestDat6Flags8(media, 0x200) && IsDuplexWithLayoutFlag()) return 0;
+    if (TestDat6Flags8(media, media::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) return 0;
     if (TestDat6Flags8(media, 0x2000) && sourceId == 2) return 0;
     if (!IsMediaAvailableForSource(media, sourceId)) return 0;
     if (TestDat6Flags8(media, 0x800) && GetPriv760() == 2) SetPriv760(1);
     int s = FindSourceRecord(sourceId);
     if (s < 0) s = 0;
-    if (TestDat3Flags8(s, 0x4000000) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
+    if (TestDat3Flags8(s, source_a::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
     if (TestDat3Flags8(s, 0x10000000) && GetPriv760() == 2) SetPriv760(1);
     return 1;
 }
@@ -598,9 +605,9 @@ void CData::ApplyPaperRestrictions(int paperId) {
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn; ++i) {
         if (!IsPaperIdAt(paperId, i)) continue;
-        if (TestDat1Flags20(i, 16) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
-        if (TestDat1Flags20(i, 32) && GetPriv760() == 2) SetPriv760(1);
-        if (TestDat1Flags20(i, 64) && GetPriv416() == 1) SetPriv416(0);
+        if (TestDat1Flags20(i, paper::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
+        if (TestDat1Flags20(i, paper::kDuplexMediaReset) && GetPriv760() == 2) SetPriv760(1);
+        if (TestDat1Flags20(i, paper::kOption416Reset) && GetPriv416() == 1) SetPriv416(0);
         return;
     }
 }
@@ -609,8 +616,11 @@ int CData::CheckDuplexRequest(int duplex) {
     if (duplex == DMDUP_SIMPLEX) return 1;
     const int index = GetPriv322();
     const int builtIn = PaperTableCount();
-    const int paperFlag = index < builtIn ? TestDat1Flags20(index, 16) : TestPaperFlags20(index - builtIn, 16);
-    if (TestCurrentSourceA(0x4000000) || TestDat6Flags8(GetMediaTypeIndex(), 0x200) || paperFlag) return 0;
+    const int paperFlag = index < builtIn ? TestDat1Flags20(index, paper::kNoDuplexKind2)
+                                          : TestPaperFlags20(index - builtIn, paper::kNoDuplexKind2);
+    if (TestCurrentSourceA(source_a::kNoDuplexKind2) || TestDat6Flags8(GetMediaTypeIndex(), media::kNoDuplexKind2) ||
+        paperFlag)
+        return 0;
     if (GetPriv760() == 2) SetPriv760(1);
     return 1;
 }
@@ -623,7 +633,7 @@ void CData::MergeOutputPaper(CData& incoming) {
                                            : GetPaperRecordB(kind, paperId, &index);
     };
     if (named(2)) return;
-    if (TestCurrentSourceA(0x2000))
+    if (TestCurrentSourceA(source_a::kFixedOutputPaper))
         SetPrivFlags888(1, 0);
     else if (named(1))
         SetPrivFlags888(1, 1);

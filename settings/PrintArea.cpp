@@ -8,6 +8,9 @@
 
 #include "Data.h"
 #include "Units.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -89,7 +92,7 @@ int CData::GetLayoutCode() {
         if (IsDuplexWithLayoutFlag()) code += 0x2000;
     }
     if (IsDuplexWithFlag1()) code += 0x20;
-    const bool extension = TestInfoFlags28(0x200) != 0;
+    const bool extension = TestInfoFlags28(info28::kBorderlessExtension) != 0;
     const bool bit1 = TestPrivFlags468(1) != 0, bit8 = TestPrivFlags468(8) != 0, bit128 = TestPrivFlags468(128) != 0;
     if (extension) {
         if (bit8 && !bit1 && !bit128) {
@@ -195,10 +198,11 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     if (borderless8 || borderless4) m[kLeft] = m[kRight] = 0;
     bool keepTopBottom;
     const int s = GetPriv324();
-    if (TestInfoFlags28(0x200)) {
+    if (TestInfoFlags28(info28::kBorderlessExtension)) {
         const bool sourceWord = GetPriv478() != 0;
         keepTopBottom = (!borderless8 || sourceWord) && (!borderless8 || !TestPrivFlags468(128)) &&
-                        (!TestPrivFlags468(1) || TestDat3Flags8(s, 0x80000)) && (!borderless4 || sourceWord);
+                        (!TestPrivFlags468(1) || TestDat3Flags8(s, source_a::kSpecialFeedB)) &&
+                        (!borderless4 || sourceWord);
     } else {
         keepTopBottom = !TestPrivFlags468(1) && !borderless4;
     }
@@ -207,7 +211,8 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     // Nothing may be printed beyond what the source's head covers.
     if (s >= 0 && s < 16 && (sourceBits & (DWORD{1} << (2 * s)))) {
         int widest;
-        if (GetDefaultSource() == 530 && TestInfoFlags28(0x100 | 0x200) && TestPrivFlags468(4))
+        if (GetDefaultSource() == 530 && TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension) &&
+            TestPrivFlags468(4))
             widest = FieldOf(&CCfgDat::GetLfpField4, GetPriv762());
         else
             widest = FieldOf(&CCfgDat::GetDat3Field48, s);

@@ -4,10 +4,18 @@
 #include <cstring>
 
 #include "Data.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
 constexpr DWORD kIcmMethodField = 0x800000;  // DM_ICMMETHOD in dmFields
+// The three on/off option groups of a print mode's option flags.
+constexpr DWORD kInk1Group = printmode::kInk1On | printmode::kInk1Off;
+constexpr DWORD kInk2Group = printmode::kInk2On | printmode::kInk2Off;
+constexpr DWORD kInk4Group = printmode::kInk4On | printmode::kInk4Off;
+constexpr DWORD kInkGroups = kInk1Group | kInk2Group | kInk4Group;
 constexpr int kItemSize = 128;
 
 // Start of a print mode's option block by colour mode: monochrome 120,
@@ -18,9 +26,9 @@ int BlockOffset(int colorMode) { return colorMode == 0 ? 120 : colorMode == 2 ? 
 // colour mode no print mode supports.
 DWORD ColorKindBit(int colorMode) {
     switch (colorMode) {
-        case 0: return 1;
-        case 1: return 2;
-        case 2: return 8;
+        case 0: return color_kinds::kMono;
+        case 1: return color_kinds::kColor;
+        case 2: return color_kinds::kThird;
         default: return 0;
     }
 }
@@ -119,10 +127,10 @@ void CData::ApplyIcmDefaults() {
 
 void CData::ApplyPrintModeInkBits() {
     const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, CurrentVariantIndex()));
-    if (flags & 16) SetPrivFlags428(2, 1);
-    if (flags & 32) SetPrivFlags428(2, 0);
-    if (flags & 64) SetPrivFlags428(1, 1);
-    if (flags & 128) SetPrivFlags428(1, 0);
+    if (flags & printmode::kInk2On) SetPrivFlags428(2, 1);
+    if (flags & printmode::kInk2Off) SetPrivFlags428(2, 0);
+    if (flags & printmode::kInk1On) SetPrivFlags428(1, 1);
+    if (flags & printmode::kInk1Off) SetPrivFlags428(1, 0);
 }
 
 void CData::ApplyInkOptionFlags(int kind) {
@@ -174,15 +182,15 @@ void CData::ApplyPrintModeOptions() {
         case 3: case 5: SetPrivFlags428(2, 0); break;
         default: break;
     }
-    if (flags & 16) SetPrivFlags428(2, 1);
-    if (flags & 32) SetPrivFlags428(2, 0);
+    if (flags & printmode::kInk2On) SetPrivFlags428(2, 1);
+    if (flags & printmode::kInk2Off) SetPrivFlags428(2, 0);
     switch (WordAt(options, 4)) {
         case 1: SetPrivFlags428(4, 1); break;
         case 2: SetPrivFlags428(4, 0); break;
         default: break;
     }
-    if (flags & 1) SetPrivFlags428(4, 1);
-    if (flags & 2) SetPrivFlags428(4, 0);
+    if (flags & printmode::kInk4On) SetPrivFlags428(4, 1);
+    if (flags & printmode::kInk4Off) SetPrivFlags428(4, 0);
     ApplyOptionColorRules(options);
     SetPriv432(GetPriv428() & 3);
 }
@@ -192,11 +200,15 @@ void CData::ApplyPrintModeOptions() {
 void CData::ApplyOptionWord342(const BYTE* options) {
     const WORD allowed = WordAt(options, 6);
     const int current = GetPriv342();
-    static constexpr WORD kOrder[4][4] = {{8, 1, 2, 4}, {2, 1, 4, 8}, {4, 1, 2, 8}, {1, 2, 4, 8}};
+    using namespace word342_allowed;
+    static constexpr DWORD kOrder[4][4] = {{kValue0, kValue3, kValue1, kValue2},
+                                           {kValue1, kValue3, kValue2, kValue0},
+                                           {kValue2, kValue3, kValue1, kValue0},
+                                           {kValue3, kValue1, kValue2, kValue0}};
     if (current < 0 || current > 3) return;
-    for (WORD bit : kOrder[current]) {
+    for (DWORD bit : kOrder[current]) {
         if (!(allowed & bit)) continue;
-        SetPriv342(bit == 8 ? 0 : bit == 1 ? 3 : bit == 2 ? 1 : 2);
+        SetPriv342(bit == kValue0 ? 0 : bit == kValue3 ? 3 : bit == kValue1 ? 1 : 2);
         return;
     }
 }
@@ -214,13 +226,14 @@ void CData::ApplyOptionColorRules(const BYTE* options) {
         SetICMMethod(3);
         SetColorCorrectionByMode();
     };
+    using namespace color_rules;
     const int w342 = GetPriv342();
-    if ((!(f & 4) || w342 != 0) && (!(f & 8) || w342 != 3) && (!(f & 16) || w342 != 1) && (!(f & 32) || w342 != 2) &&
-        GetPriv344() == 1)
+    if ((!(f & kWord342Is0) || w342 != 0) && (!(f & kWord342Is3) || w342 != 3) && (!(f & kWord342Is1) || w342 != 1) &&
+        (!(f & kWord342Is2) || w342 != 2) && GetPriv344() == 1)
         reset();
-    if (!(f & 2) && GetPriv344() == 2) reset();
-    if (!(f & 0x200) && GetPriv344() == 6) ApplyColorAdjustMode6();
-    if (!(f & 0x400) && GetPriv344() == 7) {
+    if (!(f & kMethodReset2) && GetPriv344() == 2) reset();
+    if (!(f & kMode6Keep) && GetPriv344() == 6) ApplyColorAdjustMode6();
+    if (!(f & kMode7Keep) && GetPriv344() == 7) {
         reset();
         ApplyColorAdjustItem();
     }
@@ -464,7 +477,7 @@ int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, 
     const int current = GetPriv334();
     int keyCompared = key;
     if (key != -1 && colorMode == 0 && FieldOf(&CCfgDat::GetDat5Field0, key) == 14) keyCompared = key - 1;
-    static constexpr DWORD kGroups[] = {0xC0, 0x30, 0x3};
+    static constexpr DWORD kGroups[] = {kInk1Group, kInk2Group, kInk4Group};
     int best = 0, candidate = fallback;
     const int count = PrintModeCount();
     for (int i = 0; i < count; ++i) {
@@ -489,7 +502,9 @@ int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, 
             ++rank;
         }
         // The bonus is marked in the colour block of the mode's colour variant.
-        if (rank == 6 && (flags & 0x40) && TestDat8Flags76(GetCompanionPrintModeColor(i), 0x40)) rank = 7;
+        if (rank == 6 && (flags & printmode::kInk1On) &&
+            TestDat8Flags76(GetCompanionPrintModeColor(i), block20::kRankBonus))
+            rank = 7;
         if (rank <= best) continue;
         best = rank;
         candidate = i;
@@ -508,9 +523,9 @@ void CData::ApplyMediaConstraint(int kind, int value) {
         media = value;
         key = FieldOf(&CCfgDat::GetDat8Field4, GetPrintModeIndex());
     }
-    if (FindBestPrintMode(243, 0, media, key, -1, 0) < 3) {
+    if (FindBestPrintMode(kInkGroups, 0, media, key, -1, 0) < 3) {
         SetColorModeFromPrintMode(media);
-        FindBestPrintMode(243, 0, media, key, -1, 0);
+        FindBestPrintMode(kInkGroups, 0, media, key, -1, 0);
     }
     ApplyPrintModeInkBits();
     ApplyInkOptionFlags(2);
@@ -527,11 +542,11 @@ void CData::SetColorModeFromPrintMode(int mediaIndex) {
     for (int i = 0; i < count; ++i) {
         if (!IsPrintModeVisible(i) || FindMediaTypeEntry(i) != mediaIndex) continue;
         int colorMode;
-        if (TestDat8Flags40(i, 2))
+        if (TestDat8Flags40(i, color_kinds::kColor))
             colorMode = 1;
-        else if (TestDat8Flags40(i, 1))
+        else if (TestDat8Flags40(i, color_kinds::kMono))
             colorMode = 0;
-        else if (TestDat8Flags40(i, 8))
+        else if (TestDat8Flags40(i, color_kinds::kThird))
             colorMode = 2;
         else
             return;
@@ -548,7 +563,8 @@ void CData::ApplyPrintModeOption14(int value) {
     const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
     SetPrivFlags428(1, value != 0);
     SetPrivFlags432(1, value != 0);
-    FindBestPrintMode(192, value != 0 ? 64 : 128, GetMediaTypeIndex(), key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+    FindBestPrintMode(kInk1Group, value != 0 ? printmode::kInk1On : printmode::kInk1Off, GetMediaTypeIndex(), key,
+                      FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
     const int first = VariantBlockWord(2);
     ApplyInkOptionFlags(first != 0 && first != 3 ? 1 : 2);
     ApplyPrintModeFlag4(1);
@@ -558,7 +574,8 @@ void CData::ApplyPrintModeOption15(int value) {
     const int pm = GetPrintModeIndex();
     const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
     SetPrivFlags428(4, value != 0);
-    FindBestPrintMode(3, value != 0 ? 1 : 2, GetMediaTypeIndex(), key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+    FindBestPrintMode(kInk4Group, value != 0 ? printmode::kInk4On : printmode::kInk4Off, GetMediaTypeIndex(), key,
+                      FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
     ApplyInkOptionFlags(2);
 }
 
@@ -567,19 +584,20 @@ void CData::ApplyPrintModeOption16(int value) {
     const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
     SetPrivFlags428(2, value != 0);
     SetPrivFlags432(2, value != 0);
-    if (value == 0 && TestDat8Flags20(pm, 1024)) {
+    if (value == 0 && TestDat8Flags20(pm, printmode::kSecondKeyReset)) {
         const short one = 1;
         SetDat8Field6(pm, &one);
     }
-    FindBestPrintMode(48, value != 0 ? 16 : 32, GetMediaTypeIndex(), key, FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+    FindBestPrintMode(kInk2Group, value != 0 ? printmode::kInk2On : printmode::kInk2Off, GetMediaTypeIndex(), key,
+                      FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
     ApplyInkOptionFlags(2);
 }
 
 void CData::ApplyPrintModeOption17(int value) {
     const int pm = GetPrintModeIndex();
     const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
-    FindBestPrintMode(243, static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, pm)) & 0xF3, GetMediaTypeIndex(), key,
-                      value != 0 ? 1 : 0, 0);
+    FindBestPrintMode(kInkGroups, static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, pm)) & kInkGroups,
+                      GetMediaTypeIndex(), key, value != 0 ? 1 : 0, 0);
     ApplyInkOptionFlags(2);
     ApplyPrintModeFlag4(1);
     RecomputeResolution();

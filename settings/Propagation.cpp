@@ -2,6 +2,9 @@
 // re-derives every setting that depends on it, so that the record always
 // describes a combination the model allows.
 #include "Data.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -206,14 +209,14 @@ void CData::CheckLayoutAgainstSource() {
     if (TestCurrentSourceA(0x10000)) SetWatermarkStyle(0);
     const int paperKind = GetPaperKind();
     const int outputKind = GetOutputPaperKind();
-    int f = TestCurrentSourceA(0x1000);
+    int f = TestCurrentSourceA(source_a::kBorderlessLayoutFree);
     if (IsBorderlessAvailable() || IsBorderlessBlocked()) f = 0;
     if (f || paperKind == 2 || paperKind == 3 || outputKind == 2 || outputKind == 3) {
         SetOptionFlag64(0);
         SetPriv872(1);
         SetPriv880(0);
     }
-    if (TestCurrentSourceA(0x2000)) SetPrivFlags888(kOutputScaling, 0);
+    if (TestCurrentSourceA(source_a::kFixedOutputPaper)) SetPrivFlags888(kOutputScaling, 0);
 }
 
 // ------------------------------------------------------------ page layout
@@ -233,7 +236,7 @@ void CData::SetLayoutMode(int mode) {
         else if (!(before & (0x2 | kPercentage)))
             SelectLocaleOutputPaper();
         SetPrivFlags888(kOutputScaling, 1);
-        if (TestCurrentSourceA(0x400000) && IsMultiPageOn()) SetMultiPage(1);
+        if (TestCurrentSourceA(source_a::kBorderless) && IsMultiPageOn()) SetMultiPage(1);
     } else {
         SetPriv888(0);
         ResetLayout();
@@ -306,21 +309,21 @@ void CData::SetDuplex(short duplex) {
     // too, or the value stored below would turn duplex on again. Simplex is
     // in the record before the layout is reset: an output paper that
     // refuses duplex asks for simplex again from there.
-    if (TestCurrentSourceA(0x2000)) {
+    if (TestCurrentSourceA(source_a::kFixedOutputPaper)) {
         PutDuplexField(DMDUP_SIMPLEX);
         SetLayoutMode(-2);
         SetMargin(minimum);
         d = DMDUP_SIMPLEX;
     }
-    if (!TestCurrentSourceA(0x100000) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) {
+    if (!TestCurrentSourceA(source_a::kDuplex) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) {
         PutDuplexField(DMDUP_SIMPLEX);
         SetMargin(minimum);
         d = DMDUP_SIMPLEX;
     }
     int index = 0;
     const int output = GetPriv778();
-    if ((GetPaperRecordA(0, output, &index) && TestDat1Flags20(index, 0x10000)) ||
-        (GetPaperRecordB(0, output, &index) && TestPaperFlags20(index, 0x10000)))
+    if ((GetPaperRecordA(0, output, &index) && TestDat1Flags20(index, paper::kNoDuplexKind1)) ||
+        (GetPaperRecordB(0, output, &index) && TestPaperFlags20(index, paper::kNoDuplexKind1)))
         d = DMDUP_SIMPLEX;
     if (d == DMDUP_SIMPLEX || d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
         PutDuplexField(d);
@@ -360,8 +363,8 @@ void CData::AdjustBindingEdge() {
 
 void CData::LoadSettingsBlock(const BYTE* block) {
     if (block == nullptr) return;
-    const bool keep408 = TestInfoFlags72(0x1) != 0;
-    const bool keep418 = TestInfoFlags72(0x200) != 0;
+    const bool keep408 = TestInfoFlags72(info72::kOptionByte408) != 0;
+    const bool keep418 = TestInfoFlags72(info72::kKeepByte418) != 0;
     const int byte408 = GetPriv408(), byte418 = GetPriv418();
     SetPrivBlock328(block);
     if (keep408) SetPriv408(byte408);
@@ -390,7 +393,7 @@ void CData::ApplyItemChange(int item, int value) {
             break;
         case 12: SetPriv346(static_cast<WORD>(value)); break;
         case 13: {
-            const bool presets = TestInfoFlags24(0x8000) && GetPriv344() == 7;
+            const bool presets = TestInfoFlags24(info24::kColorAdjustPresets) && GetPriv344() == 7;
             const int gamma = presets ? GammaAt(kGammaPresets, 5, value) : GammaAt(kGammaPlain, 3, value);
             if (gamma >= 0) SetPriv350(gamma);
             break;

@@ -6,14 +6,15 @@
 #include "Data.h"
 #include "base/GlobalBlock.h"
 #include "Units.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
-constexpr DWORD kPreviewBit = 0x80;          // job-option flags at 460
-constexpr DWORD kColorAdjustPresets = 0x8000;  // model information word 24
-constexpr DWORD kItemFlag32Allowed = 0x800;    // model information word 20
-constexpr DWORD kItemFlag32 = 0x20;            // item flags at 436
-constexpr DWORD kSessionFlag8 = 8;             // session flags at 944
+constexpr DWORD kPreviewBit = 0x80;  // job-option flags at 460
+constexpr DWORD kItemFlag32 = 0x20;  // item flags at 436
+constexpr DWORD kSessionFlag8 = 8;   // session flags at 944
 constexpr int kGammaItem = 13;
 constexpr int kCustomPreset = 4;
 constexpr int kSecondColorKind = 2;
@@ -56,15 +57,15 @@ struct OptionByte {
     int low, high, fallback;
 };
 constexpr OptionByte kOptionBytes[] = {
-    {0x1, &CDevMode::GetPriv408, &CDevMode::SetPriv408, ByteRule::Clamp, -50, 20, 0},
-    {0x2, &CDevMode::GetPriv409, &CDevMode::SetPriv409, ByteRule::Clamp, -70, 70, 0},
-    {0x4, &CDevMode::GetPriv410, &CDevMode::SetPriv410, ByteRule::Clamp, 0, 20, 0},
-    {0x8, &CDevMode::GetPriv411, &CDevMode::SetPriv411, ByteRule::Clamp, 1, 15, 0},
-    {0x10, &CDevMode::GetPriv412, &CDevMode::SetPriv412, ByteRule::Values412, 0, 0, 100},
-    {0x20, &CDevMode::GetPriv413, &CDevMode::SetPriv413, ByteRule::RangeElse, 0, 3, 0},
-    {0x40, &CDevMode::GetPriv414, &CDevMode::SetPriv414, ByteRule::Clamp, 0, 20, 0},
-    {0x80, &CDevMode::GetPriv416, &CDevMode::SetPriv416, ByteRule::RangeElse, 0, 4, 0},
-    {0x100, &CDevMode::GetPriv417, &CDevMode::SetPriv417, ByteRule::RangeElse, 0, 3, 0},
+    {info72::kOptionByte408, &CDevMode::GetPriv408, &CDevMode::SetPriv408, ByteRule::Clamp, -50, 20, 0},
+    {info72::kOptionByte409, &CDevMode::GetPriv409, &CDevMode::SetPriv409, ByteRule::Clamp, -70, 70, 0},
+    {info72::kOptionByte410, &CDevMode::GetPriv410, &CDevMode::SetPriv410, ByteRule::Clamp, 0, 20, 0},
+    {info72::kOptionByte411, &CDevMode::GetPriv411, &CDevMode::SetPriv411, ByteRule::Clamp, 1, 15, 0},
+    {info72::kOptionByte412, &CDevMode::GetPriv412, &CDevMode::SetPriv412, ByteRule::Values412, 0, 0, 100},
+    {info72::kOptionByte413, &CDevMode::GetPriv413, &CDevMode::SetPriv413, ByteRule::RangeElse, 0, 3, 0},
+    {info72::kOptionByte414, &CDevMode::GetPriv414, &CDevMode::SetPriv414, ByteRule::Clamp, 0, 20, 0},
+    {info72::kOptionByte416, &CDevMode::GetPriv416, &CDevMode::SetPriv416, ByteRule::RangeElse, 0, 4, 0},
+    {info72::kOptionByte417, &CDevMode::GetPriv417, &CDevMode::SetPriv417, ByteRule::RangeElse, 0, 3, 0},
 };
 
 int CheckedOptionByte(const OptionByte& rule, int value) {
@@ -161,14 +162,14 @@ int CData::ValidatePrivateSettings() {
         if (checked != value) (this->*rule.set)(checked);
     }
 
-    if (TestPrivFlags436(kItemFlag32) && !TestInfoFlags20(kItemFlag32Allowed)) SetPrivFlags436(kItemFlag32, 0);
+    if (TestPrivFlags436(kItemFlag32) && !TestInfoFlags20(info20::kItemFlag20Allowed)) SetPrivFlags436(kItemFlag32, 0);
     return 1;
 }
 
 // The presets belong to the second colour kind of models that offer them;
 // the preset word itself is never changed.
 void CData::ValidateColorAdjustPreset() {
-    if (!TestInfoFlags24(kColorAdjustPresets) || GetPriv340() != kSecondColorKind) return;
+    if (!TestInfoFlags24(info24::kColorAdjustPresets) || GetPriv340() != kSecondColorKind) return;
     const int preset = GetPriv384();
     if (preset == kCustomPreset) {
         if (!IsOneOf(GetPriv350(), {160, 180, 200, 220, 240})) SetPriv350(220);

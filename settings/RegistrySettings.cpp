@@ -14,6 +14,9 @@
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
 #include "modeldata/ToolLibrary.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
@@ -39,7 +42,7 @@ int CData::IsAutoBinDefault() {
     if (!ReadWhole(kRegAutoBinDefMedia, &mediaDefault, sizeof mediaDefault)) {
         const int count = MediaCount();
         for (int i = 0; i < count; ++i) {
-            if (TestDat6Flags12(i, 0x10)) {
+            if (TestDat6Flags12(i, media2::kAutoBinDefault)) {
                 mediaDefault = static_cast<DWORD>(i);
                 break;
             }
@@ -144,10 +147,14 @@ int CData::WriteInfoRecord(RegValueId id, DWORD flag, const BYTE* record) {
     return WriteBoth(id, record, kRecordBytes) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(kRegIwfInfo, 0x1, record); }
-int CData::GetIwfInfo(BYTE* record) { return DefaultInfoRecord(kRegIwfInfo, 0x1, 0x32, &CCfgDat::GetInfo77, record); }
-int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(kRegHtInfo, 0x2, record); }
-int CData::GetHtInfo(BYTE* record) { return DefaultInfoRecord(kRegHtInfo, 0x2, 0x00, &CCfgDat::GetInfo78, record); }
+int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(kRegIwfInfo, info40::kIwfInfo, record); }
+int CData::GetIwfInfo(BYTE* record) {
+    return DefaultInfoRecord(kRegIwfInfo, info40::kIwfInfo, 0x32, &CCfgDat::GetInfo77, record);
+}
+int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(kRegHtInfo, info40::kHtInfo, record); }
+int CData::GetHtInfo(BYTE* record) {
+    return DefaultInfoRecord(kRegHtInfo, info40::kHtInfo, 0x00, &CCfgDat::GetInfo78, record);
+}
 
 DWORD CData::GetRegistryFlagIfCapable() {
     if (!IsCapability4000()) return 0;
@@ -177,7 +184,7 @@ int CData::SetDuplexInfo(DWORD value) {
 DWORD CData::GetDuplexInfo() {
     DWORD value = 0;
     if (ReadWhole(kRegDuplexInfo, &value, sizeof value)) return value;
-    value = static_cast<DWORD>(TestInfoFlags32(0x20));
+    value = static_cast<DWORD>(TestInfoFlags32(info32::kDuplexInfoDefault));
     RegWritePortValue(kRegDuplexInfo, &value, sizeof value, kViewDefault);
     return value;
 }

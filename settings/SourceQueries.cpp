@@ -1,13 +1,11 @@
 // Paper-source, media, duplex and print-mode queries of the settings
 // object: one to three table tests each.
 #include "Data.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
-
-// Source flag words: A at offset 8, B at offset 12 of a source record.
-constexpr DWORD kBorderlessA = 0x400000;
-constexpr DWORD kBorderlessAltA = 0x40000;
-constexpr DWORD kSpecialFeedA = 0x4000;
 
 constexpr int kCustomPaperId = 256;
 
@@ -28,23 +26,25 @@ int CData::IsBorderlessSource(int sourceId) {
     const int s = FindSourceRecord(sourceId);
     if (s < 0) return 0;
     const DWORD a = SourceFlagsA(s);
-    return !(a & kSpecialFeedA) && (a & (kBorderlessA | kBorderlessAltA)) ? 1 : 0;
+    return !(a & source_a::kSpecialFeed) && (a & (source_a::kBorderless | source_a::kBorderlessAlt)) ? 1 : 0;
 }
 
 int CData::IsSourceFlag4000(int sourceId) {
     const int s = FindSourceRecord(sourceId);
-    return s >= 0 && (SourceFlagsA(s) & kSpecialFeedA) ? 1 : 0;
+    return s >= 0 && (SourceFlagsA(s) & source_a::kSpecialFeed) ? 1 : 0;
 }
 
 int CData::IsSourceFlag4000And40000(int sourceId) {
     const int s = FindSourceRecord(sourceId);
-    const DWORD both = kSpecialFeedA | kBorderlessAltA;
+    const DWORD both = source_a::kSpecialFeed | source_a::kBorderlessAlt;
     return s >= 0 && (SourceFlagsA(s) & both) == both ? 1 : 0;
 }
 
 int CData::IsSourceFlag4000Only(int sourceId) {
     const int s = FindSourceRecord(sourceId);
-    return s >= 0 && (SourceFlagsA(s) & (kSpecialFeedA | kBorderlessAltA)) == kSpecialFeedA ? 1 : 0;
+    return s >= 0 && (SourceFlagsA(s) & (source_a::kSpecialFeed | source_a::kBorderlessAlt)) == source_a::kSpecialFeed
+               ? 1
+               : 0;
 }
 
 int CData::IsMediaOrSourceSpecial(int sourceId) {
@@ -53,25 +53,34 @@ int CData::IsMediaOrSourceSpecial(int sourceId) {
 
 int CData::IsSourceFlags12Bit1(int sourceId) {
     const int s = FindSourceRecord(sourceId);
-    return s >= 0 && (SourceFlagsB(s) & 0x1) ? 1 : 0;
+    return s >= 0 && (SourceFlagsB(s) & source_b::kGroup1) ? 1 : 0;
 }
 
 int CData::FindListEntryC(int sourceId) {
     const int s = FindSourceRecord(sourceId);
     if (s < 0) return 0;
     const DWORD a = SourceFlagsA(s);
-    return (a & kBorderlessA) || (TestInfoFlags28(512) && (a & kBorderlessAltA)) ? 1 : 0;
+    return (a & source_a::kBorderless) ||
+                   (TestInfoFlags28(info28::kBorderlessExtension) && (a & source_a::kBorderlessAlt))
+               ? 1
+               : 0;
 }
 
-int CData::TestSourceFlagsB16(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 16); }
-int CData::TestSourceFlagsB4(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 4); }
-int CData::TestSourceFlagsB2(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 2); }
-int CData::TestSourceFlagsB1(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 1); }
-int CData::TestSourceFlagsB64(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 64); }
+int CData::TestSourceFlagsB16(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup10); }
+int CData::TestSourceFlagsB4(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup4); }
+int CData::TestSourceFlagsB2(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup2); }
+int CData::TestSourceFlagsB1(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup1); }
+int CData::TestSourceFlagsB64(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup40); }
 int CData::TestSourceFlagsB8(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 8); }
-int CData::TestSourceFlagsA4000(int sourceId) { return TestDat3Flags8(SourceRecordForId(sourceId), 0x4000); }
-int CData::TestSourceFlagsA40000(int sourceId) { return TestDat3Flags8(SourceRecordForId(sourceId), 0x40000); }
-int CData::TestSourceFlagsA400000(int sourceId) { return TestDat3Flags8(SourceRecordForId(sourceId), 0x400000); }
+int CData::TestSourceFlagsA4000(int sourceId) {
+    return TestDat3Flags8(SourceRecordForId(sourceId), source_a::kSpecialFeed);
+}
+int CData::TestSourceFlagsA40000(int sourceId) {
+    return TestDat3Flags8(SourceRecordForId(sourceId), source_a::kBorderlessAlt);
+}
+int CData::TestSourceFlagsA400000(int sourceId) {
+    return TestDat3Flags8(SourceRecordForId(sourceId), source_a::kBorderless);
+}
 
 int CData::IsUserPaperAllowedForSource(int sourceId) {
     const int s = SourceRecordForId(sourceId);
@@ -93,28 +102,30 @@ int CData::GetSourceIndex() { return FindSourceIndexByBin(GetDefaultSource()); }
 
 int CData::FindSourceEntry() { return GetSourceIndex(); }
 
-int CData::IsBorderlessCapable(int sourceIndex) { return TestDat3Flags8(sourceIndex, kBorderlessA | kBorderlessAltA); }
-
-int CData::IsBorderlessForPrintMode(int printModeIndex) {
-    return IsBorderlessSource(GetDefaultSource()) && TestDat8Flags20(printModeIndex, 0x80000) ? 1 : 0;
+int CData::IsBorderlessCapable(int sourceIndex) {
+    return TestDat3Flags8(sourceIndex, source_a::kBorderless | source_a::kBorderlessAlt);
 }
 
-int CData::HasManualFeed() { return TestInfoFlags28(128) || FindSourceRecord(4) >= 0 ? 1 : 0; }
+int CData::IsBorderlessForPrintMode(int printModeIndex) {
+    return IsBorderlessSource(GetDefaultSource()) && TestDat8Flags20(printModeIndex, printmode::kBorderless) ? 1 : 0;
+}
+
+int CData::HasManualFeed() { return TestInfoFlags28(info28::kSourceChecks) || FindSourceRecord(4) >= 0 ? 1 : 0; }
 
 int CData::IsSameSourceGroup(int first, int second) {
     const DWORD a1 = SourceFlagsA(first), a2 = SourceFlagsA(second);
     const DWORD b1 = SourceFlagsB(first), b2 = SourceFlagsB(second);
     auto bothA = [&](DWORD bit) { return (a1 & bit) && (a2 & bit); };
     auto bothB = [&](DWORD bit) { return (b1 & bit) && (b2 & bit); };
-    if (bothB(0x80) || bothB(0x40)) return 1;
-    if (bothB(0x10)) return (b1 & 0x40) || (b2 & 0x40) ? 0 : 1;
-    if (bothB(0x2000)) return 1;
-    if (bothA(kSpecialFeedA)) {
-        if (!TestInfoFlags28(512) || bothA(0x80000)) return 1;
+    if (bothB(source_b::kGroup80) || bothB(source_b::kGroup40)) return 1;
+    if (bothB(source_b::kGroup10)) return (b1 & source_b::kGroup40) || (b2 & source_b::kGroup40) ? 0 : 1;
+    if (bothB(source_b::kGroup2000)) return 1;
+    if (bothA(source_a::kSpecialFeed)) {
+        if (!TestInfoFlags28(info28::kBorderlessExtension) || bothA(source_a::kSpecialFeedB)) return 1;
         return bothB(0x8) ? 1 : 0;
     }
-    if (bothB(0x1) || bothB(0x4)) return 1;
-    return bothB(0x2) ? 1 : 0;
+    if (bothB(source_b::kGroup1) || bothB(source_b::kGroup4)) return 1;
+    return bothB(source_b::kGroup2) ? 1 : 0;
 }
 
 // A borderless source's counterpart has borders, and the other way round.
@@ -187,17 +198,17 @@ int CData::FillSourceMediaMask(BYTE* record) {
     const int media = GetMediaTypeIndex();
     DWORD mask = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field4, media)) &
                  static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field16, GetPrintModeIndex()));
-    if (!TestInfoFlags28(8) && !TestPrivFlags428(1)) {
+    if (!TestInfoFlags28(info28::kKeepAllSourceBits) && !TestPrivFlags428(1)) {
         const int count = SourceCount();
         for (int s = 0; s < count; ++s) {
-            if (!TestDat3Flags8(s, kBorderlessA)) continue;
+            if (!TestDat3Flags8(s, source_a::kBorderless)) continue;
             if (2 * s + 1 < 32) mask &= ~(DWORD{1} << (2 * s + 1));
             break;
         }
     }
     WriteAt<DWORD>(record, 96, mask);
     DWORD word108 = ReadAt<DWORD>(record, 108);
-    word108 = TestDat6Flags8(media, 0x400000) ? (word108 | 0x20000) : (word108 & ~DWORD{0x20000});
+    word108 = TestDat6Flags8(media, media::kBorderlessOption) ? (word108 | 0x20000) : (word108 & ~DWORD{0x20000});
     WriteAt<DWORD>(record, 108, word108);
     return 1;
 }
@@ -218,9 +229,9 @@ namespace {
 template <class Test>
 int PaperTakesKind(int kind, Test test) {
     switch (kind) {
-        case 1: return !test(0x10000);
-        case 2: return !test(0x10);
-        case 3: return !test(0x20000);
+        case 1: return !test(paper::kNoDuplexKind1);
+        case 2: return !test(paper::kNoDuplexKind2);
+        case 3: return !test(paper::kNoDuplexKind3);
         default: return 1;
     }
 }
@@ -237,12 +248,12 @@ int CData::CanSetUserSizeForKind(int userPaperIndex, int kind) {
 
 int CData::IsMediaAllowedForKind(int mediaIndex, int kind) {
     switch (kind) {
-        case 1: return !TestDat6Flags8(mediaIndex, 0x400);
-        case 2: return !TestDat6Flags8(mediaIndex, 0x200);
+        case 1: return !TestDat6Flags8(mediaIndex, media::kNoDuplexKind1);
+        case 2: return !TestDat6Flags8(mediaIndex, media::kNoDuplexKind2);
         case 3:
             switch (GetDuplexSubState()) {
-                case 1: return !TestDat6Flags12(mediaIndex, 0x1);
-                case 2: return !TestDat6Flags12(mediaIndex, 0x2);
+                case 1: return !TestDat6Flags12(mediaIndex, media2::kNoDuplexSub1);
+                case 2: return !TestDat6Flags12(mediaIndex, media2::kNoDuplexSub2);
                 default: return 1;
             }
         default: return 1;
@@ -251,19 +262,20 @@ int CData::IsMediaAllowedForKind(int mediaIndex, int kind) {
 
 int CData::IsAutoDuplexAvailable(int sourceIndex, int kind) {
     int c = sourceIndex;
-    if (TestDat3Flags12(c, 0x40) && IsAutoBinDefault() && GetDuplexState() != 3) {
-        const DWORD borderless = SourceFlagsA(c) & kBorderlessA;
+    if (TestDat3Flags12(c, source_b::kGroup40) && IsAutoBinDefault() && GetDuplexState() != 3) {
+        const DWORD borderless = SourceFlagsA(c) & source_a::kBorderless;
         const int count = SourceCount();
         for (int i = 0; i < count; ++i)
-            if (TestDat3Flags12(i, 0x2000) && (SourceFlagsA(i) & kBorderlessA) == borderless) c = i;
+            if (TestDat3Flags12(i, source_b::kGroup2000) && (SourceFlagsA(i) & source_a::kBorderless) == borderless)
+                c = i;
     }
     const DWORD a = SourceFlagsA(c);
     switch (kind) {
-        case 1: return (a & 0x8000000) ? 0 : 1;
-        case 2: return (a & 0x4000000) ? 0 : 1;
+        case 1: return (a & source_a::kNoDuplexKind1) ? 0 : 1;
+        case 2: return (a & source_a::kNoDuplexKind2) ? 0 : 1;
         case 3:
-            if (TestDat3Flags12(c, 0x1000)) return 0;
-            if (!(a & (kBorderlessAltA | kBorderlessA))) return 1;
+            if (TestDat3Flags12(c, source_b::kNoDuplexKind3)) return 0;
+            if (!(a & (source_a::kBorderlessAlt | source_a::kBorderless))) return 1;
             return GetDuplexSubState() == 2 ? 1 : 0;
         default: return 1;
     }
@@ -317,12 +329,14 @@ int TestOutputPaperFlags(Data& data, DWORD mask) {
 }  // namespace
 
 int CData::IsPaperOrMediaRestricted() {
-    return TestOutputPaperFlags(*this, 0x80000) || TestDat6Flags12(GetMediaTypeIndex(), 0x20) ? 1 : 0;
+    return TestOutputPaperFlags(*this, paper::kRestricted) || TestDat6Flags12(GetMediaTypeIndex(), media2::kRestricted)
+               ? 1
+               : 0;
 }
 
 int CData::CheckMediaForOutputPaper(int take, int store) {
     int value = 0, result = 0;
-    if (!TestOutputPaperFlags(*this, 0x40)) {
+    if (!TestOutputPaperFlags(*this, paper::kOption416Reset)) {
         const int media = FieldOf(&CCfgDat::GetDat6Field20, GetMediaTypeIndex());
         value = take == 1 ? media : GetPriv416();
         result = value == 0 || media == 0 ? 1 : 0;
@@ -345,12 +359,12 @@ void CData::UpdateUserPaperEntry() {
     }
 }
 
-int CData::IsMediaFlag128(int mediaIndex) { return TestDat6Flags8(mediaIndex, 0x80); }
+int CData::IsMediaFlag128(int mediaIndex) { return TestDat6Flags8(mediaIndex, media::kColorOnly); }
 
 int CData::GetDefaultMediaForKind(int kind) {
     if (kind != 1 && kind != 2) return FieldOf(&CCfgDat::GetDat6Field0, 0);
-    const DWORD refused = kind == 1 ? 0x1 : 0x2;
-    const DWORD offered = kind == 1 ? 0x4 : 0x8;
+    const DWORD refused = kind == 1 ? media2::kNoDuplexSub1 : media2::kNoDuplexSub2;
+    const DWORD offered = kind == 1 ? media2::kDefaultKind1 : media2::kDefaultKind2;
     const int count = MediaCount();
     for (int i = 0; i < count; ++i)
         if (!TestDat6Flags12(i, refused) && TestDat6Flags12(i, offered)) return FieldOf(&CCfgDat::GetDat6Field0, i);
@@ -360,12 +374,12 @@ int CData::GetDefaultMediaForKind(int kind) {
 void CData::ApplyMediaSourceByte() {
     const int media = GetMediaTypeIndex();
     int value = 0;
-    const bool special = TestCurrentSourceA(0x80000 | kSpecialFeedA) != 0;
+    const bool special = TestCurrentSourceA(source_a::kSpecialFeedB | source_a::kSpecialFeed) != 0;
     if (special ? GetDat6Field19(media, &value) : GetDat6Field18(media, &value)) SetPriv411(value);
 }
 
 int CData::IsPrintModeFlag() {
-    return TestDat8Flags20(GetPrintModeIndex(), 0x2000000) && TestPrivFlags456(4) ? 1 : 0;
+    return TestDat8Flags20(GetPrintModeIndex(), printmode::kPrintModeFlag) && TestPrivFlags456(4) ? 1 : 0;
 }
 
 int CData::GetPrintModeDetails() {
@@ -376,11 +390,14 @@ int CData::GetPrintModeDetails() {
         case 2: value = FieldOf(&CCfgDat::GetDat8Field198, GetCompanionPrintModeKind2(printMode)); break;
         default: value = FieldOf(&CCfgDat::GetDat8Field70, GetCompanionPrintModeColor(printMode)); break;
     }
-    return (value & 0x200) ? 1 : 0;
+    return (value & color_rules::kMode6Keep) ? 1 : 0;
 }
 
 int CData::IsColorPrintModeFlagged() {
-    return TestInfoFlags24(0x2000000) && GetPriv340() == 1 && TestDat8Flags24(GetPrintModeIndex(), 0x100) ? 1 : 0;
+    return TestInfoFlags24(info24::kColorPrintModeFlag) && GetPriv340() == 1 &&
+                   TestDat8Flags24(GetPrintModeIndex(), printmode2::kColorFlagged)
+               ? 1
+               : 0;
 }
 
 int CData::IsColorPrintModeMethod2() {
@@ -390,7 +407,7 @@ int CData::IsColorPrintModeMethod2() {
 }
 
 int CData::GetItemDisplayKind(int code) {
-    const bool f = TestInfoFlags28(512) != 0;
+    const bool f = TestInfoFlags28(info28::kBorderlessExtension) != 0;
     switch (code) {
         case 0: return f ? 10 : 12;
         case 1: return f ? 41 : 1;

@@ -5,11 +5,13 @@
 #include "Data.h"
 #include "ResourceText.h"
 #include "Units.h"
+#include "modeldata/CfgDatFlags.h"
+
+using namespace cfgflags;
 
 namespace {
 
 constexpr int kSourceBitsPerSource = 2;
-constexpr DWORD kHiddenPrintMode = 0x80;  // print-mode flag word at offset 24
 constexpr int kCustomPaperId = 256;
 
 // Bit 2s (upper 0) or 2s + 1 (upper 1) of the source masks; no bit for an
@@ -53,7 +55,9 @@ DWORD CData::SourceBitOfId(int sourceId) {
     return s < 0 ? 0 : GetSourceBitForIndex(s);
 }
 
-int CData::IsPrintModeVisible(int index) { return m_bAltPrintMode || !TestDat8Flags24(index, kHiddenPrintMode) ? 1 : 0; }
+int CData::IsPrintModeVisible(int index) {
+    return m_bAltPrintMode || !TestDat8Flags24(index, printmode2::kHidden) ? 1 : 0;
+}
 
 int CData::CompanionIndex(int printModeIndex, int colorMode) {
     switch (colorMode) {
@@ -70,7 +74,7 @@ int CData::CurrentVariantIndex() { return CompanionIndex(GetPrintModeIndex(), Ge
 DWORD CData::GetSourceBit() { return SourceMaskBit(GetPriv324(), 0); }
 
 DWORD CData::GetSourceBitForIndex(int sourceIndex) {
-    const int upper = TestPrivFlags888(1) && !TestDat3Flags8(sourceIndex, 0x2000) ? 1 : 0;
+    const int upper = TestPrivFlags888(1) && !TestDat3Flags8(sourceIndex, source_a::kFixedOutputPaper) ? 1 : 0;
     return SourceMaskBit(sourceIndex, upper);
 }
 
@@ -92,7 +96,7 @@ int CData::ForEachListedSource(Visit visit) {
     const int count = SourceCount();
     int listed = 0;
     for (int s = 0; s < count; ++s)
-        if (all || !TestDat3Flags8(s, 0x8000)) visit(listed++, s);
+        if (all || !TestDat3Flags8(s, source_a::kHidden)) visit(listed++, s);
     return listed;
 }
 
@@ -113,7 +117,7 @@ int CData::LoadStringListA(wchar_t* names, HMODULE module) {
 }
 
 int CData::GetRegistryPair() {
-    if (!TestInfoFlags20(0x2)) return 0;
+    if (!TestInfoFlags20(info20::kSourcesByRegistry)) return 0;
     BYTE record[112] = {};
     if (!ReadWhole(kRegVqHeadId, record, sizeof record)) return 0;
     DWORD first, second;
@@ -125,21 +129,23 @@ int CData::GetRegistryPair() {
 DWORD CData::GetEntryFlags(int sourceIndex) {
     const DWORD a = SourceFlagsA(sourceIndex);
     const DWORD b = SourceFlagsB(sourceIndex);
+    using namespace source_a;
+    using namespace source_b;
     DWORD d = 0;
-    if (b & 0x10) d = (a & 0x400000) ? 2 : (a & 0x40000) ? 256 : 1;
-    if (a & 0x4000) {
-        const bool f = (a & 0x40000) == 0;
-        if (TestInfoFlags28(0x200)) {
+    if (b & kGroup10) d = (a & kBorderless) ? 2 : (a & kBorderlessAlt) ? 256 : 1;
+    if (a & kSpecialFeed) {
+        const bool f = (a & kBorderlessAlt) == 0;
+        if (TestInfoFlags28(info28::kBorderlessExtension)) {
             if (b & 0x8) d |= f ? 4 : 8;
-            if (a & 0x80000) d |= f ? 512 : 1024;
+            if (a & kSpecialFeedB) d |= f ? 512 : 1024;
         } else {
             d |= f ? 4 : 8;
         }
     }
-    if (b & 0x4) d |= (a & 0x400000) ? 128 : (a & 0x40000) ? 2048 : 64;
-    if (b & 0x1) d |= (a & 0x40000) ? 32 : 16;
-    if (b & 0x2) d |= 0x1000;
-    if (b & 0x80) return d | ((a & 0x400000) ? 0x20000 : 0x10000);
+    if (b & kGroup4) d |= (a & kBorderless) ? 128 : (a & kBorderlessAlt) ? 2048 : 64;
+    if (b & kGroup1) d |= (a & kBorderlessAlt) ? 32 : 16;
+    if (b & kGroup2) d |= 0x1000;
+    if (b & kGroup80) return d | ((a & kBorderless) ? 0x20000 : 0x10000);
     return d != 0 ? d : 1;
 }
 
@@ -208,7 +214,7 @@ template <class Fill>
 int CData::ForEachSourcePaper(Fill fill) {
     const int s = FindSourceIndexByBin(GetDefaultSource());
     DWORD mask = SourceMaskBit(s, 0);
-    if (!TestDat3Flags8(s, 0x2000)) mask |= SourceMaskBit(s, 1);
+    if (!TestDat3Flags8(s, source_a::kFixedOutputPaper)) mask |= SourceMaskBit(s, 1);
     int listed = 0;
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn; ++i)
@@ -466,7 +472,7 @@ DWORD CData::GetPrintModeField() { return static_cast<DWORD>(FieldOf(&CCfgDat::G
 
 int CData::GetColorKindCount(int wanted, int* kind, int* flags) {
     if (kind != nullptr) *kind = 3;
-    if (!TestInfoFlags24(0x400)) return 0;
+    if (!TestInfoFlags24(info24::kColorKinds)) return 0;
     const int variant = CurrentVariantIndex();
     int word = 0;
     switch (GetPriv340()) {
