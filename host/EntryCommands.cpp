@@ -135,7 +135,7 @@ struct NamedField {
 template <class T>
 constexpr bool kScalar = std::is_integral_v<T> && sizeof(T) <= 4;
 
-#define QZ_HOST_FIELD(name, offset, type, member)                                                  \
+#define QZ_HOST_FIELD(name, offset, type, member, meaning)                                         \
     NamedField{#member, offset, sizeof(type), std::is_same_v<type, WCHAR[sizeof(type) / 2]>,       \
                std::is_signed_v<std::remove_all_extents_t<type>>},
 const NamedField kAllFields[] = {QZ_DEVMODE_FIELDS(QZ_HOST_FIELD)};

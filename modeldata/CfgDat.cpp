@@ -203,7 +203,7 @@ bool CCfgDat::GetPrinterVariantSuffix(wchar_t* suffix) {
     LoadVariantTable();
     BYTE deviceKey[kDeviceKeySize];
     GetDeviceKey(deviceKey);
-    GetVariantSuffix(FindModelEntry(deviceKey + 8), suffix);
+    GetVariantSuffix(FindModelEntry(deviceKey + offsetof(DeviceKeyLayout, modelKey)), suffix);
     return m_wVariantCount >= 2;
 }
 
@@ -283,12 +283,12 @@ void CCfgDat::GetDeviceKey(BYTE* out) {
         std::memset(key, 0, sizeof key);
         if (LoadVariantTable()) {
             const DWORD kind = 1;
-            std::memcpy(key, &kind, 4);
-            std::memcpy(key + 4, &m_dwVariantBytes, 4);
+            std::memcpy(key + offsetof(DeviceKeyLayout, kind), &kind, sizeof kind);
+            std::memcpy(key + offsetof(DeviceKeyLayout, variantBytes), &m_dwVariantBytes, sizeof m_dwVariantBytes);
             // A default index outside the table names no entry.
             if (m_wDefaultVariant < m_wVariantCount)
-                std::memcpy(key + 8, m_pVariants + m_wDefaultVariant * kVariantEntrySize + kVariantKeyAt,
-                            kModelKeySize);
+                std::memcpy(key + offsetof(DeviceKeyLayout, modelKey),
+                            m_pVariants + m_wDefaultVariant * kVariantEntrySize + kVariantKeyAt, kModelKeySize);
         }
     }
     std::memcpy(out, key, kDeviceKeySize);

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
 #include "CfgDatFields.h"
 #include "Flnx.h"
 #include "Reg.h"
@@ -15,6 +17,14 @@ constexpr size_t kModelKeySize = 16;
 constexpr size_t kVariantSuffixChars = 64;
 // Registry value id of the printer's device key.
 constexpr RegValueId kDeviceKeyValueId = kRegInkInf;
+// The device key, which names the model variant of a printer.
+struct DeviceKeyLayout {
+    DWORD kind;          // 1 when built from the model configuration file
+    DWORD variantBytes;  // the variant byte count of the model
+    BYTE modelKey[kModelKeySize];
+    BYTE tail[8];  // 0 when built from the file
+};
+static_assert(sizeof(DeviceKeyLayout) == kDeviceKeySize);
 
 // Every virtual operation in virtual-table order: OP(kind, name, field).
 // The kind fixes the signature and the body; the field names an entry of

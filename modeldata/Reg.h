@@ -1,11 +1,16 @@
 // The registry store: every registry value of the driver library is named
 // by a value id; keys under the maker's machine-wide tree go through the
 // registry broker library, everything else through the registry API.
+// Results are Win32 error codes (0 success) unless an operation says
+// otherwise: 2 when the store is not initialised, the id is unknown to the
+// operation's list or a required path or name is missing, 13 when a step
+// routed through the broker finds no entry point, 1 when one view of a
+// both-views step fails.
 #pragma once
 #include <windows.h>
 
-// Key types name the key paths (CReg::MakeKeyPath). Callers and the
-// value-id table pass them as numbers; the names below are those numbers.
+// Key types name the key paths (CReg::MakeKeyPath); the numbers are those
+// callers pass.
 using RegKeyType = int;
 enum RegKey : RegKeyType {
     kKeyPrinter = 0,             // SOFTWARE\VEXOR\PRINTER\<model>\<printer>

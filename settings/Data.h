@@ -533,8 +533,24 @@ constexpr size_t kPrinterNameChars = MAX_PATH;
 // and the ANSI bytes their texts are cut to.
 constexpr int kSourceNameSlot = 24;
 constexpr int kPaperNameSlot = 64;
-// Size of the print-mode options record.
+// The print-mode options record (CData::GetPrintModeOptions): words of the
+// option block of the current print mode's variant, by block offset.
 constexpr int kPrintModeOptionsSize = 24;
+struct PrintModeOptionsLayout {
+    WORD inkOption1;      // block word 2
+    WORD inkOption2;      // block word 4
+    WORD inkOption4;      // block word 0
+    WORD word342Allowed;  // block word 10: cfgflags::word342_allowed
+    WORD colorRules;      // block word 14: cfgflags::color_rules
+    WORD unused10;
+    WORD inkOption8;      // block word 6
+    WORD area38;          // block word 38
+    WORD area18;          // block word 18
+    WORD colorKinds;      // block word 40
+    WORD printableArea;   // block word 42
+    WORD area8;           // block word 8
+};
+static_assert(sizeof(PrintModeOptionsLayout) == kPrintModeOptionsSize);
 
 class CData : public CDataDevMode, public CModelData {
 public:

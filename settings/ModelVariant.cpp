@@ -1,5 +1,6 @@
 // The printer's model variant: the device key that selects it in the
 // registry, and the change of the printer's default record to another one.
+#include <cstddef>
 #include <cstring>
 
 #include "Data.h"
@@ -7,8 +8,8 @@
 
 namespace {
 
-constexpr size_t kModelKeyAt = 8;
-constexpr size_t kDeviceKeyTailAt = 24;
+constexpr size_t kModelKeyAt = offsetof(DeviceKeyLayout, modelKey);
+constexpr size_t kDeviceKeyTailAt = offsetof(DeviceKeyLayout, tail);
 
 }  // namespace
 
@@ -27,8 +28,8 @@ int CData::SelectModelVariant(int index) {
     if (!GetModelKey(index, record + kModelKeyAt)) return 0;
     const DWORD kind = 1;
     const DWORD bits = static_cast<DWORD>(GetVariantBitCount());
-    std::memcpy(record, &kind, sizeof kind);
-    std::memcpy(record + 4, &bits, sizeof bits);
+    std::memcpy(record + offsetof(DeviceKeyLayout, kind), &kind, sizeof kind);
+    std::memcpy(record + offsetof(DeviceKeyLayout, variantBytes), &bits, sizeof bits);
     std::memcpy(record + kDeviceKeyTailAt, current + kDeviceKeyTailAt, kDeviceKeySize - kDeviceKeyTailAt);
     return SetDeviceKey(record) == ERROR_SUCCESS ? 1 : 0;
 }

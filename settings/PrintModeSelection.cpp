@@ -79,9 +79,12 @@ WORD WordAt(const BYTE* record, int offset) {
 struct OptionsField {
     int at, block;
 };
-constexpr OptionsField kOptionsFields[] = {{0, 2},   {2, 4},   {4, 0},   {6, 10},  {8, 14},
-                                           {12, 6},  {14, 38}, {16, 18}, {18, 40}, {22, 8}};
-constexpr int kOptionsArea = 20;  // the block's printable-area value (block offset 42)
+#define QZ_OPTION_AT(field) static_cast<int>(offsetof(PrintModeOptionsLayout, field))
+constexpr OptionsField kOptionsFields[] = {
+    {QZ_OPTION_AT(inkOption1), 2}, {QZ_OPTION_AT(inkOption2), 4},  {QZ_OPTION_AT(inkOption4), 0},
+    {QZ_OPTION_AT(word342Allowed), 10}, {QZ_OPTION_AT(colorRules), 14}, {QZ_OPTION_AT(inkOption8), 6},
+    {QZ_OPTION_AT(area38), 38}, {QZ_OPTION_AT(area18), 18}, {QZ_OPTION_AT(colorKinds), 40},
+    {QZ_OPTION_AT(printableArea), 42}, {QZ_OPTION_AT(area8), 8}};
 
 }  // namespace
 
@@ -104,7 +107,6 @@ int CData::GetPrintModeOptions(BYTE* options) {
     if (options == nullptr) return 0;
     std::memset(options, 0, kPrintModeOptionsSize);
     for (const OptionsField& field : kOptionsFields) PutWord(options, field.at, VariantBlockWord(field.block));
-    PutWord(options, kOptionsArea, VariantBlockWord(42));
     const int index = GetPrintModeIndex();
     return FieldOf(&CCfgDat::GetDat8Field12, index) == GetPriv336() &&
                    FieldOf(&CCfgDat::GetDat8Field0, index) == GetPriv334() && index < PrintModeCount()
@@ -162,7 +164,7 @@ void CData::ApplyPrintModeFlag4(int) {
 
 void CData::ApplyDuplexRecord(const BYTE* options) {
     if (options == nullptr) return;
-    const WORD word = ReadAt<WORD>(options, 12);
+    const WORD word = WordAt(options, QZ_OPTION_AT(inkOption8));
     if (word == 1) SetPrivFlags428(8, 1);
     if (word == 2) SetPrivFlags428(8, 0);
 }
@@ -172,19 +174,19 @@ void CData::ApplyPrintModeOptions() {
     GetPrintModeOptions(options);
     ApplyOptionWord342(options);
     const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, CurrentVariantIndex()));
-    switch (WordAt(options, 0)) {
+    switch (WordAt(options, QZ_OPTION_AT(inkOption1))) {
         case 1: SetPrivFlags428(1, 1); break;
         case 2: SetPrivFlags428(1, 0); break;
         default: break;
     }
-    switch (WordAt(options, 2)) {
+    switch (WordAt(options, QZ_OPTION_AT(inkOption2))) {
         case 1: case 4: SetPrivFlags428(2, 1); break;
         case 3: case 5: SetPrivFlags428(2, 0); break;
         default: break;
     }
     if (flags & printmode::kInk2On) SetPrivFlags428(2, 1);
     if (flags & printmode::kInk2Off) SetPrivFlags428(2, 0);
-    switch (WordAt(options, 4)) {
+    switch (WordAt(options, QZ_OPTION_AT(inkOption4))) {
         case 1: SetPrivFlags428(4, 1); break;
         case 2: SetPrivFlags428(4, 0); break;
         default: break;
@@ -198,7 +200,7 @@ void CData::ApplyPrintModeOptions() {
 // The allowed values of word 342 as bits of the record's flag word, tried
 // in an order that keeps the current value nearest.
 void CData::ApplyOptionWord342(const BYTE* options) {
-    const WORD allowed = WordAt(options, 6);
+    const WORD allowed = WordAt(options, QZ_OPTION_AT(word342Allowed));
     const int current = GetPriv342();
     using namespace word342_allowed;
     static constexpr DWORD kOrder[4][4] = {{kValue0, kValue3, kValue1, kValue2},
@@ -220,7 +222,7 @@ void CData::RefreshOptionWord342() {
 }
 
 void CData::ApplyOptionColorRules(const BYTE* options) {
-    const WORD f = WordAt(options, 8);
+    const WORD f = WordAt(options, QZ_OPTION_AT(colorRules));
     auto reset = [&] {
         SetPriv344(0);
         SetICMMethod(3);
@@ -330,10 +332,15 @@ void CData::ApplyColorAdjustItem() {
         BYTE item[kItemSize];
         if (!GetItemRecord(i, item, sizeof item)) return;
         SetColorCorrectionByMode();
+        // The gamma word and the colour-adjustment words 372 to 396.
+        using namespace devmode_fields;
+        constexpr size_t gamma = F350::offset - Block328::offset;
+        constexpr size_t adjust = F372::offset - Block328::offset;
+        constexpr size_t adjustEnd = F396::offset + F396::size - Block328::offset;
         BYTE block[sizeof(SettingsBlock)];
         GetPrivBlock328(block);
-        std::memcpy(block + 22, item + 22, 2);
-        std::memcpy(block + 44, item + 44, 26);
+        std::memcpy(block + gamma, item + gamma, F350::size);
+        std::memcpy(block + adjust, item + adjust, adjustEnd - adjust);
         SetPrivBlock328(block);
         return;
     }

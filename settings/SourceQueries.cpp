@@ -206,10 +206,14 @@ int CData::FillSourceMediaMask(BYTE* record) {
             break;
         }
     }
-    WriteAt<DWORD>(record, 96, mask);
-    DWORD word108 = ReadAt<DWORD>(record, 108);
-    word108 = TestDat6Flags8(media, media::kBorderlessOption) ? (word108 | 0x20000) : (word108 & ~DWORD{0x20000});
-    WriteAt<DWORD>(record, 108, word108);
+    using cfgdat_fields::Item108;
+    WriteAt<DWORD>(record, cfgdat_fields::Item96::offset, mask);
+    DWORD flags = ReadAt<DWORD>(record, Item108::offset);
+    if (TestDat6Flags8(media, media::kBorderlessOption))
+        flags |= item108::kBorderlessMedia;
+    else
+        flags &= ~item108::kBorderlessMedia;
+    WriteAt<DWORD>(record, Item108::offset, flags);
     return 1;
 }
 
