@@ -742,6 +742,9 @@ private:
     // The source checks' common part; the source's bit into sourceBit.
     struct SourceCheck;
     int CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit);
+    // GetPaperRecordA and GetPaperRecordB for a source index of the caller's.
+    int PaperRecordForSource(int kind, int paperId, int sourceIndex, int* index);
+    int UserPaperRecordForSource(int kind, int paperId, int sourceIndex, int* index);
     // Steps of the change propagation.
     void ApplyOrientationRules();
     void ApplyMultiPageRules(int previous);

@@ -30,13 +30,21 @@ int FindRecord(int count, int* index, Matches matches) {
 }  // namespace
 
 int CData::GetPaperRecordA(int kind, int paperId, int* index) {
-    const DWORD mask = LookupMask(kind, GetPriv324());
+    return PaperRecordForSource(kind, paperId, GetPriv324(), index);
+}
+
+int CData::GetPaperRecordB(int kind, int paperId, int* index) {
+    return UserPaperRecordForSource(kind, paperId, GetPriv324(), index);
+}
+
+int CData::PaperRecordForSource(int kind, int paperId, int sourceIndex, int* index) {
+    const DWORD mask = LookupMask(kind, sourceIndex);
     return FindRecord(PaperTableCount(), index,
                       [&](int i) { return IsPaperIdAt(paperId, i) && TestDat1Flags16(i, mask); });
 }
 
-int CData::GetPaperRecordB(int kind, int paperId, int* index) {
-    const DWORD mask = LookupMask(kind, GetPriv324());
+int CData::UserPaperRecordForSource(int kind, int paperId, int sourceIndex, int* index) {
+    const DWORD mask = LookupMask(kind, sourceIndex);
     return FindRecord(UserPaperCount(), index, [&](int j) {
         return FieldOf(&CUcf::GetPaperField0, j) == paperId && TestPaperFlags16(j, mask);
     });

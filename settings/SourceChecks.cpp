@@ -79,18 +79,20 @@ int CData::ValidateRecord(const SourceCheckRecord* record) {
     return result;
 }
 
-// The papers are looked up as the paper records are everywhere: for the
-// source in force.
+// The papers are tested against the source the record names, as its media
+// and print mode are: a caller asks about the conflicts of another source.
 int CData::ValidateRecordEx(const SourceCheckRecordEx* record) {
     const SourceCheckRecordEx given = record != nullptr ? *record : SourceCheckRecordEx{};
     int result = CheckAgainstSource(
         {given.flags, given.itemIndex, given.userSettingIndex, given.mediaIndex, given.printModeIndex, given.sourceIndex},
         nullptr);
+    const int source = given.flags & kGivenSource ? given.sourceIndex : GetPriv324();
     const int outputPaperId = given.flags & kGivenOutputPaperId ? given.outputPaperId : GetPriv778();
     const int paperId = given.flags & kGivenPaperId ? static_cast<short>(given.paperId) : GetPaperSize();
     auto usable = [&](int kind, int id) {
         int index = 0;
-        return GetPaperRecordA(kind, id, &index) || GetPaperRecordB(kind, id, &index);
+        return PaperRecordForSource(kind, id, source, &index) ||
+               UserPaperRecordForSource(kind, id, source, &index);
     };
     if (!usable(kUpperBit, paperId)) result |= kPaperIdRefused;
     if (!usable(kLowerBit, static_cast<short>(outputPaperId))) result |= kOutputPaperIdRefused;

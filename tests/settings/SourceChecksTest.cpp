@@ -120,6 +120,30 @@ TEST(SourceChecks, ExtendedFormWithPaperIds) {
     }
 }
 
+// The papers of the extended form are tested against the source the
+// record names, like its media and print mode; the source in force only
+// when it names none. Legal (paper 5) is fed by the rear feeder, not by the
+// auto sheet feeder.
+TEST(SourceChecks, ExtendedFormTestsPapersAgainstTheGivenSource) {
+    const struct {
+        const char* what;
+        short current;
+        SourceCheckRecordEx record;
+        int result;
+    } cases[] = {
+        {"Legal as paper, the rear feeder named", 0, {0x140, 0, 0, 0, 5, 0, 0, 0, 0, 0, kRear}, 0},
+        {"Legal as output paper, the rear feeder named", 0, {0xC0, 0, 0, 0, 0, 0, 5, 0, 0, 0, kRear}, 0},
+        {"Legal as both, the auto sheet feeder named", kRear, {0x1C0, 0, 0, 0, 5, 0, 5, 0, 0, 0, 0}, 0xC0},
+        {"Legal as paper, no source named", kRear, {0x100, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0}, 0},
+        {"Legal as paper, a source outside the table named", kRear, {0x140, 0, 0, 0, 5, 0, 0, 0, 0, 0, 40}, 0xF0},
+    };
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(kBase);
+        s.Put<short>(324, c.current);
+        EXPECT_EQ(s->ValidateRecordEx(&c.record), c.result) << c.what;
+    }
+}
+
 // Modes 0, 1, 4 and 6 search the first, second and third item group and
 // the first two; any other mode has no item.
 TEST(CurrentItem, FoundInTheGroupOfTheSettingsMode) {
