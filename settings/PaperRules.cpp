@@ -255,8 +255,9 @@ void CData::CheckPaperForSource() {
 void CData::ApplySourceChange(int kind, int, int user) {
     int s;
     if (kind == 15) {
+        // The stored index is signed: a negative one names no source either.
         s = GetPriv324();
-        if (s >= SourceCount()) s = FindSourceForMedia();
+        if (s < 0 || s >= SourceCount()) s = FindSourceForMedia();
         SetPriv324(s);
         SetDefaultSource(FieldOf(&CCfgDat::GetDat3Field0, s));
     } else {

@@ -385,6 +385,18 @@ TEST(Propagation, SourcesAndPapers) {
              r.SetPriv324(2);
          }),
          [](CData& d) { d.SetPaperSourceIndex(99, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
+        {"a negative source index: the first source the media allows", kBase,
+         Start([](CDevMode& r) {
+             r.SetDefaultSource(256);
+             r.SetPriv324(2);
+         }),
+         [](CData& d) { d.SetPaperSourceIndex(-1, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
+        {"a source index that wraps in its 16 bits: the first source the media allows", kBase,
+         Start([](CDevMode& r) {
+             r.SetDefaultSource(256);
+             r.SetPriv324(2);
+         }),
+         [](CData& d) { d.SetPaperSourceIndex(32768, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
         {"a source id no record has: the first source the media allows", kBase, nullptr,
          [](CData& d) { d.SetPaperSource(999, 1); }, {{kSource, -2, 7}, {kSourceIndex, -2, 0}}},
         {"a source that feeds the paper keeps it", kBase, nullptr, [](CData& d) { d.SetPaperSource(256, 1); },
