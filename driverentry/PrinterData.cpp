@@ -10,7 +10,8 @@
 
 namespace {
 
-// Written once per process by DllInitialize, read by the sheets.
+// Written on the process attach of the library (DllMain, DllInitialize),
+// read by the sheets.
 HINSTANCE g_hModule = nullptr;
 
 }  // namespace

@@ -66,7 +66,8 @@ BOOL WINAPI DrvQueryColorProfile(HANDLE printer, PDEVMODEW devMode, ULONG queryM
 CData* NewPrinterData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const wchar_t* modelName);
 void DeletePrinterData(CData* data);
 
-// The library's instance handle as DllInitialize stored it (null before).
+// The library's instance handle as its process attach stored it (null
+// before).
 HINSTANCE DriverModuleHandle();
 
 // The printer's driver name, at most 31 characters and a terminator.

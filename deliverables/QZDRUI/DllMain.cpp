@@ -1,4 +1,7 @@
 #include <windows.h>
 
-// The instance handle is kept by DllInitialize.
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+#include "driverentry/PrinterInterface.h"
+
+// The instance handle is kept here for whatever loads the library; the
+// print subsystem hands it over again through DllInitialize.
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) { return DllInitialize(module, reason); }

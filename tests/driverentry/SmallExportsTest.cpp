@@ -8,6 +8,9 @@
 #include "EntrySupport.h"
 #include "tests/common/SettingsSupport.h"
 
+// The driver library's own entry point, built into this test as well.
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+
 namespace {
 
 // The default record with three copies and, when asked, the reverse page
@@ -86,13 +89,22 @@ TEST(SmallExports, AnswersOfTheirOwn) {
     EXPECT_EQ(Driver().initialize(Driver().module, DLL_PROCESS_ATTACH), TRUE);
 }
 
-// Only the process attach stores the module handle.
+// The library's entry point keeps the module handle whoever loads the
+// library, and DllInitialize keeps it when the print subsystem calls it;
+// only a process attach stores it.
 TEST(SmallExports, InitialisationKeepsTheModuleHandle) {
     HINSTANCE self = GetModuleHandleW(nullptr);
-    EXPECT_EQ(DllInitialize(self, DLL_THREAD_ATTACH), TRUE);
+    HINSTANCE other = GetModuleHandleW(L"kernel32.dll");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(DllMain(self, DLL_THREAD_ATTACH, nullptr), TRUE);
     EXPECT_EQ(DriverModuleHandle(), nullptr);
+    EXPECT_EQ(DllMain(other, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    EXPECT_EQ(DriverModuleHandle(), other) << "the entry point";
+    EXPECT_EQ(DllInitialize(self, DLL_THREAD_ATTACH), TRUE);
+    EXPECT_EQ(DriverModuleHandle(), other);
     EXPECT_EQ(DllInitialize(self, DLL_PROCESS_ATTACH), TRUE);
-    EXPECT_EQ(DriverModuleHandle(), self);
+    EXPECT_EQ(DriverModuleHandle(), self) << "DllInitialize";
+    EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
     EXPECT_EQ(DllInitialize(nullptr, DLL_PROCESS_DETACH), TRUE);
     EXPECT_EQ(DriverModuleHandle(), self);
 }
