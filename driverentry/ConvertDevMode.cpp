@@ -1,7 +1,7 @@
 // DrvConvertDevMode: a caller's record copied into this driver's record, and
 // the driver's default record.
-#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "PrinterInterface.h"
@@ -60,15 +60,30 @@ int CopyDevModeKeepHeader(const DEVMODEW* source, DEVMODEW* destination) {
     return publicBytes + privateBytes;
 }
 
+namespace {
+
+// The printer name as a path: its folder and file-name parts, without a
+// drive or an extension. Written out rather than split by the runtime,
+// whose parts hold fewer characters than a printer name may have.
+void PrinterNameWithoutExtension(const wchar_t* printerName, wchar_t (&name)[MAX_PATH]) {
+    const wchar_t* from = printerName != nullptr ? printerName : L"";
+    if (from[0] != 0 && from[1] == L':') from += 2;
+    const wchar_t* file = from;
+    for (const wchar_t* p = from; *p != 0; ++p)
+        if (*p == L'\\' || *p == L'/') file = p + 1;
+    const wchar_t* extension = wcsrchr(file, L'.');
+    const size_t length = extension != nullptr ? static_cast<size_t>(extension - from) : wcslen(from);
+    SafeCopyNW(name, MAX_PATH, from, length);
+}
+
+}  // namespace
+
 BOOL BuildDriverDefaultDevMode(DEVMODEW* out, HANDLE printer, const wchar_t* printerName) {
     std::memset(out, 0, kDriverDevModeBytes);
     wchar_t driverName[kDriverNameChars];
     if (!QueryDriverName(printer, driverName)) return FALSE;
-    // The printer name as a path: its folder and file-name parts, without
-    // an extension.
-    wchar_t folder[_MAX_DIR] = {}, file[_MAX_FNAME] = {}, name[MAX_PATH] = {};
-    _wsplitpath_s(printerName, nullptr, 0, folder, _MAX_DIR, file, _MAX_FNAME, nullptr, 0);
-    SafeFormatW(name, MAX_PATH, L"%s%s", folder, file);
+    wchar_t name[MAX_PATH];
+    PrinterNameWithoutExtension(printerName, name);
     CData* data = new (std::nothrow) CData(out, printer, name, driverName);
     if (data == nullptr) return FALSE;
     data->GetOrgDevMode();

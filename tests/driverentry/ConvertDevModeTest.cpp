@@ -53,6 +53,32 @@ TEST(ConvertDevMode, DriverDefaultNeeds1016Bytes) {
     EXPECT_STREQ(buffer.record()->dmDeviceName, DemoPrinter());
 }
 
+// The default record's device name is the printer name without an
+// extension, cut to 31 characters, for names of any length up to the 259
+// characters a printer name may have.
+TEST(ConvertDevMode, DefaultRecordOfLongPrinterNames) {
+    const std::wstring longName(259, L'P');
+    const std::wstring longFolder = std::wstring(257, L'F') + L"\\Q";
+    const struct {
+        const char* what;
+        std::wstring name;
+        std::wstring device;
+    } cases[] = {
+        {"a plain name", L"Office printer", L"Office printer"},
+        {"an extension is dropped", L"Office.printer", L"Office"},
+        {"a server and queue", L"\\\\server\\queue", L"\\\\server\\queue"},
+        {"a name of 259 characters", longName, longName.substr(0, 31)},
+        {"a long name with an extension", longName.substr(0, 250) + L".ext", longName.substr(0, 31)},
+        {"a folder part of 258 characters", longFolder, longFolder.substr(0, 31)},
+    };
+    for (const auto& c : cases) {
+        GuardedBuffer buffer(1016);
+        ASSERT_EQ(BuildDriverDefaultDevMode(buffer.record(), HandleOf(DemoPrinter()), c.name.c_str()), TRUE) << c.what;
+        EXPECT_EQ(std::wstring(buffer.record()->dmDeviceName), c.device) << c.what;
+        EXPECT_EQ(buffer.record()->dmSize, 220) << c.what;
+    }
+}
+
 // The printer is named by what comes before the first comma; a printer
 // that cannot be opened is answered TRUE with the output untouched.
 TEST(ConvertDevMode, PrinterNames) {
