@@ -22,10 +22,18 @@ struct ToolRecord {
     const wchar_t* statusLibrary;  // file name
 };
 #pragma pack(pop)
+// The library of the other build fills the same record with its own
+// pointer width: members in order, 4-byte aligned.
 #if defined(_WIN64)
-static_assert(offsetof(ToolRecord, statusProgram) == 8 && offsetof(ToolRecord, jobMonitorProgram) == 24 &&
+static_assert(offsetof(ToolRecord, installArgument) == 0 && offsetof(ToolRecord, statusProgram) == 8 &&
+              offsetof(ToolRecord, statusWindowProgram) == 16 && offsetof(ToolRecord, jobMonitorProgram) == 24 &&
               offsetof(ToolRecord, installProgram) == 32 && offsetof(ToolRecord, generation) == 48 &&
-              offsetof(ToolRecord, statusLibrary) == 60);
+              offsetof(ToolRecord, statusLibrary) == 60 && sizeof(ToolRecord) == 68);
+#else
+static_assert(offsetof(ToolRecord, installArgument) == 0 && offsetof(ToolRecord, statusProgram) == 4 &&
+              offsetof(ToolRecord, statusWindowProgram) == 8 && offsetof(ToolRecord, jobMonitorProgram) == 12 &&
+              offsetof(ToolRecord, installProgram) == 16 && offsetof(ToolRecord, generation) == 24 &&
+              offsetof(ToolRecord, statusLibrary) == 32 && sizeof(ToolRecord) == 36);
 #endif
 
 using ToolGetInfoFn = int(WINAPI*)(const wchar_t* printerName, const wchar_t* driverName, WORD kind, BYTE* buffer,

@@ -38,6 +38,8 @@ struct ToolRecord {
 #pragma pack(pop)
 #if defined(_WIN64)
 static_assert(offsetof(ToolRecord, generation) == 48 && offsetof(ToolRecord, statusLibrary) == 60);
+#else
+static_assert(offsetof(ToolRecord, generation) == 24 && offsetof(ToolRecord, statusLibrary) == 32);
 #endif
 
 struct Settings {
