@@ -184,3 +184,89 @@ TEST(ColorSelection, InkOptionSelectsItsPrintMode) {
     s->ApplyItemChange(14, 0);
     EXPECT_EQ(s.At<short>(334), 1);
 }
+
+namespace {
+
+constexpr wchar_t kPrintOptionsModel[] = L"QZDEMO-print-options.CFG";
+
+// The print-options model's plain-paper colour modes: the standard one with
+// both ink groups off, one with each group on, the second key word's twin.
+constexpr short kStandard = 1, kInk4On = 10, kInk2On = 11, kSecondKey = 12;
+
+}  // namespace
+
+// Items 15, 16 and 17 switch an option of the print mode and take the
+// mode of the same media and key words that has it.
+TEST(ColorSelection, PrintModeOptionItemsFindAnotherMode) {
+    const struct {
+        const char* what;
+        short start;
+        int item, value;
+        short printModeId;
+        DWORD inkOptions;  // of the bits 2 and 4 of word 428
+    } cases[] = {
+        {"item 15 on", kStandard, 15, 1, kInk4On, 4},
+        {"item 15 off", kInk4On, 15, 0, kStandard, 0},
+        {"item 16 on", kStandard, 16, 1, kInk2On, 2},
+        {"item 16 off", kInk2On, 16, 0, kStandard, 0},
+        {"item 17 on: the second key word 1", kStandard, 17, 1, kSecondKey, 0},
+        {"item 17 off: the second key word 0", kSecondKey, 17, 0, kStandard, 0},
+    };
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(kPrintOptionsModel, [&](CDevMode& r) {
+            r.SetPriv334(c.start);
+            r.SetPriv428(c.start == kInk4On ? 4 : c.start == kInk2On ? 2 : 0);
+        });
+        s->ApplyItemChange(c.item, c.value);
+        EXPECT_EQ(s.At<short>(334), c.printModeId) << c.what;
+        EXPECT_EQ(s.At<int>(336), 1) << c.what << ": the media stays";
+        EXPECT_EQ(s.At<DWORD>(428) & 6, c.inkOptions) << c.what;
+        if (c.item == 16) {
+            EXPECT_EQ(s.At<DWORD>(432) & 2, c.inkOptions) << c.what << ": the companion bit follows";
+        }
+    }
+}
+
+// The colour rules of the print mode's colour block decide which
+// colour-adjust method survives the options of the mode. A reset is method
+// 0, dmICMMethod 3 and method 0's correction; the standard mode keeps
+// methods 2, 6 and 7 and method 1 under option value 0, the second key
+// word's twin keeps none: method 6 takes its default method 3, method 7
+// also takes the colour-adjust item of method 0.
+TEST(ColorSelection, OptionColorRules) {
+    const struct {
+        const char* what;
+        short printMode;
+        WORD option342, method;
+        WORD methodAfter;
+        DWORD icmAfter;
+        WORD correctionAfter;
+        WORD gammaAfter;
+    } cases[] = {
+        {"method 1 with option value 0 allowed", kStandard, 0, 1, 1, 2, 9, 999},
+        {"method 1 with option value 1", kStandard, 1, 1, 0, 3, 1, 999},
+        {"method 2 kept", kStandard, 0, 2, 2, 2, 9, 999},
+        {"method 6 kept", kStandard, 0, 6, 6, 2, 9, 999},
+        {"method 7 kept", kStandard, 0, 7, 7, 2, 9, 999},
+        {"method 1 without rules", kSecondKey, 0, 1, 0, 3, 2, 999},
+        {"method 2 without rules", kSecondKey, 0, 2, 0, 3, 2, 999},
+        {"method 6 without rules: the default method", kSecondKey, 0, 6, 3, 3, 5, 999},
+        {"method 7 without rules: reset and the item", kSecondKey, 0, 7, 0, 3, 2, 180},
+    };
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(kPrintOptionsModel, [&](CDevMode& r) {
+            r.SetPriv334(c.printMode);
+            r.SetPriv342(c.option342);
+            r.SetPriv344(c.method);
+            r.SetPriv346(9);
+            r.SetPriv350(999);
+            r.SetICMMethod(2);
+        });
+        s->ApplyPrintModeOptions();
+        EXPECT_EQ(s.At<WORD>(344), c.methodAfter) << c.what;
+        EXPECT_EQ(s.At<DWORD>(188), c.icmAfter) << c.what;
+        EXPECT_EQ(s.At<WORD>(346), c.correctionAfter) << c.what;
+        EXPECT_EQ(s.At<WORD>(350), c.gammaAfter) << c.what;
+        EXPECT_EQ(s.At<WORD>(342), c.option342) << c.what << ": an allowed option value stays";
+    }
+}

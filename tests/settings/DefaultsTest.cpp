@@ -2,6 +2,9 @@
 // default record, and the locale's papers of the source and paper chains.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "tests/common/SettingsSupport.h"
 
 TEST(Units, FreeSizeConversions) {
@@ -88,6 +91,15 @@ struct LocalePaper {
     int freeWidth, freeLength;
 };
 
+// Whether this run's user locale measures in metric units, as the test
+// run says or else as the locale itself says.
+bool MetricRun() {
+    if (const char* expected = std::getenv("QZ_EXPECT_MEASURE")) return std::string(expected) == "metric";
+    wchar_t measure[3] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, 3);
+    return std::wstring(measure) == L"0";
+}
+
 LocalePaper LocalePaperOf(CData& data) {
     if (data.IsMetricLocale()) return {9, 0, 2100, 2970, 1, 2100, 2970};
     return {1, 1, 2159, 2794, 2, 850, 1100};
@@ -166,4 +178,17 @@ TEST(LocalePapers, DefaultPaperOfTheSource) {
         EXPECT_EQ(limits[1], 1295);
     }
     EXPECT_EQ(s->GetSourceSizeLimits(&limits[0], &limits[1], &limits[2], &limits[3], 999), 0);
+}
+
+// The output paper the layout step picks for the locale: inch users get
+// the first paper flagged for them that the source feeds, metric users the
+// last. The print-options model flags Letter and then 4x6 for inch locales,
+// A4 and then A5 for metric ones, all fed by the auto sheet feeder.
+TEST(LocalePapers, OutputPaperOfTheLayoutStep) {
+    Settings s = SettingsFor(L"QZDEMO-print-options.CFG", [](CDevMode& r) { r.SetPriv888(0x1); });
+    s->SetLayoutMode(2);
+    if (MetricRun())
+        EXPECT_EQ(s.At<WORD>(778), 11) << "the last metric paper, A5";
+    else
+        EXPECT_EQ(s.At<WORD>(778), 1) << "the first inch paper, Letter";
 }

@@ -454,6 +454,50 @@ TEST(Merge, DuplexStep) {
     }
 }
 
+// The caller's duplex flags: with bit 32 only vertical duplex stays; with
+// the printer's duplex information on, bit 128 keeps the caller's layout
+// bits, and without it they become layout 4; without that information the
+// layout bits go. A duplex kind the media refuses ends at simplex.
+TEST(Merge, DuplexStepsOfTheCallersFlags) {
+    const std::wstring& printer = PrinterOf(kDuplex);
+    PrinterValues guard(printer, {L"DUPLEXINFO"});
+    const struct {
+        const char* what;
+        bool duplexInfo;
+        short duplex;
+        DWORD callerFlags;
+        bool glossy;
+        short duplexAfter;
+        DWORD flagsAfter;  // of the bits 0x65
+    } cases[] = {
+        {"bit 32 with vertical duplex", false, DMDUP_VERTICAL, 0xA0, false, DMDUP_VERTICAL, 0x20},
+        {"bit 32 with horizontal duplex", false, DMDUP_HORIZONTAL, 0xA0, false, DMDUP_SIMPLEX, 0},
+        {"bit 128 keeps the caller's layout bits", true, DMDUP_VERTICAL, 0xC0, false, DMDUP_VERTICAL, 0x40},
+        {"without bit 128 the layout is 4", true, DMDUP_VERTICAL, 0x40, false, DMDUP_VERTICAL, 0x04},
+        {"without the duplex information the layout bits go", false, DMDUP_VERTICAL, 0xC4, false, DMDUP_VERTICAL, 0},
+        {"a duplex kind the media refuses", false, DMDUP_VERTICAL, 0x04, true, DMDUP_SIMPLEX, 0},
+    };
+    for (const auto& c : cases) {
+        const DWORD on = 1;
+        if (c.duplexInfo)
+            SetPrinterValue(printer, L"DUPLEXINFO", REG_DWORD, &on, sizeof on);
+        else
+            DeletePrinterValue(printer, L"DUPLEXINFO");
+        Settings s = Defaulted(kDuplex);
+        EXPECT_EQ(MergeInto(s, CallerFrom(s, DM_DUPLEX, [&](CDevMode& r) {
+                      r.SetDuplex(c.duplex);
+                      r.SetPriv896(c.callerFlags);
+                      if (c.glossy) {
+                          r.SetPriv336(3);
+                          r.SetMediaType(3);
+                      }
+                  })),
+                  1);
+        EXPECT_EQ(s->GetDuplex(), c.duplexAfter) << c.what;
+        EXPECT_EQ(s->GetPriv896() & 0x65, c.flagsAfter) << c.what;
+    }
+}
+
 TEST(Merge, PreviewSwitchedOffInTheRegistryIgnoresTheCallersDuplex) {
     const std::wstring& printer = PrinterOf(kDuplex);
     PrinterValues guard(printer, {L"PRINTPREVIEWOFF"});

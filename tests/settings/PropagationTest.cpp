@@ -85,6 +85,14 @@ TEST(Propagation, IgnoredChangesLeaveTheRecord) {
         {"colour mode 3 is no colour mode", kBase, nullptr, [](CData& d) { d.SetColorMode(3); }, {}},
         {"the colour mode in force: not even the resolution is recomputed", kBase,
          Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.ApplyItemChange(1, 1); }, {}},
+        {"the colour mode in force through its setter", kBase,
+         Start([](CDevMode& r) {
+             r.SetColor(DMCOLOR_COLOR);
+             r.SetPrintQuality(123);
+         }),
+         [](CData& d) { d.SetColorMode(1); }, {}},
+        {"the colour mode in force as item 21", kBase, Start([](CDevMode& r) { r.SetPrintQuality(123); }),
+         [](CData& d) { d.ApplyItemChange(21, 1); }, {}},
         {"items 3 and 6 change nothing", kBase, nullptr,
          [](CData& d) {
              d.ApplyItemChange(3, 9);
@@ -427,6 +435,59 @@ TEST(Propagation, SourcesAndPapers) {
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 11}}},
         {"without output scaling the output paper is the paper", kBase, nullptr,
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 9}}},
+    });
+}
+
+// The output paper's flags: one that refuses duplex kind 1 ends duplex
+// printing; flag 0x8000 sets option bit 0x800 (clearing bit 0x100 when
+// 0x800 was clear) and bit 0x1000 for a paper of kind 3; any other output
+// paper clears both bits.
+TEST(Propagation, OutputPaperFlags) {
+    const wchar_t* model = L"QZDEMO-print-options.CFG";
+    auto starting = [](DWORD optionFlags) {
+        return Start([=](CDevMode& r) {
+            r.SetPriv456(optionFlags);
+            r.SetDuplex(DMDUP_VERTICAL);
+            r.SetPriv896(128);
+        });
+    };
+    RunCases({
+        {"A4 has no flags", model, starting(0x1900), [](CData& d) { d.SetPaperSize(9); },
+         {{kOptionFlags, 4, 0x100}, {kDuplexAt, -2, DMDUP_VERTICAL}}},
+        {"Letter: bit 0x800, and 0x100 cleared", model, starting(0x1100), [](CData& d) { d.SetPaperSize(1); },
+         {{kOptionFlags, 4, 0x800}, {kDuplexAt, -2, DMDUP_VERTICAL}}},
+        {"Letter: bit 0x800 already set keeps 0x100", model, starting(0x900), [](CData& d) { d.SetPaperSize(1); },
+         {{kOptionFlags, 4, 0x900}}},
+        {"A5: a paper of kind 3 that refuses duplex kind 1", model, starting(0x100),
+         [](CData& d) { d.SetPaperSize(11); }, {{kOptionFlags, 4, 0x1800}, {kDuplexAt, -2, DMDUP_SIMPLEX}}},
+    });
+}
+
+// With the roll source's word (byte 478) or source 257 under bit 256 of
+// word 468 the paper width is the nominal one; otherwise it is the width of
+// the paper-size entry, which a layout that widens the paper (468 bits 8
+// and 256: code 640) makes wider by the paper's left and right margins.
+TEST(Propagation, NominalPaperWidth) {
+    auto widening = [](WORD rollWord, short paper) {
+        return Start([=](CDevMode& r) {
+            r.SetPriv468(8 | 256);
+            r.SetPriv478(rollWord);
+            if (paper == 256) {
+                r.SetPriv776(2);
+                const int size[2] = {850, 1100};
+                r.SetPriv768Pair(size);
+            }
+        });
+    };
+    RunCases({
+        {"A4, nominal", kBase, widening(1, 9), [](CData& d) { d.SetPaperSize(9); },
+         {{kWidth, -2, 2100}, {kLength, -2, 2970}}},
+        {"A4, widened by 3 mm margins", kBase, widening(0, 9), [](CData& d) { d.SetPaperSize(9); },
+         {{kWidth, -2, 2160}, {kLength, -2, 2970}}},
+        {"the custom size in hundredths of an inch, nominal", kBase, widening(1, 256),
+         [](CData& d) { d.SetPaperSize(256); }, {{kWidth, -2, 2159}, {kLength, -2, 2794}}},
+        {"the custom size, widened", kBase, widening(0, 256), [](CData& d) { d.SetPaperSize(256); },
+         {{kWidth, -2, 2220}, {kLength, -2, 2794}}},
     });
 }
 
