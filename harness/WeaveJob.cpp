@@ -189,25 +189,28 @@ WeaveJob::~WeaveJob() {
 }
 
 bool WeaveJob::Load(const std::wstring& dir) {
-    #ifdef _WIN64
+#ifdef _WIN64
     rz_ = LoadLibraryW((dir + L"\\QZRZAP64.DLL").c_str());
 #else
     rz_ = LoadLibraryW((dir + L"\\QZRZAP32.DLL").c_str());
 #endif
-    res_ = LoadLibraryExW((dir + L"\\QZGRES64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!rz_ || !res_) return false;
+    if (!rz_ || !LoadTables(dir)) return false;
     auto get = [&](auto& fn, const char* name) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(reinterpret_cast<void*>(GetProcAddress(rz_, name)));
         return fn != nullptr;
     };
-    bool ok = get(init, "RzInit") && get(init2, "RzInit2") && get(write, "RzWrite") && get(write2, "RzWrite2") &&
-              get(end, "RzEnd") && get(setOption, "RZ_SetOption") && get(getValue, "RZ_GetValue") &&
-              get(memSize, "RZ_MemSize") && get(uni, "RZ_UniTRQL");
+    return get(init, "RzInit") && get(init2, "RzInit2") && get(write, "RzWrite") && get(write2, "RzWrite2") &&
+           get(end, "RzEnd") && get(setOption, "RZ_SetOption") && get(getValue, "RZ_GetValue") &&
+           get(memSize, "RZ_MemSize") && get(uni, "RZ_UniTRQL");
+}
+
+bool WeaveJob::LoadTables(const std::wstring& dir) {
+    res_ = LoadLibraryExW((dir + L"\\QZGRES64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     client.module = res_;
     client.user = reinterpret_cast<ULONGLONG>(this);
     client.callback = &WeaveJob::Callback;
     client.resourceType = 3000;
-    return ok;
+    return res_ != nullptr;
 }
 
 INT_PTR WINAPI WeaveJob::Callback(const BYTE* bytes, DWORD count, DWORD cr, ULONGLONG user, WORD more, void*) {

@@ -48,7 +48,10 @@ int ColourCount(const PrintMode& mode);
 class WeaveJob {
 public:
     ~WeaveJob();
+    // Loads the weave library and its tables from dir and binds the exports.
     bool Load(const std::wstring& dir);
+    // The tables alone: for a caller that binds the entry points itself.
+    bool LoadTables(const std::wstring& dir);
     bool Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart = 0);
     // Writes rows [first, first + count) of the page; the block may be
     // narrower than the page (left offset and row bytes given).

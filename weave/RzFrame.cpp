@@ -77,7 +77,7 @@ INT_PTR WriteCommon(RzState* state, const RzLongBlock* block, int endOfPage, int
     if (!state || state->measureOnly) return 0;
     if (!endOfPage && !block) return 0;
     RzLongBlock none{};
-    return Write(state, block ? *block : none, endOfPage, emit, blank);
+    return Write(state, block ? *block : none, endOfPage, emit, blank) ? 1 : 0;
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ INT_PTR WINAPI RZ_SetOption(RzState* s, int id, int value) {
         return 1;
     case 1:
         if (s->mirrored || s->option[2]) return 0;
-        return SetHorizontalStart(s, value);
+        return SetHorizontalStart(s, value) ? 1 : 0;
     case 2:
         s->blankBelow = value;
         return 1;

@@ -8,11 +8,6 @@ namespace rz {
 
 namespace {
 
-bool Fail(RzState* s, int code) {
-    s->error = code;
-    return false;
-}
-
 bool HasPasses(const Band& b) { return b.passCount != 0; }
 
 bool FeedDepth(RzState* s, int b, int a, int& feed, int depth) {
@@ -20,33 +15,33 @@ bool FeedDepth(RzState* s, int b, int a, int& feed, int depth) {
     const Band& band = s->band[b];
     const Head& h = s->head[b];
     switch (band.feedRule) {
-    case -1: feed = 1; break;
-    case -2: feed = 3; break;
-    case -3: feed = 5; break;
-    case -4:
-        if (b == 1 || b == 3) return FeedDepth(s, 2, a, feed, depth + 1);
-        if (b == 2 || b == 4) {
+    case kFeedOne: feed = 1; break;
+    case kFeedThree: feed = 3; break;
+    case kFeedFive: feed = 5; break;
+    case kFeedBodyGroup:
+        if (b == kBandTop || b == kBandBottom) return FeedDepth(s, kBandBody, a, feed, depth + 1);
+        if (b == kBandBody || b == kBandExtension) {
             feed = h.g[0];
             break;
         }
         return Fail(s, kErrTables);
-    case -5:
+    case kFeedSequence:
         if (!band.feeds || band.feedLen <= 0) return Fail(s, kErrTables);
         feed = band.feeds[((a % band.feedLen) + band.feedLen) % band.feedLen];
         break;
-    case -6: {
+    case kFeedPerGroup: {
         int P = h.groups > 0 ? h.groups : 1;
-        feed = ((a + (b == 1 ? 1 : 0)) % P) == 0 ? 1 : 0;
+        feed = ((a + (b == kBandTop ? 1 : 0)) % P) == 0 ? 1 : 0;
         break;
     }
-    case -7:
+    case kFeedFromBefore:
         for (int k = b - 1; k >= 0; --k)
             if (HasPasses(s->band[k])) return FeedDepth(s, k, a, feed, depth + 1);
         return Fail(s, kErrTables);
-    case -8: feed = h.g[0]; break;
-    case -9:
-    case -12: feed = 0; break;
-    case -11:
+    case kFeedGroupZero: feed = h.g[0]; break;
+    case kFeedNone:
+    case kFeedNoPasses: feed = 0; break;
+    case kFeedFromAfter:
         if (b == 0) return Fail(s, kErrTables);
         for (int k = b + 1; k < kBands; ++k)
             if (HasPasses(s->band[k])) return FeedDepth(s, k, a, feed, depth + 1);
@@ -169,8 +164,6 @@ bool Adjust(RzState* s, int bandNo, const Slot* slot, int v, uint16_t& mask) {
     }
     return true;
 }
-
-int Mod(int a, int m) { return ((a % m) + m) % m; }
 
 // First-row index of a pass of a band that leads into its reference band.
 bool FirstRowIndex(RzState* s, int& i0) {
@@ -310,7 +303,7 @@ bool TakeBand(RzState* s, int from, int previousFirst) {
             s->curBand = b;
             s->passIndex = 0;
             int first = band.start;
-            if (b == 4 && !Band4Start(s, previousFirst, first)) return false;
+            if (b == kBandExtension && !ExtensionStart(s, previousFirst, first)) return false;
             s->pass->first = first;
             return true;
         }
@@ -399,10 +392,12 @@ bool FeedSum(RzState* s, int b, int m, int n, long long& sum) {
     if (n <= m) return true;
     const Band& band = s->band[b];
     int rule = band.feedRule;
-    if (rule == -9 || rule == -12) return true;
-    if (rule == -4 && (b == 1 || b == 3)) return FeedSum(s, 2, m, n, sum);
+    if (rule == kFeedNone || rule == kFeedNoPasses) return true;
+    if (rule == kFeedBodyGroup && (b == kBandTop || b == kBandBottom)) return FeedSum(s, kBandBody, m, n, sum);
     int f;
-    if (rule == -1 || rule == -2 || rule == -3 || rule == -8 || (rule == -4 && (b == 2 || b == 4))) {
+    bool constant = rule == kFeedOne || rule == kFeedThree || rule == kFeedFive || rule == kFeedGroupZero ||
+                    (rule == kFeedBodyGroup && (b == kBandBody || b == kBandExtension));
+    if (constant) {
         if (!Feed(s, b, m, f)) return false;
         sum = (long long)f * (n - m);
         return true;
@@ -486,7 +481,7 @@ bool SetUpBands(RzState* s) {
         if (!setUp[b]) continue;
         Band& band = s->band[b];
         const Head& h = s->head[b];
-        if (band.feedRule == -9 || band.feedRule == -12) {
+        if (band.feedRule == kFeedNone || band.feedRule == kFeedNoPasses) {
             band.passCount = 0;
             band.start = s->valueE != kNoValue ? s->valueE : 0;
         } else {
@@ -507,7 +502,7 @@ bool SetUpBands(RzState* s) {
         if (s->preset & 1) {
             band.start = -maxOff;
             s->topOffset = maxOff;
-            band.feedRule = P < 2 ? -1 : -6;
+            band.feedRule = P < 2 ? kFeedOne : kFeedPerGroup;
         }
         if (s->preset & 8) {
             band.start = -maxOff;
@@ -523,7 +518,7 @@ bool SetUpBands(RzState* s) {
 
     {
         const Head& h3 = s->head[3];
-        if (s->band[1].feedRule == -9) {
+        if (s->band[kBandTop].feedRule == kFeedNone) {
             b3.passCount = 0;
             b3.start = 0;
         } else {
@@ -538,7 +533,7 @@ bool SetUpBands(RzState* s) {
             if (s->preset & 2) {
                 s->secondOffset = 0;
                 b3.entryRule = 100;
-                b3.feedRule = h3.groups < 2 ? -1 : -6;
+                b3.feedRule = h3.groups < 2 ? kFeedOne : kFeedPerGroup;
             }
         }
     }
@@ -546,20 +541,23 @@ bool SetUpBands(RzState* s) {
     if (setUp[4]) {
         Band& b4 = s->band[4];
         if (!six) {
-            b4.feedRule = -4;
+            b4.feedRule = kFeedBodyGroup;
             b4.feedId = -1;
         }
         b4.start = s->pageLength - I * s->head[4].rows();
         if (b4.passCount == kToCompute) b4.passCount = kUnbounded;
     }
 
-    if (!Band2Start(s)) return false;
+    if (!BodyStart(s)) return false;
 
     // First-row window.
     s->windowOn = false;
     s->windowLow = s->windowHigh = 0;
     if (s->windowWord == -13) {
-        int w = (s->band[1].feedRule == -9 || s->band[1].feedRule == -12) ? 2 : s->band[0].passCount <= 0 ? 1 : 0;
+        int topRule = s->band[kBandTop].feedRule;
+        int w = (topRule == kFeedNone || topRule == kFeedNoPasses) ? kBandBody
+                : s->band[kBandLeadIn].passCount <= 0                ? kBandTop
+                                                                     : kBandLeadIn;
         const Head& hw = s->head[w];
         int P = s->head[2].groups;
         int n = P * I - 1;
@@ -580,7 +578,7 @@ bool SetUpBands(RzState* s) {
     // Ends and limits.
     if (b3.entryRule != 100 && s->extraBottom == 0) b3.start = s->pageLength - I * (s->head[2].rows() - 1);
     long long c;
-    if (b3.feedRule == -9 || b3.feedRule == -7 || b3.feedRule == -4) {
+    if (b3.feedRule == kFeedNone || b3.feedRule == kFeedFromBefore || b3.feedRule == kFeedBodyGroup) {
         b3.start = s->layoutLength;
         c = s->layoutLength;
     } else {
@@ -730,7 +728,7 @@ bool PassStep(RzState* s) {
     }
     // A pass that starts below every written row can print nothing more.
     if (s->endOfInput && ps.first > s->lastRow) return Fail(s, kErrDrained);
-    if (!Assemble(s)) return Fail(s, s->error ? s->error : kErrLayout);
+    if (!Assemble(s)) return Fail(s, s->error ? Error(s->error) : kErrLayout);
 
     const Head& h = s->head[s->curBand];
     int lowRow = s->firstDataRow - LargestOffset(s);

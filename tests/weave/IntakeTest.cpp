@@ -108,7 +108,7 @@ TEST(RunLength, MatchesTheRunByRunRules) {
 
 struct EngineFixture : ::testing::Test {
     harness::WeaveJob job;
-    void SetUp() override { ASSERT_TRUE(job.Load(BinDir())); }
+    void SetUp() override { ASSERT_TRUE(LinkEngine(job)); }
     RzState* Init(const char* mode, int extraFlags = 0, int rowBytes = 64, int rows = 500) {
         harness::PrintMode m = *harness::FindMode(mode);
         m.flags |= extraFlags;

@@ -13,7 +13,7 @@ struct ScheduleFixture : ::testing::Test {
     harness::WeaveJob job;
     RzState* s = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(job.Load(BinDir()));
+        ASSERT_TRUE(LinkEngine(job));
         ASSERT_TRUE(job.Init(*harness::FindMode("fine"), 64, 3000));
         s = job.State();
     }
@@ -121,10 +121,10 @@ TEST_F(ScheduleFixture, RunningOutOfBandsDrains) {
 
 TEST(BandRules, RotatingMovesEntryKToTheFront) {
     uint16_t v[4] = {10, 11, 12, 13};
-    ASSERT_TRUE(rz::Rotate16(v, 4, 5, true));
+    ASSERT_TRUE(rz::Rotate(v, 4, 5));
     EXPECT_EQ((std::vector<uint16_t>{11, 12, 13, 10}), std::vector<uint16_t>(v, v + 4));
     uint16_t big[300] = {};
-    EXPECT_FALSE(rz::Rotate16(big, 300, 1, true));
+    EXPECT_FALSE(rz::Rotate(big, 300, 1));
 }
 
 struct BottomCase {
@@ -188,18 +188,18 @@ TEST_F(ScheduleFixture, Band4StartExamples) {
         s->band[4].code = c.code;
         s->rowsLeft = c.v;
         int first = 0;
-        ASSERT_TRUE(rz::Band4Start(s, 500, first));
+        ASSERT_TRUE(rz::ExtensionStart(s, 500, first));
         EXPECT_EQ(500 + c.step + 43, first);
         EXPECT_EQ(first, s->band[4].start);
     }
     s->band[4].entryRule = -7;
     s->rowsLeft = 20;
     int first = 0;
-    ASSERT_TRUE(rz::Band4Start(s, 500, first));
+    ASSERT_TRUE(rz::ExtensionStart(s, 500, first));
     EXPECT_EQ(500 + 7 + 43, first);
     s->band[4].entryRule = -200;
     s->band[4].code = 2;
-    EXPECT_FALSE(rz::Band4Start(s, 500, first));
+    EXPECT_FALSE(rz::ExtensionStart(s, 500, first));
 }
 
 TEST(BandRules, CoverageTestCountsNozzleHits) {
@@ -207,14 +207,13 @@ TEST(BandRules, CoverageTestCountsNozzleHits) {
     later.interleave = 2;
     later.groups = 2;
     later.g[0] = later.g[1] = 4;
-    RzState* unused = nullptr;
     // K = 4 passes; rows left behind are hit by later passes r(k) + l * 2.
     int q[4] = {100, 101, 104, 105};
     int r[4] = {92, 93, 96, 97};
-    EXPECT_TRUE(rz::CoverageTest(unused, q, r, 4, later));
+    EXPECT_TRUE(rz::CoverageTest(q, r, 4, later));
     int distant[4] = {200, 201, 204, 205};
-    EXPECT_FALSE(rz::CoverageTest(unused, q, distant, 4, later));
-    EXPECT_TRUE(rz::CoverageTest(unused, q, distant, 0, later));
+    EXPECT_FALSE(rz::CoverageTest(q, distant, 4, later));
+    EXPECT_TRUE(rz::CoverageTest(q, distant, 0, later));
 }
 
 }  // namespace
@@ -318,7 +317,7 @@ TEST_F(ScheduleFixture, Band2StartSearchesUpward) {
         s->band[2].feedRule = -4;
         s->band[2].entryRule = -1;
         s->error = 0;
-        EXPECT_EQ(c.ok, rz::Band2Start(s));
+        EXPECT_EQ(c.ok, rz::BodyStart(s));
         if (c.ok) {
             EXPECT_EQ(c.start2, s->band[2].start);
         }

@@ -80,7 +80,7 @@ struct OffsetCase {
 
 TEST(Tables, PlaneOffsetsFollowTheVerticalResolution) {
     harness::WeaveJob job;
-    ASSERT_TRUE(job.Load(BinDir()));
+    ASSERT_TRUE(LinkEngine(job));
     // Row 8 of the offset table: base 360, offsets 2, 0, 1, 2.
     const OffsetCase cases[] = {
         {"fine", {8, 0, 4, 8}, {0, 3, 2, 1}},
@@ -103,7 +103,7 @@ TEST(Tables, PlaneOffsetsFollowTheVerticalResolution) {
 
 TEST(Tables, LayoutTextBeyondTheModelsLimitFailsTheInit) {
     harness::WeaveJob job;
-    ASSERT_TRUE(job.Load(BinDir()));
+    ASSERT_TRUE(LinkEngine(job));
     const harness::PrintMode& m = *harness::FindMode("fine");
     RzLayout1 d{500, -1, "abc01", nullptr, nullptr};
     RzPageLayout rec{1, &d};
