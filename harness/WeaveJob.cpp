@@ -13,13 +13,16 @@ using std::min;
 namespace harness {
 
 const std::vector<PrintMode>& DemoModes() {
-    // Flags: bit 4 weave mode value, bit 7 two bits per dot.
+    // Flags: bit 4 weave mode value, bit 7 two bits per dot, bit 10 six bands.
+    // With six bands the model stores the first 34/360 inch blank, and lays
+    // the lead-in and bottom bands out for pages of 1.2 inch or more.
     static const std::vector<PrintMode> modes = {
         {"draft", 1, 360, 120, 0x80, 1, {0, 1, 2, 2}},
         {"draft-mono", 0, 360, 120, 0x80, 1, {0, 0, 0, 0}},
         {"interleave", 1, 720, 360, 0x10, 2, {0, 1, 2, 2}},
         {"interleave-2bit", 1, 720, 360, 0x90, 2, {0, 1, 2, 2}},
         {"fine", 1, 720, 1440, 0x90, 2, {0, 1, 2, 2}},
+        {"six-band", 1, 360, 120, 0x490, 1, {0, 1, 2, 2}, 11, 144},
     };
     return modes;
 }
@@ -79,7 +82,7 @@ Page TestPage(const PrintMode& mode, int widthDots, int rows) {
     Page page;
     Allocate(page, mode, widthDots, rows);
     int colours = ColourCount(mode);
-    for (int y = 0; y < rows; ++y) {
+    for (int y = mode.topRows; y < rows; ++y) {
         // A blank band across the middle of the page.
         if (y > rows * 2 / 5 && y < rows * 3 / 5) continue;
         for (int x = 0; x < widthDots; ++x) {
@@ -171,7 +174,7 @@ bool ReadPicture(const std::wstring& path, const PrintMode& mode, Page& page, st
             }
             int cover[4];
             Separate(mode, r, g, b, cover);
-            for (int p = 0; p < colours; ++p) {
+            for (int p = 0; p < colours && y >= mode.topRows; ++p) {
                 int d = Dither(cover[p], x, y, page.bpd);
                 if (d) PutDot(page, p, x, y, d);
             }
@@ -227,8 +230,11 @@ INT_PTR WINAPI WeaveJob::Callback(const BYTE* bytes, DWORD count, DWORD cr, ULON
     return 1;
 }
 
-bool WeaveJob::Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart) {
+bool WeaveJob::Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart, const RzPageLayout* layout) {
     End();
+    if (layout)
+        return init2(&state_, mode.config, mode.hres, mode.vres, 0, mode.flags, hstart, rowBytes, pageLength, &client,
+                     layout) == 1;
     return init(&state_, mode.config, mode.hres, mode.vres, 0, mode.flags, hstart, rowBytes, pageLength, &client) == 1;
 }
 

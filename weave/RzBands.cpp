@@ -157,7 +157,8 @@ bool EntryFeedsOfRows(RzState* s, const Leaving& at, Placement& out, int less) {
 
 bool EntryFeedOfPassCounter(RzState* s, Placement& out) {
     int groupRows = BottomPassGroupRows(s);
-    if (groupRows <= 0 || !Feed(s, kBandBottom, s->passCounter % groupRows, out.step)) return false;
+    if (groupRows <= 0) return Fail(s, kErrTables);
+    if (!Feed(s, kBandBottom, s->passCounter % groupRows, out.step)) return false;
     out.passCount = groupRows;
     return true;
 }

@@ -56,10 +56,14 @@ void Put32(BYTE* p, unsigned v) {
     p[3] = BYTE(v >> 24);
 }
 
+// The callback's result is pointer-sized, but only its low 32 bits say
+// whether the bytes were taken.
+bool Taken(INT_PTR result) { return DWORD(ULONG_PTR(result)) != 0; }
+
 // Sends one command built from a parameter record; sets error 7 when the
 // primitive refuses it.
 bool Send(RzState* s, int kind, const Params& rec, int more = 0) {
-    if (!CommandWriter(s, kind, more, &rec)) return Fail(s, kErrOutput);
+    if (!Taken(CommandWriter(s, kind, more, &rec))) return Fail(s, kErrOutput);
     return true;
 }
 
@@ -153,7 +157,7 @@ bool SendRaw(RzState* s, const BYTE* bytes, int length, int more) {
     RawParams rec;
     rec.data = bytes;
     rec.length = uint16_t(length);
-    if (!CommandWriter(s, 3, more, &rec)) return Fail(s, kErrOutput);
+    if (!Taken(CommandWriter(s, 3, more, &rec))) return Fail(s, kErrOutput);
     return true;
 }
 
@@ -184,7 +188,7 @@ bool EmitJobStart(RzState* s) {
         StringParams sp;
         sp.count = int16_t(s->headModeLen);
         memcpy(sp.data, s->headMode, 16);
-        if (!CommandWriter(s, 23, 0, &sp)) return Fail(s, kErrOutput);
+        if (!Taken(CommandWriter(s, 23, 0, &sp))) return Fail(s, kErrOutput);
         break;
     }
     default:

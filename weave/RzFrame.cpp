@@ -1,27 +1,10 @@
-// Client frame: memory, the table loader, the output primitive and the
-// exported functions.
+// Client frame: the table loader, the output primitive and the exported
+// functions.
 #include "RzState.h"
 
 #include <string.h>
 
 namespace rz {
-
-void* Alloc(size_t bytes) {
-    if (bytes == 0) return nullptr;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (!h) return nullptr;
-    void* p = GlobalLock(h);
-    if (!p) GlobalFree(h);
-    return p;
-}
-
-bool Free(void* block) {
-    if (!block) return false;
-    HGLOBAL h = GlobalHandle(block);
-    if (!h) return false;
-    GlobalUnlock(h);
-    return GlobalFree(h) == nullptr;
-}
 
 bool LoadTable(const RzClient* client, int id, Table& table) {
     table = Table{};

@@ -202,6 +202,22 @@ bool StoreRow(RzState* s, const RzLongBlock& block, int k, int emit, bool blank)
     return true;
 }
 
+// Grows the page by the extension step until the block's rows fit it.
+bool GrowPage(RzState* s, const RzLongBlock& block) {
+    long long end = (long long)block.firstRow + block.rowCount;
+    while ((unsigned long long)end > (unsigned long long)(unsigned)s->layoutLength) {
+        if (s->extStep <= 0 || (long long)s->layoutLength + s->extStep > 0x7FFFFFFF) return false;
+        s->pageLength += s->extStep;
+        s->layoutLength += s->extStep;
+        s->band[kBandBottom].start += s->extStep;
+        for (Band& b : s->band) {
+            b.end += s->extStep;
+            b.limit += s->extStep;
+        }
+    }
+    return true;
+}
+
 const int kBlockWord[9] = {0, 0, 1, 0, 1025, 0, 0, 0, 6657};
 const int kRemapWord[5] = {0, 0, 5121, 0, 5633};
 
@@ -454,6 +470,15 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
     return o;
 }
 
+// With a parameter of 2 or less in size a lone byte can make a block of two
+// bytes, and a byte before a pair four bytes for three: up to twice the
+// input. Otherwise only literals add, a byte per 127.
+int RunLengthRoom(int param, int n) {
+    int shortest = param < 0 ? -param : param;
+    if (shortest <= 2) return 2 * n + 64;
+    return n + n / 8 + 64;
+}
+
 int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out) {
     int P = h.groups, S = h.step;
     int set, phase;
@@ -695,7 +720,7 @@ bool PrintPass(RzState* s) {
         int p = s->planeOrder[k];
         Extent x = PlaneExtent(s, p);
         if (x.width <= 0) continue;
-        if (l <= 0 || x.position % l != 0) return false;
+        if (l <= 0 || x.position % l != 0) return Fail(s, kErrLayout);
         int pos = ColumnPhase(s, x.position, ps.mask);
         if (s->option[2]) {
             if (firstPlane && !EmitDotSize(s, pos)) return false;
@@ -713,7 +738,7 @@ bool PrintPass(RzState* s) {
             int even = (rows + 1) / 2, odd = rows / 2;
             if (!EmitRasterHeader(s, p, x.width, even)) return false;
             if (!SendRows(s, p, x, 0, 2, even)) return false;
-            if (x.position % l != 0) return false;
+            if (x.position % l != 0) return Fail(s, kErrLayout);
             if (s->option[2] ? !EmitDotSize(s, pos) : !EmitHorizontal(s, pos, true)) return false;
             if (odd > 0) {
                 if (!EmitRasterHeader(s, p | 4, x.width, odd)) return false;
@@ -750,24 +775,18 @@ bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int bl
     if (block.rowCount == 0) return true;
     if (block.firstRow <= s->lastRow) return false;
     if (block.firstRow > s->lastRow + 1) {
+        // The gap is a blank block of its own: the page grows for its rows
+        // before they are stored, or rows past the old end would count as
+        // printed.
         RzLongBlock gap{};
         gap.firstRow = s->lastRow + 1;
         gap.rowCount = block.firstRow - s->lastRow - 1;
         gap.rowBytes = 0;
+        if (!GrowPage(s, gap)) return false;
         for (int k = 0; k < gap.rowCount; ++k)
             if (!StoreRow(s, gap, k, emit, true)) return false;
     }
-    long long end = (long long)block.firstRow + block.rowCount;
-    while ((unsigned long long)end > (unsigned long long)(unsigned)s->layoutLength) {
-        if (s->extStep <= 0 || (long long)s->layoutLength + s->extStep > 0x7FFFFFFF) return false;
-        s->pageLength += s->extStep;
-        s->layoutLength += s->extStep;
-        s->band[3].start += s->extStep;
-        for (Band& b : s->band) {
-            b.end += s->extStep;
-            b.limit += s->extStep;
-        }
-    }
+    if (!GrowPage(s, block)) return false;
     for (int k = 0; k < block.rowCount; ++k)
         if (!StoreRow(s, block, k, emit, blank != 0)) return false;
     return true;

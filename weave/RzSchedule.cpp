@@ -165,56 +165,64 @@ bool Adjust(RzState* s, int bandNo, const Slot* slot, int v, uint16_t& mask) {
     return true;
 }
 
-// First-row index of a pass of a band that leads into its reference band.
-bool FirstRowIndex(RzState* s, int& i0) {
-    int b = s->curBand;
-    const Band& band = s->band[b];
-    int ref = band.refBand;
-    i0 = 0;
-    if (b >= ref) return true;
-    const Head& h = s->head[b];
+}  // namespace
+
+bool FirstRowIndex(RzState* s, int& firstIndex) {
+    int bandNo = s->curBand;
+    const Band& band = s->band[bandNo];
+    int reference = band.refBand;
+    firstIndex = 0;
+    if (bandNo >= reference) return true;
+    const Head& head = s->head[bandNo];
     int I = s->interleave;
-    int P = h.groups;
-    if (P <= 0) return false;
-    long long c;
-    if (!FeedSum(s, ref, 0, P * I, c) || c <= 0) return false;
-    int f;
-    if (!Feed(s, b, s->passIndex, f)) return false;
-    long long e = s->pass->first + c;
-    long long hr = s->pass->first + f;
-    bool special = (h.code == 205 && s->bit10) || (h.code == 193 && !s->bit10);
-    if (special) {
-        int extra = (h.g[2] - s->head[ref].g[2]) * I;
-        if (extra > 0) hr += extra;
+    int groups = head.groups;
+    if (groups <= 0) return false;
+    // Rows the reference band feeds over one cycle of its pass groups.
+    long long cycle;
+    if (!FeedSum(s, reference, 0, groups * I, cycle) || cycle <= 0) return false;
+    int feed;
+    if (!Feed(s, bandNo, s->passIndex, feed)) return false;
+    long long reach = s->pass->first + cycle;
+    long long examined = s->pass->first + feed;
+    // Two weave codes match passes by their mask, not by the count of
+    // passes of the same row class.
+    bool byMask = (head.code == 205 && s->bit10) || (head.code == 193 && !s->bit10);
+    if (byMask) {
+        int extra = (head.g[2] - s->head[reference].g[2]) * I;
+        if (extra > 0) examined += extra;
     }
-    int curMask = MaskEntry(band, s->passIndex);
-    int bb = b, k = s->passIndex + 1, count = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-        const Band& eb = s->band[bb];
-        if (eb.passCount != kUnbounded && k >= eb.passCount) {
-            if (++bb >= kBands) return false;
-            hr = s->band[bb].start;
-            k = 1;
+    int ownMask = MaskEntry(band, s->passIndex);
+    int examinedBand = bandNo, examinedIndex = s->passIndex + 1, sameClass = 0;
+    bool found = false;
+    for (int guard = 0; guard < 100000 && !found; ++guard) {
+        const Band& other = s->band[examinedBand];
+        if (other.passCount != kUnbounded && examinedIndex >= other.passCount) {
+            if (++examinedBand >= kBands) return false;
+            examined = s->band[examinedBand].start;
+            examinedIndex = 1;
             continue;
         }
-        while (e < hr) e += c;
-        bool hit = Mod(int(hr), I) == Mod(int(e), I);
-        if (hit && special) {
-            int want = bb == b ? MaskEntry(eb, k) : MaskEntry(eb, k - 1);
-            hit = want == curMask;
-            if (hit) break;
-        } else if (hit && ++count == P) {
-            break;
+        while (reach < examined) reach += cycle;
+        bool hit = Mod(examined, I) == Mod(reach, I);
+        if (hit && byMask) {
+            int mask = examinedBand == bandNo ? MaskEntry(other, examinedIndex) : MaskEntry(other, examinedIndex - 1);
+            found = mask == ownMask;
+        } else if (hit && ++sameClass == groups) {
+            found = true;
         }
-        int fk;
-        if (!Feed(s, bb, k, fk)) return false;
-        hr += fk;
-        ++k;
+        if (found) break;
+        int nextFeed;
+        if (!Feed(s, examinedBand, examinedIndex, nextFeed)) return false;
+        examined += nextFeed;
+        ++examinedIndex;
     }
-    e -= hr;
-    i0 = int(e / I);
+    // A search that no pass ends gives no index to print by.
+    if (!found) return false;
+    firstIndex = int((reach - examined) / I);
     return true;
 }
+
+namespace {
 
 bool InWindow(const RzState* s, int row) {
     if (!s->windowOn) return true;
@@ -441,7 +449,8 @@ bool SetUpBands(RzState* s) {
     } else {
         setUp[2] = true;
     }
-    if (weave && !six) s->band[3].maskId = s->band[2].maskId;
+    // The bottom band prints with the body's mask sequence.
+    if (weave) s->band[kBandBottom].maskId = s->band[kBandBody].maskId;
 
     for (int b = 0; b < kBands; ++b) {
         Band& band = s->band[b];
@@ -449,7 +458,8 @@ bool SetUpBands(RzState* s) {
         band.refBand = b == 0 ? 0 : b == 1 ? 2 : b;
         if (!setUp[b]) continue;
         if (weave && band.feedId != -1) {
-            if (b == 4 && s->extended && !six) return false;
+            // The extension feeds by its nozzle group, never by a sequence.
+            if (b == kBandExtension && s->extended) return false;
             void* v;
             if (!LoadSequence(s->client, 101, band.feedId, band.feedLen, v, false)) return false;
             band.feeds = static_cast<int16_t*>(v);
@@ -477,11 +487,14 @@ bool SetUpBands(RzState* s) {
     if (b2.passCount == kToCompute) b2.passCount = kUnbounded;
     if (s->band[5].passCount == kToCompute) s->band[5].passCount = kUnbounded;
 
+    // The top band's rule switches both top bands off.
+    int topRule = s->band[kBandTop].feedRule;
+    bool topOff = topRule == kFeedNone || topRule == kFeedNoPasses;
     for (int b = 0; b <= 1; ++b) {
         if (!setUp[b]) continue;
         Band& band = s->band[b];
         const Head& h = s->head[b];
-        if (band.feedRule == kFeedNone || band.feedRule == kFeedNoPasses) {
+        if (topOff) {
             band.passCount = 0;
             band.start = s->valueE != kNoValue ? s->valueE : 0;
         } else {
@@ -540,10 +553,11 @@ bool SetUpBands(RzState* s) {
 
     if (setUp[4]) {
         Band& b4 = s->band[4];
-        if (!six) {
-            b4.feedRule = kFeedBodyGroup;
-            b4.feedId = -1;
-        }
+        b4.feedRule = kFeedBodyGroup;
+        b4.feedId = -1;
+        if (b4.feeds) Free(b4.feeds);
+        b4.feeds = nullptr;
+        b4.feedLen = 0;
         b4.start = s->pageLength - I * s->head[4].rows();
         if (b4.passCount == kToCompute) b4.passCount = kUnbounded;
     }
@@ -728,7 +742,7 @@ bool PassStep(RzState* s) {
     }
     // A pass that starts below every written row can print nothing more.
     if (s->endOfInput && ps.first > s->lastRow) return Fail(s, kErrDrained);
-    if (!Assemble(s)) return Fail(s, s->error ? Error(s->error) : kErrLayout);
+    if (!Assemble(s)) return Fail(s, kErrLayout);
 
     const Head& h = s->head[s->curBand];
     int lowRow = s->firstDataRow - LargestOffset(s);

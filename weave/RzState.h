@@ -19,6 +19,8 @@ constexpr int kUnbounded = 0xFFFFFF;
 constexpr int kToCompute = -100;
 constexpr int kPrecomputed = 254;
 constexpr int kNoValue = 0x7FFF;
+// Slot rings, one per row class of the interleave.
+constexpr int kRings = 32;
 
 // The state's error word: why the last operation failed. The exports return
 // only 1 or 0; the word steers the page end, which succeeds only on a drain.
@@ -278,7 +280,7 @@ struct RzStateData {
     int slotCount = 0;
     Slot* slots = nullptr;
     BYTE* slotBlock = nullptr;
-    int ring[32] = {};
+    int ring[kRings] = {};
     const RzClient* client = nullptr;
 
     SavedBands saved;
@@ -365,6 +367,10 @@ bool FeedSum(RzState* s, int band, int m, int n, long long& sum);
 bool SetUpBands(RzState* s);
 void PageReset(RzState* s);
 bool PassStep(RzState* s);
+// How many nozzle rows at the bottom of a lead-in pass the band it leads
+// into prints instead (the pass leaves them out); fails when no pass of the
+// following bands ends the search.
+bool FirstRowIndex(RzState* s, int& firstIndex);
 bool Precompute(RzState* s, int band, int headBand, int fromPass);
 bool StepToNextPass(RzState* s);
 int ColumnPhase(const RzState* s, int position, uint16_t mask);
@@ -387,6 +393,8 @@ int SlotFor(RzState* s, int row);  // slot that holds row, or -1
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
 int RunLength(int param, const BYTE* in, int n, BYTE* out);
+// The most bytes RunLength writes for n bytes with the parameter.
+int RunLengthRoom(int param, int n);
 int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out);
 bool RowHasDots(const RzState* s, int row);
 

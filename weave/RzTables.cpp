@@ -439,6 +439,8 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     if (!ReadOptions(s)) return false;
     bool matched = s->headKind == 1 ? MatchTableB(s) : MatchTableA(s, flags);
     if (!matched) return false;
+    // Each row class of the interleave keeps its position in a ring.
+    if (s->interleave > kRings) return false;
     if (s->modeValue != 1 || s->bit10 || s->bit14 || s->preset != 0 || !s->extended) s->extraBottom = 0;
     if (s->weaveCode < 2000) {
         if (s->weaveCode >= 1000 && !ReplaceCode(s, 1015, s->weaveCode)) return false;
@@ -753,10 +755,10 @@ bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flag
     if (!s->measureOnly) {
         size_t rowArea = size_t(s->slotPad) + size_t(s->planes) * size_t(s->width);
         s->lineBufferSize = int(rowArea + rowArea / 8 + 64);
-        s->compBufferSize = s->width + s->width / 8 + 64;
+        s->compBufferSize = RunLengthRoom(s->rleParam, s->width);
         s->lineBuffer = static_cast<BYTE*>(Alloc(size_t(s->lineBufferSize)));
         s->compBuffer = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
-        s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
+        s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->width) + size_t(s->width) / 8 + 64));
         if (!s->lineBuffer || !s->compBuffer || !s->blankRow) return fail();
         MEMORYSTATUS ms{};
         ms.dwLength = sizeof ms;

@@ -40,6 +40,20 @@ inline HeapUse Heap() {
     return u;
 }
 
+// Whether running cycle leaves the heap as it found it. The heap keeps
+// blocks of its own now and then (on a first use, or once a size has been
+// asked for often), so a cycle that changes it is run again: only a cycle
+// that changes it every time leaves memory behind.
+template <class Cycle>
+bool LeavesHeapAsItWas(Cycle cycle) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HeapUse before = Heap();
+        cycle();
+        if (Heap() == before) return true;
+    }
+    return false;
+}
+
 struct Sink {
     struct Call {
         std::vector<uint8_t> bytes;

@@ -44,12 +44,19 @@ inline streamdecoder::Report DecodeJob(const harness::WeaveJob& job, const harne
     return streamdecoder::Decode(DecoderCalls(job.calls), GeometryOf(m, page, top), in);
 }
 
-// Random dots in random bands of random density, with blank stretches.
+// Clears the rows at the top that the mode never prints.
+inline void ClearUnprintedRows(harness::Page& page, const harness::PrintMode& m) {
+    for (auto& plane : page.planes)
+        std::fill(plane.begin(), plane.begin() + long(std::min(m.topRows, page.rows)) * page.rowBytes, 0);
+}
+
+// Random dots in random bands of random density, with blank stretches; the
+// rows the mode never prints stay blank.
 inline harness::Page RandomPage(const harness::PrintMode& m, std::mt19937& rng) {
     harness::Page page;
     page.bpd = (m.flags & 0x80) ? 2 : 1;
     page.rowBytes = std::uniform_int_distribution<int>(4, 40)(rng);
-    page.rows = std::uniform_int_distribution<int>(1, 420)(rng);
+    page.rows = std::uniform_int_distribution<int>(m.shortestPage, 420)(rng);
     page.planes.assign(size_t(harness::ColourCount(m)), std::vector<uint8_t>(size_t(page.rowBytes) * page.rows, 0));
     std::uniform_int_distribution<int> byte(0, 255), pct(0, 99);
     int r = 0;
@@ -63,6 +70,7 @@ inline harness::Page RandomPage(const harness::PrintMode& m, std::mt19937& rng) 
                     if (pct(rng) < density) plane[size_t(y) * page.rowBytes + x] = uint8_t(byte(rng));
         r += band;
     }
+    ClearUnprintedRows(page, m);
     return page;
 }
 

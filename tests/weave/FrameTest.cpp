@@ -67,4 +67,20 @@ TEST_F(FrameFixture, RowWiderThanTheBufferIsError12) {
     EXPECT_EQ(rz::kErrTooWide, job.State()->error);
 }
 
+// This program links its own allocator in place of the engine's: every
+// block ends at a page without access, so the tests catch any write past one.
+TEST_F(FrameFixture, EngineBlocksEndAtAPageWithoutAccess) {
+    ASSERT_TRUE(job.Init(Mode("fine"), 64, 500));
+    const RzState* s = job.State();
+    auto guarded = [](const void* block, size_t size) {
+        MEMORY_BASIC_INFORMATION page{};
+        const BYTE* past = static_cast<const BYTE*>(block) + (size + 7) / 8 * 8;
+        return VirtualQuery(past, &page, sizeof page) && page.Protect == PAGE_NOACCESS;
+    };
+    EXPECT_TRUE(guarded(s, sizeof(RzState)));
+    EXPECT_TRUE(guarded(s->compBuffer, size_t(s->compBufferSize)));
+    EXPECT_TRUE(guarded(s->lineBuffer, size_t(s->lineBufferSize)));
+    EXPECT_TRUE(guarded(s->slots, sizeof(rz::Slot) * size_t(s->slotCount)));
+}
+
 }  // namespace

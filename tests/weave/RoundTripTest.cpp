@@ -1,7 +1,9 @@
 // Random pages through the engine, read back by the independent stream
 // decoder: every demo mode, random block splits, gaps and writes with
-// emitting off; and the error word of the faults a caller cannot see.
+// emitting off, every block in guarded memory; and the error word of the
+// faults a caller cannot see.
 #include "DecodeSupport.h"
+#include "GuardedCaller.h"
 #include "WeaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +37,13 @@ void FeedRandomly(WeaveJob& job, Page& page, std::mt19937& rng) {
             n = std::min(n, page.rows - next);
         }
         int emit = pct(rng) < 25 ? 0 : 1;
-        if (job.Write(page, next, n, emit) != 1) {
+        if (GuardedWrite(job, page, next, n, emit) != 1) {
             ASSERT_EQ(0, emit) << "a write with emitting allowed failed, error " << job.State()->error;
             ASSERT_EQ(rz::kErrNoSlot, job.State()->error);
             // Rows before the refused one stay stored (the gap fill too).
             int from = std::max(next, job.State()->lastRow + 1);
             if (from < next + n) {
-                ASSERT_EQ(1, job.Write(page, from, next + n - from, 1));
+                ASSERT_EQ(1, GuardedWrite(job, page, from, next + n - from, 1));
             }
         }
         next += n;
@@ -75,7 +77,7 @@ TEST_P(RoundTrip, RandomPagesComeBackExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoModes, RoundTrip,
-                         ::testing::Values("draft", "draft-mono", "interleave", "interleave-2bit", "fine"),
+                         ::testing::Values("draft", "draft-mono", "interleave", "interleave-2bit", "fine", "six-band"),
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)

@@ -1,8 +1,10 @@
-// The internals' tests: the caller's support, the engine's own header, and
-// the harness bound to the engine linked into the test program.
+// The internals' tests: the caller's support, the engine's own header, the
+// harness bound to the engine linked into the test program, and the demo
+// tables as an image the tests change.
 #pragma once
 
 #include "CallerSupport.h"
+#include "TableImage.h"
 #include "harness/WeaveJob.h"
 #include "weave/RzState.h"
 
@@ -21,5 +23,36 @@ inline bool LinkEngine(harness::WeaveJob& job) {
     job.uni = &RZ_UniTRQL;
     return job.LoadTables(BinDir());
 }
+
+// The linked engine over the demo tables, copied into an image the test
+// changes; Use() hands the changed tables to the job's client.
+struct ChangedTables {
+    harness::WeaveJob job;
+    TableImage tables;
+    bool Load() { return LinkEngine(job) && tables.LoadFrom(job.client.module); }
+    bool Use() {
+        HMODULE image = tables.Build();
+        if (image) job.client.module = image;
+        return image != nullptr;
+    }
+    // Row of head tables 1101 and 1102 for a resolution pair.
+    int HeadRow(int hres, int vres) {
+        TableImage::Words& t = tables.Table(1101);
+        for (int r = 0; r < t.at(0); ++r)
+            if (tables.HeadWord(1101, r, 1) == hres && tables.HeadWord(1101, r, 2) == vres) return r;
+        return -1;
+    }
+    // Sets word k of a head row in both head tables.
+    void SetHead(int row, int k, int value) {
+        for (int id : {1101, 1102}) tables.HeadWord(id, row, k) = int16_t(value);
+    }
+    // Word k of band `band` of the band set for a weave code (table 106).
+    int16_t& BandWord(int code, int band, int k) {
+        TableImage::Words& t = tables.Table(106);
+        size_t at = 0;
+        while (at + 3 <= t.size() && t[at] != code && t[at] >= 0) at += 3 + size_t(t[at + 1]) * size_t(t[at + 2]);
+        return t.at(at + 3 + size_t(band) * size_t(t.at(at + 2)) + size_t(k));
+    }
+};
 
 }  // namespace weavetest

@@ -130,15 +130,18 @@ TEST_F(FrameFixture, InitAndEndLeaveNoMemoryBehind) {
         SCOPED_TRACE(m.name);
         HeapUse before = Heap();
         RzState* s = nullptr;
-        ASSERT_EQ(1, job.init(&s, m.config, m.hres, m.vres, 0, m.flags, 0, 1500, 7000,
-                              &job.client));
+        ASSERT_EQ(1, job.init(&s, m.config, m.hres, m.vres, 0, m.flags, 0, 1500, 7000, &job.client));
         EXPECT_NE(before, Heap());
         EXPECT_EQ(1, job.end(s));
-        EXPECT_EQ(before, Heap());
-        DWORD sizes[4];
-        EXPECT_EQ(1, job.memSize(m.config, m.hres, m.vres, 0, m.flags, 1500, &job.client, nullptr,
-                                 reinterpret_cast<RzSizes*>(sizes)));
-        EXPECT_EQ(before, Heap());
+        EXPECT_TRUE(LeavesHeapAsItWas([&] {
+            ASSERT_EQ(1, job.init(&s, m.config, m.hres, m.vres, 0, m.flags, 0, 1500, 7000, &job.client));
+            EXPECT_EQ(1, job.end(s));
+        }));
+        EXPECT_TRUE(LeavesHeapAsItWas([&] {
+            DWORD sizes[4];
+            EXPECT_EQ(1, job.memSize(m.config, m.hres, m.vres, 0, m.flags, 1500, &job.client, nullptr,
+                                     reinterpret_cast<RzSizes*>(sizes)));
+        }));
     }
     EXPECT_EQ(1, job.end(nullptr));
 }
@@ -177,14 +180,15 @@ TEST_F(FrameFixture, BadInitFailsCleanly) {
         if (c.client == 2) client.callback = nullptr;
         if (c.client == 3) client.module = GetModuleHandleW(nullptr);
         if (c.client == 4) client.module = bad, client.resourceType = c.type;
-        HeapUse before = Heap();
-        RzState* s = reinterpret_cast<RzState*>(1);
-        EXPECT_EQ(0, job.init(&s, c.config, c.hres, c.vres, 0, c.flags, 0, 100, 1000, c.client == 1 ? nullptr : &client));
-        EXPECT_EQ(nullptr, s);
-        DWORD sizes[4];
-        EXPECT_EQ(0, job.memSize(c.config, c.hres, c.vres, 0, c.flags, 100, c.client == 1 ? nullptr : &client,
-                                 nullptr, reinterpret_cast<RzSizes*>(sizes)));
-        EXPECT_EQ(before, Heap());
+        EXPECT_TRUE(LeavesHeapAsItWas([&] {
+            RzState* s = reinterpret_cast<RzState*>(1);
+            EXPECT_EQ(0, job.init(&s, c.config, c.hres, c.vres, 0, c.flags, 0, 100, 1000,
+                                  c.client == 1 ? nullptr : &client));
+            EXPECT_EQ(nullptr, s);
+            DWORD sizes[4];
+            EXPECT_EQ(0, job.memSize(c.config, c.hres, c.vres, 0, c.flags, 100, c.client == 1 ? nullptr : &client,
+                                     nullptr, reinterpret_cast<RzSizes*>(sizes)));
+        }));
     }
 }
 
@@ -212,5 +216,35 @@ TEST_F(FrameFixture, WriteRefusals) {
     EXPECT_EQ(0, job.Write(page, 0, 1, 1));
     EXPECT_EQ(0, job.EndPage(1));
 }
+
+#ifdef _WIN64
+// The callback's result is pointer-sized; the engine takes the bytes as
+// refused when its low 32 bits are zero, whatever the high ones hold.
+TEST_F(FrameFixture, CallbackResultCountsByItsLow32Bits) {
+    const PrintMode& m = Mode("draft");
+    harness::Page page = harness::TestPage(m, 64, 200);
+    struct Case {
+        ULONG_PTR answer;
+        INT_PTR pageEnd;
+    };
+    for (Case c : {Case{0x100000000ull, 0}, Case{0xFFFFFFFF00000000ull, 0}, Case{0x100000001ull, 1},
+                   Case{0x80000000ull, 1}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.answer);
+        sink.calls.clear();
+        sink.answer = INT_PTR(c.answer);
+        RzClient client = Client(job.client.module);
+        RzState* s = nullptr;
+        ASSERT_EQ(1, job.init(&s, m.config, m.hres, m.vres, 0, m.flags, 0, page.rowBytes, page.rows, &client));
+        RzShortBlock block{};
+        for (size_t p = 0; p < page.planes.size(); ++p) block.planes[p] = page.planes[p].data();
+        block.rowBytes = page.rowBytes;
+        block.rowCount = page.rows;
+        INT_PTR written = job.write(s, &block, 0, 1, 0);
+        EXPECT_EQ(c.pageEnd, written ? job.write(s, nullptr, 1, 1, 0) : 0);
+        EXPECT_FALSE(sink.calls.empty());
+        job.end(s);
+    }
+}
+#endif
 
 }  // namespace

@@ -39,6 +39,7 @@ TEST_P(RoundTrip, PagesFollowOneAnotherOnOneState) {
     Page first = RandomPage(m, rng);
     Page second = first;
     for (auto& p : second.planes) std::reverse(p.begin(), p.end());
+    ClearUnprintedRows(second, m);
     ASSERT_TRUE(job.Init(m, first.rowBytes, first.rows));
     for (Page* page : {&first, &second}) {
         job.calls.clear();
@@ -74,7 +75,7 @@ TEST_P(RoundTrip, BlankPageSendsOnlyTheJobStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoModes, RoundTrip,
-                         ::testing::Values("draft", "draft-mono", "interleave", "interleave-2bit", "fine"),
+                         ::testing::Values("draft", "draft-mono", "interleave", "interleave-2bit", "fine", "six-band"),
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)
@@ -87,14 +88,40 @@ TEST(RoundTripFaults, RefusedBytesFailThePageAndLeaveNoMemoryBehind) {
     ASSERT_TRUE(job.Load(BinDir()));
     const PrintMode& m = *harness::FindMode("fine");
     Page page = harness::TestPage(m, 300, 600);
-    HeapUse before = Heap();
-    ASSERT_TRUE(job.Init(m, page.rowBytes, page.rows));
-    job.refuseAfter = 40;
-    INT_PTR w = job.Write(page, 0, page.rows, 1);
-    INT_PTR e = w ? job.EndPage(1) : 0;
-    EXPECT_EQ(0, e);
-    job.End();
-    EXPECT_EQ(before, Heap());
+    EXPECT_TRUE(LeavesHeapAsItWas([&] {
+        ASSERT_TRUE(job.Init(m, page.rowBytes, page.rows));
+        job.refuseAfter = 40;
+        job.sentCalls = 0;
+        INT_PTR w = job.Write(page, 0, page.rows, 1);
+        INT_PTR e = w ? job.EndPage(1) : 0;
+        EXPECT_EQ(0, e);
+        job.End();
+    }));
+}
+
+// A blank gap that runs past the page's end: the page grows for the gap's
+// rows as for the block after it, and the gap prints blank like any row.
+TEST(RoundTripFaults, BlankGapAcrossThePageEnd) {
+    for (const PrintMode& m : harness::DemoModes()) {
+        for (bool extended : {false, true}) {
+            SCOPED_TRACE(testing::Message() << m.name << (extended ? " with a longer layout" : ""));
+            WeaveJob job;
+            ASSERT_TRUE(job.Load(BinDir()));
+            const int end = 300;  // the page as laid out
+            Page page = harness::TestPage(m, 200, end + 60);
+            for (auto& plane : page.planes)
+                std::fill(plane.begin() + long(end - 10) * page.rowBytes, plane.begin() + long(end + 30) * page.rowBytes,
+                          0);
+            RzLayout0 longer{end, -1};
+            RzPageLayout layout{0, &longer};
+            ASSERT_TRUE(job.Init(m, page.rowBytes, extended ? end - 50 : end, 0, extended ? &layout : nullptr));
+            ASSERT_EQ(1, job.Write(page, 0, end - 10, 1));
+            ASSERT_EQ(1, job.Write(page, end + 30, 30, 1));
+            ASSERT_EQ(1, job.EndPage(1));
+            streamdecoder::Report r = DecodeJob(job, m, page, job.TopOffset());
+            EXPECT_TRUE(r.exact) << r.error;
+        }
+    }
 }
 
 }  // namespace
