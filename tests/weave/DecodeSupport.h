@@ -44,6 +44,24 @@ inline streamdecoder::Report DecodeJob(const harness::WeaveJob& job, const harne
     return streamdecoder::Decode(DecoderCalls(job.calls), GeometryOf(m, page, top), in);
 }
 
+// The demo modes by name, as test parameters.
+inline std::vector<const char*> DemoModeNames() {
+    std::vector<const char*> names;
+    for (const harness::PrintMode& m : harness::DemoModes()) names.push_back(m.name);
+    return names;
+}
+
+// A test's name from its mode's name.
+struct ModeTestName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    }
+};
+
 // Clears the rows at the top that the mode never prints.
 inline void ClearUnprintedRows(harness::Page& page, const harness::PrintMode& m) {
     for (auto& plane : page.planes)

@@ -74,14 +74,7 @@ TEST_P(RoundTrip, BlankPageSendsOnlyTheJobStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoModes, RoundTrip,
-                         ::testing::Values("draft", "draft-mono", "interleave", "interleave-2bit", "fine", "six-band"),
-                         [](const auto& info) {
-                             std::string s = info.param;
-                             for (char& c : s)
-                                 if (c == '-') c = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(DemoModes, RoundTrip, ::testing::ValuesIn(DemoModeNames()), ModeTestName());
 
 TEST(RoundTripFaults, RefusedBytesFailThePageAndLeaveNoMemoryBehind) {
     WeaveJob job;
