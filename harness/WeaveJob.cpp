@@ -13,13 +13,16 @@ using std::min;
 namespace harness {
 
 const std::vector<PrintMode>& DemoModes() {
-    // Flags: bit 4 weave mode value, bit 7 two bits per dot.
+    // Flags: bit 4 weave mode value, bit 7 two bits per dot, bit 10 six bands.
+    // With six bands the model stores the first 34/360 inch blank, and lays
+    // the lead-in and bottom bands out for pages of 1.2 inch or more.
     static const std::vector<PrintMode> modes = {
         {"draft", 1, 360, 120, 0x80, 1, {0, 1, 2, 2}},
         {"draft-mono", 0, 360, 120, 0x80, 1, {0, 0, 0, 0}},
         {"interleave", 1, 720, 360, 0x10, 2, {0, 1, 2, 2}},
         {"interleave-2bit", 1, 720, 360, 0x90, 2, {0, 1, 2, 2}},
         {"fine", 1, 720, 1440, 0x90, 2, {0, 1, 2, 2}},
+        {"six-band", 1, 360, 120, 0x490, 1, {0, 1, 2, 2}, 11, 144},
     };
     return modes;
 }
@@ -79,7 +82,7 @@ Page TestPage(const PrintMode& mode, int widthDots, int rows) {
     Page page;
     Allocate(page, mode, widthDots, rows);
     int colours = ColourCount(mode);
-    for (int y = 0; y < rows; ++y) {
+    for (int y = mode.topRows; y < rows; ++y) {
         // A blank band across the middle of the page.
         if (y > rows * 2 / 5 && y < rows * 3 / 5) continue;
         for (int x = 0; x < widthDots; ++x) {
@@ -171,7 +174,7 @@ bool ReadPicture(const std::wstring& path, const PrintMode& mode, Page& page, st
             }
             int cover[4];
             Separate(mode, r, g, b, cover);
-            for (int p = 0; p < colours; ++p) {
+            for (int p = 0; p < colours && y >= mode.topRows; ++p) {
                 int d = Dither(cover[p], x, y, page.bpd);
                 if (d) PutDot(page, p, x, y, d);
             }
@@ -189,25 +192,28 @@ WeaveJob::~WeaveJob() {
 }
 
 bool WeaveJob::Load(const std::wstring& dir) {
-    #ifdef _WIN64
+#ifdef _WIN64
     rz_ = LoadLibraryW((dir + L"\\QZRZAP64.DLL").c_str());
 #else
     rz_ = LoadLibraryW((dir + L"\\QZRZAP32.DLL").c_str());
 #endif
-    res_ = LoadLibraryExW((dir + L"\\QZGRES64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!rz_ || !res_) return false;
+    if (!rz_ || !LoadTables(dir)) return false;
     auto get = [&](auto& fn, const char* name) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(reinterpret_cast<void*>(GetProcAddress(rz_, name)));
         return fn != nullptr;
     };
-    bool ok = get(init, "RzInit") && get(init2, "RzInit2") && get(write, "RzWrite") && get(write2, "RzWrite2") &&
-              get(end, "RzEnd") && get(setOption, "RZ_SetOption") && get(getValue, "RZ_GetValue") &&
-              get(memSize, "RZ_MemSize") && get(uni, "RZ_UniTRQL");
+    return get(init, "RzInit") && get(init2, "RzInit2") && get(write, "RzWrite") && get(write2, "RzWrite2") &&
+           get(end, "RzEnd") && get(setOption, "RZ_SetOption") && get(getValue, "RZ_GetValue") &&
+           get(memSize, "RZ_MemSize") && get(uni, "RZ_UniTRQL");
+}
+
+bool WeaveJob::LoadTables(const std::wstring& dir) {
+    res_ = LoadLibraryExW((dir + L"\\QZGRES64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     client.module = res_;
     client.user = reinterpret_cast<ULONGLONG>(this);
     client.callback = &WeaveJob::Callback;
     client.resourceType = 3000;
-    return ok;
+    return res_ != nullptr;
 }
 
 INT_PTR WINAPI WeaveJob::Callback(const BYTE* bytes, DWORD count, DWORD cr, ULONGLONG user, WORD more, void*) {
@@ -224,8 +230,11 @@ INT_PTR WINAPI WeaveJob::Callback(const BYTE* bytes, DWORD count, DWORD cr, ULON
     return 1;
 }
 
-bool WeaveJob::Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart) {
+bool WeaveJob::Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart, const RzPageLayout* layout) {
     End();
+    if (layout)
+        return init2(&state_, mode.config, mode.hres, mode.vres, 0, mode.flags, hstart, rowBytes, pageLength, &client,
+                     layout) == 1;
     return init(&state_, mode.config, mode.hres, mode.vres, 0, mode.flags, hstart, rowBytes, pageLength, &client) == 1;
 }
 

@@ -27,6 +27,8 @@ struct PrintMode {
     int flags;
     int passesPerRow;
     int colourOffset360[4];  // nozzle offsets of C, M, Y, K in 1/360 inch
+    int topRows = 0;         // rows at the top the model never prints (stored blank)
+    int shortestPage = 1;    // rows of the shortest page the mode's bands are laid out for
 };
 
 // The demo model's print modes.
@@ -48,8 +50,13 @@ int ColourCount(const PrintMode& mode);
 class WeaveJob {
 public:
     ~WeaveJob();
+    // Loads the weave library and its tables from dir and binds the exports.
     bool Load(const std::wstring& dir);
-    bool Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart = 0);
+    // The tables alone: for a caller that binds the entry points itself.
+    bool LoadTables(const std::wstring& dir);
+    // With a layout record the state is made through RzInit2.
+    bool Init(const PrintMode& mode, int rowBytes, int pageLength, int hstart = 0,
+              const RzPageLayout* layout = nullptr);
     // Writes rows [first, first + count) of the page; the block may be
     // narrower than the page (left offset and row bytes given).
     INT_PTR Write(const Page& page, int first, int count, int emit, int blank = 0);

@@ -10,7 +10,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$build/bin"
 status=0
-for mode in draft interleave fine; do
+for mode in draft interleave fine six-band; do
   echo "== $mode"
   "$root/scripts/wine-run" "$prefix" rzharness.exe . "$mode" "$out/$mode.cap" --width 1440
   "$root/scripts/wine-run" "$prefix" rzdecode.exe "$out/$mode.cap" || status=1

@@ -111,6 +111,28 @@ def column_table(bpd):
 # Checks that mirror the engine's reading ------------------------------------
 
 VALID_RULES = {-1, -2, -3, -4, -5, -6, -7, -8, -9, -11, -12}
+# Flag selectors of head rows that only flag bit 10 (six bands) matches.
+SIX_BAND_SELECTORS = {-8, 8, 9}
+
+
+def check_band_set(t, code, interleave, where, feed_word):
+    sets = t["bandsets"]
+    if code not in sets:
+        raise TableError(f"{where}: no band set for weave code {code}")
+    masks = t["seq102"]
+    for band, w in enumerate(sets[code]):
+        at = f"band set {code} band {band}"
+        g0, g1, g2, g3, g4 = w[0:5]
+        feed_word(w[6], at)
+        if w[6] == -4 and band in (0, 5):
+            raise TableError(f"{at}: feed rule -4 names no feed in this band")
+        if band == 4 and w[6] >= 0:
+            raise TableError(f"{at}: the extension band feeds by rule -4, not a sequence")
+        if w[7] != -1 and w[7] not in masks:
+            raise TableError(f"{at}: mask sequence {w[7]} missing")
+        P = w[5] if w[5] > 0 else (1 if g0 == 0 or g1 < g0 else g1 // g0 + 1)
+        if P * interleave * 2 > 254:
+            raise TableError(f"{at}: {P} x {interleave} passes exceed the precomputed rows")
 
 
 def check_model(t):
@@ -144,6 +166,11 @@ def check_model(t):
             if pitch <= 0 or vres % pitch:
                 raise TableError(f"{where}: nozzle pitch must divide the vertical resolution")
             interleave = vres // pitch
+            if interleave > 32:
+                raise TableError(f"{where}: an interleave above 32 exceeds the slot ring")
+            if fsel in SIX_BAND_SELECTORS:
+                check_band_set(t, code, interleave, where, feed_word)
+                continue
             base = 1 + code * weave_len
             if base + weave_len > len(t[1]):
                 raise TableError(f"{where}: weave code {code} has no row")
@@ -174,8 +201,23 @@ def check_model(t):
             raise TableError("extended-page band rows must not name a feed sequence")
 
 
+def band_sets(words):
+    """Weave code -> its band rows, read as the engine reads table 106."""
+    sets, at = {}, 0
+    while at < len(words):
+        code, count, length = words[at:at + 3]
+        if count != 6 or length < 13:
+            raise TableError(f"band set {code}: six bands of at least 13 words expected")
+        rows = [words[at + 3 + b * length:at + 3 + (b + 1) * length] for b in range(count)]
+        if any(len(r) != length for r in rows):
+            raise TableError(f"band set {code}: rows end early")
+        sets[code] = rows
+        at += 3 + count * length
+    return sets
+
+
 def build(sections):
-    t = {"heads": {}}
+    t = {"heads": {}, "bandsets": {}}
     out = {}
     for sec in sections:
         kind, args = sec["kind"], sec["args"]
@@ -215,9 +257,9 @@ def build(sections):
             t[f"rows{args[0]}"] = rows
             out[args[0]] = [length] + [w for r in rows for w in r]
         elif kind == "bandsets":
-            sets = plain_rows(sec)
-            words = [w for s in sets for w in s] + [-1]
-            out[args[0]] = words
+            words = [w for s in plain_rows(sec) for w in s]
+            t["bandsets"] = band_sets(words)
+            out[args[0]] = words + [-1]
         elif kind == "columns":
             out[args[0]] = column_table(args[1])
         else:

@@ -1,5 +1,7 @@
-// Band transition rules: where band 2 starts, how the page leaves band 2
-// for the bottom bands, and where band 4 starts.
+// Band transition rules: where the body band starts, how the page leaves the
+// body for the bottom bands, and where the extension band starts. Rules that
+// a weave code or an entry rule selects are tables of named families, one
+// function each.
 #include "RzState.h"
 
 #include <string.h>
@@ -8,273 +10,652 @@ namespace rz {
 
 namespace {
 
-bool Fail(RzState* s, int code) {
-    s->error = code;
-    return false;
+bool IsOdd(long long v) { return (v & 1) != 0; }
+
+long long FeedSumOr(RzState* s, int band, int from, int to, bool& ok) {
+    long long sum = 0;
+    ok = FeedSum(s, band, from, to, sum) && ok;
+    return sum;
 }
 
-int Mod(long long a, int m) { return int(((a % m) + m) % m); }
+// Where the body stands when the page leaves it.
+struct Leaving {
+    int firstRow = 0;    // first row of the current body pass
+    int bodyIndex = 0;   // that pass's index in the body
+    int nextFeed = 0;    // feed of the body's next pass
+    int rowsLeft = 0;    // rows from the pass to the page end, less the head
+    int phase = 0;       // pass of the bottom band's feeds in step with the body
+    int bottomFeed = 0;  // the bottom band's feed at that pass
+};
 
-bool FeedOf(RzState* s, int band, int pass, int& f) { return Feed(s, band, pass, f); }
+// Where the bottom band begins: its first row is the leaving pass's first
+// row plus the step.
+struct Placement {
+    int step = 0;
+    int passCount = 0;
+};
 
-long long SumOr(RzState* s, int band, int m, int n, bool& ok) {
-    long long v = 0;
-    ok = FeedSum(s, band, m, n, v) && ok;
-    return v;
+// Bottom band by weave code (entry rules below 100) ----------------------
+
+struct BottomCode;
+using BottomFamily = bool (*)(RzState*, const Leaving&, const BottomCode&, Placement&);
+
+// A weave code and its family, with the family's numbers.
+struct BottomCode {
+    int code;
+    BottomFamily place;
+    int first;
+    int second;
+    int third;
+};
+
+bool BodyFeedLessSix(RzState* s, const Leaving& at, const BottomCode&, Placement& out) {
+    int feed;
+    if (!Feed(s, kBandBody, at.phase, feed)) return false;
+    out.step = feed - 6;
+    return true;
 }
 
-// Bottom-band step by weave code for entry rules below 100.
-bool CodeStep(RzState* s, int code, int a, int g, int x, int f0, int v, int& step, int& count) {
-    int I = s->interleave;
-    int f;
-    switch (code) {
-    case 3: case 74:
-        if (!FeedOf(s, 2, g, f)) return false;
-        step = f - 6;
-        return true;
-    case 4: case 28: case 72: case 75:
-        step = f0;
-        count = v > 6 ? v + 24 : 31;
-        return true;
-    case 8: case 76:
-        step = 11;
-        count = 16;
-        return true;
-    case 10:
-        if (f0 <= 0) return Fail(s, kErrTables);
-        step = f0;
-        count = (max(v, 1) - 1) / f0 + 16;
-        return true;
-    case 29: case 52: case 53: case 70:
-        if (f0 <= 0) return Fail(s, kErrTables);
-        step = f0;
-        count = (max(v, 1) - 1) / f0 + 11;
-        return true;
-    case 30:
-        step = f0;
-        count = v > 5 ? v + 18 : 23;
-        return true;
-    case 47:
-        step = 13;
-        count = 16;
-        return true;
-    case 55: case 56:
-        if (f0 <= 0) return Fail(s, kErrTables);
-        step = f0;
-        count = (max(v, 6) - 1) / f0 + 5;
-        return true;
-    case 27: case 58: case 59: case 63: case 68: case 86:
-        if (!FeedOf(s, 2, g, f)) return false;
-        step = f;
-        return true;
-    case 62: case 69:
-        step = 45;
-        return true;
-    case 81: case 83: {
-        int b;
-        if (!FeedOf(s, 2, x + 1, b)) return false;
-        step = b - I;
-        return true;
-    }
-    default:
-        (void)a;
-        return Fail(s, kErrTables);
-    }
+bool BodyFeed(RzState* s, const Leaving& at, const BottomCode&, Placement& out) {
+    return Feed(s, kBandBody, at.phase, out.step);
 }
 
-bool RuleStep(RzState* s, int rule, int a, int x, int f0, int v, int& step, int& count) {
-    int I = s->interleave;
-    const Head& h3 = s->head[3];
-    int PI = h3.groups * I;
-    int vp = v < I ? 0 : v - I + 1;
-    int u = v - 1;
-    int f, b;
+// A fixed step (first) and pass count (second; -1 keeps the count).
+bool FixedStep(RzState*, const Leaving&, const BottomCode& row, Placement& out) {
+    out.step = row.first;
+    if (row.second >= 0) out.passCount = row.second;
+    return true;
+}
+
+// The bottom feed; the rows left plus `second` passes, or `third` passes
+// when no more than `first` rows are left.
+bool BottomFeedCountByRows(RzState*, const Leaving& at, const BottomCode& row, Placement& out) {
+    out.step = at.bottomFeed;
+    out.passCount = at.rowsLeft > row.first ? at.rowsLeft + row.second : row.third;
+    return true;
+}
+
+// The bottom feed; one pass per feed of the rows left (at least `first`),
+// plus `second`.
+bool BottomFeedCountPerFeed(RzState* s, const Leaving& at, const BottomCode& row, Placement& out) {
+    if (at.bottomFeed <= 0) return Fail(s, kErrTables);
+    out.step = at.bottomFeed;
+    out.passCount = (max(at.rowsLeft, row.first) - 1) / at.bottomFeed + row.second;
+    return true;
+}
+
+bool NextFeedLessInterleave(RzState* s, const Leaving& at, const BottomCode&, Placement& out) {
+    out.step = at.nextFeed - s->interleave;
+    return true;
+}
+
+const BottomCode kBottomCodes[] = {
+    {3, BodyFeedLessSix, 0, 0, 0},
+    {74, BodyFeedLessSix, 0, 0, 0},
+    {4, BottomFeedCountByRows, 6, 24, 31},
+    {28, BottomFeedCountByRows, 6, 24, 31},
+    {72, BottomFeedCountByRows, 6, 24, 31},
+    {75, BottomFeedCountByRows, 6, 24, 31},
+    {30, BottomFeedCountByRows, 5, 18, 23},
+    {8, FixedStep, 11, 16, 0},
+    {76, FixedStep, 11, 16, 0},
+    {47, FixedStep, 13, 16, 0},
+    {62, FixedStep, 45, -1, 0},
+    {69, FixedStep, 45, -1, 0},
+    {10, BottomFeedCountPerFeed, 1, 16, 0},
+    {29, BottomFeedCountPerFeed, 1, 11, 0},
+    {52, BottomFeedCountPerFeed, 1, 11, 0},
+    {53, BottomFeedCountPerFeed, 1, 11, 0},
+    {70, BottomFeedCountPerFeed, 1, 11, 0},
+    {55, BottomFeedCountPerFeed, 6, 5, 0},
+    {56, BottomFeedCountPerFeed, 6, 5, 0},
+    {27, BodyFeed, 0, 0, 0},
+    {58, BodyFeed, 0, 0, 0},
+    {59, BodyFeed, 0, 0, 0},
+    {63, BodyFeed, 0, 0, 0},
+    {68, BodyFeed, 0, 0, 0},
+    {86, BodyFeed, 0, 0, 0},
+    {81, NextFeedLessInterleave, 0, 0, 0},
+    {83, NextFeedLessInterleave, 0, 0, 0},
+};
+
+bool PlaceByWeaveCode(RzState* s, int code, const Leaving& at, Placement& out) {
+    for (const BottomCode& row : kBottomCodes)
+        if (row.code == code) return row.place(s, at, row, out);
+    return Fail(s, kErrTables);
+}
+
+// Bottom band by entry rule (100 and up) ---------------------------------
+
+enum BottomEntry {
+    kEntrySearch = 100,  // search downward, or (item 13) place by rows left
+    kEntryFeedsOfRowsLessOne = 101,
+    kEntryFeedsOfRows = 102,
+    kEntryFeedOfPassCounter = 103,
+    kEntryFirstFeed = 104,
+    kEntryNextFeedLessInterleave = 105,
+    kEntryFirstFeedPlusOne = 106,
+    kEntryToPageEnd = 107,
+    kEntryRowsLeftByParity = 108,
+    kEntryRowsLeftLessOne = 109,
+    kEntryRowsLeftLessTwo = 110,
+};
+
+// Rows left, less what the interleave leaves to the last pass group.
+int RowsPastInterleave(const RzState* s, const Leaving& at) {
+    return at.rowsLeft < s->interleave ? 0 : at.rowsLeft - s->interleave + 1;
+}
+
+int BottomPassGroupRows(const RzState* s) { return s->head[kBandBottom].groups * s->interleave; }
+
+bool EntryFeedsOfRows(RzState* s, const Leaving& at, Placement& out, int less) {
+    if (at.bottomFeed <= 0) return Fail(s, kErrTables);
+    out.step = at.bottomFeed;
+    out.passCount = BottomPassGroupRows(s) + RowsPastInterleave(s, at) / at.bottomFeed - less;
+    return true;
+}
+
+bool EntryFeedOfPassCounter(RzState* s, Placement& out) {
+    int groupRows = BottomPassGroupRows(s);
+    if (groupRows <= 0) return Fail(s, kErrTables);
+    if (!Feed(s, kBandBottom, s->passCounter % groupRows, out.step)) return false;
+    out.passCount = groupRows;
+    return true;
+}
+
+bool EntryToPageEnd(RzState* s, const Leaving& at, Placement& out) {
+    bool ok = true;
+    long long feeds = FeedSumOr(s, kBandBottom, 0, s->band[kBandBottom].passCount - 1, ok);
+    if (!ok) return false;
+    long long step = (long long)s->pageLength + s->interleave - s->secondMove - feeds - at.firstRow - 1;
+    if (step <= 0) return Fail(s, kErrTables);
+    out.step = int(step);
+    return true;
+}
+
+// Rows left, kept or one less so that the bottom band lines up with the
+// parity of the body's last feed.
+bool EntryRowsLeftByParity(RzState* s, const Leaving& at, Placement& out) {
+    int lastFeed;
+    if (!Feed(s, kBandBody, at.bodyIndex - 1, lastFeed)) return false;
+    int v = at.rowsLeft;
+    if (IsOdd(lastFeed)) out.step = v <= 1 ? 1 : IsOdd(v) ? v - 1 : v;
+    else if (!IsOdd(v)) out.step = v <= 0 ? 1 : v - 1;
+    else out.step = v;
+    out.passCount = BottomPassGroupRows(s);
+    return true;
+}
+
+bool EntryRowsLeftLessOne(RzState* s, const Leaving& at, Placement& out) {
+    out.step = at.rowsLeft <= 1 ? 1 : at.rowsLeft - 1;
+    out.passCount = BottomPassGroupRows(s);
+    return true;
+}
+
+bool EntryRowsLeftLessTwo(RzState* s, const Leaving& at, Placement& out) {
+    int v = at.rowsLeft;
+    out.step = v <= 2 ? 1 : v == 82 ? 79 : v == 83 ? 82 : v - 2;
+    out.passCount = BottomPassGroupRows(s);
+    return true;
+}
+
+bool PlaceByEntryRule(RzState* s, int rule, const Leaving& at, Placement& out) {
     switch (rule) {
-    case 101:
-        if (f0 <= 0) return Fail(s, kErrTables);
-        step = f0;
-        count = PI + vp / f0 - 1;
+    case kEntryFeedsOfRowsLessOne: return EntryFeedsOfRows(s, at, out, 1);
+    case kEntryFeedsOfRows: return EntryFeedsOfRows(s, at, out, 0);
+    case kEntryFeedOfPassCounter: return EntryFeedOfPassCounter(s, out);
+    case kEntryFirstFeed: return Feed(s, kBandBottom, 0, out.step);
+    case kEntryNextFeedLessInterleave: out.step = at.nextFeed - s->interleave; return true;
+    case kEntryFirstFeedPlusOne:
+        if (!Feed(s, kBandBottom, 0, out.step)) return false;
+        ++out.step;
         return true;
-    case 102:
-        if (f0 <= 0) return Fail(s, kErrTables);
-        step = f0;
-        count = PI + vp / f0;
-        return true;
-    case 103:
-        if (PI <= 0 || !FeedOf(s, 3, s->passCounter % PI, f)) return false;
-        step = f;
-        count = PI;
-        return true;
-    case 104:
-        if (!FeedOf(s, 3, 0, f)) return false;
-        step = f;
-        return true;
-    case 105:
-        if (!FeedOf(s, 2, x + 1, b)) return false;
-        step = b - I;
-        return true;
-    case 106:
-        if (!FeedOf(s, 3, 0, f)) return false;
-        step = f + 1;
-        return true;
-    case 107: {
-        bool ok = true;
-        long long sum = SumOr(s, 3, 0, s->band[3].passCount - 1, ok);
-        if (!ok) return false;
-        long long t = (long long)s->pageLength + I - s->secondMove - sum - a - 1;
-        if (t <= 0) return Fail(s, kErrTables);
-        step = int(t);
-        return true;
-    }
-    case 108: {
-        int c;
-        if (!FeedOf(s, 2, x - 1, c)) return false;
-        if (c & 1) step = v <= 1 ? 1 : (v & 1) ? u : v;
-        else if ((v & 1) == 0) step = v <= 0 ? 1 : u;
-        else step = v;
-        count = PI;
-        return true;
-    }
-    case 109:
-        step = v <= 1 ? 1 : u;
-        count = PI;
-        return true;
-    case 110:
-        step = v <= 2 ? 1 : v == 82 ? 79 : v == 83 ? 82 : v - 2;
-        count = PI;
-        return true;
+    case kEntryToPageEnd: return EntryToPageEnd(s, at, out);
+    case kEntryRowsLeftByParity: return EntryRowsLeftByParity(s, at, out);
+    case kEntryRowsLeftLessOne: return EntryRowsLeftLessOne(s, at, out);
+    case kEntryRowsLeftLessTwo: return EntryRowsLeftLessTwo(s, at, out);
     default: return Fail(s, kErrTables);
     }
 }
 
-bool DownwardSearch(RzState* s, int a, int b, int x) {
+// Entry rule 100 with the bottom-rule switch (item 13) on.
+bool PlaceByRowsLeft(RzState* s, const Leaving& at, Placement& out) {
+    if (s->item13 != 1) return Fail(s, kErrTables);
+    int firstFeed;
+    if (!Feed(s, kBandBottom, 0, firstFeed)) return false;
+    out.step = firstFeed + 1 < at.rowsLeft ? at.rowsLeft - 1 : firstFeed;
+    out.passCount = BottomPassGroupRows(s);
+    return true;
+}
+
+// Entry rule 100: the first row at or below the bottom band's start whose
+// passes print every row the body leaves; the body keeps printing while its
+// next pass starts below that row.
+bool SearchDownward(RzState* s, const Leaving& at) {
     int I = s->interleave;
-    Band& b3 = s->band[3];
-    const Head& h2 = s->head[2];
-    const Head& h3 = s->head[3];
-    int K = h2.groups * I;
-    if (K > 255) return Fail(s, kErrTables);
-    int q[256], r[256];
-    long long q0 = (long long)a + b + (long long)h3.g[2] * I;
-    for (int k = 0; k < K; ++k) {
+    Band& bottom = s->band[kBandBottom];
+    const Head& bottomHead = s->head[kBandBottom];
+    int count = s->head[kBandBody].groups * I;
+    if (count > 255) return Fail(s, kErrTables);
+    int left[256], later[256];
+    long long leftRow = (long long)at.firstRow + at.nextFeed + (long long)bottomHead.g[2] * I;
+    for (int k = 0; k < count; ++k) {
         if (k > 0) {
-            int f;
-            if (!Feed(s, 2, x + 1 + k, f)) return false;
-            q0 += f;
+            int feed;
+            if (!Feed(s, kBandBody, at.bodyIndex + 1 + k, feed)) return false;
+            leftRow += feed;
         }
-        long long v = q0;
-        while (v >= s->pageLength && I > 0) v -= I;
-        q[k] = int(v);
+        long long onPage = leftRow;
+        while (onPage >= s->pageLength && I > 0) onPage -= I;
+        left[k] = int(onPage);
     }
-    long long limitRow = (long long)a + b + (long long)h3.g[2] * I;
-    int sCand = b3.start;
+    long long lastCandidate = (long long)at.firstRow + at.nextFeed + (long long)bottomHead.g[2] * I;
+    int candidate = bottom.start;
     int tries = 0;
     bool found = false;
-    for (; sCand <= limitRow; ++sCand) {
+    for (; candidate <= lastCandidate; ++candidate) {
         bool ok = true;
-        for (int j = 0; j < K && ok; ++j) r[j] = int(sCand + SumOr(s, 3, 1, j + 1, ok));
+        for (int j = 0; j < count && ok; ++j) later[j] = int(candidate + FeedSumOr(s, kBandBottom, 1, j + 1, ok));
         if (!ok) return false;
-        if (CoverageTest(s, q, r, K, h3)) {
+        if (CoverageTest(left, later, count, bottomHead)) {
             found = true;
             break;
         }
         ++tries;
     }
     if (found) {
-        if (!s->extended) b3.start += tries;
-        b3.limit += tries;
+        if (!s->extended) bottom.start += tries;
+        bottom.limit += tries;
     }
-    int taken = sCand;
-    int next = a + b;
-    if (next > taken) {
-        int grow = next - b3.start + 2;
-        b3.limit += grow;
-        b3.end += grow;
-        if (!s->extended) b3.start = next + 2;
-        s->curBand = 2;
-        s->pass->first = next;
+    int bodyNext = at.firstRow + at.nextFeed;
+    if (bodyNext > candidate) {
+        int grow = bodyNext - bottom.start + 2;
+        bottom.limit += grow;
+        bottom.end += grow;
+        if (!s->extended) bottom.start = bodyNext + 2;
+        s->curBand = kBandBody;
+        s->pass->first = bodyNext;
         return true;
     }
-    s->curBand = 3;
+    s->curBand = kBandBottom;
     s->passIndex = 0;
-    s->pass->first = taken;
+    s->pass->first = candidate;
     return true;
 }
 
-bool AfterBottom(RzState* s, int phase) {
-    if (!Precompute(s, 3, 3, 1)) return false;
-    return AlignMasks(s, 3, 2, phase);
+bool AfterBottomRule(RzState* s, int bodyIndex) {
+    if (!Precompute(s, kBandBottom, kBandBottom, 1)) return false;
+    return AlignMasks(s, kBandBottom, kBandBody, bodyIndex);
 }
+
+// What every rule out of the body starts from.
+bool LeaveBody(RzState* s, int firstRow, Leaving& at) {
+    at.firstRow = firstRow;
+    at.bodyIndex = s->passIndex - 1;
+    if (!Feed(s, kBandBody, at.bodyIndex + 1, at.nextFeed)) return false;
+    long long rowsLeft = (long long)s->interleave * (1 - s->pass->room) + s->pageLength - firstRow - 1;
+    at.rowsLeft = int(rowsLeft);
+    s->rowsLeft = at.rowsLeft;
+    const Band& top = s->band[kBandTop];
+    at.phase = (top.feedRule == kFeedSequence ? top.passCount - 1 : 0) +
+               (s->band[kBandBody].feedRule == kFeedSequence ? at.bodyIndex : 0);
+    return true;
+}
+
+// Six-band set-up: bottom band by weave code (entry rule -500) ------------
+
+enum SixBandEntry {
+    kSixByWeaveCode = -500,
+    kSixToBottomStart = -400,
+    kSixTurnToPhase = -304,
+    kSixFeedAtPhase = -303,
+    kSixFirstFeed = -302,
+    kSixFeedOfPassCounter = -301,
+    kSixLessInterleave = -300,
+    kSixKeepStep = -200,
+};
+
+// The body's hand-over to the bottom and tail bands: the step and phase of
+// the bottom band, changed by the rule that applies.
+struct HandOver {
+    RzState* s;
+    int bodyIndex;  // also the count the rotations are taken from
+    int nextFeed;
+    int step;
+    int phase;
+    bool turned = true;  // every rotation of a sequence succeeded
+    Band& body() { return s->band[kBandBody]; }
+    Band& bottom() { return s->band[kBandBottom]; }
+    Band& tail() { return s->band[kBandTail]; }
+    bool TurnBottom(int by) { return Rotate(bottom().feeds, bottom().feedLen, by); }
+    bool TurnTail(int by) { return Rotate(tail().feeds, tail().feedLen, by); }
+    bool TurnBoth(int by) { return TurnBottom(by) && TurnTail(by); }
+    int BottomLength() const { return s->band[kBandBottom].feedLen > 0 ? s->band[kBandBottom].feedLen : 1; }
+    bool FirstBottomFeed() { return Feed(s, kBandBottom, 0, step); }
+};
+
+using SixBandFamily = bool (*)(HandOver&);
+
+// Body feed; the bottom feeds turn by a quarter of the pass index and both
+// mask sequences by an eighth.
+bool QuarterTurn(HandOver& h) {
+    int quarter = Mod(h.bodyIndex, 4);
+    if (!Feed(h.s, kBandBody, h.bodyIndex, h.step)) return false;
+    if (quarter == 1) h.bottom().passCount = 31;
+    if (quarter == 3) h.bottom().passCount = 29;
+    int eighth = Mod(h.bodyIndex, 8);
+    h.turned = h.TurnBottom(quarter) && Rotate(h.bottom().masks, h.bottom().maskLen, eighth) &&
+               Rotate(h.tail().masks, h.tail().maskLen, eighth);
+    h.phase = 0;
+    return true;
+}
+
+// Body feed; its value decides which sequence turns.
+bool TurnByBodyFeed(HandOver& h) {
+    int feed;
+    if (!Feed(h.s, kBandBody, h.bodyIndex, feed)) return false;
+    h.step = feed;
+    h.phase = 0;
+    if (!IsOdd(feed)) h.turned = h.TurnBottom(1);
+    if (feed == 9) h.turned = h.TurnTail(1);
+    if (feed == 15) {
+        h.turned = h.TurnTail(1);
+        h.bottom().passCount = 63;
+    }
+    return true;
+}
+
+// After an odd pass: one bottom pass fewer, both sequences turned.
+bool DropOnOddPass(HandOver& h) {
+    if (IsOdd(h.bodyIndex)) {
+        h.bottom().passCount -= 1;
+        h.turned = h.TurnBoth(1);
+    }
+    return h.FirstBottomFeed();
+}
+
+bool TurnOnOddPass(HandOver& h) {
+    if (IsOdd(h.bodyIndex)) h.turned = h.TurnBoth(1);
+    return h.FirstBottomFeed();
+}
+
+bool QuarterTurnBottom(HandOver& h) {
+    if (IsOdd(h.bodyIndex)) h.bottom().passCount = 31;
+    h.turned = h.TurnBottom(Mod(h.bodyIndex, 4));
+    h.phase = 0;
+    return h.FirstBottomFeed();
+}
+
+// Body feed; turns by the pass's place in the body's feed sequence.
+bool TurnByBodySequence(HandOver& h) {
+    if (!Feed(h.s, kBandBody, h.bodyIndex, h.step)) return false;
+    int bodyLength = h.body().feedLen > 0 ? h.body().feedLen : 1;
+    int inBody = Mod(h.bodyIndex, bodyLength);
+    if (inBody == 4 || inBody == 5) h.bottom().passCount += 1;
+    int bottomLength = h.BottomLength();
+    h.turned = h.TurnBottom(Mod(h.bodyIndex, bottomLength)) &&
+               h.TurnTail(Mod((long long)h.bodyIndex + bodyLength, bottomLength));
+    return true;
+}
+
+bool TurnOnSecondOfSequence(HandOver& h) {
+    if (Mod(h.bodyIndex, h.BottomLength()) == 1) h.turned = h.TurnBoth(1);
+    return true;
+}
+
+bool TurnTwoOnThirdOfThree(HandOver& h) {
+    if (Mod(h.bodyIndex, 3) == 2) {
+        h.turned = h.TurnBoth(2);
+        h.bottom().passCount += 1;
+    }
+    return true;
+}
+
+bool TurnOneOffThirds(HandOver& h) {
+    if (Mod(h.bodyIndex, 3) != 0) {
+        h.turned = h.TurnBoth(1);
+        h.bottom().passCount += 1;
+    }
+    return h.FirstBottomFeed();
+}
+
+bool TurnBottomOnEvenPass(HandOver& h) {
+    if (!IsOdd(h.bodyIndex)) h.turned = h.TurnBottom(1);
+    return h.FirstBottomFeed();
+}
+
+bool TurnTailByThirds(HandOver& h) {
+    int third = Mod(h.bodyIndex, 3);
+    if (third == 2) h.turned = h.TurnTail(1);
+    if (third == 0) h.turned = h.TurnTail(2);
+    return h.FirstBottomFeed();
+}
+
+bool EightOrSeven(HandOver& h) {
+    if (!IsOdd(h.bodyIndex)) {
+        h.step = 8;
+    } else {
+        h.turned = h.TurnBoth(1);
+        h.step = 7;
+    }
+    return true;
+}
+
+struct SixBandCode {
+    int code;
+    SixBandFamily handOver;
+};
+
+const SixBandCode kSixBandCodes[] = {
+    {203, QuarterTurn},          {204, TurnByBodyFeed},       {205, DropOnOddPass},
+    {208, TurnOnOddPass},        {210, TurnOnOddPass},        {211, TurnOnOddPass},
+    {246, TurnOnOddPass},        {258, TurnOnOddPass},        {209, QuarterTurnBottom},
+    {212, TurnByBodySequence},   {215, TurnOnSecondOfSequence}, {216, TurnTwoOnThirdOfThree},
+    {218, TurnOneOffThirds},     {227, TurnOneOffThirds},     {223, TurnBottomOnEvenPass},
+    {240, TurnTailByThirds},     {259, EightOrSeven},
+};
+
+// A weave code without a family keeps the body's next feed as the step.
+bool HandOverByWeaveCode(HandOver& h, int code) {
+    for (const SixBandCode& row : kSixBandCodes)
+        if (row.code == code) return row.handOver(h);
+    return true;
+}
+
+bool PhaseOfBottomCount(HandOver& h, long long from) {
+    int count = h.bottom().passCount;
+    if (count <= 0) return Fail(h.s, kErrTables);
+    h.phase = Mod(from, count);
+    return true;
+}
+
+bool HandOverByEntryRule(HandOver& h, int rule, int firstRow) {
+    switch (rule) {
+    case kSixByWeaveCode: return HandOverByWeaveCode(h, h.s->head[kBandBottom].code);
+    case kSixKeepStep: return true;
+    case kSixToBottomStart: h.step = h.bottom().start - firstRow; return true;
+    case kSixTurnToPhase:
+        if (!PhaseOfBottomCount(h, h.bodyIndex)) return false;
+        h.turned = h.TurnBottom(h.phase);
+        return h.FirstBottomFeed();
+    case kSixFeedAtPhase:
+        if (!PhaseOfBottomCount(h, h.bodyIndex)) return false;
+        return Feed(h.s, kBandBottom, h.phase, h.step);
+    case kSixFirstFeed:
+        h.phase = 0;
+        return h.FirstBottomFeed();
+    case kSixFeedOfPassCounter:
+        if (!PhaseOfBottomCount(h, h.s->passCounter)) return false;
+        return Feed(h.s, kBandBottom, h.phase, h.step);
+    case kSixLessInterleave: h.step = h.nextFeed - h.s->interleave; return true;
+    default:
+        if (rule <= 0) return Fail(h.s, kErrTables);
+        h.step = rule;
+        return true;
+    }
+}
+
+// Six-band set-up: where the tail starts ----------------------------------
+
+// The bottom band ends, and the tail starts, at the bottom band's
+// precomputed row after its last pass; turnTail also turns the tail's feeds
+// by the pass index and its masks by the bottom pass count.
+bool TailAtBottomRow(HandOver& h, bool turnTail) {
+    Band& bottom = h.bottom();
+    Band& tail = h.tail();
+    int last = bottom.passCount;
+    if (last < 0 || last >= bottom.preCount) return Fail(h.s, kErrTables);
+    bottom.end = tail.start = bottom.pre[last];
+    if (!turnTail) return true;
+    if (!Rotate(tail.feeds, tail.feedLen, tail.feedLen ? Mod(h.bodyIndex, tail.feedLen) : 0) ||
+        !Rotate(tail.masks, tail.maskLen, tail.maskLen ? Mod(bottom.passCount, tail.maskLen) : 0))
+        return Fail(h.s, kErrTables);
+    return true;
+}
+
+// The bottom band ends, and the tail starts, after the bottom band's passes
+// 1 to its pass count.
+bool TailAfterBottomPasses(HandOver& h) {
+    Band& bottom = h.bottom();
+    bool ok = true;
+    bottom.end = h.tail().start = int(bottom.start + FeedSumOr(h.s, kBandBottom, 1, bottom.passCount + 1, ok));
+    return ok;
+}
+
+bool PlaceTailByWeaveCode(HandOver& h, int code) {
+    switch (code) {
+    case 203: case 209: return TailAtBottomRow(h, true);
+    case 204: return TailAtBottomRow(h, false);
+    case 205: case 210: case 211: case 212: case 215: case 216: case 218: case 227: case 258:
+        return TailAfterBottomPasses(h);
+    default: h.tail().start = h.bottom().end; return true;
+    }
+}
+
+// Places the tail; `tailPhase` is the bottom pass its rows follow on from.
+bool PlaceTail(HandOver& h, int& tailPhase) {
+    Band& bottom = h.bottom();
+    Band& tail = h.tail();
+    switch (tail.entryRule) {
+    case kSixByWeaveCode: return PlaceTailByWeaveCode(h, h.s->head[kBandBottom].code);
+    case kSixToBottomStart: tail.start = bottom.end; return true;
+    case kSixTurnToPhase:
+        if (bottom.passCount <= 0) return Fail(h.s, kErrTables);
+        if (!h.TurnBottom(Mod(h.bodyIndex, bottom.passCount))) return Fail(h.s, kErrTables);
+        tailPhase = Mod(h.bodyIndex, bottom.passCount);
+        return true;
+    case kSixFeedOfPassCounter: {
+        int firstTailFeed;
+        if (!Feed(h.s, kBandTail, 0, firstTailFeed)) return false;
+        tail.start = bottom.start + firstTailFeed;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+// Extension band by weave code --------------------------------------------
+
+int FiveCycle(int rowsLeft) { return Mod((long long)rowsLeft - 1, 5) + 6; }
+
+// Rows after the body's passes from its start, with its own feeds, up to the
+// bottom band (or its pass count); more when the last feed was 13.
+bool FollowBody(RzState* s, int rowsLeft, int& step) {
+    const Band& body = s->band[kBandBody];
+    long long row = body.start;
+    int lastFeed = 0;
+    for (int k = 1; k < 1000000; ++k) {
+        if (body.passCount == kUnbounded ? row >= s->band[kBandBottom].start : k > body.passCount) break;
+        if (!Feed(s, kBandBody, k, lastFeed)) return false;
+        row += lastFeed;
+    }
+    step = rowsLeft + 4 + (lastFeed == 13 ? 8 : 0);
+    return true;
+}
+
+bool ExtensionStepByCode(RzState* s, int code, int rowsLeft, int& step) {
+    switch (code) {
+    case 1: step = min(rowsLeft + 1, 6); return true;
+    case 18: step = rowsLeft; return true;
+    case 24: case 25: case 44: case 48: step = FiveCycle(rowsLeft); return true;
+    case 26: case 46: step = rowsLeft > 5 ? FiveCycle(rowsLeft) : rowsLeft; return true;
+    case 29: case 30: case 39: step = rowsLeft + 2; return true;
+    case 41: return FollowBody(s, rowsLeft, step);
+    default: return Fail(s, kErrTables);
+    }
+}
+
+constexpr int kExtensionByCode = -200;
 
 }  // namespace
 
-bool Rotate16(void* seq, int len, int by, bool) {
+bool Rotate(void* seq, int len, int by) {
     if (!seq || len <= 0) return true;
     if (len > 256) return false;
-    uint16_t* v = static_cast<uint16_t*>(seq);
-    uint16_t tmp[256];
-    for (int i = 0; i < len; ++i) tmp[i] = v[Mod((long long)i + by, len)];
-    memcpy(v, tmp, size_t(len) * 2);
+    uint16_t* values = static_cast<uint16_t*>(seq);
+    uint16_t turned[256];
+    for (int i = 0; i < len; ++i) turned[i] = values[Mod((long long)i + by, len)];
+    memcpy(values, turned, size_t(len) * 2);
     return true;
 }
 
-bool CoverageTest(const RzState* s, const int* q, const int* r, int K, const Head& later) {
-    if (K > 255 || K == 0) return true;
-    int I = later.interleave > 0 ? later.interleave : 1;
-    int P = later.groups;
-    int lo = later.g[2], hi = later.allRows();
-    if (hi > 1024) hi = 1024;
-    (void)s;
-    for (int i = 0; i < K; ++i) {
-        int need = P - (K - 1 - i) / I;
-        if (need <= 0) continue;
+bool CoverageTest(const int* left, const int* later, int count, const Head& laterHead) {
+    if (count > 255 || count == 0) return true;
+    int I = laterHead.interleave > 0 ? laterHead.interleave : 1;
+    int groups = laterHead.groups;
+    int firstNozzle = laterHead.g[2], endNozzle = min(laterHead.allRows(), 1024);
+    for (int i = 0; i < count; ++i) {
+        int needed = groups - (count - 1 - i) / I;
+        if (needed <= 0) continue;
         int hits = 0;
-        for (int k = 0; k < K; ++k) {
-            long long d = (long long)q[i] - r[k];
-            if (d % I != 0) continue;
-            long long l = d / I;
-            if (l >= lo && l < hi) ++hits;
+        for (int k = 0; k < count; ++k) {
+            long long below = (long long)left[i] - later[k];
+            if (below % I != 0) continue;
+            long long nozzle = below / I;
+            if (nozzle >= firstNozzle && nozzle < endNozzle) ++hits;
         }
-        if (hits < need) return false;
+        if (hits < needed) return false;
     }
     return true;
 }
 
-bool Band2Start(RzState* s) {
-    Band& b1 = s->band[1];
-    Band& b2 = s->band[2];
+bool BodyStart(RzState* s) {
+    Band& top = s->band[kBandTop];
+    Band& body = s->band[kBandBody];
     if (s->modeValue != 1) {
-        b2.start = 0;
+        body.start = 0;
         return true;
     }
-    int maxOff = LargestOffset(s);
-    if (b1.passCount == 0) {
-        b2.start = s->valueD != 0 ? s->valueD - maxOff : b1.start;
+    if (top.passCount == 0) {
+        body.start = s->valueD != 0 ? s->valueD - LargestOffset(s) : top.start;
         return true;
     }
     bool ok = true;
-    long long d = b1.start + (b1.passCount > 1 ? SumOr(s, 1, 0, b1.passCount - 1, ok) : 0);
+    long long topEnd = top.start + (top.passCount > 1 ? FeedSumOr(s, kBandTop, 0, top.passCount - 1, ok) : 0);
     if (!ok) return false;
-    if (b2.entryRule != -1 && b2.entryRule != -400) {
-        b2.start = int(d + b2.entryRule);
+    if (body.entryRule != -1 && body.entryRule != -400) {
+        body.start = int(topEnd + body.entryRule);
         return true;
     }
-    int f;
-    if (!Feed(s, 2, 0, f)) return false;
-    b2.start = int(d + f);
+    int firstFeed;
+    if (!Feed(s, kBandBody, 0, firstFeed)) return false;
+    body.start = int(topEnd + firstFeed);
+    // Search upward for the first start whose passes print every row the
+    // top band leaves.
     int I = s->interleave;
-    const Head& h2 = s->head[2];
-    int K = I * h2.groups;
-    if (K > 255) return Fail(s, kErrTables);
-    if (K < b1.passCount) return true;
-    int q[256], r[256];
-    for (int i = 0; i < K; ++i) q[i] = int(b1.start + (long long)I * s->pass->room + SumOr(s, 1, 0, i, ok));
+    const Head& bodyHead = s->head[kBandBody];
+    int count = I * bodyHead.groups;
+    if (count > 255) return Fail(s, kErrTables);
+    if (count < top.passCount) return true;
+    int left[256], later[256];
+    for (int i = 0; i < count; ++i)
+        left[i] = int(top.start + (long long)I * s->pass->room + FeedSumOr(s, kBandTop, 0, i, ok));
     if (!ok) return false;
-    for (long long cand = b2.start; cand >= d + 2; --cand) {
-        for (int j = 0; j < K; ++j) r[j] = int(cand + SumOr(s, 2, 1, j + 1, ok));
+    for (long long candidate = body.start; candidate >= topEnd + 2; --candidate) {
+        for (int j = 0; j < count; ++j) later[j] = int(candidate + FeedSumOr(s, kBandBody, 1, j + 1, ok));
         if (!ok) return false;
-        if (CoverageTest(s, q, r, K, h2)) {
-            b2.start = int(cand);
+        if (CoverageTest(left, later, count, bodyHead)) {
+            body.start = int(candidate);
             return true;
         }
     }
@@ -282,313 +663,120 @@ bool Band2Start(RzState* s) {
 }
 
 bool BottomCheckStays(RzState* s) {
-    const Head& h2 = s->head[2];
+    const Head& bodyHead = s->head[kBandBody];
     int I = s->interleave;
-    long long e = (long long)I * h2.rows();
-    long long d = (long long)s->layoutLength - s->extraBottom - (long long)I * h2.g[3] - e;
+    long long headRows = (long long)I * bodyHead.rows();
+    long long limitRow = (long long)s->layoutLength - s->extraBottom - (long long)I * bodyHead.g[3] - headRows;
     long long row = s->pass->first;
-    int idx = s->passIndex;
-    for (int guard = 0; row < d && guard < 1000000; ++guard) {
-        int f;
-        if (!Feed(s, 2, ++idx, f)) return false;
-        if (f <= 0) break;
-        row += f;
+    int index = s->passIndex;
+    for (int guard = 0; row < limitRow && guard < 1000000; ++guard) {
+        int feed;
+        if (!Feed(s, kBandBody, ++index, feed)) return false;
+        if (feed <= 0) break;
+        row += feed;
     }
-    return s->lastRow >= s->band[3].start + e || row >= s->lastRow;
+    return s->lastRow >= s->band[kBandBottom].start + headRows || row >= s->lastRow;
 }
 
-bool BottomRule(RzState* s, int a) {
-    int I = s->interleave;
-    int x = s->passIndex - 1;
-    int b;
-    if (!Feed(s, 2, x + 1, b)) return false;
-    long long v = (long long)I * (1 - s->pass->room) + s->pageLength - a - 1;
-    s->rowsLeft = int(v);
-    int g = (s->band[1].feedRule == -5 ? s->band[1].passCount - 1 : 0) + (s->band[2].feedRule == -5 ? x : 0);
-    int f0;
-    if (!Feed(s, 3, g, f0)) return false;
-    Band& b3 = s->band[3];
-    const Head& h3 = s->head[3];
-    int rule = b3.entryRule;
-    if (rule == 100 && s->item13 == 0) {
-        if (!DownwardSearch(s, a, b, x)) return false;
-        if (s->curBand == 3) return AfterBottom(s, x);
+bool BottomRule(RzState* s, int firstRow) {
+    Leaving at;
+    if (!LeaveBody(s, firstRow, at)) return false;
+    if (!Feed(s, kBandBottom, at.phase, at.bottomFeed)) return false;
+    Band& bottom = s->band[kBandBottom];
+    int rule = bottom.entryRule;
+    if (rule == kEntrySearch && s->item13 == 0) {
+        if (!SearchDownward(s, at)) return false;
+        if (s->curBand == kBandBottom) return AfterBottomRule(s, at.bodyIndex);
         return true;
     }
-    int step = 0, count = b3.passCount;
-    int vv = int(v);
-    if (rule == 100) {
-        if (s->item13 != 1) return Fail(s, kErrTables);
-        int f;
-        if (!Feed(s, 3, 0, f)) return false;
-        step = f + 1 < vv ? vv - 1 : f;
-        count = I * h3.groups;
-    } else if (rule < 100) {
-        if (!CodeStep(s, h3.code, a, g, x, f0, vv, step, count)) return false;
-    } else {
-        if (!RuleStep(s, rule, a, x, f0, vv, step, count)) return false;
-    }
-    b3.passCount = count;
-    s->curBand = 3;
+    Placement place;
+    place.passCount = bottom.passCount;
+    bool placed = rule == kEntrySearch ? PlaceByRowsLeft(s, at, place)
+                  : rule < kEntrySearch ? PlaceByWeaveCode(s, s->head[kBandBottom].code, at, place)
+                                        : PlaceByEntryRule(s, rule, at, place);
+    if (!placed) return false;
+    bottom.passCount = place.passCount;
+    s->curBand = kBandBottom;
     s->passIndex = 0;
-    s->pass->first = a + step;
-    b3.start = s->pass->first;
+    s->pass->first = firstRow + place.step;
+    bottom.start = s->pass->first;
     bool ok = true;
-    b3.end = int(b3.start + SumOr(s, 3, 0, b3.passCount, ok));
+    bottom.end = int(bottom.start + FeedSumOr(s, kBandBottom, 0, bottom.passCount, ok));
     if (!ok) return false;
-    return AfterBottom(s, x);
+    return AfterBottomRule(s, at.bodyIndex);
 }
 
-bool SixBandRule(RzState* s, int a) {
-    int I = s->interleave;
-    int x = s->passIndex - 1;
-    int c = x, o = Mod(c, 3), t = Mod(c, 4);
-    Band& b2 = s->band[2];
-    Band& b3 = s->band[3];
-    Band& b5 = s->band[5];
-    int b;
-    if (!Feed(s, 2, x + 1, b)) return false;
-    s->rowsLeft = int((long long)I * (1 - s->pass->room) + s->pageLength - a - 1);
-    int step = b;
-    int phase = (s->band[1].feedRule == -5 ? s->band[1].passCount - 1 : 0) + (b2.feedRule == -5 ? x : 0);
-    int f;
-    if (!Feed(s, 3, phase, f)) return false;
-    int code = s->head[3].code;
-    int L3 = b3.feedLen > 0 ? b3.feedLen : 1;
-    auto rot3 = [&](int by) { return Rotate16(b3.feeds, b3.feedLen, by, false); };
-    auto rot5 = [&](int by) { return Rotate16(b5.feeds, b5.feedLen, by, false); };
-    bool ok = true;
-    switch (b3.entryRule) {
-    case -500:
-        switch (code) {
-        case 203:
-            if (!Feed(s, 2, c, step)) return false;
-            if (t == 1) b3.passCount = 31;
-            if (t == 3) b3.passCount = 29;
-            ok = rot3(t) && Rotate16(b3.masks, b3.maskLen, Mod(c, 8), true) &&
-                 Rotate16(b5.masks, b5.maskLen, Mod(c, 8), true);
-            phase = 0;
-            break;
-        case 204: {
-            int ff;
-            if (!Feed(s, 2, c, ff)) return false;
-            step = ff;
-            phase = 0;
-            if ((ff & 1) == 0) ok = rot3(1);
-            if (ff == 9) ok = rot5(1);
-            if (ff == 15) {
-                ok = rot5(1);
-                b3.passCount = 63;
-            }
-            break;
-        }
-        case 205:
-            if (c & 1) {
-                b3.passCount -= 1;
-                ok = rot3(1) && rot5(1);
-            }
-            if (!Feed(s, 3, 0, step)) return false;
-            break;
-        case 208: case 210: case 211: case 246: case 258:
-            if (c & 1) ok = rot3(1) && rot5(1);
-            if (!Feed(s, 3, 0, step)) return false;
-            break;
-        case 209:
-            if (c & 1) b3.passCount = 31;
-            ok = rot3(t);
-            phase = 0;
-            if (!Feed(s, 3, 0, step)) return false;
-            break;
-        case 212: {
-            if (!Feed(s, 2, c, step)) return false;
-            int u = b2.feedLen > 0 ? b2.feedLen : 1;
-            if (Mod(c, u) == 4 || Mod(c, u) == 5) b3.passCount += 1;
-            ok = rot3(Mod(c, L3)) && rot5(Mod((long long)c + u, L3));
-            break;
-        }
-        case 215:
-            if (Mod(c, L3) == 1) ok = rot3(1) && rot5(1);
-            break;
-        case 216:
-            if (o == 2) {
-                ok = rot3(2) && rot5(2);
-                b3.passCount += 1;
-            }
-            break;
-        case 218: case 227:
-            if (o != 0) {
-                ok = rot3(1) && rot5(1);
-                b3.passCount += 1;
-            }
-            if (!Feed(s, 3, 0, step)) return false;
-            break;
-        case 223:
-            if ((c & 1) == 0) ok = rot3(1);
-            if (!Feed(s, 3, 0, step)) return false;
-            break;
-        case 240:
-            if (o == 2) ok = rot5(1);
-            if (o == 0) ok = rot5(2);
-            if (!Feed(s, 3, 0, step)) return false;
-            break;
-        case 259:
-            if ((c & 1) == 0) {
-                step = 8;
-            } else {
-                ok = rot3(1) && rot5(1);
-                step = 7;
-            }
-            break;
-        default: break;
-        }
-        break;
-    case -200: break;
-    case -400: step = b3.start - a; break;
-    case -304:
-        if (b3.passCount <= 0) return Fail(s, kErrTables);
-        phase = Mod(c, b3.passCount);
-        ok = rot3(phase);
-        if (!Feed(s, 3, 0, step)) return false;
-        break;
-    case -303:
-        if (b3.passCount <= 0) return Fail(s, kErrTables);
-        phase = Mod(c, b3.passCount);
-        if (!Feed(s, 3, phase, step)) return false;
-        break;
-    case -302:
-        phase = 0;
-        if (!Feed(s, 3, 0, step)) return false;
-        break;
-    case -301:
-        if (b3.passCount <= 0) return Fail(s, kErrTables);
-        phase = Mod(s->passCounter, b3.passCount);
-        if (!Feed(s, 3, phase, step)) return false;
-        break;
-    case -300: step = b - I; break;
-    default:
-        if (b3.entryRule > 0) step = b3.entryRule;
-        else return Fail(s, kErrTables);
-        break;
-    }
-    if (!ok) return Fail(s, kErrTables);
-    s->curBand = 3;
+bool SixBandRule(RzState* s, int firstRow) {
+    Leaving at;
+    if (!LeaveBody(s, firstRow, at)) return false;
+    HandOver h{s, at.bodyIndex, at.nextFeed, at.nextFeed, at.phase};
+    int unused;
+    if (!Feed(s, kBandBottom, h.phase, unused)) return false;
+    Band& bottom = h.bottom();
+    if (!HandOverByEntryRule(h, bottom.entryRule, firstRow)) return false;
+    if (!h.turned) return Fail(s, kErrTables);
+    s->curBand = kBandBottom;
     s->passIndex = 0;
-    s->pass->first = a + step;
-    b3.start = s->pass->first;
-    if (!Precompute(s, 3, 3, phase + 1)) return false;
-    int K3 = s->head[3].groups * I;
-    if (K3 <= 0) return Fail(s, kErrTables);
-    if (!AlignMasks(s, 3, 2, Mod(c, K3))) return false;
-    bool sumOk = true;
-    b3.end = int(b3.start + SumOr(s, 3, 0, b3.passCount, sumOk));
-    if (!sumOk) return false;
+    s->pass->first = firstRow + h.step;
+    bottom.start = s->pass->first;
+    if (!Precompute(s, kBandBottom, kBandBottom, h.phase + 1)) return false;
+    int groupRows = BottomPassGroupRows(s);
+    if (groupRows <= 0) return Fail(s, kErrTables);
+    if (!AlignMasks(s, kBandBottom, kBandBody, Mod(h.bodyIndex, groupRows))) return false;
+    bool ok = true;
+    bottom.end = int(bottom.start + FeedSumOr(s, kBandBottom, 0, bottom.passCount, ok));
+    if (!ok) return false;
 
-    int B = Mod(b3.passCount, K3);
-    switch (b5.entryRule) {
-    case -500:
-        switch (code) {
-        case 203: case 209: {
-            int idx = b3.passCount;
-            if (idx < 0 || idx >= b3.preCount) return Fail(s, kErrTables);
-            b3.end = b5.start = b3.pre[idx];
-            if (!Rotate16(b5.feeds, b5.feedLen, b5.feedLen ? Mod(c, b5.feedLen) : 0, false) ||
-                !Rotate16(b5.masks, b5.maskLen, b5.maskLen ? Mod(b3.passCount, b5.maskLen) : 0, true))
-                return Fail(s, kErrTables);
-            break;
-        }
-        case 204: {
-            int idx = b3.passCount;
-            if (idx < 0 || idx >= b3.preCount) return Fail(s, kErrTables);
-            b3.end = b5.start = b3.pre[idx];
-            break;
-        }
-        case 205: case 210: case 211: case 212: case 215: case 216: case 218: case 227: case 258:
-            b3.end = b5.start = int(b3.start + SumOr(s, 3, 1, b3.passCount + 1, sumOk));
-            if (!sumOk) return false;
-            break;
-        default: b5.start = b3.end; break;
-        }
-        break;
-    case -400: b5.start = b3.end; break;
-    case -304:
-        if (b3.passCount <= 0) return Fail(s, kErrTables);
-        if (!rot3(Mod(c, b3.passCount))) return Fail(s, kErrTables);
-        B = Mod(c, b3.passCount);
-        break;
-    case -301: {
-        int f5;
-        if (!Feed(s, 5, 0, f5)) return false;
-        b5.start = b3.start + f5;
-        break;
-    }
-    default: break;
-    }
-    if (!Precompute(s, 5, 5, B + 1)) return false;
-    return AlignMasks(s, 5, 3, Mod(b3.passCount, K3));
+    int tailPhase = Mod(bottom.passCount, groupRows);
+    if (!PlaceTail(h, tailPhase)) return false;
+    if (!Precompute(s, kBandTail, kBandTail, tailPhase + 1)) return false;
+    return AlignMasks(s, kBandTail, kBandBottom, Mod(bottom.passCount, groupRows));
 }
 
-bool Band4Start(RzState* s, int previousFirst, int& first) {
-    Band& b4 = s->band[4];
-    int v = s->rowsLeft;
-    int rule = b4.entryRule;
+bool ExtensionStart(RzState* s, int previousFirst, int& first) {
+    Band& extension = s->band[kBandExtension];
+    // The rows left as the body left them, whatever the bottom rule made of
+    // its own copy.
+    int rowsLeft = s->rowsLeft;
+    int rule = extension.entryRule;
     int step;
-    if (rule == -200) {
-        switch (b4.code) {
-        case 1: step = min(v + 1, 6); break;
-        case 18: step = v; break;
-        case 24: case 25: case 44: case 48: step = Mod((long long)v - 1, 5) + 6; break;
-        case 26: case 46: step = v > 5 ? Mod((long long)v - 1, 5) + 6 : v; break;
-        case 29: case 30: case 39: step = v + 2; break;
-        case 41: {
-            const Band& b2 = s->band[2];
-            long long row = b2.start;
-            int last = 0;
-            for (int k = 1; k < 1000000; ++k) {
-                if (b2.passCount == kUnbounded ? row >= s->band[3].start : k > b2.passCount) break;
-                if (!Feed(s, 2, k, last)) return false;
-                row += last;
-            }
-            step = v + 4 + (last == 13 ? 8 : 0);
-            break;
-        }
-        default: return Fail(s, kErrTables);
-        }
+    if (rule == kExtensionByCode) {
+        if (!ExtensionStepByCode(s, extension.code, rowsLeft, step)) return false;
     } else if (rule >= 0) {
         step = rule;
     } else {
-        step = min(-rule, v);
+        step = min(-rule, rowsLeft);
     }
-    step += s->head[4].g[0];
+    step += s->head[kBandExtension].g[0];
     first = previousFirst + step;
-    b4.start = first;
-    return Precompute(s, 4, 4, 1);
+    extension.start = first;
+    return Precompute(s, kBandExtension, kBandExtension, 1);
 }
 
-bool AlignMasks(RzState* s, int b, int a, int c) {
-    Band& bb = s->band[b];
-    const Band& ba = s->band[a];
-    const Head& ha = s->head[a];
+bool AlignMasks(RzState* s, int to, int from, int phase) {
+    Band& target = s->band[to];
+    const Band& source = s->band[from];
     int I = s->interleave;
-    int K = ha.groups * I;
-    if (!ba.masks || ba.maskLen < K || K <= 0) return true;
-    if (!bb.masks || bb.maskLen < K) return Fail(s, kErrTables);
-    if (bb.preCount < K || ba.preCount < K) return Fail(s, kErrTables);
+    int count = s->head[from].groups * I;
+    if (!source.masks || source.maskLen < count || count <= 0) return true;
+    if (!target.masks || target.maskLen < count) return Fail(s, kErrTables);
+    if (target.preCount < count || source.preCount < count) return Fail(s, kErrTables);
     int used[32] = {};
-    for (int j = 0; j < K; ++j) {
-        int r = Mod(bb.pre[j], I);
-        if (r >= 32) return Fail(s, kErrTables);
-        int want = ++used[r];
+    for (int j = 0; j < count; ++j) {
+        int remainder = Mod(target.pre[j], I);
+        if (remainder >= 32) return Fail(s, kErrTables);
+        int wanted = ++used[remainder];
         int seen = 0;
         uint16_t mask = 0;
-        for (int l = 0; l < K; ++l) {
-            int k = Mod((long long)c + l, K);
-            if (Mod(ba.pre[k], I) != r) continue;
-            if (++seen == want) {
-                mask = ba.masks[k % ba.maskLen];
+        for (int l = 0; l < count; ++l) {
+            int k = Mod((long long)phase + l, count);
+            if (Mod(source.pre[k], I) != remainder) continue;
+            if (++seen == wanted) {
+                mask = source.masks[k % source.maskLen];
                 break;
             }
         }
-        bb.masks[j] = mask;
+        target.masks[j] = mask;
     }
     return true;
 }

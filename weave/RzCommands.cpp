@@ -56,13 +56,14 @@ void Put32(BYTE* p, unsigned v) {
     p[3] = BYTE(v >> 24);
 }
 
+// The callback's result is pointer-sized, but only its low 32 bits say
+// whether the bytes were taken.
+bool Taken(INT_PTR result) { return DWORD(ULONG_PTR(result)) != 0; }
+
 // Sends one command built from a parameter record; sets error 7 when the
 // primitive refuses it.
 bool Send(RzState* s, int kind, const Params& rec, int more = 0) {
-    if (!CommandWriter(s, kind, more, &rec)) {
-        s->error = kErrOutput;
-        return false;
-    }
+    if (!Taken(CommandWriter(s, kind, more, &rec))) return Fail(s, kErrOutput);
     return true;
 }
 
@@ -152,17 +153,11 @@ INT_PTR CommandWriter(RzState* s, int kind, int more, const void* record) {
 }
 
 bool SendRaw(RzState* s, const BYTE* bytes, int length, int more) {
-    if (length > 65535 || length < 0) {
-        s->error = kErrOutput;
-        return false;
-    }
+    if (length > 65535 || length < 0) return Fail(s, kErrOutput);
     RawParams rec;
     rec.data = bytes;
     rec.length = uint16_t(length);
-    if (!CommandWriter(s, 3, more, &rec)) {
-        s->error = kErrOutput;
-        return false;
-    }
+    if (!Taken(CommandWriter(s, 3, more, &rec))) return Fail(s, kErrOutput);
     return true;
 }
 
@@ -193,15 +188,11 @@ bool EmitJobStart(RzState* s) {
         StringParams sp;
         sp.count = int16_t(s->headModeLen);
         memcpy(sp.data, s->headMode, 16);
-        if (!CommandWriter(s, 23, 0, &sp)) {
-            s->error = kErrOutput;
-            return false;
-        }
+        if (!Taken(CommandWriter(s, 23, 0, &sp))) return Fail(s, kErrOutput);
         break;
     }
     default:
-        s->error = kErrOutput;
-        return false;
+        return Fail(s, kErrOutput);
     }
     if (s->option[9] && !EmitDotSize(s, 0)) return false;
     if (s->option[3]) {
@@ -231,10 +222,7 @@ bool EmitJobStart(RzState* s) {
 }
 
 bool EmitVerticalMove(RzState* s, long long amount) {
-    if (amount < 0) {
-        s->error = kErrOutput;
-        return false;
-    }
+    if (amount < 0) return Fail(s, kErrOutput);
     long long left = amount;
     if (s->option[5]) {
         while (left >= 0x8000000) {
@@ -253,27 +241,29 @@ bool EmitVerticalMove(RzState* s, long long amount) {
     return true;
 }
 
-int EmitHorizontal(RzState* s, int position, bool force) {
+// An absolute position out of the command's range fails and leaves the
+// error word as it is.
+bool EmitHorizontal(RzState* s, int position, bool force) {
     int start = s->hstartUnits;
     if (s->option[4]) {
         long long value = position;
         if (!s->option[6] && s->hres == 1440) value += (long long)start * (1440 / s->vres);
         else if (s->valueC) value += 2LL * start;
         else value += start;
-        if (position == 0 && start == 0 && !force) return 1;
-        if (value >= 0x8000000 || value < 0) return 0;
-        return Send32(s, 20, unsigned(value)) ? 1 : 0;
+        if (position == 0 && start == 0 && !force) return true;
+        if (value >= 0x8000000 || value < 0) return false;
+        return Send32(s, 20, unsigned(value));
     }
-    if (position == 0 && start == 0) return 1;
+    if (position == 0 && start == 0) return true;
     bool fine = s->hres == 1440;
     long long left = fine ? position + 2LL * start : (long long)position + start;
-    if (left < 0) return 0;
+    if (left < 0) return false;
     while (left > 0) {
         unsigned piece = left > 0x3FFF ? 0x3FFF : unsigned(left);
-        if (!Send16(s, fine ? 10 : 9, piece)) return 0;
+        if (!Send16(s, fine ? 10 : 9, piece)) return false;
         left -= piece;
     }
-    return 1;
+    return true;
 }
 
 bool EmitColourSelect(RzState* s, int pos) {
@@ -281,36 +271,28 @@ bool EmitColourSelect(RzState* s, int pos) {
     Params rec;
     if (s->option[0] == 12) {
         static const BYTE dc[6][2] = {{0, 0}, {0, 2}, {0, 1}, {0, 4}, {1, 2}, {1, 1}};
-        if (pos < 0 || pos > 5) {
-            s->error = kErrOutput;
-            return false;
-        }
+        if (pos < 0 || pos > 5) return Fail(s, kErrOutput);
         rec.p[0] = dc[pos][0];
         rec.p[1] = dc[pos][1];
         return Send(s, 1, rec);
     }
     static const BYTE codes[4] = {0, 2, 1, 4};
     int at = pos + (s->configIndex == 2 ? 1 : 0);
-    if (at < 0 || at > 3) {
-        s->error = kErrOutput;
-        return false;
-    }
+    if (at < 0 || at > 3) return Fail(s, kErrOutput);
     rec.p[0] = codes[at];
     return Send(s, 0, rec);
 }
 
-// 1 sent, 0 failed (error word set when the Part says so).
-int EmitRasterHeader(RzState* s, int pos, int byteWidth, int rows) {
+// A header too tall for the short form fails and leaves the error word as
+// it is.
+bool EmitRasterHeader(RzState* s, int pos, int byteWidth, int rows) {
     const Head& h = s->head[s->curBand];
     int S = h.step > 0 ? h.step : 1;
     Params rec;
     if (s->option[3]) {
         int n = byteWidth / S;
         int c = ColourCode(s, pos);
-        if (n > 65535 || n == 0 || rows == 0 || c < 0) {
-            s->error = kErrOutput;
-            return 0;
-        }
+        if (n > 65535 || n == 0 || rows == 0 || c < 0) return Fail(s, kErrOutput);
         rec.p[0] = BYTE(c);
         rec.p[1] = BYTE(s->pass->compressed);
         rec.p[2] = BYTE(s->bpd);
@@ -318,21 +300,18 @@ int EmitRasterHeader(RzState* s, int pos, int byteWidth, int rows) {
         rec.p[5] = BYTE(n >> 8);
         rec.p[6] = BYTE(rows);
         rec.p[7] = BYTE(rows >> 8);
-        return Send(s, 17, rec, 1) ? 1 : 0;
+        return Send(s, 17, rec, 1);
     }
-    if (rows > 255) return 0;
+    if (rows > 255) return false;
     int n = byteWidth * 8 / S;
-    if (n > 65535) {
-        s->error = kErrOutput;
-        return 0;
-    }
+    if (n > 65535) return Fail(s, kErrOutput);
     rec.p[0] = BYTE(s->pass->compressed);
     rec.p[1] = BYTE(VerticalDensity(s));
     rec.p[2] = BYTE(s->hres > 0 ? S * 3600 / s->hres : 0);
     rec.p[3] = BYTE(rows);
     rec.p[4] = BYTE(n);
     rec.p[5] = BYTE(n >> 8);
-    return Send(s, 4, rec, 1) ? 1 : 0;
+    return Send(s, 4, rec, 1);
 }
 
 bool EmitColourMode(RzState* s, int m) {

@@ -1,27 +1,10 @@
-// Client frame: memory, the table loader, the output primitive and the
-// exported functions.
+// Client frame: the table loader, the output primitive and the exported
+// functions.
 #include "RzState.h"
 
 #include <string.h>
 
 namespace rz {
-
-void* Alloc(size_t bytes) {
-    if (bytes == 0) return nullptr;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (!h) return nullptr;
-    void* p = GlobalLock(h);
-    if (!p) GlobalFree(h);
-    return p;
-}
-
-bool Free(void* block) {
-    if (!block) return false;
-    HGLOBAL h = GlobalHandle(block);
-    if (!h) return false;
-    GlobalUnlock(h);
-    return GlobalFree(h) == nullptr;
-}
 
 bool LoadTable(const RzClient* client, int id, Table& table) {
     table = Table{};
@@ -77,7 +60,7 @@ INT_PTR WriteCommon(RzState* state, const RzLongBlock* block, int endOfPage, int
     if (!state || state->measureOnly) return 0;
     if (!endOfPage && !block) return 0;
     RzLongBlock none{};
-    return Write(state, block ? *block : none, endOfPage, emit, blank);
+    return Write(state, block ? *block : none, endOfPage, emit, blank) ? 1 : 0;
 }
 
 }  // namespace
@@ -134,7 +117,7 @@ INT_PTR WINAPI RZ_SetOption(RzState* s, int id, int value) {
         return 1;
     case 1:
         if (s->mirrored || s->option[2]) return 0;
-        return SetHorizontalStart(s, value);
+        return SetHorizontalStart(s, value) ? 1 : 0;
     case 2:
         s->blankBelow = value;
         return 1;

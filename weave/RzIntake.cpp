@@ -12,13 +12,6 @@ namespace rz {
 
 namespace {
 
-bool Fail(RzState* s, int code) {
-    s->error = code;
-    return false;
-}
-
-int Mod(long long a, long long m) { return int(((a % m) + m) % m); }
-
 struct BitTables {
     BYTE bits[256];
     BYTE pairs[256];
@@ -73,7 +66,10 @@ int TakeSlot(RzState* s, int r, int emit) {
     long long steps = 0;
     int I = s->interleave;
     int n = s->slotCount / I;
-    if (n <= 0) return Fail(s, kErrNoSlot), -1;
+    if (n <= 0) {
+        Fail(s, kErrNoSlot);
+        return -1;
+    }
     int c = Mod(r, I);
     for (;;) {
         int pos = (s->ring[c] + 1) % n;
@@ -83,9 +79,15 @@ int TakeSlot(RzState* s, int r, int emit) {
             s->ring[c] = pos;
             return c * n + pos;
         }
-        if (!emit) return Fail(s, kErrNoSlot), -1;
+        if (!emit) {
+            Fail(s, kErrNoSlot);
+            return -1;
+        }
         if (!PassStep(s)) return -1;
-        if (++steps > StepBound(s)) return Fail(s, kErrLayout), -1;
+        if (++steps > StepBound(s)) {
+            Fail(s, kErrLayout);
+            return -1;
+        }
     }
 }
 
@@ -197,6 +199,22 @@ bool StoreRow(RzState* s, const RzLongBlock& block, int k, int emit, bool blank)
         else sl.free = true;
     }
     s->lastRow = r;
+    return true;
+}
+
+// Grows the page by the extension step until the block's rows fit it.
+bool GrowPage(RzState* s, const RzLongBlock& block) {
+    long long end = (long long)block.firstRow + block.rowCount;
+    while ((unsigned long long)end > (unsigned long long)(unsigned)s->layoutLength) {
+        if (s->extStep <= 0 || (long long)s->layoutLength + s->extStep > 0x7FFFFFFF) return false;
+        s->pageLength += s->extStep;
+        s->layoutLength += s->extStep;
+        s->band[kBandBottom].start += s->extStep;
+        for (Band& b : s->band) {
+            b.end += s->extStep;
+            b.limit += s->extStep;
+        }
+    }
     return true;
 }
 
@@ -452,6 +470,15 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
     return o;
 }
 
+// With a parameter of 2 or less in size a lone byte can make a block of two
+// bytes, and a byte before a pair four bytes for three: up to twice the
+// input. Otherwise only literals add, a byte per 127.
+int RunLengthRoom(int param, int n) {
+    int shortest = param < 0 ? -param : param;
+    if (shortest <= 2) return 2 * n + 64;
+    return n + n / 8 + 64;
+}
+
 int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out) {
     int P = h.groups, S = h.step;
     int set, phase;
@@ -693,7 +720,7 @@ bool PrintPass(RzState* s) {
         int p = s->planeOrder[k];
         Extent x = PlaneExtent(s, p);
         if (x.width <= 0) continue;
-        if (l <= 0 || x.position % l != 0) return false;
+        if (l <= 0 || x.position % l != 0) return Fail(s, kErrLayout);
         int pos = ColumnPhase(s, x.position, ps.mask);
         if (s->option[2]) {
             if (firstPlane && !EmitDotSize(s, pos)) return false;
@@ -711,7 +738,7 @@ bool PrintPass(RzState* s) {
             int even = (rows + 1) / 2, odd = rows / 2;
             if (!EmitRasterHeader(s, p, x.width, even)) return false;
             if (!SendRows(s, p, x, 0, 2, even)) return false;
-            if (x.position % l != 0) return false;
+            if (x.position % l != 0) return Fail(s, kErrLayout);
             if (s->option[2] ? !EmitDotSize(s, pos) : !EmitHorizontal(s, pos, true)) return false;
             if (odd > 0) {
                 if (!EmitRasterHeader(s, p | 4, x.width, odd)) return false;
@@ -725,53 +752,44 @@ bool PrintPass(RzState* s) {
     return true;
 }
 
-INT_PTR Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank) {
+bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank) {
     if (endOfPage) {
         s->endOfInput = true;
-        if (!emit) return 1;
+        if (!emit) return true;
         long long steps = 0;
         while (PassStep(s)) {
-            if (++steps > StepBound(s)) {
-                s->error = kErrLayout;
-                return 0;
-            }
+            if (++steps > StepBound(s)) return Fail(s, kErrLayout);
         }
-        if (s->error != kErrDrained) return 0;
+        if (s->error != kErrDrained) return false;
         // A page without a printed pass still starts the job.
         if (!s->jobStarted) {
-            if (!EmitJobStart(s)) return 0;
+            if (!EmitJobStart(s)) return false;
             s->jobStarted = true;
         }
         if (s->resetPreset) PageReset(s);
         if (s->formFeedPreset) CommandWriter(s, 11, 0, nullptr);
-        return 1;
+        return true;
     }
-    if (s->endOfInput) return 0;
-    if (block.rowCount < 0 || block.rowBytes < 0 || block.leftOffset < 0) return 0;
-    if (block.rowCount == 0) return 1;
-    if (block.firstRow <= s->lastRow) return 0;
+    if (s->endOfInput) return false;
+    if (block.rowCount < 0 || block.rowBytes < 0 || block.leftOffset < 0) return false;
+    if (block.rowCount == 0) return true;
+    if (block.firstRow <= s->lastRow) return false;
     if (block.firstRow > s->lastRow + 1) {
+        // The gap is a blank block of its own: the page grows for its rows
+        // before they are stored, or rows past the old end would count as
+        // printed.
         RzLongBlock gap{};
         gap.firstRow = s->lastRow + 1;
         gap.rowCount = block.firstRow - s->lastRow - 1;
         gap.rowBytes = 0;
+        if (!GrowPage(s, gap)) return false;
         for (int k = 0; k < gap.rowCount; ++k)
-            if (!StoreRow(s, gap, k, emit, true)) return 0;
+            if (!StoreRow(s, gap, k, emit, true)) return false;
     }
-    long long end = (long long)block.firstRow + block.rowCount;
-    while ((unsigned long long)end > (unsigned long long)(unsigned)s->layoutLength) {
-        if (s->extStep <= 0 || (long long)s->layoutLength + s->extStep > 0x7FFFFFFF) return 0;
-        s->pageLength += s->extStep;
-        s->layoutLength += s->extStep;
-        s->band[3].start += s->extStep;
-        for (Band& b : s->band) {
-            b.end += s->extStep;
-            b.limit += s->extStep;
-        }
-    }
+    if (!GrowPage(s, block)) return false;
     for (int k = 0; k < block.rowCount; ++k)
-        if (!StoreRow(s, block, k, emit, blank != 0)) return 0;
-    return 1;
+        if (!StoreRow(s, block, k, emit, blank != 0)) return false;
+    return true;
 }
 
 }  // namespace rz

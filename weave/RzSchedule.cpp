@@ -8,11 +8,6 @@ namespace rz {
 
 namespace {
 
-bool Fail(RzState* s, int code) {
-    s->error = code;
-    return false;
-}
-
 bool HasPasses(const Band& b) { return b.passCount != 0; }
 
 bool FeedDepth(RzState* s, int b, int a, int& feed, int depth) {
@@ -20,33 +15,33 @@ bool FeedDepth(RzState* s, int b, int a, int& feed, int depth) {
     const Band& band = s->band[b];
     const Head& h = s->head[b];
     switch (band.feedRule) {
-    case -1: feed = 1; break;
-    case -2: feed = 3; break;
-    case -3: feed = 5; break;
-    case -4:
-        if (b == 1 || b == 3) return FeedDepth(s, 2, a, feed, depth + 1);
-        if (b == 2 || b == 4) {
+    case kFeedOne: feed = 1; break;
+    case kFeedThree: feed = 3; break;
+    case kFeedFive: feed = 5; break;
+    case kFeedBodyGroup:
+        if (b == kBandTop || b == kBandBottom) return FeedDepth(s, kBandBody, a, feed, depth + 1);
+        if (b == kBandBody || b == kBandExtension) {
             feed = h.g[0];
             break;
         }
         return Fail(s, kErrTables);
-    case -5:
+    case kFeedSequence:
         if (!band.feeds || band.feedLen <= 0) return Fail(s, kErrTables);
         feed = band.feeds[((a % band.feedLen) + band.feedLen) % band.feedLen];
         break;
-    case -6: {
+    case kFeedPerGroup: {
         int P = h.groups > 0 ? h.groups : 1;
-        feed = ((a + (b == 1 ? 1 : 0)) % P) == 0 ? 1 : 0;
+        feed = ((a + (b == kBandTop ? 1 : 0)) % P) == 0 ? 1 : 0;
         break;
     }
-    case -7:
+    case kFeedFromBefore:
         for (int k = b - 1; k >= 0; --k)
             if (HasPasses(s->band[k])) return FeedDepth(s, k, a, feed, depth + 1);
         return Fail(s, kErrTables);
-    case -8: feed = h.g[0]; break;
-    case -9:
-    case -12: feed = 0; break;
-    case -11:
+    case kFeedGroupZero: feed = h.g[0]; break;
+    case kFeedNone:
+    case kFeedNoPasses: feed = 0; break;
+    case kFeedFromAfter:
         if (b == 0) return Fail(s, kErrTables);
         for (int k = b + 1; k < kBands; ++k)
             if (HasPasses(s->band[k])) return FeedDepth(s, k, a, feed, depth + 1);
@@ -170,58 +165,64 @@ bool Adjust(RzState* s, int bandNo, const Slot* slot, int v, uint16_t& mask) {
     return true;
 }
 
-int Mod(int a, int m) { return ((a % m) + m) % m; }
+}  // namespace
 
-// First-row index of a pass of a band that leads into its reference band.
-bool FirstRowIndex(RzState* s, int& i0) {
-    int b = s->curBand;
-    const Band& band = s->band[b];
-    int ref = band.refBand;
-    i0 = 0;
-    if (b >= ref) return true;
-    const Head& h = s->head[b];
+bool FirstRowIndex(RzState* s, int& firstIndex) {
+    int bandNo = s->curBand;
+    const Band& band = s->band[bandNo];
+    int reference = band.refBand;
+    firstIndex = 0;
+    if (bandNo >= reference) return true;
+    const Head& head = s->head[bandNo];
     int I = s->interleave;
-    int P = h.groups;
-    if (P <= 0) return false;
-    long long c;
-    if (!FeedSum(s, ref, 0, P * I, c) || c <= 0) return false;
-    int f;
-    if (!Feed(s, b, s->passIndex, f)) return false;
-    long long e = s->pass->first + c;
-    long long hr = s->pass->first + f;
-    bool special = (h.code == 205 && s->bit10) || (h.code == 193 && !s->bit10);
-    if (special) {
-        int extra = (h.g[2] - s->head[ref].g[2]) * I;
-        if (extra > 0) hr += extra;
+    int groups = head.groups;
+    if (groups <= 0) return false;
+    // Rows the reference band feeds over one cycle of its pass groups.
+    long long cycle;
+    if (!FeedSum(s, reference, 0, groups * I, cycle) || cycle <= 0) return false;
+    int feed;
+    if (!Feed(s, bandNo, s->passIndex, feed)) return false;
+    long long reach = s->pass->first + cycle;
+    long long examined = s->pass->first + feed;
+    // Two weave codes match passes by their mask, not by the count of
+    // passes of the same row class.
+    bool byMask = (head.code == 205 && s->bit10) || (head.code == 193 && !s->bit10);
+    if (byMask) {
+        int extra = (head.g[2] - s->head[reference].g[2]) * I;
+        if (extra > 0) examined += extra;
     }
-    int curMask = MaskEntry(band, s->passIndex);
-    int bb = b, k = s->passIndex + 1, count = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-        const Band& eb = s->band[bb];
-        if (eb.passCount != kUnbounded && k >= eb.passCount) {
-            if (++bb >= kBands) return false;
-            hr = s->band[bb].start;
-            k = 1;
+    int ownMask = MaskEntry(band, s->passIndex);
+    int examinedBand = bandNo, examinedIndex = s->passIndex + 1, sameClass = 0;
+    bool found = false;
+    for (int guard = 0; guard < 100000 && !found; ++guard) {
+        const Band& other = s->band[examinedBand];
+        if (other.passCount != kUnbounded && examinedIndex >= other.passCount) {
+            if (++examinedBand >= kBands) return false;
+            examined = s->band[examinedBand].start;
+            examinedIndex = 1;
             continue;
         }
-        while (e < hr) e += c;
-        bool hit = Mod(int(hr), I) == Mod(int(e), I);
-        if (hit && special) {
-            int want = bb == b ? MaskEntry(eb, k) : MaskEntry(eb, k - 1);
-            hit = want == curMask;
-            if (hit) break;
-        } else if (hit && ++count == P) {
-            break;
+        while (reach < examined) reach += cycle;
+        bool hit = Mod(examined, I) == Mod(reach, I);
+        if (hit && byMask) {
+            int mask = examinedBand == bandNo ? MaskEntry(other, examinedIndex) : MaskEntry(other, examinedIndex - 1);
+            found = mask == ownMask;
+        } else if (hit && ++sameClass == groups) {
+            found = true;
         }
-        int fk;
-        if (!Feed(s, bb, k, fk)) return false;
-        hr += fk;
-        ++k;
+        if (found) break;
+        int nextFeed;
+        if (!Feed(s, examinedBand, examinedIndex, nextFeed)) return false;
+        examined += nextFeed;
+        ++examinedIndex;
     }
-    e -= hr;
-    i0 = int(e / I);
+    // A search that no pass ends gives no index to print by.
+    if (!found) return false;
+    firstIndex = int((reach - examined) / I);
     return true;
 }
+
+namespace {
 
 bool InWindow(const RzState* s, int row) {
     if (!s->windowOn) return true;
@@ -310,7 +311,7 @@ bool TakeBand(RzState* s, int from, int previousFirst) {
             s->curBand = b;
             s->passIndex = 0;
             int first = band.start;
-            if (b == 4 && !Band4Start(s, previousFirst, first)) return false;
+            if (b == kBandExtension && !ExtensionStart(s, previousFirst, first)) return false;
             s->pass->first = first;
             return true;
         }
@@ -399,10 +400,12 @@ bool FeedSum(RzState* s, int b, int m, int n, long long& sum) {
     if (n <= m) return true;
     const Band& band = s->band[b];
     int rule = band.feedRule;
-    if (rule == -9 || rule == -12) return true;
-    if (rule == -4 && (b == 1 || b == 3)) return FeedSum(s, 2, m, n, sum);
+    if (rule == kFeedNone || rule == kFeedNoPasses) return true;
+    if (rule == kFeedBodyGroup && (b == kBandTop || b == kBandBottom)) return FeedSum(s, kBandBody, m, n, sum);
     int f;
-    if (rule == -1 || rule == -2 || rule == -3 || rule == -8 || (rule == -4 && (b == 2 || b == 4))) {
+    bool constant = rule == kFeedOne || rule == kFeedThree || rule == kFeedFive || rule == kFeedGroupZero ||
+                    (rule == kFeedBodyGroup && (b == kBandBody || b == kBandExtension));
+    if (constant) {
         if (!Feed(s, b, m, f)) return false;
         sum = (long long)f * (n - m);
         return true;
@@ -446,7 +449,8 @@ bool SetUpBands(RzState* s) {
     } else {
         setUp[2] = true;
     }
-    if (weave && !six) s->band[3].maskId = s->band[2].maskId;
+    // The bottom band prints with the body's mask sequence.
+    if (weave) s->band[kBandBottom].maskId = s->band[kBandBody].maskId;
 
     for (int b = 0; b < kBands; ++b) {
         Band& band = s->band[b];
@@ -454,7 +458,8 @@ bool SetUpBands(RzState* s) {
         band.refBand = b == 0 ? 0 : b == 1 ? 2 : b;
         if (!setUp[b]) continue;
         if (weave && band.feedId != -1) {
-            if (b == 4 && s->extended && !six) return false;
+            // The extension feeds by its nozzle group, never by a sequence.
+            if (b == kBandExtension && s->extended) return false;
             void* v;
             if (!LoadSequence(s->client, 101, band.feedId, band.feedLen, v, false)) return false;
             band.feeds = static_cast<int16_t*>(v);
@@ -482,11 +487,14 @@ bool SetUpBands(RzState* s) {
     if (b2.passCount == kToCompute) b2.passCount = kUnbounded;
     if (s->band[5].passCount == kToCompute) s->band[5].passCount = kUnbounded;
 
+    // The top band's rule switches both top bands off.
+    int topRule = s->band[kBandTop].feedRule;
+    bool topOff = topRule == kFeedNone || topRule == kFeedNoPasses;
     for (int b = 0; b <= 1; ++b) {
         if (!setUp[b]) continue;
         Band& band = s->band[b];
         const Head& h = s->head[b];
-        if (band.feedRule == -9 || band.feedRule == -12) {
+        if (topOff) {
             band.passCount = 0;
             band.start = s->valueE != kNoValue ? s->valueE : 0;
         } else {
@@ -507,7 +515,7 @@ bool SetUpBands(RzState* s) {
         if (s->preset & 1) {
             band.start = -maxOff;
             s->topOffset = maxOff;
-            band.feedRule = P < 2 ? -1 : -6;
+            band.feedRule = P < 2 ? kFeedOne : kFeedPerGroup;
         }
         if (s->preset & 8) {
             band.start = -maxOff;
@@ -523,7 +531,7 @@ bool SetUpBands(RzState* s) {
 
     {
         const Head& h3 = s->head[3];
-        if (s->band[1].feedRule == -9) {
+        if (s->band[kBandTop].feedRule == kFeedNone) {
             b3.passCount = 0;
             b3.start = 0;
         } else {
@@ -538,28 +546,32 @@ bool SetUpBands(RzState* s) {
             if (s->preset & 2) {
                 s->secondOffset = 0;
                 b3.entryRule = 100;
-                b3.feedRule = h3.groups < 2 ? -1 : -6;
+                b3.feedRule = h3.groups < 2 ? kFeedOne : kFeedPerGroup;
             }
         }
     }
 
     if (setUp[4]) {
         Band& b4 = s->band[4];
-        if (!six) {
-            b4.feedRule = -4;
-            b4.feedId = -1;
-        }
+        b4.feedRule = kFeedBodyGroup;
+        b4.feedId = -1;
+        if (b4.feeds) Free(b4.feeds);
+        b4.feeds = nullptr;
+        b4.feedLen = 0;
         b4.start = s->pageLength - I * s->head[4].rows();
         if (b4.passCount == kToCompute) b4.passCount = kUnbounded;
     }
 
-    if (!Band2Start(s)) return false;
+    if (!BodyStart(s)) return false;
 
     // First-row window.
     s->windowOn = false;
     s->windowLow = s->windowHigh = 0;
     if (s->windowWord == -13) {
-        int w = (s->band[1].feedRule == -9 || s->band[1].feedRule == -12) ? 2 : s->band[0].passCount <= 0 ? 1 : 0;
+        int topRule = s->band[kBandTop].feedRule;
+        int w = (topRule == kFeedNone || topRule == kFeedNoPasses) ? kBandBody
+                : s->band[kBandLeadIn].passCount <= 0                ? kBandTop
+                                                                     : kBandLeadIn;
         const Head& hw = s->head[w];
         int P = s->head[2].groups;
         int n = P * I - 1;
@@ -580,7 +592,7 @@ bool SetUpBands(RzState* s) {
     // Ends and limits.
     if (b3.entryRule != 100 && s->extraBottom == 0) b3.start = s->pageLength - I * (s->head[2].rows() - 1);
     long long c;
-    if (b3.feedRule == -9 || b3.feedRule == -7 || b3.feedRule == -4) {
+    if (b3.feedRule == kFeedNone || b3.feedRule == kFeedFromBefore || b3.feedRule == kFeedBodyGroup) {
         b3.start = s->layoutLength;
         c = s->layoutLength;
     } else {
@@ -730,7 +742,7 @@ bool PassStep(RzState* s) {
     }
     // A pass that starts below every written row can print nothing more.
     if (s->endOfInput && ps.first > s->lastRow) return Fail(s, kErrDrained);
-    if (!Assemble(s)) return Fail(s, s->error ? s->error : kErrLayout);
+    if (!Assemble(s)) return Fail(s, kErrLayout);
 
     const Head& h = s->head[s->curBand];
     int lowRow = s->firstDataRow - LargestOffset(s);

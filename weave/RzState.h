@@ -19,17 +19,51 @@ constexpr int kUnbounded = 0xFFFFFF;
 constexpr int kToCompute = -100;
 constexpr int kPrecomputed = 254;
 constexpr int kNoValue = 0x7FFF;
+// Slot rings, one per row class of the interleave.
+constexpr int kRings = 32;
 
+// The state's error word: why the last operation failed. The exports return
+// only 1 or 0; the word steers the page end, which succeeds only on a drain.
+// Internal routines return bool and leave their reason here, in this
+// numbering, through Fail().
 enum Error {
     kErrNone = 0,
-    kErrNoSlot = 1,
-    kErrNotReady = 3,
-    kErrSlotTable = 4,
-    kErrOutput = 7,
-    kErrTables = 8,
-    kErrDrained = 9,
-    kErrLayout = 10,
-    kErrTooWide = 12,
+    kErrNoSlot = 1,     // a row needs a slot, none is free and emitting is off
+    kErrNotReady = 3,   // a pass needs a row not written yet
+    kErrSlotTable = 4,  // the slot table could not be allocated
+    kErrOutput = 7,     // the callback refused bytes, or a parameter is out of range
+    kErrTables = 8,     // repacking failed, or a feed rule or band reference is invalid
+    kErrDrained = 9,    // no further pass or band: the normal end of a page
+    kErrLayout = 10,    // a pass could not be laid out
+    kErrTooWide = 12,   // a row is wider than the row buffer
+};
+
+// The bands of a page in the order the passes visit them: two lead into the
+// body from the top, the bottom band and the tail lead out of it, and the
+// extension prints what an extended page adds.
+enum BandId {
+    kBandLeadIn = 0,
+    kBandTop = 1,
+    kBandBody = 2,
+    kBandBottom = 3,
+    kBandExtension = 4,
+    kBandTail = 5,
+};
+
+// How a band feeds the paper between passes (a negative table word; a word
+// of 0 or more names a feed sequence, which is kFeedSequence).
+enum FeedRule {
+    kFeedOne = -1,
+    kFeedThree = -2,
+    kFeedFive = -3,
+    kFeedBodyGroup = -4,    // the body's first nozzle group
+    kFeedSequence = -5,
+    kFeedPerGroup = -6,     // one row at the start of every pass group
+    kFeedFromBefore = -7,   // the rule of the nearest band before with passes
+    kFeedGroupZero = -8,
+    kFeedNone = -9,
+    kFeedFromAfter = -11,   // the rule of the nearest band after with passes
+    kFeedNoPasses = -12,
 };
 
 // Resource tables --------------------------------------------------------
@@ -246,7 +280,7 @@ struct RzStateData {
     int slotCount = 0;
     Slot* slots = nullptr;
     BYTE* slotBlock = nullptr;
-    int ring[32] = {};
+    int ring[kRings] = {};
     const RzClient* client = nullptr;
 
     SavedBands saved;
@@ -270,6 +304,15 @@ struct RzState : rz::RzStateData {};
 
 namespace rz {
 
+// Sets the error word and reports failure.
+inline bool Fail(RzState* s, Error code) {
+    s->error = code;
+    return false;
+}
+
+// The remainder of a divided by m, from 0 to m - 1 also for a negative a.
+inline int Mod(long long a, long long m) { return int(((a % m) + m) % m); }
+
 // Frame.
 INT_PTR Emit(const RzClient* client, int kind, const BYTE* bytes, DWORD length, int more, void* record);
 
@@ -292,9 +335,9 @@ INT_PTR CommandWriter(RzState* s, int kind, int more, const void* record);
 bool SendRaw(RzState* s, const BYTE* bytes, int length, int more);
 bool EmitJobStart(RzState* s);
 bool EmitVerticalMove(RzState* s, long long amount);
-int EmitHorizontal(RzState* s, int position, bool force);
+bool EmitHorizontal(RzState* s, int position, bool force);
 bool EmitColourSelect(RzState* s, int planePos);
-int EmitRasterHeader(RzState* s, int planePos, int byteWidth, int rows);
+bool EmitRasterHeader(RzState* s, int planePos, int byteWidth, int rows);
 bool EmitDotSize(RzState* s, int x);
 bool EmitColourMode(RzState* s, int m);
 bool EmitDirection(RzState* s);
@@ -313,7 +356,7 @@ bool BuildState(RzState** out, int index, int hres, int vres, int mode, int flag
 bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flags, int hstart, int rowBytes,
                 int pageLength, const RzClient* client, const RzPageLayout* layout);
 void FreeState(RzState* s);
-int SetHorizontalStart(RzState* s, int start);
+bool SetHorizontalStart(RzState* s, int start);
 int LargestOffset(const RzState* s);
 unsigned long long SlotBudget(unsigned long long totalPhysical);
 bool LoadSequence(const RzClient* client, int tableId, int id, int& len, void*& values, bool masks);
@@ -324,26 +367,34 @@ bool FeedSum(RzState* s, int band, int m, int n, long long& sum);
 bool SetUpBands(RzState* s);
 void PageReset(RzState* s);
 bool PassStep(RzState* s);
+// How many nozzle rows at the bottom of a lead-in pass the band it leads
+// into prints instead (the pass leaves them out); fails when no pass of the
+// following bands ends the search.
+bool FirstRowIndex(RzState* s, int& firstIndex);
 bool Precompute(RzState* s, int band, int headBand, int fromPass);
 bool StepToNextPass(RzState* s);
 int ColumnPhase(const RzState* s, int position, uint16_t mask);
 
 // Band transition rules.
-bool CoverageTest(const RzState* s, const int* q, const int* r, int K, const Head& later);
-bool Band2Start(RzState* s);
+// Whether the later band's passes, starting at the rows `later`, print each
+// row the earlier band leaves (`left`) as often as the later head needs.
+bool CoverageTest(const int* left, const int* later, int count, const Head& laterHead);
+bool BodyStart(RzState* s);
 bool BottomCheckStays(RzState* s);
-bool BottomRule(RzState* s, int a);
-bool SixBandRule(RzState* s, int a);
-bool Band4Start(RzState* s, int previousFirst, int& first);
-bool AlignMasks(RzState* s, int b, int a, int c);
-bool Rotate16(void* seq, int len, int by, bool masks);
+bool BottomRule(RzState* s, int firstRow);
+bool SixBandRule(RzState* s, int firstRow);
+bool ExtensionStart(RzState* s, int previousFirst, int& first);
+bool AlignMasks(RzState* s, int to, int from, int phase);
+bool Rotate(void* seq, int len, int by);
 
 // Raster intake.
-INT_PTR Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank);
+bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank);
 int SlotFor(RzState* s, int row);  // slot that holds row, or -1
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
 int RunLength(int param, const BYTE* in, int n, BYTE* out);
+// The most bytes RunLength writes for n bytes with the parameter.
+int RunLengthRoom(int param, int n);
 int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out);
 bool RowHasDots(const RzState* s, int row);
 

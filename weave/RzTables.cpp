@@ -46,7 +46,7 @@ void SetFeed(Band& b, int word) {
         b.feedRule = word;
         b.feedId = -1;
     } else {
-        b.feedRule = -5;
+        b.feedRule = kFeedSequence;
         b.feedId = word;
     }
 }
@@ -240,7 +240,7 @@ bool ReadWeaveRow(RzState* s) {
     SetFeed(s->band[1], w[4]);
     s->band[1].maskId = w[5];
     s->band[1].passCount = w[15] == -1 ? kToCompute : w[15];
-    if (w[6] == -1) s->band[2].feedRule = -4;
+    if (w[6] == -1) s->band[kBandBody].feedRule = kFeedBodyGroup;
     else SetFeed(s->band[2], w[6]);
     s->band[2].maskId = w[7];
     s->band[2].passCount = kToCompute;
@@ -268,14 +268,14 @@ bool ExtendedBand(RzState* s) {
     int row = -1;
     int code = s->secondCode;
     if (code == -1002) {
-        if (s->extraBottom == 0) s->band[3].feedRule = -4;
+        if (s->extraBottom == 0) s->band[kBandBottom].feedRule = kFeedBodyGroup;
         code = -1001;
     }
     if (code == -1001) {
         s->pageLength = s->layoutLength;
         s->extended = false;
     } else if (code >= -1000 && code <= -2) {
-        s->band[3].feedRule = -4;
+        s->band[kBandBottom].feedRule = kFeedBodyGroup;
         row = code + 1000;
     } else if (code >= 0) {
         row = code;
@@ -291,7 +291,7 @@ bool ExtendedBand(RzState* s) {
         if (bad) return false;
         Head& h = s->head[4];
         for (int g = 0; g < 4; ++g) h.g[g] = w[g];
-        s->band[4].feedRule = -4;
+        s->band[kBandExtension].feedRule = kFeedBodyGroup;
         s->band[4].feedId = w[4];
         s->band[4].maskId = w[5];
         s->band[4].entryRule = w[6];
@@ -439,6 +439,8 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     if (!ReadOptions(s)) return false;
     bool matched = s->headKind == 1 ? MatchTableB(s) : MatchTableA(s, flags);
     if (!matched) return false;
+    // Each row class of the interleave keeps its position in a ring.
+    if (s->interleave > kRings) return false;
     if (s->modeValue != 1 || s->bit10 || s->bit14 || s->preset != 0 || !s->extended) s->extraBottom = 0;
     if (s->weaveCode < 2000) {
         if (s->weaveCode >= 1000 && !ReplaceCode(s, 1015, s->weaveCode)) return false;
@@ -460,7 +462,7 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     if (!s->bit10 && !s->bit14 && !s->extended) s->band[4] = Band{}, s->band[4].index = 4;
     for (int b = 0; b < kBands; ++b) ComputeHead(s, s->head[b]);
 
-    if (s->weaveCode == 0 || s->band[1].feedRule == -9) {
+    if (s->weaveCode == 0 || s->band[kBandTop].feedRule == kFeedNone) {
         s->offsetRow = -1;
         s->topOffset = 0;
         s->secondOffset = 0;
@@ -642,19 +644,19 @@ int LargestOffset(const RzState* s) {
     return m;
 }
 
-int SetHorizontalStart(RzState* s, int start) {
-    if (s->bpd <= 0) return 0;
+bool SetHorizontalStart(RzState* s, int start) {
+    if (s->bpd <= 0) return false;
     int a = start;
     int c = min(s->hres, 720);
     if (!s->option[6]) {
-        if (c <= 0) return 0;
+        if (c <= 0) return false;
         if (c < s->vres) a = start / (s->vres / c);
         else a = start * (c / s->vres);
     }
     int whole = 0, shift = a;
     if (s->splitStart) {
         int b = s->head[2].step * s->bpd * 8;
-        if (b <= 0) return 0;
+        if (b <= 0) return false;
         whole = a / b * b;
         shift = a - whole;
         if (!s->option[6]) {
@@ -664,7 +666,7 @@ int SetHorizontalStart(RzState* s, int start) {
     }
     s->hstartUnits = whole;
     s->bitShift = shift * s->bpd;
-    return 1;
+    return true;
 }
 
 bool LoadSequence(const RzClient* client, int tableId, int id, int& len, void*& values, bool masks) {
@@ -753,10 +755,10 @@ bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flag
     if (!s->measureOnly) {
         size_t rowArea = size_t(s->slotPad) + size_t(s->planes) * size_t(s->width);
         s->lineBufferSize = int(rowArea + rowArea / 8 + 64);
-        s->compBufferSize = s->width + s->width / 8 + 64;
+        s->compBufferSize = RunLengthRoom(s->rleParam, s->width);
         s->lineBuffer = static_cast<BYTE*>(Alloc(size_t(s->lineBufferSize)));
         s->compBuffer = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
-        s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
+        s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->width) + size_t(s->width) / 8 + 64));
         if (!s->lineBuffer || !s->compBuffer || !s->blankRow) return fail();
         MEMORYSTATUS ms{};
         ms.dwLength = sizeof ms;

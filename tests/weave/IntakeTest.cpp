@@ -1,6 +1,5 @@
 // Row storage, run-length coding and dot repacking.
 #include "WeaveTestSupport.h"
-#include "harness/WeaveJob.h"
 
 #include <gtest/gtest.h>
 
@@ -90,25 +89,91 @@ std::vector<uint8_t> ReferenceRunLength(int param, const std::vector<uint8_t>& i
     return out;
 }
 
-TEST(RunLength, MatchesTheRunByRunRules) {
+// States whose tables give each run-length parameter (item 0): the coder
+// writes into the state's own compression buffer, which ends where a page
+// without access begins.
+struct CodingFixture : ::testing::Test {
+    ChangedTables changed;
+    void SetUp() override { ASSERT_TRUE(changed.Load()); }
+    RzState* StateFor(int param, int rowBytes) {
+        changed.tables.Table(1001).at(1) = int16_t(param);
+        if (!changed.Use() || !changed.job.Init(*harness::FindMode("interleave"), rowBytes, 500)) return nullptr;
+        return changed.job.State();
+    }
+};
+
+TEST_F(CodingFixture, MatchesTheRunByRunRulesForEveryParameter) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 3000; ++round) {
-        int n = std::uniform_int_distribution<int>(0, 700)(rng);
-        int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
-        int param = std::uniform_int_distribution<int>(-5, 5)(rng);
-        if (param == 0 || param == 1 || param == -1) param = -3;
-        std::vector<uint8_t> in(static_cast<size_t>(n));
-        for (auto& b : in) b = uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
-        std::vector<uint8_t> out(size_t(n) * 2 + 8);
-        int len = rz::RunLength(param, in.data(), n, out.data());
-        out.resize(size_t(len));
-        ASSERT_EQ(ReferenceRunLength(param, in), out) << "round " << round << " param " << param;
+    for (int param = -5; param <= 5; ++param) {
+        SCOPED_TRACE(testing::Message() << "param " << param);
+        RzState* s = StateFor(param, 700);
+        ASSERT_NE(nullptr, s);
+        for (int round = 0; round < 300; ++round) {
+            int n = std::uniform_int_distribution<int>(0, 700)(rng);
+            int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
+            std::vector<uint8_t> in(static_cast<size_t>(n));
+            for (auto& b : in) b = uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
+            int len = rz::RunLength(param, in.data(), n, nullptr);
+            ASSERT_LE(len, s->compBufferSize) << "round " << round;
+            ASSERT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer));
+            ASSERT_EQ(ReferenceRunLength(param, in), std::vector<uint8_t>(s->compBuffer, s->compBuffer + len))
+                << "round " << round;
+        }
+    }
+}
+
+// Rows that code to the most bytes: every byte unlike its neighbours (one
+// block per byte when a run of one is a repeat), a byte then a pair (a
+// literal and a repeat per three bytes), a byte then three alike.
+TEST_F(CodingFixture, WorstRowsFitTheCompressionBuffer) {
+    for (int param = -4; param <= 4; ++param) {
+        SCOPED_TRACE(testing::Message() << "param " << param);
+        RzState* s = StateFor(param, 1000);
+        ASSERT_NE(nullptr, s);
+        const int n = s->width;  // no transfer row is wider
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            std::vector<uint8_t> in(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                int period = pattern + 2;
+                in[size_t(i)] = pattern == 0 ? uint8_t(i & 1) : uint8_t(i % period == 0 ? 0x11 : 0x22 + (i / period) % 2);
+            }
+            int len = rz::RunLength(param, in.data(), n, nullptr);
+            EXPECT_LE(len, s->compBufferSize) << "pattern " << pattern;
+            if (len <= s->compBufferSize) {
+                EXPECT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer));
+            }
+        }
+    }
+}
+
+// Two pass groups of one nozzle group each: every row is printed whole in
+// one pass, with a dot step of 2 it goes out coded at its full width, and
+// the worst rows reach the compression buffer whole.
+TEST_F(CodingFixture, CodedPagesOfEveryParameterStayInTheirBuffer) {
+    const harness::PrintMode& draft = *harness::FindMode("draft");
+    changed.tables.RowWord(1, 237, 11) = 2;
+    harness::Page page;
+    page.bpd = 2;
+    page.rowBytes = 300;
+    page.rows = 200;
+    page.planes.assign(4, std::vector<uint8_t>(size_t(page.rowBytes) * page.rows));
+    for (auto& plane : page.planes)
+        for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(1 + i % 2);
+    for (int param = -3; param <= 3; ++param) {
+        SCOPED_TRACE(testing::Message() << "param " << param);
+        changed.tables.Table(1001).at(1) = int16_t(param);
+        ASSERT_TRUE(changed.Use());
+        harness::WeaveJob& job = changed.job;
+        ASSERT_TRUE(job.Init(draft, page.rowBytes, page.rows));
+        job.keepCalls = false;
+        ASSERT_EQ(1, job.Write(page, 0, page.rows, 1));
+        EXPECT_EQ(1, job.EndPage(1));
     }
 }
 
 struct EngineFixture : ::testing::Test {
     harness::WeaveJob job;
-    void SetUp() override { ASSERT_TRUE(job.Load(BinDir())); }
+    void SetUp() override { ASSERT_TRUE(LinkEngine(job)); }
     RzState* Init(const char* mode, int extraFlags = 0, int rowBytes = 64, int rows = 500) {
         harness::PrintMode m = *harness::FindMode(mode);
         m.flags |= extraFlags;

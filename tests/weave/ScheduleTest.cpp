@@ -1,7 +1,6 @@
 // Feeds, masks, pass stepping and the band transition rules, on states of
 // the demo model whose bands are set as each case needs.
 #include "WeaveTestSupport.h"
-#include "harness/WeaveJob.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@ struct ScheduleFixture : ::testing::Test {
     harness::WeaveJob job;
     RzState* s = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(job.Load(BinDir()));
+        ASSERT_TRUE(LinkEngine(job));
         ASSERT_TRUE(job.Init(*harness::FindMode("fine"), 64, 3000));
         s = job.State();
     }
@@ -121,10 +120,10 @@ TEST_F(ScheduleFixture, RunningOutOfBandsDrains) {
 
 TEST(BandRules, RotatingMovesEntryKToTheFront) {
     uint16_t v[4] = {10, 11, 12, 13};
-    ASSERT_TRUE(rz::Rotate16(v, 4, 5, true));
+    ASSERT_TRUE(rz::Rotate(v, 4, 5));
     EXPECT_EQ((std::vector<uint16_t>{11, 12, 13, 10}), std::vector<uint16_t>(v, v + 4));
     uint16_t big[300] = {};
-    EXPECT_FALSE(rz::Rotate16(big, 300, 1, true));
+    EXPECT_FALSE(rz::Rotate(big, 300, 1));
 }
 
 struct BottomCase {
@@ -165,13 +164,21 @@ TEST_F(ScheduleFixture, BottomRuleExamples) {
         EXPECT_EQ(c.passCount < 0 ? 7 : c.passCount, s->band[3].passCount);
         EXPECT_EQ(c.v, s->rowsLeft);
     }
-    rz::PageReset(s);
-    s->band[3].entryRule = 50;
-    s->head[3].code = 9999;
-    s->passIndex = 5;
-    s->error = 0;
-    EXPECT_FALSE(rz::BottomRule(s, 1000));
-    EXPECT_EQ(rz::kErrTables, s->error);
+    // A code without a rule, or a rule over a band without pass groups.
+    struct Bad {
+        int entryRule, code, groups;
+    };
+    for (Bad b : {Bad{50, 9999, 2}, Bad{103, 0, 0}, Bad{111, 0, 2}}) {
+        SCOPED_TRACE(testing::Message() << "rule " << b.entryRule << " code " << b.code);
+        rz::PageReset(s);
+        s->band[3].entryRule = b.entryRule;
+        s->head[3].code = b.code;
+        s->head[3].groups = b.groups;
+        s->passIndex = 5;
+        s->error = 0;
+        EXPECT_FALSE(rz::BottomRule(s, 1000));
+        EXPECT_EQ(rz::kErrTables, s->error);
+    }
 }
 
 struct Band4Case {
@@ -188,18 +195,18 @@ TEST_F(ScheduleFixture, Band4StartExamples) {
         s->band[4].code = c.code;
         s->rowsLeft = c.v;
         int first = 0;
-        ASSERT_TRUE(rz::Band4Start(s, 500, first));
+        ASSERT_TRUE(rz::ExtensionStart(s, 500, first));
         EXPECT_EQ(500 + c.step + 43, first);
         EXPECT_EQ(first, s->band[4].start);
     }
     s->band[4].entryRule = -7;
     s->rowsLeft = 20;
     int first = 0;
-    ASSERT_TRUE(rz::Band4Start(s, 500, first));
+    ASSERT_TRUE(rz::ExtensionStart(s, 500, first));
     EXPECT_EQ(500 + 7 + 43, first);
     s->band[4].entryRule = -200;
     s->band[4].code = 2;
-    EXPECT_FALSE(rz::Band4Start(s, 500, first));
+    EXPECT_FALSE(rz::ExtensionStart(s, 500, first));
 }
 
 TEST(BandRules, CoverageTestCountsNozzleHits) {
@@ -207,14 +214,13 @@ TEST(BandRules, CoverageTestCountsNozzleHits) {
     later.interleave = 2;
     later.groups = 2;
     later.g[0] = later.g[1] = 4;
-    RzState* unused = nullptr;
     // K = 4 passes; rows left behind are hit by later passes r(k) + l * 2.
     int q[4] = {100, 101, 104, 105};
     int r[4] = {92, 93, 96, 97};
-    EXPECT_TRUE(rz::CoverageTest(unused, q, r, 4, later));
+    EXPECT_TRUE(rz::CoverageTest(q, r, 4, later));
     int distant[4] = {200, 201, 204, 205};
-    EXPECT_FALSE(rz::CoverageTest(unused, q, distant, 4, later));
-    EXPECT_TRUE(rz::CoverageTest(unused, q, distant, 0, later));
+    EXPECT_FALSE(rz::CoverageTest(q, distant, 4, later));
+    EXPECT_TRUE(rz::CoverageTest(q, distant, 0, later));
 }
 
 }  // namespace
@@ -318,7 +324,7 @@ TEST_F(ScheduleFixture, Band2StartSearchesUpward) {
         s->band[2].feedRule = -4;
         s->band[2].entryRule = -1;
         s->error = 0;
-        EXPECT_EQ(c.ok, rz::Band2Start(s));
+        EXPECT_EQ(c.ok, rz::BodyStart(s));
         if (c.ok) {
             EXPECT_EQ(c.start2, s->band[2].start);
         }
@@ -338,6 +344,123 @@ TEST_F(ScheduleFixture, FeedsThatNeverMoveEndThePage) {
     EXPECT_EQ(0, job.EndPage(1));
     EXPECT_EQ(rz::kErrLayout, s->error);
     EXPECT_GT(s->passCounter, 10000);  // stopped by the bound, not by a fault
+}
+
+}  // namespace
+
+namespace {
+
+// A pass that cannot be laid out fails its step with error 10, whatever
+// failed inside the layout.
+TEST_F(ScheduleFixture, PassLayoutFailuresAreError10) {
+    harness::Page page = harness::TestPage(*harness::FindMode("fine"), 64, 3000);
+    struct Case {
+        const char* what;
+        void (*set)(RzState*);
+    };
+    const Case cases[] = {
+        {"a dot step that no plane position fits", [](RzState* s) { s->head[s->curBand].step = 0; }},
+        {"a feed rule the first-row search cannot read",
+         [](RzState* s) {
+             s->curBand = 1;
+             s->passIndex = 0;
+             s->pass->first = 100;
+             s->band[2].feedRule = -10;
+         }},
+        {"a first-row search no pass ends",
+         [](RzState* s) {
+             // Band 2 feeds whole interleaves from a row of another class
+             // than the one the search looks for.
+             s->curBand = 1;
+             s->passIndex = 0;
+             s->pass->first = 100;
+             s->band[1].passCount = 2;
+             s->band[1].feedRule = rz::kFeedOne;
+             rz::Band& body = s->band[2];
+             body.feedRule = rz::kFeedSequence;
+             body.feeds = static_cast<int16_t*>(rz::Alloc(2));
+             body.feeds[0] = int16_t(s->interleave);
+             body.feedLen = 1;
+             body.start = 105;
+             body.passCount = rz::kUnbounded;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(job.Init(*harness::FindMode("fine"), 64, 3000));
+        s = job.State();
+        ASSERT_EQ(1, job.Write(page, 0, 150, 0));
+        ASSERT_EQ(1, job.EndPage(0));
+        c.set(s);
+        s->passDone = false;
+        // Passes above the page's rows print nothing and step on.
+        for (int steps = 0; rz::PassStep(s) && steps < 100000; ++steps) {
+        }
+        EXPECT_EQ(rz::kErrLayout, s->error);
+    }
+    int firstIndex = 0;
+    EXPECT_FALSE(rz::FirstRowIndex(s, firstIndex));
+}
+
+// The six-band set-up over band set 272 of the demo tables, changed per case.
+struct SixBandFixture : ::testing::Test {
+    ChangedTables changed;
+    void SetUp() override { ASSERT_TRUE(changed.Load()); }
+    RzState* Init(const RzPageLayout* layout = nullptr) {
+        if (!changed.Use() || !changed.job.Init(*harness::FindMode("six-band"), 64, 600, 0, layout)) return nullptr;
+        return changed.job.State();
+    }
+};
+
+struct TopRuleCase {
+    int leadInFeed, topFeed;
+    int leadInPasses, topPasses;
+};
+
+TEST_F(SixBandFixture, TopBandsHavePassesByTheTopBandsFeedRule) {
+    const TopRuleCase cases[] = {
+        {-8, -8, 1, 1},
+        {-8, -12, 0, 0},
+        {-9, -8, 1, 1},
+        {-12, -9, 0, 0},
+    };
+    for (TopRuleCase c : cases) {
+        SCOPED_TRACE(testing::Message() << "feeds " << c.leadInFeed << " " << c.topFeed);
+        changed.BandWord(272, 0, 6) = int16_t(c.leadInFeed);
+        changed.BandWord(272, 1, 6) = int16_t(c.topFeed);
+        RzState* s = Init();
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(c.leadInPasses, s->band[0].passCount);
+        EXPECT_EQ(c.topPasses, s->band[1].passCount);
+    }
+}
+
+TEST_F(SixBandFixture, ExtensionFeedsByTheBodyGroupRule) {
+    changed.BandWord(272, 4, 0) = 30;
+    changed.BandWord(272, 4, 6) = 1;  // a feed sequence
+    RzState* s = Init();
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(rz::kFeedBodyGroup, s->band[4].feedRule);
+    EXPECT_EQ(nullptr, s->band[4].feeds);
+    // An extended page whose extension names a feed sequence is refused.
+    RzLayout0 longer{700, -1};
+    RzPageLayout layout{0, &longer};
+    EXPECT_EQ(nullptr, Init(&layout));
+    changed.BandWord(272, 4, 6) = -1;
+    s = Init(&layout);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(rz::kFeedBodyGroup, s->band[4].feedRule);
+}
+
+TEST_F(SixBandFixture, BottomBandTakesTheBodysMaskSequence) {
+    changed.BandWord(272, 2, 7) = 0;  // 0x55, 0xAA
+    changed.BandWord(272, 3, 7) = 1;  // 0x33, 0xCC
+    RzState* s = Init();
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(0, s->band[3].maskId);
+    ASSERT_EQ(2, s->band[3].maskLen);
+    EXPECT_EQ(0x5555, s->band[3].masks[0]);
+    EXPECT_EQ(0xAAAA, s->band[3].masks[1]);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// How a state reads its flag word, layout record and plane offsets.
+// How a state reads its flag word, layout record, plane offsets and the
+// limits of its tables.
+#include "DecodeSupport.h"
+#include "GuardedEngineMemory.h"
 #include "WeaveTestSupport.h"
-#include "harness/WeaveJob.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +82,7 @@ struct OffsetCase {
 
 TEST(Tables, PlaneOffsetsFollowTheVerticalResolution) {
     harness::WeaveJob job;
-    ASSERT_TRUE(job.Load(BinDir()));
+    ASSERT_TRUE(LinkEngine(job));
     // Row 8 of the offset table: base 360, offsets 2, 0, 1, 2.
     const OffsetCase cases[] = {
         {"fine", {8, 0, 4, 8}, {0, 3, 2, 1}},
@@ -103,21 +105,68 @@ TEST(Tables, PlaneOffsetsFollowTheVerticalResolution) {
 
 TEST(Tables, LayoutTextBeyondTheModelsLimitFailsTheInit) {
     harness::WeaveJob job;
-    ASSERT_TRUE(job.Load(BinDir()));
+    ASSERT_TRUE(LinkEngine(job));
     const harness::PrintMode& m = *harness::FindMode("fine");
     RzLayout1 d{500, -1, "abc01", nullptr, nullptr};
     RzPageLayout rec{1, &d};
-    HeapUse before = Heap();
+    size_t before = rz::LiveEngineBlocks();
     RzState* s = nullptr;
     // The demo model allows no layout offsets (item 12 is 0).
     EXPECT_EQ(0, job.init2(&s, m.config, m.hres, m.vres, 0, m.flags, 0, 64, 500, &job.client, &rec));
     EXPECT_EQ(nullptr, s);
+    EXPECT_EQ(before, rz::LiveEngineBlocks());
     RzLayout1 zero{500, -1, "abc00000000", nullptr, nullptr};
     rec.data = &zero;
     ASSERT_EQ(1, job.init2(&s, m.config, m.hres, m.vres, 0, m.flags, 0, 64, 500, &job.client, &rec));
     EXPECT_TRUE(s->textGiven);
     job.end(s);
-    EXPECT_EQ(before, Heap());
+    EXPECT_EQ(before, rz::LiveEngineBlocks());
+}
+
+}  // namespace
+
+namespace {
+
+// The slot rings hold 32 positions, one per row class of the interleave.
+struct InterleaveCase {
+    int vres, pitch;
+    bool ok;
+};
+
+TEST(Tables, InterleaveBeyondTheSlotRingsFailsTheInit) {
+    ChangedTables changed;
+    ASSERT_TRUE(changed.Load());
+    int row = changed.HeadRow(720, 1440);
+    ASSERT_GE(row, 0);
+    const InterleaveCase cases[] = {
+        {2880, 90, true},    // 32
+        {2880, 80, false},   // 36
+        {1440, 40, false},   // 36
+        {1440, 1, false},    // 1440
+    };
+    // The body starts as high above the page as the top offset lets it (model
+    // value E); at 32 rows apart its passes reach every row twice only from
+    // row 336 on.
+    changed.SetHead(row, 13, -2400);
+    for (const InterleaveCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vres << " / " << c.pitch);
+        changed.SetHead(row, 2, c.vres);
+        changed.SetHead(row, 8, c.pitch);
+        ASSERT_TRUE(changed.Use());
+        harness::PrintMode m = *harness::FindMode("fine");
+        m.vres = c.vres;
+        m.topRows = 336;
+        harness::WeaveJob& job = changed.job;
+        ASSERT_EQ(c.ok, job.Init(m, 100, 2000));
+        if (!c.ok) continue;
+        // The widest interleave prints a page back exactly.
+        harness::Page page = harness::TestPage(m, 400, 2000);
+        job.calls.clear();
+        ASSERT_EQ(1, job.Write(page, 0, page.rows, 1));
+        ASSERT_EQ(1, job.EndPage(1));
+        streamdecoder::Report r = DecodeJob(job, m, page, job.TopOffset());
+        EXPECT_TRUE(r.exact) << r.error;
+    }
 }
 
 }  // namespace

@@ -1,73 +1,58 @@
-// Shared pieces of the weave tests: where the built DLLs are, a count of
-// live heap blocks, and a callback that keeps what it receives.
+// The internals' tests: the caller's support, the engine's own header, the
+// harness bound to the engine linked into the test program, and the demo
+// tables as an image the tests change.
 #pragma once
 
+#include "CallerSupport.h"
+#include "TableImage.h"
+#include "harness/WeaveJob.h"
 #include "weave/RzState.h"
-
-#include <windows.h>
-#include <stdint.h>
-#include <string>
-#include <vector>
 
 namespace weavetest {
 
-inline std::wstring BinDir() {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring s(path, n);
-    return s.substr(0, s.find_last_of(L"\\/"));
+// The harness with the linked engine's entry points in place of the DLL's.
+inline bool LinkEngine(harness::WeaveJob& job) {
+    job.init = &RzInit;
+    job.init2 = &RzInit2;
+    job.write = &RzWrite;
+    job.write2 = &RzWrite2;
+    job.end = &RzEnd;
+    job.setOption = &RZ_SetOption;
+    job.getValue = &RZ_GetValue;
+    job.memSize = &RZ_MemSize;
+    job.uni = &RZ_UniTRQL;
+    return job.LoadTables(BinDir());
 }
 
-// Live blocks and bytes of the process heap, where global memory lives.
-struct HeapUse {
-    int blocks = 0;
-    size_t bytes = 0;
-    bool operator==(const HeapUse& o) const { return blocks == o.blocks && bytes == o.bytes; }
-};
-
-inline HeapUse Heap() {
-    HeapUse u;
-    PROCESS_HEAP_ENTRY e{};
-    HANDLE h = GetProcessHeap();
-    HeapLock(h);
-    while (HeapWalk(h, &e))
-        if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
-            ++u.blocks;
-            u.bytes += e.cbData;
-        }
-    HeapUnlock(h);
-    return u;
-}
-
-struct Sink {
-    struct Call {
-        std::vector<uint8_t> bytes;
-        DWORD cr;
-        WORD more;
-        void* record;
-    };
-    std::vector<Call> calls;
-    INT_PTR answer = 1;
-
-    static INT_PTR WINAPI Callback(const BYTE* b, DWORD n, DWORD cr, ULONGLONG user, WORD more, void* rec) {
-        Sink* s = reinterpret_cast<Sink*>(user);
-        s->calls.push_back({std::vector<uint8_t>(b, b + n), cr, more, rec});
-        return s->answer;
+// The linked engine over the demo tables, copied into an image the test
+// changes; Use() hands the changed tables to the job's client.
+struct ChangedTables {
+    harness::WeaveJob job;
+    TableImage tables;
+    bool Load() { return LinkEngine(job) && tables.LoadFrom(job.client.module); }
+    bool Use() {
+        HMODULE image = tables.Build();
+        if (image) job.client.module = image;
+        return image != nullptr;
     }
-    RzClient Client(HMODULE module = nullptr, DWORD type = 3000) {
-        return RzClient{module, reinterpret_cast<ULONGLONG>(this), &Sink::Callback, type};
+    // Row of head tables 1101 and 1102 for a resolution pair.
+    int HeadRow(int hres, int vres) {
+        TableImage::Words& t = tables.Table(1101);
+        for (int r = 0; r < t.at(0); ++r)
+            if (tables.HeadWord(1101, r, 1) == hres && tables.HeadWord(1101, r, 2) == vres) return r;
+        return -1;
     }
-    std::vector<uint8_t> All() const {
-        std::vector<uint8_t> v;
-        for (const Call& c : calls) v.insert(v.end(), c.bytes.begin(), c.bytes.end());
-        return v;
+    // Sets word k of a head row in both head tables.
+    void SetHead(int row, int k, int value) {
+        for (int id : {1101, 1102}) tables.HeadWord(id, row, k) = int16_t(value);
+    }
+    // Word k of band `band` of the band set for a weave code (table 106).
+    int16_t& BandWord(int code, int band, int k) {
+        TableImage::Words& t = tables.Table(106);
+        size_t at = 0;
+        while (at + 3 <= t.size() && t[at] != code && t[at] >= 0) at += 3 + size_t(t[at + 1]) * size_t(t[at + 2]);
+        return t.at(at + 3 + size_t(band) * size_t(t.at(at + 2)) + size_t(k));
     }
 };
-
-inline std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
-    std::vector<uint8_t> out;
-    for (int b : v) out.push_back(uint8_t(b));
-    return out;
-}
 
 }  // namespace weavetest

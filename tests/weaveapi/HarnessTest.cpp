@@ -1,5 +1,5 @@
 // The harness separates netpbm pictures into the mode's planes.
-#include "WeaveTestSupport.h"
+#include "tests/weave/CallerSupport.h"
 #include "harness/WeaveJob.h"
 
 #include <gtest/gtest.h>

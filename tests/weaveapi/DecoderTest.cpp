@@ -1,6 +1,6 @@
 // The oracle must catch the faults it is there for.
-#include "DecodeSupport.h"
-#include "WeaveTestSupport.h"
+#include "tests/weave/DecodeSupport.h"
+#include "tests/weave/CallerSupport.h"
 
 #include <gtest/gtest.h>
 
