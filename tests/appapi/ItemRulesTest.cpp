@@ -1,0 +1,130 @@
+// Item rules beyond the catalogue's tables: the fit state, the source
+// change's resets, quality texts, the advanced black-and-white snapshot.
+#include <gtest/gtest.h>
+
+#include "PicTestSupport.h"
+
+namespace {
+
+int Read(CDataWrapperForPic& w, int item) {
+    int value = 0;
+    EXPECT_EQ(w.GetItemValue(item, &value, nullptr, false, false), kPicOk);
+    return value;
+}
+
+}  // namespace
+
+// The fit state: the print options' fit bit decides unless a paper or the
+// model does; the fit re-derivation after a change of source or paper
+// follows the same rules.
+TEST(ItemRules, FitState) {
+    auto w = Attached(kBase);
+    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 1);
+    w->Settings()->SetPrivFlags884(2, 1);
+    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
+
+    // The options model's A5 decides by its field 46 (2: fit 1) on the rear
+    // feeder, and its re-derivation clears the fit bit.
+    auto options = Attached(kOptions);
+    Apply(*options, {{PIC_ITEM_SOURCE, 256}});
+    options->Settings()->SetPrivFlags884(2, 1);
+    Apply(*options, {{PIC_ITEM_PAPER, 11}});
+    EXPECT_EQ(options->Settings()->TestPrivFlags884(2), 0);
+    EXPECT_EQ(Read(*options, PIC_ITEM_FITMODE), 1);
+    // Its photo paper (field 46 = 1) sets it.
+    Apply(*options, {{PIC_ITEM_SOURCE, 7}, {PIC_ITEM_PAPER, 130}});
+    EXPECT_NE(options->Settings()->TestPrivFlags884(2), 0);
+    EXPECT_EQ(Read(*options, PIC_ITEM_FITMODE), 2);
+}
+
+// Fit choices of the cutter: matte paper with the cutter's media-fit flag
+// offers both values; the cutter's flag word adds the fourth bit, which no
+// value stands for.
+TEST(ItemRules, FitChoicesOfTheCutter) {
+    auto w = Attached(kPicRules);
+    Apply(*w, {{PIC_ITEM_SOURCE, 20}, {PIC_ITEM_MEDIA, 256}});
+    PicValueList list;
+    ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, false), kPicOk);
+    EXPECT_EQ(list, (PicValueList{1, 2}));
+    ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, true), kPicOk);
+    EXPECT_EQ(list, (PicValueList{1, 2}));
+}
+
+// A change to a cutting source resets the cut word and the roll options.
+TEST(ItemRules, SourceChangeResetsTheCutOptions) {
+    auto w = Attached(kPicRules);
+    CData& d = *w->Settings();
+    d.SetPrivFlags472(1 | 2, 1);
+    d.SetPrivFlags468(32 | 64 | 256, 1);
+    Apply(*w, {{PIC_ITEM_SOURCE, 20}});
+    EXPECT_EQ(d.GetPriv472() & 3u, 0u);
+    EXPECT_EQ(d.GetPriv468() & (32u | 64u | 256u), 0u);
+    EXPECT_EQ(Read(*w, PIC_ITEM_AUTOCUT), 1);
+}
+
+// The text of a quality value: the entry that gives it names the text,
+// middle levels by the second column of the entry's text kind, special
+// kinds 1600 plus their key.
+TEST(ItemRules, QualityTextIds) {
+    struct Row {
+        const wchar_t* model;
+        int wanted;
+        int result;
+        int textId;
+    };
+    const Row rows[] = {
+        {kBase, 3, kPicOk, 1700},
+        {kBase, 2, kPicOk, 1710},
+        {kBase, 1, kPicNotAllowed, -7},
+        {kPicRules, 4, kPicOk, 1606},
+        {kPicRules, 5, kPicOk, 1615},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << " value " << row.wanted);
+        auto w = Attached(row.model);
+        int textId = -7;
+        EXPECT_EQ(w->FindQualityTextId(row.wanted, &textId), row.result);
+        EXPECT_EQ(textId, row.textId);
+        // The text search leaves the lists as they were.
+        PicValueList list;
+        EXPECT_EQ(w->GetAllowedValues(PIC_ITEM_QUALITY, list, nullptr, false), kPicOk);
+        EXPECT_FALSE(list.empty());
+    }
+}
+
+// The advanced black-and-white snapshot: read while it is in force with
+// the model's presets, written back as the presets are.
+TEST(ItemRules, AdvancedMonoSnapshot) {
+    auto colour = Attached(kColorPresets);
+    PicAdvancedMonoSnapshot snapshot{};
+    EXPECT_EQ(colour->GetAdvancedMonoSnapshot(&snapshot), kPicNotAllowed) << "not in force";
+    auto plain = Attached(kBase);
+    EXPECT_EQ(plain->GetAdvancedMonoSnapshot(&snapshot), kPicNotAllowed) << "no presets";
+
+    auto w = Attached(kColorPresets);
+    Apply(*w, {{PIC_ITEM_MEDIA, 3}, {PIC_ITEM_COLOR, 4}, {PIC_ITEM_ADVANCEDMONOTYPE, 5, 2}});
+    ASSERT_EQ(w->GetAdvancedMonoSnapshot(&snapshot), kPicOk);
+    EXPECT_EQ(snapshot.adjust9, 40);
+    EXPECT_EQ(snapshot.adjust10, 48);
+    EXPECT_EQ(snapshot.levelPosition, 3);
+    EXPECT_EQ(snapshot.adjust8, -2);
+    EXPECT_EQ(snapshot.adjust11, 0);
+    EXPECT_EQ(w->GetAdvancedMonoSnapshot(nullptr), kPicNotAllowed);
+
+    const PicAdvancedMonoSnapshot other{-8, -45, 1, 0, 0, 0, 0, 0, 2};
+    ASSERT_EQ(w->ApplyAdvancedMonoSnapshot(&other), kPicOk);
+    PicAdvancedMonoSnapshot back{};
+    ASSERT_EQ(w->GetAdvancedMonoSnapshot(&back), kPicOk);
+    EXPECT_EQ(back.adjust9, -8);
+    EXPECT_EQ(back.adjust10, -45);
+    EXPECT_EQ(back.levelPosition, 1);
+    EXPECT_EQ(back.adjust8, 0);
+    EXPECT_EQ(back.adjust11, 2);
+    EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOLEVEL), 2);
+    EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOADJUST), 2);
+
+    // A level outside the level table cannot be read back.
+    w->Settings()->SetPriv350(170);
+    EXPECT_EQ(w->GetAdvancedMonoSnapshot(&back), kPicNotAllowed);
+    EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOLEVEL), -1);
+}

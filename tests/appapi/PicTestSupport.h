@@ -1,0 +1,40 @@
+// Wrappers of the PIC_ value engine over printers of the demo model and its
+// scenarios, and the steps that bring them to a state.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appapi/DataWrapperForPic.h"
+#include "settings/Data.h"
+#include "tests/common/SettingsSupport.h"
+
+constexpr wchar_t kPicRules[] = L"QZDEMO-pic-rules.CFG";
+constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
+
+// A wrapper attached with the model's defaults to the printer of a model
+// file (Letter, the auto sheet feeder, plain paper in colour: the tests run
+// as a U.S. user).
+std::unique_ptr<CDataWrapperForPic> Attached(const std::wstring& modelFile);
+
+// One change through the engine, which must succeed: (item, value, extra).
+struct Step {
+    int item;
+    int value;
+    int extra = 0;
+};
+using Steps = std::vector<Step>;
+void Apply(CDataWrapperForPic& w, const Steps& steps);
+
+// The wrapper's whole current record.
+std::vector<BYTE> RecordOf(CDataWrapperForPic& w);
+
+// Model files whose printers the tests use, for messages.
+std::string NameOf(const std::wstring& modelFile);
+
+template <class T>
+T FieldAt(CDataWrapperForPic& w, size_t offset) {
+    return PeekAt<T>(RecordOf(w), offset);
+}
