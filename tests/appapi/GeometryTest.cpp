@@ -61,13 +61,14 @@ TEST(PrintingInfo, BorderlessSource) {
     Apply(*w, {{PIC_ITEM_SOURCE, 259}});
     ASSERT_EQ(w->Settings()->IsBorderlessAvailable(), 1);
     std::vector<BYTE> r = RecordOf(*w);
+    ASSERT_EQ(PeekAt<int>(r, 848), 3153);
+    ASSERT_EQ(PeekAt<int>(r, 852), 4081);
     PicPrintingInfo info = InfoOf(*w);
     EXPECT_THAT(info.scale, ElementsAre(360, 360));
     EXPECT_THAT(info.devicePage, ElementsAre(3060, 3960));
-    // Letter 3060 x 3960 dots and the standard 43-dot set on every side.
-    const int px = PeekAt<int>(r, 848), py = PeekAt<int>(r, 852);
-    const int b = (px - 3146) / 2 + 43, c = (py - 4046) / 2 + 43;
-    EXPECT_THAT(info.offset, ElementsAre(-c, -b));
+    // Letter is 3060 x 3960 dots, the standard set 43 on every side:
+    // left (3153 - 3146) / 2 + 43, top (4081 - 4046) / 2 + 43.
+    EXPECT_THAT(info.offset, ElementsAre(-60, -46));
 
     HDC dc = CreateICW(PrinterOf(kBase).c_str(), PrinterOf(kBase).c_str(), nullptr,
                        reinterpret_cast<const DEVMODEW*>(r.data()));
@@ -83,6 +84,76 @@ TEST(PrintingInfo, BorderlessSource) {
     EXPECT_THAT(info.printableExtent, ElementsAre(-1, -1));
     EXPECT_THAT(info.resolution, ElementsAre(-1, -1));
     EXPECT_THAT(info.devicePage, ElementsAre(3060, 3960));
+}
+
+// The borderless offset's variants. The page (848) is the record's after
+// each change; e0 to e3 the margin set of the paper's record for the
+// level. On the borderless twin, Letter (3060 x 3960): level 2 takes the
+// wide-bottom set (bottom 198), landscape adds the right edge and swaps,
+// and the reverse orientation mirrors the offset into the page. On the
+// extension model's rear feeder of borderless layouts, A4 (2976 x 4209)
+// on a 3062 x 4209 page: a free length drops the top and bottom from the
+// height, and both cut bits then add the left edge as the top one.
+TEST(PrintingInfo, BorderlessOffset) {
+    struct Row {
+        const char* name;
+        const wchar_t* model;
+        Steps steps;
+        DWORD optionWord;   // bits set in byte 468
+        DWORD cutWord;      // bits set in byte 472
+        DWORD optionFlags;  // bits set in byte 456
+        int page[2];
+        int offset[2];
+    };
+    const Row rows[] = {
+        // (4202 - 4201) / 2 + 43 and (3247 - 3146) / 2 + 43
+        {"level 2", kBase, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_BORDERLESSLEVEL, 2}}, 0, 0, 0, {3247, 4202}, {-43, -93}},
+        // left (3153 - 3146) / 2 + 43 = 46 becomes the top
+        {"landscape", kBase, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_ORIENTATION, 2}}, 0, 0, 0, {3153, 4081}, {-46, -60}},
+        // 4081 - 60 - 3960 and 3153 - 46 - 3060
+        {"reverse orientation", kBase, {{PIC_ITEM_SOURCE, 259}}, 0, 0, 256, {3153, 4081}, {-61, -47}},
+        // (4209 - 4295) / 2 + 43 and (3062 - 3062) / 2 + 43
+        {"borderless layouts", kPicExtension, {{PIC_ITEM_SOURCE, 257}}, 0, 0, 0, {3062, 4209}, {0, -43}},
+        // (4209 - 4209) / 2
+        {"free length", kPicExtension, {{PIC_ITEM_SOURCE, 257}}, 256, 0, 0, {3062, 4209}, {0, -43}},
+        // (4209 - 4209) / 2 + 43
+        {"free length, both cuts", kPicExtension, {{PIC_ITEM_SOURCE, 257}}, 256, 2, 0, {3062, 4209},
+         {-43, -43}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = Attached(row.model);
+        Apply(*w, row.steps);
+        CData& d = *w->Settings();
+        d.SetPrivFlags468(row.optionWord, 1);
+        d.SetPrivFlags472(row.cutWord, 1);
+        d.SetPrivFlags456(row.optionFlags, 1);
+        ASSERT_EQ(FieldAt<int>(*w, 848), row.page[0]);
+        ASSERT_EQ(FieldAt<int>(*w, 852), row.page[1]);
+        EXPECT_THAT(InfoOf(*w).offset, ElementsAre(row.offset[0], row.offset[1]));
+    }
+}
+
+// The output paper of a borderless layout may be a saved user paper that
+// the source does not feed while the user-defined size does: its size is
+// read at its own place among the user papers. A 300 x 400 mm paper (4252
+// x 5669) on the 3062 x 4209 page: left (3062 - 4338) / 2 + 43, top
+// (4209 - 5755) / 2 + 43. The user-defined size itself takes the free size
+// words (Letter, 3060 x 3960 from hundredths of an inch).
+TEST(PrintingInfo, BorderlessOffsetOfAUserPaper) {
+    auto w = Attached(kPicExtension);
+    FreshUserFile file(*w->Settings());
+    file.AddPaper(L"Large", 1, 3000, 4000);
+    Apply(*w, {{PIC_ITEM_SOURCE, 257}});
+    int index = 0;
+    ASSERT_FALSE(w->Settings()->GetPaperRecordB(2, 768, &index)) << "the source does not feed the user paper";
+    ASSERT_TRUE(w->Settings()->GetPaperRecordA(2, 256, &index)) << "but takes the user-defined size";
+    w->Settings()->SetPriv778(768);
+    EXPECT_THAT(InfoOf(*w).offset, ElementsAre(730, 595));
+    w->Settings()->SetPriv778(256);
+    ASSERT_EQ(FieldAt<int>(*w, 768), 850);
+    ASSERT_EQ(FieldAt<int>(*w, 772), 1100);
+    EXPECT_THAT(InfoOf(*w).offset, ElementsAre(-124, -1));
 }
 
 // A poster of 2 x 2 sheets on the borderless source doubles the device

@@ -74,6 +74,8 @@ const Row kRows[] = {
     {"media, defaults", kBase, {}, M, {0, 1}, {0, {1, 3, 256}}, {0, {1, 3, 256}}},
     {"media, manual feed", kBase, {{S, 4}}, M, {0, 1}, {0, {1, 256}}, {0, {1, 3, 256}}},
     {"media, rear feeder glossy", kBase, {{M, 3}, {S, 256}}, M, {0, 3}, {0, {1, 3}}, {0, {1, 3, 256}}},
+    {"media, monochrome without the colour-only glossy", kOptions, {{C, 2}}, M, {0, 1}, {0, {1, 256}},
+     {0, {1, 3, 256}}},
     // Quality: levels 1 and 2 give 3 and 2; the items model adds levels 0
     // and 3; the special kinds 6 and 15 give 4 and 5.
     {"quality, defaults", kBase, {}, PIC_ITEM_QUALITY, {0, 3}, {0, {2, 3}}, {0, {2, 3}}},
@@ -235,7 +237,7 @@ TEST(ItemCatalogue, DefaultMode) {
 }
 
 // Items 17 and 22 exist only in the extended form, every other item only
-// in the plain one.
+// in the plain one; a missing value record is refused.
 TEST(ItemCatalogue, ExtendedFormOnlyForItsItems) {
     auto w = Attached(kBase);
     const std::vector<BYTE> before = RecordOf(*w);
@@ -246,5 +248,6 @@ TEST(ItemCatalogue, ExtendedFormOnlyForItsItems) {
     EXPECT_EQ(w->GetItemValue(PIC_ITEM_ADVANCEDMONOTYPE, &value, &extra, false, false), kPicNotAllowed);
     EXPECT_EQ(w->SetItemValue(PIC_ITEM_POSTEROPTIONS, 1, 0, false), kPicNotAllowed);
     EXPECT_EQ(w->SetItemValue(PIC_ITEM_ORIENTATION, 2, 0, true), kPicNotAllowed);
+    EXPECT_EQ(w->GetItemValue(PIC_ITEM_SOURCE, nullptr, &extra, false, false), kPicNotAllowed);
     EXPECT_EQ(RecordOf(*w), before);
 }

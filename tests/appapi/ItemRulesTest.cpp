@@ -50,6 +50,43 @@ TEST(ItemRules, FitChoicesOfTheCutter) {
     EXPECT_EQ(list, (PicValueList{1, 2}));
 }
 
+// Under the borderless-extension flag the source list decides the fit:
+// the sources of borderless layouts fit to the page, the special feeds and
+// glossy paper (which fits by itself) do not; a borderless-layout feeder
+// of the front trays' group keeps fit 1 for glossy paper.
+TEST(ItemRules, FitUnderTheExtension) {
+    auto w = Attached(kPicExtension);
+    CData& d = *w->Settings();
+    PicValueList list;
+    ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, false), kPicOk);
+    EXPECT_EQ(list, (PicValueList{1, 2})) << "plain paper on a source the list does not name";
+    ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, true), kPicOk);
+    EXPECT_EQ(list, (PicValueList{1, 2}));
+    // Plain paper: a paper change leaves the fit bit to the paper (A4: as
+    // it is).
+    d.SetPrivFlags884(2, 1);
+    Apply(*w, {{PIC_ITEM_PAPER, 9}});
+    EXPECT_NE(d.TestPrivFlags884(2), 0);
+    // Glossy paper clears it.
+    Apply(*w, {{PIC_ITEM_MEDIA, 3}, {PIC_ITEM_PAPER, 1}});
+    EXPECT_EQ(d.TestPrivFlags884(2), 0);
+    // The listed borderless twin sets it; on matte paper it offers 2 alone.
+    Apply(*w, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_MEDIA, 256}});
+    EXPECT_NE(d.TestPrivFlags884(2), 0);
+    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
+    ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, false), kPicOk);
+    EXPECT_EQ(list, (PicValueList{2}));
+    // The special feed clears it; set again, glossy paper there keeps 1,
+    // another media in the record reads 2.
+    Apply(*w, {{PIC_ITEM_SOURCE, 257}});
+    EXPECT_EQ(d.TestPrivFlags884(2), 0);
+    EXPECT_EQ(d.GetMediaType(), 3u);
+    d.SetPrivFlags884(2, 1);
+    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 1);
+    d.SetPriv336(1);
+    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
+}
+
 // A change to a cutting source resets the cut word and the roll options.
 TEST(ItemRules, SourceChangeResetsTheCutOptions) {
     auto w = Attached(kPicRules);

@@ -12,6 +12,7 @@
 #include "tests/common/SettingsSupport.h"
 
 constexpr wchar_t kPicRules[] = L"QZDEMO-pic-rules.CFG";
+constexpr wchar_t kPicExtension[] = L"QZDEMO-pic-extension.CFG";
 constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
 
 // A wrapper attached with the model's defaults to the printer of a model
