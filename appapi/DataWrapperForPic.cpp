@@ -180,23 +180,29 @@ DWORD RecordBytes(const DEVMODEW* whole, size_t capacity) {
 
 }  // namespace
 
-int CDataWrapperForPic::GetDevModeW(DEVMODEW* buffer, DWORD* size) {
+int CDataWrapperForPic::CurrentRecord(const DEVMODEW** whole, DWORD* bytes) {
     if (m_pSettings == nullptr) return kPicNoSettings;
+    *whole = reinterpret_cast<const DEVMODEW*>(m_pSettings->GetWholeDevMode());
+    if (*whole == nullptr) return kPicReadFailed;
+    *bytes = RecordBytes(*whole, m_pDevMode != nullptr ? m_cbDevMode : kDevModeSize);
+    return kPicOk;
+}
+
+int CDataWrapperForPic::GetDevModeW(DEVMODEW* buffer, DWORD* size) {
+    const DEVMODEW* whole = nullptr;
+    DWORD bytes = 0;
+    PIC_TRY(CurrentRecord(&whole, &bytes));
     if (size == nullptr) return kPicNotAllowed;
-    const DEVMODEW* whole = reinterpret_cast<const DEVMODEW*>(m_pSettings->GetWholeDevMode());
-    if (whole == nullptr) return kPicReadFailed;
-    const DWORD bytes = RecordBytes(whole, m_pDevMode != nullptr ? m_cbDevMode : kDevModeSize);
     *size = bytes;
     if (buffer != nullptr) std::memcpy(buffer, whole, bytes);
     return kPicOk;
 }
 
 int CDataWrapperForPic::GetDevModeA(DEVMODEA* buffer, DWORD* size) {
-    if (m_pSettings == nullptr) return kPicNoSettings;
+    const DEVMODEW* whole = nullptr;
+    DWORD bytes = 0;
+    PIC_TRY(CurrentRecord(&whole, &bytes));
     if (size == nullptr) return kPicNotAllowed;
-    const DEVMODEW* whole = reinterpret_cast<const DEVMODEW*>(m_pSettings->GetWholeDevMode());
-    if (whole == nullptr) return kPicReadFailed;
-    const DWORD bytes = RecordBytes(whole, m_pDevMode != nullptr ? m_cbDevMode : kDevModeSize);
     *size = static_cast<DWORD>(kAnsiPublicSize) + bytes - kPublicDevModeSize;
     if (buffer == nullptr) return kPicOk;
     return PicGuarded([&] {

@@ -147,6 +147,8 @@ private:
     enum class SizeSource { UserSize, SavedUserPaper, BuiltIn };
     int PaperSizeWithUnits(SizeSource source, int paperId, int* size, int* units);
 
+    // The settings object's record and the bytes of it that count.
+    int CurrentRecord(const DEVMODEW** whole, DWORD* bytes);
     int ConvertAndMerge(const BYTE* wide);
     int ReattachWith(bool ansi);
 

@@ -211,9 +211,8 @@ int CDataWrapperForPic::ApplySourceChange(int sourceId) {
     PIC_TRY(ReselectMedia(sourceId));
     if (d.TestInfoFlags20(kInfoMarginChoice) && sourceId != previous) d.ApplyPaperMarginChoice();
     const int s = d.GetPriv324();
-    if (d.TestDat3Flags8(s, 0x2000000)) {
-        ApplyCutMode(1);
-    } else if (d.TestDat3Flags8(s, 0x4000 | 0x80000)) {
+    if (d.TestDat3Flags8(s, 0x2000000)) ApplyCutMode(1);
+    if (d.TestDat3Flags8(s, 0x4000 | 0x80000)) {
         d.SetPrivFlags472(1, 0);
         d.SetPrivFlags468(64, 0);
         d.SetPrivFlags468(32, 0);

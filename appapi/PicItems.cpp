@@ -275,20 +275,24 @@ int CDataWrapperForPic::ListPapers(int* out, int capacity, int* count, bool full
     }
     const int state = d.GetDuplexState();
     PicValueList ids;
-    for (int i = 0; i < papers; ++i) {
-        if (!d.TestDat1Flags16(i, mask)) continue;
-        if (!full && !d.CanSetSizeForKind(i, state)) continue;
-        int id = 0;
-        if (!d.GetDat1Field0(i, &id)) return kPicReadFailed;
-        ids.push_back(id);
-    }
-    for (int j = 0; j < users; ++j) {
-        if (!d.TestPaperFlags16(j, mask)) continue;
-        if (!full && !d.CanSetFieldsForKind(j, state)) continue;
-        int id = 0;
-        if (!d.GetPaperField0(j, &id)) return kPicReadFailed;
-        ids.push_back(id);
-    }
+    // The records of one table that the mask names and, for the current
+    // list, the duplex state allows.
+    auto collect = [&](int records, auto listed, auto allowed, auto idOf) {
+        for (int i = 0; i < records; ++i) {
+            if (!listed(i) || (!full && !allowed(i))) continue;
+            int id = 0;
+            if (!idOf(i, &id)) return false;
+            ids.push_back(id);
+        }
+        return true;
+    };
+    if (!collect(
+            papers, [&](int i) { return d.TestDat1Flags16(i, mask); },
+            [&](int i) { return d.CanSetSizeForKind(i, state); }, [&](int i, int* id) { return d.GetDat1Field0(i, id); }) ||
+        !collect(
+            users, [&](int j) { return d.TestPaperFlags16(j, mask); },
+            [&](int j) { return d.CanSetFieldsForKind(j, state); }, [&](int j, int* id) { return d.GetPaperField0(j, id); }))
+        return kPicReadFailed;
     if (full) KeepFirstNonZero(ids);
     *count = 0;
     for (int id : ids) Put(out, capacity, *count, id);

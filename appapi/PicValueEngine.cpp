@@ -67,43 +67,46 @@ int CDataWrapperForPic::SetItemValue(int item, int value, int extra, bool extend
 
 // ------------------------------------------------------------ look-ups
 
-int CDataWrapperForPic::FindSourceIndex(int sourceId, int* index) {
-    int count = 0;
-    if (!m_pSettings->GetDat3Count(&count)) return kPicReadFailed;
-    for (int i = 0; i < count; ++i) {
-        int id = 0;
-        if (!m_pSettings->GetDat3Field0(i, &id)) return kPicReadFailed;
-        if (id != sourceId) continue;
+namespace {
+
+// The position of the first record whose id field holds the id.
+int FindRecordById(CData& d, int (CCfgDat::*count)(int*), int (CCfgDat::*idOf)(int, int*), int id, int* index) {
+    int records = 0;
+    if (!(d.*count)(&records)) return kPicReadFailed;
+    for (int i = 0; i < records; ++i) {
+        int value = 0;
+        if (!(d.*idOf)(i, &value)) return kPicReadFailed;
+        if (value != id) continue;
         *index = i;
         return kPicOk;
     }
     return kPicNotAllowed;
+}
+
+}  // namespace
+
+int CDataWrapperForPic::FindSourceIndex(int sourceId, int* index) {
+    return FindRecordById(*m_pSettings, &CCfgDat::GetDat3Count, &CCfgDat::GetDat3Field0, sourceId, index);
 }
 
 int CDataWrapperForPic::FindMediaIndex(int mediaId, int* index) {
-    int count = 0;
-    if (!m_pSettings->GetDat6Count(&count)) return kPicReadFailed;
-    for (int i = 0; i < count; ++i) {
-        int id = 0;
-        if (!m_pSettings->GetDat6Field0(i, &id)) return kPicReadFailed;
-        if (id != mediaId) continue;
-        *index = i;
-        return kPicOk;
-    }
-    return kPicNotAllowed;
+    return FindRecordById(*m_pSettings, &CCfgDat::GetDat6Count, &CCfgDat::GetDat6Field0, mediaId, index);
 }
 
-// The first record of the id that the current source feeds (either bit of
-// its pair); in the loose form the last record of the id otherwise.
-int CDataWrapperForPic::FindPaperIndex(int paperId, bool exact, int* index) {
-    int count = 0;
-    if (!m_pSettings->GetDat1Count(&count)) return kPicReadFailed;
-    const DWORD bits = SourceBothBits(m_pSettings->GetPriv324());
+namespace {
+
+// The first of count records holding the id that the current source feeds
+// (either bit of its pair); in the loose form the last record of the id
+// otherwise. idAt(i, &id) reads a record's id, fed(i, bits) its source mask.
+template <class IdAt, class Fed>
+int FindFedRecord(int count, DWORD bits, bool exact, int paperId, IdAt idAt, Fed fed, int* index) {
     int last = -1;
     for (int i = 0; i < count; ++i) {
-        if (!m_pSettings->IsPaperIdAt(paperId, i)) continue;
+        int id = 0;
+        if (!idAt(i, &id)) return kPicReadFailed;
+        if (id != paperId) continue;
         last = i;
-        if (m_pSettings->TestDat1Flags16(i, bits)) {
+        if (fed(i, bits)) {
             *index = i;
             return kPicOk;
         }
@@ -113,24 +116,28 @@ int CDataWrapperForPic::FindPaperIndex(int paperId, bool exact, int* index) {
     return kPicOk;
 }
 
-int CDataWrapperForPic::FindUserPaperIndex(int paperId, bool exact, int* index) {
+}  // namespace
+
+int CDataWrapperForPic::FindPaperIndex(int paperId, bool exact, int* index) {
+    CData& d = *m_pSettings;
     int count = 0;
-    if (!m_pSettings->GetPaperCount(&count)) return kPicReadFailed;
-    const DWORD bits = SourceBothBits(m_pSettings->GetPriv324());
-    int last = -1;
-    for (int j = 0; j < count; ++j) {
-        int id = 0;
-        if (!m_pSettings->GetPaperField0(j, &id)) return kPicReadFailed;
-        if (id != paperId) continue;
-        last = j;
-        if (m_pSettings->TestPaperFlags16(j, bits)) {
-            *index = j;
-            return kPicOk;
-        }
-    }
-    if (exact || last < 0) return kPicNotAllowed;
-    *index = last;
-    return kPicOk;
+    if (!d.GetDat1Count(&count)) return kPicReadFailed;
+    // A record that cannot be read holds no id: the paper table's own test.
+    auto idAt = [&](int i, int* id) {
+        *id = d.IsPaperIdAt(paperId, i) ? paperId : ~paperId;
+        return true;
+    };
+    auto fed = [&](int i, DWORD bits) { return d.TestDat1Flags16(i, bits) != 0; };
+    return FindFedRecord(count, SourceBothBits(d.GetPriv324()), exact, paperId, idAt, fed, index);
+}
+
+int CDataWrapperForPic::FindUserPaperIndex(int paperId, bool exact, int* index) {
+    CData& d = *m_pSettings;
+    int count = 0;
+    if (!d.GetPaperCount(&count)) return kPicReadFailed;
+    auto idAt = [&](int j, int* id) { return d.GetPaperField0(j, id) != 0; };
+    auto fed = [&](int j, DWORD bits) { return d.TestPaperFlags16(j, bits) != 0; };
+    return FindFedRecord(count, SourceBothBits(d.GetPriv324()), exact, paperId, idAt, fed, index);
 }
 
 // ------------------------------------------------------------ classifications

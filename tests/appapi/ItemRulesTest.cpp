@@ -97,6 +97,17 @@ TEST(ItemRules, SourceChangeResetsTheCutOptions) {
     EXPECT_EQ(d.GetPriv472() & 3u, 0u);
     EXPECT_EQ(d.GetPriv468() & (32u | 64u | 256u), 0u);
     EXPECT_EQ(Read(*w, PIC_ITEM_AUTOCUT), 1);
+
+    // A front tray whose flag word refuses the cut word resets all of it;
+    // the other front tray only its first two bits.
+    for (const int source : {258, 264}) {
+        SCOPED_TRACE(source);
+        auto ext = Attached(kBorderlessExt);
+        CData& e = *ext->Settings();
+        e.SetPrivFlags472(1 | 2 | 4 | 8, 1);
+        Apply(*ext, {{PIC_ITEM_SOURCE, source}});
+        EXPECT_EQ(e.GetPriv472() & 0xFu, source == 264 ? 0u : 0xCu);
+    }
 }
 
 // The text of a quality value: the entry that gives it names the text,
