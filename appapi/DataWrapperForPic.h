@@ -9,6 +9,7 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -193,13 +194,12 @@ int ValuesFromListFunction(PicValueList& list, ListFunction function) {
     int count = 0;
     int result = function(static_cast<T*>(nullptr), 0, &count);
     if (result != kPicOk || count <= 0) return result;
-    T* entries = new (std::nothrow) T[count];
+    std::unique_ptr<T[]> entries(new (std::nothrow) T[count]);
     if (entries == nullptr) return kPicNoMemory;
     int again = 0;
-    result = function(entries, count, &again);
+    result = function(entries.get(), count, &again);
     if (result == kPicOk && again != count) result = kPicReadFailed;
-    if (result == kPicOk) list.assign(entries, entries + count);
-    delete[] entries;
+    if (result == kPicOk) list.assign(entries.get(), entries.get() + count);
     return result;
 }
 
