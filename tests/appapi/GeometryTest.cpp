@@ -139,7 +139,7 @@ TEST(PrintingInfo, BorderlessOffset) {
 // read at its own place among the user papers. A 300 x 400 mm paper (4252
 // x 5669) on the 3062 x 4209 page: left (3062 - 4338) / 2 + 43, top
 // (4209 - 5755) / 2 + 43. The user-defined size itself takes the free size
-// words (Letter, 3060 x 3960 from hundredths of an inch).
+// words (Letter in hundredths of an inch, 3060 x 3960).
 TEST(PrintingInfo, BorderlessOffsetOfAUserPaper) {
     auto w = Attached(kPicExtension);
     FreshUserFile file(*w->Settings());
@@ -150,9 +150,11 @@ TEST(PrintingInfo, BorderlessOffsetOfAUserPaper) {
     ASSERT_TRUE(w->Settings()->GetPaperRecordA(2, 256, &index)) << "but takes the user-defined size";
     w->Settings()->SetPriv778(768);
     EXPECT_THAT(InfoOf(*w).offset, ElementsAre(730, 595));
-    w->Settings()->SetPriv778(256);
-    ASSERT_EQ(FieldAt<int>(*w, 768), 850);
-    ASSERT_EQ(FieldAt<int>(*w, 772), 1100);
+    CData& d = *w->Settings();
+    d.SetPriv778(256);
+    d.SetPriv776(2);
+    d.SetPriv768(850);
+    d.SetPriv772(1100);
     EXPECT_THAT(InfoOf(*w).offset, ElementsAre(-124, -1));
 }
 

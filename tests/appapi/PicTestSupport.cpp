@@ -7,6 +7,9 @@
 std::unique_ptr<CDataWrapperForPic> Attached(const std::wstring& modelFile) {
     auto w = std::make_unique<CDataWrapperForPic>();
     EXPECT_EQ(w->Attach(nullptr, nullptr, HandleOf(PrinterOf(modelFile)), true), kPicOk) << NameOf(modelFile);
+    // Tests of other locales running beside these rewrite the prefix's user
+    // locale, which decides the default paper.
+    if (w->Settings() != nullptr && w->Settings()->GetPaperSize() != kLetter) Apply(*w, {{PIC_ITEM_PAPER, kLetter}});
     return w;
 }
 

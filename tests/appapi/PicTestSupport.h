@@ -14,10 +14,12 @@
 constexpr wchar_t kPicRules[] = L"QZDEMO-pic-rules.CFG";
 constexpr wchar_t kPicExtension[] = L"QZDEMO-pic-extension.CFG";
 constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
+constexpr int kLetter = 1;
 
 // A wrapper attached with the model's defaults to the printer of a model
-// file (Letter, the auto sheet feeder, plain paper in colour: the tests run
-// as a U.S. user).
+// file, those of a U.S. user: Letter (set when another locale gave another
+// paper), the auto sheet feeder, plain paper in colour. The free size and
+// the margin units stay the locale's.
 std::unique_ptr<CDataWrapperForPic> Attached(const std::wstring& modelFile);
 
 // One change through the engine, which must succeed: (item, value, extra).
