@@ -488,3 +488,5 @@ int CCfgDat::TestItemFlag112(int index) {
 }
 
 int CCfgDat::TestInfoFlags122(DWORD mask) { return TestInfoField<fields::Info122>(mask); }
+
+int CCfgDat::GetDat3Qword56(int index, void* out, int size) { return GetBytes<fields::Dat3_56>(index, out, size); }

@@ -362,6 +362,8 @@ public:
 
     int TestItemFlag112(int index);
     int TestInfoFlags122(DWORD mask);
+    // The source record's custom-length limit (8 bytes at +56).
+    int GetDat3Qword56(int index, void* out, int size);
 
     // The settings object initialises both with its printer and model.
     CFlnx& Flnx() { return m_flnx; }

@@ -1,0 +1,405 @@
+// The page geometry that the printing information reports: extents,
+// resolution, the printable offset with its borderless arithmetic, the
+// device page, the roll extent and the cut position.
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "DataWrapperForPic.h"
+#include "PicInternal.h"
+#include "settings/Data.h"
+
+namespace {
+
+constexpr DWORD kInfoExtension = 512;  // info word 28
+// Printable-flag codes of the layouts whose expansion widens the page.
+constexpr int kWidthCodes[] = {64, 65, 72, 640, 896, 897, 1664, 1920, 1921, 2688, 2944, 2945, 16448};
+constexpr int kWidthCodesExtension[] = {4736, 4992, 4993, 17280, 18304, 19328, 21376};
+constexpr int kLengthCodes[] = {64, 65, 72, 896, 897, 1920, 1921, 16448};
+constexpr int kLengthCodesExtension[] = {2944, 2945, 4992, 4993};
+
+template <size_t N>
+bool In(const int (&codes)[N], int code) {
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+// 1/360 inch to device dots and back, rounded as the layout does.
+long long Dots(long long v, long long resolution) { return (v * resolution + 180) / 360; }
+
+// A length in tenths of a millimetre or hundredths of an inch as 1/360 inch.
+int From(int v, bool tenthsOfMillimetre) {
+    const long long scaled = tenthsOfMillimetre ? (v * 360LL + 127) / 254 : (v * 360LL + 50) / 100;
+    return static_cast<int>(scaled);
+}
+
+void SwapIf(int* pair, bool swap) {
+    if (swap) std::swap(pair[0], pair[1]);
+}
+
+// The paper-table index of the output paper for the current source, else
+// of the user-defined size, else the last record.
+int OutputPaperRecord(CData& d, int paperId) {
+    int index = 0, papers = 0;
+    if (d.GetPaperRecordA(2, paperId, &index) || d.GetPaperRecordA(2, kUserSizeId, &index)) return index;
+    d.GetDat1Count(&papers);
+    return papers - 1;
+}
+
+}  // namespace
+
+int CDataWrapperForPic::PaperSizeWithUnits(SizeSource source, int paperId, int* size, int* units) {
+    CData& d = *m_pSettings;
+    switch (source) {
+        case SizeSource::UserSize:
+            size[0] = d.GetPriv768();
+            size[1] = d.GetPriv772();
+            *units = d.GetPriv776() & 1 ? 254 : 100;
+            return kPicOk;
+        case SizeSource::SavedUserPaper: {
+            int index = 0;
+            if (FindUserPaperIndex(paperId, false, &index) != kPicOk) return kPicReadFailed;
+            if (!d.GetPaperQword8(index, size, 2 * sizeof(int))) return kPicReadFailed;
+            *units = d.TestPaperFlags4(index, 1) ? 254 : 100;
+            return kPicOk;
+        }
+        case SizeSource::BuiltIn: {
+            int index = 0;
+            PIC_TRY(FindPaperIndex(paperId, true, &index));
+            if (!d.GetDat1Qword8(index, size, 2 * sizeof(int))) return kPicReadFailed;
+            *units = 360;
+            return kPicOk;
+        }
+    }
+    return kPicReadFailed;
+}
+
+// ------------------------------------------------------------ printing information
+
+int CDataWrapperForPic::GetPrintingInfo(PicPrintingInfo* info) {
+    if (info != nullptr) *info = {};
+    if (m_pSettings == nullptr) return kPicNoSettings;
+    if (info == nullptr) return kPicNotAllowed;
+    return PicGuarded([&] {
+        CData& d = *m_pSettings;
+        PicPrintingInfo g{};
+        int sourceFlags = 0;
+        PIC_TRY(GetSourceFlags(d.GetDefaultSource(), nullptr, &sourceFlags));
+        const int orientation = d.GetOrientation();
+        d.GetPriv848Pair(g.paperExtent);
+        SwapIf(g.paperExtent, orientation == 1);
+        g.printableExtent[0] = d.GetPriv792();
+        g.printableExtent[1] = d.GetPriv796();
+        SwapIf(g.printableExtent, orientation == 1);
+        d.GetPriv800Pair(g.resolution);
+        SwapIf(g.resolution, orientation != 2);
+        d.GetPriv784Pair(g.scale);
+        SwapIf(g.scale, orientation != 2);
+
+        if (g.scale[1] != 0) {
+            int offset[2] = {};
+            PIC_TRY(PrintableOffset(sourceFlags, offset));
+            g.offset[0] = offset[1];
+            g.offset[1] = offset[0];
+            if (sourceFlags & (kPicSourceBorderless | kPicSourceBorderlessAlt)) {
+                PIC_TRY(PaperSizeInDeviceUnits(g, g.devicePage));
+                if (d.IsBorderlessAvailable()) {
+                    const int division = d.GetPriv872();
+                    const int sheets = division == -1 ? 2 : division == -2 ? 3 : division == -3 ? 4 : 1;
+                    g.devicePage[0] *= sheets;
+                    g.devicePage[1] *= sheets;
+                }
+            } else {
+                for (int i = 0; i < 2; ++i) PIC_TRY(PicMulDiv(&g.offset[i], g.offset[i], g.scale[i], g.resolution[i]));
+                g.devicePage[0] = g.paperExtent[0];
+                g.devicePage[1] = g.paperExtent[1];
+            }
+        }
+
+        if (d.IsBorderlessAvailable()) {
+            wchar_t model[kModelNameChars + 1] = {};
+            const wchar_t* name = d.GetPrivPtr224();
+            for (size_t i = 0; name != nullptr && i < kModelNameChars && name[i] != 0; ++i) model[i] = name[i];
+            HDC dc = CreateICW(model, d.GetPrinterName(), nullptr, reinterpret_cast<DEVMODEW*>(d.GetWholeDevMode()));
+            if (dc != nullptr) {
+                g.paperExtent[0] = GetDeviceCaps(dc, PHYSICALHEIGHT);
+                g.paperExtent[1] = GetDeviceCaps(dc, PHYSICALWIDTH);
+                g.printableExtent[0] = GetDeviceCaps(dc, VERTRES);
+                g.printableExtent[1] = GetDeviceCaps(dc, HORZRES);
+                g.resolution[0] = GetDeviceCaps(dc, LOGPIXELSY);
+                g.resolution[1] = GetDeviceCaps(dc, LOGPIXELSX);
+                DeleteDC(dc);
+            } else {
+                for (int* pair : {g.paperExtent, g.printableExtent, g.resolution}) pair[0] = pair[1] = -1;
+            }
+        }
+
+        if (sourceFlags & kPicSourceCustomLength) {
+            int limit[2] = {};
+            PIC_TRY(CustomLengthLimit(limit));
+            for (int i = 0; i < 2; ++i) PIC_TRY(PicMulDiv(&g.rollExtent[i], limit[i], g.resolution[i], 360));
+            SwapIf(g.rollExtent, orientation == 2);
+        }
+
+        int cut = -1, unused = 0;
+        if (ReadItem(PIC_ITEM_AUTOCUT, &cut, &unused, false) == kPicOk && (cut == 3 || cut == 5))
+            PIC_TRY(CutPosition(&g.cutLength, &g.cutMargin));
+        *info = g;
+        return kPicOk;
+    });
+}
+
+// (left, top) of the printable area: the document margins, or for a
+// borderless source the page's offset around the paper.
+int CDataWrapperForPic::PrintableOffset(int sourceFlags, int* offset) {
+    CData& d = *m_pSettings;
+    if (!(sourceFlags & (kPicSourceBorderless | kPicSourceBorderlessAlt))) {
+        int margins[4] = {};
+        d.GetPrivBlock856(margins);
+        const bool portrait = d.GetOrientation() == 1;
+        offset[0] = portrait ? margins[0] : margins[1];
+        offset[1] = portrait ? margins[1] : margins[2];
+        return kPicOk;
+    }
+    BorderlessOffset(sourceFlags, offset);
+    return kPicOk;
+}
+
+void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
+    CData& d = *m_pSettings;
+    int resolution[2] = {}, page[2] = {};
+    d.GetPriv784Pair(resolution);
+    d.GetPriv848Pair(page);
+    const long long rx = resolution[0], ry = resolution[1], px = page[0], py = page[1];
+
+    // The output paper's record: built-in for the source, saved user paper,
+    // the user-defined size, or the last record read as the user size.
+    int paperId = d.GetPriv778();
+    int index = 0, papers = 0;
+    d.GetDat1Count(&papers);
+    if (d.GetPaperRecordA(2, paperId, &index)) {
+    } else if (d.GetPaperRecordB(2, paperId, &index)) {
+    } else if (d.GetPaperRecordA(2, kUserSizeId, &index)) {
+        // A saved user paper is read at its own position among the user
+        // papers, never at the user-defined size's index in the paper table.
+        if (paperId >= kFirstSavedUserPaperId && FindUserPaperIndex(paperId, false, &index) != kPicOk)
+            paperId = kUserSizeId;
+    } else {
+        index = papers - 1;
+        paperId = kUserSizeId;
+    }
+    int size[2] = {};
+    if (paperId == kUserSizeId) {
+        const bool metric = d.GetPriv776() == 1;
+        size[0] = From(d.GetPriv768(), metric);
+        size[1] = From(d.GetPriv772(), metric);
+    } else if (paperId < kFirstSavedUserPaperId) {
+        d.GetDat1Qword8(index, size, sizeof size);
+    } else if (d.GetPaperQword8(index, size, sizeof size)) {
+        const bool metric = d.TestPaperFlags4(index, 1) != 0;
+        size[0] = From(size[0], metric);
+        size[1] = From(size[1], metric);
+    }
+    const long long sx = size[0], sy = size[1];
+
+    const int level = (sourceFlags & kPicSourceBorderless) && d.TestInfoFlags20(0x8000) ? d.GetPriv476() : 0;
+    int record = 0, key = 0;
+    if (!d.GetPaperRecordA(2, paperId, &record) && !d.GetPaperRecordA(2, kUserSizeId, &record)) record = papers - 1;
+    int e[4] = {};
+    if (d.GetPaperFieldByKind(level, record, &key)) d.GetDat2Record(key, e, sizeof e);
+
+    const bool lengthFree = (sourceFlags & kPicSourceBorderlessAlt) && d.TestPrivFlags468(256);
+    const long long h = lengthFree ? sy : e[1] + e[3] + sy;
+    const long long csx = Dots(sx, rx), csy = Dots(sy, ry);
+    const long long ce0 = Dots(e[0], rx), ce2 = Dots(e[2], rx);
+    // The top expansion follows the left one when the length is free and
+    // both ends are cut.
+    const long long ce1 = lengthFree && d.TestPrivFlags472(2) ? ce0 : Dots(e[1], ry);
+    long long b = (px - ((e[0] + e[2] + sx) * rx + 180) / 360) / 2;
+    long long c = (py - (h * ry + 180) / 360) / 2;
+    if (!(lengthFree && !d.TestPrivFlags472(2))) c += ce1;
+    const bool portrait = d.GetOrientation() == 1;
+    if (portrait) {
+        b += ce0;
+    } else {
+        b += ce2;
+        std::swap(b, c);
+    }
+    if (d.IsOptionFlag256On()) {
+        if (portrait) {
+            c = py - c - csy;
+            b = px - b - csx;
+        } else {
+            c = px - c - csx;
+            b = py - b - csy;
+        }
+    }
+    offset[0] = static_cast<int>(-b);
+    offset[1] = static_cast<int>(-c);
+}
+
+int CDataWrapperForPic::PaperSizeInDeviceUnits(const PicPrintingInfo& info, int* page) {
+    CData& d = *m_pSettings;
+    const int paperId = d.GetPaperSize();
+    const SizeSource source = paperId == kUserSizeId               ? SizeSource::UserSize
+                              : paperId >= kFirstSavedUserPaperId ? SizeSource::SavedUserPaper
+                                                                  : SizeSource::BuiltIn;
+    int size[2] = {}, units = 0;
+    PIC_TRY(PaperSizeWithUnits(source, paperId, size, &units));
+    for (int i = 0; i < 2; ++i) PIC_TRY(PicMulDiv(&page[i], size[i], info.scale[i], units));
+    SwapIf(page, d.GetOrientation() == 2);
+    return kPicOk;
+}
+
+int CDataWrapperForPic::CustomLengthLimit(int* limit) {
+    CData& d = *m_pSettings;
+    limit[0] = limit[1] = 0;
+    int paperFlags = 0, mediaFlags = 0;
+    PIC_TRY(GetPaperFlags(d.GetPaperSize(), &paperFlags));
+    if (!(paperFlags & kPicPaperCustomLength)) return kPicOk;
+    PIC_TRY(GetMediaFlags(static_cast<int>(d.GetMediaType()), &mediaFlags));
+    if (!(mediaFlags & kPicMediaCustomLength)) return kPicOk;
+    int value[2] = {};
+    if (d.GetDat3Qword56(d.GetPriv324(), value, sizeof value)) {
+        limit[0] = value[1];
+        limit[1] = value[0];
+    }
+    return kPicOk;
+}
+
+// ------------------------------------------------------------ expansion and cut
+
+void CDataWrapperForPic::ExpansionRecord(int level, int* record) {
+    CData& d = *m_pSettings;
+    record[0] = record[1] = record[2] = record[3] = 0;
+    const int index = OutputPaperRecord(d, d.GetPriv778());
+    if (!d.TestInfoFlags28(kInfoExtension) && d.GetPrintableFlags() == 16448) {
+        d.GetPaperField48Margins(index, record);
+        return;
+    }
+    int key = -1;
+    const int read = level == -1 ? d.GetDat1Field32(index, &key) : d.GetMarginSetIndex(&key, index, 1);
+    if (read && key >= 0) d.GetDat2Record(key, record, 4 * sizeof(int));
+}
+
+void CDataWrapperForPic::ExpansionPair(int* pair) {
+    CData& d = *m_pSettings;
+    int e[4], r[2] = {};
+    ExpansionRecord(d.GetPriv476(), e);
+    d.GetPriv784Pair(r);
+    const int code = d.GetPrintableFlags();
+    const bool extension = d.TestInfoFlags28(kInfoExtension) != 0;
+    pair[0] = pair[1] = 0;
+    if (In(kWidthCodes, code) || (extension && In(kWidthCodesExtension, code)))
+        pair[0] = static_cast<int>(Dots(e[0] + e[2], r[0]));
+    const int length = static_cast<int>(Dots(e[1] + e[3], r[1]));
+    if (In(kLengthCodes, code)) pair[1] = length;
+    if (extension) {
+        if (code == 16448) pair[1] = 0;
+        if (In(kLengthCodesExtension, code)) pair[1] = length;
+    } else if (code == 2944 || code == 19328) {
+        pair[1] = -static_cast<int>(Dots(142, r[1]));
+    }
+}
+
+int CDataWrapperForPic::CutPosition(int* length, int* margin) {
+    CData& d = *m_pSettings;
+    *length = *margin = 0;
+    if (d.TestInfoFlags28(kInfoExtension)) return kPicOk;
+    int page[2] = {}, pair[2] = {}, scale[2] = {}, resolution[2] = {};
+    d.GetPriv808Pair(page);
+    ExpansionPair(pair);
+    d.GetPriv784Pair(scale);
+    d.GetPriv800Pair(resolution);
+    int cut = d.TestPrivFlags460(512) ? page[0] - pair[0] : page[1] - pair[1];
+    int e[4];
+    ExpansionRecord(d.GetPriv476(), e);
+    int scaled[4];
+    for (int i = 0; i < 4; ++i) scaled[i] = static_cast<int>(Dots(e[i], scale[0]));
+    int edge = 0;
+    switch (d.GetPrintableFlags()) {
+        case 1152:
+        case 1408:
+        case 1664:
+        case 1920: break;
+        case 2688:
+            edge = scaled[0];
+            cut -= edge;
+            break;
+        case 2944:
+            edge = scaled[1];
+            cut = cut + pair[1] - scaled[3];
+            break;
+        default: return kPicOk;
+    }
+    // Back from the layout's units to the effective resolution.
+    auto rescale = [](int v, int to, int from, int* out) {
+        if (v == 0) return kPicOk;
+        if (from == 0) return kPicOverflow;
+        const long long scaledValue = (static_cast<long long>(v) * to + from / 2) / from;
+        if (scaledValue < INT_MIN || scaledValue > INT_MAX) return kPicOverflow;
+        *out = static_cast<int>(scaledValue);
+        return kPicOk;
+    };
+    PIC_TRY(rescale(edge, resolution[0], scale[0], &edge));
+    PIC_TRY(rescale(cut, resolution[1], scale[1], &cut));
+    *margin = edge;
+    *length = cut;
+    return kPicOk;
+}
+
+// ------------------------------------------------------------ page sizes in tenths of a millimetre
+
+int CDataWrapperForPic::GetClampedPageSize(int* size, bool defaultMode) {
+    if (m_pSettings == nullptr) return kPicNoSettings;
+    if (size == nullptr) return kPicNotAllowed;
+    if (defaultMode) return kPicNoDefault;
+    return PicGuarded([&] {
+        PicPrintingInfo info{};
+        PIC_TRY(GetPrintingInfo(&info));
+        const bool device = info.scale[1] != 0;
+        const int* page = device ? info.devicePage : info.paperExtent;
+        const int* scale = device ? info.scale : info.resolution;
+        int out[2] = {};
+        for (int i : {1, 0}) PIC_TRY(PicMulDiv(&out[i], page[i], 254, scale[i]));
+        SwapIf(out, m_pSettings->GetOrientation() == 2);
+        int minimum[2], maximum[2];
+        GetUserSizeLimits(minimum, maximum);
+        // A source without user-defined sizes has no limits to clamp to.
+        if (minimum[0] != 0 && minimum[1] != 0 && maximum[0] != 0 && maximum[1] != 0) {
+            for (int i = 0; i < 2; ++i) out[i] = std::min(std::max(out[i], minimum[i]), maximum[i]);
+        }
+        size[0] = out[0];
+        size[1] = out[1];
+        return kPicOk;
+    });
+}
+
+int CDataWrapperForPic::GetPaperExtent(int paperId, int* size) {
+    if (m_pSettings == nullptr) return kPicNoSettings;
+    if (size == nullptr) return kPicNotAllowed;
+    return PicGuarded([&] {
+        CData& d = *m_pSettings;
+        const int id = paperId == -1 ? d.GetPaperSize() : paperId;
+        int flags = 0;
+        PIC_TRY(GetPaperFlags(id, &flags));
+        const SizeSource source = flags & kPicPaperUserSize    ? SizeSource::UserSize
+                                  : flags & kPicPaperSavedUser ? SizeSource::SavedUserPaper
+                                                               : SizeSource::BuiltIn;
+        int raw[2] = {}, units = 0, out[2] = {};
+        const int read = PaperSizeWithUnits(source, id, raw, &units);
+        if (read != kPicOk) return source == SizeSource::BuiltIn && read == kPicNotAllowed ? read : kPicReadFailed;
+        for (int i = 0; i < 2; ++i) PIC_TRY(PicMulDiv(&out[i], raw[i], 254, units));
+        if (source == SizeSource::UserSize) {
+            // Width and length each within the source's own limits.
+            int minimum[2], maximum[2];
+            GetUserSizeLimits(minimum, maximum);
+            if (minimum[0] != 0 && minimum[1] != 0 && maximum[0] != 0 && maximum[1] != 0) {
+                out[0] = std::min(std::max(out[0], minimum[1]), maximum[1]);
+                out[1] = std::min(std::max(out[1], minimum[0]), maximum[0]);
+            }
+        }
+        size[0] = out[0];
+        size[1] = out[1];
+        return kPicOk;
+    });
+}

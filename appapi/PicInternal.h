@@ -1,0 +1,38 @@
+// Helpers the value engine's files share.
+#pragma once
+#include <windows.h>
+
+#include <new>
+
+#include "PicTypes.h"
+
+// Returns a failure of a nested step unchanged.
+#define PIC_TRY(expr)                                  \
+    do {                                               \
+        const int picResult_ = (expr);                 \
+        if (picResult_ != kPicOk) return picResult_;   \
+    } while (0)
+
+// The boundary of one operation: no exception leaves it.
+template <class Body>
+int PicGuarded(Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return kPicNoMemory;
+    } catch (...) {
+        return kPicOtherFailure;
+    }
+}
+
+// Bits of source index s in the two-bits-per-source masks of the model
+// tables; 0 for an index no mask can hold.
+inline DWORD SourceLowBit(int s) { return s >= 0 && s < 16 ? 1u << (2 * s) : 0; }
+inline DWORD SourceBothBits(int s) { return s >= 0 && s < 16 ? 3u << (2 * s) : 0; }
+
+// The rounded multiply-divide of sizes: 6 when it leaves 32 bits or the
+// divisor is 0.
+int PicMulDiv(int* out, int a, int b, int divisor);
+
+constexpr int kUserSizeId = 256;
+constexpr int kFirstSavedUserPaperId = 768;

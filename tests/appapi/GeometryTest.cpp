@@ -1,0 +1,264 @@
+// The printing information: extents, offsets and device page of plain and
+// borderless sources, the roll extent, the cut position, and the page and
+// paper sizes in tenths of a millimetre.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "PicTestSupport.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+PicPrintingInfo InfoOf(CDataWrapperForPic& w) {
+    PicPrintingInfo info{};
+    EXPECT_EQ(w.GetPrintingInfo(&info), kPicOk);
+    return info;
+}
+
+}  // namespace
+
+// Letter on the auto sheet feeder at 360 dpi, portrait: the record's page
+// (3060 x 3960 dots) and printable area (2974 x 3874) come back length
+// first, the 3 mm margins (43 dots) are the offset, the page is the device
+// page.
+TEST(PrintingInfo, PlainSource) {
+    auto w = Attached(kBase);
+    const PicPrintingInfo info = InfoOf(*w);
+    EXPECT_THAT(info.paperExtent, ElementsAre(3960, 3060));
+    EXPECT_THAT(info.printableExtent, ElementsAre(3874, 2974));
+    EXPECT_THAT(info.resolution, ElementsAre(360, 360));
+    EXPECT_THAT(info.scale, ElementsAre(360, 360));
+    EXPECT_THAT(info.offset, ElementsAre(43, 43));
+    EXPECT_THAT(info.devicePage, ElementsAre(3960, 3060));
+    EXPECT_THAT(info.rollExtent, ElementsAre(0, 0));
+    EXPECT_EQ(info.cutLength, 0);
+    EXPECT_EQ(info.cutMargin, 0);
+    EXPECT_EQ(w->GetPrintingInfo(nullptr), kPicNotAllowed);
+}
+
+// Landscape keeps the record's pairs as they are and takes the offset from
+// the top and right margins.
+TEST(PrintingInfo, Landscape) {
+    auto w = Attached(kBase);
+    Apply(*w, {{PIC_ITEM_ORIENTATION, 2}});
+    const std::vector<BYTE> r = RecordOf(*w);
+    const PicPrintingInfo info = InfoOf(*w);
+    EXPECT_THAT(info.paperExtent, ElementsAre(PeekAt<int>(r, 848), PeekAt<int>(r, 852)));
+    EXPECT_THAT(info.printableExtent, ElementsAre(PeekAt<int>(r, 792), PeekAt<int>(r, 796)));
+    EXPECT_THAT(info.offset, ElementsAre(PeekAt<int>(r, 864), PeekAt<int>(r, 860)));
+}
+
+// The borderless twin: the device page is the paper in device dots, the
+// offset centres the paper widened by the margin set of the borderless
+// level, and the extents and resolution are those of a device context made
+// for the printer. Wine makes that context with its own PostScript driver
+// (it never runs this driver's graphics side), so the values are compared
+// with what that context reports; a printer name it cannot open gives the
+// failure values, -1.
+TEST(PrintingInfo, BorderlessSource) {
+    auto w = Attached(kBase);
+    Apply(*w, {{PIC_ITEM_SOURCE, 259}});
+    ASSERT_EQ(w->Settings()->IsBorderlessAvailable(), 1);
+    std::vector<BYTE> r = RecordOf(*w);
+    ASSERT_EQ(PeekAt<int>(r, 848), 3153);
+    ASSERT_EQ(PeekAt<int>(r, 852), 4081);
+    PicPrintingInfo info = InfoOf(*w);
+    EXPECT_THAT(info.scale, ElementsAre(360, 360));
+    EXPECT_THAT(info.devicePage, ElementsAre(3060, 3960));
+    // Letter is 3060 x 3960 dots, the standard set 43 on every side:
+    // left (3153 - 3146) / 2 + 43, top (4081 - 4046) / 2 + 43.
+    EXPECT_THAT(info.offset, ElementsAre(-60, -46));
+
+    HDC dc = CreateICW(PrinterOf(kBase).c_str(), PrinterOf(kBase).c_str(), nullptr,
+                       reinterpret_cast<const DEVMODEW*>(r.data()));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_THAT(info.paperExtent, ElementsAre(GetDeviceCaps(dc, PHYSICALHEIGHT), GetDeviceCaps(dc, PHYSICALWIDTH)));
+    EXPECT_THAT(info.printableExtent, ElementsAre(GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, HORZRES)));
+    EXPECT_THAT(info.resolution, ElementsAre(GetDeviceCaps(dc, LOGPIXELSY), GetDeviceCaps(dc, LOGPIXELSX)));
+    DeleteDC(dc);
+
+    w->Settings()->SetPrinterName(L"QZ no such printer");
+    info = InfoOf(*w);
+    EXPECT_THAT(info.paperExtent, ElementsAre(-1, -1));
+    EXPECT_THAT(info.printableExtent, ElementsAre(-1, -1));
+    EXPECT_THAT(info.resolution, ElementsAre(-1, -1));
+    EXPECT_THAT(info.devicePage, ElementsAre(3060, 3960));
+}
+
+// The borderless offset's variants. The page (848) is the record's after
+// each change; e0 to e3 the margin set of the paper's record for the
+// level. On the borderless twin, Letter (3060 x 3960): level 2 takes the
+// wide-bottom set (bottom 198), landscape adds the right edge and swaps,
+// and the reverse orientation mirrors the offset into the page. On the
+// extension model's rear feeder of borderless layouts, A4 (2976 x 4209)
+// on a 3062 x 4209 page: a free length drops the top and bottom from the
+// height, and both cut bits then add the left edge as the top one.
+TEST(PrintingInfo, BorderlessOffset) {
+    struct Row {
+        const char* name;
+        const wchar_t* model;
+        Steps steps;
+        DWORD optionWord;   // bits set in byte 468
+        DWORD cutWord;      // bits set in byte 472
+        DWORD optionFlags;  // bits set in byte 456
+        int page[2];
+        int offset[2];
+    };
+    const Row rows[] = {
+        // (4202 - 4201) / 2 + 43 and (3247 - 3146) / 2 + 43
+        {"level 2", kBase, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_BORDERLESSLEVEL, 2}}, 0, 0, 0, {3247, 4202}, {-43, -93}},
+        // left (3153 - 3146) / 2 + 43 = 46 becomes the top
+        {"landscape", kBase, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_ORIENTATION, 2}}, 0, 0, 0, {3153, 4081}, {-46, -60}},
+        // 4081 - 60 - 3960 and 3153 - 46 - 3060
+        {"reverse orientation", kBase, {{PIC_ITEM_SOURCE, 259}}, 0, 0, 256, {3153, 4081}, {-61, -47}},
+        // (4209 - 4295) / 2 + 43 and (3062 - 3062) / 2 + 43
+        {"borderless layouts", kPicExtension, {{PIC_ITEM_SOURCE, 257}}, 0, 0, 0, {3062, 4209}, {0, -43}},
+        // (4209 - 4209) / 2
+        {"free length", kPicExtension, {{PIC_ITEM_SOURCE, 257}}, 256, 0, 0, {3062, 4209}, {0, -43}},
+        // (4209 - 4209) / 2 + 43
+        {"free length, both cuts", kPicExtension, {{PIC_ITEM_SOURCE, 257}}, 256, 2, 0, {3062, 4209},
+         {-43, -43}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = Attached(row.model);
+        Apply(*w, row.steps);
+        CData& d = *w->Settings();
+        d.SetPrivFlags468(row.optionWord, 1);
+        d.SetPrivFlags472(row.cutWord, 1);
+        d.SetPrivFlags456(row.optionFlags, 1);
+        ASSERT_EQ(FieldAt<int>(*w, 848), row.page[0]);
+        ASSERT_EQ(FieldAt<int>(*w, 852), row.page[1]);
+        EXPECT_THAT(InfoOf(*w).offset, ElementsAre(row.offset[0], row.offset[1]));
+    }
+}
+
+// The output paper of a borderless layout may be a saved user paper that
+// the source does not feed while the user-defined size does: its size is
+// read at its own place among the user papers. A 300 x 400 mm paper (4252
+// x 5669) on the 3062 x 4209 page: left (3062 - 4338) / 2 + 43, top
+// (4209 - 5755) / 2 + 43. The user-defined size itself takes the free size
+// words (Letter in hundredths of an inch, 3060 x 3960).
+TEST(PrintingInfo, BorderlessOffsetOfAUserPaper) {
+    auto w = Attached(kPicExtension);
+    FreshUserFile file(*w->Settings());
+    file.AddPaper(L"Large", 1, 3000, 4000);
+    Apply(*w, {{PIC_ITEM_SOURCE, 257}});
+    int index = 0;
+    ASSERT_FALSE(w->Settings()->GetPaperRecordB(2, 768, &index)) << "the source does not feed the user paper";
+    ASSERT_TRUE(w->Settings()->GetPaperRecordA(2, 256, &index)) << "but takes the user-defined size";
+    w->Settings()->SetPriv778(768);
+    EXPECT_THAT(InfoOf(*w).offset, ElementsAre(730, 595));
+    CData& d = *w->Settings();
+    d.SetPriv778(256);
+    d.SetPriv776(2);
+    d.SetPriv768(850);
+    d.SetPriv772(1100);
+    EXPECT_THAT(InfoOf(*w).offset, ElementsAre(-124, -1));
+}
+
+// A poster of 2 x 2 sheets on the borderless source doubles the device
+// page.
+TEST(PrintingInfo, BorderlessPoster) {
+    auto w = Attached(kBase);
+    Apply(*w, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_POSTER, 2}});
+    EXPECT_THAT(InfoOf(*w).devicePage, ElementsAre(6120, 7920));
+}
+
+// The cutter reports its custom-length limit (3000, 100000) the other way
+// round, at the resolution over 360; matte paper has no custom length.
+TEST(PrintingInfo, RollExtent) {
+    auto w = Attached(kPicRules);
+    Apply(*w, {{PIC_ITEM_SOURCE, 20}});
+    EXPECT_THAT(InfoOf(*w).rollExtent, ElementsAre(100000, 3000));
+    Apply(*w, {{PIC_ITEM_ORIENTATION, 2}});
+    EXPECT_THAT(InfoOf(*w).rollExtent, ElementsAre(3000, 100000));
+    Apply(*w, {{PIC_ITEM_ORIENTATION, 1}, {PIC_ITEM_MEDIA, 256}});
+    EXPECT_THAT(InfoOf(*w).rollExtent, ElementsAre(0, 0));
+}
+
+// The cut position of the cutter's layouts. The layout code comes from the
+// option and cut words: with both cut bits (cut values 3 and 5), bit 8 of
+// the option word makes code 2944 (margin: the top of the 43-dot expansion
+// set; the length keeps the page height less it, the 142/360 inch that the
+// code adds being taken off again), and with option bit 256 too code 2688
+// (margin: the left of the set, taken off the length). A cut value other
+// than 3 or 5, or a layout without a cut code, reports nothing.
+TEST(PrintingInfo, CutPosition) {
+    struct Row {
+        const char* name;
+        int cut;
+        DWORD optionBits;
+        int code;
+        int length;  // from the output page height
+        int margin;
+    };
+    const Row rows[] = {
+        {"2944", 3, 8, 2944, -43, 43},
+        {"2944, fifth cut value", 5, 8, 2944, -43, 43},
+        {"2688 under option bit 256", 3, 8 | 256, 2688, -43, 43},
+        {"no cut code", 3, 0, 0, 0, 0},
+        {"cut value 2", 2, 8, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = Attached(kPicRules);
+        Apply(*w, {{PIC_ITEM_SOURCE, 20}, {PIC_ITEM_AUTOCUT, row.cut}});
+        CData& d = *w->Settings();
+        d.SetPrivFlags468(row.optionBits, 1);
+        if (row.code != 0) {
+            ASSERT_EQ(d.GetPrintableFlags(), row.code);
+        }
+        const int height = FieldAt<int>(*w, 812);
+        const PicPrintingInfo info = InfoOf(*w);
+        EXPECT_EQ(info.cutMargin, row.margin);
+        EXPECT_EQ(info.cutLength, row.code == 0 ? 0 : height + row.length);
+    }
+}
+
+TEST(PageSizes, ClampedPageSize) {
+    auto w = Attached(kBase);
+    int size[2] = {};
+    ASSERT_EQ(w->GetClampedPageSize(size, false), kPicOk);
+    EXPECT_THAT(size, ElementsAre(2794, 2159));
+    EXPECT_EQ(w->GetClampedPageSize(size, true), kPicNoDefault);
+    EXPECT_EQ(w->GetClampedPageSize(nullptr, false), kPicNotAllowed);
+    // A page beyond the auto feeder's 215.9 mm width is lowered to it.
+    w->Settings()->SetPriv848(4000);
+    ASSERT_EQ(w->GetClampedPageSize(size, false), kPicOk);
+    EXPECT_THAT(size, ElementsAre(2794, 2159));
+    w->Settings()->SetPriv848(500);
+    ASSERT_EQ(w->GetClampedPageSize(size, false), kPicOk);
+    EXPECT_THAT(size, ElementsAre(2794, 890)) << "and raised to its 89 mm minimum";
+    // A source without user-defined sizes has no limits: the page as it is.
+    auto twin = Attached(kBase);
+    Apply(*twin, {{PIC_ITEM_SOURCE, 259}});
+    ASSERT_EQ(twin->GetClampedPageSize(size, false), kPicOk);
+    EXPECT_THAT(size, ElementsAre(2159, 2794));
+}
+
+TEST(PageSizes, PaperExtent) {
+    auto w = Attached(kBase);
+    int size[2] = {};
+    ASSERT_EQ(w->GetPaperExtent(-1, size), kPicOk);
+    EXPECT_THAT(size, ElementsAre(2159, 2794));
+    ASSERT_EQ(w->GetPaperExtent(9, size), kPicOk);
+    EXPECT_THAT(size, ElementsAre(2100, 2970));
+    EXPECT_EQ(w->GetPaperExtent(5, size), kPicNotAllowed) << "Legal is not fed here";
+    EXPECT_EQ(w->GetPaperExtent(12345, size), kPicNotAllowed);
+    // The user-defined size in its own unit, within the source's limits.
+    const int pair[2] = {2000, 1000};
+    ASSERT_EQ(w->SetUserPaperSize(pair), kPicOk);
+    ASSERT_EQ(w->GetPaperExtent(256, size), kPicOk);
+    EXPECT_THAT(size, ElementsAre(1000, 2000));
+    w->Settings()->SetPriv776(2);
+    w->Settings()->SetPriv768(100);
+    ASSERT_EQ(w->GetPaperExtent(256, size), kPicOk);
+    EXPECT_THAT(size, ElementsAre(890, 5080)) << "hundredths of an inch, raised to the minimum width";
+    // A saved user paper in hundredths of an inch.
+    FreshUserFile file(*w->Settings());
+    file.AddPaper(L"Card 5 x 7", 2, 500, 700);
+    ASSERT_EQ(w->GetPaperExtent(768, size), kPicOk);
+    EXPECT_THAT(size, ElementsAre(1270, 1778));
+}
