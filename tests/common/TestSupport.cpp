@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -224,4 +225,23 @@ std::wstring TempFolder() {
 std::vector<BYTE> Utf16Bytes(const std::wstring& text) {
     auto bytes = reinterpret_cast<const BYTE*>(text.data());
     return {bytes, bytes + text.size() * sizeof(wchar_t)};
+}
+
+std::vector<std::wstring> ArgumentFiles() { return FilesMatching(TempFolder(), L"vxi*.tmp"); }
+
+std::vector<std::wstring> ArgumentFilesSince(const std::vector<std::wstring>& before) {
+    std::vector<std::wstring> made;
+    for (const auto& name : ArgumentFiles())
+        if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(TempFolder() + name);
+    return made;
+}
+
+std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstring& head) {
+    EXPECT_EQ(command.compare(0, head.size(), head), 0) << std::string(command.begin(), command.end());
+    if (command.size() < head.size() + 1 || command.back() != L'"') return {};
+    const std::wstring file = command.substr(head.size(), command.size() - head.size() - 1);
+    EXPECT_EQ(file.compare(0, TempFolder().size() + 3, TempFolder() + L"vxi"), 0);
+    std::vector<BYTE> bytes = ReadFileBytes(file);
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
+    return bytes;
 }

@@ -114,5 +114,13 @@ std::wstring TempFolder();
 // The UTF-16LE bytes of a text, without a terminator.
 std::vector<BYTE> Utf16Bytes(const std::wstring& text);
 
+// The argument files ("vxi*.tmp") of the temporary folder by name, and
+// those made since an earlier look (full paths).
+std::vector<std::wstring> ArgumentFiles();
+std::vector<std::wstring> ArgumentFilesSince(const std::vector<std::wstring>& before);
+// The argument file that a command line names after head, up to its
+// closing quotation mark: its bytes, and the file removed.
+std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstring& head);
+
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);

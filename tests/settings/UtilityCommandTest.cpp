@@ -18,8 +18,6 @@ constexpr wchar_t kUntouched[] = L"untouched";
 
 using ToolAnswer = ToolLibraryAnswer;
 
-std::vector<std::wstring> ArgumentFiles() { return FilesMatching(TempFolder(), L"vxi*.tmp"); }
-
 std::wstring DriverFolder(const std::wstring& printer) { return DriverFolderOf(HandleOf(printer)); }
 
 class UtilityCommand : public testing::Test {
@@ -31,13 +29,7 @@ protected:
     }
 
     // Argument files made since the test began (full paths).
-    std::vector<std::wstring> MadeFiles() const {
-        std::vector<std::wstring> made;
-        for (const auto& name : ArgumentFiles())
-            if (std::find(filesBefore.begin(), filesBefore.end(), name) == filesBefore.end())
-                made.push_back(TempFolder() + name);
-        return made;
-    }
+    std::vector<std::wstring> MadeFiles() const { return ArgumentFilesSince(filesBefore); }
 
     short Build(WORD kind, const DWORD* jobId = nullptr) {
         return settings->BuildUtilityCommand(out, kOutChars, kind, jobId);
@@ -46,15 +38,7 @@ protected:
     // The argument file that the command line names: its bytes, and the
     // file removed.
     std::vector<BYTE> TakeArgumentFile(const std::wstring& program) {
-        const std::wstring command = out;
-        const std::wstring head = DriverFolder(DemoPrinter()) + program + L" /FU \"";
-        EXPECT_EQ(command.compare(0, head.size(), head), 0) << command;
-        if (command.size() < head.size() + 1 || command.back() != L'"') return {};
-        const std::wstring file = command.substr(head.size(), command.size() - head.size() - 1);
-        EXPECT_EQ(file.compare(0, TempFolder().size() + 3, TempFolder() + L"vxi"), 0) << file;
-        std::vector<BYTE> bytes = ReadFileBytes(file);
-        EXPECT_TRUE(DeleteFileW(file.c_str())) << file;
-        return bytes;
+        return ::TakeArgumentFile(out, DriverFolder(DemoPrinter()) + program + L" /FU \"");
     }
 
     Settings settings = SettingsFor(kBase);

@@ -14,8 +14,6 @@ namespace {
 constexpr wchar_t kUntouched[] = L"untouched";
 constexpr size_t kOutputBytes = MAX_PATH * sizeof(wchar_t);
 
-std::vector<std::wstring> ArgumentFiles() { return FilesMatching(TempFolder(), L"vxi*.tmp"); }
-
 // The demo printer's commands into an output that ends at a no-access page.
 class ToolCommands : public testing::Test {
 protected:
@@ -27,22 +25,10 @@ protected:
     int Build(WORD kind, const DWORD* job = nullptr, HANDLE printer = HandleOf(DemoPrinter())) {
         return BuildToolCommand(Output(), printer, kind, job, DemoSettings().data.get());
     }
-    std::vector<std::wstring> MadeFiles() const {
-        std::vector<std::wstring> made;
-        for (const auto& name : ArgumentFiles())
-            if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(TempFolder() + name);
-        return made;
-    }
+    std::vector<std::wstring> MadeFiles() const { return ArgumentFilesSince(before); }
     // The command file that the output names, read and removed.
-    Bytes TakeCommandFile(const std::wstring& program) {
-        const std::wstring command = Output();
-        const std::wstring head = DriverFolderOf(HandleOf(DemoPrinter())) + program + L" /FU \"";
-        EXPECT_EQ(command.compare(0, head.size(), head), 0) << command;
-        if (command.size() < head.size() + 1 || command.back() != L'"') return {};
-        const std::wstring file = command.substr(head.size(), command.size() - head.size() - 1);
-        Bytes bytes = ReadFileBytes(file);
-        EXPECT_TRUE(DeleteFileW(file.c_str())) << file;
-        return bytes;
+    Bytes TakeCommandFile(const std::wstring& program, HANDLE printer = HandleOf(DemoPrinter())) {
+        return TakeArgumentFile(Output(), DriverFolderOf(printer) + program + L" /FU \"");
     }
 
     ToolLibraryAnswer tool;
@@ -123,12 +109,7 @@ TEST_F(ToolCommands, NamesOfTheHandlesPrinter) {
     tool.Report(1, 2).Programs();
     const std::wstring other = VariantPrinter(L"ToolOther", {});
     EXPECT_EQ(Build(3, nullptr, HandleOf(other)), 4);
-    const std::wstring command = Output();
-    const std::wstring head = DriverFolderOf(HandleOf(other)) + L"WINDOW.EXE /FU \"";
-    ASSERT_EQ(command.compare(0, head.size(), head), 0) << command;
-    const std::wstring file = command.substr(head.size(), command.size() - head.size() - 1);
-    EXPECT_EQ(ReadFileBytes(file), Utf16Bytes(L"/P \"" + other + L"\"\r\n/E"));
-    DeleteFileW(file.c_str());
+    EXPECT_EQ(TakeCommandFile(L"WINDOW.EXE", HandleOf(other)), Utf16Bytes(L"/P \"" + other + L"\"\r\n/E"));
 }
 
 // A command longer than the output is cut within it.
