@@ -30,6 +30,10 @@ const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100
                                        L"QZSRJA32.DLL"};
 #endif
 
+// The status monitor's program that the tool library names, placed in the
+// driver's folder too.
+const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE"};
+
 std::wstring Upper(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
     return text;
@@ -183,6 +187,7 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
              std::vector<std::wstring> names = {configFile, driverFile};
              for (auto& v : FileSectionValues(dataFile)) names.push_back(v);
              names.insert(names.end(), std::begin(kStatusFiles), std::end(kStatusFiles));
+             names.insert(names.end(), std::begin(kStatusProgramFiles), std::end(kStatusProgramFiles));
              return names;
          }()) {
         // Only file names count: some keys hold numbers or modes.

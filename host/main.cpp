@@ -8,6 +8,8 @@
 //   qzhost convert [printer] the driver's default record, and records of other
 //                            drivers and older sizes converted and merged
 //   qzhost upgrade [printer] the printer upgrade and what it made
+//   qzhost state [printer [script...]] the driver's printer-state holder's
+//                            answers while the simulated printer follows each script
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -19,6 +21,7 @@
 
 #include "EntryCommands.h"
 #include "StatusCommands.h"
+#include "StateCommands.h"
 #include "PrinterInstall.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
@@ -169,5 +172,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"caps") return ShowCapabilities(printer);
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);
+    if (command == L"state") return ShowPrinterState(printer, argc > 3 ? argc - 3 : 0, argv + 3);
     return Usage();
 }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -173,4 +174,74 @@ std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+namespace {
+constexpr wchar_t kToolKey[] = L"Software\\QzStandins\\ToolLibrary";
+}  // namespace
+
+ToolLibraryAnswer::ToolLibraryAnswer() { RegDeleteTreeW(HKEY_CURRENT_USER, kToolKey); }
+ToolLibraryAnswer::~ToolLibraryAnswer() { RegDeleteTreeW(HKEY_CURRENT_USER, kToolKey); }
+
+ToolLibraryAnswer& ToolLibraryAnswer::Report(int answer, int generation) {
+    return Number(L"Answer", static_cast<DWORD>(answer)).Number(L"Generation", static_cast<DWORD>(generation));
+}
+
+ToolLibraryAnswer& ToolLibraryAnswer::Number(const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kToolKey, name, REG_DWORD, &value, sizeof value);
+    return *this;
+}
+
+ToolLibraryAnswer& ToolLibraryAnswer::Text(const wchar_t* name, const wchar_t* text) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kToolKey, name, REG_SZ, text,
+                    static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+    return *this;
+}
+
+ToolLibraryAnswer& ToolLibraryAnswer::Programs() {
+    return Text(L"InstallArgument", L"ARGUMENT")
+        .Text(L"StatusProgram", L"STATUS.EXE")
+        .Text(L"StatusWindowProgram", L"WINDOW.EXE")
+        .Text(L"JobMonitorProgram", L"JOBS.EXE")
+        .Text(L"InstallProgram", L"INSTALL.EXE")
+        .Text(L"StatusLibrary", L"PLAIN.EXE");
+}
+
+std::wstring DriverFolderOf(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) return L"";
+    std::wstring path = reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pDriverPath;
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+std::wstring TempFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    return folder;
+}
+
+std::vector<BYTE> Utf16Bytes(const std::wstring& text) {
+    auto bytes = reinterpret_cast<const BYTE*>(text.data());
+    return {bytes, bytes + text.size() * sizeof(wchar_t)};
+}
+
+std::vector<std::wstring> ArgumentFiles() { return FilesMatching(TempFolder(), L"vxi*.tmp"); }
+
+std::vector<std::wstring> ArgumentFilesSince(const std::vector<std::wstring>& before) {
+    std::vector<std::wstring> made;
+    for (const auto& name : ArgumentFiles())
+        if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(TempFolder() + name);
+    return made;
+}
+
+std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstring& head) {
+    EXPECT_EQ(command.compare(0, head.size(), head), 0) << std::string(command.begin(), command.end());
+    if (command.size() < head.size() + 1 || command.back() != L'"') return {};
+    const std::wstring file = command.substr(head.size(), command.size() - head.size() - 1);
+    EXPECT_EQ(file.compare(0, TempFolder().size() + 3, TempFolder() + L"vxi"), 0);
+    std::vector<BYTE> bytes = ReadFileBytes(file);
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
+    return bytes;
 }

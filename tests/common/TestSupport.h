@@ -89,5 +89,38 @@ void PokeAt(std::vector<BYTE>& bytes, size_t at, T value) {
 // The files of a folder whose names match the pattern (wildcards).
 std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_t* pattern);
 
+// The tool library stand-in's answer for one test, gone again at its end:
+// its answer, the record's generation and member texts, as values of
+// HKCU\Software\QzStandins\ToolLibrary.
+class ToolLibraryAnswer {
+public:
+    ToolLibraryAnswer();
+    ~ToolLibraryAnswer();
+    ToolLibraryAnswer(const ToolLibraryAnswer&) = delete;
+    ToolLibraryAnswer& operator=(const ToolLibraryAnswer&) = delete;
+    ToolLibraryAnswer& Report(int answer, int generation);
+    ToolLibraryAnswer& Number(const wchar_t* name, DWORD value);
+    ToolLibraryAnswer& Text(const wchar_t* name, const wchar_t* text);
+    // A program name for each member the command lines read.
+    ToolLibraryAnswer& Programs();
+};
+
+// The printer's driver folder with its trailing backslash, as the print
+// subsystem names it.
+std::wstring DriverFolderOf(HANDLE printer);
+
+// The user's temporary folder with its trailing backslash.
+std::wstring TempFolder();
+// The UTF-16LE bytes of a text, without a terminator.
+std::vector<BYTE> Utf16Bytes(const std::wstring& text);
+
+// The argument files ("vxi*.tmp") of the temporary folder by name, and
+// those made since an earlier look (full paths).
+std::vector<std::wstring> ArgumentFiles();
+std::vector<std::wstring> ArgumentFilesSince(const std::vector<std::wstring>& before);
+// The argument file that a command line names after head, up to its
+// closing quotation mark: its bytes, and the file removed.
+std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstring& head);
+
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);

@@ -112,4 +112,24 @@ TEST(HostCommands, Upgrade) {
     EXPECT_TRUE(run.Has("upgrade: DrvUpgradePrinter level 2: FALSE, error 87"));
 }
 
+// The printer-state holder while the simulated printer is idle and in
+// error, through the status library's one-shot exports.
+TEST(HostCommands, PrinterState) {
+    InstallDemo();
+    HMODULE library = LoadLibraryW((ProgramFolder() + L"QZSTAT64.DLL").c_str());
+    ASSERT_NE(library, nullptr);
+    const bool exports = GetProcAddress(library, "PrGetPrinterStatus2") != nullptr;
+    FreeLibrary(library);
+    if (!exports) GTEST_SKIP() << "the status library lacks its one-shot status exports";
+    const std::wstring scripts = QZ_STATE_SCRIPTS;
+    HostRun run = Host(L"state " + Quoted(kDemoPrinterName) + L" \"" + scripts + L"\\idle.vqs\" \"" + scripts +
+                       L"\\error.vqs\"");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.HasStart("state: idle.vqs: the status library answered 52 bytes (second interface"));
+    EXPECT_TRUE(run.Has("state:   error bits 0x00000000, in error: no"));
+    EXPECT_TRUE(run.Has("state:   ink levels: 0% 60% - (NA) 20%"));
+    EXPECT_TRUE(run.Has("state:   error bits 0x00400400, in error: yes"));
+    EXPECT_TRUE(run.Has("state:   empty inks: 1; unusable inks: 3; ink warnings: none"));
+}
+
 }  // namespace

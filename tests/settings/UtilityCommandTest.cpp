@@ -13,56 +13,12 @@
 
 namespace {
 
-constexpr wchar_t kToolKey[] = L"Software\\QzStandins\\ToolLibrary";
 constexpr size_t kOutChars = 520;
 constexpr wchar_t kUntouched[] = L"untouched";
 
-// The tool library stand-in's answer for one test, gone again at its end.
-class ToolAnswer {
-public:
-    ToolAnswer() { RegDeleteTreeW(HKEY_CURRENT_USER, kToolKey); }
-    ~ToolAnswer() { RegDeleteTreeW(HKEY_CURRENT_USER, kToolKey); }
-    ToolAnswer& Report(int answer, int mode) {
-        return Number(L"Answer", static_cast<DWORD>(answer)).Number(L"Generation", static_cast<DWORD>(mode));
-    }
-    ToolAnswer& Number(const wchar_t* name, DWORD value) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, kToolKey, name, REG_DWORD, &value, sizeof value);
-        return *this;
-    }
-    // A program name for each member the command lines read.
-    ToolAnswer& Programs() {
-        for (const auto& [name, text] : {std::pair{L"InstallArgument", L"ARGUMENT"}, {L"StatusProgram", L"STATUS.EXE"},
-                                         {L"StatusWindowProgram", L"WINDOW.EXE"}, {L"JobMonitorProgram", L"JOBS.EXE"},
-                                         {L"InstallProgram", L"INSTALL.EXE"}, {L"StatusLibrary", L"PLAIN.EXE"}})
-            RegSetKeyValueW(HKEY_CURRENT_USER, kToolKey, name, REG_SZ, text,
-                            static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
-        return *this;
-    }
-};
+using ToolAnswer = ToolLibraryAnswer;
 
-std::wstring TempFolder() {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return folder;
-}
-
-std::vector<std::wstring> ArgumentFiles() { return FilesMatching(TempFolder(), L"vxi*.tmp"); }
-
-// The driver's folder with its trailing backslash, as the print subsystem
-// names it.
-std::wstring DriverFolder(const std::wstring& printer) {
-    DWORD needed = 0;
-    GetPrinterDriverW(HandleOf(printer), nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    if (!GetPrinterDriverW(HandleOf(printer), nullptr, 2, info.data(), needed, &needed)) return L"";
-    std::wstring path = reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pDriverPath;
-    return path.substr(0, path.rfind(L'\\') + 1);
-}
-
-std::vector<BYTE> Utf16(const std::wstring& text) {
-    auto bytes = reinterpret_cast<const BYTE*>(text.data());
-    return {bytes, bytes + text.size() * sizeof(wchar_t)};
-}
+std::wstring DriverFolder(const std::wstring& printer) { return DriverFolderOf(HandleOf(printer)); }
 
 class UtilityCommand : public testing::Test {
 protected:
@@ -73,13 +29,7 @@ protected:
     }
 
     // Argument files made since the test began (full paths).
-    std::vector<std::wstring> MadeFiles() const {
-        std::vector<std::wstring> made;
-        for (const auto& name : ArgumentFiles())
-            if (std::find(filesBefore.begin(), filesBefore.end(), name) == filesBefore.end())
-                made.push_back(TempFolder() + name);
-        return made;
-    }
+    std::vector<std::wstring> MadeFiles() const { return ArgumentFilesSince(filesBefore); }
 
     short Build(WORD kind, const DWORD* jobId = nullptr) {
         return settings->BuildUtilityCommand(out, kOutChars, kind, jobId);
@@ -88,15 +38,7 @@ protected:
     // The argument file that the command line names: its bytes, and the
     // file removed.
     std::vector<BYTE> TakeArgumentFile(const std::wstring& program) {
-        const std::wstring command = out;
-        const std::wstring head = DriverFolder(DemoPrinter()) + program + L" /FU \"";
-        EXPECT_EQ(command.compare(0, head.size(), head), 0) << command;
-        if (command.size() < head.size() + 1 || command.back() != L'"') return {};
-        const std::wstring file = command.substr(head.size(), command.size() - head.size() - 1);
-        EXPECT_EQ(file.compare(0, TempFolder().size() + 3, TempFolder() + L"vxi"), 0) << file;
-        std::vector<BYTE> bytes = ReadFileBytes(file);
-        EXPECT_TRUE(DeleteFileW(file.c_str())) << file;
-        return bytes;
+        return ::TakeArgumentFile(out, DriverFolder(DemoPrinter()) + program + L" /FU \"");
     }
 
     Settings settings = SettingsFor(kBase);
@@ -187,7 +129,7 @@ TEST_P(ArgumentFileCases, CommandAndFileBytes) {
     std::wstring expected = c.text;
     const size_t at = expected.find(L"%s");
     if (at != std::wstring::npos) expected.replace(at, 2, DemoPrinter());
-    EXPECT_EQ(TakeArgumentFile(c.program), Utf16(expected));
+    EXPECT_EQ(TakeArgumentFile(c.program), Utf16Bytes(expected));
     EXPECT_TRUE(MadeFiles().empty()) << "one file only";
 }
 
@@ -225,14 +167,14 @@ TEST_F(UtilityCommand, LongTextsAreCut) {
     const unsigned long hooks = DriverDebugHookCalls();
     EXPECT_EQ(Build(2), 3);
     EXPECT_GT(DriverDebugHookCalls(), hooks);
-    EXPECT_EQ(TakeArgumentFile(L"STATUS.EXE"), Utf16((L"/P \"" + longName + L"\"").substr(0, 259)));
+    EXPECT_EQ(TakeArgumentFile(L"STATUS.EXE"), Utf16Bytes((L"/P \"" + longName + L"\"").substr(0, 259)));
 
     settings->SetPrinterName(DemoPrinter());
     EXPECT_EQ(settings->BuildUtilityCommand(out, 12, 2, nullptr), 3);
     EXPECT_EQ(std::wstring(out), DriverFolder(DemoPrinter()).substr(0, 11));
     const std::vector<std::wstring> made = MadeFiles();
     ASSERT_EQ(made.size(), 1u) << "the file is made all the same";
-    EXPECT_EQ(ReadFileBytes(made[0]), Utf16(L"/P \"" + std::wstring(DemoPrinter()) + L"\""));
+    EXPECT_EQ(ReadFileBytes(made[0]), Utf16Bytes(L"/P \"" + std::wstring(DemoPrinter()) + L"\""));
     EXPECT_TRUE(DeleteFileW(made[0].c_str()));
 }
 
