@@ -45,8 +45,13 @@ bool CDialogBase::PrepareRun() {
 
 INT_PTR CDialogBase::DoModal() {
     if (!PrepareRun()) return -1;
-    return DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(LOWORD(m_nIDTemplate)), m_hWndOwner, ModalDialogProc,
-                           reinterpret_cast<LPARAM>(this));
+    // An owner that was disabled before stays so, whatever the platform's
+    // end of the dialog does with it.
+    const bool ownerDisabled = m_hWndOwner && IsWindow(m_hWndOwner) && !IsWindowEnabled(m_hWndOwner);
+    INT_PTR result = DialogBoxParamW(m_hModule, MAKEINTRESOURCEW(LOWORD(m_nIDTemplate)), m_hWndOwner,
+                                     ModalDialogProc, reinterpret_cast<LPARAM>(this));
+    if (ownerDisabled && IsWindow(m_hWndOwner)) EnableWindow(m_hWndOwner, FALSE);
+    return result;
 }
 
 INT_PTR CDialogBase::DialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
@@ -56,6 +61,7 @@ void CDialogBase::PreInitDialog(HWND, WPARAM, LPARAM) {}
 INT_PTR CModelessDialog::DoModal() {
     if (!PrepareRun()) return -1;
     bool reenable = false;
+    const bool ownerDisabled = m_hWndOwner && IsWindow(m_hWndOwner) && !IsWindowEnabled(m_hWndOwner);
     if (m_hWndOwner && IsWindowEnabled(m_hWndOwner)) {
         EnableWindow(m_hWndOwner, FALSE);
         reenable = true;
@@ -77,6 +83,9 @@ INT_PTR CModelessDialog::DoModal() {
     }
     DestroyWindow(dialog);
     if (reenable) EnableWindow(m_hWndOwner, TRUE);
+    // The platform's EndDialog enables the owner; one that was disabled
+    // before the run stays so.
+    if (ownerDisabled && IsWindow(m_hWndOwner)) EnableWindow(m_hWndOwner, FALSE);
     return static_cast<INT32>(message.wParam);
 }
 

@@ -85,10 +85,7 @@ void CFlatButton::DrawItem(const DRAWITEMSTRUCT* item) {
         HGDIOBJ oldFont = m_hFont ? SelectObject(dc, m_hFont) : nullptr;
         if (!m_strCaption.IsEmpty()) {
             RECT text = area;
-            if (pressed) {
-                text.left += 2;
-                text.top += 2;
-            }
+            if (pressed) OffsetRect(&text, 2, 2);
             DrawTextW(dc, m_strCaption, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         }
         if (oldFont) SelectObject(dc, oldFont);
