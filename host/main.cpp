@@ -8,6 +8,7 @@
 //   qzhost convert [printer] the driver's default record, and records of other
 //                            drivers and older sizes converted and merged
 //   qzhost upgrade [printer] the printer upgrade and what it made
+//   qzhost screens [folder]  pictures of the windows and controls, as PNG files
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "EntryCommands.h"
 #include "StatusCommands.h"
 #include "PrinterInstall.h"
+#include "ScreensCommands.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
@@ -153,7 +155,8 @@ int Info(const wchar_t* printerName) {
 }
 
 int Usage() {
-    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]\n");
+    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
+                     L" | screens [folder]\n");
     return 2;
 }
 
@@ -169,5 +172,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"caps") return ShowCapabilities(printer);
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);
+    if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
     return Usage();
 }

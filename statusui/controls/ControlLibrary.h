@@ -3,7 +3,9 @@
 // library, and for the driver library, whose copy paints through the
 // window's own device context on the button face and has no tanks. Each
 // build keeps its code in a namespace of its own, so that one program may
-// hold both; QZ_CONTROLS_DRIVER picks the driver's for plain names.
+// hold both: plain names are the status library's, DriverControls:: names
+// the driver library's (plain inside its build, which defines
+// QZ_CONTROLS_DRIVER).
 #pragma once
 #include <windows.h>
 
