@@ -238,6 +238,30 @@ LRESULT Track(HWND bar, int command, LPARAM argument) {
     return SendMessageW(bar, WM_USER, static_cast<WPARAM>(command), argument);
 }
 
+// A track bar's set-up as a dialog makes it, then one step as a user would.
+struct TrackSetUp {
+    bool notifyWithPos;
+    int minimum;
+    int maximum;    // with minimum -1: the maximum alone (command 8)
+    int pageStep;   // 0: left as it is
+    int ticks;      // -1: left as they are; 0 none; else every that many positions
+    int mark;       // -1: none
+    int pos;
+    int step;       // -1: none; 0 toward the minimum, 1 toward the maximum
+};
+
+void SetUpTrackBar(HWND bar, const TrackSetUp& s) {
+    if (s.notifyWithPos) Track(bar, kTrackNotifyWithPos, 0);
+    if (s.minimum < 0) Track(bar, kTrackSetMax, s.maximum);
+    else Track(bar, kTrackSetRange, MAKELPARAM(s.minimum, s.maximum));
+    if (s.pageStep) Track(bar, kTrackSetPageStep, s.pageStep);
+    if (s.ticks >= 0) Track(bar, kTrackShowTicks, s.ticks ? 1 : 0);
+    if (s.ticks > 0) Track(bar, kTrackSetTickFreq, s.ticks);
+    if (s.mark >= 0) Track(bar, kTrackSetMark, s.mark);
+    Track(bar, kTrackSetPos, s.pos);
+    if (s.step >= 0) Track(bar, kTrackStep, s.step);
+}
+
 // The twelve meters of the status library's meter board.
 struct MeterBoard {
     Board board;
@@ -441,29 +465,13 @@ void ShowTrackBars(Camera& camera, HMODULE resources) {
                 {IDC_BOARD_ITEM, IDC_BOARD_ITEM + 1, IDC_BOARD_ITEM + 2, IDC_BOARD_ITEM + 3});
     auto bar = [&](int i) { return board.Item(IDC_BOARD_ITEM + i); };
     board.Text(IDC_BOARD_TITLE, L"Track bars: a step of each after set-up; notices as the parent received them");
-    Track(bar(0), kTrackSetRange, MAKELPARAM(0, 10));
-    Track(bar(0), kTrackShowTicks, 1);
-    Track(bar(0), kTrackSetMark, 5);
-    Track(bar(0), kTrackSetPos, 3);
-    Track(bar(0), kTrackStep, 1);
+    SetUpTrackBar(bar(0), {false, 0, 10, 0, 1, 5, 3, 1});
     board.Text(IDC_BOARD_LABEL, L"0..10, ticks, mark 5");
-    Track(bar(1), kTrackNotifyWithPos, 0);
-    Track(bar(1), kTrackSetRange, MAKELPARAM(0, 2));
-    Track(bar(1), kTrackSetMark, 1);
-    Track(bar(1), kTrackSetPos, 2);
-    Track(bar(1), kTrackStep, 0);
+    SetUpTrackBar(bar(1), {true, 0, 2, 0, -1, 1, 2, 0});
     board.Text(IDC_BOARD_LABEL + 1, L"0..2, position in wParam");
-    Track(bar(2), kTrackSetMax, 1000);
-    Track(bar(2), kTrackShowTicks, 1);
-    Track(bar(2), kTrackSetTickFreq, 100);
-    Track(bar(2), kTrackSetPos, 400);
-    Track(bar(2), kTrackStep, 1);
+    SetUpTrackBar(bar(2), {false, -1, 1000, 0, 100, -1, 400, 1});
     board.Text(IDC_BOARD_LABEL + 2, L"0..1000: compressed");
-    Track(bar(3), kTrackSetRange, MAKELPARAM(0, 50));
-    Track(bar(3), kTrackSetPageStep, 5);
-    Track(bar(3), kTrackSetMark, 25);
-    Track(bar(3), kTrackSetPos, 25);
-    Track(bar(3), kTrackStep, 0);
+    SetUpTrackBar(bar(3), {false, 0, 50, 5, -1, 25, 25, 0});
     board.Text(IDC_BOARD_LABEL + 3, L"0..50, a short bar");
     camera.Shoot(board.m_hWnd, L"trackbars");
 
@@ -600,21 +608,11 @@ void ShowDriverControls(Camera& camera, HMODULE) {
         label(7, L"disabled");
 
         auto bar = [&](int i) { return board.Item(IDC_DRIVER_TRACK + i); };
-        Track(bar(0), kTrackSetRange, MAKELPARAM(0, 4));
-        Track(bar(0), kTrackShowTicks, 1);
-        Track(bar(0), kTrackSetPos, 2);
-        Track(bar(0), kTrackStep, 1);
+        SetUpTrackBar(bar(0), {false, 0, 4, 0, 1, -1, 2, 1});
         board.Text(IDC_DRIVER_TRACK_LABEL, L"0..4, ticks");
-        Track(bar(1), kTrackNotifyWithPos, 0);
-        Track(bar(1), kTrackSetRange, MAKELPARAM(0, 50));
-        Track(bar(1), kTrackSetPageStep, 5);
-        Track(bar(1), kTrackShowTicks, 0);
-        Track(bar(1), kTrackSetMark, 25);
-        Track(bar(1), kTrackSetPos, 25);
-        Track(bar(1), kTrackStep, 0);
+        SetUpTrackBar(bar(1), {true, 0, 50, 5, 0, 25, 25, 0});
         board.Text(IDC_DRIVER_TRACK_LABEL + 1, L"0..50, mark 25");
-        Track(bar(2), kTrackSetMax, 500);
-        Track(bar(2), kTrackSetPos, 250);
+        SetUpTrackBar(bar(2), {false, -1, 500, 0, -1, -1, 250, -1});
         board.Text(IDC_DRIVER_TRACK_LABEL + 2, L"0..500, short");
         camera.Shoot(board.m_hWnd, L"driver-controls");
     }

@@ -64,6 +64,19 @@ void SetUpScaled(InkMeterState& state, LPARAM request) {
     state.clickCommand = RequestField<INT32>(request, offsetof(InkMeterRequest, flagB));
 }
 
+// The scaled bar and the tank share their set-up, level, warning and
+// special commands: both show the slot of their set-up.
+void ApplyScaledCommand(InkMeterState& state, int command, LPARAM request) {
+    if (command == kMeterScaledSetup || command == kMeterTankSetup) {
+        SetUpScaled(state, request);
+        return;
+    }
+    Level(state, state.slot) = RequestLevel(request, state.slot);
+    if (command == kMeterScaledWarning || command == kMeterTankWarning)
+        state.showPercent = RequestField<INT32>(request, offsetof(InkMeterRequest, flagA));
+    if (command == kMeterScaledSpecial || command == kMeterTankSpecial) SetSpecial(state, request);
+}
+
 void SetUp(InkMeterState& state, LPARAM request) {
     state.kind = RequestField<INT32>(request, offsetof(InkMeterSetup, kind));
     state.module = RequestField<HMODULE>(request, offsetof(InkMeterSetup, module));
@@ -77,17 +90,9 @@ void Repaint(HWND window, InkMeterState& state) {
         ReleaseDC(window, dc);
     }
 #else
-    HWND parent = GetParent(window);
-    if (state.opaque || !parent) {
-        InvalidateRect(window, nullptr, TRUE);
-        return;
-    }
-    // The parent paints its background under the meter first; the meter's
-    // transparent picture then lands on it.
-    RECT area;
-    GetClientRect(window, &area);
-    MapWindowPoints(window, parent, reinterpret_cast<POINT*>(&area), 2);
-    InvalidateRect(parent, &area, TRUE);
+    // A transparent picture lands on the parent's background.
+    if (state.opaque) InvalidateRect(window, nullptr, TRUE);
+    else InvalidateInParent(window);
 #endif
 }
 
@@ -163,18 +168,20 @@ void ApplyMeterCommand(InkMeterState& state, int command, LPARAM request) {
         case kMeterSelectedLevel:
         case kMeterSelectedWarning: Level(state, state.kind) = RequestLevel(request, state.kind); break;
         case kMeterSelectedError: Level(state, state.kind) = 0; break;
-        case kMeterScaledSetup: SetUpScaled(state, request); break;
-        case kMeterScaledLevel: Level(state, state.slot) = RequestLevel(request, state.slot); break;
+#if !defined(QZ_CONTROLS_DRIVER)
+        case kMeterTankSetup:
+        case kMeterTankLevel:
+        case kMeterTankWarning:
+        case kMeterTankSpecial:
+#endif
+        case kMeterScaledSetup:
+        case kMeterScaledLevel:
         case kMeterScaledWarning:
-            Level(state, state.slot) = RequestLevel(request, state.slot);
-            state.showPercent = RequestField<INT32>(request, offsetof(InkMeterRequest, flagA));
+        case kMeterScaledSpecial:
+            ApplyScaledCommand(state, command, request);
             break;
         case kMeterScaledError: Level(state, state.slot) = 0; break;
         case kMeterHidePercent: state.showPercent = 0; break;
-        case kMeterScaledSpecial:
-            Level(state, state.slot) = RequestLevel(request, state.slot);
-            SetSpecial(state, request);
-            break;
         case kMeterSingleSpecial:
             Level(state, 1) = RequestLevel(request, 1);
             SetSpecial(state, request);
@@ -184,17 +191,7 @@ void ApplyMeterCommand(InkMeterState& state, int command, LPARAM request) {
             SetSpecial(state, request);
             break;
 #if !defined(QZ_CONTROLS_DRIVER)
-        case kMeterTankSetup: SetUpScaled(state, request); break;
-        case kMeterTankLevel: Level(state, state.slot) = RequestLevel(request, state.slot); break;
-        case kMeterTankWarning:
-            Level(state, state.slot) = RequestLevel(request, state.slot);
-            state.showPercent = RequestField<INT32>(request, offsetof(InkMeterRequest, flagA));
-            break;
         case kMeterTankEmpty: Level(state, state.slot) = 1; break;
-        case kMeterTankSpecial:
-            Level(state, state.slot) = RequestLevel(request, state.slot);
-            SetSpecial(state, request);
-            break;
         case kMeterOpaque:
             state.opaque = 1;
             state.backColour = static_cast<COLORREF>(RequestField<INT32>(request, offsetof(InkMeterRequest, kind)));

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include "ControlDrawing.h"
 #include "ControlLibrary.h"
 #include "ControlVariant.h"
 
@@ -81,11 +82,5 @@ void DrawTankMeter(InkMeterState& state, HDC dc, const RECT& client);
 bool MarkBitmapSize(HMODULE module, int id, SIZE& size);
 // Draws a mark's mask and image at (x, y) on the picture.
 void DrawMark(HDC dc, HMODULE module, int id, int x, int y);
-
-// Small drawing helpers of the meter's pictures.
-void FillPolygon(HDC dc, const POINT* points, int count, COLORREF colour);
-void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width = 1);
-// An 8 x 8 brush of single pixels alternating between two colours.
-HBRUSH CheckerBrush(COLORREF first, COLORREF second);
 
 }  // namespace QZ_CONTROLS_NS

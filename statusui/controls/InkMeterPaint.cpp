@@ -2,8 +2,6 @@
 // window opaquely or with the key colour left out.
 #include "InkMeter.h"
 
-#include <cstring>
-
 #include "base/DibResource.h"
 
 namespace QZ_CONTROLS_NS {
@@ -55,14 +53,9 @@ void PaintMeter(HWND window, InkMeterState& state, HDC target) {
     RECT client;
     if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return;
     const int width = client.right, height = client.bottom;
-    HDC picture = CreateCompatibleDC(target);
-    HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
-    if (!picture || !bitmap) {
-        if (bitmap) DeleteObject(bitmap);
-        if (picture) DeleteDC(picture);
-        return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(picture, bitmap);
+    OffscreenPicture offscreen(target, width, height);
+    HDC picture = offscreen.dc();
+    if (!picture) return;
     COLORREF back = PictureBackground(state);
     HBRUSH brush = CreateSolidBrush(back);
     HPEN pen = CreatePen(PS_SOLID, 1, back);
@@ -85,9 +78,6 @@ void PaintMeter(HWND window, InkMeterState& state, HDC target) {
     else CopyTransparent(target, picture, width, height, kTransparentKey);
     if (oldPalette) SelectPalette(target, oldPalette, TRUE);
 #endif
-    SelectObject(picture, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
 }
 
 void DrawMeterPicture(InkMeterState& state, HDC dc, const RECT& client) {
@@ -139,43 +129,6 @@ void DrawMark(HDC dc, HMODULE module, int id, int x, int y) {
     }
     if (mask) DeleteObject(mask);
     if (image) DeleteObject(image);
-}
-
-void FillPolygon(HDC dc, const POINT* points, int count, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    Polygon(dc, points, count);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
-}
-
-void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width) {
-    HPEN pen = CreatePen(PS_SOLID, width, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x1, y1, nullptr);
-    LineTo(dc, x2, y2);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
-HBRUSH CheckerBrush(COLORREF first, COLORREF second) {
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD pixels[64];
-    } pattern{};
-    pattern.header.biSize = sizeof pattern.header;
-    pattern.header.biWidth = 8;
-    pattern.header.biHeight = 8;
-    pattern.header.biPlanes = 1;
-    pattern.header.biBitCount = 32;
-    auto bgr = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) pattern.pixels[y * 8 + x] = (x + y) % 2 ? bgr(second) : bgr(first);
-    return CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
 }
 
 }  // namespace QZ_CONTROLS_NS

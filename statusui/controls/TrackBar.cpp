@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "ControlDrawing.h"
 #include "base/GlobalBlock.h"
 
 namespace QZ_CONTROLS_NS {
@@ -42,15 +43,7 @@ void Refresh(HWND window, const TrackBarState& state) {
     }
 #else
     (void)state;
-    HWND parent = GetParent(window);
-    if (!parent) {
-        InvalidateRect(window, nullptr, TRUE);
-        return;
-    }
-    RECT area;
-    GetClientRect(window, &area);
-    MapWindowPoints(window, parent, reinterpret_cast<POINT*>(&area), 2);
-    InvalidateRect(parent, &area, TRUE);
+    InvalidateInParent(window);
 #endif
 }
 

@@ -2,7 +2,7 @@
 // shaped like a house pointing down.
 #include <algorithm>
 
-#include "InkMeter.h"
+#include "ControlDrawing.h"
 #include "TrackBar.h"
 
 namespace QZ_CONTROLS_NS {
@@ -79,14 +79,9 @@ void PaintTrackBar(const TrackBarState& state, HDC target) {
     const RECT& client = state.clientRect;
     const int width = client.right - client.left, height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return;
-    HDC dc = CreateCompatibleDC(target);
-    HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
-    if (!dc || !bitmap) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-        return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    OffscreenPicture offscreen(target, width, height);
+    HDC dc = offscreen.dc();
+    if (!dc) return;
     // Both builds paint on the button face: the key colour of the meters
     // would show here, as the bar is copied without a transparent colour.
     RECT all{0, 0, width, height};
@@ -105,9 +100,6 @@ void PaintTrackBar(const TrackBarState& state, HDC target) {
     if (state.hasFocus) DrawFocusRect(dc, &all);
 
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 }  // namespace QZ_CONTROLS_NS
