@@ -364,13 +364,28 @@ void ShowSelectedBars(Camera& camera, HMODULE resources) {
     camera.Shoot(m.board.m_hWnd, L"meters-selected-marks");
 }
 
+// A meter of the scaled or tank family: its set-up, then one command.
+struct ScaledRow {
+    int kind, scale, bottom, command, level, flagA, flagB;
+    const wchar_t* label;
+    bool greyBlack = false;
+};
+
+// Slot i + 1 for meter i, each set up with `setUp`.
+void ShowScaledRows(const MeterBoard& m, int setUp, const ScaledRow (&rows)[12]) {
+    for (int i = 0; i < 12; ++i) {
+        const ScaledRow& r = rows[i];
+        MeterScaled(m[i], setUp, r.kind, i + 1, r.scale, r.bottom, m.module);
+        if (r.greyBlack) Meter(m[i], kMeterGreyBlack, nullptr);
+        MeterLevels(m[i], r.command, {{i + 1, r.level}}, r.flagA, r.flagB);
+        m.Label(i, r.label);
+    }
+}
+
 void ShowScaledBars(Camera& camera, HMODULE resources) {
     MeterBoard m(resources);
     m.Title(L"Scaled bar: set-up 13, level 14, warning 15, error 16, special 18");
-    const struct {
-        int kind, scale, bottom, command, level, flagA, flagB;
-        const wchar_t* label;
-    } rows[] = {
+    const ScaledRow rows[12] = {
         {2, 100, 0, kMeterScaledLevel, 70, 0, 0, L"scale 100, 70 %"},
         {3, 60, 0, kMeterScaledLevel, 50, 0, 0, L"scale 60, 50 %"},
         {3, 60, 1, kMeterScaledLevel, 50, 0, 0, L"scale 60 at the bottom"},
@@ -380,46 +395,32 @@ void ShowScaledBars(Camera& camera, HMODULE resources) {
         {6, 45, 1, kMeterScaledWarning, 12, 1, 0, L"15 at the bottom, 45"},
         {1, 100, 0, kMeterScaledSpecial, 40, 1, 0, L"18 special, warning"},
         {1, 100, 0, kMeterScaledSpecial, 40, 1, 1, L"18 special, error"},
-        {1, 100, 0, kMeterScaledSpecial, 40, 0, 0, L"27, then 18: grey black"},
+        {1, 100, 0, kMeterScaledSpecial, 40, 0, 0, L"27, then 18: grey black", true},
         {7, 100, 0, kMeterScaledLevel, 85, 0, 0, L"dark yellow 85 %"},
         {11, 100, 0, kMeterScaledLevel, 65, 0, 0, L"light grey gradient"},
     };
-    for (int i = 0; i < 12; ++i) {
-        const auto& r = rows[i];
-        MeterScaled(m[i], kMeterScaledSetup, r.kind, r.kind, r.scale, r.bottom, resources);
-        if (i == 9) Meter(m[i], kMeterGreyBlack, nullptr);
-        MeterLevels(m[i], r.command, {{r.kind, r.level}}, r.flagA, r.flagB);
-        m.Label(i, r.label);
-    }
+    ShowScaledRows(m, kMeterScaledSetup, rows);
     camera.Shoot(m.board.m_hWnd, L"meters-scaled");
 }
 
 void ShowTanks(Camera& camera, HMODULE resources) {
     MeterBoard m(resources);
     m.Title(L"Tank: set-up 21, level 22, warning 23, empty 24, special 25");
-    const struct {
-        int kind, command, level, flagA, flagB;
-        const wchar_t* label;
-    } rows[] = {
-        {1, kMeterTankLevel, 100, 0, 0, L"black 100 %"},
-        {2, kMeterTankLevel, 65, 0, 0, L"cyan 65 %"},
-        {3, kMeterTankLevel, 30, 0, 0, L"magenta 30 %"},
-        {4, kMeterTankLevel, 0, 0, 0, L"yellow 0 %"},
-        {2, kMeterTankWarning, 12, 1, 0, L"23 warning 12 %"},
-        {3, kMeterTankEmpty, 0, 0, 0, L"24 empty"},
-        {4, kMeterTankSpecial, 100, 1, 1, L"25 special, error"},
-        {1, kMeterTankSpecial, 100, 0, 1, L"25 special, no mark"},
-        {9, kMeterTankLevel, 80, 0, 0, L"red 80 %"},
-        {10, kMeterTankLevel, 50, 0, 0, L"blue 50 %"},
-        {5, kMeterTankLevel, 90, 0, 0, L"light cyan 90 %"},
-        {8, kMeterTankLevel, 20, 0, 0, L"grey 20 %"},
+    const ScaledRow rows[12] = {
+        {1, 100, 0, kMeterTankLevel, 100, 0, 0, L"black 100 %"},
+        {2, 100, 0, kMeterTankLevel, 65, 0, 0, L"cyan 65 %"},
+        {3, 100, 0, kMeterTankLevel, 30, 0, 0, L"magenta 30 %"},
+        {4, 100, 0, kMeterTankLevel, 0, 0, 0, L"yellow 0 %"},
+        {2, 100, 0, kMeterTankWarning, 12, 1, 0, L"23 warning 12 %"},
+        {3, 100, 0, kMeterTankEmpty, 0, 0, 0, L"24 empty"},
+        {4, 100, 0, kMeterTankSpecial, 100, 1, 1, L"25 special, error"},
+        {1, 100, 0, kMeterTankSpecial, 100, 0, 1, L"25 special, no mark"},
+        {9, 100, 0, kMeterTankLevel, 80, 0, 0, L"red 80 %"},
+        {10, 100, 0, kMeterTankLevel, 50, 0, 0, L"blue 50 %"},
+        {5, 100, 0, kMeterTankLevel, 90, 0, 0, L"light cyan 90 %"},
+        {8, 100, 0, kMeterTankLevel, 20, 0, 0, L"grey 20 %"},
     };
-    for (int i = 0; i < 12; ++i) {
-        const auto& r = rows[i];
-        MeterScaled(m[i], kMeterTankSetup, r.kind, 1 + i, 100, 0, resources);
-        MeterLevels(m[i], r.command, {{1 + i, r.level}}, r.flagA, r.flagB);
-        m.Label(i, r.label);
-    }
+    ShowScaledRows(m, kMeterTankSetup, rows);
     camera.Shoot(m.board.m_hWnd, L"meters-tank");
 }
 
