@@ -194,7 +194,7 @@ private:
             if (!withPos && !inLParam) continue;
             wchar_t text[96];
             swprintf(text, 96, L"WM_HSCROLL: %u in %ls", withPos ? LOWORD(wParam) : LOWORD(lParam),
-                     withPos ? L"wParam, 8 above it" : L"lParam, the bar above it");
+                     withPos ? L"wParam, 8 in its high word" : L"lParam, the bar in its high word");
             Text(m_noticeId + static_cast<int>(i), text);
         }
     }
