@@ -10,6 +10,7 @@
 //   qzhost upgrade [printer] the printer upgrade and what it made
 //   qzhost state [printer [script...]] the driver's printer-state holder's
 //                            answers while the simulated printer follows each script
+//   qzhost screens [folder]  pictures of the windows and controls, as PNG files
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -23,6 +24,7 @@
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "PrinterInstall.h"
+#include "ScreensCommands.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
@@ -156,7 +158,8 @@ int Info(const wchar_t* printerName) {
 }
 
 int Usage() {
-    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]\n");
+    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
+                     L" | screens [folder]\n");
     return 2;
 }
 
@@ -173,5 +176,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);
     if (command == L"state") return ShowPrinterState(printer, argc > 3 ? argc - 3 : 0, argv + 3);
+    if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
     return Usage();
 }

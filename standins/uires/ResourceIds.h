@@ -8,3 +8,13 @@
 #define IDS_TEST_CRLF_LINES 32001
 #define IDS_TEST_LONG 32002
 #define IDS_TEST_MISSING 32003
+
+/* The control library's classes in a template, with the meters' marks
+   (15000-15015, as in the status resource library). */
+#define IDD_DRIVER_CONTROLS 24000
+#define IDC_DRIVER_TITLE 24100
+#define IDC_DRIVER_METER 24101        /* 24101-24108 */
+#define IDC_DRIVER_METER_LABEL 24121  /* 24121-24128 */
+#define IDC_DRIVER_TRACK 24111        /* 24111-24113 */
+#define IDC_DRIVER_TRACK_LABEL 24131  /* 24131-24133 */
+#define IDC_DRIVER_TRACK_NOTICE 24141 /* 24141-24143 */

@@ -132,4 +132,47 @@ TEST(HostCommands, PrinterState) {
     EXPECT_TRUE(run.Has("state:   empty inks: 1; unusable inks: 3; ink warnings: none"));
 }
 
+// The pictures of the windows and controls: one PNG file each, with
+// pixels, no two alike. Under the null display driver as everywhere here.
+TEST(HostCommands, Screens) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"qzscreens-" + std::to_wstring(GetCurrentProcessId());
+    HostRun run = Host(L"screens \"" + folder + L"\"");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("screens: meters-tank.png"));
+    EXPECT_TRUE(run.Has("screens: driver-controls.png"));
+    std::vector<std::string> pictures;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        std::string bytes;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buffer[65536];
+        DWORD got = 0;
+        while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            bytes.append(buffer, got);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        DeleteFileW(path.c_str());
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        ASSERT_GT(bytes.size(), 33u);
+        EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+        auto word = [&](size_t at) {
+            return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24 |
+                   static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+                   static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+                   static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
+        };
+        EXPECT_GT(word(16), 100u) << "width";
+        EXPECT_GT(word(20), 50u) << "height";
+        EXPECT_EQ(std::count(pictures.begin(), pictures.end(), bytes), 0) << "the same as another picture";
+        pictures.push_back(bytes);
+    }
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(pictures.size(), 13u);
+}
+
 }  // namespace
