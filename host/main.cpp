@@ -8,6 +8,9 @@
 //   qzhost convert [printer] the driver's default record, and records of other
 //                            drivers and older sizes converted and merged
 //   qzhost upgrade [printer] the printer upgrade and what it made
+//   qzhost ticket caps|to-ticket|to-devmode|validate|bench [printer] [file]
+//                            the PrintTicket provider as the print system's
+//                            client calls it
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -19,6 +22,7 @@
 
 #include "EntryCommands.h"
 #include "StatusCommands.h"
+#include "TicketCommands.h"
 #include "PrinterInstall.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
@@ -153,7 +157,7 @@ int Info(const wchar_t* printerName) {
 }
 
 int Usage() {
-    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]\n");
+    fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer] | ticket ...\n");
     return 2;
 }
 
@@ -169,5 +173,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"caps") return ShowCapabilities(printer);
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);
+    if (command == L"ticket") return RunTicketCommand(argc, argv);
     return Usage();
 }
