@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "Namespaces.h"
 #include "Session.h"
@@ -144,12 +145,14 @@ bool Base64DecodeStrict(const wchar_t* text, size_t count, BYTE* out, size_t cap
     size_t stoppedAt = 0;
     switch (DecodeCore(text, count, out, capacity, written, &stoppedAt)) {
         case DecodeEnd::BadCharacter: return false;
-        case DecodeEnd::Full: return stoppedAt == count;
         // A last group of one character carries no byte.
         case DecodeEnd::TextEnd: return count % 4 != 1;
+        case DecodeEnd::Full:
+            if (stoppedAt == count) return true;
+            break;
         case DecodeEnd::Padding: break;
     }
-    // Padding closes the last group of four and nothing follows it.
+    // Only padding may follow: it closes the last group of four.
     const size_t padding = count - stoppedAt;
     for (size_t j = stoppedAt; j < count; ++j)
         if (text[j] != L'=') return false;
@@ -168,20 +171,8 @@ HRESULT CPageDevmodeSnapshot::WriteCapabilities(IXMLDOMDocument2** document) {
     HRESULT hr = (*document)->get_documentElement(root.Put());
     if (FAILED(hr)) return hr;
     if (!root) return E_FAIL;
-    ComRef<IXMLDOMElement> definition;
-    hr = m_pXml->CreateNamedElement(L"ParameterDef", m_name.c_str(), m_ns.c_str(), definition, root.get(),
-                                    Placement::AppendToParent);
-    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-
-    auto property = [&](const wchar_t* name, ComRef<IXMLDOMElement>& out) {
-        return m_pXml->CreateProperty(definition.get(), name, kPsfUri, out);
-    };
-    ComRef<IXMLDOMElement> p;
-    if (FAILED(property(L"DataType", p)) || FAILED(m_pXml->AddTypedValue(p.get(), L"string", kXsdUri, L"QName")))
-        return E_FAIL;
-    if (FAILED(property(L"UnitType", p)) || FAILED(m_pXml->AddTypedValue(p.get(), L"base64", nullptr, L"string")))
-        return E_FAIL;
-    if (FAILED(property(L"DefaultValue", p))) return E_FAIL;
+    // The default first, and the definition placed whole: a printer record
+    // that cannot be had leaves no half-written definition behind.
     if (m_pVendor == nullptr) return E_FAIL;
     DWORD size = 0;
     HeapBlock printerRecord;
@@ -189,13 +180,32 @@ HRESULT CPageDevmodeSnapshot::WriteCapabilities(IXMLDOMDocument2** document) {
     HRESULT encoded = S_OK;
     std::unique_ptr<wchar_t[]> text = EncodeText(printerRecord.bytes, static_cast<int>(size), encoded);
     if (!text) return encoded;
-    if (FAILED(m_pXml->AddTypedValue(p.get(), text.get(), nullptr, L"string"))) return E_FAIL;
-    if (FAILED(property(L"Mandatory", p)) || FAILED(m_pXml->AddTypedValue(p.get(), L"Optional", kPskUri, L"QName")))
-        return E_FAIL;
-    if (FAILED(property(L"MinLength", p)) || FAILED(m_pXml->AddIntegerValue(p.get(), 0))) return E_FAIL;
-    if (FAILED(property(L"MaxLength", p)) || FAILED(m_pXml->AddIntegerValue(p.get(), kSnapshotMaxLength)))
-        return E_FAIL;
-    return S_OK;
+    ComRef<IXMLDOMElement> definition;
+    hr = m_pXml->CreateNamedElement(L"ParameterDef", m_name.c_str(), m_ns.c_str(), definition, nullptr,
+                                    Placement::Detached);
+    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+    const struct {
+        const wchar_t* property;
+        const wchar_t* value;
+        const wchar_t* valueUri;  // for QName values
+        const wchar_t* type;
+    } properties[] = {
+        {L"DataType", L"string", kXsdUri, L"QName"}, {L"UnitType", L"base64", nullptr, L"string"},
+        {L"DefaultValue", text.get(), nullptr, L"string"}, {L"Mandatory", L"Optional", kPskUri, L"QName"},
+    };
+    for (const auto& p : properties) {
+        ComRef<IXMLDOMElement> element;
+        if (FAILED(m_pXml->CreateProperty(definition.get(), p.property, kPsfUri, element)) ||
+            FAILED(m_pXml->AddTypedValue(element.get(), p.value, p.valueUri, p.type)))
+            return E_FAIL;
+    }
+    for (const auto& [property, value] : {std::pair{L"MinLength", 0}, std::pair{L"MaxLength", kSnapshotMaxLength}}) {
+        ComRef<IXMLDOMElement> element;
+        if (FAILED(m_pXml->CreateProperty(definition.get(), property, kPsfUri, element)) ||
+            FAILED(m_pXml->AddIntegerValue(element.get(), value)))
+            return E_FAIL;
+    }
+    return m_pXml->AppendChild(root.get(), definition.get()) == S_OK ? S_OK : E_FAIL;
 }
 
 HRESULT CPageDevmodeSnapshot::ApplyTicket() {
@@ -227,16 +237,8 @@ HRESULT CPageDevmodeSnapshot::WriteTicket(IXMLDOMDocument2* ticket) {
     HRESULT hr = ticket->get_documentElement(root.Put());
     if (FAILED(hr)) return hr;
     if (!root) return E_FAIL;
-    ComRef<IXMLDOMElement> init;
-    hr = m_pXml->CreateNamedElement(L"ParameterInit", m_name.c_str(), m_ns.c_str(), init, nullptr,
-                                    Placement::Detached);
-    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-    ComRef<IXMLDOMElement> existing;
-    hr = m_pXml->FindNamedElement(root.get(), L"ParameterInit", m_name.c_str(), m_ns.c_str(), existing);
-    if (FAILED(hr)) return hr;
-    hr = existing ? m_pXml->ReplaceChild(root.get(), init.get(), existing.get())
-                  : m_pXml->AppendChild(root.get(), init.get());
-    if (hr != S_OK) return hr;
+    // The text first: a record that cannot be had leaves the ticket as it
+    // was, never a ParameterInit without its Value.
     if (m_pVendor == nullptr) return E_FAIL;
     const DWORD size = m_pVendor->GetDevmodeSize();
     if (size == 0) return E_FAIL;
@@ -246,8 +248,16 @@ HRESULT CPageDevmodeSnapshot::WriteTicket(IXMLDOMDocument2* ticket) {
     HRESULT encoded = S_OK;
     std::unique_ptr<wchar_t[]> text = EncodeText(record.get(), static_cast<int>(size), encoded);
     if (!text) return encoded == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
+    ComRef<IXMLDOMElement> init;
+    hr = m_pXml->CreateNamedElement(L"ParameterInit", m_name.c_str(), m_ns.c_str(), init, nullptr,
+                                    Placement::Detached);
+    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
     if (FAILED(m_pXml->AddTypedValue(init.get(), text.get(), nullptr, nullptr))) return E_FAIL;
-    return S_OK;
+    ComRef<IXMLDOMElement> existing;
+    hr = m_pXml->FindNamedElement(root.get(), L"ParameterInit", m_name.c_str(), m_ns.c_str(), existing);
+    if (FAILED(hr)) return hr;
+    return existing ? m_pXml->ReplaceChild(root.get(), init.get(), existing.get())
+                    : m_pXml->AppendChild(root.get(), init.get());
 }
 
 HRESULT CPageDevmodeSnapshot::ValidateTicket(IXMLDOMDocument2* ticket) {

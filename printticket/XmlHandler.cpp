@@ -174,16 +174,43 @@ HRESULT CXmlHandlerBase::LoadRootNamespaces() {
     std::unique_ptr<NamespaceTable> table(new (std::nothrow) NamespaceTable);
     if (!table) return E_OUTOFMEMORY;
     m_table = std::move(table);
+    bool plain = false;
+    if (FAILED(hr = ReadRootDeclarations(attributes.get(), plain))) return hr;
+    // Some implementations hand out a root's declarations by the wrong
+    // positions while it has no other attribute: read them again beside
+    // one of ours, which goes again at once.
+    if (!plain) {
+        static const wchar_t kProbe[] = L"qzNamespaceProbe";
+        Variant empty;
+        empty.SetText(L"");
+        Bstr probe(kProbe);
+        if (SUCCEEDED(m_root->setAttribute(probe.get(), empty.get()))) {
+            if (SUCCEEDED(m_root->get_attributes(attributes.Put())) && attributes)
+                hr = ReadRootDeclarations(attributes.get(), plain);
+            m_root->removeAttribute(probe.get());
+            if (FAILED(hr)) return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CXmlHandlerBase::ReadRootDeclarations(IXMLDOMNamedNodeMap* attributes, bool& plain) {
+    long count = 0;
+    attributes->get_length(&count);
     for (long i = 0; i < count; ++i) {
         // Some implementations cannot hand out a default declaration; it
         // would not be added anyway.
         ComRef<IXMLDOMNode> attribute;
         if (FAILED(attributes->get_item(i, attribute.Put())) || !attribute) continue;
         Bstr name;
-        if (FAILED(hr = attribute->get_nodeName(name.Put()))) return hr;
+        HRESULT hr = attribute->get_nodeName(name.Put());
+        if (FAILED(hr)) return hr;
         // The written name tells a declaration, whether the implementation
         // reports the xmlns prefix or not.
-        if (wcsncmp(name.c_str(), kXmlnsColon, kXmlnsColonChars) != 0 || name.length() <= kXmlnsColonChars) continue;
+        if (wcsncmp(name.c_str(), kXmlnsColon, kXmlnsColonChars) != 0 || name.length() <= kXmlnsColonChars) {
+            plain = plain || wcscmp(name.c_str(), L"xmlns") != 0;
+            continue;
+        }
         std::wstring uri;
         if (FAILED(hr = AttributeText(attribute.get(), uri))) return hr;
         m_table->Add(name.c_str() + kXmlnsColonChars, uri, true);

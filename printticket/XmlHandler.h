@@ -107,6 +107,9 @@ public:
 protected:
     // The table, made when there is none.
     HRESULT EnsureTable();
+    // Adds the declarations among the attributes to the table; plain is set
+    // when another attribute is among them.
+    HRESULT ReadRootDeclarations(IXMLDOMNamedNodeMap* attributes, bool& plain);
     void Release();
 
     ComRef<IXMLDOMDocument2> m_document;

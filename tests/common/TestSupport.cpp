@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <winspool.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 
@@ -173,4 +175,13 @@ std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+void ClearPastNames(std::vector<BYTE>& record) {
+    for (size_t at : {offsetof(DEVMODEW, dmDeviceName), offsetof(DEVMODEW, dmFormName)}) {
+        const size_t end = std::min(record.size(), at + CCHDEVICENAME * sizeof(wchar_t));
+        size_t i = at;
+        while (i + 1 < end && (record[i] | record[i + 1]) != 0) i += 2;
+        std::fill(record.begin() + std::min(i, end), record.begin() + end, BYTE{0});
+    }
 }
