@@ -76,6 +76,40 @@ HRESULT CreateNode(IXMLDOMDocument2* document, DOMNodeType kind, const wchar_t* 
     return hr;
 }
 
+// An attribute node of that name and namespace holding the value, set on
+// the element.
+HRESULT SetAttributeNode(IXMLDOMDocument2* document, IXMLDOMElement* element, const wchar_t* name, const wchar_t* uri,
+                         const wchar_t* value) {
+    ComRef<IXMLDOMNode> attribute;
+    HRESULT hr = CreateNode(document, NODE_ATTRIBUTE, name, uri, attribute);
+    if (FAILED(hr)) return hr;
+    Variant text;
+    text.SetText(value);
+    if (FAILED(hr = attribute->put_nodeValue(text.get()))) return hr;
+    auto typed = attribute.As<IXMLDOMAttribute>(IID_IXMLDOMAttribute);
+    if (!typed) return E_FAIL;
+    ComRef<IXMLDOMAttribute> replaced;
+    return element->setAttributeNode(typed.get(), replaced.Put());
+}
+
+// Each attribute the map hands out, with its name as written; visit
+// answers false to stop. Some implementations cannot hand out a default
+// namespace declaration: it is passed over.
+template <class Visit>
+HRESULT ForEachAttribute(IXMLDOMNamedNodeMap* attributes, Visit visit) {
+    long count = 0;
+    attributes->get_length(&count);
+    for (long i = 0; i < count; ++i) {
+        ComRef<IXMLDOMNode> attribute;
+        if (FAILED(attributes->get_item(i, attribute.Put())) || !attribute) continue;
+        Bstr name;
+        const HRESULT hr = attribute->get_nodeName(name.Put());
+        if (FAILED(hr)) return hr;
+        if (!visit(name, attribute.get())) break;
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 PrivateName::PrivateName(std::wstring local) : name(std::move(local)), ns(kPrivateUri) {}
@@ -151,16 +185,8 @@ HRESULT CXmlHandlerBase::DeclareNamespace(const wchar_t* prefix, const wchar_t* 
     // again would rebind every name the document writes with it.
     if (m_table->DeclaredUriOf(prefix, found) == S_OK && found != uri) return S_FALSE;
     m_table->Add(prefix, uri, false);
-    ComRef<IXMLDOMNode> attribute;
-    hr = CreateNode(m_document.get(), NODE_ATTRIBUTE, (std::wstring(kXmlnsColon) + prefix).c_str(), L"", attribute);
+    hr = SetAttributeNode(m_document.get(), m_root.get(), (std::wstring(kXmlnsColon) + prefix).c_str(), L"", uri);
     if (FAILED(hr)) return hr;
-    Variant value;
-    value.SetText(uri);
-    if (FAILED(hr = attribute->put_nodeValue(value.get()))) return hr;
-    auto typed = attribute.As<IXMLDOMAttribute>(IID_IXMLDOMAttribute);
-    if (!typed) return E_FAIL;
-    ComRef<IXMLDOMAttribute> replaced;
-    if (FAILED(hr = m_root->setAttributeNode(typed.get(), replaced.Put()))) return hr;
     return m_table->MarkDeclared(prefix, uri) == S_OK ? S_OK : E_FAIL;
 }
 
@@ -195,27 +221,20 @@ HRESULT CXmlHandlerBase::LoadRootNamespaces() {
 }
 
 HRESULT CXmlHandlerBase::ReadRootDeclarations(IXMLDOMNamedNodeMap* attributes, bool& plain) {
-    long count = 0;
-    attributes->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        // Some implementations cannot hand out a default declaration; it
-        // would not be added anyway.
-        ComRef<IXMLDOMNode> attribute;
-        if (FAILED(attributes->get_item(i, attribute.Put())) || !attribute) continue;
-        Bstr name;
-        HRESULT hr = attribute->get_nodeName(name.Put());
-        if (FAILED(hr)) return hr;
+    HRESULT result = S_OK;
+    HRESULT walked = ForEachAttribute(attributes, [&](const Bstr& name, IXMLDOMNode* attribute) {
         // The written name tells a declaration, whether the implementation
         // reports the xmlns prefix or not.
         if (wcsncmp(name.c_str(), kXmlnsColon, kXmlnsColonChars) != 0 || name.length() <= kXmlnsColonChars) {
             plain = plain || wcscmp(name.c_str(), L"xmlns") != 0;
-            continue;
+            return true;
         }
         std::wstring uri;
-        if (FAILED(hr = AttributeText(attribute.get(), uri))) return hr;
+        if (FAILED(result = AttributeText(attribute, uri))) return false;
         m_table->Add(name.c_str() + kXmlnsColonChars, uri, true);
-    }
-    return S_OK;
+        return true;
+    });
+    return FAILED(walked) ? walked : result;
 }
 
 HRESULT CXmlHandlerBase::QualifyName(const wchar_t* local, const wchar_t* uri, std::wstring& out) const {
@@ -268,19 +287,15 @@ HRESULT CXmlHandlerBase::SetAttribute(IXMLDOMDocument2* document, IXMLDOMElement
     IXMLDOMDocument2* doc = document != nullptr ? document : m_document.get();
     if (doc == nullptr || !m_table) return E_FAIL;
     if (element == nullptr || local == nullptr || value == nullptr) return E_INVALIDARG;
-    Variant text;
-    text.SetText(value);
-    if (uri == nullptr) return element->setAttribute(Bstr(local).get(), text.get());
+    if (uri == nullptr) {
+        Variant text;
+        text.SetText(value);
+        return element->setAttribute(Bstr(local).get(), text.get());
+    }
     std::wstring name;
     HRESULT hr = QualifyName(local, uri, name);
     if (FAILED(hr)) return hr;
-    ComRef<IXMLDOMNode> attribute;
-    if (FAILED(hr = CreateNode(doc, NODE_ATTRIBUTE, name.c_str(), uri, attribute))) return hr;
-    if (FAILED(hr = attribute->put_nodeValue(text.get()))) return hr;
-    auto typed = attribute.As<IXMLDOMAttribute>(IID_IXMLDOMAttribute);
-    if (!typed) return E_FAIL;
-    ComRef<IXMLDOMAttribute> replaced;
-    return element->setAttributeNode(typed.get(), replaced.Put());
+    return SetAttributeNode(doc, element, name.c_str(), uri, value);
 }
 
 HRESULT CXmlHandlerBase::GetAttribute(IXMLDOMNode* node, const wchar_t* local, const wchar_t* uri,
@@ -291,18 +306,15 @@ HRESULT CXmlHandlerBase::GetAttribute(IXMLDOMNode* node, const wchar_t* local, c
     if (uri != nullptr && FAILED(hr = QualifyName(local, uri, name))) return hr;
     ComRef<IXMLDOMNamedNodeMap> attributes;
     if (FAILED(hr = node->get_attributes(attributes.Put())) || !attributes) return S_FALSE;
-    long count = 0;
-    attributes->get_length(&count);
     // By the written name: attributes an implementation made itself need
     // not report their namespace.
-    for (long i = 0; i < count; ++i) {
-        ComRef<IXMLDOMNode> attribute;
-        if (FAILED(attributes->get_item(i, attribute.Put())) || !attribute) continue;
-        Bstr written;
-        if (attribute->get_nodeName(written.Put()) != S_OK || name != written.c_str()) continue;
-        return AttributeText(attribute.get(), value);
-    }
-    return S_FALSE;
+    HRESULT result = S_FALSE;
+    hr = ForEachAttribute(attributes.get(), [&](const Bstr& written, IXMLDOMNode* attribute) {
+        if (name != written.c_str()) return true;
+        result = AttributeText(attribute, value);
+        return false;
+    });
+    return FAILED(hr) ? hr : result;
 }
 
 HRESULT CXmlHandlerBase::GetFrameworkElements(IXMLDOMNode* element, const wchar_t* local, ElementList& out) {

@@ -227,10 +227,7 @@ TEST(Session, Capabilities) {
         EXPECT_TRUE(IsPrintSchema(capabilities.get(), L"PrintCapabilities"));
         XmlTree tree = ParseXml(text);
         ASSERT_TRUE(tree.ok());
-        std::vector<std::wstring> attributes;
-        for (const XmlAttribute& a : tree.root->attributes) attributes.push_back(a.qname);
-        EXPECT_EQ(attributes, (std::vector<std::wstring>{L"xmlns:psf", L"xmlns:xsi", L"xmlns:xsd", L"xmlns:vxns200",
-                                                         L"xmlns:psk", L"xmlns:bpe", L"version"}));
+        EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
         ASSERT_EQ(tree.root->children.size(), 1u);
         const XmlElement& def = *tree.root->children[0];
         EXPECT_EQ(def.Expanded(), kPsfName + L"ParameterDef");
@@ -318,21 +315,14 @@ TEST(Session, FuzzTicketsWithoutPrinter) {
             L"\" version=\"1\"><a:ParameterInit name=\"b:PageDevmodeSnapshot\"><a:Value>QUJD</a:Value>"
             L"</a:ParameterInit></a:PrintTicket>",
     };
-    const wchar_t* pieces[] = {L"<", L">", L"\"", L"psf:", L"vxns200:", L"=", L"xmlns:psk=\"urn:y\" ", L"</psf:Feature>",
-                               L"<psf:Option name=\"psk:A\"/>", L"&amp;", L"\x00E9", L"name=\"\" "};
+    const std::vector<std::wstring> pieces = {L"<", L">", L"\"", L"psf:", L"vxns200:", L"=", L"xmlns:psk=\"urn:y\" ",
+                                              L"</psf:Feature>", L"<psf:Option name=\"psk:A\"/>", L"&amp;", L"\x00E9",
+                                              L"name=\"\" "};
     std::mt19937 random(28);
     int parsed = 0;
     for (int round = 0; round < 1500; ++round) {
         std::wstring text = seeds[random() % std::size(seeds)];
-        for (int m = random() % 6 + 1; m > 0; --m) {
-            const size_t at = random() % text.size();
-            switch (random() % 4) {
-                case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
-                case 1: text.erase(at, random() % 12); break;
-                case 2: text[at] = static_cast<wchar_t>(random() % 0x7F + 1); break;
-                default: text.insert(at, text.substr(random() % text.size(), random() % 64)); break;
-            }
-        }
+        MutateText(text, random, static_cast<int>(random() % 6 + 1), pieces);
         ComRef<IXMLDOMDocument2> ticket = LoadXml(text);
         if (!ticket) continue;
         ++parsed;

@@ -97,10 +97,7 @@ TEST(XmlHandler, CapabilitiesDocument) {
     XmlTree tree = ParseXml(XmlText(document.get()));
     ASSERT_TRUE(tree.ok());
     EXPECT_EQ(tree.root->Expanded(), std::wstring(L"{") + kPsfUri + L"}PrintCapabilities");
-    std::vector<std::wstring> names;
-    for (const XmlAttribute& a : tree.root->attributes) names.push_back(a.qname);
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"xmlns:psf", L"xmlns:xsi", L"xmlns:xsd", L"xmlns:vxns200",
-                                                L"xmlns:psk", L"xmlns:bpe", L"version"}));
+    EXPECT_EQ(RootAttributeNames(document.get()), CapabilitiesRootAttributes());
     EXPECT_TRUE(tree.root->children.empty());
     EXPECT_EQ(pair.Xml()->document(), document.get());
     EXPECT_EQ(handler.CreateCapabilitiesDocument(nullptr, &raw), E_INVALIDARG);

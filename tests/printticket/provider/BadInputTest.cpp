@@ -125,14 +125,7 @@ TEST(BadInput, FuzzConversions) {
         std::vector<BYTE> record = base;
         for (int m = random() % 12; m > 0; --m) record[random() % record.size()] = static_cast<BYTE>(random());
         std::wstring text = TicketXml(SnapshotInit(Base64Of(record)));
-        for (int m = random() % 4; m > 0; --m) {
-            const size_t at = random() % text.size();
-            switch (random() % 3) {
-                case 0: text.erase(at, random() % 24); break;
-                case 1: text[at] = static_cast<wchar_t>(random() % 0x7F + 1); break;
-                default: text.insert(at, text.substr(random() % text.size(), random() % 40)); break;
-            }
-        }
+        MutateText(text, random, static_cast<int>(random() % 4));
         ComRef<IXMLDOMDocument2> ticket = LoadXml(text);
         if (!ticket) continue;
         ++converted;

@@ -95,10 +95,7 @@ TEST(Roads, Capabilities) {
         EXPECT_TRUE(IsPrintSchema(capabilities.get(), L"PrintCapabilities"));
         XmlTree tree = ParseXml(XmlText(capabilities.get()));
         ASSERT_TRUE(tree.ok());
-        std::vector<std::wstring> attributes;
-        for (const XmlAttribute& a : tree.root->attributes) attributes.push_back(a.qname);
-        EXPECT_EQ(attributes, (std::vector<std::wstring>{L"xmlns:psf", L"xmlns:xsi", L"xmlns:xsd", L"xmlns:vxns200",
-                                                         L"xmlns:psk", L"xmlns:bpe", L"version"}));
+        EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
         ASSERT_EQ(tree.root->children.size(), 1u);
         EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
         meanings[withTicket] = MeaningOf(XmlText(capabilities.get()));

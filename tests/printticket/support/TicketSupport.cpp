@@ -91,6 +91,37 @@ ComRef<IXMLDOMDocument2> Ticket(const std::wstring& body, const std::wstring& de
     return ::testing::AssertionFailure() << failure;
 }
 
+std::vector<std::wstring> RootAttributeNames(IXMLDOMDocument2* document) {
+    std::vector<std::wstring> names;
+    const XmlTree tree = ParseXml(XmlText(document));
+    if (tree.ok())
+        for (const XmlAttribute& a : tree.root->attributes) names.push_back(a.qname);
+    return names;
+}
+
+const std::vector<std::wstring>& CapabilitiesRootAttributes() {
+    static const std::vector<std::wstring> names = {L"xmlns:psf", L"xmlns:xsi", L"xmlns:xsd", L"xmlns:vxns200",
+                                                    L"xmlns:psk", L"xmlns:bpe", L"version"};
+    return names;
+}
+
+void MutateText(std::wstring& text, std::mt19937& random, int changes, const std::vector<std::wstring>& pieces) {
+    for (; changes > 0 && !text.empty(); --changes) {
+        const size_t at = random() % text.size();
+        switch (random() % 4) {
+            case 0:
+                if (!pieces.empty()) {
+                    text.insert(at, pieces[random() % pieces.size()]);
+                    break;
+                }
+                [[fallthrough]];
+            case 1: text.erase(at, random() % 24); break;
+            case 2: text[at] = static_cast<wchar_t>(random() % 0x7F + 1); break;
+            default: text.insert(at, text.substr(random() % text.size(), random() % 64)); break;
+        }
+    }
+}
+
 std::wstring SnapshotInit(const std::wstring& text) {
     return L"<psf:ParameterInit name=\"vxns200:PageDevmodeSnapshot\"><psf:Value xsi:type=\"xsd:string\">" + text +
            L"</psf:Value></psf:ParameterInit>";

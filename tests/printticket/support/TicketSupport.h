@@ -7,6 +7,7 @@
 #include <msxml2.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ ComRef<IXMLDOMDocument2> Ticket(const std::wstring& body, const std::wstring& de
 ::testing::AssertionResult IsPrintSchema(IXMLDOMDocument2* document, const std::wstring& kind = L"");
 // Whether the document's text is well-formed XML with its namespaces bound.
 ::testing::AssertionResult IsWellFormed(IXMLDOMDocument2* document);
+
+// The names of the root's attributes as written, in order.
+std::vector<std::wstring> RootAttributeNames(IXMLDOMDocument2* document);
+// The root's attributes of a new capabilities document: the six
+// declarations in their order, then the version.
+const std::vector<std::wstring>& CapabilitiesRootAttributes();
+
+// Changes a text for a fuzz round: pieces inserted, stretches cut, a
+// character replaced, a stretch of the text itself repeated.
+void MutateText(std::wstring& text, std::mt19937& random, int changes, const std::vector<std::wstring>& pieces = {});
 
 // A ParameterInit of the DEVMODE snapshot holding the text.
 std::wstring SnapshotInit(const std::wstring& text);
