@@ -11,6 +11,9 @@
 //   qzhost state [printer [script...]] the driver's printer-state holder's
 //                            answers while the simulated printer follows each script
 //   qzhost screens [folder]  pictures of the windows and controls, as PNG files
+//   qzhost ticket caps|to-ticket|to-devmode|validate|bench [printer] [file]
+//                            the PrintTicket provider as the print system's
+//                            client calls it
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -23,6 +26,7 @@
 #include "EntryCommands.h"
 #include "StatusCommands.h"
 #include "StateCommands.h"
+#include "TicketCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
 #include "modeldata/ToolLibrary.h"
@@ -159,7 +163,7 @@ int Info(const wchar_t* printerName) {
 
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
-                     L" | screens [folder]\n");
+                     L" | state [printer [script...]] | screens [folder] | ticket ...\n");
     return 2;
 }
 
@@ -177,5 +181,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"upgrade") return RunUpgrade(printer);
     if (command == L"state") return ShowPrinterState(printer, argc > 3 ? argc - 3 : 0, argv + 3);
     if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
+    if (command == L"ticket") return RunTicketCommand(argc, argv);
     return Usage();
 }

@@ -174,17 +174,6 @@ void FreshUserFile::AddPaper(const wchar_t* name, short unit, int width, int len
     EXPECT_EQ(m_data.AddUserPaper(request.data(), 0), 1);
 }
 
-// Wine's spooler leaves whatever lies past a name's terminator undefined,
-// so it differs from one read to the next.
-void ClearPastNames(std::vector<BYTE>& record) {
-    for (size_t at : {offsetof(DEVMODEW, dmDeviceName), offsetof(DEVMODEW, dmFormName)}) {
-        const size_t end = std::min(record.size(), at + CCHDEVICENAME * sizeof(wchar_t));
-        size_t i = at;
-        while (i + 1 < end && (record[i] | record[i + 1]) != 0) i += 2;
-        std::fill(record.begin() + std::min(i, end), record.begin() + end, BYTE{0});
-    }
-}
-
 std::vector<BYTE> StoredDefault(const std::wstring& printer) {
     std::vector<BYTE> record;
     HANDLE handle = HandleOf(printer);

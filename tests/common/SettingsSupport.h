@@ -103,7 +103,6 @@ private:
 // The printer's stored default DEVMODE as the spooler gives it back (empty
 // when it has none), cleared past the terminators of its two names.
 std::vector<BYTE> StoredDefault(const std::wstring& printer);
-void ClearPastNames(std::vector<BYTE>& record);
 bool StoreDefault(const std::wstring& printer, const std::vector<BYTE>& record);
 
 // The printer's stored default record, which merges and upgrades may

@@ -5,6 +5,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 
@@ -244,4 +245,13 @@ std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstri
     std::vector<BYTE> bytes = ReadFileBytes(file);
     EXPECT_TRUE(DeleteFileW(file.c_str()));
     return bytes;
+}
+
+void ClearPastNames(std::vector<BYTE>& record) {
+    for (size_t at : {offsetof(DEVMODEW, dmDeviceName), offsetof(DEVMODEW, dmFormName)}) {
+        const size_t end = std::min(record.size(), at + CCHDEVICENAME * sizeof(wchar_t));
+        size_t i = at;
+        while (i + 1 < end && (record[i] | record[i + 1]) != 0) i += 2;
+        std::fill(record.begin() + std::min(i, end), record.begin() + end, BYTE{0});
+    }
 }

@@ -86,6 +86,11 @@ void PokeAt(std::vector<BYTE>& bytes, size_t at, T value) {
     if (at + sizeof value <= bytes.size()) memcpy(bytes.data() + at, &value, sizeof value);
 }
 
+// Clears a DEVMODE past the terminators of its two names: Wine's spooler
+// leaves whatever lies there undefined, so it differs from one read to the
+// next.
+void ClearPastNames(std::vector<BYTE>& record);
+
 // The files of a folder whose names match the pattern (wildcards).
 std::vector<std::wstring> FilesMatching(const std::wstring& folder, const wchar_t* pattern);
 

@@ -175,4 +175,28 @@ TEST(HostCommands, Screens) {
     EXPECT_EQ(pictures.size(), 13u);
 }
 
+// The PrintTicket client's verbs: the provider through the class factory,
+// its documents, the demo's round trip.
+TEST(HostCommands, Ticket) {
+    InstallDemo();
+    const struct {
+        const wchar_t* verb;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {L"caps", {"ticket caps: supported versions 0x00000000: 1", "ticket caps: PrintCapabilities 0x00000000"}},
+        {L"to-ticket", {"ticket to-ticket: ConvertDevModeToPrintTicket 0x00000000"}},
+        {L"to-devmode", {"ticket to-devmode: round trip exact: 1016 of 1016 bytes equal"}},
+        {L"validate", {"ticket validate: ValidatePrintTicket 0x00040002 (conflicts resolved)"}},
+    };
+    for (const auto& c : cases) {
+        HostRun run = Host(L"ticket " + std::wstring(c.verb) + L" " + Quoted(kDemoPrinterName));
+        EXPECT_EQ(run.exitCode, 0u) << std::string(c.verb, c.verb + wcslen(c.verb));
+        EXPECT_TRUE(run.Has("ticket " + std::string(c.verb, c.verb + wcslen(c.verb)) +
+                            ": device namespace 0x00000000 urn:vexor:qz:printschema:v200"));
+        for (const std::string& line : c.lines) EXPECT_TRUE(run.Has(line)) << line;
+    }
+    EXPECT_EQ(Host(L"ticket nonsense").exitCode, 2u);
+    EXPECT_NE(Host(L"ticket caps \"No Such Printer\"").exitCode, 0u);
+}
+
 }  // namespace

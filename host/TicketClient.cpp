@@ -1,0 +1,86 @@
+#include "TicketClient.h"
+
+#include <winspool.h>
+
+#include <cstring>
+
+bool LoadTicketDriver(const wchar_t* printerName, TicketDriver& driver, std::wstring& error) {
+    if (!LoadDriverLibrary(printerName, driver.exports, error)) return false;
+    driver.getClassObject = reinterpret_cast<DllGetClassObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(driver.exports.module, "DllGetClassObject")));
+    driver.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(
+        reinterpret_cast<void*>(GetProcAddress(driver.exports.module, "DllCanUnloadNow")));
+    if (driver.getClassObject == nullptr || driver.canUnloadNow == nullptr) {
+        error = driver.exports.path + L" lacks its COM exports";
+        return false;
+    }
+    return true;
+}
+
+ComRef<IPrintTicketProvider> NewProvider(const TicketDriver& driver, HRESULT* result) {
+    ComRef<IPrintTicketProvider> provider;
+    ComRef<IClassFactory> factory;
+    HRESULT hr = driver.getClassObject(kClsidPrintTicketProvider, IID_IClassFactory,
+                                       reinterpret_cast<void**>(factory.Put()));
+    if (SUCCEEDED(hr))
+        hr = factory->CreateInstance(nullptr, kIidPrintTicketProvider, reinterpret_cast<void**>(provider.Put()));
+    if (result != nullptr) *result = hr;
+    if (FAILED(hr)) provider.Reset();
+    return provider;
+}
+
+ComRef<IXMLDOMDocument2> NewXmlDocument() {
+    ComRef<IXMLDOMDocument2> document;
+    if (FAILED(CoCreateInstance(kClsidDomDocument60, nullptr, CLSCTX_INPROC_SERVER, kIidXmlDomDocument2,
+                                reinterpret_cast<void**>(document.Put()))))
+        return {};
+    document->put_async(VARIANT_FALSE);
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    return document;
+}
+
+ComRef<IXMLDOMDocument2> LoadXml(const std::wstring& text) {
+    ComRef<IXMLDOMDocument2> document = NewXmlDocument();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (!document || document->loadXML(Bstr(text.c_str()).get(), &loaded) != S_OK || !loaded) return {};
+    return document;
+}
+
+std::wstring XmlText(IXMLDOMDocument2* document) {
+    Bstr text;
+    if (document == nullptr || FAILED(document->get_xml(text.Put()))) return L"";
+    return std::wstring(text.c_str(), text.length());
+}
+
+std::wstring EmptyTicketXml() {
+    return L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           L"<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\" "
+           L"version=\"1\"/>";
+}
+
+std::vector<BYTE> PrinterDevMode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (needed == 0) return {};
+    std::vector<BYTE> block(needed);
+    if (!GetPrinterW(printer, 2, block.data(), needed, &needed)) return {};
+    const DEVMODEW* record = reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode;
+    if (record == nullptr) return {};
+    const size_t bytes = static_cast<size_t>(record->dmSize) + record->dmDriverExtra;
+    const BYTE* at = reinterpret_cast<const BYTE*>(record);
+    if (at < block.data() || at + bytes > block.data() + block.size()) return {};
+    return std::vector<BYTE>(at, at + bytes);
+}
+
+std::vector<BYTE> DriverDefaultDevMode(const DriverExports& exports, const wchar_t* printerName) {
+    std::wstring name = printerName;
+    LONG count = 0;
+    exports.convert(name.data(), nullptr, nullptr, &count, kDriverDefaultDevMode);
+    if (count <= 0) return {};
+    std::vector<BYTE> record(static_cast<size_t>(count));
+    if (!exports.convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(record.data()), &count,
+                         kDriverDefaultDevMode))
+        return {};
+    return record;
+}

@@ -1,0 +1,353 @@
+#include "QueryUtilities.h"
+
+#include <algorithm>
+
+#include "settings/Data.h"
+
+namespace {
+
+constexpr DWORD kCustomPaperId = 256;
+constexpr DWORD kSourceBorderless = 0x400000;
+constexpr DWORD kSourceBorderlessVariant = 0x40000;
+constexpr DWORD kSourceDuplex = 0x100000;
+
+// A field of a model record, 0 when it cannot be read.
+template <class Table>
+int Field(CData& data, int (Table::*get)(int, int*), int index, bool* read = nullptr) {
+    int value = 0;
+    const bool ok = (data.*get)(index, &value) != 0;
+    if (read != nullptr) *read = ok;
+    return ok ? value : 0;
+}
+
+template <class Table>
+bool Count(CData& data, int (Table::*get)(int*), int* count) {
+    *count = 0;
+    return (data.*get)(count) != 0;
+}
+
+// Within one unit of the paper's size, both ways.
+bool NearSize(const int* requested, int width, int length) {
+    return requested[0] >= width - 1 && requested[0] <= width + 1 && requested[1] >= length - 1 &&
+           requested[1] <= length + 1;
+}
+
+}  // namespace
+
+bool CVXInkUtilityBase::CheckSettings() const { return m_pSettings != nullptr && m_pSettings->IsValid(); }
+
+// ------------------------------------------------------------ sources
+
+HRESULT CVXInkBinUtility::GetSourceCount(WORD* count) {
+    if (!CheckSettings() || count == nullptr) return E_FAIL;
+    int sources = 0;
+    if (!Count(*m_pSettings, &CCfgDat::GetDat3Count, &sources)) return E_FAIL;
+    *count = static_cast<WORD>(sources);
+    return S_OK;
+}
+
+HRESULT CVXInkBinUtility::GetCurrentSourceIndex(WORD* index) {
+    if (!CheckSettings() || index == nullptr) return E_FAIL;
+    *index = static_cast<WORD>(m_pSettings->GetPriv324());
+    return S_OK;
+}
+
+HRESULT CVXInkBinUtility::GetSourceId(int sourceIndex, DWORD* id) {
+    if (id != nullptr) *id = 0;
+    if (!CheckSettings() || id == nullptr) return E_FAIL;
+    bool read = false;
+    const int value = Field(*m_pSettings, &CCfgDat::GetDat3Field0, sourceIndex, &read);
+    if (!read) return E_FAIL;
+    *id = static_cast<DWORD>(value);
+    return S_OK;
+}
+
+HRESULT CVXInkBinUtility::GetSourceConflicts(int sourceIndex, DWORD* bits) {
+    if (!CheckSettings() || bits == nullptr) return E_FAIL;
+    SourceCheckRecordEx record{};
+    record.flags = 0x40;
+    record.sourceIndex = static_cast<WORD>(sourceIndex);
+    *bits = static_cast<DWORD>(m_pSettings->ValidateRecordEx(&record));
+    return S_OK;
+}
+
+HRESULT CVXInkBinUtility::FindSibling(int sourceIndex, bool borderless, WORD* sibling) {
+    if (sibling != nullptr) *sibling = 0;
+    if (!CheckSettings() || sibling == nullptr) return E_FAIL;
+    int sources = 0;
+    if (!Count(*m_pSettings, &CCfgDat::GetDat3Count, &sources)) return E_FAIL;
+    for (int i = 0; i < sources; ++i)
+        // The settings model names the family test after the source group.
+        if (m_pSettings->IsSameSourceGroup(sourceIndex, i) && IsBorderlessSource(i) == borderless) {
+            *sibling = static_cast<WORD>(i);
+            return S_OK;
+        }
+    return E_FAIL;
+}
+
+HRESULT CVXInkBinUtility::FindBorderlessSibling(int sourceIndex, WORD* sibling) {
+    return FindSibling(sourceIndex, true, sibling);
+}
+
+HRESULT CVXInkBinUtility::FindPlainSibling(int sourceIndex, WORD* sibling) {
+    return FindSibling(sourceIndex, false, sibling);
+}
+
+bool CVXInkBinUtility::IsBorderlessSource(int sourceIndex) {
+    if (!CheckSettings()) return false;
+    return m_pSettings->TestDat3Flags8(sourceIndex, kSourceBorderless) ||
+           m_pSettings->TestDat3Flags8(sourceIndex, kSourceBorderlessVariant);
+}
+
+bool CVXInkBinUtility::IsCurrentSourceBorderless() {
+    WORD index = 0;
+    return GetCurrentSourceIndex(&index) == S_OK && IsBorderlessSource(index);
+}
+
+bool CVXInkBinUtility::IsDuplexSource(int sourceIndex) {
+    return CheckSettings() && m_pSettings->TestDat3Flags8(sourceIndex, kSourceDuplex);
+}
+
+HRESULT CVXInkBinUtility::ChoosePaperForSource(int sourceIndex) {
+    if (!CheckSettings()) return E_FAIL;
+    CData& data = *m_pSettings;
+    // The source's bit in the papers' availability masks.
+    const DWORD bit = data.GetSourceBitForIndex(sourceIndex);
+    int papers = 0;
+    Count(data, &CCfgDat::GetDat1Count, &papers);
+    for (int i = 0; i < papers; ++i) {
+        if (!data.TestDat1Flags16(i, bit)) continue;
+        data.SetPaperSize(static_cast<short>(Field(data, &CCfgDat::GetDat1Field0, i)));
+        data.RefreshDerived();
+        break;
+    }
+    return S_OK;
+}
+
+// ------------------------------------------------------------ paper sizes
+
+HRESULT CVXInkPaperSizeUtility::GetBuiltInPaperCount(WORD* count) {
+    if (!CheckSettings() || count == nullptr) return E_FAIL;
+    int papers = 0;
+    if (!Count(*m_pSettings, &CCfgDat::GetDat1Count, &papers)) return E_FAIL;
+    *count = static_cast<WORD>(papers);
+    return S_OK;
+}
+
+HRESULT CVXInkPaperSizeUtility::GetPaperIdAt(int listIndex, DWORD* id) {
+    if (id != nullptr) *id = 0;
+    WORD builtIn = 0;
+    if (id == nullptr || GetBuiltInPaperCount(&builtIn) != S_OK) return E_FAIL;
+    bool read = false;
+    const int value = listIndex < builtIn ? Field(*m_pSettings, &CCfgDat::GetDat1Field0, listIndex, &read)
+                                          : Field(*m_pSettings, &CUcf::GetPaperField0, listIndex - builtIn, &read);
+    if (!read) return S_FALSE;
+    *id = static_cast<DWORD>(value);
+    return S_OK;
+}
+
+HRESULT CVXInkPaperSizeUtility::FindPaperIndex(DWORD id, WORD* listIndex) {
+    WORD builtIn = 0;
+    if (listIndex == nullptr || GetBuiltInPaperCount(&builtIn) != S_OK) return E_FAIL;
+    int index = 0;
+    if (m_pSettings->GetPaperRecordA(0, static_cast<int>(id), &index)) {
+        *listIndex = static_cast<WORD>(index);
+        return S_OK;
+    }
+    if (m_pSettings->GetPaperRecordB(0, static_cast<int>(id), &index)) {
+        *listIndex = static_cast<WORD>(index + builtIn);
+        return S_OK;
+    }
+    return S_FALSE;
+}
+
+bool CVXInkPaperSizeUtility::IsUserPaperId(DWORD id) {
+    if (!CheckSettings()) return false;
+    int papers = 0;
+    Count(*m_pSettings, &CUcf::GetPaperCount, &papers);
+    for (int i = 0; i < papers; ++i) {
+        bool read = false;
+        if (Field(*m_pSettings, &CUcf::GetPaperField0, i, &read) == static_cast<int>(id) && read) return true;
+    }
+    return false;
+}
+
+HRESULT CVXInkPaperSizeUtility::GetPaperDimensions(DWORD id, int* width, int* length) {
+    if (!CheckSettings() || width == nullptr || length == nullptr) return E_FAIL;
+    CData& data = *m_pSettings;
+    if (id == kCustomPaperId) {
+        *width = data.GetPriv768();
+        *length = data.GetPriv772();
+        if (data.GetPriv776() != 1) {
+            *width = TenthsMmFromHundredthsInch(*width);
+            *length = TenthsMmFromHundredthsInch(*length);
+        }
+        return S_OK;
+    }
+    WORD index = 0, builtIn = 0;
+    HRESULT hr = FindPaperIndex(id, &index);
+    if (hr != S_OK) return hr;
+    GetBuiltInPaperCount(&builtIn);
+    int size[2] = {};
+    if (index < builtIn) {
+        if (!data.GetDat1Qword8(index, size, sizeof size)) return E_FAIL;
+        *width = TenthsMmFrom360ths(size[0]);
+        *length = TenthsMmFrom360ths(size[1]);
+        return S_OK;
+    }
+    const int user = index - builtIn;
+    if (!data.GetPaperQword8(user, size, sizeof size)) return E_FAIL;
+    const bool metric = data.TestPaperFlags4(user, 1) != 0;
+    *width = metric ? size[0] : TenthsMmFromHundredthsInch(size[0]);
+    *length = metric ? size[1] : TenthsMmFromHundredthsInch(size[1]);
+    return S_OK;
+}
+
+HRESULT CVXInkPaperSizeUtility::GetPaperMargins(DWORD id, int* left, int* top, int* right, int* bottom) {
+    if (!CheckSettings() || left == nullptr || top == nullptr || right == nullptr || bottom == nullptr) return E_FAIL;
+    CData& data = *m_pSettings;
+    WORD index = 0, builtIn = 0;
+    HRESULT hr = FindPaperIndex(id, &index);
+    if (hr != S_OK) return hr;
+    GetBuiltInPaperCount(&builtIn);
+    const bool second = data.TestPrivFlags884(2) != 0;
+    bool read = false;
+    const int set = index < builtIn
+                        ? Field(data, second ? &CCfgDat::GetDat1Field30 : &CCfgDat::GetDat1Field28, index, &read)
+                        : Field(data, second ? &CUcf::GetPaperField30 : &CUcf::GetPaperField28, index - builtIn, &read);
+    int margins[4] = {};  // left, top, right, bottom
+    if (!read || !data.GetDat2Record(set, margins, sizeof margins)) return E_FAIL;
+    int& l = margins[0];
+    int& t = margins[1];
+    int& r = margins[2];
+    int& b = margins[3];
+    if (data.TestPrivFlags468(8) || data.TestPrivFlags456(4)) l = r = 0;
+    if (data.TestPrivFlags468(1) || data.TestPrivFlags456(4)) t = b = 0;
+    if (data.GetPriv884() & 1) {
+        l = r = std::max(l, r);
+        t = b = std::max(t, b);
+    }
+    if (data.IsOptionFlags2048Xor256()) {
+        std::swap(l, r);
+        std::swap(t, b);
+    }
+    if (data.GetPriv888() & (2 | 8)) l = t = r = b = 0;
+    *left = TenthsMmFrom360ths(l);
+    *top = TenthsMmFrom360ths(t);
+    *right = TenthsMmFrom360ths(r);
+    *bottom = TenthsMmFrom360ths(b);
+    return S_OK;
+}
+
+HRESULT CVXInkPaperSizeUtility::GetSizeLimits(int* maximum, int* minimum, int* current) {
+    if (!CheckSettings()) return E_FAIL;
+    CData& data = *m_pSettings;
+    const int source = data.GetPriv324();
+    int pair[2] = {};
+    if (maximum != nullptr) {
+        if (!data.GetDat3Qword32(source, pair, sizeof pair)) return E_FAIL;
+        maximum[0] = pair[0];
+        maximum[1] = pair[1];
+    }
+    if (minimum != nullptr) {
+        if (!data.GetDat3Qword40(source, pair, sizeof pair)) return E_FAIL;
+        minimum[0] = pair[0];
+        minimum[1] = pair[1];
+    }
+    if (current != nullptr) return GetPaperDimensions(kCustomPaperId, &current[0], &current[1]);
+    return S_OK;
+}
+
+HRESULT CVXInkPaperSizeUtility::SelectPaper(int listIndex, const int* size) {
+    if (size == nullptr) return E_POINTER;
+    if (!CheckSettings()) return E_FAIL;
+    CData& data = *m_pSettings;
+    DWORD id = 0;
+    HRESULT hr = GetPaperIdAt(listIndex, &id);
+    if (FAILED(hr)) return hr;
+    if (hr == S_OK) {
+        int width = 0, length = 0;
+        if ((hr = GetPaperDimensions(id, &width, &length)) != S_OK) return hr;
+        if (NearSize(size, width, length) && id != kCustomPaperId) {
+            data.SetPaperListIndex(listIndex);
+            return S_OK;
+        }
+    }
+    int maximum[2], minimum[2], current[2];
+    if ((hr = GetSizeLimits(maximum, minimum, current)) != S_OK) return hr;
+    int chosen[2] = {current[0], current[1]};
+    if (size[0] >= 0 && size[1] >= 0) {
+        chosen[0] = std::clamp(size[0], minimum[0], std::max(minimum[0], maximum[0]));
+        chosen[1] = std::clamp(size[1], minimum[1], std::max(minimum[1], maximum[1]));
+    }
+    data.SetUnits(1);
+    data.SetPriv768Pair(chosen);
+    data.SetPaperListIndex(listIndex);
+    return S_OK;
+}
+
+bool CVXInkPaperSizeUtility::IsCurrentPaper(DWORD id, const int* size) {
+    if (size == nullptr || !CheckSettings()) return false;
+    if (static_cast<int>(id) != m_pSettings->GetPaperSize()) return false;
+    int width = 0, length = 0;
+    if (GetPaperDimensions(id, &width, &length) != S_OK) return false;
+    if (id == kCustomPaperId || IsUserPaperId(id)) return NearSize(size, width, length);
+    return true;
+}
+
+// ------------------------------------------------------------ media
+
+HRESULT CVXInkMediaUtility::ChooseMediaForSource(int sourceIndex) {
+    if (!CheckSettings()) return E_FAIL;
+    CData& data = *m_pSettings;
+    bool read = false;
+    const int sourceId = Field(data, &CCfgDat::GetDat3Field0, sourceIndex, &read);
+    if (!read) return E_FAIL;
+    int media = 0;
+    Count(data, &CCfgDat::GetDat6Count, &media);
+    for (int i = 0; i < media; ++i)
+        if (data.CheckPaperForSourceB(i, sourceId)) {
+            SetMediaType(Field(data, &CCfgDat::GetDat6Field0, i), data.GetPriv340());
+            break;
+        }
+    return S_OK;
+}
+
+HRESULT CVXInkMediaUtility::SetMediaType(int mediaId, int colorMode) {
+    if (!CheckSettings()) return E_FAIL;
+    CData& data = *m_pSettings;
+    if (data.IsCmModeZero()) {
+        int rows = 0;
+        Count(data, &CCfgDat::GetItemCountAB, &rows);
+        int found = -1;
+        for (int r = 0; r < rows && found < 0; ++r) {
+            const int kind = Field(data, &CCfgDat::GetItemField124, r);
+            if (Field(data, &CCfgDat::GetItemField8, r) == mediaId &&
+                Field(data, &CCfgDat::GetItemField12, r) == colorMode && (kind == 0 || kind == 6))
+                found = r;
+        }
+        if (found < 0) return S_FALSE;
+        data.SetColorMode(colorMode);
+        // Applies the item record, or the user setting beyond the items.
+        data.ApplySettingsListEntry(found);
+    } else {
+        const DWORD serves = colorMode == 1 ? 2 : colorMode == 0 ? 1 : colorMode == 2 ? 8 : 0;
+        int rows = 0;
+        Count(data, &CCfgDat::GetDat8Count, &rows);
+        bool found = false;
+        for (int r = 0; r < rows && !found; ++r)
+            found = !data.TestDat8Flags24(r, 128) && Field(data, &CCfgDat::GetDat8Field12, r) == mediaId &&
+                    serves != 0 && data.TestDat8Flags40(r, serves);
+        if (!found) return S_FALSE;
+    }
+    int media = 0;
+    Count(data, &CCfgDat::GetDat6Count, &media);
+    for (int j = 0; j < media; ++j) {
+        bool read = false;
+        if (Field(data, &CCfgDat::GetDat6Field0, j, &read) != mediaId || !read) continue;
+        data.ApplyItemChange(5, j);
+        data.GetInkSetState(1);
+        return S_OK;
+    }
+    return S_OK;
+}
