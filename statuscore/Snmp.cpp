@@ -28,6 +28,19 @@ BYTE* CopyBytes(const BYTE* bytes, int count) {
     return copy;
 }
 
+// Replaces a raw copy with one of `count` bytes; false (nothing kept) for a
+// null source or without memory.
+bool ReplaceRaw(BYTE*& raw, int& rawLength, const BYTE* bytes, int count) {
+    delete[] raw;
+    raw = nullptr;
+    rawLength = 0;
+    if (!bytes || count < 0) return false;
+    raw = CopyBytes(bytes, count);
+    if (!raw) return false;
+    rawLength = count;
+    return true;
+}
+
 // A primitive element with exactly one content byte of the given tag.
 bool OneByteInteger(const BerNode* node, BYTE& value) {
     if (!node || node->tag != kTagInteger || node->contentLength != 1 || !node->content) return false;
@@ -123,16 +136,7 @@ BerNode::~BerNode() {
     delete[] raw;
 }
 
-bool BerNode::SetRaw(const BYTE* bytes, int count) {
-    delete[] raw;
-    raw = nullptr;
-    rawLength = 0;
-    if (!bytes || count < 0) return false;
-    raw = CopyBytes(bytes, count);
-    if (!raw) return false;
-    rawLength = count;
-    return true;
-}
+bool BerNode::SetRaw(const BYTE* bytes, int count) { return ReplaceRaw(raw, rawLength, bytes, count); }
 
 BerNode* BerNode::Child(int index) const {
     return index >= 0 && index < m_childCount ? m_children[index] : nullptr;
@@ -201,16 +205,7 @@ SnmpReply::~SnmpReply() {
     delete[] m_communityBytes;
 }
 
-bool SnmpReply::SetRaw(const BYTE* bytes, int count) {
-    delete[] raw;
-    raw = nullptr;
-    rawLength = 0;
-    if (!bytes || count < 0) return false;
-    raw = CopyBytes(bytes, count);
-    if (!raw) return false;
-    rawLength = count;
-    return true;
-}
+bool SnmpReply::SetRaw(const BYTE* bytes, int count) { return ReplaceRaw(raw, rawLength, bytes, count); }
 
 int SnmpReply::Decode() {
     decodeFailed = true;

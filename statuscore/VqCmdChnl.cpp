@@ -204,17 +204,22 @@ void CVqApiEx2::CopyCommandState(const CVqApiEx2& from) {
     memcpy(m_community, from.m_community, sizeof(m_community));
 }
 
+BYTE* CVqApiEx2::PutRequestHead(BYTE* out, int oidLength) {
+    // Each length is the one inside it plus the headers between them.
+    memset(out, 0, kSnmpPacketSize);
+    BYTE* p = Put(out, {0x30, oidLength + 0x1E, 0x02, 0x01, 0x00, 0x04, kSnmpCommunityLength});
+    p = Put(p, reinterpret_cast<const BYTE*>(Community()), kSnmpCommunityLength);
+    p = Put(p, {0xA0, oidLength + 0x11, 0x02, 0x01, kSnmpRequestId, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00});
+    p = Put(p, {0x30, oidLength + 0x06, 0x30, oidLength + 0x04, 0x06, oidLength});
+    p = Put(p, kOidStart, sizeof(kOidStart));
+    return Put(p, kSnmpEnterprise, sizeof(kSnmpEnterprise));
+}
+
 int CVqApiEx2::MakeSnmpPacket(const BYTE* command, int length, BYTE* out) {
     CFuncTrace trace(L"CVqApiEx2::MakeSnmpPacket");
     // Every length of the message is one byte below 0x80.
     if (!out || length < 0 || (length > 0 && !command) || 0x2D + length >= 0x80) return 0;
-    memset(out, 0, kSnmpPacketSize);
-    BYTE* p = Put(out, {0x30, 0x2D + length, 0x02, 0x01, 0x00, 0x04, kSnmpCommunityLength});
-    p = Put(p, reinterpret_cast<const BYTE*>(Community()), kSnmpCommunityLength);
-    p = Put(p, {0xA0, 0x20 + length, 0x02, 0x01, kSnmpRequestId, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00});
-    p = Put(p, {0x30, 0x15 + length, 0x30, 0x13 + length, 0x06, 0x0F + length});
-    p = Put(p, kOidStart, sizeof(kOidStart));
-    p = Put(p, kSnmpEnterprise, sizeof(kSnmpEnterprise));
+    BYTE* p = PutRequestHead(out, 0x0F + length);
     p = Put(p, kD4Oid, sizeof(kD4Oid));
     if (length > 0) p = Put(p, command, static_cast<size_t>(length));
     Put(p, {0x05, 0x00});
@@ -259,13 +264,7 @@ void CVqApiEx2::BuildNetWkRJcommand(DWORD jobId, BYTE nameType, const BYTE* name
     BYTE escaped[kSnmpPacketSize] = {};
     const int m = EscapedRJcommand(jobId, nameType, name, nameLength, escaped);
     const int local = ClampNameLength(name, nameLength) + kRJFixed;
-    memset(out, 0, kSnmpPacketSize);
-    BYTE* p = Put(out, {0x30, 0x30 + m, 0x02, 0x01, 0x00, 0x04, kSnmpCommunityLength});
-    p = Put(p, reinterpret_cast<const BYTE*>(Community()), kSnmpCommunityLength);
-    p = Put(p, {0xA0, 0x23 + m, 0x02, 0x01, kSnmpRequestId, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00});
-    p = Put(p, {0x30, 0x18 + m, 0x30, 0x16 + m, 0x06, 0x12 + m});
-    p = Put(p, kOidStart, sizeof(kOidStart));
-    p = Put(p, kSnmpEnterprise, sizeof(kSnmpEnterprise));
+    BYTE* p = PutRequestHead(out, 0x12 + m);
     p = Put(p, kPlainOid, sizeof(kPlainOid));
     p = Put(p, {3 + local, 0x08, 0x00, local});
     p = Put(p, escaped, static_cast<size_t>(m));
@@ -398,13 +397,9 @@ struct CVqCmdChnl::Shared {
 };
 
 // One worker run: the object and the worker each hold a reference.
-struct CVqCmdChnl::Run {
+struct CVqCmdChnl::Run : WorkerRun {
     volatile LONG references = 2;
     Shared* shared = nullptr;
-    volatile LONG running = 1;
-    // The owner stopped waiting for it: it hands nothing back any more.
-    volatile LONG abandoned = 0;
-    HANDLE wake = nullptr;
     HWND window = nullptr;
     ReplyCallback callback = nullptr;
     void* userData = nullptr;
@@ -417,8 +412,6 @@ struct CVqCmdChnl::Run {
 
 namespace {
 
-LONG Read(const volatile LONG& value) { return InterlockedCompareExchange(const_cast<volatile LONG*>(&value), 0, 0); }
-
 void ReleaseShared(CVqCmdChnl::Shared* shared) {
     if (!shared || InterlockedDecrement(&shared->references) != 0) return;
     delete shared;
@@ -427,7 +420,6 @@ void ReleaseShared(CVqCmdChnl::Shared* shared) {
 void ReleaseRun(CVqCmdChnl::Run* run) {
     if (!run || InterlockedDecrement(&run->references) != 0) return;
     delete run->channel;
-    if (run->wake) CloseHandle(run->wake);
     delete[] run->candidates;
     ReleaseShared(run->shared);
     delete run;
@@ -452,7 +444,7 @@ CVqCmdChnl::~CVqCmdChnl() {
     delete[] m_candidates;
 }
 
-int CVqCmdChnl::IsRunning() const { return m_run && Read(m_run->running) ? 1 : 0; }
+int CVqCmdChnl::IsRunning() const { return m_run && m_run->Running() ? 1 : 0; }
 
 int CVqCmdChnl::StartBlockingThread(HWND owner, ReplyCallback callback, void* userData) {
     CFuncTrace trace(L"CVqCmdChnl::StartBlockingThread");
@@ -492,7 +484,6 @@ int CVqCmdChnl::StartWorker() {
     if (!run) return 0;
     run->shared = m_shared;
     InterlockedIncrement(&m_shared->references);
-    run->wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     run->window = m_ownerWindow;
     run->callback = m_callback;
     run->userData = m_userData;
@@ -522,18 +513,11 @@ int CVqCmdChnl::StartWorker() {
 
 void CVqCmdChnl::EndBlockingThread(int wait) {
     CFuncTrace trace(L"Enter CVqCmdChnl::EndBlockingThread");
-    if (m_run) {
-        InterlockedExchange(&m_run->running, 0);
-        SetEvent(m_run->wake);
-    }
-    if (wait == 1 && m_thread) {
-        if (!WaitForThreadEnd(m_thread, ChannelWorkerEndWait())) {
-            // Left to end alone: it may be inside the library.
-            InterlockedExchange(&m_run->abandoned, 1);
-            trace.Print(L"the worker did not end in time\n");
-        }
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+    const bool joining = wait == 1 && m_thread;
+    // One that does not end in time is left to end alone: it may be inside
+    // the library.
+    if (!StopWorker(m_run, m_thread, wait == 1)) trace.Print(L"the worker did not end in time\n");
+    if (joining) {
         ReleaseRun(m_run);
         m_run = nullptr;
     }
@@ -621,7 +605,7 @@ int CVqCmdChnl::GetReplyCount() const {
 
 void CVqCmdChnl::Publish(Run& run) {
     CCritSectLock locked(run.shared->ownerLock);
-    if (!run.shared->owner || Read(run.abandoned)) return;
+    if (!run.shared->owner || run.Abandoned()) return;
     run.shared->owner->CopyCommandState(*run.channel);
     run.publishedHandle = run.channel->GetHandle();
 }
@@ -666,7 +650,7 @@ bool CVqCmdChnl::RunCycle(Run& run, CFuncTrace& trace) {
         }
     }
     trace.Print(L"send request is found !!\n");
-    if (!Read(run.running)) {
+    if (!run.Running()) {
         delete request;
         return false;
     }
@@ -677,7 +661,7 @@ bool CVqCmdChnl::RunCycle(Run& run, CFuncTrace& trace) {
     request->packet.SetResult(result);
     if (result > 0 && !request->packet.SetReply(reply, result)) request->packet.SetResult(kVqSizeReturned);
     delete[] reply;
-    if (Read(run.abandoned)) {
+    if (run.Abandoned()) {
         delete request;
         return false;
     }
@@ -687,7 +671,7 @@ bool CVqCmdChnl::RunCycle(Run& run, CFuncTrace& trace) {
         CCritSectLock locked(shared.replyLock);
         shared.replies.Append(request);
     }
-    if (!Read(run.running)) return false;
+    if (!run.Running()) return false;
     const int handle = channel.GetHandle();
     const WPARAM wParam = handle >= 0 ? static_cast<WPARAM>(handle) : 0;
     const LPARAM lParam = static_cast<LPARAM>(reported);
@@ -705,7 +689,7 @@ unsigned __stdcall CVqCmdChnl::WorkerMain(void* argument) {
     try {
         CFuncTrace trace(L"CVqCmdChnl::VqBlockingThreadMain");
         WaitOrWake(run.wake, kStartDelay);
-        while (Read(run.running) && RunCycle(run, trace)) WaitOrWake(run.wake, run.cycle);
+        while (run.Running() && RunCycle(run, trace)) WaitOrWake(run.wake, run.cycle);
         trace.Print(L"Exit CVqCmdChnl::VqBlockingThreadMain\n");
     } catch (...) {
     }

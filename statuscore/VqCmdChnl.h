@@ -120,6 +120,9 @@ public:
 
 protected:
     int NetworkReply(BYTE** reply);
+    // Clears the packet buffer and writes a GetRequest up to the enterprise
+    // number, for an object identifier of `oidLength` bytes; the end of it.
+    BYTE* PutRequestHead(BYTE* out, int oidLength);
     // The escaped reset-job command (job id and name bytes of 0x80 and
     // above as two sub-identifiers) and its length.
     int EscapedRJcommand(DWORD jobId, BYTE nameType, const BYTE* name, int nameLength, BYTE* out);

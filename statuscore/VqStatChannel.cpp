@@ -21,8 +21,6 @@ constexpr int kOneShotChannelCount = sizeof(kOneShotChannels) / sizeof(kOneShotC
 constexpr int kMaxCandidates = 64;
 constexpr wchar_t kMappingPrefix[] = L"QZ_QTMS_";
 
-LONG Read(const volatile LONG& value) { return InterlockedCompareExchange(const_cast<volatile LONG*>(&value), 0, 0); }
-
 }  // namespace
 
 struct CVqStatChannel::Shared {
@@ -39,12 +37,8 @@ struct CVqStatChannel::Shared {
 };
 
 // One worker run: the object and the worker each hold a reference.
-struct CVqStatChannel::Run {
+struct CVqStatChannel::Run : WorkerRun {
     volatile LONG references = 2;
-    volatile LONG running = 1;
-    // The owner stopped waiting for it: it hands nothing back any more.
-    volatile LONG abandoned = 0;
-    HANDLE wake = nullptr;
     HWND window = nullptr;
     NotifyCallback callback = nullptr;
     void* argument = nullptr;
@@ -61,7 +55,6 @@ void ReleaseShared(CVqStatChannel::Shared* shared) {
 void ReleaseRun(CVqStatChannel::Run* run) {
     if (!run || InterlockedDecrement(&run->references) != 0) return;
     delete run->copy;
-    if (run->wake) CloseHandle(run->wake);
     delete run;
 }
 
@@ -107,9 +100,9 @@ CVqStatChannel* CVqStatChannel::NewWorkerCopy() const {
     return new (std::nothrow) CVqStatChannel(GetKind(), GetName(), m_shared);
 }
 
-int CVqStatChannel::IsRunning() const { return !m_copy && m_run && Read(m_run->running) ? 1 : 0; }
+int CVqStatChannel::IsRunning() const { return !m_copy && m_run && m_run->Running() ? 1 : 0; }
 
-bool CVqStatChannel::Running() const { return m_run && Read(m_run->running); }
+bool CVqStatChannel::Running() const { return m_run && m_run->Running(); }
 
 bool CVqStatChannel::Pause(DWORD milliseconds) {
     if (m_run) WaitOrWake(m_run->wake, milliseconds);
@@ -127,7 +120,7 @@ void CVqStatChannel::Notify(UINT message, WPARAM wParam) {
 void CVqStatChannel::Publish() {
     if (!m_copy || !m_shared) return;
     CCritSectLock locked(m_shared->lock);
-    if (!m_shared->owner || !m_run || Read(m_run->abandoned)) return;
+    if (!m_shared->owner || !m_run || m_run->Abandoned()) return;
     m_shared->owner->SetChannelState(GetChannelState());
     m_run->publishedHandle = GetHandle();
 }
@@ -141,7 +134,6 @@ int CVqStatChannel::StartStatusThread(HWND window, NotifyCallback callback, void
     run->window = window;
     run->callback = callback;
     run->argument = argument;
-    run->wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     run->copy = NewWorkerCopy();
     if (run->copy) {
         run->copy->m_run = run;
@@ -162,18 +154,11 @@ int CVqStatChannel::StartStatusThread(HWND window, NotifyCallback callback, void
 void CVqStatChannel::EndStatusThread(int wait) {
     CFuncTrace trace(L"Enter CVqStatChannel::EndStatusThread");
     if (m_copy) return;
-    if (m_run) {
-        InterlockedExchange(&m_run->running, 0);
-        SetEvent(m_run->wake);
-    }
-    if (wait == 1 && m_thread) {
-        if (!WaitForThreadEnd(m_thread, ChannelWorkerEndWait())) {
-            // Left to end alone: it may be inside the library.
-            InterlockedExchange(&m_run->abandoned, 1);
-            trace.Print(L"the worker did not end in time\n");
-        }
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+    const bool joining = wait == 1 && m_thread;
+    // One that does not end in time is left to end alone: it may be inside
+    // the library.
+    if (!StopWorker(m_run, m_thread, wait == 1)) trace.Print(L"the worker did not end in time\n");
+    if (joining) {
         ReleaseRun(m_run);
         m_run = nullptr;
     }

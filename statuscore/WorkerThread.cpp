@@ -65,3 +65,28 @@ bool WaitOrWake(HANDLE wake, DWORD milliseconds) {
     }
     return WaitForSingleObject(wake, milliseconds) == WAIT_OBJECT_0;
 }
+
+WorkerRun::WorkerRun() : wake(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+WorkerRun::~WorkerRun() {
+    if (wake) CloseHandle(wake);
+}
+
+bool WorkerRun::Running() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&running), 0, 0) != 0; }
+
+bool WorkerRun::Abandoned() const {
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&abandoned), 0, 0) != 0;
+}
+
+bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait) {
+    if (run) {
+        InterlockedExchange(&run->running, 0);
+        if (run->wake) SetEvent(run->wake);
+    }
+    if (!wait || !thread) return true;
+    const bool ended = WaitForThreadEnd(thread, ChannelWorkerEndWait());
+    if (!ended && run) InterlockedExchange(&run->abandoned, 1);
+    CloseHandle(thread);
+    thread = nullptr;
+    return ended;
+}

@@ -24,3 +24,27 @@ void SetChannelWorkerEndWait(DWORD milliseconds);
 
 // Waits on `wake` for at most `milliseconds`; true when it was set.
 bool WaitOrWake(HANDLE wake, DWORD milliseconds);
+
+// What one run of a channel worker shares with its owner beside its own
+// fields; the flags are read and written atomically.
+struct WorkerRun {
+    WorkerRun();
+    ~WorkerRun();
+    WorkerRun(const WorkerRun&) = delete;
+    WorkerRun& operator=(const WorkerRun&) = delete;
+
+    bool Running() const;
+    // The owner stopped waiting for it: it hands nothing back any more.
+    bool Abandoned() const;
+
+    volatile LONG running = 1;
+    volatile LONG abandoned = 0;
+    HANDLE wake = nullptr;  // set to cut the worker's pauses short
+};
+
+// Clears the run's flag and wakes its worker. With `wait` and a thread,
+// also waits for it at most ChannelWorkerEndWait(), marks the run
+// abandoned when it did not end (it is never killed: it may hold a lock),
+// then closes the handle and clears it. False only when a thread waited
+// for did not end in time.
+bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait);
