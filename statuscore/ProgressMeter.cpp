@@ -6,6 +6,7 @@
 #include "RegKey.h"
 #include "SetupData.h"
 #include "StatusHelpers.h"
+#include "WorkerThread.h"
 #include <process.h>
 #include <winspool.h>
 #include <cstring>
@@ -98,22 +99,6 @@ void JobList::Clear() {
 }
 
 namespace {
-
-// Waits for a thread to end, at most `milliseconds`. Messages that other
-// threads send to this thread's windows are handed on meanwhile, as the
-// thread waited for may be sending one; posted ones stay queued.
-bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        const DWORD left = elapsed < milliseconds ? milliseconds - elapsed : 0;
-        DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-        if (result == WAIT_OBJECT_0) return true;
-        if (result != WAIT_OBJECT_0 + 1) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
 
 // A member of the shared block, read under its lock.
 template <class T>

@@ -25,13 +25,6 @@ constexpr int kFilePortMark = 7;
 constexpr DWORD kJobIdRecord = 10;
 constexpr DWORD kRecordSize = 16;
 
-// The printer's monitoring key: by printer name, else by port in the
-// network list, else nothing.
-bool FindPrinterKey(const wchar_t* printerName, const wchar_t* portName, wchar_t* path) {
-    if (HasText(printerName)) return GetTargetPrnKey(printerName, MonitorTargets::Local, path, MAX_PATH) == 0;
-    if (HasText(portName)) return GetTargetPrnKey(portName, MonitorTargets::Network, path, MAX_PATH) == 0;
-    return GetTargetPrnKey(L"", MonitorTargets::Local, path, MAX_PATH) == 0;
-}
 
 DWORD Word(const BYTE* bytes, DWORD offset) {
     DWORD value;
@@ -54,11 +47,17 @@ DWORD DecimalDigits(const BYTE* data, DWORD bytes) {
 
 }  // namespace
 
+bool FindMonitorKey(const wchar_t* printerName, const wchar_t* portName, wchar_t* path) {
+    if (HasText(printerName)) return GetTargetPrnKey(printerName, MonitorTargets::Local, path, MAX_PATH) == 0;
+    if (HasText(portName)) return GetTargetPrnKey(portName, MonitorTargets::Network, path, MAX_PATH) == 0;
+    return GetTargetPrnKey(L"", MonitorTargets::Local, path, MAX_PATH) == 0;
+}
+
 int GetNotifySetting(const wchar_t* printerName, const wchar_t* portName, int statusNumber, int* sound, int* popup) {
     if (sound) *sound = 0;
     if (popup) *popup = 0;
     wchar_t path[MAX_PATH];
-    if (!FindPrinterKey(printerName, portName, path)) return 1;
+    if (!FindMonitorKey(printerName, portName, path)) return 1;
     RegKeyWrapper key(HKEY_CURRENT_USER, path, FALSE, KEY_READ);
     if (!key.IsOpen()) return 1;
     int soundOn = static_cast<int>(key.QueryDword(L"SoundNotifyEnable", 0));
@@ -113,7 +112,7 @@ int WriteMonitorDefaults(const wchar_t* profile, const wchar_t* modelSection, co
 int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const BYTE* reply, DWORD length,
                      DWORD channelId) {
     wchar_t path[MAX_PATH];
-    if (!FindPrinterKey(printerName, portName, path)) return 1;
+    if (!FindMonitorKey(printerName, portName, path)) return 1;
     RegKeyWrapper key;
     key.Create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS);
     if (!key.IsOpen()) return 2;
@@ -124,7 +123,7 @@ int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const 
 
 void WriteComStatus(const wchar_t* printerName, const wchar_t* portName, DWORD value) {
     wchar_t path[MAX_PATH];
-    if (!FindPrinterKey(printerName, portName, path)) return;
+    if (!FindMonitorKey(printerName, portName, path)) return;
     RegKeyWrapper key;
     key.Create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS);
     key.SetDword(L"ComStatus", value);
@@ -132,7 +131,7 @@ void WriteComStatus(const wchar_t* printerName, const wchar_t* portName, DWORD v
 
 DWORD ReadComStatus(const wchar_t* printerName, const wchar_t* portName) {
     wchar_t path[MAX_PATH];
-    if (!FindPrinterKey(printerName, portName, path)) return 1;
+    if (!FindMonitorKey(printerName, portName, path)) return 1;
     RegKeyWrapper key(HKEY_CURRENT_USER, path, FALSE, KEY_READ);
     if (!key.IsOpen()) return 1;
     return key.QueryDword(L"ComStatus", 2);

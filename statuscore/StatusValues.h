@@ -15,6 +15,9 @@ int GetNotifyItem(HMODULE resources, int* index, wchar_t* text, int* statusNumbe
 // 0; 1 the key cannot be opened; 4 the "Notify" defaults were not read.
 int WriteMonitorDefaults(const wchar_t* profile, const wchar_t* modelSection, const wchar_t* keyPath);
 
+// The printer's monitoring key (a path of MAX_PATH characters): by printer
+// name, else by port in the network list.
+bool FindMonitorKey(const wchar_t* printerName, const wchar_t* portName, wchar_t* path);
 // 0 written, 1 key not found, 2 key not opened.
 int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const BYTE* reply, DWORD length,
                      DWORD channelId);

@@ -339,6 +339,18 @@ int CVqApi::VQReceiveCancel(int handle) {
     return GuardedResult(kVqException, [&] { return cancel(handle); });
 }
 
+int CVqApi::VQSend(int handle, const BYTE* data, int length) {
+    auto send = m_entries.VQSend;
+    if (!m_pBase || !send) return kVqNoBinding;
+    return GuardedResult(kVqException, [&] { return send(handle, data, length); });
+}
+
+int CVqApi::VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
+    auto receive = m_entries.VQReceive;
+    if (!m_pBase || !receive) return kVqNoBinding;
+    return GuardedResult(kVqException, [&] { return receive(handle, buffer, size, timeout); });
+}
+
 CVqApiChannel::CVqApiChannel(int kind, const wchar_t* name, DWORD channelId, WORD mode) : m_kind(kind) {
     if (!IsEnable() || (kind != VQ_KIND_PORT && kind != VQ_KIND_PRINTER)) return;
     if (name) {
@@ -415,4 +427,22 @@ int CVqApiChannel::OpenChannel() {
 void CVqApiChannel::CloseChannel() {
     if (m_hChannel >= 0) VQCloseChannel(m_hChannel);
     m_hChannel = -1;
+}
+
+VqChannelState CVqApiChannel::GetChannelState() const {
+    VqChannelState state;
+    state.list = m_channelList;
+    state.count = m_channelCount;
+    state.selected = m_selected;
+    state.selectedChannel = m_selectedChannel;
+    state.handle = m_hChannel;
+    return state;
+}
+
+void CVqApiChannel::SetChannelState(const VqChannelState& state) {
+    m_channelList = state.list;
+    m_channelCount = state.count;
+    m_selected = state.selected;
+    m_selectedChannel = state.selectedChannel;
+    m_hChannel = state.handle;
 }

@@ -11,6 +11,7 @@ enum VqNameKind { VQ_KIND_PORT = 0, VQ_KIND_PRINTER = 1 };
 
 // Results of the library that the status library looks at, and its own.
 constexpr int kVqSizeReturned = -4;
+constexpr int kVqNoReply = -10;
 constexpr int kVqNoBinding = -15;
 constexpr int kVqNoOpenChannel = -16;
 constexpr int kVqStatusReadFailed = -17;
@@ -137,6 +138,8 @@ public:
     int VQCloseChannel(int handle);
     int VQGetStatus(int handle, BYTE* buffer, int* size);
     int VQReceiveCancel(int handle);
+    int VQSend(int handle, const BYTE* data, int length);
+    int VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout);
 
     // The binding is usable: loaded, bound and initialised.
     BOOL IsEnable() const { return m_pBase && m_pBase->IsEnable(); }
@@ -151,6 +154,16 @@ protected:
     CVqApiBase* m_pBase;
     CRefString m_deviceId;
     VqApiTable m_entries{};
+};
+
+// What a channel object has selected and opened; a worker's copy of the
+// channel hands it back to its owner.
+struct VqChannelState {
+    const VqChannelRecord* list = nullptr;
+    int count = -1;
+    int selected = 0;
+    VqChannelRecord selectedChannel{};
+    int handle = -1;
 };
 
 // The channel object of one printer: belongs to the thread that uses it
@@ -181,6 +194,9 @@ public:
     DWORD GetSelectedChannel() const { return m_selectedChannel.channelId; }
     WORD GetSelectedMode() const { return m_selectedChannel.mode; }
     int GetHandle() const { return m_hChannel; }
+
+    VqChannelState GetChannelState() const;
+    void SetChannelState(const VqChannelState& state);
 
 private:
     int m_kind;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,7 +38,22 @@ struct ChannelEntry {
 struct Answer {
     bool none = false;
     Bytes bytes;
+    int copies = 1;     // "twice": the printer answers twice
+    DWORD delay = 0;    // "delay N": the answer arrives N ms after the send
 };
+
+// What an SNMP agent of the printer answers on the network channel.
+struct SnmpSettings {
+    Bytes community = "public";  // requests with another get no answer
+    long long responseId = -1;   // -1: the request's id
+    bool otherCommunity = false;
+    Bytes responseCommunity;
+    long long errorStatus = 0;
+    long long errorIndex = 0;
+};
+
+// The network channel: command replies travel in SNMP messages.
+constexpr DWORD kNetworkChannel = 4;
 
 struct CommandReplies {
     Bytes request;
@@ -78,13 +94,18 @@ struct Printer {
     std::vector<CommandReplies> replies;
     std::vector<FailRule> fails;
     std::vector<HoldRule> holds;
+    SnmpSettings snmp;
+};
+
+struct PendingReply {
+    Bytes bytes;
+    DWORD due = 0;  // tick count from which it can be received
 };
 
 struct OpenChannel {
     size_t printer = 0;
     DWORD id = 0;
-    bool pending = false;  // a command reply waits to be received
-    Bytes reply;
+    std::deque<PendingReply> replies;  // command replies not yet received
 };
 
 // What one call does, decided under the lock and carried out after it.
@@ -158,7 +179,7 @@ public:
 
     int Open(size_t printer, DWORD id) {
         int handle = nextHandle_++;
-        channels_[handle] = OpenChannel{printer, id, false, {}};
+        channels_[handle] = OpenChannel{printer, id, {}};
         return handle;
     }
     size_t IndexOf(const Printer& printer) const { return static_cast<size_t>(&printer - printers_.data()); }
@@ -224,6 +245,61 @@ bool SplitReply(const std::wstring& text, std::wstring& request, std::wstring& a
     return false;
 }
 
+// Trailing options of an answer: "twice" and "delay N" (milliseconds).
+bool TakeAnswerOptions(std::wstring& text, Answer& answer, std::wstring& error) {
+    for (;;) {
+        auto words = standin::SplitWords(text);
+        if (words.empty()) return true;
+        const std::wstring last = standin::Lower(words.back());
+        if (last == L"twice") {
+            answer.copies = 2;
+        } else if (words.size() >= 2 && standin::Lower(words[words.size() - 2]) == L"delay") {
+            long long delay = 0;
+            if (!standin::ParseNumber(words.back(), delay) || delay < 0 || delay > 600000) {
+                error = L"delay needs milliseconds";
+                return false;
+            }
+            answer.delay = static_cast<DWORD>(delay);
+            text = standin::Trim(text.substr(0, text.rfind(words[words.size() - 2])));
+            continue;
+        } else {
+            return true;
+        }
+        text = standin::Trim(text.substr(0, text.rfind(words.back())));
+    }
+}
+
+Bytes AsciiBytes(const std::wstring& text) {
+    Bytes bytes;
+    for (wchar_t c : text) bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
+// "snmp community TEXT", "snmp response-id N", "snmp response-community
+// TEXT", "snmp error STATUS INDEX".
+bool ApplySnmpLine(const std::wstring& text, SnmpSettings& snmp, std::wstring& error) {
+    auto words = standin::SplitWords(text);
+    const std::wstring what = words.empty() ? L"" : standin::Lower(words[0]);
+    long long a = 0, b = 0;
+    if (what == L"community" && words.size() == 2) {
+        snmp.community = AsciiBytes(words[1]);
+    } else if (what == L"response-community" && words.size() == 2) {
+        snmp.otherCommunity = true;
+        snmp.responseCommunity = AsciiBytes(words[1]);
+    } else if (what == L"response-id" && words.size() == 2 && standin::ParseNumber(words[1], a) && a >= 0 &&
+               a < 256) {
+        snmp.responseId = a;
+    } else if (what == L"error" && words.size() == 3 && standin::ParseNumber(words[1], a) &&
+               standin::ParseNumber(words[2], b) && a >= 0 && a < 256 && b >= 0 && b < 256) {
+        snmp.errorStatus = a;
+        snmp.errorIndex = b;
+    } else {
+        error = L"snmp needs community TEXT, response-id N, response-community TEXT or error STATUS INDEX";
+        return false;
+    }
+    return true;
+}
+
 bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) {
     if (line.header && line.section == L"library") return true;
     if (line.section == L"library") {
@@ -278,6 +354,7 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
         Bytes request;
         Answer answer;
         if (!standin::ParseBytes(requestText, request, error)) return false;
+        if (!TakeAnswerOptions(answerText, answer, error)) return false;
         if (standin::Lower(answerText) == L"none") {
             answer.none = true;
         } else if (!standin::ParseBytes(answerText, answer.bytes, error)) {
@@ -304,6 +381,7 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
         p.holds.push_back(rule);
         return true;
     }
+    if (line.keyword == L"snmp") return ApplySnmpLine(line.rest, p.snmp, error);
     error = L"unknown directive " + line.keyword;
     return false;
 }
@@ -331,6 +409,119 @@ void Simulator::Load() {
         error.clear();
         if (!ApplyLine(line, error)) Log(standin::Format(L"script error: line %d: %s", line.number, error.c_str()));
     }
+}
+
+// The simulated printer's own reading of an SNMP GetRequest that carries a
+// command: the community, the request id, the object identifier and the
+// command bytes at its end.
+struct SnmpRequest {
+    Bytes community;
+    Bytes requestId;  // the INTEGER's content bytes
+    Bytes oid;
+    Bytes enterprise;
+    bool d4 = false;
+    Bytes command;
+};
+
+// One element: its tag, and its content within [at, end); false when cut.
+bool ReadElement(const Bytes& data, size_t& at, size_t end, unsigned char& tag, Bytes& content) {
+    if (at + 2 > end) return false;
+    tag = static_cast<unsigned char>(data[at]);
+    size_t length = static_cast<unsigned char>(data[at + 1]);
+    size_t header = 2;
+    if (length >= 0x80) {
+        const size_t k = length & 0x7F;
+        if (k < 1 || k > 4 || at + 2 + k > end) return false;
+        length = 0;
+        for (size_t i = 0; i < k; ++i) length = (length << 8) | static_cast<unsigned char>(data[at + 2 + i]);
+        header += k;
+    }
+    if (length > end - at - header) return false;
+    content = data.substr(at + header, length);
+    at += header + length;
+    return true;
+}
+
+bool Expect(const Bytes& data, size_t& at, unsigned char want, Bytes& content) {
+    unsigned char tag = 0;
+    return ReadElement(data, at, data.size(), tag, content) && tag == want;
+}
+
+// Sub-identifiers of 0x80 and above arrive as 0x81 and the rest.
+bool Unescape(const Bytes& escaped, size_t from, Bytes& out) {
+    for (size_t i = from; i < escaped.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(escaped[i]);
+        if (b == 0x81 && i + 1 < escaped.size() && static_cast<unsigned char>(escaped[i + 1]) < 0x80) {
+            out.push_back(static_cast<char>(0x80 + static_cast<unsigned char>(escaped[++i])));
+        } else if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseGetRequest(const Bytes& data, SnmpRequest& request) {
+    static const Bytes kPrefix("\x2B\x06\x01\x04\x01", 5);
+    static const Bytes kD4("\x01\x02\x02\x2C\x01\x01\x02\x01", 8);
+    static const Bytes kPlain("\x01\x02\x02\x28\x01\x01\x02", 7);
+    Bytes message, version, pdu, error, index, list, binding, value;
+    size_t at = 0;
+    if (!Expect(data, at, 0x30, message)) return false;
+    at = 0;
+    if (!Expect(message, at, 0x02, version) || !Expect(message, at, 0x04, request.community) ||
+        !Expect(message, at, 0xA0, pdu))
+        return false;
+    at = 0;
+    if (!Expect(pdu, at, 0x02, request.requestId) || !Expect(pdu, at, 0x02, error) || !Expect(pdu, at, 0x02, index) ||
+        !Expect(pdu, at, 0x30, list))
+        return false;
+    at = 0;
+    if (!Expect(list, at, 0x30, binding)) return false;
+    at = 0;
+    if (!Expect(binding, at, 0x06, request.oid) || !Expect(binding, at, 0x05, value)) return false;
+    const Bytes& oid = request.oid;
+    if (oid.size() < kPrefix.size() + 2 || oid.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+    request.enterprise = oid.substr(kPrefix.size(), 2);
+    const size_t rest = kPrefix.size() + 2;
+    if (oid.compare(rest, kD4.size(), kD4) == 0) {
+        request.d4 = true;
+        return Unescape(oid, rest + kD4.size(), request.command);
+    }
+    // The plain form: its own length twice (3 + L, then 8 0 L) before it.
+    if (oid.compare(rest, kPlain.size(), kPlain) == 0 && oid.size() >= rest + kPlain.size() + 4)
+        return Unescape(oid, rest + kPlain.size() + 4, request.command);
+    return false;
+}
+
+Bytes Element(unsigned char tag, const Bytes& content) {
+    Bytes out(1, static_cast<char>(tag));
+    const size_t n = content.size();
+    if (n < 0x80) {
+        out.push_back(static_cast<char>(n));
+    } else {
+        Bytes length;
+        for (size_t v = n; v; v >>= 8) length.insert(length.begin(), static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>(0x80 | length.size()));
+        out += length;
+    }
+    return out + content;
+}
+
+Bytes OneByte(long long value) { return Bytes(1, static_cast<char>(value)); }
+
+// The GetResponse that carries an answer: one byte before it, as the
+// print servers send it.
+Bytes SnmpResponse(const SnmpRequest& request, const SnmpSettings& snmp, const Bytes& answer) {
+    Bytes binding = Element(0x06, request.oid) + Element(0x04, Bytes(1, '\0') + answer);
+    Bytes pdu = Element(0x02, snmp.responseId >= 0 ? OneByte(snmp.responseId) : request.requestId) +
+                Element(0x02, OneByte(snmp.errorStatus)) + Element(0x02, OneByte(snmp.errorIndex)) +
+                Element(0x30, Element(0x30, binding));
+    Bytes message = Element(0x02, OneByte(0)) +
+                    Element(0x04, snmp.otherCommunity ? snmp.responseCommunity : request.community) +
+                    Element(0xA2, pdu);
+    return Element(0x30, message);
 }
 
 const wchar_t* Yes(const void* p) { return p ? L"yes" : L"no"; }
@@ -578,7 +769,7 @@ int WINAPI VQReceiveCancel(int handle) {
                            if (!p)
                                plan.result = kBadHandle;
                            else
-                               g_sim.Channel(handle)->pending = false;
+                               g_sim.Channel(handle)->replies.clear();
                        }));
 }
 
@@ -606,6 +797,24 @@ int WINAPI VQGetStatus(int handle, BYTE* buffer, int* size) {
 }
 
 int WINAPI VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
+    // A reply that is on its way is waited for, at most the caller's time,
+    // without the lock.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD wait = 0;
+        {
+            standin::ScopedLock guard(g_sim.lock);
+            OpenChannel* c = g_sim.Channel(handle);
+            if (c && !c->replies.empty()) {
+                const DWORD now = GetTickCount();
+                const LONG early = static_cast<LONG>(c->replies.front().due - now);
+                const DWORD left = timeout - (now - start);
+                if (early > 0 && now - start < timeout) wait = std::min(static_cast<DWORD>(early), left);
+            }
+        }
+        if (wait == 0) break;
+        Sleep(wait);
+    }
     int given = size ? *size : 0;
     return Finish(Call(L"VQReceive", Phase(buffer), kNoReply, buffer, size,
                        standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size) +
@@ -616,13 +825,16 @@ int WINAPI VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
                                plan.result = kBadHandle;
                            } else if (!size) {
                                plan.result = kBadArgument;
-                           } else if (!c->pending) {
-                               // Answered at once: waiting would only slow the callers' tests.
+                           } else if (c->replies.empty() ||
+                                      static_cast<LONG>(c->replies.front().due - GetTickCount()) > 0) {
+                               // Nothing has arrived (yet).
                                plan.result = kNoReply;
-                           } else if (SizeThenData(c->reply, buffer, given, overflow,
-                                                   static_cast<int>(c->reply.size()), plan)) {
-                               plan.note += L" reply=" + standin::HexText(c->reply.data(), c->reply.size(), 16);
-                               c->pending = false;
+                           } else {
+                               const Bytes& reply = c->replies.front().bytes;
+                               if (SizeThenData(reply, buffer, given, overflow, static_cast<int>(reply.size()), plan)) {
+                                   plan.note += L" reply=" + standin::HexText(reply.data(), reply.size(), 16);
+                                   c->replies.pop_front();
+                               }
                            }
                        }));
 }
@@ -643,16 +855,40 @@ int WINAPI VQSend(int handle, const BYTE* data, int length) {
                 return;
             }
             Bytes request(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-            auto it = std::find_if(p->replies.begin(), p->replies.end(),
-                                   [&](const CommandReplies& r) { return r.request == request; });
-            c->pending = false;
+            auto keyed = [&](const Bytes& key) {
+                return std::find_if(p->replies.begin(), p->replies.end(),
+                                    [&](const CommandReplies& r) { return r.request == key; });
+            };
+            // A reply keyed by the whole request is sent as it stands; on
+            // the network channel a command inside an SNMP request is
+            // answered in an SNMP response.
+            auto it = keyed(request);
+            SnmpRequest snmp;
+            bool wrap = false;
+            if (it == p->replies.end() && c->id == kNetworkChannel && ParseGetRequest(request, snmp)) {
+                plan.note = standin::Format(L"snmp %s command=%s enterprise=%s ", snmp.d4 ? L"D4" : L"plain",
+                                            standin::HexText(snmp.command.data(), snmp.command.size(), 48).c_str(),
+                                            standin::HexText(snmp.enterprise.data(), snmp.enterprise.size()).c_str());
+                if (snmp.community != p->snmp.community) {
+                    plan.note += L"community refused ";
+                    it = p->replies.end();
+                } else {
+                    it = keyed(snmp.command);
+                    wrap = true;
+                }
+            }
+            int queued = 0;
             if (it != p->replies.end()) {
                 const Answer& answer = it->answers[it->next];
                 if (it->next + 1 < it->answers.size()) ++it->next;
-                c->pending = !answer.none;
-                c->reply = answer.bytes;
+                if (!answer.none) {
+                    const Bytes bytes = wrap ? SnmpResponse(snmp, p->snmp, answer.bytes) : answer.bytes;
+                    for (int i = 0; i < answer.copies; ++i)
+                        c->replies.push_back(PendingReply{bytes, GetTickCount() + answer.delay});
+                    queued = answer.copies;
+                }
             }
-            plan.note = c->pending ? L"reply queued" : L"no reply";
+            plan.note += queued ? standin::Format(L"reply queued x%d", queued) : std::wstring(L"no reply");
             plan.result = length;
         }));
 }

@@ -397,6 +397,101 @@ TEST_F(SimulatedPrinterTest, CommandRepliesAreKeyedByTheRequest) {
     EXPECT_EQ(vq.Send(999, ex), -16);
 }
 
+// An SNMP GetRequest carrying a command, laid out as print servers take it:
+// the D4 form (the command as the object identifier's end) or the plain
+// reset-job form (its lengths before the escaped command).
+std::string Element(unsigned char tag, const std::string& content) {
+    return std::string(1, static_cast<char>(tag)) + static_cast<char>(content.size()) + content;
+}
+
+std::string GetRequest(const std::string& community, const std::string& oidTail, char requestId = 1) {
+    const std::string oid = std::string("\x2B\x06\x01\x04\x01\x8E\x13\x01\x02\x02", 10) + oidTail;
+    const std::string binding = Element(0x30, Element(0x06, oid) + std::string("\x05\x00", 2));
+    const std::string pdu = Element(0x02, std::string(1, requestId)) + Element(0x02, std::string(1, '\0')) +
+                            Element(0x02, std::string(1, '\0')) + Element(0x30, binding);
+    return Element(0x30, Element(0x02, std::string(1, '\0')) + Element(0x04, community) + Element(0xA0, pdu));
+}
+
+std::string D4(const std::string& escaped) { return std::string("\x2C\x01\x01\x02\x01", 5) + escaped; }
+
+TEST_F(SimulatedPrinterTest, TheNetworkChannelAnswersCommandsInsideSnmpRequests) {
+    Script(kBasicScript + std::string("[printer Sim Printer]\n"
+                                      "reply hex 69 69 02 00 01 03 = \"ii:03;\"\n"
+                                      "reply hex 72 6A 08 00 00 01 FF 00 00 00 41 C2 = \"rj:OK;\"\n"));
+    Library vq;
+    ASSERT_EQ(vq.initialize(), 0);
+    const int network = vq.open(1, kPrinter, 4);
+    const std::string table("ii\x02\x00\x01\x03", 6);
+    std::string reply;
+
+    // The response answers the request's id and community, one byte before
+    // the command's reply.
+    const std::string oid = std::string("\x2B\x06\x01\x04\x01\x8E\x13\x01\x02\x02", 10) + D4(table);
+    const std::string pdu = Element(0x02, "\x07") + Element(0x02, std::string(1, '\0')) +
+                            Element(0x02, std::string(1, '\0')) +
+                            Element(0x30, Element(0x30, Element(0x06, oid) + Element(0x04, std::string("\0ii:03;", 7))));
+    const std::string response =
+        Element(0x30, Element(0x02, std::string(1, '\0')) + Element(0x04, "public") + Element(0xA2, pdu));
+    ASSERT_EQ(vq.Send(network, GetRequest("public", D4(table), 7)), 53);
+    ASSERT_EQ(vq.Receive(network, reply), static_cast<int>(response.size()));
+    EXPECT_EQ(reply, response);
+
+    // Escaped bytes of 0x80 and above, in both reset-job forms.
+    const std::string escaped("rj\x08\x00\x00\x01\x81\x7F\x00\x00\x00\x41\x81\x42", 14);
+    for (const std::string& tail : {D4(escaped), std::string("\x28\x01\x01\x02\x0F\x08\x00\x0C", 8) + escaped}) {
+        reply.clear();
+        ASSERT_GT(vq.Send(network, GetRequest("public", tail)), 0);
+        ASSERT_GT(vq.Receive(network, reply), 0);
+        EXPECT_EQ(reply.substr(reply.size() - 7), std::string("\0rj:OK;", 7));
+    }
+    EXPECT_EQ(log_.Matching({"snmp D4 command=72 6A 08 00 00 01 FF 00 00 00 41 C2 enterprise=8E 13"}).size(), 1u);
+    EXPECT_EQ(log_.Matching({"snmp plain command=72 6A 08 00 00 01 FF 00 00 00 41 C2"}).size(), 1u);
+
+    // Another community gets nothing; a local channel takes the bytes as
+    // they are.
+    ASSERT_EQ(vq.Send(network, GetRequest("wrong!", D4(table))), 53);
+    EXPECT_EQ(vq.Receive(network, reply), -10);
+    EXPECT_EQ(log_.Matching({"community refused"}).size(), 1u);
+    const int local = vq.open(1, kPrinter, 0x10000005);
+    vq.Send(local, GetRequest("public", D4(table)));
+    EXPECT_EQ(vq.Receive(local, reply), -10);
+}
+
+TEST_F(SimulatedPrinterTest, RepliesCanComeLateOrTwiceAndTheSnmpAgentCanBeScripted) {
+    Script(kBasicScript + std::string("[printer Sim Printer]\n"
+                                      "reply hex 65 78 = \"late\" delay 200\n"
+                                      "reply hex 69 69 = \"two\" twice\n"
+                                      "reply hex 73 74 = \"st\"\n"
+                                      "snmp community secret\n"
+                                      "snmp response-id 9\n"
+                                      "snmp response-community other!\n"
+                                      "snmp error 2 1\n"));
+    Library vq;
+    ASSERT_EQ(vq.initialize(), 0);
+    const int handle = vq.open(1, kPrinter, 0x10000005);
+    std::string reply;
+    ASSERT_EQ(vq.Send(handle, "ex"), 2);
+    int size = 0;
+    EXPECT_EQ(vq.receive(handle, nullptr, &size, 0), -10) << "not there yet for a caller that does not wait";
+    EXPECT_EQ(vq.Receive(handle, reply), 4) << "a caller that waits long enough gets it";
+    EXPECT_EQ(reply, "late");
+
+    ASSERT_EQ(vq.Send(handle, "ii"), 2);
+    for (int copy = 0; copy < 2; ++copy) {
+        reply.clear();
+        EXPECT_EQ(vq.Receive(handle, reply), 3);
+        EXPECT_EQ(reply, "two");
+    }
+    EXPECT_EQ(vq.Receive(handle, reply), -10);
+
+    const int network = vq.open(1, kPrinter, 4);
+    ASSERT_GT(vq.Send(network, GetRequest("secret", D4("st"))), 0);
+    reply.clear();
+    ASSERT_GT(vq.Receive(network, reply), 0);
+    EXPECT_NE(reply.find(Element(0x04, "other!")), std::string::npos);
+    EXPECT_NE(reply.find(Element(0x02, "\x09") + Element(0x02, "\x02") + Element(0x02, "\x01")), std::string::npos);
+}
+
 TEST_F(SimulatedPrinterTest, EveryCallIsLoggedWithItsArguments) {
     Script(kBasicScript + std::string("[printer Sim Printer]\nbogus line\n"));
     {

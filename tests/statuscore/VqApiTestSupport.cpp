@@ -40,7 +40,10 @@ std::vector<std::string> CallLog::Lines() const {
     std::vector<std::string> lines;
     std::istringstream stream(Text());
     std::string line;
-    while (std::getline(stream, line)) lines.push_back(line);
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
     return lines;
 }
 

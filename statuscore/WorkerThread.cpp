@@ -1,0 +1,92 @@
+#include "WorkerThread.h"
+#include <process.h>
+#include <new>
+
+namespace {
+
+struct Start {
+    WorkerEntry entry;
+    void* argument;
+    HMODULE module;
+};
+
+volatile LONG g_channelWorkerEndWait = kChannelWorkerEndWait;
+
+unsigned __stdcall Trampoline(void* argument) {
+    Start start = *static_cast<Start*>(argument);
+    delete static_cast<Start*>(argument);
+    const unsigned code = start.entry(start.argument);
+    if (start.module) FreeLibraryAndExitThread(start.module, code);
+    _endthreadex(code);
+    return code;
+}
+
+}  // namespace
+
+HANDLE StartWorkerThread(WorkerEntry entry, void* argument) {
+    Start* start = new (std::nothrow) Start{entry, argument, nullptr};
+    if (!start) return nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const wchar_t*>(&Trampoline),
+                       &start->module);
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Trampoline, start, 0, nullptr));
+    if (!thread) {
+        if (start->module) FreeLibrary(start->module);
+        delete start;
+    }
+    return thread;
+}
+
+bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD left = elapsed < milliseconds ? milliseconds - elapsed : 0;
+        DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (result == WAIT_OBJECT_0) return true;
+        if (result != WAIT_OBJECT_0 + 1) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+DWORD ChannelWorkerEndWait() {
+    return static_cast<DWORD>(InterlockedCompareExchange(&g_channelWorkerEndWait, 0, 0));
+}
+
+void SetChannelWorkerEndWait(DWORD milliseconds) {
+    InterlockedExchange(&g_channelWorkerEndWait,
+                        static_cast<LONG>(milliseconds ? milliseconds : kChannelWorkerEndWait));
+}
+
+bool WaitOrWake(HANDLE wake, DWORD milliseconds) {
+    if (!wake) {
+        Sleep(milliseconds);
+        return false;
+    }
+    return WaitForSingleObject(wake, milliseconds) == WAIT_OBJECT_0;
+}
+
+WorkerRun::WorkerRun() : wake(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+WorkerRun::~WorkerRun() {
+    if (wake) CloseHandle(wake);
+}
+
+bool WorkerRun::Running() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&running), 0, 0) != 0; }
+
+bool WorkerRun::Abandoned() const {
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&abandoned), 0, 0) != 0;
+}
+
+bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait) {
+    if (run) {
+        InterlockedExchange(&run->running, 0);
+        if (run->wake) SetEvent(run->wake);
+    }
+    if (!wait || !thread) return true;
+    const bool ended = WaitForThreadEnd(thread, ChannelWorkerEndWait());
+    if (!ended && run) InterlockedExchange(&run->abandoned, 1);
+    CloseHandle(thread);
+    thread = nullptr;
+    return ended;
+}

@@ -1,0 +1,50 @@
+// Worker threads of the status library: started so that they keep the
+// library loaded until they end, and waited for with a bound.
+#pragma once
+#include <windows.h>
+
+using WorkerEntry = unsigned(__stdcall*)(void* argument);
+
+// Starts entry(argument) on a new thread that holds a reference on the
+// module of this code, dropped as the thread ends, so that a worker left
+// running never outlives the code it runs. Null when no thread started.
+HANDLE StartWorkerThread(WorkerEntry entry, void* argument);
+
+// Waits for a thread to end, at most `milliseconds`. Messages that other
+// threads send to this thread's windows are handed on meanwhile, as the
+// thread waited for may be sending one; posted ones stay queued.
+bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds);
+
+// The longest an owner waits for its channel worker to end: longer than a
+// command reply may take (two receives of 5 s). A test may shorten it; 0
+// restores it.
+constexpr DWORD kChannelWorkerEndWait = 15000;
+DWORD ChannelWorkerEndWait();
+void SetChannelWorkerEndWait(DWORD milliseconds);
+
+// Waits on `wake` for at most `milliseconds`; true when it was set.
+bool WaitOrWake(HANDLE wake, DWORD milliseconds);
+
+// What one run of a channel worker shares with its owner beside its own
+// fields; the flags are read and written atomically.
+struct WorkerRun {
+    WorkerRun();
+    ~WorkerRun();
+    WorkerRun(const WorkerRun&) = delete;
+    WorkerRun& operator=(const WorkerRun&) = delete;
+
+    bool Running() const;
+    // The owner stopped waiting for it: it hands nothing back any more.
+    bool Abandoned() const;
+
+    volatile LONG running = 1;
+    volatile LONG abandoned = 0;
+    HANDLE wake = nullptr;  // set to cut the worker's pauses short
+};
+
+// Clears the run's flag and wakes its worker. With `wait` and a thread,
+// also waits for it at most ChannelWorkerEndWait(), marks the run
+// abandoned when it did not end (it is never killed: it may hold a lock),
+// then closes the handle and clears it. False only when a thread waited
+// for did not end in time.
+bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait);
