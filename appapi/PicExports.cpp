@@ -77,24 +77,33 @@ int Create(PicHandle* handle, int version, int kind) noexcept {
     return kPicOk;
 }
 
+// A failed binding, whatever failed, leaves the instance unbound.
 int BindWide(PicInstance& instance, PicPrinterInfoW* info, const wchar_t* name) {
-    if (info == nullptr) return kPicNotAllowed;
     instance.SetCharacterSet(1);
+    if (info == nullptr) {
+        instance.ReleaseBinding();
+        return kPicNotAllowed;
+    }
     const int result = instance.BindPrinter(name, info);
     if (result != kPicOk) instance.ReleaseBinding();
     return result;
 }
 
 int BindAnsi(PicInstance& instance, PicPrinterInfoA* info, const char* name) {
-    if (info == nullptr) return kPicNotAllowed;
     instance.SetCharacterSet(0);
+    if (info == nullptr) {
+        instance.ReleaseBinding();
+        return kPicNotAllowed;
+    }
     // The name is converted within a bound: a longer one names no printer.
     wchar_t wide[kAnsiNameChars] = {};
     const size_t length = name != nullptr ? strnlen(name, kAnsiNameChars) : 0;
-    if (length >= static_cast<size_t>(kAnsiNameChars)) return kPicNotAllowed;
-    if (length != 0 &&
-        MultiByteToWideChar(CP_ACP, 0, name, static_cast<int>(length), wide, kAnsiNameChars - 1) == 0)
+    if (length >= static_cast<size_t>(kAnsiNameChars) ||
+        (length != 0 &&
+         MultiByteToWideChar(CP_ACP, 0, name, static_cast<int>(length), wide, kAnsiNameChars - 1) == 0)) {
+        instance.ReleaseBinding();
         return kPicNotAllowed;
+    }
     PicPrinterInfoW full{};
     const int result = instance.BindPrinter(wide, &full);
     if (result != kPicOk) {

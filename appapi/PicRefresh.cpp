@@ -223,7 +223,14 @@ int PicInstance::BuildItemList(int item, bool map) {
         if (!sizes) return kPicOk;
         int flags = 0;
         PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(value, &flags)));
-        if (!(flags & kPicPaperUserSize)) PIC_TRY(PaperSize(value, &entry.minimumLength, &entry.minimumWidth));
+        if (flags & kPicPaperUserSize) return kPicOk;
+        // A paper the current source does not feed has no size here.
+        int size[2] = {};
+        const int read = m_wrapper->GetPaperExtent(value, size);
+        if (read == kPicNotAllowed) return kPicOk;
+        PIC_TRY(WrapperCode(read));
+        entry.minimumWidth = size[0];
+        entry.minimumLength = size[1];
         return kPicOk;
     };
     if (!map) {
