@@ -271,3 +271,57 @@ int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void* info, int pres
 int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void* info, int presetId);
 int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int presetId, int orientation);
 }
+
+// Every export by name, for callers that load the library at run time.
+#define PIC_EXPORT_NAMES(X) \
+    X(PIC_CreateInstance) \
+    X(PIC_DisposeInstance) \
+    X(PIC_PrinterSpecifies) \
+    X(PIC_PrinterSpecifiesW) \
+    X(PIC_SetToDriver) \
+    X(PIC_GetDevMode) \
+    X(PIC_GetDevModeW) \
+    X(PIC_SetDevMode) \
+    X(PIC_SetDevModeW) \
+    X(PIC_GetPrintingInfo) \
+    X(PIC_GetPrintingInfoW) \
+    X(PIC_PrintDialog) \
+    X(PIC_SetData) \
+    X(PIC_SetDataW) \
+    X(PIC_GetData) \
+    X(PIC_GetDataW) \
+    X(PIC_GetRange) \
+    X(PIC_GetRangeW) \
+    X(PIC_GetString) \
+    X(PIC_GetStringW) \
+    X(PIC_ExtendedCommand) \
+    X(PICPreset_CreateInstance) \
+    X(PICPreset_PrinterSpecifies) \
+    X(PICPreset_PrinterSpecifiesW) \
+    X(PICPreset_SelectPreset) \
+    X(PICPreset_SelectPresetW) \
+    X(PICPreset_GetPresetOfIndex) \
+    X(PICPreset_GetPresetOfIndexW) \
+    X(PICPreset_SetPresetOfIndex) \
+    X(PICPreset_GetPresetOfPresetID) \
+    X(PICPreset_GetPresetOfPresetIDW) \
+    X(PICPreset_SetPresetOfPresetID)
+
+struct PicExportTable {
+#define PIC_EXPORT_FIELD(name) decltype(&::name) name = nullptr;
+    PIC_EXPORT_NAMES(PIC_EXPORT_FIELD)
+#undef PIC_EXPORT_FIELD
+};
+
+// False when any export is missing.
+inline bool BindPicExports(HMODULE module, PicExportTable& table) {
+    bool all = module != nullptr;
+#define PIC_EXPORT_BIND(name)                                                                                \
+    table.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(GetProcAddress(module, #name))); \
+    all = all && table.name != nullptr;
+    if (all) {
+        PIC_EXPORT_NAMES(PIC_EXPORT_BIND)
+    }
+#undef PIC_EXPORT_BIND
+    return all;
+}

@@ -123,6 +123,11 @@ int BindAnsi(PicInstance& instance, PicPrinterInfoA* info, const char* name) {
     return kPicOk;
 }
 
+// The preset roads that need a selected preset file.
+int NoPresetFile(PicHandle* handle) {
+    return Worker(handle, Check::Preset, [](PicInstance&) { return kPicNoSettings; });
+}
+
 }  // namespace
 
 extern "C" {
@@ -276,36 +281,13 @@ int WINAPI PICPreset_PrinterSpecifiesW(PicHandle* handle, PicPrinterInfoW* info,
     return Worker(handle, Check::PresetBinding, [&](PicInstance& i) { return BindWide(i, info, printer); });
 }
 
-int WINAPI PICPreset_SelectPreset(PicHandle* handle, int*, const char*, const void*) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int*, const wchar_t*, const void*) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void*, int) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void*, int) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int, int) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void*, int) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void*, int) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
-
-int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int, int) {
-    return Worker(handle, Check::Preset, [&](PicInstance&) { return kPicNoSettings; });
-}
+int WINAPI PICPreset_SelectPreset(PicHandle* handle, int*, const char*, const void*) { return NoPresetFile(handle); }
+int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int*, const wchar_t*, const void*) { return NoPresetFile(handle); }
+int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int, int) { return NoPresetFile(handle); }
 
 }  // extern "C"

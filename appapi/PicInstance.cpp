@@ -274,19 +274,15 @@ int PicInstance::GetDevModeA(DEVMODEA* buffer, int* size) {
 }
 
 int PicInstance::SetDevModeW(const DEVMODEW* record, bool refresh, bool wrapperFlag, bool sync) {
-    const int result = m_wrapper->SetDevModeW(record, wrapperFlag);
-    if (result != kPicOk) return WrapperCode(result);
-    PIC_TRY(SyncPaperSizeList(sync && !refresh));
-    if (!refresh) return kPicOk;
-    m_devModeBeingSet = 1;
-    const int refreshed = RefreshItems();
-    m_devModeBeingSet = 0;
-    return refreshed;
+    return AfterDevModeSet(m_wrapper->SetDevModeW(record, wrapperFlag), refresh, sync);
 }
 
 int PicInstance::SetDevModeA(const DEVMODEA* record, bool refresh, bool wrapperFlag, bool sync) {
-    const int result = m_wrapper->SetDevModeA(record, wrapperFlag);
-    if (result != kPicOk) return WrapperCode(result);
+    return AfterDevModeSet(m_wrapper->SetDevModeA(record, wrapperFlag), refresh, sync);
+}
+
+int PicInstance::AfterDevModeSet(int taken, bool refresh, bool sync) {
+    if (taken != kPicOk) return WrapperCode(taken);
     PIC_TRY(SyncPaperSizeList(sync && !refresh));
     if (!refresh) return kPicOk;
     m_devModeBeingSet = 1;

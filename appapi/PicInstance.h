@@ -123,6 +123,8 @@ private:
     int OpenBinding(const wchar_t* name);
     int CreateWrapper();
     int BuildPrinterInfo();
+    // The items after the wrapper took a DEVMODE (its result).
+    int AfterDevModeSet(int taken, bool refresh, bool sync);
 
     // ---- locating items
     static bool HasRecordList(int item);

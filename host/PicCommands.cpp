@@ -16,61 +16,38 @@
 
 namespace {
 
-struct PicClient {
-    decltype(&PIC_CreateInstance) create = nullptr;
-    decltype(&PIC_DisposeInstance) dispose = nullptr;
-    decltype(&PIC_PrinterSpecifiesW) bind = nullptr;
-    decltype(&PIC_GetPrintingInfoW) printingInfo = nullptr;
-    decltype(&PIC_GetDataW) getData = nullptr;
-    decltype(&PIC_SetDataW) setData = nullptr;
-    decltype(&PIC_GetRangeW) getRange = nullptr;
-    decltype(&PIC_GetStringW) getString = nullptr;
-    decltype(&PIC_GetDevModeW) getDevMode = nullptr;
-
-    bool Bind(HMODULE module) {
-        auto get = [&](auto& f, const char* name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(
-                reinterpret_cast<void*>(GetProcAddress(module, name)));
-            return f != nullptr;
-        };
-        return get(create, "PIC_CreateInstance") && get(dispose, "PIC_DisposeInstance") &&
-               get(bind, "PIC_PrinterSpecifiesW") && get(printingInfo, "PIC_GetPrintingInfoW") &&
-               get(getData, "PIC_GetDataW") && get(setData, "PIC_SetDataW") && get(getRange, "PIC_GetRangeW") &&
-               get(getString, "PIC_GetStringW") && get(getDevMode, "PIC_GetDevModeW");
-    }
-};
-
 // Item slots of the record, by item number.
 constexpr int kSourceSlot = 0, kPaperSlot = 3, kOrientationSlot = 5, kMediaSlot = 7, kQualitySlot = 8;
 
-std::wstring Text(PicClient& pic, PicHandle* handle, int type, int value) {
+std::wstring Text(const PicExportTable& pic, PicHandle* handle, int type, int value) {
     wchar_t text[256] = {};
-    const int result = pic.getString(handle, text, type, value);
+    const int result = pic.PIC_GetStringW(handle, text, type, value);
     return result == 0 ? text : L"(" + std::to_wstring(result) + L")";
 }
 
-void ShowItems(PicClient& pic, PicHandle* handle, const wchar_t* when) {
+void ShowItems(const PicExportTable& pic, PicHandle* handle, const wchar_t* when) {
     auto record = std::make_unique<PicItemRecordW>();
     wchar_t message[1024] = {};
-    const int result = pic.getData(handle, message, record.get());
+    const int result = pic.PIC_GetDataW(handle, message, record.get());
     const auto& s = record->slots;
     wprintf(L"pic: %ls: PIC_GetDataW %d: source %d (%ls), paper %d (%ls), orientation %d, media %d (%ls), "
-            L"quality position %d; message \"%ls\"\n",
+            L"quality position %d (%ls); message \"%ls\"\n",
             when, result, s[kSourceSlot].value, Text(pic, handle, 1, s[kSourceSlot].value).c_str(),
             s[kPaperSlot].value, Text(pic, handle, 2, s[kPaperSlot].value).c_str(), s[kOrientationSlot].value,
-            s[kMediaSlot].value, Text(pic, handle, 3, s[kMediaSlot].value).c_str(), s[kQualitySlot].value, message);
+            s[kMediaSlot].value, Text(pic, handle, 3, s[kMediaSlot].value).c_str(), s[kQualitySlot].value,
+            Text(pic, handle, 4, s[kQualitySlot].value).c_str(), message);
 }
 
-void ShowDevMode(PicClient& pic, PicHandle* handle, const wchar_t* when) {
+void ShowDevMode(const PicExportTable& pic, PicHandle* handle, const wchar_t* when) {
     int size = 0;
-    int result = pic.getDevMode(handle, nullptr, &size);
+    int result = pic.PIC_GetDevModeW(handle, nullptr, &size);
     if (result != 0 || size <= 0) {
         wprintf(L"pic: %ls: PIC_GetDevModeW %d\n", when, result);
         return;
     }
     std::unique_ptr<BYTE[]> bytes(new BYTE[static_cast<size_t>(size)]());
     auto* record = reinterpret_cast<DEVMODEW*>(bytes.get());
-    result = pic.getDevMode(handle, record, &size);
+    result = pic.PIC_GetDevModeW(handle, record, &size);
     wprintf(L"pic: %ls: PIC_GetDevModeW %d: %d bytes, orientation %d, paper %d (%d x %d), quality %d, source %d, "
             L"media %lu\n",
             when, result, size, record->dmOrientation, record->dmPaperSize, record->dmPaperWidth,
@@ -95,26 +72,26 @@ int PickPaper(const PicAllowedValuesW& range, int current) {
 int RunPicClient(const wchar_t* printerName) {
     DriverExports exports;
     std::wstring error;
-    PicClient pic;
-    if (!LoadDriverLibrary(printerName, exports, error) || !pic.Bind(exports.module)) {
+    PicExportTable pic;
+    if (!LoadDriverLibrary(printerName, exports, error) || !BindPicExports(exports.module, pic)) {
         fwprintf(stderr, L"pic: the driver library or its exports: %ls\n", error.c_str());
         return 1;
     }
     wprintf(L"pic: loaded %ls\n", exports.path.c_str());
     PicHandle handle{};
-    int result = pic.create(&handle, 100);
+    int result = pic.PIC_CreateInstance(&handle, 100);
     wprintf(L"pic: PIC_CreateInstance(100) %d, handle kind %d\n", result, handle.kind);
     if (result != 0) return 1;
     PicPrinterInfoW info{};
-    result = pic.bind(&handle, &info, printerName);
+    result = pic.PIC_PrinterSpecifiesW(&handle, &info, printerName);
     wprintf(L"pic: PIC_PrinterSpecifiesW(\"%ls\") %d: record version %lu, model class %lu, features %lu\n",
             printerName, result, info.recordVersion, info.modelClass, info.features);
     if (result != 0) {
-        pic.dispose(&handle);
+        pic.PIC_DisposeInstance(&handle);
         return 1;
     }
     auto printing = std::make_unique<PicPrintingInfoW>();
-    result = pic.printingInfo(&handle, printing.get());
+    result = pic.PIC_GetPrintingInfoW(&handle, printing.get());
     wprintf(L"pic: PIC_GetPrintingInfoW %d: model \"%ls\" id %ls, paper extent %d x %d, resolution %d x %d\n", result,
             printing->modelName, printing->modelId, printing->paperExtent[0], printing->paperExtent[1],
             printing->resolution[0], printing->resolution[1]);
@@ -122,14 +99,14 @@ int RunPicClient(const wchar_t* printerName) {
     ShowDevMode(pic, &handle, L"bound");
 
     auto range = std::make_unique<PicAllowedValuesW>();
-    result = pic.getRange(&handle, range.get());
+    result = pic.PIC_GetRangeW(&handle, range.get());
     wprintf(L"pic: PIC_GetRangeW %d: %d sources, %d papers, %d media, %d quality positions\n", result,
             range->source.header.count, range->paper.header.count, range->media.header.count,
             range->quality.header.count);
 
     auto before = std::make_unique<PicItemRecordW>();
     wchar_t message[1024] = {};
-    pic.getData(&handle, message, before.get());
+    pic.PIC_GetDataW(&handle, message, before.get());
     auto request = std::make_unique<PicItemRecordW>();
     for (auto& slot : request->slots) slot.value = -1;
     auto ask = [&](int slot, int value) {
@@ -140,13 +117,13 @@ int RunPicClient(const wchar_t* printerName) {
     const int paper = PickPaper(*range, before->slots[kPaperSlot].value);
     if (paper != -1) ask(kPaperSlot, paper);
     if (range->quality.header.count > 0) ask(kQualitySlot, range->quality.header.count);
-    result = pic.setData(&handle, message, request.get());
+    result = pic.PIC_SetDataW(&handle, message, request.get());
     wprintf(L"pic: PIC_SetDataW(orientation %d, paper %d, quality position %d) %d; message \"%ls\"\n",
             request->slots[kOrientationSlot].value, request->slots[kPaperSlot].value,
             request->slots[kQualitySlot].value, result, message);
     ShowItems(pic, &handle, L"changed");
     ShowDevMode(pic, &handle, L"changed");
-    pic.dispose(&handle);
+    pic.PIC_DisposeInstance(&handle);
     wprintf(L"pic: PIC_DisposeInstance: handle kind %d\n", handle.kind);
     return result == 0 ? 0 : 1;
 }

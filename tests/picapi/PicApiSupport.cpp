@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <type_traits>
 
 #include "host/DriverLibrary.h"
 #include "tests/common/TestSupport.h"
 
-const PicExports& Pic() {
-    static PicExports pic;
+const PicExportTable& Pic() {
+    static PicExportTable pic;
     static const bool loaded = [] {
         DriverExports driver;
         std::wstring error;
@@ -17,46 +16,7 @@ const PicExports& Pic() {
             ADD_FAILURE() << std::string(error.begin(), error.end());
             return false;
         }
-        bool all = true;
-        auto get = [&](auto& f, const char* name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(
-                reinterpret_cast<void*>(GetProcAddress(driver.module, name)));
-            if (f == nullptr) ADD_FAILURE() << "no export " << name;
-            all = all && f != nullptr;
-        };
-        get(pic.create, "PIC_CreateInstance");
-        get(pic.dispose, "PIC_DisposeInstance");
-        get(pic.bindA, "PIC_PrinterSpecifies");
-        get(pic.bind, "PIC_PrinterSpecifiesW");
-        get(pic.setToDriver, "PIC_SetToDriver");
-        get(pic.getDevModeA, "PIC_GetDevMode");
-        get(pic.getDevMode, "PIC_GetDevModeW");
-        get(pic.setDevModeA, "PIC_SetDevMode");
-        get(pic.setDevMode, "PIC_SetDevModeW");
-        get(pic.printingInfoA, "PIC_GetPrintingInfo");
-        get(pic.printingInfo, "PIC_GetPrintingInfoW");
-        get(pic.printDialog, "PIC_PrintDialog");
-        get(pic.setDataA, "PIC_SetData");
-        get(pic.setData, "PIC_SetDataW");
-        get(pic.getDataA, "PIC_GetData");
-        get(pic.getData, "PIC_GetDataW");
-        get(pic.getRangeA, "PIC_GetRange");
-        get(pic.getRange, "PIC_GetRangeW");
-        get(pic.getStringA, "PIC_GetString");
-        get(pic.getString, "PIC_GetStringW");
-        get(pic.extended, "PIC_ExtendedCommand");
-        get(pic.presetCreate, "PICPreset_CreateInstance");
-        get(pic.presetBindA, "PICPreset_PrinterSpecifies");
-        get(pic.presetBind, "PICPreset_PrinterSpecifiesW");
-        get(pic.selectPresetA, "PICPreset_SelectPreset");
-        get(pic.selectPreset, "PICPreset_SelectPresetW");
-        get(pic.presetOfIndexA, "PICPreset_GetPresetOfIndex");
-        get(pic.presetOfIndex, "PICPreset_GetPresetOfIndexW");
-        get(pic.setPresetOfIndex, "PICPreset_SetPresetOfIndex");
-        get(pic.presetOfIdA, "PICPreset_GetPresetOfPresetID");
-        get(pic.presetOfId, "PICPreset_GetPresetOfPresetIDW");
-        get(pic.setPresetOfId, "PICPreset_SetPresetOfPresetID");
-        return all;
+        return BindPicExports(driver.module, pic);
     }();
     if (!loaded) std::abort();
     return pic;
@@ -68,31 +28,31 @@ int SlotOf(int item) {
 }
 
 Bound::Bound(const std::wstring& printer, int version) {
-    EXPECT_EQ(Pic().create(&m_handle, version), 0);
-    m_result = Pic().bind(&m_handle, &m_info, printer.c_str());
+    EXPECT_EQ(Pic().PIC_CreateInstance(&m_handle, version), 0);
+    m_result = Pic().PIC_PrinterSpecifiesW(&m_handle, &m_info, printer.c_str());
 }
 
-Bound::~Bound() { Pic().dispose(&m_handle); }
+Bound::~Bound() { Pic().PIC_DisposeInstance(&m_handle); }
 
 std::unique_ptr<PicItemRecordW> DataOf(PicHandle* handle) {
     auto record = std::make_unique<PicItemRecordW>();
     wchar_t message[1024];
-    EXPECT_EQ(Pic().getData(handle, message, record.get()), 0);
+    EXPECT_EQ(Pic().PIC_GetDataW(handle, message, record.get()), 0);
     return record;
 }
 
 std::unique_ptr<PicAllowedValuesW> RangeOf(PicHandle* handle) {
     auto range = std::make_unique<PicAllowedValuesW>();
-    EXPECT_EQ(Pic().getRange(handle, range.get()), 0);
+    EXPECT_EQ(Pic().PIC_GetRangeW(handle, range.get()), 0);
     return range;
 }
 
 std::vector<BYTE> DevModeOf(PicHandle* handle) {
     int size = 0;
-    EXPECT_EQ(Pic().getDevMode(handle, nullptr, &size), 0);
+    EXPECT_EQ(Pic().PIC_GetDevModeW(handle, nullptr, &size), 0);
     std::vector<BYTE> bytes(static_cast<size_t>(size > 0 ? size : 0));
     if (!bytes.empty()) {
-        EXPECT_EQ(Pic().getDevMode(handle, reinterpret_cast<DEVMODEW*>(bytes.data()), &size), 0);
+        EXPECT_EQ(Pic().PIC_GetDevModeW(handle, reinterpret_cast<DEVMODEW*>(bytes.data()), &size), 0);
     }
     return bytes;
 }

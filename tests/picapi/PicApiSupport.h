@@ -9,42 +9,8 @@
 
 #include "appapi/PicApi.h"
 
-struct PicExports {
-    decltype(&PIC_CreateInstance) create = nullptr;
-    decltype(&PIC_DisposeInstance) dispose = nullptr;
-    decltype(&PIC_PrinterSpecifies) bindA = nullptr;
-    decltype(&PIC_PrinterSpecifiesW) bind = nullptr;
-    decltype(&PIC_SetToDriver) setToDriver = nullptr;
-    decltype(&PIC_GetDevMode) getDevModeA = nullptr;
-    decltype(&PIC_GetDevModeW) getDevMode = nullptr;
-    decltype(&PIC_SetDevMode) setDevModeA = nullptr;
-    decltype(&PIC_SetDevModeW) setDevMode = nullptr;
-    decltype(&PIC_GetPrintingInfo) printingInfoA = nullptr;
-    decltype(&PIC_GetPrintingInfoW) printingInfo = nullptr;
-    decltype(&PIC_PrintDialog) printDialog = nullptr;
-    decltype(&PIC_SetData) setDataA = nullptr;
-    decltype(&PIC_SetDataW) setData = nullptr;
-    decltype(&PIC_GetData) getDataA = nullptr;
-    decltype(&PIC_GetDataW) getData = nullptr;
-    decltype(&PIC_GetRange) getRangeA = nullptr;
-    decltype(&PIC_GetRangeW) getRange = nullptr;
-    decltype(&PIC_GetString) getStringA = nullptr;
-    decltype(&PIC_GetStringW) getString = nullptr;
-    decltype(&PIC_ExtendedCommand) extended = nullptr;
-    decltype(&PICPreset_CreateInstance) presetCreate = nullptr;
-    decltype(&PICPreset_PrinterSpecifies) presetBindA = nullptr;
-    decltype(&PICPreset_PrinterSpecifiesW) presetBind = nullptr;
-    decltype(&PICPreset_SelectPreset) selectPresetA = nullptr;
-    decltype(&PICPreset_SelectPresetW) selectPreset = nullptr;
-    decltype(&PICPreset_GetPresetOfIndex) presetOfIndexA = nullptr;
-    decltype(&PICPreset_GetPresetOfIndexW) presetOfIndex = nullptr;
-    decltype(&PICPreset_SetPresetOfIndex) setPresetOfIndex = nullptr;
-    decltype(&PICPreset_GetPresetOfPresetID) presetOfIdA = nullptr;
-    decltype(&PICPreset_GetPresetOfPresetIDW) presetOfId = nullptr;
-    decltype(&PICPreset_SetPresetOfPresetID) setPresetOfId = nullptr;
-};
 // Loaded once per process from the demo printer's driver folder.
-const PicExports& Pic();
+const PicExportTable& Pic();
 
 // Item numbers as slots of the record.
 int SlotOf(int item);

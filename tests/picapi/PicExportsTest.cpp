@@ -42,35 +42,35 @@ std::vector<ExportCall> EveryExport() {
     static BYTE preset[4096];
     const auto& p = Pic();
     return {
-        {"PIC_PrinterSpecifies", [&](PicHandle* h) { return p.bindA(h, &infoA, ""); }},
-        {"PIC_PrinterSpecifiesW", [&](PicHandle* h) { return p.bind(h, &info, L""); }},
-        {"PIC_SetToDriver", [&](PicHandle* h) { return p.setToDriver(h); }},
-        {"PIC_GetDevMode", [&](PicHandle* h) { return p.getDevModeA(h, reinterpret_cast<DEVMODEA*>(devMode), &size); }},
-        {"PIC_GetDevModeW", [&](PicHandle* h) { return p.getDevMode(h, reinterpret_cast<DEVMODEW*>(devMode), &size); }},
-        {"PIC_SetDevMode", [&](PicHandle* h) { return p.setDevModeA(h, reinterpret_cast<DEVMODEA*>(devMode)); }},
-        {"PIC_SetDevModeW", [&](PicHandle* h) { return p.setDevMode(h, reinterpret_cast<DEVMODEW*>(devMode)); }},
-        {"PIC_GetPrintingInfo", [&](PicHandle* h) { return p.printingInfoA(h, printingA.get()); }},
-        {"PIC_GetPrintingInfoW", [&](PicHandle* h) { return p.printingInfo(h, printing.get()); }},
-        {"PIC_PrintDialog", [&](PicHandle* h) { return p.printDialog(h, &accepted); }},
-        {"PIC_SetData", [&](PicHandle* h) { return p.setDataA(h, text, recordA.get()); }},
-        {"PIC_SetDataW", [&](PicHandle* h) { return p.setData(h, wide, record.get()); }},
-        {"PIC_GetData", [&](PicHandle* h) { return p.getDataA(h, text, recordA.get()); }},
-        {"PIC_GetDataW", [&](PicHandle* h) { return p.getData(h, wide, record.get()); }},
-        {"PIC_GetRange", [&](PicHandle* h) { return p.getRangeA(h, rangeA.get()); }},
-        {"PIC_GetRangeW", [&](PicHandle* h) { return p.getRange(h, range.get()); }},
-        {"PIC_GetString", [&](PicHandle* h) { return p.getStringA(h, text, 1, -1); }},
-        {"PIC_GetStringW", [&](PicHandle* h) { return p.getString(h, wide, 1, -1); }},
-        {"PIC_ExtendedCommand", [&](PicHandle* h) { return p.extended(h, 1, 0, nullptr, 0, nullptr); }},
-        {"PICPreset_PrinterSpecifies", [&](PicHandle* h) { return p.presetBindA(h, &infoA, ""); }},
-        {"PICPreset_PrinterSpecifiesW", [&](PicHandle* h) { return p.presetBind(h, &info, L""); }},
-        {"PICPreset_SelectPreset", [&](PicHandle* h) { return p.selectPresetA(h, &count, "", preset); }},
-        {"PICPreset_SelectPresetW", [&](PicHandle* h) { return p.selectPreset(h, &count, L"", preset); }},
-        {"PICPreset_GetPresetOfIndex", [&](PicHandle* h) { return p.presetOfIndexA(h, preset, 0); }},
-        {"PICPreset_GetPresetOfIndexW", [&](PicHandle* h) { return p.presetOfIndex(h, preset, 0); }},
-        {"PICPreset_SetPresetOfIndex", [&](PicHandle* h) { return p.setPresetOfIndex(h, 0, 1); }},
-        {"PICPreset_GetPresetOfPresetID", [&](PicHandle* h) { return p.presetOfIdA(h, preset, 1); }},
-        {"PICPreset_GetPresetOfPresetIDW", [&](PicHandle* h) { return p.presetOfId(h, preset, 1); }},
-        {"PICPreset_SetPresetOfPresetID", [&](PicHandle* h) { return p.setPresetOfId(h, 1, 1); }},
+        {"PIC_PrinterSpecifies", [&](PicHandle* h) { return p.PIC_PrinterSpecifies(h, &infoA, ""); }},
+        {"PIC_PrinterSpecifiesW", [&](PicHandle* h) { return p.PIC_PrinterSpecifiesW(h, &info, L""); }},
+        {"PIC_SetToDriver", [&](PicHandle* h) { return p.PIC_SetToDriver(h); }},
+        {"PIC_GetDevMode", [&](PicHandle* h) { return p.PIC_GetDevMode(h, reinterpret_cast<DEVMODEA*>(devMode), &size); }},
+        {"PIC_GetDevModeW", [&](PicHandle* h) { return p.PIC_GetDevModeW(h, reinterpret_cast<DEVMODEW*>(devMode), &size); }},
+        {"PIC_SetDevMode", [&](PicHandle* h) { return p.PIC_SetDevMode(h, reinterpret_cast<DEVMODEA*>(devMode)); }},
+        {"PIC_SetDevModeW", [&](PicHandle* h) { return p.PIC_SetDevModeW(h, reinterpret_cast<DEVMODEW*>(devMode)); }},
+        {"PIC_GetPrintingInfo", [&](PicHandle* h) { return p.PIC_GetPrintingInfo(h, printingA.get()); }},
+        {"PIC_GetPrintingInfoW", [&](PicHandle* h) { return p.PIC_GetPrintingInfoW(h, printing.get()); }},
+        {"PIC_PrintDialog", [&](PicHandle* h) { return p.PIC_PrintDialog(h, &accepted); }},
+        {"PIC_SetData", [&](PicHandle* h) { return p.PIC_SetData(h, text, recordA.get()); }},
+        {"PIC_SetDataW", [&](PicHandle* h) { return p.PIC_SetDataW(h, wide, record.get()); }},
+        {"PIC_GetData", [&](PicHandle* h) { return p.PIC_GetData(h, text, recordA.get()); }},
+        {"PIC_GetDataW", [&](PicHandle* h) { return p.PIC_GetDataW(h, wide, record.get()); }},
+        {"PIC_GetRange", [&](PicHandle* h) { return p.PIC_GetRange(h, rangeA.get()); }},
+        {"PIC_GetRangeW", [&](PicHandle* h) { return p.PIC_GetRangeW(h, range.get()); }},
+        {"PIC_GetString", [&](PicHandle* h) { return p.PIC_GetString(h, text, 1, -1); }},
+        {"PIC_GetStringW", [&](PicHandle* h) { return p.PIC_GetStringW(h, wide, 1, -1); }},
+        {"PIC_ExtendedCommand", [&](PicHandle* h) { return p.PIC_ExtendedCommand(h, 1, 0, nullptr, 0, nullptr); }},
+        {"PICPreset_PrinterSpecifies", [&](PicHandle* h) { return p.PICPreset_PrinterSpecifies(h, &infoA, ""); }},
+        {"PICPreset_PrinterSpecifiesW", [&](PicHandle* h) { return p.PICPreset_PrinterSpecifiesW(h, &info, L""); }},
+        {"PICPreset_SelectPreset", [&](PicHandle* h) { return p.PICPreset_SelectPreset(h, &count, "", preset); }},
+        {"PICPreset_SelectPresetW", [&](PicHandle* h) { return p.PICPreset_SelectPresetW(h, &count, L"", preset); }},
+        {"PICPreset_GetPresetOfIndex", [&](PicHandle* h) { return p.PICPreset_GetPresetOfIndex(h, preset, 0); }},
+        {"PICPreset_GetPresetOfIndexW", [&](PicHandle* h) { return p.PICPreset_GetPresetOfIndexW(h, preset, 0); }},
+        {"PICPreset_SetPresetOfIndex", [&](PicHandle* h) { return p.PICPreset_SetPresetOfIndex(h, 0, 1); }},
+        {"PICPreset_GetPresetOfPresetID", [&](PicHandle* h) { return p.PICPreset_GetPresetOfPresetID(h, preset, 1); }},
+        {"PICPreset_GetPresetOfPresetIDW", [&](PicHandle* h) { return p.PICPreset_GetPresetOfPresetIDW(h, preset, 1); }},
+        {"PICPreset_SetPresetOfPresetID", [&](PicHandle* h) { return p.PICPreset_SetPresetOfPresetID(h, 1, 1); }},
     };
 }
 
@@ -83,63 +83,63 @@ TEST(PicHandles, EveryExportRefusesAHandleWithoutInstance) {
         EXPECT_EQ(e.call(nullptr), 5) << e.name;
     }
     PicHandle zeroed{};
-    Pic().dispose(&zeroed);
-    Pic().dispose(nullptr);
+    Pic().PIC_DisposeInstance(&zeroed);
+    Pic().PIC_DisposeInstance(nullptr);
     EXPECT_EQ(zeroed.kind, 0);
     EXPECT_EQ(zeroed.instance, nullptr);
 }
 
 TEST(PicHandles, DisposedHandleIsEmptyAndRefused) {
     PicHandle handle{};
-    ASSERT_EQ(Pic().create(&handle, 100), 0);
+    ASSERT_EQ(Pic().PIC_CreateInstance(&handle, 100), 0);
     EXPECT_EQ(handle.kind, 1);
     EXPECT_NE(handle.instance, nullptr);
-    Pic().dispose(&handle);
+    Pic().PIC_DisposeInstance(&handle);
     EXPECT_EQ(handle.kind, 0);
     EXPECT_EQ(handle.instance, nullptr);
     PicPrinterInfoW info{};
-    EXPECT_EQ(Pic().bind(&handle, &info, Demo().c_str()), 5);
+    EXPECT_EQ(Pic().PIC_PrinterSpecifiesW(&handle, &info, Demo().c_str()), 5);
 }
 
 TEST(PicHandles, RefusedVersionsShowAtTheFirstCall) {
     for (int version : {0, 250, 99, 101}) {
         PicHandle handle{};
-        ASSERT_EQ(Pic().create(&handle, version), 0) << version;
+        ASSERT_EQ(Pic().PIC_CreateInstance(&handle, version), 0) << version;
         PicPrinterInfoW info{};
-        EXPECT_EQ(Pic().bind(&handle, &info, Demo().c_str()), 14) << version;
+        EXPECT_EQ(Pic().PIC_PrinterSpecifiesW(&handle, &info, Demo().c_str()), 14) << version;
         auto record = std::make_unique<PicItemRecordW>();
         wchar_t message[1024];
-        EXPECT_EQ(Pic().getData(&handle, message, record.get()), 14) << version;
-        Pic().dispose(&handle);
+        EXPECT_EQ(Pic().PIC_GetDataW(&handle, message, record.get()), 14) << version;
+        Pic().PIC_DisposeInstance(&handle);
     }
 }
 
 TEST(PicHandles, UnboundInstanceAnswersNotBound) {
     PicHandle handle{};
-    ASSERT_EQ(Pic().create(&handle, 100), 0);
+    ASSERT_EQ(Pic().PIC_CreateInstance(&handle, 100), 0);
     for (const ExportCall& e : EveryExport()) {
         const std::string name = e.name;
         if (name.find("PrinterSpecifies") != std::string::npos) continue;
         // The preset exports refuse a plain instance's handle first.
         EXPECT_EQ(e.call(&handle), name.rfind("PICPreset_", 0) == 0 ? 11 : 8) << name;
     }
-    Pic().dispose(&handle);
+    Pic().PIC_DisposeInstance(&handle);
 }
 
 TEST(PicHandles, PresetHandleWorksAsPlainHandle) {
     PicHandle handle{};
-    ASSERT_EQ(Pic().presetCreate(&handle, 100), 0);
+    ASSERT_EQ(Pic().PICPreset_CreateInstance(&handle, 100), 0);
     EXPECT_EQ(handle.kind, 2);
     PicPrinterInfoW info{};
-    ASSERT_EQ(Pic().presetBind(&handle, &info, Demo().c_str()), 0);
+    ASSERT_EQ(Pic().PICPreset_PrinterSpecifiesW(&handle, &info, Demo().c_str()), 0);
     auto record = std::make_unique<PicItemRecordW>();
     wchar_t message[1024];
-    EXPECT_EQ(Pic().getData(&handle, message, record.get()), 0);
+    EXPECT_EQ(Pic().PIC_GetDataW(&handle, message, record.get()), 0);
     EXPECT_EQ(record->slots[SlotOf(1)].value, kSheetFeeder);
     // No preset file can be chosen yet.
     int count = -1;
-    EXPECT_EQ(Pic().selectPreset(&handle, &count, L"", nullptr), 8);
-    Pic().dispose(&handle);
+    EXPECT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", nullptr), 8);
+    Pic().PIC_DisposeInstance(&handle);
     EXPECT_EQ(handle.kind, 0);
 }
 
@@ -147,7 +147,7 @@ TEST(PicHandles, ExtendedCommandsAreUnknown) {
     Bound pic(Demo());
     ASSERT_EQ(pic.result(), 0);
     for (int command : {5, -1, 1})
-        EXPECT_EQ(Pic().extended(pic.get(), command, 0, nullptr, 0, nullptr), 5) << command;
+        EXPECT_EQ(Pic().PIC_ExtendedCommand(pic.get(), command, 0, nullptr, 0, nullptr), 5) << command;
 }
 
 // ------------------------------------------------------------ binding
@@ -186,13 +186,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, PicFeatures,
 
 TEST(PicBinding, AnsiRecordCarriesTheAnsiCallbackTable) {
     PicHandle handle{};
-    ASSERT_EQ(Pic().create(&handle, 800), 0);
+    ASSERT_EQ(Pic().PIC_CreateInstance(&handle, 800), 0);
     PicPrinterInfoW wide{};
-    ASSERT_EQ(Pic().bind(&handle, &wide, Demo().c_str()), 0);
+    ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(&handle, &wide, Demo().c_str()), 0);
     const std::string name(Demo().begin(), Demo().end());
     GuardedBuffer guarded(sizeof(PicPrinterInfoA));
     auto* ansi = reinterpret_cast<PicPrinterInfoA*>(guarded.data());
-    ASSERT_EQ(Pic().bindA(&handle, ansi, name.c_str()), 0);
+    ASSERT_EQ(Pic().PIC_PrinterSpecifies(&handle, ansi, name.c_str()), 0);
     EXPECT_EQ(std::memcmp(ansi->head, &wide, 32), 0);
     void* table = nullptr;
     std::memcpy(&table, ansi->head + 32, sizeof table);
@@ -202,7 +202,7 @@ TEST(PicBinding, AnsiRecordCarriesTheAnsiCallbackTable) {
     // Each table begins with the instance's address.
     EXPECT_EQ(static_cast<PicCallbackTable*>(table)->instance, handle.instance);
     EXPECT_EQ(static_cast<PicCallbackTable*>(wide.callbackTable)->instance, handle.instance);
-    Pic().dispose(&handle);
+    Pic().PIC_DisposeInstance(&handle);
 }
 
 TEST(PicBinding, BadPrinterNamesLeaveTheInstanceUnbound) {
@@ -212,10 +212,10 @@ TEST(PicBinding, BadPrinterNamesLeaveTheInstanceUnbound) {
         std::function<int(PicHandle*)> bind;
         int result;
     } cases[] = {
-        {"unknown wide", [](PicHandle* h) { PicPrinterInfoW i; return Pic().bind(h, &i, L"No Such Printer"); }, 10},
-        {"unknown ansi", [](PicHandle* h) { PicPrinterInfoA i; return Pic().bindA(h, &i, "No Such Printer"); }, 10},
-        {"over-long ansi", [&](PicHandle* h) { PicPrinterInfoA i; return Pic().bindA(h, &i, tooLong.c_str()); }, 5},
-        {"no record", [](PicHandle* h) { return Pic().bind(h, nullptr, DemoPrinter()); }, 5},
+        {"unknown wide", [](PicHandle* h) { PicPrinterInfoW i; return Pic().PIC_PrinterSpecifiesW(h, &i, L"No Such Printer"); }, 10},
+        {"unknown ansi", [](PicHandle* h) { PicPrinterInfoA i; return Pic().PIC_PrinterSpecifies(h, &i, "No Such Printer"); }, 10},
+        {"over-long ansi", [&](PicHandle* h) { PicPrinterInfoA i; return Pic().PIC_PrinterSpecifies(h, &i, tooLong.c_str()); }, 5},
+        {"no record", [](PicHandle* h) { return Pic().PIC_PrinterSpecifiesW(h, nullptr, DemoPrinter()); }, 5},
     };
     for (const Case& c : cases) {
         Bound pic(Demo());
@@ -223,7 +223,7 @@ TEST(PicBinding, BadPrinterNamesLeaveTheInstanceUnbound) {
         EXPECT_EQ(c.bind(pic.get()), c.result) << c.what;
         auto record = std::make_unique<PicItemRecordW>();
         wchar_t message[1024];
-        EXPECT_EQ(Pic().getData(pic.get(), message, record.get()), 8) << c.what;
+        EXPECT_EQ(Pic().PIC_GetDataW(pic.get(), message, record.get()), 8) << c.what;
     }
 }
 
@@ -248,21 +248,21 @@ TEST(PicBinding, EmptyNameBindsTheDefaultPrinter) {
     ASSERT_EQ(std::wstring(device).substr(0, Demo().size() + 1), Demo() + L",");
     for (const wchar_t* name : {L"", static_cast<const wchar_t*>(nullptr)}) {
         PicHandle handle{};
-        ASSERT_EQ(Pic().create(&handle, 100), 0);
+        ASSERT_EQ(Pic().PIC_CreateInstance(&handle, 100), 0);
         PicPrinterInfoW info{};
-        ASSERT_EQ(Pic().bind(&handle, &info, name), 0);
+        ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(&handle, &info, name), 0);
         auto printing = std::make_unique<PicPrintingInfoW>();
-        ASSERT_EQ(Pic().printingInfo(&handle, printing.get()), 0);
+        ASSERT_EQ(Pic().PIC_GetPrintingInfoW(&handle, printing.get()), 0);
         EXPECT_STREQ(printing->modelName, L"VEXOR QZ-100 Demo");
         EXPECT_STREQ(printing->modelId, L"0x00001a05");
-        Pic().dispose(&handle);
+        Pic().PIC_DisposeInstance(&handle);
     }
     PicHandle handle{};
-    ASSERT_EQ(Pic().create(&handle, 100), 0);
+    ASSERT_EQ(Pic().PIC_CreateInstance(&handle, 100), 0);
     PicPrinterInfoA info{};
-    EXPECT_EQ(Pic().bindA(&handle, &info, ""), 0);
+    EXPECT_EQ(Pic().PIC_PrinterSpecifies(&handle, &info, ""), 0);
     EXPECT_EQ(info.head[0], 3);
-    Pic().dispose(&handle);
+    Pic().PIC_DisposeInstance(&handle);
 }
 
 TEST(PicBinding, SameNameKeepsTheBindingAndItsHeldValues) {
@@ -272,13 +272,13 @@ TEST(PicBinding, SameNameKeepsTheBindingAndItsHeldValues) {
     Ask(*request, 7, 2);
     request->slots[SlotOf(7)].hold = 1;
     wchar_t message[1024];
-    ASSERT_EQ(Pic().setData(pic.get(), message, request.get()), 0);
+    ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, request.get()), 0);
     PicPrinterInfoW info{};
-    ASSERT_EQ(Pic().bind(pic.get(), &info, Demo().c_str()), 0);
+    ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(pic.get(), &info, Demo().c_str()), 0);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].hold, 1u);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].value, 2);
     DefaultPrinter chosen(Demo());
-    ASSERT_EQ(Pic().bind(pic.get(), &info, L""), 0);
+    ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(pic.get(), &info, L""), 0);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].hold, 0u);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].value, 1);
 }
@@ -291,7 +291,7 @@ TEST(PicItems, DemoModelDefaults) {
     GuardedBuffer guarded(sizeof(PicItemRecordW));
     auto* record = reinterpret_cast<PicItemRecordW*>(guarded.data());
     GuardedBuffer text(1024 * sizeof(wchar_t));
-    ASSERT_EQ(Pic().getData(pic.get(), reinterpret_cast<wchar_t*>(text.data()), record), 0);
+    ASSERT_EQ(Pic().PIC_GetDataW(pic.get(), reinterpret_cast<wchar_t*>(text.data()), record), 0);
     const auto& s = record->slots;
     EXPECT_EQ(s[SlotOf(1)].value, kSheetFeeder);
     EXPECT_EQ(s[SlotOf(2)].value, kLetter);
@@ -319,7 +319,7 @@ TEST(PicItems, OneRequestChangesOrientationPaperAndQuality) {
     Ask(*request, 2, kA4);
     Ask(*request, 10, 2);
     wchar_t message[1024] = L"untouched";
-    ASSERT_EQ(Pic().setData(pic.get(), message, request.get()), 0);
+    ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, request.get()), 0);
     EXPECT_STREQ(message, L"");
     auto after = DataOf(pic.get());
     EXPECT_EQ(after->slots[SlotOf(7)].value, 2);
@@ -338,9 +338,9 @@ TEST(PicItems, OneRequestChangesOrientationPaperAndQuality) {
     for (auto& slot : ansi->slots) slot.value = -1;
     ansi->slots[SlotOf(7)] = {1, 1};
     char text[1024];
-    ASSERT_EQ(Pic().setDataA(pic.get(), text, ansi.get()), 0);
+    ASSERT_EQ(Pic().PIC_SetData(pic.get(), text, ansi.get()), 0);
     auto shortened = std::make_unique<PicItemRecordA>();
-    ASSERT_EQ(Pic().getDataA(pic.get(), text, shortened.get()), 0);
+    ASSERT_EQ(Pic().PIC_GetData(pic.get(), text, shortened.get()), 0);
     EXPECT_EQ(shortened->slots[SlotOf(7)].value, 1);
     EXPECT_EQ(shortened->slots[SlotOf(2)].value, kA4);
 }
@@ -359,7 +359,7 @@ TEST_P(PicRollback, RefusedRequestLeavesEverythingAsItWas) {
     auto request = EmptyRequest();
     for (auto [item, value] : GetParam().items) Ask(*request, item, value);
     wchar_t message[1024] = L"untouched";
-    EXPECT_EQ(Pic().setData(pic.get(), message, request.get()), 5);
+    EXPECT_EQ(Pic().PIC_SetDataW(pic.get(), message, request.get()), 5);
     EXPECT_STREQ(message, L"untouched");
     EXPECT_TRUE(ReadAll(pic.get()) == before);
 }
@@ -391,7 +391,7 @@ TEST(PicItems, RangeReportsPositionsAndClearsChangedFlags) {
 
     GuardedBuffer guarded(sizeof(PicAllowedValuesW));
     auto* second = reinterpret_cast<PicAllowedValuesW*>(guarded.data());
-    ASSERT_EQ(Pic().getRange(pic.get(), second), 0);
+    ASSERT_EQ(Pic().PIC_GetRangeW(pic.get(), second), 0);
     for (const PicListHeaderW* h :
          {&second->source.header, &second->borderless.header, &second->fitMode.header, &second->paper.header,
           &second->color.header, &second->media.header, &second->quality.header, &second->colorManagement.header,
@@ -402,7 +402,7 @@ TEST(PicItems, RangeReportsPositionsAndClearsChangedFlags) {
     // The ANSI form: the first 28 bytes of each header and entry, packed.
     GuardedBuffer guardedA(sizeof(PicAllowedValuesA));
     auto* ansi = reinterpret_cast<PicAllowedValuesA*>(guardedA.data());
-    ASSERT_EQ(Pic().getRangeA(pic.get(), ansi), 0);
+    ASSERT_EQ(Pic().PIC_GetRange(pic.get(), ansi), 0);
     const BYTE* bytes = guardedA.data();
     EXPECT_EQ(std::memcmp(bytes + 1876, &second->paper.header, 28), 0);
     for (int i = 0; i < second->paper.header.count; ++i)
@@ -428,11 +428,11 @@ TEST(PicItems, StringsOfValuesAndTheCurrentOnes) {
     for (const Case& c : cases) {
         GuardedBuffer wide(256 * sizeof(wchar_t));
         auto* text = reinterpret_cast<wchar_t*>(wide.data());
-        EXPECT_EQ(Pic().getString(pic.get(), text, c.type, c.value), c.result) << c.type << " " << c.value;
+        EXPECT_EQ(Pic().PIC_GetStringW(pic.get(), text, c.type, c.value), c.result) << c.type << " " << c.value;
         if (c.result != 0) continue;
         EXPECT_STREQ(text, c.text) << c.type << " " << c.value;
         GuardedBuffer narrow(256);
-        ASSERT_EQ(Pic().getStringA(pic.get(), reinterpret_cast<char*>(narrow.data()), c.type, c.value), 0);
+        ASSERT_EQ(Pic().PIC_GetString(pic.get(), reinterpret_cast<char*>(narrow.data()), c.type, c.value), 0);
         EXPECT_EQ(std::wstring(text), std::wstring(narrow.data(), narrow.data() + std::strlen(
                                                                       reinterpret_cast<char*>(narrow.data()))));
     }
@@ -444,19 +444,19 @@ TEST(PicDevMode, SizeQueryGuardedCopyAndTooSmallBuffer) {
     Bound pic(Demo());
     ASSERT_EQ(pic.result(), 0);
     int size = 0;
-    ASSERT_EQ(Pic().getDevMode(pic.get(), nullptr, &size), 0);
+    ASSERT_EQ(Pic().PIC_GetDevModeW(pic.get(), nullptr, &size), 0);
     EXPECT_EQ(size, 1016);
     GuardedBuffer exact(static_cast<size_t>(size));
-    EXPECT_EQ(Pic().getDevMode(pic.get(), exact.record(), &size), 0);
+    EXPECT_EQ(Pic().PIC_GetDevModeW(pic.get(), exact.record(), &size), 0);
     EXPECT_EQ(exact.record()->dmSize, sizeof(DEVMODEW));
     int small = size - 1;
     GuardedBuffer shorter(static_cast<size_t>(small));
-    EXPECT_EQ(Pic().getDevMode(pic.get(), shorter.record(), &small), 5);
+    EXPECT_EQ(Pic().PIC_GetDevModeW(pic.get(), shorter.record(), &small), 5);
     EXPECT_EQ(small, size);
     int ansiSize = 0;
-    ASSERT_EQ(Pic().getDevModeA(pic.get(), nullptr, &ansiSize), 0);
+    ASSERT_EQ(Pic().PIC_GetDevMode(pic.get(), nullptr, &ansiSize), 0);
     EXPECT_EQ(ansiSize, 1016 - 64);
-    EXPECT_EQ(Pic().getDevMode(pic.get(), nullptr, nullptr), 5);
+    EXPECT_EQ(Pic().PIC_GetDevModeW(pic.get(), nullptr, nullptr), 5);
 }
 
 TEST(PicDevMode, SetRecordIsTakenAndItemsFollow) {
@@ -465,26 +465,26 @@ TEST(PicDevMode, SetRecordIsTakenAndItemsFollow) {
     std::vector<BYTE> bytes = DevModeOf(pic.get());
     auto* record = reinterpret_cast<DEVMODEW*>(bytes.data());
     record->dmOrientation = DMORIENT_LANDSCAPE;
-    ASSERT_EQ(Pic().setDevMode(pic.get(), record), 0);
+    ASSERT_EQ(Pic().PIC_SetDevModeW(pic.get(), record), 0);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].value, 2);
 
     int size = 0;
-    ASSERT_EQ(Pic().getDevModeA(pic.get(), nullptr, &size), 0);
+    ASSERT_EQ(Pic().PIC_GetDevMode(pic.get(), nullptr, &size), 0);
     std::vector<BYTE> ansi(static_cast<size_t>(size));
-    ASSERT_EQ(Pic().getDevModeA(pic.get(), reinterpret_cast<DEVMODEA*>(ansi.data()), &size), 0);
+    ASSERT_EQ(Pic().PIC_GetDevMode(pic.get(), reinterpret_cast<DEVMODEA*>(ansi.data()), &size), 0);
     auto* ansiRecord = reinterpret_cast<DEVMODEA*>(ansi.data());
     EXPECT_EQ(ansiRecord->dmOrientation, DMORIENT_LANDSCAPE);
     ansiRecord->dmOrientation = DMORIENT_PORTRAIT;
-    ASSERT_EQ(Pic().setDevModeA(pic.get(), ansiRecord), 0);
+    ASSERT_EQ(Pic().PIC_SetDevMode(pic.get(), ansiRecord), 0);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].value, 1);
 
     // Another driver's size is refused and nothing changes.
     const Readback before = ReadAll(pic.get());
     record->dmDriverExtra = 12;
-    EXPECT_EQ(Pic().setDevMode(pic.get(), record), 10);
-    EXPECT_EQ(Pic().setDevMode(pic.get(), nullptr), 10);
+    EXPECT_EQ(Pic().PIC_SetDevModeW(pic.get(), record), 10);
+    EXPECT_EQ(Pic().PIC_SetDevModeW(pic.get(), nullptr), 10);
     EXPECT_TRUE(ReadAll(pic.get()) == before);
-    EXPECT_EQ(Pic().setToDriver(pic.get()), 0);
+    EXPECT_EQ(Pic().PIC_SetToDriver(pic.get()), 0);
 }
 
 TEST(PicDevMode, PrintingInformationOfTheDemoDefaults) {
@@ -492,7 +492,7 @@ TEST(PicDevMode, PrintingInformationOfTheDemoDefaults) {
     ASSERT_EQ(pic.result(), 0);
     GuardedBuffer guarded(sizeof(PicPrintingInfoA));
     auto* ansi = reinterpret_cast<PicPrintingInfoA*>(guarded.data());
-    ASSERT_EQ(Pic().printingInfoA(pic.get(), ansi), 0);
+    ASSERT_EQ(Pic().PIC_GetPrintingInfo(pic.get(), ansi), 0);
     EXPECT_EQ(ansi->orientation, 1);
     EXPECT_EQ(ansi->rollSource, 0u);
     EXPECT_EQ(ansi->media, kPlainPaper);
@@ -502,7 +502,7 @@ TEST(PicDevMode, PrintingInformationOfTheDemoDefaults) {
     EXPECT_EQ(ansi->resolution[0], 360);
     GuardedBuffer guardedW(sizeof(PicPrintingInfoW));
     auto* wide = reinterpret_cast<PicPrintingInfoW*>(guardedW.data());
-    ASSERT_EQ(Pic().printingInfo(pic.get(), wide), 0);
+    ASSERT_EQ(Pic().PIC_GetPrintingInfoW(pic.get(), wide), 0);
     EXPECT_EQ(std::memcmp(wide, ansi, 60), 0);
     EXPECT_STREQ(wide->modelName, L"VEXOR QZ-100 Demo");
     EXPECT_EQ(wide->media, ansi->media);
@@ -516,10 +516,10 @@ TEST(PicDevMode, PrintDialogReportsTheFailedCall) {
     ASSERT_EQ(pic.result(), 0);
     const Readback before = ReadAll(pic.get());
     int accepted = -1;
-    EXPECT_EQ(Pic().printDialog(pic.get(), &accepted), 10);
+    EXPECT_EQ(Pic().PIC_PrintDialog(pic.get(), &accepted), 10);
     EXPECT_EQ(accepted, 2);
     EXPECT_TRUE(ReadAll(pic.get()) == before);
-    EXPECT_EQ(Pic().printDialog(pic.get(), nullptr), 5);
+    EXPECT_EQ(Pic().PIC_PrintDialog(pic.get(), nullptr), 5);
 }
 
 // ------------------------------------------------------------ caller records
@@ -549,7 +549,7 @@ TEST(PicFuzz, RandomRequests) {
         }
         const Readback before = ReadAll(pic.get());
         wchar_t message[1024];
-        const int result = Pic().setData(pic.get(), message, request);
+        const int result = Pic().PIC_SetDataW(pic.get(), message, request);
         ASSERT_TRUE(result == 0 || result == 5 || result == 6 || result == 10) << result << " round " << round;
         if (result != 0) {
             ASSERT_TRUE(ReadAll(pic.get()) == before) << "round " << round;
