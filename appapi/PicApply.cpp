@@ -382,7 +382,10 @@ int PicInstance::ReconcileItem(int item, bool reconcile, const PicItemValueW* re
                 if (item == PIC_ITEM_AUTOCUT || item >= 22) {
                     slot->value = d;
                 } else if (item == PIC_ITEM_QUALITY) {
-                    slot->value = m_allowed.qualityMatchCount;
+                    // A match count that names no position would fail the
+                    // whole request: the first selectable one is taken then.
+                    const int count = m_allowed.qualityMatchCount;
+                    slot->value = count >= 1 && IsValueAllowed(item, count, false) ? count : allowed[0];
                 } else if (item == PIC_ITEM_BORDERLESSLEVEL) {
                     int def = -1, position = -1;
                     PIC_TRY(ReadItemDefault(item, &def));

@@ -243,3 +243,38 @@ TEST(PicWrapperTexts, UserPapers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A roll source (flags 2 without the entry bits) brings item 18 to 1 and
+// the roll length range with it; a sheet source has neither.
+TEST(PicInstanceRoll, RollSourceSetsItsOptionAndRange) {
+    PicInstance pic(100);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kPicRules).c_str(), &info), kPicOk);
+    auto request = std::make_unique<PicItemRecordW>();
+    for (auto& s : request->slots) s.value = -1;
+    request->slots[0] = {20, 1};
+    ASSERT_EQ(pic.SetData(*request), kPicOk);
+    auto record = std::make_unique<PicItemRecordW>();
+    ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+    EXPECT_EQ(record->slots[0].value, 20);
+    EXPECT_EQ(record->slots[0].sourceFlags, static_cast<DWORD>(kPicSourceRoll));
+    int option = -1;
+    ASSERT_EQ(pic.Wrapper()->GetItemValue(PIC_ITEM_OPTIONBIT256, &option, nullptr, false, false), kPicOk);
+    EXPECT_EQ(option, 1);
+    auto range = std::make_unique<PicAllowedValuesW>();
+    ASSERT_EQ(pic.GetRange(range.get()), kPicOk);
+    EXPECT_GT(range->rollMinimum, 0);
+    EXPECT_GE(range->rollMaximum, range->rollMinimum);
+
+    request->slots[0] = {7, 1};
+    ASSERT_EQ(pic.SetData(*request), kPicOk);
+    ASSERT_EQ(pic.GetRange(range.get()), kPicOk);
+    EXPECT_EQ(range->rollMinimum, 0);
+    EXPECT_EQ(range->rollMaximum, 0);
+    ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+    EXPECT_EQ(record->slots[10].value, 0);
+}
+
+}  // namespace
