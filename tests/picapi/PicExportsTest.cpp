@@ -438,6 +438,55 @@ TEST(PicItems, StringsOfValuesAndTheCurrentOnes) {
     }
 }
 
+// With the paper-size extension the paper list carries sizes, and the
+// user-defined size travels with its length and width.
+TEST(PicItems, PaperExtensionCarriesSizes) {
+    constexpr int kUserSize = 256;
+    Bound pic(Demo(), 1600);
+    ASSERT_EQ(pic.result(), 0);
+    auto range = RangeOf(pic.get());
+    const PicListEntryW* letter = nullptr;
+    const PicListEntryW* user = nullptr;
+    for (int i = 0; i < range->paper.header.count; ++i) {
+        if (range->paper.entries[i].value == static_cast<DWORD>(kLetter)) letter = &range->paper.entries[i];
+        if (range->paper.entries[i].value == static_cast<DWORD>(kUserSize)) user = &range->paper.entries[i];
+    }
+    ASSERT_NE(letter, nullptr);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(letter->minimumLength, 2794);
+    EXPECT_EQ(letter->minimumWidth, 2159);
+    ASSERT_EQ(user->enabled, 1u);
+    ASSERT_GT(user->maximumLength, user->minimumLength);
+    auto data = DataOf(pic.get());
+    EXPECT_EQ(data->slots[SlotOf(2)].length, 2794);
+    EXPECT_EQ(data->slots[SlotOf(2)].width, 2159);
+
+    const int length = (user->minimumLength + user->maximumLength) / 2;
+    const int width = (user->minimumWidth + user->maximumWidth) / 2;
+    auto request = EmptyRequest();
+    Ask(*request, 2, kUserSize);
+    request->slots[SlotOf(2)].length = length;
+    request->slots[SlotOf(2)].width = width;
+    wchar_t message[1024];
+    ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, request.get()), 0);
+    data = DataOf(pic.get());
+    EXPECT_EQ(data->slots[SlotOf(2)].value, kUserSize);
+    EXPECT_EQ(data->slots[SlotOf(2)].length, length);
+    EXPECT_EQ(data->slots[SlotOf(2)].width, width);
+    const auto bytes = DevModeOf(pic.get());
+    const auto* record = reinterpret_cast<const DEVMODEW*>(bytes.data());
+    EXPECT_EQ(record->dmPaperSize, kUserSize);
+
+    // Outside the range: refused, nothing changes; the same record taken
+    // back keeps the size.
+    const Readback before = ReadAll(pic.get());
+    request->slots[SlotOf(2)].length = user->maximumLength + 1;
+    EXPECT_EQ(Pic().PIC_SetDataW(pic.get(), message, request.get()), 5);
+    EXPECT_TRUE(ReadAll(pic.get()) == before);
+    ASSERT_EQ(Pic().PIC_SetDevModeW(pic.get(), reinterpret_cast<const DEVMODEW*>(bytes.data())), 0);
+    EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(2)].value, kUserSize);
+}
+
 // ------------------------------------------------------------ DEVMODE and printing information
 
 TEST(PicDevMode, SizeQueryGuardedCopyAndTooSmallBuffer) {
