@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "PicTypes.h"
 
@@ -80,6 +81,28 @@ public:
     // ---- quality texts: the text id of the entry that gives the quality
     // value over the current list (5 when none does).
     int FindQualityTextId(int wanted, int* textId);
+
+    // ---- texts, start page, user papers and driver files
+    // Type 1 source, 2 paper, 3 media, 4 quality.
+    int GetValueText(int type, int value, std::wstring& text);
+    int GetFixedText(int type, int code, std::wstring& text);
+    int GetFixedTextA(int type, int code, std::string& text);
+    // Kind 1 driver version, 2 disk revision.
+    int GetVersionString(int kind, std::wstring& text);
+    int GetAdvisoryMessage(int* textId, int* value);
+    // Kind 1 none, 2 to 4 the three page markers.
+    int SetStartPage(int kind);
+    // size is (length, width) in tenths of a millimetre.
+    int AddUserPaper(const wchar_t* name, const int* size, bool replace, int* id);
+    int AddUserPaperA(const char* name, const int* size, bool replace, int* id);
+    int GetPresetFilePath(std::wstring& path);
+    int GetDriverModulePath(int fileId, std::wstring& path);
+    int GetDriverModulePathA(int fileId, std::string& path);
+    int ClearStringList(std::vector<std::wstring>& list);
+    int ClearStringListA(std::vector<std::string>& list);
+    int GetLevelKinds(PicValueList& list);
+    // Whether the colour-management substitutions of roll paper apply.
+    bool IsRollPaperMode();
 
     // ---- lookups (5 when absent, 10 when a model read fails)
     int FindSourceIndex(int sourceId, int* index);
@@ -150,6 +173,9 @@ private:
 
     // The settings object's record and the bytes of it that count.
     int CurrentRecord(const DEVMODEW** whole, DWORD* bytes);
+    int FixedTextId(int type, int code, int* id);
+    int ValueTextId(int type, int value, int* id);
+    int FindPaperByName(const std::wstring& name, bool userPapers, int* id);
     int ConvertAndMerge(const BYTE* wide);
     int ReattachWith(bool ansi);
 

@@ -15,6 +15,11 @@ constexpr int kPicNoSettings = 8;     // the wrapper holds no settings object
 constexpr int kPicNoResources = 9;    // the resource module cannot be loaded
 constexpr int kPicReadFailed = 10;    // a model read failed or a list came out inconsistent
 constexpr int kPicNoDefault = 11;     // no default-mode reading; already attached
+constexpr int kPicWrongKind = 11;     // a preset export given a plain instance's handle
+constexpr int kPicUnsupported = 13;
+constexpr int kPicBadVersion = 14;    // the version word is 0 or not a multiple of 100
+constexpr int kPicCut = 15;           // a list was cut to its capacity; a table is full
+constexpr int kPicNameExists = 18;
 constexpr int kPicOtherFailure = 100;
 
 // Item codes. Every value is a signed 32-bit integer; -1 is no value.

@@ -11,6 +11,8 @@
 //   qzhost state [printer [script...]] the driver's printer-state holder's
 //                            answers while the simulated printer follows each script
 //   qzhost screens [folder]  pictures of the windows and controls, as PNG files
+//   qzhost pic [printer]     an outside program of the application settings
+//                            interface: items read, changed and the DEVMODE
 //   qzhost ticket caps|to-ticket|to-devmode|validate|bench [printer] [file]
 //                            the PrintTicket provider as the print system's
 //                            client calls it
@@ -27,6 +29,7 @@
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
+#include "PicCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
 #include "modeldata/ToolLibrary.h"
@@ -182,5 +185,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"state") return ShowPrinterState(printer, argc > 3 ? argc - 3 : 0, argv + 3);
     if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
     if (command == L"ticket") return RunTicketCommand(argc, argv);
+    if (command == L"pic") return RunPicClient(printer);
     return Usage();
 }

@@ -488,5 +488,7 @@ int CCfgDat::TestItemFlag112(int index) {
 }
 
 int CCfgDat::TestInfoFlags122(DWORD mask) { return TestInfoField<fields::Info122>(mask); }
+int CCfgDat::GetInfo120(int* out) { return GetInfoField<fields::Info120>(out); }
+int CCfgDat::GetInfo121(int* out) { return GetInfoField<fields::Info121>(out); }
 
 int CCfgDat::GetDat3Qword56(int index, void* out, int size) { return GetBytes<fields::Dat3_56>(index, out, size); }

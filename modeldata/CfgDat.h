@@ -362,6 +362,9 @@ public:
 
     int TestItemFlag112(int index);
     int TestInfoFlags122(DWORD mask);
+    // The application interface's two bytes of the information block.
+    int GetInfo120(int* out);
+    int GetInfo121(int* out);
     // The source record's custom-length limit (8 bytes at +56).
     int GetDat3Qword56(int index, void* out, int size);
 

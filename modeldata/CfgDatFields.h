@@ -71,6 +71,8 @@ constexpr size_t CfgRecordSize(CfgTable table) {
     X(Info112, Info, 112, WORD, "index of this file's own model-variant entry") \
     X(Info114, Info, 114, WORD, "default model-variant index") \
     X(Info116, Info, 116, DWORD, "variant selection mask: bit i puts model-key byte i into the file-name suffix") \
+    X(Info120, Info, 120, BYTE, "application interface: 1 when the model takes the colour-management substitutions") \
+    X(Info121, Info, 121, BYTE, "application interface: model class reported to callers (1 or 2)") \
     X(Info122, Info, 122, WORD, "unknown: flag word tested as a whole") \
     X(ItemRecord, Item, 0, BYTE[128], "the whole item; the DEVMODE settings block (byte 328) is a copy of one") \
     X(Item0, Item, 0, short, "item id") \

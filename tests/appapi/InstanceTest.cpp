@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PicTestSupport.h"
+#include "appapi/PicInstance.h"
+#include "modeldata/ResourceStrings.h"
+
+namespace {
+
+constexpr DWORD kMarkerVXAD = 0x56584144, kMarkerVXUT = 0x56585554, kMarkerVXAW = 0x56584157;
+
+// What the print system's properties call does in a test: records the
+// record it was shown and answers as told, after an optional change.
+struct FakeSheet {
+    static LONG answer;
+    static DWORD seenMarker;
+    static DWORD seenMode;
+    static short newOrientation;
+    static short newCopies;
+    static int calls;
+    static LONG WINAPI Call(HWND, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
+        ++calls;
+        seenMode = mode;
+        if (printer == nullptr || in == nullptr || out != in) return -1;
+        std::memcpy(&seenMarker, reinterpret_cast<BYTE*>(in) + 952, sizeof seenMarker);
+        if (answer == IDOK && newOrientation != 0) in->dmOrientation = newOrientation;
+        if (answer == IDOK && newCopies != 0) in->dmCopies = newCopies;
+        return answer;
+    }
+};
+LONG FakeSheet::answer = IDOK;
+DWORD FakeSheet::seenMarker = 0;
+DWORD FakeSheet::seenMode = 0;
+short FakeSheet::newOrientation = 0;
+short FakeSheet::newCopies = 0;
+int FakeSheet::calls = 0;
+
+class PicInstanceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previous = SetPicPropertiesCall(&FakeSheet::Call);
+        FakeSheet::answer = IDOK;
+        FakeSheet::seenMarker = 0xFFFFFFFF;
+        FakeSheet::newOrientation = 0;
+        FakeSheet::newCopies = 0;
+        FakeSheet::calls = 0;
+        pic = std::make_unique<PicInstance>(100);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic->BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
+        // A U.S. user's paper, whatever locale other tests left behind.
+        auto request = Request({{PIC_ITEM_PAPER, kLetter}});
+        if (Value(PIC_ITEM_PAPER) != kLetter) {
+            ASSERT_EQ(pic->SetData(*request), kPicOk);
+        }
+    }
+    void TearDown() override { SetPicPropertiesCall(previous); }
+
+    static std::unique_ptr<PicItemRecordW> Request(std::initializer_list<std::pair<int, int>> items) {
+        auto r = std::make_unique<PicItemRecordW>();
+        for (auto& s : r->slots) s.value = -1;
+        for (auto [item, value] : items) {
+            PicItemValueW& slot = r->slots[SlotOf(item)];
+            slot.value = value;
+            slot.set = 1;
+        }
+        return r;
+    }
+    static int SlotOf(int item) {
+        static const int kSlots[] = {-1, 0, 3, 10, 1, 2, 4, 5, 6, 7, 8, 9, 16, 11, 12, 13, 14, 15};
+        return kSlots[item];
+    }
+    int Value(int item) {
+        auto record = std::make_unique<PicItemRecordW>();
+        EXPECT_EQ(pic->GetData(record.get()), kPicOk);
+        return record->slots[SlotOf(item)].value;
+    }
+    DWORD Marker() {
+        DWORD size = 0;
+        pic->Wrapper()->GetDevModeW(nullptr, &size);
+        std::vector<BYTE> bytes(size);
+        pic->Wrapper()->GetDevModeW(reinterpret_cast<DEVMODEW*>(bytes.data()), &size);
+        DWORD marker = 0;
+        std::memcpy(&marker, bytes.data() + 952, sizeof marker);
+        return marker;
+    }
+
+    PicPropertiesCall previous = nullptr;
+    std::unique_ptr<PicInstance> pic;
+};
+
+TEST(PicUtilities, UtilityCodesMapToInterfaceCodes) {
+    const int expected[] = {0, 4, 5, 6, 7, 1, 3, 2, 9, 10, 11};
+    for (int code = 0; code < 11; ++code) EXPECT_EQ(MapUtilErrorCode(code), expected[code]) << code;
+    for (int code : {-1, 11, 1000}) EXPECT_EQ(MapUtilErrorCode(code), 100) << code;
+}
+
+// ------------------------------------------------------------ print dialog
+
+TEST_F(PicInstanceTest, PrintDialogAcceptedTakesTheSheetsRecord) {
+    FakeSheet::newOrientation = DMORIENT_LANDSCAPE;
+    int accepted = -1;
+    ASSERT_EQ(pic->RunPrintDialog(&accepted), kPicOk);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(FakeSheet::seenMode, static_cast<DWORD>(DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT));
+    EXPECT_EQ(Value(PIC_ITEM_ORIENTATION), 2);
+}
+
+TEST_F(PicInstanceTest, PrintDialogCancelledChangesNothing) {
+    auto before = std::make_unique<PicItemRecordW>();
+    ASSERT_EQ(pic->GetData(before.get()), kPicOk);
+    FakeSheet::answer = IDCANCEL;
+    FakeSheet::newOrientation = DMORIENT_LANDSCAPE;
+    int accepted = -1;
+    EXPECT_EQ(pic->RunPrintDialog(&accepted), kPicOk);
+    EXPECT_EQ(accepted, 2);
+    auto after = std::make_unique<PicItemRecordW>();
+    ASSERT_EQ(pic->GetData(after.get()), kPicOk);
+    EXPECT_EQ(std::memcmp(before.get(), after.get(), sizeof *before), 0);
+}
+
+TEST_F(PicInstanceTest, PrintDialogHeldValueIsWrittenBack) {
+    auto request = Request({{PIC_ITEM_COPIES, 3}});
+    request->slots[SlotOf(PIC_ITEM_COPIES)].hold = 1;
+    ASSERT_EQ(pic->SetData(*request), kPicOk);
+    // The sheet comes back with one copy; the held three are written again.
+    FakeSheet::newCopies = 1;
+    int accepted = -1;
+    ASSERT_EQ(pic->RunPrintDialog(&accepted), kPicOk);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(Value(PIC_ITEM_COPIES), 3);
+}
+
+// ------------------------------------------------------------ settings page
+
+TEST_F(PicInstanceTest, SettingsPageCarriesTheStartMarker) {
+    struct Case {
+        int page;
+        DWORD marker;
+    } cases[] = {{1, 0}, {2, kMarkerVXAD}, {3, kMarkerVXUT}};
+    for (const Case& c : cases) {
+        PicSettingsPageRequest request{GetDesktopWindow(), c.page, 0};
+        ASSERT_EQ(pic->ShowSettingsPage(&request), kPicOk) << c.page;
+        EXPECT_EQ(FakeSheet::seenMarker, c.marker) << c.page;
+        EXPECT_EQ(request.result, 1) << c.page;
+        EXPECT_EQ(Marker(), 0u) << c.page;
+    }
+}
+
+TEST_F(PicInstanceTest, SettingsPageRefusals) {
+    struct Case {
+        HWND owner;
+        int page;
+        int result;
+    } cases[] = {{GetDesktopWindow(), 4, kPicNotAllowed},  // the colour item is not 4
+                 {GetDesktopWindow(), 5, kPicNotAllowed},
+                 {GetDesktopWindow(), 0, kPicNotAllowed},
+                 {nullptr, 1, kPicNotAllowed}};
+    for (const Case& c : cases) {
+        PicSettingsPageRequest request{c.owner, c.page, 0};
+        EXPECT_EQ(pic->ShowSettingsPage(&request), c.result) << c.page;
+        EXPECT_EQ(request.result, 2);
+    }
+    EXPECT_EQ(FakeSheet::calls, 0);
+    FakeSheet::answer = -1;
+    PicSettingsPageRequest failed{GetDesktopWindow(), 1, 0};
+    EXPECT_EQ(pic->ShowSettingsPage(&failed), kPicReadFailed);
+    EXPECT_EQ(failed.result, 2);
+    EXPECT_EQ(Marker(), 0u);
+}
+
+// ------------------------------------------------------------ texts and markers of the wrapper
+
+TEST(PicWrapperTexts, StartPageMarkers) {
+    auto w = Attached(kBase);
+    struct Case {
+        int kind;
+        int result;
+        DWORD marker;
+    } cases[] = {{2, kPicOk, kMarkerVXAD}, {3, kPicOk, kMarkerVXUT}, {4, kPicOk, kMarkerVXAW},
+                 {5, kPicNotAllowed, kMarkerVXAW}, {0, kPicNotAllowed, kMarkerVXAW}, {1, kPicOk, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(w->SetStartPage(c.kind), c.result) << c.kind;
+        EXPECT_EQ(w->Settings()->GetWholeDevMode()->priv.startMarker, c.marker) << c.kind;
+    }
+    CDataWrapperForPic detached;
+    EXPECT_EQ(detached.SetStartPage(1), kPicNoSettings);
+}
+
+TEST(PicWrapperTexts, ValueTextsVersionsAndModulePaths) {
+    auto w = Attached(kBase);
+    std::wstring text;
+    EXPECT_EQ(w->GetValueText(1, 7, text), kPicOk);
+    EXPECT_EQ(text, L"Sheet Feeder");
+    EXPECT_EQ(w->GetValueText(2, 9, text), kPicOk);
+    EXPECT_EQ(text, L"A4 210 x 297 mm");
+    EXPECT_EQ(w->GetValueText(3, 1, text), kPicOk);
+    EXPECT_EQ(text, L"Plain Paper");
+    EXPECT_EQ(w->GetValueText(5, 1, text), kPicNotAllowed);
+    EXPECT_EQ(w->GetValueText(1, 4242, text), kPicNotAllowed);
+    EXPECT_EQ(w->GetVersionString(3, text), kPicNotAllowed);
+    EXPECT_EQ(w->GetFixedText(5, 1, text), kPicNotAllowed);
+    text = L"left";
+    EXPECT_EQ(w->GetDriverModulePath(7, text), kPicReadFailed);
+    EXPECT_EQ(text, L"");
+    std::vector<std::wstring> list{L"a"};
+    EXPECT_EQ(w->ClearStringList(list), 13);
+    EXPECT_TRUE(list.empty());
+    PicValueList levels;
+    EXPECT_EQ(w->GetLevelKinds(levels), kPicOk);
+    EXPECT_EQ(levels, (PicValueList{1, 2, 3}));
+    int id = -2, value = -2;
+    EXPECT_EQ(w->GetAdvisoryMessage(&id, &value), kPicOk);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(value, -1);
+}
+
+// Named user papers go into the model's user file: a printer of its own
+// model name keeps them from the other tests' printers.
+TEST(PicWrapperTexts, UserPapers) {
+    auto w = std::make_unique<CDataWrapperForPic>();
+    const std::wstring printer = VariantPrinter(L"PicUserPapers", {});
+    ASSERT_EQ(w->Attach(nullptr, nullptr, HandleOf(printer), false), kPicOk);
+    const int size[2] = {2000, 1500};
+    int id = 0;
+    EXPECT_EQ(w->AddUserPaper(L"", size, false, &id), kPicNotAllowed);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(w->AddUserPaper(L"A4 210 x 297 mm", size, false, &id), 18);
+    EXPECT_EQ(w->AddUserPaper(std::wstring(64, L'x').c_str(), size, false, &id), kPicNotAllowed);
+    const std::wstring name = L"Pic Card " + std::to_wstring(GetTickCount());
+    ASSERT_EQ(w->AddUserPaper(name.c_str(), size, false, &id), kPicOk);
+    EXPECT_GE(id, 768);
+    std::wstring text;
+    ASSERT_EQ(w->GetValueText(2, id, text), kPicOk);
+    EXPECT_EQ(text, name);
+    int again = 0;
+    EXPECT_EQ(w->AddUserPaper(name.c_str(), size, false, &again), 18);
+    EXPECT_EQ(w->AddUserPaper(name.c_str(), size, true, &again), kPicOk);
+    EXPECT_EQ(again, id);
+    const std::string narrow(name.begin(), name.end());
+    EXPECT_EQ(w->AddUserPaperA((narrow + " A").c_str(), size, false, &again), kPicOk);
+    EXPECT_NE(again, id);
+}
+
+}  // namespace
+
+namespace {
+
+// A roll source (flags 2 without the entry bits) brings item 18 to 1 and
+// the roll length range with it; a sheet source has neither.
+TEST(PicInstanceRoll, RollSourceSetsItsOptionAndRange) {
+    PicInstance pic(100);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kPicRules).c_str(), &info), kPicOk);
+    auto request = std::make_unique<PicItemRecordW>();
+    for (auto& s : request->slots) s.value = -1;
+    request->slots[0] = {20, 1};
+    ASSERT_EQ(pic.SetData(*request), kPicOk);
+    auto record = std::make_unique<PicItemRecordW>();
+    ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+    EXPECT_EQ(record->slots[0].value, 20);
+    EXPECT_EQ(record->slots[0].sourceFlags, static_cast<DWORD>(kPicSourceRoll));
+    int option = -1;
+    ASSERT_EQ(pic.Wrapper()->GetItemValue(PIC_ITEM_OPTIONBIT256, &option, nullptr, false, false), kPicOk);
+    EXPECT_EQ(option, 1);
+    auto range = std::make_unique<PicAllowedValuesW>();
+    ASSERT_EQ(pic.GetRange(range.get()), kPicOk);
+    EXPECT_GT(range->rollMinimum, 0);
+    EXPECT_GE(range->rollMaximum, range->rollMinimum);
+
+    request->slots[0] = {7, 1};
+    ASSERT_EQ(pic.SetData(*request), kPicOk);
+    ASSERT_EQ(pic.GetRange(range.get()), kPicOk);
+    EXPECT_EQ(range->rollMinimum, 0);
+    EXPECT_EQ(range->rollMaximum, 0);
+    ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+    EXPECT_EQ(record->slots[10].value, 0);
+}
+
+}  // namespace
