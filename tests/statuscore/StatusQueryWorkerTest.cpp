@@ -36,7 +36,8 @@ TEST_F(VqApiTest, AQueryThatOutlastsTheWaitIsLeftToItsWorker) {
     EXPECT_EQ(reply, nullptr);
     EXPECT_EQ(flag, 0);
     SetStatusQueryWaitLimit(0);
-    EXPECT_EQ(Count("VQGetDeviceID held until QzscHoldQuery"), 1);
+    // The wait may end before a slow machine's worker reaches the call.
+    EXPECT_TRUE(Eventually([&] { return Count("VQGetDeviceID held until QzscHoldQuery") == 1; }));
     EXPECT_EQ(Count(" library unloaded"), 0) << "the worker still runs";
 
     SetEvent(release);
