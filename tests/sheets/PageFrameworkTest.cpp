@@ -276,20 +276,27 @@ TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {
     RemoveDirectoryW(folder.c_str());
 }
 
+namespace {
+
+std::vector<std::wstring> g_addresses;
+
+// HTML Help of a help file with its own "main" type, recording the
+// addresses shown.
+HWND WINAPI AddressRecorder(HWND, const wchar_t* file, UINT command, DWORD_PTR data) {
+    static HH_WINTYPE main{};
+    if (command == HH_DISPLAY_TOPIC) g_addresses.push_back(file);
+    if (command != HH_GET_WIN_TYPE) return nullptr;
+    *reinterpret_cast<HH_WINTYPE**>(data) = &main;
+    return GetDesktopWindow();
+}
+
+}  // namespace
+
 TEST(PageFramework, PageHelpGoesThroughTheHelpObject) {
     Page page;
-    std::vector<std::wstring> addresses;
-    static std::vector<std::wstring>* s_addresses = nullptr;
-    s_addresses = &addresses;
-    // A help file with its own "main" type.
-    HelpLinkHooks old = SetHelpLinkHooks({[](HWND, const wchar_t* file, UINT command, DWORD_PTR data) -> HWND {
-                                              static HH_WINTYPE main{};
-                                              if (command == HH_DISPLAY_TOPIC) s_addresses->push_back(file);
-                                              if (command != HH_GET_WIN_TYPE) return nullptr;
-                                              *reinterpret_cast<HH_WINTYPE**>(data) = &main;
-                                              return GetDesktopWindow();
-                                          },
-                                          nullptr});
+    std::vector<std::wstring>& addresses = g_addresses;
+    addresses.clear();
+    HelpLinkHooks old = SetHelpLinkHooks({AddressRecorder, nullptr});
     {
         CHHelp help;
         ShowPageHelp(nullptr, &page.context, 512);
