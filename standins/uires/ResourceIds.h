@@ -18,3 +18,8 @@
 #define IDC_DRIVER_TRACK 24111        /* 24111-24113 */
 #define IDC_DRIVER_TRACK_LABEL 24131  /* 24131-24133 */
 #define IDC_DRIVER_TRACK_NOTICE 24141 /* 24141-24143 */
+
+/* A page of the property sheets' framework: the ink frame and meters, a
+   media list, the colour preset list and a few buttons, for the tooltip
+   and page tests and the pictures. */
+#define IDD_SHEET_TEST 24200

@@ -1,0 +1,317 @@
+#include "MediaChecks.h"
+
+#include "PageFramework.h"
+#include "base/StringHelpers.h"
+#include "settings/Data.h"
+
+namespace {
+
+constexpr WORD kCheckMedia = 0x10;
+constexpr int kHiddenRecord = 128;
+
+template <class Table>
+int Get(CData* data, int (Table::*get)(int, int*), int index) {
+    int value = 0;
+    return (data->*get)(index, &value) ? value : 0;
+}
+
+int Count(CData* data, int (CCfgDat::*get)(int*)) {
+    int value = 0;
+    return (data->*get)(&value) ? value : 0;
+}
+
+bool MediaRejected(CData* data, int mediaIndex) {
+    SourceCheckRecord check{};
+    check.flags = kCheckMedia;
+    check.mediaIndex = static_cast<WORD>(mediaIndex);
+    return (data->ValidateRecord(&check) & 0x10) != 0;
+}
+
+bool PaperTakesAnyMedia(CData* data) {
+    DWORD flags = data->GetEntryFlags(data->GetPriv324());
+    return (flags & 0x100) == 0 && (flags & 1) == 0;
+}
+
+bool EntryServes(CData* data, int from, int to, int media, int color) {
+    for (int j = from; j < to; ++j)
+        if (Get(data, &CCfgDat::GetItemField8, j) == media && Get(data, &CCfgDat::GetItemField12, j) == color)
+            return true;
+    return false;
+}
+
+void MessageFromStrings(HWND window, PageContext* context, UINT textId, const wchar_t* caption, UINT style) {
+    wchar_t text[kMessageTextChars] = {};
+    if (ResourceModuleOf(context)) LoadStringW(ResourceModuleOf(context), textId, text, kMessageTextChars);
+    MessageBoxW(window, text, caption, style);
+}
+
+int LoadInto(PageContext* context, UINT id, wchar_t* out, int size) {
+    out[0] = 0;
+    return ResourceModuleOf(context) ? LoadStringW(ResourceModuleOf(context), id, out, size) : 0;
+}
+
+}  // namespace
+
+bool RecordOffersColor(CData* data, int record) {
+    switch (data->GetPriv340()) {
+        case 0: return data->TestDat8Flags40(record, 1) != 0;
+        case 1: return data->TestDat8Flags40(record, 2) != 0;
+        case 2: return data->TestDat8Flags40(record, 8) != 0;
+        default: return false;
+    }
+}
+
+int GetMediaText(PageContext* context, int printModeIndex, wchar_t* buffer) {
+    if (buffer == nullptr) return 0;
+    buffer[0] = 0;
+    if (context == nullptr || context->settings == nullptr) return 1;
+    int id = context->settings->FindMediaTypeById(printModeIndex);
+    LoadInto(context, MediaNameStringId(id), buffer, MAX_PATH);
+    return 1;
+}
+
+int MediaFitsMode(PageContext* context, int kind, int mediaIndex) {
+    if (context == nullptr || context->settings == nullptr) return 0;
+    CData* data = context->settings;
+    int media = Get(data, &CCfgDat::GetDat6Field0, mediaIndex);
+    int color = data->GetPriv340();
+    switch (kind) {
+        case 0: return EntryServes(data, 0, Count(data, &CCfgDat::GetItemCountA), media, color) ? 1 : 0;
+        case 1:
+        case 3: {
+            int records = Count(data, &CCfgDat::GetDat8Count);
+            for (int j = 0; j < records; ++j)
+                if (!data->TestDat8Flags24(j, kHiddenRecord) && Get(data, &CCfgDat::GetDat8Field12, j) == media &&
+                    RecordOffersColor(data, j))
+                    return 1;
+            return 0;
+        }
+        case 2:
+            if (data->GetPriv320() == 2)
+                return EntryServes(data, Count(data, &CCfgDat::GetItemCountAB), Count(data, &CCfgDat::GetItemCountMain),
+                                   media, color)
+                           ? 1
+                           : 0;
+            return EntryServes(data, Count(data, &CCfgDat::GetItemCountA), Count(data, &CCfgDat::GetItemCountAB), media,
+                               color)
+                       ? 1
+                       : 0;
+        default: return 0;
+    }
+}
+
+int MediaAllowed(HWND, PageContext*, CData* data, int mediaIndex) {
+    if (data == nullptr || MediaRejected(data, mediaIndex)) return 0;
+    if (data->CheckPaperForSourceB(mediaIndex, data->GetDefaultSource())) return 1;
+    return PaperTakesAnyMedia(data) ? 1 : 0;
+}
+
+void FillMediaList(HWND window, PageContext* context, int kind) {
+    if (kind < 0 || context == nullptr || context->settings == nullptr) return;
+    CData* data = context->settings;
+    HWND list = GetDlgItem(window, kind == 1 ? kColorMediaList : kMainMediaList);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    int count = Count(data, &CCfgDat::GetDat6Count);
+    for (int i = 0; i < count; ++i) {
+        if (!MediaFitsMode(context, kind, i) || MediaRejected(data, i)) continue;
+        if (!data->CheckPaperForSourceB(i, data->GetDefaultSource()) && !PaperTakesAnyMedia(data)) continue;
+        wchar_t name[MAX_PATH] = {};
+        LoadInto(context, MediaNameStringId(Get(data, &CCfgDat::GetDat6Field16, i)), name, MAX_PATH);
+        LRESULT at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        if (at >= 0) SendMessageW(list, CB_SETITEMDATA, at, i);
+    }
+    wchar_t wanted[MAX_PATH] = {};
+    bool byPrintMode = kind == 1 || kind == 3 || (kind == 0 && data->GetPriv452() == 5);
+    if (byPrintMode)
+        GetMediaText(context, data->GetPrintModeIndex(), wanted);
+    else
+        LoadInto(context, MediaNameStringId(data->GetMediaTypeIndexEx()), wanted, MAX_PATH);
+    LRESULT found = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted));
+    if (found == CB_ERR && (kind == 1 || kind == 3)) found = 0;
+    SendMessageW(list, CB_SETCURSEL, found, 0);
+}
+
+int ColorFlagsForEntries(CData* data) {
+    if (data == nullptr) return 0;
+    int media = Get(data, &CCfgDat::GetDat6Field0, data->GetMediaTypeIndex());
+    int flags = 0, entries = Count(data, &CCfgDat::GetItemCountA);
+    for (int j = 0; j < entries; ++j) {
+        if (Get(data, &CCfgDat::GetItemField8, j) != media) continue;
+        int color = Get(data, &CCfgDat::GetItemField12, j);
+        if (color >= 0 && color <= 2) flags |= 1 << color;
+    }
+    return flags;
+}
+
+int ColorFlagsForRecords(CData* data) {
+    if (data == nullptr) return 0;
+    int media = Get(data, &CCfgDat::GetDat6Field0, data->GetMediaTypeIndex());
+    int flags = 0, records = Count(data, &CCfgDat::GetDat8Count);
+    for (int j = 0; j < records; ++j) {
+        if (data->TestDat8Flags24(j, kHiddenRecord) || Get(data, &CCfgDat::GetDat8Field12, j) != media) continue;
+        if (data->TestDat8Flags40(j, 1)) flags |= 1;
+        if (data->TestDat8Flags40(j, 2)) flags |= 2;
+        if (data->TestDat8Flags40(j, 8)) flags |= 4;
+    }
+    return flags;
+}
+
+void MediaNoteMessage(HWND window, PageContext* context) {
+    if (context == nullptr || context->settings == nullptr) return;
+    CData* data = context->settings;
+    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), 0x4000000)) return;
+    wchar_t caption[MAX_PATH];
+    GetMediaText(context, data->GetPrintModeIndex(), caption);
+    MessageFromStrings(window, context, 8138, caption, MB_OK);
+}
+
+void MediaPaperMessage(HWND window, PageContext* context) {
+    if (context == nullptr || context->settings == nullptr) return;
+    CData* data = context->settings;
+    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), 0x1000000) || data->TestDat3Flags12(data->GetPriv324(), 128))
+        return;
+    wchar_t caption[MAX_PATH];
+    GetMediaText(context, data->GetPrintModeIndex(), caption);
+    MessageFromStrings(window, context, 8137, caption, MB_OK);
+}
+
+void QualityMessage(HWND window, PageContext* context) {
+    if (context == nullptr || context->settings == nullptr) return;
+    if (context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), 0x8000000))
+        ShowDriverMessage(window, context, 0, 25);
+}
+
+void PrintModeNote(HWND window, PageContext* context) {
+    if (context == nullptr || context->settings == nullptr) return;
+    if (!context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), 0x20000)) return;
+    wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
+    if (LoadInto(context, 1281, text, kMessageTextChars) && LoadInto(context, 1280, caption, kMessageCaptionChars))
+        MessageBoxW(window, text, caption, MB_ICONINFORMATION);
+}
+
+void PaperNoteMessage(HWND window, PageContext* context) {
+    if (GetCurrentPaperFlags(context) & 0x100) ShowDriverMessage(window, context, 0, 27);
+}
+
+DWORD GetCurrentPaperFlags(PageContext* context) {
+    if (context == nullptr || context->settings == nullptr) return 0;
+    CData* data = context->settings;
+    int builtIn = Count(data, &CCfgDat::GetDat1Count);
+    int paper = 0;
+    if (data->TestPrivFlags888(1)) {
+        int index = 0;
+        if (data->GetPaperRecordA(0, data->GetPriv778(), &index))
+            paper = index;
+        else if (data->GetPaperRecordB(0, data->GetPriv778(), &index) == 1)
+            paper = index + builtIn;
+    } else {
+        paper = data->GetPriv322();
+    }
+    if (paper < builtIn) return static_cast<DWORD>(Get(data, &CCfgDat::GetDat1Field20, paper));
+    return static_cast<DWORD>(Get(data, &CUcf::GetPaperField20, paper - builtIn));
+}
+
+int PrintAreaMessage(HWND window, PageContext* context, int value) {
+    if (context == nullptr || context->settings == nullptr) return 1;
+    int pair[2] = {value, 0};
+    int v = context->settings->GetPrintAreaOrigin(pair) ? pair[0] : 0;
+    if (v > 0 && window) return ShowPrintAreaMessage(window, context, v);
+    return 1;
+}
+
+int ShowPrintAreaMessage(HWND window, PageContext* context, int value) {
+    if (context == nullptr || context->settings == nullptr || !(context->settings->GetPriv888() & 0x8)) return 1;
+    wchar_t first[kMessageCaptionChars], second[kMessageCaptionChars], caption[kMessageCaptionChars];
+    wchar_t number[16], text[kMessageTextChars];
+    LoadInto(context, 8033, first, kMessageCaptionChars);
+    LoadInto(context, 8034, second, kMessageCaptionChars);
+    LoadInto(context, 8031, caption, kMessageCaptionChars);
+    SafeFormatW(number, 16, L"%d", value);
+    SafeFormatW(text, kMessageTextChars, L"%s\n%s%s", first, number, second);
+    MessageBoxW(window, text, caption, MB_SYSTEMMODAL);
+    return 0;
+}
+
+int AdjustFitMode(PageContext* context, int mediaIndex) {
+    if (context == nullptr || context->settings == nullptr) return 0;
+    CData* data = context->settings;
+    int source = data->GetPriv324();
+    if (data->TestDat6Flags8(mediaIndex, 0x200000) && data->TestDat3Flags12(source, 16 | 4) &&
+        !data->TestDat3Flags8(source, 0x400000)) {
+        data->SetFitMode(2);
+        return 1;
+    }
+    return 0;
+}
+
+int IsFitForced(CData* data) {
+    if (data == nullptr) return 0;
+    int source = data->GetPriv324();
+    if (!(Get(data, &CCfgDat::GetDat3Field12, source) & 0x100)) return 0;
+    return (Get(data, &CCfgDat::GetDat3Field8, source) & 0x20000) ? 1 : 0;
+}
+
+int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
+    if (context == nullptr || context->settings == nullptr) return 1;
+    CData* data = context->settings;
+    if (data->TestInfoFlags20(0x800000)) return 1;
+    if (IsFitForced(data)) {
+        data->SetFitMode(2);
+        ShowControl(window, 2248, FALSE);
+        ShowControl(window, 2216, FALSE);
+        return 0;
+    }
+    int result = 0;
+    int index = 0;
+    bool builtIn = data->GetOutputPaperId(&index) != 0;
+    bool flagged = builtIn ? data->TestDat1Flags20(index, 1024) != 0 : data->TestPaperFlags20(index, 1024) != 0;
+    if (flagged) {
+        int paper = builtIn ? index : Count(data, &CCfgDat::GetDat1Count) - 1;
+        int choice = Get(data, &CCfgDat::GetDat1Field46, paper);
+        bool shown = false;
+        if (choice >= 0 && choice <= 3) {
+            result = (choice == 0 || choice == 1) ? 1 : 0;
+            shown = choice == 0 || choice == 3;
+            if (apply) {
+                data->SetFitMode(result == 1 ? 3 : 2);
+                ShowControl(window, 2248, shown);
+                ShowControl(window, 2216, shown);
+            }
+        }
+        data->SetFitMode(0);
+    }
+    if (data->TestDat3Flags12(data->GetPriv324(), 1))
+        for (int id : {2248, 2216, 2224, 2225, 2226, 2227, 2228}) ShowControl(window, id, FALSE);
+    if (data->IsSourceInList(data->GetDefaultSource()) == 1 || (data->GetEntryFlags(data->GetPriv324()) & (4 | 8)))
+        data->SetFitMode(2);
+    return result;
+}
+
+int SyncOptionWordsOn(HWND, PageContext*, CData* data, int mediaIndex) {
+    if (data == nullptr) return 0;
+    int b = data->TestDat6Flags8(mediaIndex, 0x2000000);
+    if (b && data->GetPriv472() == 1) {
+        data->SetOptionWordB1(1);
+        data->SetOptionWordB2(1);
+    }
+    return b != 0;
+}
+
+int SyncOptionWordsOff(HWND, PageContext*, CData* data, int mediaIndex) {
+    if (data == nullptr) return 0;
+    int b = data->TestDat6Flags8(mediaIndex, 4);
+    if (b && data->GetPriv472() != 0) {
+        data->SetOptionWordB1(0);
+        data->SetOptionWordB2(0);
+    }
+    return b != 0;
+}
+
+int Disable2130ForPaper(HWND window, PageContext* context) {
+    if (context == nullptr || context->settings == nullptr) return 0;
+    CData* data = context->settings;
+    if (data->TestInfoFlags28(8)) return 1;
+    if (!data->TestDat3Flags8(data->GetPriv324(), 0x400000)) return 0;
+    EnableWindow(GetDlgItem(window, 2130), FALSE);
+    return 1;
+}

@@ -1,0 +1,42 @@
+// What the pages and sub-dialogs share: telling the sheet that something
+// changed, the sub-dialogs with their cancel snapshot, the release of the
+// shared page data, page and context help, the numbered driver messages
+// and the table messages, the HTML viewer test, the online guide and the
+// owner-drawn list items. Everything runs on the sheet's thread.
+#pragma once
+#include <windows.h>
+
+#include "HelpLink.h"
+#include "PageContext.h"
+
+// Message texts of the pages, and their captions (characters).
+constexpr int kMessageTextChars = 520;
+constexpr int kMessageCaptionChars = MAX_PATH;
+constexpr int kTableMessages = 25;
+
+// The name string of a media or print-mode name id.
+inline UINT MediaNameStringId(int nameId) { return nameId < 100 ? nameId + 1100 : nameId + 4700; }
+
+int NotifySheetChanged(HWND window, PageContext* context);
+INT_PTR RunSubDialog(HWND owner, DLGPROC procedure, int templateId);
+void EndSubDialog(HWND dialog, PageContext* context, BYTE** snapshot, int tipIndex, INT_PTR result);
+// A locked movable block of 1016 bytes holding the settings' DEVMODE, or null.
+BYTE* TakeDevModeSnapshot(CData* settings);
+void FreeGlobalBlock(BYTE** block);
+void ReleasePageData(PageContext* context);
+void ShowPageHelp(HWND window, PageContext* context, int topic);
+void ShowPageContextHelp(HWND window, HWND target, UINT command, const HelpTopicRow* table);
+int ShowDriverMessage(HWND owner, PageContext* context, UINT style, int kind);
+int ShowTableMessage(HWND owner, PageContext* context, int number);
+int PaperCaptionId(CData* settings);
+void ShowControl(HWND window, int controlId, BOOL show);
+void SetModelCaption(HWND control, PageContext* context);
+BOOL HasHtmlViewer();
+void OpenGuide(HWND window, PageContext* context);
+LPARAM DrawListItemText(HWND window, const DRAWITEMSTRUCT* item);
+void DrawItemSeparator(const DRAWITEMSTRUCT* item, BOOL atBottom);
+void MeasureComboItem(HWND window, MEASUREITEMSTRUCT* item);
+
+// The text and caption ShowDriverMessage shows for a kind, composed
+// without showing them.
+void ComposeDriverMessage(PageContext* context, int kind, wchar_t* text, wchar_t* caption);

@@ -1,0 +1,309 @@
+// The ink display of the pages over meters that record their commands: the
+// set-up, the levels of replies in both layouts, the unavailable state and
+// the poll on timer 3 over the printer's stored request flag.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SheetTestSupport.h"
+#include "driverentry/PrinterState.h"
+#include "sheets/InkLevels.h"
+#include "statusui/controls/ControlLibrary.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+struct MeterCall {
+    int control;
+    int command;
+    bool hasRecord;
+    InkMeterRequest record;
+};
+std::vector<MeterCall> g_calls;
+
+LRESULT CALLBACK RecordingMeter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) {
+        MeterCall call{GetDlgCtrlID(window), static_cast<int>(wParam), lParam != 0, {}};
+        if (lParam) {
+            // Set-up commands 0 and 5 hand the short form.
+            size_t size = (wParam == 0 || wParam == 5) ? sizeof(InkMeterSetup) : sizeof(InkMeterRequest);
+            memcpy(&call.record, reinterpret_cast<const void*>(lParam), size);
+        }
+        g_calls.push_back(call);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A page with the ink display of both layouts, the meters recording.
+struct InkPage {
+    Settings settings = SettingsFor(kBase);
+    PageSharedData shared{};
+    PageContext context{settings.data.get(), &shared, nullptr, nullptr};
+    HWND window = nullptr;
+
+    InkPage() {
+        WNDCLASSW meter{};
+        meter.lpfnWndProc = RecordingMeter;
+        meter.lpszClassName = L"QzSheetsRecordingMeter";
+        RegisterClassW(&meter);
+        shared.resourceModule = reinterpret_cast<HMODULE>(0x5000);
+        window = CreatePageWindow(300, 200);
+        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&context));
+        for (int id : {2019, 2020, 25000, 25001, 25002, 25003})
+            CreateWindowExW(0, L"QzSheetsRecordingMeter", L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        for (int id : {2014, 2017, 2018, 2021, 2022})
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        g_calls.clear();
+    }
+    ~InkPage() {
+        KillTimer(window, kInkTimer);
+        DestroyWindow(window);
+    }
+    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(window, id)) != 0; }
+    bool Visible(int id) const { return (GetWindowLongW(GetDlgItem(window, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    std::wstring TextOf(int id) const {
+        wchar_t text[128] = {};
+        GetWindowTextW(GetDlgItem(window, id), text, 128);
+        return text;
+    }
+    bool TimerArmed() const { return KillTimer(window, kInkTimer) != 0; }
+};
+
+std::vector<BYTE> TextReply(const std::string& fields) {
+    std::string text = "@BDC ST\r\n" + fields + "\f";
+    return {text.begin(), text.end()};
+}
+
+struct ParsedState {
+    CPrinterState state{L"QZ-TEST", L"QZ Test Holder", nullptr, nullptr};
+    explicit ParsedState(const std::string& fields) {
+        std::vector<BYTE> reply = TextReply(fields);
+        state.SetReply(reply.data(), reply.size());
+        state.ParseReply();
+    }
+};
+
+std::vector<std::pair<int, int>> Commands() {
+    std::vector<std::pair<int, int>> out;
+    for (const MeterCall& c : g_calls) out.push_back({c.control, c.command});
+    return out;
+}
+
+using Commands_t = std::vector<std::pair<int, int>>;
+
+}  // namespace
+
+TEST(InkLevels, TwoMeterSetUpAndNames) {
+    InkPage page;
+    // The demo model: three inks, the two-meter layout.
+    ASSERT_EQ(page.settings.data->GetVariantBitCount(), 3);
+    InitInkMeters(page.window, &page.context);
+    ASSERT_EQ(Commands(), (Commands_t{{2019, 0}, {2020, 5}}));
+    EXPECT_EQ(g_calls[0].record.kind, 1);
+    EXPECT_EQ(reinterpret_cast<const InkMeterSetup&>(g_calls[0].record).module, page.shared.resourceModule);
+    EXPECT_EQ(g_calls[1].record.kind, 3);
+    EXPECT_EQ(page.TextOf(2021), L"QZ10BK/QZ20BK");
+    EXPECT_EQ(page.TextOf(2022), L"");
+}
+
+TEST(InkLevels, TwoMeterLevelsGoToTheMetersSetUp) {
+    const struct {
+        const char* name;
+        std::string reply;
+        Commands_t commands;
+        std::vector<int> disabled;
+    } cases[] = {
+        {"levels", "ST:04;IQ:4A1428;", {{2019, 1}, {2020, 6}}, {}},
+        {"black empty, third unusable", "ST:00;ER:05;IQ:0028NA;", {{2019, 3}}, {2018, 2020, 2022}},
+        {"no ink data", "ST:04;", {}, {}},
+    };
+    for (const auto& c : cases) {
+        InkPage page;
+        ParsedState parsed(c.reply);
+        ShowTwoMeterLevels(page.window, &page.context, parsed.state.GetErrorBits(), &parsed.state);
+        EXPECT_EQ(Commands(), c.commands) << c.name;
+        for (int id : {2014, 2017, 2018, 2019, 2020, 2021, 2022}) {
+            bool off = std::find(c.disabled.begin(), c.disabled.end(), id) != c.disabled.end();
+            EXPECT_EQ(page.Enabled(id), !off) << c.name << " " << id;
+        }
+        if (!g_calls.empty() && g_calls[0].command == 1) {
+            EXPECT_EQ(g_calls[0].record.levels[0], 0x4A) << c.name;
+        }
+    }
+    // End and empty bits of the caller's error set.
+    const struct {
+        DWORD bits;
+        Commands_t commands;
+    } bitCases[] = {{0x1, {{2019, 2}, {2020, 6}}},     {0x400, {{2019, 3}, {2020, 6}}},
+                    {0x4, {{2019, 1}, {2020, 7}}},     {0x800, {{2019, 1}, {2020, 8}}},
+                    {0x2 | 0x1000, {{2019, 1}, {2020, 7}}}};
+    for (const auto& b : bitCases) {
+        InkPage page;
+        ParsedState parsed("ST:04;IQ:4A1428;");
+        ShowTwoMeterLevels(page.window, &page.context, b.bits, &parsed.state);
+        EXPECT_EQ(Commands(), b.commands) << std::hex << b.bits;
+    }
+    // Without a status everything is switched off.
+    InkPage page;
+    ParsedState parsed("ST:04;IQ:4A1428;");
+    ShowTwoMeterLevels(page.window, &page.context, kNoInkStatus, &parsed.state);
+    EXPECT_TRUE(g_calls.empty());
+    for (int id : {2014, 2017, 2018, 2019, 2020, 2021, 2022}) EXPECT_FALSE(page.Enabled(id)) << id;
+}
+
+TEST(InkLevels, PerInkLevels) {
+    const struct {
+        const char* name;
+        std::string reply;
+        Commands_t commands;
+    } cases[] = {
+        {"levels", "ST:04;IQ:4A1428;", {{25000, 14}, {25001, 14}, {25002, 14}}},
+        {"empty and not final", "ST:00;ER:05;IQ:0028NA;", {{25000, 16}, {25001, 14}, {25002, 18}}},
+    };
+    for (const auto& c : cases) {
+        InkPage page;
+        ParsedState parsed(c.reply);
+        EXPECT_EQ(ShowInkLevels(page.window, &page.context, &parsed.state), 1) << c.name;
+        EXPECT_EQ(Commands(), c.commands) << c.name;
+    }
+    InkPage page;
+    ParsedState notFinal("ST:00;ER:05;IQ:0028NA;");
+    ShowInkLevels(page.window, &page.context, &notFinal.state);
+    ASSERT_EQ(g_calls.size(), 3u);
+    EXPECT_FALSE(g_calls[0].hasRecord);
+    EXPECT_EQ(g_calls[2].record.flagA, 1);  // not a cartridge reading: marked
+    EXPECT_EQ(g_calls[2].record.levels[2], 100);
+    EXPECT_EQ(g_calls[2].record.levels[1], 0x28);
+
+    g_calls.clear();
+    ParsedState none("ST:04;");
+    EXPECT_EQ(ShowInkLevels(page.window, &page.context, &none.state), 0);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST(InkLevels, UnavailableStates) {
+    InkPage page;
+    ClearInkMeters(page.window, &page.context);
+    EXPECT_FALSE(page.Enabled(2014));
+    ASSERT_EQ(Commands(), (Commands_t{{25000, 18}, {25001, 18}, {25002, 18}}));
+    EXPECT_EQ(g_calls[0].record.levels[0], 0);
+    EXPECT_EQ(g_calls[0].record.flagB, 0);
+
+    const struct {
+        DWORD bits;
+        std::vector<int> disabled;
+    } cases[] = {{0x100000, {2017, 2019, 2021}},
+                 {0x200000, {2018, 2020, 2022}},
+                 {0x300000, {2014, 2017, 2018, 2019, 2020, 2021, 2022}},
+                 {0x400, {}}};
+    for (const auto& c : cases) {
+        InkPage fresh;
+        DisableInkMeters(fresh.window, c.bits, &fresh.context);
+        for (int id : {2014, 2017, 2018, 2019, 2020, 2021, 2022}) {
+            bool off = std::find(c.disabled.begin(), c.disabled.end(), id) != c.disabled.end();
+            EXPECT_EQ(fresh.Enabled(id), !off) << std::hex << c.bits << " " << std::dec << id;
+        }
+    }
+}
+
+TEST(InkLevels, DisplaySwitchedOffNeverAsks) {
+    InkPage page;
+    page.settings.Put<DWORD>(292, page.settings.At<DWORD>(292) | 8);
+    ASSERT_TRUE(page.settings.data->TestPrivFlags292(8));
+    MainPageStartStatus(page.window);
+    for (int id : {2014, 2017, 2018, 2019, 2020, 2021, 2022}) EXPECT_FALSE(page.Visible(id)) << id;
+    EXPECT_FALSE(page.TimerArmed());
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST(InkLevels, PollFollowsTheRequestFlag) {
+    const std::wstring printer = DemoPrinter();
+    PrinterValues values{printer, {L"VQ_STATUS", L"VQ_TIME", L"VQ_FLAG"}};
+    auto setFlag = [&](DWORD flag) { SetPrinterValue(printer, L"VQ_FLAG", REG_BINARY, &flag, sizeof flag); };
+
+    {
+        // Failed: the display goes unavailable and the poll ends.
+        InkPage page;
+        setFlag(1);
+        MainPageTimer(page.window, kInkTimer);
+        EXPECT_FALSE(page.TimerArmed());
+        EXPECT_FALSE(page.Enabled(2019));
+        EXPECT_FALSE(page.Enabled(2014));
+    }
+    {
+        // Running: polled again; another timer id is not the display's.
+        InkPage page;
+        setFlag(0);
+        page.shared.inkPollStart = GetTickCount() | 1;
+        MainPageTimer(page.window, kInkTimer);
+        EXPECT_TRUE(page.TimerArmed());
+        MainPageTimer(page.window, 4);
+        EXPECT_FALSE(page.TimerArmed());
+        EXPECT_TRUE(page.Enabled(2019));
+    }
+    {
+        // Running for longer than the bound: the wait ends as a failure.
+        InkPage page;
+        setFlag(0);
+        page.shared.inkPollStart = (GetTickCount() - kInkPollLimitMs - 1000) | 1;
+        MainPageTimer(page.window, kInkTimer);
+        EXPECT_FALSE(page.TimerArmed());
+        EXPECT_FALSE(page.Enabled(2019));
+        EXPECT_EQ(page.shared.inkPollStart, 0u);
+    }
+    {
+        // Stored: the reply's levels are shown.
+        InkPage page;
+        std::vector<BYTE> reply = TextReply("ST:04;IQ:4A1428;");
+        SetPrinterValue(printer, L"VQ_STATUS", REG_BINARY, reply.data(), static_cast<DWORD>(reply.size()));
+        setFlag(2);
+        MainPageTimer(page.window, kInkTimer);
+        EXPECT_FALSE(page.TimerArmed());
+        EXPECT_EQ(Commands(), (Commands_t{{2019, 1}, {2020, 6}}));
+    }
+    {
+        // An unknown flag ends the poll without a change.
+        InkPage page;
+        setFlag(7);
+        MainPageTimer(page.window, kInkTimer);
+        EXPECT_FALSE(page.TimerArmed());
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_TRUE(page.Enabled(2019));
+    }
+}
+
+TEST(InkLevels, InkCodesStylesAndTips) {
+    const struct {
+        int code, style;
+        UINT tip;
+    } cases[] = {{0, 1, 3017}, {1, 2, 3018}, {6, 7, 3023}, {7, 1, 3025}, {8, 1, 3024}, {9, 8, 3026},
+                 {13, 12, 3030}, {14, 0, 0}, {-1, 0, 0}, {16, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(InkMeterStyle(c.code), c.style) << c.code;
+        EXPECT_EQ(InkTipStringId(c.code), c.tip) << c.code;
+    }
+    Settings settings = SettingsFor(kBase);
+    // The demo model names no ink colours: every position has no code.
+    for (int position : {0, 1, 15, 16, -1}) EXPECT_EQ(InkColorCode(settings.data.get(), position), -1) << position;
+    EXPECT_EQ(InkColorCode(nullptr, 0), -1);
+
+    PageSharedData shared{};
+    PageContext context{settings.data.get(), &shared, nullptr, nullptr};
+    wchar_t name[64] = L"x";
+    EXPECT_TRUE(GetInkName(0, &context, name, 64));
+    EXPECT_STREQ(name, L"QZ10BK/QZ20BK");
+    EXPECT_TRUE(GetInkName(3, &context, name, 64));
+    EXPECT_STREQ(name, L"QZ10Y");
+    EXPECT_FALSE(GetInkName(16, &context, name, 64));
+    EXPECT_FALSE(GetInkName(15, &context, name, 64));
+    wchar_t small[4];
+    GetInkName(0, &context, small, 4);
+    EXPECT_STREQ(small, L"QZ1");
+}

@@ -1,0 +1,357 @@
+// Media, paper and print-mode checks, the colour dialog's lists and the
+// colour presets over the demo model and its scenarios: (settings, change)
+// -> (list contents, notice, settings after).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SheetTestSupport.h"
+#include "sheets/ColorLists.h"
+#include "sheets/ColorPresets.h"
+#include "sheets/MediaChecks.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+HMODULE DemoResources() {
+    static HMODULE module = [] {
+        std::wstring path = DriverFolderOf(HandleOf(DemoPrinter()));
+#if defined(_WIN64)
+        path += L"QZDRRS64.DLL";
+#else
+        path += L"QZDRRS32.DLL";
+#endif
+        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }();
+    return module;
+}
+
+std::wstring Text(UINT id) {
+    wchar_t text[600] = {};
+    LoadStringW(DemoResources(), id, text, 600);
+    return text;
+}
+
+// A dialog of the lists and check boxes these routines fill.
+struct ListPage {
+    Settings settings;
+    PageSharedData shared{};
+    PageContext context;
+    HWND window = nullptr;
+
+    explicit ListPage(const wchar_t* model, const std::function<void(CDevMode&)>& adjust = {})
+        : settings(SettingsFor(model, adjust)), context{settings.data.get(), &shared, nullptr, nullptr} {
+        shared.resourceModule = DemoResources();
+        window = CreatePageWindow(300, 300);
+        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&context));
+        for (int id : {2004, 2102, 2125, 2128, 2184, 8113, 8501, 8503, 8571})
+            CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 100, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        for (int id : {2130, 2136, 2137, 2186, 8521, 25010, 2103, 2104, 2106, 2107})
+            CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 50, 10, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        for (int id : {2183, 8112, 8500, 8502, 2248, 2216})
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 10, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    }
+    ~ListPage() { DestroyWindow(window); }
+    CData* data() const { return settings.data.get(); }
+    HWND Item(int id) const { return GetDlgItem(window, id); }
+    std::vector<std::wstring> Entries(int id) const {
+        std::vector<std::wstring> out;
+        LRESULT count = SendMessageW(Item(id), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t text[300] = {};
+            SendMessageW(Item(id), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    }
+    std::wstring Selected(int id) const {
+        LRESULT at = SendMessageW(Item(id), CB_GETCURSEL, 0, 0);
+        if (at < 0) return L"(none)";
+        wchar_t text[300] = {};
+        SendMessageW(Item(id), CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    LPARAM DataOf(int id, int entry) const { return SendMessageW(Item(id), CB_GETITEMDATA, entry, 0); }
+    bool Checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+    bool Shown(int id) const { return (GetWindowLongW(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    void Select(int id, int entry) { SendMessageW(Item(id), CB_SETCURSEL, entry, 0); }
+};
+
+}  // namespace
+
+TEST(MediaChecks, MediaListByKindAndColourChoice) {
+    const std::wstring plain = Text(1100), glossy = Text(1101), matte = Text(4850);
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        INT16 color;
+        int kind;
+        int list;
+        std::vector<std::wstring> entries;
+        std::wstring selected;
+    } cases[] = {
+        {"colour, main page", kBase, 1, 0, 2004, {plain, glossy, matte}, plain},
+        {"monochrome, main page", kBase, 0, 0, 2004, {plain, glossy, matte}, plain},
+        {"third choice served by glossy only", kColorPresets, 2, 0, 2004, {glossy}, L"(none)"},
+        {"colour dialog", kBase, 1, 1, 2125, {plain, glossy, matte}, plain},
+        {"colour dialog, third choice", kColorPresets, 2, 3, 2004, {glossy}, glossy},
+        {"custom list of the main page", kBase, 1, 2, 2004, {plain, glossy, matte}, plain},
+    };
+    for (const auto& c : cases) {
+        ListPage page(c.model, [&](CDevMode& record) { record.SetPriv340(c.color); });
+        FillMediaList(page.window, &page.context, c.kind);
+        EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
+        EXPECT_EQ(page.Selected(c.list), c.selected) << c.name;
+        // The item data is the media index.
+        for (size_t i = 0; i < c.entries.size(); ++i)
+            EXPECT_EQ(page.DataOf(c.list, static_cast<int>(i)), c.entries.size() == 1 ? 1 : static_cast<LPARAM>(i))
+                << c.name;
+    }
+    // A negative kind leaves the list as it was.
+    ListPage page(kBase);
+    SendMessageW(page.Item(2004), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"kept"));
+    FillMediaList(page.window, &page.context, -1);
+    EXPECT_EQ(page.Entries(2004), std::vector<std::wstring>{L"kept"});
+}
+
+TEST(MediaChecks, ColourChoicesOfTheMedia) {
+    ListPage base(kBase);
+    EXPECT_EQ(ColorFlagsForEntries(base.data()), 3);
+    EXPECT_EQ(ColorFlagsForRecords(base.data()), 3);
+    EXPECT_EQ(MediaAllowed(base.window, &base.context, base.data(), 0), 1);
+    EXPECT_EQ(MediaFitsMode(&base.context, 0, 1), 1);
+    EXPECT_EQ(MediaFitsMode(&base.context, 4, 1), 0);
+    EXPECT_EQ(MediaFitsMode(&base.context, -1, 1), 0);
+    wchar_t text[MAX_PATH] = L"x";
+    EXPECT_EQ(GetMediaText(&base.context, base.data()->GetPrintModeIndex(), text), 1);
+    EXPECT_EQ(std::wstring(text), Text(1100));
+}
+
+TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
+    ListPage page(kBase);
+    ModalCapture capture;
+    MediaNoteMessage(page.window, &page.context);
+    MediaPaperMessage(page.window, &page.context);
+    QualityMessage(page.window, &page.context);
+    PrintModeNote(page.window, &page.context);
+    PaperNoteMessage(page.window, &page.context);
+    EXPECT_TRUE(capture.boxes().empty());
+    EXPECT_EQ(GetCurrentPaperFlags(&page.context) & 0x100, 0u);
+    EXPECT_EQ(IsFitForced(page.data()), 0);
+    EXPECT_EQ(AdjustFitMode(&page.context, 0), 0);
+    EXPECT_EQ(SyncOptionWordsOn(page.window, &page.context, page.data(), 0), 0);
+    EXPECT_EQ(SyncOptionWordsOff(page.window, &page.context, page.data(), 0), 0);
+    EXPECT_EQ(Disable2130ForPaper(page.window, &page.context), 0);
+    EXPECT_TRUE(IsWindowEnabled(page.Item(2130)));
+}
+
+TEST(MediaChecks, PrintAreaNoticeOnlyForPercentScaling) {
+    ListPage page(kBase);
+    {
+        ModalCapture capture;
+        EXPECT_EQ(ShowPrintAreaMessage(page.window, &page.context, 85), 1);
+        EXPECT_TRUE(capture.boxes().empty());
+    }
+    page.settings.Put<DWORD>(888, page.settings.At<DWORD>(888) | 8);
+    ModalCapture capture;
+    EXPECT_EQ(ShowPrintAreaMessage(page.window, &page.context, 85), 0);
+    ASSERT_EQ(capture.boxes().size(), 1u);
+    EXPECT_EQ(capture.boxes()[0].text, Text(8033) + L"\n85" + Text(8034));
+    EXPECT_EQ(capture.boxes()[0].caption, Text(8031));
+}
+
+TEST(ColorLists, EditStateAndAdjustValues) {
+    ListPage page(kBase);
+    const struct {
+        int control, word;
+    } words[] = {{2080, 0}, {2085, 5}, {8510, 6}, {8514, 10}, {8557, 11}, {8560, 12}};
+    for (const auto& w : words) {
+        StoreEditState(w.control, &page.context, 0x8000 + w.word);
+        EXPECT_EQ(page.shared.editState[w.word], 0x8000 + w.word) << w.control;
+    }
+    UINT16 before[kEditStateWords];
+    memcpy(before, page.shared.editState, sizeof before);
+    StoreEditState(2086, &page.context, 1);
+    StoreEditState(9999, &page.context, 1);
+    EXPECT_EQ(memcmp(before, page.shared.editState, sizeof before), 0);
+
+    const struct {
+        int control, value, index, stored;
+    } values[] = {{2080, 7, 0, 7}, {2093, 5, 3, -5}, {2085, -4, 5, 4}, {8541, 3, 1, 3}, {8512, 6, 6, 6},
+                  {8544, -2, 8, -2}};
+    for (const auto& v : values) {
+        SetAdjustValueForControl(&page.context, v.control, v.value);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(v.index), v.stored) << v.control;
+    }
+}
+
+TEST(ColorLists, GammaLists) {
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        WORD treatment, gamma;
+        int list;
+        std::vector<std::wstring> entries;
+        std::wstring selected;
+        bool shown;
+    } cases[] = {
+        {"plain list", kBase, 0, 180, 2184, {L"1.5", L"1.8", L"2.2"}, L"1.8", true},
+        {"plain list, default", kBase, 0, 170, 2184, {L"1.5", L"1.8", L"2.2"}, L"1.5", true},
+        {"advanced list", kColorPresets, 7, 200, 8503, {L"1.6", L"1.8 (standard)", L"2.0", L"2.2", L"2.4"}, L"2.0", true},
+        // Any other value has the text of 2.2.
+        {"advanced list, other value", kColorPresets, 7, 150, 8503,
+         {L"1.6", L"1.8 (standard)", L"2.0", L"2.2", L"2.4"}, L"2.2", true},
+        {"other treatment hides it", kBase, 5, 180, 2184, {}, L"(none)", false},
+    };
+    for (const auto& c : cases) {
+        ListPage page(c.model, [&](CDevMode& record) {
+            record.SetPriv344(c.treatment);
+            record.SetPriv350(c.gamma);
+        });
+        FillGammaList(page.window, &page.context);
+        EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
+        EXPECT_EQ(page.Selected(c.list), c.selected) << c.name;
+        EXPECT_EQ(page.Shown(c.list), c.shown) << c.name;
+        EXPECT_EQ(page.Shown(c.list == 2184 ? 2183 : 8502), c.shown) << c.name;
+    }
+    // The default gamma, 1.5, is not in the advanced list: no entry.
+    ListPage advanced(kColorPresets, [](CDevMode& record) { record.SetPriv344(7); });
+    EXPECT_EQ(DefaultGammaIndex(&advanced.context), 5);
+    ListPage plain(kBase);
+    EXPECT_EQ(DefaultGammaIndex(&plain.context), 0);
+}
+
+TEST(ColorLists, ColourModeListAndToneControls) {
+    {
+        ListPage page(kColorPresets);  // advanced colour: the list stays empty
+        FillColorModeList(page.window, &page.context);
+        EXPECT_TRUE(page.Entries(2102).empty());
+        EXPECT_EQ(page.data()->GetPriv352(), 6);
+    }
+    ListPage page(kBase, [](CDevMode& record) { record.SetPriv352(7); });
+    FillColorModeList(page.window, &page.context);
+    int region = page.data()->GetDriverIniInt();
+    if (region == 0 || region == 3) {
+        EXPECT_EQ(page.Entries(2102), (std::vector<std::wstring>{Text(1726), Text(1723), Text(1724)}));
+        EXPECT_EQ(page.Selected(2102), Text(1724));
+    } else {
+        EXPECT_EQ(page.Entries(2102),
+                  (std::vector<std::wstring>{Text(1726), Text(1723), Text(1727), Text(1729), Text(1728)}));
+        EXPECT_EQ(page.Selected(2102), Text(1727));
+    }
+    EXPECT_EQ(page.DataOf(2102, 0), 6);
+
+    for (DWORD tone : {0u, 1u}) {
+        page.settings.Put<DWORD>(356, tone);
+        RefreshToneControls(page.window, &page.context);
+        EXPECT_EQ(page.Checked(25010), tone == 0);
+        for (int id : {2103, 2104, 2106, 2107}) EXPECT_EQ(IsWindowEnabled(page.Item(id)) != 0, tone == 0) << id;
+    }
+}
+
+TEST(ColorLists, OptionBoxes) {
+    const struct {
+        WORD treatment;
+        WORD options;
+        bool checked, enabled;
+        WORD after;
+    } cases[] = {{2, 1, false, false, 0}, {6, 3, false, false, 2}, {5, 1, false, true, 0}, {0, 1, true, true, 1},
+                 {0, 0, false, true, 0}};
+    for (const auto& c : cases) {
+        ListPage page(kBase, [&](CDevMode& record) {
+            record.SetPriv344(c.treatment);
+            record.SetPriv370(c.options);
+        });
+        RefreshOption2186(page.window, &page.context);
+        EXPECT_EQ(page.Checked(2186), c.checked) << c.treatment;
+        EXPECT_EQ(IsWindowEnabled(page.Item(2186)) != 0, c.enabled) << c.treatment;
+        EXPECT_EQ(page.data()->GetPriv370(), c.after) << c.treatment;
+    }
+    ListPage page(kBase);
+    RefreshOption2137(page.window, &page.context, TRUE);
+    EXPECT_TRUE(page.Shown(2137));
+    RefreshOption2137(page.window, &page.context, FALSE);
+    EXPECT_EQ(page.Checked(2137), page.data()->TestPrivFlags428(4) != 0);
+}
+
+TEST(ColorPresets, ListFollowsThePresetWord) {
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        WORD treatment, mode;
+        INT16 preset;
+        int which;
+        size_t entries;
+        bool shown;
+    } cases[] = {
+        {"main page, preset 2", kColorPresets, 7, 1, 2, 0, 4, true},
+        {"main page, user-defined", kColorPresets, 7, 1, 4, 0, 5, true},
+        {"main page in another mode", kColorPresets, 7, 0, 1, 0, 4, false},
+        {"dialog in another mode", kColorPresets, 7, 0, 1, 1, 4, true},
+        {"other treatment", kBase, 1, 1, 0, 0, 4, false},
+    };
+    for (const auto& c : cases) {
+        ListPage page(c.model, [&](CDevMode& record) {
+            record.SetPriv344(c.treatment);
+            record.SetPriv320(c.mode);
+            record.SetPriv384(c.preset);
+        });
+        ShowPresetList(page.window, page.data(), c.which);
+        int list = c.which == 0 ? 8113 : 8501, label = c.which == 0 ? 8112 : 8500;
+        EXPECT_EQ(page.Entries(list).size(), c.entries) << c.name;
+        EXPECT_EQ(SendMessageW(page.Item(list), CB_GETCURSEL, 0, 0), c.preset) << c.name;
+        EXPECT_EQ(page.Shown(list), c.shown) << c.name;
+        EXPECT_EQ(page.Shown(label), c.shown) << c.name;
+    }
+    ListPage page(kColorPresets);
+    FillPresetList(page.window, &page.shared, 8113, 5);
+    EXPECT_EQ(page.Entries(8113),
+              (std::vector<std::wstring>{Text(8114), Text(8115), Text(8116), Text(8117), Text(8118)}));
+    EXPECT_EQ(page.DataOf(8113, 4), 4);
+}
+
+TEST(ColorPresets, ChoosingAPresetWritesItsRow) {
+    for (int preset = 0; preset < 4; ++preset) {
+        ListPage page(kColorPresets, [](CDevMode& record) {
+            record.SetPriv344(7);
+            record.SetPriv384(4);
+        });
+        FillPresetList(page.window, &page.shared, 8501, 5);
+        page.Select(8501, preset);
+        EXPECT_EQ(PresetChanged(page.window, &page.context, 8501, CBN_SELCHANGE, TRUE), 1);
+        const INT16* row = kColorPresetRows[preset];
+        EXPECT_EQ(page.data()->GetPriv384(), preset);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(9), row[0]) << preset;
+        EXPECT_EQ(page.data()->GetColorAdjustValue(10), row[1]) << preset;
+        const int late[] = {0, 1, 6, 7, 8, 11};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(page.data()->GetColorAdjustValue(late[k]), row[3 + k]) << preset;
+        // The gamma list is filled anew and shows the gamma in force.
+        EXPECT_EQ(page.Entries(8503).size(), 5u);
+        wchar_t current[MAX_PATH];
+        FormatGamma(&page.context, page.data()->GetPriv350(), current);
+        EXPECT_EQ(page.Selected(8503), current) << preset;
+        EXPECT_EQ(page.Checked(8521), page.data()->GetColorAdjustValue(11) != 0);
+        // The five entries stay until the next refresh.
+        EXPECT_EQ(page.Entries(8501).size(), 5u);
+    }
+    // User-defined: only the preset word.
+    ListPage page(kColorPresets, [](CDevMode& record) { record.SetPriv384(1); });
+    std::vector<BYTE> before = page.settings.record;
+    FillPresetList(page.window, &page.shared, 8113, 5);
+    page.Select(8113, 4);
+    EXPECT_EQ(PresetChanged(page.window, &page.context, 8113, CBN_SELCHANGE, FALSE), 0);
+    EXPECT_EQ(page.data()->GetPriv384(), 4);
+    std::vector<BYTE> after = page.settings.record;
+    after[384] = before[384];
+    after[385] = before[385];
+    EXPECT_EQ(after, before);
+    // Other notifications change nothing.
+    EXPECT_EQ(PresetChanged(page.window, &page.context, 8113, CBN_DROPDOWN, FALSE), 1);
+    EXPECT_EQ(page.data()->GetPriv384(), 4);
+}

@@ -1,0 +1,408 @@
+// The page framework: sheet notification, sub-dialogs and their cancel
+// snapshot, release of the shared blocks, help routing, the driver and
+// table messages, the HTML viewer test, the guide and owner-drawn lists.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <htmlhelp.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "SheetTestSupport.h"
+#include "base/GlobalBlock.h"
+#include "sheets/PageFramework.h"
+#include "statusui/controls/ControlLibrary.h"
+#include "sheets/Tooltips.h"
+#include "standins/uires/ResourceIds.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+HMODULE DemoResources() {
+    static HMODULE module = [] {
+        std::wstring path = DriverFolderOf(HandleOf(DemoPrinter()));
+#if defined(_WIN64)
+        path += L"QZDRRS64.DLL";
+#else
+        path += L"QZDRRS32.DLL";
+#endif
+        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }();
+    return module;
+}
+
+std::wstring Text(UINT id) {
+    wchar_t text[600] = {};
+    LoadStringW(DemoResources(), id, text, 600);
+    return text;
+}
+
+struct Page {
+    Settings settings = SettingsFor(kBase);
+    PageSharedData shared{};
+    PageContext context{settings.data.get(), &shared, nullptr, nullptr};
+    Page() { shared.resourceModule = DemoResources(); }
+};
+
+// A window that records the sheet messages it gets.
+std::vector<std::pair<UINT, WPARAM>> g_sheetMessages;
+LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_USER) g_sheetMessages.push_back({message, wParam});
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(PageFramework, SheetChangedGoesToTheSheet) {
+    Page page;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = SheetProc;
+    windowClass.lpszClassName = L"QzSheetsTestSheet";
+    RegisterClassW(&windowClass);
+    HWND sheet = CreateWindowExW(0, L"QzSheetsTestSheet", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND pageWindow = reinterpret_cast<HWND>(0x1234);
+    EXPECT_EQ(NotifySheetChanged(pageWindow, &page.context), 0);
+    page.shared.sheetWindow = sheet;
+    g_sheetMessages.clear();
+    EXPECT_EQ(NotifySheetChanged(pageWindow, &page.context), 1);
+    ASSERT_EQ(g_sheetMessages.size(), 1u);
+    EXPECT_EQ(g_sheetMessages[0].first, 0x468u);
+    EXPECT_EQ(g_sheetMessages[0].second, reinterpret_cast<WPARAM>(pageWindow));
+    EXPECT_EQ(NotifySheetChanged(pageWindow, nullptr), 0);
+    DestroyWindow(sheet);
+}
+
+namespace {
+
+// A sub-dialog that changes the settings at once and then cancels or keeps.
+bool g_cancel = true;
+INT_PTR CALLBACK ChangingSubDialog(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_INITDIALOG) return FALSE;
+    auto* context = reinterpret_cast<PageContext*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    BYTE* snapshot = TakeDevModeSnapshot(context->settings);
+    context->settings->SetPriv384(2);
+    context->settings->SetPriv350(240);
+    context->settings->SetOrientation(2);
+    if (g_cancel) {
+        EndSubDialog(dialog, context, &snapshot, kTipColorDialog, IDCANCEL);
+    } else {
+        FreeGlobalBlock(&snapshot);
+        EndDialog(dialog, IDOK);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+TEST(PageFramework, CancelInASubDialogRestoresTheWholeRecord) {
+    Page page;
+    // The page's meters need their classes, as the resource object registers them.
+    DriverControls::RegisterInkMeterClasses(DemoResources());
+    SheetDialog owner;
+    SetWindowLongPtrW(owner.window(), DWLP_USER, reinterpret_cast<LONG_PTR>(&page.context));
+    std::vector<BYTE> before = page.settings.record;
+    g_cancel = true;
+    EXPECT_EQ(RunSubDialog(owner.window(), ChangingSubDialog, IDD_SHEET_TEST), IDCANCEL);
+    EXPECT_EQ(page.settings.record, before);
+    g_cancel = false;
+    EXPECT_EQ(RunSubDialog(owner.window(), ChangingSubDialog, IDD_SHEET_TEST), IDOK);
+    EXPECT_NE(page.settings.record, before);
+    EXPECT_EQ(page.settings.At<INT16>(384), 2);
+    // A template the library lacks: no dialog.
+    EXPECT_EQ(RunSubDialog(owner.window(), ChangingSubDialog, 31999), -1);
+    DriverControls::UnregisterInkMeterClasses(DemoResources());
+}
+
+TEST(PageFramework, ReleaseFreesTheSharedBlocks) {
+    Page page;
+    page.shared.devModeSnapshot = TakeDevModeSnapshot(page.settings.data.get());
+    ASSERT_NE(page.shared.devModeSnapshot, nullptr);
+    EXPECT_EQ(memcmp(page.shared.devModeSnapshot, page.settings.record.data(), kDevModeSnapshotBytes), 0);
+    page.shared.layoutSnapshot = static_cast<BYTE*>(AllocLockedBlock(kDevModeSnapshotBytes));
+    page.shared.previewImageBlock = static_cast<BYTE*>(AllocLockedBlock(64));
+    page.shared.watermarkBlock2 = static_cast<BYTE*>(AllocLockedBlock(64));
+    LOGPALETTE palette{0x300, 1, {{1, 2, 3, 0}}};
+    page.shared.illustrationPalette = CreatePalette(&palette);
+    HGLOBAL snapshot = GlobalHandle(page.shared.devModeSnapshot);
+    ReleasePageData(&page.context);
+    EXPECT_EQ(page.shared.devModeSnapshot, nullptr);
+    EXPECT_EQ(page.shared.layoutSnapshot, nullptr);
+    EXPECT_EQ(page.shared.previewImageBlock, nullptr);
+    EXPECT_EQ(page.shared.watermarkBlock2, nullptr);
+    EXPECT_EQ(page.shared.illustrationPalette, nullptr);
+    EXPECT_EQ(GlobalSize(snapshot), 0u);  // gone
+    // Nothing to do without the records.
+    ReleasePageData(nullptr);
+    PageContext noShared{page.settings.data.get(), nullptr, nullptr, nullptr};
+    ReleasePageData(&noShared);
+    BYTE* none = nullptr;
+    FreeGlobalBlock(&none);
+    FreeGlobalBlock(nullptr);
+}
+
+namespace {
+
+struct DriverMessageCase {
+    int kind;
+    std::wstring text, caption;
+};
+
+std::wstring ModelName(Page& page) { return page.settings.data->GetPrivPtr224(); }
+
+}  // namespace
+
+TEST(PageFramework, DriverMessagesByKind) {
+    Page page;
+    std::wstring plain = Text(1100);  // the media name of the demo's plain paper
+    std::wstring quality = Text(1200);
+    const std::vector<DriverMessageCase> cases = {
+        {0, Text(8021), Text(8022)},
+        {4, Text(8032), Text(8031)},
+        {11, Text(8013), Text(8014)},
+        {16, Text(8021), Text(8018)},
+        {17, L"<<" + plain + L">>\n" + Text(8093), Text(2257)},
+        {18, L"<<" + plain + L"/" + quality + L">>\n" + Text(8094), Text(2257)},
+        {19, Text(8101) + Text(8095), Text(2257)},
+        {21, Text(8098), Text(8099)},
+        {25, Text(2039), ModelName(page)},
+        {27, Text(2037), ModelName(page)},
+        {33, Text(8104), Text(1101)},
+        {35, Text(8101) + Text(8095), Text(2258)},
+        {38, L"<<" + plain + L">>\n" + Text(8093), Text(1504)},
+        {40, Text(8093), L""},
+        {41, Text(8094), L""},
+        {47, Text(8095), Text(8136)},
+        {12, L"", L""}, {22, L"", L""}, {23, L"", L""}, {50, L"", L""}, {-1, L"", L""},
+    };
+    SheetDialog owner;
+    for (const auto& c : cases) {
+        ModalCapture capture(ModalCapture::kCancel, IDOK);
+        ShowDriverMessage(owner.window(), &page.context, MB_OK, c.kind);
+        ASSERT_EQ(capture.boxes().size(), 1u) << c.kind;
+        EXPECT_EQ(capture.boxes()[0].text, c.text) << c.kind;
+        EXPECT_EQ(capture.boxes()[0].caption, c.caption) << c.kind;
+    }
+    // Kind 18 on a mode that lacks flag 256 with option bit 2 names the
+    // unidirectional setting too.
+    page.settings.Put<DWORD>(428, page.settings.At<DWORD>(428) | 2);
+    wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
+    ComposeDriverMessage(&page.context, 18, text, caption);
+    int mode = page.settings.data->GetPrintModeIndex();
+    std::wstring expected = page.settings.data->TestDat8Flags20(mode, 256)
+                                ? L"<<" + plain + L"/" + quality + L">>\n" + Text(8094)
+                                : L"<<" + plain + L"/" + quality + L"/" + Text(8005) + L">>\n" + Text(8094);
+    EXPECT_EQ(text, expected);
+}
+
+TEST(PageFramework, PaperCaptionBySourceFlags) {
+    Page page;
+    // The demo's sources: three of groups 1 and 2, the manual feed of group 4.
+    const int expected[] = {2257, 2257, 2257, 2258};
+    for (INT16 source = 0; source < 4; ++source) {
+        page.settings.Put<INT16>(324, source);
+        EXPECT_EQ(PaperCaptionId(page.settings.data.get()), expected[source]) << source;
+    }
+    EXPECT_EQ(PaperCaptionId(nullptr), 2257);
+}
+
+TEST(PageFramework, TableMessages) {
+    Page page;
+    const struct {
+        int number;
+        UINT caption, text, style;
+    } rows[] = {{1, 5000, 5010, 0x40},  {2, 5000, 5011, 0x40}, {3, 5001, 5015, 0x40},  {4, 5002, 5018, 0x40},
+                {5, 5000, 5012, 0x40},  {6, 5001, 5016, 0x40}, {7, 5002, 5019, 0x40},  {8, 5003, 5015, 0x40},
+                {9, 5004, 5022, 0x40},  {10, 5002, 5020, 0x40}, {11, 5000, 5013, 0x44}, {12, 5003, 5021, 0x44},
+                {13, 5004, 5023, 0x44}, {14, 5001, 5017, 0x40}, {15, 5000, 5014, 0x44}, {16, 5001, 5024, 0x40},
+                {17, 5037, 5039, 0},    {18, 5037, 5040, 0},   {19, 5038, 5039, 0},    {20, 5038, 5040, 0},
+                {21, 5038, 5041, 0},    {22, 5038, 5042, 0},   {23, 5038, 5044, 0},    {24, 5038, 5043, 0},
+                {25, 5038, 5045, 0}};
+    SheetDialog owner;
+    for (const auto& r : rows) {
+        ModalCapture capture(ModalCapture::kCancel, r.style == 0x44 ? IDNO : IDOK);
+        int answer = ShowTableMessage(owner.window(), &page.context, r.number);
+        ASSERT_EQ(capture.boxes().size(), 1u) << r.number;
+        EXPECT_EQ(capture.boxes()[0].text, Text(r.text)) << r.number;
+        EXPECT_EQ(capture.boxes()[0].caption, Text(r.caption)) << r.number;
+        EXPECT_EQ(answer, r.style == 0x44 ? IDNO : IDOK) << r.number;
+    }
+    for (int number : {0, 26, -3}) {
+        ModalCapture capture;
+        EXPECT_EQ(ShowTableMessage(owner.window(), &page.context, number), 0);
+        EXPECT_TRUE(capture.boxes().empty());
+    }
+}
+
+TEST(PageFramework, GuideWithoutTargetShowsTheError) {
+    Page page;
+    SheetDialog owner;
+    ModalCapture capture;
+    OpenGuide(owner.window(), &page.context);
+    ASSERT_EQ(capture.boxes().size(), 1u);
+    EXPECT_EQ(capture.boxes()[0].caption, Text(2049));
+    EXPECT_EQ(capture.boxes()[0].text, L"The guide could not be opened (1).");
+}
+
+TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {
+    ScratchFolder scratch;
+    std::wstring folder = scratch.path() + L"\\with.point";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t old[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", old, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", (folder + L"\\").c_str());
+    // What the platform answers for a page of its own in that folder.
+    std::wstring own = folder + L"\\own.htm";
+    CloseHandle(CreateFileW(own.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    wchar_t program[MAX_PATH] = {};
+    BOOL expected = reinterpret_cast<INT_PTR>(FindExecutableW(own.c_str(), nullptr, program)) > 32;
+    DeleteFileW(own.c_str());
+
+    EXPECT_EQ(HasHtmlViewer(), expected);
+    // The test file is gone again, and nothing was left beside the folder.
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : FilesMatching(folder, L"*"))
+        if (name != L"." && name != L"..") left.push_back(name);
+    EXPECT_TRUE(left.empty()) << (left.empty() ? "" : std::string(left[0].begin(), left[0].end()));
+    EXPECT_TRUE(FilesMatching(scratch.path(), L"vxi*").empty());
+
+    // A folder that does not exist: no file, no viewer.
+    SetEnvironmentVariableW(L"TMP", (folder + L"\\missing\\").c_str());
+    EXPECT_FALSE(HasHtmlViewer());
+    SetEnvironmentVariableW(L"TMP", old[0] ? old : nullptr);
+    RemoveDirectoryW(folder.c_str());
+}
+
+namespace {
+
+std::vector<std::wstring> g_addresses;
+
+// HTML Help of a help file with its own "main" type, recording the
+// addresses shown.
+HWND WINAPI AddressRecorder(HWND, const wchar_t* file, UINT command, DWORD_PTR data) {
+    static HH_WINTYPE main{};
+    if (command == HH_DISPLAY_TOPIC) g_addresses.push_back(file);
+    if (command != HH_GET_WIN_TYPE) return nullptr;
+    *reinterpret_cast<HH_WINTYPE**>(data) = &main;
+    return GetDesktopWindow();
+}
+
+}  // namespace
+
+TEST(PageFramework, PageHelpGoesThroughTheHelpObject) {
+    Page page;
+    std::vector<std::wstring>& addresses = g_addresses;
+    addresses.clear();
+    HelpLinkHooks old = SetHelpLinkHooks({AddressRecorder, nullptr});
+    {
+        CHHelp help;
+        ShowPageHelp(nullptr, &page.context, 512);
+        EXPECT_TRUE(addresses.empty());  // no help object
+        page.context.help = &help;
+        ShowPageHelp(nullptr, &page.context, 512);
+        wchar_t file[MAX_PATH] = {};
+        page.settings.data->FlnxGetModuleName(file, MAX_PATH);
+        ASSERT_EQ(addresses.size(), 1u);
+        EXPECT_EQ(addresses[0], std::wstring(file) + L"::/html/0X0200.htm>VXHelpType1");
+
+        SheetDialog dialog;
+        SetWindowLongPtrW(dialog.window(), DWLP_USER, reinterpret_cast<LONG_PTR>(&page.context));
+        const HelpTopicRow table[] = {{1001, 261}, {1002, -1}, {0, 0}};
+        addresses.clear();
+        ShowPageContextHelp(dialog.window(), dialog.Control(1001), HELP_WM_HELP, table);
+        ShowPageContextHelp(dialog.window(), dialog.Control(1002), HELP_WM_HELP, table);
+        ASSERT_EQ(addresses.size(), 1u);
+        EXPECT_EQ(addresses[0], std::wstring(file) + L"::/html/0X0105.htm>VXHelpType2");
+        page.context.help = nullptr;
+    }
+    SetHelpLinkHooks(old);
+}
+
+TEST(PageFramework, OwnerDrawnListItems) {
+    SheetDialog dialog;
+    HWND combo = dialog.Control(1006);
+    for (const wchar_t* text : {L"First", L"Second"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageW(combo, CB_SETITEMDATA, 1, 77);
+    std::wstring longest(300, L'L');
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(longest.c_str()));
+
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -20, 1, 32, BI_RGB};
+    HDC dc = CreateCompatibleDC(nullptr);
+    DWORD* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.CtlID = 1006;
+    item.hwndItem = combo;
+    item.hDC = dc;
+    item.rcItem = {0, 0, 200, 20};
+    auto corner = [&] {
+        GdiFlush();
+        DWORD p = bits[19 * 200 + 199];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
+    item.itemID = 1;
+    item.itemState = ODS_SELECTED;
+    EXPECT_EQ(DrawListItemText(dialog.window(), &item), 77);
+    EXPECT_EQ(corner(), GetSysColor(COLOR_HIGHLIGHT));
+    item.itemState = 0;
+    DrawListItemText(dialog.window(), &item);
+    EXPECT_EQ(corner(), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetTextColor(dc), text);
+    EXPECT_EQ(GetBkColor(dc), back);
+    item.itemID = 2;  // a text longer than an item holds
+    DrawListItemText(dialog.window(), &item);
+    item.itemID = static_cast<UINT>(-1);
+    DrawListItemText(dialog.window(), &item);
+
+    // The separator: a dotted black line on the top or the bottom row.
+    RECT all{0, 0, 200, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawItemSeparator(&item, TRUE);
+    GdiFlush();
+    int dark = 0;
+    for (int x = 0; x < 200; ++x) dark += (bits[19 * 200 + x] & 0xFFFFFF) == 0;
+    EXPECT_GT(dark, 20);
+    EXPECT_LT(dark, 200);  // dotted, not solid
+    EXPECT_EQ(bits[0] & 0xFFFFFF, 0xFFFFFFu);
+
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    // The height of an item is the control font's.
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlID = 1006;
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    MeasureComboItem(dialog.window(), &measure);
+    HDC screen = GetDC(dialog.window());
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previous);
+    ReleaseDC(dialog.window(), screen);
+    EXPECT_EQ(measure.itemHeight, static_cast<UINT>(metrics.tmHeight));
+}
+
+TEST(PageFramework, ShowControlAndModelCaption) {
+    Page page;
+    SheetDialog dialog;
+    ShowControl(dialog.window(), 1001, FALSE);
+    EXPECT_FALSE(IsWindowVisible(dialog.Control(1001)));
+    EXPECT_FALSE(IsWindowEnabled(dialog.Control(1001)));
+    ShowControl(dialog.window(), 1001, TRUE);
+    EXPECT_TRUE(IsWindowVisible(dialog.Control(1001)));
+    EXPECT_TRUE(IsWindowEnabled(dialog.Control(1001)));
+    SetModelCaption(dialog.Control(1003), &page.context);
+    wchar_t caption[300] = {}, version[128] = {};
+    GetWindowTextW(dialog.Control(1003), caption, 300);
+    page.settings.data->GetDriverIniString(version, 128);
+    EXPECT_EQ(std::wstring(caption), Text(8064) + L" " + version);
+}

@@ -1,0 +1,134 @@
+#include "SheetTestSupport.h"
+
+#include <cstdio>
+
+namespace {
+
+ModalCapture* g_capture = nullptr;
+int g_queries = 0, g_closes = 0;
+HWND g_frame = nullptr;
+
+LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP + 10) {
+        ++g_queries;
+        return reinterpret_cast<LRESULT>(g_frame);
+    }
+    if (message == WM_APP + 12) {
+        ++g_closes;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND CreatePageWindow(int width, int height) {
+    static const ATOM registered = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.cbWndExtra = DLGWINDOWEXTRA;
+        windowClass.lpszClassName = L"QzSheetsTestPage";
+        return RegisterClassW(&windowClass);
+    }();
+    (void)registered;
+    return CreateWindowExW(0, L"QzSheetsTestPage", L"Sheet", WS_POPUP | WS_VISIBLE, 50, 50, width, height, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+SheetDialog::SheetDialog() {
+    m_window = CreatePageWindow(300, 200);
+    const struct {
+        const wchar_t* cls;
+        DWORD style;
+        int id, y;
+    } controls[] = {{L"BUTTON", BS_PUSHBUTTON, 1001, 0},   {L"EDIT", 0, 1002, 30},
+                    {L"STATIC", 0, 1003, 60},              {L"BUTTON", BS_GROUPBOX, 1004, 90},
+                    {L"LISTBOX", 0, 1005, 120},            {L"COMBOBOX", CBS_DROPDOWNLIST, 1006, 150}};
+    for (const auto& c : controls)
+        CreateWindowExW(0, c.cls, L"x", WS_CHILD | WS_VISIBLE | c.style, 10, 5 + c.y, 120, 25, m_window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), nullptr, nullptr);
+}
+
+SheetDialog::~SheetDialog() { DestroyWindow(m_window); }
+
+void SheetDialog::PointAt(int id) const {
+    RECT rect{};
+    GetWindowRect(Control(id), &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+ModalCapture::ModalCapture(MenuAnswer menu, int boxAnswer) : m_menu(menu), m_boxAnswer(boxAnswer) {
+    g_capture = this;
+    m_hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    m_boxHook = SetWindowsHookExW(WH_CALLWNDPROCRET, BoxHook, nullptr, GetCurrentThreadId());
+}
+
+ModalCapture::~ModalCapture() {
+    if (m_hook) UnhookWindowsHookEx(m_hook);
+    if (m_boxHook) UnhookWindowsHookEx(m_boxHook);
+    g_capture = nullptr;
+}
+
+LRESULT CALLBACK ModalCapture::Hook(int code, WPARAM wParam, LPARAM lParam) {
+    ModalCapture* self = g_capture;
+    if (self && code >= 0) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (code == HCBT_CREATEWND && wcscmp(name, L"#32768") == 0) {
+            ++self->m_menus;
+            if (self->m_menu == kChoose) PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(window, WM_KEYDOWN, self->m_menu == kChoose ? VK_RETURN : VK_ESCAPE, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A message box has its text once its WM_INITDIALOG is done.
+LRESULT CALLBACK ModalCapture::BoxHook(int code, WPARAM wParam, LPARAM lParam) {
+    ModalCapture* self = g_capture;
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (self && code >= 0 && call->message == WM_INITDIALOG) {
+        HWND window = call->hwnd;
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (wcscmp(name, L"#32770") == 0 && GetDlgItem(window, 0xFFFF)) {
+            CapturedBox box;
+            wchar_t text[1024] = {};
+            GetWindowTextW(window, text, 1024);
+            box.caption = text;
+            text[0] = 0;
+            GetDlgItemTextW(window, 0xFFFF, text, 1024);
+            box.text = text;
+            box.style = 0;
+            self->m_boxes.push_back(box);
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(self->m_boxAnswer, BN_CLICKED), 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+FakeViewer::FakeViewer() {
+    g_queries = g_closes = 0;
+    wchar_t name[64], title[64];
+    swprintf(name, 64, L"VEXOR.VXECLASS.%X", static_cast<unsigned>(GetCurrentProcessId()));
+    swprintf(title, 64, L"VEXOR.VXEMENU.%X", static_cast<unsigned>(GetCurrentProcessId()));
+    m_class = name;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ViewerProc;
+    windowClass.lpszClassName = m_class.c_str();
+    RegisterClassW(&windowClass);
+    m_frame = CreateWindowExW(0, m_class.c_str(), L"frame", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    g_frame = m_frame;
+    m_viewer = CreateWindowExW(0, m_class.c_str(), title, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+}
+
+FakeViewer::~FakeViewer() {
+    DestroyWindow(m_viewer);
+    DestroyWindow(m_frame);
+    UnregisterClassW(m_class.c_str(), nullptr);
+    g_frame = nullptr;
+}
+
+int FakeViewer::queries() const { return g_queries; }
+int FakeViewer::closes() const { return g_closes; }

@@ -1,0 +1,71 @@
+// Windows of the sheet tests: a dialog-like window with a few controls,
+// the capture of modal message boxes and menus, and a stand-in of the
+// outside help viewer's window.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A top-level window with a dialog's extra bytes, so that it can keep a
+// page context in DWLP_USER.
+HWND CreatePageWindow(int width, int height);
+
+// A top-level window holding a button 1001, an edit 1002, a static 1003, a
+// group frame 1004, a list box 1005 and a combo box 1006.
+class SheetDialog {
+public:
+    SheetDialog();
+    ~SheetDialog();
+    SheetDialog(const SheetDialog&) = delete;
+    SheetDialog& operator=(const SheetDialog&) = delete;
+    HWND window() const { return m_window; }
+    HWND Control(int id) const { return GetDlgItem(m_window, id); }
+    // Puts the cursor on the middle of the control.
+    void PointAt(int id) const;
+
+private:
+    HWND m_window = nullptr;
+};
+
+struct CapturedBox {
+    std::wstring text, caption;
+    UINT style;
+};
+
+// While it lives, the thread's message boxes are recorded and closed with
+// the given answer, and its pop-up menus are counted and closed (cancelled,
+// or their first item chosen).
+class ModalCapture {
+public:
+    enum MenuAnswer { kCancel, kChoose };
+    explicit ModalCapture(MenuAnswer menu = kCancel, int boxAnswer = IDOK);
+    ~ModalCapture();
+    ModalCapture(const ModalCapture&) = delete;
+    ModalCapture& operator=(const ModalCapture&) = delete;
+    int menus() const { return m_menus; }
+    const std::vector<CapturedBox>& boxes() const { return m_boxes; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam);
+    HHOOK m_hook = nullptr, m_boxHook = nullptr;
+    MenuAnswer m_menu;
+    int m_boxAnswer;
+    int m_menus = 0;
+    std::vector<CapturedBox> m_boxes;
+};
+
+// The outside help viewer's window of this process, answering the query
+// with another window that counts its close requests.
+class FakeViewer {
+public:
+    FakeViewer();
+    ~FakeViewer();
+    int queries() const;
+    int closes() const;
+
+private:
+    HWND m_viewer = nullptr, m_frame = nullptr;
+    std::wstring m_class;
+};
