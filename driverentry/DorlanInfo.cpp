@@ -10,6 +10,7 @@
 #include "PrinterState.h"
 #include "RenderBuilder.h"
 #include "RenderRecords.h"
+#include "base/StringHelpers.h"
 #include "settings/Data.h"
 
 namespace {
@@ -85,22 +86,18 @@ void FillDorlanRecord(CData* settings, DorlanRecord* record, const DorlanRequest
 // by profile is on; null otherwise.
 HPROFILE OpenSettingsColorProfile(CData* settings) {
     if (!settings->TestPrivFlags748(0x200)) return nullptr;
-    wchar_t path[MAX_PATH] = {};
-    DWORD size = sizeof path;
-    if (!GetColorDirectoryW(nullptr, path, &size)) return nullptr;
-    wchar_t name[kProfileNameChars + 1] = {};
-    std::memcpy(name, settings->GetPrivPtr640(), kProfileNameChars * sizeof(wchar_t));
+    wchar_t folder[MAX_PATH] = {};
+    DWORD size = sizeof folder;
+    if (!GetColorDirectoryW(nullptr, folder, &size)) return nullptr;
+    wchar_t name[MAX_PATH] = {};
+    settings->GetDestinationColorProfile(name, MAX_PATH);
     if (name[0] == 0) return nullptr;
-    wcsncat(path, L"\\", MAX_PATH - wcslen(path) - 1);
-    wcsncat(path, name, MAX_PATH - wcslen(path) - 1);
-    // The record keeps a short form of the name; the file is found by it.
-    wchar_t longPath[MAX_PATH] = {};
-    const DWORD longChars = GetLongPathNameW(path, longPath, MAX_PATH);
-    const wchar_t* file = longChars > 0 && longChars < MAX_PATH ? longPath : path;
+    wchar_t path[MAX_PATH] = {};
+    if (!SafeFormatW(path, MAX_PATH, L"%s\\%s", folder, name)) return nullptr;
     PROFILE profile{};
     profile.dwType = PROFILE_FILENAME;
-    profile.pProfileData = const_cast<wchar_t*>(file);
-    profile.cbDataSize = static_cast<DWORD>((wcslen(file) + 1) * sizeof(wchar_t));
+    profile.pProfileData = path;
+    profile.cbDataSize = static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t));
     return OpenColorProfileW(&profile, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
 }
 
@@ -109,28 +106,14 @@ bool HasTag(HPROFILE profile, DWORD tag) {
     return IsColorProfileTagPresent(profile, tag, &present) && present;
 }
 
-// The table number of a "LUTI" tag: big-endian 16 bits at offset 8 of
-// its element, which must hold them.
-bool ReadLutTag(HPROFILE profile, int* value) {
-    BYTE element[10] = {};
-    DWORD size = 0;
-    BOOL reference = FALSE;
-    GetColorProfileElement(profile, kLutTag, 0, &size, nullptr, &reference);
-    if (size < sizeof element) return false;
-    DWORD read = sizeof element;
-    if (!GetColorProfileElement(profile, kLutTag, 0, &read, element, &reference) || read < sizeof element) return false;
-    *value = (element[8] << 8) | element[9];
-    return true;
-}
-
-void CheckSettingsColorProfile(HPROFILE profile, DorlanRecord* record) {
+void CheckSettingsColorProfile(CData* settings, HPROFILE profile, DorlanRecord* record) {
     record->profileId = kNoProfileId;
     if (profile == nullptr) return;
     BOOL valid = FALSE;
     if (!IsColorProfileValid(profile, &valid) || !valid) return;
     int lut = 0;
     if (HasTag(profile, kLutTag)) {
-        if (!ReadLutTag(profile, &lut)) return;
+        if (!settings->ReadProfileLutTag(profile, &lut)) return;
         record->profileId = lut;
         record->flags |= dorlan_flag::kProfileId;
     } else if (HasTag(profile, kDriverTag) && !HasTag(profile, kMediaTag)) {
@@ -199,7 +182,7 @@ extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
     info->record = record;
     FillDorlanRecord(settings, record, request);
     HPROFILE profile = OpenSettingsColorProfile(settings);
-    CheckSettingsColorProfile(profile, record);
+    CheckSettingsColorProfile(settings, profile, record);
     if (profile != nullptr) CloseColorProfile(profile);
     info->printer = printer;
     info->zero24 = 0;
