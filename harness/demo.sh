@@ -15,4 +15,12 @@ for mode in draft interleave fine six-band; do
   "$root/scripts/wine-run" "$prefix" rzharness.exe . "$mode" "$out/$mode.cap" --width 1440
   "$root/scripts/wine-run" "$prefix" rzdecode.exe "$out/$mode.cap" || status=1
 done
+# The rendering module's road: the demo printer's current settings as the
+# driver library's job and model records give them, printed in the mode
+# and on the page they name.
+if [ -n "${QZ_DEMO_PRINTER:-}" ]; then
+  echo "== printer $QZ_DEMO_PRINTER"
+  "$root/scripts/wine-run" "$prefix" rzharness.exe . printer "$out/printer.cap" --printer "$QZ_DEMO_PRINTER"
+  "$root/scripts/wine-run" "$prefix" rzdecode.exe "$out/printer.cap" || status=1
+fi
 exit $status

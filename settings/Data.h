@@ -14,6 +14,7 @@
 
 class CData;
 struct PrintAreaRecord;
+struct ColorProfileEntry;
 
 // What a check of the source asks about: the fields the flags name are
 // given, every other one is taken from the current settings.
@@ -416,28 +417,74 @@ public:
     OP(int, IsUserSettingFlag20000, (int settingIndex)) \
     OP(int, GetPaperRecordA, (int kind, int paperId, int* index)) \
     OP(int, GetPaperRecordB, (int kind, int paperId, int* index)) \
-    /* colour profiles: GetSourceColorProfile, SetSourceColorProfile, GetSourceColorProfile2, \
-     SetSourceColorProfile2, GetSourceColorProfile3, SetSourceColorProfile3, \
-     GetDestinationColorProfile, SetDestinationColorProfile, GetDestinationColorProfile2, \
-     SetDestinationColorProfile2, GetDestinationColorProfile3, SetDestinationColorProfile3, \
-     GetUserSourceColorProfile, SetUserSourceColorProfile, GetUserSourceColorProfile2, \
-     SetUserSourceColorProfile2, GetUserSourceColorProfile3, SetUserSourceColorProfile3, \
-     GetUserDestinationColorProfile, SetUserDestinationColorProfile, GetUserDestinationColorProfile2, \
-     SetUserDestinationColorProfile2, GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, \
-     EnsureColorProfileLists, HasUsableDestinationProfile, ResetColorManagement, \
-     SetColorManagementMode1, SetColorManagementMode2, SetColorManagementMode3, GetSourceProfileCount, \
-     GetDestinationProfileCount, GetSourceProfileFileName, GetDestinationProfileFileName, \
-     TestSourceProfileFlags, TestDestinationProfileFlags, SetSourceProfileFlags, \
-     SetDestinationProfileFlags, GetSourceProfileDescription, GetDestinationProfileDescription, \
-     GetSourceProfileDescriptionByName, GetDestinationProfileDescriptionByName, \
-     IsDestinationProfileSelectable, GetEffectiveColorIntent, GetCurrentSourceProfileOrDefault, \
-     GetCurrentDestinationProfileOrDefault, GetDefaultSourceProfile, GetDefaultDestinationProfile, \
-     ValidateSourceProfiles, ApplyDefaultDestinationProfiles, IsDestinationProfileSpecial, \
-     FindSourceProfile, FindDestinationProfile, HasInvalidColorProfile, HasInvalidUserColorProfile, \
-     IsDestinationProfileForCurrentMedia, ReadProfileDescription, FindSrgbProfile, FindAdobeRgbProfile, \
-     FindColorMatchRgbProfile, GetDestinationProfilePathForMedia, ApplyDestinationProfile1, \
-     ApplyDestinationProfile2, ApplyDestinationProfile3, ApplyUserDestinationProfile1, \
-     ApplyUserDestinationProfile2, ApplyUserDestinationProfile3, GetDestinationProfileMode */ \
+    OP(int, GetSourceColorProfile, (wchar_t* out, int count)) \
+    OP(void, SetSourceColorProfile, (const wchar_t* name)) \
+    OP(int, GetSourceColorProfile2, (wchar_t* out, int count)) \
+    OP(void, SetSourceColorProfile2, (const wchar_t* name)) \
+    OP(int, GetSourceColorProfile3, (wchar_t* out, int count)) \
+    OP(void, SetSourceColorProfile3, (const wchar_t* name)) \
+    OP(int, GetDestinationColorProfile, (wchar_t* out, int count)) \
+    OP(void, SetDestinationColorProfile, (const wchar_t* name)) \
+    OP(int, GetDestinationColorProfile2, (wchar_t* out, int count)) \
+    OP(void, SetDestinationColorProfile2, (const wchar_t* name)) \
+    OP(int, GetDestinationColorProfile3, (wchar_t* out, int count)) \
+    OP(void, SetDestinationColorProfile3, (const wchar_t* name)) \
+    OP(int, GetUserSourceColorProfile, (int settingIndex, wchar_t* out, int count)) \
+    OP(void, SetUserSourceColorProfile, (int settingIndex, const wchar_t* name)) \
+    OP(int, GetUserSourceColorProfile2, (int settingIndex, wchar_t* out, int count)) \
+    OP(void, SetUserSourceColorProfile2, (int settingIndex, const wchar_t* name)) \
+    OP(int, GetUserSourceColorProfile3, (int settingIndex, wchar_t* out, int count)) \
+    OP(void, SetUserSourceColorProfile3, (int settingIndex, const wchar_t* name)) \
+    OP(int, GetUserDestinationColorProfile, (int settingIndex, wchar_t* out, int count)) \
+    OP(void, SetUserDestinationColorProfile, (int settingIndex, const wchar_t* name)) \
+    OP(int, GetUserDestinationColorProfile2, (int settingIndex, wchar_t* out, int count)) \
+    OP(void, SetUserDestinationColorProfile2, (int settingIndex, const wchar_t* name)) \
+    OP(int, GetUserDestinationColorProfile3, (int settingIndex, wchar_t* out, int count)) \
+    OP(void, SetUserDestinationColorProfile3, (int settingIndex, const wchar_t* name)) \
+    OP(int, EnsureColorProfileLists, (int withDescriptions)) \
+    OP(int, HasUsableDestinationProfile, ()) \
+    OP(void, ResetColorManagement, ()) \
+    OP(void, SetColorManagementMode1, (int withDescriptions)) \
+    OP(void, SetColorManagementMode2, (int withDescriptions)) \
+    OP(void, SetColorManagementMode3, (int withDescriptions)) \
+    OP(int, GetSourceProfileCount, (int reload)) \
+    OP(int, GetDestinationProfileCount, (int reload)) \
+    OP(int, GetSourceProfileFileName, (int index, wchar_t* out, int count, int ensure)) \
+    OP(int, GetDestinationProfileFileName, (int index, wchar_t* out, int count, int ensure)) \
+    OP(int, TestSourceProfileFlags, (int index, DWORD mask)) \
+    OP(int, TestDestinationProfileFlags, (int index, DWORD mask)) \
+    OP(void, SetSourceProfileFlags, (int index, DWORD mask, int on, int ensure)) \
+    OP(void, SetDestinationProfileFlags, (int index, DWORD mask, int on, int ensure)) \
+    OP(int, GetSourceProfileDescription, (int index, wchar_t* out, int count)) \
+    OP(int, GetDestinationProfileDescription, (int index, wchar_t* out, int count)) \
+    OP(int, GetSourceProfileDescriptionByName, (const wchar_t* name, wchar_t* out, int count)) \
+    OP(int, GetDestinationProfileDescriptionByName, (const wchar_t* name, wchar_t* out, int count)) \
+    OP(int, IsDestinationProfileSelectable, (const wchar_t* name, int needFlag1)) \
+    OP(int, GetEffectiveColorIntent, ()) \
+    OP(int, GetCurrentSourceProfileOrDefault, (wchar_t* out, int count)) \
+    OP(int, GetCurrentDestinationProfileOrDefault, (wchar_t* out, int count)) \
+    OP(int, GetDefaultSourceProfile, (wchar_t* out, int count)) \
+    OP(int, GetDefaultDestinationProfile, (wchar_t* out, int count, int withDescriptions)) \
+    OP(void, ValidateSourceProfiles, ()) \
+    OP(void, ApplyDefaultDestinationProfiles, (int withDescriptions)) \
+    OP(int, IsDestinationProfileSpecial, (const wchar_t* name)) \
+    OP(int, FindSourceProfile, (const wchar_t* name)) \
+    OP(int, FindDestinationProfile, (const wchar_t* name)) \
+    OP(int, HasInvalidColorProfile, ()) \
+    OP(int, HasInvalidUserColorProfile, (int settingIndex)) \
+    OP(int, IsDestinationProfileForCurrentMedia, (int index)) \
+    OP(int, ReadProfileDescription, (HANDLE profile, ColorProfileEntry* entry)) \
+    OP(int, FindSrgbProfile, (int* index)) \
+    OP(int, FindAdobeRgbProfile, (int* index)) \
+    OP(int, FindColorMatchRgbProfile, (int* index)) \
+    OP(int, GetDestinationProfilePathForMedia, (DWORD mediaId, wchar_t* out, DWORD* size)) \
+    OP(void, ApplyDestinationProfile1, (const wchar_t* name)) \
+    OP(void, ApplyDestinationProfile2, (const wchar_t* name)) \
+    OP(void, ApplyDestinationProfile3, (const wchar_t* name)) \
+    OP(void, ApplyUserDestinationProfile1, (int settingIndex, const wchar_t* name)) \
+    OP(void, ApplyUserDestinationProfile2, (int settingIndex, const wchar_t* name)) \
+    OP(void, ApplyUserDestinationProfile3, (int settingIndex, const wchar_t* name)) \
+    OP(int, GetDestinationProfileMode, (const wchar_t* name)) \
     OP(int, GetDriverFileName, (int fileId, wchar_t* out, size_t size)) \
     OP(int, GetDriverFilePath12, (wchar_t* out, size_t size)) \
     OP(int, GetDriverFilePath13, (wchar_t* out, size_t size)) \
@@ -678,6 +725,24 @@ public:
     int CheckDuplexRequest(int duplex);
     void MergeOutputPaper(CData& incoming);
     void ApplySourceSpecialRules(int user);
+
+    // Colour profiles: the lists of the colour folder, one profile read,
+    // the preferred printer profile, the checks of a pair and the short
+    // and long forms of a name (name: 260 characters, changed in place).
+    int BuildColorProfileLists(int withDescriptions);
+    int ScanColorDirectory(ColorProfileEntry* entries, int capacity, int withDescriptions, int* sourceCount,
+                           int* printerCount);
+    int ReadProfileInfo(HANDLE profile, ColorProfileEntry* entry, int withDescriptions);
+    int ReadProfileLutTag(HANDLE profile, int* value);
+    int ReadProfileMediaTag(HANDLE profile, ColorProfileEntry* entry);
+    int ReadProfileDriverTag(HANDLE profile, ColorProfileEntry* entry);
+    void MarkPreferredDestinationProfile();
+    int CheckDestinationProfilePair(DWORD pairBit);
+    int IsSourceProfileUsable(const wchar_t* name, int anyAllowed);
+    int IsDestinationProfileUsable(const wchar_t* name, int anyAllowed, int automatic);
+    int IsDestinationProfileFlag1(const wchar_t* name);
+    int ToShortProfileName(wchar_t* name);
+    int ToLongProfileName(wchar_t* name);
 
     // Print-mode, colour and item selection.
     void ApplyPrintModeOptions();

@@ -1,0 +1,408 @@
+// The rendering module's small queries: page geometry or display names
+// of a job, the borderless extension values, and the ink set.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "PrinterInterface.h"
+#include "RenderRecords.h"
+#include "settings/Data.h"
+
+namespace {
+
+constexpr int kFreeSizePaper = 256;
+constexpr int kFirstUserPaper = 768;
+constexpr int kNameChars = 260;
+
+struct Rect {
+    int left, top, right, bottom;
+};
+
+int Field(CData* s, int (CCfgDat::*get)(int, int*), int index) {
+    int value = 0;
+    return (s->*get)(index, &value) ? value : 0;
+}
+int UserField(CData* s, int (CUcf::*get)(int, int*), int index) {
+    int value = 0;
+    return (s->*get)(index, &value) ? value : 0;
+}
+
+Rect MarginSet(CData* s, int index) {
+    Rect r{};
+    if (index < 0 || !s->GetDat2Record(index, &r, sizeof r)) r = {};
+    return r;
+}
+
+// 1/360 inch to dots, truncating.
+int Dots(int value, int resolution) { return static_cast<int>(static_cast<long long>(value) * resolution / 360); }
+
+// A printer and a settings object for one call, released with it.
+class CallSettings {
+public:
+    CallSettings(const DEVMODEW* devMode, const wchar_t* printerName) {
+        if (devMode == nullptr || printerName == nullptr) return;
+        if (!OpenPrinterW(const_cast<wchar_t*>(printerName), &m_hPrinter, nullptr)) {
+            m_hPrinter = nullptr;
+            return;
+        }
+        // The settings work on a copy of the driver's size: the caller's
+        // record may be shorter, and is not changed.
+        if (devMode->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return;
+        const size_t bytes = std::min<size_t>(static_cast<size_t>(devMode->dmSize) + devMode->dmDriverExtra, kDevModeSize);
+        std::memcpy(m_record, devMode, bytes);
+        wchar_t model[kModelNameChars + 1] = {};
+        std::memcpy(model, m_record + 224, kModelNameChars * sizeof(wchar_t));
+        m_pData = NewPrinterData(reinterpret_cast<DEVMODEW*>(m_record), m_hPrinter, printerName, model);
+    }
+    ~CallSettings() {
+        DeletePrinterData(m_pData);
+        if (m_hPrinter != nullptr) ClosePrinter(m_hPrinter);
+    }
+    CallSettings(const CallSettings&) = delete;
+    CallSettings& operator=(const CallSettings&) = delete;
+    CData* get() const { return m_pData; }
+    bool HasPrinter() const { return m_hPrinter != nullptr; }
+
+private:
+    HANDLE m_hPrinter = nullptr;
+    alignas(8) BYTE m_record[kDevModeSize] = {};
+    CData* m_pData = nullptr;
+};
+
+bool IsUserSizeId(CData* s, int paperSize) {
+    int users = 0;
+    s->GetPaperCount(&users);
+    return paperSize == kFreeSizePaper || (paperSize >= kFirstUserPaper && paperSize <= kFirstUserPaper + users);
+}
+
+// The free size of the record in 1/360 inch by the unit word.
+int FreeWidth360(CData* s) {
+    const int width = s->GetPriv768();
+    return (s->GetPriv776() & 0x2) != 0 ? width * 360 / 100 : width * 360 / 254;
+}
+
+int UserWidth360(CData* s, int index) {
+    int size[2] = {};
+    s->GetPaperQword8(index, size, sizeof size);
+    return (UserField(s, &CUcf::GetPaperField4, index) & 0x1) != 0 ? size[0] * 360 / 254 : size[0] * 360 / 100;
+}
+
+// The record of a paper id the margin routine and the user-size test read.
+struct PaperOf {
+    bool builtIn = true;
+    bool freeSize = false;
+    int index = 0;
+};
+
+PaperOf FindPaper(CData* s, int paperId) {
+    PaperOf p;
+    int index = 0;
+    if (paperId != kFreeSizePaper && s->GetPaperRecordA(0, paperId, &index)) {
+        p.index = index;
+        return p;
+    }
+    if (paperId != kFreeSizePaper && s->GetPaperRecordB(0, paperId, &index)) {
+        p.builtIn = false;
+        p.index = index;
+        return p;
+    }
+    p.freeSize = true;
+    if (s->GetPaperRecordA(0, kFreeSizePaper, &index)) p.index = index;
+    return p;
+}
+
+struct GeometryInputs {
+    DWORD f468 = 0, f884 = 0, f456 = 0, f472 = 0, f460 = 0, f888 = 0;
+    int e[4] = {};
+    int source = 0;
+};
+
+void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
+    const int paperId = (s->GetPriv888() & 0x1) != 0 ? s->GetPriv778() : s->GetPaperSize();
+    int sourceCount = 0;
+    s->GetDat3Count(&sourceCount);
+    int source = 0;
+    while (source < sourceCount && Field(s, &CCfgDat::GetDat3Field0, source) != s->GetDefaultSource()) ++source;
+    int w = Field(s, &CCfgDat::GetDat3Field48, source);
+    if ((in.f468 & 0x8) != 0) w += in.e[0] + in.e[2];
+    const bool roll = s->TestDat3Flags8(source, 0x80000) != 0;
+
+    const PaperOf paper = FindPaper(s, paperId);
+    DWORD mask = 0;
+    int kind = 0, length = 0;
+    if (paper.builtIn) {
+        rect[0] = MarginSet(s, Field(s, &CCfgDat::GetDat1Field28, paper.index));
+        rect[1] = MarginSet(s, Field(s, &CCfgDat::GetDat1Field30, paper.index));
+        mask = static_cast<DWORD>(Field(s, &CCfgDat::GetDat1Field16, paper.index));
+        kind = Field(s, &CCfgDat::GetDat1Field6, paper.index);
+        length = paper.freeSize ? FreeWidth360(s) : s->GetPriv768();
+    } else {
+        rect[0] = MarginSet(s, UserField(s, &CUcf::GetPaperField28, paper.index));
+        rect[1] = MarginSet(s, UserField(s, &CUcf::GetPaperField30, paper.index));
+        mask = static_cast<DWORD>(UserField(s, &CUcf::GetPaperField16, paper.index));
+        kind = UserField(s, &CUcf::GetPaperField6, paper.index);
+        length = UserWidth360(s, paper.index);
+    }
+    for (Rect& r : rect) {
+        if ((in.f468 & 0x1) != 0 || (in.f456 & 0x4) != 0) r.top = r.bottom = 0;
+        if ((in.f468 & 0x8) != 0 || (in.f456 & 0x4) != 0) r.left = r.right = 0;
+    }
+    if (source < 16 && (mask & (1u << (2 * source))) != 0)
+        for (Rect& r : rect) {
+            const int rest = length - r.left - r.right;
+            if (rest > w) r.right += rest - w;
+        }
+    if (roll) rect[0] = rect[1];
+    const int duplex = s->GetDuplex();
+    if ((in.f884 & 0x1) != 0 || ((duplex == 2 || duplex == 3) && s->TestPrivFlags896(0x1))) {
+        for (int i = 0; i < 2; ++i) {
+            Rect& r = rect[i];
+            r.left = r.right = std::max(r.left, r.right);
+            if (i == 0 && (in.f884 & 0x2) != 0) continue;
+            if (kind == 3) {
+                if (r.bottom < 42)
+                    r.bottom = 42;
+                else
+                    r.top += r.bottom - 42;
+            } else {
+                r.top = r.bottom = std::max(r.top, r.bottom);
+            }
+        }
+    }
+}
+
+int UserSizeTest(CData* s, const GeometryInputs& in) {
+    const PaperOf paper = FindPaper(s, s->GetPriv778());
+    int w = 0;
+    if (paper.freeSize) {
+        w = FreeWidth360(s);
+    } else if (paper.builtIn) {
+        int size[2] = {};
+        s->GetDat1Qword8(paper.index, size, sizeof size);
+        w = size[0];
+    } else {
+        w = UserWidth360(s, paper.index);
+    }
+    const int sides = in.e[0] + in.e[2];
+    if ((in.f468 & 0x8) != 0) w += sides;
+    int count = 0;
+    s->GetDat1Count(&count);
+    const int source = s->GetPriv324();
+    const DWORD bit = source < 16 ? 1u << (2 * source) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (Field(s, &CCfgDat::GetDat1Field0, i) == kFreeSizePaper || !s->TestDat1Flags16(i, bit)) continue;
+        int size[2] = {};
+        s->GetDat1Qword8(i, size, sizeof size);
+        if (std::abs(size[0] + sides - w) <= 42) return 1;
+    }
+    return 0;
+}
+
+void FillGeometry(CData* s, JobDataRecord* record) {
+    GeometryInputs in;
+    in.f468 = s->GetPriv468();
+    in.f884 = s->GetPriv884();
+    in.f456 = s->GetPriv456();
+    in.f472 = s->GetPriv472();
+    in.f460 = s->GetPriv460();
+    in.f888 = s->GetPriv888();
+    if ((in.f456 & 0x4) != 0 || (in.f468 & 0x8) != 0) in.f888 |= 0x42;
+    s->GetOutputPaperMargins(in.e, sizeof in.e);
+    in.source = s->GetPriv324();
+    const int o = s->GetOrientation();
+    const int multiPage = static_cast<short>(s->GetPriv872());
+    const bool x = s->IsOptionFlags2048Xor256() != 0;
+    const bool m = s->TestPrivFlags428(0x8) != 0;
+    const bool s19 = s->TestDat3Flags8(in.source, 0x80000) != 0;
+    int page[2] = {};
+    s->GetPriv808Pair(page);
+    IntRect a{}, b{};
+    s->GetPrivBlock816(&a);
+    s->GetPrivBlock832(&b);
+    int resolution[2] = {};
+    s->GetPriv784Pair(resolution);
+    const int xres = resolution[0], yres = resolution[1];
+    if (xres <= 0 || yres <= 0) return;
+
+    // Caller values: summed and scaled wide, so that no value overflows.
+    using Wide = long long;
+    const int printableWidth =
+        static_cast<int>((Wide{page[0]} + b.right - a.right - a.left + b.left) * 360 / xres);
+    const int printableLength =
+        static_cast<int>((Wide{page[1]} + b.bottom - a.bottom - a.top + b.top) * 360 / yres);
+    const int pageWidth = static_cast<int>(Wide{page[0]} * 360 / xres);
+    const int pageLength = static_cast<int>(Wide{page[1]} * 360 / yres);
+
+    Rect rects[2] = {};
+    MarginRoutine(s, in, rects);
+    const Rect& r = rects[(in.f884 & 0x2) != 0 ? 1 : 0];
+    const bool duplexTurn = s->TestPrivFlags896(0x1) != 0;
+    const bool turned = (o == 1 && (multiPage == 2 || duplexTurn)) || (o != 1 && multiPage != 2 && !duplexTurn);
+    int va = 0, vb = 0, vc = 0, vd = 0;  // in 1/360 inch: A and C across, B and D along
+    if (!turned) {
+        if (!x && !m) va = r.left, vb = r.top, vc = r.right, vd = r.bottom;
+        if (!x && m) va = r.right, vb = r.top, vc = r.left, vd = r.bottom;
+        if (x && !m) va = r.right, vb = r.bottom, vc = r.left, vd = r.top;
+        if (x && m) va = r.left, vb = r.bottom, vc = r.right, vd = r.top;
+    } else {
+        if (!x && !m) va = r.top, vb = r.right, vc = r.bottom, vd = r.left;
+        if (!x && m) va = r.bottom, vb = r.right, vc = r.top, vd = r.left;
+        if (x && !m) va = r.bottom, vb = r.left, vc = r.top, vd = r.right;
+        if (x && m) va = r.top, vb = r.left, vc = r.bottom, vd = r.right;
+    }
+    const int marginA = Dots(va, xres), marginB = Dots(vb, yres), marginC = Dots(vc, xres), marginD = Dots(vd, yres);
+    record->margins[0] = marginA;
+    record->margins[1] = marginB;
+    record->margins[2] = marginC;
+    record->margins[3] = marginD;
+
+    int offset[5] = {};
+    int bigX = Dots(pageWidth, xres), bigY = Dots(pageLength, yres);
+    if ((in.f888 & (0x2 | 0x8)) != 0) {
+        bigX = Dots(printableWidth, xres) + marginA + marginC;
+        bigY = Dots(printableLength, yres) + marginB + marginD;
+    }
+    const bool borderless = (in.f468 & 0x8) != 0 || (in.f456 & 0x4) != 0;
+    if (!borderless && (in.f468 & 0x1) == 0) {
+        if (s19) {
+            const int w = Field(s, &CCfgDat::GetDat3Field48, in.source);
+            if ((in.f460 & 0x200) == 0) {
+                if (o == 2) {
+                    offset[0] = bigY;
+                    offset[2] = w - bigX;
+                    if (x) offset[2] = 0, offset[4] = w - bigX;
+                    if (m) std::swap(offset[2], offset[4]);
+                } else {
+                    offset[0] = w;
+                    offset[3] = w - bigX;
+                    if (x) offset[3] = 0, offset[1] = w - bigX;
+                }
+            } else {
+                if (o == 2) {
+                    offset[0] = w;
+                    offset[1] = w - bigY;
+                    if (x) offset[1] = 0, offset[3] = w - bigY;
+                    if (m) std::swap(offset[1], offset[3]);
+                } else {
+                    offset[0] = bigX;
+                    offset[2] = w - bigY;
+                    if (x) offset[2] = 0, offset[4] = w - bigY;
+                }
+            }
+        }
+    } else if (!borderless) {
+        offset[0] = o == 2 ? bigY : bigX;
+    } else {
+        offset[0] = o == 2 ? bigY : bigX;
+        const int u = IsUserSizeId(s, s->GetPaperSize()) ? UserSizeTest(s, in) : 1;
+        const int e0 = in.e[0], e1 = in.e[1], e2 = in.e[2], e3 = in.e[3];
+        const int h0 = -((e0 + e2) / 2);
+        const bool layout = (in.f888 & (0x2 | 0x8)) != 0;
+        const bool flag100 = (in.f468 & 0x100) != 0;
+        const bool special = (in.f456 & 0x4) == 0 && flag100;
+        if (o == 1) {
+            if (layout || flag100) offset[0] -= Dots(e0 + e2, xres);
+            offset[3] = u == 0 ? Dots(42, xres) : (layout ? Dots(h0, xres) : 0);
+            if (special) {
+                offset[2] = offset[4] = (in.f472 & 0x2) != 0 ? -Dots(e0, yres) : 0;
+            } else {
+                offset[2] = -Dots(e1, yres);
+                offset[4] = -Dots(e3, yres);
+            }
+            offset[1] = Dots(h0, xres);
+        } else {
+            if ((in.f468 & 0x1) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
+            if (special) {
+                offset[1] = offset[3] = (in.f472 & 0x2) != 0 ? -Dots(e0, yres) : 0;
+            } else {
+                offset[1] = -Dots(e1, yres);
+                offset[3] = -Dots(e3, yres);
+            }
+            offset[2] = u == 0 ? Dots(42, xres) : Dots(h0, xres);
+            offset[4] = Dots(h0, xres);
+        }
+    }
+    std::memcpy(record->offsets, offset, sizeof offset);
+
+    DWORD layoutKind = 0;
+    if ((in.f468 & 0x1) != 0) layoutKind = (in.f468 & 0x100) != 0 ? 3 : 2;
+    if (s19) layoutKind |= 2;
+    record->layoutKind = layoutKind;
+
+    DWORD adjust = 0;
+    if (s->TestInfoFlags20(0x80) || (in.f468 & (0x1 | 0x8)) != 0 || (in.f456 & 0x4) != 0 ||
+        s->TestDat3Flags8(in.source, 0x10000))
+        adjust = 1;
+    if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) && s->IsDuplexOn() && s->GetDuplexState() == 3)
+        adjust = 1;
+    record->adjust = adjust;
+    record->paperId = static_cast<WORD>(s->GetPriv778());
+}
+
+void LoadName(HMODULE module, UINT id, wchar_t* out) {
+    wchar_t text[kNameChars] = {};
+    if (LoadStringW(module, id, text, kNameChars) > 0) std::memcpy(out, text, sizeof text);
+}
+
+void FillNames(CData* s, JobDataRecord* record) {
+    wchar_t path[MAX_PATH] = {};
+    if (!s->FlnxGetPath(path, MAX_PATH)) return;
+    HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) return;
+    LoadName(module, 1500 + Field(s, &CCfgDat::GetDat3Field2, s->GetPriv324()), record->sourceName);
+    const int media = s->FindMediaTypeIndexById(s->GetPriv336());
+    const int u = Field(s, &CCfgDat::GetDat6Field16, media);
+    LoadName(module, static_cast<UINT>(u >= 100 ? u + 4700 : u + 1100), record->mediaName);
+    const int paper = static_cast<WORD>(s->GetPriv778());
+    int index = 0;
+    if (paper < kFirstUserPaper) {
+        LoadName(module, static_cast<UINT>(paper), record->paperName);
+    } else if (s->GetPaperRecordB(0, paper, &index)) {
+        wchar_t name[kNameChars] = {};
+        if (s->GetPaperString64(index, name, kNameChars)) {
+            name[kNameChars - 1] = 0;
+            std::memcpy(record->paperName, name, sizeof name);
+        }
+    }
+    FreeLibrary(module);
+}
+
+}  // namespace
+
+extern "C" int WINAPI DRVUIGetJobDataEx2(const DEVMODEW* devMode, JobDataRecord* record, const wchar_t* printerName) {
+    if (record == nullptr) return 1;
+    const DWORD kind = record->kind;
+    if (kind != 1 && kind != 2) return 1;
+    CallSettings settings(devMode, printerName);
+    if (settings.get() == nullptr) return 1;
+    if (kind == 1)
+        FillGeometry(settings.get(), record);
+    else
+        FillNames(settings.get(), record);
+    return 1;
+}
+
+extern "C" int WINAPI DRVUIGetUIData2(const DEVMODEW* devMode, UIDataRecord* record, void*, const wchar_t* printerName) {
+    if (record == nullptr) return 1;
+    CallSettings settings(devMode, printerName);
+    CData* s = settings.get();
+    if (s == nullptr) return 1;
+    int e[4] = {};
+    s->GetOutputPaperMargins(e, sizeof e);
+    const bool extended = s->TestPrivFlags468(0x1) && s->TestPrivFlags468(0x8) && !s->TestPrivFlags472(0x2) &&
+                          !s->TestPrivFlags468(0x100);
+    record->zero0 = 0;
+    record->value4 = extended ? e[1] : 0;
+    record->zero8 = 0;
+    record->value12 = extended ? e[3] : 0;
+    record->zero16 = 0;
+    std::memset(record->zero20, 0, sizeof record->zero20);
+    record->zero40 = 0;
+    return 1;
+}
+
+extern "C" int WINAPI DRVUIGetInkSet(const DEVMODEW* devMode, BYTE* record, const wchar_t* printerName) {
+    CallSettings settings(devMode, printerName);
+    if (settings.get() != nullptr && record != nullptr) std::memset(record, 0, kInkSetBytes);
+    return 1;
+}

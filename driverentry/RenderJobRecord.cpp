@@ -1,0 +1,714 @@
+// The job record: resolution, page and printable geometry in dots, the
+// print-mode values, flags, ids and the sub-blocks the model's version
+// bytes ask for, computed from the settings the DorlanRecord names.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "RenderBuilder.h"
+#include "settings/Data.h"
+
+namespace {
+
+struct Margins {
+    int left, top, right, bottom;
+};
+static_assert(sizeof(Margins) == 16);
+
+constexpr int kFreeSizePaper = 256;
+constexpr int kFirstUserPaper = 768;
+constexpr WORD kMaxJobVersion = 10;
+
+bool IsCode(int code, std::initializer_list<int> codes) {
+    for (int c : codes)
+        if (c == code) return true;
+    return false;
+}
+
+// Model lengths (1/360 inch) to dots, rounded.
+int Dots(int value, int resolution) {
+    return static_cast<int>((static_cast<long long>(value) * resolution + 180) / 360);
+}
+
+Margins DotsOf(const Margins& m, int resolution) {
+    return {Dots(m.left, resolution), Dots(m.top, resolution), Dots(m.right, resolution), Dots(m.bottom, resolution)};
+}
+
+int Field(CData* s, int (CCfgDat::*get)(int, int*), int index) {
+    int value = 0;
+    return (s->*get)(index, &value) ? value : 0;
+}
+
+Margins MarginSet(CData* s, int index) {
+    Margins m{};
+    if (index < 0 || !s->GetDat2Record(index, &m, sizeof m)) m = {};
+    return m;
+}
+
+int PaperWidth360(CData* s, int paper) {
+    int size[2] = {};
+    if (!s->GetDat1Qword8(paper, size, sizeof size)) return 0;
+    return size[0];
+}
+
+// Everything the fields share, worked out once per fill.
+struct JobContext {
+    CData* s = nullptr;
+    int code = 0;
+    bool extension = false;
+    int xres = 0, yres = 0;
+    int source = 0;
+    int pm = 0;
+    int paper = 0;
+    int linked = 0;
+    LinkedKind linkedKind = kLinkedMono;
+    Margins standard{}, selected{};
+    Margins deviceStandard{}, deviceSelected{};
+    Margins model{};
+    int hExpansion = 0, vExpansion = 0;
+    WORD areaVersion = 0;
+    IntRect block816{}, block832{};
+};
+
+Margins PaperMargins(const JobContext& j, bool standard) {
+    CData* s = j.s;
+    Margins m{};
+    if (!j.extension && j.code == 0x4040) {
+        if (!s->GetPaperField48Margins(j.paper, &m)) m = {};
+        return m;
+    }
+    int index = -1;
+    if (standard)
+        index = Field(s, &CCfgDat::GetDat1Field32, j.paper);
+    else if (!s->GetMarginSetIndex(&index, j.paper, 1))
+        index = -1;
+    return MarginSet(s, index);
+}
+
+// The table's last paper entry, which stands for a user paper.
+int FindPaperEntryLast(CData* s) {
+    int count = 0;
+    s->GetDat1Count(&count);
+    return count > 0 ? count - 1 : 0;
+}
+
+// The paper entry of the output paper among those the current source takes,
+// or the table's last.
+int FindPaperEntry(CData* s) {
+    int count = 0;
+    s->GetDat1Count(&count);
+    const DWORD bit = s->GetSourceBit();
+    const int id = s->GetPriv778();
+    for (int i = 0; i < count; ++i)
+        if (s->IsPaperForSourceBits(i, bit) && Field(s, &CCfgDat::GetDat1Field0, i) == id) return i;
+    return FindPaperEntryLast(s);
+}
+
+void Prepare(JobContext& j, CData* s) {
+    j.s = s;
+    j.code = s->GetLayoutCode();
+    j.extension = s->TestInfoFlags28(0x200) != 0;
+    int resolution[2] = {};
+    s->GetPriv784Pair(resolution);
+    j.xres = resolution[0];
+    j.yres = resolution[1];
+    j.source = s->GetPriv324();
+    j.pm = s->GetPrintModeIndex();
+    j.paper = FindPaperEntry(s);
+    j.linked = LinkedPrintModeEntry(s, &j.linkedKind);
+    j.standard = PaperMargins(j, true);
+    j.selected = PaperMargins(j, false);
+    j.deviceStandard = DotsOf(j.standard, j.xres);
+    j.deviceSelected = DotsOf(j.selected, j.xres);
+    s->GetPrivBlock816(&j.block816);
+    s->GetPrivBlock832(&j.block832);
+
+    const int code = j.code;
+    const Margins& m = j.selected;
+    if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x280, 0x680, 0xA80, 0x380, 0xB80, 0x780, 0x381, 0x781, 0xB81}) ||
+        (j.extension && IsCode(code, {0x1280, 0x1380, 0x1381, 0x4380, 0x4B80, 0x4780, 0x5380})))
+        j.hExpansion = Dots(m.left + m.right, j.xres);
+    if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x380, 0x780, 0x381, 0x781}))
+        j.vExpansion = Dots(m.top + m.bottom, j.yres);
+    if (j.extension) {
+        if (code == 0x4040) j.vExpansion = 0;
+        if (IsCode(code, {0xB80, 0x1380, 0xB81, 0x1381})) j.vExpansion = Dots(m.top + m.bottom, j.yres);
+    } else if (code == 0xB80 || code == 0x4B80) {
+        j.vExpansion = -((142 * j.yres + 180) / 360);
+    }
+
+    if (s->TestInfoFlags20(0x4)) {
+        if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48}))
+            j.model = DotsOf(MarginSet(s, Field(s, &CCfgDat::GetDat1Field44, j.paper)), j.xres);
+    } else {
+        j.model = j.deviceStandard;
+    }
+}
+
+bool IsUserSizePaper(CData* s) {
+    const int paperSize = s->GetPaperSize();
+    int users = 0;
+    s->GetPaperCount(&users);
+    return paperSize == kFreeSizePaper || (paperSize >= kFirstUserPaper && paperSize <= kFirstUserPaper + users);
+}
+
+void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* record) {
+    CData* s = j.s;
+    const int code = j.code;
+    const int w808 = s->GetPriv808(), h812 = s->GetPriv812();
+    const IntRect& a = j.block816;
+    const IntRect& b = j.block832;
+    job->paperWidth = w808 - j.hExpansion;
+    job->paperLength = h812 - j.vExpansion;
+
+    const int width = w808 + b.right + b.left - a.right - a.left;
+    const int length = h812 + b.bottom + b.top - a.bottom - a.top;
+    int pw = width, pl = length, iw = width, il = length;
+    const bool extensionWhole = j.extension && IsCode(code, {0x40, 0x41, 0x4040});
+    if (!extensionWhole) {
+        if (s->TestPrivFlags884(0x2) && !s->TestDat3Flags8(j.source, 0x20000)) {
+            const Margins rotated = MarginSet(s, Field(s, &CCfgDat::GetDat1Field30, j.paper));
+            const Margins plain = MarginSet(s, Field(s, &CCfgDat::GetDat1Field28, j.paper));
+            if (plain.bottom > rotated.bottom) pl -= static_cast<short>(Dots(plain.bottom - rotated.bottom, j.yres));
+        }
+        pl -= j.vExpansion;
+        if (s->TestInfoFlags20(0x40000) && IsCode(code, {0x40, 0x41, 0x48, 0x2050, 0x4040})) {
+            const Margins top = MarginSet(s, Field(s, &CCfgDat::GetDat1Field32, j.paper));
+            const Margins bottom = MarginSet(s, Field(s, &CCfgDat::GetDat1Field42, j.paper));
+            pl += Dots(top.top - bottom.bottom, j.xres);
+        }
+        if (IsCode(code, {0x380, 0x780, 0xB80, 0x1380, 0x381, 0x781, 0xB81, 0x1381})) il -= j.vExpansion;
+    }
+
+    if (!j.extension && (s->TestPrivFlags468(0x8) || s->TestPrivFlags456(0x2)) && IsUserSizePaper(s)) {
+        const int m = Dots(j.selected.left + j.selected.right, j.xres);
+        const int t = (42 * j.xres + 180) / 360;
+        const int target = pw - m;
+        int count = 0;
+        s->GetDat1Count(&count);
+        const DWORD bit = s->GetSourceBit();
+        bool matched = false;
+        for (int i = 0; i < count && !matched; ++i) {
+            if (!s->IsPaperForSourceBits(i, bit) || Field(s, &CCfgDat::GetDat1Field0, i) == kFreeSizePaper) continue;
+            matched = std::abs(Dots(PaperWidth360(s, i), j.xres) - target) <= t;
+        }
+        if (!matched) {
+            pw -= m / 2 + t;
+            iw -= m / 2 + t;
+        }
+    }
+
+    if (j.extension) {
+        int h = 0;
+        const bool media = s->TestDat6Flags8(s->GetMediaTypeIndex(), 0x200000) != 0;
+        if (code == 0x40 || code == 0x41) {
+            const int sum = j.selected.top + j.selected.bottom + j.standard.top + j.standard.bottom;
+            h = media ? Dots(sum + 156, j.yres) : Dots(sum, j.yres);
+        } else if (code == 0x4040) {
+            h = media && s->TestPrivFlags884(0x2) ? Dots(156, j.yres) : 0;
+        }
+        pl -= h;
+        il -= h;
+    }
+
+    const int limit = Dots(Field(s, &CCfgDat::GetDat3Field48, j.source), j.xres);
+    if (iw > limit) iw = limit;
+    if (pw > limit) pw = limit;
+    job->printableWidth = pw;
+    job->printableLength = pl;
+    job->imageWidth = iw;
+    job->imageLength = il;
+
+    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestPrivFlags460(0x200)) {
+        std::swap(job->paperWidth, job->paperLength);
+        std::swap(job->printableWidth, job->printableLength);
+        std::swap(job->imageWidth, job->imageLength);
+    }
+
+    const bool modelCode = IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48});
+    int top = s->IsOptionFlags2048Xor256() ? a.bottom : a.top;
+    if (modelCode) top = j.model.top;
+    job->topOffset = top - b.top;
+
+    if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x280, 0x680, 0xA80, 0x1280, 0x380, 0xB80, 0x780, 0x1380, 0x381,
+                      0xB81, 0x781, 0x1381, 0x4380, 0x4B80, 0x4780, 0x5380}))
+        job->leftMargin = s->TestInfoFlags20(0x4) ? MarginSet(s, Field(s, &CCfgDat::GetDat1Field44, j.paper)).left
+                                                  : j.standard.left;
+}
+
+DWORD SourceId(const JobContext& j) {
+    CData* s = j.s;
+    DWORD id = static_cast<WORD>(s->GetDefaultSource());
+    if (!(s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) || !s->TestDat3Flags12(j.source, 0x40)) return id;
+    const DWORD mask = s->IsAutoBinDefault() == 1 ? 0x2000 : 0x10;
+    const bool want = s->TestDat3Flags8(j.source, 0x400000) != 0;
+    int count = 0;
+    s->GetDat3Count(&count);
+    for (int i = 0; i < count; ++i)
+        if (s->TestDat3Flags12(i, mask) && (s->TestDat3Flags8(i, 0x400000) != 0) == want)
+            return static_cast<WORD>(Field(s, &CCfgDat::GetDat3Field0, i));
+    return static_cast<WORD>(Field(s, &CCfgDat::GetDat3Field0, 0));
+}
+
+DWORD PaperId(const JobContext& j) {
+    CData* s = j.s;
+    int v = s->GetPriv778();
+    int users = 0;
+    s->GetItemCountE(&users);
+    if (v >= kFirstUserPaper && v <= kFirstUserPaper + users) v = kFreeSizePaper;
+    if (v != kFreeSizePaper) return static_cast<DWORD>(v);
+    if (!j.extension && s->TestPrivFlags468(0x1)) {
+        int wanted = s->GetPaperWidth();
+        if (IsCode(j.code, {0x280, 0x680, 0xA80, 0x1280}))
+            wanted -= ((j.selected.left + j.selected.right) * 254 + 180) / 360;
+        int count = 0;
+        s->GetDat1Count(&count);
+        const DWORD bit = s->GetSourceBit();
+        int best = -1, bestDistance = 0;
+        for (int i = 0; i < count; ++i) {
+            const int id = Field(s, &CCfgDat::GetDat1Field0, i);
+            if (!s->IsPaperForSourceBits(i, bit) || id == kFreeSizePaper) continue;
+            const int distance = std::abs((PaperWidth360(s, i) * 254 + 180) / 360 - wanted);
+            if (best < 0 || distance < bestDistance) {
+                best = id;
+                bestDistance = distance;
+            }
+        }
+        return static_cast<DWORD>(best < 0 ? kFreeSizePaper : best);
+    }
+    if (j.yres > 0 && static_cast<long long>(s->GetPriv812()) * 254 / j.yres <= 1500) return kFirstUserPaper;
+    return kFreeSizePaper;
+}
+
+int LinkedField(const JobContext& j, int (CCfgDat::*special)(int, int*), int (CCfgDat::*color)(int, int*),
+                int (CCfgDat::*mono)(int, int*)) {
+    switch (j.linkedKind) {
+        case kLinkedSpecial: return Field(j.s, special, j.linked);
+        case kLinkedColor: return Field(j.s, color, j.linked);
+        default: return Field(j.s, mono, j.linked);
+    }
+}
+
+DWORD PrintFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* record) {
+    CData* s = j.s;
+    const int paperEntry = s->IsUserPaperSelected() ? FindPaperEntryLast(s) : s->GetPriv322();
+    DWORD f = 0;
+    if (s->TestPrivFlags428(0x1)) f |= 0x1;
+    if (s->TestDat1Flags20(paperEntry, 0x8)) f |= 0x1;
+    const int tested = LinkedField(j, &CCfgDat::GetDat8Field228, &CCfgDat::GetDat8Field100, &CCfgDat::GetDat8Field164);
+    if (s->TestDat3Flags12(j.source, 0x20) && (tested & 0x1) == 0) f |= 0x1;
+    if (s->TestPrivFlags428(0x2)) f |= 0x2;
+    if (s->TestDat8Flags20(j.pm, 0x800))
+        f |= 0x2;
+    else if (s->TestDat8Flags20(j.pm, 0x1000))
+        f &= ~0x2u;
+    if (s->TestPrivFlags428(0x4)) f |= 0x4;
+    if (s->TestDat1Flags20(paperEntry, 0x800)) f &= ~0x4u;
+    if (s->TestDat3Flags12(j.source, 0x200)) f &= ~0x4u;
+    if (s->TestDat8Flags20(j.pm, 0x10000)) f = (f & ~0x2u) | ((f & 0x4) ? 0 : 0x2);
+    if (s->TestDat8Flags24(j.pm, 0x1000)) f |= 0x400;
+    if (s->TestInfoFlags20(0x10000000) && s->TestDat8Flags20(j.pm, 0x10000000) &&
+        (record->flags & dorlan_flag::kColorOverride) != 0)
+        f |= 0x8;
+    if (s->TestInfoFlags24(0x400) && s->TestPrivFlags428(0x200 | 0x400 | 0x800)) {
+        f |= 0x10;
+        const bool b400 = s->TestPrivFlags428(0x400) != 0, b800 = s->TestPrivFlags428(0x800) != 0;
+        if (b400 && !b800) f |= 0x20;
+        if (b800 && !b400) f |= 0x40;
+    }
+    if (s->TestInfoFlags24(0x8000) && s->GetPriv340() == 2) {
+        f |= 0x80;
+        if (s->GetPriv396() == 2) f |= 0x200;
+    }
+    if ((context->flags & render_context::kCheckPrintMode) != 0) f |= 0x100;
+    return f;
+}
+
+bool HasPrePrintCommand(CData* s) {
+    wchar_t value[32] = {};
+    s->GetIniString(L"ModelDependentCommand", L"PrePrintJS0", value, 32, L"", nullptr);
+    return value[0] != 0;
+}
+
+DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* record) {
+    CData* s = j.s;
+    const DWORD rf = record->flags;
+    DWORD f = 0;
+    const bool borderless = j.extension ? (s->TestPrivFlags468(0x1) && s->TestPrivFlags468(0x100))
+                                        : s->TestPrivFlags468(0x1) != 0;
+    if (borderless) f = 1;
+    if (s->TestDat3Flags12(j.source, 0x1)) f = (f & ~0x1u) | 0x4000200;
+    if (s->TestPrivFlags468(0x8)) f |= 0x400;
+    if (s->TestPrivFlags456(0x4)) f |= 0x10010;
+    if ((f & 0x401) != 0 && s->TestPrivFlags468(0x100)) f |= s->TestPrivFlags468(0x20) ? 0x800 : 0x200;
+    if (s->TestPrivFlags472(0x1)) {
+        if (!s->TestDat6Flags8(s->GetMediaTypeIndex(), 0x4)) f |= 0x20;
+        if (s->TestPrivFlags472(0x4) && (rf & dorlan_flag::kOption20) != 0) f |= 0x80000;
+    }
+    if (s->TestPrivFlags468(0x2)) f |= 0x40;
+    if ((rf & dorlan_flag::kOption400) != 0) f |= 0x2;
+    if ((rf & dorlan_flag::kOption200) != 0) f |= 0x8000202;
+    if (s->TestPrivFlags460(0x1)) f |= 0x4;
+    if (s->TestPrivFlags288(0x1)) f |= 0x8;
+    if (s->TestPrivFlags884(0x2)) f |= 0x10;
+    if (s->TestInfoFlags20(0x1000) || (s->IsOptionFlag16On() && !s->TestPrivFlags468(0x1))) f |= 0x200;
+    if (static_cast<short>(s->GetPriv872()) < 0) f |= 0x200;
+    if (s->TestPrivFlags428(0x8)) f |= 0x80;
+    if (s->IsDuplexOn()) {
+        f |= 0x200;
+        if (s->IsDuplexWithLayoutFlag()) {
+            f |= 0x400000;
+        } else {
+            f |= 0x1000;
+            if ((rf & dorlan_flag::kDuplex2) != 0)
+                f |= 0x2000;
+            else if ((rf & dorlan_flag::kDuplex4) != 0)
+                f |= 0x4000;
+        }
+        if ((rf & dorlan_flag::kDuplex8) != 0) f = (f & ~0x4200u) | 0xA000;
+    }
+    f |= 0x80000000u;
+    bool mono = s->CDevMode::GetColor() == DMCOLOR_MONOCHROME && s->TestDat8Flags40(j.pm, 0x4);
+    if (s->TestPrivFlags460(0x1000) && s->GetPriv344() == 2 && (s->GetPriv352() == 4 || s->GetPriv352() == 7))
+        mono = true;
+    if ((rf & dorlan_flag::kColorOverride) != 0) {
+        if ((rf & dorlan_flag::kOwnRecord) != 0 && record->color == DMCOLOR_MONOCHROME) mono = true;
+        if ((rf & dorlan_flag::kOwnRecord) == 0 && context->setAside != nullptr &&
+            context->setAside->CDevMode::GetColor() == DMCOLOR_MONOCHROME)
+            mono = true;
+    }
+    if (mono) f |= 0x40000;
+    if (s->TestInfoFlags20(0x3000000) ? s->GetRegistryWord127() == 1 : s->TestDat8Flags20(j.pm, 0x4000000) != 0)
+        f |= 0x200000;
+    if (s->TestInfoFlags20(0x4000000) && s->TestPrivFlags428(0x100)) f |= 0x1000000;
+    if (s->TestInfoFlags32(0xC00) ? s->GetRegistryWord127Ex() == 0 : s->TestDat8Flags24(j.pm, 0x1) != 0)
+        f |= 0x1000000;
+    DWORD platen = 0;
+    if (s->TestInfoFlags24(0x8 | 0x10) && s->GetRegistryWord121(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
+    if (HasPrePrintCommand(s)) f |= 0x800000;
+    return f;
+}
+
+void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
+    d->version = version;
+    int info72 = 0;
+    s->GetInfo72(&info72);
+    DWORD flags = static_cast<DWORD>(info72);
+    if ((s->GetPriv415() & 0x1) == 0) flags &= ~0x8u;
+    if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
+        (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
+        flags &= ~0x201u;
+    d->flags = flags;
+    d->value8 = static_cast<DWORD>((static_cast<signed char>(s->GetPriv408()) + 100) * 1024 / 100);
+    d->value12 = static_cast<signed char>(s->GetPriv409());
+    d->value14 = static_cast<BYTE>(s->GetPriv410());
+    d->value16 = static_cast<BYTE>(s->GetPriv411());
+    d->value18 = static_cast<BYTE>(s->GetPriv412());
+    d->value20 = static_cast<BYTE>(s->GetPriv413());
+    d->value24 = static_cast<BYTE>(s->GetPriv414());
+    if (s->TestInfoFlags24(0x20 | 0x40)) {
+        DWORD platen = 0;
+        s->GetRegistryWord121(&platen);
+        d->value26 = (platen & 0x2) != 0 ? 1 : 0;
+    } else {
+        d->value26 = static_cast<BYTE>(s->GetPriv416());
+    }
+    if (s->TestInfoFlags24(0x4000)) {
+        DWORD value = 0, size = sizeof value;
+        if (s->RegReadPortValue(kRegRtInfo, &value, &size, kViewDefault) != ERROR_SUCCESS) value = 0;
+        d->value28 = static_cast<WORD>(value);
+    } else {
+        d->value28 = static_cast<BYTE>(s->GetPriv417());
+    }
+    d->value30 = static_cast<BYTE>(s->GetPriv418());
+}
+
+// Converts a name to the code page within limit bytes (terminator
+// included); a lead byte left alone at the cut is cleared.
+DWORD CopyNarrowName(const wchar_t* name, char* out, int limit) {
+    if (name == nullptr) return 0;
+    const int length = ToNarrow(name, out, limit);
+    if (length == limit - 1 && length > 0 && IsDBCSLeadByte(static_cast<BYTE>(out[length - 1]))) out[length - 1] = 0;
+    return static_cast<DWORD>(length);
+}
+
+bool FillNameBlock(CData* s, RenderNameBlock* n, WORD version, DorlanRecord* record) {
+    if (!s->TestInfoFlags20(0x4000)) return false;
+    n->version = version;
+    int mask = 0, variant = 0;
+    s->GetInfo116(&mask);
+    s->GetInfo112(&variant);
+    BYTE key[kModelKeySize] = {};
+    s->GetModelKey(variant, key);
+    for (int i = 0; i < static_cast<int>(kModelKeySize); ++i)
+        if ((mask & (1 << i)) != 0) n->keyBytes[n->keyByteCount++] = key[i];
+    n->firstNameLength = CopyNarrowName(record->firstName, n->firstName, 63);
+    n->secondNameLength = CopyNarrowName(record->secondName, n->secondName, 127);
+    return true;
+}
+
+bool FillAreaBlock(const JobContext& j, RenderAreaBlock* area, const RenderJobRecord* job) {
+    CData* s = j.s;
+    if (j.extension ? !s->TestDat3Flags8(j.source, 0x40000)
+                    : (!s->TestDat3Flags8(j.source, 0x400000) || j.code == 0x4040))
+        return false;
+    area->version = j.areaVersion;
+    const Margins& o = j.model;
+    const Margins& m = j.deviceSelected;
+    const int c = o.left + o.right - m.right - m.left;
+    if (j.extension && IsCode(j.code, {0x4040, 0x4380, 0x4780, 0x4B80, 0x5380})) {
+        area->printableWidth = job->printableWidth;
+        area->printableLength = job->printableLength;
+        area->imageWidth = job->imageWidth;
+        area->imageLength = job->imageLength;
+        return true;
+    }
+    area->horizontalOffset = o.left - m.left;
+    area->printableWidth = job->printableWidth + c;
+    area->printableLength = job->printableLength;
+    area->imageWidth = job->imageWidth + c;
+    if (j.extension) {
+        area->imageLength = job->imageLength;
+    } else {
+        area->verticalOffset = o.top - m.top;
+        area->imageLength = job->imageLength + (o.bottom + o.top - m.bottom - m.top);
+    }
+    return true;
+}
+
+bool FillInkBlock(CData* s, RenderInkBlock* ink, WORD version) {
+    int count = 0;
+    s->GetInfo78(&count);
+    if (count <= 0 || !s->TestInfoFlags40(0x2)) return false;
+    ink->version = version;
+    BYTE item[kRenderSmallBlock] = {};
+    DWORD size = sizeof item;
+    if (s->RegReadPortValue(kRegHtInfo, item, &size, kViewDefault) == ERROR_SUCCESS && size >= 1 && item[0] == count &&
+        count + 1 <= static_cast<int>(sizeof item))
+        std::memcpy(ink->bytes, item, count + 1);
+    return true;
+}
+
+void FillPageBlock(const JobContext& j, RenderJobRecord* job, RenderStructContext* context) {
+    RenderPageBlock* page = job->page;
+    const int code = j.code;
+    WORD kind = 0;
+    int start = 0, length = 0;
+    if (j.extension) {
+        if (IsCode(code, {0x480, 0x580, 0x680, 0x780, 0x781, 0x4780}))
+            kind = 1;
+        else if (IsCode(code, {0x980, 0xA80, 0xB80, 0xB81, 0x4B80}))
+            kind = 2;
+    } else {
+        const int h = job->paperLength;
+        if (code == 0x480 || code == 0x680) {
+            kind = 3;
+            length = h;
+        } else if (code == 0x580 || code == 0x780) {
+            kind = 1;
+            length = h;
+        } else if (code == 0xA80) {
+            kind = 3;
+            start = j.deviceSelected.left;
+            length = h - start;
+        } else if (code == 0xB80) {
+            kind = 2;
+            start = j.deviceSelected.top;
+            length = h - (j.deviceSelected.bottom - j.vExpansion);
+        }
+    }
+    if (kind == 0) {
+        RenderFree(context, page);
+        job->page = nullptr;
+        return;
+    }
+    page->version = context->pageVersion;
+    page->kind = kind;
+    page->start = start;
+    page->length = length;
+}
+
+void FillStatusCopy(RenderJobRecord* job, DorlanRecord* record, RenderStructContext* context) {
+    if (record->status == nullptr || record->status[0] == 0) {
+        RenderFree(context, job->status);
+        job->status = nullptr;
+        return;
+    }
+    const DWORD limit = record->statusLength < kRenderStatusBytes - 1 ? record->statusLength : kRenderStatusBytes - 1;
+    for (DWORD i = 0; i < limit && record->status[i] != 0; ++i) job->status[i] = static_cast<char>(record->status[i]);
+}
+
+void FillModuleBlock(CData* s, RenderJobRecord* job, RenderStructContext* context) {
+    if (context->moduleVersion != 1 || (context->flags & render_context::kCheckPrintMode) == 0) return;
+    RenderModuleBlock* module = static_cast<RenderModuleBlock*>(RenderAlloc(context, sizeof(RenderModuleBlock)));
+    if (module == nullptr) return;
+    module->version = 1;
+    module->modulePath = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
+    module->text = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
+    if (module->modulePath == nullptr || module->text == nullptr) {
+        RenderFree(context, module->modulePath);
+        RenderFree(context, module->text);
+        RenderFree(context, module);
+        return;
+    }
+    wchar_t path[MAX_PATH] = {};
+    if (s->Flnx().GetDriverFilePath(s->GetPrinterHandle(), path, MAX_PATH, 42)) ToNarrow(path, module->modulePath, kRenderPathBytes);
+    ToNarrow(context->text, module->text, kRenderPathBytes);
+    job->module = module;
+    context->flags |= render_context::kModuleBlockBuilt;
+    RenderFree(context, context->text);
+    context->text = nullptr;
+}
+
+void FillPortValue(CData* s, RenderJobRecord* job, RenderStructContext* context) {
+    if (!s->TestInfoFlags32(0x200)) return;
+    DWORD size = 0;
+    if (s->RegReadPortValue(kRegIkInfo, nullptr, &size, kViewDefault) != ERROR_SUCCESS || size == 0) return;
+    BYTE* value = static_cast<BYTE*>(RenderAlloc(context, size));
+    if (value == nullptr) return;
+    DWORD read = size;
+    if (s->RegReadPortValue(kRegIkInfo, value, &read, kViewDefault) != ERROR_SUCCESS || read < 2 ||
+        (value[0] == 0 && value[1] == 0)) {
+        RenderFree(context, value);
+        return;
+    }
+    if (value[0] == 0) value[0] = 15;
+    job->portValue = value;
+}
+
+}  // namespace
+
+RenderJobRecord* AllocJobRecord(RenderStructContext* context) {
+    if (context->jobVersion == 0 || context->jobVersion > kMaxJobVersion) {
+        context->error = kRenderBadArgument;
+        return nullptr;
+    }
+    auto* job = static_cast<RenderJobRecord*>(RenderAlloc(context, sizeof(RenderJobRecord)));
+    if (job == nullptr) return nullptr;
+    if (context->pageVersion == 1) job->page = static_cast<RenderPageBlock*>(RenderAlloc(context, sizeof(RenderPageBlock)));
+    if (context->duplexVersion == 1 || context->duplexVersion == 2)
+        job->duplex = static_cast<RenderDuplexBlock*>(RenderAlloc(context, sizeof(RenderDuplexBlock)));
+    job->status = static_cast<char*>(RenderAlloc(context, kRenderStatusBytes));
+    if (context->nameVersion == 1) {
+        job->names = static_cast<RenderNameBlock*>(RenderAlloc(context, sizeof(RenderNameBlock)));
+        if (job->names != nullptr) {
+            job->names->keyBytes = static_cast<BYTE*>(RenderAlloc(context, kRenderKeyBytes));
+            job->names->firstName = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
+            job->names->secondName = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
+        }
+    }
+    if (context->areaVersion == 1) job->area = static_cast<RenderAreaBlock*>(RenderAlloc(context, sizeof(RenderAreaBlock)));
+    if (context->inkVersion == 1) {
+        job->ink = static_cast<RenderInkBlock*>(RenderAlloc(context, sizeof(RenderInkBlock)));
+        if (job->ink != nullptr) job->ink->bytes = static_cast<BYTE*>(RenderAlloc(context, kRenderSmallBlock));
+    }
+    job->modulePath = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
+    if (context->error != kRenderNoError) {
+        FreeJobRecord(context, job);
+        return nullptr;
+    }
+    return job;
+}
+
+namespace {
+
+void FreeNameBlock(RenderStructContext* context, RenderNameBlock* names) {
+    if (names == nullptr) return;
+    RenderFree(context, names->keyBytes);
+    RenderFree(context, names->firstName);
+    RenderFree(context, names->secondName);
+    RenderFree(context, names);
+}
+
+void FreeInkBlock(RenderStructContext* context, RenderInkBlock* ink) {
+    if (ink == nullptr) return;
+    RenderFree(context, ink->bytes);
+    RenderFree(context, ink);
+}
+
+}  // namespace
+
+int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanRecord* record) {
+    JobContext j;
+    Prepare(j, record->settings);
+    j.areaVersion = context->areaVersion;
+    CData* s = j.s;
+    const DWORD rf = record->flags;
+
+    job->version = context->jobVersion;
+    if ((rf & dorlan_flag::kOwnRecord) != 0)
+        job->colorKind = 7;
+    else if (s->TestPrivFlags428(0x400))
+        job->colorKind = 2;
+    else if (s->CDevMode::GetColor() == DMCOLOR_MONOCHROME)
+        job->colorKind = 0;
+    else if ((rf & dorlan_flag::kColorOverride) != 0 && context->setAside != nullptr &&
+             context->setAside->CDevMode::GetColor() == DMCOLOR_MONOCHROME)
+        job->colorKind = 0;
+    else
+        job->colorKind = 2;
+    job->valueA = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetDat8Field176, &CCfgDat::GetDat8Field48, &CCfgDat::GetDat8Field112));
+    job->valueB = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetDat8Field180, &CCfgDat::GetDat8Field52, &CCfgDat::GetDat8Field116));
+    job->xResolution = j.xres;
+    job->yResolution = j.yres;
+    const DWORD entry36 = static_cast<DWORD>(Field(s, &CCfgDat::GetDat8Field36, j.pm));
+    job->entry36 = static_cast<short>(entry36 & 0xFFFF);
+    job->entry38 = static_cast<short>(entry36 >> 16);
+    FillGeometry(j, job, record);
+    job->value780 = s->GetPriv780();
+    job->mediaType = s->GetMediaType();
+    job->sides = s->TestDat8Flags20(j.pm, 0x4000) ? 2 : 1;
+    job->copies = static_cast<DWORD>(static_cast<int>(s->GetCopies()));
+    job->printFlags = PrintFlags(j, context, record);
+    job->jobFlags = JobFlags(j, context, record);
+    job->sourceId = SourceId(j);
+    job->paperId = PaperId(j);
+    job->minusOne = -1;
+    job->value760 = static_cast<WORD>(s->GetPriv760());
+
+    if (job->page != nullptr) FillPageBlock(j, job, context);
+    if (job->status != nullptr) FillStatusCopy(job, record, context);
+    if (job->duplex != nullptr) FillDuplexBlock(s, job->duplex, context->duplexVersion);
+    if (job->names != nullptr && !FillNameBlock(s, job->names, context->nameVersion, record)) {
+        FreeNameBlock(context, job->names);
+        job->names = nullptr;
+    }
+    if (job->area != nullptr && !FillAreaBlock(j, job->area, job)) {
+        RenderFree(context, job->area);
+        job->area = nullptr;
+    }
+    if (job->ink != nullptr && !FillInkBlock(s, job->ink, context->inkVersion)) {
+        FreeInkBlock(context, job->ink);
+        job->ink = nullptr;
+    }
+    if (job->modulePath != nullptr) {
+        wchar_t path[MAX_PATH] = {};
+        if (s->FlnxGetOutputModulePath(path, MAX_PATH)) ToNarrow(path, job->modulePath, kRenderPathBytes);
+    }
+    FillModuleBlock(s, job, context);
+    FillPortValue(s, job, context);
+
+    if ((job->jobFlags & 0x10) != 0 && (job->jobFlags & 0x10000) == 0 && job->printableWidth == job->imageWidth &&
+        job->printableLength == job->imageLength)
+        job->jobFlags &= ~0x10u;
+    return 1;
+}
+
+int FreeJobRecord(RenderStructContext* context, RenderJobRecord* job) {
+    if (job == nullptr) return 0;
+    RenderFree(context, job->page);
+    RenderFree(context, job->duplex);
+    RenderFree(context, job->status);
+    RenderFree(context, job->modulePath);
+    FreeNameBlock(context, job->names);
+    RenderFree(context, job->area);
+    FreeInkBlock(context, job->ink);
+    if (job->module != nullptr) {
+        RenderFree(context, job->module->modulePath);
+        RenderFree(context, job->module->text);
+        RenderFree(context, job->module);
+    }
+    RenderFree(context, job->portValue);
+    RenderFree(context, job);
+    return 1;
+}

@@ -1,0 +1,915 @@
+// Colour profiles: the two lists of the system's colour folder, the
+// driver's tags read from each profile, the short form of names in the
+// DEVMODE's 16-character fields, the three profile pairs and their modes,
+// and the same names of the user settings.
+#include <windows.h>
+#include <icm.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ColorProfiles.h"
+#include "Data.h"
+#include "base/GlobalBlock.h"
+#include "base/StringHelpers.h"
+
+namespace {
+
+constexpr DWORD kTagDescription = 0x64657363;  // "desc"
+constexpr DWORD kTagLut = 0x4C555449;          // "LUTI"
+constexpr DWORD kTagDriver = 0x6472766E;       // "drvn"
+constexpr DWORD kTagMedia = 0x6D646561;        // "mdea"
+constexpr DWORD kSignatureAcsp = 0x61637370;   // "acsp"
+constexpr DWORD kClassPrinter = 0x70727472;    // "prtr"
+// A tag larger than this is not a tag of the kinds read here.
+constexpr DWORD kMaxTagBytes = 0x10000;
+constexpr DWORD kPairBits[3] = {profile_pair::kPair1, profile_pair::kPair2, profile_pair::kPair3};
+constexpr DWORD kAutomaticBits[3] = {profile_pair::kAutomatic1, profile_pair::kAutomatic2, profile_pair::kAutomatic3};
+
+const wchar_t kSrgb[] = L"sRGB Color Space Profile.icm";
+const wchar_t kAdobeRgb[] = L"AdobeRGB1998.icc";
+const wchar_t kColorMatchRgb[] = L"ColorMatchRGB.icc";
+
+// Names compare with ASCII letters folded.
+bool SameName(const wchar_t* a, const wchar_t* b) {
+    for (;; ++a, ++b) {
+        wchar_t x = *a, y = *b;
+        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+bool HasTag(HANDLE profile, DWORD tag) {
+    BOOL present = FALSE;
+    return IsColorProfileTagPresent(profile, tag, &present) && present;
+}
+
+// A tag's whole element, at most kMaxTagBytes; empty when absent or larger.
+std::vector<BYTE> ReadElement(HANDLE profile, DWORD tag) {
+    std::vector<BYTE> element;
+    DWORD size = 0;
+    BOOL reference = FALSE;
+    GetColorProfileElement(profile, tag, 0, &size, nullptr, &reference);
+    if (size == 0 || size > kMaxTagBytes) return element;
+    element.resize(size);
+    DWORD read = size;
+    if (!GetColorProfileElement(profile, tag, 0, &read, element.data(), &reference) || read > size)
+        element.clear();
+    else
+        element.resize(read);
+    return element;
+}
+
+DWORD Big16(const std::vector<BYTE>& data, size_t at) { return (DWORD{data[at]} << 8) | data[at + 1]; }
+DWORD Big32(const std::vector<BYTE>& data, size_t at) { return (Big16(data, at) << 16) | Big16(data, at + 2); }
+
+bool ColorFolder(wchar_t (&folder)[MAX_PATH]) {
+    DWORD size = sizeof folder;
+    folder[0] = 0;
+    return GetColorDirectoryW(nullptr, folder, &size) != FALSE;
+}
+
+// folder + "\" + name, false when it does not fit.
+bool ProfilePath(const wchar_t* name, wchar_t (&path)[MAX_PATH]) {
+    wchar_t folder[MAX_PATH];
+    if (!ColorFolder(folder)) return false;
+    return SafeFormatW(path, MAX_PATH, L"%s\\%s", folder, name) != 0;
+}
+
+// The file name and extension of a path, in place.
+void KeepFileName(wchar_t* path) {
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash != nullptr) std::memmove(path, slash + 1, (wcslen(slash + 1) + 1) * sizeof(wchar_t));
+}
+
+HANDLE OpenProfileFile(const wchar_t* path) {
+    PROFILE profile{};
+    profile.dwType = PROFILE_FILENAME;
+    profile.pProfileData = const_cast<wchar_t*>(path);
+    profile.cbDataSize = static_cast<DWORD>((wcslen(path) + 1) * sizeof(wchar_t));
+    return OpenColorProfileW(&profile, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
+}
+
+// Later dates compare greater: year, month, day.
+int CompareDates(const DWORD (&a)[3], const DWORD (&b)[3]) {
+    const DWORD keys[2][3] = {{a[0] >> 16, a[0] & 0xFFFF, a[1] >> 16}, {b[0] >> 16, b[0] & 0xFFFF, b[1] >> 16}};
+    for (int i = 0; i < 3; ++i)
+        if (keys[0][i] != keys[1][i]) return keys[0][i] < keys[1][i] ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the lists
+
+int CData::ScanColorDirectory(ColorProfileEntry* entries, int capacity, int withDescriptions, int* sourceCount,
+                              int* printerCount) {
+    int valid = 0, sources = 0, printers = 0;
+    wchar_t folder[MAX_PATH], pattern[MAX_PATH];
+    if (ColorFolder(folder) && SafeFormatW(pattern, MAX_PATH, L"%s\\*.*", folder)) {
+        WIN32_FIND_DATAW item;
+        HANDLE find = FindFirstFileW(pattern, &item);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if ((item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+                wchar_t path[MAX_PATH];
+                if (!SafeFormatW(path, MAX_PATH, L"%s\\%s", folder, item.cFileName)) continue;
+                HANDLE profile = OpenProfileFile(path);
+                if (profile == nullptr) continue;
+                BOOL isValid = FALSE;
+                if (IsColorProfileValid(profile, &isValid) && isValid) {
+                    if (entries == nullptr) {
+                        ++valid;
+                    } else if (valid < capacity) {
+                        ColorProfileEntry& e = entries[valid++];
+                        SafeCopyW(e.fileName, kProfileTextChars, item.cFileName);
+                        if (wcslen(item.cFileName) <= 12) {
+                            SafeCopyW(e.shortName, kProfileShortChars, item.cFileName);
+                        } else if (item.cAlternateFileName[0] != 0 && wcslen(item.cAlternateFileName) <= 12) {
+                            SafeCopyW(e.shortName, kProfileShortChars, item.cAlternateFileName);
+                        } else if (CUcf::EnsureLoaded()) {
+                            GetProfileShortName(item.cFileName, e.shortName, kProfileShortChars);
+                        }
+                        ReadProfileInfo(profile, &e, withDescriptions);
+                        if ((e.flags & profile_flag::kValid) != 0) ++sources;
+                        if ((e.flags & profile_flag::kPrinter) != 0) ++printers;
+                    }
+                }
+                CloseColorProfile(profile);
+            } while (FindNextFileW(find, &item));
+            FindClose(find);
+        }
+    }
+    if (sourceCount != nullptr) *sourceCount = sources;
+    if (printerCount != nullptr) *printerCount = printers;
+    return valid;
+}
+
+int CData::BuildColorProfileLists(int withDescriptions) {
+    if (m_nSourceProfiles != 0 || m_nPrinterProfiles != 0 || m_pSourceProfiles != nullptr || m_pPrinterProfiles != nullptr)
+        return 3;
+    const int n = ScanColorDirectory(nullptr, 0, withDescriptions, nullptr, nullptr);
+    if (n <= 0) return 0;
+    auto* all = static_cast<ColorProfileEntry*>(AllocLockedBlock(sizeof(ColorProfileEntry) * static_cast<size_t>(n)));
+    if (all == nullptr) return 0;
+    int sources = 0, printers = 0;
+    const int filled = ScanColorDirectory(all, n, withDescriptions, &sources, &printers);
+    auto* sourceList = sources > 0 ? static_cast<ColorProfileEntry*>(AllocLockedBlock(sizeof(ColorProfileEntry) * sources)) : nullptr;
+    auto* printerList =
+        printers > 0 ? static_cast<ColorProfileEntry*>(AllocLockedBlock(sizeof(ColorProfileEntry) * printers)) : nullptr;
+    if ((sources > 0 && sourceList == nullptr) || (printers > 0 && printerList == nullptr)) {
+        FreeLockedBlock(sourceList);
+        FreeLockedBlock(printerList);
+        FreeLockedBlock(all);
+        return 0;
+    }
+    int s = 0, p = 0;
+    for (int i = 0; i < filled && i < n; ++i) {
+        if ((all[i].flags & profile_flag::kValid) != 0 && s < sources) sourceList[s++] = all[i];
+        if ((all[i].flags & profile_flag::kPrinter) != 0 && p < printers) printerList[p++] = all[i];
+    }
+    m_pSourceProfiles = sourceList;
+    m_nSourceProfiles = s;
+    m_pPrinterProfiles = printerList;
+    m_nPrinterProfiles = p;
+    MarkPreferredDestinationProfile();
+    FreeLockedBlock(all);
+    return 1;
+}
+
+int CData::EnsureColorProfileLists(int withDescriptions) {
+    const int built = BuildColorProfileLists(withDescriptions);
+    if (built == 3) return 3;
+    if (built == 0) return 0;
+    // Short names may have been added to the user custom file's table.
+    CUcf::Save(1);
+    return withDescriptions == 1 ? 1 : 2;
+}
+
+int CData::ReadProfileInfo(HANDLE profile, ColorProfileEntry* entry, int withDescriptions) {
+    if (profile == nullptr || entry == nullptr) return 0;
+    entry->flags = 0;
+    std::memset(entry->mediaIds, 0, sizeof entry->mediaIds);
+    PROFILEHEADER header{};
+    if (GetColorProfileHeader(profile, &header)) {
+        if (header.phSignature == kSignatureAcsp) {
+            entry->flags |= profile_flag::kValid;
+            if (header.phClass == kClassPrinter) entry->flags |= profile_flag::kPrinter;
+        }
+        std::memcpy(entry->date, header.phDateTime, sizeof entry->date);
+    }
+    if (HasTag(profile, kTagLut)) entry->flags |= profile_flag::kLutTag;
+    if (HasTag(profile, kTagDriver)) {
+        entry->flags |= profile_flag::kDriverTag;
+        ReadProfileDriverTag(profile, entry);
+        if (HasTag(profile, kTagMedia)) {
+            entry->flags |= profile_flag::kMediaTag;
+            ReadProfileMediaTag(profile, entry);
+            if ((entry->flags & profile_flag::kThisDriver) != 0)
+                entry->flags |= profile_flag::kForModel | profile_flag::kSelectable;
+        }
+    }
+    if (withDescriptions == 1) ReadProfileDescription(profile, entry);
+    if (SameName(entry->fileName, kSrgb) || SameName(entry->fileName, kAdobeRgb) ||
+        SameName(entry->fileName, kColorMatchRgb))
+        entry->flags |= profile_flag::kStandardRgb;
+    if (SameName(entry->fileName, kSrgb)) entry->flags |= profile_flag::kDefaultSource;
+    return 1;
+}
+
+int CData::ReadProfileDescription(HANDLE profile, ColorProfileEntry* entry) {
+    if (profile == nullptr || entry == nullptr) return 0;
+    const std::vector<BYTE> element = ReadElement(profile, kTagDescription);
+    if (element.size() < 12) return 0;
+    DWORD count = Big32(element, 8);
+    if (count > element.size() - 12) count = static_cast<DWORD>(element.size() - 12);
+    if (count >= kProfileTextChars) count = kProfileTextChars - 1;
+    char text[kProfileTextChars] = {};
+    std::memcpy(text, element.data() + 12, count);
+    text[count] = 0;
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, entry->description, kProfileTextChars) == 0) entry->description[0] = 0;
+    return 1;
+}
+
+int CData::ReadProfileLutTag(HANDLE profile, int* value) {
+    if (profile == nullptr || value == nullptr) return 0;
+    const std::vector<BYTE> element = ReadElement(profile, kTagLut);
+    if (element.size() < 10) return 0;
+    *value = static_cast<int>(Big16(element, 8));
+    return 1;
+}
+
+int CData::ReadProfileDriverTag(HANDLE profile, ColorProfileEntry* entry) {
+    const std::vector<BYTE> element = ReadElement(profile, kTagDriver);
+    if (element.size() < 10) return 0;
+    const DWORD count = Big16(element, 8);
+    size_t at = 10;
+    const wchar_t* driver = GetPrivPtr224();
+    for (DWORD i = 0; i < count && at + 2 <= element.size(); ++i) {
+        const DWORD length = Big16(element, at);
+        at += 2;
+        if (length == 0 || length > element.size() - at) break;
+        char name[MAX_PATH] = {};
+        const DWORD copied = length < MAX_PATH - 1 ? length : MAX_PATH - 1;
+        std::memcpy(name, element.data() + at, copied);
+        at += length;
+        wchar_t wide[MAX_PATH] = {};
+        if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH) == 0) continue;
+        if (SameName(wide, driver)) {
+            entry->flags |= profile_flag::kThisDriver;
+            break;
+        }
+    }
+    return 1;
+}
+
+int CData::ReadProfileMediaTag(HANDLE profile, ColorProfileEntry* entry) {
+    const std::vector<BYTE> element = ReadElement(profile, kTagMedia);
+    if (element.size() < 10) return 0;
+    const size_t items = Big16(element, 8);
+    const size_t countAt = 10 + 4 * items;
+    if (countAt + 2 > element.size()) return 0;
+    const size_t ids = Big16(element, countAt);
+    for (size_t i = 0; i < ids && i < static_cast<size_t>(kProfileMediaIds); ++i) {
+        const size_t at = countAt + 2 + 4 * i;
+        if (at + 4 > element.size()) break;
+        entry->mediaIds[i] = Big32(element, at);
+    }
+    return 1;
+}
+
+void CData::MarkPreferredDestinationProfile() {
+    auto* list = static_cast<ColorProfileEntry*>(m_pPrinterProfiles);
+    if (list == nullptr) return;
+    using namespace profile_flag;
+    const auto pass = [&](auto accepts) {
+        int best = -1;
+        for (int i = 0; i < m_nPrinterProfiles; ++i)
+            if (accepts(list[i].flags) && (best < 0 || CompareDates(list[i].date, list[best].date) >= 0)) best = i;
+        return best;
+    };
+    int winner = pass([](DWORD f) { return (f & kThisDriver) && (f & kLutTag) && !(f & kMediaTag); });
+    if (winner < 0) winner = pass([](DWORD f) { return (f & kThisDriver) && !(f & kMediaTag); });
+    if (winner < 0) winner = pass([](DWORD f) { return (f & kLutTag) && !(f & kDriverTag); });
+    if (winner >= 0) list[winner].flags |= kForModel | kSelectable;
+}
+
+namespace {
+
+struct ListView {
+    ColorProfileEntry* entries;
+    int count;
+    ColorProfileEntry* Find(const wchar_t* name) const {
+        if (entries == nullptr || name == nullptr || name[0] == 0) return nullptr;
+        for (int i = 0; i < count; ++i)
+            if (SameName(entries[i].fileName, name)) return &entries[i];
+        return nullptr;
+    }
+    int IndexOf(const wchar_t* name) const {
+        const ColorProfileEntry* e = Find(name);
+        return e != nullptr ? static_cast<int>(e - entries) : -1;
+    }
+    ColorProfileEntry* At(int index) const {
+        return entries != nullptr && index >= 0 && index < count ? &entries[index] : nullptr;
+    }
+};
+
+}  // namespace
+
+#define QZ_SOURCES (ListView{static_cast<ColorProfileEntry*>(m_pSourceProfiles), m_nSourceProfiles})
+#define QZ_PRINTERS (ListView{static_cast<ColorProfileEntry*>(m_pPrinterProfiles), m_nPrinterProfiles})
+
+int CData::GetSourceProfileCount(int reload) {
+    if (reload == 1) EnsureColorProfileLists(1);
+    return m_nSourceProfiles;
+}
+
+int CData::GetDestinationProfileCount(int reload) {
+    if (reload == 1) EnsureColorProfileLists(1);
+    return m_nPrinterProfiles;
+}
+
+int CData::GetSourceProfileFileName(int index, wchar_t* out, int count, int ensure) {
+    if (ensure == 1) EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_SOURCES.At(index);
+    if (e == nullptr || out == nullptr || count <= 0) return 0;
+    SafeCopyW(out, static_cast<size_t>(count), e->fileName);
+    return 1;
+}
+
+int CData::GetDestinationProfileFileName(int index, wchar_t* out, int count, int ensure) {
+    if (ensure == 1) EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_PRINTERS.At(index);
+    if (e == nullptr || out == nullptr || count <= 0) return 0;
+    SafeCopyW(out, static_cast<size_t>(count), e->fileName);
+    return 1;
+}
+
+int CData::GetSourceProfileDescription(int index, wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_SOURCES.At(index);
+    if (e == nullptr || out == nullptr || count <= 0) return 0;
+    SafeCopyW(out, static_cast<size_t>(count), e->description);
+    return 1;
+}
+
+int CData::GetDestinationProfileDescription(int index, wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_PRINTERS.At(index);
+    if (e == nullptr || out == nullptr || count <= 0) return 0;
+    SafeCopyW(out, static_cast<size_t>(count), e->description);
+    return 1;
+}
+
+int CData::TestSourceProfileFlags(int index, DWORD mask) {
+    EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_SOURCES.At(index);
+    return e != nullptr && (e->flags & mask) != 0 ? 1 : 0;
+}
+
+int CData::TestDestinationProfileFlags(int index, DWORD mask) {
+    EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_PRINTERS.At(index);
+    return e != nullptr && (e->flags & mask) != 0 ? 1 : 0;
+}
+
+void CData::SetSourceProfileFlags(int index, DWORD mask, int on, int ensure) {
+    if (ensure == 1) EnsureColorProfileLists(1);
+    if (ColorProfileEntry* e = QZ_SOURCES.At(index)) e->flags = on ? (e->flags | mask) : (e->flags & ~mask);
+}
+
+void CData::SetDestinationProfileFlags(int index, DWORD mask, int on, int ensure) {
+    if (ensure == 1) EnsureColorProfileLists(1);
+    if (ColorProfileEntry* e = QZ_PRINTERS.At(index)) e->flags = on ? (e->flags | mask) : (e->flags & ~mask);
+}
+
+int CData::GetSourceProfileDescriptionByName(const wchar_t* name, wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_SOURCES.Find(name);
+    if (e == nullptr || out == nullptr || count <= 0) return 0;
+    SafeCopyW(out, static_cast<size_t>(count), e->description);
+    return 1;
+}
+
+int CData::GetDestinationProfileDescriptionByName(const wchar_t* name, wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    if (e == nullptr || out == nullptr || count <= 0) return 0;
+    SafeCopyW(out, static_cast<size_t>(count), e->description);
+    return 1;
+}
+
+int CData::FindSourceProfile(const wchar_t* name) {
+    const int index = QZ_SOURCES.IndexOf(name);
+    return index < 0 ? 0 : index;
+}
+
+int CData::FindDestinationProfile(const wchar_t* name) {
+    const int index = QZ_PRINTERS.IndexOf(name);
+    return index < 0 ? 0 : index;
+}
+
+namespace {
+
+int FindNamed(const ListView& list, const wchar_t* name, int* index) {
+    const int found = list.IndexOf(name);
+    if (found < 0) return 0;
+    if (index != nullptr) *index = found;
+    return 1;
+}
+
+}  // namespace
+
+int CData::FindSrgbProfile(int* index) { return FindNamed(QZ_SOURCES, kSrgb, index); }
+int CData::FindAdobeRgbProfile(int* index) { return FindNamed(QZ_SOURCES, kAdobeRgb, index); }
+int CData::FindColorMatchRgbProfile(int* index) { return FindNamed(QZ_SOURCES, kColorMatchRgb, index); }
+
+int CData::IsDestinationProfileForCurrentMedia(int index) {
+    const ColorProfileEntry* e = QZ_PRINTERS.At(index);
+    if (e == nullptr) return 0;
+    const DWORD media = static_cast<DWORD>(GetPriv336());
+    for (DWORD id : e->mediaIds)
+        if (id == media) return 1;
+    return 0;
+}
+
+int CData::IsDestinationProfileSelectable(const wchar_t* name, int needFlag1) {
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    if (e == nullptr || (e->flags & profile_flag::kForModel) == 0) return 0;
+    return needFlag1 == 1 && (e->flags & profile_flag::kSelectable) == 0 ? 0 : 1;
+}
+
+int CData::IsDestinationProfileFlag1(const wchar_t* name) {
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    return e != nullptr && (e->flags & profile_flag::kSelectable) != 0 ? 1 : 0;
+}
+
+int CData::IsDestinationProfileSpecial(const wchar_t* name) {
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    if (e == nullptr) return 0;
+    return (e->flags & (profile_flag::kLutTag | profile_flag::kDriverTag)) != 0 &&
+                   (e->flags & profile_flag::kMediaTag) == 0
+               ? 1
+               : 0;
+}
+
+int CData::GetDestinationProfileMode(const wchar_t* name) {
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    if (e == nullptr) return 0;
+    if ((e->flags & profile_flag::kMediaTag) != 0) return (e->flags & profile_flag::kCallerMark) != 0 ? 1 : 0;
+    return 1;
+}
+
+// ------------------------------------------------------------ short and long names
+
+int CData::ToShortProfileName(wchar_t* name) {
+    if (name == nullptr || name[0] == 0) return 0;
+    wchar_t path[MAX_PATH];
+    if (ProfilePath(name, path)) {
+        GetShortPathNameW(path, path, MAX_PATH);
+        KeepFileName(path);
+        if (wcslen(path) <= 12) {
+            SafeCopyW(name, MAX_PATH, path);
+            return 1;
+        }
+    }
+    wchar_t shortName[kProfileShortChars] = {};
+    if (CUcf::EnsureLoaded() && GetProfileShortName(name, shortName, kProfileShortChars)) {
+        SafeCopyW(name, MAX_PATH, shortName);
+        return 1;
+    }
+    EnsureColorProfileLists(0);
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    if (e == nullptr) e = QZ_SOURCES.Find(name);
+    if (e == nullptr) return 0;
+    SafeCopyW(name, MAX_PATH, e->shortName);
+    return 1;
+}
+
+int CData::ToLongProfileName(wchar_t* name) {
+    if (name == nullptr || name[0] == 0) return 0;
+    if (_wcsnicmp(name, L"VZFN", 4) == 0) {
+        wchar_t longName[MAX_PATH] = {};
+        if (GetProfileLongName(name, longName)) {
+            SafeCopyW(name, MAX_PATH, longName);
+            return 1;
+        }
+        EnsureColorProfileLists(0);
+        for (const ListView& list : {QZ_PRINTERS, QZ_SOURCES})
+            for (int i = 0; i < list.count; ++i)
+                if (SameName(list.entries[i].shortName, name)) {
+                    SafeCopyW(name, MAX_PATH, list.entries[i].fileName);
+                    return 1;
+                }
+    }
+    wchar_t path[MAX_PATH];
+    if (ProfilePath(name, path) && GetLongPathNameW(path, path, MAX_PATH) != 0) {
+        KeepFileName(path);
+        SafeCopyW(name, MAX_PATH, path);
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------ names of the DEVMODE and of user settings
+
+namespace {
+
+// The stored short form of a field, turned into the long form in out.
+int LongFormOut(CData& data, const wchar_t* field, wchar_t* out, int count) {
+    if (out == nullptr || count <= 0) return 0;
+    wchar_t name[MAX_PATH] = {};
+    SafeCopyNW(name, MAX_PATH, field, kProfileShortChars);
+    data.ToLongProfileName(name);
+    SafeCopyW(out, static_cast<size_t>(count), name);
+    return 1;
+}
+
+}  // namespace
+
+#define QZ_PROFILE_FIELD(get, set, n)                                                                     \
+    int CData::get(wchar_t* out, int count) { return LongFormOut(*this, GetPrivPtr##n(), out, count); } \
+    void CData::set(const wchar_t* name) {                                                               \
+        wchar_t shortName[MAX_PATH] = {};                                                                 \
+        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                                        \
+        ToShortProfileName(shortName);                                                                    \
+        SetPrivString##n(shortName);                                                                      \
+    }
+QZ_PROFILE_FIELD(GetSourceColorProfile2, SetSourceColorProfile2, 576)
+QZ_PROFILE_FIELD(GetSourceColorProfile3, SetSourceColorProfile3, 608)
+QZ_PROFILE_FIELD(GetDestinationColorProfile, SetDestinationColorProfile, 640)
+QZ_PROFILE_FIELD(GetDestinationColorProfile2, SetDestinationColorProfile2, 672)
+QZ_PROFILE_FIELD(GetDestinationColorProfile3, SetDestinationColorProfile3, 704)
+#undef QZ_PROFILE_FIELD
+
+int CData::GetSourceColorProfile(wchar_t* out, int count) { return LongFormOut(*this, GetPrivPtr544(), out, count); }
+
+void CData::SetSourceColorProfile(const wchar_t* name) {
+    wchar_t shortName[MAX_PATH] = {};
+    if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);
+    ToShortProfileName(shortName);
+    SetPrivString544(shortName);
+    if (GetPriv752() == 2) {
+        SetPrivString576(shortName);
+        SetPrivString608(shortName);
+    }
+}
+
+#define QZ_USER_PROFILE_FIELD(get, set, n)                                                \
+    int CData::get(int settingIndex, wchar_t* out, int count) {                          \
+        wchar_t field[kProfileShortChars + 1] = {};                                       \
+        if (!GetSettingString##n(settingIndex, field, kProfileShortChars + 1)) field[0] = 0; \
+        return LongFormOut(*this, field, out, count);                                     \
+    }                                                                                     \
+    void CData::set(int settingIndex, const wchar_t* name) {                             \
+        wchar_t shortName[MAX_PATH] = {};                                                 \
+        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                        \
+        ToShortProfileName(shortName);                                                    \
+        SetSettingString##n(settingIndex, shortName, kProfileShortChars);                 \
+    }
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile, SetUserSourceColorProfile, 64)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile2, SetUserSourceColorProfile2, 96)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile3, SetUserSourceColorProfile3, 128)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile, SetUserDestinationColorProfile, 160)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile2, SetUserDestinationColorProfile2, 192)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, 224)
+#undef QZ_USER_PROFILE_FIELD
+
+void CData::ApplyDestinationProfile1(const wchar_t* name) {
+    if (IsDestinationProfileSpecial(name)) SetColorIntent(2);
+    SetDestinationColorProfile(name);
+    if (GetPriv752() == 2) {
+        const bool automatic = TestPrivFlags748(profile_pair::kAutomatic1) != 0;
+        SetPrivFlags748(profile_pair::kAutomatic2 | profile_pair::kAutomatic3, automatic ? 1 : 0);
+        SetDestinationColorProfile2(name);
+        SetDestinationColorProfile3(name);
+    }
+}
+
+void CData::ApplyDestinationProfile2(const wchar_t* name) {
+    if (IsDestinationProfileSpecial(name)) SetColorIntentB(2);
+    SetDestinationColorProfile2(name);
+}
+
+void CData::ApplyDestinationProfile3(const wchar_t* name) {
+    if (IsDestinationProfileSpecial(name)) SetColorIntentC(2);
+    SetDestinationColorProfile3(name);
+}
+
+void CData::ApplyUserDestinationProfile1(int settingIndex, const wchar_t* name) {
+    const int intent = 2;
+    if (IsDestinationProfileSpecial(name)) SetSettingField256(settingIndex, &intent);
+    SetUserDestinationColorProfile(settingIndex, name);
+}
+
+void CData::ApplyUserDestinationProfile2(int settingIndex, const wchar_t* name) {
+    const int intent = 2;
+    if (IsDestinationProfileSpecial(name)) SetSettingField260(settingIndex, &intent);
+    SetUserDestinationColorProfile2(settingIndex, name);
+}
+
+void CData::ApplyUserDestinationProfile3(int settingIndex, const wchar_t* name) {
+    const int intent = 2;
+    if (IsDestinationProfileSpecial(name)) SetSettingField264(settingIndex, &intent);
+    SetUserDestinationColorProfile3(settingIndex, name);
+}
+
+// ------------------------------------------------------------ choice, checks and modes
+
+int CData::GetDefaultSourceProfile(wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    if (m_pSourceProfiles == nullptr || out == nullptr || count <= 0) return 0;
+    const ListView list = QZ_SOURCES;
+    if (list.count == 0) {
+        out[0] = 0;
+        return 0;
+    }
+    const ColorProfileEntry* chosen = nullptr;
+    for (DWORD flag : {profile_flag::kDefaultSource, profile_flag::kStandardRgb}) {
+        for (int i = 0; i < list.count && chosen == nullptr; ++i)
+            if ((list.entries[i].flags & flag) != 0) chosen = &list.entries[i];
+        if (chosen != nullptr) break;
+    }
+    if (chosen == nullptr) chosen = &list.entries[0];
+    SafeCopyW(out, static_cast<size_t>(count), chosen->fileName);
+    return 1;
+}
+
+int CData::GetDefaultDestinationProfile(wchar_t* out, int count, int withDescriptions) {
+    EnsureColorProfileLists(withDescriptions);
+    const ListView list = QZ_PRINTERS;
+    if (list.entries == nullptr || out == nullptr || count <= 0) return 0;
+    using namespace profile_flag;
+    const auto allowed = [&](const ColorProfileEntry& e) { return withDescriptions != 1 || (e.flags & kSelectable) != 0; };
+    const DWORD media = static_cast<DWORD>(GetPriv336());
+    const auto forMedia = [&](const ColorProfileEntry& e) {
+        for (DWORD id : e.mediaIds)
+            if (id == media) return true;
+        return false;
+    };
+    for (int i = 0; i < list.count; ++i) {
+        const ColorProfileEntry& e = list.entries[i];
+        if ((e.flags & kForModel) && (e.flags & kMediaTag) && allowed(e) && forMedia(e)) {
+            SafeCopyW(out, static_cast<size_t>(count), e.fileName);
+            return 1;
+        }
+    }
+    for (int i = 0; i < list.count; ++i) {
+        const ColorProfileEntry& e = list.entries[i];
+        if ((e.flags & kForModel) && !(e.flags & kMediaTag) && allowed(e)) {
+            SafeCopyW(out, static_cast<size_t>(count), e.fileName);
+            return 1;
+        }
+    }
+    const bool any = TestPrivFlags748(profile_pair::kAnyProfile) != 0;
+    for (int i = 0; i < list.count; ++i) {
+        const ColorProfileEntry& e = list.entries[i];
+        if (!(e.flags & kForModel) && (allowed(e) || any)) {
+            SafeCopyW(out, static_cast<size_t>(count), e.fileName);
+            return 0;
+        }
+    }
+    out[0] = 0;
+    return 0;
+}
+
+int CData::GetDestinationProfilePathForMedia(DWORD mediaId, wchar_t* out, DWORD* size) {
+    if (size == nullptr) return 0;
+    EnsureColorProfileLists(0);
+    const ListView list = QZ_PRINTERS;
+    using namespace profile_flag;
+    const ColorProfileEntry* chosen = nullptr;
+    for (int i = 0; i < list.count && chosen == nullptr; ++i) {
+        const ColorProfileEntry& e = list.entries[i];
+        if ((e.flags & kForModel) && (e.flags & kMediaTag))
+            for (DWORD id : e.mediaIds)
+                if (id == mediaId) chosen = &e;
+    }
+    for (int i = 0; i < list.count && chosen == nullptr; ++i)
+        if ((list.entries[i].flags & kForModel) && !(list.entries[i].flags & kMediaTag)) chosen = &list.entries[i];
+    wchar_t path[MAX_PATH];
+    if (chosen == nullptr || !ProfilePath(chosen->fileName, path)) return 0;
+    const int ansi = WideCharToMultiByte(CP_ACP, 0, path, -1, nullptr, 0, nullptr, nullptr);
+    if (out == nullptr) {
+        *size = static_cast<DWORD>(ansi) + 1;
+        return 1;
+    }
+    if (static_cast<DWORD>(ansi) >= *size) return 0;
+    SafeCopyW(out, *size, path);
+    return 1;
+}
+
+int CData::GetCurrentSourceProfileOrDefault(wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    wchar_t name[MAX_PATH] = {};
+    GetSourceColorProfile(name, MAX_PATH);
+    if (TestPrivFlags748(profile_pair::kPair1) && QZ_SOURCES.Find(name) != nullptr && out != nullptr && count > 0) {
+        SafeCopyW(out, static_cast<size_t>(count), name);
+        return 1;
+    }
+    return GetDefaultSourceProfile(out, count);
+}
+
+int CData::GetCurrentDestinationProfileOrDefault(wchar_t* out, int count) {
+    EnsureColorProfileLists(1);
+    wchar_t name[MAX_PATH] = {};
+    GetDestinationColorProfile(name, MAX_PATH);
+    if (TestPrivFlags748(profile_pair::kPair1) && QZ_PRINTERS.Find(name) != nullptr && out != nullptr && count > 0) {
+        SafeCopyW(out, static_cast<size_t>(count), name);
+        return TestPrivFlags748(profile_pair::kAutomatic1) ? 1 : 0;
+    }
+    return GetDefaultDestinationProfile(out, count, 1);
+}
+
+int CData::GetEffectiveColorIntent() {
+    return TestPrivFlags748(profile_pair::kPair1) ? static_cast<int>(GetPriv736()) : 2;
+}
+
+int CData::IsSourceProfileUsable(const wchar_t* name, int anyAllowed) {
+    const ColorProfileEntry* e = QZ_SOURCES.Find(name);
+    return e != nullptr && (anyAllowed || (e->flags & profile_flag::kStandardRgb) != 0) ? 1 : 0;
+}
+
+int CData::IsDestinationProfileUsable(const wchar_t* name, int anyAllowed, int automatic) {
+    const ColorProfileEntry* e = QZ_PRINTERS.Find(name);
+    return e != nullptr && ((anyAllowed && !automatic) || (e->flags & profile_flag::kSelectable) != 0) ? 1 : 0;
+}
+
+namespace {
+
+using GetName = int (CData::*)(wchar_t*, int);
+constexpr GetName kSourceGetters[3] = {&CData::GetSourceColorProfile, &CData::GetSourceColorProfile2,
+                                       &CData::GetSourceColorProfile3};
+constexpr GetName kPrinterGetters[3] = {&CData::GetDestinationColorProfile, &CData::GetDestinationColorProfile2,
+                                        &CData::GetDestinationColorProfile3};
+
+}  // namespace
+
+void CData::ValidateSourceProfiles() {
+    EnsureColorProfileLists(1);
+    void (CDevMode::*const setters[3])(const WCHAR*) = {&CDevMode::SetPrivString544, &CDevMode::SetPrivString576,
+                                                         &CDevMode::SetPrivString608};
+    const int any = TestPrivFlags748(profile_pair::kAnyProfile) ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!TestPrivFlags748(kPairBits[i])) {
+            (this->*setters[i])(L"");
+            continue;
+        }
+        wchar_t name[MAX_PATH] = {};
+        (this->*kSourceGetters[i])(name, MAX_PATH);
+        if (name[0] != 0 && IsSourceProfileUsable(name, any)) continue;
+        wchar_t chosen[MAX_PATH] = {};
+        GetDefaultSourceProfile(chosen, MAX_PATH);
+        ToShortProfileName(chosen);
+        (this->*setters[i])(chosen);
+    }
+}
+
+int CData::CheckDestinationProfilePair(DWORD pairBit) {
+    const int pair = pairBit == profile_pair::kPair1 ? 0 : pairBit == profile_pair::kPair2 ? 1 : 2;
+    const DWORD automatic = kAutomaticBits[pair];
+    void (CDevMode::*const setters[3])(const WCHAR*) = {&CDevMode::SetPrivString640, &CDevMode::SetPrivString672,
+                                                         &CDevMode::SetPrivString704};
+    if (!TestPrivFlags748(pairBit)) {
+        SetPrivFlags748(automatic, 0);
+        (this->*setters[pair])(L"");
+        return 0;
+    }
+    wchar_t name[MAX_PATH] = {};
+    (this->*kPrinterGetters[pair])(name, MAX_PATH);
+    if (name[0] == 0) return 1;
+    const ColorProfileEntry* listed = QZ_PRINTERS.Find(name);
+    if (listed == nullptr) return 1;
+    if (TestPrivFlags748(automatic)) return 1;
+    if (TestPrivFlags748(profile_pair::kAnyProfile)) return 0;
+    EnsureColorProfileLists(1);
+    if (m_pPrinterProfiles == nullptr) return 1;
+    listed = QZ_PRINTERS.Find(name);
+    if (listed == nullptr || (listed->flags & profile_flag::kSelectable) == 0) return 1;
+    if (IsDestinationProfileSelectable(name, 1)) return 1;
+    return 0;
+}
+
+void CData::ApplyDefaultDestinationProfiles(int withDescriptions) {
+    EnsureColorProfileLists(withDescriptions);
+    wchar_t name[MAX_PATH] = {};
+    const int result = GetDefaultDestinationProfile(name, MAX_PATH, withDescriptions);
+    void (CData::*const apply[3])(const wchar_t*) = {&CData::ApplyDestinationProfile1, &CData::ApplyDestinationProfile2,
+                                                      &CData::ApplyDestinationProfile3};
+    for (int i = 0; i < 3; ++i) {
+        if (!CheckDestinationProfilePair(kPairBits[i])) continue;
+        SetPrivFlags748(kAutomaticBits[i], result ? 1 : 0);
+        (this->*apply[i])(name);
+    }
+}
+
+int CData::HasInvalidColorProfile() {
+    if (GetPriv752() == 0) return 0;
+    if (EnsureColorProfileLists(1) == 0) return 1;
+    const int any = TestPrivFlags748(profile_pair::kAnyProfile) ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!TestPrivFlags748(kPairBits[i])) continue;
+        wchar_t printer[MAX_PATH] = {}, source[MAX_PATH] = {};
+        (this->*kPrinterGetters[i])(printer, MAX_PATH);
+        (this->*kSourceGetters[i])(source, MAX_PATH);
+        if (!IsDestinationProfileUsable(printer, any, TestPrivFlags748(kAutomaticBits[i]) ? 1 : 0)) return 1;
+        if (!IsSourceProfileUsable(source, any)) return 1;
+    }
+    return 0;
+}
+
+int CData::HasInvalidUserColorProfile(int settingIndex) {
+    int mode = 0;
+    if (!GetSettingField272(settingIndex, &mode) || mode == 0) return 0;
+    if (EnsureColorProfileLists(1) == 0) return 1;
+    using Get = int (CData::*)(int, wchar_t*, int);
+    const Get printers[3] = {&CData::GetUserDestinationColorProfile, &CData::GetUserDestinationColorProfile2,
+                             &CData::GetUserDestinationColorProfile3};
+    const Get sources[3] = {&CData::GetUserSourceColorProfile, &CData::GetUserSourceColorProfile2,
+                            &CData::GetUserSourceColorProfile3};
+    const int any = TestSettingFlags268(settingIndex, profile_pair::kAnyProfile) ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!TestSettingFlags268(settingIndex, kPairBits[i])) continue;
+        wchar_t printer[MAX_PATH] = {}, source[MAX_PATH] = {};
+        (this->*printers[i])(settingIndex, printer, MAX_PATH);
+        (this->*sources[i])(settingIndex, source, MAX_PATH);
+        if (!IsDestinationProfileUsable(printer, any, TestSettingFlags268(settingIndex, kAutomaticBits[i]) ? 1 : 0))
+            return 1;
+        if (!IsSourceProfileUsable(source, any)) return 1;
+    }
+    return 0;
+}
+
+int CData::HasUsableDestinationProfile() {
+    if (GetPriv752() == 0 || EnsureColorProfileLists(0) == 0) return 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!TestPrivFlags748(kPairBits[i])) continue;
+        wchar_t printer[MAX_PATH] = {};
+        (this->*kPrinterGetters[i])(printer, MAX_PATH);
+        const ColorProfileEntry* e = QZ_PRINTERS.Find(printer);
+        if (e == nullptr) continue;
+        if ((e->flags & profile_flag::kMediaTag) != 0 ||
+            (e->flags & (profile_flag::kLutTag | profile_flag::kDriverTag)) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+void SwitchMode(CData& data, int mode, int withDescriptions) {
+    if (data.GetPriv752() == mode) return;
+    using namespace profile_pair;
+    data.SetPriv344(1);
+    data.SetPriv752(mode);
+    data.SetICMMethod(mode == 1 ? 2 : 3);
+    switch (mode) {
+        case 1:
+            data.SetPrivFlags748(kPair1, 1);
+            data.SetPrivFlags748(kPair2 | kPair3 | kAnyProfile, 0);
+            break;
+        case 2:
+            data.SetPrivFlags748(kPair1 | kPair2 | kPair3, 1);
+            data.SetPrivString576(L"");
+            data.SetPrivString608(L"");
+            data.SetPrivFlags748(kAutomatic2 | kAutomatic3, 0);
+            data.SetPrivString672(L"");
+            data.SetPrivString704(L"");
+            break;
+        default:
+            data.SetPrivFlags748(kPair1, 1);
+            data.SetPrivFlags748(kPair2 | kPair3, 0);
+            break;
+    }
+    data.EnsureColorProfileLists(withDescriptions);
+    data.ValidateSourceProfiles();
+    data.ApplyDefaultDestinationProfiles(withDescriptions);
+    data.SetColorCorrectionByMode();
+    data.SetPriv340(1);
+    int mediaId = 0;
+    data.GetDat6Field0(data.GetMediaTypeIndex(), &mediaId);
+    data.SetMediaType(static_cast<DWORD>(mediaId));
+}
+
+}  // namespace
+
+void CData::SetColorManagementMode1(int withDescriptions) { SwitchMode(*this, 1, withDescriptions); }
+void CData::SetColorManagementMode2(int withDescriptions) { SwitchMode(*this, 2, withDescriptions); }
+void CData::SetColorManagementMode3(int withDescriptions) { SwitchMode(*this, 3, withDescriptions); }
+
+void CData::ResetColorManagement() {
+    SetPriv752(0);
+    SetICMMethod(3);
+    SetPriv748(0);
+    for (void (CDevMode::*set)(const WCHAR*) :
+         {&CDevMode::SetPrivString544, &CDevMode::SetPrivString576, &CDevMode::SetPrivString608,
+          &CDevMode::SetPrivString640, &CDevMode::SetPrivString672, &CDevMode::SetPrivString704})
+        (this->*set)(L"");
+    SetColorIntent(2);
+    SetColorIntentB(2);
+    SetColorIntentC(2);
+}
+
+#undef QZ_SOURCES
+#undef QZ_PRINTERS

@@ -1,0 +1,388 @@
+// The job record: geometry in dots for layout codes, papers, orientations
+// and duplex settings of the demo model, its ids, flags and sub-blocks.
+// Every record below has an A4 page of 2976 x 4209 dots at 360 dpi with
+// print margins of 43 dots, the auto sheet feeder (printable 215.9 mm,
+// 3060 dots) and the demo model's A4 margin sets (standard 3 mm = 43,
+// wide bottom 14 mm = 198, in 1/360 inch); the expected values are worked
+// out by hand from those numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "RenderSupport.h"
+#include "settings/Data.h"
+
+namespace {
+
+constexpr wchar_t kRender[] = L"QZDEMO-render.CFG";
+
+void Page(std::vector<BYTE>& r, int width, int length, int xres = 360, int yres = 360) {
+    PokeAt<int>(r, 784, xres);
+    PokeAt<int>(r, 788, yres);
+    PokeAt<int>(r, 808, width);
+    PokeAt<int>(r, 812, length);
+    for (int i = 0; i < 4; ++i) PokeAt<int>(r, 816 + 4 * i, 43);
+    for (int i = 0; i < 4; ++i) PokeAt<int>(r, 832 + 4 * i, 0);
+}
+
+struct Geometry {
+    int paperWidth, paperLength, printableWidth, printableLength, imageWidth, imageLength, topOffset, leftMargin;
+};
+
+struct PageBlock {
+    WORD kind;
+    int start, length;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(std::vector<BYTE>&)> adjust;
+    Geometry geometry;
+    DWORD paperId;
+    WORD pageKind;  // 0: no page block
+    int pageStart, pageLength;
+};
+
+TEST(JobRecord, Geometry) {
+    const Case cases[] = {
+        // Code 0: the page less the print margins.
+        {"plain", [](auto&) {}, {2976, 4209, 2890, 4123, 2890, 4123, 43, 0}, 9, 0, 0, 0},
+        // Code 0x40 (borderless option): both expansions of the selected
+        // margins (86 dots each), the model margins are the standard ones.
+        {"borderless option", [](auto& r) { PokeAt<DWORD>(r, 456, 0x4); },
+         {2890, 4123, 2890, 4037, 2890, 4123, 43, 43}, 9, 0, 0, 0},
+        // Code 0x380 (468 flag 8): the image length shrinks as well.
+        {"borderless layout", [](auto& r) { PokeAt<DWORD>(r, 468, 0x8); },
+         {2890, 4123, 2890, 4037, 2890, 4037, 43, 43}, 9, 0, 0, 0},
+        // Code 0x380 on the free size: no paper of the feeder lies within
+        // 42 dots of 2890 - 86, so both widths lose 86 / 2 + 42.
+        {"free size", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x8);
+             PokeAt<short>(r, offsetof(DEVMODEW, dmPaperSize), 256);
+             PokeAt<WORD>(r, 778, 256);
+         },
+         {2890, 4123, 2805, 4037, 2805, 4037, 43, 43}, 256, 0, 0, 0},
+        // Code 0x180 (468 flag 1) on the free size of 200 mm: the nearest
+        // paper of the feeder is A4 (2100 tenths of a mm).
+        {"free size by width", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x1);
+             PokeAt<short>(r, offsetof(DEVMODEW, dmPaperSize), 256);
+             PokeAt<short>(r, offsetof(DEVMODEW, dmPaperWidth), 2000);
+             PokeAt<WORD>(r, 778, 256);
+         },
+         {2976, 4209, 2890, 4123, 2890, 4123, 43, 0}, 9, 0, 0, 0},
+        // User papers: up to 150.0 mm long (4252 dots at 720 dpi) the id is
+        // 768, from 150.1 mm (4255 dots) the free size.
+        {"user paper 150.0 mm", [](auto& r) {
+             Page(r, 2976, 4252, 360, 720);
+             PokeAt<WORD>(r, 778, 768);
+         },
+         {2976, 4252, 2890, 4166, 2890, 4166, 43, 0}, 768, 0, 0, 0},
+        {"user paper 150.1 mm", [](auto& r) {
+             Page(r, 2976, 4255, 360, 720);
+             PokeAt<WORD>(r, 778, 768);
+         },
+         {2976, 4255, 2890, 4169, 2890, 4169, 43, 0}, 256, 0, 0, 0},
+        // The feeder's printable width (3060 dots) caps both widths.
+        {"wider than the feeder", [](auto& r) { PokeAt<int>(r, 808, 3300); },
+         {3300, 4209, 3060, 4123, 3060, 4123, 43, 0}, 9, 0, 0, 0},
+        // Turned page of the handle's own record: the pairs exchange.
+        {"rotated", [](auto& r) { PokeAt<DWORD>(r, 460, 0x200); },
+         {4209, 2976, 4123, 2890, 4123, 2890, 43, 0}, 9, 0, 0, 0},
+        // The bottom offset for the upside-down page, less the extension.
+        {"extension block", [](auto& r) {
+             PokeAt<int>(r, 828, 60);
+             PokeAt<int>(r, 836, 10);
+         },
+         {2976, 4209, 2890, 4116, 2890, 4116, 33, 0}, 9, 0, 0, 0},
+        // Page blocks: code 0x480 (kind 3 over the page), 0x580 (kind 1),
+        // 0xA80 (kind 3 from the left device margin).
+        {"code 0x480", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x101);
+             PokeAt<DWORD>(r, 472, 0x1);
+         },
+         {2976, 4209, 2890, 4123, 2890, 4123, 43, 0}, 9, 3, 0, 4209},
+        {"code 0x580", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x1);
+             PokeAt<DWORD>(r, 472, 0x1);
+         },
+         {2976, 4209, 2890, 4123, 2890, 4123, 43, 0}, 9, 1, 0, 4209},
+        {"code 0xA80", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x109);
+             PokeAt<DWORD>(r, 472, 0x3);
+         },
+         {2890, 4209, 2890, 4123, 2890, 4123, 43, 43}, 9, 3, 43, 4166},
+    };
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestParts parts = PartsFor(DemoPrinter());
+        Page(parts.record, 2976, 4209);
+        c.adjust(parts.record);
+        Handle handle(DemoPrinter(), parts);
+        ASSERT_NE(handle.get(), nullptr);
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        const Geometry got{job->paperWidth,  job->paperLength, job->printableWidth, job->printableLength,
+                           job->imageWidth,  job->imageLength, job->topOffset,      job->leftMargin};
+        EXPECT_EQ(got.paperWidth, c.geometry.paperWidth);
+        EXPECT_EQ(got.paperLength, c.geometry.paperLength);
+        EXPECT_EQ(got.printableWidth, c.geometry.printableWidth);
+        EXPECT_EQ(got.printableLength, c.geometry.printableLength);
+        EXPECT_EQ(got.imageWidth, c.geometry.imageWidth);
+        EXPECT_EQ(got.imageLength, c.geometry.imageLength);
+        EXPECT_EQ(got.topOffset, c.geometry.topOffset);
+        EXPECT_EQ(got.leftMargin, c.geometry.leftMargin);
+        EXPECT_EQ(job->paperId, c.paperId);
+        EXPECT_EQ(job->sourceId, 7u);
+        EXPECT_EQ(job->xResolution, PeekAt<int>(parts.record, 784));
+        EXPECT_EQ(job->yResolution, PeekAt<int>(parts.record, 788));
+        if (c.pageKind == 0) {
+            EXPECT_EQ(job->page, nullptr);
+        } else {
+            ASSERT_NE(job->page, nullptr);
+            EXPECT_EQ(job->page->version, 1);
+            EXPECT_EQ(job->page->kind, c.pageKind);
+            EXPECT_EQ(job->page->start, c.pageStart);
+            EXPECT_EQ(job->page->length, c.pageLength);
+        }
+    }
+}
+
+// Fields carried from the settings and the model as they are.
+TEST(JobRecord, CarriedFields) {
+    NoLeak noLeak;
+    const std::wstring& printer = PrinterOf(kRender);
+    RequestParts parts = PartsFor(printer);
+    Page(parts.record, 2976, 4209);
+    PokeAt<short>(parts.record, offsetof(DEVMODEW, dmCopies), 3);
+    PokeAt<DWORD>(parts.record, offsetof(DEVMODEW, dmMediaType), 0x101);
+    PokeAt<int>(parts.record, 780, 77);
+    PokeAt<short>(parts.record, 760, 5);
+    Handle handle(printer, parts);
+    auto* job = handle.Make<RenderJobRecord>(kStructJob);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->version, 1);
+    EXPECT_EQ(job->colorKind, 7u) << "the handle's own record";
+    EXPECT_EQ(job->valueA, 0x48u);
+    EXPECT_EQ(job->valueB, 0x52u);
+    EXPECT_EQ(job->entry36, 7);
+    EXPECT_EQ(job->entry38, -2);
+    EXPECT_EQ(job->copies, 3u);
+    EXPECT_EQ(job->mediaType, 0x101u);
+    EXPECT_EQ(job->value780, 77);
+    EXPECT_EQ(job->value760, 5u);
+    EXPECT_EQ(job->sides, 1u);
+    EXPECT_EQ(job->minusOne, -1);
+    EXPECT_EQ(job->zero80, 0u);
+    EXPECT_EQ(job->zero96, nullptr);
+    EXPECT_EQ(job->zero176, 0u);
+    EXPECT_EQ(job->status, nullptr) << "no stored status reply";
+    EXPECT_EQ(job->module, nullptr) << "context flag 2 unset";
+    EXPECT_EQ(job->portValue, nullptr);
+    ASSERT_NE(job->modulePath, nullptr);
+    const std::string path(job->modulePath);
+    EXPECT_EQ(path.substr(path.size() - 12), "\\QZOUT64.DLL");
+}
+
+// Colour kind by record flag 1, DEVMODE flag 0x400 at 428 and dmColor.
+TEST(JobRecord, ColourKind) {
+    struct Case {
+        bool own;
+        DWORD flags428;
+        short color;
+        DWORD kind;
+    };
+    const Case cases[] = {
+        {true, 0, DMCOLOR_MONOCHROME, 7}, {true, 0, DMCOLOR_COLOR, 7},       {false, 0, DMCOLOR_MONOCHROME, 0},
+        {false, 0, DMCOLOR_COLOR, 2},     {false, 0x400, DMCOLOR_MONOCHROME, 2},
+    };
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        RequestParts parts = PartsFor(DemoPrinter());
+        PokeAt<short>(parts.record, offsetof(DEVMODEW, dmColor), c.color);
+        PokeAt<DWORD>(parts.record, 428, c.flags428);
+        Handle handle(DemoPrinter(), parts);
+        if (!c.own) handle.record()->flags &= ~dorlan_flag::kOwnRecord;
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->colorKind, c.kind) << c.own << " " << c.flags428 << " " << c.color;
+    }
+}
+
+// Job flags of the demo model by hand: the feeder's group bit 1 gives
+// 0x4000200, every record has 0x80000000.
+TEST(JobRecord, JobFlags) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<BYTE>&)> adjust;
+        DWORD recordFlags;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {"plain", [](auto&) {}, 0, 0x84000200},
+        {"borderless option", [](auto& r) { PokeAt<DWORD>(r, 456, 0x4); }, 0, 0x84010210},
+        {"borderless layout", [](auto& r) { PokeAt<DWORD>(r, 468, 0x8); }, 0, 0x84000600},
+        {"record flags 0x400 and 0x200", [](auto&) {}, 0x600, 0x8C000202 | 0x200},
+        {"reverse and preview bits", [](auto& r) {
+             PokeAt<DWORD>(r, 460, 0x1);
+             PokeAt<DWORD>(r, 288, 0x1);
+             PokeAt<DWORD>(r, 428, 0x8);
+         },
+         0, 0x84000200 | 0x4 | 0x8 | 0x80},
+        {"negative multi-page", [](auto& r) { PokeAt<short>(r, 872, -1); }, 0, 0x84000200},
+    };
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestParts parts = PartsFor(DemoPrinter());
+        Page(parts.record, 2976, 4209);
+        c.adjust(parts.record);
+        Handle handle(DemoPrinter(), parts);
+        handle.record()->flags |= c.recordFlags;
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->jobFlags, c.flags) << std::hex << job->jobFlags;
+    }
+}
+
+// Duplex jobs of the duplex model: the record's duplex flags pick the
+// job's duplex bits.
+TEST(JobRecord, DuplexFlags) {
+    struct Case {
+        DWORD options;
+        DWORD bits;  // of 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x200
+    };
+    const Case cases[] = {
+        {0, 0x1000 | 0x4000 | 0x200},
+        {dorlan_option::kDuplexFlag2, 0x1000 | 0x2000 | 0x200},
+        {dorlan_option::kDuplexFlag8, 0x1000 | 0xA000},
+    };
+    NoLeak noLeak;
+    const std::wstring& printer = PrinterOf(kDuplex);
+    for (const Case& c : cases) {
+        RequestParts parts = PartsFor(printer);
+        Page(parts.record, 2976, 4209);
+        PokeAt<short>(parts.record, offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL);
+        PokeAt<DWORD>(parts.record, 896, 0x80);
+        parts.options.flags = c.options;
+        Handle handle(printer, parts);
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->jobFlags & (0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x200 | 0x400000), c.bits)
+            << std::hex << job->jobFlags;
+        ASSERT_NE(job->duplex, nullptr);
+        EXPECT_EQ(job->duplex->version, 1);
+    }
+}
+
+// The duplex block's values from DEVMODE bytes 408 to 418.
+TEST(JobRecord, DuplexBlock) {
+    NoLeak noLeak;
+    RequestParts parts = PartsFor(DemoPrinter());
+    const BYTE bytes[] = {0xF6, 0xFB, 3, 4, 5, 6, 7, 0, 9, 10, 11};  // 408: -10, 409: -5
+    std::memcpy(parts.record.data() + 408, bytes, sizeof bytes);
+    Handle handle(DemoPrinter(), parts);
+    auto* job = handle.Make<RenderJobRecord>(kStructJob);
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(job->duplex, nullptr);
+    const RenderDuplexBlock& d = *job->duplex;
+    EXPECT_EQ(d.value8, 921u) << "(-10 + 100) * 1024 / 100";
+    EXPECT_EQ(d.value12, -5);
+    EXPECT_EQ(d.value14, 3);
+    EXPECT_EQ(d.value16, 4);
+    EXPECT_EQ(d.value18, 5);
+    EXPECT_EQ(d.value20, 6u);
+    EXPECT_EQ(d.value24, 7);
+    EXPECT_EQ(d.value26, 9);
+    EXPECT_EQ(d.value28, 10);
+    EXPECT_EQ(d.value30, 11);
+}
+
+// The name block: the model-key bytes the mask selects and the two names,
+// cut at 62 and 126 bytes.
+TEST(JobRecord, NameBlock) {
+    NoLeak noLeak;
+    const std::wstring& printer = PrinterOf(kRender);
+    RequestParts parts = PartsFor(printer);
+    parts.firstName = std::wstring(70, L'a');
+    parts.secondName = L"job";
+    Handle handle(printer, parts);
+    auto* job = handle.Make<RenderJobRecord>(kStructJob);
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(job->names, nullptr);
+    const RenderNameBlock& n = *job->names;
+    EXPECT_EQ(n.version, 1);
+    ASSERT_EQ(n.keyByteCount, 2u) << "variant mask 0x3";
+    EXPECT_EQ(n.keyBytes[0], 0x05);
+    EXPECT_EQ(n.keyBytes[1], 0x1A);
+    EXPECT_EQ(n.firstNameLength, 62u);
+    EXPECT_EQ(std::string(n.firstName), std::string(62, 'a'));
+    EXPECT_EQ(n.secondNameLength, 3u);
+    EXPECT_STREQ(n.secondName, "job");
+
+    Handle plain(DemoPrinter(), PartsFor(DemoPrinter()));
+    auto* other = plain.Make<RenderJobRecord>(kStructJob);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->names, nullptr) << "the model has no name block";
+}
+
+// The ink block: the model's count and the item's bytes when its count
+// matches, else zero; the area block only on the borderless feeder.
+TEST(JobRecord, InkAndAreaBlocks) {
+    struct Case {
+        std::vector<BYTE> item;
+        bool copied;
+    };
+    const Case cases[] = {{{}, false}, {{7, 1, 2, 3, 4, 5, 6, 7}, true}, {{6, 1, 2, 3, 4, 5, 6, 0}, false}};
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        PrinterValues values(DemoPrinter(), {L"VXHT_INFO"});
+        if (!c.item.empty())
+            SetPrinterValue(DemoPrinter(), L"VXHT_INFO", REG_BINARY, c.item.data(), static_cast<DWORD>(c.item.size()));
+        Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        ASSERT_NE(job->ink, nullptr);
+        EXPECT_EQ(job->ink->version, 1);
+        const std::vector<BYTE> got(job->ink->bytes, job->ink->bytes + kRenderSmallBlock);
+        EXPECT_EQ(got, c.copied ? c.item : std::vector<BYTE>(kRenderSmallBlock, 0));
+        EXPECT_EQ(job->area, nullptr) << "the auto feeder is not borderless";
+    }
+    // The borderless feeder (source index 1): offsets of the model margins
+    // over the device margins, both the standard ones here.
+    RequestParts parts = PartsFor(DemoPrinter());
+    Page(parts.record, 2976, 4209);
+    PokeAt<short>(parts.record, offsetof(DEVMODEW, dmDefaultSource), 259);
+    PokeAt<short>(parts.record, 324, 1);
+    Handle handle(DemoPrinter(), parts);
+    auto* job = handle.Make<RenderJobRecord>(kStructJob);
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(job->area, nullptr);
+    EXPECT_EQ(job->area->version, 1);
+    EXPECT_EQ(job->area->horizontalOffset, 0);
+    EXPECT_EQ(job->area->verticalOffset, 0);
+    EXPECT_EQ(job->area->printableWidth, job->printableWidth);
+    EXPECT_EQ(job->area->imageLength, job->imageLength);
+}
+
+// Port value 281: null without data or with two zero bytes; a first zero
+// byte before a non-zero one becomes 15. The demo model does not ask for
+// it; the status copy takes the record's field up to its first zero.
+TEST(JobRecord, StatusCopy) {
+    NoLeak noLeak;
+    Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));
+    DorlanRecord* record = handle.record();
+    static BYTE field[] = {'S', 'B', ':', 'x', 'y', 0, 'z'};
+    record->status = field;
+    record->statusLength = sizeof field;
+    auto* job = handle.Make<RenderJobRecord>(kStructJob);
+    record->status = nullptr;
+    record->statusLength = 0;
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(job->status, nullptr);
+    EXPECT_STREQ(job->status, "SB:xy");
+}
+
+}  // namespace
