@@ -237,6 +237,7 @@ int CVXDI::CreateCommand(void* record, int id) {
     bool known = false;
     m_pCommand = NewSettingCommand(record, id, &known);
     if (!known) m_pCommand = NewOptionCommand(record, id, &known);
+    if (!known) m_pCommand = NewItemCommand(record, id, &known);
     return known ? 1 : 0;
 }
 

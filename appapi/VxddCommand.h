@@ -12,6 +12,21 @@
 
 class CCfgDat;
 class CData;
+class VxddListWriter;
+
+// A search of the model's print items.
+struct VxddItemQuery {
+    BYTE flags;  // 1 collect all, 2 usable class (and kind fallback), 4 selector, 8 level
+    SHORT first;
+    WORD end;
+    DWORD colorValue;  // 1, 2 or 256
+    WORD mediaId;      // ignored with flag 1
+    WORD selector;
+    WORD level;
+    WORD found;    // out: first match
+    WORD matches;  // out: matches (flag 1)
+    VxddListWriter* media;  // out: media ids of the matches (flag 1), or null
+};
 
 class CCommand {
 public:
@@ -63,6 +78,21 @@ protected:
     int PaperField46();
     // A flag test of the current media record (media id GetPriv336).
     int TestMediaFlags8(DWORD bits);
+    // The item search and the steps that the source, quality and paper
+    // commands share (VxddItemSearch.cpp).
+    bool FindPrintItem(VxddItemQuery& query);
+    // type 1 quality, 2 automatic correction, 3 print-mode selection, 4
+    // user setting (item: its index in the user custom file).
+    bool ApplyPrintItem(int type, int item, int selector);
+    bool CheckItemKind(int type, int selector, int item);
+    int MaxQualityLevel();
+    int SetQuality(int manual, int level, int media, int colorValue);
+    void ChooseFitMode();
+    void ApplyMediaLayoutRule();
+    // The media ids that the current source takes, in table order.
+    void ListMediaOfSource(VxddListWriter& list);
+    // The colour kind the search looks for; -1 when none can match.
+    int WantedKind(int colorValue, bool fallback);
     // The colour kind of the settings (0, 1 or 2; anything else as stored).
     int ColorKind();
     void ResetCorrectionWords();
@@ -126,3 +156,4 @@ private:
 // does not serve or when the allocation failed (known then says so).
 CDevCommand* NewSettingCommand(void* record, int id, bool* known);
 CDevCommand* NewOptionCommand(void* record, int id, bool* known);
+CDevCommand* NewItemCommand(void* record, int id, bool* known);

@@ -63,14 +63,7 @@ protected:
     int DoGetRange(INT_PTR data) override {
         VxddListWriter list(data, 2);
         if (!list.Valid()) return kVxddBadArgument;
-        const int source = Data().GetPriv324();
-        int count = 0;
-        Data().GetDat6Count(&count);
-        for (int j = 0; j < count; ++j) {
-            const DWORD sources = static_cast<DWORD>(Field(&CCfgDat::GetDat6Field4, j));
-            if (source < 0 || source >= 16 || (sources & (1u << (2 * source))) == 0) continue;
-            list.Add(Field(&CCfgDat::GetDat6Field0, j));
-        }
+        ListMediaOfSource(list);
         return kVxddOk;
     }
 };

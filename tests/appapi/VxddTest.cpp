@@ -30,8 +30,8 @@ public:
         std::memcpy(record + kVxddSizeOffset, &word, sizeof(word));
         SetName(kVxddModelNameOffset, printer);
         SetName(kVxddPrinterNameOffset, printer);
-        const std::vector<BYTE> own = OwnRecord(PrinterOf(kBase));
-        std::memcpy(record + size, own.data(), kVxddDevModeBytes);
+        // The model's default record, as a caller starts.
+        EXPECT_EQ(VXDD_GetOrgDevMode(record, record + size), printer == Ansi(PrinterOf(kBase)) ? 1 : 0);
     }
     void* get() const { return m_buffer.data(); }
     DEVMODEW* devMode() const { return reinterpret_cast<DEVMODEW*>(m_buffer.data() + Size()); }
@@ -439,6 +439,152 @@ TEST(VxddSetting, ExtendedIntentListsTheMediaThatAllowIt) {
     }
 }
 
+std::vector<int> ListOf(void* record, int id) {
+    VxddValueList list = {0, 0, nullptr};
+    EXPECT_EQ(VXDD_GetRange(record, id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+    std::vector<int> values;
+    if (list.count <= 0) return values;
+    GuardedBuffer elements(static_cast<size_t>(list.count) * list.elementSize, 0);
+    list.elements = elements.data();
+    EXPECT_EQ(VXDD_GetRange(record, id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+    for (int i = 0; i < list.count; ++i)
+        values.push_back(list.elementSize == 2 ? reinterpret_cast<SHORT*>(elements.data())[i]
+                                               : reinterpret_cast<int*>(elements.data())[i]);
+    return values;
+}
+
+TEST(VxddItems, SourceIsSetFromItsListOnly) {
+    CallerRecord record(kVxddSessionThreshold);
+    const std::vector<int> sources = ListOf(record.get(), 40);
+    ASSERT_FALSE(sources.empty());
+    for (int source : sources) {
+        EXPECT_EQ(VXDD_SetData(record.get(), 40, source), kVxddOk) << source;
+        EXPECT_EQ(record.devMode()->dmDefaultSource, source);
+        EXPECT_EQ(GetScalar(record.get(), 40), source);
+        // The media in force is one that the source takes.
+        const std::vector<int> media = ListOf(record.get(), 60);
+        std::string listed;
+        for (int m : media) listed += std::to_string(m) + " ";
+        SHORT priv336;
+        std::memcpy(&priv336, reinterpret_cast<BYTE*>(record.devMode()) + 336, 2);
+        EXPECT_NE(std::find(media.begin(), media.end(), GetScalar(record.get(), 60)), media.end())
+            << source << ": " << listed << " media " << GetScalar(record.get(), 60) << " priv336 " << priv336;
+    }
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 40, 999), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+}
+
+struct Quality {
+    WORD manual;
+    SHORT level;
+    WORD media;
+    WORD colour;
+};
+
+TEST(VxddItems, QualityLevelsDescendToOneThatExists) {
+    CallerRecord record(kVxddSessionThreshold);
+    const int top = GetScalar(record.get(), 70, true);
+    ASSERT_GT(top, 0);
+    const WORD media = static_cast<WORD>(GetScalar(record.get(), 60));
+    const struct {
+        Quality block;
+        int result;
+    } cases[] = {{{1, 0, media, 2}, kVxddBadArgument},
+                 {{1, static_cast<SHORT>(top + 1), media, 2}, kVxddBadArgument},
+                 {{2, 1, media, 2}, kVxddBadArgument},
+                 {{1, 1, 999, 2}, kVxddBadArgument}};
+    for (const auto& c : cases) {
+        const auto before = record.DevModeBytes();
+        Quality block = c.block;
+        EXPECT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block)), c.result) << c.block.level;
+        EXPECT_EQ(record.DevModeBytes(), before) << c.block.level;
+    }
+    for (SHORT level = 1; level <= top; ++level) {
+        Quality block = {1, level, media, 2};
+        EXPECT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block)), kVxddOk) << level;
+        Quality got = {};
+        ASSERT_EQ(VXDD_GetData(record.get(), 70, reinterpret_cast<INT_PTR>(&got)), kVxddOk);
+        EXPECT_EQ(got.manual, 1);
+        EXPECT_GE(got.level, 1);
+        EXPECT_LE(got.level, level);
+        EXPECT_EQ(got.media, media);
+        EXPECT_EQ(got.colour, 2);
+    }
+    Quality automatic = {0, 0, 0, 0};
+    EXPECT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&automatic)), kVxddOk);
+}
+
+TEST(VxddItems, QualityLevelsOfAMediaCarryTheirLabels) {
+    CallerRecord record(kVxddSessionThreshold);
+    const DWORD media = static_cast<DWORD>(GetScalar(record.get(), 60));
+    const DWORD size = sizeof(void*) == 8 ? 40 : 32;
+    Block sizing(size, {media, 2});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 225, sizing.data()), kVxddOk);
+    const DWORD count = sizing.words[4];
+    ASSERT_GT(count, 0u);
+    GuardedBuffer entries(12 * count, 0x77);
+    Block filled(size, {media, 2});
+    void* pointer = entries.data();
+    std::memcpy(reinterpret_cast<BYTE*>(filled.words.data()) + (sizeof(void*) == 8 ? 24 : 20), &pointer,
+                sizeof(pointer));
+    ASSERT_EQ(VXDD_GetRange(record.get(), 225, filled.data()), kVxddOk);
+    ASSERT_EQ(filled.words[4], count);
+    const auto* e = reinterpret_cast<const DWORD*>(entries.data());
+    if (count == 1) EXPECT_EQ(e[0], 1u);
+    for (DWORD k = 0; k < count; ++k) {
+        EXPECT_EQ(e[3 * k + 2], 0x77777777u) << "the caller's third word stays";
+        if (count >= 3 && k > 0 && k + 1 < count) EXPECT_EQ(e[3 * k + 1], 0u) << k;
+        else EXPECT_NE(e[3 * k + 1], 0u) << k;
+    }
+    Block none(size, {999, 2});
+    none.words[4] = 5;
+    EXPECT_EQ(VXDD_GetRange(record.get(), 225, none.data()), kVxddOk);
+    EXPECT_EQ(none.words[4], 0u);
+    for (int id : {225}) {
+        Block any(size, {});
+        EXPECT_EQ(VXDD_GetData(record.get(), id, any.data()), kVxddUnsupported);
+        EXPECT_EQ(VXDD_SetData(record.get(), id, any.data()), kVxddUnsupported);
+    }
+}
+
+TEST(VxddItems, PrintModeSelectionAndCorrection) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block get(20, {});
+    get.words[0] = get.words[1] = 0;
+    ASSERT_EQ(VXDD_GetData(record.get(), 214, get.data()), kVxddOk);
+    EXPECT_EQ(get.words[0], 1u);
+    EXPECT_EQ(get.words[1], 20u);
+    EXPECT_EQ(get.words[2], 2u);
+    EXPECT_EQ(get.words[3], static_cast<DWORD>(GetScalar(record.get(), 60)));
+
+    Block range(sizeof(void*) == 8 ? 32 : 28, {2, 999});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 214, range.data()), kVxddOk);
+    EXPECT_EQ(range.words[4], 0u);
+    Block set(20, {2, get.words[3], 999});
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 214, set.data()), kVxddBadArgument);
+    Block shortSet(16, {2, get.words[3]});
+    EXPECT_EQ(VXDD_SetData(record.get(), 214, shortSet.data()), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+
+    // Automatic correction: no item for an unknown media; the caller's list
+    // count stays when nothing is found.
+    WORD correction[2] = {1, 999};
+    EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(correction)), kVxddBadArgument);
+    correction[0] = 2;
+    EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(correction)), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+    WORD state[3] = {9, 9, 9};
+    ASSERT_EQ(VXDD_GetData(record.get(), 200, reinterpret_cast<INT_PTR>(state)), kVxddOk);
+    EXPECT_EQ(state[2], 0);
+    const std::vector<int> media = ListOf(record.get(), 200);
+    for (int m : media) {
+        WORD on[2] = {1, static_cast<WORD>(m)};
+        EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(on)), kVxddOk) << m;
+    }
+}
+
 // The ids whose Set takes its value in the data argument.
 bool ScalarSet(int id) {
     for (int scalar : {10, 20, 40, 50, 60, 80, 201, 210, 212, 216, 218, 220, 222, 224})
@@ -456,7 +602,9 @@ TEST(VxddFuzz, RandomIdsAndData) {
         size_t pointer;
     } pointers[] = {{60, offsetof(VxddValueList, elements)},  {201, offsetof(VxddValueList, elements)},
                     {222, offsetof(VxddValueList, elements)}, {224, offsetof(VxddValueList, elements)},
-                    {236, offsetof(VxddValueList, elements)}, {234, 16}, {233, 24}};
+                    {236, offsetof(VxddValueList, elements)}, {234, 16}, {233, 24},
+                    {40, offsetof(VxddValueList, elements)},  {200, offsetof(VxddValueList, elements)},
+                    {214, 24}, {225, sizeof(void*) == 8 ? 24u : 20u}};
     std::vector<int> ids;
     for (int id = -2; id <= 1030; ++id)
         if (VXDD_GetCmdLevel(nullptr, id) > 0) ids.push_back(id);
