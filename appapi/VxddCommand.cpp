@@ -238,6 +238,7 @@ int CVXDI::CreateCommand(void* record, int id) {
     m_pCommand = NewSettingCommand(record, id, &known);
     if (!known) m_pCommand = NewOptionCommand(record, id, &known);
     if (!known) m_pCommand = NewItemCommand(record, id, &known);
+    if (!known) m_pCommand = NewPaperCommand(record, id, &known);
     return known ? 1 : 0;
 }
 

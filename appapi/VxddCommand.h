@@ -157,3 +157,4 @@ private:
 CDevCommand* NewSettingCommand(void* record, int id, bool* known);
 CDevCommand* NewOptionCommand(void* record, int id, bool* known);
 CDevCommand* NewItemCommand(void* record, int id, bool* known);
+CDevCommand* NewPaperCommand(void* record, int id, bool* known);

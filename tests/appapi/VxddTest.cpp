@@ -585,6 +585,114 @@ TEST(VxddItems, PrintModeSelectionAndCorrection) {
     }
 }
 
+#pragma pack(push, 1)
+struct PaperRange16 {
+    SHORT maxWidth, maxLength, minWidth, minLength;
+    WORD count;
+    WORD* list;
+};
+#pragma pack(pop)
+
+TEST(VxddPaper, PapersOfTheSourceAndTheUserSizeLimits) {
+    CallerRecord record(kVxddSessionThreshold);
+    PaperRange16 range = {};
+    ASSERT_EQ(VXDD_GetRange(record.get(), 30, reinterpret_cast<INT_PTR>(&range)), kVxddOk);
+    ASSERT_GT(range.count, 0);
+    ASSERT_GT(range.maxWidth, range.minWidth);
+    GuardedBuffer ids(range.count * sizeof(WORD), 0);
+    range.list = reinterpret_cast<WORD*>(ids.data());
+    ASSERT_EQ(VXDD_GetRange(record.get(), 30, reinterpret_cast<INT_PTR>(&range)), kVxddOk);
+    const WORD* listed = reinterpret_cast<WORD*>(ids.data());
+    EXPECT_NE(std::find(listed, listed + range.count, 9), listed + range.count) << "A4";
+
+    Block wide(sizeof(void*) == 8 ? 40 : 32, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 203, wide.data()), kVxddOk);
+    EXPECT_EQ(wide.words[6], range.count);
+    EXPECT_EQ(static_cast<int>(wide.words[4]), range.minWidth);
+    EXPECT_EQ(static_cast<int>(wide.words[5]), range.minLength);
+
+    const SHORT w0 = range.minWidth, l0 = range.minLength, w1 = range.maxWidth, l1 = range.maxLength;
+    const struct {
+        SHORT width, length;
+        WORD paper;
+        int result;
+    } cases[] = {{0, 0, 9, kVxddOk},
+                 {0, 0, 999, kVxddBadArgument},
+                 {-1, 0, 9, kVxddBadArgument},
+                 {w0, l0, 256, kVxddOk},
+                 {w1, l1, 256, kVxddOk},
+                 {static_cast<SHORT>(w0 - 1), l0, 256, kVxddBadArgument},
+                 {w0, static_cast<SHORT>(l0 - 1), 256, kVxddBadArgument},
+                 {static_cast<SHORT>(w1 + 1), l1, 256, kVxddBadArgument},
+                 {w1, static_cast<SHORT>(l1 + 1), 256, kVxddBadArgument}};
+    for (const auto& c : cases) {
+        CallerRecord fresh(kVxddSessionThreshold);
+        const auto before = fresh.DevModeBytes();
+        const WORD set[3] = {static_cast<WORD>(c.width), static_cast<WORD>(c.length), c.paper};
+        EXPECT_EQ(VXDD_SetData(fresh.get(), 30, reinterpret_cast<INT_PTR>(set)), c.result)
+            << c.paper << " " << c.width << "x" << c.length;
+        const DEVMODEW* dm = fresh.devMode();
+        if (c.result != kVxddOk) {
+            EXPECT_EQ(fresh.DevModeBytes(), before) << c.paper << " " << c.width << "x" << c.length;
+        } else if (c.paper == 9) {
+            EXPECT_EQ(dm->dmPaperSize, 9);
+            EXPECT_EQ(dm->dmPaperWidth, 2100);
+            EXPECT_EQ(dm->dmPaperLength, 2970);
+        } else {
+            EXPECT_EQ(dm->dmPaperSize, 256);
+            EXPECT_EQ(dm->dmPaperWidth, c.width);
+            EXPECT_EQ(dm->dmPaperLength, c.length);
+            EXPECT_EQ(dm->dmFields & 0xC, 0xCu);
+        }
+    }
+}
+
+TEST(VxddPaper, GeometryInBothFormsFollowsTheOrientation) {
+    CallerRecord record(kVxddSessionThreshold);
+    const WORD a4[3] = {0, 0, 9};
+    ASSERT_EQ(VXDD_SetData(record.get(), 30, reinterpret_cast<INT_PTR>(a4)), kVxddOk);
+    SHORT portrait[7] = {};
+    ASSERT_EQ(VXDD_GetData(record.get(), 30, reinterpret_cast<INT_PTR>(portrait)), kVxddOk);
+    EXPECT_NEAR(portrait[0], 2100, 2);
+    EXPECT_NEAR(portrait[1], 2970, 2);
+    EXPECT_GT(portrait[2], 0);
+    EXPECT_LE(portrait[2] + portrait[4], portrait[0]);
+    EXPECT_GT(portrait[3], 0);
+    EXPECT_LE(portrait[3] + portrait[5], portrait[1]);
+    EXPECT_EQ(portrait[6], 9);
+    Block wide(36, {});
+    ASSERT_EQ(VXDD_GetData(record.get(), 203, wide.data()), kVxddOk);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(static_cast<int>(wide.words[2 + i]), portrait[i]) << i;
+
+    ASSERT_EQ(VXDD_SetData(record.get(), 20, DMORIENT_LANDSCAPE), kVxddOk);
+    SHORT landscape[7] = {};
+    ASSERT_EQ(VXDD_GetData(record.get(), 30, reinterpret_cast<INT_PTR>(landscape)), kVxddOk);
+    EXPECT_EQ(landscape[0], portrait[1]);
+    EXPECT_EQ(landscape[1], portrait[0]);
+
+    Block bad(36, {});
+    bad.words[1] = 32;
+    EXPECT_EQ(VXDD_GetData(record.get(), 203, bad.data()), kVxddBadArgument);
+}
+
+TEST(VxddPaper, PrintableRectangleOnlyForOnePagePerSheet) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block rectangle(48, {});
+    ASSERT_EQ(VXDD_GetData(record.get(), 230, rectangle.data()), kVxddOk);
+    EXPECT_GT(static_cast<int>(rectangle.words[4]), 0);
+    EXPECT_GT(static_cast<int>(rectangle.words[5]), 0);
+    EXPECT_GT(static_cast<int>(rectangle.words[8]), 0) << "x resolution";
+
+    Block poster(20, {2});
+    ASSERT_EQ(VXDD_SetData(record.get(), 228, poster.data()), kVxddOk);
+    Block none(48, {});
+    EXPECT_EQ(VXDD_GetData(record.get(), 230, none.data()), kVxddNotExpressible);
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(static_cast<int>(none.words[i]), -1) << i;
+    SHORT cell;
+    EXPECT_EQ(VXDD_SetData(record.get(), 230, reinterpret_cast<INT_PTR>(&cell)), kVxddUnsupported);
+    EXPECT_EQ(VXDD_GetRange(record.get(), 230, reinterpret_cast<INT_PTR>(&cell)), kVxddUnsupported);
+}
+
 // The ids whose Set takes its value in the data argument.
 bool ScalarSet(int id) {
     for (int scalar : {10, 20, 40, 50, 60, 80, 201, 210, 212, 216, 218, 220, 222, 224})
@@ -604,7 +712,8 @@ TEST(VxddFuzz, RandomIdsAndData) {
                     {222, offsetof(VxddValueList, elements)}, {224, offsetof(VxddValueList, elements)},
                     {236, offsetof(VxddValueList, elements)}, {234, 16}, {233, 24},
                     {40, offsetof(VxddValueList, elements)},  {200, offsetof(VxddValueList, elements)},
-                    {214, 24}, {225, sizeof(void*) == 8 ? 24u : 20u}};
+                    {214, 24}, {225, sizeof(void*) == 8 ? 24u : 20u}, {30, 10},
+                    {203, sizeof(void*) == 8 ? 32u : 28u}};
     std::vector<int> ids;
     for (int id = -2; id <= 1030; ++id)
         if (VXDD_GetCmdLevel(nullptr, id) > 0) ids.push_back(id);
