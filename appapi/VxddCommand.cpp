@@ -239,6 +239,7 @@ int CVXDI::CreateCommand(void* record, int id) {
     if (!known) m_pCommand = NewOptionCommand(record, id, &known);
     if (!known) m_pCommand = NewItemCommand(record, id, &known);
     if (!known) m_pCommand = NewPaperCommand(record, id, &known);
+    if (!known) m_pCommand = NewInfoCommand(record, id, &known);
     return known ? 1 : 0;
 }
 

@@ -158,3 +158,4 @@ CDevCommand* NewSettingCommand(void* record, int id, bool* known);
 CDevCommand* NewOptionCommand(void* record, int id, bool* known);
 CDevCommand* NewItemCommand(void* record, int id, bool* known);
 CDevCommand* NewPaperCommand(void* record, int id, bool* known);
+CDevCommand* NewInfoCommand(void* record, int id, bool* known);

@@ -693,6 +693,34 @@ TEST(VxddPaper, PrintableRectangleOnlyForOnePagePerSheet) {
     EXPECT_EQ(VXDD_GetRange(record.get(), 230, reinterpret_cast<INT_PTR>(&cell)), kVxddUnsupported);
 }
 
+TEST(VxddInfo, PrinterInformationOfTheDemoModel) {
+    for (bool session : {false, true}) {
+        CallerRecord record(kVxddSessionThreshold);
+        if (session) ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+        for (int call = 0; call < 2; ++call) {
+            GuardedBuffer block(sizeof(VxddPrinterInfo), 0xCC);
+            GuardedBuffer revision(kVxddRevisionBytes, 0xCC);
+            auto* info = reinterpret_cast<VxddPrinterInfo*>(block.data());
+            info->revision = reinterpret_cast<char*>(revision.data());
+            ASSERT_EQ(VXDD_GetData(record.get(), 217, reinterpret_cast<INT_PTR>(info)), kVxddOk);
+            EXPECT_EQ(info->version, 1u);
+            EXPECT_EQ(info->category, 2u);
+            EXPECT_EQ(info->inkCount, 4u);
+            EXPECT_EQ(info->inkKind, 1u);
+            EXPECT_EQ(info->cartridgeKind, 3u);
+            EXPECT_EQ(info->revision, reinterpret_cast<char*>(revision.data()));
+            EXPECT_STREQ(info->revision, "1.00.D");
+            for (BYTE b : info->zero) EXPECT_EQ(b, 0);
+            // Without a text buffer only the integers are given.
+            info->revision = nullptr;
+            ASSERT_EQ(VXDD_GetData(record.get(), 217, reinterpret_cast<INT_PTR>(info)), kVxddOk);
+            EXPECT_EQ(info->revision, nullptr);
+        }
+        EXPECT_EQ(VXDD_GetData(record.get(), 217, 0), kVxddBadArgument);
+        if (session) EXPECT_EQ(VXDD_Close(record.get()), 1);
+    }
+}
+
 // The ids whose Set takes its value in the data argument.
 bool ScalarSet(int id) {
     for (int scalar : {10, 20, 40, 50, 60, 80, 201, 210, 212, 216, 218, 220, 222, 224})
@@ -713,7 +741,7 @@ TEST(VxddFuzz, RandomIdsAndData) {
                     {236, offsetof(VxddValueList, elements)}, {234, 16}, {233, 24},
                     {40, offsetof(VxddValueList, elements)},  {200, offsetof(VxddValueList, elements)},
                     {214, 24}, {225, sizeof(void*) == 8 ? 24u : 20u}, {30, 10},
-                    {203, sizeof(void*) == 8 ? 32u : 28u}};
+                    {203, sizeof(void*) == 8 ? 32u : 28u}, {217, offsetof(VxddPrinterInfo, revision)}};
     std::vector<int> ids;
     for (int id = -2; id <= 1030; ++id)
         if (VXDD_GetCmdLevel(nullptr, id) > 0) ids.push_back(id);
