@@ -52,6 +52,14 @@ bool BindAll(HMODULE module, VxddExports& x) {
     return Bind(module, x.getRange, "VXDD_GetRange") && all;
 }
 
+// The block of the printer information, as the caller declares it.
+struct VxddInfoBlock {
+    DWORD version, category, inkCount, inkKind, cartridgeKind;
+    char* revision;
+    DWORD modelVariant;
+    BYTE zero[16];
+};
+
 class Record {
 public:
     Record(const std::string& printer, const std::string& model) : m_bytes(kRecordSize + kDevModeBytes, 0) {
@@ -78,11 +86,14 @@ int GetScalar(VxddExports& x, Record& r, int id) {
 }
 
 // One data id at a time, as a caller changes settings.
-void SetAndShow(VxddExports& x, Record& r, const wchar_t* what, int id, int value) {
-    const int result = x.setData(r.get(), id, value);
-    wprintf(L"vxdd:   set %ls (id %d) to %d: %d; dmCopies %d, dmOrientation %d, dmPaperSize %d, dmPrintQuality %d\n",
-            what, id, value, result, r.devMode()->dmCopies, r.devMode()->dmOrientation, r.devMode()->dmPaperSize,
-            r.devMode()->dmPrintQuality);
+void SetAndShow(VxddExports& x, Record& r, const wchar_t* what, int id, INT_PTR data) {
+    const int result = x.setData(r.get(), id, data);
+    const DEVMODEW* dm = r.devMode();
+    wprintf(L"vxdd:   set %ls (id %d)", what, id);
+    if (data > -0x10000 && data < 0x10000) wprintf(L" to %d", static_cast<int>(data));
+    wprintf(L": %d; copies %d, orientation %d, paper %d (%d x %d), resolution %d x %d\n", result, dm->dmCopies,
+            dm->dmOrientation, dm->dmPaperSize, dm->dmPaperWidth, dm->dmPaperLength, dm->dmPrintQuality,
+            dm->dmYResolution);
 }
 
 void ShowList(VxddExports& x, Record& r, const wchar_t* what, int id) {
@@ -115,10 +126,31 @@ void RunSettings(VxddExports& x, Record& r) {
     SetAndShow(x, r, L"orientation", 20, 3);
     ShowList(x, r, L"media of the source", 60);
     ShowList(x, r, L"intents", 201);
-    SHORT block[3] = {0, 0, 9};  // width, length, A4
-    wprintf(L"vxdd:   paper A4 (id 30): %d\n", x.setData(r.get(), 30, reinterpret_cast<INT_PTR>(block)));
-    WORD quality[4] = {1, 1, 1, 2};  // manual, level 1, plain paper, colour
-    wprintf(L"vxdd:   quality level 1 (id 70): %d\n", x.setData(r.get(), 70, reinterpret_cast<INT_PTR>(quality)));
+    struct {
+        SHORT width, length;
+        WORD paper;
+    } paper = {0, 0, 9};
+    SetAndShow(x, r, L"paper to A4", 30, reinterpret_cast<INT_PTR>(&paper));
+    paper = {1000, 1500, 256};
+    SetAndShow(x, r, L"paper to 100 x 150 mm", 30, reinterpret_cast<INT_PTR>(&paper));
+    paper = {1, 1500, 256};
+    SetAndShow(x, r, L"paper to 0.1 x 150 mm", 30, reinterpret_cast<INT_PTR>(&paper));
+    SHORT geometry[7] = {};
+    const int got = x.getData(r.get(), 30, reinterpret_cast<INT_PTR>(geometry));
+    wprintf(L"vxdd:   paper %d: %d x %d, printable %d x %d at (%d, %d) tenths of a millimetre: %d\n", geometry[6],
+            geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5], got);
+    SHORT top = 0;
+    x.getRange(r.get(), 70, reinterpret_cast<INT_PTR>(&top));
+    WORD media = 0;
+    x.getData(r.get(), 60, reinterpret_cast<INT_PTR>(&media));
+    for (SHORT level = 1; level <= top + 1; ++level) {
+        struct {
+            WORD manual;
+            SHORT level;
+            WORD media, colour;
+        } quality = {1, level, media, 2};
+        SetAndShow(x, r, L"quality level", 70, reinterpret_cast<INT_PTR>(&quality));
+    }
 }
 
 }  // namespace
@@ -162,5 +194,14 @@ int RunVxddClient(const wchar_t* printerName) {
     const int closed = x.close(record.get());
     wprintf(L"vxdd: close: %d, session field %ls\n", closed, record.HasSession() ? L"still set" : L"cleared");
     SetAndShow(x, record, L"copies after the close", 10, 2);
+
+    VxddInfoBlock info217 = {};
+    char revision[32] = {};
+    info217.revision = revision;
+    const int infoResult = x.getData(record.get(), 217, reinterpret_cast<INT_PTR>(&info217));
+    wprintf(L"vxdd: printer information (id 217): %d; category %lu, %lu inks of kind %lu, cartridges of kind %lu,"
+            L" disk revision \"%hs\", model variant 0x%lX\n",
+            infoResult, info217.category, info217.inkCount, info217.inkKind, info217.cartridgeKind, revision,
+            info217.modelVariant);
     return 0;
 }
