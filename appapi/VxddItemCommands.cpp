@@ -17,6 +17,18 @@ int ItemCount(CData& d, int (CCfgDat::*count)(int*)) {
     return value;
 }
 
+// A search among the selectable print modes of the item table.
+VxddItemQuery PrintModeQuery(CData& d, BYTE flags, DWORD colour, DWORD selector, VxddListWriter* list) {
+    VxddItemQuery q = {};
+    q.flags = flags;
+    q.first = static_cast<SHORT>(ItemCount(d, &CCfgDat::GetItemCountA));
+    q.end = static_cast<WORD>(ItemCount(d, &CCfgDat::GetItemCountMain));
+    q.colorValue = colour;
+    q.selector = static_cast<WORD>(selector);
+    q.media = list;
+    return q;
+}
+
 class CCmSrc : public CDevCommand {
 public:
     using CDevCommand::CDevCommand;
@@ -182,14 +194,8 @@ protected:
 
 private:
     VxddItemQuery Query(BYTE flags, WORD media, VxddListWriter* list) {
-        VxddItemQuery q = {};
-        q.flags = flags;
-        q.first = static_cast<SHORT>(ItemCount(Data(), &CCfgDat::GetItemCountA));
-        q.end = static_cast<WORD>(ItemCount(Data(), &CCfgDat::GetItemCountMain));
-        q.colorValue = 2;
+        VxddItemQuery q = PrintModeQuery(Data(), flags, 2, 3, list);
         q.mediaId = media;
-        q.selector = 3;
-        q.media = list;
         return q;
     }
 };
@@ -243,14 +249,7 @@ protected:
 
 private:
     VxddItemQuery Query(BYTE flags, DWORD colour, DWORD selector, VxddListWriter* list) {
-        VxddItemQuery q = {};
-        q.flags = flags;
-        q.first = static_cast<SHORT>(ItemCount(Data(), &CCfgDat::GetItemCountA));
-        q.end = static_cast<WORD>(ItemCount(Data(), &CCfgDat::GetItemCountMain));
-        q.colorValue = colour;
-        q.selector = static_cast<WORD>(selector);
-        q.media = list;
-        return q;
+        return PrintModeQuery(Data(), flags, colour, selector, list);
     }
 };
 
