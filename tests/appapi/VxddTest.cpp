@@ -531,11 +531,16 @@ TEST(VxddItems, QualityLevelsOfAMediaCarryTheirLabels) {
     ASSERT_EQ(VXDD_GetRange(record.get(), 225, filled.data()), kVxddOk);
     ASSERT_EQ(filled.words[4], count);
     const auto* e = reinterpret_cast<const DWORD*>(entries.data());
-    if (count == 1) EXPECT_EQ(e[0], 1u);
+    if (count == 1) {
+        EXPECT_EQ(e[0], 1u);
+    }
     for (DWORD k = 0; k < count; ++k) {
         EXPECT_EQ(e[3 * k + 2], 0x77777777u) << "the caller's third word stays";
-        if (count >= 3 && k > 0 && k + 1 < count) EXPECT_EQ(e[3 * k + 1], 0u) << k;
-        else EXPECT_NE(e[3 * k + 1], 0u) << k;
+        if (count >= 3 && k > 0 && k + 1 < count) {
+            EXPECT_EQ(e[3 * k + 1], 0u) << k;
+        } else {
+            EXPECT_NE(e[3 * k + 1], 0u) << k;
+        }
     }
     Block none(size, {999, 2});
     none.words[4] = 5;
@@ -696,7 +701,9 @@ TEST(VxddPaper, PrintableRectangleOnlyForOnePagePerSheet) {
 TEST(VxddInfo, PrinterInformationOfTheDemoModel) {
     for (bool session : {false, true}) {
         CallerRecord record(kVxddSessionThreshold);
-        if (session) ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+        if (session) {
+            ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+        }
         for (int call = 0; call < 2; ++call) {
             GuardedBuffer block(sizeof(VxddPrinterInfo), 0xCC);
             GuardedBuffer revision(kVxddRevisionBytes, 0xCC);
@@ -717,7 +724,9 @@ TEST(VxddInfo, PrinterInformationOfTheDemoModel) {
             EXPECT_EQ(info->revision, nullptr);
         }
         EXPECT_EQ(VXDD_GetData(record.get(), 217, 0), kVxddBadArgument);
-        if (session) EXPECT_EQ(VXDD_Close(record.get()), 1);
+        if (session) {
+            EXPECT_EQ(VXDD_Close(record.get()), 1);
+        }
     }
 }
 
