@@ -16,6 +16,8 @@
 //   qzhost ticket caps|to-ticket|to-devmode|validate|bench [printer] [file]
 //                            the PrintTicket provider as the print system's
 //                            client calls it
+//   qzhost vxdd [printer]    the VXDD_ settings interface as an outside
+//                            program calls it
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -30,6 +32,7 @@
 #include "StateCommands.h"
 #include "TicketCommands.h"
 #include "PicCommands.h"
+#include "VxddCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
 #include "modeldata/ToolLibrary.h"
@@ -166,7 +169,7 @@ int Info(const wchar_t* printerName) {
 
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
-                     L" | state [printer [script...]] | screens [folder] | ticket ...\n");
+                     L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]\n");
     return 2;
 }
 
@@ -186,5 +189,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
     if (command == L"ticket") return RunTicketCommand(argc, argv);
     if (command == L"pic") return RunPicClient(printer);
+    if (command == L"vxdd") return RunVxddClient(printer);
     return Usage();
 }

@@ -1,0 +1,786 @@
+// The VXDD_ exports over a caller record of the demo printer: the record and
+// its DEVMODE end at a page without access, so that a read or write past
+// what the caller gave stops the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "appapi/VxddExports.h"
+#include "appapi/VxddRecord.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+std::string Ansi(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A caller's record of the given size with the DEVMODE behind it.
+class CallerRecord {
+public:
+    explicit CallerRecord(int size, const std::string& printer = Ansi(PrinterOf(kBase)))
+        : m_buffer(static_cast<size_t>(size) + kVxddDevModeBytes) {
+        BYTE* record = m_buffer.data();
+        std::memset(record, 0, static_cast<size_t>(size));
+        const SHORT word = static_cast<SHORT>(size);
+        std::memcpy(record + kVxddSizeOffset, &word, sizeof(word));
+        SetName(kVxddModelNameOffset, printer);
+        SetName(kVxddPrinterNameOffset, printer);
+        // The model's default record, as a caller starts.
+        EXPECT_EQ(VXDD_GetOrgDevMode(record, record + size), printer == Ansi(PrinterOf(kBase)) ? 1 : 0);
+    }
+    void* get() const { return m_buffer.data(); }
+    DEVMODEW* devMode() const { return reinterpret_cast<DEVMODEW*>(m_buffer.data() + Size()); }
+    std::vector<BYTE> DevModeBytes() const {
+        const BYTE* at = m_buffer.data() + Size();
+        return std::vector<BYTE>(at, at + kVxddDevModeBytes);
+    }
+    int Size() const {
+        SHORT size;
+        std::memcpy(&size, m_buffer.data() + kVxddSizeOffset, sizeof(size));
+        return size;
+    }
+    void SetName(size_t offset, const std::string& name) {
+        std::memcpy(m_buffer.data() + offset, name.c_str(), name.size() + 1);
+    }
+    HGLOBAL Session() const {
+        HGLOBAL session;
+        std::memcpy(&session, m_buffer.data() + kVxddSessionOffset, sizeof(session));
+        return session;
+    }
+
+private:
+    GuardedBuffer m_buffer;
+};
+
+int GetScalar(void* record, int id, bool range = false) {
+    SHORT value = -12345;
+    const int result = range ? VXDD_GetRange(record, id, reinterpret_cast<INT_PTR>(&value))
+                             : VXDD_GetData(record, id, reinterpret_cast<INT_PTR>(&value));
+    EXPECT_EQ(result, kVxddOk) << "id " << id;
+    return value;
+}
+
+TEST(VxddInfo, DriverInfoReportsItsSizeAndRefusesNamesThatDoNotFit) {
+    EXPECT_EQ(VXDD_GetDrivInfo(nullptr, nullptr), 34);
+    GuardedBuffer info(sizeof(VxddDriverInfo), 0);
+    EXPECT_EQ(VXDD_GetDrivInfo(nullptr, info.data()), 0);
+
+    CallerRecord record(kVxddSessionThreshold);
+    const std::string fits(31, 'M');
+    record.SetName(kVxddModelNameOffset, fits);
+    ASSERT_EQ(VXDD_GetDrivInfo(record.get(), info.data()), 34);
+    auto* block = reinterpret_cast<VxddDriverInfo*>(info.data());
+    EXPECT_EQ(block->version, 48);
+    EXPECT_EQ(std::string(block->modelName), fits);
+
+    GuardedBuffer refused(sizeof(VxddDriverInfo), 0);
+    record.SetName(kVxddModelNameOffset, std::string(32, 'M'));
+    EXPECT_EQ(VXDD_GetDrivInfo(record.get(), refused.data()), 0);
+    EXPECT_EQ(reinterpret_cast<VxddDriverInfo*>(refused.data())->version, 0);
+}
+
+TEST(VxddInfo, NameFieldsWithoutTerminatorAreReadWithinTheirExtent) {
+    // A record that ends where the session field begins, every name byte set.
+    GuardedBuffer record(kVxddSessionOffset, 'N');
+    GuardedBuffer info(sizeof(VxddDriverInfo), 0);
+    EXPECT_EQ(VXDD_GetDrivInfo(record.data(), info.data()), 0);
+    GuardedBuffer devMode(kVxddDevModeBytes, 0);
+    EXPECT_EQ(VXDD_GetOrgDevMode(record.data(), devMode.data()), 0);
+}
+
+TEST(VxddInfo, CommandLevelsComeFromTheTable) {
+    const struct {
+        int id;
+        int level;
+    } cases[] = {{20, 1}, {10, 2}, {30, 2},  {213, 2},  {80, 3},  {217, 3}, {1024, 3}, {232, 4}, {202, -1},
+                 {215, -1}, {226, -1}, {227, -1}, {235, -1}, {0, -1}, {-1, -1}, {1025, -1}};
+    for (const auto& c : cases) EXPECT_EQ(VXDD_GetCmdLevel(nullptr, c.id), c.level) << "id " << c.id;
+}
+
+TEST(VxddInfo, OriginalDevModeIsTheModelDefault) {
+    CallerRecord record(kVxddSessionThreshold);
+    GuardedBuffer devMode(kVxddDevModeBytes, 0);
+    ASSERT_EQ(VXDD_GetOrgDevMode(record.get(), devMode.data()), 1);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(devMode.data());
+    EXPECT_EQ(std::wstring(dm->dmDeviceName), PrinterOf(kBase).substr(0, 31));
+    EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, kVxddDevModeBytes);
+    EXPECT_EQ(dm->dmCopies, 1);
+
+    CallerRecord unknown(kVxddSessionThreshold, "No such printer");
+    EXPECT_EQ(VXDD_GetOrgDevMode(unknown.get(), devMode.data()), 0);
+    EXPECT_EQ(VXDD_GetOrgDevMode(nullptr, devMode.data()), 0);
+}
+
+TEST(VxddSession, OpenAndCloseFollowTheRecordSize) {
+    EXPECT_EQ(VXDD_Open(nullptr), kVxddBadArgument);
+    EXPECT_EQ(VXDD_Close(nullptr), 0);
+
+    CallerRecord small(kVxddSessionThreshold - 1);
+    EXPECT_EQ(VXDD_Open(small.get()), kVxddOk);
+    EXPECT_EQ(small.Session(), nullptr);
+    EXPECT_EQ(VXDD_Close(small.get()), 0);
+    EXPECT_EQ(VXDD_SetData(small.get(), 10, 3), kVxddOk);
+    EXPECT_EQ(small.devMode()->dmCopies, 3);
+
+    CallerRecord record(kVxddSessionThreshold);
+    ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    EXPECT_NE(record.Session(), nullptr);
+    EXPECT_EQ(VXDD_Close(record.get()), 1);
+    EXPECT_EQ(record.Session(), nullptr);
+    EXPECT_EQ(VXDD_Close(record.get()), 0);
+    // After the close a data call runs without the freed session.
+    EXPECT_EQ(VXDD_SetData(record.get(), 10, 4), kVxddOk);
+    EXPECT_EQ(record.devMode()->dmCopies, 4);
+}
+
+TEST(VxddSession, ValueSetByOneCallReadsBackInTheNext) {
+    CallerRecord record(kVxddSessionThreshold + 64);
+    ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    EXPECT_EQ(VXDD_SetData(record.get(), 10, 7), kVxddOk);
+    EXPECT_EQ(record.devMode()->dmCopies, 7);
+    EXPECT_EQ(GetScalar(record.get(), 10), 7);
+    EXPECT_EQ(VXDD_SetData(record.get(), 20, DMORIENT_LANDSCAPE), kVxddOk);
+    EXPECT_EQ(GetScalar(record.get(), 20), DMORIENT_LANDSCAPE);
+    EXPECT_EQ(VXDD_Close(record.get()), 1);
+}
+
+TEST(VxddSession, RecordsWhoseDevModeWouldCoverTheNamesAreRefused) {
+    for (int size : {-1, 0, kVxddMinimumRecordSize - 1}) {
+        GuardedBuffer record(kVxddSessionOffset + kVxddDevModeBytes, 0);
+        const SHORT word = static_cast<SHORT>(size);
+        std::memcpy(record.data() + kVxddSizeOffset, &word, sizeof(word));
+        SHORT value = 0;
+        EXPECT_EQ(VXDD_GetData(record.data(), 10, reinterpret_cast<INT_PTR>(&value)), kVxddBadArgument) << size;
+        EXPECT_EQ(VXDD_SetData(record.data(), 10, 2), kVxddBadArgument) << size;
+    }
+    EXPECT_EQ(VXDD_SetData(nullptr, 10, 2), kVxddBadArgument);
+}
+
+TEST(VxddSession, WithoutAModelNoSettingsObjectIsBuilt) {
+    CallerRecord record(kVxddSessionThreshold, "No such printer");
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 10, 2), kVxddNoSettings);
+    EXPECT_EQ(record.DevModeBytes(), before);
+}
+
+struct SetCase {
+    int id;
+    int value;
+    int result;
+};
+
+TEST(VxddSetting, ScalarSetsChangeTheDevModeOrLeaveItAsItWas) {
+    const SetCase cases[] = {
+        {10, 1, kVxddOk},           {10, 9999, kVxddOk},          {10, 0, kVxddBadArgument},
+        {10, 10000, kVxddBadArgument}, {10, -1, kVxddBadArgument}, {20, 2, kVxddOk},
+        {20, 3, kVxddBadArgument},  {20, 0, kVxddBadArgument},    {50, 1, kVxddUnsupported},
+        {60, 1, kVxddUnsupported},  {216, 0, kVxddBadArgument},   {222, 0, kVxddBadArgument},
+        {224, 0, kVxddBadArgument}, {218, 1, kVxddBadArgument},   {202, 1, kVxddUnsupported},
+    };
+    for (const SetCase& c : cases) {
+        CallerRecord record(kVxddSessionThreshold);
+        const auto before = record.DevModeBytes();
+        EXPECT_EQ(VXDD_SetData(record.get(), c.id, c.value), c.result) << "id " << c.id << " value " << c.value;
+        if (c.result != kVxddOk) {
+            EXPECT_EQ(record.DevModeBytes(), before) << "id " << c.id << " value " << c.value;
+        } else if (c.id == 10) {
+            EXPECT_EQ(record.devMode()->dmCopies, c.value);
+        } else if (c.id == 20) {
+            EXPECT_EQ(record.devMode()->dmOrientation, c.value);
+        }
+    }
+}
+
+TEST(VxddSetting, ScalarGetsAndRanges) {
+    CallerRecord record(kVxddSessionThreshold);
+    EXPECT_EQ(GetScalar(record.get(), 10, true), 9999);
+    EXPECT_EQ(GetScalar(record.get(), 50, true), 2);
+    EXPECT_EQ(GetScalar(record.get(), 216, true), 0);
+    EXPECT_EQ(GetScalar(record.get(), 20), DMORIENT_PORTRAIT);
+    EXPECT_EQ(GetScalar(record.get(), 60), static_cast<int>(record.devMode()->dmMediaType & 0xFFFF));
+    EXPECT_EQ(GetScalar(record.get(), 222), 0);
+    SHORT cell;
+    EXPECT_EQ(VXDD_GetRange(record.get(), 20, reinterpret_cast<INT_PTR>(&cell)), kVxddUnsupported);
+    for (int id : {10, 20, 50, 60, 201, 212, 218, 222, 224, 236}) {
+        EXPECT_EQ(VXDD_GetData(record.get(), id, 0), kVxddBadArgument) << "id " << id;
+    }
+    for (int id : {10, 50, 60, 201, 212, 216, 218, 222, 224, 236})
+        EXPECT_EQ(VXDD_GetRange(record.get(), id, 0), kVxddBadArgument) << "id " << id;
+}
+
+TEST(VxddSetting, ValueListsReportTheirSizeFirstAndFillOnTheSecondCall) {
+    CallerRecord record(kVxddSessionThreshold);
+    for (int id : {60, 201, 236}) {
+        VxddValueList list = {-1, -1, nullptr};
+        ASSERT_EQ(VXDD_GetRange(record.get(), id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+        ASSERT_GT(list.count, 0) << id;
+        const int size = list.elementSize;
+        EXPECT_EQ(size, id == 236 ? 4 : 2);
+        GuardedBuffer elements(static_cast<size_t>(list.count) * size, 0xEE);
+        VxddValueList filled = {0, 0, elements.data()};
+        ASSERT_EQ(VXDD_GetRange(record.get(), id, reinterpret_cast<INT_PTR>(&filled)), kVxddOk) << id;
+        EXPECT_EQ(filled.count, list.count);
+        if (id == 60) {
+            // Plain paper, the record's media, is offered by its source.
+            bool plain = false;
+            for (int i = 0; i < filled.count; ++i) plain = plain || reinterpret_cast<SHORT*>(elements.data())[i] == 1;
+            EXPECT_TRUE(plain);
+        }
+        if (id == 236) {
+            EXPECT_EQ(reinterpret_cast<int*>(elements.data())[0], 1);
+        }
+    }
+    for (int id : {222, 224}) {
+        VxddValueList list = {-1, -1, nullptr};
+        ASSERT_EQ(VXDD_GetRange(record.get(), id, reinterpret_cast<INT_PTR>(&list)), kVxddOk);
+        EXPECT_EQ(list.count, 0);
+    }
+}
+
+TEST(VxddSetting, IntentSetIsCheckedAgainstItsList) {
+    CallerRecord record(kVxddSessionThreshold);
+    VxddValueList list = {0, 0, nullptr};
+    ASSERT_EQ(VXDD_GetRange(record.get(), 201, reinterpret_cast<INT_PTR>(&list)), kVxddOk);
+    std::vector<SHORT> values(list.count);
+    list.elements = values.data();
+    ASSERT_EQ(VXDD_GetRange(record.get(), 201, reinterpret_cast<INT_PTR>(&list)), kVxddOk);
+    ASSERT_FALSE(values.empty());
+    for (SHORT v : values) {
+        EXPECT_EQ(VXDD_SetData(record.get(), 201, v), kVxddOk) << v;
+        EXPECT_EQ(GetScalar(record.get(), 201), v);
+    }
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 201, 15), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+}
+
+TEST(VxddSetting, ColourKindOutsideTheBlockValuesIsNotExpressible) {
+    CallerRecord record(kVxddSessionThreshold);
+    int value = 0;
+    ASSERT_EQ(VXDD_GetData(record.get(), 236, reinterpret_cast<INT_PTR>(&value)), kVxddOk);
+    EXPECT_EQ(value, 2);
+    // A kind the blocks have no value for, as a foreign program may leave it.
+    const SHORT kind = 3;
+    std::memcpy(reinterpret_cast<BYTE*>(record.devMode()) + 340, &kind, sizeof(kind));
+    EXPECT_EQ(VXDD_GetData(record.get(), 236, reinterpret_cast<INT_PTR>(&value)), kVxddNotExpressible);
+}
+
+TEST(VxddSetting, BlocksWithAnotherVersionOrSizeAreRefusedUntouched) {
+    CallerRecord record(kVxddSessionThreshold);
+    const DWORD good[3] = {1, 12, 0};
+    DWORD block[3];
+    std::memcpy(block, good, sizeof(block));
+    ASSERT_EQ(VXDD_GetData(record.get(), 234, reinterpret_cast<INT_PTR>(block)), kVxddOk);
+    const DWORD bad[][3] = {{2, 12, 77}, {1, 11, 77}, {1, 16, 77}, {0, 0, 77}};
+    for (const auto& b : bad) {
+        std::memcpy(block, b, sizeof(block));
+        const auto before = record.DevModeBytes();
+        EXPECT_EQ(VXDD_GetData(record.get(), 234, reinterpret_cast<INT_PTR>(block)), kVxddBadArgument);
+        EXPECT_EQ(VXDD_SetData(record.get(), 234, reinterpret_cast<INT_PTR>(block)), kVxddBadArgument);
+        EXPECT_EQ(block[2], 77u);
+        EXPECT_EQ(record.DevModeBytes(), before);
+    }
+    GuardedBuffer spec(16, 0);
+    EXPECT_EQ(VXDD_GetData(record.get(), 231, reinterpret_cast<INT_PTR>(spec.data())), kVxddOk);
+    EXPECT_EQ(reinterpret_cast<DWORD*>(spec.data())[1], 16u);
+}
+
+TEST(VxddSetting, EveryBlockIsCheckedBeforeTheSettings) {
+    const struct {
+        int id;
+        DWORD setSize, getSize, rangeSize;
+    } blocks[] = {{204, 12, 12, 12}, {205, 12, 12, 12}, {219, 20, 20, 12}, {221, 0, 36, 0},
+                  {228, 20, 20, 20}, {229, 24, 24, 24}, {233, 12, 16, sizeof(void*) == 8 ? 32u : 28u},
+                  {234, 12, 12, sizeof(void*) == 8 ? 24u : 20u}};
+    CallerRecord record(kVxddSessionThreshold);
+    for (const auto& b : blocks) {
+        for (int operation = 0; operation < 3; ++operation) {
+            const DWORD size = operation == 0 ? b.setSize : operation == 1 ? b.getSize : b.rangeSize;
+            if (size == 0) continue;
+            const DWORD headers[][2] = {{2, size}, {1, size - 1}, {1, size + 4}};
+            for (const auto& header : headers) {
+                GuardedBuffer block(size + 4, 0x5C);
+                std::memcpy(block.data(), header, sizeof(header));
+                const auto before = block.bytes();
+                const auto devMode = record.DevModeBytes();
+                const INT_PTR data = reinterpret_cast<INT_PTR>(block.data());
+                const int result = operation == 0   ? VXDD_SetData(record.get(), b.id, data)
+                                   : operation == 1 ? VXDD_GetData(record.get(), b.id, data)
+                                                    : VXDD_GetRange(record.get(), b.id, data);
+                EXPECT_EQ(result, kVxddBadArgument) << "id " << b.id << " operation " << operation;
+                EXPECT_EQ(block.bytes(), before) << "id " << b.id << " operation " << operation;
+                EXPECT_EQ(record.DevModeBytes(), devMode) << "id " << b.id << " operation " << operation;
+            }
+        }
+    }
+}
+
+struct Block {
+    std::vector<DWORD> words;
+    Block(DWORD size, std::initializer_list<DWORD> fields) : words(size / 4, 0) {
+        words[0] = 1;
+        words[1] = size;
+        std::copy(fields.begin(), fields.end(), words.begin() + 2);
+    }
+    INT_PTR data() { return reinterpret_cast<INT_PTR>(words.data()); }
+};
+
+TEST(VxddSetting, PosterChoicesFollowTheRangeAndTheMultiPageWord) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block range(20, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 228, range.data()), kVxddOk);
+    EXPECT_EQ(range.words[2], 15u);
+    const struct {
+        DWORD value;
+        int result;
+        SHORT multiPage;  // the word at 872 afterwards
+    } cases[] = {{2, kVxddOk, -1}, {4, kVxddOk, -2}, {8, kVxddOk, -3}, {1, kVxddOk, 1},
+                 {3, kVxddBadArgument, 1}, {0x10000, kVxddBadArgument, 1}, {0, kVxddBadArgument, 1}};
+    for (const auto& c : cases) {
+        Block set(20, {c.value});
+        EXPECT_EQ(VXDD_SetData(record.get(), 228, set.data()), c.result) << c.value;
+        SHORT word;
+        std::memcpy(&word, reinterpret_cast<BYTE*>(record.devMode()) + 872, sizeof(word));
+        EXPECT_EQ(word, c.multiPage) << c.value;
+        Block get(20, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 228, get.data()), kVxddOk);
+        EXPECT_EQ(get.words[2], c.result == kVxddOk ? c.value : 1u) << c.value;
+    }
+}
+
+TEST(VxddSetting, PosterOptionsExistOnlyForPosters) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block range(24, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 229, range.data()), kVxddOk);
+    EXPECT_EQ(range.words[3], 0u);
+    Block none(24, {0, 1});
+    EXPECT_EQ(VXDD_SetData(record.get(), 229, none.data()), kVxddBadArgument);
+
+    Block poster(20, {2});  // two by two pages
+    ASSERT_EQ(VXDD_SetData(record.get(), 228, poster.data()), kVxddOk);
+    ASSERT_EQ(VXDD_GetRange(record.get(), 229, range.data()), kVxddOk);
+    EXPECT_EQ(range.words[3], 0xFu);
+    const struct {
+        DWORD flags, pages;
+        int result;
+    } cases[] = {{0, 0x5, kVxddOk}, {0, 0xF, kVxddOk}, {3, 0xF, kVxddBadArgument}, {0, 0x10, kVxddBadArgument},
+                 {0, 0, kVxddBadArgument}, {4, 0xF, kVxddBadArgument}};
+    for (const auto& c : cases) {
+        Block set(24, {c.flags, c.pages});
+        EXPECT_EQ(VXDD_SetData(record.get(), 229, set.data()), c.result) << c.flags << " " << c.pages;
+        if (c.result != kVxddOk) continue;
+        Block get(24, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 229, get.data()), kVxddOk);
+        EXPECT_EQ(get.words[3], c.pages);
+    }
+}
+
+TEST(VxddSetting, OptionsAreSetOnlyWithinTheirRange) {
+    CallerRecord record(kVxddSessionThreshold);
+    // Scalars: each value of the range is accepted and read back, the next
+    // one refused.
+    for (int id : {80, 210, 212, 220}) {
+        const int range = GetScalar(record.get(), id, true);
+        const int top = range < 0 ? 0 : range;
+        for (int v = (id == 220 ? 1 : 0); v <= top; ++v) {
+            const int result = VXDD_SetData(record.get(), id, v);
+            if (result == kVxddOk) {
+                EXPECT_EQ(GetScalar(record.get(), id), v) << "id " << id;
+            }
+        }
+        const auto before = record.DevModeBytes();
+        EXPECT_EQ(VXDD_SetData(record.get(), id, top + 1 + (id == 220 ? 0 : 1)), kVxddBadArgument) << "id " << id;
+        EXPECT_EQ(record.DevModeBytes(), before) << "id " << id;
+    }
+    // The print-mode option bytes: what the range offers reads back.
+    Block range(12, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 219, range.data()), kVxddOk);
+    Block set(20, {});
+    auto* bytes = reinterpret_cast<BYTE*>(set.words.data()) + 8;
+    for (int i = 0; i < 10; ++i) bytes[i] = static_cast<BYTE>(i + 1);
+    const int result = VXDD_SetData(record.get(), 219, set.data());
+    EXPECT_EQ(result, range.words[2] != 0 ? kVxddOk : kVxddBadArgument);
+    Block get(20, {});
+    ASSERT_EQ(VXDD_GetData(record.get(), 219, get.data()), kVxddOk);
+    const auto* got = reinterpret_cast<BYTE*>(get.words.data()) + 8;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(got[i], (range.words[2] & (1u << i)) && result == kVxddOk ? i + 1 : 0) << i;
+}
+
+TEST(VxddSetting, ExtendedIntentListsTheMediaThatAllowIt) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block range(sizeof(void*) == 8 ? 32 : 28, {2, 7});
+    EXPECT_EQ(VXDD_GetRange(record.get(), 233, range.data()), kVxddBadArgument);
+    Block unknownColour(sizeof(void*) == 8 ? 32 : 28, {5, 6});
+    EXPECT_EQ(VXDD_GetRange(record.get(), 233, unknownColour.data()), kVxddBadArgument);
+    for (DWORD intent : {6u, 8u, 9u}) {
+        Block sizing(sizeof(void*) == 8 ? 32 : 28, {2, intent});
+        ASSERT_EQ(VXDD_GetRange(record.get(), 233, sizing.data()), kVxddOk);
+        EXPECT_EQ(sizing.words[5], 2u);
+        const DWORD count = sizing.words[4];
+        GuardedBuffer media(count * 2 + 1, 0);
+        void* pointer = media.data();
+        std::memcpy(&sizing.words[6], &pointer, sizeof(pointer));
+        ASSERT_EQ(VXDD_GetRange(record.get(), 233, sizing.data()), kVxddOk);
+        EXPECT_EQ(sizing.words[4], count);
+        Block set(12, {intent});
+        const int result = VXDD_SetData(record.get(), 233, set.data());
+        EXPECT_TRUE(result == kVxddOk || result == kVxddBadArgument) << result;
+        Block get(16, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 233, get.data()), kVxddOk);
+        if (result == kVxddOk && intent != 8) {
+            EXPECT_EQ(get.words[3], intent);
+        }
+    }
+}
+
+std::vector<int> ListOf(void* record, int id) {
+    VxddValueList list = {0, 0, nullptr};
+    EXPECT_EQ(VXDD_GetRange(record, id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+    std::vector<int> values;
+    if (list.count <= 0) return values;
+    GuardedBuffer elements(static_cast<size_t>(list.count) * list.elementSize, 0);
+    list.elements = elements.data();
+    EXPECT_EQ(VXDD_GetRange(record, id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+    for (int i = 0; i < list.count; ++i)
+        values.push_back(list.elementSize == 2 ? reinterpret_cast<SHORT*>(elements.data())[i]
+                                               : reinterpret_cast<int*>(elements.data())[i]);
+    return values;
+}
+
+TEST(VxddItems, SourceIsSetFromItsListOnly) {
+    CallerRecord record(kVxddSessionThreshold);
+    const std::vector<int> sources = ListOf(record.get(), 40);
+    ASSERT_FALSE(sources.empty());
+    for (int source : sources) {
+        EXPECT_EQ(VXDD_SetData(record.get(), 40, source), kVxddOk) << source;
+        EXPECT_EQ(record.devMode()->dmDefaultSource, source);
+        EXPECT_EQ(GetScalar(record.get(), 40), source);
+        // The media in force is one that the source takes.
+        const std::vector<int> media = ListOf(record.get(), 60);
+        std::string listed;
+        for (int m : media) listed += std::to_string(m) + " ";
+        SHORT priv336;
+        std::memcpy(&priv336, reinterpret_cast<BYTE*>(record.devMode()) + 336, 2);
+        EXPECT_NE(std::find(media.begin(), media.end(), GetScalar(record.get(), 60)), media.end())
+            << source << ": " << listed << " media " << GetScalar(record.get(), 60) << " priv336 " << priv336;
+    }
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 40, 999), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+}
+
+struct Quality {
+    WORD manual;
+    SHORT level;
+    WORD media;
+    WORD colour;
+};
+
+TEST(VxddItems, QualityLevelsDescendToOneThatExists) {
+    CallerRecord record(kVxddSessionThreshold);
+    const int top = GetScalar(record.get(), 70, true);
+    ASSERT_GT(top, 0);
+    const WORD media = static_cast<WORD>(GetScalar(record.get(), 60));
+    const struct {
+        Quality block;
+        int result;
+    } cases[] = {{{1, 0, media, 2}, kVxddBadArgument},
+                 {{1, static_cast<SHORT>(top + 1), media, 2}, kVxddBadArgument},
+                 {{2, 1, media, 2}, kVxddBadArgument},
+                 {{1, 1, 999, 2}, kVxddBadArgument}};
+    for (const auto& c : cases) {
+        const auto before = record.DevModeBytes();
+        Quality block = c.block;
+        EXPECT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block)), c.result) << c.block.level;
+        EXPECT_EQ(record.DevModeBytes(), before) << c.block.level;
+    }
+    for (SHORT level = 1; level <= top; ++level) {
+        Quality block = {1, level, media, 2};
+        EXPECT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block)), kVxddOk) << level;
+        Quality got = {};
+        ASSERT_EQ(VXDD_GetData(record.get(), 70, reinterpret_cast<INT_PTR>(&got)), kVxddOk);
+        EXPECT_EQ(got.manual, 1);
+        EXPECT_GE(got.level, 1);
+        EXPECT_LE(got.level, level);
+        EXPECT_EQ(got.media, media);
+        EXPECT_EQ(got.colour, 2);
+    }
+    Quality automatic = {0, 0, 0, 0};
+    EXPECT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&automatic)), kVxddOk);
+}
+
+TEST(VxddItems, QualityLevelsOfAMediaCarryTheirLabels) {
+    CallerRecord record(kVxddSessionThreshold);
+    const DWORD media = static_cast<DWORD>(GetScalar(record.get(), 60));
+    const DWORD size = sizeof(void*) == 8 ? 40 : 32;
+    Block sizing(size, {media, 2});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 225, sizing.data()), kVxddOk);
+    const DWORD count = sizing.words[4];
+    ASSERT_GT(count, 0u);
+    GuardedBuffer entries(12 * count, 0x77);
+    Block filled(size, {media, 2});
+    void* pointer = entries.data();
+    std::memcpy(reinterpret_cast<BYTE*>(filled.words.data()) + (sizeof(void*) == 8 ? 24 : 20), &pointer,
+                sizeof(pointer));
+    ASSERT_EQ(VXDD_GetRange(record.get(), 225, filled.data()), kVxddOk);
+    ASSERT_EQ(filled.words[4], count);
+    const auto* e = reinterpret_cast<const DWORD*>(entries.data());
+    if (count == 1) {
+        EXPECT_EQ(e[0], 1u);
+    }
+    for (DWORD k = 0; k < count; ++k) {
+        EXPECT_EQ(e[3 * k + 2], 0x77777777u) << "the caller's third word stays";
+        if (count >= 3 && k > 0 && k + 1 < count) {
+            EXPECT_EQ(e[3 * k + 1], 0u) << k;
+        } else {
+            EXPECT_NE(e[3 * k + 1], 0u) << k;
+        }
+    }
+    Block none(size, {999, 2});
+    none.words[4] = 5;
+    EXPECT_EQ(VXDD_GetRange(record.get(), 225, none.data()), kVxddOk);
+    EXPECT_EQ(none.words[4], 0u);
+    for (int id : {225}) {
+        Block any(size, {});
+        EXPECT_EQ(VXDD_GetData(record.get(), id, any.data()), kVxddUnsupported);
+        EXPECT_EQ(VXDD_SetData(record.get(), id, any.data()), kVxddUnsupported);
+    }
+}
+
+TEST(VxddItems, PrintModeSelectionAndCorrection) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block get(20, {});
+    get.words[0] = get.words[1] = 0;
+    ASSERT_EQ(VXDD_GetData(record.get(), 214, get.data()), kVxddOk);
+    EXPECT_EQ(get.words[0], 1u);
+    EXPECT_EQ(get.words[1], 20u);
+    EXPECT_EQ(get.words[2], 2u);
+    EXPECT_EQ(get.words[3], static_cast<DWORD>(GetScalar(record.get(), 60)));
+
+    Block range(sizeof(void*) == 8 ? 32 : 28, {2, 999});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 214, range.data()), kVxddOk);
+    EXPECT_EQ(range.words[4], 0u);
+    Block set(20, {2, get.words[3], 999});
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 214, set.data()), kVxddBadArgument);
+    Block shortSet(16, {2, get.words[3]});
+    EXPECT_EQ(VXDD_SetData(record.get(), 214, shortSet.data()), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+
+    // Automatic correction: no item for an unknown media; the caller's list
+    // count stays when nothing is found.
+    WORD correction[2] = {1, 999};
+    EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(correction)), kVxddBadArgument);
+    correction[0] = 2;
+    EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(correction)), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+    WORD state[3] = {9, 9, 9};
+    ASSERT_EQ(VXDD_GetData(record.get(), 200, reinterpret_cast<INT_PTR>(state)), kVxddOk);
+    EXPECT_EQ(state[2], 0);
+    const std::vector<int> media = ListOf(record.get(), 200);
+    for (int m : media) {
+        WORD on[2] = {1, static_cast<WORD>(m)};
+        EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(on)), kVxddOk) << m;
+    }
+}
+
+#pragma pack(push, 1)
+struct PaperRange16 {
+    SHORT maxWidth, maxLength, minWidth, minLength;
+    WORD count;
+    WORD* list;
+};
+#pragma pack(pop)
+
+TEST(VxddPaper, PapersOfTheSourceAndTheUserSizeLimits) {
+    CallerRecord record(kVxddSessionThreshold);
+    PaperRange16 range = {};
+    ASSERT_EQ(VXDD_GetRange(record.get(), 30, reinterpret_cast<INT_PTR>(&range)), kVxddOk);
+    ASSERT_GT(range.count, 0);
+    ASSERT_GT(range.maxWidth, range.minWidth);
+    GuardedBuffer ids(range.count * sizeof(WORD), 0);
+    range.list = reinterpret_cast<WORD*>(ids.data());
+    ASSERT_EQ(VXDD_GetRange(record.get(), 30, reinterpret_cast<INT_PTR>(&range)), kVxddOk);
+    const WORD* listed = reinterpret_cast<WORD*>(ids.data());
+    EXPECT_NE(std::find(listed, listed + range.count, 9), listed + range.count) << "A4";
+
+    Block wide(sizeof(void*) == 8 ? 40 : 32, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 203, wide.data()), kVxddOk);
+    EXPECT_EQ(wide.words[6], range.count);
+    EXPECT_EQ(static_cast<int>(wide.words[4]), range.minWidth);
+    EXPECT_EQ(static_cast<int>(wide.words[5]), range.minLength);
+
+    const SHORT w0 = range.minWidth, l0 = range.minLength, w1 = range.maxWidth, l1 = range.maxLength;
+    const struct {
+        SHORT width, length;
+        WORD paper;
+        int result;
+    } cases[] = {{0, 0, 9, kVxddOk},
+                 {0, 0, 999, kVxddBadArgument},
+                 {-1, 0, 9, kVxddBadArgument},
+                 {w0, l0, 256, kVxddOk},
+                 {w1, l1, 256, kVxddOk},
+                 {static_cast<SHORT>(w0 - 1), l0, 256, kVxddBadArgument},
+                 {w0, static_cast<SHORT>(l0 - 1), 256, kVxddBadArgument},
+                 {static_cast<SHORT>(w1 + 1), l1, 256, kVxddBadArgument},
+                 {w1, static_cast<SHORT>(l1 + 1), 256, kVxddBadArgument}};
+    for (const auto& c : cases) {
+        CallerRecord fresh(kVxddSessionThreshold);
+        const auto before = fresh.DevModeBytes();
+        const WORD set[3] = {static_cast<WORD>(c.width), static_cast<WORD>(c.length), c.paper};
+        EXPECT_EQ(VXDD_SetData(fresh.get(), 30, reinterpret_cast<INT_PTR>(set)), c.result)
+            << c.paper << " " << c.width << "x" << c.length;
+        const DEVMODEW* dm = fresh.devMode();
+        if (c.result != kVxddOk) {
+            EXPECT_EQ(fresh.DevModeBytes(), before) << c.paper << " " << c.width << "x" << c.length;
+        } else if (c.paper == 9) {
+            EXPECT_EQ(dm->dmPaperSize, 9);
+            EXPECT_EQ(dm->dmPaperWidth, 2100);
+            EXPECT_EQ(dm->dmPaperLength, 2970);
+        } else {
+            EXPECT_EQ(dm->dmPaperSize, 256);
+            EXPECT_EQ(dm->dmPaperWidth, c.width);
+            EXPECT_EQ(dm->dmPaperLength, c.length);
+            EXPECT_EQ(dm->dmFields & 0xC, 0xCu);
+        }
+    }
+}
+
+TEST(VxddPaper, GeometryInBothFormsFollowsTheOrientation) {
+    CallerRecord record(kVxddSessionThreshold);
+    const WORD a4[3] = {0, 0, 9};
+    ASSERT_EQ(VXDD_SetData(record.get(), 30, reinterpret_cast<INT_PTR>(a4)), kVxddOk);
+    SHORT portrait[7] = {};
+    ASSERT_EQ(VXDD_GetData(record.get(), 30, reinterpret_cast<INT_PTR>(portrait)), kVxddOk);
+    EXPECT_NEAR(portrait[0], 2100, 2);
+    EXPECT_NEAR(portrait[1], 2970, 2);
+    EXPECT_GT(portrait[2], 0);
+    EXPECT_LE(portrait[2] + portrait[4], portrait[0]);
+    EXPECT_GT(portrait[3], 0);
+    EXPECT_LE(portrait[3] + portrait[5], portrait[1]);
+    EXPECT_EQ(portrait[6], 9);
+    Block wide(36, {});
+    ASSERT_EQ(VXDD_GetData(record.get(), 203, wide.data()), kVxddOk);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(static_cast<int>(wide.words[2 + i]), portrait[i]) << i;
+
+    ASSERT_EQ(VXDD_SetData(record.get(), 20, DMORIENT_LANDSCAPE), kVxddOk);
+    SHORT landscape[7] = {};
+    ASSERT_EQ(VXDD_GetData(record.get(), 30, reinterpret_cast<INT_PTR>(landscape)), kVxddOk);
+    EXPECT_EQ(landscape[0], portrait[1]);
+    EXPECT_EQ(landscape[1], portrait[0]);
+
+    Block bad(36, {});
+    bad.words[1] = 32;
+    EXPECT_EQ(VXDD_GetData(record.get(), 203, bad.data()), kVxddBadArgument);
+}
+
+TEST(VxddPaper, PrintableRectangleOnlyForOnePagePerSheet) {
+    CallerRecord record(kVxddSessionThreshold);
+    Block rectangle(48, {});
+    ASSERT_EQ(VXDD_GetData(record.get(), 230, rectangle.data()), kVxddOk);
+    EXPECT_GT(static_cast<int>(rectangle.words[4]), 0);
+    EXPECT_GT(static_cast<int>(rectangle.words[5]), 0);
+    EXPECT_GT(static_cast<int>(rectangle.words[8]), 0) << "x resolution";
+
+    Block poster(20, {2});
+    ASSERT_EQ(VXDD_SetData(record.get(), 228, poster.data()), kVxddOk);
+    Block none(48, {});
+    EXPECT_EQ(VXDD_GetData(record.get(), 230, none.data()), kVxddNotExpressible);
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(static_cast<int>(none.words[i]), -1) << i;
+    SHORT cell;
+    EXPECT_EQ(VXDD_SetData(record.get(), 230, reinterpret_cast<INT_PTR>(&cell)), kVxddUnsupported);
+    EXPECT_EQ(VXDD_GetRange(record.get(), 230, reinterpret_cast<INT_PTR>(&cell)), kVxddUnsupported);
+}
+
+TEST(VxddInfo, PrinterInformationOfTheDemoModel) {
+    for (bool session : {false, true}) {
+        CallerRecord record(kVxddSessionThreshold);
+        if (session) {
+            ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+        }
+        for (int call = 0; call < 2; ++call) {
+            GuardedBuffer block(sizeof(VxddPrinterInfo), 0xCC);
+            GuardedBuffer revision(kVxddRevisionBytes, 0xCC);
+            auto* info = reinterpret_cast<VxddPrinterInfo*>(block.data());
+            info->revision = reinterpret_cast<char*>(revision.data());
+            ASSERT_EQ(VXDD_GetData(record.get(), 217, reinterpret_cast<INT_PTR>(info)), kVxddOk);
+            EXPECT_EQ(info->version, 1u);
+            EXPECT_EQ(info->category, 2u);
+            EXPECT_EQ(info->inkCount, 4u);
+            EXPECT_EQ(info->inkKind, 1u);
+            EXPECT_EQ(info->cartridgeKind, 3u);
+            EXPECT_EQ(info->revision, reinterpret_cast<char*>(revision.data()));
+            EXPECT_STREQ(info->revision, "1.00.D");
+            for (BYTE b : info->zero) EXPECT_EQ(b, 0);
+            // Without a text buffer only the integers are given.
+            info->revision = nullptr;
+            ASSERT_EQ(VXDD_GetData(record.get(), 217, reinterpret_cast<INT_PTR>(info)), kVxddOk);
+            EXPECT_EQ(info->revision, nullptr);
+        }
+        EXPECT_EQ(VXDD_GetData(record.get(), 217, 0), kVxddBadArgument);
+        if (session) {
+            EXPECT_EQ(VXDD_Close(record.get()), 1);
+        }
+    }
+}
+
+// The ids whose Set takes its value in the data argument.
+bool ScalarSet(int id) {
+    for (int scalar : {10, 20, 40, 50, 60, 80, 201, 210, 212, 216, 218, 220, 222, 224})
+        if (id == scalar) return true;
+    return false;
+}
+
+// Random ids and data over the demo record: every answer is one of the
+// interface's codes and nothing is written outside the caller's memory.
+TEST(VxddFuzz, RandomIdsAndData) {
+    // Offsets of the pointers that the blocks of the built ids carry; the
+    // fuzz keeps them null, as a caller that sizes its buffers first does.
+    const struct {
+        int id;
+        size_t pointer;
+    } pointers[] = {{60, offsetof(VxddValueList, elements)},  {201, offsetof(VxddValueList, elements)},
+                    {222, offsetof(VxddValueList, elements)}, {224, offsetof(VxddValueList, elements)},
+                    {236, offsetof(VxddValueList, elements)}, {234, 16}, {233, 24},
+                    {40, offsetof(VxddValueList, elements)},  {200, offsetof(VxddValueList, elements)},
+                    {214, 24}, {225, sizeof(void*) == 8 ? 24u : 20u}, {30, 10},
+                    {203, sizeof(void*) == 8 ? 32u : 28u}, {217, offsetof(VxddPrinterInfo, revision)}};
+    std::vector<int> ids;
+    for (int id = -2; id <= 1030; ++id)
+        if (VXDD_GetCmdLevel(nullptr, id) > 0) ids.push_back(id);
+    std::mt19937 random(34);
+    CallerRecord record(kVxddSessionThreshold);
+    ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    for (int round = 0; round < 600; ++round) {
+        const int id = random() % 8 == 0 ? static_cast<int>(random() % 1100) : ids[random() % ids.size()];
+        GuardedBuffer block(64, 0);
+        for (size_t i = 0; i < block.size(); ++i) block.data()[i] = static_cast<BYTE>(random());
+        if (random() % 2) {
+            const DWORD header[2] = {1, static_cast<DWORD>(8 + 4 * (random() % 8))};
+            std::memcpy(block.data(), header, sizeof(header));
+        }
+        for (const auto& p : pointers)
+            if (p.id == id) std::memset(block.data() + p.pointer, 0, sizeof(void*));
+        // A scalar Set takes the value itself, everything else a pointer.
+        const INT_PTR scalar = static_cast<INT_PTR>(random() % 0x20000) - 0x10000;
+        const INT_PTR pointer = random() % 16 == 0 ? 0 : reinterpret_cast<INT_PTR>(block.data());
+        int result = 0;
+        switch (random() % 3) {
+            case 0: result = VXDD_SetData(record.get(), id, ScalarSet(id) ? scalar : pointer); break;
+            case 1: result = VXDD_GetData(record.get(), id, pointer); break;
+            default: result = VXDD_GetRange(record.get(), id, pointer); break;
+        }
+        EXPECT_TRUE(result == 0 || result == -1 || result == -2 || result == -5 || result == -7 || result == -9)
+            << "id " << id << " result " << result;
+        EXPECT_EQ(record.devMode()->dmSize + record.devMode()->dmDriverExtra, kVxddDevModeBytes);
+    }
+    EXPECT_EQ(VXDD_Close(record.get()), 1);
+}
+
+}  // namespace
