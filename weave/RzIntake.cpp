@@ -186,6 +186,19 @@ bool StoreRow(RzState* s, const RzLongBlock& block, int k, int emit, bool blank)
     InitSlot(s, sl, r);
     bool asBlank = blank || r < s->firstDataRow || r < s->blankBelow;
     bool any = false;
+#if defined(__SSE2__)
+    // The next row's bytes are on their way while this one is stored: the
+    // passes printed between two rows leave the processor no stream to
+    // follow.
+    if (!blank && k + 1 < block.rowCount && block.rowBytes > 0)
+        for (int p = 0; p < s->planes; ++p) {
+            const BYTE* plane = block.planes[CallerPlane(s, p)];
+            if (!plane) continue;
+            const char* next = reinterpret_cast<const char*>(plane + size_t(k + 1) * size_t(block.rowBytes));
+            for (int at = 0; at < block.rowBytes; at += 64) _mm_prefetch(next + at, _MM_HINT_T0);
+            _mm_prefetch(next + block.rowBytes - 1, _MM_HINT_T0);
+        }
+#endif
     for (int p = 0; p < s->planes; ++p) {
         const BYTE* plane = asBlank ? nullptr : block.planes[CallerPlane(s, p)];
         const BYTE* src = plane ? plane + (size_t)k * size_t(block.rowBytes) : nullptr;
@@ -492,6 +505,29 @@ int NextRun(const BYTE* in, int from, int n, int m) {
     return n;
 }
 
+// A copy of a literal block: short and many, so inline rather than a call.
+inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (int i = 0; i + 16 < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+        return;
+    }
+#endif
+    if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, from, 8);
+        memcpy(&b, from + n - 8, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 8, &b, 8);
+        return;
+    }
+    for (int i = 0; i < n; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 // Literal blocks grow by whole runs shorter than m, so a literal ends where
@@ -509,7 +545,7 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
             int part = len > 127 ? 127 : len;
             if (out) {
                 out[o] = BYTE(part - 1);
-                memcpy(out + o + 1, in + from, size_t(part));
+                CopyBytes(out + o + 1, in + from, part);
             }
             o += part + 1;
             from += part;
