@@ -454,11 +454,13 @@ bool BuildColumnTables(RzState* s) {
 
 namespace {
 
-// First position from `from` where m equal bytes start, or n. Eight
-// neighbour pairs are compared at once: random data rarely has any.
-int NextRun(const BYTE* in, int from, int n, int m) {
+// First position from `from` and before `limit` where m equal bytes
+// start, or min(limit, n): a literal block ends there at the latest, so
+// nothing past it is read. Sixteen neighbour pairs are compared at once:
+// random data rarely has any.
+int NextRun(const BYTE* in, int from, int n, int m, int limit) {
     int p = from;
-    while (p + m <= n) {
+    while (p < limit && p + m <= n) {
 #if defined(__SSE2__)
         if (p + 18 <= n) {
             __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
@@ -504,7 +506,7 @@ int NextRun(const BYTE* in, int from, int n, int m) {
         }
         ++p;
     }
-    return n;
+    return min(limit, n);
 }
 
 // A copy of a literal block: short and many, so inline rather than a call.
@@ -572,7 +574,7 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
         int from = i;
         int len = param <= 0 ? run : m;
         if (len > n - i) len = n - i;
-        int end = m >= 2 ? NextRun(in, i + len, n, m) : i + len;
+        int end = m >= 2 ? NextRun(in, i + len, n, m, min(n, from + 127)) : i + len;
         if (end - from > 127) end = from + 127;
         literal(from, end - from);
         i = end;
