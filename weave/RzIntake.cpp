@@ -599,11 +599,9 @@ int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n
     const BYTE* const* t = h.col[set][phase];
     if (P == 1 || P == 2) {
         if (S > P) return -1;
-        const BYTE* const* nib = h.nibbles[set][phase];
 #if defined(__SSE2__)
+        const BYTE* const* nib = h.nibbles[set][phase];
         bool shuffle = HasShuffle();
-#else
-        const bool shuffle = false;
 #endif
         if (S == 1) {
             if (!t[0]) return -1;
@@ -624,7 +622,6 @@ int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n
             i = 2 * o;
         }
 #endif
-        (void)shuffle;
         for (; i + 1 < n; i += 2) out[o++] = BYTE(t0[in[i]] | t1[in[i + 1]]);
         if (i < n) out[o++] = t0[in[i]];
         return o;
