@@ -1,5 +1,6 @@
-// The command streams of fixed pages, byte for byte, against digests taken
-// from a build whose streams the printer side accepted. A change that keeps
+// The command streams of fixed pages, byte for byte, against digests
+// recorded from an engine whose streams the decoder round trips had proved,
+// before its hot loops were reworked for speed. A change that keeps
 // the pages decodable but sends other bytes (other run-length blocks, other
 // extents, other call boundaries) shows here and nowhere else.
 #include "tests/weave/CallerSupport.h"
