@@ -1,6 +1,11 @@
 // Throughput of the weave library on A4 pages at the demo model's highest
-// resolution, against a plain memcpy of the same input in the same run.
-//   rzbench <dir of the DLLs>
+// resolution, against the floor of a plain memcpy of the same input in the
+// same run. The copy's destination is touched before it is timed, so the
+// floor holds no first-touch page faults; each figure is the best of
+// several runs, the copy and the weave taking turns so that a busy machine
+// slows both alike.
+//   rzbench <dir of the DLLs> [runs] [--summary]
+// --summary prints one line: each page's time as a multiple of the floor.
 #include "harness/WeaveJob.h"
 
 #include <windows.h>
@@ -8,6 +13,7 @@
 #include <algorithm>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 #include <vector>
 
 using std::min;
@@ -34,56 +40,69 @@ size_t HeapBytes() {
     return bytes;
 }
 
-struct Rng {
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    uint64_t Next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    }
+struct Figures {
+    double weave = 1e30;  // best seconds of writing the page and ending it
+    double copy = 1e30;   // best seconds of copying the input
+    size_t outBytes = 0;
+    size_t stateBytes = 0;
 };
 
-// kind 0: every dot random; 1: 30 % of dots inked; 2: 30 % of the rows
-// inked (in bands), the rest blank.
-void Fill(Page& page, int kind) {
-    Rng rng;
-    for (auto& plane : page.planes) {
-        for (int y = 0; y < page.rows; ++y) {
-            uint8_t* row = plane.data() + size_t(y) * page.rowBytes;
-            if (kind == 2 && (y / 500) % 10 >= 3) {
-                memset(row, 0, size_t(page.rowBytes));
-                continue;
-            }
-            for (int x = 0; x < page.rowBytes; ++x) {
-                uint64_t r = rng.Next();
-                if (kind == 1) {
-                    uint8_t b = 0;
-                    for (int d = 0; d < 4; ++d)
-                        if (((r >> (8 * d)) & 0xFF) < 77) b |= uint8_t(((r >> (40 + 2 * d)) & 3 ? (r >> (40 + 2 * d)) & 3 : 1) << (6 - 2 * d));
-                    row[x] = b;
-                } else {
-                    row[x] = uint8_t(r >> 24);
-                }
-            }
+// One page, written in blocks of 64 rows as a rendering module would.
+bool WeavePage(WeaveJob& job, const PrintMode& mode, const Page& page, Figures& fig) {
+    size_t heapBefore = HeapBytes();
+    if (!job.Init(mode, page.rowBytes, page.rows)) {
+        fprintf(stderr, "init failed\n");
+        return false;
+    }
+    fig.stateBytes = HeapBytes() - heapBefore;
+    job.sentBytes = 0;
+    double t0 = Now();
+    for (int first = 0; first < page.rows; first += 64) {
+        if (job.Write(page, first, min(64, page.rows - first), 1) != 1) {
+            fprintf(stderr, "write failed at row %d\n", first);
+            return false;
         }
     }
+    if (job.EndPage(1) != 1) {
+        fprintf(stderr, "end of page failed\n");
+        return false;
+    }
+    double t1 = Now();
+    job.End();
+    fig.weave = std::min(fig.weave, t1 - t0);
+    fig.outBytes = job.sentBytes;
+    return true;
+}
+
+double CopyPage(const Page& page, std::vector<uint8_t>& to) {
+    double t0 = Now();
+    size_t at = 0;
+    for (const auto& plane : page.planes) {
+        memcpy(to.data() + at, plane.data(), plane.size());
+        at += plane.size();
+    }
+    double t1 = Now();
+    volatile uint8_t sink = to[to.size() / 2];
+    (void)sink;
+    return t1 - t0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring dir = argc > 1 ? argv[1] : L".";
+    std::wstring dir = L".";
+    int runs = 5;
+    bool summary = false;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring a = argv[i];
+        if (a == L"--summary") summary = true;
+        else if (positional++ == 0) dir = a;
+        else runs = std::max(1, _wtoi(a.c_str()));
+    }
     const PrintMode& mode = *FindMode("fine");
     // A4: 8.27 x 11.69 inches.
     int widthDots = int(8.27 * mode.hres), rows = int(11.69 * mode.vres);
-    Page page;
-    page.bpd = 2;
-    page.rowBytes = (widthDots * page.bpd + 7) / 8;
-    page.rows = rows;
-    page.planes.assign(4, std::vector<uint8_t>(size_t(page.rowBytes) * rows));
-    double inputMB = 4.0 * page.rowBytes * rows / 1e6;
-    std::vector<uint8_t> copy(size_t(page.rowBytes) * rows);
 
     WeaveJob job;
     if (!job.Load(dir)) {
@@ -91,41 +110,52 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     job.keepCalls = false;
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    printf("A4 at %d x %d dpi, %d x %d dots, 4 planes at 2 bits per dot: %.1f MB of input; %lu processors\n",
-           mode.hres, mode.vres, widthDots, rows, inputMB, si.dwNumberOfProcessors);
-    const char* names[3] = {"full-coverage random", "30 % ink coverage", "30 % of rows inked"};
-    for (int kind = 0; kind < 3; ++kind) {
-        Fill(page, kind);
-        size_t heapBefore = HeapBytes();
-        if (!job.Init(mode, page.rowBytes, rows)) {
-            fprintf(stderr, "init failed\n");
-            return 1;
+    struct Kind {
+        Coverage coverage;
+        const char* name;
+        const char* shortName;
+    };
+    const Kind kinds[] = {{Coverage::kEveryDot, "full-coverage random", "full coverage"},
+                          {Coverage::kThirtyPercent, "30 % ink coverage", "30 % coverage"},
+                          {Coverage::kThirtyRows, "30 % of rows inked", "30 % of rows"}};
+    std::string line;
+    double inputMB = 0;
+    bool first = true;
+    for (const Kind& kind : kinds) {
+        Page page = CoveragePage(mode, widthDots, rows, kind.coverage);
+        size_t inputBytes = 0;
+        for (const auto& plane : page.planes) inputBytes += plane.size();
+        inputMB = double(inputBytes) / 1e6;
+        if (first && !summary) {
+            SYSTEM_INFO si;
+            GetSystemInfo(&si);
+            printf("A4 at %d x %d dpi, %d x %d dots, %zu planes at %d bits per dot: %.1f MB of input; "
+                   "%lu processors; best of %d runs\n",
+                   mode.hres, mode.vres, widthDots, rows, page.planes.size(), page.bpd, inputMB,
+                   si.dwNumberOfProcessors, runs);
         }
-        size_t stateBytes = HeapBytes() - heapBefore;
-        job.sentBytes = 0;
-        double t0 = Now();
-        for (int first = 0; first < rows; first += 64) {
-            if (job.Write(page, first, min(64, rows - first), 1) != 1) {
-                fprintf(stderr, "write failed at row %d\n", first);
-                return 1;
-            }
+        first = false;
+        std::vector<uint8_t> copy(inputBytes);
+        memset(copy.data(), 1, copy.size());
+        Figures fig;
+        for (int r = 0; r < runs; ++r) {
+            fig.copy = std::min(fig.copy, CopyPage(page, copy));
+            if (!WeavePage(job, mode, page, fig)) return 1;
         }
-        if (job.EndPage(1) != 1) {
-            fprintf(stderr, "end of page failed\n");
-            return 1;
+        double ratio = fig.weave / fig.copy;
+        if (summary) {
+            char part[96];
+            snprintf(part, sizeof part, "%s%s %.1fx", line.empty() ? "" : ", ", kind.shortName, ratio);
+            line += part;
+        } else {
+            printf("%-22s %7.1f MB/s in, %7.1f MB/s out (%9zu bytes), state %5.1f MB, %.3f s vs memcpy %.4f s: "
+                   "%.1fx\n",
+                   kind.name, inputMB / fig.weave, double(fig.outBytes) / 1e6 / fig.weave, fig.outBytes,
+                   double(fig.stateBytes) / 1e6, fig.weave, fig.copy, ratio);
         }
-        double t1 = Now();
-        job.End();
-        double t2 = Now();
-        for (const auto& plane : page.planes) memcpy(copy.data(), plane.data(), plane.size());
-        double t3 = Now();
-        volatile uint8_t sink = copy[copy.size() / 2];
-        (void)sink;
-        double weave = t1 - t0, mem = t3 - t2;
-        printf("%-22s %8.1f MB/s input, %10zu bytes out, state %6.1f MB, %.3f s vs memcpy %.4f s: %.1fx\n",
-               names[kind], inputMB / weave, job.sentBytes, stateBytes / 1e6, weave, mem, weave / mem);
     }
+    if (summary)
+        printf("weave (A4 at %d x %d dpi, %.0f MB in, best of %d): %s the memcpy floor\n", mode.hres, mode.vres,
+               inputMB, runs, line.c_str());
     return 0;
 }

@@ -108,6 +108,42 @@ Page TestPage(const PrintMode& mode, int widthDots, int rows) {
     return page;
 }
 
+Page CoveragePage(const PrintMode& mode, int widthDots, int rows, Coverage coverage, int bandRows) {
+    Page page;
+    Allocate(page, mode, widthDots, rows);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    bandRows = max(1, bandRows);
+    for (auto& plane : page.planes) {
+        for (int y = mode.topRows; y < rows; ++y) {
+            uint8_t* row = plane.data() + size_t(y) * page.rowBytes;
+            if (coverage == Coverage::kThirtyRows && (y / bandRows) % 10 >= 3) continue;
+            for (int x = 0; x < page.rowBytes; ++x) {
+                uint64_t r = next();
+                if (coverage != Coverage::kThirtyPercent) {
+                    row[x] = uint8_t(r >> 24);
+                    continue;
+                }
+                // Each of four byte-wide draws below 77 of 256 inks its dot
+                // at a random non-zero level.
+                uint8_t b = 0;
+                for (int d = 0; d < 4; ++d) {
+                    if (((r >> (8 * d)) & 0xFF) >= 77) continue;
+                    int level = int(r >> (40 + 2 * d)) & 3;
+                    b |= uint8_t((level ? level : 1) << (6 - 2 * d));
+                }
+                row[x] = b;
+            }
+        }
+    }
+    return page;
+}
+
 bool ReadPicture(const std::wstring& path, const PrintMode& mode, Page& page, std::string& error) {
     FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) {

@@ -44,6 +44,14 @@ struct Page {
 };
 
 Page TestPage(const PrintMode& mode, int widthDots, int rows);
+
+// Pages of the benchmark, seeded and the same on every run.
+enum class Coverage {
+    kEveryDot,      // every dot random: nothing to run-length code
+    kThirtyPercent, // 30 % of the dots inked, scattered
+    kThirtyRows,    // 30 % of the rows inked, in bands of bandRows; the rest blank
+};
+Page CoveragePage(const PrintMode& mode, int widthDots, int rows, Coverage coverage, int bandRows = 500);
 bool ReadPicture(const std::wstring& path, const PrintMode& mode, Page& page, std::string& error);
 int ColourCount(const PrintMode& mode);
 

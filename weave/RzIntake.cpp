@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace rz {
@@ -185,6 +186,21 @@ bool StoreRow(RzState* s, const RzLongBlock& block, int k, int emit, bool blank)
     InitSlot(s, sl, r);
     bool asBlank = blank || r < s->firstDataRow || r < s->blankBelow;
     bool any = false;
+#if defined(__SSE2__)
+    // Rows a few ahead are fetched while this one is stored: the passes
+    // printed between two rows leave the processor no stream to follow.
+    if (!blank && block.rowBytes > 0) {
+        constexpr int kAhead = 4;
+        for (int ahead = k == 0 ? 1 : kAhead; ahead <= kAhead && k + ahead < block.rowCount; ++ahead)
+            for (int p = 0; p < s->planes; ++p) {
+                const BYTE* plane = block.planes[CallerPlane(s, p)];
+                if (!plane) continue;
+                const char* row = reinterpret_cast<const char*>(plane + size_t(k + ahead) * size_t(block.rowBytes));
+                for (int at = 0; at < block.rowBytes; at += 64) _mm_prefetch(row + at, _MM_HINT_T1);
+                _mm_prefetch(row + block.rowBytes - 1, _MM_HINT_T1);
+            }
+    }
+#endif
     for (int p = 0; p < s->planes; ++p) {
         const BYTE* plane = asBlank ? nullptr : block.planes[CallerPlane(s, p)];
         const BYTE* src = plane ? plane + (size_t)k * size_t(block.rowBytes) : nullptr;
@@ -218,6 +234,18 @@ bool GrowPage(RzState* s, const RzLongBlock& block) {
     return true;
 }
 
+// Low-half entries into out[0..15], high-half entries into out[16..31];
+// false when some entry is not the OR of its halves' entries.
+bool SplitByNibbles(const BYTE* table, BYTE* out) {
+    for (int x = 0; x < 16; ++x) {
+        out[x] = table[x];
+        out[16 + x] = table[x << 4];
+    }
+    for (int x = 0; x < 256; ++x)
+        if (table[x] != BYTE(out[x & 15] | out[16 + (x >> 4)])) return false;
+    return true;
+}
+
 const int kBlockWord[9] = {0, 0, 1, 0, 1025, 0, 0, 0, 6657};
 const int kRemapWord[5] = {0, 0, 5121, 0, 5633};
 
@@ -235,7 +263,8 @@ bool HeadTables(RzState* s, Head& h, Table& t) {
     int sets = (h.g[4] > 0) ? 3 : 1;
     if (sets == 3 && n == 8) return false;
     size_t per = size_t(n) * size_t(k) * 256;
-    h.tableBlock = static_cast<BYTE*>(Alloc(per * size_t(sets)));
+    size_t nibbleBytes = size_t(n) * size_t(k) * 32;
+    h.tableBlock = static_cast<BYTE*>(Alloc((per + nibbleBytes) * size_t(sets)));
     if (!h.tableBlock) return false;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < k; ++j) {
@@ -264,6 +293,13 @@ bool HeadTables(RzState* s, Head& h, Table& t) {
                     h.col[set][i][j] = out;
                 }
     }
+    BYTE* nibbleArea = h.tableBlock + per * size_t(sets);
+    for (int set = 0; set < sets; ++set)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < k; ++j) {
+                BYTE* out = nibbleArea + (size_t(set) * n * k + size_t(i) * k + j) * 32;
+                h.nibbles[set][i][j] = SplitByNibbles(h.col[set][i][j], out) ? out : nullptr;
+            }
     return true;
 }
 
@@ -334,6 +370,57 @@ int Gather(const BYTE* const* t, int k, const BYTE* in, int n, BYTE* out, int st
     return o;
 }
 
+#if defined(__SSE2__)
+#define RZ_SHUFFLE __attribute__((target("ssse3")))
+
+// Whether the processor has the byte shuffle the column lookups use.
+bool HasShuffle() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+RZ_SHUFFLE inline __m128i Lookup(__m128i v, __m128i low, __m128i high) {
+    const __m128i four = _mm_set1_epi8(0x0F);
+    return _mm_or_si128(_mm_shuffle_epi8(low, _mm_and_si128(v, four)),
+                        _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), four)));
+}
+
+// out[o] = table(in[o]) for whole groups of 16; returns how many were done.
+RZ_SHUFFLE int LookupBytes(const BYTE* nibbles, const BYTE* in, int n, BYTE* out) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16));
+    int o = 0;
+    for (; o + 16 <= n; o += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + o));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), Lookup(v, low, high));
+    }
+    return o;
+}
+
+// out[o] = first(in[2o]) | second(in[2o + 1]) for whole groups of 16
+// pairs; returns how many pairs were done.
+RZ_SHUFFLE int LookupPairs(const BYTE* first, const BYTE* second, const BYTE* in, int pairs, BYTE* out) {
+    __m128i low0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    __m128i high0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16));
+    __m128i low1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second));
+    __m128i high1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16));
+    const __m128i evenBytes = _mm_set1_epi16(0x00FF);
+    int o = 0;
+    for (; o + 16 <= pairs; o += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * o));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * o + 16));
+        __m128i even = _mm_packus_epi16(_mm_and_si128(a, evenBytes), _mm_and_si128(b, evenBytes));
+        __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+        __m128i v = _mm_or_si128(Lookup(even, low0, high0), Lookup(odd, low1, high1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+    }
+    return o;
+}
+#endif
+
 }  // namespace
 
 int SlotFor(RzState* s, int r) {
@@ -367,11 +454,13 @@ bool BuildColumnTables(RzState* s) {
 
 namespace {
 
-// First position from `from` where m equal bytes start, or n. Eight
-// neighbour pairs are compared at once: random data rarely has any.
-int NextRun(const BYTE* in, int from, int n, int m) {
+// First position from `from` and before `limit` where m equal bytes
+// start, or min(limit, n): a literal block ends there at the latest, so
+// nothing past it is read. Sixteen neighbour pairs are compared at once:
+// random data rarely has any.
+int NextRun(const BYTE* in, int from, int n, int m, int limit) {
     int p = from;
-    while (p + m <= n) {
+    while (p < limit && p + m <= n) {
 #if defined(__SSE2__)
         if (p + 18 <= n) {
             __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
@@ -417,7 +506,30 @@ int NextRun(const BYTE* in, int from, int n, int m) {
         }
         ++p;
     }
-    return n;
+    return min(limit, n);
+}
+
+// A copy of a literal block: short and many, so inline rather than a call.
+inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (int i = 0; i + 16 < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+        return;
+    }
+#endif
+    if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, from, 8);
+        memcpy(&b, from + n - 8, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 8, &b, 8);
+        return;
+    }
+    for (int i = 0; i < n; ++i) to[i] = from[i];
 }
 
 }  // namespace
@@ -437,7 +549,7 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
             int part = len > 127 ? 127 : len;
             if (out) {
                 out[o] = BYTE(part - 1);
-                memcpy(out + o + 1, in + from, size_t(part));
+                CopyBytes(out + o + 1, in + from, part);
             }
             o += part + 1;
             from += part;
@@ -462,7 +574,7 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
         int from = i;
         int len = param <= 0 ? run : m;
         if (len > n - i) len = n - i;
-        int end = m >= 2 ? NextRun(in, i + len, n, m) : i + len;
+        int end = m >= 2 ? NextRun(in, i + len, n, m, min(n, from + 127)) : i + len;
         if (end - from > 127) end = from + 127;
         literal(from, end - from);
         i = end;
@@ -487,15 +599,29 @@ int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n
     const BYTE* const* t = h.col[set][phase];
     if (P == 1 || P == 2) {
         if (S > P) return -1;
+#if defined(__SSE2__)
+        const BYTE* const* nib = h.nibbles[set][phase];
+        bool shuffle = HasShuffle();
+#endif
         if (S == 1) {
             if (!t[0]) return -1;
-            for (int i = 0; i < n; ++i) out[i] = t[0][in[i]];
+            int i = 0;
+#if defined(__SSE2__)
+            if (shuffle && nib[0]) i = LookupBytes(nib[0], in, n, out);
+#endif
+            for (; i < n; ++i) out[i] = t[0][in[i]];
             return n;
         }
         if (!t[0] || !t[1]) return -1;
         const BYTE* t0 = t[0];
         const BYTE* t1 = t[1];
         int o = 0, i = 0;
+#if defined(__SSE2__)
+        if (shuffle && nib[0] && nib[1]) {
+            o = LookupPairs(nib[0], nib[1], in, n / 2, out);
+            i = 2 * o;
+        }
+#endif
         for (; i + 1 < n; i += 2) out[o++] = BYTE(t0[in[i]] | t1[in[i + 1]]);
         if (i < n) out[o++] = t0[in[i]];
         return o;

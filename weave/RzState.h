@@ -129,6 +129,10 @@ struct Head {
     int stepGiven = -1;
     BYTE* tableBlock = nullptr;
     const BYTE* col[3][8][8] = {};
+    // The same tables as a lookup of the low and of the high four bits (16
+    // bytes each) where every entry is the OR of its two halves' entries,
+    // which lets repacking look up sixteen bytes at once; null otherwise.
+    const BYTE* nibbles[3][8][8] = {};
     int rows() const { return g[0] + g[1] + g[2] + g[4]; }
     int allRows() const { return g[0] + g[1] + g[2] + g[3] + g[4]; }
 };
@@ -311,7 +315,14 @@ inline bool Fail(RzState* s, Error code) {
 }
 
 // The remainder of a divided by m, from 0 to m - 1 also for a negative a.
-inline int Mod(long long a, long long m) { return int(((a % m) + m) % m); }
+// The schedule asks for it on every row: one 32-bit division where both fit.
+inline int Mod(long long a, long long m) {
+    if (m > 0 && a == (long long)(int)a && m == (long long)(int)m) {
+        int x = int(a) % int(m);
+        return x < 0 ? x + int(m) : x;
+    }
+    return int(((a % m) + m) % m);
+}
 
 // Frame.
 INT_PTR Emit(const RzClient* client, int kind, const BYTE* bytes, DWORD length, int more, void* record);

@@ -249,6 +249,48 @@ TEST_F(EngineFixture, RepackingAtFourPassesPerRow) {
     }
 }
 
+// Rows of every length through the sixteen-at-once lookups give the bytes
+// the tables give one at a time, tails included.
+TEST_F(EngineFixture, RepackingLongRowsMatchesTheTablesByteByByte) {
+    struct Form {
+        const char* mode;
+        int step;  // 0: the mode's own head
+    };
+    const Form forms[] = {{"interleave", 0}, {"interleave-2bit", 0}, {"fine", 0}, {"interleave", 1}};
+    std::mt19937 rng(7);
+    for (const Form& f : forms) {
+        SCOPED_TRACE(testing::Message() << f.mode << " step " << f.step);
+        RzState* s = nullptr;
+        const harness::PrintMode& m = *harness::FindMode(f.mode);
+        ASSERT_TRUE(rz::BuildState(&s, 1, m.hres, m.vres, 0, m.flags, 0, 64, 500, &job.client, nullptr));
+        if (f.step) {
+            for (rz::Head& h : s->head) h = rz::Head{};
+            s->head[2].g[0] = 8;
+            s->head[2].g[1] = 8;
+            s->head[2].groups = 2;
+            s->head[2].step = f.step;
+        }
+        ASSERT_TRUE(rz::BuildColumnTables(s));
+        rz::Head oneByOne = s->head[2];
+        for (auto& set : oneByOne.nibbles)
+            for (auto& phase : set)
+                for (auto& table : phase) table = nullptr;
+        EXPECT_NE(nullptr, s->head[2].nibbles[0][0][0]) << "the demo tables split by halves";
+        for (uint16_t mask : {0x5555, 0xAAAA, 0x3333, 0xCCCC}) {
+            for (int n = 0; n <= 100; ++n) {
+                std::vector<uint8_t> in(static_cast<size_t>(n), 0);
+                for (auto& b : in) b = uint8_t(rng());
+                std::vector<uint8_t> fast(size_t(n) + 4, 0xEE), slow(size_t(n) + 4, 0xEE);
+                int a = rz::Repack(s, s->head[2], mask, in.data(), n, fast.data());
+                int b = rz::Repack(s, oneByOne, mask, in.data(), n, slow.data());
+                ASSERT_EQ(b, a) << "length " << n << " mask " << mask;
+                ASSERT_EQ(slow, fast) << "length " << n << " mask " << mask;
+            }
+        }
+        rz::FreeState(s);
+    }
+}
+
 TEST_F(EngineFixture, MirroredStorageReversesTheRow) {
     RzState* s = Init("interleave", 4);
     ASSERT_NE(nullptr, s);
