@@ -14,6 +14,7 @@
 #include <new>
 
 #include "DriverEvents.h"
+#include "EventHelpers.h"
 #include "PrinterInterface.h"
 #include "StatusLink.h"
 #include "base/GlobalBlock.h"
@@ -34,21 +35,9 @@ constexpr WORD kToolJobMonitor = 7, kToolJobMonitorQuiet = 8;
 
 std::atomic<DWORD> g_programWaitMs{kDefaultProgramWaitMs};
 
-// Settings object of one event, destroyed with the scope.
-struct EventSettings {
-    CData* data;
-    explicit EventSettings(HANDLE printer) : data(NewPrinterData(nullptr, printer, nullptr, nullptr)) {}
-    ~EventSettings() { DeletePrinterData(data); }
-    EventSettings(const EventSettings&) = delete;
-    EventSettings& operator=(const EventSettings&) = delete;
-};
-
 DEVMODEW* CreateJobDevMode(HANDLE printer, const DEVMODEW* given) {
     EventSettings settings(printer);
-    if (settings.data == nullptr) {
-        TraceEvent(L"document event: no settings object");
-        return nullptr;
-    }
+    if (settings.data == nullptr) return nullptr;
     // A record that cannot be merged leaves the model's own.
     if (given != nullptr && !settings.data->MergeDevMode(given, printer))
         TraceEvent(L"document event: the caller's record was not merged");

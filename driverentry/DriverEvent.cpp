@@ -11,6 +11,7 @@
 #include <new>
 
 #include "DriverEvents.h"
+#include "EventHelpers.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 #include "modeldata/Flnx.h"
@@ -22,24 +23,6 @@ constexpr size_t kPathChars = 260;
 constexpr DriverFileId kFileInstaller = 21, kFileSetupData = 22, kFileVqApi = 23, kFileLpt = 24, kFileShare = 25,
                        kFileSAgent = 26, kFileProfile = 27, kFileModelName = 32, kFileInstallerMode = 34,
                        kFileStatusTime = 36, kFileReceiveTimeout = 37, kFileBroker = 58;
-constexpr DWORD kBrokerNotifyCode = 0x20006;
-
-bool FileExists(const wchar_t* path) {
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The value of an id, as written.
-bool KeyValue(DriverFileId id, const wchar_t* dataFile, wchar_t (&value)[MAX_PATH]) {
-    return CFlnx::ReadDataFileKey(id, value, MAX_PATH, dataFile) && value[0] != 0;
-}
-
-// The file an id names in the data file's folder, when it is there.
-bool NamedFile(DriverFileId id, const wchar_t* dataFile, wchar_t (&path)[MAX_PATH]) {
-    if (!KeyValue(id, dataFile, path)) return false;
-    CFlnx::MakeDriverPath(path, MAX_PATH, dataFile, 1);
-    return FileExists(path);
-}
 
 bool CreatePortKeyBothViews(CReg& reg, RegKeyType keyType) {
     const bool wide = reg.CreatePortKey(nullptr, keyType, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
@@ -70,19 +53,6 @@ bool DeletePortKeyIfEmpty(CReg& reg, RegKeyType keyType) {
     return reg.DeletePortKeyIfEmpty(nullptr, keyType, kViewBoth) == ERROR_SUCCESS;
 }
 
-void CallBrokerNotify(HMODULE broker) {
-    if (broker == nullptr) return;
-    using NotifyFn = LONG(WINAPI*)(DWORD, LPDWORD, LPDWORD);
-    auto notify = reinterpret_cast<NotifyFn>(GetProcAddress(broker, reinterpret_cast<LPCSTR>(ULONG_PTR{20})));
-    if (notify == nullptr) return;
-    DWORD first = 0, second = 0;
-    notify(kBrokerNotifyCode, &first, &second);
-}
-
-bool ToAnsi(const wchar_t* text, char (&out)[kPathChars]) {
-    return WideCharToMultiByte(CP_ACP, 0, text, -1, out, kPathChars, nullptr, nullptr) > 0;
-}
-
 // The installer run as a program at driver level: hidden, waited for.
 void RunDriverInstaller(const wchar_t* installer, std::initializer_list<const wchar_t*> parts) {
     wchar_t arguments[kPathChars] = {};
@@ -97,18 +67,18 @@ void RunDriverInstaller(const wchar_t* installer, std::initializer_list<const wc
 
 void WriteDecimalValue(CReg& reg, DriverFileId id, const wchar_t* dataFile, RegKeyType keyType, RegValueId valueId) {
     wchar_t text[MAX_PATH];
-    if (!KeyValue(id, dataFile, text) || !CreatePortKeyBothViews(reg, keyType)) return;
+    if (!DataFileValue(id, dataFile, text) || !CreatePortKeyBothViews(reg, keyType)) return;
     const DWORD value = static_cast<DWORD>(std::wcstoul(text, nullptr, 10));
     SetPortValueBothViews(reg, nullptr, valueId, &value, sizeof value);
 }
 
 void InitializeByProgram(CReg& reg, const wchar_t* dataFile, const wchar_t* installer) {
     wchar_t path[MAX_PATH];
-    if (NamedFile(kFileVqApi, dataFile, path)) CreatePortKeyBothViews(reg, kKeyVqApi);
+    if (NamedDriverFile(kFileVqApi, dataFile, path)) CreatePortKeyBothViews(reg, kKeyVqApi);
     CreatePortKeyBothViews(reg, kKeyOldVqApiPorts);
-    if (NamedFile(kFileShare, dataFile, path) && CreatePortKeyBothViews(reg, kKeyShare))
+    if (NamedDriverFile(kFileShare, dataFile, path) && CreatePortKeyBothViews(reg, kKeyShare))
         SetPortTextBothViews(reg, nullptr, kRegSharePath, path);
-    if (NamedFile(kFileSAgent, dataFile, path) && CreatePortKeyBothViews(reg, kKeySAgent)) {
+    if (NamedDriverFile(kFileSAgent, dataFile, path) && CreatePortKeyBothViews(reg, kKeySAgent)) {
         SetPortTextBothViews(reg, nullptr, kRegSAgentPath, path);
         BYTE allowed[16];
         DWORD size = sizeof allowed;
@@ -120,7 +90,7 @@ void InitializeByProgram(CReg& reg, const wchar_t* dataFile, const wchar_t* inst
     }
     WriteDecimalValue(reg, kFileStatusTime, dataFile, kKeyShareEnv, kRegStatusNoChkTime);
     WriteDecimalValue(reg, kFileReceiveTimeout, dataFile, kKeySAgentEnv, kRegRcvCmdTimeOut);
-    if (NamedFile(kFileSetupData, dataFile, path)) RunDriverInstaller(installer, {L" /IS:\"", path, L" \""});
+    if (NamedDriverFile(kFileSetupData, dataFile, path)) RunDriverInstaller(installer, {L" /IS:\"", path, L" \""});
 }
 
 void InitializeByLibrary(CReg& reg, const wchar_t* dataFile, HMODULE library) {
@@ -128,20 +98,20 @@ void InitializeByLibrary(CReg& reg, const wchar_t* dataFile, HMODULE library) {
     auto install = reinterpret_cast<InstallFn>(GetProcAddress(library, "PrInstallOrvel"));
     if (install == nullptr) return;
     wchar_t path[MAX_PATH], model[MAX_PATH];
-    if (CreatePortKeyBothViews(reg, kKeyProviderLpt) && NamedFile(kFileLpt, dataFile, path))
+    if (CreatePortKeyBothViews(reg, kKeyProviderLpt) && NamedDriverFile(kFileLpt, dataFile, path))
         SetPortTextBothViews(reg, nullptr, kRegLptSa, path);
-    if (CreatePortKeyBothViews(reg, kKeySAProfile) && NamedFile(kFileProfile, dataFile, path) &&
-        KeyValue(kFileModelName, dataFile, model))
+    if (CreatePortKeyBothViews(reg, kKeySAProfile) && NamedDriverFile(kFileProfile, dataFile, path) &&
+        DataFileValue(kFileModelName, dataFile, model))
         SetPortTextBothViews(reg, model, kRegSAProfileNamed, path);
-    char setupText[kPathChars];
-    if (NamedFile(kFileSetupData, dataFile, path) && ToAnsi(path, setupText)) install(setupText);
+    char setupText[MAX_PATH];
+    if (NamedDriverFile(kFileSetupData, dataFile, path) && ToAnsiText(path, setupText)) install(setupText);
 }
 
 void DeleteByProgram(CReg& reg, const wchar_t* dataFile, const wchar_t* installer, const wchar_t* driverName,
                      bool libraryLoaded) {
     RunDriverInstaller(installer, {L" /RU:\"", driverName, L"\" /V:\"", dataFile, L"\""});
     wchar_t model[MAX_PATH];
-    if (KeyValue(kFileModelName, dataFile, model)) DeletePortValueBothViews(reg, model, kRegVqProfileNamed);
+    if (DataFileValue(kFileModelName, dataFile, model)) DeletePortValueBothViews(reg, model, kRegVqProfileNamed);
     if (DeletePortKeyIfEmpty(reg, kKeyVqProfile)) {
         auto removeTree = [&](RegKeyType keyType) {
             if (libraryLoaded)
@@ -167,10 +137,10 @@ void DeleteByLibrary(CReg& reg, const wchar_t* dataFile, const wchar_t* driverNa
     using UninstallFn = BOOL(WINAPI*)(const char*);
     auto uninstall = reinterpret_cast<UninstallFn>(GetProcAddress(library, "PrUnInstallOrvel"));
     if (uninstall == nullptr) return;
-    char driverText[kPathChars];
-    if (ToAnsi(driverName, driverText)) uninstall(driverText);
+    char driverText[MAX_PATH];
+    if (ToAnsiText(driverName, driverText)) uninstall(driverText);
     wchar_t model[MAX_PATH];
-    if (KeyValue(kFileModelName, dataFile, model)) DeletePortValueBothViews(reg, model, kRegSAProfileNamed);
+    if (DataFileValue(kFileModelName, dataFile, model)) DeletePortValueBothViews(reg, model, kRegSAProfileNamed);
     DeletePortKeyIfEmpty(reg, kKeySAProfile);
     if (DeletePortKeyIfEmpty(reg, kKeySA)) {
         DeletePortValueBothViews(reg, nullptr, kRegLptSa);
@@ -220,13 +190,13 @@ BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver) {
 
     HMODULE broker = nullptr;
     wchar_t path[MAX_PATH];
-    if (NamedFile(kFileBroker, dataFile, path)) {
+    if (NamedDriverFile(kFileBroker, dataFile, path)) {
         broker = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (broker != nullptr) reg->BindLibrary(broker);
     }
     wchar_t installer[MAX_PATH] = {};
     HMODULE library = nullptr;
-    if (KeyValue(kFileInstaller, dataFile, installer)) {
+    if (DataFileValue(kFileInstaller, dataFile, installer)) {
         CFlnx::MakeDriverPath(installer, MAX_PATH, dataFile, 1);
         // A program does not load as a library.
         library = LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DriverEvents.h"
+#include "EventHelpers.h"
 #include "PrinterInterface.h"
 #include "StatusLink.h"
 #include "base/StringHelpers.h"
@@ -31,7 +32,6 @@ constexpr DriverFileId kFileInstaller = 21, kFileSetupData = 22, kFileExeNames =
                        kFileBroker = 58;
 constexpr DWORD kAttributeShared = 0x8;
 constexpr WORD kToolInstall = 0;
-constexpr DWORD kBrokerNotifyCode = 0x20006;
 
 // A printer opened by name for one event.
 class OpenedPrinter {
@@ -54,17 +54,6 @@ private:
     HANDLE m_handle = nullptr;
 };
 
-struct EventSettings {
-    CData* data;
-    explicit EventSettings(HANDLE printer)
-        : data(printer != nullptr ? NewPrinterData(nullptr, printer, nullptr, nullptr) : nullptr) {
-        if (printer != nullptr && data == nullptr) TraceEvent(L"printer event: no settings object");
-    }
-    ~EventSettings() { DeletePrinterData(data); }
-    EventSettings(const EventSettings&) = delete;
-    EventSettings& operator=(const EventSettings&) = delete;
-};
-
 bool IsOlderPlatform() {
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof version;
@@ -76,31 +65,12 @@ bool IsOlderPlatform() {
            version.dwMinorVersion == 0;
 }
 
-bool FileExists(const wchar_t* path) {
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool DriverInfo2Readable(HANDLE printer) {
     DWORD needed = 0;
     if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return false;
     std::vector<BYTE> block(needed);
     return GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed) != FALSE;
-}
-
-// The file a driver-data-file id names, in the data file's folder, when it
-// is there.
-bool NamedFile(DriverFileId id, const wchar_t* dataFile, wchar_t (&path)[MAX_PATH]) {
-    if (!CFlnx::ReadDataFileKey(id, path, MAX_PATH, dataFile) || path[0] == 0) return false;
-    CFlnx::MakeDriverPath(path, MAX_PATH, dataFile, 1);
-    return FileExists(path);
-}
-
-// The installer mode: "" or "3" the library, "4" the program.
-void InstallerMode(CData* settings, wchar_t (&mode)[16]) {
-    mode[0] = 0;
-    settings->GetIniString(kFileSection, L"VQAPIX", mode, 16, L"", nullptr);
 }
 
 // The installer run as a program at printer level: hidden, no wait.
@@ -116,10 +86,6 @@ void RunPrinterInstaller(const wchar_t* installer, const wchar_t* setupData, con
     StartHiddenProgram(installer, arguments, false);
 }
 
-bool ToAnsi(const wchar_t* text, char (&out)[kPathChars]) {
-    return WideCharToMultiByte(CP_ACP, 0, text, -1, out, kPathChars, nullptr, nullptr) > 0;
-}
-
 bool DriverFolder(HANDLE printer, wchar_t (&folder)[MAX_PATH]) {
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
@@ -129,15 +95,8 @@ bool DriverFolder(HANDLE printer, wchar_t (&folder)[MAX_PATH]) {
 void NotifyBroker(CData* settings) {
     if (!settings->Reg().IsBrokerLoaded()) return;
     wchar_t dataFile[MAX_PATH], broker[MAX_PATH];
-    if (!settings->FlnxGetFilePath(dataFile, MAX_PATH) || !NamedFile(kFileBroker, dataFile, broker)) return;
-    HMODULE module = GetModuleHandleW(broker);
-    using NotifyFn = LONG(WINAPI*)(DWORD, LPDWORD, LPDWORD);
-    auto notify = module != nullptr
-                      ? reinterpret_cast<NotifyFn>(GetProcAddress(module, reinterpret_cast<LPCSTR>(ULONG_PTR{20})))
-                      : nullptr;
-    if (notify == nullptr) return;
-    DWORD first = 0, second = 0;
-    notify(kBrokerNotifyCode, &first, &second);
+    if (!settings->FlnxGetFilePath(dataFile, MAX_PATH) || !NamedDriverFile(kFileBroker, dataFile, broker)) return;
+    CallBrokerNotify(GetModuleHandleW(broker));
 }
 
 void EventTail(CData* settings) {
@@ -303,28 +262,42 @@ void CopyPrinterDriverData(const wchar_t* printerName, CData* settings) {
     });
 }
 
+namespace {
+
+// What both installs need: the data file, the installer's path and the
+// installer mode ("" or "3" the library, "4" the program).
+struct InstallerOf {
+    wchar_t dataFile[MAX_PATH] = {}, installer[MAX_PATH] = {}, mode[16] = {};
+    bool found = false;
+    InstallerOf(HANDLE printer, CData* settings) {
+        found = settings != nullptr && QueryDriverDataFile(printer, dataFile) &&
+                settings->GetDriverFileById(kFileInstaller, installer, MAX_PATH, dataFile, 1);
+        if (found) settings->GetIniString(kFileSection, L"VQAPIX", mode, 16, L"", nullptr);
+    }
+};
+
+}  // namespace
+
 void InstallComponentForConnection(const wchar_t* printerName, HANDLE printer, CData* settings) {
-    if (settings == nullptr) return;
-    wchar_t dataFile[MAX_PATH], installer[MAX_PATH], setupData[MAX_PATH];
-    if (!QueryDriverDataFile(printer, dataFile) || !settings->GetDriverFileById(kFileInstaller, installer, MAX_PATH,
-                                                                                  dataFile, 1))
-        return;
-    wchar_t mode[16];
-    InstallerMode(settings, mode);
-    if (std::wcscmp(mode, L"4") == 0 && NamedFile(kFileSetupData, dataFile, setupData))
+    const InstallerOf of(printer, settings);
+    if (!of.found) return;
+    const wchar_t* const dataFile = of.dataFile;
+    const wchar_t* const installer = of.installer;
+    const wchar_t* const mode = of.mode;
+    wchar_t setupData[MAX_PATH];
+    if (std::wcscmp(mode, L"4") == 0 && NamedDriverFile(kFileSetupData, dataFile, setupData))
         RunPrinterInstaller(installer, setupData, printerName);
 }
 
 void InstallComponentForPrinter(const wchar_t* printerName, HANDLE printer, CData* settings) {
-    if (settings == nullptr) return;
-    wchar_t dataFile[MAX_PATH], installer[MAX_PATH], setupData[MAX_PATH];
-    if (!QueryDriverDataFile(printer, dataFile) || !settings->GetDriverFileById(kFileInstaller, installer, MAX_PATH,
-                                                                                  dataFile, 1))
-        return;
-    wchar_t mode[16];
-    InstallerMode(settings, mode);
+    const InstallerOf of(printer, settings);
+    if (!of.found) return;
+    const wchar_t* const dataFile = of.dataFile;
+    const wchar_t* const installer = of.installer;
+    const wchar_t* const mode = of.mode;
+    wchar_t setupData[MAX_PATH];
     if (std::wcscmp(mode, L"4") == 0) {
-        if (NamedFile(kFileSetupData, dataFile, setupData)) RunPrinterInstaller(installer, setupData, printerName);
+        if (NamedDriverFile(kFileSetupData, dataFile, setupData)) RunPrinterInstaller(installer, setupData, printerName);
         return;
     }
     if (mode[0] != 0 && std::wcscmp(mode, L"3") != 0) return;
@@ -334,9 +307,9 @@ void InstallComponentForPrinter(const wchar_t* printerName, HANDLE printer, CDat
     auto install = library != nullptr ? reinterpret_cast<InstallExFn>(GetProcAddress(library, "PrInstallOrvelEx"))
                                       : nullptr;
     if (install != nullptr) {
-        char setupText[kPathChars], printerText[kPathChars];
-        if (NamedFile(kFileSetupData, dataFile, setupData) && ToAnsi(setupData, setupText) &&
-            ToAnsi(printerName, printerText))
+        char setupText[MAX_PATH], printerText[MAX_PATH];
+        if (NamedDriverFile(kFileSetupData, dataFile, setupData) && ToAnsiText(setupData, setupText) &&
+            ToAnsiText(printerName, printerText))
             install(setupText, printerText);
     } else {
         TraceEvent(L"installer library missing; the status tool installs");
