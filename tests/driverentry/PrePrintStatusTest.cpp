@@ -201,6 +201,7 @@ TEST(PrePrintStatusWithoutLibrary, FoldsTheStoredItems) {
     data->RegWritePortValue(kRegIkInfo, stored, sizeof stored, kViewBoth);
     AskPrePrintStatus(printer, 0);
     EXPECT_EQ(Bytes(*data, kRegIkInfo, true), (std::vector<BYTE>{0x0F, 1, 2}));
+    ClearItems(*data);
 }
 
 TEST(PrePrintStatusExport, NoSettingsObjectAnswersZero) {
@@ -231,6 +232,8 @@ TEST_P(Fold, TurnsItemsIntoBits) {
     data->SetPriv464(c.request);
     FoldPrePrintStatus(HandleOf(PrePrintPrinter()), data.get());
     EXPECT_EQ(data->GetPriv464(), c.word) << std::hex << data->GetPriv464();
+    // The demo asks the same printer.
+    ClearItems(*data);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -95,6 +95,7 @@ TEST(PrinterEvents, InitializeCopiesPrinterDataAndStartsTheProgramsOfTheDataFile
     ASSERT_TRUE(QueryDriverDataFile(HandleOf(printer), dataFile));
     PendingRequest request(printer);
     ASSERT_TRUE(request.Set(1));
+    const std::wstring previousDefault = DefaultPrinter();
 
     StandinLogCapture log;
     RecorderStart stamp(L"QZSTMP01"), setup(L"QZSETP01");
@@ -122,6 +123,7 @@ TEST(PrinterEvents, InitializeCopiesPrinterDataAndStartsTheProgramsOfTheDataFile
     EXPECT_EQ(log.Count({install.c_str()}), 1u);
     EXPECT_EQ(DefaultPrinter(), printer);
     EXPECT_EQ(request.Get(), 0) << "the request is used up";
+    SetDefaultPrinterW(previousDefault.empty() ? nullptr : previousDefault.c_str());
 }
 
 TEST(PrinterEvents, InitializeWithoutARequestKeepsTheDefaultPrinter) {
