@@ -21,7 +21,9 @@ constexpr wchar_t kProviderLpt[] = L"SOFTWARE\\VEXOR\\VQProvider3\\LPT";
 constexpr wchar_t kProvider[] = L"SOFTWARE\\VEXOR\\VQProvider3";
 constexpr wchar_t kSaProfile[] = L"SOFTWARE\\VEXOR\\SA\\Profile";
 constexpr wchar_t kSa[] = L"SOFTWARE\\VEXOR\\SA";
-constexpr wchar_t kVqPrinter[] = L"SOFTWARE\\VEXOR\\VQPrinter4";
+// The keys program mode would make there.
+constexpr const wchar_t* kVqPrinterKeys[] = {L"SOFTWARE\\VEXOR\\VQPrinter4\\VQAPI4",
+                                             L"SOFTWARE\\VEXOR\\VQPrinter4\\OldVQAPIPorts"};
 constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
 
 void DeleteTreeBothViews(const wchar_t* path) {
@@ -101,6 +103,7 @@ TEST(DriverEvent, KeysInUseByOthersStay) {
 TEST(DriverEvent, ProgramModeRunsTheInstallerWithItsSwitches) {
     DriverOf driver(EventPrinter(L"Driver Program", {SectionKey(kFileSection, L"VQAPIX", L"4"),
                                                      SectionKey(kFileSection, L"SAInstI", L"QZSAINST.EXE")}));
+    for (const wchar_t* key : kVqPrinterKeys) DeleteTreeBothViews(key);
     StandinLogCapture log;
     EXPECT_TRUE(driver.Send(DRIVER_EVENT_INITIALIZE));
     // The event waited for the program, so its line is there.
@@ -108,7 +111,9 @@ TEST(DriverEvent, ProgramModeRunsTheInstallerWithItsSwitches) {
               std::vector<std::string>{
                   Utf8(L"\"" + driver.folder + L"QZSAINST.EXE\" /IS:\"" + driver.folder + L"QZSADAT.INI \"")});
     EXPECT_EQ(log.Count({"QZSAIN Pr"}), 0u);
-    for (REGSAM view : kViews) EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVqPrinter, view));
+    for (REGSAM view : kViews) {
+        for (const wchar_t* key : kVqPrinterKeys) EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key, view)) << Utf8(key);
+    }
 
     EXPECT_TRUE(driver.Send(DRIVER_EVENT_DELETE));
     const auto lines = StartedLines(log, "QZSAINST");
