@@ -30,9 +30,9 @@ const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100
                                        L"QZSRJA32.DLL"};
 #endif
 
-// The status monitor's program that the tool library names, placed in the
-// driver's folder too.
-const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE"};
+// The status monitor's programs that the tool library names (the status
+// program and the job monitor), placed in the driver's folder too.
+const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE"};
 
 std::wstring Upper(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
@@ -56,7 +56,18 @@ std::vector<std::wstring> FileSectionValues(const std::wstring& dataFile) {
     std::vector<std::wstring> values;
     for (const wchar_t* line = text.data(); line < text.data() + count && *line; line += wcslen(line) + 1) {
         const wchar_t* equals = wcschr(line, L'=');
-        if (equals && equals[1]) values.emplace_back(equals + 1);
+        if (!equals || !equals[1]) continue;
+        // A list of programs ("Stamp:NAME,Setup:NAME") names each of them.
+        std::wstring value = equals + 1;
+        for (size_t at = 0; at <= value.size();) {
+            size_t comma = value.find(L',', at);
+            if (comma == std::wstring::npos) comma = value.size();
+            std::wstring entry = value.substr(at, comma - at);
+            const size_t colon = entry.find(L':');
+            if (colon != std::wstring::npos && colon > 1) entry = entry.substr(colon + 1);
+            if (!entry.empty()) values.push_back(entry);
+            at = comma + 1;
+        }
     }
     return values;
 }

@@ -10,6 +10,12 @@
 //   qzhost upgrade [printer] the printer upgrade and what it made
 //   qzhost state [printer [script...]] the driver's printer-state holder's
 //                            answers while the simulated printer follows each script
+//   qzhost uninstall [printer] the spooler's events of a deletion, then the
+//                            printer and its driver removed
+//   qzhost print [printer [preview]] a job through the document events
+//   qzhost preprint [printer [script...]] the pre-print status while the
+//                            simulated printer follows each script (by default
+//                            on the demo's pre-print printer, installed first)
 //   qzhost screens [folder]  pictures of the windows and controls, as PNG files
 //   qzhost pic [printer]     an outside program of the application settings
 //                            interface: items read, changed and the DEVMODE
@@ -28,6 +34,7 @@
 #include <string>
 
 #include "EntryCommands.h"
+#include "EventCommands.h"
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
@@ -59,7 +66,7 @@ int Install(const wchar_t* printerName) {
         return 1;
     }
     wprintf(L"install: done\n");
-    return 0;
+    return SendInstallEvents(setup.printerName.c_str());
 }
 
 // The model tables of a printer, as the settings object holds them.
@@ -169,7 +176,8 @@ int Info(const wchar_t* printerName) {
 
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
-                     L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]\n");
+                     L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
+                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]\n");
     return 2;
 }
 
@@ -186,6 +194,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);
     if (command == L"state") return ShowPrinterState(printer, argc > 3 ? argc - 3 : 0, argv + 3);
+    if (command == L"uninstall") return UninstallPrinter(printer);
+    if (command == L"print") return PrintJob(printer, argc > 3 && std::wstring(argv[3]) == L"preview");
+    if (command == L"preprint") return ShowPrePrintStatus(argc > 2 ? argv[2] : nullptr, argc > 3 ? argc - 3 : 0, argv + 3);
     if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
     if (command == L"ticket") return RunTicketCommand(argc, argv);
     if (command == L"pic") return RunPicClient(printer);

@@ -1,0 +1,371 @@
+// The pre-print status: before a job the rendering module asks what the
+// printer reports; the answers are kept as per-printer items and port
+// values, which other processes printing to the printer read too, and are
+// folded into the job-status word of the caller's DEVMODE.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "DriverEvents.h"
+#include "PrinterInterface.h"
+#include "PrinterState.h"
+#include "StatusLink.h"
+#include "settings/Data.h"
+
+namespace {
+
+constexpr WORD kToolExists = 5, kToolStatusLibrary = 6;
+constexpr DWORD kNoValue = 0xFFFFFFFF;
+constexpr size_t kImageValid = 0, kImageCount = 1, kImageFirstSet = 2, kImageSecondSet = 18;
+constexpr size_t kRecordHeadCheck = 16;
+constexpr BYTE kDefaultNozzleValue = 0x32;
+
+// Word indexes of the head image.
+constexpr size_t kImageFlag = 12, kImageBinA = 14, kImageBinB = 15;
+
+bool Available(int tool) { return tool == 3 || tool == 4; }
+
+DWORD ReadItem(CData* settings, RegValueId id, DWORD failed = 0) {
+    DWORD value = 0, size = sizeof value;
+    return GetPrinterItem(settings, id, &value, &size) ? value : failed;
+}
+
+void WriteItem(CData* settings, RegValueId id, DWORD value) {
+    SetPrinterItem(settings, id, REG_DWORD, &value, sizeof value);
+}
+
+bool HasNonzero(const std::vector<BYTE>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](BYTE b) { return b != 0; });
+}
+
+// Entries of a field that counts them in its first byte.
+std::vector<BYTE> Entries(const ReplyField<std::vector<BYTE>>& field) {
+    if (!field.present || field.value.empty()) return {};
+    return std::vector<BYTE>(field.value.begin() + 1, field.value.end());
+}
+
+DWORD ByteItem(const ReplyField<BYTE>& field, BYTE one) {
+    if (!field.present) return kNoValue;
+    return field.value == one ? 1 : 0;
+}
+
+struct HolderOwner {
+    CPrinterState* state;
+    explicit HolderOwner(CData* settings) : state(NewPrinterState(settings)) {}
+    ~HolderOwner() { delete state; }
+    HolderOwner(const HolderOwner&) = delete;
+    HolderOwner& operator=(const HolderOwner&) = delete;
+};
+
+}  // namespace
+
+extern "C" DWORD WINAPI DRVUIGetPrePrintStatus(DEVMODEW* devMode, HANDLE printer) {
+    try {
+        // The settings object works on a copy: it writes into its record,
+        // and the caller's may be shorter than the driver's.
+        std::vector<BYTE> copy;
+        if (devMode != nullptr) {
+            copy.assign(kDriverDevModeBytes, 0);
+            const size_t bytes = std::min<size_t>(size_t{devMode->dmSize} + devMode->dmDriverExtra, copy.size());
+            std::memcpy(copy.data(), devMode, bytes);
+        }
+        std::unique_ptr<CData> settings(
+            NewPrinterData(copy.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(copy.data()), printer, nullptr,
+                           nullptr));
+        if (settings == nullptr) return 0;
+        RefreshPrePrintItems(printer, settings.get());
+        FoldPrePrintStatus(printer, settings.get());
+        return settings->GetPriv464();
+    } catch (...) {
+        TraceEvent(L"pre-print status failed");
+        return 0;
+    }
+}
+
+void RefreshPrePrintItems(HANDLE printer, CData* settings) {
+    if (settings == nullptr) return;
+    wchar_t command[MAX_PATH] = {};
+    if (!Available(BuildToolCommand(command, printer, kToolStatusLibrary, nullptr, settings))) {
+        DWORD word = 0;
+        if (!settings->GetRegistryWord259(&word)) word = 0;
+        if (settings->TestInfoFlags24(0x200000) && !(word & 0x80000000)) settings->SetRegistryWord259(word & 1);
+        if (settings->TestInfoFlags32(0x200)) ResetIkInfoPortValue(settings);
+        return;
+    }
+    DWORD image[kHeadImageWords] = {};
+    BYTE record[kStatusRecordBytes] = {};
+    size_t positions = 0;
+    if (settings->TestInfoFlags36(0x100)) {
+        // The image holds ten positions per set, whatever the model counts.
+        const size_t count = static_cast<size_t>(std::max(settings->GetVariantBitCount(), 0));
+        image[kImageValid] = 1;
+        image[kImageCount] = static_cast<DWORD>(std::min(count, kHeadPositions));
+        positions = std::min(settings->TestInfoFlags40(0x400000) ? 2 * count : count, kHeadPositions);
+    }
+    if (image[kImageValid] == 0 && !settings->TestInfoFlags36(0x400 | 0x1000)) return;
+
+    DWORD size = sizeof image;
+    if (!GetPrinterItem(settings, kRegVqHeadId, image, &size)) {
+        for (size_t i = 0; i < positions; ++i) {
+            image[kImageFirstSet + i] = kDefaultNozzleValue;
+            if (settings->TestInfoFlags36(0x400000)) image[kImageSecondSet + i] = kDefaultNozzleValue;
+        }
+        if (settings->TestInfoFlags20(0x1)) image[kImageFlag] = 1;
+        if (settings->TestInfoFlags20(0x2)) image[kImageBinA] = 1;
+    }
+    image[kImageCount] = std::min<DWORD>(image[kImageCount], kHeadPositions);
+    if (!QueryPrinterStatusItems(settings, image, record)) return;
+    image[kImageValid] = 1;
+    SetPrinterItem(settings, kRegVqHeadId, REG_BINARY, image, sizeof image);
+    if (settings->TestInfoFlags36(0x1000)) {
+        SetPrinterItem(settings, kRegVqPrnStatus, REG_BINARY, record, sizeof record);
+        WriteItem(settings, kRegVqPaperFlag, 1);
+    }
+}
+
+int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords],
+                            BYTE (&statusRecord)[kStatusRecordBytes]) {
+    if (settings == nullptr) return 0;
+    const bool inkLevel = settings->TestInfoFlags20(0x10000000) != 0;
+    if (inkLevel) WriteItem(settings, kRegInkLevel, kNoValue);
+    HolderOwner holder(settings);
+    CPrinterState* state = holder.state;
+    if (state == nullptr) return 0;
+    int result = 0;
+    if (state->QueryStatusLibrary() > 0) {
+        const PrinterStateFields& f = state->fields();
+        if (inkLevel) WriteItem(settings, kRegInkLevel, state->GetWarningInkSummary());
+        const DWORD decision = static_cast<DWORD>(DecideHeadCheck(state, settings));
+        std::memcpy(statusRecord + kRecordHeadCheck, &decision, sizeof decision);
+
+        DWORD nozzles[kColorRecordWords] = {};
+        state->GetColorRecord(nozzles);
+        if (nozzles[kImageValid] != 0) {
+            headImage[kImageValid] = 1;
+            headImage[kImageCount] = std::min<DWORD>(nozzles[kImageCount], kHeadPositions);
+            for (size_t i = 0; i < kHeadPositions; ++i) {
+                headImage[kImageFirstSet + i] = nozzles[kImageFirstSet + i];
+                if (f.colorWeights.size() > nozzles[kImageCount])
+                    headImage[kImageSecondSet + i] = nozzles[kImageSecondSet + i];
+            }
+        }
+        headImage[kImageFlag] = nozzles[kImageFlag];
+        headImage[kImageFlag + 1] = nozzles[kImageFlag + 1];
+        if (f.paperPath[0].present) headImage[kImageBinA] = headImage[kImageBinB] = 1;
+
+        if (settings->TestInfoFlags28(0x4)) {
+            DWORD bin = kNoValue;
+            if (f.paperPath[0].present) {
+                const BYTE first = f.paperPath[0].value, second = f.paperPath[1].value;
+                bin = first == 3 && second == 1 ? 1 : first == 3 && second == 2 ? 2 : 0;
+            }
+            WriteItem(settings, kRegBinInfo, bin);
+        }
+        if (settings->TestInfoFlags24(0x2)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
+        if (settings->TestInfoFlags24(0x1002100)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
+        if (settings->TestInfoFlags20(0x1000)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
+        BYTE info[kInfoRecordBytes];
+        if (settings->TestInfoFlags40(0x1) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
+            state->GetIwfInfo(info))
+            SetPrinterItem(settings, kRegIwfInfo, REG_BINARY, info, sizeof info);
+        if (settings->TestInfoFlags40(0x2) && f.htInfo.present && !f.htInfo.value.empty() &&
+            state->GetHtInfo(info))
+            SetPrinterItem(settings, kRegHtInfo, REG_BINARY, info, sizeof info);
+        if (settings->TestInfoFlags24(0x4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
+        result = 1;
+    }
+    StoreDerivedStatusItems(state, settings);
+    return result;
+}
+
+int DecideHeadCheck(CPrinterState* state, CData* settings) {
+    if (state == nullptr || settings == nullptr || !settings->TestInfoFlags36(0x1000)) return 0;
+    if (state->GetStatusLibraryMode() == 1) return state->GetStatusLibraryFlag() == 1 ? 1 : 0;
+    const PrinterStateFields& f = state->fields();
+    const int mkiwt = settings->GetIniInt(L"User Mode Printer Driver Information", L"MKIWT", 0, nullptr);
+    if (mkiwt == 1) {
+        if (!f.data36.present || HasNonzero(Entries(f.data36))) return 1;
+        return f.data41.present && HasNonzero(Entries(f.data41)) ? 1 : 0;
+    }
+    if (f.replyCode.present && !f.replyCode.value.empty()) return 1;
+    return f.data42.present && HasNonzero(Entries(f.data42)) ? 1 : 0;
+}
+
+int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
+    if (state == nullptr || settings == nullptr) return 1;
+    const PrinterStateFields& f = state->fields();
+    if (settings->TestInfoFlags24(0x10000)) {
+        const DWORD hpi = ReadItem(settings, kRegHpiInfo);
+        if (f.record32.present && f.record32.value.size() >= 2) {
+            WriteItem(settings, kRegHpiInfo, (hpi & 3) | 2);
+            const size_t length = std::min<size_t>(f.record32.value[1] + 2u, f.record32.value.size());
+            SetPrinterItem(settings, kRegHighPrecisionId, REG_BINARY, f.record32.value.data(),
+                           static_cast<DWORD>(length));
+        } else {
+            WriteItem(settings, kRegHpiInfo, hpi & 1);
+        }
+    }
+    if (settings->TestInfoFlags24(0x20000)) {
+        const DWORD cri = ReadItem(settings, kRegCriInfo);
+        if (f.text31.present) {
+            WriteItem(settings, kRegCriInfo, (cri & 3) | 2);
+            const std::string& serial = f.text31.value;
+            std::wstring wide(serial.size(), L'\0');
+            const int count = serial.empty() ? 0
+                                             : MultiByteToWideChar(CP_ACP, 0, serial.data(), static_cast<int>(serial.size()),
+                                                                   wide.data(), static_cast<int>(wide.size()));
+            wide.resize(count > 0 ? static_cast<size_t>(count) : 0);
+            SetPrinterItem(settings, kRegSerialNo, REG_SZ, wide.c_str(),
+                           static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+        } else {
+            WriteItem(settings, kRegCriInfo, cri & 1);
+        }
+    }
+    if (settings->TestInfoFlags24(0x80000)) {
+        const std::vector<BYTE>& codes = f.warnings.value;
+        WriteItem(settings, kRegPaperRemain, std::find(codes.begin(), codes.end(), 0) != codes.end() ? 1 : 0);
+    }
+
+    DWORD ppck = 0;
+    const int source = settings->GetPriv324();
+    const bool sourceFed = settings->TestDat3Flags12(source, 0x2 | 0x4) != 0;
+    if (settings->TestInfoFlags24(0x4000000) && f.paperPath[0].present) {
+        const bool two = f.paperPath[0].value == 2;
+        if (!sourceFed && two) ppck |= 0x10000;
+        if (sourceFed && !two) ppck |= 0x20000;
+    }
+    if (settings->TestInfoFlags32(0x1000) && settings->TestDat8Flags24(settings->GetPrintModeIndex(), 0x4000) &&
+        settings->GetPublicDevMode()->dmColor != 1) {
+        const DWORD ink = state->GetWarningInkSummary();
+        if ((ink >> 16) == 0)
+            ppck |= 0x100000;
+        else if ((ink & 0xFFFF) == 0)
+            ppck |= 0x80000;
+    }
+    if (ppck != 0) settings->RegWritePortValue(kRegPpck, &ppck, sizeof ppck, kViewBoth);
+
+    DWORD brs = 0;
+    if (!settings->GetRegistryWord259(&brs)) brs = 0;
+    if (settings->TestInfoFlags24(0x200000) && !(brs & 0x80000000)) {
+        if (f.text31.present) {
+            wchar_t digits[21] = {};
+            static const wchar_t kHex[] = L"0123456789ABCDEF";
+            const std::string& serial = f.text31.value;
+            for (size_t i = 0; i < 10; ++i) {
+                const BYTE b = i < serial.size() ? static_cast<BYTE>(serial[i]) : 0;
+                digits[2 * i] = kHex[b >> 4];
+                digits[2 * i + 1] = kHex[b & 0xF];
+            }
+            settings->RegWritePortValue(kRegSerialNo, digits, sizeof digits, kViewBoth);
+            settings->SetRegistryWord259(8);
+        } else {
+            settings->SetRegistryWord259((brs & 1) | 4);
+        }
+    }
+    if (settings->TestInfoFlags32(0x200)) {
+        DWORD size = 0;
+        std::vector<BYTE> ink;
+        if (state->FindInkRecord(nullptr, &size) && size != 0) {
+            ink.resize(size);
+            if (!state->FindInkRecord(ink.data(), &size)) ink.clear();
+        }
+        if (!ink.empty())
+            settings->RegWritePortValue(kRegIkInfo, ink.data(), static_cast<DWORD>(ink.size()), kViewBoth);
+        else
+            ResetIkInfoPortValue(settings);
+    }
+    return 1;
+}
+
+void ResetIkInfoPortValue(CData* settings) {
+    if (settings == nullptr) return;
+    DWORD size = 0;
+    bool reset = settings->RegReadPortValue(kRegIkInfo, nullptr, &size, kViewDefault) != ERROR_SUCCESS || size == 0;
+    if (!reset) {
+        std::vector<BYTE> value(size);
+        reset = settings->RegReadPortValue(kRegIkInfo, value.data(), &size, kViewDefault) != ERROR_SUCCESS ||
+                size == 0 || (size >= 2 ? value[0] == 0 && value[1] == 0 : value[0] == 0);
+    }
+    if (reset) {
+        const BYTE zero[2] = {};
+        settings->RegWritePortValue(kRegIkInfo, zero, sizeof zero, kViewBoth);
+    }
+}
+
+void FoldPrePrintStatus(HANDLE printer, CData* settings) {
+    if (settings == nullptr) return;
+    if (settings->TestInfoFlags36(0x1000)) {
+        DWORD word = settings->GetPriv464() & ~DWORD{0x8};
+        BYTE record[kStatusRecordBytes] = {};
+        DWORD size = sizeof record;
+        DWORD decision = 0;
+        if (GetPrinterItem(settings, kRegVqPrnStatus, record, &size) && size >= kRecordHeadCheck + sizeof decision)
+            std::memcpy(&decision, record + kRecordHeadCheck, sizeof decision);
+        if (ReadItem(settings, kRegVqPaperFlag) == 1 && decision == 1) word |= 0x8;
+        settings->SetPriv464(word);
+    }
+    if (settings->TestInfoFlags28(0x4)) ApplyBinInfoFlags(settings);
+    if (settings->TestInfoFlags20(0x10000000)) {
+        DWORD word = settings->GetPriv464();
+        DWORD ink = 0, size = sizeof ink;
+        const bool read = GetPrinterItem(settings, kRegInkLevel, &ink, &size) && ink != kNoValue;
+        if ((word & 0x40) && read) {
+            if ((ink & 0xFFFF) == 0)
+                word = (word & ~DWORD{0x40}) | 0x80;
+            else if ((ink >> 16) == 1)
+                word &= ~DWORD{0x40 | 0x80};
+            else
+                word &= ~DWORD{0x80};
+        } else {
+            word &= ~DWORD{0x40 | 0x80};
+        }
+        settings->SetPriv464(word);
+    }
+    {
+        DWORD word = settings->GetPriv464() & ~DWORD{0x100};
+        if (settings->TestInfoFlags24(0x2) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
+        settings->SetPriv464(word);
+    }
+    {
+        const DWORD before = settings->GetPriv464();
+        DWORD word = before;
+        const DWORD position = ReadItem(settings, kRegVqPgPos, kNoValue);
+        if (settings->TestInfoFlags24(0x1002000)) {
+            word &= ~DWORD{0x200 | 0x400 | 0x800};
+            if (position == 1 && (before & 0x200)) word |= 0x200;
+            if (position == 0 && !(before & 0x200)) word |= 0x400;
+        } else if (settings->TestInfoFlags24(0x100)) {
+            if (position != 1) word &= ~DWORD{0x200};
+        } else {
+            word &= ~DWORD{0x200};
+        }
+        settings->SetPriv464(word);
+    }
+    {
+        DWORD word = settings->GetPriv464() & ~DWORD{0x2000};
+        if (settings->TestInfoFlags24(0x60)) {
+            wchar_t command[MAX_PATH] = {};
+            if (Available(BuildToolCommand(command, printer, kToolExists, nullptr, settings)) &&
+                (ReadItem(settings, kRegPlatenInf) & 0x2))
+                word |= 0x2000;
+        }
+        settings->SetPriv464(word);
+    }
+    {
+        DWORD word = settings->GetPriv464() & ~DWORD{0x1000};
+        if (settings->TestInfoFlags24(0x1000) && ReadItem(settings, kRegVqOvTemp) == 1) word |= 0x1000;
+        settings->SetPriv464(word);
+    }
+    {
+        DWORD word = settings->GetPriv464() & ~DWORD{0x8000};
+        if (settings->TestInfoFlags24(0x80000) && ReadItem(settings, kRegPaperRemain) == 1) word |= 0x8000;
+        settings->SetPriv464(word);
+    }
+    DWORD ppck = 0, size = sizeof ppck;
+    if (settings->RegReadPortValue(kRegPpck, &ppck, &size, kViewDefault) != ERROR_SUCCESS) ppck = 0;
+    settings->SetPriv464(settings->GetPriv464() | ppck);
+}

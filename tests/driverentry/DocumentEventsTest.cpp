@@ -1,0 +1,368 @@
+// DrvDocumentEvent of the built driver library as GDI calls it in a
+// printing application: the job's record at device-context creation, the
+// temporary folders at the start of a document, the preview program and
+// job monitor once the spooler has the job, and the items reset at its end.
+// The events write the printer's items, so they run on printers of their
+// own.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winddiui.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EventSupport.h"
+#include "driverentry/PrinterInterface.h"
+#include "driverentry/StatusLink.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+constexpr size_t kJobOptions = 460;
+
+const std::wstring& LocalPrinter() {
+    static const std::wstring name = EventPrinter(L"Document Events");
+    return name;
+}
+
+// A printer whose port list has a second entry on a web-services port.
+const std::wstring& WsdPrinter() {
+    static const std::wstring name = [] {
+        const std::wstring printer = EventPrinter(L"Document Events WSD");
+        HKEY ports = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, nullptr,
+                            0, KEY_SET_VALUE, nullptr, &ports, nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(ports, L"WSD-0001", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+            RegCloseKey(ports);
+        }
+        HANDLE handle = nullptr;
+        PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &access));
+        DWORD needed = 0;
+        GetPrinterW(handle, 2, nullptr, 0, &needed);
+        std::vector<BYTE> block(needed);
+        EXPECT_TRUE(GetPrinterW(handle, 2, block.data(), needed, &needed));
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        std::wstring portList = std::wstring(info->pPortName) + L",WSD-0001";
+        info->pPortName = portList.data();
+        info->pSecurityDescriptor = nullptr;
+        EXPECT_TRUE(SetPrinterW(handle, 2, block.data(), 0)) << GetLastError();
+        ClosePrinter(handle);
+        return printer;
+    }();
+    return name;
+}
+
+// The record GDI gets for the given one, and the event's answer.
+struct Created {
+    int answer = 0;
+    std::vector<BYTE> record;
+};
+
+Created CreateDc(const std::wstring& printer, DEVMODEW* given) {
+    DOCEVENT_CREATEDCPRE pre = {const_cast<wchar_t*>(L"QZDRUI64.DLL"), const_cast<wchar_t*>(printer.c_str()), given,
+                                FALSE};
+    DEVMODEW* block = nullptr;
+    Created created;
+    created.answer = Events().document(HandleOf(printer), nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre,
+                                       sizeof block, &block);
+    if (block != nullptr) {
+        EXPECT_GE(GlobalSize(block), kDevModeSize);
+        created.record.assign(reinterpret_cast<BYTE*>(block), reinterpret_cast<BYTE*>(block) + kDevModeSize);
+    }
+    EXPECT_EQ(Events().document(HandleOf(printer), nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof block, &block, 0,
+                                nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    return created;
+}
+
+// The record a settings object of this process makes of the same input.
+std::vector<BYTE> Merged(const std::wstring& printer, const DEVMODEW* given) {
+    std::unique_ptr<CData> data(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
+    EXPECT_TRUE(data);
+    if (!data) return {};
+    if (given != nullptr) data->MergeDevMode(given, HandleOf(printer));
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(data->GetPublicDevMode());
+    return {bytes, bytes + kDevModeSize};
+}
+
+std::vector<BYTE> ForeignRecord(WORD size) {
+    std::vector<BYTE> record(sizeof(DEVMODEW), 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(record.data());
+    wcscpy(dm->dmDeviceName, L"Another Printer Driver");
+    dm->dmSpecVersion = DM_SPECVERSION;
+    dm->dmSize = size;
+    dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    dm->dmOrientation = DMORIENT_LANDSCAPE;
+    dm->dmPaperSize = DMPAPER_LETTER;
+    return record;
+}
+
+struct CreateCase {
+    const char* name;
+    bool wsd;
+    bool preview;
+    int kind;  // 0 own record, 1 another driver's, 2 another driver's of an older size
+    bool marked;
+};
+
+class CreateDcPre : public testing::TestWithParam<CreateCase> {};
+
+TEST_P(CreateDcPre, HandsBackTheMergedRecord) {
+    const CreateCase& c = GetParam();
+    const std::wstring& printer = c.wsd ? WsdPrinter() : LocalPrinter();
+    std::vector<BYTE> given = c.kind == 0 ? OwnRecord(printer) : ForeignRecord(c.kind == 1 ? 220 : 156);
+    if (c.kind == 0) {
+        CDevMode view(reinterpret_cast<DEVMODEW*>(given.data()));
+        view.SetPrivFlags460(0x80, c.preview ? 1 : 0);
+    }
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    const Created created = CreateDc(printer, dm);
+    ASSERT_EQ(created.answer, DOCUMENTEVENT_SUCCESS);
+    ASSERT_EQ(created.record.size(), kDevModeSize);
+    const auto* out = reinterpret_cast<const DEVMODEW*>(created.record.data());
+    EXPECT_EQ(out->dmSize + out->dmDriverExtra, kDevModeSize);
+    EXPECT_EQ(std::wstring(out->dmDeviceName), printer.substr(0, CCHDEVICENAME - 1));
+
+    std::vector<BYTE> expected = Merged(printer, dm);
+    if (c.marked) PokeAt<DWORD>(expected, kJobOptions, PeekAt<DWORD>(expected, kJobOptions) | 0x20);
+    std::vector<BYTE> got = created.record;
+    ClearPastNames(expected);
+    ClearPastNames(got);
+    EXPECT_EQ(PeekAt<DWORD>(got, kJobOptions), PeekAt<DWORD>(expected, kJobOptions));
+    EXPECT_EQ(got, expected);
+    if (c.kind != 0) {
+        EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE) << "the caller's fields are merged";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CreateDcPre,
+    testing::Values(CreateCase{"OwnRecordLocalPort", false, false, 0, false},
+                    CreateCase{"OwnRecordPreviewLocalPort", false, true, 0, false},
+                    CreateCase{"ForeignRecord", false, false, 1, false},
+                    CreateCase{"ForeignRecordOfAnOlderSize", false, false, 2, false},
+                    CreateCase{"WsdPortWithPreview", true, true, 0, true},
+                    CreateCase{"WsdPortWithoutPreview", true, false, 0, false}),
+    [](const testing::TestParamInfo<CreateCase>& info) { return info.param.name; });
+
+TEST(CreateDcPre, WithoutARecordTheModelsOwn) {
+    const Created created = CreateDc(LocalPrinter(), nullptr);
+    ASSERT_EQ(created.answer, DOCUMENTEVENT_SUCCESS);
+    std::vector<BYTE> expected = Merged(LocalPrinter(), nullptr), got = created.record;
+    ClearPastNames(expected);
+    ClearPastNames(got);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(CreateDcPre, ResetDcTakesThePointedRecord) {
+    std::vector<BYTE> given = ForeignRecord(220);
+    DEVMODEW* pointer = reinterpret_cast<DEVMODEW*>(given.data());
+    DEVMODEW* block = nullptr;
+    ASSERT_EQ(Events().document(HandleOf(LocalPrinter()), nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof pointer,
+                                &pointer, sizeof block, &block),
+              DOCUMENTEVENT_SUCCESS);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Events().document(HandleOf(LocalPrinter()), nullptr, DOCUMENTEVENT_RESETDCPOST, sizeof block, &block,
+                                0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+}
+
+TEST(DocumentEvents, BadCallsAndOtherEscapes) {
+    HANDLE printer = HandleOf(LocalPrinter());
+    DOCEVENT_CREATEDCPRE pre = {nullptr, nullptr, nullptr, FALSE};
+    DEVMODEW* block = nullptr;
+    // No room for the record's address.
+    EXPECT_EQ(Events().document(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, 2, &block),
+              DOCUMENTEVENT_FAILURE);
+    EXPECT_EQ(Events().document(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof block, nullptr),
+              DOCUMENTEVENT_FAILURE);
+    EXPECT_EQ(block, nullptr);
+    // A printer that cannot be opened has no settings object.
+    EXPECT_EQ(Events().document(nullptr, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof block, &block),
+              DOCUMENTEVENT_FAILURE);
+    EXPECT_EQ(Events().document(nullptr, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_UNSUPPORTED);
+    EXPECT_EQ(Events().document(nullptr, nullptr, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    // A POST event without a record frees nothing.
+    EXPECT_EQ(Events().document(printer, nullptr, DOCUMENTEVENT_CREATEDCPOST, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    for (int escape : {DOCUMENTEVENT_STARTPAGE, DOCUMENTEVENT_ENDPAGE, DOCUMENTEVENT_ABORTDOC, DOCUMENTEVENT_DELETEDC,
+                       DOCUMENTEVENT_ESCAPE, DOCUMENTEVENT_ENDDOCPOST, DOCUMENTEVENT_QUERYFILTER, 0, 99})
+        EXPECT_EQ(Events().document(printer, nullptr, escape, 0, nullptr, 0, nullptr), DOCUMENTEVENT_UNSUPPORTED)
+            << escape;
+}
+
+TEST(DocumentEvents, WsdPortsAreTheirOwnPrefix) {
+    struct Case {
+        const wchar_t* ports;
+        bool wsd;
+    } cases[] = {{L"WSD-1234", true},        {L"USB001,WSD-ab", true}, {L"wsd-1234", false}, {L"USB001, WSD-1", false},
+                 {L"WSD", false},            {L"", false},             {L"WSD-", true},       {L"LPT1:,,WSD-", true},
+                 {L"NE01:,xWSD-1", false}};
+    for (const Case& c : cases) EXPECT_EQ(HasWsdPort(c.ports, 64), c.wsd) << Utf8(c.ports);
+    // The count bounds the read.
+    EXPECT_FALSE(HasWsdPort(L"USB001,WSD-1", 8));
+    EXPECT_FALSE(HasWsdPort(nullptr, 10));
+}
+
+// The user's temporary folder is recorded for the printer at the start of
+// a document.
+TEST(DocumentEvents, StartDocRecordsTheTemporaryFolders) {
+    const std::wstring& printer = LocalPrinter();
+    std::unique_ptr<CData> data(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
+    ASSERT_TRUE(data);
+    DeleteItem(*data, kRegTempFilePathUser);
+    const wchar_t* stale = L"C:\\stale\\";
+    SetPrinterItem(data.get(), kRegTempFilePath, REG_SZ, stale, static_cast<DWORD>((wcslen(stale) + 1) * 2));
+    ASSERT_EQ(Events().document(HandleOf(printer), nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    auto item = [&](RegValueId id) {
+        wchar_t text[MAX_PATH] = {};
+        DWORD size = sizeof text - sizeof(wchar_t);
+        return GetPrinterItem(data.get(), id, text, &size) ? std::wstring(text) : std::wstring(L"(none)");
+    };
+    EXPECT_EQ(item(kRegTempFilePathUser), TempFolder());
+    EXPECT_EQ(item(kRegTempFilePath), stale) << "an existing folder item is kept";
+}
+
+// ------------------------------------------------------------ the job's programs
+
+class StartDocPost : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::wstring& printer = LocalPrinter();
+        record = OwnRecord(printer);
+        folder = DriverFolderOf(HandleOf(printer));
+        wchar_t dataFile[MAX_PATH];
+        ASSERT_TRUE(QueryDriverDataFile(HandleOf(printer), dataFile));
+        dataPath = dataFile;
+    }
+    // A job of the spooler on a handle whose defaults carry the record.
+    DWORD Run(bool preview, bool realJob) {
+        CDevMode view(reinterpret_cast<DEVMODEW*>(record.data()));
+        view.SetPrivFlags460(0x80, preview ? 1 : 0);
+        view.SetPrivFlags460(0x40, 1);
+        HANDLE printer = nullptr;
+        PRINTER_DEFAULTSW defaults = {nullptr, reinterpret_cast<DEVMODEW*>(record.data()), PRINTER_ACCESS_USE};
+        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(LocalPrinter().c_str()), &printer, &defaults));
+        DOC_INFO_1W document = {const_cast<wchar_t*>(L"event test"), nullptr, const_cast<wchar_t*>(L"RAW")};
+        DWORD job = realJob ? StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&document)) : 987654;
+        EXPECT_NE(job, 0u);
+        EXPECT_EQ(Events().document(printer, nullptr, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job, 0, nullptr),
+                  DOCUMENTEVENT_SUCCESS);
+        if (realJob) {
+            DWORD written = 0;
+            WritePrinter(printer, const_cast<char*>("job"), 3, &written);
+            EndDocPrinter(printer);
+        }
+        ClosePrinter(printer);
+        return job;
+    }
+    std::vector<BYTE> record;
+    std::wstring folder, dataPath;
+};
+
+TEST_F(StartDocPost, StartsThePreviewProgramAndTheJobMonitor) {
+    StandinLogCapture log;
+    RecorderStart preview(L"QZPREP01"), monitor(L"QZSREP01");
+    const DWORD job = Run(true, true);
+    ASSERT_TRUE(preview.Wait());
+    ASSERT_TRUE(monitor.Wait());
+    const std::wstring expected = L"\"" + folder + L"QZPREP01.EXE\" VEXORPPEXESMNAME" + std::to_wstring(job) + L"," +
+                                  dataPath + L"," + LocalPrinter() + L",2,0";
+    EXPECT_EQ(StartedLines(log, "QZPREP01"), std::vector<std::string>{Utf8(expected)});
+    const auto lines = StartedLines(log, "QZSREP01");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(Utf8(L"\"" + folder + L"QZSREP01.EXE\" /FU \""), 0), 0u) << lines[0];
+    const std::string file = "/P \"" + Utf8(LocalPrinter()) + "\"";
+    EXPECT_EQ(log.Count({"QZSREP01 file|", file.c_str()}), 1u);
+    EXPECT_EQ(log.Count({"QZSREP01 file|", ("/J \"" + std::to_string(job) + "\"").c_str()}), 1u);
+    EXPECT_EQ(log.Count({"QZSREP01 file|", "/VXM \"1\""}), 1u);
+}
+
+TEST_F(StartDocPost, AJobTheSpoolerDoesNotKnowIsMonitoredWithoutPreview) {
+    StandinLogCapture log;
+    RecorderStart monitor(L"QZSREP01");
+    Run(true, false);
+    ASSERT_TRUE(monitor.Wait());
+    EXPECT_TRUE(StartedLines(log, "QZPREP01").empty());
+    EXPECT_EQ(log.Count({"QZSREP01 file|", "/J \"987654\""}), 1u);
+    EXPECT_EQ(log.Count({"QZSREP01 file|", "/VXM \"1\""}), 1u) << "a job that cannot be read counts as monitored";
+}
+
+TEST_F(StartDocPost, NoPreviewWhenTheRecordAsksNone) {
+    StandinLogCapture log;
+    RecorderStart monitor(L"QZSREP01");
+    Run(false, true);
+    ASSERT_TRUE(monitor.Wait());
+    EXPECT_TRUE(StartedLines(log, "QZPREP01").empty());
+}
+
+// ------------------------------------------------------------ end of document
+
+struct EndDocCase {
+    const char* name;
+    const wchar_t* modelFile;
+    DWORD stacker, position, temperature, remain, bin;  // after; 7 unchanged
+};
+
+class EndDoc : public testing::TestWithParam<EndDocCase> {};
+
+TEST_P(EndDoc, ResetsTheJobItems) {
+    const EndDocCase& c = GetParam();
+    const std::wstring& printer = c.modelFile != nullptr ? PrinterOf(c.modelFile) : LocalPrinter();
+    std::unique_ptr<CData> data(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
+    ASSERT_TRUE(data);
+    BYTE status[20];
+    std::memset(status, 0xAA, sizeof status);
+    ASSERT_TRUE(SetPrinterItem(data.get(), kRegVqPrnStatus, REG_BINARY, status, sizeof status));
+    const DWORD seven = 7, five = 5;
+    for (RegValueId id : {kRegVqStacker, kRegVqPgPos, kRegVqOvTemp, kRegPaperRemain, kRegBinInfo})
+        SetPrinterItem(data.get(), id, REG_DWORD, &seven, sizeof seven);
+    data->RegWritePortValue(kRegPpck, &five, sizeof five, kViewBoth);
+
+    EXPECT_EQ(Events().document(HandleOf(printer), nullptr, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    DWORD size = sizeof status;
+    ASSERT_TRUE(GetPrinterItem(data.get(), kRegVqPrnStatus, status, &size));
+    EXPECT_EQ(std::vector<BYTE>(status, status + 20), std::vector<BYTE>(20, 0));
+    auto item = [&](RegValueId id) {
+        DWORD value = 0, bytes = sizeof value;
+        return GetPrinterItem(data.get(), id, &value, &bytes) ? value : 0xDEADu;
+    };
+    EXPECT_EQ(item(kRegVqStacker), c.stacker);
+    EXPECT_EQ(item(kRegVqPgPos), c.position);
+    EXPECT_EQ(item(kRegVqOvTemp), c.temperature);
+    EXPECT_EQ(item(kRegPaperRemain), c.remain);
+    EXPECT_EQ(item(kRegBinInfo), c.bin);
+    DWORD ppck = 0xDEAD;
+    size = sizeof ppck;
+    EXPECT_EQ(data->RegReadPortValue(kRegPpck, &ppck, &size, kViewDefault), ERROR_SUCCESS);
+    EXPECT_EQ(ppck, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, EndDoc,
+    testing::Values(EndDocCase{"ModelWithoutTheFlags", nullptr, 7, 7, 7, 7, 7},
+                    EndDocCase{"ModelWithTheFlags", L"QZDEMO-preprint.CFG", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                               0xFFFFFFFF, 0}),
+    [](const testing::TestParamInfo<EndDocCase>& info) { return info.param.name; });
+
+TEST(EndDoc, AMissingStatusItemStaysMissing) {
+    const std::wstring& printer = LocalPrinter();
+    std::unique_ptr<CData> data(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
+    ASSERT_TRUE(data);
+    DeleteItem(*data, kRegVqPrnStatus);
+    EXPECT_EQ(Events().document(HandleOf(printer), nullptr, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    BYTE status[20];
+    DWORD size = sizeof status;
+    EXPECT_FALSE(GetPrinterItem(data.get(), kRegVqPrnStatus, status, &size));
+}
+
+}  // namespace

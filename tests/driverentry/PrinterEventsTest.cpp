@@ -1,0 +1,435 @@
+// DrvPrinterEvent of the built driver library as the spooler calls it: the
+// printer data of the driver data file, the installer, the stamp and setup
+// programs and the default-printer request at initialisation and
+// connection, the request re-armed at deletion and the sharing program at
+// a change of sharing. Each family runs on printers of its own.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+#include <winddiui.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EventSupport.h"
+#include "driverentry/PrinterInterface.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
+constexpr wchar_t kDataSection[] = L"PrinterDriverData";
+
+BOOL Send(const std::wstring& printer, int event, LPARAM lParam = 0) {
+    std::wstring name = printer;
+    return Events().printerEvent(name.data(), event, 0, lParam);
+}
+
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+std::wstring PrinterData(const std::wstring& printer, const wchar_t* name, DWORD* type = nullptr) {
+    wchar_t value[512] = {};
+    DWORD needed = 0, kind = 0;
+    if (GetPrinterDataW(HandleOf(printer), const_cast<wchar_t*>(name), &kind, reinterpret_cast<BYTE*>(value),
+                        sizeof value - 2, &needed) != ERROR_SUCCESS)
+        return L"(none)";
+    if (type != nullptr) *type = kind;
+    return value;
+}
+
+std::wstring DefaultPrinter() {
+    wchar_t name[MAX_PATH] = {};
+    DWORD count = MAX_PATH;
+    return GetDefaultPrinterW(name, &count) ? name : L"";
+}
+
+// The pending default-printer request: the PreInstall file of the model's
+// shared folder, which the model's setup writes.
+class PendingRequest {
+public:
+    explicit PendingRequest(const std::wstring& printer)
+        : m_data(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr)) {
+        wchar_t common[MAX_PATH] = {};
+        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
+        const std::wstring folder = std::wstring(common) + L"\\VEXOR\\" + DriverOf(printer);
+        SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        m_file = folder + L"\\PreInstall.DAT";
+    }
+    ~PendingRequest() { DeleteFileW(m_file.c_str()); }
+    bool Set(int value) {
+        return WritePrivateProfileStringW(L"PreInstall", L"DefaultPrinter", std::to_wstring(value).c_str(),
+                                          m_file.c_str()) != FALSE;
+    }
+    int Get() {
+        int value = -1;
+        return m_data && m_data->Reg().GetPreInstallDefaultPrinter(&value) == 0 ? value : -1;
+    }
+
+private:
+    static std::wstring DriverOf(const std::wstring& printer) {
+        std::vector<BYTE> info = DriverInfo3(HandleOf(printer));
+        return info.empty() ? L"" : reinterpret_cast<const DRIVER_INFO_3W*>(info.data())->pName;
+    }
+    std::unique_ptr<CData> m_data;
+    std::wstring m_file;
+};
+
+// ------------------------------------------------------------ initialisation
+
+TEST(PrinterEvents, InitializeCopiesPrinterDataAndStartsTheProgramsOfTheDataFile) {
+    const std::wstring printer =
+        EventPrinter(L"Printer Init", {SectionKey(kDataSection, L"QzAlpha", L"first=value"),
+                                       SectionKey(kDataSection, L"QzBeta", L""),
+                                       SectionKey(kDataSection, L"QzGamma", L"C:\\some path\\x")});
+    const std::wstring folder = DriverFolderOf(HandleOf(printer));
+    wchar_t dataFile[MAX_PATH];
+    ASSERT_TRUE(QueryDriverDataFile(HandleOf(printer), dataFile));
+    PendingRequest request(printer);
+    ASSERT_TRUE(request.Set(1));
+    const std::wstring previousDefault = DefaultPrinter();
+
+    StandinLogCapture log;
+    RecorderStart stamp(L"QZSTMP01"), setup(L"QZSETP01");
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_INITIALIZE));
+    ASSERT_TRUE(stamp.Wait());
+    ASSERT_TRUE(setup.Wait());
+
+    // Every line of the section, in its own type.
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+    } data[] = {{L"VXModelFamily", L"QZ-100"}, {L"QzAlpha", L"first=value"}, {L"QzBeta", L""},
+                {L"QzGamma", L"C:\\some path\\x"}};
+    for (const auto& d : data) {
+        DWORD type = 0;
+        EXPECT_EQ(PrinterData(printer, d.name, &type), d.value) << Utf8(d.name);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << Utf8(d.name);
+    }
+    EXPECT_EQ(StartedLines(log, "QZSTMP01"),
+              std::vector<std::string>{Utf8(L"\"" + folder + L"QZSTMP01.EXE\" " + SystemFolder())});
+    EXPECT_EQ(StartedLines(log, "QZSETP01"),
+              std::vector<std::string>{Utf8(L"\"" + folder + L"QZSETP01.EXE\" \"" + printer + L"\" /s")});
+    // The installer library of the data file's mode gets the setup data.
+    const std::string install = "QZSAIN PrInstallOrvelEx setup=" + Utf8(folder) + "QZSADAT.INI printer=" + Utf8(printer);
+    EXPECT_EQ(log.Count({install.c_str()}), 1u);
+    EXPECT_EQ(DefaultPrinter(), printer);
+    EXPECT_EQ(request.Get(), 0) << "the request is used up";
+    SetDefaultPrinterW(previousDefault.empty() ? nullptr : previousDefault.c_str());
+}
+
+TEST(PrinterEvents, InitializeWithoutARequestKeepsTheDefaultPrinter) {
+    const std::wstring printer = EventPrinter(L"Printer No Request");
+    PendingRequest request(printer);
+    ASSERT_TRUE(request.Set(0));
+    SetDefaultPrinterW(DemoPrinter());
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_INITIALIZE));
+    EXPECT_EQ(DefaultPrinter(), DemoPrinter());
+    EXPECT_EQ(request.Get(), 0);
+}
+
+TEST(PrinterEvents, DeleteRearmsTheRequest) {
+    const std::wstring printer = EventPrinter(L"Printer Delete");
+    PendingRequest request(printer);
+    ASSERT_TRUE(request.Set(0));
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_DELETE));
+    EXPECT_EQ(request.Get(), 1);
+    // A request already pending is left alone.
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_DELETE));
+    EXPECT_EQ(request.Get(), 1);
+}
+
+// The installer as a program: at connection the printer-level switches.
+TEST(PrinterEvents, ConnectionRunsTheInstallerProgramAndTheStampProgram) {
+    const std::wstring printer = EventPrinter(
+        L"Printer Connection", {SectionKey(kFileSection, L"VQAPIX", L"4"),
+                                SectionKey(kFileSection, L"SAInstI", L"QZSAINST.EXE"),
+                                SectionKey(kFileSection, L"ExeNameI", L"Setup:QZSETP01.EXE,Stamp:QZSTMP01.EXE")});
+    const std::wstring folder = DriverFolderOf(HandleOf(printer));
+    StandinLogCapture log;
+    RecorderStart installer(L"QZSAINST"), stamp(L"QZSTMP01");
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_ADD_CONNECTION));
+    ASSERT_TRUE(installer.Wait());
+    ASSERT_TRUE(stamp.Wait());
+    EXPECT_EQ(StartedLines(log, "QZSAINST"),
+              std::vector<std::string>{Utf8(L"\"" + folder + L"QZSAINST.EXE\" /IU:\"" + folder + L"QZSADAT.INI\" /P:\"" +
+                                            printer + L"\"")});
+    EXPECT_EQ(StartedLines(log, "QZSTMP01"),
+              std::vector<std::string>{Utf8(L"\"" + folder + L"QZSTMP01.EXE\" " + SystemFolder())});
+    EXPECT_TRUE(StartedLines(log, "QZSETP01").empty()) << "a connection starts no setup program";
+}
+
+// Data files that lack what the events read: the events answer TRUE and
+// start nothing.
+TEST(PrinterEvents, DataFilesWithoutWhatTheEventsRead) {
+    const std::wstring printer = EventPrinter(
+        L"Printer Bare", {SectionKey(kFileSection, L"ExeNameI", nullptr), SectionKey(kFileSection, L"SAInstI", nullptr),
+                          SectionKey(kDataSection, L"VXModelFamily", nullptr)});
+    StandinLogCapture log;
+    for (int event : {PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_ADD_CONNECTION, PRINTER_EVENT_DELETE})
+        EXPECT_TRUE(Send(printer, event)) << event;
+    EXPECT_EQ(log.Count({"started"}), 0u);
+    EXPECT_EQ(log.Count({"QZSAIN"}), 0u);
+    EXPECT_EQ(PrinterData(printer, L"VXModelFamily"), L"(none)");
+}
+
+TEST(PrinterEvents, UnknownPrintersAndEvents) {
+    StandinLogCapture log;
+    const std::wstring longName(300, L'Q');
+    for (int event : {PRINTER_EVENT_ADD_CONNECTION, PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_DELETE,
+                      PRINTER_EVENT_ATTRIBUTES_CHANGED}) {
+        EXPECT_TRUE(Send(L"QZ No Such Printer", event));
+        EXPECT_TRUE(Send(longName, event));
+    }
+    EXPECT_TRUE(Events().printerEvent(nullptr, PRINTER_EVENT_INITIALIZE, 0, 0));
+    for (int event : {PRINTER_EVENT_DELETE_CONNECTION, PRINTER_EVENT_CACHE_REFRESH, PRINTER_EVENT_CACHE_DELETE, 0, 42})
+        EXPECT_TRUE(Send(DemoPrinter(), event)) << event;
+    EXPECT_EQ(log.Count({"started"}), 0u);
+}
+
+// ------------------------------------------------------------ programs by name
+
+struct ExeCase {
+    const char* name;
+    const wchar_t* value;
+    const wchar_t* stamp;  // null: none found
+    const wchar_t* setup;
+};
+
+TEST(PrinterEvents, ProgramNamesOfTheExeNameValue) {
+    const std::wstring longName(MAX_PATH - 1, L'L');
+    const std::wstring tooLong(MAX_PATH, L'L');
+    const std::wstring withLong = L"Stamp:" + longName;
+    const std::wstring withTooLong = L"Stamp:" + tooLong + L",Setup:S.EXE";
+    const ExeCase cases[] = {
+        {"Both", L"Stamp:A.EXE,Setup:B.EXE", L"A.EXE", L"B.EXE"},
+        {"ReverseOrder", L"Setup:B.EXE,Stamp:A.EXE", L"A.EXE", L"B.EXE"},
+        {"StampOnly", L"Stamp:A.EXE", L"A.EXE", nullptr},
+        {"NoEntries", L"QZSICN01.EXE", nullptr, nullptr},
+        {"EmptyEntry", L"Stamp:,Setup:B.EXE", nullptr, L"B.EXE"},
+        {"RepeatedEntryTakesTheFirst", L"Stamp:A.EXE,Stamp:C.EXE", L"A.EXE", nullptr},
+        {"BlanksBelongToTheName", L"Stamp:A B.EXE ,Setup: B.EXE", L"A B.EXE ", L" B.EXE"},
+        {"CaseMatters", L"stamp:A.EXE,SETUP:B.EXE", nullptr, nullptr},
+        {"LongestName", withLong.c_str(), longName.c_str(), nullptr},
+        {"NameTooLong", withTooLong.c_str(), nullptr, L"S.EXE"},
+        {"Empty", L"", nullptr, nullptr},
+    };
+    for (const ExeCase& c : cases) {
+        wchar_t name[MAX_PATH];
+        EXPECT_EQ(FindExeEntry(c.value, L"Stamp:", name), c.stamp != nullptr) << c.name;
+        if (c.stamp != nullptr) {
+            EXPECT_EQ(std::wstring(name), c.stamp) << c.name;
+        }
+        EXPECT_EQ(FindExeEntry(c.value, L"Setup:", name), c.setup != nullptr) << c.name;
+        if (c.setup != nullptr) {
+            EXPECT_EQ(std::wstring(name), c.setup) << c.name;
+        }
+    }
+    wchar_t name[MAX_PATH];
+    EXPECT_FALSE(FindExeEntry(nullptr, L"Stamp:", name));
+}
+
+TEST(PrinterEvents, SectionLinesBecomeNameValuePairs) {
+    const wchar_t section[] = L"A=1\0B==2\0noequals\0=x\0C=\0D=a=b\0";
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    ForEachSectionPair(section, std::size(section) - 1,
+                       [&](const wchar_t* name, const wchar_t* value) { pairs.emplace_back(name, value); });
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"A", L"1"}, {L"B", L"=2"}, {L"C", L""}, {L"D", L"a=b"}};
+    EXPECT_EQ(pairs, expected);
+    // Names and values are cut to 260 characters.
+    const std::wstring longLine = std::wstring(300, L'n') + L"=" + std::wstring(300, L'v');
+    std::vector<wchar_t> text(longLine.begin(), longLine.end());
+    text.push_back(0);
+    pairs.clear();
+    ForEachSectionPair(text.data(), text.size(),
+                       [&](const wchar_t* name, const wchar_t* value) { pairs.emplace_back(name, value); });
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].first.size(), 260u);
+    EXPECT_EQ(pairs[0].second.size(), 260u);
+}
+
+// Random and mutated exe-name values, section texts and port lists: no
+// read past the given length, every answer within its buffer.
+TEST(PrinterEvents, ParsersOfOutsideTextsFuzz) {
+    std::mt19937 random(24);
+    const std::wstring seeds[] = {L"Stamp:A.EXE,Setup:B.EXE", L"A=1\0B=2\0", L"USB001,WSD-12,LPT1:"};
+    const wchar_t alphabet[] = L"StampSetup:,=WSD-.\0 xAB";
+    for (int round = 0; round < 20000; ++round) {
+        std::wstring text = seeds[round % 3];
+        const int edits = static_cast<int>(random() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+            const wchar_t c = round % 5 == 0 ? static_cast<wchar_t>(random() % 0x10000)
+                                             : alphabet[random() % (std::size(alphabet) - 1)];
+            if (random() % 3 == 0 && !text.empty() && at < text.size())
+                text.erase(at, 1);
+            else
+                text.insert(at, 1, c);
+        }
+        // Exactly the text's characters, against a no-access page.
+        GuardedBuffer guarded(text.size() * sizeof(wchar_t));
+        auto* chars = reinterpret_cast<wchar_t*>(guarded.data());
+        std::memcpy(chars, text.data(), text.size() * sizeof(wchar_t));
+        HasWsdPort(chars, text.size());
+        size_t pairs = 0;
+        ForEachSectionPair(chars, text.size(), [&](const wchar_t* name, const wchar_t* value) {
+            EXPECT_LE(wcslen(name), 260u);
+            EXPECT_LE(wcslen(value), 260u);
+            ++pairs;
+        });
+        EXPECT_LE(pairs, text.size());
+        std::wstring terminated = text + L'\0';
+        wchar_t name[MAX_PATH];
+        if (FindExeEntry(terminated.c_str(), L"Stamp:", name)) {
+            EXPECT_LT(wcslen(name), static_cast<size_t>(MAX_PATH));
+        }
+    }
+}
+
+// ------------------------------------------------------------ sharing
+
+std::wstring SharingFolder() {
+    wchar_t common[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
+    return std::wstring(common) + L"\\VEXOR\\QZAUXPROG\\";
+}
+
+class Sharing : public testing::Test {
+protected:
+    void SetUp() override {
+        printer = EventPrinter(L"Printer Sharing");
+        ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
+        ASSERT_TRUE(IsTrustedProgramFolder(SharingFolder().c_str()));
+        // Setup places the program there.
+        ASSERT_TRUE(CopyFileW((DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE").c_str(),
+                              (SharingFolder() + L"VQPPRG64.EXE").c_str(), FALSE));
+    }
+    BOOL Change(DWORD before, DWORD after) {
+        PrinterEventAttributesInfo info = {sizeof info, before, after};
+        return Send(printer, PRINTER_EVENT_ATTRIBUTES_CHANGED, reinterpret_cast<LPARAM>(&info));
+    }
+    std::wstring printer;
+};
+
+TEST_F(Sharing, ChangesOfTheSharedBitStartTheProgram) {
+    const struct {
+        DWORD before, after;
+        const wchar_t* change;  // null: nothing started
+    } cases[] = {{0, PRINTER_ATTRIBUTE_SHARED, L"/IS"},
+                 {PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_LOCAL, PRINTER_ATTRIBUTE_LOCAL, L"/IR"},
+                 {PRINTER_ATTRIBUTE_SHARED, PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_QUEUED, nullptr},
+                 {PRINTER_ATTRIBUTE_LOCAL, PRINTER_ATTRIBUTE_QUEUED, nullptr}};
+    for (const auto& c : cases) {
+        StandinLogCapture log;
+        RecorderStart program(L"VQPPRG64");
+        EXPECT_TRUE(Change(c.before, c.after));
+        if (c.change == nullptr) {
+            EXPECT_TRUE(StartedLines(log, "VQPPRG64").empty());
+            continue;
+        }
+        ASSERT_TRUE(program.Wait());
+        EXPECT_EQ(StartedLines(log, "VQPPRG64"),
+                  std::vector<std::string>{Utf8(L"\"" + SharingFolder() + L"VQPPRG64.EXE\" " + c.change + L" /PN:\"" +
+                                                printer + L"\"")});
+    }
+}
+
+TEST_F(Sharing, AnAttributeRecordTooShortIsIgnored) {
+    StandinLogCapture log;
+    PrinterEventAttributesInfo info = {sizeof info - 1, 0, PRINTER_ATTRIBUTE_SHARED};
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_ATTRIBUTES_CHANGED, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_ATTRIBUTES_CHANGED, 0));
+    EXPECT_TRUE(StartedLines(log, "VQPPRG64").empty());
+}
+
+// Under Wine the list is kept but not enforced: what is checked is the
+// list written and read back, and the decision on lists.
+TEST(SharingFolder, MadeSoThatOrdinaryUsersReadAndRunButCannotChange) {
+    ScratchFolder scratch;
+    const std::wstring made = scratch.File(L"made\\");
+    ASSERT_TRUE(PrepareSharingProgramFolder(made.c_str()));
+    EXPECT_TRUE(IsTrustedProgramFolder(made.c_str()));
+
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(made.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    bool usersRun = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        LPWSTR sid = nullptr;
+        ConvertSidToStringSidW(const_cast<DWORD*>(&allowed->SidStart), &sid);
+        const std::wstring who = sid != nullptr ? sid : L"";
+        LocalFree(sid);
+        if (who == L"S-1-1-0" || who == L"S-1-5-32-545" || who == L"S-1-5-11") {
+            EXPECT_EQ(allowed->Mask & (FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                       WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL),
+                      0u)
+                << Utf8(who);
+            usersRun = usersRun || (allowed->Mask & 0x1200a9) == 0x1200a9;
+        }
+    }
+    EXPECT_TRUE(usersRun) << "ordinary users read and run the program";
+    LocalFree(descriptor);
+
+    // A folder everyone may change, written and read back.
+    const std::wstring open = scratch.File(L"open");
+    ASSERT_TRUE(CreateDirectoryW(open.c_str(), nullptr));
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL list = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &sd,
+                                                                     nullptr));
+    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &list, &defaulted));
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(open.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    list, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(sd);
+    EXPECT_FALSE(IsTrustedProgramFolder(open.c_str()));
+    // A list that cannot be read is not trusted: the program is skipped.
+    EXPECT_FALSE(IsTrustedProgramFolder(scratch.File(L"missing").c_str()));
+    EXPECT_FALSE(IsTrustedProgramFolder(nullptr));
+}
+
+TEST(SharingFolder, OnlyListsOrdinaryUsersCannotChangeAreTrusted) {
+    const struct {
+        const char* name;
+        const wchar_t* sddl;
+        bool trusted;
+    } cases[] = {{"AdministratorsAndSystem", L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", true},
+                 {"UsersMayWrite", L"D:P(A;OICI;FA;;;BA)(A;OICI;0x1201bf;;;BU)", false},
+                 {"EveryoneFullControl", L"D:P(A;OICI;FA;;;WD)", false},
+                 {"UsersMayDeleteChildren", L"D:P(A;OICI;FA;;;SY)(A;OICI;0x1200e9;;;BU)", false},
+                 {"UsersMayChangeTheList", L"D:P(A;OICI;FA;;;SY)(A;OICI;0x401200a9;;;AU)", false},
+                 {"UsersGenericWrite", L"D:P(A;OICI;GW;;;BU)", false},
+                 {"UsersDeniedWrite", L"D:P(A;OICI;FA;;;BA)(D;OICI;FW;;;BU)(A;OICI;FR;;;BU)", true},
+                 {"EmptyList", L"D:P", true}};
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        PACL list = nullptr;
+        BOOL present = FALSE, defaulted = FALSE;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &sd, nullptr))
+            << c.name;
+        ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &list, &defaulted));
+        EXPECT_EQ(IsTrustedProgramAcl(list), c.trusted) << c.name;
+        LocalFree(sd);
+    }
+    EXPECT_FALSE(IsTrustedProgramAcl(nullptr)) << "no list lets everyone in";
+}
+
+}  // namespace
