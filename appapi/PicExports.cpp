@@ -17,7 +17,7 @@ constexpr int kAnsiNameChars = 512;
 constexpr size_t kAnsiHeadBytes = 56;
 constexpr size_t kCallbackOffset = 32;
 
-enum class Check { Bound, VersionOnly, Preset, PresetBinding };
+enum class Check { HandleOnly, Bound, VersionOnly, Preset, PresetBinding };
 
 PicInstance* InstanceOf(PicHandle* handle) { return handle != nullptr ? handle->instance : nullptr; }
 
@@ -33,6 +33,7 @@ int Worker(PicHandle* handle, Check check, Body body) noexcept {
         const DWORD version = instance->Version();
         const bool versionOk = version != 0 && version % 100 == 0;
         switch (check) {
+            case Check::HandleOnly: break;
             case Check::Bound:
                 if (!versionOk) return kPicBadVersion;
                 if (!instance->IsBound()) return kPicNoSettings;
@@ -267,10 +268,10 @@ int WINAPI PIC_GetString(PicHandle* handle, char* text, int type, int value) {
     });
 }
 
-// The extended commands and the preset files come with their own pieces;
-// until then every command is unknown and no preset file can be chosen.
-int WINAPI PIC_ExtendedCommand(PicHandle* handle, int, int, void*, int, void*) {
-    return Worker(handle, Check::Bound, [&](PicInstance&) { return kPicNotAllowed; });
+// The command number is checked before the version and the binding.
+int WINAPI PIC_ExtendedCommand(PicHandle* handle, int command, int size, void* block, int, void*) {
+    return Worker(handle, Check::HandleOnly,
+                  [&](PicInstance& i) { return i.RunExtendedCommand(command, size, block); });
 }
 
 int WINAPI PICPreset_PrinterSpecifies(PicHandle* handle, PicPrinterInfoA* info, const char* printer) {

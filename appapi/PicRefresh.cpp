@@ -69,6 +69,10 @@ int PicInstance::ReadItemValue(int item, int* value, int* extra) {
             *value = d->GetPaperSize();
             return kPicOk;
         }
+        if (item == PIC_ITEM_OPTIONBIT128) {
+            *value = d->TestPrivFlags460(0x80) != 0 ? 2 : 1;
+            return kPicOk;
+        }
         if (item == PIC_ITEM_ROLLPAPERHEIGHT) {
             *value = 0;
             if (d->GetPaperSize() != kUserSizeId) return kPicOk;

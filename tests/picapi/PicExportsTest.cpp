@@ -143,13 +143,6 @@ TEST(PicHandles, PresetHandleWorksAsPlainHandle) {
     EXPECT_EQ(handle.kind, 0);
 }
 
-TEST(PicHandles, ExtendedCommandsAreUnknown) {
-    Bound pic(Demo());
-    ASSERT_EQ(pic.result(), 0);
-    for (int command : {5, -1, 1})
-        EXPECT_EQ(Pic().PIC_ExtendedCommand(pic.get(), command, 0, nullptr, 0, nullptr), 5) << command;
-}
-
 // ------------------------------------------------------------ binding
 
 TEST(PicBinding, PrinterInformationOfTheDemoModel) {
