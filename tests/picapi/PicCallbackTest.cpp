@@ -194,6 +194,7 @@ TEST(PicCallbacks, ValuesAndRangesThroughTheTables) {
     GuardedBuffer wideOut(sizeof(PicItemValueW)), ansiOut(sizeof(PicItemValueA));
     ASSERT_EQ(getValue(5, reinterpret_cast<PicItemValueW*>(wideOut.data()), context), 0);
     EXPECT_EQ(reinterpret_cast<PicItemValueW*>(wideOut.data())->value, kA4);
+    EXPECT_EQ(std::vector<BYTE>(wideOut.data() + 40, wideOut.data() + 60), std::vector<BYTE>(20));
     ASSERT_EQ(getValueA(5, reinterpret_cast<PicItemValueA*>(ansiOut.data()), context), 0);
     EXPECT_EQ(reinterpret_cast<PicItemValueA*>(ansiOut.data())->value, kA4);
 
