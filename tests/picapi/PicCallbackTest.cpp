@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kA4 = 9;
-constexpr int kCallbackLevels = 800 | 1600;
+constexpr int kCallbackLevels = 800 + 1600;  // feature bits 8 and 16, in hundreds
 
 std::wstring Demo() { return DemoPrinter(); }
 
@@ -249,7 +249,7 @@ TEST(PicCallbacks, ValuesAndRangesThroughTheTables) {
 }
 
 TEST(PicCallbacks, QueriesTextsAndMediaDetails) {
-    Bound pic(Demo(), kCallbackLevels | 200);
+    Bound pic(Demo(), kCallbackLevels + 200);
     ASSERT_EQ(pic.result(), 0);
     const PicCallbackTable& table = WideTable(pic);
     void* context = table.instance;
