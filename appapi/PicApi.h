@@ -219,6 +219,33 @@ struct PicStartPageBlock {
     long long choice;  // 1 none, 2 to 4 the pages
     BYTE reserved[1024];
 };
+// What a preset selection keeps (152 bytes); -1 in a field means any.
+struct PicPresetFilter {
+    int sourceKind;    // 1 sheet source, 2 roll source
+    int sourceOption;  // 1 a borderless option 1 or 2, 2 an option 3 or 4
+    int paperId;
+    int presetType;  // 10000: any, and keep only the best preset
+    int color;       // 1, 2 or 3
+    int userPresetsOnly;  // nonzero: PresetIDs from 10000 on (needs a caller file)
+    BYTE reserved[128];   // all zero
+};
+constexpr int PIC_PRESET_TYPE_BEST = 10000;
+constexpr int PIC_PRESET_FIRST_USER_ID = 10000;
+
+// One preset as a caller reads it.
+struct PicPresetInfoA {
+    DWORD presetId;
+    char name[256];
+    char message[1024];
+    BYTE reserved[20];
+};
+struct PicPresetInfoW {
+    DWORD presetId;
+    wchar_t name[256];
+    wchar_t message[1024];
+    BYTE reserved[40];
+};
+
 constexpr int PIC_COMMAND_SETDEVMODE = 0;
 constexpr int PIC_COMMAND_SETDEVMODEW = 1;
 constexpr int PIC_COMMAND_SETSTARTPAGE = 2;
@@ -320,6 +347,9 @@ static_assert(offsetof(PicPrintingInfoW, modelId) == 1084 && offsetof(PicPrintin
               offsetof(PicPrintingInfoW, colorManagement7) == 1612 && offsetof(PicPrintingInfoW, borderlessKind) == 1616);
 static_assert(sizeof(PicCallbackTable) == 1040 && sizeof(PicCallbackText) == 1040 &&
               offsetof(PicCallbackText, isModuleName) == 8);
+static_assert(sizeof(PicPresetFilter) == 152 && offsetof(PicPresetFilter, reserved) == 24);
+static_assert(sizeof(PicPresetInfoA) == 1304 && offsetof(PicPresetInfoA, message) == 260);
+static_assert(sizeof(PicPresetInfoW) == 2604 && offsetof(PicPresetInfoW, message) == 516);
 static_assert(sizeof(PicDevModeBlockA) == 1040 && sizeof(PicDevModeBlockW) == 2064 &&
               sizeof(PicStartPageBlock) == 1032);
 

@@ -8,6 +8,7 @@
 #include "PicApi.h"
 #include "PicInstance.h"
 #include "PicInternal.h"
+#include "PicPreset.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ int Worker(PicHandle* handle, Check check, Body body) noexcept {
                 if (!versionOk) return kPicBadVersion;
                 break;
             case Check::Preset:
-                // No preset file can be selected yet, so no preset state.
-                return kPicNoSettings;
+                if (instance->PresetState() == nullptr || !instance->IsBound()) return kPicNoSettings;
+                if (!versionOk) return kPicBadVersion;
+                break;
         }
         return body(*instance);
     } catch (const std::bad_alloc&) {
@@ -124,9 +126,48 @@ int BindAnsi(PicInstance& instance, PicPrinterInfoA* info, const char* name) {
     return kPicOk;
 }
 
-// The preset roads that need a selected preset file.
-int NoPresetFile(PicHandle* handle) {
-    return Worker(handle, Check::Preset, [](PicInstance&) { return kPicNoSettings; });
+// The preset binding: the old preset state goes first, a new one comes
+// with a successful binding.
+template <class Bind>
+int BindPreset(PicInstance& instance, Bind bind) {
+    instance.DropPresetState();
+    PIC_TRY(bind());
+    return instance.CreatePresetState();
+}
+
+// The caller's path, at most 260 characters: a longer one would name
+// another file once cut.
+int PresetPath(const wchar_t* path, std::wstring& out) {
+    out.clear();
+    if (path == nullptr) return kPicOk;
+    const size_t length = wcsnlen(path, kPresetPathChars);
+    if (length >= kPresetPathChars) return kPicNotAllowed;
+    out.assign(path, length);
+    return kPicOk;
+}
+
+int PresetPath(const char* path, std::wstring& out) {
+    out.clear();
+    if (path == nullptr || path[0] == 0) return kPicOk;
+    const size_t length = strnlen(path, kPresetPathChars * 2);
+    wchar_t wide[kPresetPathChars] = {};
+    if (length >= kPresetPathChars * 2) return kPicNotAllowed;
+    const int converted = MultiByteToWideChar(CP_ACP, 0, path, static_cast<int>(length), wide, kPresetPathChars - 1);
+    if (converted == 0) return kPicNotAllowed;
+    out.assign(wide, static_cast<size_t>(converted));
+    return kPicOk;
+}
+
+template <class Char>
+int SelectPresetFile(PicHandle* handle, int* count, const Char* path, const void* filter) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (count == nullptr || filter == nullptr) return kPicNotAllowed;
+        std::wstring wide;
+        PIC_TRY(PresetPath(path, wide));
+        PicPresetFilter copy;
+        std::memcpy(&copy, filter, sizeof copy);
+        return i.PresetState()->SelectPreset(count, wide, copy, 1);
+    });
 }
 
 }  // namespace
@@ -275,20 +316,59 @@ int WINAPI PIC_ExtendedCommand(PicHandle* handle, int command, int size, void* b
 }
 
 int WINAPI PICPreset_PrinterSpecifies(PicHandle* handle, PicPrinterInfoA* info, const char* printer) {
-    return Worker(handle, Check::PresetBinding, [&](PicInstance& i) { return BindAnsi(i, info, printer); });
+    return Worker(handle, Check::PresetBinding,
+                  [&](PicInstance& i) { return BindPreset(i, [&] { return BindAnsi(i, info, printer); }); });
 }
 
 int WINAPI PICPreset_PrinterSpecifiesW(PicHandle* handle, PicPrinterInfoW* info, const wchar_t* printer) {
-    return Worker(handle, Check::PresetBinding, [&](PicInstance& i) { return BindWide(i, info, printer); });
+    return Worker(handle, Check::PresetBinding,
+                  [&](PicInstance& i) { return BindPreset(i, [&] { return BindWide(i, info, printer); }); });
 }
 
-int WINAPI PICPreset_SelectPreset(PicHandle* handle, int*, const char*, const void*) { return NoPresetFile(handle); }
-int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int*, const wchar_t*, const void*) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_SelectPreset(PicHandle* handle, int* count, const char* path, const void* filter) {
+    return SelectPresetFile(handle, count, path, filter);
+}
+
+int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int* count, const wchar_t* path, const void* filter) {
+    return SelectPresetFile(handle, count, path, filter);
+}
+
+int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void* info, int index) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (info == nullptr) return kPicNotAllowed;
+        return i.PresetState()->GetPresetInfoA(static_cast<PicPresetInfoA*>(info), index);
+    });
+}
+
+int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void* info, int index) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (info == nullptr) return kPicNotAllowed;
+        return i.PresetState()->GetPresetInfoW(static_cast<PicPresetInfoW*>(info), index);
+    });
+}
+
+int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int index, int orientation) {
+    return Worker(handle, Check::Preset,
+                  [&](PicInstance& i) { return i.PresetState()->ApplyPreset(index, orientation); });
+}
+
+int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void* info, int presetId) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (info == nullptr) return kPicNotAllowed;
+        return i.PresetState()->FindPresetA(static_cast<PicPresetInfoA*>(info), presetId);
+    });
+}
+
+int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void* info, int presetId) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (info == nullptr) return kPicNotAllowed;
+        return i.PresetState()->FindPresetW(static_cast<PicPresetInfoW*>(info), presetId);
+    });
+}
+
+int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int presetId, int orientation) {
+    return Worker(handle, Check::Preset,
+                  [&](PicInstance& i) { return i.PresetState()->ApplyPresetById(presetId, orientation); });
+}
 
 }  // extern "C"

@@ -35,6 +35,8 @@ constexpr DWORD kPicFeatureCallbackTable = 8;
 constexpr DWORD kPicFeaturePaperEx = 16;
 constexpr DWORD kPicFeatureExtendedWrapper = 32;
 
+class PicPresetState;
+
 class PicInstance {
 public:
     explicit PicInstance(int version);
@@ -82,6 +84,11 @@ public:
     int ReapplyHeldValues(bool direct);
     int RefreshItems();
 
+    // ---- presets: the state a preset binding made, or null
+    PicPresetState* PresetState() const { return m_presetState.get(); }
+    void DropPresetState() { m_presetState.reset(); }
+    int CreatePresetState();
+
     // ---- extended commands (PIC_ExtendedCommand's worker)
     int RunExtendedCommand(int command, int size, void* block);
 
@@ -117,6 +124,7 @@ private:
     int CallbackGetRange(int id, Header* header, Entry** entries);
     int CallbackQuery(int kind, int id, int reserved, INT_PTR reserved2, int size, int* answer);
     friend struct PicCallbackEntries;
+    friend class PicPresetState;
 
     // A handed-out text: the record and the text it points to.
     struct HandedText {
@@ -243,4 +251,8 @@ private:
     HandedText m_texts[2][kTextSlots];
     std::map<int, std::unique_ptr<BYTE[]>> m_ranges[2];
     int m_item27Set;
+    struct PresetStateDeleter {
+        void operator()(PicPresetState* state) const;
+    };
+    std::unique_ptr<PicPresetState, PresetStateDeleter> m_presetState;
 };

@@ -343,7 +343,11 @@ int PicInstance::RefreshAllowedIn(int item, bool map) {
             e.enabled = enabled;
             if (!sizes) continue;
             int flags = 0;
-            PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(static_cast<int>(e.value), &flags)));
+            const int known = m_wrapper->GetPaperFlags(static_cast<int>(e.value), &flags);
+            // A user paper deleted since the list was built is no longer
+            // known; the rebuild that follows drops it.
+            if (known == kPicNotAllowed && !enabled) continue;
+            PIC_TRY(WrapperCode(known));
             if (!(flags & kPicPaperUserSize)) continue;
             const int range[4] = {enabled ? minimum[0] : 0, enabled ? minimum[1] : 0, enabled ? maximum[0] : 0,
                                   enabled ? maximum[1] : 0};

@@ -177,7 +177,8 @@ TEST(PicCallbacks, ValuesAndRangesThroughTheTables) {
     ASSERT_EQ(pic.result(), 0);
     const PicCallbackTable& wide = WideTable(pic);
     PicPrinterInfoA infoA{};
-    const std::string name(Demo().begin(), Demo().end());
+    const std::wstring printer = Demo();
+    const std::string name(printer.begin(), printer.end());
     ASSERT_EQ(Pic().PIC_PrinterSpecifies(pic.get(), &infoA, name.c_str()), 0);
     const PicCallbackTable* ansi = nullptr;
     std::memcpy(&ansi, infoA.head + 32, sizeof ansi);
@@ -243,8 +244,11 @@ TEST(PicCallbacks, ValuesAndRangesThroughTheTables) {
     ASSERT_EQ(getRangeA(5, &headerA, &entriesA, context), 0);
     ASSERT_EQ(headerA.count, header.count);
     for (int i = 0; i < header.count; ++i) EXPECT_EQ(std::memcmp(&entriesA[i], &entries[i], 28), 0) << i;
+    // An id the range operation does not serve is refused before the
+    // caller's outputs are touched.
+    PicListEntryW* const earlier = entries;
     EXPECT_EQ(getRange(190, &header, &entries, context), 5);
-    EXPECT_EQ(entries, nullptr);
+    EXPECT_EQ(entries, earlier);
     EXPECT_EQ(getRange(5, nullptr, &entries, context), 5);
 }
 
