@@ -5,6 +5,7 @@
 #include <winspool.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,28 +270,43 @@ TEST(PicPresets, CallerFilesMergeOrFailTheSelection) {
 
 TEST(PicPresets, DriverFileForAnotherLanguageIsLeftOut) {
     const std::wstring printer = VariantPrinter(L"PresetLanguage", {{L"ExportAPI", L"PICPreset", L"QZDOTHER.PRE"}});
-    // The demo file with a region the English user's language excludes.
-    std::string text = ReadText(DriverPresetFile(DemoPrinter()));
-    const size_t at = text.find("Location = 2");
+    const std::string demo = ReadText(DriverPresetFile(DemoPrinter()));
+    const size_t at = demo.find("Location = 2");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 12, "Location = 7");
     HANDLE handle = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr));
     const std::wstring other = DriverFolderOf(handle) + L"QZDOTHER.PRE";
     ClosePrinter(handle);
-    WriteText(other, text);
 
+    // The demo file under other regions, read by an English user.
+    struct Case {
+        const char* location;
+        int count;
+    };
+    const Case cases[] = {{"2", kDriverPresets}, {"3", kDriverPresets}, {"1", 0}, {"4", 0}, {"7", 0},
+                          {"14", 0},             {"16", 0},             {"0", 0}, {"x", 0}};
     PresetBound pic(printer);
     ASSERT_EQ(pic.result(), 0);
+    for (const Case& c : cases) {
+        std::string text = demo;
+        text.replace(at, 12, std::string("Location = ") + c.location);
+        WriteText(other, text);
+        int count = -1;
+        ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0) << c.location;
+        EXPECT_EQ(count, c.count) << c.location;
+    }
+
+    // A file for another region: only the caller's presets count, and
+    // repeating the driver's keys is no conflict.
     int count = -1;
-    ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0);
-    EXPECT_EQ(count, 0);
     ASSERT_EQ(pic.Select(CallerFile(L"CALLER.PRE"), AnyFilter(), &count), 0);
     EXPECT_EQ(pic.Listed(count), (std::vector<int>{10001, 10002}));
-    // The driver's keys are not there, so repeating them is no conflict.
     EXPECT_EQ(pic.Select(CallerFile(L"REPEATKEY.PRE"), AnyFilter(), &count), 0);
     EXPECT_EQ(pic.Listed(count), (std::vector<int>{1}));
+    // No driver file at all.
     DeleteFileW(other.c_str());
+    ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0);
+    EXPECT_EQ(count, 0);
 }
 
 // ------------------------------------------------------------ look-ups and application
@@ -333,6 +349,57 @@ TEST(PicPresets, ApplyingAPresetChangesTheSettings) {
     EXPECT_EQ(Item(pic.get(), kColorItem), 2);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(DevModeOf(pic.get()).data())->dmPaperSize, kLetter);
     EXPECT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 77, 1), 12);
+}
+
+// Each preset of TRIAL.PRE differs from plain A4 in colour by one key.
+TEST(PicPresets, TrialRulesOfSingleKeys) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    // Black when the selection begins: colour 3 keeps it.
+    auto black = EmptyRequest();
+    Ask(*black, kColorItem, 2);
+    wchar_t message[1024];
+    ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, black.get()), 0);
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    int count = 0;
+    ASSERT_EQ(pic.Select(CallerFile(L"TRIAL.PRE"), mine, &count), 0);
+    // The demo's colour management offers no value 2, which 4 maps to.
+    ASSERT_EQ(pic.Listed(count), (std::vector<int>{10101, 10102, 10103, 10105, 10106, 10107, 10108}));
+    PicPresetInfoW info{};
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 10104), 12);
+
+    // The quality position a code picks: the enabled entries of the
+    // matching range or of the whole list, counted up or down.
+    auto quality = [&](bool wholeList, bool upward, int k) {
+        auto range = RangeOf(pic.get());
+        std::vector<int> enabled;
+        const int matches = range->qualityMatchCount;
+        for (int i = 0; i < range->quality.header.count; ++i)
+            if (range->quality.entries[i].enabled && (wholeList || i < matches)) enabled.push_back(i + 1);
+        EXPECT_LT(k, static_cast<int>(enabled.size()));
+        if (k >= static_cast<int>(enabled.size())) return -1;
+        return upward ? enabled[k] : enabled[enabled.size() - 1 - k];
+    };
+    struct Case {
+        int presetId;
+        int item;
+        std::function<int()> expected;
+    };
+    const Case cases[] = {
+        {10101, 15, [] { return 2; }},
+        {10102, 15, [] { return 1; }},
+        {10103, 11, [] { return 4; }},
+        {10105, 10, [&] { return quality(false, false, 1); }},
+        {10106, 10, [&] { return quality(true, true, 1); }},
+        {10107, 10, [&] { return quality(false, true, 0); }},
+        {10108, kColorItem, [] { return 2; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.presetId, 1), 0) << c.presetId;
+        EXPECT_EQ(Item(pic.get(), c.item), c.expected()) << c.presetId;
+        EXPECT_EQ(Item(pic.get(), kMediaItem), kPlainMedia) << c.presetId;
+    }
 }
 
 // ------------------------------------------------------------ fuzz
