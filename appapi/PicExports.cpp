@@ -158,6 +158,15 @@ int PresetPath(const char* path, std::wstring& out) {
     return kPicOk;
 }
 
+// A preset's information into the caller's record.
+template <class Info, class Get>
+int PresetInfo(PicHandle* handle, void* info, Get get) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (info == nullptr) return kPicNotAllowed;
+        return get(*i.PresetState(), static_cast<Info*>(info));
+    });
+}
+
 template <class Char>
 int SelectPresetFile(PicHandle* handle, int* count, const Char* path, const void* filter) {
     return Worker(handle, Check::Preset, [&](PicInstance& i) {
@@ -334,17 +343,11 @@ int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int* count, const wchar_t*
 }
 
 int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void* info, int index) {
-    return Worker(handle, Check::Preset, [&](PicInstance& i) {
-        if (info == nullptr) return kPicNotAllowed;
-        return i.PresetState()->GetPresetInfoA(static_cast<PicPresetInfoA*>(info), index);
-    });
+    return PresetInfo<PicPresetInfoA>(handle, info, [&](PicPresetState& s, auto* out) { return s.GetPresetInfoA(out, index); });
 }
 
 int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void* info, int index) {
-    return Worker(handle, Check::Preset, [&](PicInstance& i) {
-        if (info == nullptr) return kPicNotAllowed;
-        return i.PresetState()->GetPresetInfoW(static_cast<PicPresetInfoW*>(info), index);
-    });
+    return PresetInfo<PicPresetInfoW>(handle, info, [&](PicPresetState& s, auto* out) { return s.GetPresetInfoW(out, index); });
 }
 
 int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int index, int orientation) {
@@ -353,17 +356,11 @@ int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int index, int orientat
 }
 
 int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void* info, int presetId) {
-    return Worker(handle, Check::Preset, [&](PicInstance& i) {
-        if (info == nullptr) return kPicNotAllowed;
-        return i.PresetState()->FindPresetA(static_cast<PicPresetInfoA*>(info), presetId);
-    });
+    return PresetInfo<PicPresetInfoA>(handle, info, [&](PicPresetState& s, auto* out) { return s.FindPresetA(out, presetId); });
 }
 
 int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void* info, int presetId) {
-    return Worker(handle, Check::Preset, [&](PicInstance& i) {
-        if (info == nullptr) return kPicNotAllowed;
-        return i.PresetState()->FindPresetW(static_cast<PicPresetInfoW*>(info), presetId);
-    });
+    return PresetInfo<PicPresetInfoW>(handle, info, [&](PicPresetState& s, auto* out) { return s.FindPresetW(out, presetId); });
 }
 
 int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int presetId, int orientation) {

@@ -126,6 +126,10 @@ private:
     int ReadPresetList();
     int ReadPresetRecord(size_t k, PicPresetRecord& record);
     const PicPresetRecord* ByIndex(int index, int* result);
+    template <class Info>
+    int InfoOfIndex(Info* info, int index);
+    template <class Info>
+    int InfoOfId(Info* info, int presetId);
     int ById(int presetId, const PicPresetRecord** found);
     int ApplyRecord(const PicPresetRecord& record, int orientation);
 

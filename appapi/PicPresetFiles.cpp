@@ -392,21 +392,16 @@ void Fill(PicPresetInfoW* info, const PicPresetRecord& r) {
 
 }  // namespace
 
-int PicPresetState::GetPresetInfoA(PicPresetInfoA* info, int index) {
+template <class Info>
+int PicPresetState::InfoOfIndex(Info* info, int index) {
     int result = kPicOk;
     const PicPresetRecord* record = ByIndex(index, &result);
     if (record != nullptr) Fill(info, *record);
     return result;
 }
 
-int PicPresetState::GetPresetInfoW(PicPresetInfoW* info, int index) {
-    int result = kPicOk;
-    const PicPresetRecord* record = ByIndex(index, &result);
-    if (record != nullptr) Fill(info, *record);
-    return result;
-}
-
-int PicPresetState::FindPresetA(PicPresetInfoA* info, int presetId) {
+template <class Info>
+int PicPresetState::InfoOfId(Info* info, int presetId) {
     return PicGuarded([&] {
         const PicPresetRecord* record = nullptr;
         PIC_TRY(ById(presetId, &record));
@@ -415,14 +410,10 @@ int PicPresetState::FindPresetA(PicPresetInfoA* info, int presetId) {
     });
 }
 
-int PicPresetState::FindPresetW(PicPresetInfoW* info, int presetId) {
-    return PicGuarded([&] {
-        const PicPresetRecord* record = nullptr;
-        PIC_TRY(ById(presetId, &record));
-        Fill(info, *record);
-        return kPicOk;
-    });
-}
+int PicPresetState::GetPresetInfoA(PicPresetInfoA* info, int index) { return InfoOfIndex(info, index); }
+int PicPresetState::GetPresetInfoW(PicPresetInfoW* info, int index) { return InfoOfIndex(info, index); }
+int PicPresetState::FindPresetA(PicPresetInfoA* info, int presetId) { return InfoOfId(info, presetId); }
+int PicPresetState::FindPresetW(PicPresetInfoW* info, int presetId) { return InfoOfId(info, presetId); }
 
 int PicPresetState::ApplyRecord(const PicPresetRecord& record, int orientation) {
     // The trial's flags and messages land in a copy that is dropped.

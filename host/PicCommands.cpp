@@ -72,14 +72,18 @@ int PickPaper(const PicAllowedValuesW& range, int current) {
 
 }  // namespace
 
+// The driver library of the printer and the interface's exports in it.
+static bool LoadPic(const wchar_t* printerName, const wchar_t* verb, DriverExports& exports, PicExportTable& pic) {
+    std::wstring error;
+    if (LoadDriverLibrary(printerName, exports, error) && BindPicExports(exports.module, pic)) return true;
+    fwprintf(stderr, L"%ls: the driver library or its exports: %ls\n", verb, error.c_str());
+    return false;
+}
+
 int RunPicClient(const wchar_t* printerName) {
     DriverExports exports;
-    std::wstring error;
     PicExportTable pic;
-    if (!LoadDriverLibrary(printerName, exports, error) || !BindPicExports(exports.module, pic)) {
-        fwprintf(stderr, L"pic: the driver library or its exports: %ls\n", error.c_str());
-        return 1;
-    }
+    if (!LoadPic(printerName, L"pic", exports, pic)) return 1;
     wprintf(L"pic: loaded %ls\n", exports.path.c_str());
     PicHandle handle{};
     int result = pic.PIC_CreateInstance(&handle, 100);
@@ -156,12 +160,8 @@ bool ListPresets(const PicExportTable& pic, PicHandle* handle, const wchar_t* wh
 
 int RunPicPresetClient(const wchar_t* printerName) {
     DriverExports exports;
-    std::wstring error;
     PicExportTable pic;
-    if (!LoadDriverLibrary(printerName, exports, error) || !BindPicExports(exports.module, pic)) {
-        fwprintf(stderr, L"pic-presets: the driver library or its exports: %ls\n", error.c_str());
-        return 1;
-    }
+    if (!LoadPic(printerName, L"pic-presets", exports, pic)) return 1;
     PicHandle handle{};
     int result = pic.PICPreset_CreateInstance(&handle, 100);
     PicPrinterInfoW info{};
