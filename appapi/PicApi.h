@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 
 class PicInstance;
 
@@ -174,7 +175,8 @@ struct PicPrintingInfoT {
 using PicPrintingInfoA = PicPrintingInfoT<char, 108>;
 using PicPrintingInfoW = PicPrintingInfoT<wchar_t, 228>;
 
-// The callback table a binding hands out at printer information offset 32.
+// The callback table a binding hands out at printer information offset 32:
+// 130 eight-byte slots, the first the context every operation is given.
 struct PicCallbackTable {
     union {
         PicInstance* instance;
@@ -182,6 +184,118 @@ struct PicCallbackTable {
     };
     BYTE operations[1032];
 };
+
+// A settings page request: the owner window, the start page (1 to 4) and the
+// result word (1 OK, 2 otherwise).
+struct PicSettingsPageRequest {
+    HWND owner;
+    int page;
+    int result;
+};
+
+// A text the callback table hands out; owned by the instance.
+struct PicCallbackText {
+    union {
+        void* text;  // char or wchar_t by table
+        unsigned long long textBits;
+    };
+    int isModuleName;
+    BYTE reserved[1028];
+};
+
+// The blocks of the extended commands. The DEVMODE follows the head
+// directly; size is its dmSize plus dmDriverExtra.
+struct PicDevModeBlockA {
+    long long mode;  // 1: refresh the items after taking the DEVMODE
+    long long size;
+    BYTE reserved[1024];
+};
+struct PicDevModeBlockW {
+    long long mode;
+    long long size;
+    BYTE reserved[2048];
+};
+struct PicStartPageBlock {
+    long long choice;  // 1 none, 2 to 4 the pages
+    BYTE reserved[1024];
+};
+// What a preset selection keeps (152 bytes); -1 in a field means any.
+struct PicPresetFilter {
+    int sourceKind;    // 1 sheet source, 2 roll source
+    int sourceOption;  // 1 a borderless option 1 or 2, 2 an option 3 or 4
+    int paperId;
+    int presetType;  // 10000: any, and keep only the best preset
+    int color;       // 1, 2 or 3
+    int userPresetsOnly;  // nonzero: PresetIDs from 10000 on (needs a caller file)
+    BYTE reserved[128];   // all zero
+};
+constexpr int PIC_PRESET_TYPE_BEST = 10000;
+constexpr int PIC_PRESET_FIRST_USER_ID = 10000;
+
+// One preset as a caller reads it.
+struct PicPresetInfoA {
+    DWORD presetId;
+    char name[256];
+    char message[1024];
+    BYTE reserved[20];
+};
+struct PicPresetInfoW {
+    DWORD presetId;
+    wchar_t name[256];
+    wchar_t message[1024];
+    BYTE reserved[40];
+};
+
+constexpr int PIC_COMMAND_SETDEVMODE = 0;
+constexpr int PIC_COMMAND_SETDEVMODEW = 1;
+constexpr int PIC_COMMAND_SETSTARTPAGE = 2;
+constexpr int PIC_COMMAND_SETDEVMODE_CLEARSTART = 3;
+constexpr int PIC_COMMAND_SETDEVMODEW_CLEARSTART = 4;
+
+// The operations of the callback tables; Char is char in the ANSI table and
+// wchar_t in the wide one, Header and Entry the list records of its form.
+template <class Char, class Value, class Header, class Entry>
+struct PicCallbackOperations {
+    using GetText = int(WINAPI*)(PicCallbackText** out, void* context, int kind, int value);
+    using GetMediaDetails = int(WINAPI*)(void** list, int* count, void* context, int request, int mediaId);
+    using ShowSettingsPage = int(WINAPI*)(PicSettingsPageRequest* request, void* context);
+    // size: (length, width) in tenths of a millimetre.
+    using AddUserPaper = int(WINAPI*)(void* context, const Char* name, const int* size, int* paperId, int flag);
+    using DeleteUserPaper = int(WINAPI*)(void* context, int paperId);
+    using SetItem = int(WINAPI*)(void* context, int request, const PicItemValueA* value);
+    using SetValue = int(WINAPI*)(int id, const PicItemValueA* value, void* context);
+    using GetValue = int(WINAPI*)(int id, Value* out, void* context);
+    using GetRange = int(WINAPI*)(int id, Header* header, Entry** entries, void* context);
+    using Query = int(WINAPI*)(int kind, int id, int reserved, INT_PTR reserved2, int size, int* answer,
+                               void* context);
+};
+using PicCallbacksA = PicCallbackOperations<char, PicItemValueA, PicListHeaderA, PicListEntryA>;
+using PicCallbacksW = PicCallbackOperations<wchar_t, PicItemValueW, PicListHeaderW, PicListEntryW>;
+
+// Byte offsets of the table's slots.
+constexpr size_t PIC_SLOT_GETTEXT = 8;
+constexpr size_t PIC_SLOT_GETMEDIADETAILS = 16;
+constexpr size_t PIC_SLOT_SHOWSETTINGSPAGE = 24;
+constexpr size_t PIC_SLOT_ADDUSERPAPER = 56;
+constexpr size_t PIC_SLOT_DELETEUSERPAPER = 64;
+constexpr size_t PIC_SLOT_SETITEM = 72;
+constexpr size_t PIC_SLOT_SETVALUE = 80;
+constexpr size_t PIC_SLOT_GETVALUE = 88;
+constexpr size_t PIC_SLOT_GETRANGE = 96;
+constexpr size_t PIC_SLOT_QUERY = 184;
+
+// The operation in a slot (null when the slot is empty).
+template <class F>
+F PicCallbackAt(const PicCallbackTable& table, size_t offset) {
+    F f = nullptr;
+    std::memcpy(&f, reinterpret_cast<const BYTE*>(&table) + offset, sizeof f);
+    return f;
+}
+template <class F>
+void PicSetCallbackAt(PicCallbackTable& table, size_t offset, F f) {
+    std::memset(reinterpret_cast<BYTE*>(&table) + offset, 0, 8);
+    std::memcpy(reinterpret_cast<BYTE*>(&table) + offset, &f, sizeof f);
+}
 
 #if defined(_WIN64)
 #define PIC_POINTER_CHECKS static_assert(sizeof(void*) == 8)
@@ -231,7 +345,13 @@ static_assert(offsetof(PicPrintingInfoA, scale) == 44 && offsetof(PicPrintingInf
 static_assert(offsetof(PicPrintingInfoW, modelId) == 1084 && offsetof(PicPrintingInfoW, media) == 1596 &&
               offsetof(PicPrintingInfoW, rollExtent) == 1600 && offsetof(PicPrintingInfoW, colorKind) == 1608 &&
               offsetof(PicPrintingInfoW, colorManagement7) == 1612 && offsetof(PicPrintingInfoW, borderlessKind) == 1616);
-static_assert(sizeof(PicCallbackTable) == 1040);
+static_assert(sizeof(PicCallbackTable) == 1040 && sizeof(PicCallbackText) == 1040 &&
+              offsetof(PicCallbackText, isModuleName) == 8);
+static_assert(sizeof(PicPresetFilter) == 152 && offsetof(PicPresetFilter, reserved) == 24);
+static_assert(sizeof(PicPresetInfoA) == 1304 && offsetof(PicPresetInfoA, message) == 260);
+static_assert(sizeof(PicPresetInfoW) == 2604 && offsetof(PicPresetInfoW, message) == 516);
+static_assert(sizeof(PicDevModeBlockA) == 1040 && sizeof(PicDevModeBlockW) == 2064 &&
+              sizeof(PicStartPageBlock) == 1032);
 
 extern "C" {
 int WINAPI PIC_CreateInstance(PicHandle* handle, int version);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kApplyOrder[] = {1, 4, 2, 14, 5, 7, 6, 8, 9, 10, 11, 12, 22, 23, 24, 13, 3, 15, 25, 26, 27, 16, 17};
+constexpr const int (&kApplyOrder)[std::size(kPicApplyOrder)] = kPicApplyOrder;
 constexpr int kRollSlot = 10;  // item 3 in the record
 
 int WrapperCode(int result) { return result == kPicOk || result == kPicNoMemory ? result : kPicReadFailed; }
@@ -107,10 +107,12 @@ int PicInstance::CommitItem(int item, const PicItemValueW& req) {
     if (req.value == -1) return kPicOk;
     const ListRef list = List(item);
     const WORD supported = list ? list.header->extra : 0;
-    int flags = 0;
-    if (item == PIC_ITEM_PAPER) PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(req.value, &flags)));
     bool check = req.value != slot->value;
     if (!check) {
+        // An unchanged paper is a known one; a changed value is checked
+        // against the list first, so an unknown paper is refused, not a failure.
+        int flags = 0;
+        if (item == PIC_ITEM_PAPER) PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(req.value, &flags)));
         if (item == PIC_ITEM_PAPER && (flags & kPicPaperUserSize) &&
             (req.length != slot->length || req.width != slot->width))
             check = true;

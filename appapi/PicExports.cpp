@@ -8,6 +8,7 @@
 #include "PicApi.h"
 #include "PicInstance.h"
 #include "PicInternal.h"
+#include "PicPreset.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kAnsiNameChars = 512;
 constexpr size_t kAnsiHeadBytes = 56;
 constexpr size_t kCallbackOffset = 32;
 
-enum class Check { Bound, VersionOnly, Preset, PresetBinding };
+enum class Check { HandleOnly, Bound, VersionOnly, Preset, PresetBinding };
 
 PicInstance* InstanceOf(PicHandle* handle) { return handle != nullptr ? handle->instance : nullptr; }
 
@@ -33,6 +34,7 @@ int Worker(PicHandle* handle, Check check, Body body) noexcept {
         const DWORD version = instance->Version();
         const bool versionOk = version != 0 && version % 100 == 0;
         switch (check) {
+            case Check::HandleOnly: break;
             case Check::Bound:
                 if (!versionOk) return kPicBadVersion;
                 if (!instance->IsBound()) return kPicNoSettings;
@@ -42,8 +44,9 @@ int Worker(PicHandle* handle, Check check, Body body) noexcept {
                 if (!versionOk) return kPicBadVersion;
                 break;
             case Check::Preset:
-                // No preset file can be selected yet, so no preset state.
-                return kPicNoSettings;
+                if (instance->PresetState() == nullptr || !instance->IsBound()) return kPicNoSettings;
+                if (!versionOk) return kPicBadVersion;
+                break;
         }
         return body(*instance);
     } catch (const std::bad_alloc&) {
@@ -123,9 +126,57 @@ int BindAnsi(PicInstance& instance, PicPrinterInfoA* info, const char* name) {
     return kPicOk;
 }
 
-// The preset roads that need a selected preset file.
-int NoPresetFile(PicHandle* handle) {
-    return Worker(handle, Check::Preset, [](PicInstance&) { return kPicNoSettings; });
+// The preset binding: the old preset state goes first, a new one comes
+// with a successful binding.
+template <class Bind>
+int BindPreset(PicInstance& instance, Bind bind) {
+    instance.DropPresetState();
+    PIC_TRY(bind());
+    return instance.CreatePresetState();
+}
+
+// The caller's path, at most 260 characters: a longer one would name
+// another file once cut.
+int PresetPath(const wchar_t* path, std::wstring& out) {
+    out.clear();
+    if (path == nullptr) return kPicOk;
+    const size_t length = wcsnlen(path, kPresetPathChars);
+    if (length >= kPresetPathChars) return kPicNotAllowed;
+    out.assign(path, length);
+    return kPicOk;
+}
+
+int PresetPath(const char* path, std::wstring& out) {
+    out.clear();
+    if (path == nullptr || path[0] == 0) return kPicOk;
+    const size_t length = strnlen(path, kPresetPathChars * 2);
+    wchar_t wide[kPresetPathChars] = {};
+    if (length >= kPresetPathChars * 2) return kPicNotAllowed;
+    const int converted = MultiByteToWideChar(CP_ACP, 0, path, static_cast<int>(length), wide, kPresetPathChars - 1);
+    if (converted == 0) return kPicNotAllowed;
+    out.assign(wide, static_cast<size_t>(converted));
+    return kPicOk;
+}
+
+// A preset's information into the caller's record.
+template <class Info, class Get>
+int PresetInfo(PicHandle* handle, void* info, Get get) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (info == nullptr) return kPicNotAllowed;
+        return get(*i.PresetState(), static_cast<Info*>(info));
+    });
+}
+
+template <class Char>
+int SelectPresetFile(PicHandle* handle, int* count, const Char* path, const void* filter) {
+    return Worker(handle, Check::Preset, [&](PicInstance& i) {
+        if (count == nullptr || filter == nullptr) return kPicNotAllowed;
+        std::wstring wide;
+        PIC_TRY(PresetPath(path, wide));
+        PicPresetFilter copy;
+        std::memcpy(&copy, filter, sizeof copy);
+        return i.PresetState()->SelectPreset(count, wide, copy, 1);
+    });
 }
 
 }  // namespace
@@ -267,27 +318,54 @@ int WINAPI PIC_GetString(PicHandle* handle, char* text, int type, int value) {
     });
 }
 
-// The extended commands and the preset files come with their own pieces;
-// until then every command is unknown and no preset file can be chosen.
-int WINAPI PIC_ExtendedCommand(PicHandle* handle, int, int, void*, int, void*) {
-    return Worker(handle, Check::Bound, [&](PicInstance&) { return kPicNotAllowed; });
+// The command number is checked before the version and the binding.
+int WINAPI PIC_ExtendedCommand(PicHandle* handle, int command, int size, void* block, int, void*) {
+    return Worker(handle, Check::HandleOnly,
+                  [&](PicInstance& i) { return i.RunExtendedCommand(command, size, block); });
 }
 
 int WINAPI PICPreset_PrinterSpecifies(PicHandle* handle, PicPrinterInfoA* info, const char* printer) {
-    return Worker(handle, Check::PresetBinding, [&](PicInstance& i) { return BindAnsi(i, info, printer); });
+    return Worker(handle, Check::PresetBinding,
+                  [&](PicInstance& i) { return BindPreset(i, [&] { return BindAnsi(i, info, printer); }); });
 }
 
 int WINAPI PICPreset_PrinterSpecifiesW(PicHandle* handle, PicPrinterInfoW* info, const wchar_t* printer) {
-    return Worker(handle, Check::PresetBinding, [&](PicInstance& i) { return BindWide(i, info, printer); });
+    return Worker(handle, Check::PresetBinding,
+                  [&](PicInstance& i) { return BindPreset(i, [&] { return BindWide(i, info, printer); }); });
 }
 
-int WINAPI PICPreset_SelectPreset(PicHandle* handle, int*, const char*, const void*) { return NoPresetFile(handle); }
-int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int*, const wchar_t*, const void*) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void*, int) { return NoPresetFile(handle); }
-int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int, int) { return NoPresetFile(handle); }
+int WINAPI PICPreset_SelectPreset(PicHandle* handle, int* count, const char* path, const void* filter) {
+    return SelectPresetFile(handle, count, path, filter);
+}
+
+int WINAPI PICPreset_SelectPresetW(PicHandle* handle, int* count, const wchar_t* path, const void* filter) {
+    return SelectPresetFile(handle, count, path, filter);
+}
+
+int WINAPI PICPreset_GetPresetOfIndex(PicHandle* handle, void* info, int index) {
+    return PresetInfo<PicPresetInfoA>(handle, info, [&](PicPresetState& s, auto* out) { return s.GetPresetInfoA(out, index); });
+}
+
+int WINAPI PICPreset_GetPresetOfIndexW(PicHandle* handle, void* info, int index) {
+    return PresetInfo<PicPresetInfoW>(handle, info, [&](PicPresetState& s, auto* out) { return s.GetPresetInfoW(out, index); });
+}
+
+int WINAPI PICPreset_SetPresetOfIndex(PicHandle* handle, int index, int orientation) {
+    return Worker(handle, Check::Preset,
+                  [&](PicInstance& i) { return i.PresetState()->ApplyPreset(index, orientation); });
+}
+
+int WINAPI PICPreset_GetPresetOfPresetID(PicHandle* handle, void* info, int presetId) {
+    return PresetInfo<PicPresetInfoA>(handle, info, [&](PicPresetState& s, auto* out) { return s.FindPresetA(out, presetId); });
+}
+
+int WINAPI PICPreset_GetPresetOfPresetIDW(PicHandle* handle, void* info, int presetId) {
+    return PresetInfo<PicPresetInfoW>(handle, info, [&](PicPresetState& s, auto* out) { return s.FindPresetW(out, presetId); });
+}
+
+int WINAPI PICPreset_SetPresetOfPresetID(PicHandle* handle, int presetId, int orientation) {
+    return Worker(handle, Check::Preset,
+                  [&](PicInstance& i) { return i.PresetState()->ApplyPresetById(presetId, orientation); });
+}
 
 }  // extern "C"

@@ -96,6 +96,7 @@ PicInstance::PicInstance(int version)
       m_item27Set(0) {
     m_wideTable.instance = this;
     m_ansiTable.instance = this;
+    InitCallbackTables();
 }
 
 PicInstance::~PicInstance() {
@@ -106,6 +107,7 @@ PicInstance::~PicInstance() {
 }
 
 void PicInstance::ReleaseBinding() {
+    ReleaseCallbackState();
     m_values.clear();
     m_lists.clear();
     m_wrapper.reset();
@@ -226,7 +228,10 @@ int PicInstance::BuildPrinterInfo() {
         info.features |= kPicFeatureCallbackTable;
         info.callbackTable = &m_wideTable;
     }
-    if (m_level & 16) info.features |= kPicFeaturePaperEx;
+    if (m_level & 16) {
+        info.features |= kPicFeaturePaperEx;
+        EnableUserPaperCallbacks();
+    }
     if (m_extendedWrapper) info.features |= kPicFeatureExtendedWrapper;
     return failure;
 }
@@ -404,14 +409,7 @@ int PicInstance::RunPrintDialog(int* accepted) {
     int local = 0;
     const int result = PrintDialog(&local);
     if (local == 0) return result;
-    int first = ReapplyHeldValues(true);
-    m_clearOnRefresh = 1;
-    const int refreshed = RefreshItems();
-    m_clearOnRefresh = 0;
-    if (first == kPicOk) first = refreshed;
-    const int again = ReapplyHeldValues(false);
-    if (first == kPicOk) first = again;
-    if (first != kPicOk) return first;
+    PIC_TRY(RefreshWithHeldValues());
     *accepted = 1;
     return result == kPicCut ? kPicCut : kPicOk;
 }

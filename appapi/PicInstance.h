@@ -19,14 +19,6 @@
 #include "PicApi.h"
 #include "PicTypes.h"
 
-// The owner window, the start page (1 to 4) and the result word (1 OK,
-// 2 otherwise) of a settings page request.
-struct PicSettingsPageRequest {
-    HWND owner;
-    int page;
-    int result;
-};
-
 // The properties call of the print dialog and the settings page: the
 // printing-preferences sheet through the print system.
 using PicPropertiesCall = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
@@ -42,6 +34,8 @@ constexpr DWORD kPicFeatureColorKind = 4;
 constexpr DWORD kPicFeatureCallbackTable = 8;
 constexpr DWORD kPicFeaturePaperEx = 16;
 constexpr DWORD kPicFeatureExtendedWrapper = 32;
+
+class PicPresetState;
 
 class PicInstance {
 public:
@@ -90,12 +84,55 @@ public:
     int ReapplyHeldValues(bool direct);
     int RefreshItems();
 
+    // ---- presets: the state a preset binding made, or null
+    PicPresetState* PresetState() const { return m_presetState.get(); }
+    void DropPresetState() { m_presetState.reset(); }
+    int CreatePresetState();
+
+    // ---- extended commands (PIC_ExtendedCommand's worker)
+    int RunExtendedCommand(int command, int size, void* block);
+
     // The ANSI record forms.
     static void ExpandRecord(const PicItemRecordA& from, PicItemRecordW* to);
     static void ShortenRecord(const PicItemRecordW& from, PicItemRecordA* to);
     static void ShortenRange(const PicAllowedValuesW& from, PicAllowedValuesA* to);
 
 private:
+    // ---- extended commands and callback tables
+    template <class Block, class DevMode>
+    int TakeDevModeBlock(int size, void* block, bool* refresh);
+    template <class Block, class DevMode>
+    int SetDevModeBlock(int size, void* block);
+    template <class Block, class DevMode>
+    int SetDevModeBlockClearStart(int size, void* block);
+    int SetStartPage(int size, void* block);
+    // The refresh after a DEVMODE came from outside: held values, items
+    // (clearing what is not held), held values again.
+    int RefreshWithHeldValues();
+    void InitCallbackTables();
+    void EnableUserPaperCallbacks();
+    void ReleaseCallbackState();
+    template <class Char>
+    int CallbackGetText(PicCallbackText** out, int kind, int value);
+    template <class Char>
+    int CallbackAddUserPaper(const Char* name, const int* size, int* paperId, int flag);
+    int CallbackDeleteUserPaper(int paperId);
+    int CallbackSetItem(int request, const PicItemValueA* value);
+    int CallbackSetValue(int id, const PicItemValueA* value);
+    int CallbackGetValue(int id, PicItemValueW* out);
+    template <class Header, class Entry>
+    int CallbackGetRange(int id, Header* header, Entry** entries);
+    int CallbackQuery(int kind, int id, int reserved, INT_PTR reserved2, int size, int* answer);
+    friend struct PicCallbackEntries;
+    friend class PicPresetState;
+
+    // A handed-out text: the record and the text it points to.
+    struct HandedText {
+        std::unique_ptr<PicCallbackText> record;
+        std::unique_ptr<BYTE[]> text;
+    };
+    static constexpr int kTextSlots = 6;
+
     // A list in either form: the record form's fixed array or a map entry.
     struct MapList {
         PicListHeaderW header{};
@@ -209,5 +246,13 @@ private:
     int m_extendedWrapper;
     PicCallbackTable m_wideTable;
     PicCallbackTable m_ansiTable;
+    // What the tables handed out, [0] ANSI and [1] wide: texts by kind slot,
+    // list arrays by item id.
+    HandedText m_texts[2][kTextSlots];
+    std::map<int, std::unique_ptr<BYTE[]>> m_ranges[2];
     int m_item27Set;
+    struct PresetStateDeleter {
+        void operator()(PicPresetState* state) const;
+    };
+    std::unique_ptr<PicPresetState, PresetStateDeleter> m_presetState;
 };

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 
 #include "PicTypes.h"
@@ -33,6 +34,9 @@ inline DWORD SourceBothBits(int s) { return s >= 0 && s < 16 ? 3u << (2 * s) : 0
 // The rounded multiply-divide of sizes: 6 when it leaves 32 bits or the
 // divisor is 0.
 int PicMulDiv(int* out, int a, int b, int divisor);
+
+// The order in which a request's items are applied.
+inline constexpr int kPicApplyOrder[] = {1, 4, 2, 14, 5, 7, 6, 8, 9, 10, 11, 12, 22, 23, 24, 13, 3, 15, 25, 26, 27, 16, 17};
 
 constexpr int kUserSizeId = 256;
 constexpr int kFirstSavedUserPaperId = 768;

@@ -69,6 +69,10 @@ int PicInstance::ReadItemValue(int item, int* value, int* extra) {
             *value = d->GetPaperSize();
             return kPicOk;
         }
+        if (item == PIC_ITEM_OPTIONBIT128) {
+            *value = d->TestPrivFlags460(0x80) != 0 ? 2 : 1;
+            return kPicOk;
+        }
         if (item == PIC_ITEM_ROLLPAPERHEIGHT) {
             *value = 0;
             if (d->GetPaperSize() != kUserSizeId) return kPicOk;
@@ -339,7 +343,11 @@ int PicInstance::RefreshAllowedIn(int item, bool map) {
             e.enabled = enabled;
             if (!sizes) continue;
             int flags = 0;
-            PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(static_cast<int>(e.value), &flags)));
+            const int known = m_wrapper->GetPaperFlags(static_cast<int>(e.value), &flags);
+            // A user paper deleted since the list was built is no longer
+            // known; the rebuild that follows drops it.
+            if (known == kPicNotAllowed && !enabled) continue;
+            PIC_TRY(WrapperCode(known));
             if (!(flags & kPicPaperUserSize)) continue;
             const int range[4] = {enabled ? minimum[0] : 0, enabled ? minimum[1] : 0, enabled ? maximum[0] : 0,
                                   enabled ? maximum[1] : 0};

@@ -50,6 +50,7 @@ constexpr int PIC_ITEM_RESERVED25 = 25;
 constexpr int PIC_ITEM_RESERVED26 = 26;
 constexpr int PIC_ITEM_OPTIONBIT64 = 27;
 constexpr int PIC_ITEM_COLORKIND = 50;
+constexpr int PIC_ITEM_OPTIONBIT128 = 170;  // 1 off, 2 on
 
 // A list of item values; every list operation clears it before filling it.
 using PicValueList = std::vector<int>;

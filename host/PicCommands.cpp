@@ -3,6 +3,9 @@
 // outside program would, and walks it through one session: the printer and
 // printing information, the items and their lists, one request changing
 // orientation, paper and quality, the message text and the DEVMODE.
+// qzhost pic-presets [printer]
+// The same for presets: the driver's presets listed, filtered, one applied
+// and the DEVMODE it gives.
 #include "PicCommands.h"
 
 #include <windows.h>
@@ -69,14 +72,18 @@ int PickPaper(const PicAllowedValuesW& range, int current) {
 
 }  // namespace
 
+// The driver library of the printer and the interface's exports in it.
+static bool LoadPic(const wchar_t* printerName, const wchar_t* verb, DriverExports& exports, PicExportTable& pic) {
+    std::wstring error;
+    if (LoadDriverLibrary(printerName, exports, error) && BindPicExports(exports.module, pic)) return true;
+    fwprintf(stderr, L"%ls: the driver library or its exports: %ls\n", verb, error.c_str());
+    return false;
+}
+
 int RunPicClient(const wchar_t* printerName) {
     DriverExports exports;
-    std::wstring error;
     PicExportTable pic;
-    if (!LoadDriverLibrary(printerName, exports, error) || !BindPicExports(exports.module, pic)) {
-        fwprintf(stderr, L"pic: the driver library or its exports: %ls\n", error.c_str());
-        return 1;
-    }
+    if (!LoadPic(printerName, L"pic", exports, pic)) return 1;
     wprintf(L"pic: loaded %ls\n", exports.path.c_str());
     PicHandle handle{};
     int result = pic.PIC_CreateInstance(&handle, 100);
@@ -126,4 +133,54 @@ int RunPicClient(const wchar_t* printerName) {
     pic.PIC_DisposeInstance(&handle);
     wprintf(L"pic: PIC_DisposeInstance: handle kind %d\n", handle.kind);
     return result == 0 ? 0 : 1;
+}
+
+namespace {
+
+PicPresetFilter AnyPreset() {
+    PicPresetFilter filter{};
+    filter.sourceKind = filter.sourceOption = filter.paperId = filter.presetType = filter.color = -1;
+    return filter;
+}
+
+// Lists the selected presets; false when the selection failed.
+bool ListPresets(const PicExportTable& pic, PicHandle* handle, const wchar_t* what, const PicPresetFilter& filter) {
+    int count = 0;
+    const int result = pic.PICPreset_SelectPresetW(handle, &count, L"", &filter);
+    wprintf(L"pic-presets: PICPreset_SelectPresetW(%ls) %d: %d presets\n", what, result, count);
+    for (int i = 0; result == 0 && i < count; ++i) {
+        auto info = std::make_unique<PicPresetInfoW>();
+        const int found = pic.PICPreset_GetPresetOfIndexW(handle, info.get(), i);
+        wprintf(L"pic-presets:   %d: PresetID %lu \"%ls\" (%d)\n", i, info->presetId, info->name, found);
+    }
+    return result == 0;
+}
+
+}  // namespace
+
+int RunPicPresetClient(const wchar_t* printerName) {
+    DriverExports exports;
+    PicExportTable pic;
+    if (!LoadPic(printerName, L"pic-presets", exports, pic)) return 1;
+    PicHandle handle{};
+    int result = pic.PICPreset_CreateInstance(&handle, 100);
+    PicPrinterInfoW info{};
+    if (result == 0) result = pic.PICPreset_PrinterSpecifiesW(&handle, &info, printerName);
+    wprintf(L"pic-presets: PICPreset_PrinterSpecifiesW(\"%ls\") %d\n", printerName, result);
+    if (result != 0) {
+        pic.PIC_DisposeInstance(&handle);
+        return 1;
+    }
+    ShowItems(pic, &handle, L"before");
+    bool ok = ListPresets(pic, &handle, L"all", AnyPreset());
+    PicPresetFilter photo = AnyPreset();
+    photo.presetType = 2;
+    ok = ListPresets(pic, &handle, L"preset type 2", photo) && ok;
+    // The first photo preset, in landscape.
+    result = pic.PICPreset_SetPresetOfIndex(&handle, 0, 2);
+    wprintf(L"pic-presets: PICPreset_SetPresetOfIndex(0, landscape) %d\n", result);
+    ShowItems(pic, &handle, L"applied");
+    ShowDevMode(pic, &handle, L"applied");
+    pic.PIC_DisposeInstance(&handle);
+    return ok && result == 0 ? 0 : 1;
 }

@@ -3,3 +3,6 @@
 #pragma once
 
 int RunPicClient(const wchar_t* printerName);
+// qzhost pic-presets [printer]: the presets of the printer listed,
+// filtered and one applied; 0 when every step succeeded.
+int RunPicPresetClient(const wchar_t* printerName);

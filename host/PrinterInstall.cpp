@@ -197,6 +197,10 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
     for (const std::wstring& name : [&] {
              std::vector<std::wstring> names = {configFile, driverFile};
              for (auto& v : FileSectionValues(dataFile)) names.push_back(v);
+             // The preset file of the application settings interface.
+             wchar_t preset[MAX_PATH] = {};
+             GetPrivateProfileStringW(L"ExportAPI", L"PICPreset", L"", preset, MAX_PATH, dataFile.c_str());
+             if (preset[0] != 0) names.push_back(preset);
              names.insert(names.end(), std::begin(kStatusFiles), std::end(kStatusFiles));
              names.insert(names.end(), std::begin(kStatusProgramFiles), std::end(kStatusProgramFiles));
              return names;

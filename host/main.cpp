@@ -19,6 +19,8 @@
 //   qzhost screens [folder]  pictures of the windows and controls, as PNG files
 //   qzhost pic [printer]     an outside program of the application settings
 //                            interface: items read, changed and the DEVMODE
+//   qzhost pic-presets [printer] the same interface's presets listed, filtered
+//                            and one applied
 //   qzhost ticket caps|to-ticket|to-devmode|validate|choose|bench [printer] [file]
 //                            the PrintTicket provider as the print system's
 //                            client calls it
@@ -200,6 +202,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"screens") return RenderScreens(argc > 2 ? argv[2] : L"screens");
     if (command == L"ticket") return RunTicketCommand(argc, argv);
     if (command == L"pic") return RunPicClient(printer);
+    if (command == L"pic-presets") return RunPicPresetClient(printer);
     if (command == L"vxdd") return RunVxddClient(printer);
     return Usage();
 }

@@ -136,18 +136,11 @@ TEST(PicHandles, PresetHandleWorksAsPlainHandle) {
     wchar_t message[1024];
     EXPECT_EQ(Pic().PIC_GetDataW(&handle, message, record.get()), 0);
     EXPECT_EQ(record->slots[SlotOf(1)].value, kSheetFeeder);
-    // No preset file can be chosen yet.
+    // It stays a preset handle: its selection checks its arguments.
     int count = -1;
-    EXPECT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", nullptr), 8);
+    EXPECT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", nullptr), 5);
     Pic().PIC_DisposeInstance(&handle);
     EXPECT_EQ(handle.kind, 0);
-}
-
-TEST(PicHandles, ExtendedCommandsAreUnknown) {
-    Bound pic(Demo());
-    ASSERT_EQ(pic.result(), 0);
-    for (int command : {5, -1, 1})
-        EXPECT_EQ(Pic().PIC_ExtendedCommand(pic.get(), command, 0, nullptr, 0, nullptr), 5) << command;
 }
 
 // ------------------------------------------------------------ binding
@@ -189,7 +182,8 @@ TEST(PicBinding, AnsiRecordCarriesTheAnsiCallbackTable) {
     ASSERT_EQ(Pic().PIC_CreateInstance(&handle, 800), 0);
     PicPrinterInfoW wide{};
     ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(&handle, &wide, Demo().c_str()), 0);
-    const std::string name(Demo().begin(), Demo().end());
+    const std::wstring printer = Demo();
+    const std::string name(printer.begin(), printer.end());
     GuardedBuffer guarded(sizeof(PicPrinterInfoA));
     auto* ansi = reinterpret_cast<PicPrinterInfoA*>(guarded.data());
     ASSERT_EQ(Pic().PIC_PrinterSpecifies(&handle, ansi, name.c_str()), 0);

@@ -1,0 +1,441 @@
+// Presets over the demo printer: the driver's preset file, callers' files
+// (fixtures/presets), filters, look-ups and the application of a preset.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PicApiSupport.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+// What the demo model's preset file holds, by PresetID.
+constexpr int kDriverPresets = 5;
+constexpr int kA4 = 9, kLetter = 1;
+constexpr int kPlainMedia = 1, kGlossy = 3;
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+std::wstring CallerFile(const wchar_t* name) { return ProgramFolder() + L"presets\\" + name; }
+
+PicPresetFilter AnyFilter() {
+    PicPresetFilter filter{};
+    filter.sourceKind = filter.sourceOption = filter.paperId = filter.presetType = filter.color = -1;
+    return filter;
+}
+
+// A preset instance bound to a printer, disposed when it goes.
+class PresetBound {
+public:
+    explicit PresetBound(const std::wstring& printer = DemoPrinter()) {
+        EXPECT_EQ(Pic().PICPreset_CreateInstance(&m_handle, 100), 0);
+        m_result = Pic().PICPreset_PrinterSpecifiesW(&m_handle, &m_info, printer.c_str());
+    }
+    ~PresetBound() { Pic().PIC_DisposeInstance(&m_handle); }
+    PicHandle* get() { return &m_handle; }
+    int result() const { return m_result; }
+
+    int Select(const std::wstring& path, const PicPresetFilter& filter, int* count) {
+        GuardedBuffer guarded(sizeof(PicPresetFilter));
+        std::memcpy(guarded.data(), &filter, sizeof filter);
+        return Pic().PICPreset_SelectPresetW(&m_handle, count, path.c_str(), guarded.data());
+    }
+    // The PresetIDs of the list, by list index.
+    std::vector<int> Listed(int count) {
+        std::vector<int> ids;
+        for (int i = 0; i < count; ++i) {
+            GuardedBuffer info(sizeof(PicPresetInfoW));
+            EXPECT_EQ(Pic().PICPreset_GetPresetOfIndexW(&m_handle, info.data(), i), 0) << i;
+            ids.push_back(static_cast<int>(reinterpret_cast<PicPresetInfoW*>(info.data())->presetId));
+        }
+        return ids;
+    }
+
+private:
+    PicHandle m_handle{};
+    PicPrinterInfoW m_info{};
+    int m_result = -1;
+};
+
+// Item numbers of the record.
+constexpr int kPaperItem = 2, kOrientationItem = 7, kColorItem = 8, kMediaItem = 9;
+
+int Item(PicHandle* handle, int item) { return DataOf(handle)->slots[SlotOf(item)].value; }
+
+std::string ReadText(const std::wstring& path) {
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read != 0) text.append(chunk, read);
+    CloseHandle(file);
+    return text;
+}
+
+void WriteText(const std::wstring& path, const std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::wstring DriverPresetFile(const std::wstring& printer) {
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr));
+    const std::wstring folder = DriverFolderOf(handle);
+    ClosePrinter(handle);
+    return folder + L"QZD100.PRE";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ binding
+
+TEST(PicPresets, ExportsNeedAPresetBinding) {
+    PicHandle plain{};
+    ASSERT_EQ(Pic().PIC_CreateInstance(&plain, 100), 0);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(&plain, &info, DemoPrinter()), 0);
+    PicHandle preset{};
+    ASSERT_EQ(Pic().PICPreset_CreateInstance(&preset, 100), 0);
+    PicPresetFilter filter = AnyFilter();
+    int count = -1;
+    PicPresetInfoW found{};
+    EXPECT_EQ(Pic().PICPreset_SelectPresetW(&plain, &count, L"", &filter), 11);
+    // Created but not bound, then bound through the plain export: no preset
+    // state either way.
+    EXPECT_EQ(Pic().PICPreset_SelectPresetW(&preset, &count, L"", &filter), 8);
+    ASSERT_EQ(Pic().PIC_PrinterSpecifiesW(&preset, &info, DemoPrinter()), 0);
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(&preset, &found, 1), 8);
+    EXPECT_EQ(Pic().PICPreset_SetPresetOfPresetID(&preset, 1, 1), 8);
+    Pic().PIC_DisposeInstance(&plain);
+    Pic().PIC_DisposeInstance(&preset);
+
+    // A failed preset binding leaves none behind.
+    PresetBound bound;
+    ASSERT_EQ(bound.result(), 0);
+    EXPECT_EQ(bound.Select(L"", filter, &count), 0);
+    EXPECT_EQ(Pic().PICPreset_PrinterSpecifiesW(bound.get(), &info, L"No Such Printer"), 10);
+    EXPECT_EQ(bound.Select(L"", filter, &count), 8);
+}
+
+// ------------------------------------------------------------ selection
+
+TEST(PicPresets, DriverFileListsItsPresetsInPresetIdOrder) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    const Readback before = ReadAll(pic.get());
+    int count = -1;
+    ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0);
+    EXPECT_EQ(count, kDriverPresets);
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(ReadAll(pic.get()) == before) << "the trial applications were not undone";
+
+    PicPresetInfoW wide{};
+    ASSERT_EQ(Pic().PICPreset_GetPresetOfIndexW(pic.get(), &wide, 2), 0);
+    EXPECT_STREQ(wide.name, L"Glossy photo A4");
+    GuardedBuffer ansi(sizeof(PicPresetInfoA));
+    ASSERT_EQ(Pic().PICPreset_GetPresetOfIndex(pic.get(), ansi.data(), 0), 0);
+    EXPECT_STREQ(reinterpret_cast<PicPresetInfoA*>(ansi.data())->name, "Plain paper A4, colour");
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfIndexW(pic.get(), &wide, count), 12);
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfIndexW(pic.get(), &wide, -1), 12);
+}
+
+TEST(PicPresets, FiltersGiveTheirCounts) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    struct Case {
+        const char* name;
+        int PicPresetFilter::*field;
+        int value;
+        std::vector<int> listed;
+    };
+    const Case cases[] = {
+        {"plain presets", &PicPresetFilter::presetType, 1, {1, 2, 5}},
+        {"photo presets", &PicPresetFilter::presetType, 2, {3, 4}},
+        {"no such type", &PicPresetFilter::presetType, 7, {}},
+        // Of the plain-paper presets, black (2) wins over colour (1) and the
+        // colour of the moment (5).
+        {"best preset", &PicPresetFilter::presetType, PIC_PRESET_TYPE_BEST, {2}},
+        {"colour 2", &PicPresetFilter::color, 2, {2}},
+        {"colour 3", &PicPresetFilter::color, 3, {5}},
+        {"A4", &PicPresetFilter::paperId, kA4, {1, 3}},
+        {"Letter", &PicPresetFilter::paperId, kLetter, {2}},
+        {"sheet sources", &PicPresetFilter::sourceKind, 1, {1, 2, 3, 4, 5}},
+        {"roll sources", &PicPresetFilter::sourceKind, 2, {}},
+    };
+    for (const Case& c : cases) {
+        PicPresetFilter filter = AnyFilter();
+        filter.*c.field = c.value;
+        int count = -1;
+        ASSERT_EQ(pic.Select(L"", filter, &count), 0) << c.name;
+        EXPECT_EQ(pic.Listed(count), c.listed) << c.name;
+    }
+}
+
+TEST(PicPresets, RefusedFiltersAndPaths) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    struct Case {
+        const char* name;
+        int offset;
+        int value;
+    };
+    const Case cases[] = {
+        {"source kind 3", 0, 3},     {"source kind 0", 0, 0},   {"source option 3", 4, 3},
+        {"colour 4", 16, 4},         {"colour 0", 16, 0},       {"user-defined size", 8, 256},
+        {"unknown paper", 8, 12345}, {"reserved byte", 24, 1},  {"last reserved byte", 148, 1},
+        {"user presets without a file", 20, 1},
+    };
+    for (const Case& c : cases) {
+        PicPresetFilter filter = AnyFilter();
+        std::memcpy(reinterpret_cast<BYTE*>(&filter) + c.offset, &c.value, c.offset >= 24 ? 1 : sizeof c.value);
+        int count = -1;
+        EXPECT_EQ(pic.Select(L"", filter, &count), 5) << c.name;
+        EXPECT_EQ(count, 0) << c.name;
+    }
+    int count = -1;
+    EXPECT_EQ(pic.Select(CallerFile(L"NOSUCH.PRE"), AnyFilter(), &count), 5);
+    EXPECT_EQ(pic.Select(std::wstring(300, L'x'), AnyFilter(), &count), 5);
+    PicPresetFilter filter = AnyFilter();
+    EXPECT_EQ(Pic().PICPreset_SelectPresetW(pic.get(), nullptr, L"", &filter), 5);
+    EXPECT_EQ(Pic().PICPreset_SelectPresetW(pic.get(), &count, L"", nullptr), 5);
+}
+
+TEST(PicPresets, CallerFilesMergeOrFailTheSelection) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    const Readback before = ReadAll(pic.get());
+    struct Case {
+        const wchar_t* file;
+        int result;
+        int count;
+    };
+    const Case cases[] = {
+        {L"CALLER.PRE", 0, kDriverPresets + 2},
+        {L"MEDIA30.PRE", 0, kDriverPresets + 1},  // plain paper is among its media
+        {L"LONGNAME.PRE", 0, kDriverPresets + 1},
+        {L"REPEATKEY.PRE", 90, 0},
+        {L"IDMISMATCH.PRE", 90, 0},
+        {L"NEGATIVEID.PRE", 90, 0},
+        {L"MEDIA31.PRE", 90, 0},
+        {L"CODETRAIL.PRE", 90, 0},
+        {L"NOSECTION.PRE", 90, 0},
+        {L"NOPAPER.PRE", 90, 0},
+        {L"EMPTY.PRE", 90, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name(c.file, c.file + wcslen(c.file));
+        int count = -1;
+        EXPECT_EQ(pic.Select(CallerFile(c.file), AnyFilter(), &count), c.result) << name;
+        EXPECT_EQ(count, c.count) << name;
+        EXPECT_TRUE(ReadAll(pic.get()) == before) << name;
+        // A failed selection leaves no list behind.
+        PicPresetInfoW info{};
+        EXPECT_EQ(Pic().PICPreset_GetPresetOfIndexW(pic.get(), &info, 0), c.result == 0 ? 0 : 8) << name;
+    }
+
+    // The long name is cut to the reader's length.
+    int count = 0;
+    ASSERT_EQ(pic.Select(CallerFile(L"LONGNAME.PRE"), AnyFilter(), &count), 0);
+    PicPresetInfoA info{};
+    ASSERT_EQ(Pic().PICPreset_GetPresetOfPresetID(pic.get(), &info, 10060), 0);
+    EXPECT_EQ(std::string(info.name), std::string(255, 'N'));
+
+    // Only the caller's presets.
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    ASSERT_EQ(pic.Select(CallerFile(L"CALLER.PRE"), mine, &count), 0);
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{10001, 10002}));
+    // The ANSI path names the same file.
+    const std::wstring wide = CallerFile(L"CALLER.PRE");
+    const std::string path(wide.begin(), wide.end());
+    EXPECT_EQ(Pic().PICPreset_SelectPreset(pic.get(), &count, path.c_str(), &mine), 0);
+    EXPECT_EQ(count, 2);
+}
+
+TEST(PicPresets, DriverFileForAnotherLanguageIsLeftOut) {
+    const std::wstring printer = VariantPrinter(L"PresetLanguage", {{L"ExportAPI", L"PICPreset", L"QZDOTHER.PRE"}});
+    const std::string demo = ReadText(DriverPresetFile(DemoPrinter()));
+    const size_t at = demo.find("Location = 2");
+    ASSERT_NE(at, std::string::npos);
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr));
+    const std::wstring other = DriverFolderOf(handle) + L"QZDOTHER.PRE";
+    ClosePrinter(handle);
+
+    // The demo file under other regions, read by an English user.
+    struct Case {
+        const char* location;
+        int count;
+    };
+    const Case cases[] = {{"2", kDriverPresets}, {"3", kDriverPresets}, {"1", 0}, {"4", 0}, {"7", 0},
+                          {"14", 0},             {"16", 0},             {"0", 0}, {"x", 0}};
+    PresetBound pic(printer);
+    ASSERT_EQ(pic.result(), 0);
+    for (const Case& c : cases) {
+        std::string text = demo;
+        text.replace(at, 12, std::string("Location = ") + c.location);
+        WriteText(other, text);
+        int count = -1;
+        ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0) << c.location;
+        EXPECT_EQ(count, c.count) << c.location;
+    }
+
+    // A file for another region: only the caller's presets count, and
+    // repeating the driver's keys is no conflict.
+    int count = -1;
+    ASSERT_EQ(pic.Select(CallerFile(L"CALLER.PRE"), AnyFilter(), &count), 0);
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{10001, 10002}));
+    EXPECT_EQ(pic.Select(CallerFile(L"REPEATKEY.PRE"), AnyFilter(), &count), 0);
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{1}));
+    // No driver file at all.
+    DeleteFileW(other.c_str());
+    ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+// ------------------------------------------------------------ look-ups and application
+
+TEST(PicPresets, LookupBeforeSelectionLoadsTheDriverFile) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    PicPresetInfoW info{};
+    ASSERT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 3), 0);
+    EXPECT_EQ(info.presetId, 3u);
+    EXPECT_STREQ(info.name, L"Glossy photo A4");
+    // No colour was read before the automatic load: colour 3 does not fit.
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 5), 12);
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 99), 12);
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfIndexW(pic.get(), &info, 0), 8);
+    EXPECT_EQ(Pic().PICPreset_SetPresetOfIndex(pic.get(), 0, 1), 8);
+}
+
+TEST(PicPresets, ApplyingAPresetChangesTheSettings) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    int count = 0;
+    ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0);
+    const std::vector<BYTE> before = DevModeOf(pic.get());
+
+    // Glossy photo A4 (list index 2), landscape.
+    ASSERT_EQ(Pic().PICPreset_SetPresetOfIndex(pic.get(), 2, 2), 0);
+    EXPECT_EQ(Item(pic.get(), kMediaItem), kGlossy);
+    EXPECT_EQ(Item(pic.get(), kPaperItem), kA4);
+    EXPECT_EQ(Item(pic.get(), kOrientationItem), 2);
+    const auto* glossy = reinterpret_cast<const DEVMODEW*>(DevModeOf(pic.get()).data());
+    EXPECT_EQ(glossy->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(glossy->dmPaperSize, kA4);
+    EXPECT_NE(DevModeOf(pic.get()), before);
+
+    // Black on Letter by PresetID; the quality counted down the range.
+    ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 2, 1), 0);
+    EXPECT_EQ(Item(pic.get(), kMediaItem), kPlainMedia);
+    EXPECT_EQ(Item(pic.get(), kPaperItem), kLetter);
+    EXPECT_EQ(Item(pic.get(), kColorItem), 2);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(DevModeOf(pic.get()).data())->dmPaperSize, kLetter);
+    EXPECT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 77, 1), 12);
+}
+
+// Each preset of TRIAL.PRE differs from plain A4 in colour by one key.
+TEST(PicPresets, TrialRulesOfSingleKeys) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    // Black when the selection begins: colour 3 keeps it.
+    auto black = EmptyRequest();
+    Ask(*black, kColorItem, 2);
+    wchar_t message[1024];
+    ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, black.get()), 0);
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    int count = 0;
+    ASSERT_EQ(pic.Select(CallerFile(L"TRIAL.PRE"), mine, &count), 0);
+    // The demo's colour management offers no value 2, which 4 maps to.
+    ASSERT_EQ(pic.Listed(count), (std::vector<int>{10101, 10102, 10103, 10105, 10106, 10107, 10108}));
+    PicPresetInfoW info{};
+    EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 10104), 12);
+
+    // The quality position a code picks: the enabled entries of the
+    // matching range or of the whole list, counted up or down.
+    auto quality = [&](bool wholeList, bool upward, int k) {
+        auto range = RangeOf(pic.get());
+        std::vector<int> enabled;
+        const int matches = range->qualityMatchCount;
+        for (int i = 0; i < range->quality.header.count; ++i)
+            if (range->quality.entries[i].enabled && (wholeList || i < matches)) enabled.push_back(i + 1);
+        EXPECT_LT(k, static_cast<int>(enabled.size()));
+        if (k >= static_cast<int>(enabled.size())) return -1;
+        return upward ? enabled[k] : enabled[enabled.size() - 1 - k];
+    };
+    struct Case {
+        int presetId;
+        int item;
+        std::function<int()> expected;
+    };
+    const Case cases[] = {
+        {10101, 15, [] { return 2; }},
+        {10102, 15, [] { return 1; }},
+        {10103, 11, [] { return 4; }},
+        {10105, 10, [&] { return quality(false, false, 1); }},
+        {10106, 10, [&] { return quality(true, true, 1); }},
+        {10107, 10, [&] { return quality(false, true, 0); }},
+        {10108, kColorItem, [] { return 2; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.presetId, 1), 0) << c.presetId;
+        EXPECT_EQ(Item(pic.get(), c.item), c.expected()) << c.presetId;
+        EXPECT_EQ(Item(pic.get(), kMediaItem), kPlainMedia) << c.presetId;
+    }
+}
+
+// ------------------------------------------------------------ fuzz
+
+// Random and mutated preset files: every selection answers a code, leaves
+// the settings as they were and nothing crashes.
+TEST(PicPresets, FuzzedCallerFiles) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    const Readback before = ReadAll(pic.get());
+    const std::string seed = ReadText(CallerFile(L"CALLER.PRE"));
+    ASSERT_FALSE(seed.empty());
+    const std::wstring path = TempFolder() + L"qz-fuzz-preset.pre";
+    std::mt19937 random(33);
+    const char pieces[] = "[]=,\"\r\n;#0123456789-x PresetIDMediaID";
+    for (int round = 0; round < 40; ++round) {
+        std::string text = seed;
+        if (round % 4 == 3) {
+            text.assign(random() % 600, 0);
+            for (char& c : text) c = static_cast<char>(random());
+        } else {
+            for (int m = 0; m < 1 + static_cast<int>(random() % 8); ++m) {
+                const size_t at = random() % (text.size() + 1);
+                switch (random() % 3) {
+                    case 0: text.insert(at, 1, pieces[random() % (sizeof pieces - 1)]); break;
+                    case 1: if (at < text.size()) text.erase(at, 1 + random() % 20); break;
+                    default: if (at < text.size()) text[at] = static_cast<char>(random()); break;
+                }
+            }
+        }
+        WriteText(path, text);
+        int count = -1;
+        const int result = pic.Select(path, AnyFilter(), &count);
+        EXPECT_TRUE(result == 0 || result == 90) << round << ": " << result;
+        EXPECT_GE(count, 0) << round;
+    }
+    DeleteFileW(path.c_str());
+    EXPECT_TRUE(ReadAll(pic.get()) == before);
+}
