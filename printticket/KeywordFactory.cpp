@@ -2,7 +2,11 @@
 // a name whose class is not listed is taken by none.
 #include <new>
 
+#include "BpeKeywords.h"
+#include "CopiesKeywords.h"
 #include "DevmodeSnapshot.h"
+#include "MediaSizeKeyword.h"
+#include "ProfileKeyword.h"
 #include "Session.h"
 
 namespace {
@@ -21,6 +25,13 @@ struct KeywordClass {
 
 constexpr KeywordClass kKeywordClasses[] = {
     {kKeywordDevmodeSnapshot, &Make<CPageDevmodeSnapshot>},
+    {kKeywordMediaSize, &Make<CPageMediaSize>},
+    {kKeywordDestinationColorProfile, &Make<CPageDestinationColorProfile>},
+    {kKeywordBpeCalibrationDue, &Make<CJobBPECalibrationDue>},
+    {kKeywordBpeLastCalibration, &Make<CJobBPELastCalibration>},
+    {kKeywordApPrinterUtilityPath, &Make<CJobAPPrinterUtilityPath>},
+    {kKeywordCopies, &Make<CJobCopiesAllDocuments>},
+    {kKeywordImageableSize, &Make<CPageImageableSize>},
 };
 
 }  // namespace

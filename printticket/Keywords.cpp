@@ -20,6 +20,16 @@ void CPTKeywordManagerBase::SetKeyword(const wchar_t* name, const wchar_t* ns) {
     m_ns = ns;
 }
 
+void CPTKeywordManagerBase::MakeKeywordHandler(std::unique_ptr<IOemKeywordHandler> (*make)(IOemHandler* vendor)) {
+    if (!m_bInitialised) return;
+    try {
+        m_pKeywordHandler = make(m_pVendor);
+    } catch (...) {
+        m_pKeywordHandler.reset();
+    }
+    if (!m_pKeywordHandler) m_bInitialised = 0;
+}
+
 HRESULT CPTKeywordManagerBase::ApplyFeature() {
     if (!m_bInitialised) return E_FAIL;
     ComRef<IXMLDOMElement> feature;

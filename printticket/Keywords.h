@@ -72,6 +72,9 @@ protected:
     void SetKeyword(const wchar_t* name, const wchar_t* ns);
     // Keyword classes whose handler cannot be made put the flag back.
     void ClearInitialised() { m_bInitialised = 0; }
+    // Once initialised: the keyword's handler, bound to the vendor handler;
+    // one that cannot be made leaves the keyword uninitialised.
+    void MakeKeywordHandler(std::unique_ptr<IOemKeywordHandler> (*make)(IOemHandler* vendor));
 
     PtHandlerPair* m_pPair = nullptr;       // the session's
     CPTXmlHandler* m_pXml = nullptr;        // kind 1 of the pair

@@ -3,6 +3,7 @@
 // DEVMODE-to-ticket road, the capabilities and the validation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 
@@ -50,6 +51,15 @@ std::vector<BYTE> Landscape() {
     return Settled(record);
 }
 
+// The snapshot's element among the other keywords'.
+const XmlElement* SnapshotOf(const XmlTree& tree) {
+    for (const auto& child : tree.root->children) {
+        const XmlAttribute* name = child->Attribute(L"", L"name");
+        if (name != nullptr && name->value == L"vxns200:PageDevmodeSnapshot") return child.get();
+    }
+    return nullptr;
+}
+
 std::wstring SnapshotTextOf(IXMLDOMDocument2* ticket) {
     XmlTree tree = ParseXml(XmlText(ticket));
     for (const auto& child : tree.root->children)
@@ -71,7 +81,9 @@ TEST(Session, DevmodeToTicketAndBack) {
     EXPECT_EQ(text.size(), 1356u);
     EXPECT_EQ(text.substr(1354), L"A=");
     EXPECT_EQ(text, Base64Of(original));
-    EXPECT_EQ(XmlText(ticket.get()).find(L"type="), std::wstring::npos);
+    XmlTree written = ParseXml(XmlText(ticket.get()));
+    EXPECT_EQ(SnapshotOf(written)->children.at(0)->Attribute(L"http://www.w3.org/2001/XMLSchema-instance", L"type"),
+              nullptr);
     // Back over another base: the same record, byte for byte.
     Converted back = ToDevmode(ticket.get(), DemoRecord());
     ASSERT_EQ(back.result, S_OK);
@@ -79,7 +91,12 @@ TEST(Session, DevmodeToTicketAndBack) {
     EXPECT_TRUE(SameRecord(back.out.bytes(), original));
     // Written again into the same ticket: replaced, not repeated.
     ASSERT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), S_OK);
-    EXPECT_EQ(ParseXml(XmlText(ticket.get())).root->children.size(), 1u);
+    XmlTree again = ParseXml(XmlText(ticket.get()));
+    EXPECT_EQ(std::count_if(again.root->children.begin(), again.root->children.end(),
+                            [](const auto& child) { return child->local == L"ParameterInit" &&
+                                                           child->Attribute(L"", L"name")->value ==
+                                                               L"vxns200:PageDevmodeSnapshot"; }),
+              1);
     EXPECT_EQ(session.ConvertDevmodeToTicket(0, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, nullptr, ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), nullptr), E_INVALIDARG);
@@ -228,8 +245,8 @@ TEST(Session, Capabilities) {
         XmlTree tree = ParseXml(text);
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        ASSERT_EQ(tree.root->children.size(), 1u);
-        const XmlElement& def = *tree.root->children[0];
+        ASSERT_TRUE(SnapshotOf(tree));
+        const XmlElement& def = *SnapshotOf(tree);
         EXPECT_EQ(def.Expanded(), kPsfName + L"ParameterDef");
         EXPECT_EQ(def.Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
         std::vector<std::wstring> properties, values;

@@ -38,7 +38,9 @@ TEST(Roads, RoundTripOverAnotherBase) {
     // The snapshot: base64 of the whole record, 1356 characters.
     XmlTree tree = ParseXml(XmlText(ticket.get()));
     ASSERT_TRUE(tree.ok());
-    ASSERT_EQ(tree.root->children.size(), 1u);
+    // First, as the first keyword applied.
+    ASSERT_FALSE(tree.root->children.empty());
+    EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
     const std::wstring text = tree.root->children[0]->children.at(0)->text;
     EXPECT_EQ(text.size(), 1356u);
     EXPECT_EQ(text, Base64Of(original));
@@ -80,8 +82,12 @@ TEST(Roads, OtherWritersPrefixes) {
     EXPECT_EQ(written.find(L"xmlns:vxns200="), std::wstring::npos);
     EXPECT_NE(written.find(L"name=\"ns0000:PageOrientation\""), std::wstring::npos);
     EXPECT_NE(written.find(L"name=\"ns0002:PageDevmodeSnapshot\""), std::wstring::npos);
-    // Its meaning is the original's with the snapshot rewritten in place.
-    EXPECT_EQ(MeaningOf(written), MeaningOf(text));
+    // Its meaning is the original's with the snapshot rewritten in place,
+    // the keywords it did not hold added after it.
+    const std::wstring before = MeaningOf(text), after = MeaningOf(written);
+    const std::wstring closing = L"</>";
+    ASSERT_GT(before.size(), closing.size());
+    EXPECT_EQ(after.substr(0, before.size() - closing.size()), before.substr(0, before.size() - closing.size()));
 }
 
 TEST(Roads, Capabilities) {
@@ -96,7 +102,7 @@ TEST(Roads, Capabilities) {
         XmlTree tree = ParseXml(XmlText(capabilities.get()));
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        ASSERT_EQ(tree.root->children.size(), 1u);
+        ASSERT_FALSE(tree.root->children.empty());
         EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
         meanings[withTicket] = MeaningOf(XmlText(capabilities.get()));
     }

@@ -171,3 +171,16 @@ TaskMemoryCount::TaskMemoryCount() {
 TaskMemoryCount::~TaskMemoryCount() { CoRevokeMallocSpy(); }
 
 long TaskMemoryCount::live() const { return g_spy.live; }
+
+::testing::AssertionResult OnlyFixedKeywords(const XmlTree& tree) {
+    if (!tree.ok()) return ::testing::AssertionFailure() << "not well-formed";
+    const std::wstring bpe = L"http://ns.adobe.com/BlackPointCompensation/1.0/";
+    for (const auto& child : tree.root->children) {
+        const XmlAttribute* name = child->Attribute(L"", L"name");
+        std::wstring expanded;
+        if (child->local != L"Feature" || name == nullptr || !child->Resolve(name->value, expanded) ||
+            expanded.compare(0, bpe.size() + 1, L"{" + bpe) != 0)
+            return ::testing::AssertionFailure() << "holds " << std::string(child->qname.begin(), child->qname.end());
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -63,3 +63,7 @@ public:
     ~TaskMemoryCount();
     long live() const;
 };
+
+// The document holds nothing but the black-point-compensation Features,
+// whose fixed values need no settings.
+::testing::AssertionResult OnlyFixedKeywords(const XmlTree& tree);
