@@ -103,6 +103,16 @@ public:
         return Load(m_language.m_hModule, kQualityLabels[labelSet][level == 1 ? 0 : 1], buffer, size);
     }
 
+    int GetPrintTicketString(UINT id, wchar_t* buffer, int size) override {
+        return Load(m_printTicket.m_hModule, id, buffer, size);
+    }
+    // Only while the common module is open, as every other name of the
+    // language module.
+    int GetLanguageString(UINT id, wchar_t* buffer, int size) override {
+        if (m_common.m_hModule == nullptr) return Clear(buffer, size);
+        return Load(m_language.m_hModule, id, buffer, size);
+    }
+
 private:
     template <size_t N>
     int Lookup(const NameRow (&rows)[N], int value, wchar_t* buffer, int size) {

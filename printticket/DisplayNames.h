@@ -24,6 +24,10 @@ public:
     virtual int GetDestinationProfileString(int value, wchar_t* buffer, int size) = 0;
     // level: the quality option value; labelSet: the preset type 0 to 4.
     virtual int GetOutputQualityString(int level, int labelSet, wchar_t* buffer, int size) = 0;
+    // A string of the PrintTicket module, and of the language-dependent
+    // module (source, media and paper names), by its id.
+    virtual int GetPrintTicketString(UINT id, wchar_t* buffer, int size) = 0;
+    virtual int GetLanguageString(UINT id, wchar_t* buffer, int size) = 0;
 };
 
 // The names of a printer's resource modules (loaded as data files by full

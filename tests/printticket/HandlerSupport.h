@@ -1,0 +1,43 @@
+// A vendor handler over a printer of the demo model (or one of its
+// scenario files), on the tests' own record, and keyword handlers bound
+// to it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "printticket/KeywordHandlerBase.h"
+#include "printticket/VendorHandler.h"
+#include "settings/Data.h"
+#include "tests/common/SettingsSupport.h"
+
+struct VendorOn {
+    CVXInkHandler vendor;
+    CData* data = nullptr;
+
+    explicit VendorOn(const std::wstring& modelFile = kBase);
+    CData* operator->() const { return data; }
+
+    template <class Handler>
+    std::unique_ptr<Handler> Bind() {
+        auto handler = std::make_unique<Handler>();
+        EXPECT_EQ(handler->Init(&vendor), S_OK);
+        return handler;
+    }
+};
+
+// The values of a Feature handler's options in list order, and their
+// display names.
+template <class Handler>
+std::vector<int> ValuesOf(const Handler& handler) {
+    std::vector<int> values;
+    for (const auto& option : handler.Options()) values.push_back(option.value);
+    return values;
+}
+template <class Handler>
+std::vector<std::wstring> NamesOf(const Handler& handler) {
+    std::vector<std::wstring> names;
+    for (const auto& option : handler.Options()) names.push_back(option.displayName);
+    return names;
+}
