@@ -62,6 +62,13 @@ public:
 
     bool IsBuilt() const { return m_bBuilt != 0; }
 
+    // Position of a keyword (keywords namespace) in the order the provider
+    // applies them; 0 when unknown or the table cannot be had.
+    int KeywordPosition(const wchar_t* name);
+    // Whether keyword earlier is applied before keyword later, read from
+    // the keyword table at run time.
+    bool AppliedBefore(const wchar_t* earlier, const wchar_t* later);
+
 protected:
     using ValueToOptionOf = HRESULT (CVXInkQueryMatching::*)(int, QName*);
     using OptionToValueOf = HRESULT (CVXInkQueryMatching::*)(const QName*, int*);
@@ -70,13 +77,6 @@ protected:
     // The keyword's pair of the value/option query object.
     HRESULT ForwardValueToOption(ValueToOptionOf pair, int value, QName* out);
     HRESULT ForwardOptionToValue(OptionToValueOf pair, const QName* option, int* out);
-
-    // Position of a keyword (keywords namespace) in the order the provider
-    // applies them; 0 when unknown or the table cannot be had.
-    int KeywordPosition(const wchar_t* name);
-    // Whether keyword earlier is applied before keyword later, read from
-    // the keyword table at run time.
-    bool AppliedBefore(const wchar_t* earlier, const wchar_t* later);
 
     // Display names; empty when they do not load.
     static std::wstring NameFrom(IPtDisplayNames* names, NameOf getter, int value);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kAuto = 0, kAutoBorderless = 1, kRear = 2, kManual = 3;
-
 // A vendor handler of another kind than the driver's.
 class ForeignVendor : public IOemHandler {
 public:

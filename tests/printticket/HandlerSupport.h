@@ -12,6 +12,15 @@
 #include "settings/Data.h"
 #include "tests/common/SettingsSupport.h"
 
+// The demo model with the keyword scenario over its duplex one.
+constexpr const wchar_t kTicketModel[] = L"QZDEMO-ticket.CFG";
+
+// Source indexes of the demo model: the sheet feeder (id 7), its
+// borderless variant (259), the rear feeder (256) and manual feed (4).
+constexpr int kAuto = 0, kAutoBorderless = 1, kRear = 2, kManual = 3;
+// Media ids: plain, glossy, matte.
+constexpr int kPlain = 1, kGlossy = 3, kMatte = 256;
+
 struct VendorOn {
     CVXInkHandler vendor;
     CData* data = nullptr;
