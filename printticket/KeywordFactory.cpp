@@ -3,6 +3,7 @@
 #include <new>
 
 #include "DevmodeSnapshot.h"
+#include "FeatureKeywords.h"
 #include "Session.h"
 
 namespace {
@@ -21,6 +22,16 @@ struct KeywordClass {
 
 constexpr KeywordClass kKeywordClasses[] = {
     {kKeywordDevmodeSnapshot, &Make<CPageDevmodeSnapshot>},
+    {kKeywordInputBin, &Make<CPageInputBin>},
+    {kKeywordBorderless, &Make<CPageBorderless>},
+    {kKeywordOutputColor, &Make<CPageOutputColor>},
+    {kKeywordMediaType, &Make<CPageMediaType>},
+    {kKeywordOutputQuality, &Make<CPageOutputQuality>},
+    {kKeywordDuplex, &Make<CJobDuplexAllDocumentsContiguously>},
+    {kKeywordColorManagement, &Make<CPageColorManagement>},
+    {kKeywordIcmRenderingIntent, &Make<CPageICMRenderingIntent>},
+    {kKeywordCollate, &Make<CJobCollateAllDocuments>},
+    {kKeywordOrientation, &Make<CPageOrientation>},
 };
 
 }  // namespace

@@ -18,8 +18,8 @@ constexpr const wchar_t kTicketModel[] = L"QZDEMO-ticket.CFG";
 // Source indexes of the demo model: the sheet feeder (id 7), its
 // borderless variant (259), the rear feeder (256) and manual feed (4).
 constexpr int kAuto = 0, kAutoBorderless = 1, kRear = 2, kManual = 3;
-// Media ids: plain, glossy, matte.
-constexpr int kPlain = 1, kGlossy = 3, kMatte = 256;
+// Media ids: plain, glossy, matte; the keyword scenario's photo paper.
+constexpr int kPlain = 1, kGlossy = 3, kMatte = 256, kPhoto = 273;
 
 struct VendorOn {
     CVXInkHandler vendor;

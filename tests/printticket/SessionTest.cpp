@@ -77,9 +77,11 @@ TEST(Session, DevmodeToTicketAndBack) {
     ASSERT_EQ(back.result, S_OK);
     EXPECT_EQ(back.out.size, 1016u);
     EXPECT_TRUE(SameRecord(back.out.bytes(), original));
-    // Written again into the same ticket: replaced, not repeated.
+    // Written again into the same ticket: replaced, not repeated (the
+    // snapshot and the ten Features).
     ASSERT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), S_OK);
-    EXPECT_EQ(ParseXml(XmlText(ticket.get())).root->children.size(), 1u);
+    EXPECT_EQ(ParseXml(XmlText(ticket.get())).root->children.size(), 11u);
+    EXPECT_TRUE(IsPrintSchema(ticket.get(), L"PrintTicket"));
     EXPECT_EQ(session.ConvertDevmodeToTicket(0, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, nullptr, ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), nullptr), E_INVALIDARG);
@@ -228,7 +230,14 @@ TEST(Session, Capabilities) {
         XmlTree tree = ParseXml(text);
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        ASSERT_EQ(tree.root->children.size(), 1u);
+        // The snapshot's definition, then the Features in the keyword order.
+        std::vector<std::wstring> names;
+        for (const auto& child : tree.root->children) names.push_back(child->Attribute(L"", L"name")->value);
+        EXPECT_EQ(names, (std::vector<std::wstring>{
+                             L"vxns200:PageDevmodeSnapshot", L"psk:PageInputBin", L"psk:PageBorderless",
+                             L"psk:PageOutputColor", L"psk:PageMediaType", L"psk:PageOutputQuality",
+                             L"psk:JobDuplexAllDocumentsContiguously", L"psk:PageColorManagement",
+                             L"psk:PageICMRenderingIntent", L"psk:JobCollateAllDocuments", L"psk:PageOrientation"}));
         const XmlElement& def = *tree.root->children[0];
         EXPECT_EQ(def.Expanded(), kPsfName + L"ParameterDef");
         EXPECT_EQ(def.Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");

@@ -160,9 +160,9 @@ TEST(MediaTypeHandler, OptionsFollowSourceAndColour) {
         {"colour at the feeder", kBase, kAuto, 1, {kPlain, kGlossy, kMatte}},
         {"colour at the rear feeder", kBase, kRear, 1, {kPlain, kGlossy}},
         {"colour at the borderless variant", kBase, kAutoBorderless, 1, {kGlossy, kMatte}},
-        {"monochrome leaves out colour-only media", kTicketModel, kAuto, 0, {kPlain, kMatte}},
-        {"monochrome borderless leaves out more", kTicketModel, kAutoBorderless, 0, {}},
-        {"colour keeps them", kTicketModel, kAutoBorderless, 1, {kGlossy, kMatte}},
+        {"monochrome leaves out colour-only media", kTicketModel, kAuto, 0, {kPlain, kMatte, kPhoto}},
+        {"monochrome borderless leaves out more", kTicketModel, kAutoBorderless, 0, {kPhoto}},
+        {"colour keeps them", kTicketModel, kAutoBorderless, 1, {kGlossy, kMatte, kPhoto}},
     };
     for (const auto& c : cases) {
         VendorOn v(c.model);
@@ -207,6 +207,17 @@ TEST(MediaTypeHandler, Select) {
     VendorOn v;
     auto handler = v.Bind<CVXInkPageMediaType>();
     EXPECT_EQ(handler->CurrentOption(nullptr), E_FAIL);
+}
+
+// A media without monochrome presets is set in colour.
+TEST(MediaTypeHandler, OtherColourModeWhenNeeded) {
+    VendorOn v(kTicketModel);
+    CVXInkMediaUtility(v.data).SetMediaType(kPlain, 0);
+    ASSERT_EQ(v->GetPriv340(), 0);
+    auto handler = v.Bind<CVXInkPageMediaType>();
+    ASSERT_EQ(handler->SelectOption(kPhoto, nullptr), S_OK);
+    EXPECT_EQ(static_cast<int>(v->GetMediaType()), kPhoto);
+    EXPECT_EQ(v->GetPriv340(), 1);
 }
 
 }  // namespace
