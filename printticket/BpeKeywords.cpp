@@ -4,12 +4,9 @@
 
 #include "KeywordTables.h"
 #include "Namespaces.h"
-#include "VendorHandler.h"
 
 namespace {
 
-constexpr int kPickOne = 1;
-constexpr int kConstrainedNone = 1;
 constexpr int kConstrainedDeviceSettings = 4;
 
 template <class Handler>
@@ -24,16 +21,8 @@ std::unique_ptr<IOemKeywordHandler> MakeBpeHandler(IOemHandler* vendor) {
 
 // ------------------------------------------------------------ handlers
 
-HRESULT CVXInkBpeHandlerBase::Init(IOemHandler* vendor) {
-    if (vendor == nullptr) return E_INVALIDARG;
-    auto* handler = dynamic_cast<CVXInkHandler*>(vendor);
-    if (handler == nullptr) return E_FAIL;
-    m_pVendor = handler;
-    return S_OK;
-}
-
 HRESULT CVXInkJobBPECalibrationDue::BuildOptions() {
-    selectionType = kPickOne;
+    selectionType = kSelectionPickOne;
     options.clear();
     options.push_back({1, kConstrainedDeviceSettings});
     options.push_back({0, kConstrainedNone});
@@ -48,7 +37,7 @@ HRESULT CVXInkJobBPECalibrationDue::CurrentOption(int* value) {
 }
 
 HRESULT CVXInkJobBPELastCalibration::BuildOptions() {
-    selectionType = kPickOne;
+    selectionType = kSelectionPickOne;
     constrained = kConstrainedNone;
     value = 0;
     m_bBuilt = 1;
@@ -62,7 +51,7 @@ HRESULT CVXInkJobBPELastCalibration::CurrentOption(int* out) {
 }
 
 HRESULT CVXInkJobAPPrinterUtilityPath::BuildOptions() {
-    m_values.selectionType = kPickOne;
+    m_values.selectionType = kSelectionPickOne;
     m_values.constrained = kConstrainedNone;
     m_values.path.clear();
     m_bBuilt = 1;
@@ -85,6 +74,10 @@ CBpeKeyword::CBpeKeyword(PtHandlerPair* pair, const wchar_t* name,
     SetKeyword(name, kBpeUri);
 }
 
+CVXInkKeywordHandler* CBpeKeyword::KeywordHandler() const {
+    return dynamic_cast<CVXInkKeywordHandler*>(m_pKeywordHandler.get());
+}
+
 HRESULT CBpeKeyword::WriteCapabilities(IXMLDOMDocument2** document) {
     if (document == nullptr) return E_INVALIDARG;
     int type = 0;
@@ -92,11 +85,10 @@ HRESULT CBpeKeyword::WriteCapabilities(IXMLDOMDocument2** document) {
     ComRef<IXMLDOMElement> root;
     if (FAILED((*document)->get_documentElement(root.Put())) || !root) return E_FAIL;
     ComRef<IXMLDOMElement> feature, selection;
-    CVXInkQueryMatching matching;
     QName selectionType;
     if (m_pXml->CreateFeature(m_name.c_str(), m_ns.c_str(), feature, root.get(), Placement::AppendToParent) != S_OK ||
         FAILED(m_pXml->CreateProperty(feature.get(), L"SelectionType", kPsfUri, selection)) ||
-        matching.SelectionTypeOption(type, &selectionType) != S_OK ||
+        KeywordHandler()->SelectionTypeOption(type, &selectionType) != S_OK ||
         FAILED(m_pXml->AddTypedValue(selection.get(), selectionType.name().c_str(), selectionType.ns().c_str(),
                                      L"QName")))
         return E_FAIL;
@@ -119,9 +111,8 @@ HRESULT CBpeKeyword::WriteScoredOption(IXMLDOMElement* feature, int constrained,
     ComRef<IXMLDOMElement> option;
     HRESULT hr = m_pXml->CreateOption(feature, nullptr, nullptr, option);
     if (hr != S_OK || !option) return FAILED(hr) ? hr : E_FAIL;
-    CVXInkQueryMatching matching;
     QName name;
-    if (constrained != 0 && matching.ConstrainedOption(constrained, &name) == S_OK)
+    if (constrained != 0 && KeywordHandler()->ConstrainedOption(constrained, &name) == S_OK)
         m_pXml->SetConstrained(option.get(), name.name().c_str(), name.ns().c_str());
     hr = m_pXml->CreateScoredProperty(option.get(), property, kBpeUri, scored);
     return hr != S_OK || !scored ? (FAILED(hr) ? hr : E_FAIL) : S_OK;

@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "KeywordHandler.h"
+#include "KeywordHandlerBase.h"
 #include "Keywords.h"
 
-class CVXInkHandler;
-class IOemHandler;
-
-// What the three handlers share: the binding to the call's vendor handler
-// and operations that change nothing.
-class CVXInkBpeHandlerBase : public IOemKeywordHandler {
+// What the three handlers share: operations that change nothing.
+class CVXInkBpeHandlerBase : public CVXInkKeywordHandler, public IOemKeywordHandler {
 public:
-    HRESULT Init(IOemHandler* vendor);
-    bool built() const { return m_bBuilt != 0; }
-
     HRESULT SelectOption(int, const void*) override { return S_OK; }
     HRESULT ValueToOption(int, QName*) override { return S_OK; }
     HRESULT OptionToValue(const QName*, int*) override { return S_OK; }
-
-protected:
-    CVXInkHandler* m_pVendor = nullptr;
-    int m_bBuilt = 0;
 };
 
 class CVXInkJobBPECalibrationDue : public CVXInkBpeHandlerBase {
@@ -77,6 +66,7 @@ public:
 
 protected:
     CBpeKeyword(PtHandlerPair* pair, const wchar_t* name, std::unique_ptr<IOemKeywordHandler> (*make)(IOemHandler*));
+    CVXInkKeywordHandler* KeywordHandler() const;
     // The handler's fixed values as Options under the Feature.
     virtual HRESULT WriteOptions(IXMLDOMElement* feature) = 0;
     // The handler's selection type; false when the handler is not this

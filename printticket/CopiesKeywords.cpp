@@ -1,6 +1,6 @@
 #include "CopiesKeywords.h"
 
-#include "FeatureWriter.h"
+#include "TypedProperties.h"
 #include "HandlerViews.h"
 #include "MediaSizeKeyword.h"
 #include "Namespaces.h"

@@ -1,6 +1,6 @@
-// The keyword handlers of the destination profile, copies and imageable
-// size keywords as the views their keyword classes read, each bound to
-// the call's vendor handler; null when one cannot be made.
+// The copies and imageable-size handlers as the views their keyword
+// classes read, each bound to the call's vendor handler; null when one
+// cannot be made.
 #pragma once
 #include <memory>
 
@@ -8,6 +8,5 @@
 
 class IOemHandler;
 
-std::unique_ptr<IOemKeywordHandler> MakeDestinationProfileHandler(IOemHandler* vendor);
 std::unique_ptr<IOemKeywordHandler> MakeCopiesHandler(IOemHandler* vendor);
 std::unique_ptr<IOemKeywordHandler> MakeImageableSizeHandler(IOemHandler* vendor);

@@ -5,6 +5,7 @@
 #include "BpeKeywords.h"
 #include "CopiesKeywords.h"
 #include "DevmodeSnapshot.h"
+#include "FeatureKeywords.h"
 #include "MediaSizeKeyword.h"
 #include "ProfileKeyword.h"
 #include "Session.h"
@@ -25,7 +26,17 @@ struct KeywordClass {
 
 constexpr KeywordClass kKeywordClasses[] = {
     {kKeywordDevmodeSnapshot, &Make<CPageDevmodeSnapshot>},
+    {kKeywordInputBin, &Make<CPageInputBin>},
+    {kKeywordBorderless, &Make<CPageBorderless>},
+    {kKeywordOutputColor, &Make<CPageOutputColor>},
+    {kKeywordMediaType, &Make<CPageMediaType>},
+    {kKeywordOutputQuality, &Make<CPageOutputQuality>},
     {kKeywordMediaSize, &Make<CPageMediaSize>},
+    {kKeywordDuplex, &Make<CJobDuplexAllDocumentsContiguously>},
+    {kKeywordColorManagement, &Make<CPageColorManagement>},
+    {kKeywordIcmRenderingIntent, &Make<CPageICMRenderingIntent>},
+    {kKeywordCollate, &Make<CJobCollateAllDocuments>},
+    {kKeywordOrientation, &Make<CPageOrientation>},
     {kKeywordDestinationColorProfile, &Make<CPageDestinationColorProfile>},
     {kKeywordBpeCalibrationDue, &Make<CJobBPECalibrationDue>},
     {kKeywordBpeLastCalibration, &Make<CJobBPELastCalibration>},

@@ -1,18 +1,11 @@
 #include "MediaSizeHandler.h"
 
 #include <cwchar>
-#include <new>
 
-#include "DisplayNames.h"
-#include "KeywordTables.h"
-#include "QueryUtilities.h"
-#include "VendorHandler.h"
 #include "settings/Data.h"
 
 namespace {
 
-constexpr int kConstrainedNone = 1;
-constexpr int kPickOne = 1;
 constexpr WORD kGivenPaperIds = 0x180;
 constexpr int kPaperRefused = 0x80;
 constexpr int kOutputPaperRefused = 0x40;
@@ -23,41 +16,11 @@ constexpr UINT kMediaSizeNameId = 12;
 
 }  // namespace
 
-HRESULT CVXInkPageMediaSize::Init(IOemHandler* vendor) {
-    if (vendor == nullptr) return E_INVALIDARG;
-    auto* handler = dynamic_cast<CVXInkHandler*>(vendor);
-    if (handler == nullptr) return E_FAIL;
-    m_pVendor = handler;
-    return S_OK;
-}
-
-HRESULT CVXInkPageMediaSize::GetSettings(CData** settings) {
-    return m_pVendor == nullptr ? E_FAIL : m_pVendor->GetSettings(settings);
-}
-HRESULT CVXInkPageMediaSize::GetResources(IPtDisplayNames** names) {
-    return m_pVendor == nullptr ? E_FAIL : m_pVendor->GetResources(names);
-}
-HRESULT CVXInkPageMediaSize::GetQueryMatching(CVXInkQueryMatching** query) {
-    return m_pVendor == nullptr ? E_FAIL : m_pVendor->GetQueryMatching(query);
-}
-HRESULT CVXInkPageMediaSize::GetQueryPrintTicket(CVXInkQueryPrintTicket** query) {
-    return m_pVendor == nullptr ? E_FAIL : m_pVendor->GetQueryPrintTicket(query);
-}
-HRESULT CVXInkPageMediaSize::GetBinUtility(CVXInkBinUtility** utility) {
-    return m_pVendor == nullptr ? E_FAIL : m_pVendor->GetBinUtility(utility);
-}
-HRESULT CVXInkPageMediaSize::GetPaperSizeUtility(CVXInkPaperSizeUtility** utility) {
-    if (utility == nullptr) return E_INVALIDARG;
-    return m_pVendor == nullptr ? E_FAIL : m_pVendor->GetPaperSizeUtility(utility);
-}
-
 bool CVXInkPageMediaSize::IsPaperAllowed(int listIndex) {
-    CVXInkQueryPrintTicket* query = nullptr;
     CVXInkPaperSizeUtility* sizes = nullptr;
-    CVXInkBinUtility* sources = nullptr;
     CData* settings = nullptr;
-    if (GetQueryPrintTicket(&query) != S_OK || GetPaperSizeUtility(&sizes) != S_OK ||
-        GetBinUtility(&sources) != S_OK || GetSettings(&settings) != S_OK || settings == nullptr)
+    if (GetQueryPrintTicket() != S_OK || GetPaperSizeUtility(&sizes) != S_OK || GetBinUtility() != S_OK ||
+        GetSettings(&settings) != S_OK)
         return false;
     DWORD id = 0;
     if (sizes->GetPaperIdAt(listIndex, &id) != S_OK) return false;
@@ -73,59 +36,46 @@ bool CVXInkPageMediaSize::IsPaperAllowed(int listIndex) {
 HRESULT CVXInkPageMediaSize::BuildOptions() {
     CVXInkPaperSizeUtility* sizes = nullptr;
     IPtDisplayNames* names = nullptr;
-    CData* settings = nullptr;
     HRESULT hr = GetPaperSizeUtility(&sizes);
     if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
     if ((hr = GetResources(&names)) != S_OK) return FAILED(hr) ? hr : E_FAIL;
-    if ((hr = GetSettings(&settings)) != S_OK || settings == nullptr) return E_FAIL;
-    m_values.selectionType = kPickOne;
-    wchar_t text[kDisplayNameChars];
-    m_values.displayName = names->GetPrintTicketString(kMediaSizeNameId, text, kDisplayNameChars) > 0 ? text : L"";
-    m_values.options.clear();
+    CData& settings = *m_pSettings;
+    StartOptions(names, kMediaSizeNameId);
     WORD builtIn = 0;
     if ((hr = sizes->GetBuiltInPaperCount(&builtIn)) != S_OK) return FAILED(hr) ? hr : E_FAIL;
     for (int i = 0; i < builtIn; ++i) {
         DWORD id = 0;
-        FeatureOptionValues entry;
+        int size[2] = {};
         if (!IsPaperAllowed(i) || sizes->GetPaperIdAt(i, &id) != S_OK ||
-            sizes->GetPaperDimensions(id, &entry.width, &entry.length) != S_OK)
+            sizes->GetPaperDimensions(id, &size[0], &size[1]) != S_OK)
             continue;
-        entry.value = static_cast<int>(id);
-        entry.constrained = kConstrainedNone;
-        if (names->GetLanguageString(static_cast<UINT>(id), text, kDisplayNameChars) > 0) entry.displayName = text;
-        m_values.options.push_back(std::move(entry));
+        SizedKeywordOption* option = AddOption(static_cast<int>(id), LanguageText(names, static_cast<UINT>(id)));
+        if (option == nullptr) return E_OUTOFMEMORY;
+        option->first = size[0];
+        option->second = size[1];
     }
+    // A user file that cannot be read leaves no list at all.
     int userPapers = 0;
-    if (!settings->GetPaperCount(&userPapers)) {
-        m_values.options.clear();
+    if (!settings.GetPaperCount(&userPapers)) {
+        m_options.clear();
         return E_FAIL;
     }
     for (int j = 0; j < userPapers; ++j) {
         const int listIndex = builtIn + j;
         DWORD id = 0;
         wchar_t name[kUserPaperNameChars] = {};
-        FeatureOptionValues entry;
+        int size[2] = {};
         if (!IsPaperAllowed(listIndex) || sizes->GetPaperIdAt(listIndex, &id) != S_OK ||
-            !settings->GetPaperString64(j, name, kUserPaperNameChars) ||
-            sizes->GetPaperDimensions(id, &entry.width, &entry.length) != S_OK)
+            !settings.GetPaperString64(j, name, kUserPaperNameChars) ||
+            sizes->GetPaperDimensions(id, &size[0], &size[1]) != S_OK)
             continue;
         name[kUserPaperNameChars - 1] = 0;
-        entry.value = static_cast<int>(id);
-        entry.constrained = kConstrainedNone;
-        entry.displayName = name;
-        m_values.options.push_back(std::move(entry));
+        SizedKeywordOption* option = AddOption(static_cast<int>(id), name);
+        if (option == nullptr) return E_OUTOFMEMORY;
+        option->first = size[0];
+        option->second = size[1];
     }
     m_bBuilt = 1;
-    return S_OK;
-}
-
-HRESULT CVXInkPageMediaSize::GetFeatureValues(FeatureValues* out) {
-    if (out == nullptr) return E_INVALIDARG;
-    if (!m_bBuilt) {
-        const HRESULT hr = BuildOptions();
-        if (FAILED(hr)) return hr;
-    }
-    *out = m_values;
     return S_OK;
 }
 
@@ -146,7 +96,7 @@ HRESULT CVXInkPageMediaSize::SelectOption(int value, const void* extra) {
 HRESULT CVXInkPageMediaSize::CurrentOption(int* value) {
     if (value == nullptr) return E_INVALIDARG;
     CData* settings = nullptr;
-    if (GetSettings(&settings) != S_OK || settings == nullptr) return E_FAIL;
+    if (GetSettings(&settings) != S_OK) return E_FAIL;
     *value = settings->GetPaperSize();
     return S_OK;
 }
@@ -181,9 +131,3 @@ HRESULT CVXInkPageMediaSize::OptionToValue(const QName* option, int* value) {
     return sizes->IsUserPaperId(static_cast<DWORD>(id)) ? S_OK : E_FAIL;
 }
 
-std::unique_ptr<IOemKeywordHandler> MakeMediaSizeHandler(IOemHandler* vendor) {
-    std::unique_ptr<CVXInkPageMediaSize> handler(new (std::nothrow) CVXInkPageMediaSize);
-    if (!handler) return nullptr;
-    handler->Init(vendor);
-    return handler;
-}

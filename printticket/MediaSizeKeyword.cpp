@@ -1,8 +1,7 @@
 #include "MediaSizeKeyword.h"
 
-#include "FeatureWriter.h"
-#include "MediaSizeHandler.h"
 #include "Namespaces.h"
+#include "TypedProperties.h"
 #include "QueryUtilities.h"
 #include "Session.h"
 
@@ -17,17 +16,18 @@ int TenthsMm(int microns) { return microns > 0 ? microns / kMicronsPerTenthMm : 
 
 }  // namespace
 
-CPageMediaSize::CPageMediaSize(PtHandlerPair* pair) : CPageMediaSize(pair, NoHandler{}) {
-    MakeKeywordHandler(&MakeMediaSizeHandler);
+CPageMediaSize::CPageMediaSize(PtHandlerPair* pair) : CFeatureKeyword<CVXInkPageMediaSize>(pair, kKeywordMediaSize) {}
+
+CVXInkPaperSizeUtility* CPageMediaSize::PaperSizes() const {
+    CVXInkPageMediaSize* handler = OwnHandler();
+    CVXInkPaperSizeUtility* sizes = nullptr;
+    return handler != nullptr && handler->GetPaperSizeUtility(&sizes) == S_OK ? sizes : nullptr;
 }
 
-CPageMediaSize::CPageMediaSize(PtHandlerPair* pair, NoHandler) {
-    Init(pair);
-    SetKeyword(L"PageMediaSize", kPskUri);
-}
-
-IMediaSizeValues* CPageMediaSize::Values() const {
-    return dynamic_cast<IMediaSizeValues*>(m_pKeywordHandler.get());
+void CPageMediaSize::WriteOptionProperties(IXMLDOMElement* option, const SizedKeywordOption& entry) {
+    QName name;
+    if (OwnHandler()->ValueToOption(entry.value, &name) != S_OK) return;
+    WriteSizeScoredProperties(option, name, entry.first * kMicronsPerTenthMm, entry.second * kMicronsPerTenthMm);
 }
 
 HRESULT CPageMediaSize::WriteSizeScoredProperties(IXMLDOMElement* option, const QName& name, int width, int height) {
@@ -73,13 +73,9 @@ HRESULT CPageMediaSize::WriteSizeParameterDef(IXMLDOMNode* root, const wchar_t* 
 
 HRESULT CPageMediaSize::WriteCustomSizeParameters(IXMLDOMNode* root, int mode) {
     if (root == nullptr) return E_INVALIDARG;
-    IMediaSizeValues* values = Values();
-    if (!IsInitialised() || values == nullptr) return E_FAIL;
-    CVXInkPaperSizeUtility* sizes = nullptr;
+    CVXInkPaperSizeUtility* sizes = IsInitialised() ? PaperSizes() : nullptr;
     int maximum[2], minimum[2], current[2];
-    if (values->GetPaperSizeUtility(&sizes) != S_OK || sizes == nullptr ||
-        sizes->GetSizeLimits(maximum, minimum, current) != S_OK)
-        return E_FAIL;
+    if (sizes == nullptr || sizes->GetSizeLimits(maximum, minimum, current) != S_OK) return E_FAIL;
     if (mode == 2) {
         if (FAILED(WriteParameterInit(root, kMediaSizeWidthParameter, current[0] * kMicronsPerTenthMm)) ||
             FAILED(WriteParameterInit(root, kMediaSizeHeightParameter, current[1] * kMicronsPerTenthMm)))
@@ -95,15 +91,9 @@ HRESULT CPageMediaSize::WriteCustomSizeParameters(IXMLDOMNode* root, int mode) {
 }
 
 HRESULT CPageMediaSize::WriteCapabilities(IXMLDOMDocument2** document) {
-    if (document == nullptr) return E_INVALIDARG;
-    IMediaSizeValues* values = Values();
-    if (!IsInitialised() || values == nullptr || *document == nullptr) return E_FAIL;
-    std::vector<WrittenOption> written;
-    HRESULT hr = WriteFeatureCapabilities(m_pXml, *document, m_name, m_ns, m_pKeywordHandler.get(), values, written);
+    m_bCustomSizeWritten = 0;
+    const HRESULT hr = CFeatureKeyword<CVXInkPageMediaSize>::WriteCapabilities(document);
     if (hr != S_OK) return hr;
-    for (const WrittenOption& option : written)
-        WriteSizeScoredProperties(option.element.get(), option.name, option.entry.width * kMicronsPerTenthMm,
-                                  option.entry.length * kMicronsPerTenthMm);
     if (m_bCustomSizeWritten) {
         ComRef<IXMLDOMElement> root;
         if (FAILED((*document)->get_documentElement(root.Put())) || !root) return E_FAIL;
@@ -127,7 +117,7 @@ HRESULT CPageMediaSize::ReadSize(IXMLDOMElement* scored, bool custom, int& micro
 }
 
 HRESULT CPageMediaSize::ApplyTicket() {
-    if (!IsInitialised() || Values() == nullptr) return E_FAIL;
+    if (!IsInitialised() || OwnHandler() == nullptr) return E_FAIL;
     ComRef<IXMLDOMElement> feature;
     HRESULT hr = m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), feature);
     if (hr != S_OK) return hr;
@@ -163,8 +153,7 @@ HRESULT CPageMediaSize::ApplyTicket() {
 
 HRESULT CPageMediaSize::WriteTicket(IXMLDOMDocument2* ticket) {
     if (ticket == nullptr) return E_INVALIDARG;
-    IMediaSizeValues* values = Values();
-    if (!IsInitialised() || values == nullptr) return E_FAIL;
+    if (!IsInitialised() || OwnHandler() == nullptr) return E_FAIL;
     ComRef<IXMLDOMElement> option;
     HRESULT hr = WriteFeature(ticket, &option);
     if (hr != S_OK || !option) return FAILED(hr) ? hr : E_FAIL;
@@ -172,10 +161,9 @@ HRESULT CPageMediaSize::WriteTicket(IXMLDOMDocument2* ticket) {
     QName name;
     if (m_pKeywordHandler->CurrentOption(&paper) != S_OK || m_pKeywordHandler->ValueToOption(paper, &name) != S_OK)
         return E_FAIL;
-    CVXInkPaperSizeUtility* sizes = nullptr;
+    CVXInkPaperSizeUtility* sizes = PaperSizes();
     int width = 0, length = 0;
-    if (values->GetPaperSizeUtility(&sizes) != S_OK || sizes == nullptr ||
-        sizes->GetPaperDimensions(static_cast<DWORD>(paper), &width, &length) != S_OK)
+    if (sizes == nullptr || sizes->GetPaperDimensions(static_cast<DWORD>(paper), &width, &length) != S_OK)
         return E_FAIL;
     m_bCustomSizeWritten = 0;
     if (FAILED(WriteSizeScoredProperties(option.get(), name, width * kMicronsPerTenthMm,

@@ -5,10 +5,10 @@
 #pragma once
 #include <windows.h>
 
-#include "Keywords.h"
-#include "KeywordValues.h"
+#include "FeatureKeywords.h"
+#include "MediaSizeHandler.h"
 
-class CPageMediaSize : public IFeatureKeyword, public CPTKeywordManagerBase {
+class CPageMediaSize : public CFeatureKeyword<CVXInkPageMediaSize> {
 public:
     explicit CPageMediaSize(PtHandlerPair* pair);
 
@@ -24,12 +24,11 @@ public:
     HRESULT WriteSizeParameterDef(IXMLDOMNode* root, const wchar_t* name, int minimum, int maximum, int defaultValue);
 
 protected:
-    // For keyword classes whose handler is not made here.
-    struct NoHandler {};
-    CPageMediaSize(PtHandlerPair* pair, NoHandler);
-    IMediaSizeValues* Values() const;
+    // The sizes, in microns, as ScoredProperties of each Option.
+    void WriteOptionProperties(IXMLDOMElement* option, const SizedKeywordOption& entry) override;
 
 private:
+    CVXInkPaperSizeUtility* PaperSizes() const;
     // A size of the Option: its integer Value, or for the custom option the
     // ParameterInit its ParameterRef names; microns.
     HRESULT ReadSize(IXMLDOMElement* scored, bool custom, int& microns);

@@ -1,7 +1,6 @@
 #include "ProfileKeyword.h"
 
-#include "FeatureWriter.h"
-#include "HandlerViews.h"
+#include "TypedProperties.h"
 #include "Namespaces.h"
 
 namespace {
@@ -11,33 +10,18 @@ constexpr wchar_t kProfileParameter[] = L"PageDestinationColorProfileURI";
 }  // namespace
 
 CPageDestinationColorProfile::CPageDestinationColorProfile(PtHandlerPair* pair)
-    : CPageDestinationColorProfile(pair, NoHandler{}) {
-    MakeKeywordHandler(&MakeDestinationProfileHandler);
-}
+    : CFeatureKeyword<CVXInkPageDestinationColorProfile>(pair, kKeywordDestinationColorProfile) {}
 
-CPageDestinationColorProfile::CPageDestinationColorProfile(PtHandlerPair* pair, NoHandler) {
-    Init(pair);
-    SetKeyword(L"PageDestinationColorProfile", kPskUri);
-}
-
-IDestinationProfileValues* CPageDestinationColorProfile::Values() const {
-    return dynamic_cast<IDestinationProfileValues*>(m_pKeywordHandler.get());
+void CPageDestinationColorProfile::WriteOptionProperties(IXMLDOMElement* option, const KeywordOption& entry) {
+    if (entry.value != kProfileApplication) return;
+    ComRef<IXMLDOMElement> scored;
+    if (SUCCEEDED(m_pXml->CreateScoredProperty(option, L"DestinationColorProfileURI", kPskUri, scored)))
+        m_pXml->AddParameterRef(scored.get(), kProfileParameter);
 }
 
 HRESULT CPageDestinationColorProfile::WriteCapabilities(IXMLDOMDocument2** document) {
-    if (document == nullptr) return E_INVALIDARG;
-    IDestinationProfileValues* values = Values();
-    if (!IsInitialised() || values == nullptr || *document == nullptr) return E_FAIL;
-    std::vector<WrittenOption> written;
-    HRESULT hr = WriteFeatureCapabilities(m_pXml, *document, m_name, m_ns, m_pKeywordHandler.get(), values, written);
+    const HRESULT hr = CFeatureKeyword<CVXInkPageDestinationColorProfile>::WriteCapabilities(document);
     if (hr != S_OK) return hr;
-    for (const WrittenOption& option : written) {
-        if (option.entry.value != kProfileApplication) continue;
-        ComRef<IXMLDOMElement> scored;
-        if (SUCCEEDED(m_pXml->CreateScoredProperty(option.element.get(), L"DestinationColorProfileURI", kPskUri,
-                                                   scored)))
-            m_pXml->AddParameterRef(scored.get(), kProfileParameter);
-    }
     ComRef<IXMLDOMElement> root;
     if (FAILED((*document)->get_documentElement(root.Put())) || !root) return E_FAIL;
     ComRef<IXMLDOMElement> definition;
@@ -55,7 +39,7 @@ HRESULT CPageDestinationColorProfile::WriteCapabilities(IXMLDOMDocument2** docum
 }
 
 HRESULT CPageDestinationColorProfile::ApplyTicket() {
-    if (!IsInitialised() || Values() == nullptr) return E_FAIL;
+    if (!IsInitialised() || OwnHandler() == nullptr) return E_FAIL;
     ComRef<IXMLDOMElement> feature;
     HRESULT hr = m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), feature);
     if (hr != S_OK) return hr;
@@ -82,8 +66,6 @@ HRESULT CPageDestinationColorProfile::ApplyTicket() {
     }
     return FAILED(m_pKeywordHandler->SelectOption(value, profile.c_str())) ? E_FAIL : S_OK;
 }
-
-HRESULT CPageDestinationColorProfile::WriteTicket(IXMLDOMDocument2* ticket) { return WriteFeature(ticket); }
 
 HRESULT CPageDestinationColorProfile::ValidateTicket(IXMLDOMDocument2* ticket) {
     if (ticket == nullptr) return E_INVALIDARG;

@@ -5,22 +5,19 @@
 #pragma once
 #include <windows.h>
 
-#include "Keywords.h"
-#include "KeywordValues.h"
+#include "FeatureKeywords.h"
 
-class CPageDestinationColorProfile : public IFeatureKeyword, public CPTKeywordManagerBase {
+class CPageDestinationColorProfile : public CFeatureKeyword<CVXInkPageDestinationColorProfile> {
 public:
     explicit CPageDestinationColorProfile(PtHandlerPair* pair);
 
     HRESULT WriteCapabilities(IXMLDOMDocument2** document) override;
     HRESULT ApplyTicket() override;
-    HRESULT WriteTicket(IXMLDOMDocument2* ticket) override;
     HRESULT ValidateTicket(IXMLDOMDocument2* ticket) override;
 
 protected:
-    struct NoHandler {};
-    CPageDestinationColorProfile(PtHandlerPair* pair, NoHandler);
-    IDestinationProfileValues* Values() const;
+    // The application's option refers to the profile parameter.
+    void WriteOptionProperties(IXMLDOMElement* option, const KeywordOption& entry) override;
 };
 
 inline constexpr int kProfileApplication = 1;

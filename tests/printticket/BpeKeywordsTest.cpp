@@ -149,7 +149,7 @@ TEST(BpeKeywords, HandlersChangeNothing) {
     CVXInkJobAPPrinterUtilityPath path;
     CVXInkJobAPPrinterUtilityPath::Values values{7, 7, L"x"};
     ASSERT_EQ(path.GetValues(&values), S_OK);
-    EXPECT_TRUE(path.built());
+    EXPECT_TRUE(path.IsBuilt());
     EXPECT_EQ(values.selectionType, 1);
     EXPECT_EQ(values.constrained, 1);
     EXPECT_TRUE(values.path.empty());

@@ -92,6 +92,18 @@ TEST(Checker, FindsFaults) {
                                                          L"xsi:type=\"xsd:integer\">12abc</psf:Value></psf:ParameterInit>"),
          L"integer"},
         {"an unknown framework element", Doc(L"PrintTicket", L"<psf:Setting/>"), L"unknown framework element"},
+        {"a framework property the framework does not have",
+         Doc(L"PrintCapabilities", L"<psf:Feature name=\"psk:A\">" + kSelection +
+                                       L"<psf:Option name=\"psk:B\"><psf:Property name=\"psf:Colors\"><psf:Value "
+                                       L"xsi:type=\"xsd:integer\">3</psf:Value></psf:Property></psf:Option></psf:Feature>"),
+         L"not one of the framework's"},
+        {"bits per pixel in the framework namespace, as the output colour writes them",
+         Doc(L"PrintCapabilities", L"<psf:Feature name=\"psk:PageOutputColor\">" + kSelection +
+                                       L"<psf:Option name=\"psk:Color\"><psf:Property name=\"psf:DeviceBitsPerPixel\">"
+                                       L"<psf:Value xsi:type=\"xsd:integer\">0</psf:Value></psf:Property>"
+                                       L"<psf:Property name=\"psf:DriverBitsPerPixel\"><psf:Value "
+                                       L"xsi:type=\"xsd:integer\">24</psf:Value></psf:Property></psf:Option></psf:Feature>"),
+         nullptr},
         {"a document type", L"<!DOCTYPE x><psf:PrintTicket " + kDeclarations + L" version=\"1\"/>", L"document type"},
     };
     for (const auto& c : cases) {

@@ -12,9 +12,9 @@ namespace {
 
 using Selection = std::pair<int, std::wstring>;
 
-class FakeProfile : public IOemKeywordHandler, public IDestinationProfileValues {
+// The real handler's options, with the selections recorded.
+class FakeProfile : public CVXInkPageDestinationColorProfile {
 public:
-    HRESULT BuildOptions() override { return S_OK; }
     HRESULT SelectOption(int value, const void* extra) override {
         selected.emplace_back(value, extra != nullptr ? static_cast<const wchar_t*>(extra) : L"<null>");
         return S_OK;
@@ -23,29 +23,18 @@ public:
         *value = current;
         return S_OK;
     }
-    HRESULT ValueToOption(int value, QName* option) override {
-        return m_matching.DestinationColorProfileOption(value, option);
-    }
-    HRESULT OptionToValue(const QName* option, int* value) override {
-        return m_matching.DestinationColorProfileValue(option, value);
-    }
-    HRESULT GetFeatureValues(FeatureValues* out) override {
-        out->displayName = L"Destination profile";
-        out->options = {{0, 1, L"Driver", 0, 0}, {1, 1, L"Application", 0, 0}};
-        return S_OK;
-    }
 
     int current = 0;
     std::vector<Selection> selected;
-
-private:
-    CVXInkQueryMatching m_matching;
 };
 
 class TestProfile : public CPageDestinationColorProfile {
 public:
-    explicit TestProfile(PtHandlerPair* pair) : CPageDestinationColorProfile(pair, NoHandler{}) {
-        if (IsInitialised()) m_pKeywordHandler.reset(fake = new FakeProfile);
+    explicit TestProfile(PtHandlerPair* pair) : CPageDestinationColorProfile(pair) {
+        if (!IsInitialised()) return;
+        fake = new FakeProfile;
+        fake->Init(m_pVendor);
+        m_pKeywordHandler.reset(fake);
     }
     FakeProfile* fake = nullptr;
 };

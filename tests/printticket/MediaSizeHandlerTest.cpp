@@ -25,8 +25,8 @@ struct Handler {
     CData& settings() { return *demo.settings(); }
 };
 
-const FeatureOptionValues* Find(const FeatureValues& values, int id) {
-    for (const auto& option : values.options)
+const SizedKeywordOption* Find(const std::vector<SizedKeywordOption>& options, int id) {
+    for (const auto& option : options)
         if (option.value == id) return &option;
     return nullptr;
 }
@@ -46,10 +46,10 @@ std::vector<int> UserPaperIds(CData& data) {
 TEST(MediaSizeHandler, BuiltInPapers) {
     Handler h;
     ASSERT_EQ(h.handler.BuildOptions(), S_OK);
-    EXPECT_TRUE(h.handler.built());
-    const FeatureValues& values = h.handler.values();
-    EXPECT_EQ(values.selectionType, 1);
-    EXPECT_EQ(values.displayName, L"Paper size");
+    EXPECT_TRUE(h.handler.IsBuilt());
+    const std::vector<SizedKeywordOption>& values = h.handler.Options();
+    EXPECT_EQ(h.handler.SelectionType(), 1);
+    EXPECT_EQ(h.handler.DisplayName(), L"Paper size");
     const struct {
         int id;
         const wchar_t* name;
@@ -59,18 +59,18 @@ TEST(MediaSizeHandler, BuiltInPapers) {
         {1, L"Letter 8 1/2 x 11 in", 2159, 2794},
     };
     for (const auto& p : papers) {
-        const FeatureOptionValues* option = Find(values, p.id);
+        const SizedKeywordOption* option = Find(values, p.id);
         ASSERT_TRUE(option) << p.id;
         EXPECT_EQ(option->displayName, p.name);
-        EXPECT_EQ(option->width, p.width);
-        EXPECT_EQ(option->length, p.length);
+        EXPECT_EQ(option->first, p.width);
+        EXPECT_EQ(option->second, p.length);
         EXPECT_EQ(option->constrained, 1);
     }
     EXPECT_TRUE(Find(values, kCustom));
     // Built again: the same list, not a longer one.
-    const size_t count = values.options.size();
+    const size_t count = values.size();
     ASSERT_EQ(h.handler.BuildOptions(), S_OK);
-    EXPECT_EQ(h.handler.values().options.size(), count);
+    EXPECT_EQ(h.handler.Options().size(), count);
 }
 
 TEST(MediaSizeHandler, UserPapers) {
@@ -81,13 +81,13 @@ TEST(MediaSizeHandler, UserPapers) {
     const std::vector<int> ids = UserPaperIds(h.settings());
     ASSERT_EQ(ids.size(), 2u);
     ASSERT_EQ(h.handler.BuildOptions(), S_OK);
-    const FeatureOptionValues* card = Find(h.handler.values(), ids[0]);
-    const FeatureOptionValues* inch = Find(h.handler.values(), ids[1]);
+    const SizedKeywordOption* card = Find(h.handler.Options(), ids[0]);
+    const SizedKeywordOption* inch = Find(h.handler.Options(), ids[1]);
     ASSERT_TRUE(card && inch);
     EXPECT_EQ(card->displayName, L"Card");
-    EXPECT_EQ(card->width, 1000);
+    EXPECT_EQ(card->first, 1000);
     EXPECT_EQ(inch->displayName, L"Inch card");
-    EXPECT_EQ(inch->width, 1016);
+    EXPECT_EQ(inch->first, 1016);
 
     const std::wstring name = kUserPaperPrefix + std::to_wstring(ids[0]);
     QName option;
@@ -167,7 +167,7 @@ TEST(MediaSizeHandler, WithoutVendorHandler) {
     EXPECT_EQ(handler.SelectOption(9, size), E_FAIL);
     EXPECT_EQ(handler.CurrentOption(&value), E_FAIL);
     EXPECT_EQ(handler.ValueToOption(9, &option), E_FAIL);
-    EXPECT_FALSE(handler.built());
+    EXPECT_FALSE(handler.IsBuilt());
 }
 
 }  // namespace

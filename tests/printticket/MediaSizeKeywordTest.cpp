@@ -15,10 +15,17 @@ namespace {
 
 using Selection = std::tuple<int, int, int>;  // paper, width, length
 
-class FakeMediaSize : public IOemKeywordHandler, public IMediaSizeValues {
+// The real handler's names and paper sizes, with the options, the current
+// paper and the selections the test sets and reads.
+class FakeMediaSize : public CVXInkPageMediaSize {
 public:
-    explicit FakeMediaSize(CVXInkHandler* vendor) : m_vendor(vendor) {}
-    HRESULT BuildOptions() override { return S_OK; }
+    HRESULT BuildOptions() override {
+        StartOptions(nullptr, 0);
+        m_displayName = L"Paper size";
+        m_options = options;
+        m_bBuilt = 1;
+        return S_OK;
+    }
     HRESULT SelectOption(int value, const void* extra) override {
         const int* size = static_cast<const int*>(extra);
         selected.emplace_back(value, size[0], size[1]);
@@ -28,32 +35,19 @@ public:
         *value = current;
         return S_OK;
     }
-    HRESULT ValueToOption(int value, QName* option) override { return m_matching.MediaSizeOption(value, option); }
-    HRESULT OptionToValue(const QName* option, int* value) override {
-        return m_matching.MediaSizeValue(option, value);
-    }
-    HRESULT GetFeatureValues(FeatureValues* out) override {
-        *out = values;
-        return S_OK;
-    }
-    HRESULT GetPaperSizeUtility(CVXInkPaperSizeUtility** utility) override {
-        return m_vendor->GetPaperSizeUtility(utility);
-    }
 
-    FeatureValues values;
+    std::vector<SizedKeywordOption> options;
     int current = 9;
     std::vector<Selection> selected;
-
-private:
-    CVXInkHandler* m_vendor;
-    CVXInkQueryMatching m_matching;
 };
 
 class TestMediaSize : public CPageMediaSize {
 public:
-    explicit TestMediaSize(PtHandlerPair* pair) : CPageMediaSize(pair, NoHandler{}) {
-        if (IsInitialised())
-            m_pKeywordHandler.reset(fake = new FakeMediaSize(static_cast<CVXInkHandler*>(pair->Vendor())));
+    explicit TestMediaSize(PtHandlerPair* pair) : CPageMediaSize(pair) {
+        if (!IsInitialised()) return;
+        fake = new FakeMediaSize;
+        fake->Init(m_pVendor);
+        m_pKeywordHandler.reset(fake);
     }
     FakeMediaSize* fake = nullptr;
 };
@@ -126,13 +120,19 @@ TEST(MediaSizeKeyword, ApplyTicket) {
     }
 }
 
-FeatureValues TwoPapers(bool custom) {
-    FeatureValues values;
-    values.displayName = L"Paper size";
-    values.options.push_back({9, 1, L"A4", 2100, 2970});
-    values.options.push_back({4242, 1, L"no option name", 1, 1});
-    if (custom) values.options.push_back({256, 1, L"", 0, 0});
-    return values;
+SizedKeywordOption Paper(int value, const wchar_t* name, int width, int length) {
+    SizedKeywordOption option;
+    option.value = value;
+    option.displayName = name;
+    option.first = width;
+    option.second = length;
+    return option;
+}
+
+std::vector<SizedKeywordOption> TwoPapers(bool custom) {
+    std::vector<SizedKeywordOption> options = {Paper(9, L"A4", 2100, 2970), Paper(4242, L"no option name", 1, 1)};
+    if (custom) options.push_back(Paper(256, L"", 0, 0));
+    return options;
 }
 
 TEST(MediaSizeKeyword, CapabilitiesCarrySizesAndCustomParameters) {
@@ -144,7 +144,7 @@ TEST(MediaSizeKeyword, CapabilitiesCarrySizesAndCustomParameters) {
     settings->SetPriv768Pair(current);
     ComRef<IXMLDOMDocument2> document = demo.Capabilities();
     TestMediaSize keyword(&demo.pair);
-    keyword.fake->values = TwoPapers(true);
+    keyword.fake->options = TwoPapers(true);
     IXMLDOMDocument2* raw = document.get();
     ASSERT_EQ(keyword.WriteCapabilities(&raw), S_OK);
     EXPECT_TRUE(IsPrintSchema(document.get(), L"PrintCapabilities"));
@@ -189,7 +189,7 @@ TEST(MediaSizeKeyword, CapabilitiesCarrySizesAndCustomParameters) {
     DemoPair plain;
     ComRef<IXMLDOMDocument2> second = plain.Capabilities();
     TestMediaSize builtInOnly(&plain.pair);
-    builtInOnly.fake->values = TwoPapers(false);
+    builtInOnly.fake->options = TwoPapers(false);
     raw = second.get();
     ASSERT_EQ(builtInOnly.WriteCapabilities(&raw), S_OK);
     EXPECT_EQ(RootNames(ParseXml(XmlText(second.get()))), std::vector<std::wstring>{Psk(L"PageMediaSize")});

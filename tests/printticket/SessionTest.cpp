@@ -51,6 +51,21 @@ std::vector<BYTE> Landscape() {
     return Settled(record);
 }
 
+// What a ticket of the demo printer holds: the snapshot, the ten plain
+// Features, the paper size, the destination profile, two of the
+// black-point-compensation Features and the copies.
+constexpr size_t kTicketKeywords = 16;
+// The capabilities: every keyword in the keyword order, each parameter's
+// definition right after its Feature.
+const std::vector<std::wstring> kCapabilityNames = {
+    L"vxns200:PageDevmodeSnapshot", L"psk:PageInputBin", L"psk:PageBorderless", L"psk:PageOutputColor",
+    L"psk:PageMediaType", L"psk:PageOutputQuality", L"psk:PageMediaSize", L"psk:PageMediaSizeMediaSizeWidth",
+    L"psk:PageMediaSizeMediaSizeHeight", L"psk:JobDuplexAllDocumentsContiguously", L"psk:PageColorManagement",
+    L"psk:PageICMRenderingIntent", L"psk:JobCollateAllDocuments", L"psk:PageOrientation",
+    L"psk:PageDestinationColorProfile", L"psk:PageDestinationColorProfileURI", L"bpe:JobBPECalibrationDue",
+    L"bpe:JobBPELastCalibration", L"bpe:JobAPPrinterUtilityPath", L"psk:JobCopiesAllDocuments",
+    L"psk:PageImageableSize"};
+
 // The snapshot's element among the other keywords'.
 const XmlElement* SnapshotOf(const XmlTree& tree) {
     for (const auto& child : tree.root->children) {
@@ -89,7 +104,8 @@ TEST(Session, DevmodeToTicketAndBack) {
     ASSERT_EQ(back.result, S_OK);
     EXPECT_EQ(back.out.size, 1016u);
     EXPECT_TRUE(SameRecord(back.out.bytes(), original));
-    // Written again into the same ticket: replaced, not repeated.
+    // Written again into the same ticket: replaced, not repeated (the
+    // snapshot and the ten Features).
     ASSERT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), S_OK);
     XmlTree again = ParseXml(XmlText(ticket.get()));
     EXPECT_EQ(std::count_if(again.root->children.begin(), again.root->children.end(),
@@ -97,6 +113,8 @@ TEST(Session, DevmodeToTicketAndBack) {
                                                            child->Attribute(L"", L"name")->value ==
                                                                L"vxns200:PageDevmodeSnapshot"; }),
               1);
+    EXPECT_EQ(again.root->children.size(), kTicketKeywords);
+    EXPECT_TRUE(IsPrintSchema(ticket.get(), L"PrintTicket"));
     EXPECT_EQ(session.ConvertDevmodeToTicket(0, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, nullptr, ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), nullptr), E_INVALIDARG);
@@ -245,8 +263,11 @@ TEST(Session, Capabilities) {
         XmlTree tree = ParseXml(text);
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        ASSERT_TRUE(SnapshotOf(tree));
-        const XmlElement& def = *SnapshotOf(tree);
+        // The snapshot's definition, then every keyword in the keyword order.
+        std::vector<std::wstring> names;
+        for (const auto& child : tree.root->children) names.push_back(child->Attribute(L"", L"name")->value);
+        EXPECT_EQ(names, kCapabilityNames);
+        const XmlElement& def = *tree.root->children[0];
         EXPECT_EQ(def.Expanded(), kPsfName + L"ParameterDef");
         EXPECT_EQ(def.Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
         std::vector<std::wstring> properties, values;

@@ -18,6 +18,12 @@ const std::set<std::wstring> kFrameworkElements = {L"PrintTicket", L"PrintCapabi
                                                    L"Option", L"Property", L"ScoredProperty",
                                                    L"ParameterDef", L"ParameterInit", L"ParameterRef",
                                                    L"Value"};
+// The framework's own property names; any other property belongs to a
+// keywords or private namespace.
+const std::set<std::wstring> kFrameworkProperties = {L"SelectionType", L"DataType", L"UnitType",
+                                                     L"DefaultValue", L"Mandatory", L"MinValue",
+                                                     L"MaxValue", L"MinLength", L"MaxLength",
+                                                     L"Multiple", L"IdentityOption"};
 // Framework elements that must carry a name.
 const std::set<std::wstring> kNamed = {L"Feature", L"Property", L"ScoredProperty", L"ParameterDef",
                                        L"ParameterInit", L"ParameterRef"};
@@ -120,6 +126,9 @@ private:
         const std::wstring name = NameOf(e);
         if (e.local == L"Value") CheckValue(e);
         if (e.local == L"Feature") CheckFeature(e, name);
+        if ((e.local == L"Property" || e.local == L"ScoredProperty") && name.rfind(L"{" + kPsf + L"}", 0) == 0 &&
+            !kFrameworkProperties.count(name.substr(kPsf.size() + 2)) && !Allowed(L"framework property", name))
+            Problem(L"the property " + name + L" is not one of the framework's");
         if (e.local == L"ParameterDef") m_definitions[name].push_back(&e);
         if (e.local == L"ParameterInit") m_inits[name].push_back(&e);
         if (e.local == L"ParameterRef") m_references.push_back(name);
@@ -267,8 +276,15 @@ std::string SchemaReport::Text() const {
 }
 
 const std::vector<AllowedDeviation>& AllowedDeviations() {
-    // None yet: a row names what a part of the system writes on purpose.
-    static const std::vector<AllowedDeviation> deviations;
+    // A row names what a part of the system writes on purpose.
+    static const std::vector<AllowedDeviation> deviations = {
+        {L"framework property", L"{http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework}"
+                                L"DeviceBitsPerPixel",
+         L"the output colour options carry their bits per pixel under the framework's namespace"},
+        {L"framework property", L"{http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework}"
+                                L"DriverBitsPerPixel",
+         L"written beside DeviceBitsPerPixel, in the same namespace"},
+    };
     return deviations;
 }
 
