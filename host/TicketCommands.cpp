@@ -1,4 +1,5 @@
 // qzhost ticket caps|to-ticket|to-devmode|validate [printer] [ticket file]
+// qzhost ticket choose [printer]
 // qzhost ticket bench [printer] [seconds per road]
 // Each verb loads the printer's driver library from the printer driver
 // folder, gets its PrintTicket provider through DllGetClassObject, binds
@@ -235,6 +236,88 @@ int ConvertToDevMode(TicketSession& s, const wchar_t* ticketFile) {
     return exact ? 0 : 1;
 }
 
+// The Feature name and the Option name of each Feature of a ticket's root,
+// as written.
+std::vector<std::pair<std::wstring, std::wstring>> FeatureOptions(IXMLDOMDocument2* ticket) {
+    std::vector<std::pair<std::wstring, std::wstring>> found;
+    ComRef<IXMLDOMElement> root;
+    if (FAILED(ticket->get_documentElement(root.Put())) || !root) return found;
+    auto attribute = [](IXMLDOMNode* node, std::wstring& value) {
+        ComRef<IXMLDOMElement> element;
+        VARIANT v;
+        VariantInit(&v);
+        value.clear();
+        if (SUCCEEDED(node->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(element.Put()))) &&
+            element && element->getAttribute(const_cast<BSTR>(L"name"), &v) == S_OK && v.vt == VT_BSTR)
+            value = v.bstrVal;
+        VariantClear(&v);
+    };
+    auto localName = [](IXMLDOMNode* node) {
+        BSTR name = nullptr;
+        std::wstring text;
+        if (SUCCEEDED(node->get_baseName(&name)) && name != nullptr) text = name;
+        SysFreeString(name);
+        return text;
+    };
+    ComRef<IXMLDOMNodeList> children;
+    long count = 0;
+    if (FAILED(root->get_childNodes(children.Put())) || !children || FAILED(children->get_length(&count))) return found;
+    for (long i = 0; i < count; ++i) {
+        ComRef<IXMLDOMNode> child;
+        if (FAILED(children->get_item(i, child.Put())) || !child || localName(child.get()) != L"Feature") continue;
+        std::wstring feature, option;
+        attribute(child.get(), feature);
+        ComRef<IXMLDOMNode> first;
+        if (SUCCEEDED(child->get_firstChild(first.Put())) && first) attribute(first.get(), option);
+        found.emplace_back(feature, option);
+    }
+    return found;
+}
+
+// A ticket choosing another source, quality, colour and orientation for
+// the printer's DEVMODE, and the ticket written back from the result.
+int Choose(TicketSession& s) {
+    const std::vector<std::pair<std::wstring, std::wstring>> chosen = {
+        {L"psk:PageInputBin", L"psk:Manual"},
+        {L"psk:PageOutputColor", L"psk:Monochrome"},
+        {L"psk:PageOutputQuality", L"vxns200:Level2"},
+        {L"psk:PageOrientation", L"psk:Landscape"},
+    };
+    std::wstring text =
+        L"<?xml version=\"1.0\"?><psf:PrintTicket "
+        L"xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\" "
+        L"xmlns:psk=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords\" "
+        L"xmlns:vxns200=\"urn:vexor:qz:printschema:v200\" version=\"1\">";
+    for (const auto& [feature, option] : chosen) {
+        text += L"<psf:Feature name=\"" + feature + L"\"><psf:Option name=\"" + option + L"\"/></psf:Feature>";
+        wprintf(L"ticket choose: the ticket chooses %ls %ls\n", feature.c_str(), option.c_str());
+    }
+    text += L"</psf:PrintTicket>";
+    ComRef<IXMLDOMDocument2> ticket = LoadXml(text);
+    if (!ticket) return 1;
+    std::vector<BYTE> base = s.BaseRecord(), out;
+    PrintRecord(L"ticket choose", L"the printer's DEVMODE", base);
+    HRESULT hr = ToDevMode(s, ticket.get(), base, out);
+    wprintf(L"ticket choose: ConvertPrintTicketToDevMode %ls\n", Hex(hr).c_str());
+    if (FAILED(hr)) return 1;
+    PrintRecord(L"ticket choose", L"DEVMODE", out);
+    ComRef<IXMLDOMDocument2> written;
+    hr = ToTicket(s, out, written);
+    wprintf(L"ticket choose: DEVMODE -> ticket %ls\n", Hex(hr).c_str());
+    if (FAILED(hr)) return 1;
+    const auto back = FeatureOptions(written.get());
+    for (const auto& [feature, option] : back)
+        wprintf(L"ticket choose: written back %ls %ls\n", feature.c_str(), option.c_str());
+    bool all = true;
+    for (const auto& choice : chosen) {
+        bool seen = false;
+        for (const auto& pair : back) seen = seen || pair == choice;
+        all = all && seen;
+    }
+    wprintf(L"ticket choose: every choice written back: %ls\n", all ? L"yes" : L"NO");
+    return all ? 0 : 1;
+}
+
 int Validate(TicketSession& s, const wchar_t* ticketFile) {
     ComRef<IXMLDOMDocument2> ticket = TicketFrom(s.verb(), ticketFile);
     if (!ticket) return 1;
@@ -326,6 +409,7 @@ int Benchmark(TicketSession& s, const wchar_t* secondsText) {
 
 int Usage() {
     fwprintf(stderr, L"usage: qzhost ticket caps|to-ticket|to-devmode|validate [printer] [ticket file]\n"
+                     L"       qzhost ticket choose [printer]\n"
                      L"       qzhost ticket bench [printer] [seconds per road]\n");
     return 2;
 }
@@ -337,7 +421,8 @@ int RunTicketCommand(int argc, wchar_t** argv) {
     const std::wstring verb = argv[2];
     const wchar_t* printer = argc > 3 ? argv[3] : kDemoPrinterName;
     const wchar_t* extra = argc > 4 ? argv[4] : nullptr;
-    if (verb != L"caps" && verb != L"to-ticket" && verb != L"to-devmode" && verb != L"validate" && verb != L"bench")
+    if (verb != L"caps" && verb != L"to-ticket" && verb != L"to-devmode" && verb != L"validate" && verb != L"bench" &&
+        verb != L"choose")
         return Usage();
     TicketSession session(verb.c_str(), printer);
     if (!session.ok()) return 1;
@@ -345,5 +430,6 @@ int RunTicketCommand(int argc, wchar_t** argv) {
     if (verb == L"to-ticket") return ConvertToTicket(session);
     if (verb == L"to-devmode") return ConvertToDevMode(session, extra);
     if (verb == L"validate") return Validate(session, extra);
+    if (verb == L"choose") return Choose(session);
     return Benchmark(session, extra);
 }

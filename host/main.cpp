@@ -19,7 +19,7 @@
 //   qzhost screens [folder]  pictures of the windows and controls, as PNG files
 //   qzhost pic [printer]     an outside program of the application settings
 //                            interface: items read, changed and the DEVMODE
-//   qzhost ticket caps|to-ticket|to-devmode|validate|bench [printer] [file]
+//   qzhost ticket caps|to-ticket|to-devmode|validate|choose|bench [printer] [file]
 //                            the PrintTicket provider as the print system's
 //                            client calls it
 //   qzhost vxdd [printer]    the VXDD_ settings interface as an outside

@@ -221,6 +221,9 @@ TEST(PicWrapperTexts, UserPapers) {
     auto w = std::make_unique<CDataWrapperForPic>();
     const std::wstring printer = VariantPrinter(L"PicUserPapers", {});
     ASSERT_EQ(w->Attach(nullptr, nullptr, HandleOf(printer), false), kPicOk);
+    // Papers of earlier runs in the same prefix would fill the table.
+    ASSERT_NE(w->Settings(), nullptr);
+    FreshUserFile userFile(*w->Settings());
     const int size[2] = {2000, 1500};
     int id = 0;
     EXPECT_EQ(w->AddUserPaper(L"", size, false, &id), kPicNotAllowed);

@@ -187,6 +187,9 @@ TEST(HostCommands, Ticket) {
         {L"to-ticket", {"ticket to-ticket: ConvertDevModeToPrintTicket 0x00000000"}},
         {L"to-devmode", {"ticket to-devmode: round trip exact: 1016 of 1016 bytes equal"}},
         {L"validate", {"ticket validate: ValidatePrintTicket 0x00040002 (conflicts resolved)"}},
+        {L"choose", {"ticket choose: written back psk:PageInputBin psk:Manual",
+                     "ticket choose: written back psk:PageOrientation psk:Landscape",
+                     "ticket choose: every choice written back: yes"}},
     };
     for (const auto& c : cases) {
         HostRun run = Host(L"ticket " + std::wstring(c.verb) + L" " + Quoted(kDemoPrinterName));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "HandlerSupport.h"
 #include "printticket/FamilyHandlers.h"
@@ -427,6 +428,30 @@ TEST(DestinationProfileHandler, FileNamesAreBounded) {
     EXPECT_TRUE(name.empty());
     ASSERT_TRUE(ProfileFileName(L"C:", &name));
     EXPECT_TRUE(name.empty());
+}
+
+// Paths come from tickets: any text gives a bounded name, or none.
+TEST(DestinationProfileHandler, FuzzedPaths) {
+    std::mt19937 random(29);
+    const std::wstring pieces[] = {L"C:", L"\\", L"/", L".", L"..", L"icm", L":", std::wstring(300, L'x'), L"\u00e9"};
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring path;
+        const int parts = static_cast<int>(random() % 8);
+        for (int i = 0; i < parts; ++i) {
+            if (random() % 3 == 0)
+                path += static_cast<wchar_t>(1 + random() % 0xFFFE);
+            else
+                path += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        }
+        std::wstring name;
+        const bool drive = ProfileFileName(path.c_str(), &name);
+        EXPECT_EQ(drive, path.size() >= 2 && path[1] == L':') << round;
+        EXPECT_LE(name.size(), 259u) << round;
+        if (!drive) {
+            EXPECT_TRUE(name.empty()) << round;
+        }
+        EXPECT_EQ(name.find_first_of(L"\\/"), std::wstring::npos) << round;
+    }
 }
 
 }  // namespace

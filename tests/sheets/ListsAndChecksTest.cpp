@@ -16,25 +16,6 @@
 
 namespace {
 
-HMODULE DemoResources() {
-    static HMODULE module = [] {
-        std::wstring path = DriverFolderOf(HandleOf(DemoPrinter()));
-#if defined(_WIN64)
-        path += L"QZDRRS64.DLL";
-#else
-        path += L"QZDRRS32.DLL";
-#endif
-        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    }();
-    return module;
-}
-
-std::wstring Text(UINT id) {
-    wchar_t text[600] = {};
-    LoadStringW(DemoResources(), id, text, 600);
-    return text;
-}
-
 // A dialog of the lists and check boxes these routines fill.
 struct ListPage {
     Settings settings;
@@ -86,7 +67,7 @@ struct ListPage {
 }  // namespace
 
 TEST(MediaChecks, MediaListByKindAndColourChoice) {
-    const std::wstring plain = Text(1100), glossy = Text(1101), matte = Text(4850);
+    const std::wstring plain = DemoText(1100), glossy = DemoText(1101), matte = DemoText(4850);
     const struct {
         const char* name;
         const wchar_t* model;
@@ -130,7 +111,7 @@ TEST(MediaChecks, ColourChoicesOfTheMedia) {
     EXPECT_EQ(MediaFitsMode(&base.context, -1, 1), 0);
     wchar_t text[MAX_PATH] = L"x";
     EXPECT_EQ(GetMediaText(&base.context, base.data()->GetPrintModeIndex(), text), 1);
-    EXPECT_EQ(std::wstring(text), Text(1100));
+    EXPECT_EQ(std::wstring(text), DemoText(1100));
 }
 
 TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
@@ -162,8 +143,8 @@ TEST(MediaChecks, PrintAreaNoticeOnlyForPercentScaling) {
     ModalCapture capture;
     EXPECT_EQ(ShowPrintAreaMessage(page.window, &page.context, 85), 0);
     ASSERT_EQ(capture.boxes().size(), 1u);
-    EXPECT_EQ(capture.boxes()[0].text, Text(8033) + L"\n85" + Text(8034));
-    EXPECT_EQ(capture.boxes()[0].caption, Text(8031));
+    EXPECT_EQ(capture.boxes()[0].text, DemoText(8033) + L"\n85" + DemoText(8034));
+    EXPECT_EQ(capture.boxes()[0].caption, DemoText(8031));
 }
 
 TEST(ColorLists, EditStateAndAdjustValues) {
@@ -238,12 +219,12 @@ TEST(ColorLists, ColourModeListAndToneControls) {
     FillColorModeList(page.window, &page.context);
     int region = page.data()->GetDriverIniInt();
     if (region == 0 || region == 3) {
-        EXPECT_EQ(page.Entries(2102), (std::vector<std::wstring>{Text(1726), Text(1723), Text(1724)}));
-        EXPECT_EQ(page.Selected(2102), Text(1724));
+        EXPECT_EQ(page.Entries(2102), (std::vector<std::wstring>{DemoText(1726), DemoText(1723), DemoText(1724)}));
+        EXPECT_EQ(page.Selected(2102), DemoText(1724));
     } else {
         EXPECT_EQ(page.Entries(2102),
-                  (std::vector<std::wstring>{Text(1726), Text(1723), Text(1727), Text(1729), Text(1728)}));
-        EXPECT_EQ(page.Selected(2102), Text(1727));
+                  (std::vector<std::wstring>{DemoText(1726), DemoText(1723), DemoText(1727), DemoText(1729), DemoText(1728)}));
+        EXPECT_EQ(page.Selected(2102), DemoText(1727));
     }
     EXPECT_EQ(page.DataOf(2102, 0), 6);
 
@@ -312,7 +293,7 @@ TEST(ColorPresets, ListFollowsThePresetWord) {
     ListPage page(kColorPresets);
     FillPresetList(page.window, &page.shared, 8113, 5);
     EXPECT_EQ(page.Entries(8113),
-              (std::vector<std::wstring>{Text(8114), Text(8115), Text(8116), Text(8117), Text(8118)}));
+              (std::vector<std::wstring>{DemoText(8114), DemoText(8115), DemoText(8116), DemoText(8117), DemoText(8118)}));
     EXPECT_EQ(page.DataOf(8113, 4), 4);
 }
 

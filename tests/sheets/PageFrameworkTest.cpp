@@ -21,25 +21,6 @@
 
 namespace {
 
-HMODULE DemoResources() {
-    static HMODULE module = [] {
-        std::wstring path = DriverFolderOf(HandleOf(DemoPrinter()));
-#if defined(_WIN64)
-        path += L"QZDRRS64.DLL";
-#else
-        path += L"QZDRRS32.DLL";
-#endif
-        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    }();
-    return module;
-}
-
-std::wstring Text(UINT id) {
-    wchar_t text[600] = {};
-    LoadStringW(DemoResources(), id, text, 600);
-    return text;
-}
-
 struct Page {
     Settings settings = SettingsFor(kBase);
     PageSharedData shared{};
@@ -157,25 +138,25 @@ std::wstring ModelName(Page& page) { return page.settings.data->GetPrivPtr224();
 
 TEST(PageFramework, DriverMessagesByKind) {
     Page page;
-    std::wstring plain = Text(1100);  // the media name of the demo's plain paper
-    std::wstring quality = Text(1200);
+    std::wstring plain = DemoText(1100);  // the media name of the demo's plain paper
+    std::wstring quality = DemoText(1200);
     const std::vector<DriverMessageCase> cases = {
-        {0, Text(8021), Text(8022)},
-        {4, Text(8032), Text(8031)},
-        {11, Text(8013), Text(8014)},
-        {16, Text(8021), Text(8018)},
-        {17, L"<<" + plain + L">>\n" + Text(8093), Text(2257)},
-        {18, L"<<" + plain + L"/" + quality + L">>\n" + Text(8094), Text(2257)},
-        {19, Text(8101) + Text(8095), Text(2257)},
-        {21, Text(8098), Text(8099)},
-        {25, Text(2039), ModelName(page)},
-        {27, Text(2037), ModelName(page)},
-        {33, Text(8104), Text(1101)},
-        {35, Text(8101) + Text(8095), Text(2258)},
-        {38, L"<<" + plain + L">>\n" + Text(8093), Text(1504)},
-        {40, Text(8093), L""},
-        {41, Text(8094), L""},
-        {47, Text(8095), Text(8136)},
+        {0, DemoText(8021), DemoText(8022)},
+        {4, DemoText(8032), DemoText(8031)},
+        {11, DemoText(8013), DemoText(8014)},
+        {16, DemoText(8021), DemoText(8018)},
+        {17, L"<<" + plain + L">>\n" + DemoText(8093), DemoText(2257)},
+        {18, L"<<" + plain + L"/" + quality + L">>\n" + DemoText(8094), DemoText(2257)},
+        {19, DemoText(8101) + DemoText(8095), DemoText(2257)},
+        {21, DemoText(8098), DemoText(8099)},
+        {25, DemoText(2039), ModelName(page)},
+        {27, DemoText(2037), ModelName(page)},
+        {33, DemoText(8104), DemoText(1101)},
+        {35, DemoText(8101) + DemoText(8095), DemoText(2258)},
+        {38, L"<<" + plain + L">>\n" + DemoText(8093), DemoText(1504)},
+        {40, DemoText(8093), L""},
+        {41, DemoText(8094), L""},
+        {47, DemoText(8095), DemoText(8136)},
         {12, L"", L""}, {22, L"", L""}, {23, L"", L""}, {50, L"", L""}, {-1, L"", L""},
     };
     SheetDialog owner;
@@ -193,8 +174,8 @@ TEST(PageFramework, DriverMessagesByKind) {
     ComposeDriverMessage(&page.context, 18, text, caption);
     int mode = page.settings.data->GetPrintModeIndex();
     std::wstring expected = page.settings.data->TestDat8Flags20(mode, 256)
-                                ? L"<<" + plain + L"/" + quality + L">>\n" + Text(8094)
-                                : L"<<" + plain + L"/" + quality + L"/" + Text(8005) + L">>\n" + Text(8094);
+                                ? L"<<" + plain + L"/" + quality + L">>\n" + DemoText(8094)
+                                : L"<<" + plain + L"/" + quality + L"/" + DemoText(8005) + L">>\n" + DemoText(8094);
     EXPECT_EQ(text, expected);
 }
 
@@ -226,8 +207,8 @@ TEST(PageFramework, TableMessages) {
         ModalCapture capture(ModalCapture::kCancel, r.style == 0x44 ? IDNO : IDOK);
         int answer = ShowTableMessage(owner.window(), &page.context, r.number);
         ASSERT_EQ(capture.boxes().size(), 1u) << r.number;
-        EXPECT_EQ(capture.boxes()[0].text, Text(r.text)) << r.number;
-        EXPECT_EQ(capture.boxes()[0].caption, Text(r.caption)) << r.number;
+        EXPECT_EQ(capture.boxes()[0].text, DemoText(r.text)) << r.number;
+        EXPECT_EQ(capture.boxes()[0].caption, DemoText(r.caption)) << r.number;
         EXPECT_EQ(answer, r.style == 0x44 ? IDNO : IDOK) << r.number;
     }
     for (int number : {0, 26, -3}) {
@@ -243,7 +224,7 @@ TEST(PageFramework, GuideWithoutTargetShowsTheError) {
     ModalCapture capture;
     OpenGuide(owner.window(), &page.context);
     ASSERT_EQ(capture.boxes().size(), 1u);
-    EXPECT_EQ(capture.boxes()[0].caption, Text(2049));
+    EXPECT_EQ(capture.boxes()[0].caption, DemoText(2049));
     EXPECT_EQ(capture.boxes()[0].text, L"The guide could not be opened (1).");
 }
 
@@ -404,5 +385,5 @@ TEST(PageFramework, ShowControlAndModelCaption) {
     wchar_t caption[300] = {}, version[128] = {};
     GetWindowTextW(dialog.Control(1003), caption, 300);
     page.settings.data->GetDriverIniString(version, 128);
-    EXPECT_EQ(std::wstring(caption), Text(8064) + L" " + version);
+    EXPECT_EQ(std::wstring(caption), DemoText(8064) + L" " + version);
 }

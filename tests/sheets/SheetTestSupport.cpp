@@ -1,5 +1,8 @@
 #include "SheetTestSupport.h"
 
+#include "tests/common/TestSupport.h"
+#include "tests/common/SettingsSupport.h"
+
 #include <cstdio>
 
 namespace {
@@ -132,3 +135,22 @@ FakeViewer::~FakeViewer() {
 
 int FakeViewer::queries() const { return g_queries; }
 int FakeViewer::closes() const { return g_closes; }
+
+HMODULE DemoResources() {
+    static HMODULE module = [] {
+        std::wstring path = DriverFolderOf(HandleOf(DemoPrinter()));
+#if defined(_WIN64)
+        path += L"QZDRRS64.DLL";
+#else
+        path += L"QZDRRS32.DLL";
+#endif
+        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }();
+    return module;
+}
+
+std::wstring DemoText(UINT id) {
+    wchar_t text[600] = {};
+    LoadStringW(DemoResources(), id, text, 600);
+    return text;
+}

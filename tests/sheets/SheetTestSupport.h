@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The demo printer's language library, loaded as the sheets load it (a
+// data file from the driver folder), and one of its strings.
+HMODULE DemoResources();
+std::wstring DemoText(UINT id);
+
 // A top-level window with a dialog's extra bytes, so that it can keep a
 // page context in DWLP_USER.
 HWND CreatePageWindow(int width, int height);

@@ -28,20 +28,6 @@ void InitControls() {
     InitCommonControlsEx(&init);
 }
 
-// The demo printer's language library, loaded as the sheet loads it.
-HMODULE DemoResources() {
-    static HMODULE module = [] {
-        std::wstring path = DriverFolderOf(HandleOf(DemoPrinter()));
-#if defined(_WIN64)
-        path += L"QZDRRS64.DLL";
-#else
-        path += L"QZDRRS32.DLL";
-#endif
-        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    }();
-    return module;
-}
-
 // Counts the relayed mouse messages of a tooltip window.
 int g_relayed = 0;
 WNDPROC g_tooltipProc = nullptr;

@@ -121,7 +121,8 @@ TEST_F(CmdChannelTest, QueuedCommandsAreSentOnePerCycleAndTheirRepliesReachTheWi
     EXPECT_EQ(taken[2].request, Of(kTableCommands[2], kTableCommandLength));
     EXPECT_EQ(taken[2].reply, "ii:03;");
     EXPECT_EQ(taken[2].result, 6);
-    EXPECT_EQ(channel.GetRequestCount(), 0);
+    // The worker drops a request only after its reply was posted.
+    EXPECT_TRUE(window.PumpUntil([&] { return channel.GetRequestCount() == 0; }));
     EXPECT_EQ(channel.GetReplyCount(), 0);
     EXPECT_EQ(Count(" VQOpenChannel "), 1) << "the channel stays open";
 

@@ -22,21 +22,42 @@ TEST(BadInput, Tickets) {
         plain = ToDevMode(provider.get(), empty.get(), base);
         ASSERT_EQ(plain.result, S_OK);
     }
+    // What a ticket choosing landscape alone gives.
+    Conversion landscape;
+    {
+        ComRef<IXMLDOMDocument2> chosen =
+            LoadXml(TicketXml(L"<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Landscape\"/></psf:Feature>"));
+        landscape = ToDevMode(provider.get(), chosen.get(), base);
+        ASSERT_EQ(landscape.result, S_OK);
+        ASSERT_FALSE(SameRecord(landscape.record, plain.record));
+    }
     const std::wstring garbageSnapshot = SnapshotInit(L"@@@@");
     const struct {
         const char* label;
         std::wstring text;
+        bool landscape = false;  // the Landscape it holds is applied
     } cases[] = {
         {"not a Print Schema document", L"<html><body/></html>"},
         {"a foreign root with a snapshot", L"<x:Ticket xmlns:x=\"urn:x\" xmlns:psf=\"" + std::wstring(kTestPsfUri) +
                                                L"\" xmlns:vxns200=\"" + kTestPrivateUri + L"\">" + garbageSnapshot +
                                                L"</x:Ticket>"},
+        // Names are read through the root's prefixes.
         {"the keywords prefix bound again lower down",
          TicketXml(L"<psf:Feature xmlns:psk=\"urn:other\" name=\"psk:PageOrientation\"><psf:Option name=\"psk:Landscape\"/>"
-                   L"</psf:Feature>")},
-        {"a repeated Feature", TicketXml(L"<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Landscape\"/>"
-                                         L"</psf:Feature><psf:Feature name=\"psk:PageOrientation\"><psf:Option "
-                                         L"name=\"psk:Portrait\"/></psf:Feature>")},
+                   L"</psf:Feature>"),
+         true},
+        // The first one counts.
+        {"a repeated Feature",
+         TicketXml(L"<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Landscape\"/>"
+                   L"</psf:Feature><psf:Feature name=\"psk:PageOrientation\"><psf:Option "
+                   L"name=\"psk:Portrait\"/></psf:Feature>"),
+         true},
+        {"Options of other Features and unknown private ones",
+         TicketXml(L"<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:OneSided\"/></psf:Feature>"
+                   L"<psf:Feature name=\"psk:PageOutputQuality\"><psf:Option name=\"vxns200:Level77\"/></psf:Feature>"
+                   L"<psf:Feature name=\"psk:PageInputBin\"><psf:Option name=\"psk:Tractor\"/></psf:Feature>"
+                   L"<psf:Feature name=\"psk:JobDuplexAllDocumentsContiguously\"><psf:Option "
+                   L"name=\"psk:TwoSidedLongEdge\"/></psf:Feature>")},
         {"unknown Features and Options", TicketXml(L"<psf:Feature name=\"psk:Nonsense\"><psf:Option name=\"vxns200:Wat\"/>"
                                                    L"</psf:Feature><psf:Property name=\"zz:Q\"/>")},
         {"a malformed snapshot", TicketXml(garbageSnapshot)},
@@ -48,7 +69,7 @@ TEST(BadInput, Tickets) {
         ASSERT_TRUE(ticket) << c.label;
         Conversion back = ToDevMode(provider.get(), ticket.get(), base);
         EXPECT_EQ(back.result, S_OK) << c.label;
-        EXPECT_TRUE(SameRecord(back.record, plain.record)) << c.label;
+        EXPECT_TRUE(SameRecord(back.record, c.landscape ? landscape.record : plain.record)) << c.label;
         EXPECT_EQ(provider->ValidatePrintTicket(ticket.get()), kSPtConflictResolved) << c.label;
         ComRef<IXMLDOMDocument2> capabilities;
         EXPECT_EQ(provider->GetPrintCapabilities(ticket.get(), capabilities.Put()), S_OK) << c.label;

@@ -38,8 +38,9 @@ TEST(Roads, RoundTripOverAnotherBase) {
     // The snapshot: base64 of the whole record, 1356 characters.
     XmlTree tree = ParseXml(XmlText(ticket.get()));
     ASSERT_TRUE(tree.ok());
-    // First, as the first keyword applied.
+    // The snapshot first, then the other keywords.
     ASSERT_FALSE(tree.root->children.empty());
+    ASSERT_EQ(tree.root->children[0]->local, L"ParameterInit");
     EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
     const std::wstring text = tree.root->children[0]->children.at(0)->text;
     EXPECT_EQ(text.size(), 1356u);
@@ -58,7 +59,7 @@ TEST(Roads, OtherWritersPrefixes) {
     const std::wstring text =
         L"<?xml version=\"1.0\"?><ns0001:PrintTicket xmlns:ns0001=\"" + std::wstring(kTestPsfUri) +
         L"\" xmlns:ns0000=\"" + kTestPskUri + L"\" xmlns:ns0002=\"" + kTestPrivateUri +
-        L"\" version=\"1\"><ns0001:Feature name=\"ns0000:PageOrientation\"><ns0001:Option name=\"ns0000:Portrait\"/>"
+        L"\" version=\"1\"><ns0001:Feature name=\"ns0000:PageOrientation\"><ns0001:Option name=\"ns0000:Landscape\"/>"
         L"</ns0001:Feature><ns0001:ParameterInit name=\"ns0002:PageDevmodeSnapshot\"><ns0001:Value>" +
         Base64Of(original) + L"</ns0001:Value></ns0001:ParameterInit></ns0001:PrintTicket>";
     ComRef<IXMLDOMDocument2> ticket = LoadXml(text);
@@ -82,12 +83,19 @@ TEST(Roads, OtherWritersPrefixes) {
     EXPECT_EQ(written.find(L"xmlns:vxns200="), std::wstring::npos);
     EXPECT_NE(written.find(L"name=\"ns0000:PageOrientation\""), std::wstring::npos);
     EXPECT_NE(written.find(L"name=\"ns0002:PageDevmodeSnapshot\""), std::wstring::npos);
-    // Its meaning is the original's with the snapshot rewritten in place,
-    // the keywords it did not hold added after it.
-    const std::wstring before = MeaningOf(text), after = MeaningOf(written);
-    const std::wstring closing = L"</>";
-    ASSERT_GT(before.size(), closing.size());
-    EXPECT_EQ(after.substr(0, before.size() - closing.size()), before.substr(0, before.size() - closing.size()));
+    // The original's two elements rewritten in place, the other keywords
+    // appended in the keyword order, all with the ticket's prefixes.
+    std::vector<std::wstring> names;
+    for (const auto& child : tree.root->children) names.push_back(child->Attribute(L"", L"name")->value);
+    EXPECT_EQ(names, (std::vector<std::wstring>{
+                         L"ns0000:PageOrientation", L"ns0002:PageDevmodeSnapshot", L"ns0000:PageInputBin",
+                         L"ns0000:PageBorderless", L"ns0000:PageOutputColor", L"ns0000:PageMediaType",
+                         L"ns0000:PageOutputQuality", L"ns0000:PageMediaSize",
+                         L"ns0000:JobDuplexAllDocumentsContiguously", L"ns0000:PageColorManagement",
+                         L"ns0000:PageICMRenderingIntent", L"ns0000:JobCollateAllDocuments",
+                         L"ns0000:PageDestinationColorProfile", L"bpe:JobBPECalibrationDue",
+                         L"bpe:JobBPELastCalibration", L"ns0000:JobCopiesAllDocuments"}));
+    EXPECT_EQ(tree.root->children[0]->children.at(0)->Attribute(L"", L"name")->value, L"ns0000:Landscape");
 }
 
 TEST(Roads, Capabilities) {
@@ -102,7 +110,9 @@ TEST(Roads, Capabilities) {
         XmlTree tree = ParseXml(XmlText(capabilities.get()));
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        ASSERT_FALSE(tree.root->children.empty());
+        // Every keyword, the paper size and destination profile each with
+        // their parameters' definitions.
+        ASSERT_EQ(tree.root->children.size(), 21u);
         EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
         meanings[withTicket] = MeaningOf(XmlText(capabilities.get()));
     }

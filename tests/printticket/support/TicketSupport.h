@@ -64,6 +64,7 @@ public:
     long live() const;
 };
 
-// The document holds nothing but the black-point-compensation Features,
-// whose fixed values need no settings.
+// The document holds nothing but the Features whose ticket values are
+// fixed and need no settings: the black-point-compensation ones and the
+// destination profile (always the driver's configuration in a ticket).
 ::testing::AssertionResult OnlyFixedKeywords(const XmlTree& tree);
