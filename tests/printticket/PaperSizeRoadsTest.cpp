@@ -1,7 +1,8 @@
-// The paper size, copies and imageable size on the provider's roads over
-// the demo printer: the default ticket's size, a custom size clamped to
-// the feeder, user papers as private options, copies kept in range, and
-// mutated tickets that leave a record the driver accepts.
+// The paper size, copies, imageable size and destination profile on the
+// provider's roads over the demo printer: the default ticket's size, a
+// custom size clamped to the feeder, user papers as private options,
+// copies kept in range, profile paths reduced to a file name, and mutated
+// tickets that leave a record the driver accepts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -204,6 +205,56 @@ TEST(PaperSizeRoads, ImageableSizeFollowsTheOrientation) {
     for (int pair = 0; pair < 3; ++pair) {
         EXPECT_EQ(values[1][2 * pair], values[0][2 * pair + 1]) << pair;
         EXPECT_EQ(values[1][2 * pair + 1], values[0][2 * pair]) << pair;
+    }
+}
+
+// Only a file name and its extension is kept of a ticket's profile path,
+// and only of a path that starts with a drive; the record stays one the
+// driver takes.
+TEST(PaperSizeRoads, ProfilePathsFromTickets) {
+    const std::wstring longName(300, L'p');
+    const struct {
+        const char* label;
+        std::wstring path;
+        bool stored;  // a profile name is stored
+    } cases[] = {
+        {"drive, folders and a name", L"C:\\Colour\\Proof.icc", true},
+        {"climbing out of the folder", L"C:\\..\\..\\Windows\\System32\\Proof.icc", true},
+        {"forward slashes", L"D:/profiles/sub/Proof.icc", true},
+        {"no drive", L"..\\Proof.icc", false},
+        {"a URI", L"file:///C:/Colour/Proof.icc", false},
+        {"a share", L"\\\\server\\share\\Proof.icc", false},
+        {"300 characters", L"C:\\" + longName + L".icc", true},
+        {"empty", L"", false},
+    };
+    const std::vector<BYTE> base = DemoRecord();
+    ComRef<IXMLDOMDocument2> empty = Ticket(L"");
+    const Record plain = ToDevmode(empty.get(), base);
+    for (const auto& c : cases) {
+        ComRef<IXMLDOMDocument2> ticket = Ticket(
+            L"<psf:Feature name=\"psk:PageDestinationColorProfile\"><psf:Option name=\"psk:Application\">"
+            L"<psf:ScoredProperty name=\"psk:DestinationColorProfileURI\"><psf:ParameterRef "
+            L"name=\"psk:PageDestinationColorProfileURI\"/></psf:ScoredProperty></psf:Option></psf:Feature>"
+            L"<psf:ParameterInit name=\"psk:PageDestinationColorProfileURI\"><psf:Value xsi:type=\"xsd:string\">" +
+            c.path + L"</psf:Value></psf:ParameterInit>");
+        Record r = ToDevmode(ticket.get(), base);
+        ASSERT_EQ(r.result, S_OK) << c.label;
+        EXPECT_NE(r.At<DWORD>(748) & 512, 0u) << c.label;
+        DemoPair again(nullptr, r.bytes);
+        CData* settings = again.settings();
+        ASSERT_TRUE(settings) << c.label;
+        wchar_t name[MAX_PATH] = {};
+        settings->GetDestinationColorProfile(name, MAX_PATH);
+        const std::wstring stored = name;
+        if (c.stored) {
+            EXPECT_FALSE(stored.empty()) << c.label;
+            EXPECT_EQ(stored.find_first_of(L"\\/:"), std::wstring::npos) << c.label;
+            EXPECT_LE(stored.size(), 260u) << c.label;
+        } else {
+            EXPECT_TRUE(SameRecord(std::vector<BYTE>(r.bytes.begin() + 640, r.bytes.begin() + 672),
+                                   std::vector<BYTE>(plain.bytes.begin() + 640, plain.bytes.begin() + 672)))
+                << c.label;
+        }
     }
 }
 
