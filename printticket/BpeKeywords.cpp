@@ -124,16 +124,7 @@ HRESULT CBpeKeyword::WriteTicketFeature(IXMLDOMDocument2* ticket, ComRef<IXMLDOM
     ComRef<IXMLDOMElement> feature;
     HRESULT hr = m_pXml->CreateFeature(m_name.c_str(), m_ns.c_str(), feature, nullptr, Placement::Detached);
     if (hr != S_OK || !feature) return FAILED(hr) ? hr : E_FAIL;
-    ComRef<IXMLDOMElement> existing;
-    if (FAILED(m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), existing))) return E_FAIL;
-    if (existing) {
-        ComRef<IXMLDOMNode> parent;
-        if (FAILED(existing->get_parentNode(parent.Put())) || !parent ||
-            m_pXml->ReplaceChild(parent.get(), feature.get(), existing.get()) != S_OK)
-            return E_FAIL;
-    } else if (m_pXml->AppendChild(root.get(), feature.get()) != S_OK) {
-        return E_FAIL;
-    }
+    if (PlaceInTicket(root.get(), feature.get(), L"Feature") != S_OK) return E_FAIL;
     hr = m_pXml->CreateOption(feature.get(), nullptr, nullptr, option);
     return hr != S_OK || !option ? (FAILED(hr) ? hr : E_FAIL) : S_OK;
 }

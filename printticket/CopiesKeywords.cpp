@@ -67,18 +67,7 @@ HRESULT CJobCopiesAllDocuments::WriteTicket(IXMLDOMDocument2* ticket) {
     if (m_pXml->CreateNamedElement(L"ParameterInit", m_name.c_str(), m_ns.c_str(), init, nullptr,
                                    Placement::Detached) != S_OK)
         return E_FAIL;
-    ComRef<IXMLDOMElement> existing;
-    HRESULT hr = m_pXml->FindNamedElement(nullptr, L"ParameterInit", m_name.c_str(), m_ns.c_str(), existing);
-    if (FAILED(hr)) return E_FAIL;
-    if (existing) {
-        // In place, under the old one's parent.
-        ComRef<IXMLDOMNode> parent;
-        if (FAILED(existing->get_parentNode(parent.Put())) || !parent ||
-            m_pXml->ReplaceChild(parent.get(), init.get(), existing.get()) != S_OK)
-            return E_FAIL;
-    } else if (m_pXml->AppendChild(root.get(), init.get()) != S_OK) {
-        return E_FAIL;
-    }
+    if (PlaceInTicket(root.get(), init.get(), L"ParameterInit") != S_OK) return E_FAIL;
     return FAILED(m_pXml->AddIntegerValue(init.get(), copies)) ? E_FAIL : S_OK;
 }
 

@@ -118,18 +118,11 @@ HRESULT CPageMediaSize::ReadSize(IXMLDOMElement* scored, bool custom, int& micro
 
 HRESULT CPageMediaSize::ApplyTicket() {
     if (!IsInitialised() || OwnHandler() == nullptr) return E_FAIL;
-    ComRef<IXMLDOMElement> feature;
-    HRESULT hr = m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), feature);
-    if (hr != S_OK) return hr;
-    std::wstring local, uri;
-    if ((hr = m_pXml->GetChildElementName(feature.get(), L"Option", local, uri)) != S_OK) return hr;
-    const QName name(std::move(local), std::move(uri));
+    QName name;
     int paper = 0;
-    if (m_pKeywordHandler->OptionToValue(&name, &paper) != S_OK) return E_FAIL;
     ComRef<IXMLDOMElement> option;
-    if ((hr = m_pXml->FindNamedElement(feature.get(), L"Option", name.name().c_str(), name.ns().c_str(), option)) !=
-        S_OK)
-        return hr;
+    HRESULT hr = FindChosenOption(name, paper, option);
+    if (hr != S_OK) return hr;
     ComRef<IXMLDOMElement> widthProperty, heightProperty;
     hr = m_pXml->FindScoredProperty(option.get(), L"MediaSizeWidth", widthProperty);
     if (FAILED(hr)) return hr;

@@ -40,25 +40,18 @@ HRESULT CPageDestinationColorProfile::WriteCapabilities(IXMLDOMDocument2** docum
 
 HRESULT CPageDestinationColorProfile::ApplyTicket() {
     if (!IsInitialised() || OwnHandler() == nullptr) return E_FAIL;
-    ComRef<IXMLDOMElement> feature;
-    HRESULT hr = m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), feature);
-    if (hr != S_OK) return hr;
-    std::wstring local, uri;
-    if ((hr = m_pXml->GetChildElementName(feature.get(), L"Option", local, uri)) != S_OK) return hr;
-    const QName name(std::move(local), std::move(uri));
+    QName name;
     int value = 0;
-    if (m_pKeywordHandler->OptionToValue(&name, &value) != S_OK) return E_FAIL;
     ComRef<IXMLDOMElement> option;
-    if ((hr = m_pXml->FindNamedElement(feature.get(), L"Option", name.name().c_str(), name.ns().c_str(), option)) !=
-        S_OK)
-        return hr;
-    if (!option) return E_FAIL;
+    HRESULT hr = FindChosenOption(name, value, option);
+    if (hr != S_OK) return hr;
     std::wstring profile;
     if (name.name() == L"Application" && name.ns() == kPskUri) {
         ComRef<IXMLDOMElement> scored;
         hr = m_pXml->FindScoredProperty(option.get(), L"DestinationColorProfileURI", scored);
         if (hr == S_FALSE) return S_FALSE;
         if (hr != S_OK || !scored) return FAILED(hr) ? hr : E_FAIL;
+        std::wstring local, uri;
         if (FAILED(m_pXml->GetChildElementName(scored.get(), L"ParameterRef", local, uri))) return E_FAIL;
         ComRef<IXMLDOMElement> init;
         if (m_pXml->FindParameterInit(local.c_str(), uri.c_str(), init) != S_OK || !init) return E_FAIL;
