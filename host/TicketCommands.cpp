@@ -1,5 +1,6 @@
 // qzhost ticket caps|to-ticket|to-devmode|validate [printer] [ticket file]
 // qzhost ticket choose [printer]
+// qzhost ticket papers [printer]
 // qzhost ticket bench [printer] [seconds per road]
 // Each verb loads the printer's driver library from the printer driver
 // folder, gets its PrintTicket provider through DllGetClassObject, binds
@@ -9,7 +10,9 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -407,9 +410,92 @@ int Benchmark(TicketSession& s, const wchar_t* secondsText) {
     return 0;
 }
 
+// The paper size of a record: its paper id and its custom size words.
+void PrintPaper(const wchar_t* what, const std::vector<BYTE>& record) {
+    if (record.size() < 780) return;
+    short paper = 0, unit = 0;
+    int width = 0, length = 0;
+    memcpy(&paper, record.data() + offsetof(DEVMODEW, dmPaperSize), sizeof paper);
+    memcpy(&width, record.data() + 768, sizeof width);
+    memcpy(&length, record.data() + 772, sizeof length);
+    memcpy(&unit, record.data() + 776, sizeof unit);
+    wprintf(L"ticket papers: %ls: paper %d, custom size %d x %d (%ls)\n", what, paper, width, length,
+            unit == 1 ? L"0.1 mm" : L"0.01 in");
+}
+
+// A ticket choosing a paper to the DEVMODE and back; the paper size Option
+// written back and whether the custom size parameters came with it.
+bool PaperRoundTrip(TicketSession& s, const std::wstring& label, const std::wstring& body, const wchar_t* expected) {
+    const std::wstring text =
+        L"<?xml version=\"1.0\"?><psf:PrintTicket "
+        L"xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\" "
+        L"xmlns:psk=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords\" "
+        L"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        L"xmlns:vxns200=\"urn:vexor:qz:printschema:v200\" version=\"1\">" +
+        body + L"</psf:PrintTicket>";
+    wprintf(L"ticket papers: the ticket chooses %ls\n", label.c_str());
+    ComRef<IXMLDOMDocument2> ticket = LoadXml(text);
+    if (!ticket) return false;
+    std::vector<BYTE> base = s.BaseRecord(), out;
+    HRESULT hr = ToDevMode(s, ticket.get(), base, out);
+    wprintf(L"ticket papers: ConvertPrintTicketToDevMode %ls\n", Hex(hr).c_str());
+    if (FAILED(hr)) return false;
+    PrintPaper(L"DEVMODE", out);
+    ComRef<IXMLDOMDocument2> written;
+    hr = ToTicket(s, out, written);
+    wprintf(L"ticket papers: DEVMODE -> ticket %ls\n", Hex(hr).c_str());
+    if (FAILED(hr)) return false;
+    std::wstring option;
+    for (const auto& [feature, chosen] : FeatureOptions(written.get()))
+        if (feature == L"psk:PageMediaSize") option = chosen;
+    const std::wstring back = XmlText(written.get());
+    const bool parameters = back.find(L"psk:PageMediaSizeMediaSizeWidth") != std::wstring::npos;
+    wprintf(L"ticket papers: written back %ls, custom size parameters %ls\n", option.c_str(),
+            parameters ? L"present" : L"absent");
+    return option == expected;
+}
+
+// The custom size and, when the printer has one saved, a user paper: each
+// chosen by a ticket, turned into the DEVMODE and back.
+int Papers(TicketSession& s) {
+    ComRef<IXMLDOMDocument2> capabilities;
+    HRESULT hr = s.provider()->GetPrintCapabilities(nullptr, capabilities.Put());
+    wprintf(L"ticket papers: PrintCapabilities %ls\n", Hex(hr).c_str());
+    if (FAILED(hr)) return 1;
+    const std::wstring caps = XmlText(capabilities.get());
+    PrintPaper(L"the printer's DEVMODE", s.BaseRecord());
+    const std::wstring refs =
+        L"<psf:ScoredProperty name=\"psk:MediaSizeWidth\"><psf:ParameterRef name=\"psk:PageMediaSizeMediaSizeWidth\"/>"
+        L"</psf:ScoredProperty><psf:ScoredProperty name=\"psk:MediaSizeHeight\"><psf:ParameterRef "
+        L"name=\"psk:PageMediaSizeMediaSizeHeight\"/></psf:ScoredProperty>";
+    const std::wstring inits =
+        L"<psf:ParameterInit name=\"psk:PageMediaSizeMediaSizeWidth\"><psf:Value xsi:type=\"xsd:integer\">100000"
+        L"</psf:Value></psf:ParameterInit><psf:ParameterInit name=\"psk:PageMediaSizeMediaSizeHeight\"><psf:Value "
+        L"xsi:type=\"xsd:integer\">150000</psf:Value></psf:ParameterInit>";
+    bool ok = PaperRoundTrip(s, L"psk:CustomMediaSize 100000 x 150000 microns",
+                             L"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:CustomMediaSize\">" +
+                                 refs + L"</psf:Option></psf:Feature>" + inits,
+                             L"psk:CustomMediaSize");
+    const std::wstring prefix = L"\"vxns200:VXUserDefinePaper";
+    const size_t at = caps.find(prefix);
+    if (at == std::wstring::npos) {
+        wprintf(L"ticket papers: the printer has no user paper saved\n");
+    } else {
+        const std::wstring option = caps.substr(at + 1, caps.find(L'"', at + 1) - at - 1);
+        ok = PaperRoundTrip(s, L"the user paper " + option,
+                            L"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"" + option +
+                                L"\"/></psf:Feature>",
+                            option.c_str()) &&
+             ok;
+    }
+    wprintf(L"ticket papers: every paper written back: %ls\n", ok ? L"yes" : L"NO");
+    return ok ? 0 : 1;
+}
+
 int Usage() {
     fwprintf(stderr, L"usage: qzhost ticket caps|to-ticket|to-devmode|validate [printer] [ticket file]\n"
                      L"       qzhost ticket choose [printer]\n"
+                     L"       qzhost ticket papers [printer]\n"
                      L"       qzhost ticket bench [printer] [seconds per road]\n");
     return 2;
 }
@@ -422,7 +508,7 @@ int RunTicketCommand(int argc, wchar_t** argv) {
     const wchar_t* printer = argc > 3 ? argv[3] : kDemoPrinterName;
     const wchar_t* extra = argc > 4 ? argv[4] : nullptr;
     if (verb != L"caps" && verb != L"to-ticket" && verb != L"to-devmode" && verb != L"validate" && verb != L"bench" &&
-        verb != L"choose")
+        verb != L"choose" && verb != L"papers")
         return Usage();
     TicketSession session(verb.c_str(), printer);
     if (!session.ok()) return 1;
@@ -431,5 +517,6 @@ int RunTicketCommand(int argc, wchar_t** argv) {
     if (verb == L"to-devmode") return ConvertToDevMode(session, extra);
     if (verb == L"validate") return Validate(session, extra);
     if (verb == L"choose") return Choose(session);
+    if (verb == L"papers") return Papers(session);
     return Benchmark(session, extra);
 }

@@ -2,8 +2,12 @@
 // a name whose class is not listed is taken by none.
 #include <new>
 
+#include "BpeKeywords.h"
+#include "CopiesKeywords.h"
 #include "DevmodeSnapshot.h"
 #include "FeatureKeywords.h"
+#include "MediaSizeKeyword.h"
+#include "ProfileKeyword.h"
 #include "Session.h"
 
 namespace {
@@ -27,11 +31,18 @@ constexpr KeywordClass kKeywordClasses[] = {
     {kKeywordOutputColor, &Make<CPageOutputColor>},
     {kKeywordMediaType, &Make<CPageMediaType>},
     {kKeywordOutputQuality, &Make<CPageOutputQuality>},
+    {kKeywordMediaSize, &Make<CPageMediaSize>},
     {kKeywordDuplex, &Make<CJobDuplexAllDocumentsContiguously>},
     {kKeywordColorManagement, &Make<CPageColorManagement>},
     {kKeywordIcmRenderingIntent, &Make<CPageICMRenderingIntent>},
     {kKeywordCollate, &Make<CJobCollateAllDocuments>},
     {kKeywordOrientation, &Make<CPageOrientation>},
+    {kKeywordDestinationColorProfile, &Make<CPageDestinationColorProfile>},
+    {kKeywordBpeCalibrationDue, &Make<CJobBPECalibrationDue>},
+    {kKeywordBpeLastCalibration, &Make<CJobBPELastCalibration>},
+    {kKeywordApPrinterUtilityPath, &Make<CJobAPPrinterUtilityPath>},
+    {kKeywordCopies, &Make<CJobCopiesAllDocuments>},
+    {kKeywordImageableSize, &Make<CPageImageableSize>},
 };
 
 }  // namespace

@@ -20,6 +20,40 @@ void CPTKeywordManagerBase::SetKeyword(const wchar_t* name, const wchar_t* ns) {
     m_ns = ns;
 }
 
+void CPTKeywordManagerBase::MakeKeywordHandler(std::unique_ptr<IOemKeywordHandler> (*make)(IOemHandler* vendor)) {
+    if (!m_bInitialised) return;
+    try {
+        m_pKeywordHandler = make(m_pVendor);
+    } catch (...) {
+        m_pKeywordHandler.reset();
+    }
+    if (!m_pKeywordHandler) m_bInitialised = 0;
+}
+
+HRESULT CPTKeywordManagerBase::PlaceInTicket(IXMLDOMElement* root, IXMLDOMElement* element, const wchar_t* tag) {
+    ComRef<IXMLDOMElement> existing;
+    if (FAILED(m_pXml->FindNamedElement(nullptr, tag, m_name.c_str(), m_ns.c_str(), existing))) return E_FAIL;
+    if (!existing) return m_pXml->AppendChild(root, element) == S_OK ? S_OK : E_FAIL;
+    // In place: at the position, and under the parent, of the old one.
+    ComRef<IXMLDOMNode> parent;
+    if (FAILED(existing->get_parentNode(parent.Put())) || !parent) return E_FAIL;
+    return m_pXml->ReplaceChild(parent.get(), element, existing.get()) == S_OK ? S_OK : E_FAIL;
+}
+
+HRESULT CPTKeywordManagerBase::FindChosenOption(QName& name, int& value, ComRef<IXMLDOMElement>& option) {
+    if (!m_bInitialised || !m_pKeywordHandler) return E_FAIL;
+    ComRef<IXMLDOMElement> feature;
+    HRESULT hr = m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), feature);
+    if (hr != S_OK) return hr;
+    std::wstring local, uri;
+    if ((hr = m_pXml->GetChildElementName(feature.get(), L"Option", local, uri)) != S_OK) return hr;
+    name = QName(std::move(local), std::move(uri));
+    if (m_pKeywordHandler->OptionToValue(&name, &value) != S_OK) return E_FAIL;
+    hr = m_pXml->FindNamedElement(feature.get(), L"Option", name.name().c_str(), name.ns().c_str(), option);
+    if (hr != S_OK) return hr;
+    return option ? S_OK : E_FAIL;
+}
+
 HRESULT CPTKeywordManagerBase::ApplyFeature() {
     if (!m_bInitialised) return E_FAIL;
     ComRef<IXMLDOMElement> feature;
@@ -46,17 +80,7 @@ HRESULT CPTKeywordManagerBase::WriteFeature(IXMLDOMDocument2* ticket, ComRef<IXM
     if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
     QName optionName;
     if ((hr = m_pKeywordHandler->ValueToOption(value, &optionName)) != S_OK) return hr;
-    ComRef<IXMLDOMElement> existing;
-    hr = m_pXml->FindNamedElement(nullptr, L"Feature", m_name.c_str(), m_ns.c_str(), existing);
-    if (FAILED(hr)) return E_FAIL;
-    if (existing) {
-        // In place: at the position, and under the parent, of the old one.
-        ComRef<IXMLDOMNode> parent;
-        if (FAILED(existing->get_parentNode(parent.Put())) || !parent) return E_FAIL;
-        if (m_pXml->ReplaceChild(parent.get(), feature.get(), existing.get()) != S_OK) return E_FAIL;
-    } else if (m_pXml->AppendChild(root.get(), feature.get()) != S_OK) {
-        return E_FAIL;
-    }
+    if (PlaceInTicket(root.get(), feature.get(), L"Feature") != S_OK) return E_FAIL;
     ComRef<IXMLDOMElement> written;
     hr = m_pXml->CreateOption(feature.get(), optionName.name().c_str(), optionName.ns().c_str(), written);
     if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;

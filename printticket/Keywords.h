@@ -72,6 +72,16 @@ protected:
     void SetKeyword(const wchar_t* name, const wchar_t* ns);
     // Keyword classes whose handler cannot be made put the flag back.
     void ClearInitialised() { m_bInitialised = 0; }
+    // The first named Option of this keyword's Feature in the attached
+    // ticket: its name, driver value and element. S_FALSE without Feature
+    // or Option; E_FAIL for an option the handler does not know.
+    HRESULT FindChosenOption(QName& name, int& value, ComRef<IXMLDOMElement>& option);
+    // The keyword's element (tag) put in a ticket: in place of one of the
+    // same name, under that one's parent, or last under root.
+    HRESULT PlaceInTicket(IXMLDOMElement* root, IXMLDOMElement* element, const wchar_t* tag);
+    // Once initialised: the keyword's handler, bound to the vendor handler;
+    // one that cannot be made leaves the keyword uninitialised.
+    void MakeKeywordHandler(std::unique_ptr<IOemKeywordHandler> (*make)(IOemHandler* vendor));
 
     PtHandlerPair* m_pPair = nullptr;       // the session's
     CPTXmlHandler* m_pXml = nullptr;        // kind 1 of the pair

@@ -190,6 +190,9 @@ TEST(HostCommands, Ticket) {
         {L"choose", {"ticket choose: written back psk:PageInputBin psk:Manual",
                      "ticket choose: written back psk:PageOrientation psk:Landscape",
                      "ticket choose: every choice written back: yes"}},
+        {L"papers", {"ticket papers: DEVMODE: paper 256, custom size 1000 x 1500 (0.1 mm)",
+                     "ticket papers: written back psk:CustomMediaSize, custom size parameters present",
+                     "ticket papers: every paper written back: yes"}},
     };
     for (const auto& c : cases) {
         HostRun run = Host(L"ticket " + std::wstring(c.verb) + L" " + Quoted(kDemoPrinterName));

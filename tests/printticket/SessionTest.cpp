@@ -3,6 +3,7 @@
 // DEVMODE-to-ticket road, the capabilities and the validation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 
@@ -50,6 +51,30 @@ std::vector<BYTE> Landscape() {
     return Settled(record);
 }
 
+// What a ticket of the demo printer holds: the snapshot, the ten plain
+// Features, the paper size, the destination profile, two of the
+// black-point-compensation Features and the copies.
+constexpr size_t kTicketKeywords = 16;
+// The capabilities: every keyword in the keyword order, each parameter's
+// definition right after its Feature.
+const std::vector<std::wstring> kCapabilityNames = {
+    L"vxns200:PageDevmodeSnapshot", L"psk:PageInputBin", L"psk:PageBorderless", L"psk:PageOutputColor",
+    L"psk:PageMediaType", L"psk:PageOutputQuality", L"psk:PageMediaSize", L"psk:PageMediaSizeMediaSizeWidth",
+    L"psk:PageMediaSizeMediaSizeHeight", L"psk:JobDuplexAllDocumentsContiguously", L"psk:PageColorManagement",
+    L"psk:PageICMRenderingIntent", L"psk:JobCollateAllDocuments", L"psk:PageOrientation",
+    L"psk:PageDestinationColorProfile", L"psk:PageDestinationColorProfileURI", L"bpe:JobBPECalibrationDue",
+    L"bpe:JobBPELastCalibration", L"bpe:JobAPPrinterUtilityPath", L"psk:JobCopiesAllDocuments",
+    L"psk:PageImageableSize"};
+
+// The snapshot's element among the other keywords'.
+const XmlElement* SnapshotOf(const XmlTree& tree) {
+    for (const auto& child : tree.root->children) {
+        const XmlAttribute* name = child->Attribute(L"", L"name");
+        if (name != nullptr && name->value == L"vxns200:PageDevmodeSnapshot") return child.get();
+    }
+    return nullptr;
+}
+
 std::wstring SnapshotTextOf(IXMLDOMDocument2* ticket) {
     XmlTree tree = ParseXml(XmlText(ticket));
     for (const auto& child : tree.root->children)
@@ -71,7 +96,9 @@ TEST(Session, DevmodeToTicketAndBack) {
     EXPECT_EQ(text.size(), 1356u);
     EXPECT_EQ(text.substr(1354), L"A=");
     EXPECT_EQ(text, Base64Of(original));
-    EXPECT_EQ(XmlText(ticket.get()).find(L"type="), std::wstring::npos);
+    XmlTree written = ParseXml(XmlText(ticket.get()));
+    EXPECT_EQ(SnapshotOf(written)->children.at(0)->Attribute(L"http://www.w3.org/2001/XMLSchema-instance", L"type"),
+              nullptr);
     // Back over another base: the same record, byte for byte.
     Converted back = ToDevmode(ticket.get(), DemoRecord());
     ASSERT_EQ(back.result, S_OK);
@@ -80,7 +107,13 @@ TEST(Session, DevmodeToTicketAndBack) {
     // Written again into the same ticket: replaced, not repeated (the
     // snapshot and the ten Features).
     ASSERT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), S_OK);
-    EXPECT_EQ(ParseXml(XmlText(ticket.get())).root->children.size(), 11u);
+    XmlTree again = ParseXml(XmlText(ticket.get()));
+    EXPECT_EQ(std::count_if(again.root->children.begin(), again.root->children.end(),
+                            [](const auto& child) { return child->local == L"ParameterInit" &&
+                                                           child->Attribute(L"", L"name")->value ==
+                                                               L"vxns200:PageDevmodeSnapshot"; }),
+              1);
+    EXPECT_EQ(again.root->children.size(), kTicketKeywords);
     EXPECT_TRUE(IsPrintSchema(ticket.get(), L"PrintTicket"));
     EXPECT_EQ(session.ConvertDevmodeToTicket(0, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, nullptr, ticket.get()), E_INVALIDARG);
@@ -230,14 +263,10 @@ TEST(Session, Capabilities) {
         XmlTree tree = ParseXml(text);
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        // The snapshot's definition, then the Features in the keyword order.
+        // The snapshot's definition, then every keyword in the keyword order.
         std::vector<std::wstring> names;
         for (const auto& child : tree.root->children) names.push_back(child->Attribute(L"", L"name")->value);
-        EXPECT_EQ(names, (std::vector<std::wstring>{
-                             L"vxns200:PageDevmodeSnapshot", L"psk:PageInputBin", L"psk:PageBorderless",
-                             L"psk:PageOutputColor", L"psk:PageMediaType", L"psk:PageOutputQuality",
-                             L"psk:JobDuplexAllDocumentsContiguously", L"psk:PageColorManagement",
-                             L"psk:PageICMRenderingIntent", L"psk:JobCollateAllDocuments", L"psk:PageOrientation"}));
+        EXPECT_EQ(names, kCapabilityNames);
         const XmlElement& def = *tree.root->children[0];
         EXPECT_EQ(def.Expanded(), kPsfName + L"ParameterDef");
         EXPECT_EQ(def.Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");

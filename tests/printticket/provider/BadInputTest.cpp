@@ -130,7 +130,7 @@ TEST(BadInput, Records) {
     memcpy(shortRecord.data(), own.data(), 400);
     ComRef<IXMLDOMDocument2> ticket = LoadXml(EmptyTicketXml());
     ASSERT_EQ(provider->ConvertDevModeToPrintTicket(400, shortRecord.record(), ticket.get()), S_OK);
-    EXPECT_TRUE(ParseXml(XmlText(ticket.get())).root->children.empty());
+    EXPECT_TRUE(OnlyFixedKeywords(ParseXml(XmlText(ticket.get()))));
 }
 
 // Mutated tickets, some with mutated snapshots of the driver's record, are

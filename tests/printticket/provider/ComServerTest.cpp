@@ -117,7 +117,7 @@ TEST(ComServer, BindPrinter) {
     EXPECT_TRUE(unbound.nullOut);
     ASSERT_EQ(provider->GetPrintCapabilities(nullptr, capabilities.Put()), S_OK);
     EXPECT_TRUE(IsPrintSchema(capabilities.get(), L"PrintCapabilities"));
-    EXPECT_TRUE(ParseXml(XmlText(capabilities.get())).root->children.empty());
+    EXPECT_TRUE(OnlyFixedKeywords(ParseXml(XmlText(capabilities.get()))));
     EXPECT_EQ(provider->BindPrinter(Printer(), 1, nullptr, &flags, &count, &namespaces), E_INVALIDARG);
     // Versions 0 and below pass.
     ASSERT_EQ(provider->BindPrinter(Printer(), 0, &shim, &flags, &count, &namespaces), S_OK);

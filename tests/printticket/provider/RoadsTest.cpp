@@ -38,9 +38,10 @@ TEST(Roads, RoundTripOverAnotherBase) {
     // The snapshot: base64 of the whole record, 1356 characters.
     XmlTree tree = ParseXml(XmlText(ticket.get()));
     ASSERT_TRUE(tree.ok());
-    // The snapshot first, then the ten Features.
-    ASSERT_EQ(tree.root->children.size(), 11u);
+    // The snapshot first, then the other keywords.
+    ASSERT_FALSE(tree.root->children.empty());
     ASSERT_EQ(tree.root->children[0]->local, L"ParameterInit");
+    EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
     const std::wstring text = tree.root->children[0]->children.at(0)->text;
     EXPECT_EQ(text.size(), 1356u);
     EXPECT_EQ(text, Base64Of(original));
@@ -82,16 +83,18 @@ TEST(Roads, OtherWritersPrefixes) {
     EXPECT_EQ(written.find(L"xmlns:vxns200="), std::wstring::npos);
     EXPECT_NE(written.find(L"name=\"ns0000:PageOrientation\""), std::wstring::npos);
     EXPECT_NE(written.find(L"name=\"ns0002:PageDevmodeSnapshot\""), std::wstring::npos);
-    // The original's two elements rewritten in place, the other Features
+    // The original's two elements rewritten in place, the other keywords
     // appended in the keyword order, all with the ticket's prefixes.
     std::vector<std::wstring> names;
     for (const auto& child : tree.root->children) names.push_back(child->Attribute(L"", L"name")->value);
     EXPECT_EQ(names, (std::vector<std::wstring>{
                          L"ns0000:PageOrientation", L"ns0002:PageDevmodeSnapshot", L"ns0000:PageInputBin",
                          L"ns0000:PageBorderless", L"ns0000:PageOutputColor", L"ns0000:PageMediaType",
-                         L"ns0000:PageOutputQuality", L"ns0000:JobDuplexAllDocumentsContiguously",
-                         L"ns0000:PageColorManagement", L"ns0000:PageICMRenderingIntent",
-                         L"ns0000:JobCollateAllDocuments"}));
+                         L"ns0000:PageOutputQuality", L"ns0000:PageMediaSize",
+                         L"ns0000:JobDuplexAllDocumentsContiguously", L"ns0000:PageColorManagement",
+                         L"ns0000:PageICMRenderingIntent", L"ns0000:JobCollateAllDocuments",
+                         L"ns0000:PageDestinationColorProfile", L"bpe:JobBPECalibrationDue",
+                         L"bpe:JobBPELastCalibration", L"ns0000:JobCopiesAllDocuments"}));
     EXPECT_EQ(tree.root->children[0]->children.at(0)->Attribute(L"", L"name")->value, L"ns0000:Landscape");
 }
 
@@ -107,7 +110,9 @@ TEST(Roads, Capabilities) {
         XmlTree tree = ParseXml(XmlText(capabilities.get()));
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(RootAttributeNames(capabilities.get()), CapabilitiesRootAttributes());
-        ASSERT_EQ(tree.root->children.size(), 11u);
+        // Every keyword, the paper size and destination profile each with
+        // their parameters' definitions.
+        ASSERT_EQ(tree.root->children.size(), 21u);
         EXPECT_EQ(tree.root->children[0]->Attribute(L"", L"name")->value, L"vxns200:PageDevmodeSnapshot");
         meanings[withTicket] = MeaningOf(XmlText(capabilities.get()));
     }

@@ -171,3 +171,19 @@ TaskMemoryCount::TaskMemoryCount() {
 TaskMemoryCount::~TaskMemoryCount() { CoRevokeMallocSpy(); }
 
 long TaskMemoryCount::live() const { return g_spy.live; }
+
+::testing::AssertionResult OnlyFixedKeywords(const XmlTree& tree) {
+    if (!tree.ok()) return ::testing::AssertionFailure() << "not well-formed";
+    const std::wstring bpe = L"http://ns.adobe.com/BlackPointCompensation/1.0/";
+    const std::wstring profile =
+        L"{http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords}PageDestinationColorProfile";
+    for (const auto& child : tree.root->children) {
+        const XmlAttribute* name = child->Attribute(L"", L"name");
+        std::wstring expanded;
+        if (child->local != L"Feature" || name == nullptr || !child->Resolve(name->value, expanded) ||
+            (expanded.compare(0, bpe.size() + 1, L"{" + bpe) != 0 && expanded != profile))
+            return ::testing::AssertionFailure() << "holds " << std::string(child->qname.begin(), child->qname.end())
+                                                 << " " << std::string(expanded.begin(), expanded.end());
+    }
+    return ::testing::AssertionSuccess();
+}

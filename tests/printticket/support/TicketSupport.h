@@ -63,3 +63,8 @@ public:
     ~TaskMemoryCount();
     long live() const;
 };
+
+// The document holds nothing but the Features whose ticket values are
+// fixed and need no settings: the black-point-compensation ones and the
+// destination profile (always the driver's configuration in a ticket).
+::testing::AssertionResult OnlyFixedKeywords(const XmlTree& tree);
