@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <initializer_list>
 
+#include "base/FileCache.h"
 #include "base/GlobalBlock.h"
 #include "base/TextPath.h"
 #include "VXFile.h"
@@ -46,7 +47,9 @@ CCfgDat::CCfgDat()
       m_wDat7Count(0), m_wDat8Count(0), m_dwInfo72(0), m_bInfo76(0), m_bInfo77(0), m_bInfo78(0), m_wInfo62(0),
       m_sInfo64(0), m_sInfo66(0), m_wLfpRecordOffset(0), m_wLfpWord2(0), m_dwLfpFlags(0), m_wLfpCount(0),
       m_pItems(nullptr), m_pInfo(nullptr), m_pDat{}, m_pLfpHeader(nullptr), m_pLfpRecords(nullptr),
-      m_pVariants(nullptr), m_wVariantCount(0), m_dwVariantMask(0), m_wDefaultVariant(0), m_dwVariantBytes(0) {}
+      m_pVariants(nullptr), m_wVariantCount(0), m_dwVariantMask(0), m_wDefaultVariant(0), m_dwVariantBytes(0) {
+    m_szFailedPath[0] = 0;
+}
 
 CCfgDat::~CCfgDat() {
     FreeTables();
@@ -78,7 +81,13 @@ void CCfgDat::Unload() {
     m_dwLfpFlags = 0;
 }
 
-int CCfgDat::EnsureLoaded() { return IsLoaded() ? 1 : Load(); }
+// A load that failed is not tried again while the file it read keeps its
+// version: every accessor of a damaged file would read it again otherwise.
+int CCfgDat::EnsureLoaded() {
+    if (IsLoaded()) return 1;
+    if (m_szFailedPath[0] != 0 && VersionOfFile(m_szFailedPath) == m_failedVersion) return 0;
+    return Load();
+}
 
 int CCfgDat::IsValidIndex(const WORD& count, int index) {
     return EnsureLoaded() && index >= 0 && index < count ? 1 : 0;
@@ -90,17 +99,25 @@ int CCfgDat::IsValidIndexOut(const WORD& count, int index, const void* out) {
 
 int CCfgDat::Load() {
     Unload();
+    m_szFailedPath[0] = 0;
     PrepareLoad();
-    DWORD size = ReadCfgFile(nullptr, 0);
-    if (size == 0) {
+    wchar_t path[MAX_PATH];
+    if (!CfgFilePath(path)) {
         Unload();
         return 0;
     }
-    auto* image = static_cast<BYTE*>(AllocLockedBlock(size));
-    DWORD read = image != nullptr ? ReadCfgFile(image, size) : 0;
-    int loaded = read != 0 && ParseImage(image, read);
-    FreeLockedBlock(image);
-    if (!loaded) Unload();
+    // The file's bytes are read once per version for the whole process;
+    // each object parses its own tables from them, as it may change them.
+    FileVersion version;
+    const FileImage image = CachedFileImage(path, &version);
+    const int loaded = image != nullptr && ParseImage(image->data(), static_cast<DWORD>(image->size()));
+    if (!loaded) {
+        Unload();
+        if (IsSettledVersion(version)) {
+            SafeCopyW(m_szFailedPath, MAX_PATH, path);
+            m_failedVersion = version;
+        }
+    }
     return loaded;
 }
 
@@ -207,22 +224,24 @@ bool CCfgDat::GetPrinterVariantSuffix(wchar_t* suffix) {
     return m_wVariantCount >= 2;
 }
 
-DWORD CCfgDat::ReadCfgFile(void* buffer, DWORD size) {
+bool CCfgDat::CfgFilePath(wchar_t (&path)[MAX_PATH]) {
     wchar_t suffix[kVariantSuffixChars];
     const bool variants = GetPrinterVariantSuffix(suffix);
 
     // A model with variants reads the file of the printer's variant when the
     // driver data file names one (the key with the suffix), else the plain
     // file; the remembered plain path is not used for it.
-    wchar_t path[MAX_PATH];
     if (variants) {
         wchar_t dataFile[MAX_PATH];
-        if (!m_flnx.GetDataFilePath(dataFile, MAX_PATH) ||
-            !CFlnx::ReadDataFileKeyWithSuffix(1, path, MAX_PATH, dataFile, 1, suffix))
-            return 0;
-    } else if (!m_flnx.GetCfgFilePath(path, MAX_PATH, nullptr)) {
-        return 0;
+        return m_flnx.GetDataFilePath(dataFile, MAX_PATH) &&
+               CFlnx::ReadDataFileKeyWithSuffix(1, path, MAX_PATH, dataFile, 1, suffix);
     }
+    return m_flnx.GetCfgFilePath(path, MAX_PATH, nullptr) != 0;
+}
+
+DWORD CCfgDat::ReadCfgFile(void* buffer, DWORD size) {
+    wchar_t path[MAX_PATH];
+    if (!CfgFilePath(path)) return 0;
     CVXFile file(path);
     if (!file.Open(0)) return 0;
     if (buffer == nullptr) {
@@ -237,16 +256,8 @@ int CCfgDat::LoadVariantTable() {
     if (m_pVariants != nullptr && m_wVariantCount != 0) return 1;
     wchar_t path[256];
     if (!m_flnx.GetCfgFilePath(path, 256, nullptr)) return 0;
-    CVXFile file(path);
-    if (!file.Open(0)) return 0;
-    DWORD size = GetFileSize(file.GetHandle(), nullptr);
-    if (size == 0 || size == INVALID_FILE_SIZE) return 0;
-    auto* image = static_cast<BYTE*>(AllocLockedBlock(size));
-    if (image == nullptr) return 0;
-    int read = file.Read(image, size);
-    int loaded = read > 0 && ParseVariantTable(image, static_cast<DWORD>(read));
-    FreeLockedBlock(image);
-    return loaded;
+    const FileImage image = CachedFileImage(path);
+    return image != nullptr && ParseVariantTable(image->data(), static_cast<DWORD>(image->size()));
 }
 
 int CCfgDat::ParseVariantTable(const BYTE* image, DWORD size) {

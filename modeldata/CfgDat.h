@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "base/FileCache.h"
 #include "CfgDatFields.h"
 #include "Flnx.h"
 #include "Reg.h"
@@ -337,7 +338,8 @@ public:
     QZ_CFGDAT_OPERATIONS(QZ_CFGDAT_DECLARE)
 #undef QZ_CFGDAT_DECLARE
 
-    // 1 loaded, 0 failed; a failed load is tried again on the next use.
+    // 1 loaded, 0 failed. A failed load is tried again on the next use
+    // only once the file it read has changed (size or last-write time).
     int Load();
     void Unload();
     int EnsureLoaded();
@@ -349,6 +351,8 @@ public:
     // The file's size (null buffer) or the bytes read into buffer; 0 when
     // the file cannot be opened or read.
     DWORD ReadCfgFile(void* buffer, DWORD size);
+    // The path of the printer's model configuration file.
+    bool CfgFilePath(wchar_t (&path)[MAX_PATH]);
     int LoadVariantTable();
     void GetDeviceKey(BYTE* out);
     WORD FindModelEntry(const BYTE* modelKey);
@@ -441,4 +445,7 @@ private:
     DWORD m_dwVariantMask;
     WORD m_wDefaultVariant;
     DWORD m_dwVariantBytes;
+    // The file of the last failed load and its version then ("" none).
+    wchar_t m_szFailedPath[MAX_PATH];
+    FileVersion m_failedVersion;
 };

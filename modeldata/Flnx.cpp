@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "base/FileCache.h"
 #include "base/OpenSecurity.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
@@ -81,7 +82,10 @@ int CFlnx::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE pri
     if (printerName == nullptr || modelName == nullptr) return 0;
     SafeCopyW(m_szPrinterName, MAX_PATH, printerName);
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
-    m_reg.Init(printerName, modelName, printer);
+    // The data file is asked for once and handed to the store, which would
+    // ask for it again.
+    EnsureDataFilePath(printer);
+    m_reg.InitWithDataFile(printerName, modelName, printer, m_szDataFilePath);
     m_hPrinter = printer;
     return 1;
 }
@@ -110,7 +114,7 @@ int CFlnx::ReadDataFileKey(DriverFileId id, wchar_t* out, size_t size, const wch
         SafeCopyW(out, size, kMissing);
         return 0;
     }
-    GetPrivateProfileStringW(DriverFileSection(id), key, kMissing, out, static_cast<DWORD>(size), dataFilePath);
+    CachedProfileString(DriverFileSection(id), key, kMissing, out, static_cast<DWORD>(size), dataFilePath);
     return wcscmp(out, kMissing) != 0 ? 1 : 0;
 }
 
@@ -122,9 +126,9 @@ int CFlnx::ReadDataFileKeyWithSuffix(DriverFileId id, wchar_t* out, size_t size,
     const wchar_t* base = kFileKeys[id];
     wchar_t key[MAX_PATH], value[MAX_PATH];
     JoinInto(key, MAX_PATH, {base, suffix ? suffix : L""});
-    GetPrivateProfileStringW(kDataSection, key, kMissing, value, MAX_PATH, dataFilePath);
+    CachedProfileString(kDataSection, key, kMissing, value, MAX_PATH, dataFilePath);
     if (wcscmp(value, kMissing) == 0) {
-        GetPrivateProfileStringW(kDataSection, base, kMissing, value, MAX_PATH, dataFilePath);
+        CachedProfileString(kDataSection, base, kMissing, value, MAX_PATH, dataFilePath);
         if (wcscmp(value, kMissing) == 0) return 0;
     }
     if (flag) MakeDriverPath(value, MAX_PATH, dataFilePath, 1);

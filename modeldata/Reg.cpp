@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 
+#include "base/FileCache.h"
 #include "base/OpenSecurity.h"
 #include "base/TextPath.h"
 #include "VXFile.h"
@@ -341,7 +342,7 @@ int CReg::CheckLegacyPortKey(const wchar_t* keyPath) {
 // ------------------------------------------------------ life and binding
 
 CReg::CReg()
-    : m_wInitialised(0), m_hPrinter(nullptr), m_hBroker(nullptr), m_pfnCreateKey(nullptr), m_pfnOpenKey(nullptr),
+    : m_wInitialised(0), m_hPrinter(nullptr), m_hBroker(nullptr), m_bOwnsBroker(false), m_pfnCreateKey(nullptr), m_pfnOpenKey(nullptr),
       m_pfnDeleteKey(nullptr), m_pfnEnumKey(nullptr), m_pfnQueryValue(nullptr), m_pfnDeleteValue(nullptr),
       m_pfnSetValue(nullptr), m_pfnUnused17(nullptr), m_pfnQueryInfo(nullptr), m_pfnCloseKey(nullptr),
       m_pfnNotify(nullptr) {
@@ -358,7 +359,7 @@ CReg::CReg()
 }
 
 CReg::~CReg() {
-    if (m_hBroker) FreeLibrary(m_hBroker);
+    if (m_hBroker != nullptr && m_bOwnsBroker) FreeLibrary(m_hBroker);
 }
 
 void CReg::BuildKeyPaths() {
@@ -375,6 +376,55 @@ void CReg::BuildKeyPaths() {
 }
 
 int CReg::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {
+    return InitWithDataFile(printerName, modelName, printer, nullptr);
+}
+
+namespace {
+
+// The broker libraries of the process, by path: each is loaded once and kept
+// while the process runs, as every settings object of every thread binds it.
+// Guarded by g_brokerLock.
+SRWLOCK g_brokerLock = SRWLOCK_INIT;
+struct LoadedBroker {
+    wchar_t path[MAX_PATH];
+    HMODULE module;
+};
+constexpr int kMostBrokers = 8;
+LoadedBroker g_brokers[kMostBrokers] = {};
+int g_brokerCount = 0;
+
+HMODULE SharedBroker(const wchar_t* path) {
+    AcquireSRWLockShared(&g_brokerLock);
+    HMODULE found = nullptr;
+    for (int i = 0; i < g_brokerCount && found == nullptr; ++i)
+        if (_wcsicmp(g_brokers[i].path, path) == 0) found = g_brokers[i].module;
+    ReleaseSRWLockShared(&g_brokerLock);
+    if (found != nullptr) return found;
+
+    // Loaded outside the lock: the loader takes its own.
+    HMODULE module = LoadLibraryExW(path, nullptr, 0);
+    if (module == nullptr) return nullptr;
+    AcquireSRWLockExclusive(&g_brokerLock);
+    for (int i = 0; i < g_brokerCount && found == nullptr; ++i)
+        if (_wcsicmp(g_brokers[i].path, path) == 0) found = g_brokers[i].module;
+    if (found == nullptr && g_brokerCount < kMostBrokers) {
+        SafeCopyW(g_brokers[g_brokerCount].path, MAX_PATH, path);
+        g_brokers[g_brokerCount].module = module;
+        ++g_brokerCount;
+        found = module;
+        module = nullptr;
+    }
+    ReleaseSRWLockExclusive(&g_brokerLock);
+    // Another thread's load won, or the table is full: this load is not
+    // kept (a full table's broker is loaded afresh by each store).
+    if (module != nullptr && found != nullptr) FreeLibrary(module);
+    return found != nullptr ? found : module;
+}
+
+}  // namespace
+
+int CReg::InitWithDataFile(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer,
+                           const wchar_t* dataFile) {
     if (printerName == nullptr || modelName == nullptr) return 0;
     SafeCopyW(m_szPrinterName, MAX_PATH, printerName);
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
@@ -382,30 +432,40 @@ int CReg::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE prin
     m_wInitialised = 1;
     m_hPrinter = printer;
     wchar_t libraryPath[MAX_PATH];
-    if (!LocateLibrary(libraryPath)) return 0;
-    HMODULE module = LoadLibraryExW(libraryPath, nullptr, 0);
+    if (!LocateLibrary(dataFile, libraryPath)) return 0;
+    HMODULE module = SharedBroker(libraryPath);
     if (module == nullptr) return 0;
     BindLibrary(module);
+    // Only a broker that the process table could not keep is this store's.
+    AcquireSRWLockShared(&g_brokerLock);
+    bool shared = false;
+    for (int i = 0; i < g_brokerCount && !shared; ++i) shared = g_brokers[i].module == module;
+    ReleaseSRWLockShared(&g_brokerLock);
+    m_bOwnsBroker = !shared;
     return 1;
 }
 
-bool CReg::LocateLibrary(wchar_t (&libraryPath)[MAX_PATH]) {
+bool CReg::LocateLibrary(const wchar_t* knownDataFile, wchar_t (&libraryPath)[MAX_PATH]) {
     if (m_hPrinter == nullptr) return false;
-    DWORD needed = 0;
-    GetPrinterDriverW(m_hPrinter, nullptr, 2, nullptr, 0, &needed);
-    if (needed == 0) return false;
-    HGLOBAL block = GlobalAlloc(GPTR, needed);
-    if (block == nullptr) return false;
-    auto* info = static_cast<DRIVER_INFO_2W*>(block);
     wchar_t dataFile[MAX_PATH] = {};
-    bool ok = GetPrinterDriverW(m_hPrinter, nullptr, 2, static_cast<BYTE*>(block), needed, &needed) &&
-              info->pDataFile != nullptr;
-    if (ok) SafeCopyW(dataFile, MAX_PATH, info->pDataFile);
-    GlobalFree(block);
-    if (!ok) return false;
+    if (knownDataFile != nullptr && knownDataFile[0] != 0) {
+        SafeCopyW(dataFile, MAX_PATH, knownDataFile);
+    } else {
+        DWORD needed = 0;
+        GetPrinterDriverW(m_hPrinter, nullptr, 2, nullptr, 0, &needed);
+        if (needed == 0) return false;
+        HGLOBAL block = GlobalAlloc(GPTR, needed);
+        if (block == nullptr) return false;
+        auto* info = static_cast<DRIVER_INFO_2W*>(block);
+        bool ok = GetPrinterDriverW(m_hPrinter, nullptr, 2, static_cast<BYTE*>(block), needed, &needed) &&
+                  info->pDataFile != nullptr;
+        if (ok) SafeCopyW(dataFile, MAX_PATH, info->pDataFile);
+        GlobalFree(block);
+        if (!ok) return false;
+    }
 
     wchar_t value[MAX_PATH];
-    GetPrivateProfileStringW(kDataSection, kBrokerKey, kMissing, value, MAX_PATH, dataFile);
+    CachedProfileString(kDataSection, kBrokerKey, kMissing, value, MAX_PATH, dataFile);
     if (wcscmp(value, kMissing) == 0) return false;
     // The broker is loaded by full path from the driver's folder only.
     if (value[0] == 0 || wcspbrk(value, L"\\/:") != nullptr) return false;
@@ -417,8 +477,9 @@ bool CReg::LocateLibrary(wchar_t (&libraryPath)[MAX_PATH]) {
 }
 
 void CReg::BindLibrary(HMODULE module) {
-    if (m_hBroker != nullptr && m_hBroker != module) FreeLibrary(m_hBroker);
+    if (m_hBroker != nullptr && m_hBroker != module && m_bOwnsBroker) FreeLibrary(m_hBroker);
     m_hBroker = module;
+    m_bOwnsBroker = true;
     auto bind = [this](int ordinal) {
         return GetProcAddress(m_hBroker, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
     };

@@ -199,6 +199,10 @@ public:
     CReg& operator=(const CReg&) = delete;
 
     virtual int Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer);
+    // Init for a caller that already knows the printer's driver data file
+    // (null or empty: asked of the print subsystem as Init does).
+    int InitWithDataFile(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer,
+                         const wchar_t* dataFile);
     virtual int QueryValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
                            int view);
     virtual int SetValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data,
@@ -268,7 +272,7 @@ private:
     };
 
     void BuildKeyPaths();
-    bool LocateLibrary(wchar_t (&libraryPath)[MAX_PATH]);
+    bool LocateLibrary(const wchar_t* knownDataFile, wchar_t (&libraryPath)[MAX_PATH]);
 
     bool UsesBroker(HKEY root, const wchar_t* path, int mode) const;
     LONG RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out);
@@ -322,6 +326,9 @@ private:
     wchar_t m_szModelName[MAX_PATH];
     HANDLE m_hPrinter;
     HMODULE m_hBroker;
+    // The broker of Init is the process's one load of it, never freed by
+    // this store; one bound through BindLibrary is the store's own.
+    bool m_bOwnsBroker;
 
     // Broker entry points in the order 2, 4, 6, 9, 11, 13, 15, 17, 19, 7, 20.
     using CreateKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY,

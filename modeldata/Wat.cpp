@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/FileCache.h"
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
 #include "RecordFields.h"
@@ -17,6 +18,10 @@
 namespace rec = wat_record;
 
 namespace {
+
+// The question of the file caches this file asks.
+constexpr int kQuestionModuleLanguage = 1;
+
 
 constexpr DWORD kNoWatermarksFlag = 128;
 // The capacity is the model's 16-bit word; a header that claims more was
@@ -194,7 +199,9 @@ int CWat::LoadModule() {
 
 WORD CWat::GetModuleLanguage() { return ResourceModuleLanguage(m_szModulePath); }
 
-WORD ResourceModuleLanguage(const wchar_t* path) {
+namespace {
+
+DWORD ReadModuleLanguage(const wchar_t* path) {
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path, &handle);
     ScopedLockedBlock block(size != 0 ? size : 1);
@@ -207,6 +214,14 @@ WORD ResourceModuleLanguage(const wchar_t* path) {
         translation == nullptr || length < sizeof(WORD))
         return 1033;
     return translation[0];
+}
+
+}  // namespace
+
+// Asked by every default record and every load of the watermark file; the
+// module's version block is read once per version of the module.
+WORD ResourceModuleLanguage(const wchar_t* path) {
+    return static_cast<WORD>(CachedFileAnswer(path, kQuestionModuleLanguage, ReadModuleLanguage));
 }
 
 // ------------------------------------------------------------ presets

@@ -1,6 +1,8 @@
 #include "Data.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "base/GlobalBlock.h"
 #include "PrinterInfo.h"
@@ -29,18 +31,32 @@ CData::CData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const
     }
     m_hPrinter = printer;
 
+    // The printer's information is asked for once: the names and the stored
+    // default record come from the same reply.
+    std::unique_ptr<PrinterInfo2> info;
     wchar_t queriedPrinter[kPrinterNameChars] = {};
     wchar_t queriedDriver[kPrinterNameChars] = {};
-    if ((printerName == nullptr || modelName == nullptr) &&
-        !QueryPrinterNames(queriedPrinter, kPrinterNameChars, queriedDriver, kPrinterNameChars))
-        return;
+    if (printerName == nullptr || modelName == nullptr || m_bOwnsDevMode) {
+        info.reset(new (std::nothrow) PrinterInfo2(printer));
+        if (info == nullptr) return;
+    }
+    if (printerName == nullptr || modelName == nullptr) {
+        const PRINTER_INFO_2W* names = info->get();
+        if (names == nullptr) return;
+        SafeCopyW(queriedPrinter, kPrinterNameChars, names->pPrinterName != nullptr ? names->pPrinterName : L"");
+        SafeCopyW(queriedDriver, kPrinterNameChars, names->pDriverName != nullptr ? names->pDriverName : L"");
+    }
     SafeCopyW(m_szPrinterName, kPrinterNameChars, printerName != nullptr ? printerName : queriedPrinter);
     SetPrivString224(modelName != nullptr ? modelName : queriedDriver);
 
-    Reg().Init(m_szPrinterName, GetPrivPtr224(), printer);
+    // The file names first: the registry store takes the data file from them
+    // rather than asking the print subsystem again.
     Flnx().Init(m_szPrinterName, GetPrivPtr224(), printer);
+    wchar_t dataFile[MAX_PATH] = {};
+    Flnx().GetDataFilePath(dataFile, MAX_PATH);
+    Reg().InitWithDataFile(m_szPrinterName, GetPrivPtr224(), printer, dataFile);
 
-    if (m_bOwnsDevMode && !InitOwnedDevMode()) {
+    if (m_bOwnsDevMode && !InitOwnedDevMode(*info)) {
         FreeDevMode();
         return;
     }
@@ -81,8 +97,7 @@ int CData::QueryPrinterNames(wchar_t* printerName, size_t printerCount, wchar_t*
 // The printer's stored default is taken whole only when it is this
 // driver's record for this very driver; anything else gets the model's
 // default.
-int CData::InitOwnedDevMode() {
-    PrinterInfo2 info(m_hPrinter);
+int CData::InitOwnedDevMode(const PrinterInfo2& info) {
     const PRINTER_INFO_2W* printer = info.get();
     if (printer != nullptr && printer->pDevMode != nullptr && printer->pDriverName != nullptr &&
         info.BytesFrom(printer->pDevMode) >= kDevModeSize && IsDriverOwnDevMode(printer->pDevMode, printer->pDriverName)) {

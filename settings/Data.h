@@ -13,6 +13,7 @@
 #include "modeldata/ModelData.h"
 
 class CData;
+class PrinterInfo2;
 struct PrintAreaRecord;
 struct ColorProfileEntry;
 
@@ -796,7 +797,7 @@ protected:
     int CurrentVariantIndex();
 
 private:
-    int InitOwnedDevMode();
+    int InitOwnedDevMode(const PrinterInfo2& info);
     // Steps of the merge of a caller's record (record: the work record).
     void MergeIcmFields(const CDevMode& record, DWORD fields, HANDLE printer);
     void MergeSource(const CDevMode& record);

@@ -4,6 +4,7 @@
 
 #include "Data.h"
 #include "Units.h"
+#include "base/FileCache.h"
 #include "base/StringHelpers.h"
 #include "modeldata/CfgDatFlags.h"
 
@@ -83,11 +84,8 @@ void CData::SetResourceDefaults() {
 
     wchar_t path[MAX_PATH] = {};
     if (!Flnx().GetUIResModulePath(path, MAX_PATH)) return;
-    const HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (module == nullptr) return;
     wchar_t letters[MAX_PATH + 1] = {};
-    LoadStringW(module, kWatermarkColourLetters, letters, MAX_PATH + 1);
-    FreeLibrary(module);
+    if (CachedResourceString(path, kWatermarkColourLetters, letters, MAX_PATH + 1) < 0) return;
     const int index = GetPriv904();
     SetPriv928(WatermarkColourOfLetter(index >= 0 && index < MAX_PATH ? letters[index] : 0));
 }

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "Data.h"
+#include "base/FileCache.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
 
@@ -117,7 +118,7 @@ int CData::GetIniString(const wchar_t* section, const wchar_t* key, wchar_t* out
         file = dataFile;
     }
     return static_cast<int>(
-        GetPrivateProfileStringW(section, key, fallback != nullptr ? fallback : kNoDefault, out, size, file));
+        CachedProfileString(section, key, fallback != nullptr ? fallback : kNoDefault, out, size, file));
 }
 
 int CData::GetIniInt(const wchar_t* section, const wchar_t* key, int fallback, const wchar_t* file) {

@@ -11,6 +11,7 @@
 
 #include "Data.h"
 #include "PrinterInfo.h"
+#include "base/FileCache.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
 #include "modeldata/ToolLibrary.h"
@@ -210,7 +211,7 @@ int CData::GetRegionSetting() {
     wchar_t dataFile[MAX_PATH];
     if (!Flnx().GetDataFilePath(dataFile, MAX_PATH)) return 0;
     wchar_t region[32] = {};
-    GetPrivateProfileStringW(L"Region Setting", L"Region", L"", region, 32, dataFile);
+    CachedProfileString(L"Region Setting", L"Region", L"", region, 32, dataFile);
     if (region[0] == 0 || region[1] != 0) return 0;
     switch (region[0]) {
         case L'A': return 1;

@@ -322,10 +322,27 @@ TEST_P(VersionErrors, FailEveryAccessorUntilTheFileIsRight) {
     ASSERT_GE(model->errors.size(), c.texts.size());
     for (const auto& text : c.texts)
         EXPECT_NE(std::find(model->errors.begin(), model->errors.end(), text), model->errors.end());
+    // Once the damaged file has settled (written a while ago), a use reads
+    // it once more and then no more while it keeps its size and date.
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER hourAgo;
+    hourAgo.LowPart = now.dwLowDateTime;
+    hourAgo.HighPart = now.dwHighDateTime;
+    hourAgo.QuadPart -= 3600ULL * 10000000ULL;
+    const FILETIME past = {hourAgo.LowPart, hourAgo.HighPart};
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
+    CloseHandle(file);
     size_t reported = model->errors.size();
     int count = 7;
     EXPECT_EQ(model->GetDat1Count(&count), 0);
-    EXPECT_GT(model->errors.size(), reported) << "every use reads the file again";
+    EXPECT_GT(model->errors.size(), reported) << "a changed file is read again";
+    reported = model->errors.size();
+    EXPECT_EQ(model->GetDat1Count(&count), 0);
+    EXPECT_EQ(model->GetItemCountA(&count), 0);
+    EXPECT_EQ(model->errors.size(), reported) << "the same damaged file is not read again";
 
     ASSERT_NO_FATAL_FAILURE(Write(good));
     EXPECT_EQ(Value(*model, &CCfgDat::GetDat1Count), 6) << "the next use loads the mended file";
