@@ -773,7 +773,7 @@ TEST(VxddNames, EveryKindInBothForms) {
         const wchar_t* text;  // whole text, or the end of a path
         bool wideToo;         // the UTF-16 form serves the kind as well
     } cases[] = {
-        {1, 0, kVxddOk, L"Letter 8 1/2 x 11 in", true},  // the U.S. user's default paper
+        {1, 0, kVxddOk, nullptr, true},  // the paper in force
         {1, 9, kVxddOk, L"A4 210 x 297 mm", true},
         {1, 256, kVxddOk, L"User-Defined", true},
         {1, 777, kVxddBadArgument, L"", true},
@@ -815,7 +815,12 @@ TEST(VxddNames, EveryKindInBothForms) {
                                           std::to_string(c.value) + (session ? " in a session" : "");
                 EXPECT_EQ(call.result, expected) << where;
                 if (expected != kVxddOk) continue;
-                if (c.kind == 9 && c.value != 0) {
+                if (c.text == nullptr) {
+                    // The default paper follows the locale of the run.
+                    const short paper = record.devMode()->dmPaperSize;
+                    EXPECT_EQ(call.text, paper == DMPAPER_A4 ? L"A4 210 x 297 mm" : L"Letter 8 1/2 x 11 in") << where;
+                    EXPECT_TRUE(paper == DMPAPER_A4 || paper == DMPAPER_LETTER) << paper;
+                } else if (c.kind == 9 && c.value != 0) {
                     EXPECT_TRUE(EndsWith(call.text, c.text)) << where;
                 } else {
                     EXPECT_EQ(call.text, c.text) << where;
