@@ -240,6 +240,8 @@ int CVXDI::CreateCommand(void* record, int id) {
     if (!known) m_pCommand = NewItemCommand(record, id, &known);
     if (!known) m_pCommand = NewPaperCommand(record, id, &known);
     if (!known) m_pCommand = NewInfoCommand(record, id, &known);
+    if (!known) m_pCommand = NewNameCommand(record, id, &known);
+    if (!known) m_pCommand = NewRenderCommand(record, id, &known);
     return known ? 1 : 0;
 }
 

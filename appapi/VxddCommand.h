@@ -159,3 +159,10 @@ CDevCommand* NewOptionCommand(void* record, int id, bool* known);
 CDevCommand* NewItemCommand(void* record, int id, bool* known);
 CDevCommand* NewPaperCommand(void* record, int id, bool* known);
 CDevCommand* NewInfoCommand(void* record, int id, bool* known);
+CDevCommand* NewNameCommand(void* record, int id, bool* known);
+CDevCommand* NewRenderCommand(void* record, int id, bool* known);
+
+// Releases the rendering record of external kind 0, 1 or 2 that the locked
+// session remembers: 0, -2 when record is not the session's record of that
+// kind (or there is no session), -7 when the builder cannot free it.
+int VxddReleaseRenderRecord(VxddSession* session, int kind, void* record);

@@ -48,6 +48,10 @@ extern "C" int WINAPI VXDD_Close(void* record) {
     if (handle == nullptr) return 0;
     auto* session = static_cast<VxddSession*>(GlobalLock(handle));
     if (session != nullptr) {
+        // The rendering records first: they were made from the settings.
+        void* const records[] = {session->settingsBlock, session->jobBlock, session->namesBlock};
+        for (int kind = 0; kind < 3; ++kind)
+            if (records[kind] != nullptr) VxddReleaseRenderRecord(session, kind, records[kind]);
         if (session->printer != nullptr) ClosePrinter(session->printer);
         if (session->resourceModule != nullptr) FreeLibrary(session->resourceModule);
         if (session->settings != nullptr) DeletePrinterData(session->settings);

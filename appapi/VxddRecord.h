@@ -118,6 +118,39 @@ static_assert(offsetof(VxddValueList, elements) == 8);
 static_assert(offsetof(VxddValueList, elements) == 4);
 #endif
 
+// The block of the name strings: the capacity the kind needs is written
+// back, the text only when the buffer is set.
+struct VxddNameQuery {
+    DWORD version;
+    DWORD size;
+    DWORD capacity;  // characters (ANSI) or bytes (UTF-16)
+    DWORD kind;
+    DWORD value;     // 0: the current setting where the kind has one
+    void* buffer;
+};
+#if defined(_WIN64)
+static_assert(offsetof(VxddNameQuery, buffer) == 24 && sizeof(VxddNameQuery) == 32);
+#else
+static_assert(offsetof(VxddNameQuery, buffer) == 20 && sizeof(VxddNameQuery) == 24);
+#endif
+
+// The block of the rendering-record command.
+struct VxddRenderRequest {
+    DWORD version;
+    DWORD size;
+    DWORD kind;    // 0 settings, 1 job, 2 names
+    DWORD action;  // 0 nothing, 1 create, 2 release
+    void* record;  // out for create, in for release
+    BYTE unread[8];
+};
+#if defined(_WIN64)
+static_assert(offsetof(VxddRenderRequest, record) == 16 && offsetof(VxddRenderRequest, unread) == 24);
+static_assert(sizeof(VxddRenderRequest) == 32);
+#else
+static_assert(offsetof(VxddRenderRequest, record) == 16 && offsetof(VxddRenderRequest, unread) == 20);
+static_assert(sizeof(VxddRenderRequest) == 28);
+#endif
+
 // Header of every versioned block.
 struct VxddBlockHeader {
     DWORD version;  // always 1

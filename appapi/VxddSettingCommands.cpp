@@ -361,6 +361,31 @@ protected:
     int DoGetRange(INT_PTR) override { return kVxddUnsupported; }
 };
 
+// The ink identification: the media type and the model variant's word.
+class CCmInkIF : public CDevCommand {
+public:
+    using CDevCommand::CDevCommand;
+
+protected:
+    int DoSet(INT_PTR) override { return kVxddUnsupported; }
+    int DoGet(INT_PTR data) override {
+        if (data == 0) return kVxddBadArgument;
+        CData& d = Data();
+        int entry = 0;
+        WORD word = 0;
+        // An entry number outside the variant table reports 0.
+        if (!d.GetInfo112(&entry) || !d.GetModelVariantWord(entry, &word)) word = 0;
+        void* block = reinterpret_cast<void*>(data);
+        VxddBlockHeaderWrite(block, 24);
+        VxddBlockWrite(block, 8, static_cast<DWORD>(d.GetMediaType()));
+        VxddBlockWrite(block, 12, word);
+        VxddBlockWrite(block, 16, 0);
+        VxddBlockWrite(block, 20, 0);
+        return kVxddOk;
+    }
+    int DoGetRange(INT_PTR) override { return kVxddUnsupported; }
+};
+
 // Colour-management method of the current colour kind.
 class CCmCmm : public CDevCommand {
 public:
@@ -466,6 +491,7 @@ CDevCommand* NewSettingCommand(void* record, int id, bool* known) {
         case 218: return new (std::nothrow) CCmAKTX(record);
         case 222: return new (std::nothrow) CCmEmptyList(record, false);
         case 224: return new (std::nothrow) CCmEmptyList(record, true);
+        case 223: return new (std::nothrow) CCmInkIF(record);
         case 231: return new (std::nothrow) CCmSpec(record);
         case 234: return new (std::nothrow) CCmCmm(record);
         case 233: return new (std::nothrow) CCmIntEx(record);

@@ -153,6 +153,74 @@ void RunSettings(VxddExports& x, Record& r) {
     }
 }
 
+// The name request and the rendering-record request, as the caller
+// declares them.
+struct VxddNameBlock {
+    DWORD version, size, capacity, kind, value;
+    void* buffer;
+};
+struct VxddRenderBlock {
+    DWORD version, size, kind, action;
+    void* record;
+    BYTE unread[8];
+};
+
+void ShowName(VxddExports& x, Record& r, const wchar_t* what, DWORD kind, DWORD value) {
+    // Sized first, then filled, in both forms.
+    VxddNameBlock narrow = {1, sizeof(VxddNameBlock), 0, kind, value, nullptr};
+    int result = x.getData(r.get(), 213, reinterpret_cast<INT_PTR>(&narrow));
+    std::vector<char> text(result == 0 ? narrow.capacity + 1 : 1, '\0');
+    narrow.buffer = text.data();
+    if (result == 0) result = x.getData(r.get(), 213, reinterpret_cast<INT_PTR>(&narrow));
+    VxddNameBlock wide = {1, sizeof(VxddNameBlock), 0, kind, value, nullptr};
+    int wideResult = x.getData(r.get(), 1024, reinterpret_cast<INT_PTR>(&wide));
+    std::vector<wchar_t> wideText(wideResult == 0 ? wide.capacity / sizeof(wchar_t) + 1 : 1, L'\0');
+    wide.buffer = wideText.data();
+    if (wideResult == 0) wideResult = x.getData(r.get(), 1024, reinterpret_cast<INT_PTR>(&wide));
+    wprintf(L"vxdd:   %ls (kind %lu, value %lu): ANSI %d \"%hs\", UTF-16 %d \"%ls\"\n", what, kind, value, result,
+            text.data(), wideResult, wideText.data());
+}
+
+void RunNames(VxddExports& x, Record& r) {
+    ShowName(x, r, L"paper in force", 1, 0);
+    ShowName(x, r, L"paper 9", 1, 9);
+    ShowName(x, r, L"source in force", 2, 0);
+    ShowName(x, r, L"media in force", 3, 0);
+    ShowName(x, r, L"media 256", 3, 256);
+    ShowName(x, r, L"media 999 (unknown)", 3, 999);
+    ShowName(x, r, L"label 1699 + 1", 7, 1);
+    ShowName(x, r, L"help file path", 4, 0);
+    ShowName(x, r, L"raster module (ANSI only)", 9, 3);
+    DWORD ink[6] = {1, sizeof(ink)};
+    const int inkResult = x.getData(r.get(), 223, reinterpret_cast<INT_PTR>(ink));
+    wprintf(L"vxdd:   ink identification (id 223): %d; media %lu, model variant word %lu\n", inkResult, ink[2], ink[3]);
+}
+
+// One record of each kind made inside the session; the caller releases the
+// job record and leaves the other two to the close.
+void RunRenderRecords(VxddExports& x, Record& r) {
+    DWORD range[4] = {1, sizeof(range)};
+    const int offered = x.getRange(r.get(), 232, reinterpret_cast<INT_PTR>(range));
+    wprintf(L"vxdd:   rendering records (id 232): kinds offered 0x%lX (%d)\n", range[2], offered);
+    static const wchar_t* const kNames[] = {L"settings", L"job", L"names"};
+    void* made[3] = {};
+    for (DWORD kind = 0; kind < 3; ++kind) {
+        VxddRenderBlock create = {1, sizeof(VxddRenderBlock), kind, 1, nullptr, {}};
+        const int result = x.getData(r.get(), 232, reinterpret_cast<INT_PTR>(&create));
+        made[kind] = create.record;
+        VxddRenderBlock again = {1, sizeof(VxddRenderBlock), kind, 1, nullptr, {}};
+        const int second = x.getData(r.get(), 232, reinterpret_cast<INT_PTR>(&again));
+        wprintf(L"vxdd:   create the %ls record: %d (%ls); a second one: %d\n", kNames[kind], result,
+                made[kind] != nullptr ? L"made" : L"none", second);
+    }
+    VxddRenderBlock wrong = {1, sizeof(VxddRenderBlock), 0, 2, made[1], {}};
+    wprintf(L"vxdd:   release the job record as a settings record: %d\n",
+            x.getData(r.get(), 232, reinterpret_cast<INT_PTR>(&wrong)));
+    VxddRenderBlock release = {1, sizeof(VxddRenderBlock), 1, 2, made[1], {}};
+    wprintf(L"vxdd:   release the job record: %d; the settings and names records are left to the close\n",
+            x.getData(r.get(), 232, reinterpret_cast<INT_PTR>(&release)));
+}
+
 }  // namespace
 
 int RunVxddClient(const wchar_t* printerName) {
@@ -191,6 +259,9 @@ int RunVxddClient(const wchar_t* printerName) {
     const int opened = x.open(record.get());
     wprintf(L"vxdd: inside a session (open: %d, session %ls)\n", opened, record.HasSession() ? L"held" : L"none");
     RunSettings(x, record);
+    wprintf(L"vxdd: name strings inside the session\n");
+    RunNames(x, record);
+    RunRenderRecords(x, record);
     const int closed = x.close(record.get());
     wprintf(L"vxdd: close: %d, session field %ls\n", closed, record.HasSession() ? L"still set" : L"cleared");
     SetAndShow(x, record, L"copies after the close", 10, 2);

@@ -317,6 +317,13 @@ int CCfgDat::GetModelKey(int index, BYTE* out) {
     return 1;
 }
 
+int CCfgDat::GetModelVariantWord(int index, WORD* out) {
+    LoadVariantTable();
+    if (out == nullptr || m_pVariants == nullptr || index < 0 || index >= m_wVariantCount) return 0;
+    std::memcpy(out, m_pVariants + index * kVariantEntrySize, sizeof(WORD));
+    return 1;
+}
+
 void CCfgDat::GetVariantSuffix(int index, wchar_t* out) {
     LoadVariantTable();
     wmemset(out, 0, kVariantSuffixChars);

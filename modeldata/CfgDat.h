@@ -357,6 +357,9 @@ public:
     void GetDeviceKey(BYTE* out);
     WORD FindModelEntry(const BYTE* modelKey);
     int GetModelKey(int index, BYTE* out);
+    // The first 16-bit word of variant entry index; 0 when there is no
+    // such entry.
+    int GetModelVariantWord(int index, WORD* out);
     // out holds kVariantSuffixChars characters.
     void GetVariantSuffix(int index, wchar_t* out);
     // The suffix of the printer's own variant (its device key's entry);

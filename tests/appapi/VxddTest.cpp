@@ -12,12 +12,15 @@
 
 #include "appapi/VxddExports.h"
 #include "appapi/VxddRecord.h"
+#include "driverentry/RenderBuilder.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
 
 std::string Ansi(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+constexpr char kUnknownPrinter[] = "No such printer";
 
 // A caller's record of the given size with the DEVMODE behind it.
 class CallerRecord {
@@ -31,7 +34,7 @@ public:
         SetName(kVxddModelNameOffset, printer);
         SetName(kVxddPrinterNameOffset, printer);
         // The model's default record, as a caller starts.
-        EXPECT_EQ(VXDD_GetOrgDevMode(record, record + size), printer == Ansi(PrinterOf(kBase)) ? 1 : 0);
+        EXPECT_EQ(VXDD_GetOrgDevMode(record, record + size), printer == kUnknownPrinter ? 0 : 1);
     }
     void* get() const { return m_buffer.data(); }
     DEVMODEW* devMode() const { return reinterpret_cast<DEVMODEW*>(m_buffer.data() + Size()); }
@@ -111,7 +114,7 @@ TEST(VxddInfo, OriginalDevModeIsTheModelDefault) {
     EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, kVxddDevModeBytes);
     EXPECT_EQ(dm->dmCopies, 1);
 
-    CallerRecord unknown(kVxddSessionThreshold, "No such printer");
+    CallerRecord unknown(kVxddSessionThreshold, kUnknownPrinter);
     EXPECT_EQ(VXDD_GetOrgDevMode(unknown.get(), devMode.data()), 0);
     EXPECT_EQ(VXDD_GetOrgDevMode(nullptr, devMode.data()), 0);
 }
@@ -162,7 +165,7 @@ TEST(VxddSession, RecordsWhoseDevModeWouldCoverTheNamesAreRefused) {
 }
 
 TEST(VxddSession, WithoutAModelNoSettingsObjectIsBuilt) {
-    CallerRecord record(kVxddSessionThreshold, "No such printer");
+    CallerRecord record(kVxddSessionThreshold, kUnknownPrinter);
     const auto before = record.DevModeBytes();
     EXPECT_EQ(VXDD_SetData(record.get(), 10, 2), kVxddNoSettings);
     EXPECT_EQ(record.DevModeBytes(), before);
@@ -296,7 +299,7 @@ TEST(VxddSetting, EveryBlockIsCheckedBeforeTheSettings) {
         DWORD setSize, getSize, rangeSize;
     } blocks[] = {{204, 12, 12, 12}, {205, 12, 12, 12}, {219, 20, 20, 12}, {221, 0, 36, 0},
                   {228, 20, 20, 20}, {229, 24, 24, 24}, {233, 12, 16, sizeof(void*) == 8 ? 32u : 28u},
-                  {234, 12, 12, sizeof(void*) == 8 ? 24u : 20u}};
+                  {234, 12, 12, sizeof(void*) == 8 ? 24u : 20u}, {232, 0, sizeof(VxddRenderRequest), 16}};
     CallerRecord record(kVxddSessionThreshold);
     for (const auto& b : blocks) {
         for (int operation = 0; operation < 3; ++operation) {
@@ -730,6 +733,330 @@ TEST(VxddInfo, PrinterInformationOfTheDemoModel) {
     }
 }
 
+// A name request over buffers that end at the capacity the kind needs.
+struct NameCall {
+    int result;
+    DWORD capacity;
+    std::wstring text;
+};
+
+NameCall AskName(void* record, int id, DWORD kind, DWORD value) {
+    GuardedBuffer block(sizeof(VxddNameQuery), 0);
+    auto* query = reinterpret_cast<VxddNameQuery*>(block.data());
+    query->version = 1;
+    query->size = sizeof(VxddNameQuery);
+    query->kind = kind;
+    query->value = value;
+    NameCall call{VXDD_GetData(record, id, reinterpret_cast<INT_PTR>(query)), query->capacity, L""};
+    if (call.result != kVxddOk) return call;
+    // Sized first, then filled, as a caller does.
+    GuardedBuffer text(call.capacity, 0x5A);
+    query->buffer = text.data();
+    call.result = VXDD_GetData(record, id, reinterpret_cast<INT_PTR>(query));
+    if (id == 1024) {
+        call.text = reinterpret_cast<const wchar_t*>(text.data());
+    } else {
+        const std::string narrow(reinterpret_cast<const char*>(text.data()));
+        call.text = std::wstring(narrow.begin(), narrow.end());
+    }
+    return call;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(VxddNames, EveryKindInBothForms) {
+    const struct {
+        DWORD kind, value;
+        int result;
+        const wchar_t* text;  // whole text, or the end of a path
+        bool wideToo;         // the UTF-16 form serves the kind as well
+    } cases[] = {
+        {1, 0, kVxddOk, nullptr, true},  // the paper in force
+        {1, 9, kVxddOk, L"A4 210 x 297 mm", true},
+        {1, 256, kVxddOk, L"User-Defined", true},
+        {1, 777, kVxddBadArgument, L"", true},
+        {2, 0, kVxddOk, L"Sheet Feeder", true},
+        {2, 4, kVxddOk, L"Manual Feed", true},
+        {2, 999, kVxddBadArgument, L"", true},
+        {3, 0, kVxddOk, L"Plain Paper", true},
+        {3, 256, kVxddOk, L"Matte Paper", true},  // name number 150: string 4850
+        {3, 3, kVxddOk, L"Glossy Photo Paper", true},
+        {3, 999, kVxddBadArgument, L"", true},
+        // The demo model's output options are both 0 and name string 1580,
+        // which its library does not have.
+        {6, 0, kVxddOk, L"", true},
+        {6, 5, kVxddBadArgument, L"", true},
+        {7, 0, kVxddOk, L"", true},
+        {7, 1, kVxddOk, L"Quality", true},
+        {7, 0x10000, kVxddBadArgument, L"", true},
+        {8, 0, kVxddOk, L"", true},
+        {8, 100, kVxddOk, L"Quality", true},
+        {9, 0, kVxddOk, L"", false},
+        {9, 2, kVxddOk, L"QZHTEN64.DLL", false},
+        {9, 3, kVxddOk, L"QZRZAP64.DLL", false},
+        {9, 4, kVxddOk, L"QZD100OR.DAT", false},
+        {9, 7, kVxddOk, L"QZD100OR.DAT", false},
+        {9, 8, kVxddBadArgument, L"", false},
+        {0, 0, kVxddBadArgument, L"", true},
+        {10, 1, kVxddBadArgument, L"", true},
+    };
+    for (bool session : {false, true}) {
+        CallerRecord record(kVxddSessionThreshold);
+        if (session) {
+            ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+        }
+        for (const auto& c : cases) {
+            for (int id : {213, 1024}) {
+                const NameCall call = AskName(record.get(), id, c.kind, c.value);
+                const int expected = id == 1024 && !c.wideToo ? kVxddBadArgument : c.result;
+                const std::string where = "id " + std::to_string(id) + " kind " + std::to_string(c.kind) + " value " +
+                                          std::to_string(c.value) + (session ? " in a session" : "");
+                EXPECT_EQ(call.result, expected) << where;
+                if (expected != kVxddOk) continue;
+                if (c.text == nullptr) {
+                    // The default paper follows the locale of the run.
+                    const short paper = record.devMode()->dmPaperSize;
+                    EXPECT_EQ(call.text, paper == DMPAPER_A4 ? L"A4 210 x 297 mm" : L"Letter 8 1/2 x 11 in") << where;
+                    EXPECT_TRUE(paper == DMPAPER_A4 || paper == DMPAPER_LETTER) << paper;
+                } else if (c.kind == 9 && c.value != 0) {
+                    EXPECT_TRUE(EndsWith(call.text, c.text)) << where;
+                } else {
+                    EXPECT_EQ(call.text, c.text) << where;
+                }
+            }
+        }
+        // The paths of the kinds without a value.
+        for (DWORD kind : {4u, 5u}) {
+            const NameCall narrow = AskName(record.get(), 213, kind, 0);
+            const NameCall wide = AskName(record.get(), 1024, kind, 0);
+            EXPECT_EQ(narrow.result, kVxddOk);
+            EXPECT_EQ(wide.result, kVxddOk);
+            EXPECT_FALSE(narrow.text.empty()) << kind;
+            EXPECT_EQ(narrow.text, wide.text) << kind;
+        }
+        if (session) {
+            EXPECT_EQ(VXDD_Close(record.get()), 1);
+        }
+    }
+}
+
+TEST(VxddNames, CapacityFirstAndTheBlockChecks) {
+    CallerRecord record(kVxddSessionThreshold);
+    const struct {
+        int id;
+        DWORD kind, capacity;
+    } sizes[] = {{213, 4, 260}, {1024, 4, 520}, {213, 5, 260}, {1024, 5, 520}, {213, 9, 260},
+                 {213, 1, 128}, {1024, 1, 256}, {213, 7, 128}, {1024, 8, 256}};
+    for (const auto& c : sizes) {
+        const NameCall call = AskName(record.get(), c.id, c.kind, 0);
+        EXPECT_EQ(call.result, kVxddOk) << c.id << " kind " << c.kind;
+        EXPECT_EQ(call.capacity, c.capacity) << c.id << " kind " << c.kind;
+    }
+    // The ANSI form takes any header and writes its own; the UTF-16 form
+    // wants version 1 and at least its size, and then writes nothing else.
+    const struct {
+        int id;
+        DWORD version, size;
+        int result;
+    } headers[] = {{213, 7, 3, kVxddOk},
+                   {1024, 1, sizeof(VxddNameQuery) - 1, kVxddBadArgument},
+                   {1024, 2, sizeof(VxddNameQuery), kVxddBadArgument},
+                   {1024, 0, 0, kVxddBadArgument},
+                   {1024, 1, sizeof(VxddNameQuery) + 8, kVxddOk}};
+    for (const auto& h : headers) {
+        GuardedBuffer block(sizeof(VxddNameQuery), 0);
+        auto* query = reinterpret_cast<VxddNameQuery*>(block.data());
+        *query = {h.version, h.size, 0, 1, 9, nullptr};
+        EXPECT_EQ(VXDD_GetData(record.get(), h.id, reinterpret_cast<INT_PTR>(query)), h.result) << h.size;
+        EXPECT_EQ(query->capacity, h.result == kVxddOk ? (h.id == 213 ? 128u : 256u) : 0u);
+        EXPECT_EQ(query->version, h.id == 213 ? 1u : h.version);
+        EXPECT_EQ(query->size, h.id == 213 ? sizeof(VxddNameQuery) : h.size);
+    }
+    // A refused name leaves an empty text behind.
+    char text[128];
+    std::memset(text, 'x', sizeof(text));
+    VxddNameQuery query = {1, sizeof(VxddNameQuery), 0, 2, 999, text};
+    EXPECT_EQ(VXDD_GetData(record.get(), 213, reinterpret_cast<INT_PTR>(&query)), kVxddBadArgument);
+    EXPECT_EQ(text[0], '\0');
+    for (int id : {213, 1024}) {
+        EXPECT_EQ(VXDD_GetData(record.get(), id, 0), kVxddBadArgument) << id;
+        EXPECT_EQ(VXDD_SetData(record.get(), id, reinterpret_cast<INT_PTR>(&query)), kVxddUnsupported) << id;
+        EXPECT_EQ(VXDD_GetRange(record.get(), id, reinterpret_cast<INT_PTR>(&query)), kVxddUnsupported) << id;
+    }
+}
+
+TEST(VxddInfo, InkIdentificationOfTheDemoModel) {
+    CallerRecord record(kVxddSessionThreshold);
+    GuardedBuffer block(24, 0xEE);
+    ASSERT_EQ(VXDD_GetData(record.get(), 223, reinterpret_cast<INT_PTR>(block.data())), kVxddOk);
+    DWORD words[6];
+    std::memcpy(words, block.data(), sizeof(words));
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[1], 24u);
+    EXPECT_EQ(words[2], record.devMode()->dmMediaType);
+    EXPECT_EQ(words[3], 1u) << "the word of the demo model's own variant entry";
+    EXPECT_EQ(words[4], 0u);
+    EXPECT_EQ(words[5], 0u);
+    EXPECT_EQ(VXDD_GetData(record.get(), 223, 0), kVxddBadArgument);
+    EXPECT_EQ(VXDD_SetData(record.get(), 223, reinterpret_cast<INT_PTR>(block.data())), kVxddUnsupported);
+    EXPECT_EQ(VXDD_GetRange(record.get(), 223, reinterpret_cast<INT_PTR>(block.data())), kVxddUnsupported);
+}
+
+// A request of the rendering-record command against a no-access page.
+class RenderRequest {
+public:
+    RenderRequest(DWORD kind, DWORD action, void* made = nullptr) : m_block(sizeof(VxddRenderRequest), 0) {
+        *get() = {1, sizeof(VxddRenderRequest), kind, action, made, {}};
+    }
+    VxddRenderRequest* get() const { return reinterpret_cast<VxddRenderRequest*>(m_block.data()); }
+    int Run(void* record) const { return VXDD_GetData(record, 232, reinterpret_cast<INT_PTR>(get())); }
+
+private:
+    GuardedBuffer m_block;
+};
+
+TEST(VxddRender, RecordsOfASessionAreOnePerKindAndReleasedByClose) {
+    const LONG live = RenderBlocksLive();
+    CallerRecord record(kVxddSessionThreshold);
+    ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    GuardedBuffer range(16, 0);
+    const DWORD header[2] = {1, 16};
+    std::memcpy(range.data(), header, sizeof(header));
+    ASSERT_EQ(VXDD_GetRange(record.get(), 232, reinterpret_cast<INT_PTR>(range.data())), kVxddOk);
+    EXPECT_EQ(reinterpret_cast<DWORD*>(range.data())[2], 7u);
+
+    void* made[3] = {};
+    for (DWORD kind = 0; kind < 3; ++kind) {
+        RenderRequest create(kind, 1);
+        ASSERT_EQ(create.Run(record.get()), kVxddOk) << kind;
+        made[kind] = create.get()->record;
+        ASSERT_NE(made[kind], nullptr) << kind;
+        RenderRequest again(kind, 1);
+        EXPECT_EQ(again.Run(record.get()), kVxddBadArgument) << "one record per kind, " << kind;
+    }
+    // What each kind holds: the settings record, the job record and the
+    // list of the driver's files.
+    EXPECT_EQ(static_cast<RenderModelRecord*>(made[0])->version, 3);
+    EXPECT_EQ(static_cast<RenderJobRecord*>(made[1])->version, 1);
+    const std::string rz = static_cast<RenderFileListRecord*>(made[2])->rzModule;
+    EXPECT_TRUE(EndsWith(std::wstring(rz.begin(), rz.end()), L"QZRZAP64.DLL")) << rz;
+
+    const struct {
+        DWORD kind, action;
+        void* record;
+        int result;
+    } refused[] = {{0, 2, made[1], kVxddBadArgument},  // another kind's record
+                   {1, 2, nullptr, kVxddBadArgument}, {3, 0, nullptr, kVxddBadArgument},
+                   {0, 3, nullptr, kVxddBadArgument}, {2, 0, nullptr, kVxddOk}};
+    for (const auto& r : refused) {
+        RenderRequest request(r.kind, r.action, r.record);
+        EXPECT_EQ(request.Run(record.get()), r.result) << r.kind << " action " << r.action;
+    }
+    RenderRequest release(1, 2, made[1]);
+    EXPECT_EQ(release.Run(record.get()), kVxddOk);
+    EXPECT_EQ(release.Run(record.get()), kVxddBadArgument) << "released already";
+    RenderRequest recreate(1, 1);
+    EXPECT_EQ(recreate.Run(record.get()), kVxddOk);
+    // Close releases the three records the caller left.
+    EXPECT_EQ(VXDD_Close(record.get()), 1);
+    EXPECT_EQ(RenderBlocksLive(), live);
+}
+
+TEST(VxddRender, RequestBlocksAreChecked) {
+    CallerRecord record(kVxddSessionThreshold);
+    ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    const DWORD sizes[][2] = {{2, sizeof(VxddRenderRequest)}, {1, sizeof(VxddRenderRequest) - 4},
+                              {1, sizeof(VxddRenderRequest) + 4}};
+    for (const auto& h : sizes) {
+        RenderRequest request(0, 1);
+        request.get()->version = h[0];
+        request.get()->size = h[1];
+        EXPECT_EQ(request.Run(record.get()), kVxddBadArgument) << h[0] << " " << h[1];
+        EXPECT_EQ(request.get()->record, nullptr);
+    }
+    EXPECT_EQ(VXDD_GetData(record.get(), 232, 0), kVxddBadArgument);
+    RenderRequest request(0, 1);
+    EXPECT_EQ(VXDD_SetData(record.get(), 232, reinterpret_cast<INT_PTR>(request.get())), kVxddUnsupported);
+    for (DWORD size : {12u, 20u}) {
+        GuardedBuffer range(16, 0);
+        const DWORD header[2] = {1, size};
+        std::memcpy(range.data(), header, sizeof(header));
+        EXPECT_EQ(VXDD_GetRange(record.get(), 232, reinterpret_cast<INT_PTR>(range.data())), kVxddBadArgument);
+        EXPECT_EQ(reinterpret_cast<DWORD*>(range.data())[2], 0u);
+    }
+    EXPECT_EQ(VXDD_Close(record.get()), 1);
+}
+
+TEST(VxddRender, FailedBuildsLeaveNoRecordBehind) {
+    const LONG live = RenderBlocksLive();
+    CallerRecord record(kVxddSessionThreshold);
+    ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    // Each allocation of the builders fails in turn, until a record is made
+    // before the failing one is reached.
+    for (DWORD kind = 0; kind < 3; ++kind) {
+        bool made = false;
+        for (LONG nth = 1; nth < 64 && !made; ++nth) {
+            FailRenderAllocation(nth);
+            RenderRequest create(kind, 1);
+            const int result = create.Run(record.get());
+            FailRenderAllocation(0);
+            ASSERT_TRUE(result == kVxddOk || result == kVxddNoSettings) << kind << " nth " << nth;
+            if (result == kVxddNoSettings) {
+                EXPECT_EQ(create.get()->record, nullptr) << kind << " nth " << nth;
+                EXPECT_EQ(RenderBlocksLive(), live) << kind << " nth " << nth;
+                continue;
+            }
+            made = true;
+            RenderRequest release(kind, 2, create.get()->record);
+            EXPECT_EQ(release.Run(record.get()), kVxddOk) << kind;
+        }
+        EXPECT_TRUE(made) << kind;
+    }
+    EXPECT_EQ(VXDD_Close(record.get()), 1);
+    EXPECT_EQ(RenderBlocksLive(), live);
+}
+
+TEST(VxddRender, RecordThatCannotBeFilledIsFreed) {
+    // This model's nozzle groups do not fit the settings record.
+    const std::string printer = Ansi(PrinterOf(L"QZDEMO-render-overflow.CFG"));
+    const LONG live = RenderBlocksLive();
+    for (bool session : {false, true}) {
+        CallerRecord record(session ? kVxddSessionThreshold : kVxddSessionThreshold - 1, printer);
+        ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            RenderRequest create(0, 1);
+            // Not -2 the second time: the failed record took no slot.
+            EXPECT_EQ(create.Run(record.get()), kVxddNoSettings) << session;
+            EXPECT_EQ(create.get()->record, nullptr) << session;
+            EXPECT_EQ(RenderBlocksLive(), live) << session;
+        }
+        if (session) {
+            RenderRequest job(1, 1);
+            EXPECT_EQ(job.Run(record.get()), kVxddOk) << "the other kinds are still made";
+        }
+        VXDD_Close(record.get());
+        EXPECT_EQ(RenderBlocksLive(), live) << session;
+    }
+}
+
+TEST(VxddRender, WithoutASessionTheCallerKeepsTheRecord) {
+    const LONG live = RenderBlocksLive();
+    CallerRecord record(kVxddSessionThreshold - 1);
+    RenderRequest create(1, 1);
+    ASSERT_EQ(create.Run(record.get()), kVxddOk);
+    void* made = create.get()->record;
+    ASSERT_NE(made, nullptr);
+    // The interface cannot take it back; the test frees it so that nothing
+    // is left behind.
+    RenderRequest release(1, 2, made);
+    EXPECT_EQ(release.Run(record.get()), kVxddBadArgument);
+    RenderStructContext context = {};
+    EXPECT_EQ(FreeRenderStruct(&context, kRenderKindJob, made), 1);
+    EXPECT_EQ(RenderBlocksLive(), live);
+}
+
 // The ids whose Set takes its value in the data argument.
 bool ScalarSet(int id) {
     for (int scalar : {10, 20, 40, 50, 60, 80, 201, 210, 212, 216, 218, 220, 222, 224})
@@ -755,6 +1082,8 @@ TEST(VxddFuzz, RandomIdsAndData) {
     for (int id = -2; id <= 1030; ++id)
         if (VXDD_GetCmdLevel(nullptr, id) > 0) ids.push_back(id);
     std::mt19937 random(34);
+    const LONG live = RenderBlocksLive();
+    GuardedBuffer text(520, 0);
     CallerRecord record(kVxddSessionThreshold);
     ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
     for (int round = 0; round < 600; ++round) {
@@ -767,6 +1096,23 @@ TEST(VxddFuzz, RandomIdsAndData) {
         }
         for (const auto& p : pointers)
             if (p.id == id) std::memset(block.data() + p.pointer, 0, sizeof(void*));
+        // Names: a kind and value that mostly exist, and a buffer of the
+        // largest capacity or none.
+        auto* names = reinterpret_cast<VxddNameQuery*>(block.data());
+        if ((id == 213 || id == 1024) && random() % 2) {
+            names->kind = random() % 11;
+            names->value = random() % 4 == 0 ? random() : random() % 300;
+        }
+        if (id == 213 || id == 1024) names->buffer = random() % 4 == 0 ? nullptr : text.data();
+        // Rendering records: kinds and actions around the offered ones; a
+        // release names a random record, which must not be freed.
+        auto* render = reinterpret_cast<VxddRenderRequest*>(block.data());
+        if (id == 232 && random() % 2) {
+            render->version = 1;
+            render->size = sizeof(VxddRenderRequest);
+            render->kind = random() % 4;
+            render->action = random() % 4;
+        }
         // A scalar Set takes the value itself, everything else a pointer.
         const INT_PTR scalar = static_cast<INT_PTR>(random() % 0x20000) - 0x10000;
         const INT_PTR pointer = random() % 16 == 0 ? 0 : reinterpret_cast<INT_PTR>(block.data());
@@ -781,6 +1127,7 @@ TEST(VxddFuzz, RandomIdsAndData) {
         EXPECT_EQ(record.devMode()->dmSize + record.devMode()->dmDriverExtra, kVxddDevModeBytes);
     }
     EXPECT_EQ(VXDD_Close(record.get()), 1);
+    EXPECT_EQ(RenderBlocksLive(), live) << "the session's records go with it";
 }
 
 }  // namespace

@@ -609,6 +609,29 @@ TEST_F(ImageModel, DeviceKeyFromTheDefaultEntry) {
     EXPECT_EQ(m.GetModelKey(0, nullptr), 0);
 }
 
+TEST_F(ImageModel, VariantWordOfAnEntryInTheTable) {
+    // The demo file's two entries carry 1 and 2; the word is read as it
+    // stands, high byte included.
+    Poke<WORD>(image, kVariantsAt + 32, 0x8102);
+    ASSERT_EQ(m.ParseVariantTable(image.data(), static_cast<DWORD>(image.size())), 1);
+    const struct {
+        int index;
+        int result;
+        WORD word;
+    } cases[] = {{0, 1, 1}, {1, 1, 0x8102}, {2, 0, 0xBEEF}, {-1, 0, 0xBEEF}};
+    for (const auto& c : cases) {
+        WORD word = 0xBEEF;
+        EXPECT_EQ(m.GetModelVariantWord(c.index, &word), c.result) << c.index;
+        EXPECT_EQ(word, c.word) << c.index;
+    }
+    EXPECT_EQ(m.GetModelVariantWord(0, nullptr), 0);
+    Poke<WORD>(image, kInfoAt + 44, 0);
+    ASSERT_EQ(m.ParseVariantTable(image.data(), static_cast<DWORD>(image.size())), 1);
+    WORD word = 0xBEEF;
+    EXPECT_EQ(m.GetModelVariantWord(0, &word), 0) << "no table";
+    EXPECT_EQ(word, 0xBEEF);
+}
+
 TEST_F(ImageModel, NoVariantTable) {
     Poke<WORD>(image, kInfoAt + 44, 0);
     ASSERT_EQ(m.ParseVariantTable(image.data(), static_cast<DWORD>(image.size())), 1);
