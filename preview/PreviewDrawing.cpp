@@ -676,23 +676,17 @@ int PagePictureId(CData& data, int page, int count) {
     return id;
 }
 
-int DrawSettingsPreview(HWND dialog, PageContext* context, int controlId) {
-    if (!context || !context->settings || !context->shared) return 0;
-    HWND control = GetDlgItem(dialog, controlId);
-    if (!control) return 0;
-    CData& data = *context->settings;
-    data.RecomputeResolution();
-    RECT client{};
-    GetClientRect(control, &client);
+int PaintSettingsPreview(HDC target, HWND dialog, PageContext* context, int controlId, const RECT& client) {
+    if (!target || !context || !context->settings || !context->shared) return 0;
     const int width = client.right - client.left, height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return 0;
+    CData& data = *context->settings;
+    data.RecomputeResolution();
 
     PreviewSettings settings;
     PreviewLayout layout;
-    HDC controlDc = GetDC(control);
-    if (!controlDc) return 0;
-    Canvas c{PreviewGdi::CompatibleDC(controlDc)};
-    HBITMAP bitmap = c.dc ? PreviewGdi::CompatibleBitmap(controlDc, width, height) : nullptr;
+    Canvas c{PreviewGdi::CompatibleDC(target)};
+    HBITMAP bitmap = c.dc ? PreviewGdi::CompatibleBitmap(target, width, height) : nullptr;
     HBRUSH white = bitmap ? PreviewGdi::SolidBrush(kWhite) : nullptr;
     c.ok = white != nullptr;
     HGDIOBJ oldBitmap = c.ok ? SelectObject(c.dc, bitmap) : nullptr;
@@ -719,12 +713,22 @@ int DrawSettingsPreview(HWND dialog, PageContext* context, int controlId) {
         CaptionLines(c, dialog, controlId, context, data, layout);
     }
     const bool drawn = c.ok;
-    if (drawn)
-        BitBlt(controlDc, client.left + 1, client.top + 1, client.right - 2, client.bottom - 2, c.dc, 0, 0, SRCCOPY);
-    ReleaseDC(control, controlDc);
+    if (drawn) BitBlt(target, client.left + 1, client.top + 1, client.right - 2, client.bottom - 2, c.dc, 0, 0, SRCCOPY);
     if (oldBitmap) SelectObject(c.dc, oldBitmap);
     PreviewGdi::Delete(white);
     PreviewGdi::Delete(bitmap);
     PreviewGdi::DeleteMemoryDC(c.dc);
     return drawn ? 1 : 0;
+}
+
+int DrawSettingsPreview(HWND dialog, PageContext* context, int controlId) {
+    HWND control = GetDlgItem(dialog, controlId);
+    if (!control) return 0;
+    RECT client{};
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    if (!dc) return 0;
+    const int drawn = PaintSettingsPreview(dc, dialog, context, controlId, client);
+    ReleaseDC(control, dc);
+    return drawn;
 }

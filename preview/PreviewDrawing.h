@@ -11,6 +11,9 @@
 // was drawn, 0 when nothing was (no settings, an empty control, a size of 0
 // in the settings, or a GDI object that could not be made).
 int DrawSettingsPreview(HWND dialog, PageContext* context, int controlId);
+// The same into any device context whose client area is client, as the
+// control's own DC would receive it.
+int PaintSettingsPreview(HDC target, HWND dialog, PageContext* context, int controlId, const RECT& client);
 
 // The captions' font (face string 8048, point size string 8049); the caller
 // deletes it. Null when it cannot be made.

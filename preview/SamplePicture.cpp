@@ -14,8 +14,8 @@ namespace {
 constexpr int kPaletteBytes = 1024;
 constexpr int kLogicalPaletteBytes = 1032;
 
-// The resource's header when it is a picture the engine can take: a 24-bit
-// picture of positive size with all its rows inside the resource.
+}  // namespace
+
 const BITMAPINFOHEADER* SamplePictureHeader(const void* data, DWORD bytes) {
     if (!data || bytes < sizeof(BITMAPINFOHEADER)) return nullptr;
     const auto* header = static_cast<const BITMAPINFOHEADER*>(data);
@@ -27,8 +27,6 @@ const BITMAPINFOHEADER* SamplePictureHeader(const void* data, DWORD bytes) {
     if (header->biSize + stride * header->biHeight > bytes) return nullptr;
     return header;
 }
-
-}  // namespace
 
 void BuildImgCorrSettings(PageContext* context, ImgCorrSettings* settings) {
     if (!context || !context->settings || !settings) return;

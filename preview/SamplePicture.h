@@ -19,5 +19,9 @@ void BuildImgCorrSettings(PageContext* context, ImgCorrSettings* settings);
 // is missing or not a 24-bit picture, or a buffer cannot be had.
 int RenderSamplePicture(int resourceId, PageContext* context, HBITMAP* bitmap, HDC dc);
 
+// The header of a bitmap resource of bytes bytes when it is a picture the
+// engine can take (24-bit, uncompressed, every row inside), else null.
+const BITMAPINFOHEADER* SamplePictureHeader(const void* data, DWORD bytes);
+
 // The corrected sample picture for the dialog to draw and delete, or null.
 HBITMAP CorrectSamplePicture(PageContext* context, int pictureId, HDC dc);
