@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PreviewScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -620,6 +621,10 @@ void ShowDriverControls(Camera& camera, HMODULE) {
     DriverControls::UnregisterInkMeterClasses(module);
 }
 
+void ShowPreview(Camera& camera, HMODULE) {
+    ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -634,6 +639,7 @@ const struct {
     {L"track bars", ShowTrackBars},
     {L"status window controls", ShowControls},
     {L"the driver library's controls", ShowDriverControls},
+    {L"settings illustration and sample picture", ShowPreview},
 };
 
 }  // namespace
