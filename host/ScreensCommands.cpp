@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PreviewScreens.h"
+#include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -625,6 +626,10 @@ void ShowPreview(Camera& camera, HMODULE) {
     ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowSheets(Camera& camera, HMODULE) {
+    ShowSheetScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -640,6 +645,7 @@ const struct {
     {L"status window controls", ShowControls},
     {L"the driver library's controls", ShowDriverControls},
     {L"settings illustration and sample picture", ShowPreview},
+    {L"property sheets' drawing routines and test page", ShowSheets},
 };
 
 }  // namespace
