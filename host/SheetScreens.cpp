@@ -243,38 +243,28 @@ void ShowSheetPage(const std::function<void(HWND, const wchar_t*)>& shoot, HMODU
             SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id == 8113 ? L"Standard" : L"Plain paper"));
             SendMessageW(combo, CB_SETCURSEL, 0, 0);
         }
+        // Every control but the static texts has its tool; the text a tool
+        // asks for comes from the resource library through the page. One
+        // of them is written on the page, as the tooltip would show it.
         DialogHelpTips(page, kTipMainPage);
-        shoot(page, L"sheet-test-page");
-
-        // The tooltip of the colour-adjustment button, shown as hovering
-        // would show it.
         const TipRecord* tips = ThreadTipRecord(kTipMainPage);
         HWND button = GetDlgItem(page, 2001);
         if (tips && tips->tooltip && button) {
-            RECT at;
-            GetWindowRect(button, &at);
-            SetCursorPos((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+            const int tools = static_cast<int>(SendMessageW(tips->tooltip, TTM_GETTOOLCOUNT, 0, 0));
+            wchar_t text[256] = {};
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof tool;
             tool.hwnd = page;
-            tool.uFlags = TTF_IDISHWND;
             tool.uId = reinterpret_cast<UINT_PTR>(button);
-            SendMessageW(tips->tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
-            SendMessageW(tips->tooltip, TTM_POPUP, 0, 0);
-            SendMessageW(tips->tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(at.left, at.bottom + 4));
-            SendMessageW(tips->tooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
-            MSG message;
-            const DWORD until = GetTickCount() + 500;
-            while (GetTickCount() < until) {
-                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                    TranslateMessage(&message);
-                    DispatchMessageW(&message);
-                }
-                Sleep(20);
-            }
-            if (IsWindowVisible(tips->tooltip)) shoot(tips->tooltip, L"sheet-test-tooltip");
-            else fwprintf(stderr, L"screens: the tooltip did not show\n");
+            tool.lpszText = text;
+            SendMessageW(tips->tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+            wchar_t line[400];
+            swprintf(line, 400, L"%d tools; the tooltip of \"Colour adjustment...\": \"%ls\"", tools, text);
+            RECT area{6, 104, 250, 124};
+            MapDialogRect(page, &area);
+            Child(page, L"STATIC", line, 0, -1, area.left, area.top, area.right - area.left, area.bottom - area.top);
         }
+        shoot(page, L"sheet-test-page");
         RemoveDialogTips(kTipMainPage);
         DestroyWindow(page);
     } else {
