@@ -19,12 +19,6 @@
 
 namespace {
 
-#if defined(_WIN64)
-const wchar_t kDriverResources[] = L"QZDRRS64.DLL";
-#else
-const wchar_t kDriverResources[] = L"QZDRRS32.DLL";
-#endif
-
 const wchar_t kBoardClass[] = L"QzPreviewBoard";
 constexpr int kLabelHeight = 30;
 constexpr int kGap = 8;
@@ -174,7 +168,7 @@ void ShowPreviewScreens(const std::function<void(HWND, const wchar_t*)>& shoot) 
         shoot(nullptr, L"preview-layouts");
         return;
     }
-    HMODULE resources = LoadLibraryExW(kDriverResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     SetPreviewWatermarkSource(Stripes);
     {
         const std::vector<Scene> layouts = {

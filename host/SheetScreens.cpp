@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "PreviewScreens.h"
 #include "PrinterInstall.h"
 #include "driverentry/PrinterInterface.h"
 #include "settings/Data.h"
@@ -24,12 +25,6 @@
 #include "statusui/controls/ControlLibrary.h"
 
 namespace {
-
-#if defined(_WIN64)
-const wchar_t kDriverResources[] = L"QZDRRS64.DLL";
-#else
-const wchar_t kDriverResources[] = L"QZDRRS32.DLL";
-#endif
 
 const wchar_t kRoutinesClass[] = L"QzSheetRoutines";
 using Painter = std::function<void(const DRAWITEMSTRUCT*)>;
@@ -277,7 +272,7 @@ void ShowSheetPage(const std::function<void(HWND, const wchar_t*)>& shoot, HMODU
 }  // namespace
 
 void ShowSheetScreens(const std::function<void(HWND, const wchar_t*)>& shoot) {
-    HMODULE resources = LoadLibraryExW(kDriverResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!resources) {
         shoot(nullptr, L"sheet-drawing-routines");
         return;

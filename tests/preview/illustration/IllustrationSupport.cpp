@@ -35,14 +35,8 @@ PreviewPage::~PreviewPage() {
     DestroyWindow(window);
 }
 
-COLORREF Rendered::At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-    const DWORD v = pixels[static_cast<size_t>(y) * width + x];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-}
-
 bool Rendered::AllEqual(DWORD value) const {
-    return std::all_of(pixels.begin(), pixels.end(), [&](DWORD v) { return (v & 0xFFFFFF) == value; });
+    return std::all_of(pixels.begin(), pixels.end(), [&](DWORD v) { return v == value; });
 }
 
 Rendered Render(PreviewPage& page, const RECT& client) {
@@ -64,6 +58,7 @@ Rendered Render(PreviewPage& page, const RECT& client) {
     out.result = PaintSettingsPreview(dc, page.window, &page.context, kMainPagePreview, client);
     GdiFlush();
     out.pixels.assign(pixels, pixels + static_cast<size_t>(out.width) * out.height);
+    for (DWORD& pixel : out.pixels) pixel &= 0xFFFFFF;
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);

@@ -10,6 +10,7 @@
 
 #include "sheets/PageContext.h"
 #include "tests/common/SettingsSupport.h"
+#include "tests/common/WindowCapture.h"
 
 // The English user-interface resources of the build, loaded as data.
 HMODULE DemoResources();
@@ -29,11 +30,8 @@ struct PreviewPage {
 };
 
 // What a drawing left in a 32-bit target first filled with a sentinel.
-struct Rendered {
-    int width = 0, height = 0;
+struct Rendered : WindowPicture {
     int result = 0;
-    std::vector<DWORD> pixels;  // 0x00RRGGBB, top row first
-    COLORREF At(int x, int y) const;  // as RGB()
     bool AllEqual(DWORD value) const;
 };
 
