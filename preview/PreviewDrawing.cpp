@@ -5,6 +5,7 @@
 #include "PreviewDrawing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <initializer_list>
 
@@ -407,12 +408,6 @@ void PaperName(CData& data, HMODULE module, int paperId, wchar_t* text) {
     LoadText(module, paperId, text);
 }
 
-struct TextLine {
-    HDC dc;
-    HFONT font;
-    int height;
-};
-
 bool SelectFont(Canvas& c, PageContext* context, HFONT& font, HGDIOBJ& old) {
     font = c.Need(CreatePreviewFont(c.dc, context));
     if (!font) return false;
@@ -512,7 +507,6 @@ void CaptionLines(Canvas& c, HWND dialog, int controlId, PageContext* context, C
         LoadText(module, word428 & 0x200 ? 8141 : word428 & 0x400 ? 8142 : word428 & 0x800 ? 8143 : 8140, text);
         line(false);
     }
-    const int source = SourceIndex(data);
     LoadText(module, data.TestPrivFlags428(4) ? 8006 : 8007, text);
     if (SourceHas(data, 0x200)) text[0] = 0;
     line(true);
@@ -552,7 +546,6 @@ void CaptionLines(Canvas& c, HWND dialog, int controlId, PageContext* context, C
         if (wchar_t* dash = wcschr(text, L'-')) *dash = 0;
     }
     line(true);
-    (void)source;
     SelectObject(c.dc, oldFont);
     PreviewGdi::Delete(font);
 }
@@ -582,8 +575,12 @@ int LoadPaletteBitmap(PageContext* context, int bitmapId, HBITMAP* bitmap, HDC d
     HGLOBAL loaded = LoadResource(module, found);
     const auto* header = loaded ? static_cast<const BITMAPINFOHEADER*>(LockResource(loaded)) : nullptr;
     if (!header || bytes < sizeof(BITMAPINFOHEADER) || header->biSize != sizeof(BITMAPINFOHEADER) ||
-        DibNumColors(header) != 256 || bytes < header->biSize + 1024)
+        DibNumColors(header) != 256 || header->biCompression != BI_RGB || header->biWidth <= 0 ||
+        header->biWidth > 0x4000 || header->biHeight == 0 || header->biHeight > 0x4000 || header->biHeight < -0x4000)
         return 0;
+    // Every row the bitmap is made from lies inside the resource.
+    const unsigned long long stride = (static_cast<unsigned long long>(header->biWidth) * header->biBitCount + 31) / 32 * 4;
+    if (header->biSize + 1024ull + stride * static_cast<unsigned long long>(std::abs(header->biHeight)) > bytes) return 0;
     PageSharedData* shared = context->shared;
     if (!shared->illustrationPalette) shared->illustrationPalette = CreateDibPalette(header);
     HPALETTE old = shared->illustrationPalette ? SelectPalette(dc, shared->illustrationPalette, FALSE) : nullptr;
