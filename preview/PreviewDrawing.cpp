@@ -566,21 +566,29 @@ HFONT CreatePreviewFont(HDC dc, PageContext* context) {
     return PreviewGdi::Font(font);
 }
 
+const BITMAPINFOHEADER* PaletteBitmapHeader(const void* data, DWORD bytes) {
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(data);
+    if (!header || bytes < sizeof(BITMAPINFOHEADER) || header->biSize != sizeof(BITMAPINFOHEADER) ||
+        DibNumColors(header) != 256 || header->biCompression != BI_RGB || header->biWidth <= 0 ||
+        header->biWidth > 0x4000 || header->biHeight == 0 || header->biHeight > 0x4000 || header->biHeight < -0x4000 ||
+        header->biBitCount == 0 || header->biBitCount > 32)
+        return nullptr;
+    // Every row the bitmap is made from lies inside the resource.
+    const unsigned long long stride = (static_cast<unsigned long long>(header->biWidth) * header->biBitCount + 31) / 32 * 4;
+    if (header->biSize + 1024ull + stride * static_cast<unsigned long long>(std::abs(header->biHeight)) > bytes)
+        return nullptr;
+    return header;
+}
+
 int LoadPaletteBitmap(PageContext* context, int bitmapId, HBITMAP* bitmap, HDC dc) {
     HMODULE module = ModuleOf(context);
     if (!module || !bitmap || !dc) return 0;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(bitmapId), MAKEINTRESOURCEW(2));
     if (!found) return 0;
-    const DWORD bytes = SizeofResource(module, found);
     HGLOBAL loaded = LoadResource(module, found);
-    const auto* header = loaded ? static_cast<const BITMAPINFOHEADER*>(LockResource(loaded)) : nullptr;
-    if (!header || bytes < sizeof(BITMAPINFOHEADER) || header->biSize != sizeof(BITMAPINFOHEADER) ||
-        DibNumColors(header) != 256 || header->biCompression != BI_RGB || header->biWidth <= 0 ||
-        header->biWidth > 0x4000 || header->biHeight == 0 || header->biHeight > 0x4000 || header->biHeight < -0x4000)
-        return 0;
-    // Every row the bitmap is made from lies inside the resource.
-    const unsigned long long stride = (static_cast<unsigned long long>(header->biWidth) * header->biBitCount + 31) / 32 * 4;
-    if (header->biSize + 1024ull + stride * static_cast<unsigned long long>(std::abs(header->biHeight)) > bytes) return 0;
+    const BITMAPINFOHEADER* header =
+        PaletteBitmapHeader(loaded ? LockResource(loaded) : nullptr, SizeofResource(module, found));
+    if (!header) return 0;
     PageSharedData* shared = context->shared;
     if (!shared->illustrationPalette) shared->illustrationPalette = CreateDibPalette(header);
     HPALETTE old = shared->illustrationPalette ? SelectPalette(dc, shared->illustrationPalette, FALSE) : nullptr;

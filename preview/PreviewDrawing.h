@@ -23,6 +23,9 @@ HFONT CreatePreviewFont(HDC dc, PageContext* context);
 // palette (made from the first such bitmap and kept in the shared data);
 // nonzero when it made one. Other bitmaps give 0 and are left to the caller.
 int LoadPaletteBitmap(PageContext* context, int bitmapId, HBITMAP* bitmap, HDC dc);
+// The header of a bitmap resource of bytes bytes when it is a 256-colour
+// picture with its colour table and every row inside, else null.
+const BITMAPINFOHEADER* PaletteBitmapHeader(const void* data, DWORD bytes);
 
 // Picture numbers: the printer with its paper path, and its shape kind;
 // the paper path laid over it; document page k of count.

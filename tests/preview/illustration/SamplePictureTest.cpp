@@ -3,6 +3,7 @@
 // that cannot be had, the settings record, and the resource header read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "IllustrationSupport.h"
 #include "preview/ImgCorr.h"
+#include "preview/PreviewDrawing.h"
 #include "preview/PreviewGdi.h"
 #include "preview/SamplePicture.h"
 #include "tests/common/GuardedBuffer.h"
@@ -206,39 +208,53 @@ TEST(SamplePicture, SettingsRecordFromTheColourFields) {
     }
 }
 
-// Random and mutated resource bytes against a guard page: whatever is
-// accepted has every row inside the bytes.
-TEST(SamplePicture, ResourceHeaderReadStaysInsideTheResource) {
-    DWORD bytes = 0;
-    const BITMAPINFOHEADER* header = SampleResource(&bytes);
-    ASSERT_NE(header, nullptr);
-    const std::vector<BYTE> valid(reinterpret_cast<const BYTE*>(header), reinterpret_cast<const BYTE*>(header) + bytes);
+// Random and mutated resource bytes against a guard page, for both readers
+// of bitmap resources: whatever is accepted has every row inside the bytes.
+TEST(SamplePicture, ResourceHeaderReadsStayInsideTheResource) {
+    const struct {
+        const char* name;
+        int id;
+        const BITMAPINFOHEADER* (*read)(const void*, DWORD);
+        DWORD table;  // colour-table bytes between header and rows
+    } readers[] = {
+        {"sample picture", kSamplePictureId, SamplePictureHeader, 0},
+        {"256-colour picture", 9500, PaletteBitmapHeader, 1024},
+    };
     std::mt19937 random(27);
-    for (int round = 0; round < 4000; ++round) {
-        std::vector<BYTE> data;
-        if (round % 2 == 0) {
-            data.resize(random() % 120);
-            for (BYTE& b : data) b = static_cast<BYTE>(random());
-        } else {
-            data = valid;
-            data.resize(random() % (valid.size() + 1));
-            for (int k = random() % 6; k > 0 && !data.empty(); --k)
-                data[random() % std::min<size_t>(data.size(), 40)] = static_cast<BYTE>(random());
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        HMODULE module = DemoResources();
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(reader.id), MAKEINTRESOURCEW(2));
+        ASSERT_NE(found, nullptr);
+        const BYTE* start = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+        const std::vector<BYTE> valid(start, start + SizeofResource(module, found));
+        for (int round = 0; round < 4000; ++round) {
+            std::vector<BYTE> data;
+            if (round % 2 == 0) {
+                data.resize(random() % 120);
+                for (BYTE& b : data) b = static_cast<BYTE>(random());
+            } else {
+                data = valid;
+                data.resize(random() % (valid.size() + 1));
+                for (int k = random() % 6; k > 0 && !data.empty(); --k)
+                    data[random() % std::min<size_t>(data.size(), 40)] = static_cast<BYTE>(random());
+            }
+            GuardedBuffer buffer(data.size());
+            if (!data.empty()) std::memcpy(buffer.data(), data.data(), data.size());
+            const BITMAPINFOHEADER* accepted = reader.read(buffer.data(), static_cast<DWORD>(data.size()));
+            if (!accepted) continue;
+            const unsigned long long stride =
+                (static_cast<unsigned long long>(accepted->biWidth) * accepted->biBitCount + 31) / 32 * 4;
+            const unsigned long long need =
+                accepted->biSize + reader.table + stride * static_cast<unsigned long long>(std::abs(accepted->biHeight));
+            ASSERT_LE(need, data.size());
+            // Reading the last row touches no byte past the resource.
+            volatile BYTE last = buffer.data()[need - 1];
+            (void)last;
         }
-        GuardedBuffer buffer(data.size());
-        if (!data.empty()) std::memcpy(buffer.data(), data.data(), data.size());
-        const BITMAPINFOHEADER* accepted = SamplePictureHeader(buffer.data(), static_cast<DWORD>(data.size()));
-        if (!accepted) continue;
-        ASSERT_EQ(accepted->biBitCount, 24);
-        const unsigned long long need =
-            accepted->biSize + static_cast<unsigned long long>(Stride(accepted->biWidth)) * accepted->biHeight;
-        ASSERT_LE(need, data.size());
-        // Reading the last row touches no byte past the resource.
-        volatile BYTE last = buffer.data()[need - 1];
-        (void)last;
+        EXPECT_EQ(reader.read(valid.data(), static_cast<DWORD>(valid.size())),
+                  reinterpret_cast<const BITMAPINFOHEADER*>(valid.data()));
     }
-    EXPECT_EQ(SamplePictureHeader(valid.data(), static_cast<DWORD>(valid.size())),
-              reinterpret_cast<const BITMAPINFOHEADER*>(valid.data()));
 }
 
 }  // namespace
