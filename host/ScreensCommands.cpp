@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "PreviewScreens.h"
+#include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -620,6 +622,14 @@ void ShowDriverControls(Camera& camera, HMODULE) {
     DriverControls::UnregisterInkMeterClasses(module);
 }
 
+void ShowPreview(Camera& camera, HMODULE) {
+    ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
+void ShowSheets(Camera& camera, HMODULE) {
+    ShowSheetScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -634,6 +644,8 @@ const struct {
     {L"track bars", ShowTrackBars},
     {L"status window controls", ShowControls},
     {L"the driver library's controls", ShowDriverControls},
+    {L"settings illustration and sample picture", ShowPreview},
+    {L"property sheets' drawing routines and test page", ShowSheets},
 };
 
 }  // namespace
