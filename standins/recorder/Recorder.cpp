@@ -3,7 +3,9 @@
 // program built under each name. It logs its name and its command line,
 // and the text of every quoted argument that names a file (the command
 // files of the job monitor), then sets the named event "QzRecorder-<NAME>"
-// when someone waits for it.
+// when someone waits for it; with QZ_RECORDER_TAG set, the event is
+// "QzRecorder-<NAME>-<TAG>", so a late start of an earlier caller's program
+// cannot answer a later wait.
 //
 // QZ_RECORDER_HOLD names programs (comma-separated) that do not exit until
 // the event "QzRecorderRelease" is set, or ten minutes have passed: a
@@ -55,6 +57,13 @@ bool Held(const std::wstring& name) {
     return text.find(L"," + name + L",") != std::wstring::npos;
 }
 
+std::wstring Tag() {
+    wchar_t tag[128] = {};
+    const DWORD length = GetEnvironmentVariableW(L"QZ_RECORDER_TAG", tag, 128);
+    if (length == 0 || length >= 128) return L"";
+    return L"-" + std::wstring(tag);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -64,7 +73,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LogQuotedFiles(name, line);
     const bool held = Held(name);
     if (held) StandinLog(name.c_str(), L"holding");
-    HANDLE started = OpenEventW(EVENT_MODIFY_STATE, FALSE, (L"QzRecorder-" + name).c_str());
+    HANDLE started = OpenEventW(EVENT_MODIFY_STATE, FALSE, (L"QzRecorder-" + name + Tag()).c_str());
     if (started != nullptr) {
         SetEvent(started);
         CloseHandle(started);

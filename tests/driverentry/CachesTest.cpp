@@ -13,24 +13,14 @@
 #include "EntrySupport.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Reg.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
 constexpr DWORD kUnanswered = static_cast<DWORD>(-1);
 constexpr DWORD kLongWait = 120000;
 
-std::vector<BYTE> BuiltModelFile(const wchar_t* name) {
-    std::vector<BYTE> bytes;
-    HANDLE file = CreateFileW((ModelFolder() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(file, nullptr));
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
+std::vector<BYTE> BuiltModelFile(const wchar_t* name) { return ReadFileBytes(ModelFolder() + name); }
 
 FILETIME HoursAgo(int hours, int plusSeconds) {
     FILETIME now;

@@ -40,10 +40,29 @@ std::vector<BYTE> DriverInfo3(HANDLE printer) {
     return block;
 }
 
-RecorderStart::RecorderStart(const wchar_t* program)
-    : m_event(CreateEventW(nullptr, TRUE, FALSE, (std::wstring(L"QzRecorder-") + program).c_str())) {
-    ResetEvent(m_event);
+namespace {
+
+// One tag per test: the programs a test's driver calls start inherit it, so
+// a program an earlier test started late sets another event.
+std::wstring TestTag() {
+    std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        tag += L"-" + std::wstring(name.begin(), name.end());
+    }
+    if (tag.size() > 100) tag.resize(100);
+    return tag;
 }
+
+HANDLE RecorderEvent(const wchar_t* program) {
+    const std::wstring tag = TestTag();
+    SetEnvironmentVariableW(L"QZ_RECORDER_TAG", tag.c_str());
+    return CreateEventW(nullptr, TRUE, FALSE, (std::wstring(L"QzRecorder-") + program + L"-" + tag).c_str());
+}
+
+}  // namespace
+
+RecorderStart::RecorderStart(const wchar_t* program) : m_event(RecorderEvent(program)) { ResetEvent(m_event); }
 
 RecorderStart::~RecorderStart() { CloseHandle(m_event); }
 

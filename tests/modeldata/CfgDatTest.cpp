@@ -17,18 +17,7 @@ namespace {
 constexpr DWORD kInfoAt = 16;
 constexpr DWORD kVariantsAt = kInfoAt + 128;
 
-std::vector<BYTE> ModelFile(const wchar_t* name) {
-    std::vector<BYTE> bytes;
-    HANDLE file = CreateFileW((ModelFolder() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(file, nullptr));
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
+std::vector<BYTE> ModelFile(const wchar_t* name) { return ReadFileBytes(ModelFolder() + name); }
 
 template <class T>
 T Peek(const std::vector<BYTE>& image, size_t at) {
