@@ -200,11 +200,15 @@ TEST(Caches, EightThreadsAskTwoPrintersWhileAModelFileChanges) {
             WaitForSingleObject(start, kLongWait);
             // Each reader asks at least a few times after the writer stopped.
             for (int after = 0; after < 3;) {
-                if (!writing) ++after;
+                const bool during = writing;
+                if (!during) ++after;
                 const std::wstring& printer = (asked++ % 2 == 0) ? changing.name : steady;
                 const std::vector<WORD> papers = Papers(printer);
+                // A load that meets the file in the middle of its replacement
+                // may fail (no answer); a mixed or stale answer never.
                 const bool right = printer == steady ? papers == steadyPapers
-                                                     : papers == basePapers || papers == plusPapers;
+                                                     : papers == basePapers || papers == plusPapers ||
+                                                           (during && papers.empty());
                 if (!right) ++wrong;
                 if (printer != steady) seen[r].insert(papers);
             }
