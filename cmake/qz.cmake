@@ -6,6 +6,20 @@ set(QZ_DEFINES UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
 # Runtimes are linked statically so that each binary stands alone.
 set(QZ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
+# The platform's headers, which nearly every file includes: parsed once per
+# set of compiler options into a precompiled header that the targets reuse.
+# The standard library's and the test framework's stay out: GCC 12 then
+# warns of bounds inside their inlined string code as if it were ours.
+set(QZ_PCH_HEADERS <windows.h> <winspool.h>)
+# ccache takes a file compiled with a precompiled header only when told
+# that the header's macros and time stamps need no check of their own.
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "SLOPPINESS")
+    set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
+
 # The layer table: QZ_USES_<unit> is every unit the unit may use.
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt qz_layer_lines REGEX "^[a-z].*:")
 set(QZ_UNITS)
@@ -39,6 +53,7 @@ endfunction()
 function(qz_library name)
   cmake_parse_arguments(A "NO_RTTI" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  _qz_precompiled_headers(${name})
   qz_headers(${name}_headers)
   file(RELATIVE_PATH unit ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${name}_headers)
@@ -109,6 +124,7 @@ function(_qz_layer_unit folder out)
 endfunction()
 
 function(_qz_binary_common name)
+  _qz_precompiled_headers(${name})
   target_compile_definitions(${name} PRIVATE ${QZ_DEFINES})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_options(${name} PRIVATE ${QZ_STATIC_RUNTIME} -Wl,--enable-stdcall-fixup)
@@ -177,20 +193,44 @@ function(qz_exe name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
 
-# qz_test(<subsystem> SOURCES ... [LIBS ...] [DEPENDS targets...])
+# qz_objects(<name> SOURCES ... [LIBS ...]): sources compiled once for the
+# binaries that carry the same code under several names (a stand-in and its
+# twins): each lists $<TARGET_OBJECTS:<name>> among its SOURCES.
+function(qz_objects name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_compile_definitions(${name} PRIVATE ${QZ_DEFINES})
+  target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  _qz_precompiled_headers(${name})
+endfunction()
+
+# qz_test(<subsystem> [PREFIX] SOURCES ... [LIBS ...] [DEPENDS targets...])
 # One GoogleTest executable per subsystem, one CTest test: a Wine process per
 # test case would be far too slow. DEPENDS are built first (DLLs it loads).
+# PREFIX runs the program in a Wine prefix of its own (wineprefix-<subsystem>
+# beside the shared one), where it installs and changes what it likes while
+# the other programs run: the locks of the shared prefix are not its own.
 function(qz_test subsystem)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "PREFIX" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   set(name test_${subsystem})
   add_executable(${name} ${A_SOURCES})
   _qz_binary_common(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
+  # Line tables without the variables' locations: enough for a test's
+  # backtrace, and much of the compile time of a test file goes to them.
+  target_compile_options(${name} PRIVATE -g1)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
   add_test(NAME ${subsystem} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${subsystem} PROPERTIES TIMEOUT 900)
+  if(A_PREFIX)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${CMAKE_SOURCE_DIR}/scripts/wine-run;${QZ_WINEPREFIX}-${subsystem}")
+    # Started first: it runs beside the chain of tests that share a prefix.
+    set_tests_properties(${subsystem} PROPERTIES COST 1000)
+  endif()
 endfunction()
 
 # Same as qz_library/qz_test with every .cpp/.c/.rc of the current folder as
@@ -207,6 +247,67 @@ function(qz_folder_test subsystem)
   if(srcs)
     qz_test(${subsystem} SOURCES ${srcs} ${ARGN})
   endif()
+endfunction()
+
+# Every target of the functions above takes a precompiled header once the
+# whole tree is configured, when its final options are known: GCC refuses a
+# header precompiled with other code-generation options, so the targets
+# share one per kind (plain, without run-time type information) and a
+# target with options of its own gets its own. CMAKE_DISABLE_PRECOMPILE_HEADERS
+# turns them off, to see that every file includes what it uses.
+function(_qz_precompiled_headers name)
+  set_property(GLOBAL APPEND PROPERTY QZ_PCH_TARGETS ${name})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_assign_precompiled_headers)
+
+function(_qz_pch_anchor name headers)
+  set(source ${CMAKE_BINARY_DIR}/qz_pch/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled header of the targets that reuse ${name}'s.\n")
+  endif()
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_compile_definitions(${name} PRIVATE ${QZ_DEFINES})
+  target_compile_options(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+function(_qz_assign_precompiled_headers)
+  get_property(targets GLOBAL PROPERTY QZ_PCH_TARGETS)
+  set(anchors)
+  foreach(t ${targets})
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    set(kind plain)
+    if(NOT options)
+      set(options)
+    endif()
+    foreach(o ${options})
+      if(o STREQUAL "-fno-rtti" AND kind STREQUAL "plain")
+        set(kind nortti)
+      elseif(NOT o MATCHES "^-W|^-w$|^-g|^-ffp-contract=|^-fno-rtti$")
+        set(kind own)
+      endif()
+    endforeach()
+    # C sources (generated RPC stubs) keep their own includes.
+    get_target_property(sources ${t} SOURCES)
+    foreach(s ${sources})
+      if(s MATCHES "\\.c$")
+        set_source_files_properties(${s} TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+    if(kind STREQUAL "own")
+      target_precompile_headers(${t} PRIVATE ${QZ_PCH_HEADERS})
+    else()
+      if(NOT kind IN_LIST anchors)
+        list(APPEND anchors ${kind})
+        set(options ${QZ_WARNINGS})
+        if(kind STREQUAL "nortti")
+          list(APPEND options -fno-rtti)
+        endif()
+        _qz_pch_anchor(qz_pch_${kind} "${QZ_PCH_HEADERS}" ${options})
+      endif()
+      target_precompile_headers(${t} REUSE_FROM qz_pch_${kind})
+    endif()
+  endforeach()
 endfunction()
 
 # qz_widl_stubs(<target> <idl> <c|s>): runs widl over an interface for this
