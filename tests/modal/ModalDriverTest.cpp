@@ -17,14 +17,6 @@
 
 namespace {
 
-HMODULE Resources() {
-#if defined(_WIN64)
-    static HMODULE module = LoadLibraryExW((ProgramFolder() + L"QZDRRS64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-#else
-    static HMODULE module = LoadLibraryExW((ProgramFolder() + L"QZDRRS32.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-#endif
-    return module;
-}
 
 INT_PTR RunDetails(TestSheetRun& run, HWND owner = nullptr) {
     return DialogBoxParamW(run.resources, MAKEINTRESOURCEW(IDD_TEST_DETAILS), owner, TestDetailsProc,
@@ -41,15 +33,12 @@ INT_PTR RunSheet(TestSheetRun& run) {
     return PropertySheetW(&sheet);
 }
 
-int TabCount(const ModalWindow& sheet) {
-    return static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet.window), TCM_GETITEMCOUNT, 0, 0));
-}
 
 class ModalDriverTest : public testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        run.resources = Resources();
+        run.resources = TestSheetResources();
         ASSERT_NE(run.resources, nullptr);
     }
     TestSheetRun run;
@@ -105,7 +94,7 @@ TEST_F(ModalDriverTest, ASheetsPagesAndASubDialogOverOne) {
     driver
         .Expect(ModalKind::kSheet,
                 [&](ModalWindow& sheet) {
-                    EXPECT_EQ(TabCount(sheet), 2);
+                    EXPECT_EQ(sheet.PageCount(), 2);
                     firstPage = sheet.Page();
                     sheet.SelectItem(IDC_TEST_PAPER, 2);
                     sheet.ChoosePage(1);

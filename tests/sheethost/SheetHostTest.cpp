@@ -28,14 +28,6 @@ constexpr WORD kInit = PROPSHEETUI_REASON_INIT, kHeader = PROPSHEETUI_REASON_GET
                kSetResult = PROPSHEETUI_REASON_SET_RESULT, kDestroy = PROPSHEETUI_REASON_DESTROY;
 constexpr ULONG_PTR kUser = kTestSheetUserData;
 
-HMODULE Resources() {
-#if defined(_WIN64)
-    static HMODULE module = LoadLibraryExW((ProgramFolder() + L"QZDRRS64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-#else
-    static HMODULE module = LoadLibraryExW((ProgramFolder() + L"QZDRRS32.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-#endif
-    return module;
-}
 
 std::wstring SystemFile(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
@@ -51,8 +43,20 @@ std::vector<std::string> ReasonLines(const StandinLogCapture& log) {
     return reasons;
 }
 
-int TabCount(const ModalWindow& sheet) {
-    return static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet.window), TCM_GETITEMCOUNT, 0, 0));
+
+// Both pages, one after the other, then OK.
+void ExpectBothPagesThenOk(ModalDriver& driver) {
+    driver
+        .Expect(ModalKind::kSheet,
+                [](ModalWindow& sheet) {
+                    EXPECT_EQ(sheet.PageCount(), 2);
+                    EXPECT_NE(sheet.Control(IDC_TEST_NAME), nullptr);
+                    sheet.ChoosePage(1);
+                })
+        .Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
+            EXPECT_NE(sheet.Control(IDC_TEST_PORTRAIT), nullptr);
+            sheet.Press(IDOK);
+        });
 }
 
 class SheetHost : public testing::Test {
@@ -60,7 +64,7 @@ protected:
     void SetUp() override {
         InitCommonControls();
         ASSERT_TRUE(SystemStandinPlaced(L"compstui.dll"));
-        run.resources = Resources();
+        run.resources = TestSheetResources();
         ASSERT_NE(run.resources, nullptr);
     }
     LONG Show(DWORD* result) {
@@ -102,17 +106,11 @@ TEST_F(SheetHost, WithoutTheLibraryOrItsEntryTheAnswerIsMinusOne) {
 
 TEST_F(SheetHost, OkAppliesAndHandsResultOneBack) {
     ModalDriver driver;
-    driver
-        .Expect(ModalKind::kSheet,
-                [](ModalWindow& sheet) {
-                    EXPECT_EQ(TabCount(sheet), 2);
-                    EXPECT_EQ(sheet.caption.find(kTestSheetTitle), 0u) << sheet.caption.size();
-                    sheet.ChoosePage(1);
-                })
-        .Expect(ModalKind::kSheet, ModalDriver::Press(IDOK));
+    ExpectBothPagesThenOk(driver);
     DWORD result = 99;
     EXPECT_EQ(Show(&result), CPSUI_OK);
     EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(driver.seen()[0].caption.find(kTestSheetTitle), 0u) << driver.seen()[0].caption.size();
     EXPECT_EQ(result, 1u);
     // The last page's result on apply, then the sheet's outcome; UserData
     // from INIT on.
@@ -178,7 +176,7 @@ TEST_F(SheetHost, ARefusalEndsWithDestroyAndNoSheet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestSheetRun refused;
-        refused.resources = Resources();
+        refused.resources = TestSheetResources();
         refused.initAnswer = c.init;
         refused.headerAnswer = c.header;
         refused.addPages = c.pages;
@@ -224,17 +222,7 @@ TEST_F(SheetHost, UnknownHandlesAndFunctionsAnswerZero) {
 // system folder, shows the same two pages.
 TEST_F(SheetHost, WineSheetHostShowsTheSamePages) {
     ModalDriver driver;
-    driver
-        .Expect(ModalKind::kSheet,
-                [](ModalWindow& sheet) {
-                    EXPECT_EQ(TabCount(sheet), 2);
-                    EXPECT_NE(sheet.Control(IDC_TEST_NAME), nullptr);
-                    sheet.ChoosePage(1);
-                })
-        .Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
-            EXPECT_NE(sheet.Control(IDC_TEST_PORTRAIT), nullptr);
-            sheet.Press(IDOK);
-        });
+    ExpectBothPagesThenOk(driver);
     DWORD result = 0;
     EXPECT_GE(Show(&result), 0);
     EXPECT_TRUE(driver.Done()) << driver.Report();

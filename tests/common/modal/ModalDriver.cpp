@@ -227,6 +227,11 @@ HWND ModalWindow::Page() const {
                                      : nullptr;
 }
 
+int ModalWindow::PageCount() const {
+    HWND tabs = kind == ModalKind::kSheet ? PropSheet_GetTabControl(window) : nullptr;
+    return tabs ? static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
 void ModalWindow::ChooseItem(int position) const {
     if (kind != ModalKind::kMenu) {
         if (m_driver) m_driver->Fault(L"chose a menu item of the " + std::wstring(ModalKindName(kind)));

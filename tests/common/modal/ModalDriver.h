@@ -41,9 +41,11 @@ public:
     void SelectItem(int controlId, int index) const;
     // Replaces an edit's text (a file box's file name through the box).
     void Type(int controlId, const wchar_t* text) const;
-    // A sheet's page by its index, and the page it shows.
+    // A sheet's page by its index, the page it shows and its number of
+    // pages.
     void ChoosePage(int index) const;
     HWND Page() const;
+    int PageCount() const;
     // A menu's item by its position among those that can be chosen.
     void ChooseItem(int position) const;
     // Ends the window as Cancel (or Escape for a menu) would.

@@ -15,6 +15,21 @@ TestSheetRun* RunOf(HWND window) { return reinterpret_cast<TestSheetRun*>(GetWin
 
 }  // namespace
 
+HMODULE TestSheetResources() {
+    static const HMODULE module = [] {
+        wchar_t path[MAX_PATH] = {};
+        const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring file(path, length);
+#if defined(_WIN64)
+        file = file.substr(0, file.find_last_of(L'\\') + 1) + L"QZDRRS64.DLL";
+#else
+        file = file.substr(0, file.find_last_of(L'\\') + 1) + L"QZDRRS32.DLL";
+#endif
+        return LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }();
+    return module;
+}
+
 HPROPSHEETPAGE MakeTestPage(TestSheetRun& run, int index, DLGPROC procedure) {
     PROPSHEETPAGEW page{};
     page.dwSize = sizeof page;

@@ -46,6 +46,9 @@ struct TestSheetRun {
 constexpr ULONG_PTR kTestSheetUserData = 0x5E55;
 constexpr wchar_t kTestSheetTitle[] = L"Test sheet";
 
+// The demo's user-interface resource library of the program's folder,
+// loaded as data once, or null.
+HMODULE TestSheetResources();
 // The sheet function; the lParam of CommonPropertySheetUIW is the run.
 LONG CALLBACK TestSheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam);
 // A page of the sheet (0 or 1) for PropertySheetW, with the test's own
