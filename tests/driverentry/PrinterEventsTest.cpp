@@ -380,15 +380,26 @@ std::wstring SharingFolder() {
     return std::wstring(common) + L"\\VEXOR\\QZAUXPROG\\";
 }
 
+// Places the sharing program as setup does: a new file, with the folder's
+// list. A program an earlier test started may still be ending and hold its
+// file: that is waited for.
+bool PlaceSharingProgram(const std::wstring& printer) {
+    const std::wstring source = DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE";
+    const std::wstring placed = SharingFolder() + L"VQPPRG64.EXE";
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        if (!DeleteFileW(placed.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) continue;
+        if (CopyFileW(source.c_str(), placed.c_str(), TRUE)) return true;
+    }
+    return false;
+}
+
 class Sharing : public testing::Test {
 protected:
     void SetUp() override {
         printer = EventPrinter(L"Printer Sharing");
         ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
         ASSERT_TRUE(IsTrustedProgramFolder(SharingFolder().c_str()));
-        // Setup places the program there.
-        ASSERT_TRUE(CopyFileW((DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE").c_str(),
-                              (SharingFolder() + L"VQPPRG64.EXE").c_str(), FALSE));
+        ASSERT_TRUE(PlaceSharingProgram(printer));
     }
     BOOL Change(DWORD before, DWORD after) {
         PrinterEventAttributesInfo info = {sizeof info, before, after};
@@ -440,8 +451,7 @@ TEST_F(Sharing, AProgramFileOthersMayChangeIsNotStarted) {
     EXPECT_TRUE(Change(0, PRINTER_ATTRIBUTE_SHARED));
     EXPECT_TRUE(StartedLines(log, "VQPPRG64").empty());
     // Setup's copy again, with the folder's list.
-    ASSERT_TRUE(DeleteFileW(program.c_str()));
-    ASSERT_TRUE(CopyFileW((DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE").c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(PlaceSharingProgram(printer));
     EXPECT_TRUE(IsTrustedProgramFile(program.c_str()));
     EXPECT_FALSE(IsTrustedProgramFile((SharingFolder() + L"MISSING.EXE").c_str()));
 }
@@ -451,8 +461,7 @@ TEST_F(Sharing, AProgramFileOthersMayChangeIsNotStarted) {
 TEST(SharingName, APrinterNameWithAQuotationMarkStartsNothing) {
     const std::wstring printer = QuotedPrinter();
     ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
-    ASSERT_TRUE(CopyFileW((DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE").c_str(),
-                          (SharingFolder() + L"VQPPRG64.EXE").c_str(), FALSE));
+    ASSERT_TRUE(PlaceSharingProgram(printer));
     std::unique_ptr<CData> settings(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(NotifySharingChange(settings.get(), true), 0);
