@@ -635,9 +635,7 @@ void CVqCmdChnl::HandOverChannel() {
     if (!m_shared || !m_run) return;
     CCritSectLock locked(m_shared->ownerLock);
     m_run->publishedHandle = -1;
-    VqChannelState state = GetChannelState();
-    state.handle = -1;
-    SetChannelState(state);
+    ForgetHandle();
 }
 
 void CVqCmdChnl::FinishRun(Run& run) {
@@ -649,9 +647,7 @@ void CVqCmdChnl::FinishRun(Run& run) {
     // The object closes a channel it was told of, also when it went first;
     // the copy closes one only it knew, or one the object handed back.
     if (run.channel->GetHandle() >= 0 && run.channel->GetHandle() == published) {
-        VqChannelState state = run.channel->GetChannelState();
-        state.handle = -1;
-        run.channel->SetChannelState(state);
+        run.channel->ForgetHandle();
     }
     ReleaseRun(&run);
 }

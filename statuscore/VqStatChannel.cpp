@@ -175,9 +175,7 @@ void CVqStatChannel::HandOverChannel() {
     if (!m_shared || !m_run) return;
     CCritSectLock locked(m_shared->lock);
     m_run->publishedHandle = -1;
-    VqChannelState state = GetChannelState();
-    state.handle = -1;
-    SetChannelState(state);
+    ForgetHandle();
 }
 
 void CVqStatChannel::FinishRun(Run& run) {
@@ -190,9 +188,7 @@ void CVqStatChannel::FinishRun(Run& run) {
     // The object closes a channel it was told of, also when it went first;
     // the copy closes one only it knew, or one the object handed back.
     if (copy.GetHandle() >= 0 && copy.GetHandle() == published) {
-        VqChannelState state = copy.GetChannelState();
-        state.handle = -1;
-        copy.SetChannelState(state);
+        copy.ForgetHandle();
     }
     copy.CloseChannel();
     ReleaseRun(&run);

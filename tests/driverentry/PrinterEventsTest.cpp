@@ -380,6 +380,21 @@ std::wstring SharingFolder() {
     return std::wstring(common) + L"\\VEXOR\\QZAUXPROG\\";
 }
 
+// Writes the list of a text form as the file's or folder's own (Wine keeps
+// a list given that way); true when written.
+bool SetList(const std::wstring& path, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL list = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return false;
+    const bool written = GetSecurityDescriptorDacl(sd, &present, &list, &defaulted) &&
+                         SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
+    LocalFree(sd);
+    return written;
+}
+
 // Places the sharing program as setup does: a new file, with the folder's
 // list. A program an earlier test started may still be ending and hold its
 // file: that is waited for.
@@ -435,16 +450,7 @@ TEST_F(Sharing, ChangesOfTheSharedBitStartTheProgram) {
 // trusted folder: its own list counts, not only the folder's.
 TEST_F(Sharing, AProgramFileOthersMayChangeIsNotStarted) {
     const std::wstring program = SharingFolder() + L"VQPPRG64.EXE";
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &sd, nullptr));
-    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &list, &defaulted));
-    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(program.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    list, nullptr),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    LocalFree(sd);
+    ASSERT_TRUE(SetList(program, L"D:P(A;;FA;;;WD)"));
     EXPECT_FALSE(IsTrustedProgramFile(program.c_str()));
     EXPECT_TRUE(IsTrustedProgramFolder(SharingFolder().c_str())) << "the folder itself is as it was";
     StandinLogCapture log;
@@ -516,17 +522,7 @@ TEST(SharingFolder, MadeSoThatOrdinaryUsersReadAndRunButCannotChange) {
     // A folder everyone may change, written and read back.
     const std::wstring open = scratch.File(L"open");
     ASSERT_TRUE(CreateDirectoryW(open.c_str(), nullptr));
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &sd,
-                                                                     nullptr));
-    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &list, &defaulted));
-    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(open.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    list, nullptr),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    LocalFree(sd);
+    ASSERT_TRUE(SetList(open, L"D:P(A;OICI;FA;;;WD)"));
     EXPECT_FALSE(IsTrustedProgramFolder(open.c_str()));
     // A list that cannot be read is not trusted: the program is skipped.
     EXPECT_FALSE(IsTrustedProgramFolder(scratch.File(L"missing").c_str()));
