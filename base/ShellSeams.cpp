@@ -47,7 +47,7 @@ void AppendLine(const wchar_t* path, const wchar_t* line) {
 }
 
 // Text of a caller's string for a line: quoted, at most limit characters,
-// "-" for none.
+// line breaks as spaces, "-" for none.
 struct Quoted {
     wchar_t text[600] = L"-";
     Quoted(const wchar_t* value, size_t limit = 520) {
@@ -55,6 +55,8 @@ struct Quoted {
         wchar_t cut[522] = {};
         if (limit > 520) limit = 520;
         SafeCopyNW(cut, 522, value, limit);  // stops at the limit, ended or not
+        for (wchar_t& c : cut)
+            if (c == L'\r' || c == L'\n') c = L' ';
         SafeFormatW(text, 600, L"\"%s\"", cut);
     }
 };

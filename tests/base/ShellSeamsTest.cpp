@@ -95,6 +95,12 @@ TEST(ShellSeams, TheLogTakesEveryCallInsteadOfTheShell) {
     const LogCase cases[] = {
         {"icon added", [&] { return LONG_PTR(ShellNotifyIcon(NIM_ADD, &record)); }, TRUE,
          {"shell icon add ", "id=7 ", "flags=0x7 ", "callback=1124 ", "tip=\"Printer\" ", "info=- "}},
+        {"tip of two lines",
+         [&] {
+             NOTIFYICONDATAW twoLines = IconRecord(owner.get(), L"QZ-100\r\nUSB001");
+             return LONG_PTR(ShellNotifyIcon(NIM_MODIFY, &twoLines));
+         },
+         TRUE, {"shell icon modify ", "tip=\"QZ-100  USB001\" "}},
         {"icon without a record", [] { return LONG_PTR(ShellNotifyIcon(NIM_DELETE, nullptr)); }, TRUE,
          {"shell icon delete message=2 record=-"}},
         {"sound of a resource",
