@@ -27,8 +27,12 @@ bool ShellLogPath(wchar_t* path, DWORD size) {
     return length != 0 && length < size;
 }
 
-// One line, appended with one write so that lines of concurrent callers
-// stay whole.
+// Writers of every module and process take turns: under Wine two appends
+// through handles of their own may land at the same end of the file.
+constexpr wchar_t kLogTurnName[] = L"Local\\QzShellLogTurn";
+constexpr DWORD kLogTurnWaitMs = 10000;
+
+// One line, appended with one write in the writers' turn.
 void AppendLine(const wchar_t* path, const wchar_t* line) {
     wchar_t text[1600];
     if (!SafeFormatW(text, 1600, L"shell %s\r\n", line)) {
@@ -38,12 +42,19 @@ void AppendLine(const wchar_t* path, const wchar_t* line) {
     char utf8[1600 * 3];
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
     if (bytes <= 1) return;
+    HANDLE turn = CreateMutexW(nullptr, FALSE, kLogTurnName);
+    // A writer that does not give the turn back within the bound is not
+    // waited for longer: the line is written anyway.
+    const DWORD waited = turn ? WaitForSingleObject(turn, kLogTurnWaitMs) : WAIT_FAILED;
     HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
+        CloseHandle(file);
+    }
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(turn);
+    if (turn) CloseHandle(turn);
 }
 
 // Text of a caller's string for a line: quoted, at most limit characters,
