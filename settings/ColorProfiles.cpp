@@ -528,19 +528,19 @@ int LongFormOut(CData& data, const wchar_t* field, wchar_t* out, int count) {
 
 }  // namespace
 
-#define QZ_PROFILE_FIELD(get, set, n)                                                                     \
-    int CData::get(wchar_t* out, int count) { return LongFormOut(*this, GetPrivPtr##n(), out, count); } \
-    void CData::set(const wchar_t* name) {                                                               \
-        wchar_t shortName[MAX_PATH] = {};                                                                 \
-        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                                        \
-        ToShortProfileName(shortName);                                                                    \
-        SetPrivString##n(shortName);                                                                      \
+#define QZ_PROFILE_FIELD(get, set, read, write)                                                \
+    int CData::get(wchar_t* out, int count) { return LongFormOut(*this, read(), out, count); } \
+    void CData::set(const wchar_t* name) {                                                     \
+        wchar_t shortName[MAX_PATH] = {};                                                      \
+        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                             \
+        ToShortProfileName(shortName);                                                         \
+        write(shortName);                                                                      \
     }
-QZ_PROFILE_FIELD(GetSourceColorProfile2, SetSourceColorProfile2, 576)
-QZ_PROFILE_FIELD(GetSourceColorProfile3, SetSourceColorProfile3, 608)
-QZ_PROFILE_FIELD(GetDestinationColorProfile, SetDestinationColorProfile, 640)
-QZ_PROFILE_FIELD(GetDestinationColorProfile2, SetDestinationColorProfile2, 672)
-QZ_PROFILE_FIELD(GetDestinationColorProfile3, SetDestinationColorProfile3, 704)
+QZ_PROFILE_FIELD(GetSourceColorProfile2, SetSourceColorProfile2, GetPrivPtr576, SetPrivString576)
+QZ_PROFILE_FIELD(GetSourceColorProfile3, SetSourceColorProfile3, GetPrivPtr608, SetPrivString608)
+QZ_PROFILE_FIELD(GetDestinationColorProfile, SetDestinationColorProfile, GetPrivPtr640, SetPrivString640)
+QZ_PROFILE_FIELD(GetDestinationColorProfile2, SetDestinationColorProfile2, GetPrivPtr672, SetPrivString672)
+QZ_PROFILE_FIELD(GetDestinationColorProfile3, SetDestinationColorProfile3, GetPrivPtr704, SetPrivString704)
 #undef QZ_PROFILE_FIELD
 
 int CData::GetSourceColorProfile(wchar_t* out, int count) { return LongFormOut(*this, GetPrivPtr544(), out, count); }
@@ -556,24 +556,24 @@ void CData::SetSourceColorProfile(const wchar_t* name) {
     }
 }
 
-#define QZ_USER_PROFILE_FIELD(get, set, n)                                                \
-    int CData::get(int settingIndex, wchar_t* out, int count) {                          \
-        wchar_t field[kProfileShortChars + 1] = {};                                       \
-        if (!GetSettingString##n(settingIndex, field, kProfileShortChars + 1)) field[0] = 0; \
-        return LongFormOut(*this, field, out, count);                                     \
-    }                                                                                     \
-    void CData::set(int settingIndex, const wchar_t* name) {                             \
-        wchar_t shortName[MAX_PATH] = {};                                                 \
-        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                        \
-        ToShortProfileName(shortName);                                                    \
-        SetSettingString##n(settingIndex, shortName, kProfileShortChars);                 \
+#define QZ_USER_PROFILE_FIELD(get, set, read, write)                          \
+    int CData::get(int settingIndex, wchar_t* out, int count) {               \
+        wchar_t field[kProfileShortChars + 1] = {};                           \
+        if (!read(settingIndex, field, kProfileShortChars + 1)) field[0] = 0; \
+        return LongFormOut(*this, field, out, count);                         \
+    }                                                                         \
+    void CData::set(int settingIndex, const wchar_t* name) {                  \
+        wchar_t shortName[MAX_PATH] = {};                                     \
+        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);            \
+        ToShortProfileName(shortName);                                        \
+        write(settingIndex, shortName, kProfileShortChars);                   \
     }
-QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile, SetUserSourceColorProfile, 64)
-QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile2, SetUserSourceColorProfile2, 96)
-QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile3, SetUserSourceColorProfile3, 128)
-QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile, SetUserDestinationColorProfile, 160)
-QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile2, SetUserDestinationColorProfile2, 192)
-QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, 224)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile, SetUserSourceColorProfile, GetSettingString64, SetSettingString64)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile2, SetUserSourceColorProfile2, GetSettingString96, SetSettingString96)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile3, SetUserSourceColorProfile3, GetSettingString128, SetSettingString128)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile, SetUserDestinationColorProfile, GetSettingString160, SetSettingString160)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile2, SetUserDestinationColorProfile2, GetSettingString192, SetSettingString192)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, GetSettingString224, SetSettingString224)
 #undef QZ_USER_PROFILE_FIELD
 
 void CData::ApplyDestinationProfile1(const wchar_t* name) {
