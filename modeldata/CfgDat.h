@@ -368,13 +368,13 @@ public:
     // file names carry it.
     bool GetPrinterVariantSuffix(wchar_t* suffix);
 
-    int TestItemFlag112(int index);
-    int TestInfoFlags122(DWORD mask);
+    int TestItemUnknown112(int index);
+    int TestModelUnknown122(DWORD mask);
     // The application interface's two bytes of the information block.
-    int GetInfo120(int* out);
-    int GetInfo121(int* out);
+    int GetModelProfileSubstitution(int* out);
+    int GetModelClass(int* out);
     // The source record's custom-length limit (8 bytes at +56).
-    int GetDat3Qword56(int index, void* out, int size);
+    int GetSourceUnknown56(int index, void* out, int size);
 
     // The settings object initialises both with its printer and model.
     CFlnx& Flnx() { return m_flnx; }
@@ -386,13 +386,13 @@ protected:
     // Fields that the settings object reads in place, as no accessor names
     // them: the alternative print mode (print-mode record offset 30) and
     // the further margin set of a paper (paper record offset 48).
-    int ReadDat8Field30(int index, int* out);
+    int ReadPrintModeAlternative(int index, int* out);
     // The printable-area value of a print mode's option blocks (colour,
     // monochrome, third kind: record offsets 98, 162, 226).
-    int ReadDat8Field98(int index, int* out);
-    int ReadDat8Field162(int index, int* out);
-    int ReadDat8Field226(int index, int* out);
-    int ReadDat1Field48(int index, int* out);
+    int ReadColorBlockPrintableArea(int index, int* out);
+    int ReadMonoBlockPrintableArea(int index, int* out);
+    int ReadThirdBlockPrintableArea(int index, int* out);
+    int ReadPaperExpansionMarginSet(int index, int* out);
 
     // Steps of the load that work on a file image in memory; every table is
     // checked against the image's size before it is copied, and a table

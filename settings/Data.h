@@ -119,7 +119,7 @@ public:
     int IsColorPrintModeMethod2();
 
     // Paper records.
-    int GetPaperField48Margins(int paperIndex, void* out);
+    int GetPaperExpansionMargins(int paperIndex, void* out);
     int GetPaperExtent(int paperId, int* out);
 
     // Registry-backed settings.

@@ -98,7 +98,7 @@
     OP(int, IsCmModeFive, ()) \
     OP(int, IsUserPaperSelected, ()) \
     OP(int, IsPaperIdAt, (int paperId, int index)) \
-    OP(int, IsOptionFlags2048Xor256, ()) /* IsOptionFlags2048Xor256 */ \
+    OP(int, IsPageRotated180, ()) /* IsOptionFlags2048Xor256 */ \
     OP(int, IsPaperForSourceBits, (int index, DWORD bits)) \
     OP(int, IsMetricLocale, ()) \
     OP(int, IsCapabilitySet, (int paperIndex, int kinds)) \
@@ -175,11 +175,11 @@
     OP(void, StoreUiResourceLanguage, ()) \
     OP(int, IsOptionFlag32On, ()) \
     OP(int, IsOptionFlag16On, ()) \
-    OP(int, IsFlags460Bit256On, ()) /* IsFlags460Bit256On */ \
+    OP(int, IsJobOptionUnknown256On, ()) /* IsFlags460Bit256On */ \
     OP(int, GetCompanionPrintModeColor, (int printModeIndex)) \
     OP(int, GetBindingMarginDots, ()) \
     OP(void, ValidateWatermark, ()) \
-    OP(void, SetOptionFlags472, (DWORD value)) /* SetOptionFlags472 */ \
+    OP(void, SetSourceOptionsAndRefresh, (DWORD value)) /* SetOptionFlags472 */ \
     OP(int, ResetToDefaults, (const wchar_t* modelName)) \
     OP(int, GetSourceList, (WORD* ids)) \
     OP(int, GetPaperDimensionList, (int* pairs)) \
@@ -200,7 +200,7 @@
     OP(int, GetItemDisplayKind, (int code)) \
     OP(int, IsMediaIdInTable, (int mediaId)) \
     OP(int, IsItemHidden, (WORD itemIndex)) \
-    OP(int, IsSourceFlags12Bit1, (int sourceId)) /* IsSourceFlags12Bit1 */ \
+    OP(int, IsSourceInGroup1, (int sourceId)) /* IsSourceFlags12Bit1 */ \
     OP(int, GetCompanionPrintModeMono, (int printModeIndex)) \
     OP(int, FindItemWithFlag128, ()) \
     OP(int, IsSourceAvailableForItem, (int sourceId, int itemIndex)) \
@@ -317,8 +317,8 @@
     OP(int, GetSheetFeedKind, ()) \
     OP(int, FlnxGetOutputModulePath, (wchar_t* out, size_t size)) \
     OP(int, GetPrintModeDetails, ()) \
-    OP(int, TestCurrentPaperFlags20, (DWORD mask)) /* TestCurrentPaperFlags20 */ \
-    OP(int, GetCurrentPaperField, (int* out)) /* GetCurrentPaperField */ \
+    OP(int, TestOutputPaperIdFlags, (DWORD mask)) /* TestCurrentPaperFlags20 */ \
+    OP(int, GetOutputPaperIdPrintOption, (int* out)) /* GetCurrentPaperField */ \
     OP(int, GetColorCorrectionValue, ()) \
     OP(int, FindListEntryC, (int sourceId)) \
     OP(int, IsRegistryWord104Set, ()) \
