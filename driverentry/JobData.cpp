@@ -118,13 +118,13 @@ struct GeometryInputs {
 };
 
 void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
-    const int paperId = (s->GetLayoutFlags() & 0x1) != 0 ? s->GetOutputPaper() : s->GetPaperSize();
+    const int paperId = (s->GetLayoutFlags() & dmflags::layout::kOutputPaper) != 0 ? s->GetOutputPaper() : s->GetPaperSize();
     int sourceCount = 0;
     s->GetSourceRecordCount(&sourceCount);
     int source = 0;
     while (source < sourceCount && Field(s, &CCfgDat::GetSourceRecordId, source) != s->GetDefaultSource()) ++source;
     int w = Field(s, &CCfgDat::GetSourcePrintableWidth, source);
-    if ((in.optionWord & 0x8) != 0) w += in.e[0] + in.e[2];
+    if ((in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) w += in.e[0] + in.e[2];
     const bool roll = s->TestSourceFlagsA(source, cfgflags::source_a::kSpecialFeedB) != 0;
 
     const PaperOf paper = FindPaper(s, paperId);
@@ -144,8 +144,8 @@ void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
         length = UserWidth360(s, paper.index);
     }
     for (Rect& r : rect) {
-        if ((in.optionWord & 0x1) != 0 || (in.optionFlags & 0x4) != 0) r.top = r.bottom = 0;
-        if ((in.optionWord & 0x8) != 0 || (in.optionFlags & 0x4) != 0) r.left = r.right = 0;
+        if ((in.optionWord & dmflags::option_word::kNoLengthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0) r.top = r.bottom = 0;
+        if ((in.optionWord & dmflags::option_word::kNoWidthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0) r.left = r.right = 0;
     }
     if (source < 16 && (mask & (1u << (2 * source))) != 0)
         for (Rect& r : rect) {
@@ -154,11 +154,11 @@ void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
         }
     if (roll) rect[0] = rect[1];
     const int duplex = s->GetDuplex();
-    if ((in.printOptions & 0x1) != 0 || ((duplex == 2 || duplex == 3) && s->TestDuplexFlags(dmflags::duplex::kBooklet))) {
+    if ((in.printOptions & dmflags::print_options::kEvenSides) != 0 || ((duplex == 2 || duplex == 3) && s->TestDuplexFlags(dmflags::duplex::kBooklet))) {
         for (int i = 0; i < 2; ++i) {
             Rect& r = rect[i];
             r.left = r.right = std::max(r.left, r.right);
-            if (i == 0 && (in.printOptions & 0x2) != 0) continue;
+            if (i == 0 && (in.printOptions & dmflags::print_options::kRotatedMargins) != 0) continue;
             if (kind == 3) {
                 if (r.bottom < 42)
                     r.bottom = 42;
@@ -184,7 +184,7 @@ int UserSizeTest(CData* s, const GeometryInputs& in) {
         w = UserWidth360(s, paper.index);
     }
     const int sides = in.e[0] + in.e[2];
-    if ((in.optionWord & 0x8) != 0) w += sides;
+    if ((in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) w += sides;
     int count = 0;
     s->GetPaperRecordCount(&count);
     const int source = s->GetSourceTableIndex();
@@ -206,7 +206,7 @@ void FillGeometry(CData* s, JobDataRecord* record) {
     in.sourceOptions = s->GetSourceOptions();
     in.jobOptions = s->GetJobOptions();
     in.layoutFlags = s->GetLayoutFlags();
-    if ((in.optionFlags & 0x4) != 0 || (in.optionWord & 0x8) != 0) in.layoutFlags |= 0x42;
+    if ((in.optionFlags & dmflags::option::kBorderlessSource) != 0 || (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) in.layoutFlags |= 0x42;
     s->GetOutputPaperMargins(in.e, sizeof in.e);
     in.source = s->GetSourceTableIndex();
     const int o = s->GetOrientation();
@@ -235,7 +235,7 @@ void FillGeometry(CData* s, JobDataRecord* record) {
 
     Rect rects[2] = {};
     MarginRoutine(s, in, rects);
-    const Rect& r = rects[(in.printOptions & 0x2) != 0 ? 1 : 0];
+    const Rect& r = rects[(in.printOptions & dmflags::print_options::kRotatedMargins) != 0 ? 1 : 0];
     const bool duplexTurn = s->TestDuplexFlags(dmflags::duplex::kBooklet) != 0;
     const bool turned = (o == 1 && (multiPage == 2 || duplexTurn)) || (o != 1 && multiPage != 2 && !duplexTurn);
     int marginA360 = 0, marginB360 = 0, marginC360 = 0, marginD360 = 0;  // in 1/360 inch: A and C across, B and D along
@@ -258,12 +258,12 @@ void FillGeometry(CData* s, JobDataRecord* record) {
 
     int offset[5] = {};
     int bigX = Dots(pageWidth, xres), bigY = Dots(pageLength, yres);
-    if ((in.layoutFlags & (0x2 | 0x8)) != 0) {
+    if ((in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0) {
         bigX = Dots(printableWidth, xres) + marginA + marginC;
         bigY = Dots(printableLength, yres) + marginB + marginD;
     }
-    const bool borderless = (in.optionWord & 0x8) != 0 || (in.optionFlags & 0x4) != 0;
-    if (!borderless && (in.optionWord & 0x1) == 0) {
+    const bool borderless = (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0;
+    if (!borderless && (in.optionWord & dmflags::option_word::kNoLengthMargins) == 0) {
         if (rollFeed) {
             const int w = Field(s, &CCfgDat::GetSourcePrintableWidth, in.source);
             if ((in.jobOptions & 0x200) == 0) {
@@ -297,9 +297,9 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         const int u = IsUserSizeId(s, s->GetPaperSize()) ? UserSizeTest(s, in) : 1;
         const int e0 = in.e[0], e1 = in.e[1], e2 = in.e[2], e3 = in.e[3];
         const int h0 = -((e0 + e2) / 2);
-        const bool layout = (in.layoutFlags & (0x2 | 0x8)) != 0;
+        const bool layout = (in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0;
         const bool flag100 = (in.optionWord & 0x100) != 0;
-        const bool special = (in.optionFlags & 0x4) == 0 && flag100;
+        const bool special = (in.optionFlags & dmflags::option::kBorderlessSource) == 0 && flag100;
         if (o == 1) {
             if (layout || flag100) offset[0] -= Dots(e0 + e2, xres);
             offset[3] = u == 0 ? Dots(42, xres) : (layout ? Dots(h0, xres) : 0);
@@ -311,7 +311,7 @@ void FillGeometry(CData* s, JobDataRecord* record) {
             }
             offset[1] = Dots(h0, xres);
         } else {
-            if ((in.optionWord & 0x1) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
+            if ((in.optionWord & dmflags::option_word::kNoLengthMargins) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
             if (special) {
                 offset[1] = offset[3] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
             } else {
@@ -325,12 +325,12 @@ void FillGeometry(CData* s, JobDataRecord* record) {
     std::memcpy(record->offsets, offset, sizeof offset);
 
     DWORD layoutKind = 0;
-    if ((in.optionWord & 0x1) != 0) layoutKind = (in.optionWord & 0x100) != 0 ? 3 : 2;
+    if ((in.optionWord & dmflags::option_word::kNoLengthMargins) != 0) layoutKind = (in.optionWord & 0x100) != 0 ? 3 : 2;
     if (rollFeed) layoutKind |= 2;
     record->layoutKind = layoutKind;
 
     DWORD adjust = 0;
-    if (s->TestModelFeatures(cfgflags::info20::kNoWatermarks) || (in.optionWord & (0x1 | 0x8)) != 0 || (in.optionFlags & 0x4) != 0 ||
+    if (s->TestModelFeatures(cfgflags::info20::kNoWatermarks) || (in.optionWord & (dmflags::option_word::kNoLengthMargins | dmflags::option_word::kNoWidthMargins)) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0 ||
         s->TestSourceFlagsA(in.source, 0x10000))
         adjust = 1;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) && s->IsDuplexOn() && s->GetDuplexState() == 3)

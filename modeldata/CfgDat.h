@@ -28,7 +28,8 @@ struct DeviceKeyLayout {
 };
 static_assert(sizeof(DeviceKeyLayout) == kDeviceKeySize);
 
-// Every virtual operation in virtual-table order: OP(kind, name, field).
+// Every virtual operation in virtual-table order: OP(kind, name, field),
+// named for the field's meaning; the comment keeps the old offset name.
 // The kind fixes the signature and the body; the field names an entry of
 // QZ_CFGDAT_FIELDS or, for the member kinds, the member read. Kinds ending
 // in a name of their own (ITEM_NAME ...) are written out in CfgDat.cpp.

@@ -2,8 +2,9 @@
 // entry per field that an accessor or a reader of the tables uses, so that
 // every offset lives here alone. Record layouts, widths and signs are those
 // of the file; lengths are in 1/360 inch unless a reader says otherwise.
-// X(name, table, byte offset in the record, stored type, meaning); a field
-// whose purpose nothing here states says "unknown" and who reads it.
+// X(name, table, byte offset in the record, stored type, meaning); the name
+// is the meaning's, and a field whose purpose nothing here states says
+// "unknown" once, with its offset, and who reads it.
 #pragma once
 #include <windows.h>
 
@@ -11,7 +12,11 @@
 
 #include "RecordFields.h"
 
-// The info block and the record tables of the file.
+// The info block and the record tables of the file: Dat1 papers, Dat2
+// margin sets, Dat3 paper sources, Dat4 output options, Dat5 qualities, Dat6
+// media, Dat7 print-mode options, Dat8 print modes, Lfp rolls. Accessors
+// carry these names (GetPaper..., GetSource...); the model information is
+// GetModel..., TestModel....
 enum class CfgTable { Info, Item, Dat1, Dat2, Dat3, Dat4, Dat5, Dat6, Dat7, Dat8, Lfp };
 
 constexpr size_t CfgRecordSize(CfgTable table) {
@@ -44,10 +49,10 @@ constexpr size_t CfgRecordSize(CfgTable table) {
     X(ModelPaperCount, Info, 46, WORD, "number of paper records") \
     X(ModelMarginSetCount, Info, 48, WORD, "number of margin sets") \
     X(ModelSourceCount, Info, 50, WORD, "number of paper sources") \
-    X(ModelOutputOptionCount, Info, 52, WORD, "number of Dat4 records") \
-    X(ModelQualityCount, Info, 54, WORD, "number of key words") \
+    X(ModelOutputOptionCount, Info, 52, WORD, "number of output options") \
+    X(ModelQualityCount, Info, 54, WORD, "number of qualities") \
     X(ModelMediaCount, Info, 56, WORD, "number of media") \
-    X(ModelPrintModeOptionCount, Info, 58, WORD, "number of Dat7 records") \
+    X(ModelPrintModeOptionCount, Info, 58, WORD, "number of print-mode options") \
     X(ModelPrintModeCount, Info, 60, WORD, "number of print modes") \
     X(ModelUnknown62, Info, 62, WORD, "unknown: a model value nothing here interprets") \
     X(ModelUnknown64, Info, 64, short, "unknown: a model value nothing here interprets") \
@@ -131,10 +136,10 @@ constexpr size_t CfgRecordSize(CfgTable table) {
     X(SourceMinCustomSize, Dat3, 40, BYTE[8], "minimum custom width and length, 0.1 mm") \
     X(SourcePrintableWidth, Dat3, 48, DWORD, "widest printable width, 1/360 inch") \
     X(SourceUnknown56, Dat3, 56, BYTE[8], "unknown: read only by the application settings interface") \
-    X(OutputOptionValue, Dat4, 0, short, "unknown: read by the property sheets") \
-    X(OutputOptionNameNumber, Dat4, 2, short, "unknown: read by the property sheets") \
-    X(OutputOptionFlags, Dat4, 4, DWORD, "unknown: flag word of the property sheets") \
-    X(QualityNameNumber, Dat5, 0, short, "kind of the key word (14: the print-mode search compares key - 1 in monochrome)") \
+    X(OutputOptionValue, Dat4, 0, short, "value of the output option (DEVMODE word 760)") \
+    X(OutputOptionNameNumber, Dat4, 2, short, "option-name number (string 1580 + n)") \
+    X(OutputOptionFlags, Dat4, 4, DWORD, "flag word of the output option (bit 1 tested by the property sheets)") \
+    X(QualityNameNumber, Dat5, 0, short, "quality-name number (string 1200 + n); 14: the print-mode search compares key - 1 in monochrome") \
     X(MediaRecordId, Dat6, 0, DWORD, "media id (dmMediaType)") \
     X(MediaSourceMask, Dat6, 4, DWORD, "source mask, a bit per source") \
     X(MediaRecordFlags, Dat6, 8, DWORD, "media flags (cfgflags::media)") \
@@ -153,10 +158,10 @@ constexpr size_t CfgRecordSize(CfgTable table) {
     X(MediaUnknown36, Dat6, 36, short, "unknown: no reader") \
     X(PrintModeOptionUnknown0, Dat7, 0, short, "unknown: no reader") \
     X(PrintModeOptionDefaultValue, Dat7, 2, short, "value the default DEVMODE reads") \
-    X(PrintModeOptionNameNumber, Dat7, 4, short, "unknown: read by the property sheets") \
+    X(PrintModeOptionNameNumber, Dat7, 4, short, "option-name number (string 1300 + n)") \
     X(PrintModeRecordId, Dat8, 0, short, "print-mode id") \
     X(PrintModeUnknown2, Dat8, 2, short, "unknown: no reader") \
-    X(PrintModeQuality, Dat8, 4, short, "key word") \
+    X(PrintModeQuality, Dat8, 4, short, "key word: the index of the quality record") \
     X(PrintModeSecondKey, Dat8, 6, short, "second key word (may be set in memory)") \
     X(PrintModeMediaId, Dat8, 12, DWORD, "media id") \
     X(PrintModeSourceMask, Dat8, 16, DWORD, "source mask, a bit per source") \
@@ -247,8 +252,8 @@ constexpr size_t CfgRecordSize(CfgTable table) {
     X(PrintModeThirdBlockPrintableArea, Dat8, 226, short, "third-kind block: printable-area value") \
     X(PrintModeThirdBlockRenderFlags, Dat8, 228, DWORD, "third-kind block: value for the rendering records") \
     X(PrintModeThirdBlockRenderNumber, Dat8, 232, DWORD, "third-kind block: value for the rendering records") \
-    X(RollUnknown0, Lfp, 0, WORD, "unknown: roll value read by GetLfpField0") \
-    X(RollUnknown2, Lfp, 2, WORD, "unknown: roll value read by GetLfpField2") \
+    X(RollUnknown0, Lfp, 0, WORD, "unknown: a roll value") \
+    X(RollUnknown2, Lfp, 2, WORD, "unknown: a second roll value") \
     X(RollPrintableWidth, Lfp, 4, DWORD, "widest printable width of the roll, 1/360 inch")
 // clang-format on
 

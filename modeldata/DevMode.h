@@ -8,7 +8,8 @@
 #include "DevModeFields.h"
 #include "DevModeFlags.h"
 
-// Every virtual operation in virtual-table order: OP(kind, name, field).
+// Every virtual operation in virtual-table order: OP(kind, name, field),
+// named for the field's meaning; the comment keeps the old offset name.
 // The kind fixes the signature and, unless it ends in X, the body; X kinds
 // have rules of their own written out in DevMode.cpp.
 // clang-format off

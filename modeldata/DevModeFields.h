@@ -1,7 +1,9 @@
 // One entry per DEVMODE field that code reads or writes: the accessors of
 // CDevMode are generated from these entries, so an offset lives here alone.
-// X(name, byte offset, stored type, member of DriverDevMode, meaning); a field
-// whose purpose nothing here states says "unknown".
+// X(name, byte offset, stored type, member of DriverDevMode, meaning); the
+// name is the meaning's, and a field whose purpose nothing here states says
+// "unknown" once, with its offset. The operation lists (DevMode.h) keep each
+// accessor's old offset name as its comment.
 #pragma once
 #include <cstddef>
 #include <type_traits>
@@ -47,28 +49,28 @@
     X(SourceState, 288, DWORD, priv.sourceStateFlags, "source-state flags") \
     X(CommWord, 292, DWORD, priv.commWord, "communication word") \
     X(PrinterModelKey, 304, BYTE[16], priv.modelKey, "model key of the printer's model variant") \
-    X(ItemChoice, 320, uint16_t, priv.colorCorrection, "how an item is chosen: 0 print-mode search, 1 level, 2 second list") \
+    X(ItemChoice, 320, uint16_t, priv.itemChoice, "how an item is chosen: 0 print-mode search, 1 level, 2 second list") \
     X(PaperIndex, 322, int16_t, priv.paperIndex, "paper-list index: built-in papers, then user papers") \
     X(SourceTableIndex, 324, int16_t, priv.sourceIndex, "paper-source index") \
     X(QualityCode, 326, uint16_t, priv.qualityCode, "quality-position code; custom item code while its low bits are 15") \
     X(SettingsCopy, 328, SettingsBlock, priv.settings, "settings block: a copy of one item of the model") \
     X(ItemId, 328, int16_t, priv.settings.itemId, "item id") \
     X(QualityLevel, 330, int16_t, priv.settings.qualityLevel, "quality level of the item") \
-    X(Unknown332, 332, int16_t, priv.settings.qualityField, "unknown: an item field read by the quality page") \
+    X(Unknown332, 332, int16_t, priv.settings.unknown332, "unknown: an item field read by the quality page") \
     X(PrintModeId, 334, int16_t, priv.settings.printModeId, "print-mode id") \
     X(MediaId, 336, int32_t, priv.settings.mediaId, "media id") \
     X(ColorModeWord, 340, int16_t, priv.settings.colorMode, "colour mode: 0 mono, 1 colour, 2 second kind") \
-    X(PrintModeOption, 342, uint16_t, priv.settings.optionItem8, "option word of item 8, 0 to 3") \
+    X(PrintModeOption, 342, uint16_t, priv.settings.printModeOption, "option word of item 8, 0 to 3") \
     X(ColorAdjustMethod, 344, uint16_t, priv.settings.colorAdjustMethod, "colour-adjust method") \
     X(CorrectionMethod, 346, uint16_t, priv.settings.correctionMethod, "correction method (item 12)") \
     X(ItemOption, 348, uint16_t, priv.settings.itemOption, "item option word; the validation reads its low 15 bits") \
     X(Gamma, 350, uint16_t, priv.settings.gamma, "gamma times 100") \
-    X(OptionWord9, 352, int32_t, priv.settings.optionItem9, "option word of item 9") \
-    X(OptionWord10, 356, int32_t, priv.settings.optionItem10, "option word of item 10") \
+    X(OptionWord9, 352, int32_t, priv.settings.optionWord9, "option word of item 9") \
+    X(OptionWord10, 356, int32_t, priv.settings.optionWord10, "option word of item 10") \
     X(ImageCorrection, 360, int32_t, priv.settings.imageCorrection, "option word of the image-correction settings") \
-    X(SpecialMode, 364, int32_t, priv.settings.optionItem11, "option word of item 11 (special mode)") \
-    X(SpecialWord, 368, uint16_t, priv.settings.itemFlags368, "item flag word") \
-    X(ExtraItemFlags, 370, uint16_t, priv.settings.itemFlags370, "item flag word") \
+    X(SpecialMode, 364, int32_t, priv.settings.specialMode, "option word of item 11 (special mode)") \
+    X(SpecialWord, 368, uint16_t, priv.settings.specialWord, "item flag word") \
+    X(ExtraItemFlags, 370, uint16_t, priv.settings.extraItemFlags, "item flag word") \
     X(ColorAdjust0, 372, int16_t, priv.settings.colorAdjust0to5[0], "colour-adjustment value 0") \
     X(ColorAdjust1, 374, int16_t, priv.settings.colorAdjust0to5[1], "colour-adjustment value 1") \
     X(ColorAdjust2, 376, int16_t, priv.settings.colorAdjust0to5[2], "colour-adjustment value 2") \
@@ -82,8 +84,8 @@
     X(ColorAdjust7, 392, int16_t, priv.settings.colorAdjust6to8[1], "colour-adjustment value 7") \
     X(ColorAdjust8, 394, int16_t, priv.settings.colorAdjust6to8[2], "colour-adjustment value 8") \
     X(ColorAdjust11, 396, int16_t, priv.settings.colorAdjust11, "colour-adjustment value 11, on or off") \
-    X(UnknownOption408, 408, int8_t, priv.settings.option408, "option byte, kept across user settings (flag 1)") \
-    X(UnknownOption409, 409, int8_t, priv.settings.option409, "option byte") \
+    X(UnknownOption408, 408, int8_t, priv.settings.unknownOption408, "option byte, kept across user settings (flag 1)") \
+    X(UnknownOption409, 409, int8_t, priv.settings.unknownOption409, "option byte") \
     X(UnknownOption410, 410, uint8_t, priv.settings.options410to418[0], "option byte") \
     X(MediaOptionForSource, 411, uint8_t, priv.settings.options410to418[1], "option byte from the media for the source") \
     X(UnknownOption412, 412, uint8_t, priv.settings.options410to418[2], "option byte") \
@@ -96,12 +98,12 @@
     X(SourceMask, 424, DWORD, priv.settings.sourceMask, "source mask of the item, two bits per source") \
     X(InkOptions, 428, DWORD, priv.settings.inkOptions, "ink-option flags") \
     X(CompanionFlags, 432, DWORD, priv.settings.companionFlags, "companion flags; bits 1 and 2 mirror the ink options") \
-    X(ItemFlags, 436, DWORD, priv.settings.itemFlags436, "item flags (bit 0x20: the second output module)") \
+    X(ItemFlags, 436, DWORD, priv.settings.itemFlags, "item flags (bit 0x20: the second output module)") \
     X(SettingsMode, 452, int16_t, priv.settings.settingsMode, "settings mode 0 to 5") \
     X(OptionFlags, 456, DWORD, priv.optionFlags, "option flags") \
     X(JobOptions, 460, DWORD, priv.jobOptions, "job-option flags") \
     X(JobStatus, 464, DWORD, priv.jobStatus, "job-status word of the pre-print status") \
-    X(OptionWord, 468, DWORD, priv.optionWord468, "option word derived from the paper source") \
+    X(OptionWord, 468, DWORD, priv.optionWord, "option word derived from the paper source") \
     X(SourceOptions, 472, DWORD, priv.sourceOptions, "source option word") \
     X(MarginChoice, 476, uint16_t, priv.marginChoice, "margin choice 0 to 4") \
     X(SourceWord, 478, uint16_t, priv.sourceWord, "source word: 1 marks the roll source") \

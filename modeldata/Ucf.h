@@ -96,7 +96,8 @@ using UserPaperState = UcfField<UcfTable::Paper, 58, short>;
 using UserPaperName = UcfField<UcfTable::Paper, 64, wchar_t[64]>;
 }  // namespace ucf_fields
 
-// Every virtual operation in virtual-table order: OP(kind, name, field).
+// Every virtual operation in virtual-table order: OP(kind, name, field),
+// named for the field's meaning; the comment keeps the old offset name.
 // The kind fixes the signature and the body; kinds of a name of their own
 // (SAVE ...) are written out in Ucf.cpp.
 // clang-format off

@@ -31,7 +31,6 @@ TEST(SettingsObject, WorksInTheCallersRecord) {
     EXPECT_EQ(data.GetWholeDevMode(), reinterpret_cast<DriverDevMode*>(record.data()));
     EXPECT_EQ(data.GetPrinterHandle(), HandleOf(printer));
     EXPECT_EQ(std::wstring(data.GetPrinterName()), printer);
-    EXPECT_EQ(data.GetDataFilePath(), data.GetPrinterName()) << "one operation under both names";
 
     data.SetCmModeTwo();
     data.SetBindingEdgeTop();

@@ -47,7 +47,6 @@ TEST(SourceBits, OfIndexesAndIds) {
         EXPECT_EQ(s->GetSourceBitForIndex(5), 0x400u) << "source 16 keeps its lower bit";
         EXPECT_EQ(s->GetSourceBitForId(256), layout ? 0x20u : 0x10u);
         EXPECT_EQ(s->GetSourceBitForId(99), layout ? 0x2000u : 0x1000u) << "no record: the index after the table";
-        EXPECT_EQ(s->GetSourceBitForIndex(0), s->GetSourceBitForIndex(0));
     }
     EXPECT_EQ(s->FindSourceIndexByBin(99), 0);
     EXPECT_EQ(s->FindSourceIndexByBin(7), 0);
