@@ -22,9 +22,9 @@ protected:
     int DoGet(INT_PTR data) override { return VxddScalarOut(data, CentringState()); }
     int DoGetRange(INT_PTR data) override { return VxddScalarOut(data, CentringAvailable()); }
 
-    bool PaperRestricts(int allowedField46a, int allowedField46b) {
+    bool PaperRestricts(int allowedPrintOptionA, int allowedPrintOptionB) {
         const int field = CurrentPaperPrintOption();
-        return TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) && field != allowedField46a && field != allowedField46b;
+        return TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) && field != allowedPrintOptionA && field != allowedPrintOptionB;
     }
     int CentringAvailable() {
         const int kind = SourceKind(0xF00);

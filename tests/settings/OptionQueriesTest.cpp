@@ -314,7 +314,7 @@ TEST(OptionBits, Flag256AndRefresh) {
     EXPECT_EQ(s.At<DWORD>(456), 0u);
 }
 
-TEST(OptionBits, Flags2048Xor256) {
+TEST(OptionBits, PageRotated180) {
     const struct {
         DWORD word;
         int result;
