@@ -454,60 +454,106 @@ bool BuildColumnTables(RzState* s) {
 
 namespace {
 
-// First position from `from` and before `limit` where m equal bytes
-// start, or min(limit, n): a literal block ends there at the latest, so
-// nothing past it is read. Sixteen neighbour pairs are compared at once:
-// random data rarely has any.
-int NextRun(const BYTE* in, int from, int n, int m, int limit) {
-    int p = from;
-    while (p < limit && p + m <= n) {
-#if defined(__SSE2__)
-        if (p + 18 <= n) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 1));
-            __m128i e = _mm_cmpeq_epi8(a, b);
-            if (m >= 3) {
-                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 2));
-                e = _mm_and_si128(e, _mm_cmpeq_epi8(b, c));
-            }
-            unsigned hits = unsigned(_mm_movemask_epi8(e));
-            if (hits == 0) {
-                p += 16;
-                continue;
-            }
-            int skip = __builtin_ctz(hits);
-            if (skip) {
-                p += skip;
-                continue;
-            }
-        }
-#endif
-        if (p + 9 <= n) {
-            uint64_t a, b;
-            memcpy(&a, in + p, 8);
-            memcpy(&b, in + p + 1, 8);
-            uint64_t x = a ^ b;
-            uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-            if (zero == 0) {
-                p += 8;
-                continue;
-            }
-            // The lowest flagged byte is an equal pair for sure.
-            int skip = __builtin_ctzll(zero) / 8;
-            if (skip) {
-                p += skip;
-                continue;
-            }
-        }
-        if (in[p] == in[p + 1]) {
-            int k = 2;
-            while (k < m && in[p + k] == in[p]) ++k;
-            if (k >= m) return p;
-        }
-        ++p;
+// Bit maps of a stretch of the input, 64 positions to a word: `equal` has
+// bit p set when byte p equals byte p + 1, `starts` when a run of m equal
+// bytes starts at p (inside the input). Blocks are then found with word
+// operations instead of byte loops, whose ends the processor cannot
+// foresee on random data.
+class RunMaps {
+public:
+    static constexpr int kWords = 128;  // positions a stretch covers, in words
+
+    RunMaps(const BYTE* in, int n, int m) : in_(in), n_(n), m_(m) { Cover(0); }
+
+    // Makes the stretch reach the blocks that start at p.
+    void Reach(int p) {
+        if (p + kReach > base_ + kWords * 64) Cover(p & ~63);
     }
-    return min(limit, n);
-}
+    bool Starts(int p) const {
+        int at = p - base_;
+        return (reinterpret_cast<const BYTE*>(starts_)[at >> 3] >> (at & 7)) & 1;
+    }
+    // Equal bytes from p on (p inside the input), at most 128.
+    int Run(int p) const {
+        int at = p - base_;
+        uint64_t e = ~Bits(equal_, at);
+        int ones = __builtin_ctzll(e);  // at least 57 bits are real
+        if (ones < 57) return ones + 1;
+        while (ones < 127) {
+            int more = __builtin_ctzll(~Bits(equal_, at + ones));
+            ones += more;
+            if (more < 57) break;
+        }
+        return min(128, ones + 1);
+    }
+    // First run start from `from` (below limit) and before `limit`
+    // (at most 127 past from), or `limit`.
+    int Next(int from, int limit) const {
+        int at = from - base_;
+        for (int k = 0; k < 3; ++k, at += 57, from += 57) {
+            uint64_t a = Bits(starts_, at);
+            if (a) return min(limit, from + __builtin_ctzll(a));
+            if (from + 57 >= limit) break;
+        }
+        return limit;
+    }
+
+private:
+    // The blocks from p look up to 128 + 128 positions ahead, each lookup
+    // a word past its position.
+    static constexpr int kReach = 384;
+
+    // Bits from position `at` of the stretch on: at least 57 of them.
+    static uint64_t Bits(const uint64_t* map, int at) {
+        uint64_t v;
+        memcpy(&v, reinterpret_cast<const BYTE*>(map) + (at >> 3), 8);
+        return v >> (at & 7);
+    }
+
+    void Cover(int base) {
+        base_ = base;
+        // Words past the input hold no bits; lookups reach three words past
+        // the last position, and starts look m - 1 pairs ahead.
+        int used = min(kWords, (n_ - base) / 64 + 2);
+        for (int w = used; w < min(used + 4, kWords + 4); ++w) equal_[w] = starts_[w] = 0;
+        // Pairs up to the last one inside both the input and the stretch.
+        int pairs = min(n_ - 1 - base, used * 64);
+        int q = 0;
+        for (int w = 0; w < used; ++w) equal_[w] = 0;
+#if defined(__SSE2__)
+        auto pairsAt = [&](int at) {
+            const BYTE* p = in_ + base + at;
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+        };
+        for (; q + 64 <= pairs; q += 64)
+            equal_[q >> 6] = pairsAt(q) | pairsAt(q + 16) << 16 | pairsAt(q + 32) << 32 | pairsAt(q + 48) << 48;
+        for (; q + 16 <= pairs; q += 16) equal_[q >> 6] |= pairsAt(q) << (q & 63);
+#endif
+        for (; q < pairs; ++q)
+            if (in_[base + q] == in_[base + q + 1]) equal_[q >> 6] |= 1ull << (q & 63);
+        // A run of m starts where m - 1 pairs in a row are equal.
+        for (int w = 0; w < used; ++w) {
+            uint64_t bits = equal_[w];
+            if (m_ == 3) {
+                starts_[w] = bits & ((bits >> 1) | (equal_[w + 1] << 63));
+                continue;
+            }
+            for (int k = 1; k < m_ - 1 && bits; ++k) {
+                int from = w + (k >> 6), b = k & 63;
+                bits &= (equal_[from] >> b) | ((equal_[from + 1] << 1) << (63 - b));
+            }
+            starts_[w] = bits;
+        }
+    }
+
+    const BYTE* in_;
+    int n_, m_;
+    int base_ = 0;
+    uint64_t equal_[kWords + 4];
+    uint64_t starts_[kWords + 4];
+};
 
 // A copy of a literal block: short and many, so inline rather than a call.
 inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
@@ -532,37 +578,57 @@ inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
     for (int i = 0; i < n; ++i) to[i] = from[i];
 }
 
+// The 128 bytes from `from`, whatever the block's length: no loop whose end
+// depends on the data.
+inline void CopyWhole(BYTE* to, const BYTE* from) {
+#if defined(__SSE2__)
+    const __m128i* in = reinterpret_cast<const __m128i*>(from);
+    __m128i* out = reinterpret_cast<__m128i*>(to);
+    __m128i a0 = _mm_loadu_si128(in), a1 = _mm_loadu_si128(in + 1), a2 = _mm_loadu_si128(in + 2),
+            a3 = _mm_loadu_si128(in + 3), a4 = _mm_loadu_si128(in + 4), a5 = _mm_loadu_si128(in + 5),
+            a6 = _mm_loadu_si128(in + 6), a7 = _mm_loadu_si128(in + 7);
+    _mm_storeu_si128(out, a0);
+    _mm_storeu_si128(out + 1, a1);
+    _mm_storeu_si128(out + 2, a2);
+    _mm_storeu_si128(out + 3, a3);
+    _mm_storeu_si128(out + 4, a4);
+    _mm_storeu_si128(out + 5, a5);
+    _mm_storeu_si128(out + 6, a6);
+    _mm_storeu_si128(out + 7, a7);
+#else
+    memcpy(to, from, 128);
+#endif
+}
+
 }  // namespace
 
 // Literal blocks grow by whole runs shorter than m, so a literal ends where
-// the first run of m equal bytes starts, or after 127 bytes.
-int RunLength(int param, const BYTE* in, int n, BYTE* out) {
+// the first run of m equal bytes starts, or after 127 bytes. A run shorter
+// than m holds no start of a longer one: the search for the end may begin
+// at the literal's second byte.
+int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRoom) {
     int m = param < 0 ? -param : param;
     int o = 0, i = 0;
-    auto runAt = [&](int at) {
-        int r = 1;
-        while (at + r < n && r < 128 && in[at + r] == in[at]) ++r;
-        return r;
-    };
-    auto literal = [&](int from, int len) {
-        while (len > 0) {
-            int part = len > 127 ? 127 : len;
+    if (m < 2) {
+        // Every byte starts a run long enough.
+        while (i < n) {
+            int run = 1;
+            while (i + run < n && run < 128 && in[i + run] == in[i]) ++run;
             if (out) {
-                out[o] = BYTE(part - 1);
-                CopyBytes(out + o + 1, in + from, part);
+                out[o] = BYTE(1 - run);
+                out[o + 1] = in[i];
             }
-            o += part + 1;
-            from += part;
-            len -= part;
+            o += 2;
+            i += run;
         }
-    };
+        return o;
+    }
+    RunMaps maps(in, n, m);
+    int skip = param > 0 ? m : 1;
     while (i < n) {
-        if (n - i < m) {
-            literal(i, n - i);
-            break;
-        }
-        int run = runAt(i);
-        if (run >= m) {
+        maps.Reach(i);
+        if (maps.Starts(i)) {
+            int run = maps.Run(i);
             if (out) {
                 out[o] = BYTE(1 - run);
                 out[o + 1] = in[i];
@@ -571,12 +637,15 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out) {
             i += run;
             continue;
         }
-        int from = i;
-        int len = param <= 0 ? run : m;
-        if (len > n - i) len = n - i;
-        int end = m >= 2 ? NextRun(in, i + len, n, m, min(n, from + 127)) : i + len;
-        if (end - from > 127) end = from + 127;
-        literal(from, end - from);
+        int limit = min(n, i + 127);
+        int end = i + skip >= limit ? limit : maps.Next(i + skip, limit);
+        int len = end - i;
+        if (out) {
+            out[o] = BYTE(len - 1);
+            if (i + 128 <= inRoom && o + 129 <= outRoom) CopyWhole(out + o + 1, in + i);
+            else CopyBytes(out + o + 1, in + i, len);
+        }
+        o += len + 1;
         i = end;
     }
     return o;
@@ -672,7 +741,7 @@ Extent PlaneExtent(RzState* s, int p) {
     for (int j = 0; j < rows; ++j) {
         const PassRow& e = ps.rows[j];
         if (e.flags & kRowSkip) continue;
-        int sl = SlotFor(s, e.row + s->planeOffset[p]);
+        int sl = e.planeSlot[p];
         if (sl < 0) continue;
         const Slot& slot = s->slots[sl];
         if (slot.blank[p] || slot.done[p]) continue;
@@ -721,6 +790,14 @@ Extent PlaneExtent(RzState* s, int p) {
     return x;
 }
 
+// Bytes that may be read from `at`, a place in one of the state's buffers.
+int Readable(const RzState* s, const BYTE* at) {
+    if (at >= s->lineBuffer && at < s->lineBuffer + s->lineBufferSize) return int(s->lineBuffer + s->lineBufferSize - at);
+    const BYTE* slotsEnd = s->slotBlock + (size_t(s->planes) * size_t(s->width) + size_t(s->slotPad)) * size_t(s->slotCount);
+    if (at >= s->slotBlock && at < slotsEnd) return int(min<ptrdiff_t>(slotsEnd - at, 1 << 30));
+    return 0;
+}
+
 // Bytes of transfer row j of plane p; 0 length never happens for a
 // non-empty extent.
 bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& length) {
@@ -728,7 +805,7 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
     const Head& h = s->head[s->curBand];
     const PassRow* e = j < ps.count ? &ps.rows[j] : nullptr;
     bool used = e && !(e->flags & kRowSkip);
-    int sl = used ? SlotFor(s, e->row + s->planeOffset[p]) : -1;
+    int sl = used ? e->planeSlot[p] : -1;
     const BYTE* src = s->blankRow;
     if (sl >= 0 && !s->slots[sl].blank[p] && !s->slots[sl].done[p])
         src = s->slots[sl].buffer + (size_t)p * s->width + x.start;
@@ -751,7 +828,7 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
         }
     }
     if (ps.compressed) {
-        length = RunLength(s->rleParam, data, length, s->compBuffer);
+        length = RunLength(s->rleParam, data, length, s->compBuffer, Readable(s, data), s->compBufferSize);
         data = s->compBuffer;
     }
     return true;
@@ -776,7 +853,7 @@ bool ChooseCompression(RzState* s, int p, const Extent& x, int rows) {
     int blocks = 2 * ((x.width + 127) / 128);
     for (int j = 0; j < rows && est < raw; ++j) {
         const PassRow* e = j < ps.count ? &ps.rows[j] : nullptr;
-        int sl = (e && !(e->flags & kRowSkip)) ? SlotFor(s, e->row + s->planeOffset[p]) : -1;
+        int sl = (e && !(e->flags & kRowSkip)) ? e->planeSlot[p] : -1;
         if (sl >= 0 && !s->slots[sl].blank[p] && !s->slots[sl].done[p])
             est += RunLength(s->rleParam, s->slots[sl].buffer + (size_t)p * s->width + x.start, x.width, nullptr);
         else

@@ -294,6 +294,8 @@ bool Assemble(RzState* s) {
         e.slot = sl;
         e.flags = ((printed | mask) == 0xFFFF) ? kRowFinish : 0;
         e.mask = mask;
+        for (int p = 0; p < s->planes; ++p)
+            e.planeSlot[p] = s->planeOffset[p] == 0 ? sl : SlotFor(s, e.row + s->planeOffset[p]);
     }
     return true;
 }
@@ -753,7 +755,7 @@ bool PassStep(RzState* s) {
         for (int p = 0; p < s->planes; ++p) {
             int r = e.row + s->planeOffset[p];
             bool needed = r >= lowRow && (s->endOfInput ? r <= s->lastRow : r < s->layoutLength);
-            int sl = SlotFor(s, r);
+            int sl = e.planeSlot[p];
             if (sl < 0) {
                 if (needed) return Fail(s, kErrNotReady);
                 continue;
@@ -770,8 +772,10 @@ bool PassStep(RzState* s) {
         Slot& own = s->slots[e.slot];
         own.printed |= e.mask;
         if (e.flags & kRowFinish) {
+            // A plane's slot freed above as another row's own slot takes
+            // the mark unseen: a free slot's marks are reset when taken.
             for (int p = 0; p < s->planes; ++p) {
-                int sl = SlotFor(s, e.row + s->planeOffset[p]);
+                int sl = e.planeSlot[p];
                 if (sl >= 0) s->slots[sl].done[p] = 1;
             }
             if (own.printed == 0xFFFF && AllDone(s, own)) own.free = true;

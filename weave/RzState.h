@@ -145,6 +145,9 @@ struct PassRow {
     int slot = -1;
     int flags = 0;
     uint16_t mask = 0;
+    // Slots of the rows each plane prints here (row + plane offset), -1
+    // where none is stored; looked up once when the pass is laid out.
+    int planeSlot[kMaxPlanes] = {};
 };
 
 struct Pass {
@@ -403,7 +406,10 @@ bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int bl
 int SlotFor(RzState* s, int row);  // slot that holds row, or -1
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
-int RunLength(int param, const BYTE* in, int n, BYTE* out);
+// Run-length codes n bytes into out (null: only measures). The input may be
+// read up to inRoom bytes and the output written up to outRoom bytes, which
+// lets literals be copied whole; 0 keeps every access inside the blocks.
+int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom = 0, int outRoom = 0);
 // The most bytes RunLength writes for n bytes with the parameter.
 int RunLengthRoom(int param, int n);
 int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out);

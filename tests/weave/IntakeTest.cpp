@@ -116,8 +116,14 @@ TEST_F(CodingFixture, MatchesTheRunByRunRulesForEveryParameter) {
             int len = rz::RunLength(param, in.data(), n, nullptr);
             ASSERT_LE(len, s->compBufferSize) << "round " << round;
             ASSERT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer));
-            ASSERT_EQ(ReferenceRunLength(param, in), std::vector<uint8_t>(s->compBuffer, s->compBuffer + len))
-                << "round " << round;
+            const std::vector<uint8_t> reference = ReferenceRunLength(param, in);
+            ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
+            // With room around both buffers literals are copied whole; bytes
+            // past the input that continue its last run change nothing.
+            std::vector<uint8_t> padded(in);
+            padded.resize(size_t(n) + 128, n ? in.back() : 0);
+            ASSERT_EQ(len, rz::RunLength(param, padded.data(), n, s->compBuffer, n + 128, s->compBufferSize));
+            ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
         }
     }
 }
