@@ -1,5 +1,6 @@
 // Raster intake: row slots and the storage of plane rows into them; the
 // writes that fill them and print passes when a slot is wanted.
+#include "RzBytes.h"
 #include "RzState.h"
 
 #include <string.h>
@@ -91,16 +92,16 @@ int TakeSlot(RzState* s, int r, int emit) {
     }
 }
 
+// Zero bytes at the ends of a stored row: before its first dot and after
+// its last, from `from` to `to`.
 void Counts(const BYTE* row, int W, int from, int to, int& lead, int& trail) {
-    int a = from, b = to - 1;
-    while (a < to && row[a] == 0) ++a;
+    int a = FirstDot(row, from, to);
     if (a >= to) {
         lead = trail = W;
         return;
     }
-    while (b > a && row[b] == 0) --b;
     lead = a;
-    trail = W - 1 - b;
+    trail = W - 1 - LastDot(row, a, to);
 }
 
 bool StorePlane(RzState* s, Slot& sl, int p, const BYTE* src, int left, int bytes, int row) {
@@ -112,14 +113,7 @@ bool StorePlane(RzState* s, Slot& sl, int p, const BYTE* src, int left, int byte
         return true;
     }
     // A row without dots is never read back: no need to store it.
-    int firstDot = 0;
-    while (firstDot + 8 <= bytes) {
-        uint64_t w;
-        memcpy(&w, src + firstDot, 8);
-        if (w) break;
-        firstDot += 8;
-    }
-    while (firstDot < bytes && src[firstDot] == 0) ++firstDot;
+    int firstDot = FirstDot(src, 0, bytes);
     if (firstDot == bytes) {
         sl.blank[p] = 1;
         sl.lead[p] = sl.trail[p] = W;
@@ -136,9 +130,14 @@ bool StorePlane(RzState* s, Slot& sl, int p, const BYTE* src, int left, int byte
         long long off = (long long)left + shift / 8;
         if (off + bytes > W || (spill && off + bytes == W)) return Fail(s, kErrTooWide);
         int o = int(off);
-        memset(dst, 0, size_t(o));
+        ClearBytes(dst, o);
         if (bit == 0) {
-            memcpy(dst + o, src, size_t(bytes));
+            // Counted on the source as it is copied whole: the first dot is
+            // known, the last is found from the end.
+            CopyBytes(dst + o, src, bytes);
+            ClearBytes(dst + o + bytes, W - o - bytes);
+            sl.lead[p] = o + firstDot;
+            sl.trail[p] = W - 1 - (o + LastDot(src, firstDot, bytes));
         } else {
             BYTE carry = 0;
             for (int i = 0; i < bytes; ++i) {
@@ -146,19 +145,19 @@ bool StorePlane(RzState* s, Slot& sl, int p, const BYTE* src, int left, int byte
                 carry = BYTE(src[i] << (8 - bit));
             }
             if (o + bytes < W) dst[o + bytes] = carry;
+            int used = o + bytes + (o + bytes < W ? 1 : 0);
+            ClearBytes(dst + used, W - used);
+            Counts(dst, W, o, used, sl.lead[p], sl.trail[p]);
         }
-        int used = o + bytes + (bit && o + bytes < W ? 1 : 0);
-        memset(dst + used, 0, size_t(W - used));
-        Counts(dst, W, o, used, sl.lead[p], sl.trail[p]);
     } else {
         long long off = (long long)s->rightPad + left;
         if (off + bytes > W || (spill && off + bytes == W)) return Fail(s, kErrTooWide);
         const BYTE* rev = s->bpd == 2 ? kReverse.pairs : kReverse.bits;
         int top = W - 1 - int(off);  // byte that takes the first source byte
-        memset(dst + top + 1, 0, size_t(W - 1 - top));
+        ClearBytes(dst + top + 1, W - 1 - top);
         int low = top - bytes + 1 - (bit ? 1 : 0);
         if (low < 0) low = 0;
-        memset(dst, 0, size_t(low));
+        ClearBytes(dst, low);
         if (bit == 0) {
             for (int i = 0; i < bytes; ++i) dst[top - i] = rev[src[i]];
         } else {

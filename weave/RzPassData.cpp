@@ -2,6 +2,10 @@
 // the pass columns and coded, and sent with the commands around them.
 #include "RzState.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rz {
 
 namespace {
@@ -78,6 +82,16 @@ int Readable(const RzState* s, const BYTE* at) {
     return 0;
 }
 
+// The stored bytes of transfer row j of plane p, or null for a row sent
+// as zeros.
+const BYTE* StoredRow(const RzState* s, int p, int j, const Extent& x) {
+    const Pass& ps = *s->pass;
+    if (j >= ps.count || (ps.rows[j].flags & kRowSkip)) return nullptr;
+    int sl = ps.rows[j].planeSlot[p];
+    if (sl < 0 || s->slots[sl].blank[p] || s->slots[sl].done[p]) return nullptr;
+    return s->slots[sl].buffer + (size_t)p * s->width + x.start;
+}
+
 // Bytes of transfer row j of plane p; 0 length never happens for a
 // non-empty extent.
 bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& length) {
@@ -86,9 +100,8 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
     const PassRow* e = j < ps.count ? &ps.rows[j] : nullptr;
     bool used = e && !(e->flags & kRowSkip);
     int sl = used ? e->planeSlot[p] : -1;
-    const BYTE* src = s->blankRow;
-    if (sl >= 0 && !s->slots[sl].blank[p] && !s->slots[sl].done[p])
-        src = s->slots[sl].buffer + (size_t)p * s->width + x.start;
+    const BYTE* src = StoredRow(s, p, j, x);
+    if (!src) src = s->blankRow;
     uint16_t rowMask = used ? e->mask : 0;
     data = src;
     length = x.width;
@@ -101,14 +114,15 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
             data = s->blankRow;
             length = (x.width + div - 1) / div;
         } else {
-            int n = Repack(s, h, rowMask, src, x.width, s->lineBuffer);
+            int n = Repack(s, h, rowMask, src, x.width, s->lineBuffer, ps.compressed ? s->repeatMap : nullptr);
             if (n < 0) return Fail(s, kErrTables);
             data = s->lineBuffer;
             length = n;
         }
     }
     if (ps.compressed) {
-        length = RunLength(s->rleParam, data, length, s->compBuffer, Readable(s, data), s->compBufferSize);
+        length = RunLength(s->rleParam, data, length, s->compBuffer, Readable(s, data), s->compBufferSize,
+                           data == s->lineBuffer ? s->repeatMap : nullptr);
         data = s->compBuffer;
     }
     return true;
@@ -116,6 +130,17 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
 
 bool SendRows(RzState* s, int p, const Extent& x, int from, int step, int count) {
     for (int k = 0; k < count; ++k) {
+#if defined(__SSE2__)
+        // The rows of a pass lie a slot apart, far beyond what the
+        // processor fetches ahead by itself: the next one is asked for
+        // while this one is coded.
+        if (k + 1 < count) {
+            if (const BYTE* next = StoredRow(s, p, from + (k + 1) * step, x)) {
+                for (int at = 0; at < x.width; at += 64) _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(next + x.width - 1), _MM_HINT_T0);
+            }
+        }
+#endif
         const BYTE* data;
         int length;
         if (!RowData(s, p, from + k * step, x, data, length)) return false;

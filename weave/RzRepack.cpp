@@ -5,8 +5,7 @@
 #include <string.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace rz {
@@ -151,14 +150,29 @@ int Gather(const BYTE* const* t, int k, const BYTE* in, int n, BYTE* out, int st
 
 #if defined(__SSE2__)
 #define RZ_SHUFFLE __attribute__((target("ssse3")))
+#define RZ_WIDE __attribute__((target("avx2")))
 
-// Whether the processor has the byte shuffle the column lookups use.
+// Whether the processor has the byte shuffle the column lookups use, and
+// the shuffle of 32 bytes at once.
 bool HasShuffle() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;
     }();
     return has;
+}
+bool HasWideShuffle() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// Marks of the repeat map for the bytes `bits` of `count` bits describe,
+// from position at (a multiple of the count).
+inline void PutRepeats(uint64_t* repeats, int at, uint32_t bits, int count) {
+    memcpy(reinterpret_cast<BYTE*>(repeats) + at / 8, &bits, size_t(count / 8));
 }
 
 RZ_SHUFFLE inline __m128i Lookup(__m128i v, __m128i low, __m128i high) {
@@ -167,26 +181,37 @@ RZ_SHUFFLE inline __m128i Lookup(__m128i v, __m128i low, __m128i high) {
                         _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), four)));
 }
 
+// Bytes of v equal to the byte before them (the one before the first is
+// the last of `before`).
+RZ_SHUFFLE inline uint32_t Repeats(__m128i v, __m128i before) {
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_alignr_epi8(v, before, 15))));
+}
+
 // out[o] = table(in[o]) for whole groups of 16; returns how many were done.
-RZ_SHUFFLE int LookupBytes(const BYTE* nibbles, const BYTE* in, int n, BYTE* out) {
+RZ_SHUFFLE int LookupBytes(const BYTE* nibbles, const BYTE* in, int n, BYTE* out, uint64_t* repeats) {
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16));
+    __m128i before = _mm_setzero_si128();
     int o = 0;
     for (; o + 16 <= n; o += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + o));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), Lookup(v, low, high));
+        __m128i v = Lookup(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + o)), low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 16);
+        before = v;
     }
     return o;
 }
 
 // out[o] = first(in[2o]) | second(in[2o + 1]) for whole groups of 16
 // pairs; returns how many pairs were done.
-RZ_SHUFFLE int LookupPairs(const BYTE* first, const BYTE* second, const BYTE* in, int pairs, BYTE* out) {
+RZ_SHUFFLE int LookupPairs(const BYTE* first, const BYTE* second, const BYTE* in, int pairs, BYTE* out,
+                           uint64_t* repeats) {
     __m128i low0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
     __m128i high0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16));
     __m128i low1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second));
     __m128i high1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16));
     const __m128i evenBytes = _mm_set1_epi16(0x00FF);
+    __m128i before = _mm_setzero_si128();
     int o = 0;
     for (; o + 16 <= pairs; o += 16) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * o));
@@ -195,10 +220,106 @@ RZ_SHUFFLE int LookupPairs(const BYTE* first, const BYTE* second, const BYTE* in
         __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
         __m128i v = _mm_or_si128(Lookup(even, low0, high0), Lookup(odd, low1, high1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 16);
+        before = v;
+    }
+    return o;
+}
+
+RZ_WIDE inline __m256i Lookup(__m256i v, __m256i low, __m256i high) {
+    const __m256i four = _mm256_set1_epi8(0x0F);
+    return _mm256_or_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(v, four)),
+                           _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), four)));
+}
+
+RZ_WIDE inline uint32_t Repeats(__m256i v, __m256i before) {
+    __m256i shifted = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
+    return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, shifted)));
+}
+
+RZ_WIDE inline __m256i Halves(const BYTE* table) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+// LookupBytes 32 at once.
+// Returns the bytes done; `marked`: those of them in the repeat map.
+RZ_WIDE int WideLookupBytes(const BYTE* nibbles, const BYTE* in, int n, BYTE* out, uint64_t* repeats, int& marked) {
+    __m256i low = Halves(nibbles), high = Halves(nibbles + 16);
+    __m256i before = _mm256_setzero_si256();
+    int o = 0;
+    for (; o + 32 <= n; o += 32) {
+        __m256i v = Lookup(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + o)), low, high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), v);
+        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 32);
+        before = v;
+    }
+    marked = o;
+    // The rest as the last 32, again over some done already.
+    if (o < n && n >= 32) {
+        o = n - 32;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o),
+                            Lookup(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + o)), low, high));
+        o = n;
+    }
+    return o;
+}
+
+// LookupPairs 32 pairs at once.
+// Output bytes of 32 pairs from `in` through the tables of their first and
+// second bytes.
+RZ_WIDE inline __m256i PairBytes(const BYTE* in, const __m256i* tables) {
+    const __m256i evenBytes = _mm256_set1_epi16(0x00FF);
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
+    // Packing works within each half of the register: the quarters come out
+    // as pairs 0-7, 16-23, 8-15, 24-31 and are put in order.
+    __m256i even = _mm256_packus_epi16(_mm256_and_si256(a, evenBytes), _mm256_and_si256(b, evenBytes));
+    __m256i odd = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+    __m256i v = _mm256_or_si256(Lookup(even, tables[0], tables[1]), Lookup(odd, tables[2], tables[3]));
+    return _mm256_permute4x64_epi64(v, 0xD8);
+}
+
+// LookupPairs 32 pairs at once.
+RZ_WIDE int WideLookupPairs(const BYTE* first, const BYTE* second, const BYTE* in, int pairs, BYTE* out,
+                            uint64_t* repeats, int& marked) {
+    const __m256i tables[4] = {Halves(first), Halves(first + 16), Halves(second), Halves(second + 16)};
+    __m256i before = _mm256_setzero_si256();
+    int o = 0;
+    for (; o + 32 <= pairs; o += 32) {
+        __m256i v = PairBytes(in + 2 * o, tables);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), v);
+        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 32);
+        before = v;
+    }
+    marked = o;
+    // The rest as the last 32, again over some done already.
+    if (o < pairs && pairs >= 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + pairs - 32), PairBytes(in + 2 * (pairs - 32), tables));
+        o = pairs;
     }
     return o;
 }
 #endif
+
+// Marks the repeat map from position `from` (the bits below it are set) to
+// n and clears it beyond, up to RepeatMapWords(n).
+void MarkRepeats(const BYTE* row, int from, int n, uint64_t* repeats) {
+    int w = from >> 6;
+    repeats[w] &= (from & 63) ? ~0ull >> (64 - (from & 63)) : 0;
+    for (int k = w + 1; k < RepeatMapWords(n); ++k) repeats[k] = 0;
+    int p = max(from, 1);
+#if defined(__SSE2__)
+    for (; p + 16 <= n; p += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p - 1));
+        uint64_t bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        repeats[p >> 6] |= bits << (p & 63);
+        if ((p & 63) > 48) repeats[(p >> 6) + 1] |= bits >> (64 - (p & 63));
+    }
+#endif
+    for (; p < n; ++p)
+        if (row[p] == row[p - 1]) repeats[p >> 6] |= 1ull << (p & 63);
+}
 
 }  // namespace
 
@@ -217,7 +338,8 @@ bool BuildColumnTables(RzState* s) {
     return ok;
 }
 
-int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out) {
+int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out, uint64_t* repeats) {
+    int o = -1, marked = 0;
     int P = h.groups, S = h.step;
     int set, phase;
     bool low;
@@ -227,50 +349,55 @@ int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n
         if (S > P) return -1;
 #if defined(__SSE2__)
         const BYTE* const* nib = h.nibbles[set][phase];
-        bool shuffle = HasShuffle();
+        bool shuffle = HasShuffle(), wide = HasWideShuffle();
 #endif
         if (S == 1) {
             if (!t[0]) return -1;
             int i = 0;
 #if defined(__SSE2__)
-            if (shuffle && nib[0]) i = LookupBytes(nib[0], in, n, out);
+            if (wide && nib[0]) {
+                i = WideLookupBytes(nib[0], in, n, out, repeats, marked);
+            } else if (shuffle && nib[0]) {
+                i = marked = LookupBytes(nib[0], in, n, out, repeats);
+            }
 #endif
             for (; i < n; ++i) out[i] = t[0][in[i]];
-            return n;
-        }
-        if (!t[0] || !t[1]) return -1;
-        const BYTE* t0 = t[0];
-        const BYTE* t1 = t[1];
-        int o = 0, i = 0;
+            o = n;
+        } else {
+            if (!t[0] || !t[1]) return -1;
+            const BYTE* t0 = t[0];
+            const BYTE* t1 = t[1];
+            int i = 0;
+            o = 0;
 #if defined(__SSE2__)
-        if (shuffle && nib[0] && nib[1]) {
-            o = LookupPairs(nib[0], nib[1], in, n / 2, out);
+            if (wide && nib[0] && nib[1]) {
+                o = WideLookupPairs(nib[0], nib[1], in, n / 2, out, repeats, marked);
+            } else if (shuffle && nib[0] && nib[1]) {
+                o = marked = LookupPairs(nib[0], nib[1], in, n / 2, out, repeats);
+            }
             i = 2 * o;
-        }
 #endif
-        for (; i + 1 < n; i += 2) out[o++] = BYTE(t0[in[i]] | t1[in[i + 1]]);
-        if (i < n) out[o++] = t0[in[i]];
-        return o;
-    }
-    if (P == 4) {
+            for (; i + 1 < n; i += 2) out[o++] = BYTE(t0[in[i]] | t1[in[i + 1]]);
+            if (i < n) out[o++] = t0[in[i]];
+        }
+    } else if (P == 4) {
         // P / S of 1, 2 or 4: four, two or one source bytes per output byte.
         int k = S;
         if (k != 1 && k != 2 && k != 4) return -1;
         for (int q = 0; q < k; ++q)
             if (!t[q]) return -1;
-        return Gather(t, k, in, n, out);
-    }
-    if (P == 8) {
-        if (s->bpd == 2) {
-            for (int q = 0; q < 4; ++q)
-                if (!t[q]) return -1;
-            return Gather(t, 4, in, n, out, 2, low ? 1 : 0);
-        }
-        for (int q = 0; q < 8; ++q)
+        o = Gather(t, k, in, n, out);
+    } else if (P == 8) {
+        int k = s->bpd == 2 ? 4 : 8;
+        for (int q = 0; q < k; ++q)
             if (!t[q]) return -1;
-        return Gather(t, 8, in, n, out);
+        o = s->bpd == 2 ? Gather(t, 4, in, n, out, 2, low ? 1 : 0) : Gather(t, 8, in, n, out);
     }
-    return -1;
+    if (o >= 0 && repeats) {
+        MarkRepeats(out, marked, o, repeats);
+        repeats[0] &= ~1ull;  // the first byte follows nothing
+    }
+    return o;
 }
 
 }  // namespace rz

@@ -1,4 +1,5 @@
 // Run-length coding of the rows of a transfer.
+#include "RzBytes.h"
 #include "RzState.h"
 
 #include <string.h>
@@ -11,54 +12,63 @@ namespace rz {
 
 namespace {
 
-// Bit maps of a stretch of the input, 64 positions to a word: `equal` has
-// bit p set when byte p equals byte p + 1, `starts` when a run of m equal
-// bytes starts at p (inside the input). Blocks are then found with word
-// operations instead of byte loops, whose ends the processor cannot
-// foresee on random data.
+// Where the blocks of a stretch of the row lie, 64 positions to a word:
+// the repeat map (bit p: byte p equals byte p - 1) and the map of run
+// starts (bit p: m equal bytes start at p, all inside the row). Blocks are
+// found with word operations instead of byte loops, whose ends a processor
+// cannot foresee on random data.
 class RunMaps {
 public:
     static constexpr int kWords = 128;  // positions a stretch covers, in words
 
-    RunMaps(const BYTE* in, int n, int m) : in_(in), n_(n), m_(m) { Cover(0); }
+    // `given`: the row's whole repeat map, when the repacking made it.
+    RunMaps(const BYTE* in, int n, int m, int inRoom, const uint64_t* given)
+        : in_(in), n_(n), m_(m), inRoom_(inRoom), given_(given) {
+        Cover(0);
+    }
 
     // Makes the stretch reach the blocks that start at p.
     void Reach(int p) {
         if (p + kReach > base_ + kWords * 64) Cover(p & ~63);
     }
+    // Whether no run starts from p on (p reached).
+    bool LiteralsFrom(int p) const { return p > last_; }
     bool Starts(int p) const {
         int at = p - base_;
         return (reinterpret_cast<const BYTE*>(starts_)[at >> 3] >> (at & 7)) & 1;
     }
-    // Equal bytes from p on (p inside the input), at most 128.
+    // Equal bytes from p on (p inside the row), at most 128.
     int Run(int p) const {
-        int at = p - base_;
-        uint64_t e = ~Bits(equal_, at);
-        int ones = __builtin_ctzll(e);  // at least 57 bits are real
+        int at = p + 1 - base_;
+        int ones = Ones(Bits(repeats_, at));  // at least 57 bits are real
         if (ones < 57) return ones + 1;
         while (ones < 127) {
-            int more = __builtin_ctzll(~Bits(equal_, at + ones));
+            int more = Ones(Bits(repeats_, at + ones));
             ones += more;
             if (more < 57) break;
         }
         return min(128, ones + 1);
     }
     // First run start from `from` (below limit) and before `limit`
-    // (at most 127 past from), or `limit`.
+    // (at most 127 past from), or `limit`. Three look-ups of 57 positions
+    // each, whichever holds it: no branch on where the block ends.
     int Next(int from, int limit) const {
         int at = from - base_;
-        for (int k = 0; k < 3; ++k, at += 57, from += 57) {
-            uint64_t a = Bits(starts_, at);
-            if (a) return min(limit, from + __builtin_ctzll(a));
-            if (from + 57 >= limit) break;
-        }
-        return limit;
+        constexpr uint64_t kStop = 1ull << 57;
+        int a = __builtin_ctzll(Bits(starts_, at) | kStop);
+        int b = __builtin_ctzll(Bits(starts_, at + 57) | kStop);
+        int c = __builtin_ctzll(Bits(starts_, at + 114) | kStop);
+        int to = a + (a == 57) * (b + (b == 57) * c);
+        return min(limit, from + to);
     }
 
 private:
-    // The blocks from p look up to 128 + 128 positions ahead, each lookup
+    // The blocks from p look up to 128 + 128 positions ahead, each look-up
     // a word past its position.
     static constexpr int kReach = 384;
+
+    // Set bits from bit 0 on.
+    static int Ones(uint64_t v) { return ~v ? __builtin_ctzll(~v) : 64; }
 
     // Bits from position `at` of the stretch on: at least 57 of them.
     static uint64_t Bits(const uint64_t* map, int at) {
@@ -69,93 +79,74 @@ private:
 
     void Cover(int base) {
         base_ = base;
-        // Words past the input hold no bits; lookups reach three words past
-        // the last position, and starts look m - 1 pairs ahead.
-        int used = min(kWords, (n_ - base) / 64 + 2);
-        for (int w = used; w < min(used + 4, kWords + 4); ++w) equal_[w] = starts_[w] = 0;
-        // Pairs up to the last one inside both the input and the stretch.
-        int pairs = min(n_ - 1 - base, used * 64);
-        int q = 0;
-        for (int w = 0; w < used; ++w) equal_[w] = 0;
-#if defined(__SSE2__)
-        auto pairsAt = [&](int at) {
-            const BYTE* p = in_ + base + at;
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-            return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+        last_ = -1;
+        // Words past the row hold no bits; look-ups reach four words past
+        // the last position, and starts look m - 1 bytes ahead.
+        int used = min(kWords + 2, (n_ - base) / 64 + 2);
+        int clear = min(used + 4, kWords + 6);
+        if (given_) {
+            repeats_ = given_ + base / 64;
+        } else {
+            MarkRepeats(base, used);
+            for (int w = used; w < clear; ++w) own_[w] = 0;
+            repeats_ = own_;
+        }
+        // A run of m starts where the m - 1 bytes after it repeat.
+        auto ahead = [&](int w, int k) {  // the bits k positions further on
+            int from = w + (k >> 6), b = k & 63;
+            return (repeats_[from] >> b) | ((repeats_[from + 1] << 1) << (63 - b));
         };
-        for (; q + 64 <= pairs; q += 64)
-            equal_[q >> 6] = pairsAt(q) | pairsAt(q + 16) << 16 | pairsAt(q + 32) << 32 | pairsAt(q + 48) << 48;
-        for (; q + 16 <= pairs; q += 16) equal_[q >> 6] |= pairsAt(q) << (q & 63);
-#endif
-        for (; q < pairs; ++q)
-            if (in_[base + q] == in_[base + q + 1]) equal_[q >> 6] |= 1ull << (q & 63);
-        // A run of m starts where m - 1 pairs in a row are equal.
         for (int w = 0; w < used; ++w) {
-            uint64_t bits = equal_[w];
+            uint64_t bits = ahead(w, 1);
             if (m_ == 3) {
-                starts_[w] = bits & ((bits >> 1) | (equal_[w + 1] << 63));
-                continue;
-            }
-            for (int k = 1; k < m_ - 1 && bits; ++k) {
-                int from = w + (k >> 6), b = k & 63;
-                bits &= (equal_[from] >> b) | ((equal_[from + 1] << 1) << (63 - b));
+                bits &= (repeats_[w] >> 2) | (repeats_[w + 1] << 62);
+            } else {
+                for (int k = 2; k < m_ && bits; ++k) bits &= ahead(w, k);
             }
             starts_[w] = bits;
+            if (bits) last_ = base + 64 * w + 63 - __builtin_clzll(bits);
         }
+        for (int w = used; w < clear; ++w) starts_[w] = 0;
+        // Past the last start the rest is literals only, when the stretch
+        // reaches the end of the row.
+        if (base + used * 64 < n_) last_ = n_;
+    }
+
+    // The repeat map of `used` words from base.
+    void MarkRepeats(int base, int used) {
+        uint64_t* repeats_ = own_;
+        int end = min(n_, base + used * 64);
+        for (int w = 0; w < used; ++w) repeats_[w] = 0;
+        int q = 0;
+        if (base == 0)
+            for (q = 1; q < 16 && q < end; ++q)
+                if (in_[q] == in_[q - 1]) repeats_[0] |= 1ull << q;
+#if defined(__SSE2__)
+        // Sixteen at a time where the input has room for it; bits past the
+        // row are dropped.
+        for (; base + q < end && (base + q + 16 <= end || base + q + 16 <= inRoom_); q += 16) {
+            const BYTE* p = in_ + base + q;
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+            uint64_t bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+            int left = end - base - q;
+            if (left < 16) bits &= (1ull << left) - 1;
+            repeats_[q >> 6] |= bits << (q & 63);
+        }
+#endif
+        for (; base + q < end; ++q)
+            if (in_[base + q] == in_[base + q - 1]) repeats_[q >> 6] |= 1ull << (q & 63);
     }
 
     const BYTE* in_;
-    int n_, m_;
+    int n_, m_, inRoom_;
+    const uint64_t* given_;
     int base_ = 0;
-    uint64_t equal_[kWords + 4];
-    uint64_t starts_[kWords + 4];
+    int last_ = -1;
+    const uint64_t* repeats_ = nullptr;  // the given map from base, or own_
+    uint64_t own_[kWords + 6];
+    uint64_t starts_[kWords + 6];
 };
-
-// A copy of a literal block: short and many, so inline rather than a call.
-inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
-#if defined(__SSE2__)
-    if (n >= 16) {
-        for (int i = 0; i + 16 < n; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
-        return;
-    }
-#endif
-    if (n >= 8) {
-        uint64_t a, b;
-        memcpy(&a, from, 8);
-        memcpy(&b, from + n - 8, 8);
-        memcpy(to, &a, 8);
-        memcpy(to + n - 8, &b, 8);
-        return;
-    }
-    for (int i = 0; i < n; ++i) to[i] = from[i];
-}
-
-// The 128 bytes from `from`, whatever the block's length: no loop whose end
-// depends on the data.
-inline void CopyWhole(BYTE* to, const BYTE* from) {
-#if defined(__SSE2__)
-    const __m128i* in = reinterpret_cast<const __m128i*>(from);
-    __m128i* out = reinterpret_cast<__m128i*>(to);
-    __m128i a0 = _mm_loadu_si128(in), a1 = _mm_loadu_si128(in + 1), a2 = _mm_loadu_si128(in + 2),
-            a3 = _mm_loadu_si128(in + 3), a4 = _mm_loadu_si128(in + 4), a5 = _mm_loadu_si128(in + 5),
-            a6 = _mm_loadu_si128(in + 6), a7 = _mm_loadu_si128(in + 7);
-    _mm_storeu_si128(out, a0);
-    _mm_storeu_si128(out + 1, a1);
-    _mm_storeu_si128(out + 2, a2);
-    _mm_storeu_si128(out + 3, a3);
-    _mm_storeu_si128(out + 4, a4);
-    _mm_storeu_si128(out + 5, a5);
-    _mm_storeu_si128(out + 6, a6);
-    _mm_storeu_si128(out + 7, a7);
-#else
-    memcpy(to, from, 128);
-#endif
-}
 
 }  // namespace
 
@@ -163,7 +154,7 @@ inline void CopyWhole(BYTE* to, const BYTE* from) {
 // the first run of m equal bytes starts, or after 127 bytes. A run shorter
 // than m holds no start of a longer one: the search for the end may begin
 // at the literal's second byte.
-int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRoom) {
+int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRoom, const uint64_t* repeats) {
     int m = param < 0 ? -param : param;
     int o = 0, i = 0;
     if (m < 2) {
@@ -180,10 +171,24 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
         }
         return o;
     }
-    RunMaps maps(in, n, m);
+    RunMaps maps(in, n, m, inRoom, repeats);
     int skip = param > 0 ? m : 1;
     while (i < n) {
         maps.Reach(i);
+        if (maps.LiteralsFrom(i)) {
+            // Blocks of 127 to the end.
+            while (i < n) {
+                int len = min(127, n - i);
+                if (out) {
+                    out[o] = BYTE(len - 1);
+                    if (i + 128 <= inRoom && o + 129 <= outRoom) CopyWhole(out + o + 1, in + i);
+                    else CopyBytes(out + o + 1, in + i, len);
+                }
+                o += len + 1;
+                i += len;
+            }
+            break;
+        }
         if (maps.Starts(i)) {
             int run = maps.Run(i);
             if (out) {

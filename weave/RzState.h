@@ -303,6 +303,7 @@ struct RzStateData {
     BYTE* blankRow = nullptr;
     int lineBufferSize = 0;
     int compBufferSize = 0;
+    uint64_t* repeatMap = nullptr;  // of the row in the line buffer
 };
 
 }  // namespace rz
@@ -406,13 +407,22 @@ bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int bl
 int SlotFor(RzState* s, int row);  // slot that holds row, or -1
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
+// A row's repeat map, 64 bytes to a word: bit p is set when byte p equals
+// byte p - 1. Words past the row are kept clear, for look-ups ahead.
+constexpr int RepeatMapWords(int n) { return n / 64 + 6; }
 // Run-length codes n bytes into out (null: only measures). The input may be
 // read up to inRoom bytes and the output written up to outRoom bytes, which
 // lets literals be copied whole; 0 keeps every access inside the blocks.
-int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom = 0, int outRoom = 0);
+// `repeats`: the row's repeat map, when the repacking made it.
+int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom = 0, int outRoom = 0,
+              const uint64_t* repeats = nullptr);
 // The most bytes RunLength writes for n bytes with the parameter.
 int RunLengthRoom(int param, int n);
-int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out);
+// Repacks n bytes to the columns of the mask into out; returns the bytes
+// written, -1 when the mask or the head has no tables. With a repeat map
+// (RepeatMapWords of the result), marks the repeated bytes of out in it.
+int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out,
+           uint64_t* repeats = nullptr);
 bool RowHasDots(const RzState* s, int row);
 
 }  // namespace rz

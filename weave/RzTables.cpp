@@ -759,7 +759,8 @@ bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flag
         s->lineBuffer = static_cast<BYTE*>(Alloc(size_t(s->lineBufferSize)));
         s->compBuffer = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
         s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->width) + size_t(s->width) / 8 + 64));
-        if (!s->lineBuffer || !s->compBuffer || !s->blankRow) return fail();
+        s->repeatMap = static_cast<uint64_t*>(Alloc(sizeof(uint64_t) * size_t(RepeatMapWords(s->width))));
+        if (!s->lineBuffer || !s->compBuffer || !s->blankRow || !s->repeatMap) return fail();
         MEMORYSTATUS ms{};
         ms.dwLength = sizeof ms;
         GlobalMemoryStatus(&ms);
@@ -820,6 +821,7 @@ void FreeState(RzState* s) {
     if (s->lineBuffer) Free(s->lineBuffer);
     if (s->compBuffer) Free(s->compBuffer);
     if (s->blankRow) Free(s->blankRow);
+    if (s->repeatMap) Free(s->repeatMap);
     if (s->byteString) Free(s->byteString);
     s->~RzState();
     Free(s);

@@ -285,12 +285,26 @@ TEST_F(EngineFixture, RepackingLongRowsMatchesTheTablesByteByByte) {
         for (uint16_t mask : {0x5555, 0xAAAA, 0x3333, 0xCCCC}) {
             for (int n = 0; n <= 100; ++n) {
                 std::vector<uint8_t> in(static_cast<size_t>(n), 0);
-                for (auto& b : in) b = uint8_t(rng());
+                // Every other length from two byte values, for repeats.
+                for (auto& b : in) b = n % 2 ? uint8_t(rng()) : (rng() & 1) ? 0xFF : 0x00;
                 std::vector<uint8_t> fast(size_t(n) + 4, 0xEE), slow(size_t(n) + 4, 0xEE);
                 int a = rz::Repack(s, s->head[2], mask, in.data(), n, fast.data());
                 int b = rz::Repack(s, oneByOne, mask, in.data(), n, slow.data());
                 ASSERT_EQ(b, a) << "length " << n << " mask " << mask;
                 ASSERT_EQ(slow, fast) << "length " << n << " mask " << mask;
+                // The repeat map written beside the row, over a map of a
+                // longer row: every bit of it, and the clear words past it.
+                for (const rz::Head* h : {&s->head[2], &oneByOne}) {
+                    std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), ~0ull);
+                    std::vector<uint8_t> mapped(size_t(n) + 4, 0xEE);
+                    ASSERT_EQ(a, rz::Repack(s, *h, mask, in.data(), n, mapped.data(), repeats.data()));
+                    ASSERT_EQ(slow, mapped);
+                    for (int p = 0; p < 64 * rz::RepeatMapWords(a); ++p) {
+                        bool repeated = p > 0 && p < a && mapped[size_t(p)] == mapped[size_t(p - 1)];
+                        ASSERT_EQ(repeated, ((repeats[size_t(p / 64)] >> (p % 64)) & 1) != 0)
+                            << "length " << n << " mask " << mask << " byte " << p;
+                    }
+                }
             }
         }
         rz::FreeState(s);
