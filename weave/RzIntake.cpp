@@ -234,7 +234,7 @@ bool GrowPage(RzState* s, const RzLongBlock& block) {
 
 }  // namespace
 
-int SlotFor(RzState* s, int r) {
+int SlotPlace(const RzState* s, int r) {
     if (!s->slots || s->slotCount <= 0) return -1;
     int I = s->interleave;
     int n = s->slotCount / I;
@@ -242,10 +242,17 @@ int SlotFor(RzState* s, int r) {
     int c = Mod(r, I);
     long long In = (long long)I * n;
     int r0 = s->slots[c * n].row;
-    int pos = Mod((Mod(r, In) - Mod(r0, In) + In) / I, n);
-    const Slot& sl = s->slots[c * n + pos];
-    if (sl.free || sl.row != r) return -1;
-    return c * n + pos;
+    return c * n + Mod((Mod(r, In) - Mod(r0, In) + In) / I, n);
+}
+
+int NextPlace(const RzState* s, int place) {
+    int n = s->slotCount / s->interleave;
+    return place % n == n - 1 ? place - (n - 1) : place + 1;
+}
+
+int SlotFor(RzState* s, int r) {
+    int place = SlotPlace(s, r);
+    return place >= 0 && SlotHolds(s, place, r) ? place : -1;
 }
 
 bool RowHasDots(const RzState* s, int row) {

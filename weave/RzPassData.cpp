@@ -2,10 +2,6 @@
 // the pass columns and coded, and sent with the commands around them.
 #include "RzState.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace rz {
 
 namespace {
@@ -130,17 +126,6 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
 
 bool SendRows(RzState* s, int p, const Extent& x, int from, int step, int count) {
     for (int k = 0; k < count; ++k) {
-#if defined(__SSE2__)
-        // The rows of a pass lie a slot apart, far beyond what the
-        // processor fetches ahead by itself: the next one is asked for
-        // while this one is coded.
-        if (k + 1 < count) {
-            if (const BYTE* next = StoredRow(s, p, from + (k + 1) * step, x)) {
-                for (int at = 0; at < x.width; at += 64) _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(next + x.width - 1), _MM_HINT_T0);
-            }
-        }
-#endif
         const BYTE* data;
         int length;
         if (!RowData(s, p, from + k * step, x, data, length)) return false;

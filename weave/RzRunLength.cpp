@@ -83,59 +83,84 @@ private:
         // Words past the row hold no bits; look-ups reach four words past
         // the last position, and starts look m - 1 bytes ahead.
         int used = min(kWords + 2, (n_ - base) / 64 + 2);
-        int clear = min(used + 4, kWords + 6);
         if (given_) {
             repeats_ = given_ + base / 64;
         } else {
             MarkRepeats(base, used);
-            for (int w = used; w < clear; ++w) own_[w] = 0;
+            ClearWords(own_ + used);
             repeats_ = own_;
         }
         // A run of m starts where the m - 1 bytes after it repeat.
-        auto ahead = [&](int w, int k) {  // the bits k positions further on
-            int from = w + (k >> 6), b = k & 63;
-            return (repeats_[from] >> b) | ((repeats_[from + 1] << 1) << (63 - b));
-        };
-        for (int w = 0; w < used; ++w) {
-            uint64_t bits = ahead(w, 1);
-            if (m_ == 3) {
-                bits &= (repeats_[w] >> 2) | (repeats_[w + 1] << 62);
-            } else {
-                for (int k = 2; k < m_ && bits; ++k) bits &= ahead(w, k);
+        int lastWord = -1;
+        if (m_ == 3) {
+            for (int w = 0; w < used; ++w) {
+                uint64_t here = repeats_[w], next = repeats_[w + 1];
+                uint64_t bits = (here >> 1 | next << 63) & (here >> 2 | next << 62);
+                starts_[w] = bits;
+                lastWord = bits ? w : lastWord;
             }
-            starts_[w] = bits;
-            if (bits) last_ = base + 64 * w + 63 - __builtin_clzll(bits);
+        } else {
+            auto ahead = [&](int w, int k) {  // the bits k positions further on
+                int from = w + (k >> 6), b = k & 63;
+                return (repeats_[from] >> b) | ((repeats_[from + 1] << 1) << (63 - b));
+            };
+            for (int w = 0; w < used; ++w) {
+                uint64_t bits = ahead(w, 1);
+                for (int k = 2; k < m_ && bits; ++k) bits &= ahead(w, k);
+                starts_[w] = bits;
+                lastWord = bits ? w : lastWord;
+            }
         }
-        for (int w = used; w < clear; ++w) starts_[w] = 0;
+        if (lastWord >= 0) last_ = base + 64 * lastWord + 63 - __builtin_clzll(starts_[lastWord]);
+        ClearWords(starts_ + used);
         // Past the last start the rest is literals only, when the stretch
         // reaches the end of the row.
         if (base + used * 64 < n_) last_ = n_;
     }
 
-    // The repeat map of `used` words from base.
+    // The four words past the used ones (the arrays hold them).
+    static void ClearWords(uint64_t* w) { w[0] = w[1] = w[2] = w[3] = 0; }
+
+    // The repeat map of `used` words from base: built from the pairs of
+    // equal neighbours, a word of them at a time, moved up by one place.
     void MarkRepeats(int base, int used) {
-        uint64_t* repeats_ = own_;
+        uint64_t* repeats = own_;
+        for (int w = 0; w < used; ++w) repeats[w] = 0;
         int end = min(n_, base + used * 64);
-        for (int w = 0; w < used; ++w) repeats_[w] = 0;
+        int pairs = end - base - 1;  // pairs q, q + 1 inside the stretch and the row
+        uint64_t carry = base > 0 && in_[base] == in_[base - 1];
         int q = 0;
-        if (base == 0)
-            for (q = 1; q < 16 && q < end; ++q)
-                if (in_[q] == in_[q - 1]) repeats_[0] |= 1ull << q;
 #if defined(__SSE2__)
-        // Sixteen at a time where the input has room for it; bits past the
-        // row are dropped.
-        for (; base + q < end && (base + q + 16 <= end || base + q + 16 <= inRoom_); q += 16) {
-            const BYTE* p = in_ + base + q;
+        auto sixteen = [&](int at) {
+            const BYTE* p = in_ + base + at;
             __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-            uint64_t bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-            int left = end - base - q;
-            if (left < 16) bits &= (1ull << left) - 1;
-            repeats_[q >> 6] |= bits << (q & 63);
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+        };
+        for (; q + 64 <= pairs; q += 64) {
+            uint64_t equal = sixteen(q) | sixteen(q + 16) << 16 | sixteen(q + 32) << 32 | sixteen(q + 48) << 48;
+            repeats[q >> 6] = equal << 1 | carry;
+            carry = equal >> 63;
         }
 #endif
-        for (; base + q < end; ++q)
-            if (in_[base + q] == in_[base + q - 1]) repeats_[q >> 6] |= 1ull << (q & 63);
+        if (q >= pairs) {
+            if (q >> 6 < used) repeats[q >> 6] = carry;
+            return;
+        }
+        uint64_t equal = 0;
+        int w = q >> 6;
+#if defined(__SSE2__)
+        // Sixteen at a time where the input has room for it; pairs past the
+        // row are dropped.
+        for (; q < pairs && base + q + 17 <= max(end, inRoom_); q += 16) {
+            uint64_t bits = sixteen(q);
+            if (pairs - q < 16) bits &= (1ull << (pairs - q)) - 1;
+            equal |= bits << (q & 63);
+        }
+#endif
+        for (; q < pairs; ++q)
+            if (in_[base + q] == in_[base + q + 1]) equal |= 1ull << (q & 63);
+        repeats[w] = equal << 1 | carry;
     }
 
     const BYTE* in_;
@@ -172,43 +197,45 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
         return o;
     }
     RunMaps maps(in, n, m, inRoom, repeats);
-    int skip = param > 0 ? m : 1;
+    // One literal block of 1 to 127 bytes, one repeat block.
+    auto literal = [&](int from, int len) {
+        if (out) {
+            out[o] = BYTE(len - 1);
+            if (from + 128 <= inRoom && o + 129 <= outRoom) CopyWhole(out + o + 1, in + from);
+            else CopyBytes(out + o + 1, in + from, len);
+        }
+        o += len + 1;
+    };
+    auto repeat = [&](int at, int run) {
+        if (out) {
+            out[o] = BYTE(1 - run);
+            out[o + 1] = in[at];
+        }
+        o += 2;
+    };
     while (i < n) {
         maps.Reach(i);
         if (maps.LiteralsFrom(i)) {
-            // Blocks of 127 to the end.
-            while (i < n) {
-                int len = min(127, n - i);
-                if (out) {
-                    out[o] = BYTE(len - 1);
-                    if (i + 128 <= inRoom && o + 129 <= outRoom) CopyWhole(out + o + 1, in + i);
-                    else CopyBytes(out + o + 1, in + i, len);
-                }
-                o += len + 1;
-                i += len;
-            }
+            for (; i < n; i += 127) literal(i, min(127, n - i));
             break;
         }
-        if (maps.Starts(i)) {
-            int run = maps.Run(i);
-            if (out) {
-                out[o] = BYTE(1 - run);
-                out[o + 1] = in[i];
-            }
-            o += 2;
-            i += run;
+        int limit = min(n, i + 127);
+        if (param <= 0) {
+            // The literal before the next run start, which may be here.
+            int start = maps.Next(i, limit);
+            if (start > i) literal(i, start - i);
+            i = start;
+            if (start == limit) continue;
+        } else if (!maps.Starts(i)) {
+            // A literal takes m bytes whatever they hold.
+            int end = i + m >= limit ? limit : maps.Next(i + m, limit);
+            literal(i, end - i);
+            i = end;
             continue;
         }
-        int limit = min(n, i + 127);
-        int end = i + skip >= limit ? limit : maps.Next(i + skip, limit);
-        int len = end - i;
-        if (out) {
-            out[o] = BYTE(len - 1);
-            if (i + 128 <= inRoom && o + 129 <= outRoom) CopyWhole(out + o + 1, in + i);
-            else CopyBytes(out + o + 1, in + i, len);
-        }
-        o += len + 1;
-        i = end;
+        int run = maps.Run(i);
+        repeat(i, run);
+        i += run;
     }
     return o;
 }

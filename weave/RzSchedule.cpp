@@ -269,7 +269,16 @@ bool Assemble(RzState* s) {
     int g2 = h.g[2];
     int f = ((h.g[1] > 0 && h.g[1] < h.g[0]) ? h.g[1] : 0) + (h.g[4] > 0 ? h.g[4] : 0);
     int body = h.g[0] + h.g[1] + h.g[4];
+    // The rows of a pass lie a nozzle row apart, in neighbouring places of
+    // their rings: one look-up for the pass, then a step per row.
+    int own = SlotPlace(s, ps.first);
+    int place[kMaxPlanes];
+    for (int p = 0; p < s->planes; ++p) place[p] = SlotPlace(s, ps.first + s->planeOffset[p]);
     for (int j = 0; j < rows; ++j) {
+        if (j > 0 && own >= 0) {
+            own = NextPlace(s, own);
+            for (int p = 0; p < s->planes; ++p) place[p] = NextPlace(s, place[p]);
+        }
         PassRow& e = ps.rows[j];
         e.j = j;
         e.row = ps.first + j * I;
@@ -278,7 +287,7 @@ bool Assemble(RzState* s) {
         e.mask = 0;
         int i = i0 + j;
         if (j >= rows - i0 || j < g2 || !InWindow(s, e.row) || e.row > s->lastRow || e.row >= band.limit) continue;
-        int sl = SlotFor(s, e.row);
+        int sl = own >= 0 && SlotHolds(s, own, e.row) ? own : -1;
         if (sl < 0) continue;
         uint16_t mask;
         if (i < g2) mask = m1;
@@ -295,7 +304,7 @@ bool Assemble(RzState* s) {
         e.flags = ((printed | mask) == 0xFFFF) ? kRowFinish : 0;
         e.mask = mask;
         for (int p = 0; p < s->planes; ++p)
-            e.planeSlot[p] = s->planeOffset[p] == 0 ? sl : SlotFor(s, e.row + s->planeOffset[p]);
+            e.planeSlot[p] = SlotHolds(s, place[p], e.row + s->planeOffset[p]) ? place[p] : -1;
     }
     return true;
 }

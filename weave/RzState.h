@@ -405,6 +405,14 @@ bool Rotate(void* seq, int len, int by);
 // Raster intake.
 bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank);
 int SlotFor(RzState* s, int row);  // slot that holds row, or -1
+// The ring place of a row: the slot that holds it if any does (-1 without
+// slots). The rows a nozzle-row step apart have neighbouring places, in
+// NextPlace.
+int SlotPlace(const RzState* s, int row);
+int NextPlace(const RzState* s, int place);
+inline bool SlotHolds(const RzState* s, int place, int row) {
+    return !s->slots[place].free && s->slots[place].row == row;
+}
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
 // A row's repeat map, 64 bytes to a word: bit p is set when byte p equals
