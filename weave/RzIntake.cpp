@@ -172,7 +172,7 @@ bool StorePlane(RzState* s, Slot& sl, int p, const BYTE* src, int left, int byte
         Counts(dst, W, low, top + 1, sl.lead[p], sl.trail[p]);
     }
     if (sl.lead[p] >= W) sl.blank[p] = 1;
-    if (s->option[2]) sl.lead[p] = 0;
+    if (s->option[kOptPhasePositioning]) sl.lead[p] = 0;
     return true;
 }
 
@@ -208,8 +208,8 @@ bool StoreRow(RzState* s, const RzLongBlock& block, int k, int emit, bool blank)
         }
         if (!sl.blank[p]) any = true;
     }
-    if (s->skipBlank == 1 && s->pass->first >= s->mark2) {
-        if (any) s->mark2 = r;
+    if (s->skipBlank == 1 && s->pass->first >= s->dataMark) {
+        if (any) s->dataMark = r;
         else sl.free = true;
     }
     s->lastRow = r;

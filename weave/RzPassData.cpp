@@ -43,14 +43,14 @@ Extent PlaneExtent(RzState* s, int p) {
     int c = min(s->hres, 720);
     auto toPosition = [&](int start) {
         long long pos = (long long)start * 8 / s->bpd;
-        if (!s->option[6]) {
+        if (!s->option[kOptFullResolutionStart]) {
             if (s->vres >= c) pos *= s->vres / c;
             else pos /= c / s->vres;
         }
         return int(pos);
     };
     long long l = (long long)h.step * s->bpd * 8;
-    if (!s->option[6]) {
+    if (!s->option[kOptFullResolutionStart]) {
         if (c >= s->vres) l *= c / s->vres;
         else l /= s->vres / c;
     }
@@ -58,7 +58,7 @@ Extent PlaneExtent(RzState* s, int p) {
     for (int guard = 0; l > 0 && x.position % l != 0 && x.start > 0 && guard < 64; ++guard) {
         long long excess = x.position % l;
         long long bytes = excess * s->bpd / 8;
-        if (!s->option[6]) {
+        if (!s->option[kOptFullResolutionStart]) {
             if (c >= s->vres) bytes *= c / s->vres;
             else bytes /= s->vres / c;
         }
@@ -195,7 +195,7 @@ bool PrintPass(RzState* s) {
     long long amount = (long long)(s->firstMove > 0 ? s->firstMove : s->topOffset) + ps.first - s->paper;
     if (amount < 0) return Fail(s, kErrOutput);
     if (amount == 0) {
-        if (s->option[7] == 2 && s->modeValue == 1 && s->passPrinted) {
+        if (s->option[kOptEndMarker] == 2 && s->modeValue == 1 && s->passPrinted) {
             if (!EmitEndMarker(s)) return false;
             s->passPrinted = false;
         }
@@ -203,9 +203,9 @@ bool PrintPass(RzState* s) {
         if (!EmitVerticalMove(s, amount)) return false;
         s->passPrinted = false;
     }
-    if (s->option[10] && s->textGiven && !EmitDirection(s)) return false;
+    if (s->option[kOptDirection] && s->textGiven && !EmitDirection(s)) return false;
 
-    bool split = s->option[11] == 2 || s->valueB == 1;
+    bool split = s->option[kOptColourCodes] == 2 || s->splitTransfer == 1;
     bool firstPlane = true;
     int rows = h.allRows();
     long long l = (long long)h.step * s->bpd * 8;
@@ -215,7 +215,7 @@ bool PrintPass(RzState* s) {
         if (x.width <= 0) continue;
         if (l <= 0 || x.position % l != 0) return Fail(s, kErrLayout);
         int pos = ColumnPhase(s, x.position, ps.mask);
-        if (s->option[2]) {
+        if (s->option[kOptPhasePositioning]) {
             if (firstPlane && !EmitDotSize(s, pos)) return false;
             if (!EmitColourSelect(s, p)) return false;
         } else {
@@ -232,15 +232,15 @@ bool PrintPass(RzState* s) {
             if (!EmitRasterHeader(s, p, x.width, even)) return false;
             if (!SendRows(s, p, x, 0, 2, even)) return false;
             if (x.position % l != 0) return Fail(s, kErrLayout);
-            if (s->option[2] ? !EmitDotSize(s, pos) : !EmitHorizontal(s, pos, true)) return false;
+            if (s->option[kOptPhasePositioning] ? !EmitDotSize(s, pos) : !EmitHorizontal(s, pos, true)) return false;
             if (odd > 0) {
                 if (!EmitRasterHeader(s, p | 4, x.width, odd)) return false;
                 if (!SendRows(s, p, x, 1, 2, odd)) return false;
             }
         }
-        if (s->option[1] && !EmitCarriageReturn(s)) return false;
+        if (s->option[kOptCarriageReturn] && !EmitCarriageReturn(s)) return false;
     }
-    if (s->option[7] == 1 && s->modeValue == 1 && !EmitEndMarker(s)) return false;
+    if (s->option[kOptEndMarker] == 1 && s->modeValue == 1 && !EmitEndMarker(s)) return false;
     s->passPrinted = true;
     return true;
 }
