@@ -12,6 +12,28 @@
 
 namespace rz {
 
+#if defined(__SSE2__)
+// Whether the processor has the byte shuffle of 16 bytes, and 32-byte
+// vectors (with their shuffle): the engine's hot loops pick their form by
+// them once.
+inline bool HasShuffle() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+inline bool HasWideVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#define RZ_SHUFFLE __attribute__((target("ssse3")))
+#define RZ_WIDE __attribute__((target("avx2")))
+#endif
+
 // Exactly n bytes; the two places must not overlap.
 inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
 #if defined(__SSE2__)

@@ -1,5 +1,6 @@
 // Dot repacking: the column tables of the band heads and the repacking of a
 // row to the dot columns of a pass mask.
+#include "RzBytes.h"
 #include "RzState.h"
 
 #include <string.h>
@@ -149,26 +150,6 @@ int Gather(const BYTE* const* t, int k, const BYTE* in, int n, BYTE* out, int st
 }
 
 #if defined(__SSE2__)
-#define RZ_SHUFFLE __attribute__((target("ssse3")))
-#define RZ_WIDE __attribute__((target("avx2")))
-
-// Whether the processor has the byte shuffle the column lookups use, and
-// the shuffle of 32 bytes at once.
-bool HasShuffle() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
-}
-bool HasWideShuffle() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // Marks of the repeat map for the bytes `bits` of `count` bits describe,
 // from position at (a multiple of the count).
 inline void PutRepeats(uint64_t* repeats, int at, uint32_t bits, int count) {
@@ -349,7 +330,7 @@ int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n
         if (S > P) return -1;
 #if defined(__SSE2__)
         const BYTE* const* nib = h.nibbles[set][phase];
-        bool shuffle = HasShuffle(), wide = HasWideShuffle();
+        bool shuffle = HasShuffle(), wide = HasWideVectors();
 #endif
         if (S == 1) {
             if (!t[0]) return -1;

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace rz {
@@ -173,6 +173,54 @@ private:
     uint64_t starts_[kWords + 6];
 };
 
+// Whether a row's repeat map holds no run of m bytes (m of 2 or more):
+// with m of 3 or more, not even three equal bytes.
+bool NoRuns(const uint64_t* repeats, int n, int m) {
+    uint64_t any = 0;
+    for (int w = 0; w <= n / 64; ++w)
+        any |= m == 2 ? repeats[w] : repeats[w] & (repeats[w] >> 1 | repeats[w + 1] << 63);
+    return any == 0;
+}
+
+#if defined(__SSE2__)
+// Whole literal blocks of 127 bytes copied 32 at a time, while both
+// buffers have room for the last copy; returns the input bytes done, o
+// the bytes written.
+RZ_WIDE int WideLiterals(const BYTE* in, int n, BYTE* out, int inRoom, int outRoom, int& o) {
+    int i = 0;
+    for (; i + 127 <= n && i + 128 <= inRoom && o + 129 <= outRoom; i += 127, o += 128) {
+        const __m256i* from = reinterpret_cast<const __m256i*>(in + i);
+        __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1), c = _mm256_loadu_si256(from + 2),
+                d = _mm256_loadu_si256(from + 3);
+        __m256i* to = reinterpret_cast<__m256i*>(out + o + 1);
+        out[o] = 126;
+        _mm256_storeu_si256(to, a);
+        _mm256_storeu_si256(to + 1, b);
+        _mm256_storeu_si256(to + 2, c);
+        _mm256_storeu_si256(to + 3, d);
+    }
+    return i;
+}
+#endif
+
+// A row without runs: literal blocks of 127 bytes and the rest.
+int Literals(const BYTE* in, int n, BYTE* out, int inRoom, int outRoom) {
+    int o = 0, i = 0;
+#if defined(__SSE2__)
+    if (out && HasWideVectors()) i = WideLiterals(in, n, out, inRoom, outRoom, o);
+#endif
+    for (; i < n; i += 127) {
+        int len = min(127, n - i);
+        if (out) {
+            out[o] = BYTE(len - 1);
+            if (i + 128 <= inRoom && o + 129 <= outRoom) CopyWhole(out + o + 1, in + i);
+            else CopyBytes(out + o + 1, in + i, len);
+        }
+        o += len + 1;
+    }
+    return o;
+}
+
 }  // namespace
 
 // Literal blocks grow by whole runs shorter than m, so a literal ends where
@@ -196,6 +244,7 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
         }
         return o;
     }
+    if (repeats && NoRuns(repeats, n, m)) return Literals(in, n, out, inRoom, outRoom);
     RunMaps maps(in, n, m, inRoom, repeats);
     // One literal block of 1 to 127 bytes, one repeat block.
     auto literal = [&](int from, int len) {
@@ -215,10 +264,7 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
     };
     while (i < n) {
         maps.Reach(i);
-        if (maps.LiteralsFrom(i)) {
-            for (; i < n; i += 127) literal(i, min(127, n - i));
-            break;
-        }
+        if (maps.LiteralsFrom(i)) return o + Literals(in + i, n - i, out ? out + o : nullptr, inRoom - i, outRoom - o);
         int limit = min(n, i + 127);
         if (param <= 0) {
             // The literal before the next run start, which may be here.
