@@ -153,7 +153,7 @@ int Gather(const BYTE* const* t, int k, const BYTE* in, int n, BYTE* out, int st
 // Marks of the repeat map for the bytes `bits` of `count` bits describe,
 // from position at (a multiple of the count).
 inline void PutRepeats(uint64_t* repeats, int at, uint32_t bits, int count) {
-    memcpy(reinterpret_cast<BYTE*>(repeats) + at / 8, &bits, size_t(count / 8));
+    memcpy(reinterpret_cast<BYTE*>(repeats) + unsigned(at) / 8, &bits, unsigned(count) / 8);
 }
 
 RZ_SHUFFLE inline __m128i Lookup(__m128i v, __m128i low, __m128i high) {
@@ -287,15 +287,24 @@ RZ_WIDE int WideLookupPairs(const BYTE* first, const BYTE* second, const BYTE* i
 void MarkRepeats(const BYTE* row, int from, int n, uint64_t* repeats) {
     int w = from >> 6;
     repeats[w] &= (from & 63) ? ~0ull >> (64 - (from & 63)) : 0;
-    for (int k = w + 1; k < RepeatMapWords(n); ++k) repeats[k] = 0;
+    ClearBytes(reinterpret_cast<BYTE*>(repeats + w + 1), 8 * (RepeatMapWords(n) - w - 1));
     int p = max(from, 1);
 #if defined(__SSE2__)
-    for (; p + 16 <= n; p += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + p - 1));
-        uint64_t bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-        repeats[p >> 6] |= bits << (p & 63);
-        if ((p & 63) > 48) repeats[(p >> 6) + 1] |= bits >> (64 - (p & 63));
+    auto sixteen = [&](int at) {  // bits for the bytes from at on
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at - 1));
+        return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+    };
+    auto put = [&](int at, uint64_t bits) {
+        repeats[at >> 6] |= bits << (at & 63);
+        if ((at & 63) > 48) repeats[(at >> 6) + 1] |= bits >> (64 - (at & 63));
+    };
+    for (; p + 16 <= n; p += 16) put(p, sixteen(p));
+    // The last few as the last sixteen, the ones done before left out.
+    if (p < n && n >= 17) {
+        int at = n - 16;
+        put(p, sixteen(at) >> (p - at));
+        p = n;
     }
 #endif
     for (; p < n; ++p)

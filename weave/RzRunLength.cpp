@@ -177,8 +177,12 @@ private:
 // with m of 3 or more, not even three equal bytes.
 bool NoRuns(const uint64_t* repeats, int n, int m) {
     uint64_t any = 0;
-    for (int w = 0; w <= n / 64; ++w)
-        any |= m == 2 ? repeats[w] : repeats[w] & (repeats[w] >> 1 | repeats[w + 1] << 63);
+    int words = n / 64 + 1;
+    if (m == 2) {
+        for (int w = 0; w < words; ++w) any |= repeats[w];
+    } else {
+        for (int w = 0; w < words; ++w) any |= repeats[w] & (repeats[w] >> 1 | repeats[w + 1] << 63);
+    }
     return any == 0;
 }
 
