@@ -173,6 +173,21 @@ private:
     uint64_t starts_[kWords + 6];
 };
 
+// Set bits of a map from bit p on, counted up to `most` or a little past.
+int OnesFrom(const uint64_t* map, int p, int most) {
+    int ones = 0;
+    while (ones < most) {
+        uint64_t v;
+        int at = p + ones;
+        memcpy(&v, reinterpret_cast<const BYTE*>(map) + (at >> 3), 8);
+        v >>= at & 7;  // at least 57 bits are real
+        int more = ~v ? __builtin_ctzll(~v) : 64;
+        ones += more;
+        if (more < 57) break;
+    }
+    return ones;
+}
+
 // Whether a row's repeat map holds no run of m bytes (m of 2 or more):
 // with m of 3 or more, not even three equal bytes.
 bool NoRuns(const uint64_t* repeats, int n, int m) {
@@ -249,7 +264,6 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
         return o;
     }
     if (repeats && NoRuns(repeats, n, m)) return Literals(in, n, out, inRoom, outRoom);
-    RunMaps maps(in, n, m, inRoom, repeats);
     // One literal block of 1 to 127 bytes, one repeat block.
     auto literal = [&](int from, int len) {
         if (out) {
@@ -266,6 +280,41 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
         }
         o += 2;
     };
+    if (repeats && param <= 0) {
+        // With the row's whole map, and literals that begin with their
+        // first byte, the repeat blocks are the runs of m or more at their
+        // first bytes, taken word by word, and literals fill the gaps: no
+        // block waits for the one before it to be measured. A run longer
+        // than a block leaves the rest of the row to the walk below.
+        bool whole = true;
+        for (int w = 0; w <= n / 64 && whole; ++w) {
+            uint64_t here = repeats[w], next = repeats[w + 1];
+            uint64_t starts = here >> 1 | next << 63;
+            if (m == 3) starts &= here >> 2 | next << 62;
+            for (int k = 2; m > 3 && k < m && starts; ++k) {
+                int from = w + (k >> 6), b = k & 63;
+                starts &= (repeats[from] >> b) | ((repeats[from + 1] << 1) << (63 - b));
+            }
+            for (uint64_t firsts = starts & ~here; firsts; firsts &= firsts - 1) {
+                int at = 64 * w + __builtin_ctzll(firsts);
+                for (; at - i > 127; i += 127) literal(i, 127);
+                if (at > i) literal(i, at - i);
+                int run = OnesFrom(repeats, at + 1, 128) + 1;
+                i = at;
+                if (run > 128) {
+                    whole = false;
+                    break;
+                }
+                repeat(at, run);
+                i += run;
+            }
+        }
+        if (whole) {
+            for (; i < n; i += 127) literal(i, min(127, n - i));
+            return o;
+        }
+    }
+    RunMaps maps(in, n, m, inRoom, repeats);
     while (i < n) {
         maps.Reach(i);
         if (maps.LiteralsFrom(i)) return o + Literals(in + i, n - i, out ? out + o : nullptr, inRoom - i, outRoom - o);

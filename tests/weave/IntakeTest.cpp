@@ -111,8 +111,13 @@ TEST_F(CodingFixture, MatchesTheRunByRunRulesForEveryParameter) {
         for (int round = 0; round < 300; ++round) {
             int n = std::uniform_int_distribution<int>(0, 700)(rng);
             int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
+            // Some rows repeat their last byte often: runs past a block's length.
+            int repeating = round % 3 == 0 ? std::uniform_int_distribution<int>(50, 99)(rng) : 0;
             std::vector<uint8_t> in(static_cast<size_t>(n));
-            for (auto& b : in) b = uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
+            for (size_t k = 0; k < in.size(); ++k)
+                in[k] = k > 0 && std::uniform_int_distribution<int>(0, 99)(rng) < repeating
+                            ? in[k - 1]
+                            : uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
             int len = rz::RunLength(param, in.data(), n, nullptr);
             ASSERT_LE(len, s->compBufferSize) << "round " << round;
             ASSERT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer));
@@ -124,6 +129,41 @@ TEST_F(CodingFixture, MatchesTheRunByRunRulesForEveryParameter) {
             padded.resize(size_t(n) + 128, n ? in.back() : 0);
             ASSERT_EQ(len, rz::RunLength(param, padded.data(), n, s->compBuffer, n + 128, s->compBufferSize));
             ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
+            // The same with the row's repeat map, as the repacking gives it.
+            std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), 0);
+            for (int p = 1; p < n; ++p)
+                if (in[size_t(p)] == in[size_t(p - 1)]) repeats[size_t(p / 64)] |= 1ull << (p % 64);
+            ASSERT_EQ(len, rz::RunLength(param, padded.data(), n, s->compBuffer, n + 128, s->compBufferSize,
+                                         repeats.data()));
+            ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
+        }
+    }
+}
+
+// Rows longer than the stretch the coder maps at once, with and without the
+// repeat map and room around the buffers.
+TEST(RunLength, LongRowsMatchTheRunByRunRules) {
+    std::mt19937 rng(11);
+    for (int param : {-3, -2, 3, -5}) {
+        for (int round = 0; round < 4; ++round) {
+            int n = std::uniform_int_distribution<int>(9000, 30000)(rng);
+            std::vector<uint8_t> in(size_t(n) + 128);
+            for (int k = 0; k < n; ++k) {
+                int stretch = (k / 3000) % 3;  // random, sparse and long runs
+                in[size_t(k)] = stretch == 0   ? uint8_t(rng())
+                                : stretch == 1 ? ((rng() % 4) ? 0 : uint8_t(rng()))
+                                : (k > 0 && rng() % 200) ? in[size_t(k - 1)] : uint8_t(rng());
+            }
+            std::vector<uint8_t> exact(in.begin(), in.begin() + n);
+            const std::vector<uint8_t> reference = ReferenceRunLength(param, exact);
+            std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), 0);
+            for (int p = 1; p < n; ++p)
+                if (in[size_t(p)] == in[size_t(p - 1)]) repeats[size_t(p / 64)] |= 1ull << (p % 64);
+            std::vector<uint8_t> out(size_t(n) * 2 + 256);
+            int len = rz::RunLength(param, exact.data(), n, out.data());
+            ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
+            len = rz::RunLength(param, in.data(), n, out.data(), n + 128, int(out.size()), repeats.data());
+            ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
         }
     }
 }
