@@ -34,6 +34,22 @@ inline bool HasWideVectors() {
 #define RZ_WIDE __attribute__((target("avx2")))
 #endif
 
+// Exactly n bytes, eight at a time and the last eight again; the two
+// places must not overlap.
+inline void CopyWords(BYTE* to, const BYTE* from, int n) {
+    if (n < 8) {
+        for (int i = 0; i < n; ++i) to[i] = from[i];
+        return;
+    }
+    uint64_t w;
+    for (int i = 0; i + 8 < n; i += 8) {
+        memcpy(&w, from + i, 8);
+        memcpy(to + i, &w, 8);
+    }
+    memcpy(&w, from + n - 8, 8);
+    memcpy(to + n - 8, &w, 8);
+}
+
 // Exactly n bytes; the two places must not overlap.
 inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
 #if defined(__SSE2__)
@@ -57,15 +73,7 @@ inline void CopyBytes(BYTE* to, const BYTE* from, int n) {
         return;
     }
 #endif
-    if (n >= 8) {
-        uint64_t a, b;
-        memcpy(&a, from, 8);
-        memcpy(&b, from + n - 8, 8);
-        memcpy(to, &a, 8);
-        memcpy(to + n - 8, &b, 8);
-        return;
-    }
-    for (int i = 0; i < n; ++i) to[i] = from[i];
+    CopyWords(to, from, n);
 }
 
 // The 128 bytes from `from`, whatever a block's length: no loop whose end

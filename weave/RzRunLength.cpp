@@ -124,12 +124,9 @@ private:
     // The repeat map of `used` words from base: built from the pairs of
     // equal neighbours, a word of them at a time, moved up by one place.
     void MarkRepeats(int base, int used) {
-        uint64_t* repeats = own_;
-        for (int w = 0; w < used; ++w) repeats[w] = 0;
         int end = min(n_, base + used * 64);
-        int pairs = end - base - 1;  // pairs q, q + 1 inside the stretch and the row
+        int pairs = end - base - 1;  // pair q: bytes base + q and base + q + 1
         uint64_t carry = base > 0 && in_[base] == in_[base - 1];
-        int q = 0;
 #if defined(__SSE2__)
         auto sixteen = [&](int at) {
             const BYTE* p = in_ + base + at;
@@ -137,30 +134,28 @@ private:
             __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
             return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
         };
-        for (; q + 64 <= pairs; q += 64) {
-            uint64_t equal = sixteen(q) | sixteen(q + 16) << 16 | sixteen(q + 32) << 32 | sixteen(q + 48) << 48;
-            repeats[q >> 6] = equal << 1 | carry;
+#endif
+        for (int w = 0; w < used; ++w) {
+            int q = 64 * w;
+            uint64_t equal = 0;
+#if defined(__SSE2__)
+            if (q + 64 <= pairs) {
+                equal = sixteen(q) | sixteen(q + 16) << 16 | sixteen(q + 32) << 32 | sixteen(q + 48) << 48;
+                q += 64;
+            }
+            // Sixteen at a time where the input has room for it; pairs
+            // past the row are dropped.
+            for (; q < pairs && q < 64 * w + 64 && base + q + 17 <= max(end, inRoom_); q += 16) {
+                uint64_t bits = sixteen(q);
+                if (pairs - q < 16) bits &= (1ull << (pairs - q)) - 1;
+                equal |= bits << (q & 63);
+            }
+#endif
+            for (; q < pairs && q < 64 * w + 64; ++q)
+                if (in_[base + q] == in_[base + q + 1]) equal |= 1ull << (q & 63);
+            own_[w] = equal << 1 | carry;
             carry = equal >> 63;
         }
-#endif
-        if (q >= pairs) {
-            if (q >> 6 < used) repeats[q >> 6] = carry;
-            return;
-        }
-        uint64_t equal = 0;
-        int w = q >> 6;
-#if defined(__SSE2__)
-        // Sixteen at a time where the input has room for it; pairs past the
-        // row are dropped.
-        for (; q < pairs && base + q + 17 <= max(end, inRoom_); q += 16) {
-            uint64_t bits = sixteen(q);
-            if (pairs - q < 16) bits &= (1ull << (pairs - q)) - 1;
-            equal |= bits << (q & 63);
-        }
-#endif
-        for (; q < pairs; ++q)
-            if (in_[base + q] == in_[base + q + 1]) equal |= 1ull << (q & 63);
-        repeats[w] = equal << 1 | carry;
     }
 
     const BYTE* in_;

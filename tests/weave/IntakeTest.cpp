@@ -1,5 +1,6 @@
 // Row storage, run-length coding and dot repacking.
 #include "WeaveTestSupport.h"
+#include "weave/RzBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,22 @@ TEST(RunLength, LongRowsMatchTheRunByRunRules) {
             len = rz::RunLength(param, in.data(), n, out.data(), n + 128, int(out.size()), repeats.data());
             ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
         }
+    }
+}
+
+// Copies of rows and literal blocks, in the form a build without vector
+// instructions uses for every length and this one for the short ones.
+TEST(RowCopies, CopyEveryByteOfAnyLength) {
+    std::mt19937 rng(5);
+    for (int n = 0; n <= 200; ++n) {
+        std::vector<uint8_t> from(static_cast<size_t>(n)), to(size_t(n) + 16, 0xEE), wide(size_t(n) + 16, 0xEE);
+        for (auto& b : from) b = uint8_t(rng());
+        rz::CopyWords(to.data(), from.data(), n);
+        rz::CopyBytes(wide.data(), from.data(), n);
+        ASSERT_EQ(from, std::vector<uint8_t>(to.begin(), to.begin() + n)) << n;
+        ASSERT_EQ(from, std::vector<uint8_t>(wide.begin(), wide.begin() + n)) << n;
+        for (int k = n; k < n + 16; ++k) ASSERT_EQ(0xEE, to[size_t(k)]) << n;
+        for (int k = n; k < n + 16; ++k) ASSERT_EQ(0xEE, wide[size_t(k)]) << n;
     }
 }
 
