@@ -301,6 +301,20 @@ TEST(Tooltips, AnswerForTheMetersAndOtherCodes) {
 
 namespace {
 
+// Threads that own visible windows activate one another's as they come and
+// go; a thread that waits without serving its messages would hold the others.
+DWORD WaitServingMessages(HANDLE object, DWORD timeout) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeout) return WAIT_TIMEOUT;
+        const DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, timeout - spent, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + 1) return result;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+}
+
 struct TipThread {
     HANDLE attached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -313,7 +327,7 @@ struct TipThread {
             SheetDialog dialog;
             self->result = DialogHelpTips(dialog.window(), kTipMainPage);
             SetEvent(self->attached);
-            WaitForSingleObject(self->release, 60000);
+            WaitServingMessages(self->release, 60000);
             ReleaseThreadTips();
         }
         return 0;
@@ -322,7 +336,7 @@ struct TipThread {
     ~TipThread() {
         SetEvent(release);
         if (thread) {
-            WaitForSingleObject(thread, 60000);
+            WaitServingMessages(thread, 60000);
             CloseHandle(thread);
         }
         CloseHandle(attached);
@@ -338,15 +352,15 @@ TEST(Tooltips, SeventeenthThreadGetsNoTooltips) {
     for (int i = 0; i < kTipThreadSlots + 1; ++i) threads.push_back(std::make_unique<TipThread>());
     // Sixteen threads at once claim the sixteen slots.
     for (int i = 0; i < kTipThreadSlots; ++i) threads[i]->Start();
-    for (int i = 0; i < kTipThreadSlots; ++i) ASSERT_EQ(WaitForSingleObject(threads[i]->attached, 60000), WAIT_OBJECT_0);
+    for (int i = 0; i < kTipThreadSlots; ++i) ASSERT_EQ(WaitServingMessages(threads[i]->attached, 60000), WAIT_OBJECT_0);
     for (int i = 0; i < kTipThreadSlots; ++i) EXPECT_TRUE(threads[i]->result) << i;
     threads[kTipThreadSlots]->Start();
-    ASSERT_EQ(WaitForSingleObject(threads[kTipThreadSlots]->attached, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitServingMessages(threads[kTipThreadSlots]->attached, 60000), WAIT_OBJECT_0);
     EXPECT_FALSE(threads[kTipThreadSlots]->result);
     // One released slot serves the next thread.
     threads[0].reset();
     TipThread next;
     next.Start();
-    ASSERT_EQ(WaitForSingleObject(next.attached, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitServingMessages(next.attached, 60000), WAIT_OBJECT_0);
     EXPECT_TRUE(next.result);
 }
