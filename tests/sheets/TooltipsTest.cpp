@@ -125,6 +125,69 @@ TEST(Tooltips, ReattachAfterRemoveMakesNewWindowAndHook) {
     ReleaseThreadTips();
 }
 
+TEST(Tooltips, AttachingAnIndexAgainLetsItsOldHookGo) {
+    InitControls();
+    SheetDialog first, second;
+    ASSERT_TRUE(DialogHelpTips(first.window(), kTipMediaDialog));
+    const HHOOK old = ThreadTipRecord(kTipMediaDialog)->hook;
+    // The first dialog never removed its tips.
+    ASSERT_TRUE(DialogHelpTips(second.window(), kTipMediaDialog));
+    EXPECT_NE(ThreadTipRecord(kTipMediaDialog)->hook, nullptr);
+    EXPECT_NE(ThreadTipRecord(kTipMediaDialog)->hook, old);
+    EXPECT_FALSE(UnhookWindowsHookEx(old)) << "the first dialog's hook is still installed";
+    RemoveDialogTips(kTipMediaDialog);
+    ReleaseThreadTips();
+}
+
+TEST(Tooltips, RemovedTipsKeepNoHookToUnhookAgain) {
+    InitControls();
+    SheetDialog dialog;
+    ASSERT_TRUE(DialogHelpTips(dialog.window(), kTipPaperPage));
+    RemoveDialogTips(kTipPaperPage);
+    ASSERT_NE(ThreadTipRecord(kTipPaperPage), nullptr);
+    EXPECT_EQ(ThreadTipRecord(kTipPaperPage)->hook, nullptr);
+    EXPECT_EQ(ThreadTipRecord(kTipPaperPage)->dialog, dialog.window());
+    RemoveDialogTips(kTipPaperPage);  // again: nothing to do
+    ReleaseThreadTips();
+}
+
+TEST(Tooltips, ReleasingTheThreadUnhooksWhatASubDialogLeft) {
+    InitControls();
+    SheetDialog page, sub;
+    ASSERT_TRUE(DialogHelpTips(page.window(), kTipMainPage));
+    ASSERT_TRUE(DialogHelpTips(sub.window(), kTipColorDialog));
+    const HHOOK left = ThreadTipRecord(kTipColorDialog)->hook;
+    ReleaseThreadTips();
+    EXPECT_EQ(ThreadTipRecord(kTipColorDialog), nullptr);
+    EXPECT_FALSE(UnhookWindowsHookEx(left));
+}
+
+namespace {
+
+// Refuses every tooltip window of the thread.
+LRESULT CALLBACK RefuseTooltips(int code, WPARAM wParam, LPARAM lParam) {
+    wchar_t name[64] = {};
+    if (code == HCBT_CREATEWND) GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+    if (code == HCBT_CREATEWND && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) return 1;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(Tooltips, WithoutATooltipWindowNoHook) {
+    InitControls();
+    SheetDialog dialog;
+    HHOOK refusing = SetWindowsHookExW(WH_CBT, RefuseTooltips, nullptr, GetCurrentThreadId());
+    ASSERT_NE(refusing, nullptr);
+    EXPECT_FALSE(DialogHelpTips(dialog.window(), kTipLayoutPage));
+    UnhookWindowsHookEx(refusing);
+    const TipRecord* record = ThreadTipRecord(kTipLayoutPage);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->tooltip, nullptr);
+    EXPECT_EQ(record->hook, nullptr);
+    ReleaseThreadTips();
+}
+
 TEST(Tooltips, TextsByDialogAndControl) {
     Settings settings = SettingsFor(kBase);
     PageSharedData shared{};
@@ -238,6 +301,20 @@ TEST(Tooltips, AnswerForTheMetersAndOtherCodes) {
 
 namespace {
 
+// Threads that own visible windows activate one another's as they come and
+// go; a thread that waits without serving its messages would hold the others.
+DWORD WaitServingMessages(HANDLE object, DWORD timeout) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeout) return WAIT_TIMEOUT;
+        const DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, timeout - spent, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + 1) return result;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+}
+
 struct TipThread {
     HANDLE attached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -250,7 +327,7 @@ struct TipThread {
             SheetDialog dialog;
             self->result = DialogHelpTips(dialog.window(), kTipMainPage);
             SetEvent(self->attached);
-            WaitForSingleObject(self->release, 60000);
+            WaitServingMessages(self->release, 60000);
             ReleaseThreadTips();
         }
         return 0;
@@ -259,7 +336,7 @@ struct TipThread {
     ~TipThread() {
         SetEvent(release);
         if (thread) {
-            WaitForSingleObject(thread, 60000);
+            WaitServingMessages(thread, 60000);
             CloseHandle(thread);
         }
         CloseHandle(attached);
@@ -275,15 +352,15 @@ TEST(Tooltips, SeventeenthThreadGetsNoTooltips) {
     for (int i = 0; i < kTipThreadSlots + 1; ++i) threads.push_back(std::make_unique<TipThread>());
     // Sixteen threads at once claim the sixteen slots.
     for (int i = 0; i < kTipThreadSlots; ++i) threads[i]->Start();
-    for (int i = 0; i < kTipThreadSlots; ++i) ASSERT_EQ(WaitForSingleObject(threads[i]->attached, 60000), WAIT_OBJECT_0);
+    for (int i = 0; i < kTipThreadSlots; ++i) ASSERT_EQ(WaitServingMessages(threads[i]->attached, 60000), WAIT_OBJECT_0);
     for (int i = 0; i < kTipThreadSlots; ++i) EXPECT_TRUE(threads[i]->result) << i;
     threads[kTipThreadSlots]->Start();
-    ASSERT_EQ(WaitForSingleObject(threads[kTipThreadSlots]->attached, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitServingMessages(threads[kTipThreadSlots]->attached, 60000), WAIT_OBJECT_0);
     EXPECT_FALSE(threads[kTipThreadSlots]->result);
     // One released slot serves the next thread.
     threads[0].reset();
     TipThread next;
     next.Start();
-    ASSERT_EQ(WaitForSingleObject(next.attached, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitServingMessages(next.attached, 60000), WAIT_OBJECT_0);
     EXPECT_TRUE(next.result);
 }
