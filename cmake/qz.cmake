@@ -11,6 +11,16 @@ set(QZ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 # The standard library's and the test framework's stay out: GCC 12 then
 # warns of bounds inside their inlined string code as if it were ours.
 set(QZ_PCH_HEADERS <windows.h> <winspool.h>)
+# The test programs' precompiled header adds the test framework's, which
+# is most of what a small test file costs to compile.
+set(QZ_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+# The test programs' own code is compiled for compile time: the code under
+# test keeps its libraries' options. Line tables without the variables'
+# locations are enough for a backtrace. GCC 12 reports its false bounds
+# warnings in the standard library's inlined string code as the caller's
+# when the headers come precompiled; they are left out here, where they
+# would be the only ones, and stay on for the code under test.
+set(QZ_TEST_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
 # ccache takes a file compiled with a precompiled header only when told
 # that the header's macros and time stamps need no check of their own.
 foreach(lang C CXX)
@@ -258,9 +268,8 @@ function(qz_test subsystem)
   add_executable(${name} ${A_SOURCES})
   _qz_binary_common(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
-  # Line tables without the variables' locations: enough for a test's
-  # backtrace, and much of the compile time of a test file goes to them.
-  target_compile_options(${name} PRIVATE -g1)
+  target_compile_options(${name} PRIVATE ${QZ_TEST_OPTIONS})
+  set_target_properties(${name} PROPERTIES QZ_TEST ON)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
@@ -274,8 +283,8 @@ function(qz_test subsystem)
   endif()
 endfunction()
 
-# Same as qz_library/qz_test with every .cpp/.c/.rc of the current folder as
-# sources; a folder with no sources yet makes no target.
+# Same as qz_library with every .cpp/.c of the current folder as sources; a
+# folder with no sources yet makes no target.
 function(qz_folder_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(srcs)
@@ -283,11 +292,50 @@ function(qz_folder_library name)
   endif()
 endfunction()
 
+# qz_folder_test(<subsystem> [extra sources...] [SEPARATE <piece>=<file>[,<file>...]...]
+#                [LIBS ...] [DEPENDS ...])
+# The test program of a folder: every .cpp of the folder but those that a
+# library declared before in the same folder compiles already (helpers that
+# other folders link too: they are compiled once). Each SEPARATE piece is a
+# program of its own (test_<subsystem>_<piece>, CTest test
+# <subsystem>_<piece>) of the named files, run in a Wine prefix of its own
+# beside the other tests: for files whose tests wait long. Every program
+# takes the extra sources (resource scripts), LIBS and DEPENDS.
+# <subsystem>_TEST_TARGETS names the programs for the folder's own settings.
 function(qz_folder_test subsystem)
+  cmake_parse_arguments(A "" "" "SEPARATE;LIBS;DEPENDS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_property(folder_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${folder_targets})
+    get_target_property(compiled ${t} SOURCES)
+    foreach(f ${compiled})
+      get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(REMOVE_ITEM srcs ${f})
+    endforeach()
+  endforeach()
+  set(common LIBS ${A_LIBS} DEPENDS ${A_DEPENDS})
+  set(programs)
+  foreach(piece ${A_SEPARATE})
+    if(NOT piece MATCHES "^([a-z0-9_]+)=(.+)$")
+      message(FATAL_ERROR "qz_folder_test(${subsystem}): SEPARATE takes <piece>=<file>[,<file>...], not ${piece}")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    string(REPLACE "," ";" files "${CMAKE_MATCH_2}")
+    list(TRANSFORM files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    foreach(f ${files})
+      if(NOT f IN_LIST srcs)
+        message(FATAL_ERROR "qz_folder_test(${subsystem}): ${f} is not a test file of the folder")
+      endif()
+    endforeach()
+    list(REMOVE_ITEM srcs ${files})
+    qz_test(${subsystem}_${name} PREFIX SOURCES ${files} ${A_UNPARSED_ARGUMENTS} ${common})
+    list(APPEND programs test_${subsystem}_${name})
+  endforeach()
   if(srcs)
-    qz_test(${subsystem} SOURCES ${srcs} ${ARGN})
+    qz_test(${subsystem} SOURCES ${srcs} ${A_UNPARSED_ARGUMENTS} ${common})
+    list(APPEND programs test_${subsystem})
   endif()
+  set(${subsystem}_TEST_TARGETS ${programs} PARENT_SCOPE)
 endfunction()
 
 # Every target of the functions above takes a precompiled header once the
@@ -301,7 +349,7 @@ function(_qz_precompiled_headers name)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_assign_precompiled_headers)
 
-function(_qz_pch_anchor name headers)
+function(_qz_pch_anchor name headers libs)
   set(source ${CMAKE_BINARY_DIR}/qz_pch/${name}.cpp)
   if(NOT EXISTS ${source})
     file(WRITE ${source} "// The precompiled header of the targets that reuse ${name}'s.\n")
@@ -309,6 +357,7 @@ function(_qz_pch_anchor name headers)
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
   target_compile_definitions(${name} PRIVATE ${QZ_DEFINES})
   target_compile_options(${name} PRIVATE ${ARGN})
+  target_link_libraries(${name} PRIVATE ${libs})
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
@@ -317,14 +366,19 @@ function(_qz_assign_precompiled_headers)
   set(anchors)
   foreach(t ${targets})
     get_target_property(options ${t} COMPILE_OPTIONS)
+    get_target_property(test ${t} QZ_TEST)
     set(kind plain)
+    if(test)
+      set(kind test)
+    endif()
     if(NOT options)
       set(options)
     endif()
     foreach(o ${options})
       if(o STREQUAL "-fno-rtti" AND kind STREQUAL "plain")
         set(kind nortti)
-      elseif(NOT o MATCHES "^-W|^-w$|^-g|^-ffp-contract=|^-fno-rtti$")
+      elseif(o IN_LIST QZ_TEST_OPTIONS AND kind STREQUAL "test")
+      elseif(NOT o MATCHES "^-W|^-w$|^-g$|^-ffp-contract=|^-fno-rtti$")
         set(kind own)
       endif()
     endforeach()
@@ -341,10 +395,16 @@ function(_qz_assign_precompiled_headers)
       if(NOT kind IN_LIST anchors)
         list(APPEND anchors ${kind})
         set(options ${QZ_WARNINGS})
+        set(headers ${QZ_PCH_HEADERS})
+        set(libs)
         if(kind STREQUAL "nortti")
           list(APPEND options -fno-rtti)
+        elseif(kind STREQUAL "test")
+          list(APPEND options ${QZ_TEST_OPTIONS})
+          list(APPEND headers ${QZ_PCH_TEST_HEADERS})
+          set(libs gmock)
         endif()
-        _qz_pch_anchor(qz_pch_${kind} "${QZ_PCH_HEADERS}" ${options})
+        _qz_pch_anchor(qz_pch_${kind} "${headers}" "${libs}" ${options})
       endif()
       target_precompile_headers(${t} REUSE_FROM qz_pch_${kind})
     endif()

@@ -167,9 +167,11 @@ TEST_F(RegOfDemo, OlderListReadsTheIdSizeButNeverPastTheCallersBuffer) {
 }
 
 TEST_F(RegOfDemo, TextValuesEndWithinTheBuffer) {
-    wchar_t full[260];
-    wmemset(full, L'A', 260);  // 520 bytes, no terminator
-    ASSERT_EQ(reg.SetIdValue(125, full, sizeof(full), 0), 0);
+    // 520 bytes, no terminator. The character after them is set too: the
+    // registry counts in a terminator that follows the given bytes.
+    wchar_t full[261];
+    wmemset(full, L'A', 261);
+    ASSERT_EQ(reg.SetIdValue(125, full, 260 * sizeof(wchar_t), 0), 0);
     wchar_t read[261];
     wmemset(read, L'#', 261);
     DWORD size = 520;
