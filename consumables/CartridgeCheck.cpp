@@ -31,15 +31,61 @@ void VmchWrDlg::CheckLOGOflagErr(DWORD logoResult, DWORD mask, CartridgeOutcome&
     }
 }
 
-VmchStatusCheck::VmchStatusCheck() : CModelessDialog(kCheckWindowTemplate) {}
+void EndHiddenRun(HWND window, INT_PTR code) {
+    if (!window) return;
+    EndDialog(window, code);
+    PostQuitMessage(static_cast<int>(code));
+}
+
+void DropCommandChannel(CVqCmdChnl*& channel) {
+    if (!channel) return;
+    channel->EndBlockingThread(1);
+    if (channel->GetHandle() >= 0) channel->CloseChannel();
+    delete channel;
+    channel = nullptr;
+}
+
+void CCheckEngine::ChannelCallbackThunk(void* engine, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (engine) static_cast<CCheckEngine*>(engine)->OnChannelCallback(message, wParam, lParam);
+}
+
+int CCheckEngine::RunCheck(CFuncTrace& trace) {
+    m_hWnd = nullptr;
+    const INT_PTR run = DoModal();
+    if (run == 1 || run == 2) return m_result;
+    if (m_hWnd) return m_result = kCheckWindowEnded;
+    trace.Print(L"Faild to create window\n");
+    // The worker reports through the callback until the check ends it.
+    if (!OnInitDialog()) return m_result;
+    if (HANDLE thread = WorkerThread()) WaitForSingleObject(thread, INFINITE);
+    return m_result;
+}
+
+void CCheckEngine::EndCheck() {
+    m_end = 1;
+    StopWorker(m_hWnd ? 1 : 0);
+    EndHiddenRun(m_hWnd, IDOK);
+}
+
+VmchStatusCheck::VmchStatusCheck() = default;
 
 VmchStatusCheck::~VmchStatusCheck() {
-    if (m_channel) {
-        m_channel->EndStatusThread(1);
-        if (m_channel->GetHandle() >= 0) m_channel->CloseChannel();
-        delete m_channel;
-    }
+    DropChannel();
     delete m_status;
+}
+
+void VmchStatusCheck::DropChannel() {
+    if (!m_channel) return;
+    m_channel->EndStatusThread(1);
+    if (m_channel->GetHandle() >= 0) m_channel->CloseChannel();
+    delete m_channel;
+    m_channel = nullptr;
+}
+
+HANDLE VmchStatusCheck::WorkerThread() const { return m_channel ? m_channel->GetThreadHandle() : nullptr; }
+
+void VmchStatusCheck::StopWorker(int wait) {
+    if (m_channel) m_channel->EndStatusThread(wait);
 }
 
 int VmchStatusCheck::CheckPrnStatus(const wchar_t* printerName, int mode) {
@@ -53,27 +99,14 @@ int VmchStatusCheck::CheckPrnStatus(const wchar_t* printerName, int mode) {
     delete m_status;
     m_status = nullptr;
     m_outcome.Clear();
-    if (m_channel) {
-        m_channel->EndStatusThread(1);
-        if (m_channel->GetHandle() >= 0) m_channel->CloseChannel();
-        delete m_channel;
-    }
+    DropChannel();
     m_channel = new (std::nothrow) CVqStatChannel(VQ_KIND_PRINTER, m_printerName);
     if (!m_channel) return m_result = kCheckNoChannelObject;
     if (!m_channel->IsEnable()) {
         trace.Print(L"Vqapi disabled\n");
         return m_result = kCheckLibraryDisabled;
     }
-    m_hWnd = nullptr;
-    const INT_PTR run = DoModal();
-    if (run == 1 || run == 2) return m_result;
-    if (m_hWnd) return m_result = kCheckWindowEnded;
-    trace.Print(L"Faild to create window\n");
-    if (OnInitDialog()) {
-        // The status thread reports through the callback and ends.
-        if (HANDLE thread = m_channel->GetThreadHandle()) WaitForSingleObject(thread, INFINITE);
-    }
-    return m_result;
+    return RunCheck(trace);
 }
 
 int VmchStatusCheck::GetRCCode() const {
@@ -124,10 +157,6 @@ void VmchStatusCheck::OnChannelCallback(UINT message, WPARAM wParam, LPARAM) {
         OnResultVQStChannel(wParam);
     else if (message == WM_RESULT_VQSTATUS)
         OnResultVQStatus(wParam);
-}
-
-void VmchStatusCheck::ChannelCallbackThunk(void* engine, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (engine) static_cast<VmchStatusCheck*>(engine)->OnChannelCallback(message, wParam, lParam);
 }
 
 void VmchStatusCheck::OnResultVQStChannel(WPARAM wParam) {
@@ -190,29 +219,18 @@ void VmchStatusCheck::OnResultVQStatus(WPARAM wParam) {
 
 void VmchStatusCheck::Judge(DWORD mask) { VmchWrDlg::CheckLOGOflagErr(static_cast<DWORD>(GetLogoResult()), mask, m_outcome); }
 
-void VmchStatusCheck::EndCheck() {
-    CFuncTrace trace(L"VmchStatusCheck::EndCheck");
-    m_end = 1;
-    // Without a window this runs on the status thread itself.
-    if (m_channel) m_channel->EndStatusThread(m_hWnd ? 1 : 0);
-    if (m_hWnd) {
-        EndDialog(m_hWnd, IDOK);
-        PostQuitMessage(1);
-    }
-}
-
 const VmchIIStatusCheck::Request VmchIIStatusCheck::kRequests[] = {
     {1, 0, 0}, {2, 1, 1}, {4, 2, 2}, {8, 3, 3}, {-1, -1, -1},
 };
 
-VmchIIStatusCheck::VmchIIStatusCheck() : CModelessDialog(kCheckWindowTemplate) {}
+VmchIIStatusCheck::VmchIIStatusCheck() = default;
 
-VmchIIStatusCheck::~VmchIIStatusCheck() {
-    if (m_channel) {
-        m_channel->EndBlockingThread(1);
-        if (m_channel->GetHandle() >= 0) m_channel->CloseChannel();
-        delete m_channel;
-    }
+VmchIIStatusCheck::~VmchIIStatusCheck() { DropCommandChannel(m_channel); }
+
+HANDLE VmchIIStatusCheck::WorkerThread() const { return m_channel ? m_channel->GetThreadHandle() : nullptr; }
+
+void VmchIIStatusCheck::StopWorker(int wait) {
+    if (m_channel) m_channel->EndBlockingThread(wait);
 }
 
 int VmchIIStatusCheck::CheckComInkStatus(const wchar_t* printerName, int mode, int acceptMissingRc) {
@@ -227,26 +245,13 @@ int VmchIIStatusCheck::CheckComInkStatus(const wchar_t* printerName, int mode, i
     if (first != kCheckDone) return m_result = first;
     const int made = Initialize();
     if (made != kCheckDone) return m_result = made;
-    m_hWnd = nullptr;
-    const INT_PTR run = DoModal();
-    if (run == 1 || run == 2) return m_result;
-    if (m_hWnd) return m_result = kCheckWindowEnded;
-    trace.Print(L"Faild to create window\n");
-    if (OnInitDialog()) {
-        // The worker reports through the callback until the check ends it.
-        if (HANDLE thread = m_channel->GetThreadHandle()) WaitForSingleObject(thread, INFINITE);
-    }
-    return m_result;
+    return RunCheck(trace);
 }
 
 int VmchIIStatusCheck::Initialize() {
     CFuncTrace trace(L"VmchIIStatusCheck::Initialize");
     if (m_printerName.IsEmpty()) return kCheckNoPrinter;
-    if (m_channel) {
-        m_channel->EndBlockingThread(1);
-        if (m_channel->GetHandle() >= 0) m_channel->CloseChannel();
-        delete m_channel;
-    }
+    DropCommandChannel(m_channel);
     m_channel = new (std::nothrow) CVqCmdChnl(VQ_KIND_PRINTER, m_printerName, kNetworkChannel);
     if (!m_channel) return kCheckNoChannelObject;
     if (!m_channel->IsEnable()) {
@@ -357,10 +362,6 @@ void VmchIIStatusCheck::OnChannelCallback(UINT message, WPARAM wParam, LPARAM lP
         OnResultChannel();
 }
 
-void VmchIIStatusCheck::ChannelCallbackThunk(void* engine, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (engine) static_cast<VmchIIStatusCheck*>(engine)->OnChannelCallback(message, wParam, lParam);
-}
-
 void VmchIIStatusCheck::OnResultChannel() {
     m_result = kCheckNoChannel;
     EndCheck();
@@ -434,16 +435,5 @@ void VmchIIStatusCheck::CheckLOGOstringErr(const ChipRecord* records, CartridgeO
         if (records[slot].formatVersion == 0) continue;
         outcome.flags[slot] = IsMakerLogo(records[slot].logoText) ? 0 : 1;
         trace.Print(L"*** Bit %d   ink : %s\n", slot, outcome.flags[slot] ? L"Error ***" : L"Ok    ***");
-    }
-}
-
-void VmchIIStatusCheck::EndCheck() {
-    CFuncTrace trace(L"VmchIIStatusCheck::EndCheck");
-    m_end = 1;
-    // Without a window this runs on the worker itself.
-    if (m_channel) m_channel->EndBlockingThread(m_hWnd ? 1 : 0);
-    if (m_hWnd) {
-        EndDialog(m_hWnd, IDOK);
-        PostQuitMessage(1);
     }
 }

@@ -51,12 +51,55 @@ public:
     static void CheckLOGOflagErr(DWORD logoResult, DWORD mask, CartridgeOutcome& outcome);
 };
 
-// The first-generation check. Lives on the caller's stack for one check.
+// Ends the run of a hidden window with `code`: EndDialog and the quit
+// message its loop ends on. Nothing without a window.
+void EndHiddenRun(HWND window, INT_PTR code);
+
+// Stops a command channel's worker (waiting for it), closes the channel
+// and deletes the object.
+void DropCommandChannel(CVqCmdChnl*& channel);
+
+// What both check engines share: the hidden window their workers post to,
+// the run that does without it, and the end of a check.
 //
-// Threads: the caller's thread owns every member. The status worker only
+// Threads: the caller's thread owns every member. The engine's worker only
 // posts to the window; without a window it calls OnChannelCallback on its
 // own thread while the caller's thread waits for it to end.
-class VmchStatusCheck : public CModelessDialog {
+class CCheckEngine : public CModelessDialog {
+public:
+    CCheckEngine(const CCheckEngine&) = delete;
+    CCheckEngine& operator=(const CCheckEngine&) = delete;
+
+    const CartridgeOutcome& GetOutcome() const { return m_outcome; }
+    int GetResult() const { return m_result; }
+
+    virtual BOOL OnInitDialog() = 0;
+    // The worker's messages when there is no window to post them to.
+    virtual void OnChannelCallback(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    static void ChannelCallbackThunk(void* engine, UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    CCheckEngine() : CModelessDialog(kCheckWindowTemplate) {}
+    ~CCheckEngine() override = default;
+
+    // Runs the hidden window until the check ends; when it cannot be made,
+    // starts the check directly and waits for the worker. The result code.
+    int RunCheck(CFuncTrace& trace);
+    // Sets the end flag, stops the worker (waiting for it only when it
+    // posts to a window: otherwise this runs on the worker) and ends the
+    // window's run.
+    void EndCheck();
+    virtual HANDLE WorkerThread() const = 0;
+    virtual void StopWorker(int wait) = 0;
+
+    int m_end = 0;
+    int m_result = 0;
+    CRefString m_printerName;
+    CartridgeOutcome m_outcome;
+};
+
+// The first-generation check. Lives on the caller's stack for one check.
+class VmchStatusCheck : public CCheckEngine {
 public:
     VmchStatusCheck();
     // Closes the status channel when it is open, deletes the channel and
@@ -74,41 +117,31 @@ public:
     int GetRCCode() const;
     int GetLogoResult() const;
     const CPrinterStatus* GetStatusObject() const { return m_status; }
-    // Filled only when the logo-result field was present.
-    const CartridgeOutcome& GetOutcome() const { return m_outcome; }
-    int GetResult() const { return m_result; }
+    // The outcome is filled only when the logo-result field was present.
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-    virtual BOOL OnInitDialog();
-    // The workers' messages when there is no window to post them to.
-    virtual void OnChannelCallback(UINT message, WPARAM wParam, LPARAM lParam);
-    static void ChannelCallbackThunk(void* engine, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL OnInitDialog() override;
+    void OnChannelCallback(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnResultVQStChannel(WPARAM wParam);
     void OnResultVQStatus(WPARAM wParam);
-    void EndCheck();
+    HANDLE WorkerThread() const override;
+    void StopWorker(int wait) override;
 
 private:
     void Judge(DWORD mask);
+    void DropChannel();
 
-    int m_end = 0;
     int m_mode = 0;
     int m_replyHandled = 0;
     CStatusInfo m_statusInfo;
     CPrinterStatus* m_status = nullptr;
-    int m_result = 0;
-    CRefString m_printerName;
     CVqStatChannel* m_channel = nullptr;
-    CartridgeOutcome m_outcome;
 };
 
 // The second-generation check. Lives on the caller's stack for one check.
-//
-// Threads: as VmchStatusCheck; the command worker only posts to the window,
-// or without one calls OnChannelCallback on its own thread while the
-// caller's thread waits for it to end.
-class VmchIIStatusCheck : public CModelessDialog {
+class VmchIIStatusCheck : public CCheckEngine {
 public:
     enum State { kIdle = 0, kAsking = 1, kDone = 2 };
     // One row of the request table: the slot's bit in a mask, the slot and
@@ -141,22 +174,20 @@ public:
     // The first request-table row whose slot the mask still holds, or -1.
     int FindNextRequest() const;
 
-    const CartridgeOutcome& GetOutcome() const { return m_outcome; }
-    int GetResult() const { return m_result; }
     int GetState() const { return m_state; }
     const ChipRecord& GetChipRecord(int slot) const { return m_records[slot]; }
     int GetAnalysis(int slot) const { return m_analysis[slot]; }
     const VmchStatusCheck& FirstCheck() const { return m_first; }
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-    virtual BOOL OnInitDialog();
-    virtual void OnChannelCallback(UINT message, WPARAM wParam, LPARAM lParam);
-    static void ChannelCallbackThunk(void* engine, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL OnInitDialog() override;
+    void OnChannelCallback(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnResultCmdSendRev(WPARAM wParam, LPARAM lParam);
     void OnResultChannel();
-    void EndCheck();
+    HANDLE WorkerThread() const override;
+    void StopWorker(int wait) override;
     // Queues the request of a request-table row: false when it could not be.
     bool Ask(int row);
 
@@ -165,14 +196,10 @@ private:
     int m_mode = 0;
     int m_acceptMissingRc = 0;
     int m_state = kIdle;
-    int m_result = 0;
-    int m_end = 0;
-    CRefString m_printerName;
     CVqCmdChnl* m_channel = nullptr;
     int m_rcCode = 0;
     int m_slot = 0;
     int m_mask = 0;
-    CartridgeOutcome m_outcome;
     ChipRecord m_records[kCartridgeSlots];
     int m_analysis[kCartridgeSlots] = {};
     int m_requestCount = 0;

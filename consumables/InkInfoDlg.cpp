@@ -52,7 +52,7 @@ UINT InkIconOf(WORD inkCode) {
 
 CInkInfoDlg::CInkInfoDlg() : CDialogBase(kInkInfoTemplate) {}
 
-CInkInfoDlg::~CInkInfoDlg() { DropChannel(); }
+CInkInfoDlg::~CInkInfoDlg() { DropCommandChannel(m_channel); }
 
 HMODULE CInkInfoDlg::DialogModule() const { return m_hModule ? m_hModule : CRefString::GetResourceModule(); }
 
@@ -71,14 +71,14 @@ INT_PTR CInkInfoDlg::DoModal(const wchar_t* profile, const wchar_t* printerName,
         m_records[slot].Reset();
     }
     m_logoResult = logoResult;
-    DropChannel();
+    DropCommandChannel(m_channel);
     m_state = kIdle;
     m_slot = 0;
     m_iconsSet = 0;
     m_open = 1;
     const INT_PTR result = CDialogBase::DoModal();
     m_open = 0;
-    DropChannel();
+    DropCommandChannel(m_channel);
     trace.Print(L"result = %d\n", static_cast<int>(result));
     return result;
 }
@@ -109,7 +109,7 @@ INT_PTR CInkInfoDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnClose();
             return TRUE;
         case WM_DESTROY:
-            DropChannel();
+            DropCommandChannel(m_channel);
             return FALSE;
         default:
             return CDialogBase::DialogProc(window, message, wParam, lParam);
@@ -319,17 +319,9 @@ int CInkInfoDlg::SetInkIcon(const WORD* inkCodes) {
     return 1;
 }
 
-void CInkInfoDlg::DropChannel() {
-    if (!m_channel) return;
-    m_channel->EndBlockingThread(1);
-    if (m_channel->GetHandle() >= 0) m_channel->CloseChannel();
-    delete m_channel;
-    m_channel = nullptr;
-}
-
 void CInkInfoDlg::OnClose() {
     CFuncTrace trace(L"CInkInfoDlg::OnClose");
-    DropChannel();
+    DropCommandChannel(m_channel);
     m_state = kIdle;
     EndDialog(m_hWnd, IDCANCEL);
 }

@@ -85,8 +85,6 @@ public:
 private:
     // Queues the request of the slot now asked; false when it could not be.
     bool AskSlot();
-    // Stops the worker, closes and drops the channel.
-    void DropChannel();
     void OnClose();
     // The first entry of the list ("BLACK%02d" or "COLOR%02d") whose chip
     // codes are the record's: its name and the list's string for it.

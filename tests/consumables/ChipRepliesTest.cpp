@@ -10,6 +10,7 @@
 
 #include "consumables/ChipReplies.h"
 #include "tests/common/GuardedBuffer.h"
+#include "tests/common/Mutations.h"
 
 namespace {
 
@@ -181,34 +182,15 @@ TEST(PsReplyFuzz, RandomAndMutatedRepliesParseWithinTheirBytes) {
         Chip("IR:00FF0102;"),
     };
     std::mt19937 random(20240703);
-    auto byte = [&] { return static_cast<char>(random() & 0xFF); };
     const char alphabet[] = "IiRrLlOoGgPpDdYyMmCcKk0123456789ABCDEF:;\xFF\x0C";
     for (int round = 0; round < 6000; ++round) {
         const Bytes& seed = seeds[round % 3];
         Bytes reply;
-        switch (round % 5) {
-            case 0:  // random bytes after the header
-                reply = seed.substr(0, 9);
-                for (int n = random() % 40; n > 0; --n) reply += byte();
-                break;
-            case 1:  // the reply's own characters at random
-                reply = seed.substr(0, 12);
-                for (int n = random() % 40; n > 0; --n) reply += alphabet[random() % (sizeof alphabet - 1)];
-                break;
-            case 2:  // bytes changed
-                reply = seed;
-                for (int n = 1 + random() % 4; n > 0; --n) reply[random() % reply.size()] = byte();
-                break;
-            case 3:  // cut
-                reply = seed.substr(0, random() % seed.size());
-                break;
-            default:  // bytes added or taken out
-                reply = seed;
-                if (random() & 1)
-                    reply.insert(random() % reply.size(), 1 + random() % 6, byte());
-                else
-                    reply.erase(random() % reply.size(), 1 + random() % 6);
-                break;
+        if (round % 5 == 4) {  // the replies' own characters at random
+            reply = seed.substr(0, 12);
+            for (int n = random() % 40; n > 0; --n) reply += alphabet[random() % (sizeof alphabet - 1)];
+        } else {
+            reply = Mutated(seed, static_cast<Mutation>(round % 5), random, 9);
         }
         Placed placed(reply);
         ChipRecord records[kCartridgeSlots];
@@ -216,7 +198,7 @@ TEST(PsReplyFuzz, RandomAndMutatedRepliesParseWithinTheirBytes) {
         const int analyzed = AnalyzeInfomationData(placed.data(), placed.size(), records, slot);
         EXPECT_TRUE(analyzed == 1 || analyzed == -1) << analyzed;
         EXPECT_LE(records[slot].logoText.GetLength(), placed.size());
-        if (round % 5 == 3 && seed[seed.size() - 1] == '\xFF' && reply.size() < seed.size()) {
+        if (round % 5 == static_cast<int>(Mutation::kCut) && seed[seed.size() - 1] == '\xFF') {
             EXPECT_EQ(analyzed, -1) << "a chip reply cut before its end byte";
         }
         int value1 = 0, value2 = 0;
