@@ -38,7 +38,7 @@ struct StripesDib {
 };
 StripesDib g_stripes;
 
-const BITMAPINFO* Stripes(PageContext*) { return reinterpret_cast<const BITMAPINFO*>(&g_stripes); }
+WatermarkPicture Stripes(PageContext*) { return {reinterpret_cast<const BYTE*>(&g_stripes), sizeof g_stripes}; }
 
 // One control of a board with the settings it shows.
 struct Cell {

@@ -11,6 +11,7 @@
 
 #include "PreviewGdi.h"
 #include "PreviewLayout.h"
+#include "base/DibResource.h"
 #include "settings/Data.h"
 #include "sheets/Drawing.h"
 
@@ -202,17 +203,16 @@ void DocumentImage(Canvas& c, PageContext* context, CData& data, const PreviewSe
     }
 }
 
-void StretchDib(Canvas& c, const BITMAPINFO* dib, int x, int y, int w, int h) {
-    const BITMAPINFOHEADER& head = dib->bmiHeader;
-    const BYTE* bits = reinterpret_cast<const BYTE*>(dib) + head.biSize + DibPaletteSize(dib);
-    StretchDIBits(c.dc, x, y, w, h, 0, 0, head.biWidth, std::abs(head.biHeight), bits, dib, DIB_RGB_COLORS, SRCAND);
+void StretchDib(Canvas& c, const DibResource& dib, int x, int y, int w, int h) {
+    StretchDIBits(c.dc, x, y, w, h, 0, 0, dib.width, dib.height, dib.bits, dib.info, DIB_RGB_COLORS, SRCAND);
 }
 
 void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const PreviewSettings& s,
                const PreviewLayout& l, HBRUSH white) {
     if (data.GetPriv908() == 0 || data.TestInfoFlags20(0x80)) return;
-    const BITMAPINFO* dib = g_watermarkSource ? g_watermarkSource(context) : nullptr;
-    if (!dib || dib->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+    const WatermarkPicture picture = g_watermarkSource ? g_watermarkSource(context) : WatermarkPicture{};
+    DibResource dib;
+    if (!ParseDib(picture.dib, picture.bytes, dib)) {
         RECT picture{};
         if (HWND control = GetDlgItem(dialog, kWatermarkPicture)) GetClientRect(control, &picture);
         FillRect(c.dc, &picture, white);
@@ -222,7 +222,7 @@ void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const 
     SetStretchBltMode(c.dc, COLORONCOLOR);
     HPALETTE palette = nullptr, oldPalette = nullptr;
     if (GetDeviceCaps(c.dc, BITSPIXEL) <= 8 && (GetDeviceCaps(c.dc, RASTERCAPS) & RC_PALETTE)) {
-        palette = static_cast<HPALETTE>(PreviewGdi::Adopt(CreateDibPalette(dib)));
+        palette = static_cast<HPALETTE>(PreviewGdi::Adopt(CreateDibPalette(dib.header)));
         if (palette) {
             oldPalette = SelectPalette(c.dc, palette, FALSE);
             RealizePalette(c.dc);

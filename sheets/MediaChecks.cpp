@@ -2,6 +2,7 @@
 
 #include "PageFramework.h"
 #include "base/StringHelpers.h"
+#include "modeldata/CfgDatFlags.h"
 #include "settings/Data.h"
 
 namespace {
@@ -159,7 +160,7 @@ int ColorFlagsForRecords(CData* data) {
 void MediaNoteMessage(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), 0x4000000)) return;
+    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), cfgflags::media::kMediaNotice)) return;
     wchar_t caption[MAX_PATH];
     GetMediaText(context, data->GetPrintModeIndex(), caption);
     MessageFromStrings(window, context, 8138, caption, MB_OK);
@@ -168,7 +169,8 @@ void MediaNoteMessage(HWND window, PageContext* context) {
 void MediaPaperMessage(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), 0x1000000) || data->TestDat3Flags12(data->GetPriv324(), 128))
+    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), cfgflags::media::kPaperNotice) ||
+        data->TestDat3Flags12(data->GetPriv324(), cfgflags::source_b::kGroup80))
         return;
     wchar_t caption[MAX_PATH];
     GetMediaText(context, data->GetPrintModeIndex(), caption);
@@ -177,20 +179,20 @@ void MediaPaperMessage(HWND window, PageContext* context) {
 
 void QualityMessage(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
-    if (context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), 0x8000000))
+    if (context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), cfgflags::printmode::kModelNotice))
         ShowDriverMessage(window, context, 0, 25);
 }
 
 void PrintModeNote(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
-    if (!context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), 0x20000)) return;
+    if (!context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), cfgflags::printmode::kModeNote)) return;
     wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
     if (LoadInto(context, 1281, text, kMessageTextChars) && LoadInto(context, 1280, caption, kMessageCaptionChars))
         MessageBoxW(window, text, caption, MB_ICONINFORMATION);
 }
 
 void PaperNoteMessage(HWND window, PageContext* context) {
-    if (GetCurrentPaperFlags(context) & 0x100) ShowDriverMessage(window, context, 0, 27);
+    if (GetCurrentPaperFlags(context) & cfgflags::paper::kModelNote) ShowDriverMessage(window, context, 0, 27);
 }
 
 DWORD GetCurrentPaperFlags(PageContext* context) {

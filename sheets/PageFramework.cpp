@@ -101,6 +101,19 @@ void FormatOneNumber(wchar_t* out, int size, const wchar_t* format, int number) 
 
 }  // namespace
 
+PageContext* StartPage(HWND page, LPARAM lParam) {
+    const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+    auto* context = sheetPage ? reinterpret_cast<PageContext*>(sheetPage->lParam) : nullptr;
+    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+    if (context == nullptr || context->shared == nullptr) return context;
+    if (HWND sheet = GetParent(page)) context->shared->sheetWindow = sheet;
+    if (context->shared->devModeSnapshot == nullptr)
+        context->shared->devModeSnapshot = TakeDevModeSnapshot(context->settings);
+    return context;
+}
+
+void EndPage(HWND page) { SetWindowLongPtrW(page, DWLP_USER, 0); }
+
 int NotifySheetChanged(HWND window, PageContext* context) {
     if (context == nullptr || context->shared == nullptr || context->shared->sheetWindow == nullptr) return 0;
     SendMessageW(context->shared->sheetWindow, PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
@@ -135,7 +148,11 @@ void EndSubDialog(HWND dialog, PageContext* context, BYTE** snapshot, int tipInd
 
 void ReleasePageData(PageContext* context) {
     if (context == nullptr || context->shared == nullptr || context->settings == nullptr) return;
-    PageSharedData* shared = context->shared;
+    ReleaseSharedPageData(context->shared);
+}
+
+void ReleaseSharedPageData(PageSharedData* shared) {
+    if (shared == nullptr) return;
     FreeGlobalBlock(&shared->previewImageBlock);
     FreeGlobalBlock(&shared->watermarkBlock1);
     FreeGlobalBlock(&shared->watermarkBlock2);

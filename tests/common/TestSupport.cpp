@@ -255,3 +255,11 @@ void ClearPastNames(std::vector<BYTE>& record) {
         std::fill(record.begin() + std::min(i, end), record.begin() + end, BYTE{0});
     }
 }
+
+bool SystemStandinPlaced(const wchar_t* fileName) {
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::vector<BYTE> built = ReadFileBytes(ProgramFolder() + L"system\\" + fileName);
+    return !built.empty() && ReadFileBytes(std::wstring(system) + L"\\" + fileName) == built;
+}

@@ -127,5 +127,13 @@ std::vector<std::wstring> ArgumentFilesSince(const std::vector<std::wstring>& be
 // closing quotation mark: its bytes, and the file removed.
 std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstring& head);
 
+// True when the prefix's system folder holds the stand-in of a platform
+// library as the build made it (bin/system/<file name>). The fixture
+// "system_standins" (scripts/system-standins) puts it there before the
+// tests that need it start: Wine's own libraries import some of them, so
+// they are loaded with the process, as the load order
+// (WINEDLLOVERRIDES) chooses.
+bool SystemStandinPlaced(const wchar_t* fileName);
+
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);

@@ -4,7 +4,10 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "IllustrationSupport.h"
@@ -12,6 +15,7 @@
 #include "preview/PreviewGdi.h"
 #include "preview/PreviewLayout.h"
 #include "settings/Data.h"
+#include "tests/common/GuardedBuffer.h"
 
 namespace {
 
@@ -139,7 +143,24 @@ struct SolidDib {
 };
 SolidDib g_watermark;
 
-const BITMAPINFO* WatermarkOf(PageContext*) { return reinterpret_cast<const BITMAPINFO*>(&g_watermark); }
+WatermarkPicture WatermarkOf(PageContext*) { return {reinterpret_cast<const BYTE*>(&g_watermark), sizeof g_watermark}; }
+
+// The picture a test hands over, as its own bytes.
+WatermarkPicture g_picture{};
+WatermarkPicture PictureOf(PageContext*) { return g_picture; }
+
+// A shadow pixel beside the sheet: drawn before the watermark.
+COLORREF ShadowPixel(PreviewPage& page, const Rendered& r) {
+    const RECT sheet = LayoutOf(page, k200x150).pages[0][0];
+    return Drawn(r, sheet.right + 2, sheet.top + 30);
+}
+
+// The watermark picture control, as large as the illustration, so that
+// clearing it clears what was drawn before the watermark.
+void AddPictureControl(PreviewPage& page) {
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, page.window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWatermarkPicture)), nullptr, nullptr);
+}
 
 TEST(PreviewDrawing, WatermarkIsAndedIntoThePicture) {
     // The settings place the watermark; wherever it lands, it is dark blue
@@ -177,14 +198,93 @@ TEST(PreviewDrawing, WatermarkIsAndedIntoThePicture) {
 }
 
 TEST(PreviewDrawing, WatermarkWithoutAPictureClearsItsControl) {
+    PreviewPage with([](CDevMode& d) { d.SetPriv908(1); }), without([](CDevMode& d) { d.SetPriv908(0); });
+    AddPictureControl(with);
+    AddPictureControl(without);
+    const Rendered a = Render(with, k200x150), b = Render(without, k200x150);
+    ASSERT_EQ(a.result, 1);
+    ASSERT_EQ(b.result, 1);
+    EXPECT_EQ(ShadowPixel(without, b), kShadow);
+    EXPECT_EQ(ShadowPixel(with, a), kWhite);
+}
+
+TEST(PreviewDrawing, APictureThatDoesNotFitItsBlockIsNotShown) {
+    // Each picture lies against a page without access: a read past its
+    // block stops the test.
+    const BYTE* whole = reinterpret_cast<const BYTE*>(&g_watermark);
+    BITMAPINFOHEADER paletted{sizeof(BITMAPINFOHEADER), 8, 8, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+    BITMAPINFOHEADER tall = g_watermark.header;
+    tall.biHeight = 4000;
+    const struct {
+        const char* name;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {"rows cut short", std::vector<BYTE>(whole, whole + sizeof g_watermark - 1)},
+        {"the header alone", std::vector<BYTE>(whole, whole + sizeof(BITMAPINFOHEADER))},
+        {"less than a header", std::vector<BYTE>(whole, whole + 20)},
+        {"a colour table that is not there",
+         std::vector<BYTE>(reinterpret_cast<const BYTE*>(&paletted), reinterpret_cast<const BYTE*>(&paletted + 1))},
+        {"more rows than bytes",
+         [&] {
+             std::vector<BYTE> b(whole, whole + sizeof g_watermark);
+             memcpy(b.data(), &tall, sizeof tall);
+             return b;
+         }()},
+        {"no bytes", {}},
+    };
+    SetPreviewWatermarkSource(PictureOf);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedBuffer block(c.bytes.size());
+        if (!c.bytes.empty()) memcpy(block.data(), c.bytes.data(), c.bytes.size());
+        g_picture = {c.bytes.empty() ? nullptr : block.data(), c.bytes.size()};
+        PreviewPage page([](CDevMode& d) { d.SetPriv908(1); });
+        AddPictureControl(page);
+        const Rendered r = Render(page, k200x150);
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(ShadowPixel(page, r), kWhite) << "treated as no picture";
+    }
+    // The whole picture is shown.
+    GuardedBuffer block(sizeof g_watermark);
+    memcpy(block.data(), whole, sizeof g_watermark);
+    g_picture = {block.data(), block.size()};
     PreviewPage page([](CDevMode& d) { d.SetPriv908(1); });
-    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 30, 20, page.window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWatermarkPicture)), nullptr, nullptr);
+    AddPictureControl(page);
     const Rendered r = Render(page, k200x150);
+    SetPreviewWatermarkSource(nullptr);
+    g_picture = {};
     ASSERT_EQ(r.result, 1);
-    // The information line's text is drawn later over it; below the text
-    // the 30 x 20 area stays white.
-    EXPECT_EQ(Drawn(r, 29, 19), kWhite);
+    EXPECT_EQ(ShadowPixel(page, r), kShadow);
+}
+
+TEST(PreviewDrawing, RandomAndMutatedPicturesAreReadWithinTheirBlock) {
+    // A 16 x 16 picture of 256 colours, as the watermark cache makes them.
+    std::vector<BYTE> valid(sizeof(BITMAPINFOHEADER) + 1024 + 256);
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 16, 16, 1, 8, BI_RGB, 256, 0, 0, 256, 0};
+    memcpy(valid.data(), &header, sizeof header);
+    for (size_t i = sizeof header; i < valid.size(); ++i) valid[i] = static_cast<BYTE>(i * 7);
+    std::mt19937 random(4711);
+    SetPreviewWatermarkSource(PictureOf);
+    PreviewPage page([](CDevMode& d) { d.SetPriv908(1); });
+    for (int round = 0; round < 300; ++round) {
+        std::vector<BYTE> bytes;
+        if (round % 3 == 0) {
+            bytes.resize(random() % 1400);
+            for (BYTE& b : bytes) b = static_cast<BYTE>(random());
+        } else {
+            bytes = valid;
+            bytes.resize(random() % (valid.size() + 1));
+            const int changes = 1 + random() % 4;
+            for (int k = 0; k < changes && !bytes.empty(); ++k)
+                bytes[random() % std::min<size_t>(bytes.size(), 48)] = static_cast<BYTE>(random());
+        }
+        GuardedBuffer block(bytes.size());
+        if (!bytes.empty()) memcpy(block.data(), bytes.data(), bytes.size());
+        g_picture = {bytes.empty() ? nullptr : block.data(), bytes.size()};
+        ASSERT_EQ(Render(page, k200x150).result, 1) << "round " << round;
+    }
+    SetPreviewWatermarkSource(nullptr);
+    g_picture = {};
 }
 
 TEST(PreviewDrawing, NothingDrawnWhenThereIsNothingToLayOut) {
