@@ -63,7 +63,7 @@ int CCheckEngine::RunCheck(CFuncTrace& trace) {
 
 void CCheckEngine::EndCheck() {
     m_end = 1;
-    StopWorker(m_hWnd ? 1 : 0);
+    EndWorker(m_hWnd ? 1 : 0);
     EndHiddenRun(m_hWnd, IDOK);
 }
 
@@ -84,7 +84,7 @@ void VmchStatusCheck::DropChannel() {
 
 HANDLE VmchStatusCheck::WorkerThread() const { return m_channel ? m_channel->GetThreadHandle() : nullptr; }
 
-void VmchStatusCheck::StopWorker(int wait) {
+void VmchStatusCheck::EndWorker(int wait) {
     if (m_channel) m_channel->EndStatusThread(wait);
 }
 
@@ -229,7 +229,7 @@ VmchIIStatusCheck::~VmchIIStatusCheck() { DropCommandChannel(m_channel); }
 
 HANDLE VmchIIStatusCheck::WorkerThread() const { return m_channel ? m_channel->GetThreadHandle() : nullptr; }
 
-void VmchIIStatusCheck::StopWorker(int wait) {
+void VmchIIStatusCheck::EndWorker(int wait) {
     if (m_channel) m_channel->EndBlockingThread(wait);
 }
 

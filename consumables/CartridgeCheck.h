@@ -90,7 +90,7 @@ protected:
     // window's run.
     void EndCheck();
     virtual HANDLE WorkerThread() const = 0;
-    virtual void StopWorker(int wait) = 0;
+    virtual void EndWorker(int wait) = 0;
 
     int m_end = 0;
     int m_result = 0;
@@ -127,7 +127,7 @@ protected:
     void OnResultVQStChannel(WPARAM wParam);
     void OnResultVQStatus(WPARAM wParam);
     HANDLE WorkerThread() const override;
-    void StopWorker(int wait) override;
+    void EndWorker(int wait) override;
 
 private:
     void Judge(DWORD mask);
@@ -187,7 +187,7 @@ protected:
     void OnResultCmdSendRev(WPARAM wParam, LPARAM lParam);
     void OnResultChannel();
     HANDLE WorkerThread() const override;
-    void StopWorker(int wait) override;
+    void EndWorker(int wait) override;
     // Queues the request of a request-table row: false when it could not be.
     bool Ask(int row);
 

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
+#include <random>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "consumables/CartridgeDialogs.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/Mutations.h"
 
 namespace {
 
@@ -86,6 +91,41 @@ TEST(CheckDates, TextsAndDayNumbers) {
     EXPECT_EQ(DayNumber({2022, 1, 3}), 3);
     EXPECT_EQ(DayNumber({2021, 12, 30}), 364);
     EXPECT_EQ(DayNumber({2021, 13, 30}), 30) << "a month outside the year adds nothing";
+}
+
+// Date texts come from the registry: random and mutated ones, each ending
+// against a page without access, give parts of at most nine digits.
+TEST(CheckDates, RandomAndMutatedTextsAreReadWithinThemselves) {
+    const std::string seeds[] = {"2024,0003,0005", "2024,2,29", ",,", "99999999999,1,1"};
+    const char alphabet[] = "0123456789,,, -x";
+    std::mt19937 random(20240305);
+    for (int round = 0; round < 4000; ++round) {
+        const std::string& seed = seeds[round % 4];
+        std::string bytes;
+        if (round % 5 == 4) {
+            for (int n = random() % 30; n > 0; --n) bytes += alphabet[random() % (sizeof alphabet - 1)];
+        } else {
+            bytes = Mutated(seed, static_cast<Mutation>(round % 5), random, 5);
+        }
+        std::wstring text;
+        // Now and then a character beyond one byte.
+        for (char c : bytes)
+            if (c) text += static_cast<wchar_t>(static_cast<unsigned char>(c) | (random() % 8 ? 0 : 0xFF00));
+        const size_t size = (text.size() + 1) * sizeof(wchar_t);
+        GuardedBuffer placed(size);
+        memcpy(placed.data(), text.c_str(), size);
+        const CheckDate date = ParseCheckDate(reinterpret_cast<const wchar_t*>(placed.data()));
+        for (int part : {date.year, date.month, date.day}) {
+            EXPECT_GE(part, 0);
+            EXPECT_LE(part, 999999999);
+        }
+        const int day = DayNumber(date);
+        EXPECT_GE(day, 0);
+        if (date.day == 0) {
+            EXPECT_LE(day, 334);
+        }
+    }
+    EXPECT_EQ(ParseCheckDate(nullptr).year, 0);
 }
 
 TEST(CheckDates, DueByRuleAgainstTheLastCheck) {

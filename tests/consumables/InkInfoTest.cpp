@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <random>
 #include <string>
 
 #include "CartridgeTestSupport.h"
 #include "ConfigPrinter.h"
 #include "consumables/InkInfoDlg.h"
+#include "tests/common/Mutations.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
@@ -64,6 +66,32 @@ TEST_F(CartridgeTest, ProfileEntriesAreHexadecimalTexts) {
     EXPECT_EQ(std::wstring(entry.name).substr(0, 10), L"VEXORVEXOR");
     EXPECT_EQ(CInkInfoDlg::GetInfoFileVMCHData(m_profile.c_str(), L"MISSING", entry), 0);
     EXPECT_EQ(CInkInfoDlg::GetInfoFileVMCHData(L"", L"ENTRY", entry), 0);
+}
+
+// The profile is outside input: random and mutated values of an entry,
+// hexadecimal or not, give an answer and a name of at most 259 characters.
+TEST_F(CartridgeTest, RandomAndMutatedProfileEntries) {
+    const std::string seeds[] = {Hex("4097,2,@ QZ20BK"), Hex("1,1,") + std::string(250, '4') + "0",
+                                 Hex(",,,@@@@")};
+    const char alphabet[] = "0123456789ABCDEFabcdef2C40@,;x ";
+    std::mt19937 random(4097);
+    for (int round = 0; round < 400; ++round) {
+        const std::string& seed = seeds[round % 3];
+        std::string value;
+        if (round % 5 == 4) {
+            for (int n = random() % 300; n > 0; --n) value += alphabet[random() % (sizeof alphabet - 1)];
+        } else {
+            value = Mutated(seed, static_cast<Mutation>(round % 5), random, 6);
+        }
+        // One line of the section, whatever its bytes.
+        for (char& c : value)
+            if (c == '\r' || c == '\n' || c == '\0' || c == '[') c = '4';
+        Profile("ENTRY=" + value + "\r\n");
+        VmchEntry entry;
+        const int result = CInkInfoDlg::GetInfoFileVMCHData(m_profile.c_str(), L"ENTRY", entry);
+        EXPECT_TRUE(result == 0 || result == 1) << value;
+        EXPECT_LE(entry.name.GetLength(), 259) << value;
+    }
 }
 
 // The dialog's four rows, column by column (A date, B cartridge, C kind,

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "CartridgeTestSupport.h"
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
+#include "base/ShellSeams.h"
 #include "consumables/CartridgeWarning.h"
 #include "host/PrinterInstall.h"
 #include "statuscore/BaseInfo.h"
@@ -255,6 +257,83 @@ TEST_F(WarningDialogsTest, HelpIsOfferedWhenItsFileIsThere) {
         EXPECT_TRUE(dialog.GetHelpPath().IsEmpty());
     }
     DeleteFileW(chm.c_str());
+}
+
+// What the dialogs asked of the shell, in place of the shell.
+std::vector<std::wstring>& ShellAsked() {
+    static std::vector<std::wstring> asked;
+    return asked;
+}
+BOOL WINAPI AskedWinHelp(HWND, LPCWSTR file, UINT command, ULONG_PTR) {
+    ShellAsked().push_back(L"winhelp " + std::to_wstring(command) + L" " + file);
+    return TRUE;
+}
+HWND WINAPI AskedHtmlHelp(HWND, LPCWSTR file, UINT command, DWORD_PTR) {
+    ShellAsked().push_back(L"htmlhelp " + std::to_wstring(command) + L" " + file);
+    return nullptr;
+}
+HINSTANCE WINAPI AskedOpen(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT show) {
+    ShellAsked().push_back(L"open " + std::wstring(verb) + L" " + std::to_wstring(show) + L" " + file);
+    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
+}
+
+// Help and Where to buy go to the shell and leave the warning open: a help
+// file of another kind than ".chm" opens with WinHelp.
+TEST_F(WarningDialogsTest, HelpAndWhereToBuyOpenThroughTheShell) {
+    const std::wstring chm = ProgramFolderFile(L"QZVMCH.CHM"), hlp = ProgramFolderFile(L"QZVMCH.HLP");
+    ASSERT_TRUE(WriteBytes(chm, "help"));
+    ASSERT_TRUE(WriteBytes(hlp, "help"));
+    ShellCalls shell;
+    shell.winHelp = AskedWinHelp;
+    shell.htmlHelp = AskedHtmlHelp;
+    shell.shellExecute = AskedOpen;
+    const ShellCalls before = SetShellCalls(shell);
+    struct Case {
+        const char* name;
+        int member;
+        int button;
+        std::wstring asked;
+    };
+    const Case cases[] = {
+        // The install path of the config printer ends in "\" itself.
+        {"help of the first member", 0, kWarnHelp, L"winhelp 9 " + ProgramFolderFile(L"") + L"\\QZVMCH.HLP"},
+        {"help of the second member", 1, kWarnHelp, L"htmlhelp 0 " + ProgramFolderFile(L"") + L"\\QZVMCH.CHM"},
+        {"where to buy", 3, kWarnHowToBuy, L"open open 1 https://www.vexor.example/ink"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellAsked().clear();
+        std::vector<std::wstring> asked;
+        // The button, then Continue on the same window once the click is
+        // handled: the window is still there for it.
+        ModalDriver driver;
+        driver.Expect(ModalKind::kDialog, ModalDriver::Press(c.button));
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& window) {
+            asked = ShellAsked();
+            window.Press(kWarnContinue);
+        });
+        const CartridgeOutcome outcome = Flags(0, 0, 1, 0);
+        INT_PTR result = 0;
+        if (c.member == 0) {
+            CVmchFY06WrDlg dialog;
+            dialog.Setup(nullptr, nullptr, 1, outcome);
+            result = dialog.DoModal();
+        } else if (c.member == 1) {
+            CVmchFY06WrDlg2 dialog;
+            dialog.Setup(nullptr, nullptr, 1, outcome);
+            result = dialog.DoModal();
+        } else {
+            CVmchFY06WrDlg4 dialog;
+            dialog.Setup(nullptr, nullptr, 0, outcome);
+            result = dialog.DoModal();
+        }
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_EQ(result, IDOK) << "the dialog stayed for the user's answer";
+        EXPECT_EQ(asked, std::vector<std::wstring>{c.asked});
+    }
+    SetShellCalls(before);
+    DeleteFileW(chm.c_str());
+    DeleteFileW(hlp.c_str());
 }
 
 // A warning for a job that no longer waits ends before it shows.
