@@ -14,6 +14,7 @@ constexpr DWORD kCartridgeEntryAddressAt = 4;
 constexpr DWORD kCartridgeEntriesAt = kCartridgeEntryAddressAt + sizeof(void*);
 constexpr DWORD kCartridgeEntrySize = 8;
 constexpr DWORD kCartridgeRecordSize = kCartridgeEntriesAt + kCartridgeEntryCount * kCartridgeEntrySize;
+static_assert(kCartridgeRecordSize == (sizeof(void*) == 8 ? 44 : 40), "the size callers of each build know");
 // A record smaller than that, or a missing pointer, answers this with the
 // size it needs.
 constexpr int kCartridgeRecordTooSmall = -62;
