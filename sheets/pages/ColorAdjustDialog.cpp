@@ -6,6 +6,7 @@
 #include "CustomSettingsDialog.h"
 #include "MediaAdjustDialog.h"
 #include "SignedEdit.h"
+#include "SubDialog.h"
 #include "preview/SamplePicture.h"
 #include "sheets/ColorLists.h"
 #include "sheets/ColorPresets.h"
@@ -77,11 +78,6 @@ struct PictureRow {
 constexpr PictureRow kPictures[] = {{2126, 7404}, {2129, 7407}, {2131, 7401}, {2132, 7408}, {2136, 7406},
                                     {2138, 7402}, {2151, 7412}, {2152, 7409}, {2155, 7405}, {2156, 7413},
                                     {2157, 7414}, {2187, 7419}, {2194, 7432}};
-
-PageContext* Context(HWND dialog) {
-    PageContext* context = ContextOf(dialog);
-    return context && context->settings ? context : nullptr;
-}
 
 bool Advanced(CData* data) { return data->TestModelCapabilities(kAdvancedColour) != 0; }
 
@@ -304,12 +300,7 @@ void ColourChoiceChanged(HWND dialog, PageContext* context, int id) {
 void TreatmentChosen(HWND dialog, PageContext* context, int id) {
     CData* data = DataOf(context);
     const int method = data->GetColorAdjustMethod();
-    const int wanted = id == kTreatment0 ? 0
-                       : id == kTreatment1 ? 1
-                       : id == kTreatment2 ? 2
-                       : id == kTreatment3 ? 3
-                       : id == kTreatment4 ? 4
-                                           : 6;
+    const int wanted = TreatmentOfRadio(id);
     if ((id == kTreatment1 && method == 1) || (id == kTreatment0 && Advanced(data) && method == 7)) {
         CheckTreatmentRadio(dialog, id);
         return;
@@ -582,8 +573,9 @@ void DrawSample(const DRAWITEMSTRUCT* item, PageContext* context) {
 // The colour circle with the marker at the coordinates.
 void DrawCircle(const DRAWITEMSTRUCT* item, PageContext* context) {
     FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    // The circle's centre lies 75 pixels in from the corner, as the marker's.
     if (HBITMAP circle = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kCircleBitmap))) {
-        DrawCenteredBitmap(item, circle);
+        DrawTransparentBitmap(item->hDC, circle, item->rcItem.left, item->rcItem.top, kTransparentGrey);
         DeleteObject(circle);
     }
     const POINT at = MarkerInPicture(DataOf(context));
@@ -698,8 +690,8 @@ INT_PTR CALLBACK ColorAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         if (context && context->settings && context->shared) Initialise(dialog, context);
         return 0;
     }
-    PageContext* context = Context(dialog);
-    if (context == nullptr || context->shared == nullptr) return 0;
+    PageContext* context = SubDialogContext(dialog);
+    if (context == nullptr) return 0;
     switch (message) {
         case WM_COMMAND: Command(dialog, context, LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_HSCROLL: {

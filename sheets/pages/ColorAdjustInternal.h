@@ -125,6 +125,10 @@ void SetTrackBar(HWND dialog, int id, int position);
 // The rules (ColorAdjustRules.cpp); the quality, colour-mode, tone and
 // gamma controls are those of sheets/ColorLists.h.
 void CheckTreatmentRadio(HWND dialog, int id);
+// The radio of a colour treatment (0 for one without), and the treatment
+// of a radio (-1 for another control).
+int RadioOfTreatment(int treatment);
+int TreatmentOfRadio(int id);
 void SetSliderState(HWND dialog, PageContext* context, SliderState state);
 void EnableTreatmentRadios(HWND dialog, PageContext* context);
 void EnableTreatmentRadiosAfterColourChoice(HWND dialog, PageContext* context);

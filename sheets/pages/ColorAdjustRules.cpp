@@ -153,44 +153,56 @@ void SetColourChoiceRadios(HWND dialog, CData* data) {
 }  // namespace
 
 PrintModeOffer OfferOf(CData* data) {
-    PrintModeOffer offer{};
-    const int mode = data->GetPrintModeIndex();
-    switch (data->GetColorModeWord()) {
-        case kColour: {
-            const int r = data->GetCompanionPrintModeColor(mode);
-            offer = {Field(data, &CCfgDat::GetPrintModeColorBlockAllowedOptions, r),
-                     Field(data, &CCfgDat::GetPrintModeColorBlockColorRules, r),
-                     Field(data, &CCfgDat::GetPrintModeColorBlockRankFlags, r),
-                     Field(data, &CCfgDat::GetPrintModeColorBlockKinds, r),
-                     Field(data, &CCfgDat::GetPrintModeColorBlockAreaUnknown18, r),
-                     Field(data, &CCfgDat::GetPrintModeColorBlockInk1Option, r),
-                     Field(data, &CCfgDat::GetPrintModeColorBlockInk2Option, r)};
-            break;
-        }
-        case kThird: {
-            const int r = data->GetCompanionPrintModeKind2(mode);
-            offer = {Field(data, &CCfgDat::GetPrintModeThirdBlockAllowedOptions, r),
-                     Field(data, &CCfgDat::GetPrintModeThirdBlockColorRules, r),
-                     Field(data, &CCfgDat::GetPrintModeThirdBlockRankFlags, r),
-                     Field(data, &CCfgDat::GetPrintModeThirdBlockKinds, r),
-                     Field(data, &CCfgDat::GetPrintModeThirdBlockAreaUnknown18, r),
-                     Field(data, &CCfgDat::GetPrintModeThirdBlockInk1Option, r),
-                     Field(data, &CCfgDat::GetPrintModeThirdBlockInk2Option, r)};
-            break;
-        }
-        default: {
-            const int r = data->GetCompanionPrintModeMono(mode);
-            offer = {Field(data, &CCfgDat::GetPrintModeMonoBlockAllowedOptions, r),
-                     Field(data, &CCfgDat::GetPrintModeMonoBlockColorRules, r),
-                     Field(data, &CCfgDat::GetPrintModeMonoBlockRankFlags, r),
-                     Field(data, &CCfgDat::GetPrintModeMonoBlockKinds, r),
-                     Field(data, &CCfgDat::GetPrintModeMonoBlockAreaUnknown18, r),
-                     Field(data, &CCfgDat::GetPrintModeMonoBlockInk1Option, r),
-                     Field(data, &CCfgDat::GetPrintModeMonoBlockInk2Option, r)};
-            break;
-        }
-    }
-    return offer;
+    using Getter = int (CCfgDat::*)(int, int*);
+    // Each colour choice reads its own block of the print-mode record.
+    struct Block {
+        int (CData::*record)(int);
+        Getter fields[7];
+    };
+    static const Block kBlocks[] = {
+        {&CData::GetCompanionPrintModeMono,
+         {&CCfgDat::GetPrintModeMonoBlockAllowedOptions, &CCfgDat::GetPrintModeMonoBlockColorRules,
+          &CCfgDat::GetPrintModeMonoBlockRankFlags, &CCfgDat::GetPrintModeMonoBlockKinds,
+          &CCfgDat::GetPrintModeMonoBlockAreaUnknown18, &CCfgDat::GetPrintModeMonoBlockInk1Option,
+          &CCfgDat::GetPrintModeMonoBlockInk2Option}},
+        {&CData::GetCompanionPrintModeColor,
+         {&CCfgDat::GetPrintModeColorBlockAllowedOptions, &CCfgDat::GetPrintModeColorBlockColorRules,
+          &CCfgDat::GetPrintModeColorBlockRankFlags, &CCfgDat::GetPrintModeColorBlockKinds,
+          &CCfgDat::GetPrintModeColorBlockAreaUnknown18, &CCfgDat::GetPrintModeColorBlockInk1Option,
+          &CCfgDat::GetPrintModeColorBlockInk2Option}},
+        {&CData::GetCompanionPrintModeKind2,
+         {&CCfgDat::GetPrintModeThirdBlockAllowedOptions, &CCfgDat::GetPrintModeThirdBlockColorRules,
+          &CCfgDat::GetPrintModeThirdBlockRankFlags, &CCfgDat::GetPrintModeThirdBlockKinds,
+          &CCfgDat::GetPrintModeThirdBlockAreaUnknown18, &CCfgDat::GetPrintModeThirdBlockInk1Option,
+          &CCfgDat::GetPrintModeThirdBlockInk2Option}},
+    };
+    const int choice = data->GetColorModeWord();
+    const Block& block = kBlocks[choice == kColour || choice == kThird ? choice : kMono];
+    const int r = (data->*block.record)(data->GetPrintModeIndex());
+    int values[7];
+    for (int i = 0; i < 7; ++i) values[i] = Field(data, block.fields[i], r);
+    return PrintModeOffer{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+}
+
+namespace {
+
+constexpr struct {
+    int treatment, radio;
+} kTreatmentRadioRows[] = {{kPlain, kTreatment0}, {kIcm, kTreatment1},  {kBrightness, kTreatment2}, {kTreatmentThree, kTreatment3},
+                           {kMonoTone, kTreatment4}, {kFixed, kTreatment5}, {kSixth, kTreatment6}};
+
+}  // namespace
+
+int RadioOfTreatment(int treatment) {
+    for (const auto& row : kTreatmentRadioRows)
+        if (row.treatment == treatment) return row.radio;
+    return 0;
+}
+
+int TreatmentOfRadio(int id) {
+    for (const auto& row : kTreatmentRadioRows)
+        if (row.radio == id) return row.treatment;
+    return -1;
 }
 
 void CheckTreatmentRadio(HWND dialog, int id) {
@@ -268,12 +280,10 @@ void EnableTreatmentRadiosAfterColourChoice(HWND dialog, PageContext* context) {
             break;
         case kIcm:
         case kBrightness:
-        case kTreatmentThree: {
-            const int method = data->GetColorAdjustMethod();
-            CheckTreatmentRadio(dialog, method == kIcm ? kTreatment1 : method == kBrightness ? kTreatment2 : kTreatment3);
+        case kTreatmentThree:
+            CheckTreatmentRadio(dialog, RadioOfTreatment(data->GetColorAdjustMethod()));
             SetSliderState(dialog, context, SliderState::kOff);
             break;
-        }
         case kMonoTone:
             if (data->GetCorrectionMethod() != 3) break;
             CheckTreatmentRadio(dialog, kTreatment4);
@@ -320,16 +330,11 @@ void ApplyRadioRules(HWND dialog, PageContext* context) {
         case kIcm:
         case kBrightness:
         case kTreatmentThree:
-        case kSixth: {
-            const int method = data->GetColorAdjustMethod();
+        case kSixth:
             EnableRadios(dialog, context);
-            CheckTreatmentRadio(dialog, method == kIcm          ? kTreatment1
-                                        : method == kBrightness ? kTreatment2
-                                        : method == kSixth      ? kTreatment6
-                                                                : kTreatment3);
+            CheckTreatmentRadio(dialog, RadioOfTreatment(data->GetColorAdjustMethod()));
             SetSliderState(dialog, context, SliderState::kOff);
             break;
-        }
         case kMonoTone:
             if (data->GetCorrectionMethod() != 3) break;
             CheckTreatmentRadio(dialog, kTreatment4);

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "SubDialog.h"
 #include "base/StringHelpers.h"
 #include "sheets/PageFramework.h"
 #include "sheets/Tooltips.h"
@@ -32,11 +33,6 @@ constexpr int kMessageTableFull = 1, kMessageOverwrite = 0, kMessageDelete = 2;
 constexpr int kExportDone = 17, kExportFailed = 18, kImportDone = 19, kImportFailed = 20;
 constexpr UINT kFilterText = 5036;
 constexpr UINT kMarkedText = 5046, kImportCaption = 5038;
-
-PageContext* Context(HWND dialog) {
-    PageContext* context = ContextOf(dialog);
-    return context && context->settings && context->shared ? context : nullptr;
-}
 
 bool ListMode(CData* data) { return data->TestModelCapabilities(kListMode) != 0; }
 
@@ -415,10 +411,10 @@ void Initialise(HWND dialog, PageContext* context) {
 INT_PTR CALLBACK CustomSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = Context(dialog)) Initialise(dialog, context);
+        if (PageContext* context = SubDialogContext(dialog)) Initialise(dialog, context);
         return 1;
     }
-    PageContext* context = Context(dialog);
+    PageContext* context = SubDialogContext(dialog);
     if (context == nullptr) return 0;
     switch (message) {
         case WM_COMMAND: {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CustomSettingsDialog.h"
+#include "SubDialog.h"
 #include "base/FileUtils.h"
 #include "base/StringHelpers.h"
 #include "modeldata/VXFile.h"
@@ -133,11 +134,6 @@ bool ImportRecords(PageContext* context, CVXFile& file, const BYTE* header, Impo
     return true;
 }
 
-PageContext* ContextOfDialog(HWND dialog) {
-    PageContext* context = ContextOf(dialog);
-    return context && context->settings && context->shared ? context : nullptr;
-}
-
 }  // namespace
 
 bool IsBlankSettingName(const wchar_t* name) {
@@ -193,7 +189,7 @@ ImportOutcome ImportUserSettingsFile(PageContext* context, const wchar_t* path, 
 INT_PTR CALLBACK NameConflictDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = ContextOfDialog(dialog)) {
+        if (PageContext* context = SubDialogContext(dialog)) {
             wchar_t text[kPendingChars + 4] = {};
             SafeFormatW(text, std::size(text), L"%s%s%s", L"<", context->shared->pendingSettingName, L">");
             SetDlgItemTextW(dialog, kConflictText, text);
@@ -216,7 +212,7 @@ INT_PTR CALLBACK NameConflictDlgProc(HWND dialog, UINT message, WPARAM wParam, L
 INT_PTR CALLBACK RenameSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = ContextOfDialog(dialog)) {
+        if (PageContext* context = SubDialogContext(dialog)) {
             SetDlgItemTextW(dialog, kRenameOldName, context->shared->pendingSettingName);
             SetDlgItemTextW(dialog, kRenameNewName, context->shared->pendingSettingName);
         }
@@ -224,7 +220,7 @@ INT_PTR CALLBACK RenameSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         SetFocus(GetDlgItem(dialog, kRenameNewName));
         return 0;
     }
-    PageContext* context = ContextOfDialog(dialog);
+    PageContext* context = SubDialogContext(dialog);
     if (context == nullptr || message != WM_COMMAND) return 0;
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     wchar_t name[kRenameReadChars] = {};

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "SignedEdit.h"
+#include "SubDialog.h"
 #include "sheets/PageFramework.h"
 #include "sheets/Tooltips.h"
 #include "settings/Data.h"
@@ -54,11 +55,6 @@ constexpr ListRow kLists[] = {{kListF, 8152, 3}, {kListG, 8204, 5}, {kListH, 821
 // Paper sources whose media value G comes from the media table's other field.
 constexpr int kSourcesOfField21[] = {256, 257, 530, 531};
 constexpr int kSourcesOfH[] = {4, 258};
-
-PageContext* Context(HWND dialog) {
-    PageContext* context = ContextOf(dialog);
-    return context && context->settings && context->shared ? context : nullptr;
-}
 
 UINT16* StateOf(PageContext* context, int edit) {
     return edit == kEditA ? &context->shared->mediaEditState[0] : &context->shared->mediaEditState[1];
@@ -333,10 +329,10 @@ int MediaStepOf(int value) {
 INT_PTR CALLBACK Dlg2750Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = Context(dialog)) Initialise(dialog, context);
+        if (PageContext* context = SubDialogContext(dialog)) Initialise(dialog, context);
         return 1;
     }
-    PageContext* context = Context(dialog);
+    PageContext* context = SubDialogContext(dialog);
     if (context == nullptr) return 0;
     switch (message) {
         case WM_COMMAND: Command(dialog, context, LOWORD(wParam), HIWORD(wParam)); return 0;

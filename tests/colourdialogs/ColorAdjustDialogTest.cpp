@@ -377,3 +377,82 @@ TEST(ColourAdjustDialog, TheMarkerFollowsTheCoordinates) {
     EXPECT_EQ(circle.At(75 + 40, 75 + 20), RGB(255, 0, 0));
     EXPECT_EQ(circle.At(75 + 40 + 3, 75 + 20), RGB(255, 0, 0));
 }
+
+TEST(ColourAdjustDialog, ListsOfThePrintModeAndTheirItems) {
+    DialogPage page(kDialogsModel, [](CDevMode& d) {
+        d.SetColorAdjustMethod(0);
+        d.SetCorrectionMethod(0);
+        d.SetPrintModeOption(0);
+        d.ChangeInkOptions(0xE00, 0);
+    });
+    std::vector<std::wstring> options, corrections, outputs;
+    std::vector<LPARAM> correctionData, outputData;
+    LPARAM output = -1;
+    int correction = -1;
+    DWORD inks = 0;
+    RunColourDialog(page, [&](HWND dialog) {
+        options = look::Entries(dialog, 2134);
+        corrections = look::Entries(dialog, 2119);
+        correctionData = look::EntryData(dialog, 2119);
+        outputs = look::Entries(dialog, 2193);
+        outputData = look::EntryData(dialog, 2193);
+        output = look::SelectedData(dialog, 2193);
+        if (!act::ChooseData(dialog, 2119, 3)) ADD_FAILURE() << "no correction 3";
+        correction = page.data()->GetCorrectionMethod();
+        if (!act::ChooseData(dialog, 2193, 1)) ADD_FAILURE() << "no output 1";
+        inks = page.data()->GetInkOptions() & 0xE00;
+        act::Click(dialog, IDOK);
+    });
+    // Options 0-3 by their name numbers; corrections 5 down to 0, then 10.
+    EXPECT_EQ(options, (std::vector<std::wstring>{DemoText(1300), DemoText(1301), DemoText(1302), DemoText(1303)}));
+    EXPECT_EQ(correctionData, (std::vector<LPARAM>{3, 0, 10}));
+    EXPECT_EQ(corrections, (std::vector<std::wstring>{DemoText(1403), DemoText(1400), DemoText(1406)}));
+    EXPECT_EQ(outputData, (std::vector<LPARAM>{3, 1}));
+    EXPECT_EQ(outputs, (std::vector<std::wstring>{DemoText(8145), DemoText(8147)}));
+    EXPECT_EQ(output, 3) << "none of the output flags: the mask-8 entry";
+    EXPECT_EQ(correction, 3);
+    EXPECT_EQ(inks, 0x400u);
+}
+
+TEST(ColourAdjustDialog, OptionBoxesRewriteTheirWords) {
+    // Check box 2189 maps the correction word each way; others stay. In
+    // monochrome the correction list takes no word of its own.
+    const struct {
+        int before;
+        bool check;
+        int after;
+    } cases[] = {{0, true, 5}, {1, true, 4}, {2, true, 7}, {3, true, 3},
+                 {5, false, 0}, {4, false, 1}, {7, false, 2}, {6, false, 6}};
+    for (const auto& c : cases) {
+        DialogPage page(kDialogsModel, [&](CDevMode& d) {
+            d.SetColorModeWord(0);
+            d.SetColor(DMCOLOR_MONOCHROME);
+            d.SetColorAdjustMethod(0);
+            d.SetCorrectionMethod(c.before);
+        });
+        RunColourDialog(page, [&](HWND dialog) {
+            CheckDlgButton(dialog, 2189, c.check ? BST_UNCHECKED : BST_CHECKED);
+            act::Click(dialog, 2189);
+            act::Click(dialog, IDOK);
+        });
+        EXPECT_EQ(page.data()->GetCorrectionMethod(), c.after) << c.before << (c.check ? " checked" : " cleared");
+    }
+    DialogPage page(kDialogsModel, [](CDevMode& d) {
+        d.SetColorAdjustMethod(0);
+        d.SetExtraItemFlags(0);
+        d.ChangeInkOptions(0x8, 0);
+    });
+    int extra = -1, privateFlag = -1, option8 = -1;
+    RunColourDialog(page, [&](HWND dialog) {
+        act::Click(dialog, 2186);
+        extra = page.data()->GetExtraItemFlags();
+        act::Click(dialog, 2188);
+        privateFlag = page.data()->IsPrivateFlag32();
+        if (look::Enabled(dialog, 2139)) act::Click(dialog, 2139);
+        option8 = page.data()->TestInkOptions(0x8) != 0;
+        act::Click(dialog, IDOK);
+    });
+    EXPECT_EQ(extra, 1);
+    EXPECT_EQ(privateFlag, 1);
+    EXPECT_EQ(option8, 1);
+}

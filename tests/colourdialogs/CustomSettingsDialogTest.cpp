@@ -23,31 +23,9 @@ namespace {
 constexpr int kList = 2601, kName = 2602, kStore = 2603, kDelete = 2604, kClose = 2605, kExport = 2606, kImport = 2607;
 constexpr int kFileName = 1148;  // the file box's name
 
-// A user setting of the page's current settings under a name; its id.
-int AddSetting(DialogPage& page, const wchar_t* name) {
-    std::vector<BYTE> record(kUserSettingSize, 0);
-    page.data()->GetColorManagementBlock(record.data());
-    page.data()->GetSettingsBlock(record.data() + 280);
-    int id = 0;
-    EXPECT_EQ(page.data()->AddUserSetting(name, L"", record.data(), &id, 0), 1) << "adding a setting";
-    return id;
-}
-
 std::wstring UserFilePath(DialogPage& page) {
     page.data()->EnsureLoaded();
     return page.data()->CUcf::GetFilePath();
-}
-
-std::vector<std::wstring> SettingNames(DialogPage& page) {
-    std::vector<std::wstring> names;
-    int count = 0;
-    page.data()->GetSettingCount(&count);
-    for (int i = 0; i < count; ++i) {
-        wchar_t name[256] = {};
-        page.data()->GetUserSettingName(i, name, 256);
-        names.push_back(name);
-    }
-    return names;
 }
 
 INT_PTR RunCustom(DialogPage& page, ModalDriver& driver) {
@@ -91,8 +69,8 @@ void SelectAll(HWND dialog) {
 TEST(CustomSettingsDialog, TheNameDecidesStoreDeleteAndTheSelection) {
     DialogPage page(kBase);
     FreshUserFile file(*page.data());
-    AddSetting(page, L"Holiday");
-    AddSetting(page, L"Letters");
+    AddUserSettingOf(page, L"Holiday");
+    AddUserSettingOf(page, L"Letters");
     const std::wstring forty(40, L'A');
     const struct {
         std::wstring typed;
@@ -138,14 +116,14 @@ TEST(CustomSettingsDialog, TheNameDecidesStoreDeleteAndTheSelection) {
 TEST(CustomSettingsDialog, StoringANewSettingNamesItInTheRecord) {
     DialogPage page(kBase, [](CDevMode& d) { d.SetGamma(180); });
     FreshUserFile file(*page.data());
-    AddSetting(page, L"Holiday");
+    AddUserSettingOf(page, L"Holiday");
     ModalDriver driver;
     driver.Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
         act::Type(dialog.window, kName, L"Evening");
         dialog.Press(kStore);
     });
     EXPECT_EQ(RunCustom(page, driver), IDOK) << "simple mode ends with the store";
-    EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Evening", L"Holiday"}));
+    EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Evening", L"Holiday"}));
     int id = 0, main = 0;
     page.data()->GetUserSettingId(0, &id);
     page.data()->GetItemCountMain(&main);
@@ -160,8 +138,8 @@ TEST(CustomSettingsDialog, StoringOverANameAsksFirst) {
     for (int answer : {IDCANCEL, IDOK}) {
         DialogPage page(kBase);
         FreshUserFile file(*page.data());
-        const int id = AddSetting(page, L"Holiday");
-        AddSetting(page, L"Letters");
+        const int id = AddUserSettingOf(page, L"Holiday");
+        AddUserSettingOf(page, L"Letters");
         const std::vector<BYTE> before = ReadFileBytes(UserFilePath(page));
         ModalDriver driver;
         driver.Expect(ModalKind::kDialog,
@@ -180,7 +158,7 @@ TEST(CustomSettingsDialog, StoringOverANameAsksFirst) {
             EXPECT_EQ(result, IDOK);
             EXPECT_EQ(page.shared.loadedFromList, 1);
             EXPECT_EQ(PeekAt<DWORD>(page.record(), 956), static_cast<DWORD>(id)) << "the setting keeps its id";
-            EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Letters", L"Holiday"}));
+            EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Letters", L"Holiday"}));
         }
     }
 }
@@ -190,7 +168,7 @@ TEST(CustomSettingsDialog, AFullTableRefusesANewName) {
     FreshUserFile file(*page.data());
     int most = 0;
     page.data()->GetItemCountD(&most);
-    for (int i = 0; i < most; ++i) AddSetting(page, (L"Setting " + std::to_wstring(i)).c_str());
+    for (int i = 0; i < most; ++i) AddUserSettingOf(page, (L"Setting " + std::to_wstring(i)).c_str());
     bool stillOpen = false;
     ModalDriver driver;
     driver
@@ -212,7 +190,7 @@ TEST(CustomSettingsDialog, AFullTableRefusesANewName) {
     RunCustom(page, driver);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(page.data()->FindUserSetting(L"One more"), -1);
-    EXPECT_EQ(static_cast<int>(SettingNames(page).size()), most);
+    EXPECT_EQ(static_cast<int>(UserSettingNames(page).size()), most);
 }
 
 TEST(CustomSettingsDialog, DeletingTheSettingInUseLetsGoOfIt) {
@@ -228,8 +206,8 @@ TEST(CustomSettingsDialog, DeletingTheSettingInUseLetsGoOfIt) {
     for (const auto& c : cases) {
         DialogPage page(kBase);
         FreshUserFile file(*page.data());
-        const int id = AddSetting(page, L"Holiday");
-        AddSetting(page, L"Letters");
+        const int id = AddUserSettingOf(page, L"Holiday");
+        AddUserSettingOf(page, L"Letters");
         page.data()->GetWholeDevMode()->priv.userSettingId = static_cast<DWORD>(id);
         page.data()->SetCmModeTwo();
         ModalDriver driver;
@@ -243,7 +221,7 @@ TEST(CustomSettingsDialog, DeletingTheSettingInUseLetsGoOfIt) {
         if (c.answer == IDCANCEL) driver.Expect(ModalKind::kDialog, [](ModalWindow& dialog) { act::Escape(dialog.window); });
         EXPECT_EQ(RunCustom(page, driver), c.result);
         EXPECT_EQ(page.data()->GetSettingsMode(), c.mode);
-        EXPECT_EQ(SettingNames(page), c.left);
+        EXPECT_EQ(UserSettingNames(page), c.left);
     }
 }
 
@@ -252,8 +230,8 @@ TEST(CustomSettingsDialog, ListModeExportsAndImportsWithARename) {
     FreshUserFile file(*page.data());
     ScratchFolder folder;
     const std::wstring exported = folder.File(L"kept.csf");
-    AddSetting(page, L"Alpha");
-    AddSetting(page, L"Beta");
+    AddUserSettingOf(page, L"Alpha");
+    AddUserSettingOf(page, L"Beta");
     ModalDriver driver;
     driver
         .Expect(ModalKind::kDialog,
@@ -299,17 +277,17 @@ TEST(CustomSettingsDialog, ListModeExportsAndImportsWithARename) {
             dialog.Press(kClose);
         });
     EXPECT_EQ(RunCustom(page, driver), IDOK);
-    EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Beta", L"Alpha again", L"Alpha"}));
+    EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Beta", L"Alpha again", L"Alpha"}));
     // What is in memory is what the file holds.
     page.data()->Reset();
-    EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Beta", L"Alpha again", L"Alpha"}));
+    EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Beta", L"Alpha again", L"Alpha"}));
 }
 
 TEST(CustomSettingsDialog, TheRenameDialogRefusesATakenName) {
     DialogPage page(kDialogsModel);
     FreshUserFile file(*page.data());
-    AddSetting(page, L"Alpha");
-    AddSetting(page, L"Beta");
+    AddUserSettingOf(page, L"Alpha");
+    AddUserSettingOf(page, L"Beta");
     wcscpy_s(page.shared.pendingSettingName, L"Alpha");
     ModalDriver driver;
     driver
@@ -342,7 +320,7 @@ TEST(CustomSettingsDialog, ExportTakesTheFirstHundredSelected) {
     FreshUserFile file(*page.data());
     ScratchFolder folder;
     const std::wstring exported = folder.File(L"many.csf");
-    for (int i = 0; i < 150; ++i) AddSetting(page, (L"S" + std::to_wstring(1000 + i)).c_str());
+    for (int i = 0; i < 150; ++i) AddUserSettingOf(page, (L"S" + std::to_wstring(1000 + i)).c_str());
     std::vector<std::wstring> listed;
     ModalDriver driver;
     driver
@@ -392,7 +370,7 @@ private:
 // An export file of the page's settings of these names, left in the user
 // custom file afterwards only when kept.
 std::vector<BYTE> ExportOf(DialogPage& page, const std::vector<const wchar_t*>& names, const std::wstring& path) {
-    for (const wchar_t* name : names) AddSetting(page, name);
+    for (const wchar_t* name : names) AddUserSettingOf(page, name);
     std::vector<int> positions;
     for (size_t k = 0; k < names.size(); ++k) positions.push_back(static_cast<int>(k));
     wchar_t model[33] = {};
@@ -418,12 +396,12 @@ TEST(CustomSettingsImport, TakenNamesSkippedOverwrittenOrRenamed) {
         EXPECT_TRUE(outcome.imported);
         EXPECT_EQ(outcome.refusal, 0);
         EXPECT_EQ(prompts.conflicts, (std::vector<std::wstring>{L"Alpha", L"Beta"})) << "in list order";
-        EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Beta", L"Alpha"}));
+        EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Beta", L"Alpha"}));
     }
     {
         ScriptedPrompts prompts({{kConflictOverwrite, L""}, {kConflictRenamed, L"Alpha copy"}});
         EXPECT_TRUE(ImportUserSettingsFile(&page.context, path.c_str(), prompts).imported);
-        EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Alpha copy", L"Beta", L"Alpha"}));
+        EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Alpha copy", L"Beta", L"Alpha"}));
         int kept = 0;
         page.data()->GetUserSettingId(page.data()->FindUserSetting(L"Alpha"), &kept);
         EXPECT_EQ(kept, alpha) << "an overwritten setting keeps its id";
@@ -438,7 +416,7 @@ TEST(CustomSettingsImport, FilesTheImportRefusesLeaveTheUserFileAlone) {
     const std::vector<BYTE> valid = ExportOf(page, {L"One", L"Two"}, good);
     page.data()->DeleteUserSetting(L"One");
     page.data()->DeleteUserSetting(L"Two");
-    AddSetting(page, L"Stays");
+    AddUserSettingOf(page, L"Stays");
     const std::wstring user = UserFilePath(page);
     const struct {
         const char* name;
@@ -471,7 +449,7 @@ TEST(CustomSettingsImport, FilesTheImportRefusesLeaveTheUserFileAlone) {
         EXPECT_FALSE(outcome.imported) << c.name;
         EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
         EXPECT_EQ(ReadFileBytes(user), before) << c.name;
-        EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"Stays"})) << c.name;
+        EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Stays"})) << c.name;
     }
     ScriptedPrompts prompts({});
     EXPECT_FALSE(ImportUserSettingsFile(&page.context, folder.File(L"missing.csf").c_str(), prompts).imported);
@@ -507,7 +485,7 @@ TEST(CustomSettingsImport, AReadErrorPartWayLeavesNothingOfTheFile) {
     EXPECT_FALSE(outcome.imported);
     EXPECT_EQ(prompts.conflicts, (std::vector<std::wstring>{L"One"}));
     EXPECT_EQ(ReadFileBytes(user), before) << "the file as it was";
-    EXPECT_EQ(SettingNames(page), (std::vector<std::wstring>{L"One"})) << "and so the memory";
+    EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"One"})) << "and so the memory";
 }
 
 TEST(CustomSettingsImport, MarkedRecordsAreLeftOutWhenTheFileSaysSo) {

@@ -1,5 +1,7 @@
 #include "DialogTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "SheetTestSupport.h"
 #include "sheets/PageFramework.h"
 #include "statusui/controls/ControlLibrary.h"
@@ -20,6 +22,27 @@ DialogPage::DialogPage(const wchar_t* model, const std::function<void(CDevMode&)
 DialogPage::~DialogPage() {
     ReleaseSharedPageData(&shared);
     DestroyWindow(m_window);
+}
+
+int AddUserSettingOf(DialogPage& page, const wchar_t* name) {
+    std::vector<BYTE> record(kUserSettingSize, 0);
+    page.data()->GetColorManagementBlock(record.data());
+    page.data()->GetSettingsBlock(record.data() + devmode_fields::ColorManagementCopy::size);
+    int id = 0;
+    EXPECT_EQ(page.data()->AddUserSetting(name, L"", record.data(), &id, 0), 1) << "adding a setting";
+    return id;
+}
+
+std::vector<std::wstring> UserSettingNames(DialogPage& page) {
+    std::vector<std::wstring> names;
+    int count = 0;
+    page.data()->GetSettingCount(&count);
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[256] = {};
+        page.data()->GetUserSettingName(i, name, 256);
+        names.push_back(name);
+    }
+    return names;
 }
 
 namespace act {
@@ -74,16 +97,24 @@ int Position(HWND dialog, int barId) {
     return static_cast<int>(SendDlgItemMessageW(dialog, barId, WM_USER, kTrackGetPos, 0));
 }
 
-std::vector<std::wstring> Entries(HWND dialog, int listId) {
+namespace {
+
+// The texts of a combo box's or a list box's entries.
+std::vector<std::wstring> Texts(HWND list, UINT count, UINT length, UINT text) {
     std::vector<std::wstring> out;
-    HWND list = GetDlgItem(dialog, listId);
-    const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[300] = {};
-        if (SendMessageW(list, CB_GETLBTEXTLEN, i, 0) < 300) SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-        out.push_back(text);
+    const LRESULT entries = SendMessageW(list, count, 0, 0);
+    for (LRESULT i = 0; i < entries; ++i) {
+        wchar_t item[300] = {};
+        if (SendMessageW(list, length, i, 0) < 300) SendMessageW(list, text, i, reinterpret_cast<LPARAM>(item));
+        out.push_back(item);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::wstring> Entries(HWND dialog, int listId) {
+    return Texts(GetDlgItem(dialog, listId), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
 }
 
 std::vector<LPARAM> EntryData(HWND dialog, int listId) {
@@ -101,15 +132,7 @@ LPARAM SelectedData(HWND dialog, int listId) {
 }
 
 std::vector<std::wstring> ListBox(HWND dialog, int listId) {
-    std::vector<std::wstring> out;
-    HWND list = GetDlgItem(dialog, listId);
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[300] = {};
-        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 300) SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        out.push_back(text);
-    }
-    return out;
+    return Texts(GetDlgItem(dialog, listId), LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
 }
 
 }  // namespace look

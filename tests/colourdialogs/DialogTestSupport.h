@@ -51,6 +51,11 @@ bool ChooseData(HWND dialog, int listId, LPARAM data, WORD code = CBN_SELCHANGE)
 void Slide(HWND dialog, int barId, int position);
 }  // namespace act
 
+// A user setting of the page's current settings under a name; its id.
+int AddUserSettingOf(DialogPage& page, const wchar_t* name);
+// The user settings' names, newest first.
+std::vector<std::wstring> UserSettingNames(DialogPage& page);
+
 namespace look {
 std::wstring Text(HWND dialog, int id);
 bool Checked(HWND dialog, int id);

@@ -148,6 +148,10 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: sheet-host-first-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-second-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-sub-dialog.png"));
+    // The colour dialogs, run by the driver library's own code.
+    for (const char* name : {"colour-dialog-colour-controls", "colour-dialog-brightness", "colour-dialog-advanced",
+                             "media-dialog", "custom-settings-dialog", "name-conflict-dialog", "rename-setting-dialog"})
+        EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -178,7 +182,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 21u);
+    EXPECT_EQ(pictures.size(), 28u) << "one per state the screens take";
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

@@ -219,8 +219,8 @@ def symbol(width, height, what):
 
 
 def colour_circle(width, height, _):
-    """The hues around, white in the middle, on the button face."""
-    p = Picture(width, height, (212, 208, 200))
+    """The hues around, white in the middle, on the grey the dialog leaves out."""
+    p = Picture(width, height, KEY)
     cx, cy = (width - 1) / 2, (height - 1) / 2
     radius = min(width, height) / 2 - 1
     for y in range(height):
