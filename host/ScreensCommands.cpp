@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CartridgeScreens.h"
+#include "ColourDialogScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -660,6 +661,10 @@ void ShowCartridgeDialogs(Camera& camera, HMODULE) {
     ShowCartridgeScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowColourDialogs(Camera& camera, HMODULE) {
+    ShowColourDialogScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -677,6 +682,7 @@ const struct {
     {L"settings illustration and sample picture", ShowPreview},
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
     {L"cartridge check and cartridge information", ShowCartridgeDialogs},
+    {L"colour, media and custom settings dialogs", ShowColourDialogs},
 };
 
 }  // namespace
