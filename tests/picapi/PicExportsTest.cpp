@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kLetter = 1, kA4 = 9, kLegal = 5;
 constexpr int kSheetFeeder = 7;
+constexpr int kRearFeeder = 256;
 constexpr int kPlainPaper = 1;
 
 std::wstring Demo() { return DemoPrinter(); }
@@ -342,12 +343,13 @@ TEST(PicItems, OneRequestChangesOrientationPaperAndQuality) {
 struct BadRequest {
     const char* what;
     std::vector<std::pair<int, int>> items;  // item, value, in request order
+    int version = 100;
 };
 
 class PicRollback : public testing::TestWithParam<BadRequest> {};
 
 TEST_P(PicRollback, RefusedRequestLeavesEverythingAsItWas) {
-    Bound pic(Demo());
+    Bound pic(Demo(), GetParam().version);
     ASSERT_EQ(pic.result(), 0);
     const Readback before = ReadAll(pic.get());
     auto request = EmptyRequest();
@@ -367,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRequest{"copies then a quality position past the list", {{6, 3}, {10, 9}}},
                     BadRequest{"source then no copies", {{1, kSheetFeeder}, {7, 2}, {6, 0}}},
                     BadRequest{"the unused colour-management variant", {{12, 1}}},
-                    BadRequest{"an unknown source", {{1, 4242}}}),
+                    BadRequest{"an unknown source", {{1, 4242}}},
+                    BadRequest{"with paper sizes, another source then an unknown paper", {{1, kRearFeeder}, {2, 4242}}, 1600}),
     [](const testing::TestParamInfo<BadRequest>& info) { return "case" + std::to_string(info.index); });
 
 TEST(PicItems, RangeReportsPositionsAndClearsChangedFlags) {
