@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PicTestSupport.h"
 #include "appapi/VxddExports.h"
 #include "appapi/VxddRecord.h"
 #include "driverentry/RenderBuilder.h"
@@ -380,6 +381,21 @@ TEST(VxddSetting, PosterOptionsExistOnlyForPosters) {
         Block get(24, {});
         ASSERT_EQ(VXDD_GetData(record.get(), 229, get.data()), kVxddOk);
         EXPECT_EQ(get.words[3], c.pages);
+    }
+}
+
+// The borderless options of a cutter: bit 2 chooses the kind, bit 0 the
+// option of the one kind and bit 1 that of the other; each is switched on
+// and off again and read back.
+TEST(VxddSetting, BorderlessOptionsSwitchBothWays) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kPicRules)));
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 20), kVxddOk);
+    for (const DWORD wanted : {4u | 1u, 4u, 2u, 0u, 4u | 1u, 2u, 0u}) {
+        Block set(12, {wanted});
+        ASSERT_EQ(VXDD_SetData(record.get(), 205, set.data()), kVxddOk) << wanted;
+        Block get(12, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 205, get.data()), kVxddOk) << wanted;
+        EXPECT_EQ(get.words[2] & 7u, wanted) << wanted;
     }
 }
 
