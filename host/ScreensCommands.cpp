@@ -46,9 +46,9 @@ public:
     Camera& operator=(const Camera&) = delete;
     bool Ready() const { return m_factory != nullptr; }
 
-    void Shoot(HWND window, const wchar_t* name) {
+    void Shoot(HWND window, const wchar_t* name, HWND under = nullptr) {
         std::wstring path = m_folder + L"\\" + name + L".png";
-        if (Write(window, path)) {
+        if (under ? WriteOver(window, under, path) : Write(window, path)) {
             wprintf(L"screens: %ls.png\n", name);
             ++m_written;
         } else {
@@ -60,10 +60,9 @@ public:
     int written() const { return m_written; }
 
 private:
-    bool Write(HWND window, const std::wstring& path) {
-        if (!window || !m_factory) return false;
-        // The window shown, painted whole, frame included, and what the
-        // painting posted handled.
+    // The window shown, painted whole, frame included, and what the
+    // painting posted handled.
+    static void Present(HWND window) {
         SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -73,8 +72,36 @@ private:
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+    }
+
+    bool Write(HWND window, const std::wstring& path) {
+        if (!window || !m_factory) return false;
+        Present(window);
         RECT frame;
         GetWindowRect(window, &frame);
+        HDC dc = GetWindowDC(window);
+        const bool ok = Copy(dc, frame, 0, 0, path);
+        ReleaseDC(window, dc);
+        return ok;
+    }
+
+    // A window over another (a sub-dialog over its page) as the screen
+    // shows them: the area of both.
+    bool WriteOver(HWND window, HWND under, const std::wstring& path) {
+        if (!window || !under || !m_factory) return false;
+        Present(under);
+        Present(window);
+        RECT top, bottom, area;
+        GetWindowRect(window, &top);
+        GetWindowRect(under, &bottom);
+        UnionRect(&area, &top, &bottom);
+        HDC dc = GetDC(nullptr);
+        const bool ok = Copy(dc, area, area.left, area.top, path);
+        ReleaseDC(nullptr, dc);
+        return ok;
+    }
+
+    bool Copy(HDC dc, const RECT& frame, int x, int y, const std::wstring& path) {
         const int width = frame.right - frame.left, height = frame.bottom - frame.top;
         if (width <= 0 || height <= 0) return false;
         BITMAPINFO info{};
@@ -84,13 +111,12 @@ private:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 24;
         void* bits = nullptr;
-        HDC dc = GetWindowDC(window);
         HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HDC copy = CreateCompatibleDC(dc);
         bool ok = section && copy;
         if (ok) {
             HGDIOBJ old = SelectObject(copy, section);
-            BitBlt(copy, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+            BitBlt(copy, 0, 0, width, height, dc, x, y, SRCCOPY);
             GdiFlush();
             SelectObject(copy, old);
             const UINT stride = (width * 3 + 3) & ~3u;
@@ -98,7 +124,6 @@ private:
         }
         if (copy) DeleteDC(copy);
         if (section) DeleteObject(section);
-        ReleaseDC(window, dc);
         return ok;
     }
 
@@ -627,7 +652,7 @@ void ShowPreview(Camera& camera, HMODULE) {
 }
 
 void ShowSheets(Camera& camera, HMODULE) {
-    ShowSheetScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+    ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
 // Every set of pictures, in the order they are taken.
@@ -645,7 +670,7 @@ const struct {
     {L"status window controls", ShowControls},
     {L"the driver library's controls", ShowDriverControls},
     {L"settings illustration and sample picture", ShowPreview},
-    {L"property sheets' drawing routines and test page", ShowSheets},
+    {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
 };
 
 }  // namespace

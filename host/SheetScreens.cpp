@@ -15,7 +15,9 @@
 
 #include "PreviewScreens.h"
 #include "PrinterInstall.h"
+#include "base/DibResource.h"
 #include "driverentry/PrinterInterface.h"
+#include "driverentry/session/CommonSheet.h"
 #include "settings/Data.h"
 #include "sheets/Drawing.h"
 #include "sheets/InkLevels.h"
@@ -23,6 +25,8 @@
 #include "sheets/Tooltips.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/controls/ControlLibrary.h"
+#include "tests/common/modal/ModalDriver.h"
+#include "tests/common/modal/TestSheet.h"
 
 namespace {
 
@@ -98,7 +102,7 @@ void Stripes(HDC dc, const RECT& r) {
     DeleteObject(white);
 }
 
-void ShowRoutines(const std::function<void(HWND, const wchar_t*)>& shoot, HMODULE resources) {
+void ShowRoutines(const SheetCamera& shoot, HMODULE resources) {
     WNDCLASSW type{};
     type.lpfnWndProc = RoutinesProc;
     type.hInstance = GetModuleHandleW(nullptr);
@@ -135,9 +139,8 @@ void ShowRoutines(const std::function<void(HWND, const wchar_t*)>& shoot, HMODUL
     Child(w, L"STATIC", L"Palette of a 256-colour DIB, 16 x 16 entries:", 0, -1, 10, 84, 300, 16);
     r.painters[101] = [resources](const DRAWITEMSTRUCT* item) {
         FillRect(item->hDC, &item->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        HRSRC found = resources ? FindResourceW(resources, MAKEINTRESOURCEW(9500), MAKEINTRESOURCEW(2)) : nullptr;
-        const void* header = found ? LockResource(LoadResource(resources, found)) : nullptr;
-        HPALETTE palette = header ? CreateDibPalette(header) : nullptr;
+        DibResource dib;
+        HPALETTE palette = LoadDibResource(resources, 9500, dib) ? CreateDibPalette(dib.header) : nullptr;
         if (!palette) return;
         PALETTEENTRY entries[256] = {};
         const UINT count = GetPaletteEntries(palette, 0, 256, entries);
@@ -190,7 +193,7 @@ void ShowRoutines(const std::function<void(HWND, const wchar_t*)>& shoot, HMODUL
     };
     r.painters[kList] = item;
     r.painters[kCombo] = item;
-    shoot(w, L"sheet-drawing-routines");
+    shoot(w, L"sheet-drawing-routines", nullptr);
 }
 
 // The test page of the property sheets, kept in DWLP_USER like a page.
@@ -216,7 +219,7 @@ void MeterLevel(HWND meter, int kind, int level, HMODULE module) {
     SendMessageW(meter, WM_USER, kMeterScaledLevel, reinterpret_cast<LPARAM>(&levels));
 }
 
-void ShowSheetPage(const std::function<void(HWND, const wchar_t*)>& shoot, HMODULE resources, CData* settings) {
+void ShowSheetPage(const SheetCamera& shoot, HMODULE resources, CData* settings) {
     DriverControls::RegisterInkMeterClasses(resources);
     PageSharedData shared{};
     shared.resourceModule = resources;
@@ -259,22 +262,62 @@ void ShowSheetPage(const std::function<void(HWND, const wchar_t*)>& shoot, HMODU
             MapDialogRect(page, &area);
             Child(page, L"STATIC", line, 0, -1, area.left, area.top, area.right - area.left, area.bottom - area.top);
         }
-        shoot(page, L"sheet-test-page");
+        shoot(page, L"sheet-test-page", nullptr);
         RemoveDialogTips(kTipMainPage);
         DestroyWindow(page);
     } else {
-        shoot(nullptr, L"sheet-test-page");
+        shoot(nullptr, L"sheet-test-page", nullptr);
     }
     ReleaseThreadTips();
     DriverControls::UnregisterInkMeterClasses(resources);
 }
 
+// The test sheet through the property-sheet host of the system folder, as
+// the driver library runs its sheets: each page, then the sub-dialog of the
+// first page over it. The camera runs inside the sheet's loop.
+void ShowTestSheet(const SheetCamera& shoot, HMODULE resources) {
+    const wchar_t* names[] = {L"sheet-host-first-page", L"sheet-host-second-page", L"sheet-host-sub-dialog"};
+    TestSheetRun run;
+    run.resources = resources;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& sheet) {
+                    shoot(sheet.window, names[0], nullptr);
+                    sheet.ChoosePage(1);
+                })
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& sheet) {
+                    shoot(sheet.window, names[1], nullptr);
+                    sheet.ChoosePage(0);
+                })
+        .Expect(ModalKind::kSheet, ModalDriver::Press(IDC_TEST_DETAILS))
+        .Expect(ModalKind::kDialog,
+                [&](ModalWindow& details) {
+                    details.Type(IDC_TEST_NOTE, L"Both sides, stapled");
+                    details.SelectItem(IDC_TEST_TRAY, 1);
+                })
+        .Expect(ModalKind::kDialog,
+                [&](ModalWindow& details) {
+                    shoot(details.window, names[2], GetWindow(details.window, GW_OWNER));
+                    details.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
+    DWORD result = 0;
+    const LONG answer = RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result,
+                                               LoadCommonSheetLibrary());
+    if (!driver.Done()) {
+        fwprintf(stderr, L"screens: the test sheet (answer %ld): %hs", answer, driver.Report().c_str());
+        shoot(nullptr, L"sheet-host", nullptr);  // counted as a picture that failed
+    }
+}
+
 }  // namespace
 
-void ShowSheetScreens(const std::function<void(HWND, const wchar_t*)>& shoot) {
+void ShowSheetScreens(const SheetCamera& shoot) {
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!resources) {
-        shoot(nullptr, L"sheet-drawing-routines");
+        shoot(nullptr, L"sheet-drawing-routines", nullptr);
         return;
     }
     ShowRoutines(shoot, resources);
@@ -283,6 +326,7 @@ void ShowSheetScreens(const std::function<void(HWND, const wchar_t*)>& shoot) {
     if (OpenPrinterW(const_cast<wchar_t*>(kDemoPrinterName), &printer, nullptr))
         settings.reset(NewPrinterData(nullptr, printer, kDemoPrinterName, nullptr));
     ShowSheetPage(shoot, resources, settings.get());
+    ShowTestSheet(shoot, resources);
     settings.reset();
     if (printer) ClosePrinter(printer);
     FreeLibrary(resources);

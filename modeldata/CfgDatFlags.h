@@ -131,6 +131,7 @@ constexpr DWORD kInchDefault = 0x2;
 
 // Paper record (and user paper), flag word 20.
 namespace paper {
+constexpr DWORD kModelNote = 0x100;
 constexpr DWORD kNoDuplexKind2 = 0x10;
 constexpr DWORD kDuplexMediaReset = 0x20;
 constexpr DWORD kOption416Reset = 0x40;
@@ -183,6 +184,8 @@ constexpr DWORD kJobFlag400 = 0x200000;
 constexpr DWORD kBorderlessOption = 0x400000;
 constexpr DWORD kPaperJobMedia = 0x8000000;
 constexpr DWORD kDefaultForSource = 0x20000000;
+constexpr DWORD kMediaNotice = 0x4000000;
+constexpr DWORD kPaperNotice = 0x1000000;
 }  // namespace media
 
 // Media record, second flag word (12).
@@ -209,6 +212,8 @@ constexpr DWORD kBorderless = 0x80000;
 constexpr DWORD kPrintModeFlag = 0x2000000;
 constexpr DWORD kSilent = 0x4000000;
 constexpr DWORD kUtilityJob = 0x10000000;
+constexpr DWORD kModelNotice = 0x8000000;
+constexpr DWORD kModeNote = 0x20000;
 }  // namespace printmode
 
 // Print-mode record, second flag word (24).

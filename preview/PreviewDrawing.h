@@ -34,9 +34,15 @@ int OverlayPictureId(CData& data, int shape);
 int PagePictureId(CData& data, int page, int count);
 
 // Where the current watermark picture comes from: a packed DIB (header,
-// colours, bits) that stays the page's, or null. The watermark cache of the
-// pages fills it; until then none is shown.
-using PreviewWatermarkSource = const BITMAPINFO* (*)(PageContext* context);
+// colours, bits) with the size of its block, which stays the page's; no
+// bytes for none. The picture is read only within its block (user files
+// feed it): one whose header does not fit is not shown. The watermark cache
+// of the pages fills it; until then none is shown.
+struct WatermarkPicture {
+    const BYTE* dib;
+    size_t bytes;
+};
+using PreviewWatermarkSource = WatermarkPicture (*)(PageContext* context);
 void SetPreviewWatermarkSource(PreviewWatermarkSource source);
 
 // Controls of the pages the illustration knows.

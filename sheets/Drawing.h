@@ -21,7 +21,9 @@ int TextWidth(HDC dc, const wchar_t* text);
 int FitTextToControl(HWND window, HDC dc, wchar_t* text, int controlId);
 
 // Colour-table arithmetic of a DIB header (12-byte core or 40-byte and
-// larger information header) followed by its colour table.
+// larger information header) followed by its colour table. They trust the
+// header: one from outside is first checked against its block (ParseDib of
+// base/DibResource.h).
 int DibNumColors(const void* header);
 int DibPaletteSize(const void* header);
 // A logical palette for a 40-byte header, or null.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/StringHelpers.h"
+#include "base/SystemLibrary.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ HelpLinkHooks g_hooks;
 
 HWND WINAPI PlatformHtmlHelp(HWND window, const wchar_t* file, UINT command, DWORD_PTR data) {
     static HtmlHelpFunction entry = [] {
-        wchar_t path[MAX_PATH] = {};
-        UINT length = GetSystemDirectoryW(path, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH || !SafeFormatW(path + length, MAX_PATH - length, L"\\hhctrl.ocx"))
-            return HtmlHelpFunction(nullptr);
-        HMODULE module = LoadLibraryW(path);
+        HMODULE module = LoadSystemLibrary(L"hhctrl.ocx");
         return module ? reinterpret_cast<HtmlHelpFunction>(GetProcAddress(module, "HtmlHelpW")) : nullptr;
     }();
     return entry ? entry(window, file, command, data) : nullptr;

@@ -1,21 +1,45 @@
-// The records a property-sheet session hands to its pages and sub-dialogs:
-// each keeps its PageContext in DWLP_USER and reaches the settings object,
-// the shared page data, the session and the help object through it. All of
-// it lives on the sheet's thread.
+// The records of a property-sheet session: the session itself, the context
+// it hands to every page (kept in DWLP_USER by the pages and passed on to
+// their sub-dialogs) and the data the pages share. The session makes them
+// zero-filled in its private heap and never runs a constructor or a
+// destructor on them, so they stay plain records. All of it lives on the
+// sheet's thread.
 #pragma once
 #include <windows.h>
 
+#include <compstui.h>
+
+#include <cstddef>
+#include <type_traits>
+
 class CData;
 class CHHelp;
-struct SheetSession;
 
 constexpr int kDevModeSnapshotBytes = 1016;
 constexpr int kEditStateWords = 13;
+constexpr int kSheetPages = 4;
+constexpr int kPropertyBlockBytes = 88;
+
+// One per sheet (or per call without a sheet).
+struct SheetSession {
+    HANDLE heap;  // the session's private heap, holding everything below and the pages' records
+    PFNCOMPROPSHEET pfnComPropSheet;
+    HANDLE hComPropSheet;
+    INT32 permission;     // 1 when the caller may change the settings (no DM_NOPERMISSION)
+    INT32 pagesPrepared;  // 1 once the pages exist: their dialogs then ask track bars for the long notification
+    BYTE propertyBlock[kPropertyBlockBytes];  // the printer's "VXProperty" value
+    BYTE devMode[kDevModeSnapshotBytes];      // the working copy; the pages copy the result here on apply
+    HANDLE printer;
+    HANDLE pageHandles[kSheetPages];  // what the common library answered for each page added
+    HMODULE resourceLibrary;
+    CData* settings;
+    CHHelp* help;
+};
 
 // Zero-filled block shared by the four pages and their sub-dialogs.
 struct PageSharedData {
-    HWND sheetWindow;       // first field: the property sheet
-    HMODULE resourceModule; // second field: the dialog resource library
+    HWND sheetWindow;        // first field: the property sheet, recorded by each page as it starts
+    HMODULE resourceModule;  // second field: the dialog resource library, set by the session
     INT16 keepSettings;
     INT16 modePictureId;
     UINT16 loadedSetting;
@@ -29,10 +53,14 @@ struct PageSharedData {
     INT32 colorDialogRightWidth;
     BYTE pageFlags;
     INT32 collatePictureId;
+    // 1 when the pages changed the temporary folder: the last page writes
+    // the path to the printer's items on apply.
+    UINT16 tempFolderChanged;
+    wchar_t tempFolderPath[MAX_PATH];
     // Locked movable global blocks of 1016 bytes.
-    BYTE* devModeSnapshot;     // the pages', from the first page's start to apply or cancel
-    BYTE* layoutSnapshot;      // the layout sub-dialogs'
-    BYTE* colorSnapshot;       // the colour and other sub-dialogs'
+    BYTE* devModeSnapshot;  // the pages', from the first page's start to apply or cancel
+    BYTE* layoutSnapshot;   // the layout sub-dialogs'
+    BYTE* colorSnapshot;    // the colour and other sub-dialogs'
     UINT16 pageOrder;
     UINT16 savedPageOrder;
     INT32 duplexUnit;
@@ -45,14 +73,12 @@ struct PageSharedData {
     BYTE* watermarkBlock2;
     UINT32 watermarkWorkingSize;
     HPALETTE illustrationPalette;
-    wchar_t jobFolder[MAX_PATH];
-    INT32 jobFolderPrepared;
     INT32 monitoringEnabled;
     INT32 monitoringOff;
     UINT32 savedMonitoringState;
     HBITMAP monitoringBitmaps[8];
-    INT32 statusToolFlag;
-    UINT32 startMarker;
+    INT32 statusToolFlag;  // set by the session: 1 when the status tool can be started
+    UINT32 startMarker;    // set by the session from the DEVMODE; cleared by the side that acts on it
     // When the ink display began waiting for the printer's reply (tick count).
     DWORD inkPollStart;
 };
@@ -63,6 +89,14 @@ struct PageContext {
     SheetSession* session;  // null outside a session
     CHHelp* help;
 };
+
+// Zero bytes are a valid empty record of each: nothing may need building.
+static_assert(std::is_trivial_v<SheetSession> && std::is_standard_layout_v<SheetSession>);
+static_assert(std::is_trivial_v<PageSharedData> && std::is_standard_layout_v<PageSharedData>);
+static_assert(std::is_trivial_v<PageContext> && std::is_standard_layout_v<PageContext>);
+static_assert(offsetof(PageSharedData, sheetWindow) == 0 && offsetof(PageSharedData, resourceModule) == sizeof(HWND));
+static_assert(offsetof(PageContext, settings) == 0 && offsetof(PageContext, shared) == sizeof(void*) &&
+              offsetof(PageContext, session) == 2 * sizeof(void*) && offsetof(PageContext, help) == 3 * sizeof(void*));
 
 // The context a page or sub-dialog keeps in DWLP_USER, or null.
 inline PageContext* ContextOf(HWND window) {

@@ -17,13 +17,24 @@ constexpr int kTableMessages = 25;
 // The name string of a media or print-mode name id.
 inline UINT MediaNameStringId(int nameId) { return nameId < 100 ? nameId + 1100 : nameId + 4700; }
 
+// A page's start and end. At WM_INITDIALOG (lParam is its PROPSHEETPAGE,
+// whose lParam is the context) it keeps the context in DWLP_USER, records
+// the sheet (its parent) for NotifySheetChanged and takes the DEVMODE
+// snapshot when no page has yet; the context, or null. At WM_DESTROY the
+// page forgets it.
+PageContext* StartPage(HWND page, LPARAM lParam);
+void EndPage(HWND page);
 int NotifySheetChanged(HWND window, PageContext* context);
 INT_PTR RunSubDialog(HWND owner, DLGPROC procedure, int templateId);
 void EndSubDialog(HWND dialog, PageContext* context, BYTE** snapshot, int tipIndex, INT_PTR result);
 // A locked movable block of 1016 bytes holding the settings' DEVMODE, or null.
 BYTE* TakeDevModeSnapshot(CData* settings);
 void FreeGlobalBlock(BYTE** block);
+// After apply or cancel: what the pages hold in the shared data.
 void ReleasePageData(PageContext* context);
+// The same without a settings object, for the session's end: safe to call
+// again, and when the pages never saw apply or cancel.
+void ReleaseSharedPageData(PageSharedData* shared);
 void ShowPageHelp(HWND window, PageContext* context, int topic);
 void ShowPageContextHelp(HWND window, HWND target, UINT command, const HelpTopicRow* table);
 int ShowDriverMessage(HWND owner, PageContext* context, UINT style, int kind);

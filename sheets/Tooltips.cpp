@@ -172,28 +172,36 @@ bool DialogHelpTips(HWND dialog, int index) {
     ThreadSlot* slot = ClaimSlot();
     if (slot == nullptr) return false;
     TipRecord& record = slot->records[index];
+    // A dialog of this index that never removed its tips still has its hook.
+    if (record.hook) UnhookWindowsHookEx(record.hook);
+    record = {};
     record.dialog = dialog;
     HMODULE module = ThisModule();
     record.tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, module, nullptr);
+    if (record.tooltip == nullptr) return false;
     AddToolsState state{dialog, index};
     BOOL enumerated = EnumChildWindows(dialog, AddTool, reinterpret_cast<LPARAM>(&state));
     record.hook = SetWindowsHookExW(WH_GETMESSAGE, kHooks[index], module, GetCurrentThreadId());
-    return record.tooltip != nullptr && enumerated && record.hook != nullptr;
+    return enumerated && record.hook != nullptr;
 }
 
 void RemoveDialogTips(int index) {
     if (index < 0 || index >= kTipDialogs) return;
     ThreadSlot* slot = FindSlot();
-    if (slot && slot->records[index].hook) UnhookWindowsHookEx(slot->records[index].hook);
+    if (slot == nullptr || slot->records[index].hook == nullptr) return;
+    UnhookWindowsHookEx(slot->records[index].hook);
+    slot->records[index].hook = nullptr;
 }
 
+// The pages' hooks, and any a sub-dialog left: once the slot is free no
+// one could unhook them.
 void ReleaseThreadTips() {
     ThreadSlot* slot = FindSlot();
     if (slot == nullptr) return;
-    for (int index = kTipMainPage; index <= kTipMaintenancePage; ++index) {
-        if (slot->records[index].hook) UnhookWindowsHookEx(slot->records[index].hook);
-        slot->records[index].hook = nullptr;
+    for (TipRecord& record : slot->records) {
+        if (record.hook) UnhookWindowsHookEx(record.hook);
+        record.hook = nullptr;
     }
     InterlockedExchange(&slot->threadId, 0);
 }
@@ -207,10 +215,10 @@ UINT TipStringId(PageContext* context, int index, int controlId) {
     CData* data = context ? context->settings : nullptr;
     switch (index) {
         case kTipMainPage:
-            if (controlId == 2003) return data && data->GetPriv320() == 2 ? 3011 : 3001;
+            if (controlId == 2003) return data && data->GetItemChoice() == 2 ? 3011 : 3001;
             return Find(kMainRows, controlId);
         case kTipPaperPage:
-            if (controlId == 2201) return data && (data->GetPriv468() & 1) ? 3219 : 3200;
+            if (controlId == 2201) return data && (data->GetOptionWord() & 1) ? 3219 : 3200;
             return Find(kPaperRows, controlId);
         case kTipLayoutPage: return Find(kLayoutRows, controlId);
         case kTipMaintenancePage: return Find(kMaintenanceRows, controlId);
@@ -219,7 +227,7 @@ UINT TipStringId(PageContext* context, int index, int controlId) {
         case 6: return Find(kIndex6Rows, controlId);
         case 7: return Find(kIndex7Rows, controlId);
         case kTipLayout2450:
-            return data && data->GetPriv872() == 3 ? Find(kLayout2450ThreeRows, controlId)
+            return data && data->GetMultiPageWord() == 3 ? Find(kLayout2450ThreeRows, controlId)
                                                    : Find(kLayout2450Rows, controlId);
         case kTipJobFolderDialog: return Find(kJobFolderRows, controlId);
         case kTipUserPaperDialog: return Find(kUserPaperRows, controlId);

@@ -39,8 +39,15 @@ enum TipDialogIndex : int {
 static_assert(sizeof(TTTOOLINFOA) == 72);
 #endif
 
+// Attaches the tooltips of an index to a dialog; a hook the index still
+// holds from an earlier dialog is removed first. False, and no hook, when
+// the tooltip window cannot be made; false too when no slot is free or the
+// enumeration or the hook fails.
 bool DialogHelpTips(HWND dialog, int index);
+// Unhooks the index's hook and forgets it.
 void RemoveDialogTips(int index);
+// Unhooks every hook the thread still holds (the pages', and any that a
+// sub-dialog left) and frees its slot.
 void ReleaseThreadTips();
 // The WM_NOTIFY share of the tooltip layer: answers TTN_GETDISPINFOW.
 void AnswerTipText(const NMHDR* notification, PageContext* context, int index);

@@ -74,8 +74,8 @@ FLAG_SETS = {
     },
     "paper_locale": {"metric_default": 0x1, "inch_default": 0x2},
     "paper": {
-        **_bits(0x100, 0x1000, 0x4000),
-        "no_duplex_kind2": 0x10, "duplex_media_reset": 0x20, "option416_reset": 0x40,
+        **_bits(0x1000, 0x4000),
+        "model_note": 0x100, "no_duplex_kind2": 0x10, "duplex_media_reset": 0x20, "option416_reset": 0x40,
         "paper_job_flag": 0x200, "caller_print_options": 0x400, "option456_bit800": 0x8000,
         "no_duplex_kind1": 0x10000, "no_duplex_kind3": 0x20000, "restricted": 0x80000,
     },
@@ -97,13 +97,15 @@ FLAG_SETS = {
         "clear_option472": 0x4, "color_only": 0x80, "no_duplex_kind2": 0x200,
         "no_duplex_kind1": 0x400, "color_on_borderless": 0x10000, "borderless_option": 0x400000,
         "default_for_source": 0x20000000, "paper_job_media": 0x8000000, "job_flag400": 0x200000,
+        "media_notice": 0x4000000, "paper_notice": 0x1000000,
     },
     "media2": {
         "no_duplex_sub1": 0x1, "no_duplex_sub2": 0x2, "default_kind1": 0x4, "default_kind2": 0x8,
         "auto_bin_default": 0x10, "restricted": 0x20, **_bits(0x40),
     },
     "printmode": {
-        **_bits(0x800, 0x4000, 0x10000, 0x400000, 0x8000000),
+        **_bits(0x800, 0x4000, 0x10000, 0x400000),
+        "model_notice": 0x8000000, "mode_note": 0x20000,
         "ink4_on": 0x1, "ink4_off": 0x2, "ink2_on": 0x10, "ink2_off": 0x20, "ink1_on": 0x40,
         "ink1_off": 0x80, "no_option512": 0x200, "second_key_reset": 0x400, "borderless": 0x80000,
         "print_mode_flag": 0x2000000, "silent": 0x4000000, "utility_job": 0x10000000,

@@ -23,3 +23,19 @@
    media list, the colour preset list and a few buttons, for the tooltip
    and page tests and the pictures. */
 #define IDD_SHEET_TEST 24200
+
+/* A test property sheet: two pages and a sub-dialog over the first. */
+#define IDD_TEST_PAGE_ONE 24210
+#define IDD_TEST_PAGE_TWO 24211
+#define IDD_TEST_DETAILS 24212
+#define IDC_TEST_NAME 24220
+#define IDC_TEST_PAPER 24221
+#define IDC_TEST_QUALITY 24222
+#define IDC_TEST_PREVIEW 24223
+#define IDC_TEST_DETAILS 24224
+#define IDC_TEST_PORTRAIT 24225
+#define IDC_TEST_LANDSCAPE 24226
+#define IDC_TEST_COPIES 24227
+#define IDC_TEST_PAGES 24228
+#define IDC_TEST_NOTE 24229
+#define IDC_TEST_TRAY 24230

@@ -21,6 +21,7 @@ constexpr const wchar_t kRoll[] = L"QZDEMO-roll.CFG";
 constexpr const wchar_t kColorPresets[] = L"QZDEMO-color-presets.CFG";
 constexpr const wchar_t kOptions[] = L"QZDEMO-options.CFG";
 constexpr const wchar_t kPrintRules[] = L"QZDEMO-print-rules.CFG";
+constexpr const wchar_t kPageChecks[] = L"QZDEMO-page-checks.CFG";
 // A model file that does not exist: its printer's model cannot be loaded.
 constexpr const wchar_t kNoModel[] = L"QZT_NOMODEL.CFG";
 

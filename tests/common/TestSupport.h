@@ -41,17 +41,32 @@ private:
     HANDLE m_handle = nullptr;
 };
 
-// Points the stand-ins' call log at a fresh file while it lives.
-class StandinLogCapture {
+// Points a call log's environment variable at a fresh file while it
+// lives: the stand-ins' (QZ_STANDIN_LOG) or the shell seams'
+// (QZ_SHELL_LOG, base/ShellSeams.h), which then make no call of the shell.
+class LogCapture {
 public:
-    StandinLogCapture();
-    ~StandinLogCapture();
+    explicit LogCapture(const wchar_t* variable);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     std::vector<std::string> Lines() const;
     // Lines that contain every one of the given texts.
     size_t Count(std::initializer_list<const char*> texts) const;
 
 private:
+    std::wstring m_variable;
     std::wstring m_path;
+};
+
+class StandinLogCapture : public LogCapture {
+public:
+    StandinLogCapture() : LogCapture(L"QZ_STANDIN_LOG") {}
+};
+
+class ShellLogCapture : public LogCapture {
+public:
+    ShellLogCapture() : LogCapture(L"QZ_SHELL_LOG") {}
 };
 
 // A scratch folder under the temporary folder, removed with its files.
@@ -131,6 +146,14 @@ std::vector<std::wstring> ArgumentFilesSince(const std::vector<std::wstring>& be
 // The argument file that a command line names after head, up to its
 // closing quotation mark: its bytes, and the file removed.
 std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstring& head);
+
+// True when the prefix's system folder holds the stand-in of a platform
+// library as the build made it (bin/system/<file name>). The fixture
+// "system_standins" (scripts/system-standins) puts it there before the
+// tests that need it start: Wine's own libraries import some of them, so
+// they are loaded with the process, as the load order
+// (WINEDLLOVERRIDES) chooses.
+bool SystemStandinPlaced(const wchar_t* fileName);
 
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);

@@ -118,9 +118,10 @@ TEST(HostCommands, PrinterState) {
     InstallDemo();
     HMODULE library = LoadLibraryW((ProgramFolder() + L"QZSTAT64.DLL").c_str());
     ASSERT_NE(library, nullptr);
-    const bool exports = GetProcAddress(library, "PrGetPrinterStatus2") != nullptr;
+    const bool exports = GetProcAddress(library, "PrGetPrinterStatus2") != nullptr &&
+                         GetProcAddress(library, "PrReleasePrinterStatus") != nullptr;
     FreeLibrary(library);
-    if (!exports) GTEST_SKIP() << "the status library lacks its one-shot status exports";
+    ASSERT_TRUE(exports) << "the status library's one-shot status exports are lost";
     const std::wstring scripts = QZ_STATE_SCRIPTS;
     HostRun run = Host(L"state " + Quoted(kDemoPrinterName) + L" \"" + scripts + L"\\idle.vqs\" \"" + scripts +
                        L"\\error.vqs\"");
@@ -142,6 +143,11 @@ TEST(HostCommands, Screens) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.Has("screens: meters-tank.png"));
     EXPECT_TRUE(run.Has("screens: driver-controls.png"));
+    // The test sheet's pages and the sub-dialog over the first, taken
+    // inside the sheet's own loop.
+    EXPECT_TRUE(run.Has("screens: sheet-host-first-page.png"));
+    EXPECT_TRUE(run.Has("screens: sheet-host-second-page.png"));
+    EXPECT_TRUE(run.Has("screens: sheet-host-sub-dialog.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -172,7 +178,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 18u);
+    EXPECT_EQ(pictures.size(), 21u);
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 ROOT = os.environ["QZ_SOURCE_ROOT"]
+INCLUDE_ROOTS = os.environ.get("QZ_INCLUDE_ROOTS")
 loader = importlib.machinery.SourceFileLoader("check_layers", os.path.join(ROOT, "scripts", "check-layers"))
 spec = importlib.util.spec_from_loader("check_layers", loader)
 check_layers = importlib.util.module_from_spec(spec)
@@ -76,6 +77,79 @@ class LayerCheck(unittest.TestCase):
                 with self.assertRaises(SystemExit) as raised:
                     self.faults({}, table)
                 self.assertIn(message, str(raised.exception))
+
+
+class TheTreesLayers(unittest.TestCase):
+    """The units of the pages, the session and the status window in this
+    tree's own table: each may include the unit it is built on, and nothing
+    below may include it."""
+
+    def faults(self, files):
+        with open(os.path.join(ROOT, "cmake", "layers.txt"), encoding="utf-8") as f:
+            table = f.read()
+        with make_tree(files, table) as root:
+            return check_layers.check(root)
+
+    HEADERS = {
+        "preview/PreviewDrawing.h": "",
+        "sheets/PageContext.h": "",
+        "sheets/pages/MainPage.h": "",
+        "driverentry/session/Session.h": "",
+        "consumables/InkInfo.h": "",
+        "statusui/window/StatusWindow.h": "",
+    }
+
+    def test_each_unit_may_include_the_one_it_builds_on(self):
+        self.assertEqual(self.faults({
+            **self.HEADERS,
+            "sheets/pages/MainPage.cpp": '#include "preview/PreviewDrawing.h"\n#include "sheets/PageContext.h"\n',
+            "driverentry/session/Session.cpp": '#include "sheets/pages/MainPage.h"\n#include "preview/PreviewDrawing.h"\n',
+            "statusui/window/StatusWindow.cpp": '#include "consumables/InkInfo.h"\n',
+            "statuscore/exports/Windows.cpp": '#include "statusui/window/StatusWindow.h"\n#include "consumables/InkInfo.h"\n',
+        }), [])
+
+    def test_nothing_lower_may_include_them(self):
+        cases = {
+            "the pages' framework a page": ("sheets/Framework.cpp", "sheets/pages/MainPage.h", "sheets", "sheets/pages"),
+            "the illustration a page": ("preview/Drawing.cpp", "sheets/pages/MainPage.h", "preview", "sheets/pages"),
+            "the entry layer the session": ("driverentry/Entry.cpp", "driverentry/session/Session.h",
+                                            "driverentry", "driverentry/session"),
+            "a page the session": ("sheets/pages/Page.cpp", "driverentry/session/Session.h",
+                                   "sheets/pages", "driverentry/session"),
+            "the ticket provider a page": ("printticket/Keyword.cpp", "sheets/pages/MainPage.h",
+                                           "printticket", "sheets/pages"),
+            "the dialog framework the status window": ("statusui/Dialog.cpp", "statusui/window/StatusWindow.h",
+                                                       "statusui", "statusui/window"),
+            "the dialog framework the consumables": ("statusui/Dialog.cpp", "consumables/InkInfo.h",
+                                                     "statusui", "consumables"),
+            "the consumables the status window": ("consumables/Order.cpp", "statusui/window/StatusWindow.h",
+                                                  "consumables", "statusui/window"),
+            "the status core the status window": ("statuscore/Core.cpp", "statusui/window/StatusWindow.h",
+                                                  "statuscore", "statusui/window"),
+        }
+        for name, (path, target, unit, used) in cases.items():
+            with self.subTest(name):
+                files = {**self.HEADERS, path: f'#include "{target}"\n'}
+                self.assertEqual(self.faults(files), [f"{path}:1: {unit} may not include {target} ({used})"])
+
+
+@unittest.skipUnless(INCLUDE_ROOTS, "run by CTest, which names the build's include roots")
+class IncludeRoots(unittest.TestCase):
+    """Each folder library's include root shows its own folder and no unit
+    nested in it."""
+
+    def test_a_root_shows_only_its_own_unit(self):
+        units = set(check_layers.read_table(os.path.join(ROOT, "cmake", "layers.txt")))
+        with open(INCLUDE_ROOTS, encoding="utf-8") as f:
+            roots = [line.split("|") for line in f.read().splitlines() if line]
+        self.assertTrue(any(unit == "statuscore" for _, unit in roots))
+        for root, unit in roots:
+            with self.subTest(root=os.path.basename(root)):
+                own = os.path.join(root, unit)
+                self.assertTrue(os.path.isdir(own))
+                shown = set(os.listdir(own))
+                expected = {e for e in os.listdir(os.path.join(ROOT, unit)) if f"{unit}/{e}" not in units}
+                self.assertEqual(shown, expected)
 
 
 if __name__ == "__main__":

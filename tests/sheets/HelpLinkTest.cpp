@@ -12,6 +12,7 @@
 
 #include "sheets/HelpLink.h"
 #include "SheetTestSupport.h"
+#include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
@@ -248,26 +249,30 @@ TEST_F(HelpFixture, RightClickMenu) {
     CHHelp help;
     // Topic -1: no menu at all.
     {
-        ModalCapture capture(ModalCapture::kCancel);
+        ModalDriver driver;
         dialog.PointAt(1002);
         help.ShowContextHelp(dialog.window(), dialog.window(), L"C:\\h.chm", HELP_CONTEXTMENU, table);
-        EXPECT_EQ(capture.menus(), 0);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_TRUE(driver.seen().empty());
         EXPECT_TRUE(recorder.calls.empty());
     }
     // A topic: the menu comes; dismissed, nothing is shown.
     {
-        ModalCapture capture(ModalCapture::kCancel);
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMenu, ModalDriver::Close());
         dialog.PointAt(1001);
         help.ShowContextHelp(dialog.window(), dialog.window(), L"C:\\h.chm", HELP_CONTEXTMENU, table);
-        EXPECT_EQ(capture.menus(), 1);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_EQ(driver.seen().size(), 1u);
         EXPECT_TRUE(Displayed().empty());
     }
     // Its item chosen: the topic is shown.
     {
-        ModalCapture capture(ModalCapture::kChoose);
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMenu, [](ModalWindow& menu) { menu.ChooseItem(0); });
         dialog.PointAt(1001);
         help.ShowContextHelp(dialog.window(), dialog.window(), L"C:\\h.chm", HELP_CONTEXTMENU, table);
-        EXPECT_EQ(capture.menus(), 1);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(Displayed(), std::vector<std::wstring>{L"C:\\h.chm::/html/0X012C.htm>VXHelpType2"});
     }
 }

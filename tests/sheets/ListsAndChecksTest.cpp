@@ -13,6 +13,7 @@
 #include "sheets/ColorPresets.h"
 #include "sheets/MediaChecks.h"
 #include "tests/common/SettingsSupport.h"
+#include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(MediaChecks, MediaListByKindAndColourChoice) {
         {"custom list of the main page", kBase, 1, 2, 2004, {plain, glossy, matte}, plain},
     };
     for (const auto& c : cases) {
-        ListPage page(c.model, [&](CDevMode& record) { record.SetPriv340(c.color); });
+        ListPage page(c.model, [&](CDevMode& record) { record.SetColorModeWord(c.color); });
         FillMediaList(page.window, &page.context, c.kind);
         EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
         EXPECT_EQ(page.Selected(c.list), c.selected) << c.name;
@@ -115,14 +116,53 @@ TEST(MediaChecks, ColourChoicesOfTheMedia) {
 }
 
 TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
+    // The page-checks scenario flags plain paper, its standard colour mode
+    // and A4; its rear feeder keeps the paper notice away.
+    using Notice = void (*)(HWND, PageContext*);
+    const std::wstring plain = DemoText(1100);
+    ListPage probe(kPageChecks);
+    const std::wstring model = probe.data()->GetModelNamePtr();
+    const struct {
+        const char* name;
+        Notice notice;
+        INT16 source;
+        std::wstring text, caption;
+        UINT style;
+    } cases[] = {
+        {"media notice", MediaNoteMessage, 0, DemoText(8138), plain, MB_OK},
+        {"paper notice", MediaPaperMessage, 0, DemoText(8137), plain, MB_OK},
+        {"paper notice, source that keeps it away", MediaPaperMessage, 2, L"", L"", 0},
+        {"model notice of the print mode", QualityMessage, 0, DemoText(2039), model, MB_OK},
+        {"mode note", PrintModeNote, 0, DemoText(1281), DemoText(1280), MB_ICONINFORMATION},
+        {"model note of the paper", PaperNoteMessage, 0, DemoText(2037), model, MB_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage flagged(kPageChecks);
+        flagged.settings.Put<INT16>(324, c.source);
+        ModalDriver driver;
+        if (!c.text.empty()) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+        c.notice(flagged.window, &flagged.context);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        if (c.text.empty()) {
+            EXPECT_TRUE(driver.seen().empty());
+            continue;
+        }
+        ASSERT_EQ(driver.seen().size(), 1u);
+        EXPECT_EQ(driver.seen()[0].text, c.text);
+        EXPECT_EQ(driver.seen()[0].caption, c.caption);
+        EXPECT_EQ(driver.seen()[0].style, c.style);
+    }
+
     ListPage page(kBase);
-    ModalCapture capture;
+    ModalDriver driver;
     MediaNoteMessage(page.window, &page.context);
     MediaPaperMessage(page.window, &page.context);
     QualityMessage(page.window, &page.context);
     PrintModeNote(page.window, &page.context);
     PaperNoteMessage(page.window, &page.context);
-    EXPECT_TRUE(capture.boxes().empty());
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_TRUE(driver.seen().empty());
     EXPECT_EQ(GetCurrentPaperFlags(&page.context) & 0x100, 0u);
     EXPECT_EQ(IsFitForced(page.data()), 0);
     EXPECT_EQ(AdjustFitMode(&page.context, 0), 0);
@@ -132,19 +172,70 @@ TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
     EXPECT_TRUE(IsWindowEnabled(page.Item(2130)));
 }
 
+TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
+    // Page-checks scenario: Letter, 4 x 6 and A5 carry fit choices 1, 0 and
+    // 2; the auto sheet feeder (0) is of group 1, the rear feeder (2) is
+    // not, the manual feed (3) forces the fit. Fit bit 2 of the print
+    // options: -1 for unchanged.
+    constexpr INT16 kA4 = 0, kLetter = 1, kPhoto = 2, kA5 = 4;
+    constexpr INT16 kAuto = 0, kRear = 2, kManual = 3;
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        INT16 source, paper;
+        BOOL apply;
+        int result;
+        bool fitShown, othersShown;
+        int fitBit;
+    } cases[] = {
+        {"a paper without fit choices", kPageChecks, kRear, kA4, TRUE, 0, true, true, -1},
+        {"choice 0: fit, shown", kPageChecks, kRear, kPhoto, TRUE, 1, true, true, 1},
+        {"choice 1: fit, hidden", kPageChecks, kRear, kLetter, TRUE, 1, false, true, 1},
+        {"choice 2: no fit, hidden", kPageChecks, kRear, kA5, TRUE, 0, false, true, 0},
+        {"not applied: the controls and the fit stay", kPageChecks, kRear, kA5, FALSE, 0, true, true, -1},
+        {"a source of group 1 hides every control", kPageChecks, kAuto, kPhoto, TRUE, 1, false, false, 1},
+        {"a source that forces the fit", kPageChecks, kManual, kPhoto, TRUE, 0, false, true, 0},
+        {"a model that leaves the fit alone", kPlus, kRear, kA5, TRUE, 1, true, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(c.model);
+        for (int id : {2224, 2225, 2226, 2227, 2228})
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 10, page.window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        page.settings.Put<INT16>(324, c.source);
+        page.settings.Put<INT16>(322, c.paper);
+        page.settings.Put<DWORD>(888, page.settings.At<DWORD>(888) & ~0xAu);
+        // The fit bit starts opposite to what the case expects of it.
+        DWORD before = page.settings.At<DWORD>(884);
+        before = c.fitBit == 1 ? before & ~2u : before | 2u;
+        page.settings.Put<DWORD>(884, before);
+        EXPECT_EQ(RefreshFitControls(page.window, &page.context, c.apply), c.result);
+        for (int id : {2248, 2216}) EXPECT_EQ(page.Shown(id), c.fitShown) << id;
+        for (int id : {2224, 2225, 2226, 2227, 2228}) EXPECT_EQ(page.Shown(id), c.othersShown) << id;
+        const DWORD after = page.settings.At<DWORD>(884);
+        if (c.fitBit < 0)
+            EXPECT_EQ(after & 2, before & 2);
+        else
+            EXPECT_EQ((after & 2) != 0, c.fitBit == 1);
+    }
+}
+
 TEST(MediaChecks, PrintAreaNoticeOnlyForPercentScaling) {
     ListPage page(kBase);
     {
-        ModalCapture capture;
+        ModalDriver driver;
         EXPECT_EQ(ShowPrintAreaMessage(page.window, &page.context, 85), 1);
-        EXPECT_TRUE(capture.boxes().empty());
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_TRUE(driver.seen().empty());
     }
     page.settings.Put<DWORD>(888, page.settings.At<DWORD>(888) | 8);
-    ModalCapture capture;
+    ModalDriver driver;
+    driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
     EXPECT_EQ(ShowPrintAreaMessage(page.window, &page.context, 85), 0);
-    ASSERT_EQ(capture.boxes().size(), 1u);
-    EXPECT_EQ(capture.boxes()[0].text, DemoText(8033) + L"\n85" + DemoText(8034));
-    EXPECT_EQ(capture.boxes()[0].caption, DemoText(8031));
+    ASSERT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(driver.seen()[0].text, DemoText(8033) + L"\n85" + DemoText(8034));
+    EXPECT_EQ(driver.seen()[0].caption, DemoText(8031));
 }
 
 TEST(ColorLists, EditStateAndAdjustValues) {
@@ -172,6 +263,41 @@ TEST(ColorLists, EditStateAndAdjustValues) {
     }
 }
 
+TEST(ColorLists, QualityListOfTheChosenMedia) {
+    // The ticket scenario gives plain paper a third quality (photo) that
+    // glossy paper lacks.
+    const std::wstring kTicket = L"QZDEMO-ticket.CFG";
+    const std::wstring standard = DemoText(1200), fine = DemoText(1201), photo = DemoText(1213);
+    const struct {
+        const char* name;
+        std::wstring model;
+        std::wstring media;  // chosen in the media list; empty: none
+        std::vector<std::wstring> entries;
+        std::wstring selected;
+    } cases[] = {
+        {"plain paper", kBase, DemoText(1100), {standard, fine}, standard},
+        {"plain paper with a photo quality", kTicket, DemoText(1100), {standard, fine, photo}, standard},
+        {"glossy paper has no photo quality", kTicket, DemoText(1101), {standard, fine}, standard},
+        {"no media chosen", kBase, L"", {}, L"(none)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(c.model.c_str());
+        FillMediaList(page.window, &page.context, 1);
+        const LRESULT at = c.media.empty() ? -1
+                                           : SendMessageW(page.Item(kColorMediaList), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                          reinterpret_cast<LPARAM>(c.media.c_str()));
+        ASSERT_TRUE(c.media.empty() || at >= 0);
+        page.Select(kColorMediaList, static_cast<int>(at));
+        SendMessageW(page.Item(kQualityList), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"left over"));
+        FillQualityList(page.window, &page.context);
+        EXPECT_EQ(page.Entries(kQualityList), c.entries);
+        EXPECT_EQ(page.Selected(kQualityList), c.selected);
+        // The item data is the quality's index.
+        for (size_t i = 0; i < c.entries.size(); ++i) EXPECT_EQ(page.DataOf(kQualityList, static_cast<int>(i)), static_cast<LPARAM>(i));
+    }
+}
+
 TEST(ColorLists, GammaLists) {
     const struct {
         const char* name;
@@ -192,8 +318,8 @@ TEST(ColorLists, GammaLists) {
     };
     for (const auto& c : cases) {
         ListPage page(c.model, [&](CDevMode& record) {
-            record.SetPriv344(c.treatment);
-            record.SetPriv350(c.gamma);
+            record.SetColorAdjustMethod(c.treatment);
+            record.SetGamma(c.gamma);
         });
         FillGammaList(page.window, &page.context);
         EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
@@ -202,7 +328,7 @@ TEST(ColorLists, GammaLists) {
         EXPECT_EQ(page.Shown(c.list == 2184 ? 2183 : 8502), c.shown) << c.name;
     }
     // The default gamma, 1.5, is not in the advanced list: no entry.
-    ListPage advanced(kColorPresets, [](CDevMode& record) { record.SetPriv344(7); });
+    ListPage advanced(kColorPresets, [](CDevMode& record) { record.SetColorAdjustMethod(7); });
     EXPECT_EQ(DefaultGammaIndex(&advanced.context), 5);
     ListPage plain(kBase);
     EXPECT_EQ(DefaultGammaIndex(&plain.context), 0);
@@ -213,11 +339,11 @@ TEST(ColorLists, ColourModeListAndToneControls) {
         ListPage page(kColorPresets);  // advanced colour: the list stays empty
         FillColorModeList(page.window, &page.context);
         EXPECT_TRUE(page.Entries(2102).empty());
-        EXPECT_EQ(page.data()->GetPriv352(), 6);
+        EXPECT_EQ(page.data()->GetOptionWord9(), 6);
     }
-    ListPage page(kBase, [](CDevMode& record) { record.SetPriv352(7); });
+    ListPage page(kBase, [](CDevMode& record) { record.SetOptionWord9(7); });
     FillColorModeList(page.window, &page.context);
-    int region = page.data()->GetDriverIniInt();
+    int region = page.data()->GetRegionSetting();
     if (region == 0 || region == 3) {
         EXPECT_EQ(page.Entries(2102), (std::vector<std::wstring>{DemoText(1726), DemoText(1723), DemoText(1724)}));
         EXPECT_EQ(page.Selected(2102), DemoText(1724));
@@ -246,19 +372,19 @@ TEST(ColorLists, OptionBoxes) {
                  {0, 0, false, true, 0}};
     for (const auto& c : cases) {
         ListPage page(kBase, [&](CDevMode& record) {
-            record.SetPriv344(c.treatment);
-            record.SetPriv370(c.options);
+            record.SetColorAdjustMethod(c.treatment);
+            record.SetExtraItemFlags(c.options);
         });
         RefreshOption2186(page.window, &page.context);
         EXPECT_EQ(page.Checked(2186), c.checked) << c.treatment;
         EXPECT_EQ(IsWindowEnabled(page.Item(2186)) != 0, c.enabled) << c.treatment;
-        EXPECT_EQ(page.data()->GetPriv370(), c.after) << c.treatment;
+        EXPECT_EQ(page.data()->GetExtraItemFlags(), c.after) << c.treatment;
     }
     ListPage page(kBase);
     RefreshOption2137(page.window, &page.context, TRUE);
     EXPECT_TRUE(page.Shown(2137));
     RefreshOption2137(page.window, &page.context, FALSE);
-    EXPECT_EQ(page.Checked(2137), page.data()->TestPrivFlags428(4) != 0);
+    EXPECT_EQ(page.Checked(2137), page.data()->TestInkOptions(dmflags::ink::kOption4) != 0);
 }
 
 TEST(ColorPresets, ListFollowsThePresetWord) {
@@ -279,9 +405,9 @@ TEST(ColorPresets, ListFollowsThePresetWord) {
     };
     for (const auto& c : cases) {
         ListPage page(c.model, [&](CDevMode& record) {
-            record.SetPriv344(c.treatment);
-            record.SetPriv320(c.mode);
-            record.SetPriv384(c.preset);
+            record.SetColorAdjustMethod(c.treatment);
+            record.SetItemChoice(c.mode);
+            record.SetColorAdjustExtra(c.preset);
         });
         ShowPresetList(page.window, page.data(), c.which);
         int list = c.which == 0 ? 8113 : 8501, label = c.which == 0 ? 8112 : 8500;
@@ -300,14 +426,14 @@ TEST(ColorPresets, ListFollowsThePresetWord) {
 TEST(ColorPresets, ChoosingAPresetWritesItsRow) {
     for (int preset = 0; preset < 4; ++preset) {
         ListPage page(kColorPresets, [](CDevMode& record) {
-            record.SetPriv344(7);
-            record.SetPriv384(4);
+            record.SetColorAdjustMethod(7);
+            record.SetColorAdjustExtra(4);
         });
         FillPresetList(page.window, &page.shared, 8501, 5);
         page.Select(8501, preset);
         EXPECT_EQ(PresetChanged(page.window, &page.context, 8501, CBN_SELCHANGE, TRUE), 1);
         const INT16* row = kColorPresetRows[preset];
-        EXPECT_EQ(page.data()->GetPriv384(), preset);
+        EXPECT_EQ(page.data()->GetColorAdjustExtra(), preset);
         EXPECT_EQ(page.data()->GetColorAdjustValue(9), row[0]) << preset;
         EXPECT_EQ(page.data()->GetColorAdjustValue(10), row[1]) << preset;
         const int late[] = {0, 1, 6, 7, 8, 11};
@@ -315,24 +441,24 @@ TEST(ColorPresets, ChoosingAPresetWritesItsRow) {
         // The gamma list is filled anew and shows the gamma in force.
         EXPECT_EQ(page.Entries(8503).size(), 5u);
         wchar_t current[MAX_PATH];
-        FormatGamma(&page.context, page.data()->GetPriv350(), current);
+        FormatGamma(&page.context, page.data()->GetGamma(), current);
         EXPECT_EQ(page.Selected(8503), current) << preset;
         EXPECT_EQ(page.Checked(8521), page.data()->GetColorAdjustValue(11) != 0);
         // The five entries stay until the next refresh.
         EXPECT_EQ(page.Entries(8501).size(), 5u);
     }
     // User-defined: only the preset word.
-    ListPage page(kColorPresets, [](CDevMode& record) { record.SetPriv384(1); });
+    ListPage page(kColorPresets, [](CDevMode& record) { record.SetColorAdjustExtra(1); });
     std::vector<BYTE> before = page.settings.record;
     FillPresetList(page.window, &page.shared, 8113, 5);
     page.Select(8113, 4);
     EXPECT_EQ(PresetChanged(page.window, &page.context, 8113, CBN_SELCHANGE, FALSE), 0);
-    EXPECT_EQ(page.data()->GetPriv384(), 4);
+    EXPECT_EQ(page.data()->GetColorAdjustExtra(), 4);
     std::vector<BYTE> after = page.settings.record;
     after[384] = before[384];
     after[385] = before[385];
     EXPECT_EQ(after, before);
     // Other notifications change nothing.
     EXPECT_EQ(PresetChanged(page.window, &page.context, 8113, CBN_DROPDOWN, FALSE), 1);
-    EXPECT_EQ(page.data()->GetPriv384(), 4);
+    EXPECT_EQ(page.data()->GetColorAdjustExtra(), 4);
 }

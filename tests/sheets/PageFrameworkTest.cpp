@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <prsht.h>
 #include <htmlhelp.h>
 #include <shellapi.h>
 
@@ -18,6 +19,7 @@
 #include "sheets/Tooltips.h"
 #include "standins/uires/ResourceIds.h"
 #include "tests/common/SettingsSupport.h"
+#include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
@@ -65,8 +67,8 @@ INT_PTR CALLBACK ChangingSubDialog(HWND dialog, UINT message, WPARAM, LPARAM lPa
     auto* context = reinterpret_cast<PageContext*>(lParam);
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     BYTE* snapshot = TakeDevModeSnapshot(context->settings);
-    context->settings->SetPriv384(2);
-    context->settings->SetPriv350(240);
+    context->settings->SetColorAdjustExtra(2);
+    context->settings->SetGamma(240);
     context->settings->SetOrientation(2);
     if (g_cancel) {
         EndSubDialog(dialog, context, &snapshot, kTipColorDialog, IDCANCEL);
@@ -125,6 +127,113 @@ TEST(PageFramework, ReleaseFreesTheSharedBlocks) {
     FreeGlobalBlock(nullptr);
 }
 
+TEST(PageFramework, TheSessionsReleaseFreesWhatThePagesLeft) {
+    // No settings object: the session's end, when the pages never saw apply
+    // or cancel; each page hooked its tooltips.
+    INITCOMMONCONTROLSEX init{sizeof init, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&init);
+    PageSharedData shared{};
+    BYTE** blocks[] = {&shared.previewImageBlock, &shared.watermarkBlock1, &shared.watermarkBlock2,
+                       &shared.devModeSnapshot,   &shared.layoutSnapshot,  &shared.colorSnapshot};
+    std::vector<HGLOBAL> handles;
+    for (BYTE** block : blocks) {
+        *block = static_cast<BYTE*>(AllocLockedBlock(kDevModeSnapshotBytes));
+        ASSERT_NE(*block, nullptr);
+        handles.push_back(GlobalHandle(*block));
+    }
+    LOGPALETTE palette{0x300, 1, {{1, 2, 3, 0}}};
+    HPALETTE made = CreatePalette(&palette);
+    shared.illustrationPalette = made;
+    SheetDialog first, second;
+    ASSERT_TRUE(DialogHelpTips(first.window(), kTipMainPage));
+    ASSERT_TRUE(DialogHelpTips(second.window(), kTipLayoutPage));
+    const HHOOK hooks[] = {ThreadTipRecord(kTipMainPage)->hook, ThreadTipRecord(kTipLayoutPage)->hook};
+
+    ReleaseSharedPageData(&shared);
+    for (BYTE** block : blocks) EXPECT_EQ(*block, nullptr);
+    for (HGLOBAL handle : handles) EXPECT_EQ(GlobalSize(handle), 0u);
+    EXPECT_EQ(shared.illustrationPalette, nullptr);
+    EXPECT_EQ(GetObjectType(made), 0u);
+    EXPECT_EQ(ThreadTipRecord(kTipMainPage), nullptr) << "the thread's slot is free";
+    for (HHOOK hook : hooks) EXPECT_FALSE(UnhookWindowsHookEx(hook));
+    // Again, and on nothing: nothing is left and nothing fails.
+    ReleaseSharedPageData(&shared);
+    ReleaseSharedPageData(nullptr);
+    EXPECT_EQ(shared.devModeSnapshot, nullptr);
+}
+
+namespace {
+
+// The test sheet's pages as the framework starts them; the main page's
+// name edit reports a change.
+INT_PTR CALLBACK FrameworkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: StartPage(page, lParam); return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_TEST_NAME && HIWORD(wParam) == EN_CHANGE) NotifySheetChanged(page, ContextOf(page));
+            return TRUE;
+        case WM_DESTROY: EndPage(page); return FALSE;
+        default: return FALSE;
+    }
+}
+
+HPROPSHEETPAGE FrameworkPage(PageContext& context, int templateId) {
+    PROPSHEETPAGEW sheetPage{};
+    sheetPage.dwSize = sizeof sheetPage;
+    sheetPage.hInstance = DemoResources();
+    sheetPage.pszTemplate = MAKEINTRESOURCEW(templateId);
+    sheetPage.pfnDlgProc = FrameworkPageProc;
+    sheetPage.lParam = reinterpret_cast<LPARAM>(&context);
+    return CreatePropertySheetPageW(&sheetPage);
+}
+
+bool ApplyLit(const ModalWindow& sheet) { return IsWindowEnabled(GetDlgItem(sheet.window, 0x3021)) != 0; }
+
+}  // namespace
+
+TEST(PageFramework, EachPageRecordsTheSheetSoThatAChangeLightsApply) {
+    Page page;
+    HPROPSHEETPAGE pages[2] = {FrameworkPage(page.context, IDD_TEST_PAGE_ONE), FrameworkPage(page.context, IDD_TEST_PAGE_TWO)};
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.pszCaption = L"Framework";
+    header.nPages = 2;
+    header.phpage = pages;
+    HWND sheetWindow = nullptr;
+    BYTE* snapshot = nullptr;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& sheet) {
+                    sheetWindow = sheet.window;
+                    EXPECT_EQ(page.shared.sheetWindow, sheet.window);
+                    EXPECT_EQ(ContextOf(sheet.Page()), &page.context);
+                    snapshot = page.shared.devModeSnapshot;
+                    EXPECT_FALSE(ApplyLit(sheet));
+                    sheet.Type(IDC_TEST_NAME, L"Changed");
+                    EXPECT_TRUE(ApplyLit(sheet));
+                    sheet.ChoosePage(1);
+                })
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& sheet) {
+                    // The second page keeps the first one's snapshot.
+                    EXPECT_EQ(ContextOf(sheet.Page()), &page.context);
+                    EXPECT_EQ(page.shared.devModeSnapshot, snapshot);
+                    sheet.Press(IDCANCEL);
+                });
+    PropertySheetW(&header);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(memcmp(snapshot, page.settings.record.data(), kDevModeSnapshotBytes), 0);
+    ReleaseSharedPageData(&page.shared);
+    // A page started without a context keeps none.
+    HWND lone = CreatePageWindow(10, 10);
+    PROPSHEETPAGEW empty{};
+    EXPECT_EQ(StartPage(lone, reinterpret_cast<LPARAM>(&empty)), nullptr);
+    EXPECT_EQ(ContextOf(lone), nullptr);
+    DestroyWindow(lone);
+}
+
 namespace {
 
 struct DriverMessageCase {
@@ -132,7 +241,7 @@ struct DriverMessageCase {
     std::wstring text, caption;
 };
 
-std::wstring ModelName(Page& page) { return page.settings.data->GetPrivPtr224(); }
+std::wstring ModelName(Page& page) { return page.settings.data->GetModelNamePtr(); }
 
 }  // namespace
 
@@ -161,11 +270,13 @@ TEST(PageFramework, DriverMessagesByKind) {
     };
     SheetDialog owner;
     for (const auto& c : cases) {
-        ModalCapture capture(ModalCapture::kCancel, IDOK);
-        ShowDriverMessage(owner.window(), &page.context, MB_OK, c.kind);
-        ASSERT_EQ(capture.boxes().size(), 1u) << c.kind;
-        EXPECT_EQ(capture.boxes()[0].text, c.text) << c.kind;
-        EXPECT_EQ(capture.boxes()[0].caption, c.caption) << c.kind;
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+        EXPECT_EQ(ShowDriverMessage(owner.window(), &page.context, MB_OK | MB_ICONEXCLAMATION, c.kind), IDOK);
+        ASSERT_TRUE(driver.Done()) << c.kind << driver.Report();
+        EXPECT_EQ(driver.seen()[0].text, c.text) << c.kind;
+        EXPECT_EQ(driver.seen()[0].caption, c.caption) << c.kind;
+        EXPECT_EQ(driver.seen()[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION)) << c.kind;
     }
     // Kind 18 on a mode that lacks flag 256 with option bit 2 names the
     // unidirectional setting too.
@@ -173,7 +284,7 @@ TEST(PageFramework, DriverMessagesByKind) {
     wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
     ComposeDriverMessage(&page.context, 18, text, caption);
     int mode = page.settings.data->GetPrintModeIndex();
-    std::wstring expected = page.settings.data->TestDat8Flags20(mode, 256)
+    std::wstring expected = page.settings.data->TestPrintModeFlags(mode, 256)
                                 ? L"<<" + plain + L"/" + quality + L">>\n" + DemoText(8094)
                                 : L"<<" + plain + L"/" + quality + L"/" + DemoText(8005) + L">>\n" + DemoText(8094);
     EXPECT_EQ(text, expected);
@@ -204,28 +315,33 @@ TEST(PageFramework, TableMessages) {
                 {25, 5038, 5045, 0}};
     SheetDialog owner;
     for (const auto& r : rows) {
-        ModalCapture capture(ModalCapture::kCancel, r.style == 0x44 ? IDNO : IDOK);
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(r.style == 0x44 ? IDNO : IDOK));
         int answer = ShowTableMessage(owner.window(), &page.context, r.number);
-        ASSERT_EQ(capture.boxes().size(), 1u) << r.number;
-        EXPECT_EQ(capture.boxes()[0].text, DemoText(r.text)) << r.number;
-        EXPECT_EQ(capture.boxes()[0].caption, DemoText(r.caption)) << r.number;
+        ASSERT_TRUE(driver.Done()) << r.number << driver.Report();
+        EXPECT_EQ(driver.seen()[0].text, DemoText(r.text)) << r.number;
+        EXPECT_EQ(driver.seen()[0].caption, DemoText(r.caption)) << r.number;
+        EXPECT_EQ(driver.seen()[0].style, r.style) << r.number;
         EXPECT_EQ(answer, r.style == 0x44 ? IDNO : IDOK) << r.number;
     }
     for (int number : {0, 26, -3}) {
-        ModalCapture capture;
+        ModalDriver driver;
         EXPECT_EQ(ShowTableMessage(owner.window(), &page.context, number), 0);
-        EXPECT_TRUE(capture.boxes().empty());
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_TRUE(driver.seen().empty());
     }
 }
 
 TEST(PageFramework, GuideWithoutTargetShowsTheError) {
     Page page;
     SheetDialog owner;
-    ModalCapture capture;
+    ModalDriver driver;
+    driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
     OpenGuide(owner.window(), &page.context);
-    ASSERT_EQ(capture.boxes().size(), 1u);
-    EXPECT_EQ(capture.boxes()[0].caption, DemoText(2049));
-    EXPECT_EQ(capture.boxes()[0].text, L"The guide could not be opened (1).");
+    ASSERT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(driver.seen()[0].caption, DemoText(2049));
+    EXPECT_EQ(driver.seen()[0].text, L"The guide could not be opened (1).");
+    EXPECT_EQ(driver.seen()[0].style, static_cast<UINT>(MB_ICONERROR));
 }
 
 TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {

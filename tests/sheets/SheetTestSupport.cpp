@@ -7,7 +7,6 @@
 
 namespace {
 
-ModalCapture* g_capture = nullptr;
 int g_queries = 0, g_closes = 0;
 HWND g_frame = nullptr;
 
@@ -58,57 +57,6 @@ void SheetDialog::PointAt(int id) const {
     RECT rect{};
     GetWindowRect(Control(id), &rect);
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-}
-
-ModalCapture::ModalCapture(MenuAnswer menu, int boxAnswer) : m_menu(menu), m_boxAnswer(boxAnswer) {
-    g_capture = this;
-    m_hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-    m_boxHook = SetWindowsHookExW(WH_CALLWNDPROCRET, BoxHook, nullptr, GetCurrentThreadId());
-}
-
-ModalCapture::~ModalCapture() {
-    if (m_hook) UnhookWindowsHookEx(m_hook);
-    if (m_boxHook) UnhookWindowsHookEx(m_boxHook);
-    g_capture = nullptr;
-}
-
-LRESULT CALLBACK ModalCapture::Hook(int code, WPARAM wParam, LPARAM lParam) {
-    ModalCapture* self = g_capture;
-    if (self && code >= 0) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (code == HCBT_CREATEWND && wcscmp(name, L"#32768") == 0) {
-            ++self->m_menus;
-            if (self->m_menu == kChoose) PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
-            PostMessageW(window, WM_KEYDOWN, self->m_menu == kChoose ? VK_RETURN : VK_ESCAPE, 0);
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-// A message box has its text once its WM_INITDIALOG is done.
-LRESULT CALLBACK ModalCapture::BoxHook(int code, WPARAM wParam, LPARAM lParam) {
-    ModalCapture* self = g_capture;
-    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (self && code >= 0 && call->message == WM_INITDIALOG) {
-        HWND window = call->hwnd;
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (wcscmp(name, L"#32770") == 0 && GetDlgItem(window, 0xFFFF)) {
-            CapturedBox box;
-            wchar_t text[1024] = {};
-            GetWindowTextW(window, text, 1024);
-            box.caption = text;
-            text[0] = 0;
-            GetDlgItemTextW(window, 0xFFFF, text, 1024);
-            box.text = text;
-            box.style = 0;
-            self->m_boxes.push_back(box);
-            PostMessageW(window, WM_COMMAND, MAKEWPARAM(self->m_boxAnswer, BN_CLICKED), 0);
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 FakeViewer::FakeViewer() {

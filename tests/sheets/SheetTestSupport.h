@@ -1,6 +1,6 @@
-// Windows of the sheet tests: a dialog-like window with a few controls,
-// the capture of modal message boxes and menus, and a stand-in of the
-// outside help viewer's window.
+// Windows of the sheet tests: a dialog-like window with a few controls and
+// a stand-in of the outside help viewer's window. Modal windows are driven
+// by tests/common/modal/ModalDriver.h.
 #pragma once
 #include <windows.h>
 
@@ -31,34 +31,6 @@ public:
 
 private:
     HWND m_window = nullptr;
-};
-
-struct CapturedBox {
-    std::wstring text, caption;
-    UINT style;
-};
-
-// While it lives, the thread's message boxes are recorded and closed with
-// the given answer, and its pop-up menus are counted and closed (cancelled,
-// or their first item chosen).
-class ModalCapture {
-public:
-    enum MenuAnswer { kCancel, kChoose };
-    explicit ModalCapture(MenuAnswer menu = kCancel, int boxAnswer = IDOK);
-    ~ModalCapture();
-    ModalCapture(const ModalCapture&) = delete;
-    ModalCapture& operator=(const ModalCapture&) = delete;
-    int menus() const { return m_menus; }
-    const std::vector<CapturedBox>& boxes() const { return m_boxes; }
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam);
-    HHOOK m_hook = nullptr, m_boxHook = nullptr;
-    MenuAnswer m_menu;
-    int m_boxAnswer;
-    int m_menus = 0;
-    std::vector<CapturedBox> m_boxes;
 };
 
 // The outside help viewer's window of this process, answering the query

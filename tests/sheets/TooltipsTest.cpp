@@ -125,6 +125,69 @@ TEST(Tooltips, ReattachAfterRemoveMakesNewWindowAndHook) {
     ReleaseThreadTips();
 }
 
+TEST(Tooltips, AttachingAnIndexAgainLetsItsOldHookGo) {
+    InitControls();
+    SheetDialog first, second;
+    ASSERT_TRUE(DialogHelpTips(first.window(), kTipMediaDialog));
+    const HHOOK old = ThreadTipRecord(kTipMediaDialog)->hook;
+    // The first dialog never removed its tips.
+    ASSERT_TRUE(DialogHelpTips(second.window(), kTipMediaDialog));
+    EXPECT_NE(ThreadTipRecord(kTipMediaDialog)->hook, nullptr);
+    EXPECT_NE(ThreadTipRecord(kTipMediaDialog)->hook, old);
+    EXPECT_FALSE(UnhookWindowsHookEx(old)) << "the first dialog's hook is still installed";
+    RemoveDialogTips(kTipMediaDialog);
+    ReleaseThreadTips();
+}
+
+TEST(Tooltips, RemovedTipsKeepNoHookToUnhookAgain) {
+    InitControls();
+    SheetDialog dialog;
+    ASSERT_TRUE(DialogHelpTips(dialog.window(), kTipPaperPage));
+    RemoveDialogTips(kTipPaperPage);
+    ASSERT_NE(ThreadTipRecord(kTipPaperPage), nullptr);
+    EXPECT_EQ(ThreadTipRecord(kTipPaperPage)->hook, nullptr);
+    EXPECT_EQ(ThreadTipRecord(kTipPaperPage)->dialog, dialog.window());
+    RemoveDialogTips(kTipPaperPage);  // again: nothing to do
+    ReleaseThreadTips();
+}
+
+TEST(Tooltips, ReleasingTheThreadUnhooksWhatASubDialogLeft) {
+    InitControls();
+    SheetDialog page, sub;
+    ASSERT_TRUE(DialogHelpTips(page.window(), kTipMainPage));
+    ASSERT_TRUE(DialogHelpTips(sub.window(), kTipColorDialog));
+    const HHOOK left = ThreadTipRecord(kTipColorDialog)->hook;
+    ReleaseThreadTips();
+    EXPECT_EQ(ThreadTipRecord(kTipColorDialog), nullptr);
+    EXPECT_FALSE(UnhookWindowsHookEx(left));
+}
+
+namespace {
+
+// Refuses every tooltip window of the thread.
+LRESULT CALLBACK RefuseTooltips(int code, WPARAM wParam, LPARAM lParam) {
+    wchar_t name[64] = {};
+    if (code == HCBT_CREATEWND) GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+    if (code == HCBT_CREATEWND && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) return 1;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(Tooltips, WithoutATooltipWindowNoHook) {
+    InitControls();
+    SheetDialog dialog;
+    HHOOK refusing = SetWindowsHookExW(WH_CBT, RefuseTooltips, nullptr, GetCurrentThreadId());
+    ASSERT_NE(refusing, nullptr);
+    EXPECT_FALSE(DialogHelpTips(dialog.window(), kTipLayoutPage));
+    UnhookWindowsHookEx(refusing);
+    const TipRecord* record = ThreadTipRecord(kTipLayoutPage);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->tooltip, nullptr);
+    EXPECT_EQ(record->hook, nullptr);
+    ReleaseThreadTips();
+}
+
 TEST(Tooltips, TextsByDialogAndControl) {
     Settings settings = SettingsFor(kBase);
     PageSharedData shared{};
