@@ -140,6 +140,26 @@ TEST(PicHandles, PresetHandleWorksAsPlainHandle) {
     // It stays a preset handle: its selection checks its arguments.
     int count = -1;
     EXPECT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", nullptr), 5);
+
+    // Both kinds of export work on the one instance: a request of the plain
+    // exports is what the preset exports start from, and a preset applied
+    // is what the plain exports read.
+    auto landscape = EmptyRequest();
+    Ask(*landscape, 7, 2);
+    ASSERT_EQ(Pic().PIC_SetDataW(&handle, message, landscape.get()), 0);
+    PicPresetFilter filter{};
+    filter.sourceKind = filter.sourceOption = filter.paperId = filter.presetType = filter.color = -1;
+    ASSERT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", &filter), 0);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(DataOf(&handle)->slots[SlotOf(7)].value, 2) << "the selection leaves the settings as they were";
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(DevModeOf(&handle).data())->dmOrientation, DMORIENT_LANDSCAPE);
+    // Glossy photo A4, portrait.
+    ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(&handle, 3, 1), 0);
+    const auto applied = DataOf(&handle);
+    EXPECT_EQ(applied->slots[SlotOf(9)].value, 3);
+    EXPECT_EQ(applied->slots[SlotOf(2)].value, kA4);
+    EXPECT_EQ(applied->slots[SlotOf(7)].value, 1);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(DevModeOf(&handle).data())->dmPaperSize, kA4);
     Pic().PIC_DisposeInstance(&handle);
     EXPECT_EQ(handle.kind, 0);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <random>
 
 #include "PtTestSupport.h"
@@ -387,8 +388,32 @@ TEST(Session, VersionsAndBinding) {
     }
 }
 
+// A ticket's root and its children by meaning, leaving out the keywords a
+// session writes without any settings: the destination profile's driver
+// choice and the two calibration keywords.
+std::vector<std::wstring> WithoutSettingsFreeKeywords(IXMLDOMDocument2* ticket) {
+    const std::wstring free[] = {std::wstring(L"{") + kPskUri + L"}PageDestinationColorProfile",
+                                 std::wstring(L"{") + kBpeUri + L"}JobBPECalibrationDue",
+                                 std::wstring(L"{") + kBpeUri + L"}JobBPELastCalibration"};
+    XmlTree tree = ParseXml(XmlText(ticket));
+    if (!tree.ok()) return {L"not well-formed"};
+    std::vector<std::wstring> parts;
+    const XmlAttribute* version = tree.root->Attribute(L"", L"version");
+    parts.push_back(tree.root->Expanded() + L" " + (version != nullptr ? version->value : L"-"));
+    for (const auto& child : tree.root->children) {
+        const XmlAttribute* name = child->Attribute(L"", L"name");
+        std::wstring expanded;
+        const bool settingsFree = name != nullptr && child->Resolve(name->value, expanded) &&
+                                  std::count(std::begin(free), std::end(free), expanded) != 0;
+        if (!settingsFree) parts.push_back(MeaningOf(*child));
+    }
+    return parts;
+}
+
 // Random and mutated tickets through the roads of a session without a
-// printer: the ticket side runs whole, nothing is handed out, no crash.
+// printer: the ticket side runs whole, nothing is handed out, and with no
+// settings to write from, validation leaves every keyword that needs them
+// as the ticket had it.
 TEST(Session, FuzzTicketsWithoutPrinter) {
     const std::wstring seeds[] = {
         TicketXml(SnapshotInit(Base64Of(Landscape()))),
@@ -417,7 +442,9 @@ TEST(Session, FuzzTicketsWithoutPrinter) {
                                                  &out.record),
                   E_FAIL);
         EXPECT_EQ(out.record, nullptr);
-        session.Validate(ticket.get());
+        const std::vector<std::wstring> before = WithoutSettingsFreeKeywords(ticket.get());
+        EXPECT_EQ(session.Validate(ticket.get()), kSPtConflictResolved);
+        EXPECT_EQ(WithoutSettingsFreeKeywords(ticket.get()), before);
     }
     EXPECT_GT(parsed, 100);
 }
