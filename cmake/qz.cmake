@@ -278,9 +278,30 @@ function(qz_test subsystem)
   if(A_PREFIX)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "${CMAKE_SOURCE_DIR}/scripts/wine-run;${QZ_WINEPREFIX}-${subsystem}")
-    # Started first: it runs beside the chain of tests that share a prefix.
+    # Started before the short tests that need no prefix's locks.
     set_tests_properties(${subsystem} PROPERTIES COST 1000)
   endif()
+  get_property(ordered DIRECTORY PROPERTY QZ_TESTS_ORDERED)
+  if(NOT ordered)
+    set_property(DIRECTORY PROPERTY QZ_TESTS_ORDERED ON)
+    cmake_language(DEFER CALL _qz_order_tests)
+  endif()
+endfunction()
+
+# The order of a first run (later runs start the longest first, by the
+# times CTest kept): the tests that install printers in the shared prefix
+# run one after the other, so they come first and keep one job busy from
+# start to end while the programs in prefixes of their own fill the others.
+# Called once the folder has set its tests' locks.
+function(_qz_order_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} COST cost)
+    get_test_property(${t} RESOURCE_LOCK locks)
+    if(NOT cost AND "qz_printer_install" IN_LIST locks)
+      set_tests_properties(${t} PROPERTIES COST 2000)
+    endif()
+  endforeach()
 endfunction()
 
 # Same as qz_library with every .cpp/.c of the current folder as sources; a
@@ -292,18 +313,19 @@ function(qz_folder_library name)
   endif()
 endfunction()
 
-# qz_folder_test(<subsystem> [extra sources...] [SEPARATE <piece>=<file>[,<file>...]...]
+# qz_folder_test(<subsystem> [extra sources...] [PREFIX] [SEPARATE <piece>=<file>[,<file>...]...]
 #                [LIBS ...] [DEPENDS ...])
 # The test program of a folder: every .cpp of the folder but those that a
 # library declared before in the same folder compiles already (helpers that
 # other folders link too: they are compiled once). Each SEPARATE piece is a
 # program of its own (test_<subsystem>_<piece>, CTest test
 # <subsystem>_<piece>) of the named files, run in a Wine prefix of its own
-# beside the other tests: for files whose tests wait long. Every program
+# beside the other tests: for files whose tests wait long. PREFIX runs the
+# program of the other files in a prefix of its own as well. Every program
 # takes the extra sources (resource scripts), LIBS and DEPENDS.
 # <subsystem>_TEST_TARGETS names the programs for the folder's own settings.
 function(qz_folder_test subsystem)
-  cmake_parse_arguments(A "" "" "SEPARATE;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "PREFIX" "" "SEPARATE;LIBS;DEPENDS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   get_property(folder_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${folder_targets})
@@ -332,7 +354,11 @@ function(qz_folder_test subsystem)
     list(APPEND programs test_${subsystem}_${name})
   endforeach()
   if(srcs)
-    qz_test(${subsystem} SOURCES ${srcs} ${A_UNPARSED_ARGUMENTS} ${common})
+    set(prefix)
+    if(A_PREFIX)
+      set(prefix PREFIX)
+    endif()
+    qz_test(${subsystem} ${prefix} SOURCES ${srcs} ${A_UNPARSED_ARGUMENTS} ${common})
     list(APPEND programs test_${subsystem})
   endif()
   set(${subsystem}_TEST_TARGETS ${programs} PARENT_SCOPE)

@@ -5,6 +5,7 @@
 // matte media.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "printticket/QueryUtilities.h"
@@ -13,6 +14,25 @@
 namespace {
 
 constexpr int kAuto = 0, kAutoBorderless = 1, kRear = 2, kManual = 3;
+
+// Sizes of any record or table convert without leaving 32 bits: a result
+// beyond them stops at the end of the range.
+TEST(SizeConversions, RoundedAndBounded) {
+    const struct {
+        int (*convert)(int);
+        int value;
+        int expected;
+    } cases[] = {
+        {TenthsMmFrom360ths, 2976, 2100},          {TenthsMmFrom360ths, 0x7FFFFFFF, 1515169018},
+        {TenthsMmFromHundredthsInch, 850, 2159},   {TenthsMmFromHundredthsInch, 2000000000, INT_MAX},
+        {TenthsMmFromHundredthsInch, -2000000000, INT_MIN}, {MicronsFromTenthsMm, 2159, 215900},
+        {MicronsFromTenthsMm, 21474837, INT_MAX},  {MicronsFromTenthsMm, -21474837, INT_MIN},
+    };
+    for (const auto& c : cases) {
+        volatile int value = c.value;  // converted at run time
+        EXPECT_EQ(c.convert(value), c.expected) << c.value;
+    }
+}
 
 TEST(BinUtility, Sources) {
     Settings s = SettingsFor(kBase);

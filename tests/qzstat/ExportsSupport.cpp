@@ -44,6 +44,8 @@ const StatusExports& Pr() {
         Bind(e.module, e.query, "PrGetPrinterStatus");
         Bind(e.module, e.query2, "PrGetPrinterStatus2");
         Bind(e.module, e.release, "PrReleasePrinterStatus");
+        Bind(e.module, e.checkCartridgesA, "PrCheckGenuineCartridgeA");
+        Bind(e.module, e.checkCartridgesW, "PrCheckGenuineCartridgeW");
         return e;
     }();
     return exports;
