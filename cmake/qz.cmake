@@ -21,6 +21,14 @@ set(QZ_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
 # when the headers come precompiled; they are left out here, where they
 # would be the only ones, and stay on for the code under test.
 set(QZ_TEST_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+# A test program's files are compiled in batches, each as one source (a
+# unity build): most of a small test file's time goes to the headers and
+# the test framework's templates, which a batch then handles once. The
+# files' own file-local names must therefore differ within a program.
+# QZ_UNITY=OFF compiles each file alone, e.g. to see that it includes what
+# it uses.
+option(QZ_UNITY "Compile the test programs' files in batches" ON)
+set(QZ_UNITY_BATCH 8)
 # ccache takes a file compiled with a precompiled header only when told
 # that the header's macros and time stamps need no check of their own.
 foreach(lang C CXX)
@@ -269,7 +277,8 @@ function(qz_test subsystem)
   _qz_binary_common(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
   target_compile_options(${name} PRIVATE ${QZ_TEST_OPTIONS})
-  set_target_properties(${name} PROPERTIES QZ_TEST ON)
+  set_target_properties(${name} PROPERTIES QZ_TEST ON UNITY_BUILD ${QZ_UNITY}
+    UNITY_BUILD_BATCH_SIZE ${QZ_UNITY_BATCH})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
@@ -281,11 +290,44 @@ function(qz_test subsystem)
     # Started before the short tests that need no prefix's locks.
     set_tests_properties(${subsystem} PROPERTIES COST 1000)
   endif()
-  get_property(ordered DIRECTORY PROPERTY QZ_TESTS_ORDERED)
-  if(NOT ordered)
-    set_property(DIRECTORY PROPERTY QZ_TESTS_ORDERED ON)
+  get_property(deferred DIRECTORY PROPERTY QZ_TESTS_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY QZ_TESTS_DEFERRED ON)
     cmake_language(DEFER CALL _qz_order_tests)
+    cmake_language(DEFER CALL _qz_check_unity)
   endif()
+endfunction()
+
+# Before a test program's files are compiled together, scripts/check-unity
+# makes sure that none of them declares file-locally a name that another
+# declares or means otherwise. Called once the folder has added its sources.
+function(_qz_check_unity)
+  if(NOT QZ_UNITY)
+    return()
+  endif()
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(test ${t} QZ_TEST)
+    if(NOT test)
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    set(files)
+    foreach(f ${sources})
+      if(f MATCHES "\\.cpp$")
+        get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND files ${f})
+      endif()
+    endforeach()
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${t}.unity-checked)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity ${files}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${files} ${CMAKE_SOURCE_DIR}/scripts/check-unity
+      COMMENT "Checking that the files of ${t} compile together" VERBATIM)
+    add_custom_target(${t}_unity_check DEPENDS ${stamp})
+    add_dependencies(${t} ${t}_unity_check)
+  endforeach()
 endfunction()
 
 # The order of a first run (later runs start the longest first, by the

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t kAnsiPublic = sizeof(DEVMODEA);
-
 // A record of the size its header claims: dmSize plus dmDriverExtra.
 struct Candidate {
     std::vector<BYTE> bytes;

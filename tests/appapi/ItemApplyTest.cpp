@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int S = PIC_ITEM_SOURCE, P = PIC_ITEM_PAPER, M = PIC_ITEM_MEDIA, C = PIC_ITEM_COLOR;
-
 enum class Width { I16, U16, I32, U32 };
 
 // A record field after the change, or the bits of it that the mask names.

@@ -24,7 +24,7 @@ struct List {
 };
 const List kRefused{kPicNotAllowed, {}};
 
-struct Row {
+struct CatalogueRow {
     const char* name;
     const wchar_t* model;
     Steps steps;
@@ -34,9 +34,7 @@ struct Row {
     List full;
 };
 
-constexpr int S = PIC_ITEM_SOURCE, P = PIC_ITEM_PAPER, M = PIC_ITEM_MEDIA, C = PIC_ITEM_COLOR;
-
-const Row kRows[] = {
+const CatalogueRow kCatalogue[] = {
     // Sources: the hidden service source of the options model is listed
     // only when the registry lists every source.
     {"source, defaults", kBase, {}, S, {0, 7}, {0, {7, 259, 256, 4}}, {0, {7, 259, 256, 4}}},
@@ -167,7 +165,7 @@ bool IsExtended(int item) { return item == PIC_ITEM_POSTEROPTIONS || item == PIC
 }  // namespace
 
 TEST(ItemCatalogue, ValueCurrentListAndFullList) {
-    for (const Row& row : kRows) {
+    for (const CatalogueRow& row : kCatalogue) {
         SCOPED_TRACE(testing::Message() << row.name << " (" << NameOf(row.model) << ", item " << row.item << ")");
         auto w = Attached(row.model);
         Apply(*w, row.steps);

@@ -6,7 +6,7 @@
 
 namespace {
 
-int Read(CDataWrapperForPic& w, int item) {
+int ItemValue(CDataWrapperForPic& w, int item) {
     int value = 0;
     EXPECT_EQ(w.GetItemValue(item, &value, nullptr, false, false), kPicOk);
     return value;
@@ -19,9 +19,9 @@ int Read(CDataWrapperForPic& w, int item) {
 // follows the same rules.
 TEST(ItemRules, FitState) {
     auto w = Attached(kBase);
-    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 1);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_FITMODE), 1);
     w->Settings()->ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
-    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_FITMODE), 2);
 
     // The options model's A5 decides by its field 46 (2: fit 1) on the rear
     // feeder, and its re-derivation clears the fit bit.
@@ -30,11 +30,11 @@ TEST(ItemRules, FitState) {
     options->Settings()->ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
     Apply(*options, {{PIC_ITEM_PAPER, 11}});
     EXPECT_EQ(options->Settings()->TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
-    EXPECT_EQ(Read(*options, PIC_ITEM_FITMODE), 1);
+    EXPECT_EQ(ItemValue(*options, PIC_ITEM_FITMODE), 1);
     // Its photo paper (field 46 = 1) sets it.
     Apply(*options, {{PIC_ITEM_SOURCE, 7}, {PIC_ITEM_PAPER, 130}});
     EXPECT_NE(options->Settings()->TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
-    EXPECT_EQ(Read(*options, PIC_ITEM_FITMODE), 2);
+    EXPECT_EQ(ItemValue(*options, PIC_ITEM_FITMODE), 2);
 }
 
 // Fit choices of the cutter: matte paper with the cutter's media-fit flag
@@ -73,7 +73,7 @@ TEST(ItemRules, FitUnderTheExtension) {
     // The listed borderless twin sets it; on matte paper it offers 2 alone.
     Apply(*w, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_MEDIA, 256}});
     EXPECT_NE(d.TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
-    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_FITMODE), 2);
     ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, false), kPicOk);
     EXPECT_EQ(list, (PicValueList{2}));
     // The special feed clears it; set again, glossy paper there keeps 1,
@@ -82,9 +82,9 @@ TEST(ItemRules, FitUnderTheExtension) {
     EXPECT_EQ(d.TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     EXPECT_EQ(d.GetMediaType(), 3u);
     d.ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
-    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 1);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_FITMODE), 1);
     d.SetMediaId(1);
-    EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_FITMODE), 2);
 }
 
 // A change to a cutting source resets the cut word and the roll options.
@@ -96,7 +96,7 @@ TEST(ItemRules, SourceChangeResetsTheCutOptions) {
     Apply(*w, {{PIC_ITEM_SOURCE, 20}});
     EXPECT_EQ(d.GetSourceOptions() & 3u, 0u);
     EXPECT_EQ(d.GetOptionWord() & (32u | 64u | 256u), 0u);
-    EXPECT_EQ(Read(*w, PIC_ITEM_AUTOCUT), 1);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_AUTOCUT), 1);
 
     // A front tray whose flag word refuses the cut word resets all of it;
     // the other front tray only its first two bits.
@@ -168,11 +168,11 @@ TEST(ItemRules, AdvancedMonoSnapshot) {
     EXPECT_EQ(back.levelPosition, 1);
     EXPECT_EQ(back.adjust8, 0);
     EXPECT_EQ(back.adjust11, 2);
-    EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOLEVEL), 2);
-    EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOADJUST), 2);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_ADVANCEDMONOLEVEL), 2);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_ADVANCEDMONOADJUST), 2);
 
     // A level outside the level table cannot be read back.
     w->Settings()->SetGamma(170);
     EXPECT_EQ(w->GetAdvancedMonoSnapshot(&back), kPicNotAllowed);
-    EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOLEVEL), -1);
+    EXPECT_EQ(ItemValue(*w, PIC_ITEM_ADVANCEDMONOLEVEL), -1);
 }

@@ -15,6 +15,10 @@ constexpr wchar_t kPicRules[] = L"QZDEMO-pic-rules.CFG";
 constexpr wchar_t kPicExtension[] = L"QZDEMO-pic-extension.CFG";
 constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
 constexpr int kLetter = 1;
+// The public part of an ANSI DEVMODE.
+constexpr size_t kAnsiPublic = sizeof(DEVMODEA);
+// Item codes, short for the tables of cases.
+constexpr int S = PIC_ITEM_SOURCE, P = PIC_ITEM_PAPER, M = PIC_ITEM_MEDIA, C = PIC_ITEM_COLOR;
 
 // A wrapper attached with the model's defaults to the printer of a model
 // file, those of a U.S. user: Letter (set when another locale gave another

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t kAnsiPublic = sizeof(DEVMODEA);
 constexpr size_t kAnsiRecord = kAnsiPublic + kPrivateDevModeSize;
 constexpr RegValueId kOptionBit128Value = 266;
 

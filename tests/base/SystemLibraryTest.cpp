@@ -9,25 +9,26 @@
 #include "tests/common/TestSupport.h"
 
 TEST(SystemLibrary, TheSystemFoldersLibraryNotOneASearchFindsFirst) {
-    // The help control, planted under the same name in a folder that the
-    // search for a bare name looks at before the system folder.
-    ASSERT_EQ(GetModuleHandleW(L"hhctrl.ocx"), nullptr);
+    // The colour management library, planted under the same name in a
+    // folder that the search for a bare name looks at before the system
+    // folder. No other test of the program loads it.
+    ASSERT_EQ(GetModuleHandleW(L"mscms.dll"), nullptr);
     ScratchFolder planted;
 #if defined(_WIN64)
     const std::wstring other = ProgramFolder() + L"QZTOOL64.DLL";
 #else
     const std::wstring other = ProgramFolder() + L"QZTOOL32.DLL";
 #endif
-    ASSERT_TRUE(CopyFileW(other.c_str(), planted.File(L"hhctrl.ocx").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(other.c_str(), planted.File(L"mscms.dll").c_str(), FALSE));
     ASSERT_TRUE(SetDllDirectoryW(planted.path().c_str()));
-    HMODULE library = LoadSystemLibrary(L"hhctrl.ocx");
+    HMODULE library = LoadSystemLibrary(L"mscms.dll");
     SetDllDirectoryW(nullptr);
     ASSERT_NE(library, nullptr);
     wchar_t path[MAX_PATH] = {}, system[MAX_PATH] = {};
     GetModuleFileNameW(library, path, MAX_PATH);
     GetSystemDirectoryW(system, MAX_PATH);
-    EXPECT_EQ(lstrcmpiW(path, (std::wstring(system) + L"\\hhctrl.ocx").c_str()), 0);
-    EXPECT_NE(GetProcAddress(library, "HtmlHelpW"), nullptr);
+    EXPECT_EQ(lstrcmpiW(path, (std::wstring(system) + L"\\mscms.dll").c_str()), 0);
+    EXPECT_NE(GetProcAddress(library, "OpenColorProfileW"), nullptr);
     EXPECT_EQ(GetProcAddress(library, "VSM_GetInfoW"), nullptr);
     FreeLibrary(library);
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
 constexpr wchar_t kProviderLpt[] = L"SOFTWARE\\VEXOR\\VQProvider3\\LPT";
 constexpr wchar_t kProvider[] = L"SOFTWARE\\VEXOR\\VQProvider3";
 constexpr wchar_t kSaProfile[] = L"SOFTWARE\\VEXOR\\SA\\Profile";

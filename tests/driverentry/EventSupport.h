@@ -21,6 +21,9 @@ struct EventExports {
 };
 const EventExports& Events();
 
+// The data file's section that names the driver library's own files.
+constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
+
 // A printer of the demo model installed for a test family, its data file
 // changed as given; its name is "QZ Test " and the name given.
 std::wstring EventPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes = {});

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr wchar_t kPrePrintModel[] = L"QZDEMO-preprint.CFG";
-constexpr DWORD kNone = 0xFFFFFFFF;    // item missing
+constexpr DWORD kItemMissing = 0xFFFFFFFF;    // item missing
 constexpr DWORD kMinusOne = 0xFFFFFFFE;  // placeholder: the item reads -1 (0xFFFFFFFF)
 constexpr size_t kJobStatus = 464;
 
@@ -42,8 +42,8 @@ std::unique_ptr<CData> SettingsOf(const std::wstring& printer) {
 
 DWORD Item(CData& data, RegValueId id) {
     DWORD value = 0, size = sizeof value;
-    if (!GetPrinterItem(&data, id, &value, &size)) return kNone;
-    return size == 4 ? value : kNone - 1;
+    if (!GetPrinterItem(&data, id, &value, &size)) return kItemMissing;
+    return size == 4 ? value : kItemMissing - 1;
 }
 
 std::vector<BYTE> Bytes(CData& data, RegValueId id, bool port) {
@@ -136,11 +136,11 @@ TEST_P(PrePrintStatus, ItemsAndFoldedWordOfEachReply) {
     expect(kRegHpiInfo, c.hpi);
     expect(kRegCriInfo, c.cri);
     expect(kRegPaperRemain, c.remain);
-    DWORD brs = kNone;
+    DWORD brs = kItemMissing;
     EXPECT_TRUE(data->GetRegistryWord259(&brs));
     EXPECT_EQ(brs, c.brs);
     expect(kRegVqPaperFlag, 1);
-    EXPECT_EQ(Item(*data, kRegPpck), kNone) << "no port bit applies";
+    EXPECT_EQ(Item(*data, kRegPpck), kItemMissing) << "no port bit applies";
 
     // The head image and the status record of the head check.
     const std::vector<BYTE> image = Bytes(*data, kRegVqHeadId, false);
@@ -252,7 +252,7 @@ TEST(PrePrintStatusExport, NoSettingsObjectAnswersZero) {
 struct FoldCase {
     const char* name;
     DWORD request;
-    DWORD inkLevel, position, ppck;  // kNone: missing
+    DWORD inkLevel, position, ppck;  // kItemMissing: missing
     DWORD word;
 };
 
@@ -263,9 +263,9 @@ TEST_P(Fold, TurnsItemsIntoBits) {
     std::unique_ptr<CData> data = SettingsOf(PrePrintPrinter());
     ASSERT_TRUE(data);
     ClearItems(*data);
-    if (c.inkLevel != kNone) SetPrinterItem(data.get(), kRegInkLevel, REG_DWORD, &c.inkLevel, 4);
-    if (c.position != kNone) SetPrinterItem(data.get(), kRegVqPgPos, REG_DWORD, &c.position, 4);
-    if (c.ppck != kNone) data->RegWritePortValue(kRegPpck, &c.ppck, 4, kViewBoth);
+    if (c.inkLevel != kItemMissing) SetPrinterItem(data.get(), kRegInkLevel, REG_DWORD, &c.inkLevel, 4);
+    if (c.position != kItemMissing) SetPrinterItem(data.get(), kRegVqPgPos, REG_DWORD, &c.position, 4);
+    if (c.ppck != kItemMissing) data->RegWritePortValue(kRegPpck, &c.ppck, 4, kViewBoth);
     data->SetJobStatus(c.request);
     FoldPrePrintStatus(HandleOf(PrePrintPrinter()), data.get());
     EXPECT_EQ(data->GetJobStatus(), c.word) << std::hex << data->GetJobStatus();
@@ -275,16 +275,16 @@ TEST_P(Fold, TurnsItemsIntoBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fold,
-    testing::Values(FoldCase{"InkCheckSecondHalfOne", 0x40 | 0x80, 0x00010005, kNone, kNone, 0},
-                    FoldCase{"InkCheckStillOpen", 0x40 | 0x80, 0x00020005, kNone, kNone, 0x40},
-                    FoldCase{"InkFirstHalfZero", 0x40, 0x00020000, kNone, kNone, 0x80},
-                    FoldCase{"InkWithoutRequest", 0x80, 0x00020000, kNone, kNone, 0},
-                    FoldCase{"InkUnknown", 0x40 | 0x80, 0xFFFFFFFF, kNone, kNone, 0},
-                    FoldCase{"PositionAsRequested", 0x200, kNone, 1, kNone, 0x200},
-                    FoldCase{"PositionReportedNotRequested", 0, kNone, 0, kNone, 0x400},
-                    FoldCase{"PositionRequestedNotReported", 0x200 | 0x800, kNone, 0, kNone, 0},
-                    FoldCase{"PositionUnknown", 0x200 | 0x400, kNone, kNone, kNone, 0},
-                    FoldCase{"PortBitsOredIn", 0, kNone, kNone, 0x30000, 0x30000}),
+    testing::Values(FoldCase{"InkCheckSecondHalfOne", 0x40 | 0x80, 0x00010005, kItemMissing, kItemMissing, 0},
+                    FoldCase{"InkCheckStillOpen", 0x40 | 0x80, 0x00020005, kItemMissing, kItemMissing, 0x40},
+                    FoldCase{"InkFirstHalfZero", 0x40, 0x00020000, kItemMissing, kItemMissing, 0x80},
+                    FoldCase{"InkWithoutRequest", 0x80, 0x00020000, kItemMissing, kItemMissing, 0},
+                    FoldCase{"InkUnknown", 0x40 | 0x80, 0xFFFFFFFF, kItemMissing, kItemMissing, 0},
+                    FoldCase{"PositionAsRequested", 0x200, kItemMissing, 1, kItemMissing, 0x200},
+                    FoldCase{"PositionReportedNotRequested", 0, kItemMissing, 0, kItemMissing, 0x400},
+                    FoldCase{"PositionRequestedNotReported", 0x200 | 0x800, kItemMissing, 0, kItemMissing, 0},
+                    FoldCase{"PositionUnknown", 0x200 | 0x400, kItemMissing, kItemMissing, kItemMissing, 0},
+                    FoldCase{"PortBitsOredIn", 0, kItemMissing, kItemMissing, 0x30000, 0x30000}),
     [](const testing::TestParamInfo<FoldCase>& info) { return info.param.name; });
 
 // ------------------------------------------------------------ replies set by the test

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr wchar_t kFileSection[] = L"User Mode Printer Driver Information";
 constexpr wchar_t kDataSection[] = L"PrinterDriverData";
 
 BOOL Send(const std::wstring& printer, int event, LPARAM lParam = 0) {

@@ -15,7 +15,7 @@ namespace {
 
 namespace f = ucf_fields;
 
-constexpr int kSettings = 4;  // item count D of the demo model
+constexpr int kDemoSettings = 4;  // item count D of the demo model
 const BYTE kDemoKey[16] = {0x05, 0x1A, 0x00};
 
 using TestModel = PrinterModelData;

@@ -44,10 +44,10 @@ std::wstring WatPath(TestModel& model) {
     return model.Flnx().GetWatFilePath(path, MAX_PATH, 2) ? path : L"";
 }
 
-std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
 void RemoveOldCopies(const std::wstring& path) {
-    for (const auto& name : FilesMatching(Folder(path), L"*.old-version*")) DeleteFileW((Folder(path) + L"\\" + name).c_str());
+    for (const auto& name : FilesMatching(FolderOf(path), L"*.old-version*")) DeleteFileW((FolderOf(path) + L"\\" + name).c_str());
 }
 
 const BYTE* RecordOf(const std::vector<BYTE>& file, int index) {
@@ -150,7 +150,7 @@ TEST_F(WatermarkFile, FirstUseMakesThePresetsOfTheModule) {
         EXPECT_EQ(record[rec::kColour + 3], 0);
         EXPECT_EQ(TextOf(record.data(), rec::kBitmapPath, MAX_PATH),
                   std::wstring(driverFolder) + L"\\3\\" + p.bitmap + L".BMP");
-        EXPECT_EQ(TextOf(record.data(), rec::kCompanionPath, MAX_PATH), Folder(path) + L"\\" + p.bitmap + L".SWB");
+        EXPECT_EQ(TextOf(record.data(), rec::kCompanionPath, MAX_PATH), FolderOf(path) + L"\\" + p.bitmap + L".SWB");
         EXPECT_EQ(PeekAt<WORD>(record, rec::kAspectRatio), p.aspect);
     }
     int value = 0;
@@ -213,7 +213,7 @@ TEST_F(WatermarkFile, AnotherLanguageRemakesThePresetsAndKeepsTheUsersMarks) {
         EXPECT_EQ(*reinterpret_cast<const short*>(mark + rec::kPosition), -7) << "the user's settings stay";
     }
     EXPECT_EQ(TextOf(RecordOf(file, 0), rec::kName, 32), L"\u793E\u5916\u79D8");
-    EXPECT_TRUE(FilesMatching(Folder(path), L"*.old-version*").empty()) << "nothing was lost, nothing kept aside";
+    EXPECT_TRUE(FilesMatching(FolderOf(path), L"*.old-version*").empty()) << "nothing was lost, nothing kept aside";
 
     // Back in the first language the marks move up again.
     model.reset();
@@ -275,7 +275,7 @@ TEST_P(CraftedWatermarkFile, IsRefusedWithoutOverrun) {
     EXPECT_EQ(model->CWat::Save(), 0);
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
     EXPECT_EQ(ReadFileBytes(path), crafted) << "left as it was";
-    EXPECT_TRUE(FilesMatching(Folder(path), L"*.old-version*").empty());
+    EXPECT_TRUE(FilesMatching(FolderOf(path), L"*.old-version*").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

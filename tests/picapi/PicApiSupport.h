@@ -8,6 +8,13 @@
 #include <vector>
 
 #include "appapi/PicApi.h"
+#include "tests/common/TestSupport.h"
+
+// Paper ids of the demo model.
+constexpr int kLetter = 1, kLegal = 5, kA4 = 9;
+
+// The demo printer's name.
+inline std::wstring Demo() { return DemoPrinter(); }
 
 // Loaded once per process from the demo printer's driver folder.
 const PicExportTable& Pic();

@@ -13,10 +13,7 @@
 
 namespace {
 
-constexpr int kA4 = 9;
 constexpr int kCallbackLevels = 800 + 1600;  // feature bits 8 and 16, in hundreds
-
-std::wstring Demo() { return DemoPrinter(); }
 
 // A command block: the head, then the DEVMODE, in guarded memory.
 template <class Block>

@@ -13,12 +13,9 @@
 
 namespace {
 
-constexpr int kLetter = 1, kA4 = 9, kLegal = 5;
 constexpr int kSheetFeeder = 7;
 constexpr int kRearFeeder = 256;
 constexpr int kPlainPaper = 1;
-
-std::wstring Demo() { return DemoPrinter(); }
 
 // The handle's every export but creation and disposal, with arguments that
 // would be valid for a bound instance.

@@ -18,7 +18,6 @@ namespace {
 
 // What the demo model's preset file holds, by PresetID.
 constexpr int kDriverPresets = 5;
-constexpr int kA4 = 9, kLetter = 1;
 constexpr int kPlainMedia = 1, kGlossy = 3;
 
 std::wstring ProgramFolder() {

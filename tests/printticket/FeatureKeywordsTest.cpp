@@ -7,16 +7,12 @@
 #include <functional>
 
 #include "HandlerSupport.h"
+#include "KeywordQueries.h"
 #include "PtTestSupport.h"
 #include "printticket/FeatureKeywords.h"
 #include "printticket/Session.h"
 
 namespace {
-
-const std::wstring kPsf = kPsfUri, kPsk = kPskUri, kPriv = kPrivateUri;
-
-std::wstring Psk(const wchar_t* local) { return L"{" + kPsk + L"}" + local; }
-std::wstring Priv(const wchar_t* local) { return L"{" + kPriv + L"}" + local; }
 
 // A session's pair over a printer of the model, its ticket attached.
 struct Pair {
@@ -60,13 +56,6 @@ const XmlElement* FeatureOf(const XmlTree& tree, const std::wstring& expanded) {
     return nullptr;
 }
 
-std::wstring NameOf(const XmlElement& e) {
-    const XmlAttribute* name = e.Attribute(L"", L"name");
-    std::wstring resolved;
-    if (name != nullptr) e.Resolve(name->value, resolved);
-    return resolved;
-}
-
 std::vector<std::wstring> OptionNames(const XmlElement& feature) {
     std::vector<std::wstring> names;
     for (const auto& child : feature.children)
@@ -107,7 +96,7 @@ TEST(FeatureKeywords, MadeByTheFactory) {
         ASSERT_NE(base, nullptr) << name;
         EXPECT_TRUE(base->IsInitialised());
         EXPECT_EQ(base->KeywordName(), name);
-        EXPECT_EQ(base->KeywordNamespace(), kPsk);
+        EXPECT_EQ(base->KeywordNamespace(), kPskUri);
         EXPECT_NE(AsFeature(made), nullptr);
     }
     // Without handlers they are made but refuse.
@@ -130,11 +119,11 @@ TEST(FeatureKeywords, CapabilitiesOfTheDefaultSettings) {
         const wchar_t* keyword;
         std::vector<std::wstring> options;
     } cases[] = {
-        {L"PageInputBin", {Psk(L"AutoSheetFeeder"), Priv(L"RollPaper"), Psk(L"Manual")}},
+        {L"PageInputBin", {Psk(L"AutoSheetFeeder"), Private(L"RollPaper"), Psk(L"Manual")}},
         {L"PageBorderless", {Psk(L"Borderless"), Psk(L"None")}},
         {L"PageOutputColor", {Psk(L"Color"), Psk(L"Monochrome")}},
         {L"PageMediaType", {Psk(L"Plain"), Psk(L"PhotographicGlossy")}},
-        {L"PageOutputQuality", {Priv(L"Level1"), Priv(L"Level2"), Priv(L"Level4")}},
+        {L"PageOutputQuality", {Private(L"Level1"), Private(L"Level2"), Private(L"Level4")}},
         {L"JobDuplexAllDocumentsContiguously", {Psk(L"OneSided"), Psk(L"TwoSidedShortEdge"), Psk(L"TwoSidedLongEdge")}},
         {L"PageColorManagement", {Psk(L"None"), Psk(L"Driver"), Psk(L"System")}},
         {L"PageICMRenderingIntent",
@@ -147,8 +136,8 @@ TEST(FeatureKeywords, CapabilitiesOfTheDefaultSettings) {
         const XmlTree tree = CapabilitiesOf(p, c.keyword);
         const XmlElement* feature = FeatureOf(tree, Psk(c.keyword));
         ASSERT_NE(feature, nullptr) << c.keyword;
-        EXPECT_EQ(NameOf(*feature->children[0]), L"{" + kPsf + L"}SelectionType");
-        EXPECT_EQ(PropertyText(*feature, L"{" + kPsf + L"}SelectionType"), L"psk:PickOne");
+        EXPECT_EQ(NameOf(*feature->children[0]), Psf(L"SelectionType"));
+        EXPECT_EQ(PropertyText(*feature, Psf(L"SelectionType")), L"psk:PickOne");
         EXPECT_NE(PropertyText(*feature, Psk(L"DisplayName")), L"<none>") << c.keyword;
         EXPECT_EQ(OptionNames(*feature), c.options) << c.keyword;
         for (const auto& option : feature->children) {
@@ -170,8 +159,8 @@ TEST(FeatureKeywords, OptionDetails) {
     ASSERT_NE(feature, nullptr);
     for (const auto& option : feature->children) {
         if (option->local != L"Option") continue;
-        EXPECT_EQ(PropertyText(*option, L"{" + kPsf + L"}DeviceBitsPerPixel"), L"0");
-        EXPECT_EQ(PropertyText(*option, L"{" + kPsf + L"}DriverBitsPerPixel"), L"24");
+        EXPECT_EQ(PropertyText(*option, Psf(L"DeviceBitsPerPixel")), L"0");
+        EXPECT_EQ(PropertyText(*option, Psf(L"DriverBitsPerPixel")), L"24");
         EXPECT_NE(PropertyText(*option, Psk(L"DisplayName")), L"<none>");
     }
     // Private quality options with the private prefix, constraint still a
@@ -186,7 +175,7 @@ TEST(FeatureKeywords, OptionDetails) {
     EXPECT_EQ(PropertyText(first, Psk(L"DisplayName")), L"Quality");
     // An option without a name carries no display name.
     const XmlElement& last = *feature->children.back();
-    EXPECT_EQ(NameOf(last), Priv(L"Level4"));
+    EXPECT_EQ(NameOf(last), Private(L"Level4"));
     EXPECT_EQ(PropertyText(last, Psk(L"DisplayName")), L"<none>");
 }
 
@@ -209,7 +198,7 @@ TEST(FeatureKeywords, CapabilitiesFollowTheSettings) {
         {"borderless where there is no variant", L"PageBorderless",
          [](CData& d) { d.SetPaperSourceIndex(kRear, 0); }, {Psk(L"None")}},
         {"quality with settings of no preset", L"PageOutputQuality", [](CData& d) { d.SetColorCorrection(0); },
-         {Priv(L"Level1"), Priv(L"Level2"), Priv(L"Level4"), Priv(L"AdvancedSetting")}},
+         {Private(L"Level1"), Private(L"Level2"), Private(L"Level4"), Private(L"AdvancedSetting")}},
         {"media at the borderless variant", L"PageMediaType", [](CData& d) { d.SetPaperSourceIndex(kAutoBorderless, 0); },
          {Psk(L"PhotographicGlossy")}},
     };

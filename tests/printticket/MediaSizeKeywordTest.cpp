@@ -13,7 +13,7 @@
 
 namespace {
 
-using Selection = std::tuple<int, int, int>;  // paper, width, length
+using SizeSelection = std::tuple<int, int, int>;  // paper, width, length
 
 // The real handler's names and paper sizes, with the options, the current
 // paper and the selections the test sets and reads.
@@ -38,7 +38,7 @@ public:
 
     std::vector<SizedKeywordOption> options;
     int current = 9;
-    std::vector<Selection> selected;
+    std::vector<SizeSelection> selected;
 };
 
 class TestMediaSize : public CPageMediaSize {
@@ -55,13 +55,13 @@ public:
 std::wstring Value(const std::wstring& number) {
     return L"<psf:Value xsi:type=\"xsd:integer\">" + number + L"</psf:Value>";
 }
-std::wstring Scored(const wchar_t* property, const std::wstring& inside) {
+std::wstring ScoredProperty(const wchar_t* property, const std::wstring& inside) {
     return std::wstring(L"<psf:ScoredProperty name=\"psk:") + property + L"\">" + inside + L"</psf:ScoredProperty>";
 }
 std::wstring Ref(const wchar_t* parameter) {
     return std::wstring(L"<psf:ParameterRef name=\"psk:") + parameter + L"\"/>";
 }
-std::wstring Init(const wchar_t* parameter, const std::wstring& inside) {
+std::wstring ParamInit(const wchar_t* parameter, const std::wstring& inside) {
     return std::wstring(L"<psf:ParameterInit name=\"psk:") + parameter + L"\">" + inside + L"</psf:ParameterInit>";
 }
 std::wstring Media(const std::wstring& option, const std::wstring& inside) {
@@ -69,19 +69,19 @@ std::wstring Media(const std::wstring& option, const std::wstring& inside) {
            L"</psf:Option></psf:Feature>";
 }
 std::wstring Sized(const std::wstring& option, const std::wstring& width, const std::wstring& height) {
-    return Media(option, Scored(L"MediaSizeWidth", Value(width)) + Scored(L"MediaSizeHeight", Value(height)));
+    return Media(option, ScoredProperty(L"MediaSizeWidth", Value(width)) + ScoredProperty(L"MediaSizeHeight", Value(height)));
 }
-const std::wstring kCustomRefs = Scored(L"MediaSizeWidth", Ref(kMediaSizeWidthParameter)) +
-                                 Scored(L"MediaSizeHeight", Ref(kMediaSizeHeightParameter));
+const std::wstring kCustomRefs = ScoredProperty(L"MediaSizeWidth", Ref(kMediaSizeWidthParameter)) +
+                                 ScoredProperty(L"MediaSizeHeight", Ref(kMediaSizeHeightParameter));
 const std::wstring kCustomInits =
-    Init(kMediaSizeWidthParameter, Value(L"100000")) + Init(kMediaSizeHeightParameter, Value(L"150000"));
+    ParamInit(kMediaSizeWidthParameter, Value(L"100000")) + ParamInit(kMediaSizeHeightParameter, Value(L"150000"));
 
 TEST(MediaSizeKeyword, ApplyTicket) {
     const struct {
         const char* label;
         std::wstring body;
         HRESULT result;
-        std::vector<Selection> selected;
+        std::vector<SizeSelection> selected;
     } cases[] = {
         {"A4 with its size", Sized(L"psk:ISOA4", L"210000", L"297000"), S_OK, {{9, 2100, 2970}}},
         {"microns truncate", Sized(L"psk:NorthAmericaLetter", L"215900", L"279499"), S_OK, {{1, 2159, 2794}}},
@@ -91,20 +91,20 @@ TEST(MediaSizeKeyword, ApplyTicket) {
         {"huge is clamped to the integer range", Sized(L"psk:ISOA4", L"99999999999", L"297000"), S_OK,
          {{9, INT_MAX / 100, 2970}}},
         {"a name alone selects at the paper's size", Media(L"psk:ISOA4", L""), S_OK, {{9, -1, -1}}},
-        {"height without width", Media(L"psk:ISOA4", Scored(L"MediaSizeHeight", Value(L"297000"))), S_FALSE, {}},
-        {"width without height", Media(L"psk:ISOA4", Scored(L"MediaSizeWidth", Value(L"210000"))), E_FAIL, {}},
+        {"height without width", Media(L"psk:ISOA4", ScoredProperty(L"MediaSizeHeight", Value(L"297000"))), S_FALSE, {}},
+        {"width without height", Media(L"psk:ISOA4", ScoredProperty(L"MediaSizeWidth", Value(L"210000"))), E_FAIL, {}},
         {"custom through its parameters", Media(L"psk:CustomMediaSize", kCustomRefs) + kCustomInits, S_OK,
          {{256, 1000, 1500}}},
         {"custom with plain values", Sized(L"psk:CustomMediaSize", L"120000", L"130000") + kCustomInits, S_OK,
          {{256, 1200, 1300}}},
         {"custom reference without its value", Media(L"psk:CustomMediaSize", kCustomRefs), E_FAIL, {}},
         {"custom values without references",
-         Media(L"psk:CustomMediaSize", Scored(L"MediaSizeWidth", L"") + Scored(L"MediaSizeHeight", L"")) +
+         Media(L"psk:CustomMediaSize", ScoredProperty(L"MediaSizeWidth", L"") + ScoredProperty(L"MediaSizeHeight", L"")) +
              kCustomInits,
          E_FAIL, {}},
         {"custom parameter without a Value",
-         Media(L"psk:CustomMediaSize", kCustomRefs) + Init(kMediaSizeWidthParameter, L"") +
-             Init(kMediaSizeHeightParameter, Value(L"150000")),
+         Media(L"psk:CustomMediaSize", kCustomRefs) + ParamInit(kMediaSizeWidthParameter, L"") +
+             ParamInit(kMediaSizeHeightParameter, Value(L"150000")),
          S_OK, {{256, 0, 1500}}},
         {"references on a standard paper", Media(L"psk:ISOA4", kCustomRefs) + kCustomInits, E_FAIL, {}},
         {"unknown paper", Sized(L"psk:NoSuchPaper", L"841000", L"1189000"), E_FAIL, {}},
@@ -240,7 +240,7 @@ TEST(MediaSizeKeyword, ValidateRewritesFromTheSettings) {
     TestMediaSize keyword(&demo.pair);
     keyword.fake->current = 11;  // the fake keeps its paper: what was applied is not what is written
     ASSERT_EQ(keyword.ValidateTicket(ticket.get()), S_OK);
-    EXPECT_EQ(keyword.fake->selected, (std::vector<Selection>{{256, 1000, 1500}}));
+    EXPECT_EQ(keyword.fake->selected, (std::vector<SizeSelection>{{256, 1000, 1500}}));
     XmlTree tree = ParseXml(XmlText(ticket.get()));
     EXPECT_EQ(RootNames(tree), std::vector<std::wstring>{Psk(L"PageMediaSize")});
     EXPECT_TRUE(Child(*tree.root->children[0], L"Option", Psk(L"ISOA5")));

@@ -8,12 +8,11 @@
 #include <climits>
 #include <functional>
 
+#include "HandlerSupport.h"
 #include "printticket/QueryUtilities.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
-
-constexpr int kAuto = 0, kAutoBorderless = 1, kRear = 2, kManual = 3;
 
 // Sizes of any record or table convert without leaving 32 bits: a result
 // beyond them stops at the end of the range.

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::wstring NameOf(CPTXmlHandler& xml, IXMLDOMElement* element) {
+std::wstring QualifiedNameOf(CPTXmlHandler& xml, IXMLDOMElement* element) {
     std::wstring name;
     xml.GetAttribute(element, L"name", nullptr, name);
     return name;
@@ -49,10 +49,10 @@ TEST(XmlHandler, OwnPrefixesStayInUse) {
     EXPECT_EQ(qualified, L"ns0000:PageMediaSize");
     ComRef<IXMLDOMElement> feature;
     ASSERT_EQ(xml.CreateFeature(L"PageMediaSize", kPskUri, feature, xml.root(), Placement::AppendToParent), S_OK);
-    EXPECT_EQ(NameOf(xml, feature.get()), L"ns0000:PageMediaSize");
+    EXPECT_EQ(QualifiedNameOf(xml, feature.get()), L"ns0000:PageMediaSize");
     ComRef<IXMLDOMElement> option;
     ASSERT_EQ(xml.CreateOption(feature.get(), L"ISOA4", kPskUri, option), S_OK);
-    EXPECT_EQ(NameOf(xml, option.get()), L"ns0000:ISOA4");
+    EXPECT_EQ(QualifiedNameOf(xml, option.get()), L"ns0000:ISOA4");
     ComRef<IXMLDOMElement> found;
     ASSERT_EQ(xml.FindNamedElement(nullptr, L"Feature", L"PageOrientation", kPskUri, found), S_OK);
     std::wstring local, uri;

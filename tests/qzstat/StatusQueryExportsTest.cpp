@@ -19,7 +19,7 @@ namespace {
 
 using namespace ConfigPrinter;
 
-const char kPrinterLines[] = "deviceid MFG:VX;MDL:QZ-T;\nchannel 4 0x0004\nstatus text ST:04;\n";
+const char kReadyPrinterLines[] = "deviceid MFG:VX;MDL:QZ-T;\nchannel 4 0x0004\nstatus text ST:04;\n";
 const char kOtherPrinter[] = "[printer QZ Someone Else]\ndeviceid MDL:QZ-T;\nchannel 4 0x0004\n";
 
 // One query by either export: its result and the reply it handed over.
@@ -63,12 +63,12 @@ TEST_F(ExportsTest, OneShotQueriesAnswerTheReplyOrTheCode) {
         int result;
     };
     const Case cases[] = {
-        {"the reply", kPrinterLines, kVqLibrary, kPrinter, 16},
-        {"no printer name", kPrinterLines, kVqLibrary, L"", -50},
-        {"null printer name", kPrinterLines, kVqLibrary, nullptr, -50},
-        {"printer not installed", kPrinterLines, kVqLibrary, L"QZ No Such Printer", -52},
-        {"library missing", kPrinterLines, L"QZNONE.DLL", kPrinter, -53},
-        {"library without VQGetStatus", kPrinterLines, kVqNoStatusLibrary, kPrinter, -54},
+        {"the reply", kReadyPrinterLines, kVqLibrary, kPrinter, 16},
+        {"no printer name", kReadyPrinterLines, kVqLibrary, L"", -50},
+        {"null printer name", kReadyPrinterLines, kVqLibrary, nullptr, -50},
+        {"printer not installed", kReadyPrinterLines, kVqLibrary, L"QZ No Such Printer", -52},
+        {"library missing", kReadyPrinterLines, L"QZNONE.DLL", kPrinter, -53},
+        {"library without VQGetStatus", kReadyPrinterLines, kVqNoStatusLibrary, kPrinter, -54},
         {"start refused", "[library]\nfail VQInitialize -7\n", kVqLibrary, kPrinter, -7},
         {"another model", "deviceid MDL:QZ-OTHER;\nchannel 4 0x0004\nstatus text ST:04;\n", kVqLibrary, kPrinter, -57},
         {"letter case differs", "deviceid MDL:qz-t;\nchannel 4 0x0004\nstatus text ST:04;\n", kVqLibrary, kPrinter,
@@ -102,7 +102,7 @@ TEST_F(ExportsTest, OneShotQueriesAnswerTheReplyOrTheCode) {
             if (lines.rfind("[printer", 0) == 0)
                 Script(lines);
             else
-                PrinterScript(lines.rfind("[library]", 0) == 0 ? kPrinterLines + lines : lines);
+                PrinterScript(lines.rfind("[library]", 0) == 0 ? kReadyPrinterLines + lines : lines);
             ClearLog();
             Query q = Ask(second, c.printer);
             EXPECT_EQ(q.result, c.result);
@@ -163,7 +163,7 @@ TEST_F(LibraryChoiceTest, TheOneShotQueryLoadsTheLibraryTheDriverNames) {
          {Driver("VQAPI_VERSION", "4"), Driver("VQAPI32", "\"QZVQT.DLL\"")}, false, -53, nullptr},
         {"no values: VQAPI.DLL by name", {Driver("InstallPath", folder)}, true, 16, "VQAPI library loaded"},
     };
-    PrinterScript(kPrinterLines);
+    PrinterScript(kReadyPrinterLines);
     // A name alone is never looked for in the current folder, which holds
     // both copies here.
     wchar_t previous[MAX_PATH] = {};
@@ -284,7 +284,7 @@ TEST_F(ExportsTest, FuzzedRepliesThroughTheExports) {
 // the same printer and ask it once. No reader sees the printer
 // information half written.
 TEST_F(ExportsTest, ExportsFromSeveralThreadsAtOnce) {
-    PrinterScript(kPrinterLines);
+    PrinterScript(kReadyPrinterLines);
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(Pr().getChannel(nullptr), 0);
     constexpr int kRounds = 60;

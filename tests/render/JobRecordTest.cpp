@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr wchar_t kRender[] = L"QZDEMO-render.CFG";
-
 void Page(std::vector<BYTE>& r, int width, int length, int xres = 360, int yres = 360) {
     PokeAt<int>(r, 784, xres);
     PokeAt<int>(r, 788, yres);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr wchar_t kRender[] = L"QZDEMO-render.CFG";
-
 const std::wstring& RenderPrinter() { return PrinterOf(kRender); }
 
 // The halftone code by selector (344) and sub-selector (346), worked out

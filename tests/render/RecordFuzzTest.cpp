@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr wchar_t kRender[] = L"QZDEMO-render.CFG";
-
 TEST(RecordFuzz, RandomSettingsAndItems) {
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> byte(0, 255);

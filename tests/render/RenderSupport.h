@@ -10,6 +10,9 @@
 #include "driverentry/RenderRecords.h"
 #include "tests/common/SettingsSupport.h"
 
+// The model of the rendering module's printers.
+constexpr wchar_t kRender[] = L"QZDEMO-render.CFG";
+
 // What a request carries besides the printer's record.
 struct RequestParts {
     std::vector<BYTE> record;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr wchar_t kRender[] = L"QZDEMO-render.CFG";
-
 TEST(SettingsHandle, KeepsTheRequest) {
     NoLeak noLeak;
     RequestParts parts = PartsFor(DemoPrinter());

@@ -51,6 +51,11 @@ TEST(DefaultInputs, ProgressMonitorAndCommunication) {
     Settings s = SettingsFor(kBase);
     wchar_t dataFile[MAX_PATH] = {};
     ASSERT_TRUE(s->Flnx().GetDataFilePath(dataFile, MAX_PATH));
+    // The data file's own key is given back after each case: the other
+    // tests read it.
+    wchar_t original[16] = {};
+    const bool hadKey = GetPrivateProfileStringW(L"ModelInfo", L"NoBidComm", L"\x01", original, 16, dataFile) > 0 &&
+                        original[0] != L'\x01';
     const struct {
         const char* what;
         int monitor;  // -1 none
@@ -72,7 +77,7 @@ TEST(DefaultInputs, ProgressMonitorAndCommunication) {
         if (c.noBidComm != nullptr) WritePrivateProfileStringW(L"ModelInfo", L"NoBidComm", c.noBidComm, dataFile);
         EXPECT_EQ(s->GetOrgDevMode(), 1);
         DeleteModelValue(printer, L"PMSetting");
-        WritePrivateProfileStringW(L"ModelInfo", L"NoBidComm", nullptr, dataFile);
+        WritePrivateProfileStringW(L"ModelInfo", L"NoBidComm", hadKey ? original : nullptr, dataFile);
         EXPECT_EQ(s.At<DWORD>(460), c.jobOptions);
         EXPECT_EQ(s.At<DWORD>(292), c.comm);
     }

@@ -23,7 +23,7 @@ constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
 
 constexpr int kAuto = 7, kAutoBorderless = 259, kRear = 256, kManual = 4;
 
-std::vector<BYTE> SettingsBlock(const Settings& s) {
+std::vector<BYTE> SettingsBlockOf(const Settings& s) {
     return std::vector<BYTE>(s.record.begin() + 328, s.record.begin() + 456);
 }
 
@@ -144,7 +144,7 @@ TEST(ItemSelection, AdjustToSource) {
             EXPECT_EQ(s.record, before) << c.code;
             continue;
         }
-        EXPECT_EQ(SettingsBlock(s), ItemRecord(*s, c.foundIndex)) << c.code;
+        EXPECT_EQ(SettingsBlockOf(s), ItemRecord(*s, c.foundIndex)) << c.code;
         EXPECT_EQ(s.At<WORD>(326), c.codeAfter) << c.code;
     }
     Settings none = SettingsFor(kNoModel, [](CDevMode& d) { d.SetQualityCode(4); });
@@ -173,7 +173,7 @@ TEST(ItemSelection, AdjustToSourceBySettingsMode) {
         const std::vector<BYTE> before = s.record;
         EXPECT_EQ(s->AdjustItemForSourceEx(kManual), c.result) << c.mode << "/" << c.code;
         if (c.moves)
-            EXPECT_EQ(SettingsBlock(s), ItemRecord(*s, 3)) << c.mode;
+            EXPECT_EQ(SettingsBlockOf(s), ItemRecord(*s, 3)) << c.mode;
         else
             EXPECT_EQ(s.record, before) << c.mode << "/" << c.code;
     }

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr wchar_t kMergeModel[] = L"QZDEMO-merge.CFG";
 constexpr size_t kPrivateAt = kPublicDevModeSize;
 constexpr int kSettlingMerges = 4;
 

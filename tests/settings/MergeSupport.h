@@ -10,6 +10,9 @@
 #include "settings/Data.h"
 #include "tests/common/GuardedBuffer.h"
 
+// The model of the merge tests' printers.
+constexpr wchar_t kMergeModel[] = L"QZDEMO-merge.CFG";
+
 // The readable pages end where a page without access begins; a record is
 // placed against that end.
 class GuardedRecord {

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr wchar_t kMergeModel[] = L"QZDEMO-merge.CFG";
 constexpr wchar_t kToolKey[] = L"Software\\QzStandins\\ToolLibrary";
 
 // Where each public field of the platform's record ends, in record order.

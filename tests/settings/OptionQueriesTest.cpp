@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordOffsets.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
 
-constexpr size_t kDuplexAt = 94;
-constexpr size_t kDuplexFlagsAt = 896;
 constexpr size_t kBindingEdgeAt = 900;
 
 // ------------------------------------------------------------ duplex state

@@ -12,7 +12,7 @@ namespace {
 
 // Margin sets of the demo in 1/360 inch: standard (3 mm all round),
 // wide bottom (14 mm at the bottom), none.
-const std::vector<int> kStandard = {43, 43, 43, 43};
+const std::vector<int> kStandardMargins = {43, 43, 43, 43};
 const std::vector<int> kWideBottom = {43, 43, 43, 198};
 const std::vector<int> kNone = {0, 0, 0, 0};
 
@@ -56,7 +56,7 @@ TEST(PaperRecords, UserPapersOnlyWhereTheTableHasNone) {
     s.Put<WORD>(778, 9);
     int margins[4] = {};
     EXPECT_EQ(s->GetOutputPaperMargins(margins, 16), 0);
-    EXPECT_EQ(Margins(margins), kStandard);
+    EXPECT_EQ(Margins(margins), kStandardMargins);
 }
 
 // ------------------------------------------------------------ margin sets
@@ -149,7 +149,7 @@ TEST(MarginSets, MarginsOfTheOutputPaper) {
     // The further margin set of paper field 48: 0 in the demo, 2 for the
     // options model's A5.
     EXPECT_EQ(s->GetPaperExpansionMargins(0, margins), 1);
-    EXPECT_EQ(Margins(margins), kStandard);
+    EXPECT_EQ(Margins(margins), kStandardMargins);
     EXPECT_EQ(s->GetPaperExpansionMargins(99, margins), 1) << "no paper: set 0";
     EXPECT_EQ(s->GetPaperExpansionMargins(0, nullptr), 0);
     Settings options = SettingsFor(kOptions);

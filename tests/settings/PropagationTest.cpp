@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "RecordOffsets.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
@@ -56,7 +57,7 @@ void RunUnchanged(const std::vector<Case>& cases) {
 
 // Offsets used below.
 constexpr size_t kOrientation = 76, kPaper = 78, kLength = 80, kWidth = 82, kSource = 88, kQuality = 90;
-constexpr size_t kColor = 92, kDuplexAt = 94, kYResolution = 96, kCollate = 100, kFields = 72;
+constexpr size_t kColor = 92, kYResolution = 96, kCollate = 100, kFields = 72;
 constexpr size_t kSourceIndex = 324, kColorMode = 340, kLevel = 330, kPrintModeId = 334;
 constexpr size_t kInkOptions = 428, kOptionFlags = 456, kResolution = 784;
 constexpr size_t kMultiPage = 872, kPageOrder = 874, kMultiAux = 876, kPoster = 880, kPrintOptions = 884;

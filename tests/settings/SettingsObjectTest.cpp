@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "RecordOffsets.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
 
 constexpr size_t kModelNameAt = 224;
-constexpr size_t kDuplexAt = 94;
-constexpr size_t kDuplexFlagsAt = 896;
 constexpr DWORD kDuplexOn = 128;
 
 std::wstring TextAt(const std::vector<BYTE>& record, size_t offset, size_t chars) {

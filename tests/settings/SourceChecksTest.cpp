@@ -11,7 +11,7 @@
 namespace {
 
 // Indexes of the demo model's tables.
-constexpr WORD kAutoBorderless = 1, kRear = 2, kManual = 3;
+constexpr WORD kAutoBorderlessIndex = 1, kRearIndex = 2, kManualIndex = 3;
 constexpr WORD kGlossy = 1;
 constexpr WORD kGlossyColorStd = 5;  // print mode
 constexpr WORD kLegal = 3;           // paper list
@@ -27,25 +27,25 @@ TEST(SourceChecks, WhatTheSourceRefuses) {
         int result;
     } cases[] = {
         {"the settings in force", {}, {}, 0},
-        {"the manual feed", {}, {0x40, 0, 0, 0, 0, 0, 0, kManual}, 0},
-        {"the borderless feeder takes neither plain paper nor its print mode", {}, {0x40, 0, 0, 0, 0, 0, 0, kAutoBorderless}, 0x30},
-        {"glossy paper by hand", {}, {0x50, 0, 0, 0, 0, kGlossy, 0, kManual}, 0x10},
-        {"glossy paper's print mode by hand", {}, {0x60, 0, 0, 0, 0, 0, kGlossyColorStd, kManual}, 0x20},
+        {"the manual feed", {}, {0x40, 0, 0, 0, 0, 0, 0, kManualIndex}, 0},
+        {"the borderless feeder takes neither plain paper nor its print mode", {}, {0x40, 0, 0, 0, 0, 0, 0, kAutoBorderlessIndex}, 0x30},
+        {"glossy paper by hand", {}, {0x50, 0, 0, 0, 0, kGlossy, 0, kManualIndex}, 0x10},
+        {"glossy paper's print mode by hand", {}, {0x60, 0, 0, 0, 0, 0, kGlossyColorStd, kManualIndex}, 0x20},
         {"Legal in the auto sheet feeder", {}, {0x4, 0, 0, kLegal, 0, 0, 0, 0}, 0x4},
-        {"Legal in the rear feeder", {}, {0x44, 0, 0, kLegal, 0, 0, 0, kRear}, 0},
+        {"Legal in the rear feeder", {}, {0x44, 0, 0, kLegal, 0, 0, 0, kRearIndex}, 0},
         {"a user setting that does not exist", {}, {0x2, 0, 99, 0, 0, 0, 0, 0}, 0x2},
         {"a user paper that does not exist", {}, {0x8, 0, 0, 0, 100, 0, 0, 0}, 0x8},
-        {"glossy paper's item by hand", {}, {0x41, kGlossyItem, 0, 0, 0, 0, 0, kManual}, 0x1},
+        {"glossy paper's item by hand", {}, {0x41, kGlossyItem, 0, 0, 0, 0, 0, kManualIndex}, 0x1},
         {"the item the settings block copies", [](Settings& s) { s->ApplyItemRecord(kGlossyItem); },
-         {0x40, 0, 0, 0, 0, 0, 0, kManual}, 0x31},
+         {0x40, 0, 0, 0, 0, 0, 0, kManualIndex}, 0x31},
         {"a stored user setting has no item", [](Settings& s) {
              s->ApplyItemRecord(kGlossyItem);
              s.Put<short>(452, 2);
-         }, {0x40, 0, 0, 0, 0, 0, 0, kManual}, 0x30},
+         }, {0x40, 0, 0, 0, 0, 0, 0, kManualIndex}, 0x30},
         {"settings mode 3 has no item either", [](Settings& s) {
              s->ApplyItemRecord(kGlossyItem);
              s.Put<short>(452, 3);
-         }, {0x40, 0, 0, 0, 0, 0, 0, kManual}, 0x30},
+         }, {0x40, 0, 0, 0, 0, 0, 0, kManualIndex}, 0x30},
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase);
@@ -79,7 +79,7 @@ TEST(SourceChecks, UserPapers) {
     s.Put<short>(322, static_cast<short>(builtIn));
     const SourceCheckRecord current{};
     EXPECT_EQ(s->ValidateRecord(&current), 0x8) << "the wide paper selected";
-    const SourceCheckRecord rear{0x40, 0, 0, 0, 0, 0, 0, kRear};
+    const SourceCheckRecord rear{0x40, 0, 0, 0, 0, 0, 0, kRearIndex};
     EXPECT_EQ(s->ValidateRecord(&rear), 0);
     const SourceCheckRecord legal{0x4, 0, 0, kLegal, 0, 0, 0, 0};
     EXPECT_EQ(s->ValidateRecord(&legal), 0x8) << "a user paper in force: the paper list is not asked";
@@ -110,8 +110,8 @@ TEST(SourceChecks, ExtendedFormWithPaperIds) {
         {"a paper id the model lacks", kBase, {0x100, 0, 0, 0, 77, 0, 0, 0, 0, 0, 0}, 0x80},
         {"A5 as paper", kOptions, {0x100, 0, 0, 0, 11, 0, 0, 0, 0, 0, 0}, 0},
         {"A5 as output paper", kOptions, {0x80, 0, 0, 0, 0, 0, 11, 0, 0, 0, 0}, 0x40},
-        {"glossy paper by hand", kBase, {0x50, 0, 0, 0, 0, 0, 0, 0, kGlossy, 0, kManual}, 0x10},
-        {"the borderless feeder", kBase, {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, kAutoBorderless}, 0x30},
+        {"glossy paper by hand", kBase, {0x50, 0, 0, 0, 0, 0, 0, 0, kGlossy, 0, kManualIndex}, 0x10},
+        {"the borderless feeder", kBase, {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, kAutoBorderlessIndex}, 0x30},
         {"a user setting that does not exist", kBase, {0x2, 0, 99, 0, 0, 0, 0, 0, 0, 0, 0}, 0x2},
     };
     for (const auto& c : cases) {
@@ -131,11 +131,11 @@ TEST(SourceChecks, ExtendedFormTestsPapersAgainstTheGivenSource) {
         SourceCheckRecordEx record;
         int result;
     } cases[] = {
-        {"Legal as paper, the rear feeder named", 0, {0x140, 0, 0, 0, 5, 0, 0, 0, 0, 0, kRear}, 0},
-        {"Legal as output paper, the rear feeder named", 0, {0xC0, 0, 0, 0, 0, 0, 5, 0, 0, 0, kRear}, 0},
-        {"Legal as both, the auto sheet feeder named", kRear, {0x1C0, 0, 0, 0, 5, 0, 5, 0, 0, 0, 0}, 0xC0},
-        {"Legal as paper, no source named", kRear, {0x100, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0}, 0},
-        {"Legal as paper, a source outside the table named", kRear, {0x140, 0, 0, 0, 5, 0, 0, 0, 0, 0, 40}, 0xF0},
+        {"Legal as paper, the rear feeder named", 0, {0x140, 0, 0, 0, 5, 0, 0, 0, 0, 0, kRearIndex}, 0},
+        {"Legal as output paper, the rear feeder named", 0, {0xC0, 0, 0, 0, 0, 0, 5, 0, 0, 0, kRearIndex}, 0},
+        {"Legal as both, the auto sheet feeder named", kRearIndex, {0x1C0, 0, 0, 0, 5, 0, 5, 0, 0, 0, 0}, 0xC0},
+        {"Legal as paper, no source named", kRearIndex, {0x100, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0}, 0},
+        {"Legal as paper, a source outside the table named", kRearIndex, {0x140, 0, 0, 0, 5, 0, 0, 0, 0, 0, 40}, 0xF0},
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase);
@@ -194,7 +194,7 @@ TEST(PaperForSource, BuiltInThenUserPapers) {
     } cases[] = {
         {"A4 in the auto sheet feeder", 9, 0, 9, 0, 1, 0},
         {"Legal in the auto sheet feeder", 5, 0, 5, 0, 0, 0xFFFF},
-        {"Legal in the rear feeder", 5, 0, 5, kRear, 1, kLegal},
+        {"Legal in the rear feeder", 5, 0, 5, kRearIndex, 1, kLegal},
         {"Legal printed on A5", 5, 1, 11, 0, 1, 4},
         {"A4 printed on Legal", 9, 1, 5, 0, 0, 0xFFFF},
         {"the user paper", static_cast<short>(userId), 0, 0, 0, 2, 0},

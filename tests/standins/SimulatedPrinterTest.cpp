@@ -32,8 +32,8 @@ constexpr const char* kEntryPoints[] = {"VQInitialize",    "VQRelease",       "V
 using InitializeFn = int(WINAPI*)();
 using DeviceIdFn = int(WINAPI*)(int, const char*, char*, int*);
 using ChannelListFn = int(WINAPI*)(int, const char*, BYTE*, int*);
-using OpenFn = int(WINAPI*)(int, const char*, DWORD);
-using HandleFn = int(WINAPI*)(int);
+using ChannelOpenFn = int(WINAPI*)(int, const char*, DWORD);
+using ChannelFn = int(WINAPI*)(int);
 using StatusFn = int(WINAPI*)(int, BYTE*, int*);
 using ReceiveFn = int(WINAPI*)(int, BYTE*, int*, DWORD);
 using SendFn = int(WINAPI*)(int, const BYTE*, int);
@@ -46,8 +46,8 @@ struct Library {
     InitializeFn initialize = nullptr, release = nullptr;
     DeviceIdFn deviceId = nullptr;
     ChannelListFn channels = nullptr;
-    OpenFn open = nullptr;
-    HandleFn close = nullptr, receiveCancel = nullptr;
+    ChannelOpenFn open = nullptr;
+    ChannelFn close = nullptr, receiveCancel = nullptr;
     StatusFn status = nullptr;
     ReceiveFn receive = nullptr;
     SendFn send = nullptr;
@@ -59,9 +59,9 @@ struct Library {
         release = reinterpret_cast<InitializeFn>(GetProcAddress(module, "VQRelease"));
         deviceId = reinterpret_cast<DeviceIdFn>(GetProcAddress(module, "VQGetDeviceID"));
         channels = reinterpret_cast<ChannelListFn>(GetProcAddress(module, "VQGetAvailableChannel"));
-        open = reinterpret_cast<OpenFn>(GetProcAddress(module, "VQOpenChannel"));
-        close = reinterpret_cast<HandleFn>(GetProcAddress(module, "VQCloseChannel"));
-        receiveCancel = reinterpret_cast<HandleFn>(GetProcAddress(module, "VQReceiveCancel"));
+        open = reinterpret_cast<ChannelOpenFn>(GetProcAddress(module, "VQOpenChannel"));
+        close = reinterpret_cast<ChannelFn>(GetProcAddress(module, "VQCloseChannel"));
+        receiveCancel = reinterpret_cast<ChannelFn>(GetProcAddress(module, "VQReceiveCancel"));
         status = reinterpret_cast<StatusFn>(GetProcAddress(module, "VQGetStatus"));
         receive = reinterpret_cast<ReceiveFn>(GetProcAddress(module, "VQReceive"));
         send = reinterpret_cast<SendFn>(GetProcAddress(module, "VQSend"));

@@ -10,26 +10,23 @@
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
+#include "RefStringText.h"
 
 namespace {
 
 using namespace ConfigPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
-const wchar_t kRecord[] = L"Software\\QZStatusTest\\Defaults";
 const char kFullProfile[] =
     "[QZ-T]\r\nPrnDll=qzsc_defaults.dll\r\nBmpDll=bitmaps.dll\r\nUTILITY=util.dll\r\n"
     "[Language]\r\nENU=09,01\r\n[ENU]\r\nResDll=res-enu.dll\r\n";
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 class BaseInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Install());
         QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        DeleteUserTree(kRecord);
+        DeleteUserTree(kStatusTree);
+        DeleteUserTree(kDefaultsRecord);
         WriteSetupData(CompleteValues());
         WriteProfile(kFullProfile);
         Touch(L"res-enu.dll");
@@ -38,8 +35,8 @@ protected:
     }
     void TearDown() override {
         QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        DeleteUserTree(kRecord);
+        DeleteUserTree(kStatusTree);
+        DeleteUserTree(kDefaultsRecord);
     }
     int Set(const wchar_t* printer = kPrinter, const wchar_t* profile = L"", const wchar_t* resourceLibrary = L"") {
         return info_.SetPrinterInformation(printer, kDriver, L"FILE:", kModel, profile, resourceLibrary, &created_);

@@ -8,12 +8,11 @@
 #include "statuscore/Configuration.h"
 #include "TestSupport.h"
 #include "host/PrinterInstall.h"
+#include "RefStringText.h"
 
 namespace {
 
 using namespace ConfigPrinter;
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 class ConfigurationTest : public ::testing::Test {
 protected:
@@ -64,7 +63,7 @@ TEST_F(ConfigurationTest, DriverValuesAreAskedByPrinterOrElseByDriver) {
 }
 
 TEST_F(ConfigurationTest, InstallPathEndsInOneBackslashAndMustExist) {
-    const std::wstring folder = Folder();
+    const std::wstring folder = ConfigPrinter::Folder();
     struct Case {
         const char* name;
         std::string data;  // "" leaves the value out
@@ -127,7 +126,7 @@ TEST_F(ConfigurationTest, ProfileComesFromTheDriverValueOrTheModelsEntry) {
     const std::vector<Case> cases = {
         {"existing profile file", CompleteValues(), ProfilePath()},
         {"profile file missing: the model's entry",
-         {Driver("InstallPath", Quoted(Folder())), Driver("Profile", Quoted(FileIn(L"gone.ini"))),
+         {Driver("InstallPath", Quoted(ConfigPrinter::Folder())), Driver("Profile", Quoted(FileIn(L"gone.ini"))),
           {"P", "QZ-T", Quoted(byModel)}},
          byModel},
         {"no profile value: the model's entry", {{"P", "QZ-T", Quoted(byModel)}}, byModel},

@@ -11,20 +11,18 @@
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/status/PrinterStatus.h"
+#include "RefStringText.h"
 
 namespace {
 
-const wchar_t kPrinter[] = L"QZ Status Demo Profile";
+const wchar_t kProfilePrinter[] = L"QZ Status Demo Profile";
 const wchar_t kVariant[] = L"QZ Ink Names Variant";
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 bool Japanese() { return PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE; }
 // Japanese or English, by the user's language.
 const wchar_t* ByLanguage(const wchar_t* english, const wchar_t* japanese) { return Japanese() ? japanese : english; }
 
-bool Install(const wchar_t* name, const std::wstring& dataFile, const std::vector<DataFileChange>& changes) {
+bool InstallProfilePrinter(const wchar_t* name, const std::wstring& dataFile, const std::vector<DataFileChange>& changes) {
     PrinterSetup setup;
     setup.printerName = name;
     if (!changes.empty()) {
@@ -42,7 +40,7 @@ bool Install(const wchar_t* name, const std::wstring& dataFile, const std::vecto
 class DemoProfileStatus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static const bool installed = Install(kPrinter, L"", {});
+        static const bool installed = InstallProfilePrinter(kProfilePrinter, L"", {});
         ASSERT_TRUE(installed);
     }
     void SetUp() override {
@@ -51,11 +49,11 @@ protected:
             ASSERT_EQ(Japanese(), wcscmp(expected, L"ja") == 0) << "the locale of the run took effect";
         }
         QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
         m_script = TempFolder() + L"qzsc-demo-profile.vqs";
         WriteBytes(m_script, "[printer QZ Status Demo Profile]\ndeviceid MDL:QZ-100;\nchannel 4 0x0004\n");
         SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", m_script.c_str());
-        ASSERT_EQ(StatusProfile().printerInfo.SetPrinterInformation(kPrinter, kDemoDriverName, L"FILE:", L"QZ-100",
+        ASSERT_EQ(StatusProfile().printerInfo.SetPrinterInformation(kProfilePrinter, kDemoDriverName, L"FILE:", L"QZ-100",
                                                                       L"", L"", nullptr),
                   1);
         const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
@@ -72,7 +70,7 @@ protected:
         SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
         DeleteFileW(m_script.c_str());
         QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
     }
     std::unique_ptr<CPrinterStatus> FromReply(const std::string& fields) {
         const std::string reply = "@BDC ST\r\n" + fields + "\x0C";
@@ -197,7 +195,7 @@ TEST_F(DemoProfileStatus, PercentMessageAndInkStatusAddress) {
 class InkNames : public DemoProfileStatus {};
 
 TEST_F(InkNames, NamesJoinTheStringAndTheDriversTypeText) {
-    CPrnInkInfoEx names(kPrinter, nullptr);
+    CPrnInkInfoEx names(kProfilePrinter, nullptr);
     CRefString name = L"unchanged";
     ASSERT_TRUE(names.GetCartridgeName(2, name));
     EXPECT_EQ(Text(name), ByLanguage(L"Yellow cartridge QZ10Y", L"イエローカートリッジ QZ10Y"));
@@ -216,12 +214,12 @@ TEST_F(InkNames, NamesJoinTheStringAndTheDriversTypeText) {
     EXPECT_FALSE(names.GetVerticalInkName(4, 2, name)) << "the slot holds another colour";
     EXPECT_EQ(Text(name), L"unchanged");
 
-    EXPECT_EQ(names.GetCardridgeTypeNum(kPrinter, 30667, 16), nullptr) << "a kind without key";
-    EXPECT_EQ(names.GetCardridgeTypeNum(kPrinter, 30999, 4), nullptr) << "a name string that is missing";
+    EXPECT_EQ(names.GetCardridgeTypeNum(kProfilePrinter, 30667, 16), nullptr) << "a kind without key";
+    EXPECT_EQ(names.GetCardridgeTypeNum(kProfilePrinter, 30999, 4), nullptr) << "a name string that is missing";
     EXPECT_EQ(names.GetCardridgeTypeNum(L"QZ No Such Printer", 30667, 4), nullptr);
-    EXPECT_EQ(names.GetCardridgeTypeNum(kPrinter, 30667, 1), nullptr) << "no type text for the kind";
+    EXPECT_EQ(names.GetCardridgeTypeNum(kProfilePrinter, 30667, 1), nullptr) << "no type text for the kind";
     wchar_t label[kVerticalTypeChars];
-    EXPECT_FALSE(names.GetVifInkInfoVertical(kPrinter, 16, label));
+    EXPECT_FALSE(names.GetVifInkInfoVertical(kProfilePrinter, 16, label));
     EXPECT_FALSE(names.GetVifInkInfoVertical(L"", 0, label));
 
     // A module of its own names in that module's language.
@@ -233,10 +231,10 @@ TEST_F(InkNames, NamesJoinTheStringAndTheDriversTypeText) {
     ASSERT_NE(english, nullptr);
     {
         CPrnInkInfo own(english);
-        const wchar_t* text = own.GetCardridgeTypeNum(kPrinter, 30665, 2);
+        const wchar_t* text = own.GetCardridgeTypeNum(kProfilePrinter, 30665, 2);
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, L"Cyan cartridge QZ10C");
-        const wchar_t* again = own.GetCardridgeTypeNum(kPrinter, 30668, 0);
+        const wchar_t* again = own.GetCardridgeTypeNum(kProfilePrinter, 30668, 0);
         EXPECT_STREQ(again, L"Black cartridge QZ10BK/QZ20BK");
     }
     FreeLibrary(english);
@@ -248,7 +246,7 @@ TEST_F(InkNames, TypeTextsLongerThanTheirRoomGiveNone) {
         for (int i = 0; i < 42; ++i) text += L"A/";
         return text;
     }();
-    ASSERT_TRUE(Install(kVariant, L"QZINKVAR.VIF",
+    ASSERT_TRUE(InstallProfilePrinter(kVariant, L"QZINKVAR.VIF",
                         {{L"InkInfo", L"LC", std::wstring(126, L'L')},
                          {L"InkInfo", L"LM", std::wstring(127, L'M')},
                          {L"InkInfo", L"DY", slashes42},

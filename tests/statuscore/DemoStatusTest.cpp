@@ -12,13 +12,11 @@
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
 #include "statuscore/VqApi.h"
+#include "RefStringText.h"
 
 namespace {
 
 const wchar_t kCopy[] = L"QZ Status Demo Copy";
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 std::wstring DemoDriverFolder() {
     DriverFiles files;
@@ -32,7 +30,7 @@ class DemoStatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
         PrinterSetup setup;
         setup.printerName = kCopy;
         InstallReport report;
@@ -40,7 +38,7 @@ protected:
     }
     void TearDown() override {
         QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
     }
 };
 

@@ -6,17 +6,13 @@
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
+#include "RefStringText.h"
 
 namespace {
 
 using namespace ConfigPrinter;
 using MonitorTargets::Local;
 using MonitorTargets::Network;
-
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
-const wchar_t kRecord[] = L"Software\\QZStatusTest\\Defaults";
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 std::wstring Entry(int list, int index) {
     wchar_t name[32];
@@ -47,9 +43,9 @@ int ValueCount(const std::wstring& path) {
 class MonitorTargetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        DeleteUserTree(kTree);
-        DeleteUserTree(kRecord);
+        ASSERT_TRUE(ConfigPrinter::Install());
+        DeleteUserTree(kStatusTree);
+        DeleteUserTree(kDefaultsRecord);
         WriteSetupData(CompleteValues());
         ASSERT_TRUE(CopyFileW(ProgramFolderFile(L"qzsc_defaults.dll").c_str(), FileIn(L"qzsc_defaults.dll").c_str(),
                               FALSE));
@@ -59,16 +55,16 @@ protected:
                      "[QZ-MISSING]\r\nPrnDll=missing.dll\r\n");
     }
     void TearDown() override {
-        DeleteUserTree(kTree);
-        DeleteUserTree(kRecord);
+        DeleteUserTree(kStatusTree);
+        DeleteUserTree(kDefaultsRecord);
     }
     static void SetDefaultsResult(DWORD result) {
-        RegKeyWrapper(HKEY_CURRENT_USER, kRecord, TRUE).SetDword(L"Result", result);
+        RegKeyWrapper(HKEY_CURRENT_USER, kDefaultsRecord, TRUE).SetDword(L"Result", result);
     }
     static CRefString Recorded(const wchar_t* name) {
-        return RegKeyWrapper(HKEY_CURRENT_USER, kRecord, FALSE).QueryString(name, L"(not called)");
+        return RegKeyWrapper(HKEY_CURRENT_USER, kDefaultsRecord, FALSE).QueryString(name, L"(not called)");
     }
-    static DWORD Calls() { return RegKeyWrapper(HKEY_CURRENT_USER, kRecord, FALSE).QueryDword(L"Calls", 0); }
+    static DWORD Calls() { return RegKeyWrapper(HKEY_CURRENT_USER, kDefaultsRecord, FALSE).QueryDword(L"Calls", 0); }
 };
 
 TEST_F(MonitorTargetsTest, NewEntriesTakeTheLowestFreeIndex) {
@@ -124,7 +120,7 @@ TEST_F(MonitorTargetsTest, CleanStopsWhenAListIsMissing) {
     ASSERT_EQ(AddTargetPrnKey(L"", Network, path), 0);
     EXPECT_EQ(CleanTargetPrnKeys(), -1) << "no local list";
     EXPECT_EQ(Names(Network).size(), 1u) << "the network list was not reached";
-    DeleteUserTree(kTree);
+    DeleteUserTree(kStatusTree);
     ASSERT_EQ(AddTargetPrnKey(L"Gone", Local, path), 0);
     EXPECT_EQ(CleanTargetPrnKeys(), -1) << "no network list";
     EXPECT_TRUE(Names(Local).empty()) << "the local list was cleaned first";
@@ -203,7 +199,7 @@ TEST_F(MonitorTargetsTest, CreationHasTheProfilesStatusLibraryWriteTheDefaults) 
         {"network entry: no driver to find the library by", L"", L"NET:", kModel, Network, 4, L"NET:"},
     };
     for (const Case& c : cases) {
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
         EXPECT_EQ(CreateTargetPrnKey(c.printer, c.port, c.model, c.list, path, MAX_PATH), c.result) << c.name;
         EXPECT_EQ(std::wstring(path), Entry(c.list, 0)) << c.name;
         EXPECT_EQ(Names(c.list), std::vector<std::wstring>{c.name0}) << c.name;
@@ -234,7 +230,7 @@ TEST_F(MonitorTargetsTest, GetOrCreateMakesAKeyOnlyWhenNoneIsFound) {
     EXPECT_EQ(std::wstring(path), Entry(Network, 0));
 
     SetDefaultsResult(2);
-    DeleteUserTree(kTree);
+    DeleteUserTree(kStatusTree);
     EXPECT_EQ(GetOrCreateTargetPrnKey(kPrinter, L"", kModel, &list, path, MAX_PATH, &created), 2);
     EXPECT_EQ(list, Local);
     EXPECT_EQ(created, 0);

@@ -3,12 +3,12 @@
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
+#include "RefStringText.h"
 
 namespace {
 
 const wchar_t kMachineKey[] = L"Software\\QZStatusTest\\Broker";
 
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 std::wstring InDriverDir(const wchar_t* name) { return TestDriverDirectory() + L"\\" + name; }
 
 bool SameFile(const CRefString& a, const std::wstring& b) { return _wcsicmp(a, b.c_str()) == 0; }

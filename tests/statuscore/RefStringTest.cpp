@@ -5,10 +5,9 @@
 #include <vector>
 #include "statuscore/RefString.h"
 #include "StatusCoreTestIds.h"
+#include "RefStringText.h"
 
 namespace {
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 bool UsesSharedEmpty(const CRefString& s) { return s.GetData() == CRefString::SharedEmptyData(); }
 

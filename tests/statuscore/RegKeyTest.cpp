@@ -3,12 +3,12 @@
 #include <string>
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
+#include "RefStringText.h"
 
 namespace {
 
 const wchar_t kRoot[] = L"Software\\QZStatusTest\\RegKey";
 
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 std::wstring Path(const wchar_t* sub) { return std::wstring(kRoot) + L"\\" + sub; }
 
 class RegKeyWrapperTest : public ::testing::Test {

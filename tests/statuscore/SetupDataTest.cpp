@@ -3,13 +3,12 @@
 #include <vector>
 #include "statuscore/SetupData.h"
 #include "TestSupport.h"
+#include "RefStringText.h"
 
 namespace {
 
 const wchar_t kDriverKey[] = L"Software\\VEXOR\\QTM3\\Driver\\QZ Status Test";
 const wchar_t kFakeDriverDir[] = L"C:\\drivers\\qz";
-
-std::wstring Text(const CRefString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
 std::wstring SystemDir() {
     wchar_t dir[MAX_PATH] = {};

@@ -20,7 +20,7 @@ namespace {
 using namespace ConfigPrinter;
 using Bytes = std::string;
 
-Bytes Of(const BYTE* bytes, int count) { return count > 0 ? Bytes(reinterpret_cast<const char*>(bytes), count) : Bytes(); }
+Bytes BytesOf(const BYTE* bytes, int count) { return count > 0 ? Bytes(reinterpret_cast<const char*>(bytes), count) : Bytes(); }
 Bytes B(std::initializer_list<int> bytes) {
     Bytes out;
     for (int b : bytes) out += static_cast<char>(b);
@@ -41,7 +41,7 @@ const Bytes kProbePacket = B({0x30, 0x32, 0x02, 0x01, 0x00, 0x04, 0x06}) + kPubl
 // the command modes, and a device id that names the D4 form. The binding
 // keeps a printer's device id for the process, so the printers whose
 // device ids differ have names of their own.
-const wchar_t kNetworkName[] = L"QZ Status Network Printer";
+const wchar_t kSnmpPrinterName[] = L"QZ Status Network Printer";
 const char kNetworkPrinter[] =
     "[printer QZ Status Network Printer]\n"
     "deviceid MFG:VX;CMD:VXL,D4;MDL:QZ-T;\n"
@@ -64,12 +64,12 @@ TEST_F(SnmpPacketTest, CommandsInTheD4FormByteForByte) {
     CVqApiEx2 channel(VQ_KIND_PRINTER, kPrinter);
     BYTE packet[kSnmpPacketSize];
     ASSERT_EQ(channel.MakeSnmpPacket(kStatusProbe, kStatusProbeLength, packet), 52);
-    EXPECT_EQ(Of(packet, 52), kProbePacket);
+    EXPECT_EQ(BytesOf(packet, 52), kProbePacket);
     EXPECT_EQ(packet[0], 0x30);
     EXPECT_EQ(packet[1], 0x32);
     EXPECT_EQ(packet[14], 0x25);
     EXPECT_EQ(packet[29], 0x14);
-    EXPECT_EQ(Of(packet + 52, kSnmpPacketSize - 52), Bytes(kSnmpPacketSize - 52, '\0')) << "the rest is cleared";
+    EXPECT_EQ(BytesOf(packet + 52, kSnmpPacketSize - 52), Bytes(kSnmpPacketSize - 52, '\0')) << "the rest is cleared";
 
     struct Case {
         const char* name;
@@ -86,9 +86,9 @@ TEST_F(SnmpPacketTest, CommandsInTheD4FormByteForByte) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(channel.MakeSnmpPacket(c.command, c.length, packet), c.total);
         EXPECT_EQ(packet[1], 0x2D + c.length);
-        EXPECT_EQ(Of(packet + 30, 15), kHeaderD4Oid);
-        EXPECT_EQ(Of(packet + 45, c.length), Of(c.command, c.length));
-        EXPECT_EQ(Of(packet + 45 + c.length, 2), B({0x05, 0x00}));
+        EXPECT_EQ(BytesOf(packet + 30, 15), kHeaderD4Oid);
+        EXPECT_EQ(BytesOf(packet + 45, c.length), BytesOf(c.command, c.length));
+        EXPECT_EQ(BytesOf(packet + 45 + c.length, 2), B({0x05, 0x00}));
     }
     // Every length of the message must stay one byte below 0x80.
     const Bytes longest(82, 'x'), tooLong(83, 'x');
@@ -102,20 +102,20 @@ TEST_F(SnmpPacketTest, ResetJobInItsThreeForms) {
     int length = 0;
     const BYTE ab[] = {0x41, 0x42};
     channel.BuildLocalRJcommand(258, 1, ab, 2, out, &length);
-    EXPECT_EQ(Of(out, length), B({0x72, 0x6A, 0x08, 0x00, 0x00, 0x01, 0x02, 0x01, 0x00, 0x00, 0x41, 0x42}));
+    EXPECT_EQ(BytesOf(out, length), B({0x72, 0x6A, 0x08, 0x00, 0x00, 0x01, 0x02, 0x01, 0x00, 0x00, 0x41, 0x42}));
 
     // Job id 255 and a name byte of 0x80 and above are escaped; the
     // header's bytes are not.
     const BYTE name[] = {0x41, 0xC2};
     const Bytes escaped = B({0x72, 0x6A, 0x08, 0x00, 0x00, 0x01, 0x81, 0x7F, 0x00, 0x00, 0x00, 0x41, 0x81, 0x42});
     channel.BuildNetWkRJcommandMibD4(255, 1, name, 2, out, &length);
-    EXPECT_EQ(Of(out, length), B({0x30, 0x3B, 0x02, 0x01, 0x00, 0x04, 0x06}) + kPublic +
+    EXPECT_EQ(BytesOf(out, length), B({0x30, 0x3B, 0x02, 0x01, 0x00, 0x04, 0x06}) + kPublic +
                                    B({0xA0, 0x2E, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x23,
                                       0x30, 0x21, 0x06, 0x1D}) +
                                    kHeaderD4Oid + escaped + B({0x05, 0x00}));
 
     channel.BuildNetWkRJcommand(255, 1, name, 2, out, &length);
-    EXPECT_EQ(Of(out, length), B({0x30, 0x3E, 0x02, 0x01, 0x00, 0x04, 0x06}) + kPublic +
+    EXPECT_EQ(BytesOf(out, length), B({0x30, 0x3E, 0x02, 0x01, 0x00, 0x04, 0x06}) + kPublic +
                                    B({0xA0, 0x31, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x26,
                                       0x30, 0x24, 0x06, 0x20, 0x2B, 0x06, 0x01, 0x04, 0x01}) +
                                    kEnterprise + B({0x01, 0x02, 0x02, 0x28, 0x01, 0x01, 0x02, 0x0F, 0x08, 0x00, 0x0C}) +
@@ -164,7 +164,7 @@ TEST_F(SnmpPacketTest, TheCommunityIsASettingOfSixCharactersMaskedInTheTrace) {
         CVqApiEx2 channel(VQ_KIND_PRINTER, kPrinter);
         BYTE packet[kSnmpPacketSize];
         ASSERT_EQ(channel.MakeSnmpPacket(kExCommand, kExCommandLength, packet), 57);
-        EXPECT_EQ(Of(packet + 7, 6), c.community);
+        EXPECT_EQ(BytesOf(packet + 7, 6), c.community);
         const std::wstring text = trace.Text();
         EXPECT_EQ(text.find(TraceHex(packet + 7, 6)), std::wstring::npos) << "the community is not traced";
         EXPECT_NE(text.find(L"Binary_Data:30 37 02 01 00 04 06 2A 2A 2A 2A 2A 2A A0"), std::wstring::npos);
@@ -236,7 +236,7 @@ TEST(SnmpReplyTest, DecodesTheMessageItsPduAndTheBindingList) {
     ASSERT_EQ(reply.varBinds->ChildCount(), 1);
     const BerNode* binding = reply.varBinds->Child(0);
     ASSERT_EQ(binding->ChildCount(), 2);
-    EXPECT_EQ(Of(binding->Child(1)->content, binding->Child(1)->contentLength), B({0x00, 0x41, 0x42}));
+    EXPECT_EQ(BytesOf(binding->Child(1)->content, binding->Child(1)->contentLength), B({0x00, 0x41, 0x42}));
 
     struct Case {
         const char* name;
@@ -348,12 +348,12 @@ protected:
     // answers as the script lines say; its result and reply.
     int Probe(const std::string& lines, Bytes& reply) {
         Script(std::string(kNetworkPrinter) + lines);
-        CVqApiEx2 channel(VQ_KIND_PRINTER, kNetworkName, kNetworkChannel, kVqCommandMode);
+        CVqApiEx2 channel(VQ_KIND_PRINTER, kSnmpPrinterName, kNetworkChannel, kVqCommandMode);
         EXPECT_TRUE(channel.OnNetworkChannel());
         EXPECT_GT(channel.OpenChannel(), 0);
         BYTE* bytes = nullptr;
         const int result = channel.GetPrinterStatus(&bytes);
-        reply = result > 0 && bytes ? Of(bytes, result) : Bytes();
+        reply = result > 0 && bytes ? BytesOf(bytes, result) : Bytes();
         if (result <= 0) {
             EXPECT_EQ(bytes, nullptr) << "no reply bytes without a reply";
         }
@@ -454,7 +454,7 @@ TEST_F(SnmpReplyPathTest, TheProbeDecidesThePrintServerType) {
     }
     // Off the network channel nothing is asked.
     Script(kNetworkPrinter);
-    CVqApiEx2 local(VQ_KIND_PRINTER, kNetworkName, kResetChannel, kVqCommandMode);
+    CVqApiEx2 local(VQ_KIND_PRINTER, kSnmpPrinterName, kResetChannel, kVqCommandMode);
     ASSERT_GT(local.OpenChannel(), 0);
     EXPECT_EQ(local.CheckPrintServer(), -1);
 }
@@ -479,7 +479,7 @@ TEST_F(SnmpReplyPathTest, TheReplacementResetTakesTheChannelsForm) {
         Script(std::string(kNetworkPrinter) + "reply hex 65 78 06 00 00 00 00 00 19 00 = \"ex:OK;\"\n" +
                "reply hex 73 74 01 00 01 = \"st:OK;\"\n");
         Log().Clear();
-        CVqApiEx2 channel(VQ_KIND_PRINTER, kNetworkName, c.channel, kVqCommandMode);
+        CVqApiEx2 channel(VQ_KIND_PRINTER, kSnmpPrinterName, c.channel, kVqCommandMode);
         if (c.open) {
             ASSERT_GT(channel.OpenChannel(), 0);
         }
@@ -488,7 +488,7 @@ TEST_F(SnmpReplyPathTest, TheReplacementResetTakesTheChannelsForm) {
         }
         BYTE* reply = nullptr;
         EXPECT_EQ(channel.GetVmchReplacementReset(&reply), c.result);
-        EXPECT_EQ(reply ? Of(reply, c.result) : Bytes(), c.result > 0 ? Bytes("ex:OK;") : Bytes());
+        EXPECT_EQ(reply ? BytesOf(reply, c.result) : Bytes(), c.result > 0 ? Bytes("ex:OK;") : Bytes());
         delete[] reply;
         EXPECT_EQ(Count(" VQSend ") - (c.d4 ? 1 : 0), c.sent ? 1 : 0);
         if (c.sent) {

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes Text(const Bytes& fields, char end = '\x0C') { return "@BDC ST\r\n" + fields + end; }
+Bytes Reply(const Bytes& fields, char end = '\x0C') { return "@BDC ST\r\n" + fields + end; }
 
 Bytes Binary(const Bytes& fields) {
     Bytes reply = "@BDC ST2\r\n";
@@ -81,19 +81,19 @@ TEST(StatusReply, TextRepliesGiveTheirFields) {
         DWORD cancel;
     };
     const Case cases[] = {
-        {"status only", Text("ST:04;"), 4, 0xFF, 0xFF, {}, {}, {}, 0},
-        {"levels, hexadecimal above 100 cut", Text("ST:04;IQ:4A64FFNA;"), 4, 0xFF, 0xFF, {74, 100, 100, 0xFF}, {}, {}, 0},
-        {"level codes", Text("ST:04;IQ:RECIWE00;"), 4, 0xFF, 0xFF, {0xFE, 0xFD, 0xFE, 0}, {}, {}, 0},
-        {"ten levels", Text("ST:04;IQ:00010203040506070809;"), 4, 0xFF, 0xFF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}, 0},
-        {"warnings with and without commas", Text("ST:04;WR:10,2031;"), 4, 0xFF, 0xFF, {}, {0x10, 0x20, 0x31}, {}, 0},
-        {"error, RC and lower-case digits", Text("ST:0a;ER:05;RC:c3;"), 10, 5, 0xC3, {}, {}, {}, 0},
-        {"ink codes", Text("ST:04;INK:0003,1A2B0001;"), 4, 0xFF, 0xFF, {}, {}, {3, 0x1A2B, 1}, 0},
-        {"cancel asked", Text("ST:04;CA:81;"), 4, 0xFF, 0xFF, {}, {}, {}, 1},
-        {"cancel not asked", Text("ST:04;CA:80;"), 4, 0xFF, 0xFF, {}, {}, {}, 0},
-        {"unknown fields are stepped over", Text("PP:01;ST:04;XYZ:0;"), 4, 0xFF, 0xFF, {}, {}, {}, 0},
-        {"the last status field counts", Text("ST:04;ST:03;"), 3, 0xFF, 0xFF, {}, {}, {}, 0},
-        {"end byte 0xFF", Text("ST:02;", '\xFF'), 2, 0xFF, 0xFF, {}, {}, {}, 0},
-        {"bytes after the end", Text("ST:02;") + "ER:01;", 2, 0xFF, 0xFF, {}, {}, {}, 0},
+        {"status only", Reply("ST:04;"), 4, 0xFF, 0xFF, {}, {}, {}, 0},
+        {"levels, hexadecimal above 100 cut", Reply("ST:04;IQ:4A64FFNA;"), 4, 0xFF, 0xFF, {74, 100, 100, 0xFF}, {}, {}, 0},
+        {"level codes", Reply("ST:04;IQ:RECIWE00;"), 4, 0xFF, 0xFF, {0xFE, 0xFD, 0xFE, 0}, {}, {}, 0},
+        {"ten levels", Reply("ST:04;IQ:00010203040506070809;"), 4, 0xFF, 0xFF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}, 0},
+        {"warnings with and without commas", Reply("ST:04;WR:10,2031;"), 4, 0xFF, 0xFF, {}, {0x10, 0x20, 0x31}, {}, 0},
+        {"error, RC and lower-case digits", Reply("ST:0a;ER:05;RC:c3;"), 10, 5, 0xC3, {}, {}, {}, 0},
+        {"ink codes", Reply("ST:04;INK:0003,1A2B0001;"), 4, 0xFF, 0xFF, {}, {}, {3, 0x1A2B, 1}, 0},
+        {"cancel asked", Reply("ST:04;CA:81;"), 4, 0xFF, 0xFF, {}, {}, {}, 1},
+        {"cancel not asked", Reply("ST:04;CA:80;"), 4, 0xFF, 0xFF, {}, {}, {}, 0},
+        {"unknown fields are stepped over", Reply("PP:01;ST:04;XYZ:0;"), 4, 0xFF, 0xFF, {}, {}, {}, 0},
+        {"the last status field counts", Reply("ST:04;ST:03;"), 3, 0xFF, 0xFF, {}, {}, {}, 0},
+        {"end byte 0xFF", Reply("ST:02;", '\xFF'), 2, 0xFF, 0xFF, {}, {}, {}, 0},
+        {"bytes after the end", Reply("ST:02;") + "ER:01;", 2, 0xFF, 0xFF, {}, {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,18 +117,18 @@ TEST(StatusReply, TextListsFillTheirWholeRoomAndNoMore) {
     Bytes codes, warnings;
     for (int i = 0; i < 20; ++i) codes += (i ? "," : "") + std::string("00") + char('A' + i % 6) + char('0' + i % 10);
     for (int i = 0; i < 30; ++i) warnings += "1" + std::string(1, char('0' + i % 10));
-    Parsed full(Text("ST:04;INK:" + codes + ";WR:" + warnings + ";"));
+    Parsed full(Reply("ST:04;INK:" + codes + ";WR:" + warnings + ";"));
     ASSERT_TRUE(full.ok);
     EXPECT_EQ((*full).inkCodeCount, 20) << "the 11th to 20th codes lie over the colours";
     EXPECT_EQ((*full).inkCodes[19], 0x00B9);
     EXPECT_EQ((*full).warningCount, 30);
-    EXPECT_FALSE(Parsed(Text("ST:04;INK:" + codes + ",0001;")).ok) << "21 ink codes";
-    EXPECT_FALSE(Parsed(Text("ST:04;WR:" + warnings + "10;")).ok) << "31 warnings";
-    EXPECT_FALSE(Parsed(Text("ST:04;IQ:0001020304050607080910;")).ok) << "11 levels";
+    EXPECT_FALSE(Parsed(Reply("ST:04;INK:" + codes + ",0001;")).ok) << "21 ink codes";
+    EXPECT_FALSE(Parsed(Reply("ST:04;WR:" + warnings + "10;")).ok) << "31 warnings";
+    EXPECT_FALSE(Parsed(Reply("ST:04;IQ:0001020304050607080910;")).ok) << "11 levels";
 }
 
 TEST(StatusReply, MalformedTextRepliesFail) {
-    const Bytes full = Text("ST:04;ER:00;IQ:4A3C;WR:10,11;RC:01;INK:0003,0004;CA:81;");
+    const Bytes full = Reply("ST:04;ER:00;IQ:4A3C;WR:10,11;RC:01;INK:0003,0004;CA:81;");
     // Every reply cut short of its end byte fails, however short.
     for (size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(length);
@@ -148,7 +148,7 @@ TEST(StatusReply, MalformedTextRepliesFail) {
     };
     for (const char* fields : bad) {
         SCOPED_TRACE(fields);
-        EXPECT_FALSE(Parsed(Text(fields)).ok);
+        EXPECT_FALSE(Parsed(Reply(fields)).ok);
     }
     EXPECT_FALSE(Parsed("@BDC ST\r").ok) << "header cut";
     EXPECT_FALSE(Parsed("@BDC SX\r\nST:04;\x0C").ok) << "wrong framing";
@@ -307,14 +307,14 @@ TEST(StatusNumber, TheStatusCodeTableDecidesInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        Parsed parsed(Text(c.fields));
+        Parsed parsed(Reply(c.fields));
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(CStatusInfo::GetStatusNo(parsed.record(), 4), c.number);
     }
 }
 
 TEST(StatusNumber, InkStatesCountThePrintersInksOnly) {
-    Parsed parsed(Text("ST:00;ER:05;IQ:323232323232RENA00CI;"));
+    Parsed parsed(Reply("ST:00;ER:05;IQ:323232323232RENA00CI;"));
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(InkStateBits(*parsed, 4), 0u);
     EXPECT_EQ(InkStateBits(*parsed, 6), 0x00000000u);
@@ -322,7 +322,7 @@ TEST(StatusNumber, InkStatesCountThePrintersInksOnly) {
     EXPECT_EQ(InkStateBits(*parsed, 10), InkStateBits(*parsed, 8)) << "eight inks fill the 32 bits";
     EXPECT_EQ(CStatusInfo::GetStatusNo(parsed.record(), 4), 9) << "no ink of the four is out";
     EXPECT_EQ(CStatusInfo::GetStatusNo(parsed.record(), 7), 57) << "the seventh needs replacing";
-    Parsed warned(Text("ST:04;WR:10,31,17,20,37;"));
+    Parsed warned(Reply("ST:04;WR:10,31,17,20,37;"));
     EXPECT_EQ(WarningBits(*warned), 0x10000001u | 0x20u | 0x20000000u);
 }
 
@@ -330,7 +330,7 @@ TEST(StatusNumber, InkStatesCountThePrintersInksOnly) {
 // page without access: each is parsed to a result, never past its end.
 TEST(StatusReplyFuzz, RandomAndMutatedRepliesParseWithinTheirBytes) {
     const Bytes seeds[] = {
-        Text("ST:04;ER:00;IQ:4A3C2814;WR:10,11;RC:01;INK:0003,0004,0005,0001;CA:81;"),
+        Reply("ST:04;ER:00;IQ:4A3C2814;WR:10,11;RC:01;INK:0003,0004,0005,0001;CA:81;"),
         Binary(Field(1, {4}) + Field(2, {0}) + Field(4, {0x10, 0x11}) + Field(15, {4, 3, 1, 50, 0, 9, 2, 'n', 1}) +
                Field(25, {0, 1, 2, 3, 4, 5, 6}) + Field(31, {1, 2, 3}) + Field(14, {1, 2}) + Field(36, {3})),
         Bytes("hbm\x10\x01\x00\xFE\x01\x1C\xFF\x00", 11),

@@ -18,18 +18,17 @@
 
 namespace {
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t kLocalName[] = L"QZ Values Printer";
 const wchar_t kPortName[] = L"NET:QZ-Values";
 
 class StatusValuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
         ASSERT_EQ(AddTargetPrnKey(kLocalName, MonitorTargets::Local, m_localKey), 0);
         ASSERT_EQ(AddTargetPrnKey(kPortName, MonitorTargets::Network, m_networkKey), 0);
     }
-    void TearDown() override { DeleteUserTree(kTree); }
+    void TearDown() override { DeleteUserTree(kStatusTree); }
 
     wchar_t m_localKey[MAX_PATH] = {};
     wchar_t m_networkKey[MAX_PATH] = {};
@@ -285,7 +284,7 @@ class PrinterKeyTest : public VqApiTest {
 protected:
     void SetUp() override {
         VqApiTest::SetUp();
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
         m_profile = ConfigPrinter::ProfilePath();
         ConfigPrinter::WriteProfile("[QZ-T]\r\nEnableStatUrl=1\r\nEnableStUrlHdr=0\r\n");
         ASSERT_EQ(StatusProfile().printerInfo.SetPrinterInformation(
@@ -295,7 +294,7 @@ protected:
         ASSERT_FALSE(StatusProfile().printerInfo.GetCurrentUserKey().IsEmpty());
     }
     void TearDown() override {
-        DeleteUserTree(kTree);
+        DeleteUserTree(kStatusTree);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\VEXOR\\QzscModel IC_JP");
         VqApiTest::TearDown();
     }

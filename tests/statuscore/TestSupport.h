@@ -2,6 +2,11 @@
 #pragma once
 #include <string>
 
+// The user's tree of monitored printers, and the record of defaults that
+// the tests give the status core.
+inline constexpr wchar_t kStatusTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
+inline constexpr wchar_t kDefaultsRecord[] = L"Software\\QZStatusTest\\Defaults";
+
 struct TestDriverSpec {
     std::wstring driverName;
     std::wstring printerName;

@@ -226,15 +226,18 @@ TEST_F(VqApiTest, AStatusChannelIsSelectedAndOpenedAndItsReplyRead) {
 }
 
 TEST_F(VqApiTest, CachesAreKeptPerPrinterAndTheDeviceIdOutlivesTheLoad) {
+    // Device ids are kept for the whole process: this printer is asked
+    // about by no other test.
+    const wchar_t kCachePrinter[] = L"QZ Status Cache Printer";
     UseLibrary(kVqLibrary);
-    Script(kTwoPrinters);
+    Script(std::string(kTwoPrinters) + "[printer QZ Status Cache Printer]\ndeviceid MFG:VX;MDL:QZ-C;\n");
     {
         CVqApi vq;
-        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kPrinter)), L"MFG:VX;MDL:QZ-T;");
+        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kCachePrinter)), L"MFG:VX;MDL:QZ-C;");
         EXPECT_EQ(vq.GetLastError(), 0);
         EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, L"qz status other printer")), L"MFG:VX;MDL:QZ-OTHER;");
         EXPECT_EQ(Text(vq.GetDeviceIdText()), L"MFG:VX;MDL:QZ-OTHER;");
-        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kPrinter)), L"MFG:VX;MDL:QZ-T;");
+        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kCachePrinter)), L"MFG:VX;MDL:QZ-C;");
         EXPECT_EQ(vq.GetDeviceID(VQ_KIND_PRINTER, nullptr).GetLength(), 0);
 
         CVqApiChannel first(VQ_KIND_PRINTER, kPrinter, 4, kVqStatusMode);
@@ -245,14 +248,14 @@ TEST_F(VqApiTest, CachesAreKeptPerPrinterAndTheDeviceIdOutlivesTheLoad) {
         EXPECT_EQ(second.IsSelected(), 0) << "the other printer's channel 4 cannot give status";
         EXPECT_EQ(firstAgain.GetChannelList(), first.GetChannelList());
     }
-    EXPECT_EQ(Count("VQGetDeviceID kind=1 name=QZ Status Config Printer buffer=no"), 1);
+    EXPECT_EQ(Count("VQGetDeviceID kind=1 name=QZ Status Cache Printer buffer=no"), 1);
     EXPECT_EQ(Count("VQGetAvailableChannel kind=1 name=QZ Status Config Printer buffer=no"), 1);
     EXPECT_EQ(Count("VQGetAvailableChannel kind=1 name=QZ Status Other Printer buffer=no"), 1);
 
     CVqApi reloaded;
-    EXPECT_EQ(Text(reloaded.GetDeviceID(VQ_KIND_PRINTER, kPrinter)), L"MFG:VX;MDL:QZ-T;");
+    EXPECT_EQ(Text(reloaded.GetDeviceID(VQ_KIND_PRINTER, kCachePrinter)), L"MFG:VX;MDL:QZ-C;");
     CVqApiChannel channel(VQ_KIND_PRINTER, kPrinter, 4, kVqStatusMode);
-    EXPECT_EQ(Count("VQGetDeviceID kind=1 name=QZ Status Config Printer buffer=no"), 1) << "device id kept";
+    EXPECT_EQ(Count("VQGetDeviceID kind=1 name=QZ Status Cache Printer buffer=no"), 1) << "device id kept";
     EXPECT_EQ(Count("VQGetAvailableChannel kind=1 name=QZ Status Config Printer buffer=no"), 2)
         << "the channel list went with the last holder";
 }

@@ -20,8 +20,6 @@ const char kTwoPrinters[] =
     "[port USB001]\n"
     "channel 0x10000005 0x0007\n";
 
-std::wstring Text(const CRefString& text) { return std::wstring(text.GetString(), text.GetLength()); }
-
 ScopedVariable::ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name) {
     SetEnvironmentVariableW(name, value.c_str());
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "RefStringText.h"
 #include "statuscore/RefString.h"
 
 #if defined(_WIN64)
@@ -22,8 +23,6 @@ constexpr char kVqPartialLogName[] = "VQAPX32";
 // The config printer with four channels, another printer with one that
 // cannot give status, and a port.
 extern const char kTwoPrinters[];
-
-std::wstring Text(const CRefString& text);
 
 // Sets an environment variable while it lives.
 class ScopedVariable {

@@ -15,7 +15,7 @@
 
 namespace {
 
-HMODULE Self() { return GetModuleHandleW(nullptr); }
+HMODULE ThisModule() { return GetModuleHandleW(nullptr); }
 
 // A dialog that posts itself WM_APP once initialised, runs the test's
 // check there and ends with its result; modeless ones also post the quit
@@ -23,7 +23,7 @@ HMODULE Self() { return GetModuleHandleW(nullptr); }
 template <class Base>
 class ScriptedDialog : public Base {
 public:
-    explicit ScriptedDialog(UINT templateId) : Base(templateId) { this->m_hModule = Self(); }
+    explicit ScriptedDialog(UINT templateId) : Base(templateId) { this->m_hModule = ThisModule(); }
 
     std::function<INT_PTR(HWND)> onRun;
     std::vector<UINT> messages;
@@ -62,7 +62,7 @@ using ModelessDialog = ScriptedDialog<CModelessDialog>;
 class OwnerWindow {
 public:
     OwnerWindow() {
-        m_window = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, Self(), nullptr);
+        m_window = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, ThisModule(), nullptr);
     }
     ~OwnerWindow() {
         if (IsWindow(m_window)) DestroyWindow(m_window);
@@ -108,7 +108,7 @@ void RunTable(bool modeless) {
         if (c.owner == OwnerKind::Gone) DestroyWindow(owner.get());
         HMODULE savedCurrent = CRefString::GetResourceModule();
         if (c.moduleFromCurrent || c.noModuleAnywhere) dialog.m_hModule = nullptr;
-        CRefString::SetResourceModule(c.moduleFromCurrent ? Self() : nullptr);
+        CRefString::SetResourceModule(c.moduleFromCurrent ? ThisModule() : nullptr);
 
         INT_PTR result = dialog.DoModal();
         CRefString::SetResourceModule(savedCurrent);
@@ -134,7 +134,7 @@ void RunTable(bool modeless) {
             EXPECT_EQ(dialog.frame.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
         }
         if (c.moduleFromCurrent) {
-            EXPECT_EQ(dialog.m_hModule, Self());
+            EXPECT_EQ(dialog.m_hModule, ThisModule());
         }
         if (c.owner == OwnerKind::Enabled) {
             EXPECT_TRUE(IsWindowEnabled(owner.get()));
@@ -221,7 +221,7 @@ TEST(DialogRun, TheModelessLoopShowsOtherWindowsMessagesFirst) {
 }
 
 TEST(DialogRun, TheProceduresAnswerForAWindowWithoutItsObject) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, Self(), nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, ThisModule(), nullptr);
     EXPECT_EQ(ModalDialogProc(window, WM_COMMAND, IDOK, 0), -1);
     EXPECT_EQ(ModelessDialogProc(window, WM_SIZE, 0, 0), -1);
     EXPECT_EQ(ModalDialogProc(window, WM_DESTROY, 0, 0), 0);
@@ -304,7 +304,7 @@ TEST(DbcsFont, ReplacesTheOldSansSerifFacesOnDoubleByteSystems) {
 class CountingText {
 public:
     explicit CountingText(const std::wstring& text) {
-        m_window = CreateWindowExW(0, L"STATIC", text.c_str(), WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, Self(), nullptr);
+        m_window = CreateWindowExW(0, L"STATIC", text.c_str(), WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, ThisModule(), nullptr);
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_old = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingText::Proc)));
@@ -373,7 +373,7 @@ TEST(EllipsisText, ShortensInFrontOfTheEllipsisUntilItFits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND window = CreateWindowExW(0, L"STATIC", L"x", WS_POPUP, 0, 0, c.width, 20, nullptr, nullptr, Self(), nullptr);
+        HWND window = CreateWindowExW(0, L"STATIC", L"x", WS_POPUP, 0, 0, c.width, 20, nullptr, nullptr, ThisModule(), nullptr);
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
         SetEllipsisText(CWndItem(window), c.text.c_str());
         const std::wstring shown = TextOf(window);

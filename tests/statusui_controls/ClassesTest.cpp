@@ -35,14 +35,14 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
-HWND Board(HMODULE module, int templateId) {
+HWND BoardDialog(HMODULE module, int templateId) {
     return CreateDialogParamW(module, MAKEINTRESOURCEW(templateId), nullptr, QuietProc, 0);
 }
 
 TEST(ControlClasses, RegisterOnADataFileModuleAndMakeItsDialogs) {
     HMODULE module = LoadLibraryExW(ResourceLibraryName(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
-    for (const auto& board : kBoards) EXPECT_EQ(Board(module, board.templateId), nullptr) << "no classes yet";
+    for (const auto& board : kBoards) EXPECT_EQ(BoardDialog(module, board.templateId), nullptr) << "no classes yet";
 
     EXPECT_EQ(RegisterInkMeterClasses(module), 1);
     EXPECT_EQ(RegisterInkMeterClasses(module), 1);  // a second time: already there
@@ -66,7 +66,7 @@ TEST(ControlClasses, RegisterOnADataFileModuleAndMakeItsDialogs) {
 
     for (const auto& board : kBoards) {
         SCOPED_TRACE(board.templateId);
-        HWND dialog = Board(module, board.templateId);
+        HWND dialog = BoardDialog(module, board.templateId);
         ASSERT_NE(dialog, nullptr);
         if (board.meterId) {
             HWND meter = GetDlgItem(dialog, board.meterId);
@@ -93,7 +93,7 @@ TEST(ControlClasses, RegisterOnADataFileModuleAndMakeItsDialogs) {
     WNDCLASSEXA info{sizeof info};
     EXPECT_FALSE(GetClassInfoExA(module, kInkMeterClass, &info));
     EXPECT_FALSE(GetClassInfoExA(module, kTrackBarClass, &info));
-    for (const auto& board : kBoards) EXPECT_EQ(Board(module, board.templateId), nullptr);
+    for (const auto& board : kBoards) EXPECT_EQ(BoardDialog(module, board.templateId), nullptr);
     FreeLibrary(module);
 }
 

@@ -42,12 +42,12 @@ PreviewSettings Plain() {
                                          << expected.top << ", " << expected.right << ", " << expected.bottom << "}";
 }
 
-constexpr RECT k200x150{0, 0, 200, 150};
+constexpr RECT kControlArea{0, 0, 200, 150};
 
 TEST(PreviewLayout, SheetAreaOfAControl) {
     // 40 + 120 = 160, 150 / 6 - 2 = 23, 23 + 120 - 2 = 141.
     PreviewLayout layout;
-    ASSERT_TRUE(BuildPreviewLayout(Plain(), k200x150, layout));
+    ASSERT_TRUE(BuildPreviewLayout(Plain(), kControlArea, layout));
     EXPECT_TRUE(SameRect(layout.sheetArea, {40, 23, 160, 141}));
     // 300 x 240: left 60, right 240, top 38, bottom 38 + 180 - 2 = 216.
     ASSERT_TRUE(BuildPreviewLayout(Plain(), {0, 0, 300, 240}, layout));
@@ -124,7 +124,7 @@ TEST(PreviewLayout, SheetPrintableAreaCellAndPicture) {
         PreviewSettings s = Plain();
         if (c.adjust) c.adjust(s);
         PreviewLayout layout;
-        ASSERT_TRUE(BuildPreviewLayout(s, k200x150, layout));
+        ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
         EXPECT_TRUE(SameRect(layout.pages[0][0], c.sheet));
         EXPECT_TRUE(SameRect(layout.printable[0][0], c.printable));
         EXPECT_TRUE(SameRect(layout.cells[0], c.cell0));
@@ -136,7 +136,7 @@ TEST(PreviewLayout, FourPagesPerSheetAreQuartersOfThePrintableArea) {
     PreviewSettings s = Plain();
     s.multiPage = 3;
     PreviewLayout layout;
-    ASSERT_TRUE(BuildPreviewLayout(s, k200x150, layout));
+    ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
     // Printable {59, 24, 141, 140}, midpoints x 100, y 82, each less 1.
     ASSERT_EQ(layout.cellCount, 4);
     EXPECT_TRUE(SameRect(layout.cells[0], {60, 25, 99, 81}));
@@ -149,7 +149,7 @@ TEST(PreviewLayout, PosterTilesHaveTwoPixelGaps) {
     PreviewSettings s = Plain();
     s.multiPage = -3;
     PreviewLayout layout;
-    ASSERT_TRUE(BuildPreviewLayout(s, k200x150, layout));
+    ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
     ASSERT_EQ(layout.pagesPerSide, 4);
     // Sheet {58, 23, 142, 141}: steps 84 * 100 / 4 - 6 = 2094 and
     // 118 * 100 / 4 - 6 = 2944 hundredths.
@@ -175,7 +175,7 @@ TEST(PreviewLayout, PosterTilesHaveTwoPixelGaps) {
     EXPECT_TRUE(SameRect(layout.cells[0], {0, 0, 72, 108}));
     EXPECT_TRUE(SameRect(layout.pictures[0], {0, 3, 72, 104}));
     s.layoutFlags = 8;
-    ASSERT_TRUE(BuildPreviewLayout(s, k200x150, layout));
+    ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
     EXPECT_TRUE(SameRect(layout.pictures[0], {0, 0, 72, 101}));
 }
 
@@ -380,48 +380,48 @@ TEST(PreviewLayout, NothingToLayOutWhenASizeIsZero) {
          [](PreviewSettings& s) {
              s.output.width = s.output.length = 0;
          },
-         k200x150},
+         kControlArea},
         {"paper of zero width",
-         [](PreviewSettings& s) { s.output.width = 0; }, k200x150},
+         [](PreviewSettings& s) { s.output.width = 0; }, kControlArea},
         {"user size of zero",
          [](PreviewSettings& s) {
              s.output.custom = true;
              s.customWidth = s.customLength = 0;
          },
-         k200x150},
+         kControlArea},
         {"document of zero size on two pages per sheet",
          [](PreviewSettings& s) {
              s.multiPage = 2;
              s.document.width = s.document.length = 0;
          },
-         k200x150},
+         kControlArea},
         {"document of zero size on a poster",
          [](PreviewSettings& s) {
              s.multiPage = -1;
              s.document.width = s.document.length = 0;
          },
-         k200x150},
+         kControlArea},
         {"document margins as wide as the document",
          [](PreviewSettings& s) {
              s.multiPage = 3;
              s.document.margins = {kA4Width / 2, 0, kA4Width - kA4Width / 2, 0};
          },
-         k200x150},
-        {"poster count beyond the table", [](PreviewSettings& s) { s.multiPage = -4; }, k200x150},
-        {"multi-page word that does not occur", [](PreviewSettings& s) { s.multiPage = 5; }, k200x150},
+         kControlArea},
+        {"poster count beyond the table", [](PreviewSettings& s) { s.multiPage = -4; }, kControlArea},
+        {"multi-page word that does not occur", [](PreviewSettings& s) { s.multiPage = 5; }, kControlArea},
         {"booklet of a zero paper",
          [](PreviewSettings& s) {
              s.duplexSheet = true;
              s.bindingLeft = true;
              s.output.length = 0;
          },
-         k200x150},
+         kControlArea},
         {"scaled to a paper of zero resolution",
          [](PreviewSettings& s) {
              s.layoutFlags = 8;
              s.samePaper = false;
          },
-         k200x150},
+         kControlArea},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,7 +444,7 @@ TEST(PreviewLayout, ScaleToPaperTakesTheRatioOfThePages) {
     s.outputPage = {4000, 6000};
     s.documentPage = {8000, 6000};
     PreviewLayout layout;
-    ASSERT_TRUE(BuildPreviewLayout(s, k200x150, layout));
+    ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
     // Cell {60, 25, 140, 139} (80 x 114): fitted to 80 x 113, centred back
     // to the whole cell (half of 1 pixel is 0), then 4 times that from the
     // cell's corner.
