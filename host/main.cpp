@@ -26,6 +26,9 @@
 //                            client calls it
 //   qzhost vxdd [printer]    the VXDD_ settings interface as an outside
 //                            program calls it
+//   qzhost prefs [printer] [--cancel] the printing preferences as the print
+//                            subsystem shows them: the main page driven by
+//                            messages, OK (or Cancel), the record's changes
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -41,6 +44,7 @@
 #include "StateCommands.h"
 #include "TicketCommands.h"
 #include "PicCommands.h"
+#include "PrefsCommands.h"
 #include "VxddCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
@@ -179,7 +183,8 @@ int Info(const wchar_t* printerName) {
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
-                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]\n");
+                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
+                     L" | prefs [printer] [--cancel]\n");
     return 2;
 }
 
@@ -204,5 +209,16 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"pic") return RunPicClient(printer);
     if (command == L"pic-presets") return RunPicPresetClient(printer);
     if (command == L"vxdd") return RunVxddClient(printer);
+    if (command == L"prefs") {
+        bool cancel = false;
+        const wchar_t* name = kDemoPrinterName;
+        for (int i = 2; i < argc; ++i) {
+            if (std::wstring(argv[i]) == L"--cancel")
+                cancel = true;
+            else
+                name = argv[i];
+        }
+        return RunPreferences(name, cancel);
+    }
     return Usage();
 }
