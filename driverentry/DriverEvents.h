@@ -78,22 +78,37 @@ void ForEachSectionPair(const wchar_t* section, size_t count, Pair pair);
 void DeleteTempPathItems(CData* settings);
 void CopyPrinterDriverData(const wchar_t* printerName, CData* settings);
 void InstallComponentForPrinter(const wchar_t* printerName, HANDLE printer, CData* settings);
+// The installer run as a program at printer level (hidden, no wait), told
+// the setup data and the printer; false when not started, also for a
+// printer name with a quotation mark, which the command line cannot quote.
+bool RunPrinterInstaller(const wchar_t* installer, const wchar_t* setupData, const wchar_t* printerName);
 void InstallComponentForConnection(const wchar_t* printerName, HANDLE printer, CData* settings);
 // The exe-name value into buffer (MAX_PATH characters).
 bool ReadExeNameKey(HANDLE printer, wchar_t* buffer, CData* settings);
 bool RunStampProgram(HANDLE printer, const wchar_t* exeNames);
+// False also for a printer name with a quotation mark.
 bool RunSetupProgram(HANDLE printer, const wchar_t* exeNames);
 void ApplyDefaultPrinterRequest(CData* settings, const wchar_t* printerName);
 void RearmDefaultPrinterRequest(CData* settings);
+// 1 when the program started; 0 also for a printer name with a quotation
+// mark.
 int NotifySharingChange(CData* settings, bool shared);
 int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
 // The folder of the sharing program (with its trailing backslash) is
-// trusted when only administrators and the system may change it; it is
-// created with that list when missing.
+// created with a list that lets only administrators and the system change
+// it when missing. The folder and the program file are each trusted when
+// they are no link (reparse point), their owner is Administrators, SYSTEM,
+// TrustedInstaller or this process's own account when it is an
+// administrator, and their list lets only those change them.
 bool PrepareSharingProgramFolder(const wchar_t* folder);
 bool IsTrustedProgramFolder(const wchar_t* folder);
-// Only administrators, SYSTEM and this process's own account when it is an
-// administrator may change what the list guards.
+bool IsTrustedProgramFile(const wchar_t* path);
+// The decision on what was read of a folder or file: its attributes and
+// its owner and list.
+bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor);
+bool IsTrustedProgramOwner(PSID owner);
+// Only those owners may change what the list guards, by entries allowing
+// access of any form; an entry whose form is not known is not trusted.
 bool IsTrustedProgramAcl(const ACL* dacl);
 
 BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver);

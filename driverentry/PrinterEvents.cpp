@@ -8,6 +8,7 @@
 #include <shlobj.h>
 #include <winddiui.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -21,6 +22,7 @@
 #include "base/TextPath.h"
 #include "settings/Data.h"
 #include "settings/PrinterInfo.h"
+#include "settings/ToolCommand.h"
 
 namespace {
 
@@ -31,7 +33,6 @@ constexpr DWORD kSectionChars = 32768;
 constexpr DriverFileId kFileInstaller = 21, kFileSetupData = 22, kFileExeNames = 28, kFileSharingProgram = 45,
                        kFileBroker = 58;
 constexpr DWORD kAttributeShared = 0x8;
-constexpr WORD kToolInstall = 0;
 
 // A printer opened by name for one event.
 class OpenedPrinter {
@@ -73,18 +74,28 @@ bool DriverInfo2Readable(HANDLE printer) {
     return GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed) != FALSE;
 }
 
-// The installer run as a program at printer level: hidden, no wait.
-void RunPrinterInstaller(const wchar_t* installer, const wchar_t* setupData, const wchar_t* printerName) {
+}  // namespace
+
+bool RunPrinterInstaller(const wchar_t* installer, const wchar_t* setupData, const wchar_t* printerName) {
+    if (installer == nullptr || setupData == nullptr || printerName == nullptr) return false;
+    // The quoted name would end early and hand the installer switches of
+    // the name's own.
+    if (HasQuotationMark(printerName)) {
+        TraceEvent(L"installer not run: the printer name holds a quotation mark");
+        return false;
+    }
     wchar_t arguments[kPathChars] = L" /IU:\"";
     bool fits = AppendTextW(arguments, kPathChars, setupData) && AppendTextW(arguments, kPathChars, L"\" /P:\"") &&
                 AppendTextW(arguments, kPathChars, printerName) && AppendTextW(arguments, kPathChars, L"\"");
     // A cut command line would hand the installer another printer.
     if (!fits || SafeLengthW(installer, kPathChars) + SafeLengthW(arguments, kPathChars) + 2 >= kPathChars) {
         TraceEvent(L"installer command line too long");
-        return;
+        return false;
     }
-    StartHiddenProgram(installer, arguments, false);
+    return StartHiddenProgram(installer, arguments, false) != 0;
 }
+
+namespace {
 
 bool DriverFolder(HANDLE printer, wchar_t (&folder)[MAX_PATH]) {
     DWORD needed = 0;
@@ -250,7 +261,9 @@ void CopyPrinterDriverData(const wchar_t* printerName, CData* settings) {
     std::vector<wchar_t> section(kSectionChars, 0);
     const DWORD count = GetPrivateProfileSectionW(kDriverDataSection, section.data(), kSectionChars, dataFile);
     if (count == kSectionChars - 2) {
-        MessageBoxW(nullptr, L"The size of a section exceeded 32KByte(s).", L"VIF Read Error", MB_OK);
+        // No box: one without an owner in the spooler's session would hold
+        // its thread for ever, nobody there to answer it.
+        TraceEvent(L"VIF Read Error: the size of a section exceeded 32KByte(s).");
         return;
     }
     if (count == 0 || std::wcscmp(section.data(), L"Error") == 0) return;
@@ -362,6 +375,12 @@ bool RunSetupProgram(HANDLE printer, const wchar_t* exeNames) {
     {
         PrinterInfo2 info(printer);
         if (info.get() == nullptr || info.get()->pPrinterName == nullptr) return false;
+        // The quoted name would end early and hand the program switches of
+        // the name's own.
+        if (HasQuotationMark(info.get()->pPrinterName)) {
+            TraceEvent(L"setup program not started: the printer name holds a quotation mark");
+            return false;
+        }
         // The blank keeps the program's name apart from its quoted argument.
         if (FAILED(FormatString(arguments, 100, L" \"%s\" /s", info.get()->pPrinterName))) {
             TraceEvent(L"setup program: printer name too long");
@@ -445,6 +464,54 @@ bool PrepareSharingProgramFolder(const wchar_t* folder) {
     return made;
 }
 
+namespace {
+
+// The right of an allowing entry and whom it is for; false for an entry
+// whose layout is not known (it cannot be told harmless).
+bool ReadAllowingAce(const ACE_HEADER* header, ACCESS_MASK* mask, PSID* sid) {
+    const BYTE* start = reinterpret_cast<const BYTE*>(header);
+    const BYTE* end = start + header->AceSize;
+    const BYTE* sidAt = nullptr;
+    switch (header->AceType) {
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+            if (header->AceSize < offsetof(ACCESS_ALLOWED_ACE, SidStart)) return false;
+            *mask = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header)->Mask;
+            sidAt = start + offsetof(ACCESS_ALLOWED_ACE, SidStart);
+            break;
+        case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE: {
+            // Header, mask and flags; the two GUIDs follow only when their
+            // flags say so, and the SID after them.
+            if (header->AceSize < offsetof(ACCESS_ALLOWED_OBJECT_ACE, ObjectType)) return false;
+            const auto* ace = reinterpret_cast<const ACCESS_ALLOWED_OBJECT_ACE*>(header);
+            *mask = ace->Mask;
+            sidAt = start + offsetof(ACCESS_ALLOWED_OBJECT_ACE, ObjectType);
+            if (ace->Flags & ACE_OBJECT_TYPE_PRESENT) sidAt += sizeof(GUID);
+            if (ace->Flags & ACE_INHERITED_OBJECT_TYPE_PRESENT) sidAt += sizeof(GUID);
+            break;
+        }
+        default:
+            return false;
+    }
+    if (sidAt + 8 > end) return false;
+    const auto* candidate = reinterpret_cast<const SID*>(sidAt);
+    if (sidAt + 8 + static_cast<size_t>(candidate->SubAuthorityCount) * sizeof(DWORD) > end) return false;
+    *sid = const_cast<BYTE*>(sidAt);
+    return IsValidSid(*sid) != FALSE;
+}
+
+bool IsTrustedInstaller(PSID sid) {
+    PSID installer = nullptr;
+    if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &installer))
+        return false;
+    const bool same = EqualSid(sid, installer) != FALSE;
+    LocalFree(installer);
+    return same;
+}
+
+}  // namespace
+
 bool IsTrustedProgramAcl(const ACL* dacl) {
     // A missing list lets everyone write.
     if (dacl == nullptr) return false;
@@ -454,27 +521,101 @@ bool IsTrustedProgramAcl(const ACL* dacl) {
         void* ace = nullptr;
         if (!GetAce(const_cast<ACL*>(dacl), i, &ace)) return false;
         const auto* header = static_cast<const ACE_HEADER*>(ace);
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-        if ((allowed->Mask & kChangeRights) == 0) continue;
-        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        switch (header->AceType) {
+            // Denying entries only take rights away; audit, alarm and label
+            // entries grant none.
+            case ACCESS_DENIED_ACE_TYPE:
+            case ACCESS_DENIED_OBJECT_ACE_TYPE:
+            case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+            case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+            case SYSTEM_AUDIT_ACE_TYPE:
+            case SYSTEM_ALARM_ACE_TYPE:
+            case SYSTEM_AUDIT_OBJECT_ACE_TYPE:
+            case SYSTEM_ALARM_OBJECT_ACE_TYPE:
+            case SYSTEM_AUDIT_CALLBACK_ACE_TYPE:
+            case SYSTEM_ALARM_CALLBACK_ACE_TYPE:
+            case SYSTEM_AUDIT_CALLBACK_OBJECT_ACE_TYPE:
+            case SYSTEM_ALARM_CALLBACK_OBJECT_ACE_TYPE:
+            case SYSTEM_MANDATORY_LABEL_ACE_TYPE:
+                continue;
+            default:
+                break;
+        }
+        // Every other entry allows something, in whatever form.
+        ACCESS_MASK mask = 0;
+        PSID sid = nullptr;
+        if (!ReadAllowingAce(header, &mask, &sid)) return false;
+        if ((mask & kChangeRights) == 0) continue;
         if (!IsWellKnown(sid, WinBuiltinAdministratorsSid) && !IsWellKnown(sid, WinLocalSystemSid) &&
-            !IsOwnAdministratorAccount(sid))
+            !IsTrustedInstaller(sid) && !IsOwnAdministratorAccount(sid))
             return false;
     }
     return true;
 }
 
-bool IsTrustedProgramFolder(const wchar_t* folder) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (folder == nullptr || GetNamedSecurityInfoW(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                                   nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const bool trusted = IsTrustedProgramAcl(dacl);
-    LocalFree(descriptor);
-    return trusted;
+bool IsTrustedProgramOwner(PSID owner) {
+    if (owner == nullptr || !IsValidSid(owner)) return false;
+    return IsWellKnown(owner, WinBuiltinAdministratorsSid) || IsWellKnown(owner, WinLocalSystemSid) ||
+           IsTrustedInstaller(owner) || IsOwnAdministratorAccount(owner);
 }
+
+bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor) {
+    // A link or mount point leads elsewhere than it looks.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+    if (descriptor == nullptr) return false;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE, present = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+        return false;
+    return IsTrustedProgramOwner(owner) && present && IsTrustedProgramAcl(dacl);
+}
+
+namespace {
+
+// A folder or file opened without sharing its deletion, so that it is
+// neither renamed nor replaced while it is checked and the program runs
+// from it; the link itself when it is one.
+class HeldPath {
+public:
+    HeldPath(const wchar_t* path, bool folder) {
+        if (path == nullptr || path[0] == 0) return;
+        const DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES | (folder ? 0 : GENERIC_READ);
+        const DWORD share = FILE_SHARE_READ | (folder ? FILE_SHARE_WRITE : 0);
+        const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+        m_handle = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    }
+    ~HeldPath() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    HeldPath(const HeldPath&) = delete;
+    HeldPath& operator=(const HeldPath&) = delete;
+
+    // Its owner is an administrator, the system or the installer service,
+    // its list lets only them change it, and it is no link.
+    bool Trusted() const {
+        if (m_handle == INVALID_HANDLE_VALUE) return false;
+        BY_HANDLE_FILE_INFORMATION info = {};
+        if (!GetFileInformationByHandle(m_handle, &info)) return false;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(m_handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+            return false;
+        const bool trusted = IsTrustedProgramSecurity(info.dwFileAttributes, descriptor);
+        LocalFree(descriptor);
+        return trusted;
+    }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+bool IsTrustedProgramFolder(const wchar_t* folder) { return HeldPath(folder, true).Trusted(); }
+
+bool IsTrustedProgramFile(const wchar_t* path) { return HeldPath(path, false).Trusted(); }
 
 int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
     if (program == nullptr || program[0] == 0) return 0;
@@ -499,6 +640,11 @@ int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
 
 int NotifySharingChange(CData* settings, bool shared) {
     if (settings == nullptr || IsOlderPlatform()) return 0;
+    // The name is quoted on the command line.
+    if (HasQuotationMark(settings->GetPrinterName())) {
+        TraceEvent(L"sharing program skipped: the printer name holds a quotation mark");
+        return 0;
+    }
     wchar_t path[MAX_PATH];
     if (!settings->GetDriverFileName(kFileSharingProgram, path, MAX_PATH)) return 0;
     wchar_t name[256], extension[256];
@@ -518,11 +664,16 @@ int NotifySharingChange(CData* settings, bool shared) {
                                    common)) &&
         folder.Format(L"%s\\VEXOR\\QZAUXPROG\\", common) && program.Format(L"%s%s%s", folder.text, name, extension) &&
         arguments.Format(L" %s /PN:\"%s\"", shared ? L"/IS" : L"/IR", settings->GetPrinterName())) {
-        // The spooler runs what lies there with its rights: only from a
-        // folder that ordinary users cannot change.
+        // The spooler runs what lies there with its rights: only a program
+        // that ordinary users could neither have put there nor changed,
+        // held so while it starts.
         PrepareSharingProgramFolder(folder.text);
-        if (!IsTrustedProgramFolder(folder.text))
+        const HeldPath heldFolder(folder.text, true);
+        const HeldPath heldProgram(program.text, false);
+        if (!heldFolder.Trusted())
             TraceEvent(L"sharing program skipped: %s may be changed by ordinary users", folder.text);
+        else if (!heldProgram.Trusted())
+            TraceEvent(L"sharing program skipped: %s may be changed by ordinary users", program.text);
         else
             started = StartProcessChecked(program.text, arguments.text);
     }

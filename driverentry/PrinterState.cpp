@@ -92,6 +92,9 @@ int CPrinterState::GetToolPath(WORD kind, wchar_t* out) {
     const short answer = ToolAnswer(query);
     if (answer == kToolFailed || answer == kToolNone) return answer;
     const wchar_t* name = query.Text(kind == kToolStatusProgram ? &ToolRecord::statusProgram : &ToolRecord::statusLibrary);
+    // Without the driver's folder the name alone would be looked for along
+    // the search order, where a user's folder may come first.
+    if (m_szDriverDirectory[0] == 0) return kToolFailed;
     if (out == nullptr) DriverDebugBreak();
     else JoinInto(out, MAX_PATH, {m_szDriverDirectory, name});
     return answer;
@@ -201,7 +204,9 @@ int CPrinterState::StartStatusProgram() {
     wchar_t folder[MAX_PATH], file[MAX_PATH] = {};
     const DWORD folderLength = GetTempPathW(MAX_PATH, folder);
     bool started = false;
-    if (folderLength != 0 && folderLength < MAX_PATH && GetTempFileNameW(folder, L"qzk", 0, file) != 0) {
+    // The argument file quotes the printer's name and key.
+    if (!HasQuotationMark(m_szPrinterName) && folderLength != 0 && folderLength < MAX_PATH &&
+        GetTempFileNameW(folder, L"qzk", 0, file) != 0) {
         // The program stores its reply under the key the holder reads.
         wchar_t text[kCommandTextChars];
         JoinInto(text, kCommandTextChars,
@@ -321,5 +326,5 @@ CPrinterState* NewPrinterState(CData* settings) {
     variant.channels = info[1];
     variant.rows = info[2];
     return new (std::nothrow)
-        CPrinterState(settings->GetPrivPtr224(), settings->GetPrinterName(), &variant, settings->GetPrinterHandle());
+        CPrinterState(settings->GetModelNamePtr(), settings->GetPrinterName(), &variant, settings->GetPrinterHandle());
 }

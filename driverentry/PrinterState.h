@@ -133,8 +133,11 @@ public:
     // 0 for text replies and replies without it.
     int FindInkRecord(BYTE* buffer, DWORD* size) const;
     // kind 2 the status program, 6 the status library, into out (MAX_PATH):
-    // -1, 1, 2, 3 or 4 as the tool commands answer.
+    // -1, 1, 2, 3 or 4 as the tool commands answer; -1 also without the
+    // driver's folder.
     int GetToolPath(WORD kind, wchar_t* out);
+    // 1 started; 0 also for a printer name with a quotation mark, which its
+    // argument file cannot quote.
     int StartStatusProgram();
 
     const PrinterStateFields& fields() const { return m_fields; }

@@ -1,6 +1,7 @@
 #include "StatusLink.h"
 
 #include <cstring>
+#include <cwctype>
 #include <new>
 #include <string>
 
@@ -128,6 +129,11 @@ int StartProgram(const wchar_t* commandLine) {
         program = text.substr(0, switches);
         if (switches != std::wstring::npos) arguments = text.substr(switches);
     }
+    // A program named without its folder would be taken from the current
+    // one: only a drive or network path is started.
+    const bool fullPath = (program.size() > 2 && iswalpha(program[0]) && program[1] == L':' && program[2] == L'\\') ||
+                          program.compare(0, 2, L"\\\\") == 0;
+    if (!fullPath) return 0;
     std::wstring line = L"\"" + program + L"\"" + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

@@ -24,13 +24,16 @@ DWORD SyncQtmSetting(HANDLE printer, CData* settings, DWORD* flags, DWORD* value
 // The command line of the tool kind (0 install, 3 status window, 5 only
 // whether the tool exists, 6 the status library's path, 7 and 8 the job
 // monitor with and without progress) into output (MAX_PATH characters),
-// for the printer's own names: -1 failure, 1 no tool, 2 the library
-// answered 2, 3 tool generation 1, 4 otherwise.
+// for the printer's own names: -1 failure (also without the driver's
+// folder, and for a printer name with a quotation mark that a command file
+// would carry), 1 no tool, 2 the library answered 2, 3 tool generation 1,
+// 4 otherwise.
 int BuildToolCommand(wchar_t* output, HANDLE printer, WORD kind, const DWORD* jobId, CData* settings);
 
 // Starts a command line as the tool commands build it (a program path,
 // then switches from the first " /"): the path goes to CreateProcessW as
-// the program and quoted on the command line, shown. 1 started, else 0.
+// the program and quoted on the command line, shown. 1 started, else 0
+// (also for a program named without a drive or network folder).
 int StartProgram(const wchar_t* commandLine);
 
 // The printer's driver folder with its trailing backslash into output

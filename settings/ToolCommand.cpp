@@ -95,17 +95,23 @@ short BuildToolCommandLine(CFlnx& flnx, const ToolCommandRequest& request, wchar
     const short result = ToolAnswer(query);
     if (result == kToolFailed || result == kToolNone) return result;
     const wchar_t* dir = request.driverDirectory != nullptr ? request.driverDirectory : L"";
+    // Paths are built only in the driver's folder: a program or library
+    // named alone would be looked for along the search order, where a
+    // user's folder may come first.
+    const bool noFolder = dir[0] == 0;
 
     switch (request.kind) {
         case kToolQuery:
             return result;
         case kToolStatusLibrary:
+            if (noFolder) return kToolFailed;
             BuildInto(out, count, {dir, query.Text(&ToolRecord::statusLibrary)});
             return result;
         case kToolInstallNoPrompt:
             if (!request.utilityKinds) break;
             [[fallthrough]];
         case kToolInstall:
+            if (noFolder) return kToolFailed;
             BuildInto(out, count,
                       {dir, query.Text(&ToolRecord::installProgram), L" /I:\"",
                        query.Text(&ToolRecord::installArgument), L"\"",
@@ -118,10 +124,14 @@ short BuildToolCommandLine(CFlnx& flnx, const ToolCommandRequest& request, wchar
             break;
     }
 
+    const wchar_t* program = ArgumentFileProgram(query, request);
+    if (program != nullptr && noFolder) return kToolFailed;
+    // The program reads the quoted name up to the next quotation mark: a
+    // name holding one would hand it switches of the name's choosing.
+    if (program != nullptr && HasQuotationMark(request.printerName)) return kToolFailed;
     CVXFile file(nullptr);
     if (!MakeArgumentFile(file)) return kToolFailed;
-    if (const wchar_t* program = ArgumentFileProgram(query, request))
-        BuildInto(out, count, {dir, program, L" /FU \"", file.GetFileName(), L"\""});
+    if (program != nullptr) BuildInto(out, count, {dir, program, L" /FU \"", file.GetFileName(), L"\""});
 
     wchar_t text[kArgumentChars];
     ArgumentText(text, request, query.Generation());

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cwchar>
 
 #include "modeldata/ToolLibrary.h"
 
@@ -29,6 +30,11 @@ constexpr WORD kToolStatusLibrary = 6;
 constexpr WORD kToolJobMonitor = 7;
 constexpr WORD kToolJobMonitorQuiet = 8;
 
+// A name holding a quotation mark cannot be quoted on a command line or in
+// an argument file, whose reader takes the text up to the next one: the
+// commands that would carry such a printer name are refused.
+inline bool HasQuotationMark(const wchar_t* text) { return text != nullptr && std::wcschr(text, L'"') != nullptr; }
+
 // What a finished query answers: -1 or 1 when the library gave no record,
 // else 2, 3 or 4 by its answer and the record's generation.
 short ToolAnswer(const ToolQuery& query);
@@ -46,6 +52,8 @@ struct ToolCommandRequest {
 
 // Asks the library (the file flnx names, under the printer's UiCoreMutex)
 // and builds the command line into out (count characters; cut text goes
-// through the debug hook) and the argument file. -1 failure, 1 no tool,
-// else 2, 3 or 4 (ToolAnswer).
+// through the debug hook) and the argument file. -1 failure (also for a
+// command that would need the driver folder when it is empty, and for a
+// printer name with a quotation mark in an argument file), 1 no tool, else
+// 2, 3 or 4 (ToolAnswer).
 short BuildToolCommandLine(CFlnx& flnx, const ToolCommandRequest& request, wchar_t* out, size_t count);

@@ -64,7 +64,11 @@ bool HoldsName(const PrinterSlotRecord& record, const wchar_t* name) {
     return CompareStringOrdinal(record.name, static_cast<int>(length), name, -1, TRUE) == CSTR_EQUAL;
 }
 
-bool FitsRecord(const wchar_t* name) { return wcslen(name) < static_cast<size_t>(kSlotNameUnits); }
+// A name the record can hold: with its terminator, and not beginning with
+// a unit the record reserves (0x00FF would read as the end marker).
+bool FitsRecord(const wchar_t* name) {
+    return wcslen(name) < static_cast<size_t>(kSlotNameUnits) && static_cast<WORD>(name[0]) != kSlotEndMarker;
+}
 
 void TakeRecord(PrinterSlotRecord& record, const wchar_t* name) {
     memset(record.name, 0, sizeof(record.name));

@@ -48,7 +48,9 @@ enum SlotClaimResult { kSlotClaimed = 0, kSlotTaken = 1, kSlotMapUnusable = 2 };
 // Claims the printer's slot of a dialog type, making the map when it is not
 // there. The printer name, or the second name when it is empty. The
 // mapping is handed out except after kSlotMapUnusable; no map at all gives
-// kSlotClaimed without a mapping.
+// kSlotClaimed without a mapping. A name the record cannot hold (519 units
+// at most, not beginning with the end marker's unit 0x00FF) gives
+// kSlotMapUnusable.
 int MultiExecuteCheck(const wchar_t* printerName, const wchar_t* secondName, int type, HWND own, HWND* other,
                       HANDLE* mapping);
 // The claim on a mapping already open; kSlotMapUnusable closes it.

@@ -46,11 +46,6 @@ CRefString LocateQzkapa(const DriverFiles& files) {
 
 namespace {
 
-// A drive or network path: nothing is looked for along the search order.
-bool IsFullPath(const wchar_t* path) {
-    return (iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\');
-}
-
 wchar_t* HeapCopy(const wchar_t* text) {
     size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
     auto* copy = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));

@@ -83,3 +83,49 @@ int AnsiStrNICmp(const char* a, const char* b, int count) {
     if (count <= 0) return 0;
     return _wcsnicmp(wideA, wideB, static_cast<size_t>(count));
 }
+
+bool IsFullPath(const wchar_t* path) {
+    return path && ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
+}
+
+namespace {
+
+// The folder of the module holding this code, with its trailing
+// backslash; "" when it cannot be had.
+CRefString OwnModuleFolder() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<const wchar_t*>(&LoadPackageLibrary), &module))
+        return CRefString();
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return CRefString();
+    CRefString text(path);
+    const int slash = text.ReverseFind(L'\\');
+    return slash >= 0 ? text.Left(slash + 1) : CRefString();
+}
+
+HMODULE LoadByFullPath(const CRefString& path) {
+    // Its own dependencies are looked for beside it first.
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
+HMODULE LoadPackageLibrary(const wchar_t* name) {
+    if (!HasText(name)) return nullptr;
+    if (IsFullPath(name)) return LoadByFullPath(CRefString(name));
+    if (wcspbrk(name, L"\\/:")) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    const CRefString own = OwnModuleFolder();
+    if (!own.IsEmpty()) {
+        const CRefString beside = own + name;
+        if (GetFileAttributesW(beside) != INVALID_FILE_ATTRIBUTES) return LoadByFullPath(beside);
+    }
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    return LoadByFullPath(CRefString(system) + L"\\" + name);
+}

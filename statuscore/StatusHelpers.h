@@ -18,6 +18,14 @@ BOOL HasRtlChars(const wchar_t* text);
 
 // FindFirstFileW finds the file or folder.
 BOOL FileExists(const wchar_t* path);
+// A drive or network path: nothing is looked for along the search order.
+bool IsFullPath(const wchar_t* path);
+// Loads a library of the printer software that this process runs code of:
+// a full path as it stands; a bare file name from the folder of the module
+// holding this code, else from the system folder. Never along the search
+// order (the program's and the current folder, PATH): a relative path or
+// an empty name loads nothing.
+HMODULE LoadPackageLibrary(const wchar_t* name);
 inline bool HasText(const wchar_t* text) { return text && *text; }
 // Copies a non-empty text that fits `size` characters with its zero; the
 // output is "" otherwise.

@@ -3,6 +3,7 @@
 #include "Configuration.h"
 #include "FaultGuard.h"
 #include "SetupData.h"
+#include "StatusHelpers.h"
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -127,7 +128,9 @@ void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace) {
     GetInstallPath(folder, MAX_PATH, info.driverName, info.modelId, info.printerName);
     CRefString fileName = folder[0] ? CRefString(folder) + value : value;
     trace.Print(L"strVqapiFileName = %s\n", fileName.GetString());
-    m_hInst = LoadLibraryW(fileName);
+    // Every printing process loads it: a name alone is never looked for
+    // along the search order, where a user's folder may come first.
+    m_hInst = LoadPackageLibrary(fileName);
     trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst)));
 }
 
@@ -153,7 +156,7 @@ int CVqApiBase::Initialize() {
     if (!m_hInst) LoadLibraryOfDriver(trace);
     if (!m_hInst) {
         trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
-        m_hInst = LoadLibraryW(L"VQAPI.DLL");
+        m_hInst = LoadPackageLibrary(L"VQAPI.DLL");
         trace.Print(L"After:[2nd]LoadLibrary(), m_hInst : %d\n",
                     static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst)));
     }

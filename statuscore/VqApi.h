@@ -197,6 +197,8 @@ public:
 
     VqChannelState GetChannelState() const;
     void SetChannelState(const VqChannelState& state);
+    // The handle is another object's to close now: this one forgets it.
+    void ForgetHandle() { m_hChannel = -1; }
 
 private:
     int m_kind;

@@ -126,7 +126,11 @@ void CVqCmdPacket::Clear() {
 CVqApiEx::CVqApiEx(int kind, const wchar_t* name, DWORD channelId, WORD mode)
     : CVqApiChannel(kind, name, channelId, mode) {}
 
-CVqApiEx::~CVqApiEx() { CloseChannel(); }
+CVqApiEx::~CVqApiEx() {
+    // A receive of another thread on the channel ends before it is closed.
+    if (GetHandle() >= 0) VQReceiveCancel(GetHandle());
+    CloseChannel();
+}
 
 int CVqApiEx::CommonVQSend(const BYTE* bytes, int length, BYTE** reply) {
     CFuncTrace trace(L"CVqApiEx::CommonVQSend");
@@ -407,7 +411,9 @@ struct CVqCmdChnl::Run : WorkerRun {
     DWORD* candidates = nullptr;
     int candidateCount = 0;
     CVqApiEx2* channel = nullptr;  // the worker's copy
-    int publishedHandle = -1;      // the handle the object knows
+    // The handle the object knows and closes; -1 once a left worker owns
+    // its channel. Under Shared::ownerLock.
+    int publishedHandle = -1;
 };
 
 namespace {
@@ -511,12 +517,27 @@ int CVqCmdChnl::StartWorker() {
     return 1;
 }
 
+void CVqCmdChnl::CancelReceive(void* context) {
+    auto* self = static_cast<CVqCmdChnl*>(context);
+    int handle = -1;
+    {
+        CCritSectLock locked(self->m_shared->ownerLock);
+        handle = self->GetHandle();
+    }
+    if (handle >= 0) self->VQReceiveCancel(handle);
+}
+
 void CVqCmdChnl::EndBlockingThread(int wait) {
     CFuncTrace trace(L"Enter CVqCmdChnl::EndBlockingThread");
     const bool joining = wait == 1 && m_thread;
+    // A receive the worker waits in is cancelled rather than waited out.
     // One that does not end in time is left to end alone: it may be inside
-    // the library.
-    if (!StopWorker(m_run, m_thread, wait == 1)) trace.Print(L"the worker did not end in time\n");
+    // the library, on the object's channel, which it then closes itself.
+    const bool cancellable = m_run != nullptr && m_shared != nullptr;
+    if (!StopWorker(m_run, m_thread, wait == 1, cancellable ? &CVqCmdChnl::CancelReceive : nullptr, this)) {
+        trace.Print(L"the worker did not end in time\n");
+        HandOverChannel();
+    }
     if (joining) {
         ReleaseRun(m_run);
         m_run = nullptr;
@@ -610,13 +631,23 @@ void CVqCmdChnl::Publish(Run& run) {
     run.publishedHandle = run.channel->GetHandle();
 }
 
+void CVqCmdChnl::HandOverChannel() {
+    if (!m_shared || !m_run) return;
+    CCritSectLock locked(m_shared->ownerLock);
+    m_run->publishedHandle = -1;
+    ForgetHandle();
+}
+
 void CVqCmdChnl::FinishRun(Run& run) {
+    int published = -1;
+    {
+        CCritSectLock locked(run.shared->ownerLock);
+        published = run.publishedHandle;
+    }
     // The object closes a channel it was told of, also when it went first;
-    // the copy closes one only it knew.
-    if (run.channel->GetHandle() >= 0 && run.channel->GetHandle() == run.publishedHandle) {
-        VqChannelState state = run.channel->GetChannelState();
-        state.handle = -1;
-        run.channel->SetChannelState(state);
+    // the copy closes one only it knew, or one the object handed back.
+    if (run.channel->GetHandle() >= 0 && run.channel->GetHandle() == published) {
+        run.channel->ForgetHandle();
     }
     ReleaseRun(&run);
 }
@@ -671,7 +702,8 @@ bool CVqCmdChnl::RunCycle(Run& run, CFuncTrace& trace) {
         CCritSectLock locked(shared.replyLock);
         shared.replies.Append(request);
     }
-    if (!run.Running()) return false;
+    // Once stopped, the owner may be gone: nothing is told.
+    if (!run.MayNotify()) return false;
     const int handle = channel.GetHandle();
     const WPARAM wParam = handle >= 0 ? static_cast<WPARAM>(handle) : 0;
     const LPARAM lParam = static_cast<LPARAM>(reported);

@@ -68,7 +68,7 @@ private:
 class CVqApiEx : public CVqApiChannel {
 public:
     CVqApiEx(int kind, const wchar_t* name, DWORD channelId = 0, WORD mode = 0);
-    // Closes an open channel.
+    // Closes an open channel, its pending receive cancelled first.
     ~CVqApiEx() override;
 
     // The reply's length (its bytes, freed by the caller with delete[], in
@@ -146,8 +146,11 @@ protected:
 // requestLock guards the requests, replyLock the replies (never both held,
 // neither across a send, a receive or a post). A run's flags are atomic;
 // its window, callback, period and candidates are set before it starts.
-// A worker that does not end within ChannelWorkerEndWait is left running,
-// stopped, and touches nothing of the object afterwards.
+// Stopping cancels a receive the worker waits in (VQReceiveCancel) rather
+// than waiting it out. A worker that does not end within
+// ChannelWorkerEndWait is left running, stopped, and touches nothing of the
+// object afterwards: it tells nothing and closes the channel itself, which
+// the object forgets.
 class CVqCmdChnl : public CVqApiEx2 {
 public:
     using ReplyCallback = void (*)(void* userData, UINT message, WPARAM wParam, LPARAM lParam);
@@ -187,6 +190,10 @@ private:
     static bool RunCycle(Run& run, CFuncTrace& trace);
     static void Publish(Run& run);
     static void FinishRun(Run& run);
+    // VQReceiveCancel of the channel the worker may be receiving on.
+    static void CancelReceive(void* context);
+    // A left worker keeps the channel it may be using; the object forgets it.
+    void HandOverChannel();
 
     Shared* m_shared = nullptr;
     Run* m_run = nullptr;  // the last run started; null once it is over

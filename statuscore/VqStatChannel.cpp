@@ -43,7 +43,9 @@ struct CVqStatChannel::Run : WorkerRun {
     NotifyCallback callback = nullptr;
     void* argument = nullptr;
     CVqStatChannel* copy = nullptr;
-    int publishedHandle = -1;  // the handle the object knows
+    // The handle the object knows and closes; -1 once a left worker owns
+    // its channel. Under Shared::lock.
+    int publishedHandle = -1;
 };
 
 namespace {
@@ -110,7 +112,8 @@ bool CVqStatChannel::Pause(DWORD milliseconds) {
 }
 
 void CVqStatChannel::Notify(UINT message, WPARAM wParam) {
-    if (!m_run) return;
+    // Once stopped, the owner may be gone: its callback is not called.
+    if (!m_run || !m_run->MayNotify()) return;
     if (m_run->window)
         PostMessageW(m_run->window, message, wParam, 0);
     else if (m_run->callback)
@@ -156,8 +159,11 @@ void CVqStatChannel::EndStatusThread(int wait) {
     if (m_copy) return;
     const bool joining = wait == 1 && m_thread;
     // One that does not end in time is left to end alone: it may be inside
-    // the library.
-    if (!StopWorker(m_run, m_thread, wait == 1)) trace.Print(L"the worker did not end in time\n");
+    // the library, on the object's channel, which it then closes itself.
+    if (!StopWorker(m_run, m_thread, wait == 1)) {
+        trace.Print(L"the worker did not end in time\n");
+        HandOverChannel();
+    }
     if (joining) {
         ReleaseRun(m_run);
         m_run = nullptr;
@@ -165,14 +171,24 @@ void CVqStatChannel::EndStatusThread(int wait) {
     trace.Print(L"Exit CVqStatChannel::EndStatusThread\n");
 }
 
+void CVqStatChannel::HandOverChannel() {
+    if (!m_shared || !m_run) return;
+    CCritSectLock locked(m_shared->lock);
+    m_run->publishedHandle = -1;
+    ForgetHandle();
+}
+
 void CVqStatChannel::FinishRun(Run& run) {
     CVqStatChannel& copy = *run.copy;
+    int published = -1;
+    if (copy.m_shared) {
+        CCritSectLock locked(copy.m_shared->lock);
+        published = run.publishedHandle;
+    }
     // The object closes a channel it was told of, also when it went first;
-    // the copy closes one only it knew.
-    if (copy.GetHandle() >= 0 && copy.GetHandle() == run.publishedHandle) {
-        VqChannelState state = copy.GetChannelState();
-        state.handle = -1;
-        copy.SetChannelState(state);
+    // the copy closes one only it knew, or one the object handed back.
+    if (copy.GetHandle() >= 0 && copy.GetHandle() == published) {
+        copy.ForgetHandle();
     }
     copy.CloseChannel();
     ReleaseRun(&run);

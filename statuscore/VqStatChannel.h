@@ -21,7 +21,9 @@ constexpr int kStatusReplyMax = 0x10000;
 // fields while the copy writes them (the owner reads them after the
 // worker's messages). The running flag of a run is atomic. A worker that
 // does not end within ChannelWorkerEndWait is left running, stopped, and
-// touches nothing of the object afterwards.
+// touches nothing of the object afterwards: it tells nothing (neither
+// window nor callback) and closes the channel itself, which the object
+// forgets.
 class CVqStatChannel : public CVqApiChannel {
 public:
     using NotifyCallback = void (*)(void* argument, UINT message, WPARAM wParam, LPARAM lParam);
@@ -72,6 +74,8 @@ protected:
 private:
     static unsigned __stdcall ThreadMain(void* argument);
     static void FinishRun(Run& run);
+    // A left worker keeps the channel it may be using; the object forgets it.
+    void HandOverChannel();
 
     Shared* m_shared = nullptr;
     Run* m_run = nullptr;  // the object's last run, or the run a copy works for

@@ -78,13 +78,25 @@ bool WorkerRun::Abandoned() const {
     return InterlockedCompareExchange(const_cast<volatile LONG*>(&abandoned), 0, 0) != 0;
 }
 
-bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait) {
+bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait, WorkerCancel cancel, void* context) {
     if (run) {
         InterlockedExchange(&run->running, 0);
         if (run->wake) SetEvent(run->wake);
     }
+    if (cancel) cancel(context);
     if (!wait || !thread) return true;
-    const bool ended = WaitForThreadEnd(thread, ChannelWorkerEndWait());
+    const DWORD limit = ChannelWorkerEndWait();
+    const DWORD start = GetTickCount();
+    bool ended = false;
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= limit) break;
+        const DWORD left = limit - elapsed;
+        const DWORD slice = cancel && left > kWorkerCancelRepeat ? kWorkerCancelRepeat : left;
+        if ((ended = WaitForThreadEnd(thread, slice))) break;
+        if (cancel) cancel(context);
+    }
+    if (!ended) ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
     if (!ended && run) InterlockedExchange(&run->abandoned, 1);
     CloseHandle(thread);
     thread = nullptr;

@@ -36,15 +36,25 @@ struct WorkerRun {
     bool Running() const;
     // The owner stopped waiting for it: it hands nothing back any more.
     bool Abandoned() const;
+    // Whether the worker may still tell its owner a result: not once the
+    // run is stopped or abandoned (the owner may be gone).
+    bool MayNotify() const { return Running() && !Abandoned(); }
 
     volatile LONG running = 1;
     volatile LONG abandoned = 0;
     HANDLE wake = nullptr;  // set to cut the worker's pauses short
 };
 
-// Clears the run's flag and wakes its worker. With `wait` and a thread,
-// also waits for it at most ChannelWorkerEndWait(), marks the run
-// abandoned when it did not end (it is never killed: it may hold a lock),
-// then closes the handle and clears it. False only when a thread waited
-// for did not end in time.
-bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait);
+// What ends a library call a worker may be waiting in (a pending receive),
+// called with its context.
+using WorkerCancel = void (*)(void* context);
+
+// Clears the run's flag and wakes its worker, then calls `cancel` (when
+// given). With `wait` and a thread, also waits for it at most
+// ChannelWorkerEndWait(), calling `cancel` again every kWorkerCancelRepeat
+// ms meanwhile (a cancel that comes just before the worker enters the call
+// is lost); marks the run abandoned when it did not end (it is never
+// killed: it may hold a lock), then closes the handle and clears it. False
+// only when a thread waited for did not end in time.
+constexpr DWORD kWorkerCancelRepeat = 250;
+bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait, WorkerCancel cancel = nullptr, void* context = nullptr);

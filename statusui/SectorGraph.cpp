@@ -38,7 +38,8 @@ BOOL CRemainInkWnd::RegisterClass() {
 
 BOOL CRemainInkWnd::Create(const wchar_t* className, const wchar_t* title, DWORD style, const RECT& rect, HWND parent,
                            UINT childId) {
-    if (!className) {
+    const bool registering = className == nullptr;
+    if (registering) {
         if (!RegisterClass()) {
             OnRegisterFailed();
             return FALSE;
@@ -48,6 +49,9 @@ BOOL CRemainInkWnd::Create(const wchar_t* className, const wchar_t* title, DWORD
     m_hWnd = CreateWindowExW(WS_EX_LEFT, className, title, style | WS_CHILD, rect.left, rect.top,
                              rect.right - rect.left, rect.bottom - rect.top, parent,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(childId)), m_hModule, nullptr);
+    // The class is registered per window: one left without its window
+    // would make every later registration fail.
+    if (!m_hWnd && registering) UnregisterClassW(kClassName, m_hModule);
     return m_hWnd != nullptr;
 }
 

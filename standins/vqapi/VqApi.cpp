@@ -106,6 +106,8 @@ struct OpenChannel {
     size_t printer = 0;
     DWORD id = 0;
     std::deque<PendingReply> replies;  // command replies not yet received
+    int inUse = 0;         // calls on the handle inside the library now
+    unsigned cancels = 0;  // VQReceiveCancel calls so far
 };
 
 // What one call does, decided under the lock and carried out after it.
@@ -123,6 +125,8 @@ struct Plan {
 class Simulator {
 public:
     SRWLOCK lock = SRWLOCK_INIT;
+    // Woken under the lock when a receive may end early: a cancel or a close.
+    CONDITION_VARIABLE receiveChanged = CONDITION_VARIABLE_INIT;
     std::wstring logName = L"VQAPI";
 
     void EnsureLoaded() {
@@ -179,7 +183,7 @@ public:
 
     int Open(size_t printer, DWORD id) {
         int handle = nextHandle_++;
-        channels_[handle] = OpenChannel{printer, id, {}};
+        channels_[handle] = OpenChannel{printer, id, {}, 0, 0};
         return handle;
     }
     size_t IndexOf(const Printer& printer) const { return static_cast<size_t>(&printer - printers_.data()); }
@@ -622,6 +626,33 @@ int Finish(Outcome outcome) {
     return outcome.result;
 }
 
+// A call on a channel handle, counted while it is inside the library.
+class InUse {
+public:
+    explicit InUse(int handle) : handle_(handle) {
+        standin::ScopedLock guard(g_sim.lock);
+        g_sim.EnsureLoaded();
+        if (OpenChannel* c = g_sim.Channel(handle_)) {
+            ++c->inUse;
+            counted_ = true;
+        }
+    }
+    ~InUse() { Leave(); }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    // Before a scripted fault leaves the call.
+    void Leave() {
+        if (!counted_) return;
+        counted_ = false;
+        standin::ScopedLock guard(g_sim.lock);
+        if (OpenChannel* c = g_sim.Channel(handle_)) --c->inUse;
+    }
+
+private:
+    int handle_;
+    bool counted_ = false;
+};
+
 auto NoPrinter() {
     return []() -> Printer* { return nullptr; };
 }
@@ -679,6 +710,7 @@ int WINAPI VQRelease() {
         if (g_sim.users > 0 && --g_sim.users == 0) {
             // The next user starts from the script again.
             g_sim.ReleaseAll();
+            WakeAllConditionVariable(&g_sim.receiveChanged);
             g_sim.stale = true;
         }
         plan.note = standin::Format(L"users=%d", g_sim.users);
@@ -743,10 +775,15 @@ int WINAPI VQOpenChannel(int kind, const char* name, DWORD channel) {
 int WINAPI VQCloseChannel(int handle) {
     return Finish(Call(L"VQCloseChannel", L"", 0, nullptr, nullptr, standin::Format(L"handle=%d", handle),
                        PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
-                           if (!p)
+                           if (!p) {
                                plan.result = kBadHandle;
-                           else
-                               g_sim.Close(handle);
+                               return;
+                           }
+                           // A caller's fault that the log shows: another thread is
+                           // still in a call on the handle.
+                           if (g_sim.Channel(handle)->inUse > 0) plan.note = L"while in use";
+                           g_sim.Close(handle);
+                           WakeAllConditionVariable(&g_sim.receiveChanged);
                        }));
 }
 
@@ -766,16 +803,21 @@ int WINAPI VQGetOption(int handle, int option, void* value, int* size) {
 int WINAPI VQReceiveCancel(int handle) {
     return Finish(Call(L"VQReceiveCancel", L"", 0, nullptr, nullptr, standin::Format(L"handle=%d", handle),
                        PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool) {
-                           if (!p)
+                           if (!p) {
                                plan.result = kBadHandle;
-                           else
-                               g_sim.Channel(handle)->replies.clear();
+                               return;
+                           }
+                           OpenChannel* c = g_sim.Channel(handle);
+                           c->replies.clear();
+                           ++c->cancels;
+                           WakeAllConditionVariable(&g_sim.receiveChanged);
                        }));
 }
 
 int WINAPI VQGetStatus(int handle, BYTE* buffer, int* size) {
+    InUse inUse(handle);
     int given = size ? *size : 0;
-    return Finish(Call(L"VQGetStatus", Phase(buffer), 0, buffer, size,
+    const Outcome outcome = (Call(L"VQGetStatus", Phase(buffer), 0, buffer, size,
                        standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size), PrinterOfHandle(handle),
                        [&](Plan& plan, Printer* p, bool overflow) {
                            if (!p) {
@@ -794,53 +836,82 @@ int WINAPI VQGetStatus(int handle, BYTE* buffer, int* size) {
                                }
                            }
                        }));
+    inUse.Leave();
+    return Finish(outcome);
 }
 
 int WINAPI VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
     // A reply that is on its way is waited for, at most the caller's time,
-    // without the lock.
+    // without the lock; VQReceiveCancel or VQCloseChannel of the handle ends
+    // the wait at once.
+    InUse inUse(handle);
+    unsigned cancels = 0;
+    bool waited = false;
+    {
+        standin::ScopedLock guard(g_sim.lock);
+        if (OpenChannel* c = g_sim.Channel(handle)) cancels = c->cancels;
+    }
+    bool cancelled = false;
     const DWORD start = GetTickCount();
+    AcquireSRWLockExclusive(&g_sim.lock);
     for (;;) {
+        OpenChannel* c = g_sim.Channel(handle);
+        if (!c) break;
+        if (c->cancels != cancels) {
+            cancelled = true;
+            break;
+        }
         DWORD wait = 0;
-        {
-            standin::ScopedLock guard(g_sim.lock);
-            OpenChannel* c = g_sim.Channel(handle);
-            if (c && !c->replies.empty()) {
-                const DWORD now = GetTickCount();
-                const LONG early = static_cast<LONG>(c->replies.front().due - now);
-                const DWORD left = timeout - (now - start);
-                if (early > 0 && now - start < timeout) wait = std::min(static_cast<DWORD>(early), left);
-            }
+        if (!c->replies.empty()) {
+            const DWORD now = GetTickCount();
+            const LONG early = static_cast<LONG>(c->replies.front().due - now);
+            const DWORD left = timeout - (now - start);
+            if (early > 0 && now - start < timeout) wait = std::min(static_cast<DWORD>(early), left);
         }
         if (wait == 0) break;
-        Sleep(wait);
+        if (!waited) {
+            waited = true;
+            ReleaseSRWLockExclusive(&g_sim.lock);
+            // Tests wait for this line to know a receive is pending.
+            Log(standin::Format(L"VQReceive handle=%d waiting", handle));
+            AcquireSRWLockExclusive(&g_sim.lock);
+            continue;
+        }
+        SleepConditionVariableSRW(&g_sim.receiveChanged, &g_sim.lock, wait, 0);
     }
+    ReleaseSRWLockExclusive(&g_sim.lock);
     int given = size ? *size : 0;
-    return Finish(Call(L"VQReceive", Phase(buffer), kNoReply, buffer, size,
-                       standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size) +
-                           standin::Format(L" timeout=%lu", timeout),
-                       PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool overflow) {
-                           OpenChannel* c = g_sim.Channel(handle);
-                           if (!p) {
-                               plan.result = kBadHandle;
-                           } else if (!size) {
-                               plan.result = kBadArgument;
-                           } else if (c->replies.empty() ||
-                                      static_cast<LONG>(c->replies.front().due - GetTickCount()) > 0) {
-                               // Nothing has arrived (yet).
-                               plan.result = kNoReply;
-                           } else {
-                               const Bytes& reply = c->replies.front().bytes;
-                               if (SizeThenData(reply, buffer, given, overflow, static_cast<int>(reply.size()), plan)) {
-                                   plan.note += L" reply=" + standin::HexText(reply.data(), reply.size(), 16);
-                                   c->replies.pop_front();
-                               }
-                           }
-                       }));
+    const Outcome outcome = Call(
+        L"VQReceive", Phase(buffer), kNoReply, buffer, size,
+        standin::Format(L"handle=%d ", handle) + BufferArguments(buffer, size) +
+            standin::Format(L" timeout=%lu", timeout),
+        PrinterOfHandle(handle), [&](Plan& plan, Printer* p, bool overflow) {
+            OpenChannel* c = g_sim.Channel(handle);
+            if (!p) {
+                plan.result = kBadHandle;
+            } else if (!size) {
+                plan.result = kBadArgument;
+            } else if (cancelled || c->cancels != cancels) {
+                plan.result = kNoReply;
+                plan.note = L"cancelled";
+            } else if (c->replies.empty() || static_cast<LONG>(c->replies.front().due - GetTickCount()) > 0) {
+                // Nothing has arrived (yet).
+                plan.result = kNoReply;
+            } else {
+                const Bytes& reply = c->replies.front().bytes;
+                if (SizeThenData(reply, buffer, given, overflow, static_cast<int>(reply.size()), plan)) {
+                    plan.note += L" reply=" + standin::HexText(reply.data(), reply.size(), 16);
+                    c->replies.pop_front();
+                }
+            }
+        });
+    inUse.Leave();
+    return Finish(outcome);
 }
 
 int WINAPI VQSend(int handle, const BYTE* data, int length) {
-    return Finish(Call(
+    InUse inUse(handle);
+    const Outcome outcome = (Call(
         L"VQSend", L"", 0, nullptr, nullptr,
         standin::Format(L"handle=%d length=%d data=%s", handle, length,
                         standin::HexText(data, length > 0 ? static_cast<size_t>(length) : 0, 96).c_str()),
@@ -891,6 +962,8 @@ int WINAPI VQSend(int handle, const BYTE* data, int length) {
             plan.note += queued ? standin::Format(L"reply queued x%d", queued) : std::wstring(L"no reply");
             plan.result = length;
         }));
+    inUse.Leave();
+    return Finish(outcome);
 }
 
 }  // extern "C"

@@ -29,29 +29,91 @@ enum ComStatus : DWORD {
     kComOffline = 5,
 };
 
+// The status channel of the monitoring record: its ids and handle, and
+// the count of exports using the handle now.
+struct MonitorChannel {
+    DWORD statusChannel = 0;
+    WORD channelMode = 0;  // bit 15: a remote connection
+    int handle = 0;
+    int users = 0;
+    bool detached = false;  // no longer the record's: the last user closes it
+};
+
 // The one monitoring record of a process.
 class MonitorBuffer {
 public:
     explicit MonitorBuffer(HWND window) : monitorWindow(window) {}
     virtual ~MonitorBuffer() = default;
 
-    DWORD statusChannel = 0;
-    WORD channelMode = 0;  // bit 15: a remote connection
-    int channelHandle = 0;
-    HWND monitorWindow;    // stored only
+    MonitorChannel* channel = nullptr;  // null before a channel is open
+    HWND monitorWindow;                 // stored only
 };
 
 // Threads: any caller's thread. `lock` guards the record pointer, the
-// record and the remembered status value; an export holds it while it
-// uses the record, library calls on the record's handle included, so a
-// channel is never closed under a status read.
+// record, every channel's users and detached mark, the record's
+// generation and the remembered status value. It is held only to look at
+// or change them, never across a call into the communication library, the
+// spooler or a library load: an export that reads the status takes a use
+// of the channel, and the channel is closed by whoever lets it go last (a
+// read, a new channel or the end), so it is never closed under a read.
 struct MonitorState {
     MonitorState() { lock.Init(); }
-    ~MonitorState() { delete buffer; }
+    ~MonitorState() {
+        if (buffer) delete buffer->channel;
+        delete buffer;
+    }
     CCritSect lock;
     MonitorBuffer* buffer = nullptr;
+    unsigned generation = 0;  // counts the records made
 };
 MonitorState g_monitor;
+
+// Under the lock: the channel leaves the record; true when nobody uses it,
+// and the caller then closes and deletes it after the lock.
+bool DetachChannel(MonitorChannel* channel) {
+    if (!channel) return false;
+    channel->detached = true;
+    return channel->users == 0;
+}
+
+void CloseDetached(CVqApi& vq, MonitorChannel* channel) {
+    if (!channel) return;
+    if (channel->handle > 0) vq.VQCloseChannel(channel->handle);
+    delete channel;
+}
+
+// One export's use of the record's channel: what it copied under the lock,
+// and the use given back (closing a channel detached meanwhile) at the end.
+class ChannelUse {
+public:
+    explicit ChannelUse(CVqApi& vq) : m_vq(vq) {}
+    // Under the lock.
+    void Take(MonitorChannel* channel) {
+        m_channel = channel;
+        if (!m_channel) return;
+        ++m_channel->users;
+        statusChannel = m_channel->statusChannel;
+        handle = m_channel->handle;
+    }
+    ~ChannelUse() {
+        if (!m_channel) return;
+        bool last = false;
+        {
+            CCritSectLock locked(g_monitor.lock);
+            last = --m_channel->users == 0 && m_channel->detached;
+        }
+        if (last) CloseDetached(m_vq, m_channel);
+    }
+    ChannelUse(const ChannelUse&) = delete;
+    ChannelUse& operator=(const ChannelUse&) = delete;
+
+    DWORD statusChannel = 0;
+    int handle = 0;
+
+private:
+    CVqApi& m_vq;
+    MonitorChannel* m_channel = nullptr;
+};
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
 
@@ -146,6 +208,7 @@ int WINAPI PrMonitoringStart(HWND monitorWindow, const wchar_t* printerName, con
         return state < 0 ? 1 : 0;
     }
     g_monitor.buffer = new (std::nothrow) MonitorBuffer(monitorWindow);
+    ++g_monitor.generation;
     trace.Print(L"PrMonitoringStart() Exit\n");
     return g_monitor.buffer ? 0 : 1;
 }
@@ -153,11 +216,14 @@ int WINAPI PrMonitoringStart(HWND monitorWindow, const wchar_t* printerName, con
 int WINAPI PrGetChannel(DWORD* channel) {
     CFuncTrace trace(L"PrGetChannel");
     if (channel) *channel = 0;
-    CCritSectLock locked(g_monitor.lock);
-    MonitorBuffer* buffer = g_monitor.buffer;
-    if (!buffer) {
-        trace.Print(L"PrGetChannel : error : NULL == pMonitorBuffer\n");
-        return 1;
+    unsigned generation = 0;
+    {
+        CCritSectLock locked(g_monitor.lock);
+        if (!g_monitor.buffer) {
+            trace.Print(L"PrGetChannel : error : NULL == pMonitorBuffer\n");
+            return 1;
+        }
+        generation = g_monitor.generation;
     }
     const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     if (!info.IsEnable()) {
@@ -188,10 +254,17 @@ int WINAPI PrGetChannel(DWORD* channel) {
     if (channel) *channel = chosen;
 
     // A channel of an earlier call is closed before another is opened.
-    if (buffer->channelHandle > 0) vq.VQCloseChannel(buffer->channelHandle);
-    buffer->statusChannel = 0;
-    buffer->channelMode = 0;
-    buffer->channelHandle = 0;
+    MonitorChannel* earlier = nullptr;
+    bool closeEarlier = false;
+    {
+        CCritSectLock locked(g_monitor.lock);
+        if (g_monitor.buffer && g_monitor.generation == generation) {
+            earlier = g_monitor.buffer->channel;
+            g_monitor.buffer->channel = nullptr;
+            closeEarlier = DetachChannel(earlier);
+        }
+    }
+    if (closeEarlier) CloseDetached(vq, earlier);
 
     const int handle = VqApiBase().VQOpenChannel(open.kind, open.name, chosen);
     trace.Print(L"PrGetChannel : StatusChannelHandle : %d\n", handle);
@@ -199,9 +272,31 @@ int WINAPI PrGetChannel(DWORD* channel) {
         trace.Print(L"PrGetChannel : error : 0 >= (int)dwStatusChannelHandle\n");
         return 1;
     }
-    buffer->statusChannel = chosen;
-    buffer->channelMode = candidates.GetSelectedMode();
-    buffer->channelHandle = handle;
+    MonitorChannel* opened = new (std::nothrow) MonitorChannel;
+    if (opened) {
+        opened->statusChannel = chosen;
+        opened->channelMode = candidates.GetSelectedMode();
+        opened->handle = handle;
+    }
+    // The record may have ended, or been made anew, while the channel was
+    // being opened: then the channel is nobody's.
+    MonitorChannel* replaced = nullptr;
+    bool installed = false, closeReplaced = false;
+    if (opened) {
+        CCritSectLock locked(g_monitor.lock);
+        if (g_monitor.buffer && g_monitor.generation == generation) {
+            replaced = g_monitor.buffer->channel;
+            closeReplaced = DetachChannel(replaced);
+            g_monitor.buffer->channel = opened;
+            installed = true;
+        }
+    }
+    if (closeReplaced) CloseDetached(vq, replaced);
+    if (!installed) {
+        vq.VQCloseChannel(handle);
+        delete opened;
+        return 1;
+    }
     return 0;
 }
 
@@ -231,23 +326,28 @@ int WINAPI PrCheckModelID() {
 int WINAPI PrGetStatus(int statusErrorSwitch, int* popup, int* sound, int* printing, int* realStatusNo,
                        int* simpleStatusNo) {
     CFuncTrace trace(L"PrGetStatus");
-    CCritSectLock locked(g_monitor.lock);
-    MonitorBuffer* buffer = g_monitor.buffer;
-    // Without monitoring no status can be made: -1, where the outs would
-    // otherwise be taken for a status.
-    if (!buffer) {
-        trace.Print(L"PrGetStatus : error : NULL == pMonitorBuffer\n");
-        return -1;
+    CVqApi vq;
+    // What the read needs is copied under the lock; the read itself, the
+    // parse and the registry go without it, on a use of the channel.
+    ChannelUse use(vq);
+    {
+        CCritSectLock locked(g_monitor.lock);
+        // Without monitoring no status can be made: -1, where the outs
+        // would otherwise be taken for a status.
+        if (!g_monitor.buffer) {
+            trace.Print(L"PrGetStatus : error : NULL == pMonitorBuffer\n");
+            return -1;
+        }
+        use.Take(g_monitor.buffer->channel);
     }
     const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     if (!info.IsEnable()) {
         trace.Print(L"PrGetStatus : error : 0 > pBaseInfo->IsEnablePrnInfo()\n");
         return -1;
     }
-    CVqApi vq;
     if (!vq.IsEnable() || !popup || !sound || !printing || !realStatusNo || !simpleStatusNo) return -1;
-    const DWORD channel = buffer->statusChannel;
-    const int handle = buffer->channelHandle;
+    const DWORD channel = use.statusChannel;
+    const int handle = use.handle;
     trace.Print(L"dwChan : 0x%x, hChan : %d, lpszPrnName : %s, lpszPrnPath : %s, lpszPrnID : %s\n",
                 static_cast<unsigned>(channel), handle, info.printerName.GetString(), info.portName.GetString(),
                 info.modelId.GetString());
@@ -297,10 +397,14 @@ int WINAPI PrGetStatus(int statusErrorSwitch, int* popup, int* sound, int* print
             *realStatusNo = status->GetRealStatusNo();
             *simpleStatusNo = status->GetSimpleStatusNo();
             *printing = !status->IsValid() ? 0 : status->Record().statusCode == kStatusCodePrinting ? 2 : 1;
-            int& remembered = StatusProfile().rememberedStatus;
-            // The same warning again while printing goes on: no new notice.
-            if (*printing == 1 && *simpleStatusNo == kStatusWarningSimple && *realStatusNo == remembered) return 1;
-            remembered = *realStatusNo;
+            {
+                CCritSectLock locked(g_monitor.lock);
+                int& remembered = StatusProfile().rememberedStatus;
+                // The same warning again while printing goes on: no new notice.
+                if (*printing == 1 && *simpleStatusNo == kStatusWarningSimple && *realStatusNo == remembered)
+                    return 1;
+                remembered = *realStatusNo;
+            }
             GetNotifySetting(info.printerName, info.portName, status->GetNotifyNo(), sound, popup);
             trace.Print(L"PrGetStatus() : Success\n");
             trace.Print(L"iEnableGetStatusErr : %d, pbPopup : %d, pbSoundPlay : %d, bPrinting : %d, "
@@ -359,7 +463,7 @@ int WINAPI PrGetTimerValue(DWORD channel, int* remote) {
             trace.Print(L"PrCheckModelID : error : NULL == pMonitorBuffer\n");
             return -1;
         }
-        mode = g_monitor.buffer->channelMode;
+        mode = g_monitor.buffer->channel ? g_monitor.buffer->channel->channelMode : 0;
     }
     bool isRemote = (mode & kVqRemoteMode) != 0;
     bool selectedRemote = false;
@@ -402,12 +506,17 @@ int WINAPI PrMonitoringEnd() {
     if (!vq.IsEnable()) return 1;
     // The start's hold goes; the library goes with the last holder.
     VqApiBase().RemoveUser();
-    CCritSectLock locked(g_monitor.lock);
-    if (MonitorBuffer* buffer = g_monitor.buffer) {
-        if (buffer->channelHandle > 0) vq.VQCloseChannel(buffer->channelHandle);
-        delete buffer;
+    MonitorBuffer* buffer = nullptr;
+    bool closeChannel = false;
+    {
+        CCritSectLock locked(g_monitor.lock);
+        buffer = g_monitor.buffer;
         g_monitor.buffer = nullptr;
+        if (buffer) closeChannel = DetachChannel(buffer->channel);
     }
+    // A channel a status read still uses is closed by that read.
+    if (buffer && closeChannel) CloseDetached(vq, buffer->channel);
+    delete buffer;
     return 0;
 }
 

@@ -99,7 +99,9 @@ HMODULE CGetPrinterStatus::LoadVqapi(const wchar_t* printerName, int* failure) {
         path = folder[folder.GetLength() - 1] == L'\\' ? folder + name : folder + L"\\" + name;
     }
     trace.Print(L"VQAPI full path : %s\n", path.GetString());
-    return LoadLibraryW(path);
+    // A name alone is looked for only beside this library and in the
+    // system folder, never where the printing program's search goes.
+    return LoadPackageLibrary(path);
 }
 
 bool CGetPrinterStatus::SetVqapiFunc(HMODULE library) {

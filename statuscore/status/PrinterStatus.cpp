@@ -181,6 +181,10 @@ void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* 
         trace.Print(L"IDS_INKSTATUSURL not found\n");
         return;
     }
+    // The header and the address are each formatted once and then joined:
+    // a "%" of the model's profile in the header is text, never a
+    // conversion of the address's format.
+    CRefString formattedHeader;
     CRefString headerTemplate;
     if (header == 1 && GetStatusUrlString(1, headerTemplate)) {
         const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
@@ -188,10 +192,8 @@ void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* 
         GetPrivateProfileStringW(info.modelId, L"IOURLMDL", L"", modelKey, MAX_PATH, info.profile);
         int nation = StatusProfile().isNT ? GetNationCode() : 0;
         if (nation == -1) nation = 0;
-        CRefString formatted;
-        formatted.Format(headerTemplate, modelKey, nation);
-        address = formatted + address;
-        trace.Print(L"InkStatusURL(header) = %s\n", address.GetString());
+        formattedHeader.Format(headerTemplate, modelKey, nation);
+        trace.Print(L"InkStatusURL(header) = %s\n", (formattedHeader + address).GetString());
     }
     wchar_t levelText[kInkSlots][16];
     for (int i = 0; i < kInkSlots; ++i) {
@@ -200,7 +202,9 @@ void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* 
         else
             swprintf(levelText[i], 16, L"%d", levels[i]);
     }
-    text.Format(address, kInkSlots, levelText[0], levelText[1], levelText[2], levelText[3], L"NA", L"NA");
+    CRefString formattedAddress;
+    formattedAddress.Format(address, kInkSlots, levelText[0], levelText[1], levelText[2], levelText[3], L"NA", L"NA");
+    text = formattedHeader + formattedAddress;
     trace.Print(L"InkStatusURL = %s\n", text.GetString());
 }
 

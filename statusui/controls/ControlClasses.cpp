@@ -8,6 +8,14 @@ namespace QZ_CONTROLS_NS {
 namespace {
 
 void RegisterOne(HMODULE module, const char* name, WNDPROC procedure) {
+    // A class left on the module (its unregistration failed while a window
+    // of it lived) may hold another copy's procedure, or one whose library
+    // is gone: this copy's takes its place.
+    WNDCLASSA existing{};
+    if (GetClassInfoA(module, name, &existing)) {
+        if (existing.lpfnWndProc == procedure) return;
+        UnregisterClassA(name, module);
+    }
     WNDCLASSA windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = procedure;
@@ -21,6 +29,13 @@ void RegisterOne(HMODULE module, const char* name, WNDPROC procedure) {
     RegisterClassA(&windowClass);
 }
 
+// Gone from the module: unregistered now, or not there at all.
+bool UnregisterOne(HMODULE module, const char* name) {
+    if (UnregisterClassA(name, module)) return true;
+    WNDCLASSA existing{};
+    return !GetClassInfoA(module, name, &existing);
+}
+
 }  // namespace
 
 BOOL RegisterInkMeterClasses(HMODULE module) {
@@ -29,9 +44,10 @@ BOOL RegisterInkMeterClasses(HMODULE module) {
     return 1;
 }
 
-void UnregisterInkMeterClasses(HMODULE module) {
-    UnregisterClassA(kInkMeterClass, module);
-    UnregisterClassA(kTrackBarClass, module);
+BOOL UnregisterInkMeterClasses(HMODULE module) {
+    const bool meter = UnregisterOne(module, kInkMeterClass);
+    const bool track = UnregisterOne(module, kTrackBarClass);
+    return meter && track;
 }
 
 }  // namespace QZ_CONTROLS_NS

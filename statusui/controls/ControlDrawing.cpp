@@ -15,15 +15,26 @@ OffscreenPicture::~OffscreenPicture() {
 }
 
 void InvalidateInParent(HWND control) {
+    // A parent that clips its children would repaint only around us.
+    InvalidateRect(control, nullptr, TRUE);
     HWND parent = GetParent(control);
-    if (!parent) {
-        InvalidateRect(control, nullptr, TRUE);
-        return;
-    }
+    if (!parent) return;
     RECT area;
     GetClientRect(control, &area);
     MapWindowPoints(control, parent, reinterpret_cast<POINT*>(&area), 2);
     InvalidateRect(parent, &area, TRUE);
+}
+
+bool EraseWithParentBackground(HWND control, HDC dc) {
+    HWND parent = GetParent(control);
+    if (!parent || !dc || !(GetWindowLongW(parent, GWL_STYLE) & WS_CLIPCHILDREN)) return false;
+    POINT origin{0, 0};
+    MapWindowPoints(control, parent, &origin, 1);
+    POINT old;
+    OffsetWindowOrgEx(dc, origin.x, origin.y, &old);
+    SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    SetWindowOrgEx(dc, old.x, old.y, nullptr);
+    return true;
 }
 
 void FillPolygon(HDC dc, const POINT* points, int count, COLORREF colour) {

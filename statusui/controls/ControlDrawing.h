@@ -25,8 +25,13 @@ private:
 };
 
 // Invalidates, with erasing, what the control covers in its parent's
-// client area: the parent paints its background there first.
+// client area (the parent paints its background there first) and the
+// control itself (a parent that clips its children paints none there).
 void InvalidateInParent(HWND control);
+// Under a parent that clips its children, has the parent erase its
+// background into the control's context, so that a transparent picture
+// lands on it; false (nothing done) under any other parent.
+bool EraseWithParentBackground(HWND control, HDC dc);
 
 void FillPolygon(HDC dc, const POINT* points, int count, COLORREF colour);
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width = 1);

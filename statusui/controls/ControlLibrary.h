@@ -14,15 +14,20 @@
 inline constexpr char kInkMeterClass[] = "VXInkMeterLIB";
 inline constexpr char kTrackBarClass[] = "VXTrackBarLIB";
 
+// Registering puts this copy's procedure on the module, in place of a
+// class of the same name left there with another one (when no window of it
+// is left). Unregistering fails for a class whose windows still exist:
+// FALSE then, and the class stays until the next registration replaces it.
 namespace StatusControls {
 // Registers both classes on the module; 1 whatever the registrations gave.
 BOOL RegisterInkMeterClasses(HMODULE module);
-void UnregisterInkMeterClasses(HMODULE module);
+// TRUE when neither class is left on the module.
+BOOL UnregisterInkMeterClasses(HMODULE module);
 }  // namespace StatusControls
 
 namespace DriverControls {
 BOOL RegisterInkMeterClasses(HMODULE module);
-void UnregisterInkMeterClasses(HMODULE module);
+BOOL UnregisterInkMeterClasses(HMODULE module);
 }  // namespace DriverControls
 
 #if defined(QZ_CONTROLS_DRIVER)

@@ -276,6 +276,13 @@ LRESULT CALLBACK InkMeterWndProc(HWND window, UINT message, WPARAM wParam, LPARA
                 Repaint(window, *state);
             }
             return 0;
+#if !defined(QZ_CONTROLS_DRIVER)
+        case WM_ERASEBKGND:
+            if (InkMeterState* state = MeterState(window);
+                state && !state->opaque && EraseWithParentBackground(window, reinterpret_cast<HDC>(wParam)))
+                return 1;
+            break;
+#endif
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);

@@ -50,20 +50,20 @@ PrinterHandle::~PrinterHandle() {
     if (m_handle) ClosePrinter(m_handle);
 }
 
-StandinLogCapture::StandinLogCapture() {
+LogCapture::LogCapture(const wchar_t* variable) : m_variable(variable) {
     wchar_t folder[MAX_PATH], file[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     GetTempFileNameW(folder, L"qzl", 0, file);
     m_path = file;
-    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", m_path.c_str());
+    SetEnvironmentVariableW(m_variable.c_str(), m_path.c_str());
 }
 
-StandinLogCapture::~StandinLogCapture() {
-    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", nullptr);
+LogCapture::~LogCapture() {
+    SetEnvironmentVariableW(m_variable.c_str(), nullptr);
     DeleteFileW(m_path.c_str());
 }
 
-std::vector<std::string> StandinLogCapture::Lines() const {
+std::vector<std::string> LogCapture::Lines() const {
     FILE* f = _wfopen(m_path.c_str(), L"rb");
     std::vector<std::string> lines;
     if (!f) return lines;
@@ -80,7 +80,7 @@ std::vector<std::string> StandinLogCapture::Lines() const {
     return lines;
 }
 
-size_t StandinLogCapture::Count(std::initializer_list<const char*> texts) const {
+size_t LogCapture::Count(std::initializer_list<const char*> texts) const {
     size_t count = 0;
     for (const auto& line : Lines()) {
         bool all = true;

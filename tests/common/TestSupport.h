@@ -36,17 +36,32 @@ private:
     HANDLE m_handle = nullptr;
 };
 
-// Points the stand-ins' call log at a fresh file while it lives.
-class StandinLogCapture {
+// Points a call log's environment variable at a fresh file while it
+// lives: the stand-ins' (QZ_STANDIN_LOG) or the shell seams'
+// (QZ_SHELL_LOG, base/ShellSeams.h), which then make no call of the shell.
+class LogCapture {
 public:
-    StandinLogCapture();
-    ~StandinLogCapture();
+    explicit LogCapture(const wchar_t* variable);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     std::vector<std::string> Lines() const;
     // Lines that contain every one of the given texts.
     size_t Count(std::initializer_list<const char*> texts) const;
 
 private:
+    std::wstring m_variable;
     std::wstring m_path;
+};
+
+class StandinLogCapture : public LogCapture {
+public:
+    StandinLogCapture() : LogCapture(L"QZ_STANDIN_LOG") {}
+};
+
+class ShellLogCapture : public LogCapture {
+public:
+    ShellLogCapture() : LogCapture(L"QZ_SHELL_LOG") {}
 };
 
 // A scratch folder under the temporary folder, removed with its files.

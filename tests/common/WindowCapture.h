@@ -25,12 +25,9 @@ struct WindowPicture {
     int Count(COLORREF colour) const { return Count(colour, RECT{0, 0, width, height}); }
 };
 
-// Repaints the window's top-level window at once, then copies the window's
-// client area.
-inline WindowPicture CaptureWindow(HWND window) {
+// Copies the window's client area as its surface holds it now.
+inline WindowPicture CopyWindowSurface(HWND window) {
     WindowPicture picture;
-    HWND top = GetAncestor(window, GA_ROOT);
-    RedrawWindow(top ? top : window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT client;
     if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return picture;
     picture.width = client.right;
@@ -56,4 +53,20 @@ inline WindowPicture CaptureWindow(HWND window) {
     DeleteObject(section);
     ReleaseDC(window, dc);
     return picture;
+}
+
+// Repaints the window's top-level window at once, then copies the window's
+// client area.
+inline WindowPicture CaptureWindow(HWND window) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    RedrawWindow(top ? top : window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return CopyWindowSurface(window);
+}
+
+// Paints only what the windows have asked to repaint, then copies the
+// window's client area: what a change of a control put on the screen.
+inline WindowPicture CaptureAfterPendingPaints(HWND window) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    RedrawWindow(top ? top : window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return CopyWindowSurface(window);
 }

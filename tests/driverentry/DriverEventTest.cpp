@@ -123,7 +123,9 @@ TEST(DriverEvent, ProgramModeRunsTheInstallerWithItsSwitches) {
 }
 
 // An installer that never ends holds the event only as long as the wait
-// limit: the same limit the event uses, shortened.
+// limit: the same limit the event uses, shortened. The event comes back
+// while the program is held; the program's own start is waited for on its
+// event, however long a busy machine takes to start it.
 TEST(DriverEvent, AnInstallerThatNeverEndsIsWaitedForUpToTheLimit) {
     DriverOf driver(EventPrinter(L"Driver Program", {SectionKey(kFileSection, L"VQAPIX", L"4"),
                                                      SectionKey(kFileSection, L"SAInstI", L"QZSAINST.EXE")}));
@@ -133,7 +135,9 @@ TEST(DriverEvent, AnInstallerThatNeverEndsIsWaitedForUpToTheLimit) {
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"QzRecorderRelease");
     ResetEvent(release);
     StandinLogCapture log;
+    RecorderStart installer(L"QZSAINST");
     EXPECT_TRUE(DrvDriverEvent(DRIVER_EVENT_INITIALIZE, 3, driver.info.data(), 0));
+    ASSERT_TRUE(installer.Wait()) << "the installer was started";
     EXPECT_EQ(log.Count({"QZSAINST holding"}), 1u);
     EXPECT_EQ(log.Count({"QZSAINST released"}), 0u) << "the event did not wait for the program's end";
     SetEvent(release);

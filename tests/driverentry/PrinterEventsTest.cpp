@@ -169,6 +169,83 @@ TEST(PrinterEvents, ConnectionRunsTheInstallerProgramAndTheStampProgram) {
 
 // Data files that lack what the events read: the events answer TRUE and
 // start nothing.
+// Dialogs that this thread opens while it lives: counted and closed at
+// once, so that a box nobody answers cannot hold the test.
+class BoxCatcher {
+public:
+    BoxCatcher() {
+        s_count = 0;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &BoxCatcher::Look, nullptr, GetCurrentThreadId());
+    }
+    ~BoxCatcher() {
+        if (m_hook != nullptr) UnhookWindowsHookEx(m_hook);
+    }
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
+    bool Hooked() const { return m_hook != nullptr; }
+    int Count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK Look(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_INITDIALOG) {
+            ++s_count;
+            PostMessageW(message->hwnd, WM_COMMAND, IDOK, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static int s_count;
+    HHOOK m_hook = nullptr;
+};
+int BoxCatcher::s_count = 0;
+
+// A printer-data section larger than the read takes copies nothing and
+// shows nothing: the spooler's thread has nobody to answer a box.
+TEST(PrinterEvents, AnOversizedPrinterDataSectionShowsNoBox) {
+    const std::wstring huge(33000, L'v');
+    const std::wstring printer = EventPrinter(
+        L"Printer Oversized", {SectionKey(kDataSection, L"QzSmall", L"small"), SectionKey(kDataSection, L"QzHuge", huge.c_str())});
+    BoxCatcher boxes;
+    ASSERT_TRUE(boxes.Hooked());
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_INITIALIZE));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(PrinterData(printer, L"QzSmall"), L"(none)") << "nothing of the section is copied";
+}
+
+// A printer whose name holds quotation marks, of a driver of its own (its
+// data file cannot be named after it).
+std::wstring QuotedPrinter() {
+    PrinterSetup setup;
+    setup.printerName = L"QZ Test \"Quoted\" Printer";
+    setup.driverName = L"QZ Test Quoted";
+    setup.dataFileName = L"QZT_Quoted.VIF";
+    InstallReport report;
+    EXPECT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
+    return setup.printerName;
+}
+
+// A printer name with a quotation mark would end its quoted text on the
+// installer's or the setup program's command line early and hand the
+// program switches of the name's own: neither starts for it, while both
+// start for a plain name.
+TEST(PrinterEvents, QuotedPrinterNamesStartNoInstallerOrSetupProgram) {
+    const std::wstring quoted = QuotedPrinter();
+    const std::wstring plain = EventPrinter(L"Init Plain Printer");
+    const std::wstring folder = DriverFolderOf(HandleOf(plain));
+    const std::wstring installer = folder + L"QZSAINST.EXE", setupData = folder + L"QZSADAT.INI";
+    const wchar_t* const exeNames = L"Stamp:QZSTMP01.EXE,Setup:QZSETP01.EXE";
+    StandinLogCapture log;
+    EXPECT_FALSE(RunPrinterInstaller(installer.c_str(), setupData.c_str(), quoted.c_str()));
+    EXPECT_FALSE(RunSetupProgram(HandleOf(quoted), exeNames));
+    RecorderStart install(L"QZSAINST"), setup(L"QZSETP01");
+    EXPECT_TRUE(RunPrinterInstaller(installer.c_str(), setupData.c_str(), plain.c_str()));
+    EXPECT_TRUE(RunSetupProgram(HandleOf(plain), exeNames));
+    ASSERT_TRUE(install.Wait());
+    ASSERT_TRUE(setup.Wait());
+    EXPECT_EQ(StartedLines(log, "QZSAINST").size(), 1u);
+    EXPECT_EQ(StartedLines(log, "QZSETP01"), std::vector<std::string>{Utf8(L"\"" + folder + L"QZSETP01.EXE\" \"" + plain + L"\" /s")});
+}
+
 TEST(PrinterEvents, DataFilesWithoutWhatTheEventsRead) {
     const std::wstring printer = EventPrinter(
         L"Printer Bare", {SectionKey(kFileSection, L"ExeNameI", nullptr), SectionKey(kFileSection, L"SAInstI", nullptr),
@@ -303,15 +380,41 @@ std::wstring SharingFolder() {
     return std::wstring(common) + L"\\VEXOR\\QZAUXPROG\\";
 }
 
+// Writes the list of a text form as the file's or folder's own (Wine keeps
+// a list given that way); true when written.
+bool SetList(const std::wstring& path, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL list = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return false;
+    const bool written = GetSecurityDescriptorDacl(sd, &present, &list, &defaulted) &&
+                         SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
+    LocalFree(sd);
+    return written;
+}
+
+// Places the sharing program as setup does: a new file, with the folder's
+// list. A program an earlier test started may still be ending and hold its
+// file: that is waited for.
+bool PlaceSharingProgram(const std::wstring& printer) {
+    const std::wstring source = DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE";
+    const std::wstring placed = SharingFolder() + L"VQPPRG64.EXE";
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        if (!DeleteFileW(placed.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) continue;
+        if (CopyFileW(source.c_str(), placed.c_str(), TRUE)) return true;
+    }
+    return false;
+}
+
 class Sharing : public testing::Test {
 protected:
     void SetUp() override {
         printer = EventPrinter(L"Printer Sharing");
         ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
         ASSERT_TRUE(IsTrustedProgramFolder(SharingFolder().c_str()));
-        // Setup places the program there.
-        ASSERT_TRUE(CopyFileW((DriverFolderOf(HandleOf(printer)) + L"VQPPRG64.EXE").c_str(),
-                              (SharingFolder() + L"VQPPRG64.EXE").c_str(), FALSE));
+        ASSERT_TRUE(PlaceSharingProgram(printer));
     }
     BOOL Change(DWORD before, DWORD after) {
         PrinterEventAttributesInfo info = {sizeof info, before, after};
@@ -341,6 +444,36 @@ TEST_F(Sharing, ChangesOfTheSharedBitStartTheProgram) {
                   std::vector<std::string>{Utf8(L"\"" + SharingFolder() + L"VQPPRG64.EXE\" " + c.change + L" /PN:\"" +
                                                 printer + L"\"")});
     }
+}
+
+// A program file that ordinary users may change is not started from the
+// trusted folder: its own list counts, not only the folder's.
+TEST_F(Sharing, AProgramFileOthersMayChangeIsNotStarted) {
+    const std::wstring program = SharingFolder() + L"VQPPRG64.EXE";
+    ASSERT_TRUE(SetList(program, L"D:P(A;;FA;;;WD)"));
+    EXPECT_FALSE(IsTrustedProgramFile(program.c_str()));
+    EXPECT_TRUE(IsTrustedProgramFolder(SharingFolder().c_str())) << "the folder itself is as it was";
+    StandinLogCapture log;
+    EXPECT_TRUE(Change(0, PRINTER_ATTRIBUTE_SHARED));
+    EXPECT_TRUE(StartedLines(log, "VQPPRG64").empty());
+    // Setup's copy again, with the folder's list.
+    ASSERT_TRUE(PlaceSharingProgram(printer));
+    EXPECT_TRUE(IsTrustedProgramFile(program.c_str()));
+    EXPECT_FALSE(IsTrustedProgramFile((SharingFolder() + L"MISSING.EXE").c_str()));
+}
+
+// A printer name with a quotation mark would end the quoted name on the
+// program's command line early: the program is not started for it.
+TEST(SharingName, APrinterNameWithAQuotationMarkStartsNothing) {
+    const std::wstring printer = QuotedPrinter();
+    ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
+    ASSERT_TRUE(PlaceSharingProgram(printer));
+    std::unique_ptr<CData> settings(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(NotifySharingChange(settings.get(), true), 0);
+    EXPECT_EQ(NotifySharingChange(settings.get(), false), 0);
+    PrinterEventAttributesInfo info = {sizeof info, 0, PRINTER_ATTRIBUTE_SHARED};
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_ATTRIBUTES_CHANGED, reinterpret_cast<LPARAM>(&info)));
 }
 
 TEST_F(Sharing, AnAttributeRecordTooShortIsIgnored) {
@@ -389,17 +522,7 @@ TEST(SharingFolder, MadeSoThatOrdinaryUsersReadAndRunButCannotChange) {
     // A folder everyone may change, written and read back.
     const std::wstring open = scratch.File(L"open");
     ASSERT_TRUE(CreateDirectoryW(open.c_str(), nullptr));
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &sd,
-                                                                     nullptr));
-    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &list, &defaulted));
-    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(open.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    list, nullptr),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    LocalFree(sd);
+    ASSERT_TRUE(SetList(open, L"D:P(A;OICI;FA;;;WD)"));
     EXPECT_FALSE(IsTrustedProgramFolder(open.c_str()));
     // A list that cannot be read is not trusted: the program is skipped.
     EXPECT_FALSE(IsTrustedProgramFolder(scratch.File(L"missing").c_str()));
@@ -430,6 +553,124 @@ TEST(SharingFolder, OnlyListsOrdinaryUsersCannotChangeAreTrusted) {
         LocalFree(sd);
     }
     EXPECT_FALSE(IsTrustedProgramAcl(nullptr)) << "no list lets everyone in";
+}
+
+// One entry of a list made by hand: the platform's text form does not take
+// object and callback entries here.
+struct RawAce {
+    BYTE type;
+    ACCESS_MASK mask;
+    const wchar_t* sid;
+    DWORD objectFlags;  // object entries: which GUIDs follow the flags
+};
+
+// A list of the entries, in a buffer the caller keeps.
+PACL RawList(std::vector<BYTE>& buffer, const std::vector<RawAce>& entries) {
+    buffer.assign(4096, 0);
+    auto* acl = reinterpret_cast<PACL>(buffer.data());
+    if (!InitializeAcl(acl, static_cast<DWORD>(buffer.size()), ACL_REVISION_DS)) return nullptr;
+    for (const RawAce& entry : entries) {
+        PSID sid = nullptr;
+        if (!ConvertStringSidToSidW(entry.sid, &sid)) return nullptr;
+        const bool object = entry.type == ACCESS_ALLOWED_OBJECT_ACE_TYPE || entry.type == ACCESS_DENIED_OBJECT_ACE_TYPE ||
+                            entry.type == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE;
+        std::vector<BYTE> ace(sizeof(ACE_HEADER) + sizeof(ACCESS_MASK));
+        if (object) {
+            const DWORD flags = entry.objectFlags;
+            ace.insert(ace.end(), reinterpret_cast<const BYTE*>(&flags), reinterpret_cast<const BYTE*>(&flags) + 4);
+            const GUID guid = {0xbf967aba, 0x0de6, 0x11d0, {0xa2, 0x85, 0x00, 0xaa, 0x00, 0x30, 0x49, 0xe2}};
+            for (DWORD bit : {DWORD{ACE_OBJECT_TYPE_PRESENT}, DWORD{ACE_INHERITED_OBJECT_TYPE_PRESENT}})
+                if (flags & bit)
+                    ace.insert(ace.end(), reinterpret_cast<const BYTE*>(&guid),
+                               reinterpret_cast<const BYTE*>(&guid) + sizeof guid);
+        }
+        ace.insert(ace.end(), static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
+        LocalFree(sid);
+        // Callback entries carry application data after the SID.
+        if (entry.type == ACCESS_ALLOWED_CALLBACK_ACE_TYPE || entry.type == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE)
+            ace.insert(ace.end(), {'a', 'r', 't', 'x', 0, 0, 0, 0});
+        auto* header = reinterpret_cast<ACE_HEADER*>(ace.data());
+        header->AceType = entry.type;
+        header->AceFlags = 0;
+        header->AceSize = static_cast<WORD>(ace.size());
+        std::memcpy(ace.data() + sizeof(ACE_HEADER), &entry.mask, sizeof entry.mask);
+        if (!AddAce(acl, ACL_REVISION_DS, MAXDWORD, ace.data(), static_cast<DWORD>(ace.size()))) return nullptr;
+    }
+    return acl;
+}
+
+// Entries that allow in another form count as much as the plain ones.
+TEST(SharingFolder, EveryFormOfAllowingEntryCounts) {
+    constexpr wchar_t kUsers[] = L"S-1-5-32-545";
+    constexpr wchar_t kAdministrators[] = L"S-1-5-32-544";
+    constexpr DWORD kBoth = ACE_OBJECT_TYPE_PRESENT | ACE_INHERITED_OBJECT_TYPE_PRESENT;
+    const struct {
+        const char* name;
+        std::vector<RawAce> entries;
+        bool trusted;
+    } cases[] = {
+        {"ObjectEntryWithItsTypes", {{ACCESS_ALLOWED_OBJECT_ACE_TYPE, FILE_ALL_ACCESS, kUsers, kBoth}}, false},
+        {"ObjectEntryWithoutTypes", {{ACCESS_ALLOWED_OBJECT_ACE_TYPE, FILE_WRITE_DATA, kUsers, 0}}, false},
+        {"ObjectEntryOfTheInheritedTypeOnly",
+         {{ACCESS_ALLOWED_OBJECT_ACE_TYPE, WRITE_DAC, kUsers, ACE_INHERITED_OBJECT_TYPE_PRESENT}}, false},
+        {"CallbackEntry", {{ACCESS_ALLOWED_CALLBACK_ACE_TYPE, FILE_ALL_ACCESS, kUsers, 0}}, false},
+        {"CallbackObjectEntry", {{ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE, GENERIC_WRITE, kUsers, kBoth}}, false},
+        {"CompoundEntry", {{ACCESS_ALLOWED_COMPOUND_ACE_TYPE, FILE_READ_DATA, kUsers, 0}}, false},
+        {"ObjectEntriesOfAdministratorsAndReaders",
+         {{ACCESS_ALLOWED_OBJECT_ACE_TYPE, FILE_ALL_ACCESS, kAdministrators, kBoth},
+          {ACCESS_ALLOWED_CALLBACK_ACE_TYPE, 0x1200a9, kUsers, 0}},
+         true},
+        {"DenyingObjectEntry",
+         {{ACCESS_DENIED_OBJECT_ACE_TYPE, FILE_ALL_ACCESS, kUsers, kBoth},
+          {ACCESS_ALLOWED_ACE_TYPE, FILE_ALL_ACCESS, kAdministrators, 0}},
+         true},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> buffer;
+        const PACL list = RawList(buffer, c.entries);
+        ASSERT_NE(list, nullptr) << c.name;
+        EXPECT_EQ(IsTrustedProgramAcl(list), c.trusted) << c.name;
+    }
+}
+
+// The owner counts, and a link is never trusted, whatever its list: a user
+// who made the folder first owns it and could give it any list.
+TEST(SharingFolder, OnlyAdministratorsTheSystemOrTheInstallerMayOwnIt) {
+    constexpr wchar_t kList[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+    const struct {
+        const char* name;
+        std::wstring owner;  // SDDL owner part; empty: none
+        DWORD attributes;
+        bool trusted;
+    } cases[] = {
+        {"Administrators", L"O:BA", FILE_ATTRIBUTE_DIRECTORY, true},
+        {"System", L"O:SY", FILE_ATTRIBUTE_DIRECTORY, true},
+        {"TrustedInstaller", L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+         FILE_ATTRIBUTE_NORMAL, true},
+        {"Users", L"O:BU", FILE_ATTRIBUTE_DIRECTORY, false},
+        {"Everyone", L"O:WD", FILE_ATTRIBUTE_DIRECTORY, false},
+        {"AnotherAccount", L"O:S-1-5-21-1-2-3-1001", FILE_ATTRIBUTE_NORMAL, false},
+        {"NoOwner", L"", FILE_ATTRIBUTE_DIRECTORY, false},
+        {"LinkOwnedByAdministrators", L"O:BA", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {"ProgramLinkOwnedBySystem", L"O:SY", FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {"Unreadable", L"O:SY", INVALID_FILE_ATTRIBUTES, false},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW((c.owner + kList).c_str(), SDDL_REVISION_1,
+                                                                         &sd, nullptr))
+            << c.name;
+        EXPECT_EQ(IsTrustedProgramSecurity(c.attributes, sd), c.trusted) << c.name;
+        LocalFree(sd);
+    }
+    // A list that lets users write is not trusted under any owner.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;FA;;;BU)", SDDL_REVISION_1, &sd,
+                                                                     nullptr));
+    EXPECT_FALSE(IsTrustedProgramSecurity(FILE_ATTRIBUTE_DIRECTORY, sd));
+    LocalFree(sd);
+    EXPECT_FALSE(IsTrustedProgramSecurity(FILE_ATTRIBUTE_DIRECTORY, nullptr));
+    EXPECT_FALSE(IsTrustedProgramOwner(nullptr));
 }
 
 }  // namespace

@@ -118,9 +118,10 @@ TEST(HostCommands, PrinterState) {
     InstallDemo();
     HMODULE library = LoadLibraryW((ProgramFolder() + L"QZSTAT64.DLL").c_str());
     ASSERT_NE(library, nullptr);
-    const bool exports = GetProcAddress(library, "PrGetPrinterStatus2") != nullptr;
+    const bool exports = GetProcAddress(library, "PrGetPrinterStatus2") != nullptr &&
+                         GetProcAddress(library, "PrReleasePrinterStatus") != nullptr;
     FreeLibrary(library);
-    if (!exports) GTEST_SKIP() << "the status library lacks its one-shot status exports";
+    ASSERT_TRUE(exports) << "the status library's one-shot status exports are lost";
     const std::wstring scripts = QZ_STATE_SCRIPTS;
     HostRun run = Host(L"state " + Quoted(kDemoPrinterName) + L" \"" + scripts + L"\\idle.vqs\" \"" + scripts +
                        L"\\error.vqs\"");

@@ -3,9 +3,13 @@
 // printer changes, and the end; the failures each gives.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 #include "ExportsSupport.h"
 #include "TestSupport.h"
+#include "ThreadTestSupport.h"
 
 namespace {
 
@@ -192,6 +196,57 @@ TEST_F(ExportsTest, ASecondChannelRequestClosesTheFirstChannel) {
     EXPECT_EQ(Pr().end(), 0);
     EXPECT_EQ(Count("VQCloseChannel handle=2 -> 0"), 1);
     EXPECT_EQ(Count("VQCloseChannel"), 2);
+}
+
+// A printer that hangs in its status reads holds up no other export:
+// while three readers wait in the library, the timer, the model check and
+// the end answer from other threads; the channel the readers use is
+// closed once the last of them is out, and the reads still come back.
+TEST_F(ExportsTest, AHungPrinterHoldsUpNoOtherExport) {
+    PrinterScript(std::string(kPrinterLines) +
+                  "channel 4 0x0004\nstatus text ST:04;\nhold VQGetStatus:size Local\\QzstStatusHung\n");
+    HANDLE hung = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzstStatusHung");
+    ASSERT_EQ(Start(), 0);
+    DWORD channel = 0;
+    ASSERT_EQ(Pr().getChannel(&channel), 0);
+    const auto eventually = [](const std::function<bool()>& done) {
+        for (DWORD start = GetTickCount(); !done(); Sleep(20))
+            if (GetTickCount() - start > kThreadWait) return false;
+        return true;
+    };
+
+    StatusOuts outs[3];
+    std::vector<std::unique_ptr<TestThread>> readers;
+    for (StatusOuts& out : outs) readers.push_back(std::make_unique<TestThread>([&out] { out = GetStatus(0); }));
+    const bool held = eventually([&] { return Count("VQGetStatus held until") == 3; });
+    EXPECT_TRUE(held) << LogText();
+
+    int timer = 0, model = 0, ended = -1;
+    TestThread others([&] {
+        int remote = -1;
+        timer = Pr().timer(channel, &remote);
+        model = Pr().checkModel();
+        ended = Pr().end();
+    });
+    const bool answered = others.Join();
+    const int closedWhileHeld = Count(" VQCloseChannel ");
+    SetEvent(hung);
+    ASSERT_TRUE(answered) << "the other exports waited for the hung printer";
+    EXPECT_EQ(timer, 10);
+    EXPECT_EQ(model, 1);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(closedWhileHeld, 0) << "the channel the readers use stays open";
+
+    for (auto& reader : readers) ASSERT_TRUE(reader->Join());
+    for (const StatusOuts& out : outs) {
+        EXPECT_EQ(out.result, 1);
+        EXPECT_EQ(out.real, 1);
+    }
+    EXPECT_EQ(Count(" VQCloseChannel "), 1) << "closed by the last reader";
+    EXPECT_EQ(Count("while in use"), 0);
+    EXPECT_TRUE(eventually([&] { return Count(" library unloaded") == 1; }));
+    EXPECT_EQ(GetStatus(0).result, -1) << "monitoring ended";
+    CloseHandle(hung);
 }
 
 TEST_F(ExportsTest, ChannelRequestsWithoutAStatusChannelFail) {

@@ -164,6 +164,11 @@ TEST_F(LibraryChoiceTest, TheOneShotQueryLoadsTheLibraryTheDriverNames) {
         {"no values: VQAPI.DLL by name", {Driver("InstallPath", folder)}, true, 16, "VQAPI library loaded"},
     };
     PrinterScript(kPrinterLines);
+    // A name alone is never looked for in the current folder, which holds
+    // both copies here.
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(install.c_str()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Value> values = {Driver("ModelID", Quoted(kModel))};
@@ -177,6 +182,7 @@ TEST_F(LibraryChoiceTest, TheOneShotQueryLoadsTheLibraryTheDriverNames) {
         }
         DeleteFileW(fallback.c_str());
     }
+    SetCurrentDirectoryW(previous);
     DriverValues();
     for (const std::wstring& copy : copies) DeleteFileW(copy.c_str());
     RemoveDirectoryW(install.c_str());

@@ -3,7 +3,7 @@
 #include <winspool.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,26 +178,64 @@ TEST_F(UtilityCommand, LongTextsAreCut) {
     EXPECT_TRUE(DeleteFileW(made[0].c_str()));
 }
 
+// Appends a line to the stand-ins' log, as they do.
+void LogLine(const char* line) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"QZ_STANDIN_LOG", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string text = std::string(line) + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 // A call for the same printer elsewhere holds the library back until it
-// is done.
+// is done: the holder keeps the printer's lock until the build has loaded
+// the library (the step just before the lock), notes its release in the
+// stand-ins' log while it still holds it, and only then lets go; every
+// call into the library comes after that note.
 TEST_F(UtilityCommand, WaitsForTheLockOfThePrinter) {
+#if defined(_WIN64)
+    constexpr wchar_t kToolLibrary[] = L"QZTOOL64.DLL";
+#else
+    constexpr wchar_t kToolLibrary[] = L"QZTOOL32.DLL";
+#endif
     ToolAnswer tool;
     tool.Report(1, 1);
+    StandinLogCapture log;
+    ASSERT_EQ(GetModuleHandleW(kToolLibrary), nullptr) << "loaded only by the build";
     HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([taken] {
+    std::atomic<bool> sawLoad{false};
+    std::thread holder([&] {
         HANDLE mutex = CreateMutexW(nullptr, TRUE, (std::wstring(L"VXUICORE_") + DemoPrinter()).c_str());
         SetEvent(taken);
-        Sleep(500);
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(1))
+            if (GetModuleHandleW(kToolLibrary) != nullptr) {
+                sawLoad = true;
+                break;
+            }
+        LogLine("TEST holder releases the lock");
         ReleaseMutex(mutex);
         CloseHandle(mutex);
     });
-    ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitForSingleObject(taken, 60000), WAIT_OBJECT_0);
     EXPECT_EQ(Build(5), 3);
-    const auto waited = std::chrono::steady_clock::now() - start;
     holder.join();
     CloseHandle(taken);
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_TRUE(sawLoad);
+    const std::vector<std::string> lines = log.Lines();
+    const auto released = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("TEST holder releases the lock") != std::string::npos;
+    });
+    const auto firstCall = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("VSM_GetInfoW") != std::string::npos;
+    });
+    ASSERT_NE(released, lines.end());
+    ASSERT_NE(firstCall, lines.end());
+    EXPECT_LT(released - lines.begin(), firstCall - lines.begin()) << "the library was called under another's lock";
 }
 
 // ------------------------------------------------------------ failures

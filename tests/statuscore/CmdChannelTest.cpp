@@ -337,6 +337,42 @@ TEST_F(CmdChannelTest, EndWithoutWaitReturnsWhileAReplyIsPending) {
     CloseHandle(held);
 }
 
+// Stopping cancels the receive the worker waits in instead of waiting out
+// its time-out, and the channel is closed only once nothing is in the
+// library on it; with the worker's own channel and with the owner's.
+TEST_F(CmdChannelTest, AStopCancelsThePendingReceiveBeforeWaitingAndClosing) {
+    const std::string answered = "reply hex 65 78 06 00 00 00 00 00 19 00 = \"ex:OK;\"\n";
+    std::string printers = kPrinters;
+    printers.erase(printers.find(answered), answered.size());
+    Script(printers + "[printer QZ Status Config Printer]\n"
+                      "reply hex 65 78 06 00 00 00 00 00 19 00 = \"ex:OK;\" delay 600000\n");
+    for (const bool ownerOpens : {false, true}) {
+        SCOPED_TRACE(ownerOpens ? "the owner's channel" : "the worker's channel");
+        Log().Clear();
+        CallbackLog log;
+        {
+            CVqCmdChnl channel(VQ_KIND_PRINTER, kPrinter, ownerOpens ? kResetChannel : 0);
+            if (ownerOpens) {
+                ASSERT_GT(channel.OpenChannel(), 0);
+                ASSERT_EQ(channel.StartBlockingThread(nullptr, &CallbackLog::Called, &log), 1);
+            } else {
+                ASSERT_EQ(channel.StartBlockingThread(window.Handle(), kResetList, sizeof(kResetList)), 1);
+            }
+            channel.SendExCommand();
+            ASSERT_TRUE(window.PumpUntil([&] { return Count(" waiting") == 1; }));
+            channel.EndBlockingThread(1);
+            EXPECT_GE(Count(" VQReceiveCancel "), 1);
+            EXPECT_EQ(Count("VQReceive handle=") - Count(" waiting"), 1);
+            EXPECT_EQ(Count(" cancelled"), 1) << "the receive ended by the cancel, not by its time-out";
+            EXPECT_EQ(Count(" VQCloseChannel "), 0) << "open until the object goes";
+        }
+        EXPECT_EQ(Count(" VQCloseChannel "), 1);
+        EXPECT_EQ(Count("while in use"), 0);
+        EXPECT_EQ(log.calls, 0);
+        EXPECT_TRUE(window.messages.empty());
+    }
+}
+
 TEST_F(CmdChannelTest, AWorkerHungInTheLibraryIsLeftAndTouchesNothingOfTheObject) {
     Script(std::string(kPrinters) + "[printer QZ Status Config Printer]\nhold VQReceive:size Local\\QzscReceiveHung\n");
     HANDLE hung = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzscReceiveHung");
@@ -352,11 +388,15 @@ TEST_F(CmdChannelTest, AWorkerHungInTheLibraryIsLeftAndTouchesNothingOfTheObject
     ASSERT_TRUE(destroyer.Join()) << "the destructor waits a bounded time";
     VirtualFree(pages, 0, MEM_RELEASE);
     EXPECT_EQ(VqApiBase().GetUseCount(), 1) << "the left worker holds the binding";
+    EXPECT_GE(Count(" VQReceiveCancel "), 1) << "its receive was cancelled before the wait";
+    EXPECT_EQ(Count(" VQCloseChannel "), 0) << "the channel the worker is in stays open";
 
     SetEvent(hung);
-    // The worker ends alone and lets the library go.
+    // The worker ends alone, closes the channel it was left with and lets
+    // the library go.
     ASSERT_TRUE(window.PumpUntil([&] { return Count(" library unloaded") == 1; }));
-    EXPECT_EQ(Count(" VQCloseChannel "), 1) << "the channel only it knew is closed";
+    EXPECT_EQ(Count(" VQCloseChannel "), 1);
+    EXPECT_EQ(Count("while in use"), 0);
     EXPECT_TRUE(window.messages.empty());
     CloseHandle(hung);
 }
@@ -385,7 +425,11 @@ TEST_F(CmdChannelTest, CommandsPostedFromSeveralThreadsAreAllAnswered) {
         }
         return taken == 6;
     }));
-    EXPECT_EQ(log.calls, 6);
+    // A reply is queued before its callback: the last callback is waited
+    // for, not read at once.
+    EXPECT_TRUE(window.PumpUntil([&] { return log.calls == 6; }));
+    channel.EndBlockingThread(1);
+    EXPECT_EQ(log.calls, 6) << "one call for each reply";
     EXPECT_EQ(Count(" VQSend "), 6);
 }
 

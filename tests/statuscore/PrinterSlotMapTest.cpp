@@ -216,23 +216,54 @@ TEST_F(PrinterSlotMapTest, DamagedRecordsAndWindowsThatAreGone) {
 }
 
 TEST_F(PrinterSlotMapTest, AMapMadeSmallerBySomeoneElseIsReadOnlyAsFarAsItGoes) {
-    // A map of the name with room for two records and no end marker.
+    // A map of the name with room for two records; its page holds three
+    // whole records and the start of a fourth. The end marker is in the
+    // last whole record.
     HANDLE small = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       2 * sizeof(PrinterSlotRecord), kMapName);
     ASSERT_NE(small, nullptr);
-    {
-        auto* records = static_cast<PrinterSlotRecord*>(MapViewOfFile(small, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-        ASSERT_NE(records, nullptr);
-        wcscpy(records[0].name, L"QZ Slot Busy");
-        records[1].name[0] = kSlotEndMarker;
-        UnmapViewOfFile(records);
-    }
+    auto* records = static_cast<PrinterSlotRecord*>(MapViewOfFile(small, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(records, nullptr);
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_EQ(VirtualQuery(records, &region, sizeof region), sizeof region);
+    const size_t whole = region.RegionSize / sizeof(PrinterSlotRecord);
+    ASSERT_GE(whole, 2u);
+    wcscpy(records[0].name, L"QZ Slot Busy");
+    for (size_t k = 1; k + 1 < whole; ++k) wcscpy(records[k].name, L"QZ Slot Busy Too");
+    records[whole - 1].name[0] = kSlotEndMarker;
+    // The first unit of the record past the last whole one, when the page
+    // reaches it.
+    auto* after = reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(records) + whole * sizeof(PrinterSlotRecord));
+    const bool afterInPage = whole * sizeof(PrinterSlotRecord) + sizeof(WORD) <= region.RegionSize;
+    if (afterInPage) *after = 0x1234;
+
     Window own;
-    // The page holds a third record at most; a claim that would move the
-    // end marker past the view's end is refused, never written there.
-    const int result = Claim(kPrinter, kSlotStatusWindow, own.get());
-    EXPECT_TRUE(result == kSlotClaimed || result == kSlotMapUnusable) << result;
+    // A claim would move the end marker past the view's last whole record:
+    // it is refused, and nothing is written there.
+    EXPECT_EQ(Claim(kPrinter, kSlotStatusWindow, own.get()), kSlotMapUnusable);
+    EXPECT_EQ(static_cast<WORD>(records[whole - 1].name[0]), kSlotEndMarker) << "the end marker stays";
+    if (afterInPage) {
+        EXPECT_EQ(*after, 0x1234) << "nothing is written past the last whole record";
+    }
+    UnmapViewOfFile(records);
     CloseHandle(small);
+}
+
+// A name whose first unit is the end marker's cannot be told from it: it is
+// not claimed, and the map and its claims stay as they were.
+TEST_F(PrinterSlotMapTest, ANameBeginningWithTheEndMarkersUnitIsNotClaimed) {
+    Window own, second;
+    ASSERT_EQ(Claim(kPrinter, kSlotStatusWindow, own.get()), kSlotClaimed);
+    const std::wstring marked = std::wstring(1, static_cast<wchar_t>(kSlotEndMarker)) + L"QZ Slot Marked";
+    EXPECT_EQ(ClaimOnMap(marked.c_str(), kSlotStatusWindow, own.get()), kSlotMapUnusable);
+    MapLook map;
+    ASSERT_TRUE(map.Open());
+    EXPECT_EQ(map.Name(0), kPrinter);
+    EXPECT_EQ(map.Name(1), std::wstring(1, static_cast<wchar_t>(kSlotEndMarker))) << "the end marker as it was";
+    EXPECT_EQ(map.First(2), kSlotFree) << "the end marker did not move";
+    HWND other = nullptr;
+    EXPECT_EQ(Claim(kPrinter, kSlotStatusWindow, second.get(), &other), kSlotTaken) << "the printer's claim stands";
+    EXPECT_EQ(other, own.get());
 }
 
 TEST_F(PrinterSlotMapTest, OnlyTheUserAndSystemMayOpenTheMapAndItsLock) {

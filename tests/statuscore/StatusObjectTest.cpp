@@ -310,6 +310,12 @@ TEST_F(StatusObjectTest, TheInkStatusAddressTakesTheFirstFourLevels) {
     CPrinterStatus::GetInkStatusURL(text, nullptr, 1);
     EXPECT_TRUE(text.IsEmpty());
 
+    // A "%" of the model's key is its own text, not a conversion of the
+    // address's format.
+    UseProfile(Profile("EnableStatUrl=1\r\nEnableStUrlHdr=1\r\nIOURLMDL=QZ%%T\r\n", ""));
+    CPrinterStatus::GetInkStatusURL(text, &record, 1);
+    EXPECT_EQ(Text(text), L"https://status.invalid/ink?model=QZ%%T&nation=81&inks=4&c=74&m=60&y=0&k=NA&x1=NA&x2=NA");
+
     UseProfile(Profile("EnableStatUrl=1\r\nEnableStUrlHdr=0\r\n", ""));
     CPrinterStatus::GetInkStatusURL(text, &record, 1);
     EXPECT_EQ(Text(text), L"inks=4&c=74&m=60&y=0&k=NA&x1=NA&x2=NA") << "the header is switched off";

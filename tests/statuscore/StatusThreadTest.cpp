@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -146,18 +147,30 @@ TEST_F(StatusThreadTest, TheOneShotWorkerReadsOneReplyOrReportsTheChannel) {
 }
 
 TEST_F(StatusThreadTest, ThePollerTellsTheWindowInOrderWhileThePrinterChanges) {
+    // Each status read waits for the window to have read the registry after
+    // the last one (an event that lets one read through each time it is
+    // set), as a busy window thread may take longer than a poll interval.
     Script(std::string(kPrinter3) +
            "fail VQOpenChannel -5 times 1\n"
-           "fail VQGetStatus:size -17 after 2 times 1\n");
+           "fail VQGetStatus:size -17 after 2 times 1\n"
+           "hold VQGetStatus:size Local\\QzscNextRead\n");
+    HANDLE nextRead = CreateEventW(nullptr, FALSE, TRUE, L"Local\\QzscNextRead");
     std::vector<Bytes> seen;
     window.handler = [&](const Recorded& m) {
-        if (m.message == WM_RESULT_VQSTATUS) seen.push_back(StatusValue());
+        if (m.message != WM_RESULT_VQSTATUS) return;
+        seen.push_back(StatusValue());
+        SetEvent(nextRead);
     };
     CDetailVqStatus poller(VQ_KIND_PRINTER, kPrinter);
     Prepare(poller);
     ASSERT_EQ(poller.StartStatusThread(window.Handle(), nullptr, nullptr), 1);
     ASSERT_TRUE(window.WaitForCount(5));
+    poller.EndStatusThread(0);
+    SetEvent(nextRead);
+    const HANDLE worker = poller.GetThreadHandle();
+    EXPECT_TRUE(WaitForThreadEnd(worker, kThreadWait));
     poller.EndStatusThread(1);
+    CloseHandle(nextRead);
     struct Expected {
         UINT message;
         int result;
@@ -305,6 +318,41 @@ TEST_F(StatusThreadTest, InitialiseFormsTheMappingNameAndWaitsForAStop) {
     EXPECT_EQ(poller.Initialize(kPrinter, nullptr, nullptr, nullptr), 1);
 }
 
+// A worker left by a bounded stop while the printer hangs in the channel's
+// opening tells its owner nothing once the printer answers: the callback's
+// owner may be gone. Both workers, whose failed opening is their first
+// message.
+TEST_F(StatusThreadTest, AWorkerLeftByABoundedStopCallsNoCallback) {
+    Script(std::string(kPrinter3) + "hold VQOpenChannel Local\\QzscOpenHeld\nfail VQOpenChannel -5\n");
+    SetChannelWorkerEndWait(300);
+    for (const bool poller : {false, true}) {
+        SCOPED_TRACE(poller ? "the poller" : "the one-shot worker");
+        HANDLE held = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzscOpenHeld");
+        Log().Clear();
+        CallbackLog log;
+        {
+            std::unique_ptr<CVqStatChannel> worker;
+            if (poller) {
+                auto* detail = new CDetailVqStatus(VQ_KIND_PRINTER, kPrinter);
+                Prepare(*detail);
+                worker.reset(detail);
+            } else {
+                worker.reset(new CVqStatChannel(VQ_KIND_PRINTER, kPrinter));
+            }
+            ASSERT_EQ(worker->StartStatusThread(nullptr, &CallbackLog::Called, &log), 1);
+            ASSERT_TRUE(window.PumpUntil([&] { return Count("VQOpenChannel held until") == 1; }));
+            worker->EndStatusThread(1);
+        }
+        SetEvent(held);
+        // The left worker fails to open the channel, ends and lets the
+        // library go.
+        ASSERT_TRUE(window.PumpUntil([&] { return Count(" library unloaded") == 1; }));
+        EXPECT_EQ(Count("VQOpenChannel kind=1"), 1);
+        EXPECT_EQ(log.calls, 0) << "nothing is told once stopped";
+        CloseHandle(held);
+    }
+}
+
 TEST_F(StatusThreadTest, AWorkerHungInTheLibraryIsLeftAndTouchesNothingOfTheObject) {
     Script(std::string(kPrinter3) + "hold VQGetStatus:size Local\\QzscStatusHung\n");
     HANDLE hung = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzscStatusHung");
@@ -322,9 +370,12 @@ TEST_F(StatusThreadTest, AWorkerHungInTheLibraryIsLeftAndTouchesNothingOfTheObje
     });
     ASSERT_TRUE(stopper.Join()) << "the stop waits a bounded time";
     VirtualFree(pages, 0, MEM_RELEASE);
+    EXPECT_EQ(Count(" VQCloseChannel "), 0) << "the channel the worker is in stays open";
     SetEvent(hung);
     ASSERT_TRUE(window.PumpUntil([&] { return Count(" library unloaded") == 1; }));
     EXPECT_TRUE(window.messages.empty()) << "a stopped worker tells nothing";
+    EXPECT_EQ(Count(" VQCloseChannel "), 1) << "the left worker closes it once out of the library";
+    EXPECT_EQ(Count("while in use"), 0);
     CloseHandle(hung);
 }
 

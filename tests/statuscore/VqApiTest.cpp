@@ -91,6 +91,58 @@ TEST_F(VqApiTest, TheDriverValueNamesTheLibraryElseVQAPIDLL) {
     }
 }
 
+// Without an install folder the driver value, and the fallback name, are
+// looked for only beside the code that loads them and in the system folder:
+// a library of the name planted in the current folder or along PATH, or
+// named by a relative path, is never loaded; a full path stands.
+TEST_F(VqApiTest, ALibraryIsLoadedOnlyByFullPathOrFromThisCodesFolder) {
+    Script(kTwoPrinters);
+    const std::wstring planted = TempFolder() + L"qzsc-planted";
+    CreateDirectoryW(planted.c_str(), nullptr);
+    CreateDirectoryW((planted + L"\\sub").c_str(), nullptr);
+    const std::wstring copies[] = {planted + L"\\QZPLANT.DLL", planted + L"\\VQAPI.DLL", planted + L"\\sub\\QZPLANT.DLL"};
+    for (const std::wstring& copy : copies) ASSERT_TRUE(CopyFileW(ProgramFolderFile(kVqLibrary).c_str(), copy.c_str(), FALSE));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(planted.c_str()));
+    wchar_t path[32767] = {};
+    GetEnvironmentVariableW(L"PATH", path, 32767);
+    const std::wstring oldPath = path;
+    SetEnvironmentVariableW(L"PATH", (planted + L";" + oldPath).c_str());
+
+    struct Case {
+        const char* name;
+        std::wstring value;
+        bool enabled;
+        int plantedLoads;  // loads of a planted copy
+    };
+    const Case cases[] = {
+        {"a name of the current folder and PATH", L"QZPLANT.DLL", false, 0},
+        {"the fallback name in the current folder and PATH only", L"", false, 0},
+        {"a relative path", L"sub\\QZPLANT.DLL", false, 0},
+        {"a full path", planted + L"\\QZPLANT.DLL", true, 1},
+        {"a name beside this code", kVqLibrary, true, 0},
+    };
+    FallbackLibrary fallback(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // No install folder: the value is taken as it stands.
+        WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("VQAPI32", Quoted(c.value))});
+        Log().Clear();
+        {
+            CVqApi vq;
+            EXPECT_EQ(!!vq.IsEnable(), c.enabled);
+        }
+        EXPECT_EQ(Count("QZPLANT library loaded") + Count("VQAPI library loaded"), c.plantedLoads);
+        EXPECT_EQ(VqApiBase().GetModule(), nullptr);
+    }
+    SetEnvironmentVariableW(L"PATH", oldPath.c_str());
+    SetCurrentDirectoryW(previous);
+    for (const std::wstring& copy : copies) DeleteFileW(copy.c_str());
+    RemoveDirectoryW((planted + L"\\sub").c_str());
+    RemoveDirectoryW(planted.c_str());
+}
+
 TEST_F(VqApiTest, SelectionTakesTheFirstEntryOfTheChannelAndChecksItsMode) {
     UseLibrary(kVqLibrary);
     Script(kTwoPrinters);

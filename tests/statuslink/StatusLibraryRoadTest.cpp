@@ -178,7 +178,7 @@ TEST_P(RealStatusLibrary, AnswersForEachState) {
     ASSERT_NE(module, nullptr);
     const bool exports = GetProcAddress(module, "PrGetPrinterStatus2") && GetProcAddress(module, "PrReleasePrinterStatus");
     FreeLibrary(module);
-    if (!exports) GTEST_SKIP() << "the status library lacks its one-shot status exports";
+    ASSERT_TRUE(exports) << "the status library's one-shot status exports are lost";
 
     ToolLibraryAnswer tool;  // the tool library names the status library QZSTAT64.DLL
     ScopedVariable script(L"QZ_VQAPI_SCRIPT", std::wstring(QZPS_STATE_SCRIPTS) + L"\\" + c.script);

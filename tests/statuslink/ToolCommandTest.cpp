@@ -7,6 +7,7 @@
 
 #include "StatusLinkSupport.h"
 #include "driverentry/StatusLink.h"
+#include "settings/ToolCommand.h"
 #include "tests/common/GuardedBuffer.h"
 
 namespace {
@@ -149,6 +150,40 @@ INSTANTIATE_TEST_SUITE_P(Paths, ToolCommandFailures,
                                          FailureCase{"NoPrinter", nullptr, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Without the driver's folder no program or library is named alone (it
+// would be looked for along the search order): the commands that name one
+// fail and make no file; the availability still answers.
+TEST_F(ToolCommands, WithoutTheDriverFolderNothingIsNamedAlone) {
+    tool.Report(1, 2).Programs();
+    const DWORD job = 12;
+    const auto build = [&](WORD kind, const wchar_t* folder, const wchar_t* printer = DemoPrinter()) {
+        const ToolCommandRequest request{printer, L"QZ Driver", folder, kind, &job, false};
+        return BuildToolCommandLine(DemoSettings().data->Flnx(), request, Output(), MAX_PATH);
+    };
+    for (WORD kind : {0, 3, 6, 7, 8}) {
+        EXPECT_EQ(build(kind, L""), -1) << kind;
+        EXPECT_EQ(build(kind, nullptr), -1) << kind;
+        EXPECT_STREQ(Output(), kUntouched);
+    }
+    EXPECT_EQ(build(5, L""), 4);
+    EXPECT_TRUE(MadeFiles().empty());
+}
+
+// A printer name with a quotation mark would end its quoted text in the
+// command file early and hand the program switches of its own: no
+// command file is written for it.
+TEST_F(ToolCommands, APrinterNameWithAQuotationMarkGetsNoCommandFile) {
+    tool.Report(1, 2).Programs();
+    const std::wstring folder = DriverFolderOf(HandleOf(DemoPrinter()));
+    const DWORD job = 12;
+    for (WORD kind : {3, 7, 8}) {
+        const ToolCommandRequest request{L"QZ \" /E \"Named", L"QZ Driver", folder.c_str(), kind, &job, false};
+        EXPECT_EQ(BuildToolCommandLine(DemoSettings().data->Flnx(), request, Output(), MAX_PATH), -1) << kind;
+        EXPECT_STREQ(Output(), kUntouched);
+    }
+    EXPECT_TRUE(MadeFiles().empty());
+}
+
 // ------------------------------------------------------------ the driver folder
 
 TEST(DriverDirectory, FolderOfTheDriverPath) {
@@ -215,6 +250,14 @@ TEST_F(StartPrograms, NothingToStart) {
     // Only the part before the first switch is the program: the folder
     // alone is no program.
     EXPECT_EQ(StartProgram((folder + L" /QZSRUN01.EXE").c_str()), 0);
+    // A program named without its folder is not looked for in the current
+    // one, which holds a program of the name here.
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    EXPECT_EQ(StartProgram((L"QZSRUN01.EXE /FU \"" + scratch.File(L"args.txt") + L"\"").c_str()), 0);
+    EXPECT_EQ(StartProgram(L"\"QZSRUN01.EXE\""), 0);
+    SetCurrentDirectoryW(previous);
     EXPECT_EQ(log.Count({"QZSRUN01 start"}), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "statusui/LevelBar.h"
 #include "statusui/Pictures.h"
 #include "statusui/SectorGraph.h"
+#include "statusui/Subclass.h"
 #include "tests/common/WindowCapture.h"
 
 namespace {
@@ -109,6 +110,63 @@ TEST(LevelBar, DefaultsAndAnIconRecordLeftEmpty) {
     EXPECT_EQ(bar.m_crBack, GetSysColor(COLOR_WINDOW));
     bar.Attach(nullptr);  // nothing to take over
     EXPECT_EQ(bar.m_pfnOldProc, nullptr);
+}
+
+// Taking over an item again, with its window or with the stored one, or
+// by a second object, must keep the item's own procedure behind the
+// control's: passing a message on to the control's own procedure again
+// would never end.
+template <class Control>
+void ExpectTheItemsOwnProcedureKept(Control ControlsDialog::*member) {
+    const struct {
+        const char* name;
+        int how;
+    } cases[] = {{"again on its item", 0}, {"again with the stored item", 1}, {"by a second object", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control second;  // outlives the item, as a taken-over item needs
+        ControlsDialog dialog;
+        Control& control = dialog.*member;
+        HWND item = control.m_hWnd;
+        ASSERT_NE(item, nullptr);
+        const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(item, GCLP_WNDPROC));
+        const auto installed = reinterpret_cast<LONG_PTR>(GetWindowLongPtrW(item, GWLP_WNDPROC));
+        ASSERT_EQ(control.m_pfnOldProc, own);
+        Control* now = &control;
+        if (c.how == 0) control.Attach(item);
+        if (c.how == 1) control.Attach(nullptr);
+        if (c.how == 2) {
+            second.Attach(item);
+            now = &second;
+        }
+        EXPECT_EQ(GetWindowLongPtrW(item, GWLP_WNDPROC), installed);
+        EXPECT_EQ(SubclassedObject<Control>(item), now);
+        const bool kept = now->m_pfnOldProc == own;
+        EXPECT_TRUE(kept);
+        if (!kept) {
+            SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+            continue;
+        }
+        SetWindowTextW(item, L"passed on");
+        wchar_t text[32] = {};
+        GetWindowTextW(item, text, 32);
+        EXPECT_STREQ(text, L"passed on");
+    }
+}
+
+TEST(SubclassedItems, TakenOverAgainTheyKeepTheirOwnProcedure) {
+    {
+        SCOPED_TRACE("level bar");
+        ExpectTheItemsOwnProcedureKept(&ControlsDialog::bar);
+    }
+    {
+        SCOPED_TRACE("picture");
+        ExpectTheItemsOwnProcedureKept(&ControlsDialog::picture);
+    }
+    {
+        SCOPED_TRACE("flat button");
+        ExpectTheItemsOwnProcedureKept(&ControlsDialog::button);
+    }
 }
 
 TEST(AnimIcon, ShowsABitmapAtTheDrawSize) {
@@ -384,6 +442,34 @@ TEST(SectorGraph, MadeInPlaceOfItsItem) {
     CSectorGraph none;
     none.m_hModule = Self();
     EXPECT_FALSE(none.Create(withoutItem.m_hWnd));
+}
+
+// Refuses to make windows of the graph's class.
+LRESULT CALLBACK RefuseGraphs(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const wchar_t* name = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+        if (!IS_INTRESOURCE(name) && lstrcmpW(name, CRemainInkWnd::kClassName) == 0) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(SectorGraph, AWindowThatCannotBeMadeLeavesNoClassBehind) {
+    ControlsDialog dialog;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseGraphs, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    {
+        CSectorGraph refused;
+        refused.m_hModule = Self();
+        EXPECT_FALSE(refused.Create(dialog.m_hWnd));
+        EXPECT_EQ(refused.m_hWnd, nullptr);
+    }
+    UnhookWindowsHookEx(hook);
+    WNDCLASSW info;
+    EXPECT_FALSE(GetClassInfoW(Self(), CRemainInkWnd::kClassName, &info));
+
+    CSectorGraph graph;
+    graph.m_hModule = Self();
+    EXPECT_TRUE(graph.Create(dialog.m_hWnd)) << "a later graph is made";
 }
 
 }  // namespace

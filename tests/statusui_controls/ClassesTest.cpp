@@ -97,6 +97,51 @@ TEST(ControlClasses, RegisterOnADataFileModuleAndMakeItsDialogs) {
     FreeLibrary(module);
 }
 
+LRESULT CALLBACK ForeignProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A class can outlive its unregistration while a window of it exists; the
+// procedure it keeps may be another copy's, or gone with its library. The
+// next registration on the module must put this copy's procedure there.
+TEST(ControlClasses, AClassLeftWithAnotherProcedureIsReplaced) {
+    HMODULE module = LoadLibraryExW(ResourceLibraryName(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    WNDCLASSA foreign{};
+    foreign.lpfnWndProc = ForeignProc;
+    foreign.hInstance = module;
+    foreign.lpszClassName = kInkMeterClass;
+    ASSERT_TRUE(RegisterClassA(&foreign));
+    HWND left = CreateWindowExA(0, kInkMeterClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr);
+    ASSERT_NE(left, nullptr);
+    EXPECT_FALSE(UnregisterInkMeterClasses(module)) << "a window of the class is still there";
+    WNDCLASSEXA info{sizeof info};
+    ASSERT_TRUE(GetClassInfoExA(module, kInkMeterClass, &info));
+    EXPECT_FALSE(GetClassInfoExA(module, kTrackBarClass, &info));
+
+    // While the window lives the class cannot change; once it is gone it can.
+    EXPECT_EQ(RegisterInkMeterClasses(module), 1);
+    ASSERT_TRUE(GetClassInfoExA(module, kInkMeterClass, &info));
+    EXPECT_EQ(info.lpfnWndProc, WNDPROC(ForeignProc));
+    DestroyWindow(left);
+    EXPECT_EQ(RegisterInkMeterClasses(module), 1);
+    for (const char* name : {kInkMeterClass, kTrackBarClass}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(GetClassInfoExA(module, name, &info));
+        EXPECT_EQ(info.lpfnWndProc, std::string(name) == kInkMeterClass ? WNDPROC(InkMeterWndProc)
+                                                                         : WNDPROC(TrackBarWndProc));
+        EXPECT_EQ(info.cbWndExtra, 40);
+    }
+    HWND meter = CreateWindowExA(0, kInkMeterClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr);
+    EXPECT_NE(MeterState(meter), nullptr);
+    DestroyWindow(meter);
+
+    EXPECT_TRUE(UnregisterInkMeterClasses(module));
+    EXPECT_TRUE(UnregisterInkMeterClasses(module)) << "nothing left to unregister";
+    EXPECT_FALSE(GetClassInfoExA(module, kInkMeterClass, &info));
+    FreeLibrary(module);
+}
+
 // In a dialog's own loop an arrow key reaches the focused bar through the
 // key filter, once, and the dialog does not keep the focus it moved.
 struct ArrowRun {

@@ -24,7 +24,7 @@ LRESULT CALLBACK BoardProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-Board::Board() {
+Board::Board(DWORD style) {
     HINSTANCE self = GetModuleHandleW(nullptr);
     static bool registered = [self] {
         WNDCLASSW board{};
@@ -36,7 +36,7 @@ Board::Board() {
         return true;
     }();
     (void)registered;
-    m_window = CreateWindowExW(0, L"QzControlBoard", L"board", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+    m_window = CreateWindowExW(0, L"QzControlBoard", L"board", WS_POPUP | WS_VISIBLE | style, 0, 0, 400, 300, nullptr,
                                nullptr, self, nullptr);
     g_board = this;
 }

@@ -24,10 +24,10 @@ struct Notice {
 };
 
 // A visible top-level window with the classes registered on the test
-// program's module.
+// program's module; style adds to its own (WS_CLIPCHILDREN).
 class Board {
 public:
-    Board();
+    explicit Board(DWORD style = 0);
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;

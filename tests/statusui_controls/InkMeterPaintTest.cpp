@@ -131,6 +131,35 @@ TEST(InkMeterPaint, WhereTheMeterDrawsNothingTheParentShows) {
 #endif
 }
 
+// A parent that clips its children paints nothing under them: the change
+// must reach the meter itself, and where the meter stops drawing the
+// parent's background must come back.
+TEST(InkMeterPaint, ChangesReachTheScreenInsideAParentThatClipsItsChildren) {
+    Board board(WS_CLIPCHILDREN);
+    HWND meter = board.AddMeter(10, 10, 45, 104);
+    InkMeterSetup setup{0, nullptr};
+    Command(meter, kMeterSingleSetup, &setup);
+    InkMeterRequest request{};
+    request.slot = 1;
+    request.levels[0] = 20;
+    Command(meter, kMeterSingleLevel, &request);
+    WindowPicture low = CaptureWindow(meter);
+    const COLORREF ink = InkColour(Meter(meter), 1);
+    ASSERT_EQ(low.At(20, 40), RGB(255, 255, 255)) << "above a level of 20 %";
+
+    request.levels[0] = 80;
+    Command(meter, kMeterSingleLevel, &request);
+    EXPECT_EQ(CaptureAfterPendingPaints(meter).At(20, 40), ink);
+
+    Command(meter, kMeterBlank);
+    WindowPicture blank = CaptureAfterPendingPaints(meter);
+#if defined(QZ_CONTROLS_DRIVER)
+    EXPECT_EQ(blank.Count(GetSysColor(COLOR_BTNFACE)), blank.width * blank.height);
+#else
+    EXPECT_EQ(blank.Count(kBoardColour), blank.width * blank.height);
+#endif
+}
+
 TEST(InkMeterPaint, AMeterWithOnlyItsBackgroundCommandShowsNothingElse) {
     PaintFixture f;
     InkMeterRequest back{};

@@ -387,4 +387,23 @@ TEST(TrackBar, PaintsTheThumbWhereThePositionIs) {
     EXPECT_NE(picture.At(TrackBarPosToX(f.state, 2), f.state.trackY - 8), light);
 }
 
+// A parent that clips its children paints nothing under them: a moved
+// thumb must still show where it went.
+TEST(TrackBar, MovesReachTheScreenInsideAParentThatClipsItsChildren) {
+    Board board(WS_CLIPCHILDREN);
+    HWND bar = board.AddTrackBar(10, 10, 200, 30);
+    TrackBarState& state = Track(bar);
+    TrackCommand(bar, kTrackSetRange, MAKELPARAM(0, 10));
+    TrackCommand(bar, kTrackSetPos, 2);
+    const int before = state.thumbX;
+    CaptureWindow(bar);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+
+    TrackCommand(bar, kTrackSetPos, 8);
+    ASSERT_NE(state.thumbX, before);
+    WindowPicture moved = CaptureAfterPendingPaints(bar);
+    EXPECT_EQ(moved.At(state.thumbX, state.trackY - 8), light);
+    EXPECT_NE(moved.At(before, state.trackY - 8), light);
+}
+
 }  // namespace

@@ -1,0 +1,54 @@
+// The shell as the windows reach it: notification-area icons, sounds, help
+// and the opening of documents and addresses. Code calls these instead of
+// the platform's functions (same arguments, same answers); each goes to
+// the platform unless replaced:
+// - SetShellCalls replaces them for this module's copy of the code (tests
+//   that link the folder libraries, with answers of their own);
+// - when the environment variable QZ_SHELL_LOG names a file, every call of
+//   every module of the process is written to it as one UTF-8 line
+//   ("shell <call> <arguments>") and not made: icons, sounds and help
+//   answer success (HTML Help a null window), openings a value above 32.
+//   A replaced call is still written, then made through the replacement.
+// Any thread may call them.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+using NotifyIconFunction = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
+using PlaySoundFunction = BOOL(WINAPI*)(LPCWSTR sound, HMODULE module, DWORD flags);
+using WinHelpFunction = BOOL(WINAPI*)(HWND window, LPCWSTR file, UINT command, ULONG_PTR data);
+using HtmlHelpCallFunction = HWND(WINAPI*)(HWND window, LPCWSTR file, UINT command, DWORD_PTR data);
+using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                                LPCWSTR folder, INT show);
+
+// A null member is the platform's function.
+struct ShellCalls {
+    NotifyIconFunction notifyIcon = nullptr;
+    PlaySoundFunction playSound = nullptr;
+    WinHelpFunction winHelp = nullptr;
+    HtmlHelpCallFunction htmlHelp = nullptr;
+    ShellExecuteFunction shellExecute = nullptr;
+};
+
+// Replaces the whole table; returns the one it replaced.
+ShellCalls SetShellCalls(const ShellCalls& calls);
+
+inline constexpr wchar_t kShellLogVariable[] = L"QZ_SHELL_LOG";
+
+// Shell_NotifyIconW.
+BOOL ShellNotifyIcon(DWORD message, PNOTIFYICONDATAW data);
+// PlaySoundW (winmm).
+BOOL ShellPlaySound(LPCWSTR sound, HMODULE module, DWORD flags);
+// WinHelpW: the platform's starts a help program that stays running.
+BOOL ShellWinHelp(HWND window, LPCWSTR file, UINT command, ULONG_PTR data);
+// HtmlHelpW of the HTML Help control of the system folder; null when the
+// control is missing.
+HWND ShellHtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data);
+// ShellExecuteW: documents, programs and addresses (an address goes to
+// the machine's browser).
+HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder, INT show);
+
+// Initialises the common-control classes (ICC_ flags) that a window needs
+// before it is made; each class once per process. True when all of them
+// are initialised.
+bool EnsureCommonControls(DWORD classes);

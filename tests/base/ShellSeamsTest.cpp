@@ -1,0 +1,293 @@
+// The shell seams: the platform's calls by default, a test's replacements,
+// and the log that QZ_SHELL_LOG names, which stands in for the shell in
+// every module of the process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <htmlhelp.h>
+#include <mmsystem.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ShellSeams.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/NotificationArea.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+class OwnerWindow {
+public:
+    OwnerWindow() { m_window = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr); }
+    ~OwnerWindow() { DestroyWindow(m_window); }
+    HWND get() const { return m_window; }
+
+private:
+    HWND m_window;
+};
+
+NOTIFYICONDATAW IconRecord(HWND window, const wchar_t* tip) {
+    NOTIFYICONDATAW record{};
+    record.cbSize = sizeof record;
+    record.hWnd = window;
+    record.uID = 7;
+    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    record.uCallbackMessage = 1124;
+    record.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    lstrcpynW(record.szTip, tip, ARRAYSIZE(record.szTip));
+    return record;
+}
+
+TEST(ShellSeams, IconsReachTheNotificationAreaWhenThereIsOne) {
+    OwnerWindow owner;
+    NOTIFYICONDATAW record = IconRecord(owner.get(), L"QZ-100 on USB001");
+    ASSERT_EQ(FindWindowW(L"Shell_TrayWnd", nullptr), nullptr);
+    EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, &record)) << "the prefix has no notification area";
+
+    NotificationArea area;
+    ASSERT_TRUE(area.Ready());
+    EXPECT_TRUE(ShellNotifyIcon(NIM_ADD, &record));
+    record.uFlags = NIF_TIP;
+    lstrcpynW(record.szTip, L"QZ-100 on USB002", ARRAYSIZE(record.szTip));
+    EXPECT_TRUE(ShellNotifyIcon(NIM_MODIFY, &record));
+    ASSERT_TRUE(area.WaitForCalls(2));
+    std::vector<IconCall> icons = area.Icons();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].window, owner.get());
+    EXPECT_EQ(icons[0].id, 7u);
+    EXPECT_EQ(icons[0].callbackMessage, 1124u);
+    EXPECT_EQ(icons[0].tip, L"QZ-100 on USB002");
+    EXPECT_TRUE(icons[0].hasIcon);
+    EXPECT_GT(icons[0].iconWidth, 0u);
+
+    record.uFlags = 0;
+    EXPECT_TRUE(ShellNotifyIcon(NIM_DELETE, &record));
+    EXPECT_TRUE(area.Icons().empty());
+    EXPECT_EQ(area.Count(NIM_ADD), 1u);
+    EXPECT_EQ(area.Count(NIM_MODIFY), 1u);
+    EXPECT_EQ(area.Count(NIM_DELETE), 1u);
+
+    area.SetAnswer(FALSE);
+    EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, &record)) << "the area's answer is the call's";
+    EXPECT_TRUE(area.Icons().empty());
+}
+
+TEST(ShellSeams, HtmlHelpOfAMissingFileShowsNothing) {
+    EXPECT_EQ(ShellHtmlHelp(nullptr, L"C:\\no such folder\\none.chm", HH_HELP_CONTEXT, 0x3000), nullptr);
+}
+
+struct LogCase {
+    const char* name;
+    std::function<LONG_PTR()> call;
+    LONG_PTR answer;
+    std::vector<const char*> texts;
+};
+
+TEST(ShellSeams, TheLogTakesEveryCallInsteadOfTheShell) {
+    OwnerWindow owner;
+    NOTIFYICONDATAW record = IconRecord(owner.get(), L"Printer");
+    HMODULE module = GetModuleHandleW(nullptr);
+    const LogCase cases[] = {
+        {"icon added", [&] { return LONG_PTR(ShellNotifyIcon(NIM_ADD, &record)); }, TRUE,
+         {"shell icon add ", "id=7 ", "flags=0x7 ", "callback=1124 ", "tip=\"Printer\" ", "info=- "}},
+        {"tip of two lines",
+         [&] {
+             NOTIFYICONDATAW twoLines = IconRecord(owner.get(), L"QZ-100\r\nUSB001");
+             return LONG_PTR(ShellNotifyIcon(NIM_MODIFY, &twoLines));
+         },
+         TRUE, {"shell icon modify ", "tip=\"QZ-100  USB001\" "}},
+        {"icon without a record", [] { return LONG_PTR(ShellNotifyIcon(NIM_DELETE, nullptr)); }, TRUE,
+         {"shell icon delete message=2 record=-"}},
+        {"sound of a resource",
+         [&] {
+             return LONG_PTR(ShellPlaySound(MAKEINTRESOURCEW(12), module,
+                                            SND_RESOURCE | SND_NOWAIT | SND_NODEFAULT | SND_ASYNC));
+         },
+         TRUE, {"shell sound resource=12 ", "flags=0x42007"}},
+        {"sound by name", [] { return LONG_PTR(ShellPlaySound(L"SystemAsterisk", nullptr, SND_ALIAS)); }, TRUE,
+         {"shell sound name=\"SystemAsterisk\" ", "flags=0x10000"}},
+        {"sounds stopped", [] { return LONG_PTR(ShellPlaySound(nullptr, nullptr, SND_PURGE)); }, TRUE,
+         {"shell sound stop flags=0x40"}},
+        {"help program",
+         [&] { return LONG_PTR(ShellWinHelp(owner.get(), L"C:\\Help\\QZ.HLP", HELP_CONTEXT, 0x3000)); }, TRUE,
+         {"shell winhelp ", "file=\"C:\\Help\\QZ.HLP\" ", "command=0x1 ", "data=0x3000"}},
+        {"HTML help",
+         [] { return LONG_PTR(ShellHtmlHelp(nullptr, L"QZ.CHM::/html/0X3000.htm", HH_DISPLAY_TOPIC, 0)); }, 0,
+         {"shell htmlhelp window=0x0 ", "file=\"QZ.CHM::/html/0X3000.htm\" ", "command=0x0 "}},
+        {"address opened",
+         [] {
+             return LONG_PTR(
+                 ShellOpen(nullptr, L"open", L"https://order.example/ink?m=QZ-100", nullptr, nullptr, SW_SHOWNORMAL));
+         },
+         33, {"shell open window=0x0 ", "verb=\"open\" ", "file=\"https://order.example/ink?m=QZ-100\" ",
+              "parameters=- folder=- show=1"}},
+        {"program with parameters",
+         [] {
+             return LONG_PTR(ShellOpen(nullptr, nullptr, L"C:\\QZ\\UPDATE.EXE", L"/S /P \"QZ-100\"", L"C:\\QZ",
+                                       SW_SHOW));
+         },
+         33, {"verb=- ", "file=\"C:\\QZ\\UPDATE.EXE\" ", "parameters=\"/S /P \"QZ-100\"\" ", "folder=\"C:\\QZ\" show=5"}},
+    };
+    NotificationArea area;
+    ASSERT_TRUE(area.Ready());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellLogCapture log;
+        EXPECT_EQ(c.call(), c.answer);
+        std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        for (const char* text : c.texts) EXPECT_NE(lines[0].find(text), std::string::npos) << lines[0] << "\n" << text;
+    }
+    EXPECT_TRUE(area.Calls().empty()) << "no icon call went to the shell";
+}
+
+// What the replacements were given.
+std::vector<std::wstring> g_replaced;
+
+BOOL WINAPI ReplacedIcon(DWORD message, PNOTIFYICONDATAW data) {
+    g_replaced.push_back(L"icon " + std::to_wstring(message) + L" " + data->szTip);
+    return 5;
+}
+BOOL WINAPI ReplacedSound(LPCWSTR sound, HMODULE, DWORD flags) {
+    g_replaced.push_back(L"sound " + std::wstring(sound) + L" " + std::to_wstring(flags));
+    return FALSE;
+}
+BOOL WINAPI ReplacedWinHelp(HWND, LPCWSTR file, UINT command, ULONG_PTR data) {
+    g_replaced.push_back(L"winhelp " + std::wstring(file) + L" " + std::to_wstring(command) + L" " +
+                         std::to_wstring(data));
+    return FALSE;
+}
+HWND WINAPI ReplacedHtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR) {
+    g_replaced.push_back(L"htmlhelp " + std::wstring(file) + L" " + std::to_wstring(command));
+    return window;
+}
+HINSTANCE WINAPI ReplacedOpen(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT show) {
+    g_replaced.push_back(L"open " + std::wstring(verb) + L" " + file + L" " + std::to_wstring(show));
+    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(SE_ERR_NOASSOC));
+}
+
+TEST(ShellSeams, ReplacementsAnswerForTheShellAndAreStillLogged) {
+    OwnerWindow owner;
+    NOTIFYICONDATAW record = IconRecord(owner.get(), L"Tip");
+    const ShellCalls replacements{ReplacedIcon, ReplacedSound, ReplacedWinHelp, ReplacedHtmlHelp, ReplacedOpen};
+    const ShellCalls before = SetShellCalls(replacements);
+    EXPECT_EQ(before.notifyIcon, nullptr);
+    EXPECT_EQ(before.shellExecute, nullptr);
+    g_replaced.clear();
+    {
+        ShellLogCapture log;
+        EXPECT_EQ(ShellNotifyIcon(NIM_MODIFY, &record), 5);
+        EXPECT_FALSE(ShellPlaySound(L"Beep", nullptr, SND_ALIAS));
+        EXPECT_FALSE(ShellWinHelp(owner.get(), L"A.HLP", HELP_FINDER, 0));
+        EXPECT_EQ(ShellHtmlHelp(owner.get(), L"A.CHM", HH_DISPLAY_TOC, 0), owner.get());
+        EXPECT_EQ(ShellOpen(nullptr, L"open", L"X.DOC", nullptr, nullptr, SW_SHOW),
+                  reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(SE_ERR_NOASSOC)));
+        EXPECT_EQ(log.Lines().size(), 5u);
+        EXPECT_EQ(log.Count({"shell open ", "file=\"X.DOC\""}), 1u);
+    }
+    const std::vector<std::wstring> expected = {L"icon 1 Tip", L"sound Beep 65536", L"winhelp A.HLP 11 0",
+                                                L"htmlhelp A.CHM 1", L"open open X.DOC 5"};
+    EXPECT_EQ(g_replaced, expected);
+
+    const ShellCalls replaced = SetShellCalls(before);
+    EXPECT_EQ(replaced.notifyIcon, ReplacedIcon);
+    EXPECT_EQ(replaced.playSound, ReplacedSound);
+    EXPECT_EQ(replaced.winHelp, ReplacedWinHelp);
+    EXPECT_EQ(replaced.htmlHelp, ReplacedHtmlHelp);
+    EXPECT_EQ(replaced.shellExecute, ReplacedOpen);
+    g_replaced.clear();
+    ShellLogCapture log;
+    ShellPlaySound(nullptr, nullptr, SND_PURGE);
+    EXPECT_TRUE(g_replaced.empty()) << "the platform's calls are back";
+}
+
+// The caller's record: an older, shorter form, and texts that fill their
+// arrays without ending, against a page without access.
+TEST(ShellSeams, TheLogReadsNoMoreOfAnIconRecordThanItHolds) {
+    struct Case {
+        const char* name;
+        DWORD size;
+        const char* tip;
+        const char* info;
+        const char* version;
+    };
+    const std::string tip63(63, 'T'), tip127(127, 'T'), info255(255, 'I');
+    const Case cases[] = {
+        {"first form", NOTIFYICONDATAW_V1_SIZE, "tip=\"TTT", "info=- title=- ", "version=0"},
+        {"whole record", sizeof(NOTIFYICONDATAW), "tip=\"TTT", "info=\"III", "version=9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedBuffer buffer(c.size, 'T');
+        ASSERT_NE(buffer.data(), nullptr);
+        std::memset(buffer.data(), 0, offsetof(NOTIFYICONDATAW, szTip));
+        auto* record = reinterpret_cast<NOTIFYICONDATAW*>(buffer.data());
+        record->cbSize = c.size;
+        record->uFlags = NIF_TIP | NIF_INFO;
+        if (c.size == sizeof(NOTIFYICONDATAW)) {
+            for (auto& ch : record->szTip) ch = L'T';
+            for (auto& ch : record->szInfo) ch = L'I';
+            for (auto& ch : record->szInfoTitle) ch = L'L';
+            record->uVersion = 9;
+        } else {
+            for (size_t i = 0; i < 64; ++i) record->szTip[i] = L'T';
+        }
+        ShellLogCapture log;
+        EXPECT_TRUE(ShellNotifyIcon(NIM_MODIFY, record));
+        std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string& line = lines[0];
+        EXPECT_NE(line.find(c.tip), std::string::npos) << line;
+        EXPECT_NE(line.find(c.info), std::string::npos) << line;
+        EXPECT_NE(line.find(c.version), std::string::npos) << line;
+        const std::string whole = c.size == sizeof(NOTIFYICONDATAW) ? tip127 : tip63;
+        EXPECT_NE(line.find("tip=\"" + whole + "\""), std::string::npos) << "the tip, cut before its array ends";
+        if (c.size == sizeof(NOTIFYICONDATAW)) {
+            EXPECT_NE(line.find("info=\"" + info255 + "\""), std::string::npos);
+            EXPECT_NE(line.find("title=\"" + std::string(63, 'L') + "\""), std::string::npos);
+        }
+    }
+}
+
+constexpr int kCalls = 50;
+
+DWORD WINAPI OpenAddresses(void* number) {
+    const wchar_t letter = static_cast<wchar_t>(L'a' + reinterpret_cast<ULONG_PTR>(number));
+    const std::wstring address = L"https://order.example/" + std::wstring(300, letter);
+    for (int i = 0; i < kCalls; ++i) ShellOpen(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
+    return 0;
+}
+
+TEST(ShellSeams, LinesOfCallersOnSeveralThreadsStayWhole) {
+    constexpr int kThreads = 4;
+    ShellLogCapture log;
+    std::vector<HANDLE> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.push_back(CreateThread(nullptr, 0, OpenAddresses, reinterpret_cast<void*>(static_cast<ULONG_PTR>(t)), 0,
+                                       nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    ASSERT_EQ(WaitForMultipleObjects(kThreads, threads.data(), TRUE, 60000), WAIT_OBJECT_0);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kCalls));
+    for (int t = 0; t < kThreads; ++t) {
+        const std::string address = "file=\"https://order.example/" + std::string(300, static_cast<char>('a' + t)) + "\"";
+        EXPECT_EQ(log.Count({address.c_str(), "show=5"}), static_cast<size_t>(kCalls));
+    }
+}
+
+TEST(ShellSeams, CommonControlsAreThereForTheWindowsThatNeedThem) {
+    EXPECT_TRUE(EnsureCommonControls(ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES));
+    EXPECT_TRUE(EnsureCommonControls(ICC_LISTVIEW_CLASSES));
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(list, nullptr);
+    DestroyWindow(list);
+}
+
+}  // namespace
