@@ -150,7 +150,7 @@ bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* heade
     data->SetUiState(0);
     DWORD word = 0;
     data->GetRegistryWord120(&word);
-    data->SetPriv944(word);
+    data->SetSessionFlags(word);
 
     DWORD flags = 0, monitoring = 0;
     SyncQtmSetting(session->printer, data, &flags, &monitoring);
@@ -161,7 +161,7 @@ bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* heade
         const int tool = BuildToolCommand(command, session->printer, kRoundTripToolKind, nullptr, data);
         shared->statusToolFlag = tool == 3 || tool == 4 ? 1 : 0;
     }
-    if (data->TestPrivFlags888(kLayoutOptionBit)) data->SetPrivFlags888(kLayoutBitsCleared, 0);
+    if (data->TestLayoutFlags(kLayoutOptionBit)) data->ChangeLayoutFlags(kLayoutBitsCleared, 0);
 
     session->pagesPrepared = 1;
     UINT32 marker = 0;

@@ -12,6 +12,8 @@
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
 #include "preview/PreviewDrawing.h"
+#include "modeldata/CfgDatFlags.h"
+#include "modeldata/DevModeFlags.h"
 #include "settings/Data.h"
 #include "sheets/ColorPresets.h"
 #include "sheets/Drawing.h"
@@ -39,10 +41,8 @@ constexpr int kLockedControls[] = {2003, 2030, 2032, 2033, 2002, 2001, 2006, 200
 constexpr int kLockedIfPresent[] = {2047, 2048, 2055, 2053, 2040, 2041, 2007, 8107, 8108, 8112, 8113};
 
 constexpr COLORREF kRollCutTransparent = 0xC6C3C6;
-constexpr DWORD kRollPaperPictures = 0x2000000;
-constexpr DWORD kPresetCapability = 0x8000;
+// Models that keep the settings of a job as a printer item.
 constexpr DWORD kKeepSettingsItem = 0x3000000;
-constexpr DWORD kPreviewOptionBit = 0x80;
 constexpr int kIllustrationPalette = 9500;
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
@@ -79,7 +79,7 @@ int MainPageInit(HWND page, PageContext* context) {
     PageSharedData* shared = context->shared;
     CheckRadioButton(page, kColorRadio, kMonoRadio, data->CDevMode::GetColor() == DMCOLOR_COLOR ? kColorRadio : kMonoRadio);
     int records = 0;
-    data->GetDat8Count(&records);
+    data->GetPrintModeRecordCount(&records);
     if (data->GetPrintModeIndex() >= records) {
         data->SetColorCorrection(kModeWordQuality);
         data->ApplyItemRecord(0);
@@ -87,7 +87,7 @@ int MainPageInit(HWND page, PageContext* context) {
     int settings = 0;
     data->GetSettingCount(&settings);
     if (data->IsCmModeTwo() && settings == 0) data->SetCmModeFive();
-    switch (data->GetPriv320()) {
+    switch (data->GetItemChoice()) {
         case kModeWordQuality:
             SetModeRadios(page, context, kModeWordQuality);
             FillQualityTrackBar(page, context);
@@ -110,7 +110,7 @@ int MainPageInit(HWND page, PageContext* context) {
     RefreshModeControls(page, context);
     SelectModePicture(page, context);
     EnableThirdMode(page, context);
-    CheckDlgButton(page, kPreviewOption, data->TestPrivFlags460(kPreviewOptionBit) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kPreviewOption, data->TestJobOptions(dmflags::job::kPreview) ? BST_CHECKED : BST_UNCHECKED);
     shared->keepSettings = 0;
     RefreshKeepSettings(page, context);
     ShowModeOneRadio(page, context);
@@ -128,7 +128,7 @@ void MainPageApply(HWND page, PageContext* context) {
     CData* data = context->settings;
     data->RecomputeResolution();
     data->RecomputeMediaDefaults();
-    if (data->TestInfoFlags20(kKeepSettingsItem)) {
+    if (data->TestModelFeatures(kKeepSettingsItem)) {
         const INT32 keep = context->shared->keepSettings;
         SetPrinterItem(data, kRegSilent, REG_DWORD, &keep, sizeof keep);
     }
@@ -147,10 +147,10 @@ void MainPageNotify(HWND page, PageContext* context, const NMHDR* notification) 
     CData* data = context->settings;
     switch (notification->code) {
         case PSN_SETACTIVE:
-            FillMediaList(page, context, MediaKindForMode(data->GetPriv320()));
+            FillMediaList(page, context, MediaKindForMode(data->GetItemChoice()));
             RefreshKeepSettings(page, context);
             RefreshModeControls(page, context);
-            if (data->TestInfoFlags24(kPresetCapability)) {
+            if (data->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets)) {
                 FillPresetList(page, context->shared, kPresetList, 4);
                 ShowPresetList(page, data, 0);
             }
@@ -189,16 +189,17 @@ void MainPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* ite
     if (id == kNoModePicture || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
     CData* data = context->settings;
     HBITMAP picture = LoadModeBitmap(context, id, item->hDC);
-    if (data->TestInfoFlags24(kRollPaperPictures) && data->IsColorPrintModeMethod2() == 1) {
+    if (data->TestModelCapabilities(cfgflags::info24::kColorPrintModeFlag) && data->IsColorPrintModeMethod2() == 1) {
         BITMAP size{};
-        const int height = item->rcItem.bottom - item->rcItem.top;
+        const int top = item->rcItem.top, height = item->rcItem.bottom - item->rcItem.top;
         if (picture && GetObjectW(picture, sizeof size, &size))
-            DrawTransparentBitmap(item->hDC, picture, item->rcItem.left, (height - size.bmHeight) / 2, kTransparentGrey);
+            DrawTransparentBitmap(item->hDC, picture, item->rcItem.left, top + (height - size.bmHeight) / 2,
+                                  kTransparentGrey);
         if (HBITMAP cut = LoadModeBitmap(context, kRollCutPicture, item->hDC)) {
             BITMAP cutSize{};
             if (GetObjectW(cut, sizeof cutSize, &cutSize))
                 DrawTransparentBitmap(item->hDC, cut, item->rcItem.right - cutSize.bmWidth,
-                                      (height - cutSize.bmHeight) / 2, kRollCutTransparent);
+                                      top + (height - cutSize.bmHeight) / 2, kRollCutTransparent);
             DeleteObject(cut);
         }
     } else if (picture) {
@@ -236,7 +237,7 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             if (code != BN_CLICKED) break;
             const DWORD off = 0;
             data->RegWritePortValue(kRegPrintPreviewOff, &off, sizeof off, 0);
-            data->SetPrivFlags460(kPreviewOptionBit, Checked(page, kPreviewOption) ? 1 : 0);
+            data->ChangeJobOptions(dmflags::job::kPreview, Checked(page, kPreviewOption) ? 1 : 0);
             NotifySheetChanged(page, context);
             break;
         }
@@ -274,8 +275,8 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
         case kSourceOptionCheck: {
             if (code != BN_CLICKED) break;
             const bool on = Checked(page, kSourceOptionCheck);
-            data->SetPriv346(on ? 5 : 0);
-            data->SetPrivFlags456(2, on ? 1 : 0);
+            data->SetCorrectionMethod(on ? 5 : 0);
+            data->ChangeOptionFlags(2, on ? 1 : 0);
             NotifySheetChanged(page, context);
             break;
         }

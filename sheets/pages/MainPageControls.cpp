@@ -6,6 +6,8 @@
 #include "ColorAdjustLink.h"
 #include "MainPage.h"
 #include "preview/PreviewDrawing.h"
+#include "modeldata/CfgDatFlags.h"
+#include "modeldata/DevModeFlags.h"
 #include "settings/Data.h"
 #include "sheets/ColorPresets.h"
 #include "sheets/MediaChecks.h"
@@ -14,13 +16,15 @@
 
 namespace {
 
-constexpr DWORD kRollPaperModel = 0x2000000;
-constexpr DWORD kPresetCapability = 0x8000;
-constexpr DWORD kOptionOffers = 0x400;
+using cfgflags::info24::kColorAdjustPresets;
+using cfgflags::info24::kColorKinds;
+// Models whose quality radio has a roll-paper form.
+constexpr DWORD kRollPaperModel = cfgflags::info24::kColorPrintModeFlag;
+// The settings block's flag of print modes that print in black only.
 constexpr DWORD kMonoOnlyPrintMode = 0x800;
+// Media and papers that keep no settings.
 constexpr DWORD kKeepSettingsMediaBlock = 0x8000;
 constexpr DWORD kKeepSettingsPaperBlock = 0x80;
-constexpr DWORD kInkOption8 = 8;
 constexpr int kColorTreatmentSix = 6;
 constexpr int kQualityItem = 2, kMediaItem = 5, kCorrectionItem = 12, kPrintModeOptionItem = 20;
 constexpr int kColorMono = 0, kColorColor = 1, kColorThird = 2;
@@ -55,15 +59,15 @@ LPARAM SelectedData(HWND page, int listId) {
 // roll-paper mode of models with roll-paper pictures, else for print modes
 // with details in colour.
 bool AltModeOneShown(CData* data) {
-    if (data->TestInfoFlags24(kRollPaperModel)) return data->IsColorPrintModeFlagged() == 1;
-    return data->GetPrintModeDetails() == 1 && data->GetPriv340() == kColorColor;
+    if (data->TestModelCapabilities(kRollPaperModel)) return data->IsColorPrintModeFlagged() == 1;
+    return data->GetPrintModeDetails() == 1 && data->GetColorModeWord() == kColorColor;
 }
 
 // The mode-one radio to check.
 int ModeOneRadio(CData* data) {
-    if (data->TestInfoFlags24(kRollPaperModel))
+    if (data->TestModelCapabilities(kRollPaperModel))
         return data->IsColorPrintModeFlagged() == 1 ? kModeQualityAlt : kModeQuality;
-    return data->GetPriv344() == kColorTreatmentSix && data->GetPriv340() == kColorColor ? kModeQualityAlt
+    return data->GetColorAdjustMethod() == kColorTreatmentSix && data->GetColorModeWord() == kColorColor ? kModeQualityAlt
                                                                                           : kModeQuality;
 }
 
@@ -74,7 +78,7 @@ void ShowModeOneRadios(HWND page, CData* data) {
 }
 
 void LoadQualityLabels(HWND page, PageContext* context) {
-    const int index = context->settings->GetPriv332();
+    const int index = context->settings->GetUnknown332();
     wchar_t text[MAX_PATH];
     LoadText(context, kQualityLowBase + index, text, MAX_PATH);
     SetDlgItemTextW(page, kQualityLowLabel, text);
@@ -87,7 +91,7 @@ void Redraw(HWND page, PageContext* context) { DrawSettingsPreview(page, context
 // What a new colour choice brings for each mode word.
 void ColorChangedCustom(HWND page, PageContext* context) {
     CData* data = context->settings;
-    data->ApplyMediaConstraint(6, Field(data, &CCfgDat::GetDat8Field4, data->GetPrintModeIndex()));
+    data->ApplyMediaConstraint(6, Field(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex()));
     if (data->IsCmModeFive()) {
         FillMediaList(page, context, 3);
         ApplyPrintModeOptions(page, context);
@@ -112,7 +116,7 @@ void ColorChangedStored(HWND page, PageContext* context) {
 
 void ColorChoiceSteps(HWND page, PageContext* context) {
     CData* data = context->settings;
-    switch (data->GetPriv320()) {
+    switch (data->GetItemChoice()) {
         case kModeWordQuality:
             SetModeRadios(page, context, kModeWordQuality);
             FillQualityTrackBar(page, context);
@@ -131,7 +135,7 @@ void ColorChoiceSteps(HWND page, PageContext* context) {
 int PrintModeValue(CData* data, int (CCfgDat::*colour)(int, int*), int (CCfgDat::*third)(int, int*),
                    int (CCfgDat::*mono)(int, int*), int (CData::*colourRecord)(int)) {
     const int mode = data->GetPrintModeIndex();
-    switch (data->GetPriv340()) {
+    switch (data->GetColorModeWord()) {
         case kColorColor: return Field(data, colour, (data->*colourRecord)(mode));
         case kColorThird: return Field(data, third, data->GetCompanionPrintModeKind2(mode));
         default: return Field(data, mono, data->GetCompanionPrintModeMono(mode));
@@ -142,10 +146,10 @@ int PrintModeValue(CData* data, int (CCfgDat::*colour)(int, int*), int (CCfgDat:
 
 int QualityPositions(PageContext* context) {
     CData* data = context->settings;
-    const int media = data->GetMediaTypeIndex(), colour = data->GetPriv340();
+    const int media = data->GetMediaTypeIndex(), colour = data->GetColorModeWord();
     int n = 0;
     for (int j = 0, entries = Count(data, &CCfgDat::GetItemCountA); j < entries; ++j)
-        if (data->GetPrintModeForEntry(j) == media && Field(data, &CCfgDat::GetItemField12, j) == colour) ++n;
+        if (data->GetPrintModeForEntry(j) == media && Field(data, &CCfgDat::GetItemColorMode, j) == colour) ++n;
     return n;
 }
 
@@ -181,7 +185,7 @@ void FillQualityTrackBar(HWND page, PageContext* context) {
     Track(page, kTrackSetRange, static_cast<LPARAM>(static_cast<DWORD>(n) << 16 | 1));
     Track(page, kTrackSetPageStep, 1);
     for (int k = 2; k <= n - 1; ++k) Track(page, kTrackSetMark, k);
-    const int position = data->GetPriv330();
+    const int position = data->GetQualityLevel();
     Track(page, kTrackSetPos, position);
     LoadQualityLabels(page, context);
     for (int id : {kQualityTrackBar, kQualityLowLabel, kQualityHighLabel}) ShowControl(page, id, position != 0);
@@ -237,14 +241,14 @@ void ModeChanged(HWND page, PageContext* context, int controlId) {
     RefreshModeControls(page, context);
     SelectModePicture(page, context);
     Redraw(page, context);
-    if (data->TestInfoFlags24(kPresetCapability)) ShowPresetList(page, data, 0);
+    if (data->TestModelCapabilities(kColorAdjustPresets)) ShowPresetList(page, data, 0);
 }
 
 void ColorChanged(HWND page, PageContext* context, int controlId) {
     CData* data = context->settings;
     NotifySheetChanged(page, context);
     const int choice = controlId == kColorRadio ? kColorColor : kColorMono;
-    if (data->GetPriv340() == choice) return;
+    if (data->GetColorModeWord() == choice) return;
     data->SetColorMode(choice);
     ColorChoiceSteps(page, context);
     SelectModePicture(page, context);
@@ -256,17 +260,17 @@ void ColorChanged(HWND page, PageContext* context, int controlId) {
 void SelectColorListEntry(HWND page, PageContext* context, int listId) {
     CData* data = context->settings;
     int position = 0;
-    switch (data->GetPriv340()) {
+    switch (data->GetColorModeWord()) {
         case kColorColor: position = 0; break;
         case kColorThird: position = 1; break;
-        default: position = data->TestInfoFlags24(kPresetCapability) ? 2 : 1; break;
+        default: position = data->TestModelCapabilities(kColorAdjustPresets) ? 2 : 1; break;
     }
     SendDlgItemMessageW(page, listId, CB_SETCURSEL, position, 0);
 }
 
 void ColorListChanged(HWND page, PageContext* context) {
     CData* data = context->settings;
-    const int offered = data->GetPriv320() == kModeWordQuality ? ColorFlagsForEntries(data) : ColorFlagsForRecords(data);
+    const int offered = data->GetItemChoice() == kModeWordQuality ? ColorFlagsForEntries(data) : ColorFlagsForRecords(data);
     const LPARAM chosen = SelectedData(page, kColorChoiceList);
     if ((chosen == kColorThird && !(offered & 4)) || (chosen == kColorMono && !(offered & 1))) {
         SelectColorListEntry(page, context, kColorChoiceList);
@@ -294,7 +298,7 @@ void MediaChanged(HWND page, PageContext* context) {
     }
     data->ApplyItemChange(kMediaItem, media);
     MediaPaperMessage(page, context);
-    switch (data->GetPriv320()) {
+    switch (data->GetItemChoice()) {
         case kModeWordQuality:
             FillQualityTrackBar(page, context);
             ForceMonochrome(page, context);
@@ -354,15 +358,15 @@ void Option2053Changed(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (IsDlgButtonChecked(page, kOption32Check) == BST_CHECKED) {
         data->SetPrivateFlag32(1);
-        if (data->GetPriv346() == 5)
+        if (data->GetCorrectionMethod() == 5)
             data->ApplyItemChange(kCorrectionItem, 4);
-        else if (data->GetPriv346() == 0)
+        else if (data->GetCorrectionMethod() == 0)
             data->ApplyItemChange(kCorrectionItem, 1);
     } else {
         data->SetPrivateFlag32(0);
     }
     const LPARAM entry = SelectedData(page, kSettingsList);
-    if (data->GetPriv320() == kModeWordCustom && entry != CB_ERR &&
+    if (data->GetItemChoice() == kModeWordCustom && entry != CB_ERR &&
         entry >= Count(data, &CCfgDat::GetItemCountMain)) {
         data->SetCmModeFive();
         FillMediaList(page, context, 3);
@@ -373,10 +377,10 @@ void Option2053Changed(HWND page, PageContext* context) {
 
 void ForceMonochrome(HWND page, PageContext* context) {
     CData* data = context->settings;
-    if (data->GetPriv320() != kModeWordQuality || !(data->GetPriv436() & kMonoOnlyPrintMode) ||
+    if (data->GetItemChoice() != kModeWordQuality || !(data->GetItemFlags() & kMonoOnlyPrintMode) ||
         data->CDevMode::GetColor() != DMCOLOR_COLOR)
         return;
-    data->SetPriv340(kColorMono);
+    data->SetColorModeWord(kColorMono);
     data->SetColor(DMCOLOR_MONOCHROME);
     CheckRadioButton(page, kColorRadio, kMonoRadio, kMonoRadio);
     EnableWindow(GetDlgItem(page, kModeStoredList), FALSE);
@@ -385,10 +389,10 @@ void ForceMonochrome(HWND page, PageContext* context) {
 void RefreshModeControls(HWND page, PageContext* context) {
     CData* data = context->settings;
     ShowModeOneRadios(page, data);
-    switch (data->GetPriv320()) {
+    switch (data->GetItemChoice()) {
         case kModeWordQuality: {
             CheckRadioButton(page, kModeQuality, kModeQualityAlt, ModeOneRadio(data));
-            const BOOL positioned = data->GetPriv330() != 0;
+            const BOOL positioned = data->GetQualityLevel() != 0;
             for (int id : {kQualityLowLabel, kQualityHighLabel, kQualityTrackBar}) ShowControl(page, id, positioned);
             for (int id : {kSettingsList, kColorAdjustButton, kStoredListOption}) ShowControl(page, id, FALSE);
             break;
@@ -411,17 +415,17 @@ void RefreshModeControls(HWND page, PageContext* context) {
 void ShowModeOneRadio(HWND page, PageContext* context) {
     CData* data = context->settings;
     ShowModeOneRadios(page, data);
-    if (data->GetPriv320() == kModeWordQuality)
+    if (data->GetItemChoice() == kModeWordQuality)
         CheckRadioButton(page, kModeQuality, kModeQualityAlt, ModeOneRadio(data));
 }
 
 void EnableThirdMode(HWND page, PageContext* context) {
-    EnableWindow(GetDlgItem(page, kModeStoredList), context->settings->GetPriv340() != kColorMono);
+    EnableWindow(GetDlgItem(page, kModeStoredList), context->settings->GetColorModeWord() != kColorMono);
 }
 
 void RefreshKeepSettings(HWND page, PageContext* context) {
     CData* data = context->settings;
-    const DWORD media = static_cast<DWORD>(Field(data, &CCfgDat::GetDat6Field8, data->GetMediaTypeIndex()));
+    const DWORD media = static_cast<DWORD>(Field(data, &CCfgDat::GetMediaRecordFlags, data->GetMediaTypeIndex()));
     const DWORD paper = GetCurrentPaperFlags(context);
     HWND keep = GetDlgItem(page, kKeepSettings);
     if ((media & kKeepSettingsMediaBlock) || (paper & kKeepSettingsPaperBlock)) {
@@ -435,20 +439,20 @@ void RefreshKeepSettings(HWND page, PageContext* context) {
 
 void SyncPrintModeOption(HWND, PageContext* context) {
     CData* data = context->settings;
-    const int state = PrintModeValue(data, &CCfgDat::GetDat8Field56, &CCfgDat::GetDat8Field184,
-                                     &CCfgDat::GetDat8Field120, &CData::GetCompanionPrintModeMono);
+    const int state = PrintModeValue(data, &CCfgDat::GetPrintModeColorBlockInk4Option, &CCfgDat::GetPrintModeThirdBlockInk4Option,
+                                     &CCfgDat::GetPrintModeMonoBlockInk4Option, &CData::GetCompanionPrintModeMono);
     if (state == 0 || state == 1)
-        data->SetPrivFlags428(4, 1);
+        data->ChangeInkOptions(dmflags::ink::kOption4, 1);
     else if (state == 2 || state == 3)
-        data->SetPrivFlags428(4, 0);
+        data->ChangeInkOptions(dmflags::ink::kOption4, 0);
 }
 
 void ApplyPrintModeOptions(HWND, PageContext* context) {
     CData* data = context->settings;
-    if (!data->TestInfoFlags24(kOptionOffers)) return;
-    const DWORD flags = static_cast<DWORD>(data->GetPriv428());
-    const DWORD offer = static_cast<DWORD>(PrintModeValue(data, &CCfgDat::GetDat8Field96, &CCfgDat::GetDat8Field224,
-                                                          &CCfgDat::GetDat8Field160,
+    if (!data->TestModelCapabilities(kColorKinds)) return;
+    const DWORD flags = static_cast<DWORD>(data->GetInkOptions());
+    const DWORD offer = static_cast<DWORD>(PrintModeValue(data, &CCfgDat::GetPrintModeColorBlockKinds, &CCfgDat::GetPrintModeThirdBlockKinds,
+                                                          &CCfgDat::GetPrintModeMonoBlockKinds,
                                                           &CData::GetCompanionPrintModeColor));
     bool blocked = false;
     int value = 0;
@@ -473,21 +477,21 @@ void ApplyPrintModeOptions(HWND, PageContext* context) {
 
 void SelectModePicture(HWND page, PageContext* context) {
     CData* data = context->settings;
-    const bool colour = data->GetPriv340() == kColorColor;
-    const bool option8 = data->TestPrivFlags428(kInkOption8) != 0;
+    const bool colour = data->GetColorModeWord() == kColorColor;
+    const bool option8 = data->TestInkOptions(dmflags::ink::kOption8) != 0;
     int picture = context->shared->modePictureId;
     if (data->IsCmModeFive() || data->IsCmModeTwo()) {
         picture = option8 ? (colour ? 7428 : 7431) : (colour ? 7422 : 7425);
     } else if (data->IsCmModeOneOrFour()) {
-        const int a = data->GetPriv328();
+        const int a = data->GetItemId();
         if (option8)
             picture = colour ? (a > 49 ? a + 6100 : a + 1040) : (a > 49 ? a + 6150 : a + 1080);
         else
             picture = colour ? (a > 19 ? a + 6000 : a + 1000) : (a < 20 ? a + 1020 : a + 6050);
     } else if (data->IsCmModeZero()) {
-        const int v = Field(data, &CCfgDat::GetDat5Field0, Field(data, &CCfgDat::GetDat8Field4, data->GetPrintModeIndex()));
+        const int v = Field(data, &CCfgDat::GetQualityNameNumber, Field(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex()));
         if (option8) {
-            const int step = v - Field(data, &CCfgDat::GetDat5Field0, 0);
+            const int step = v - Field(data, &CCfgDat::GetQualityNameNumber, 0);
             picture = step >= 2 ? (colour ? 7427 : 7430) : (colour ? 7426 : 7429);
         } else {
             picture = v < 2 || v == 7 ? (colour ? 7420 : 7423) : (colour ? 7421 : 7424);

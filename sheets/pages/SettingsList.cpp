@@ -20,7 +20,7 @@ constexpr int kStoredListFlags = 26;     // string offsets the stored list remem
 constexpr DWORD kWideNamesCapability = 0x100000;
 constexpr DWORD kMediaCheckCapability = 0x8000;
 constexpr int kLoadFromList = 3;
-constexpr WORD kUserSettingCheck = 0x02 | 0x10 | 0x40;  // user setting, media, source
+constexpr WORD kUserSettingCheck = 0x02 | 0x10 | 0x40;  // user setting, media, source: kind 82
 constexpr int kRejectedForSource = 0x02 | 0x10;
 constexpr int kSettingsBlockAt = 280;
 constexpr int kSettingsBlockBytes = 408;
@@ -87,7 +87,7 @@ LRESULT FindExact(HWND list, const std::wstring& text) {
 
 // The name of the user setting the record names, or empty.
 std::wstring AppliedName(CData* data) {
-    if (data->GetPriv452() != 2) return {};
+    if (data->GetSettingsMode() != 2) return {};
     wchar_t name[kAppliedNameChars] = {};
     data->GetAppliedUserSettingName(name, kAppliedNameChars);
     return name;
@@ -106,9 +106,9 @@ int AddCustomEntries(HWND page, PageContext* context) {
     int added = 0;
     for (int i = first; i < first + count; ++i) {
         if (!data->IsItemAvailableForSource(i, data->GetDefaultSource())) continue;
-        if (Field(data, &CCfgDat::GetItemField12, i) != data->GetPriv340()) continue;
+        if (Field(data, &CCfgDat::GetItemColorMode, i) != data->GetColorModeWord()) continue;
         if (data->GetPrintModeForEntry(i) != media) continue;
-        const int offset = Field(data, &CCfgDat::GetItemField0, i);
+        const int offset = Field(data, &CCfgDat::GetItemRecordId, i);
         const std::wstring text = Text(context, kEntryTextBase + offset);
         if (text.empty() || FindExact(list, text) >= 0) continue;
         if (Append(list, text, offset) >= 0) ++added;
@@ -122,18 +122,18 @@ int AddUserSettings(HWND page, PageContext* context) {
     const int main = Count(data, &CCfgDat::GetItemCountMain);
     int settings = 0;
     data->GetSettingCount(&settings);
-    const bool widen = data->TestInfoFlags24(kWideNamesCapability) != 0;
+    const bool widen = data->TestModelCapabilities(kWideNamesCapability) != 0;
     HDC dc = widen ? GetDC(list) : nullptr;
     HGDIOBJ oldFont = dc ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0))) : nullptr;
     int added = 0, widest = 0;
     for (int k = settings - 1; k >= 0; --k) {
         wchar_t name[kNameChars] = {};
-        data->GetSettingString408(k, name, kNameChars);
+        data->GetUserSettingName(k, name, kNameChars);
         SourceCheckRecord check{};
         check.flags = kUserSettingCheck;
         check.userSettingIndex = static_cast<WORD>(k);
-        check.mediaIndex = static_cast<WORD>(data->FindMediaTypeIndexById(SettingField(data, &CUcf::GetSettingField288, k)));
-        check.sourceIndex = static_cast<WORD>(data->GetPriv324());
+        check.mediaIndex = static_cast<WORD>(data->FindMediaTypeIndexById(SettingField(data, &CUcf::GetUserSettingMediaId, k)));
+        check.sourceIndex = static_cast<WORD>(data->GetSourceTableIndex());
         if (data->ValidateRecord(&check) & kRejectedForSource) continue;
         if (Append(list, name, main + k) < 0) continue;
         ++added;
@@ -159,7 +159,7 @@ void SelectCustomEntry(HWND page, PageContext* context, int keepFirst) {
         SendMessageW(list, CB_SETCURSEL, 0, 0);
         return;
     }
-    const std::wstring wanted = Text(context, kEntryTextBase + context->settings->GetPriv328());
+    const std::wstring wanted = Text(context, kEntryTextBase + context->settings->GetItemId());
     const LRESULT entries = SendMessageW(list, CB_GETCOUNT, 0, 0);
     LRESULT found = SendMessageW(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.c_str()));
     for (LRESULT tries = 0; found != CB_ERR && EntryText(list, found) != wanted && tries < entries; ++tries)
@@ -200,7 +200,7 @@ void SelectUserSetting(HWND page, PageContext* context, LRESULT start) {
 
 void FillSettingsList(HWND page, PageContext* context, int keepFirst) {
     CData* data = context->settings;
-    if (data->GetPriv320() == kModeWordStoredList) return;
+    if (data->GetItemChoice() == kModeWordStoredList) return;
     SendMessageW(List(page), CB_RESETCONTENT, 0, 0);
     const int added = AddCustomEntries(page, context) + AddUserSettings(page, context);
     if (added > 0) {
@@ -222,21 +222,21 @@ void FillSettingsList(HWND page, PageContext* context, int keepFirst) {
 
 void FillStoredList(HWND page, PageContext* context) {
     CData* data = context->settings;
-    if (data->GetPriv320() != kModeWordStoredList) return;
+    if (data->GetItemChoice() != kModeWordStoredList) return;
     HWND list = List(page);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     bool listed[kStoredListFlags] = {};
     const int first = Count(data, &CCfgDat::GetItemCountSum2), end = Count(data, &CCfgDat::GetItemCountSum3);
     for (int i = first; i < end; ++i) {
-        const int offset = Field(data, &CCfgDat::GetItemField0, i);
+        const int offset = Field(data, &CCfgDat::GetItemRecordId, i);
         const bool remembered = offset >= 0 && offset < kStoredListFlags;
         if (remembered && listed[offset]) continue;
-        if (Field(data, &CCfgDat::GetItemField12, i) != data->GetPriv340()) continue;
+        if (Field(data, &CCfgDat::GetItemColorMode, i) != data->GetColorModeWord()) continue;
         if (data->GetPrintModeForEntry(i) != data->GetMediaTypeIndex()) continue;
         Append(list, Text(context, kEntryTextBase + offset), offset);
         if (remembered) listed[offset] = true;
     }
-    const std::wstring wanted = Text(context, kEntryTextBase + data->GetPriv328());
+    const std::wstring wanted = Text(context, kEntryTextBase + data->GetItemId());
     SendMessageW(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.c_str()));
 }
 
@@ -245,31 +245,32 @@ void SettingsListSelected(HWND page, PageContext* context) {
     HWND list = List(page);
     if (SendMessageW(list, CB_GETCOUNT, 0, 0) == 1 && SendMessageW(list, CB_GETITEMDATA, 0, 0) == kPlaceholderData)
         return;
+    NotifySheetChanged(page, context);
     const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
     const LPARAM entry = selected == CB_ERR ? CB_ERR : SendMessageW(list, CB_GETITEMDATA, selected, 0);
-    // The placeholder stands for no entry: it loads nothing.
+    // The placeholder beside other entries stands for no entry either: its
+    // item data is no setting to load.
     if (entry == CB_ERR || entry == kPlaceholderData) return;
-    NotifySheetChanged(page, context);
     const int a = static_cast<int>(entry);
-    if (data->IsCmModeOneOrFour() && a == data->GetPriv328()) return;
+    if (data->IsCmModeOneOrFour() && a == data->GetItemId()) return;
     const int main = Count(data, &CCfgDat::GetItemCountMain);
-    const int mode = data->GetPriv320();
+    const int mode = data->GetItemChoice();
     const bool userSetting = mode == kModeWordCustom && a >= main;
     const int k = a - main;
     if (userSetting && EntryText(list, selected) == AppliedName(data) &&
-        data->GetPriv334() == SettingField(data, &CUcf::GetSettingField286, k))
+        data->GetPrintModeId() == SettingField(data, &CUcf::GetUserSettingPrintModeId, k))
         return;
 
     if (mode != kModeWordCustom) {
-        const DWORD kept = data->GetPriv364();
+        const DWORD kept = data->GetSpecialMode();
         data->FindListEntryB(a, kLoadFromList);
-        data->SetPriv364(kept);
+        data->SetSpecialMode(kept);
     } else if (!userSetting) {
         data->FindListEntryA(a, kLoadFromList);
     } else {
         data->ApplySettingsListEntry(a);
         CheckRadioButton(page, kColorRadio, kMonoRadio,
-                         SettingField(data, &CUcf::GetSettingField292, k) == 1 ? kColorRadio : kMonoRadio);
+                         SettingField(data, &CUcf::GetUserSettingColorMode, k) == 1 ? kColorRadio : kMonoRadio);
         EnableThirdMode(page, context);
         BYTE record[kSettingsBlockBytes] = {};
         if (data->GetSettingRecord(k, record, kSettingsBlockBytes)) data->LoadSettingsBlock(record + kSettingsBlockAt);
@@ -281,7 +282,7 @@ void SettingsListSelected(HWND page, PageContext* context) {
     SelectModePicture(page, context);
     int mediaKind = 2;
     if (userSetting) {
-        data->SetPriv334(static_cast<short>(SettingField(data, &CUcf::GetSettingField286, k)));
+        data->SetPrintModeId(static_cast<short>(SettingField(data, &CUcf::GetUserSettingPrintModeId, k)));
         mediaKind = 3;
     }
     FillMediaList(page, context, mediaKind);
@@ -302,7 +303,7 @@ void SettingsListDropDown(HWND page, PageContext* context) {
     FillSettingsList(page, context, 1);
     if (data->IsCmModeFive()) return;
     const LPARAM entry = SelectedData(List(page));
-    if (data->GetPriv320() != kModeWordCustom || entry < Count(data, &CCfgDat::GetItemCountMain)) {
+    if (data->GetItemChoice() != kModeWordCustom || entry < Count(data, &CCfgDat::GetItemCountMain)) {
         FillMediaList(page, context, 2);
         FillSettingsList(page, context, 1);
     } else {
@@ -321,7 +322,7 @@ void DrawSettingsListItem(HWND page, PageContext* context, const DRAWITEMSTRUCT*
     if (item->itemID == static_cast<UINT>(-1)) return;
     CData* data = context->settings;
     DRAWITEMSTRUCT drawn = *item;
-    if (data->TestInfoFlags24(kMediaCheckCapability) && item->CtlID == static_cast<UINT>(kMediaList)) {
+    if (data->TestModelCapabilities(kMediaCheckCapability) && item->CtlID == static_cast<UINT>(kMediaList)) {
         const int media = static_cast<int>(SendMessageW(item->hwndItem, CB_GETITEMDATA, item->itemID, 0));
         if (!MediaAllowed(page, context, data, media)) drawn.itemState |= ODS_DISABLED;
     }
