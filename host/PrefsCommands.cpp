@@ -133,12 +133,16 @@ void DriveMainPage(ModalDriver& driver, bool cancel) {
     });
     step(L"choose the stored settings", [](ModalWindow& sheet) { sheet.Press(kModeStoredList); });
     step(L"take the first stored setting", [](ModalWindow& sheet) { sheet.ChooseFromDropDown(kSettingsList, 0); });
-    step(L"back to the quality track bar", [](ModalWindow& sheet) { sheet.Press(kModeQuality); });
-    step(L"one step towards the higher quality",
-         [](ModalWindow& sheet) { SendMessageW(sheet.Control(kQualityTrackBar), WM_USER, kTrackStep, 1); });
+    // The quality radio has a second form (2033) that takes the place of
+    // the first for some print modes: the user clicks the one shown.
+    step(L"back to the quality track bar", [](ModalWindow& sheet) {
+        sheet.Press(IsWindowVisible(sheet.Control(kModeQuality)) ? kModeQuality : kModeQualityAlt);
+    });
     step(L"choose the second media", [](ModalWindow& sheet) {
         sheet.SelectItem(kMediaList, IndexOfData(sheet.Control(kMediaList), kChosenMedia));
     });
+    step(L"one step towards the higher quality",
+         [](ModalWindow& sheet) { SendMessageW(sheet.Control(kQualityTrackBar), WM_USER, kTrackStep, 1); });
     step(L"print in black", [](ModalWindow& sheet) { sheet.Press(kMonoRadio); });
     step(cancel ? L"press Cancel" : L"press OK",
          [cancel](ModalWindow& sheet) { sheet.Press(cancel ? IDCANCEL : IDOK); });

@@ -178,7 +178,8 @@ extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI functio
         }
         sheet.hwndParent = header.hWndParent ? header.hWndParent : owner;
         sheet.hInstance = header.hInst;
-        sheet.pszCaption = header.pTitle;
+        // A sheet the function gives no title is the printing preferences.
+        sheet.pszCaption = header.pTitle ? header.pTitle : L"Printing Preferences";
         sheet.nPages = static_cast<UINT>(host.pages.size());
         sheet.nStartPage = host.startPage;
         sheet.phpage = host.pages.data();
