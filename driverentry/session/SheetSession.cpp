@@ -110,10 +110,14 @@ bool ReadPropertyBlock(HANDLE printer, BYTE* destination) {
     return ok;
 }
 
+const wchar_t* HelpCaptionFor(const wchar_t* dataFile) {
+    if (dataFile == nullptr) return kHelpCaptionOwn;
+    return DriverLanguageIsUsers(dataFile) ? kHelpCaptionOwn : kHelpCaptionOther;
+}
+
 const wchar_t* ChooseHelpCaption(HANDLE printer) {
     wchar_t dataFile[MAX_PATH];
-    if (!QueryDriverDataFile(printer, dataFile)) return kHelpCaptionOwn;
-    return DriverLanguageIsUsers(dataFile) ? kHelpCaptionOwn : kHelpCaptionOther;
+    return HelpCaptionFor(QueryDriverDataFile(printer, dataFile) ? dataFile : nullptr);
 }
 
 bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* header, SheetSession* session) {
@@ -178,20 +182,15 @@ void CopySessionResult(const SheetSession* session, DocumentPropertyHeader* head
     if (header->cbOut != 0) {
         const size_t bytes = header->cbOut < kDevModeSnapshotBytes ? header->cbOut : kDevModeSnapshotBytes;
         std::memcpy(out, session->devMode, bytes);
-        // A buffer shorter than the record gets a header that says what it
-        // holds, so that no reader takes the rest for granted.
-        DEVMODEW* record = header->pdmOut;
-        if (bytes >= kHeaderEnd && bytes < static_cast<size_t>(record->dmSize) + record->dmDriverExtra) {
-            if (bytes >= record->dmSize) {
-                record->dmDriverExtra = static_cast<WORD>(bytes - record->dmSize);
-            } else {
-                record->dmSize = static_cast<WORD>(bytes);
-                record->dmDriverExtra = 0;
-            }
-        }
         return;
     }
     const WORD size = header->pdmOut->dmSize, extra = header->pdmOut->dmDriverExtra;
+    // A blank record declares nothing: it gets the whole record, the size
+    // the size query promised its caller. A record keeps its own sizes.
+    if (size == 0) {
+        std::memcpy(out, session->devMode, kDevModeSnapshotBytes);
+        return;
+    }
     size_t bytes = static_cast<size_t>(size) + extra;
     if (bytes > kDevModeSnapshotBytes) bytes = kDevModeSnapshotBytes;
     std::memcpy(out, session->devMode, bytes);

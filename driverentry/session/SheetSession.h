@@ -84,14 +84,17 @@ bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* heade
 // bytes); false when the printer has none, a shorter one or another
 // version.
 bool ReadPropertyBlock(HANDLE printer, BYTE* destination);
-// The help caption of the pages for the printer's driver language.
+// The help caption of the pages for the printer's driver language, and
+// for the language of a driver data file (null: one that cannot be read).
 const wchar_t* ChooseHelpCaption(HANDLE printer);
+const wchar_t* HelpCaptionFor(const wchar_t* dataFile);
 
 // The document-properties roads without a sheet and through one.
 LONG DocumentPropertiesNoUi(DocumentPropertyHeader* header);
 LONG RunDocumentProperties(HWND window, HANDLE printer, PWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD mode);
 // Copies the session's record to the caller's output at SET_RESULT, never
-// more than the caller declared.
+// more than the caller declared (its cbOut, else its record's own sizes,
+// which it keeps; a blank record gets the whole record).
 void CopySessionResult(const SheetSession* session, DocumentPropertyHeader* header);
 // The device sheet's header as PrinterProperties makes it: the permission
 // value written, or the no-permission flag when that write is refused.
