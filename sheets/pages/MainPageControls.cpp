@@ -25,7 +25,6 @@ constexpr DWORD kMonoOnlyPrintMode = 0x800;
 // Media and papers that keep no settings.
 constexpr DWORD kKeepSettingsMediaBlock = 0x8000;
 constexpr DWORD kKeepSettingsPaperBlock = 0x80;
-constexpr int kColorTreatmentSix = 6;
 constexpr int kQualityItem = 2, kMediaItem = 5, kCorrectionItem = 12, kPrintModeOptionItem = 20;
 constexpr int kColorMono = 0, kColorColor = 1, kColorThird = 2;
 constexpr int kInkSetFromPrintMode = 1, kInkSetFromFlags = 2;
@@ -63,13 +62,9 @@ bool AltModeOneShown(CData* data) {
     return data->GetPrintModeDetails() == 1 && data->GetColorModeWord() == kColorColor;
 }
 
-// The mode-one radio to check.
-int ModeOneRadio(CData* data) {
-    if (data->TestModelCapabilities(kRollPaperModel))
-        return data->IsColorPrintModeFlagged() == 1 ? kModeQualityAlt : kModeQuality;
-    return data->GetColorAdjustMethod() == kColorTreatmentSix && data->GetColorModeWord() == kColorColor ? kModeQualityAlt
-                                                                                          : kModeQuality;
-}
+// The mode-one radio to check: the one shown. (Checking the hidden one
+// by the colour treatment left the page without a checked mode.)
+int ModeOneRadio(CData* data) { return AltModeOneShown(data) ? kModeQualityAlt : kModeQuality; }
 
 void ShowModeOneRadios(HWND page, CData* data) {
     const bool alt = AltModeOneShown(data);

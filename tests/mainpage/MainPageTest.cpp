@@ -19,10 +19,13 @@ struct ModeView {
     bool operator==(const ModeView&) const = default;
 };
 
+// The quality radio stands for whichever of its two forms shows: that one
+// is checked.
 ModeView ViewOf(const PageHost& host) {
     int radio = 0;
     for (int id : {kModeQuality, kModeQualityAlt, kModeStoredList, kModeCustom})
         if (host.Checked(id)) radio = id;
+    if (radio == kModeQuality || radio == kModeQualityAlt) radio = host.Visible(radio) ? kModeQuality : -radio;
     return {radio, host.Visible(kQualityTrackBar), host.Visible(kSettingsList), host.Visible(kStoredListOption),
             host.Visible(kColorAdjustButton)};
 }
