@@ -148,6 +148,41 @@ void DriveMainPage(ModalDriver& driver, bool cancel) {
          [cancel](ModalWindow& sheet) { sheet.Press(cancel ? IDCANCEL : IDOK); });
 }
 
+// An application's own road: DocumentPropertiesW of the print system,
+// which Wine hands to the driver library: the calls without a window to
+// DrvDocumentPropertySheets, the one with a window to the common
+// property-sheet library with the driver's sheet function added to its own
+// (CPSFUNC_ADD_PFNPROPSHEETUIW). The user presses OK (or Cancel) at once.
+bool ShowApplicationRoad(HANDLE printer, const wchar_t* printerName, bool cancel) {
+    auto* name = const_cast<wchar_t*>(printerName);
+    const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
+    BYTE record[kRecordBytes] = {}, shown[kRecordBytes] = {};
+    const LONG copied = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(record), nullptr,
+                                            DM_OUT_BUFFER);
+    const auto* own = reinterpret_cast<const DEVMODEW*>(record);
+    wprintf(L"prefs: an application's DocumentPropertiesW: the size %ld; without a window %ld, the record of \"%.32ls\" "
+            L"with %u private bytes\n",
+            size, copied, own->dmDeviceName, own->dmDriverExtra);
+    ModalDriver modal;
+    modal.Expect(ModalKind::kSheet, [cancel](ModalWindow& sheet) {
+        wprintf(L"prefs:   with a window: the sheet \"%ls\" with %d pages; %ls\n", sheet.caption.c_str(),
+                sheet.PageCount(), cancel ? L"press Cancel" : L"press OK");
+        sheet.Press(cancel ? IDCANCEL : IDOK);
+    });
+    const LONG prompted = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(shown),
+                                              reinterpret_cast<DEVMODEW*>(record),
+                                              DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    if (!modal.Done()) {
+        fwprintf(stderr, L"prefs: the application's sheet did not go as planned:\n%hs", modal.Report().c_str());
+        return false;
+    }
+    const auto* back = reinterpret_cast<const DEVMODEW*>(shown);
+    wprintf(L"prefs:   DocumentPropertiesW answered %ld; the record handed back: %ls\n", prompted,
+            back->dmSize == 0 ? L"none" : std::memcmp(shown, record, kRecordBytes) == 0 ? L"the record it gave"
+                                                                                        : L"a changed record");
+    return size == kRecordBytes && copied > 0 && (cancel || back->dmSize != 0);
+}
+
 }  // namespace
 
 int RunPreferences(const wchar_t* printerName, bool cancel) {
@@ -183,19 +218,24 @@ int RunPreferences(const wchar_t* printerName, bool cancel) {
     header.pdmOut = reinterpret_cast<DEVMODEW*>(after);
     header.cbOut = kRecordBytes;
     header.fMode = DM_MODIFY | DM_COPY | DM_PROMPT;
-    ModalDriver modal;
-    DriveMainPage(modal, cancel);
-    DWORD result = 0;
-    const LONG answer = RunCommonPropertySheet(nullptr, driver.documentSheets, reinterpret_cast<LPARAM>(&header),
-                                               &result, LoadCommonSheetLibrary());
-    ClosePrinter(printer);
-    wprintf(L"prefs: the property-sheet library answered %ld, result %lu (%ls)\n", answer, result,
-            result == CPSUI_OK ? L"OK" : L"Cancel");
-    if (!modal.Done()) {
-        fwprintf(stderr, L"prefs: the sheet did not go as planned:\n%hs", modal.Report().c_str());
-        return 1;
+    {
+        ModalDriver modal;
+        DriveMainPage(modal, cancel);
+        DWORD result = 0;
+        const LONG answer = RunCommonPropertySheet(nullptr, driver.documentSheets,
+                                                   reinterpret_cast<LPARAM>(&header), &result,
+                                                   LoadCommonSheetLibrary());
+        wprintf(L"prefs: the property-sheet library answered %ld, result %lu (%ls)\n", answer, result,
+                result == CPSUI_OK ? L"OK" : L"Cancel");
+        if (!modal.Done()) {
+            fwprintf(stderr, L"prefs: the sheet did not go as planned:\n%hs", modal.Report().c_str());
+            ClosePrinter(printer);
+            return 1;
+        }
     }
     wprintf(L"prefs: the caller's record after the sheet:\n");
     const int changed = ShowChanges(before, after);
-    return (cancel ? changed == 0 : changed > 0) ? 0 : 1;
+    const bool application = ShowApplicationRoad(printer, printerName, cancel);
+    ClosePrinter(printer);
+    return (cancel ? changed == 0 : changed > 0) && application ? 0 : 1;
 }
