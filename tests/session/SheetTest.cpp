@@ -329,6 +329,58 @@ LONG InitRefused(int limit, DocumentPropertyHeader& header) {
 
 }  // namespace
 
+TEST_F(Sheet, PreparedPagesShareWhatTheSessionFound) {
+    const struct {
+        const char* name;
+        bool monitoringOff;
+        int toolAnswer;
+        DWORD mode;
+        INT32 statusTool, permission;
+    } cases[] = {
+        {"status tool of the second generation", false, 1, kPromptCopy, 1, 1},
+        {"no status tool", false, 0, kPromptCopy, 0, 1},
+        {"monitoring switched off", true, 1, kPromptCopy, 0, 1},
+        {"no permission", false, 1, kPromptCopy | kModeNoPermission, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolLibraryAnswer tool;
+        tool.Report(c.toolAnswer, 2).Programs();
+        const DWORD qtm = c.monitoringOff ? 1 : 0;
+        SetPrinterDataValue(Handle(), L"QTMSetting", REG_DWORD, &qtm, sizeof qtm);
+        SheetCaller caller(Handle(), Printer(), c.mode);
+        PokeAt<UINT32>(caller.in, kStartMarkerAt, kMarkerColorAdjust);
+        RefusingHost host;
+        host.limit = kSheetPages;
+        PROPSHEETUI_INFO info{};
+        info.cbSize = sizeof info;
+        info.Reason = PROPSHEETUI_REASON_INIT;
+        info.hComPropSheet = &host;
+        info.pfnComPropSheet = RefusingHost::Function;
+        info.lParamInit = reinterpret_cast<LPARAM>(&caller.header);
+        ASSERT_EQ(DrvDocumentPropertySheets(&info, info.lParamInit), 1);
+        const auto* session = reinterpret_cast<const SheetSession*>(info.UserData);
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session->context, nullptr);
+        const PageSharedData* shared = session->context->shared;
+        EXPECT_EQ(session->pagesPrepared, 1);
+        EXPECT_EQ(session->permission, c.permission);
+        EXPECT_EQ(shared->resourceModule, session->resourceLibrary);
+        EXPECT_EQ(shared->statusToolFlag, c.statusTool);
+        // The colour adjustment's marker waits for the first page; the
+        // record no longer carries it.
+        EXPECT_EQ(shared->startMarker, kMarkerColorAdjust);
+        EXPECT_EQ(PeekAt<UINT32>(std::vector<BYTE>(session->devMode, session->devMode + kRecordBytes), kStartMarkerAt), 0u);
+        EXPECT_EQ(session->context->settings, session->settings);
+        EXPECT_EQ(session->context->session, session);
+        EXPECT_EQ(session->pageHandles[kSheetPages - 1], reinterpret_cast<HANDLE>(host.pages.back()));
+        for (HPROPSHEETPAGE page : host.pages) DestroyPropertySheetPage(page);
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        EXPECT_EQ(DrvDocumentPropertySheets(&info, 0), 1);
+    }
+    RemovePrinterDataValue(Printer(), L"QTMSetting");
+}
+
 TEST_F(Sheet, ARefusedPageEndsTheSheetAndLeaksNothing) {
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     for (int limit = 0; limit < 4; ++limit) EXPECT_EQ(InitRefused(limit, caller.header), -1) << limit;
