@@ -57,6 +57,11 @@ int MediaKindForMode(int mode) {
 
 }  // namespace
 
+LPARAM SelectedItemData(HWND list) {
+    const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    return at == CB_ERR ? CB_ERR : SendMessageW(list, CB_GETITEMDATA, at, 0);
+}
+
 HBITMAP LoadModeBitmap(PageContext* context, int id, HDC dc) {
     HMODULE module = ResourceModuleOf(context);
     DibResource dib;
@@ -267,9 +272,7 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             NotifySheetChanged(page, context);
             shared->loadedSetting = 0;
             shared->loadedSettingNumber = 0;
-            HWND list = GetDlgItem(page, kCorrectionList);
-            const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
-            data->ApplyItemChange(12, static_cast<int>(SendMessageW(list, CB_GETITEMDATA, at, 0)));
+            data->ApplyItemChange(12, static_cast<int>(SelectedItemData(GetDlgItem(page, kCorrectionList))));
             break;
         }
         case kSourceOptionCheck: {

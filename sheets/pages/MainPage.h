@@ -66,6 +66,8 @@ void MainPageApply(HWND page, PageContext* context);
 void MainPagePaint(HWND page, PageContext* context);
 void MainPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* item);
 void MainPageCommand(HWND page, PageContext* context, int controlId, int code);
+// The item data of a list's selection, or CB_ERR.
+LPARAM SelectedItemData(HWND list);
 // The bitmap id of the resource module, with its own palette realised in
 // dc for a 256-colour one; null when the module has none. The caller
 // deletes it.

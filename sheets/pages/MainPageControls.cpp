@@ -12,6 +12,7 @@
 #include "sheets/ColorPresets.h"
 #include "sheets/MediaChecks.h"
 #include "sheets/PageFramework.h"
+#include "sheets/TableValues.h"
 #include "statusui/controls/ControlLibrary.h"
 
 namespace {
@@ -29,16 +30,6 @@ constexpr int kQualityItem = 2, kMediaItem = 5, kCorrectionItem = 12, kPrintMode
 constexpr int kColorMono = 0, kColorColor = 1, kColorThird = 2;
 constexpr int kInkSetFromPrintMode = 1, kInkSetFromFlags = 2;
 
-int Field(CData* data, int (CCfgDat::*get)(int, int*), int index) {
-    int value = 0;
-    return (data->*get)(index, &value) ? value : 0;
-}
-
-int Count(CData* data, int (CCfgDat::*count)(int*)) {
-    int value = 0;
-    return (data->*count)(&value) ? value : 0;
-}
-
 void LoadText(PageContext* context, UINT id, wchar_t* out, int size) {
     out[0] = 0;
     if (HMODULE module = ResourceModuleOf(context)) LoadStringW(module, id, out, size);
@@ -46,12 +37,6 @@ void LoadText(PageContext* context, UINT id, wchar_t* out, int size) {
 
 LRESULT Track(HWND page, int command, LPARAM argument) {
     return SendDlgItemMessageW(page, kQualityTrackBar, WM_USER, static_cast<WPARAM>(command), argument);
-}
-
-LPARAM SelectedData(HWND page, int listId) {
-    HWND list = GetDlgItem(page, listId);
-    const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
-    return at == CB_ERR ? CB_ERR : SendMessageW(list, CB_GETITEMDATA, at, 0);
 }
 
 // Which of the two mode-one radios the model shows: the second one for the
@@ -86,7 +71,7 @@ void Redraw(HWND page, PageContext* context) { DrawSettingsPreview(page, context
 // What a new colour choice brings for each mode word.
 void ColorChangedCustom(HWND page, PageContext* context) {
     CData* data = context->settings;
-    data->ApplyMediaConstraint(6, Field(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex()));
+    data->ApplyMediaConstraint(6, TableValue(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex()));
     if (data->IsCmModeFive()) {
         FillMediaList(page, context, 3);
         ApplyPrintModeOptions(page, context);
@@ -131,9 +116,9 @@ int PrintModeValue(CData* data, int (CCfgDat::*colour)(int, int*), int (CCfgDat:
                    int (CCfgDat::*mono)(int, int*), int (CData::*colourRecord)(int)) {
     const int mode = data->GetPrintModeIndex();
     switch (data->GetColorModeWord()) {
-        case kColorColor: return Field(data, colour, (data->*colourRecord)(mode));
-        case kColorThird: return Field(data, third, data->GetCompanionPrintModeKind2(mode));
-        default: return Field(data, mono, data->GetCompanionPrintModeMono(mode));
+        case kColorColor: return TableValue(data, colour, (data->*colourRecord)(mode));
+        case kColorThird: return TableValue(data, third, data->GetCompanionPrintModeKind2(mode));
+        default: return TableValue(data, mono, data->GetCompanionPrintModeMono(mode));
     }
 }
 
@@ -143,8 +128,8 @@ int QualityPositions(PageContext* context) {
     CData* data = context->settings;
     const int media = data->GetMediaTypeIndex(), colour = data->GetColorModeWord();
     int n = 0;
-    for (int j = 0, entries = Count(data, &CCfgDat::GetItemCountA); j < entries; ++j)
-        if (data->GetPrintModeForEntry(j) == media && Field(data, &CCfgDat::GetItemColorMode, j) == colour) ++n;
+    for (int j = 0, entries = TableCount(data, &CCfgDat::GetItemCountA); j < entries; ++j)
+        if (data->GetPrintModeForEntry(j) == media && TableValue(data, &CCfgDat::GetItemColorMode, j) == colour) ++n;
     return n;
 }
 
@@ -266,7 +251,7 @@ void SelectColorListEntry(HWND page, PageContext* context, int listId) {
 void ColorListChanged(HWND page, PageContext* context) {
     CData* data = context->settings;
     const int offered = data->GetItemChoice() == kModeWordQuality ? ColorFlagsForEntries(data) : ColorFlagsForRecords(data);
-    const LPARAM chosen = SelectedData(page, kColorChoiceList);
+    const LPARAM chosen = SelectedItemData(GetDlgItem(page, kColorChoiceList));
     if ((chosen == kColorThird && !(offered & 4)) || (chosen == kColorMono && !(offered & 1))) {
         SelectColorListEntry(page, context, kColorChoiceList);
         return;
@@ -285,7 +270,7 @@ void ColorListChanged(HWND page, PageContext* context) {
 void MediaChanged(HWND page, PageContext* context) {
     CData* data = context->settings;
     NotifySheetChanged(page, context);
-    const int media = static_cast<int>(SelectedData(page, kMediaList));
+    const int media = static_cast<int>(SelectedItemData(GetDlgItem(page, kMediaList)));
     if (media == data->GetMediaTypeIndex()) return;
     if (!MediaAllowed(page, context, data, media)) {
         FillMediaList(page, context, 0);
@@ -360,9 +345,9 @@ void Option2053Changed(HWND page, PageContext* context) {
     } else {
         data->SetPrivateFlag32(0);
     }
-    const LPARAM entry = SelectedData(page, kSettingsList);
+    const LPARAM entry = SelectedItemData(GetDlgItem(page, kSettingsList));
     if (data->GetItemChoice() == kModeWordCustom && entry != CB_ERR &&
-        entry >= Count(data, &CCfgDat::GetItemCountMain)) {
+        entry >= TableCount(data, &CCfgDat::GetItemCountMain)) {
         data->SetCmModeFive();
         FillMediaList(page, context, 3);
         FillSettingsList(page, context, 0);
@@ -420,7 +405,7 @@ void EnableThirdMode(HWND page, PageContext* context) {
 
 void RefreshKeepSettings(HWND page, PageContext* context) {
     CData* data = context->settings;
-    const DWORD media = static_cast<DWORD>(Field(data, &CCfgDat::GetMediaRecordFlags, data->GetMediaTypeIndex()));
+    const DWORD media = static_cast<DWORD>(TableValue(data, &CCfgDat::GetMediaRecordFlags, data->GetMediaTypeIndex()));
     const DWORD paper = GetCurrentPaperFlags(context);
     HWND keep = GetDlgItem(page, kKeepSettings);
     if ((media & kKeepSettingsMediaBlock) || (paper & kKeepSettingsPaperBlock)) {
@@ -484,9 +469,9 @@ void SelectModePicture(HWND page, PageContext* context) {
         else
             picture = colour ? (a > 19 ? a + 6000 : a + 1000) : (a < 20 ? a + 1020 : a + 6050);
     } else if (data->IsCmModeZero()) {
-        const int v = Field(data, &CCfgDat::GetQualityNameNumber, Field(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex()));
+        const int v = TableValue(data, &CCfgDat::GetQualityNameNumber, TableValue(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex()));
         if (option8) {
-            const int step = v - Field(data, &CCfgDat::GetQualityNameNumber, 0);
+            const int step = v - TableValue(data, &CCfgDat::GetQualityNameNumber, 0);
             picture = step >= 2 ? (colour ? 7427 : 7430) : (colour ? 7426 : 7429);
         } else {
             picture = v < 2 || v == 7 ? (colour ? 7420 : 7423) : (colour ? 7421 : 7424);

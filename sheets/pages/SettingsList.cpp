@@ -11,6 +11,7 @@
 #include "settings/Data.h"
 #include "sheets/MediaChecks.h"
 #include "sheets/PageFramework.h"
+#include "sheets/TableValues.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ constexpr int kRejectedForSource = 0x02 | 0x10;
 constexpr int kSettingsBlockAt = 280;
 constexpr int kSettingsBlockBytes = 408;
 constexpr UINT kComboEditState = 0x1000;  // ODS_COMBOBOXEDIT
-
-int Count(CData* data, int (CCfgDat::*count)(int*)) {
-    int value = 0;
-    return (data->*count)(&value) ? value : 0;
-}
-
-int Field(CData* data, int (CCfgDat::*get)(int, int*), int index) {
-    int value = 0;
-    return (data->*get)(index, &value) ? value : 0;
-}
-
-int SettingField(CData* data, int (CUcf::*get)(int, int*), int index) {
-    int value = 0;
-    return (data->*get)(index, &value) ? value : 0;
-}
 
 std::wstring Text(PageContext* context, UINT id) {
     wchar_t text[MAX_PATH] = {};
@@ -93,22 +79,17 @@ std::wstring AppliedName(CData* data) {
     return name;
 }
 
-LPARAM SelectedData(HWND list) {
-    const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
-    return at == CB_ERR ? CB_ERR : SendMessageW(list, CB_GETITEMDATA, at, 0);
-}
-
 int AddCustomEntries(HWND page, PageContext* context) {
     CData* data = context->settings;
     HWND list = List(page);
-    const LPARAM media = SelectedData(GetDlgItem(page, kMediaList));
-    const int first = Count(data, &CCfgDat::GetItemCountA), count = Count(data, &CCfgDat::GetItemCountB);
+    const LPARAM media = SelectedItemData(GetDlgItem(page, kMediaList));
+    const int first = TableCount(data, &CCfgDat::GetItemCountA), count = TableCount(data, &CCfgDat::GetItemCountB);
     int added = 0;
     for (int i = first; i < first + count; ++i) {
         if (!data->IsItemAvailableForSource(i, data->GetDefaultSource())) continue;
-        if (Field(data, &CCfgDat::GetItemColorMode, i) != data->GetColorModeWord()) continue;
+        if (TableValue(data, &CCfgDat::GetItemColorMode, i) != data->GetColorModeWord()) continue;
         if (data->GetPrintModeForEntry(i) != media) continue;
-        const int offset = Field(data, &CCfgDat::GetItemRecordId, i);
+        const int offset = TableValue(data, &CCfgDat::GetItemRecordId, i);
         const std::wstring text = Text(context, kEntryTextBase + offset);
         if (text.empty() || FindExact(list, text) >= 0) continue;
         if (Append(list, text, offset) >= 0) ++added;
@@ -119,7 +100,7 @@ int AddCustomEntries(HWND page, PageContext* context) {
 int AddUserSettings(HWND page, PageContext* context) {
     CData* data = context->settings;
     HWND list = List(page);
-    const int main = Count(data, &CCfgDat::GetItemCountMain);
+    const int main = TableCount(data, &CCfgDat::GetItemCountMain);
     int settings = 0;
     data->GetSettingCount(&settings);
     const bool widen = data->TestModelCapabilities(kWideNamesCapability) != 0;
@@ -132,7 +113,7 @@ int AddUserSettings(HWND page, PageContext* context) {
         SourceCheckRecord check{};
         check.flags = kUserSettingCheck;
         check.userSettingIndex = static_cast<WORD>(k);
-        check.mediaIndex = static_cast<WORD>(data->FindMediaTypeIndexById(SettingField(data, &CUcf::GetUserSettingMediaId, k)));
+        check.mediaIndex = static_cast<WORD>(data->FindMediaTypeIndexById(TableValue(data, &CUcf::GetUserSettingMediaId, k)));
         check.sourceIndex = static_cast<WORD>(data->GetSourceTableIndex());
         if (data->ValidateRecord(&check) & kRejectedForSource) continue;
         if (Append(list, name, main + k) < 0) continue;
@@ -226,12 +207,12 @@ void FillStoredList(HWND page, PageContext* context) {
     HWND list = List(page);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     bool listed[kStoredListFlags] = {};
-    const int first = Count(data, &CCfgDat::GetItemCountSum2), end = Count(data, &CCfgDat::GetItemCountSum3);
+    const int first = TableCount(data, &CCfgDat::GetItemCountSum2), end = TableCount(data, &CCfgDat::GetItemCountSum3);
     for (int i = first; i < end; ++i) {
-        const int offset = Field(data, &CCfgDat::GetItemRecordId, i);
+        const int offset = TableValue(data, &CCfgDat::GetItemRecordId, i);
         const bool remembered = offset >= 0 && offset < kStoredListFlags;
         if (remembered && listed[offset]) continue;
-        if (Field(data, &CCfgDat::GetItemColorMode, i) != data->GetColorModeWord()) continue;
+        if (TableValue(data, &CCfgDat::GetItemColorMode, i) != data->GetColorModeWord()) continue;
         if (data->GetPrintModeForEntry(i) != data->GetMediaTypeIndex()) continue;
         Append(list, Text(context, kEntryTextBase + offset), offset);
         if (remembered) listed[offset] = true;
@@ -253,12 +234,12 @@ void SettingsListSelected(HWND page, PageContext* context) {
     if (entry == CB_ERR || entry == kPlaceholderData) return;
     const int a = static_cast<int>(entry);
     if (data->IsCmModeOneOrFour() && a == data->GetItemId()) return;
-    const int main = Count(data, &CCfgDat::GetItemCountMain);
+    const int main = TableCount(data, &CCfgDat::GetItemCountMain);
     const int mode = data->GetItemChoice();
     const bool userSetting = mode == kModeWordCustom && a >= main;
     const int k = a - main;
     if (userSetting && EntryText(list, selected) == AppliedName(data) &&
-        data->GetPrintModeId() == SettingField(data, &CUcf::GetUserSettingPrintModeId, k))
+        data->GetPrintModeId() == TableValue(data, &CUcf::GetUserSettingPrintModeId, k))
         return;
 
     if (mode != kModeWordCustom) {
@@ -270,7 +251,7 @@ void SettingsListSelected(HWND page, PageContext* context) {
     } else {
         data->ApplySettingsListEntry(a);
         CheckRadioButton(page, kColorRadio, kMonoRadio,
-                         SettingField(data, &CUcf::GetUserSettingColorMode, k) == 1 ? kColorRadio : kMonoRadio);
+                         TableValue(data, &CUcf::GetUserSettingColorMode, k) == 1 ? kColorRadio : kMonoRadio);
         EnableThirdMode(page, context);
         BYTE record[kSettingsBlockBytes] = {};
         if (data->GetSettingRecord(k, record, kSettingsBlockBytes)) data->LoadSettingsBlock(record + kSettingsBlockAt);
@@ -282,7 +263,7 @@ void SettingsListSelected(HWND page, PageContext* context) {
     SelectModePicture(page, context);
     int mediaKind = 2;
     if (userSetting) {
-        data->SetPrintModeId(static_cast<short>(SettingField(data, &CUcf::GetUserSettingPrintModeId, k)));
+        data->SetPrintModeId(static_cast<short>(TableValue(data, &CUcf::GetUserSettingPrintModeId, k)));
         mediaKind = 3;
     }
     FillMediaList(page, context, mediaKind);
@@ -302,8 +283,8 @@ void SettingsListDropDown(HWND page, PageContext* context) {
     CData* data = context->settings;
     FillSettingsList(page, context, 1);
     if (data->IsCmModeFive()) return;
-    const LPARAM entry = SelectedData(List(page));
-    if (data->GetItemChoice() != kModeWordCustom || entry < Count(data, &CCfgDat::GetItemCountMain)) {
+    const LPARAM entry = SelectedItemData(List(page));
+    if (data->GetItemChoice() != kModeWordCustom || entry < TableCount(data, &CCfgDat::GetItemCountMain)) {
         FillMediaList(page, context, 2);
         FillSettingsList(page, context, 1);
     } else {
@@ -335,5 +316,5 @@ void DrawSettingsListItem(HWND page, PageContext* context, const DRAWITEMSTRUCT*
     int rejected = 0;
     for (int k = settings - 1; k >= 0 && !data->IsUserSettingAvailableForSource(k, data->GetDefaultSource()); --k)
         ++rejected;
-    if (entry + 1 == Count(data, &CCfgDat::GetItemCountMain) + settings - rejected) DrawItemSeparator(item, FALSE);
+    if (entry + 1 == TableCount(data, &CCfgDat::GetItemCountMain) + settings - rejected) DrawItemSeparator(item, FALSE);
 }

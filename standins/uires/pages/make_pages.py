@@ -5,13 +5,18 @@
 
 Each line of the description: resource id, kind, width, height and one
 argument. mode pictures are 24-bit bitmaps with a 40-byte header, mode8 the
-same drawn in 256 colours, cut the roll-paper cut mark, icon an icon file
+same with a 256-colour table, cut the roll-paper cut mark, icon an icon file
 with the picture at the given size and at 16 pixels. The resource list
 pages-pictures.rc is written beside them.
 """
 import os
 import struct
 import sys
+
+# The pictures and their bitmap files are those of the illustration's tool.
+sys.dont_write_bytecode = True  # nothing is written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bitmaps"))
+from make_preview import Picture as PreviewPicture, bmp24, bmp8, description_lines  # noqa: E402
 
 KEY = (0xC0, 0xC0, 0xC0)
 CUT_KEY = (0xC6, 0xC3, 0xC6)
@@ -21,22 +26,7 @@ INKS_COLOUR = [(0, 160, 220), (220, 0, 130), (250, 210, 0), (30, 30, 30)]
 INKS_MONO = [(200, 200, 200), (140, 140, 140), (80, 80, 80), (30, 30, 30)]
 
 
-class Picture:
-    def __init__(self, width, height, colour):
-        self.width, self.height = width, height
-        self.pixels = [[colour] * width for _ in range(height)]
-
-    def fill(self, left, top, right, bottom, colour):
-        for y in range(max(0, top), min(self.height, bottom)):
-            for x in range(max(0, left), min(self.width, right)):
-                self.pixels[y][x] = colour
-
-    def frame(self, left, top, right, bottom, colour):
-        self.fill(left, top, right, top + 1, colour)
-        self.fill(left, bottom - 1, right, bottom, colour)
-        self.fill(left, top, left + 1, bottom, colour)
-        self.fill(right - 1, top, right, bottom, colour)
-
+class Picture(PreviewPicture):
     def disc(self, cx, cy, r, colour):
         for y in range(cy - r, cy + r + 1):
             for x in range(cx - r, cx + r + 1):
@@ -110,49 +100,17 @@ def icon_picture(size, kind):
     return p
 
 
-def dib_rows(p, bits):
-    """Bottom-up rows of a 24- or 32-bit picture (None is transparent)."""
+def icon_rows(p):
+    """Bottom-up 32-bit rows of an icon's picture (None is transparent)."""
     data = bytearray()
     for row in reversed(p.pixels):
-        line = bytearray()
         for c in row:
-            if bits == 32:
-                line += bytes((0, 0, 0, 0)) if c is None else bytes((c[2], c[1], c[0], 255))
-            else:
-                line += bytes((c[2], c[1], c[0]))
-        stride = (len(line) + 3) // 4 * 4
-        data += line + bytes(stride - len(line))
+            data += bytes((0, 0, 0, 0)) if c is None else bytes((c[2], c[1], c[0], 255))
     return data
 
 
-def bmp24(p):
-    data = dib_rows(p, 24)
-    header = struct.pack("<IiiHHIIiiII", 40, p.width, p.height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    body = header + bytes(data)
-    return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, 54) + body
-
-
-def bmp8(p):
-    colours, index = [], {}
-    for row in p.pixels:
-        for c in row:
-            if c not in index:
-                index[c] = len(colours)
-                colours.append(c)
-    used = len(colours)
-    table = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
-    stride = (p.width + 3) // 4 * 4
-    data = bytearray()
-    for row in reversed(p.pixels):
-        line = bytes(index[c] for c in row)
-        data += line + bytes(stride - len(line))
-    header = struct.pack("<IiiHHIIiiII", 40, p.width, p.height, 1, 8, 0, len(data), 2835, 2835, used, 0)
-    body = header + table + bytes(data)
-    return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, 14 + 40 + len(table)) + body
-
-
 def icon_image(p):
-    xor = dib_rows(p, 32)
+    xor = icon_rows(p)
     mask_stride = ((p.width + 31) // 32) * 4
     mask = bytearray()
     for row in reversed(p.pixels):
@@ -187,19 +145,12 @@ def main():
     description, folder = sys.argv[1], sys.argv[2]
     os.makedirs(folder, exist_ok=True)
     entries = []
-    with open(description, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            fields = line.split("#", 1)[0].split()
-            if not fields:
-                continue
-            if len(fields) != 5 or fields[1] not in KINDS:
-                raise SystemExit(f"make_pages: {description}:{number}: expected id, kind, width, height, argument")
-            rid, kind, width, height, argument = fields[0], fields[1], int(fields[2]), int(fields[3]), fields[4]
-            make, extension, resource = KINDS[kind]
-            name = f"PG{rid}.{extension}"
-            with open(os.path.join(folder, name), "wb") as out:
-                out.write(make(width, height, argument))
-            entries.append((rid, resource, name))
+    for rid, kind, width, height, argument in description_lines(description, KINDS, "make_pages"):
+        make, extension, resource = KINDS[kind]
+        name = f"PG{rid}.{extension}"
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(make(width, height, argument))
+        entries.append((rid, resource, name))
     with open(os.path.join(folder, "pages-pictures.rc"), "w", encoding="utf-8") as rc:
         rc.write("/* Written by make_pages.py from pictures.txt. */\n")
         for rid, resource, name in entries:
