@@ -7,6 +7,7 @@
 #include <winspool.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "SessionSupport.h"
@@ -56,6 +57,7 @@ TEST(NoWindow, CopyGivesTheSmallerRecordsHeader) {
         const char* name;
         WORD inSize, inExtra;  // 0, 0: no input record
         WORD outSize, outExtra;
+        bool foreign = false;  // of another driver: its name, version and private bytes
     } cases[] = {
         {"the driver's own record", 220, 796, 220, 796},
         {"fewer private bytes", 220, 100, 220, 100},
@@ -63,6 +65,7 @@ TEST(NoWindow, CopyGivesTheSmallerRecordsHeader) {
         {"a smaller public part", 188, 796, 188, 796},
         {"more private bytes than the driver's", 220, 2000, 220, 796},
         {"no input record", 0, 0, 220, 796},
+        {"another driver's record", 220, 40, 220, 40, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +81,11 @@ TEST(NoWindow, CopyGivesTheSmallerRecordsHeader) {
             auto* record = reinterpret_cast<DEVMODEW*>(in.data());
             record->dmSize = c.inSize;
             record->dmDriverExtra = c.inExtra;
+            if (c.foreign) {
+                wcscpy(record->dmDeviceName, L"Another driver");
+                record->dmDriverVersion = 0x0107;
+                std::memset(in.data() + c.inSize, 0x5A, c.inExtra);
+            }
         }
         GuardedBuffer out(static_cast<size_t>(c.outSize) + c.outExtra);
         ASSERT_NE(out.data(), nullptr);
@@ -206,6 +214,30 @@ TEST(NoWindow, PropertyBlockOfTheRightVersionOnly) {
         DestroySheetSession(session);
     }
     RemovePrinterDataValue(printer, L"VXProperty");
+}
+
+// Random values of the printer's block, of any length and content: the
+// block is taken exactly when it is long enough and of its version, and
+// then only its first 88 bytes.
+TEST(NoWindow, PropertyBlockFuzz) {
+    std::mt19937 random(1312);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<BYTE> value(random() % 300);
+        for (BYTE& b : value) b = static_cast<BYTE>(random());
+        if (value.size() >= 2 && random() % 2) {
+            value[0] = 1312 & 0xFF;
+            value[1] = 1312 >> 8;
+        }
+        SetPrinterDataValue(Handle(), L"VXProperty", REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
+        BYTE block[kPropertyBlockBytes + 16];
+        std::memset(block, 0xEE, sizeof block);
+        const bool taken = ReadPropertyBlock(Handle(), block);
+        const bool valid = value.size() >= kPropertyBlockBytes && value[0] == (1312 & 0xFF) && value[1] == (1312 >> 8);
+        ASSERT_EQ(taken, valid) << round << " of " << value.size() << " bytes";
+        if (taken) EXPECT_EQ(std::memcmp(block, value.data(), kPropertyBlockBytes), 0);
+        for (size_t i = kPropertyBlockBytes; i < sizeof block; ++i) ASSERT_EQ(block[i], 0xEE) << "written past the block";
+    }
+    RemovePrinterDataValue(Printer(), L"VXProperty");
 }
 
 TEST(NoWindow, HelpCaptionByTheDriversLanguage) {
