@@ -4,8 +4,10 @@
 #pragma once
 #include <windows.h>
 
-// The road of a user: stored settings, the quality track bar, the media
-// and black, then OK (or Cancel); prints what the page showed and which
-// fields of the caller's record changed. 0 when OK changed the record or
-// Cancel left it as it was.
+// The road of a user: stored settings and one of them, the quality track
+// bar, the media, a step of quality and black, then OK (or Cancel); prints
+// what the page showed and which fields of the caller's record changed;
+// then an application's DocumentPropertiesW on the printer, without and
+// with a window. 0 when OK changed the record or Cancel left it as it was,
+// and the application got its record.
 int RunPreferences(const wchar_t* printerName, bool cancel);
