@@ -78,18 +78,6 @@ std::wstring ReadKey(const std::wstring& dataFile, const wchar_t* key) {
     return value;
 }
 
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-bool PrinterExists(const std::wstring& name) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &printer, nullptr)) return false;
-    ClosePrinter(printer);
-    return true;
-}
-
 bool AddOrUpdatePrinter(const PrinterSetup& setup, InstallReport& report) {
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -241,28 +229,10 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
     driver.pDependentFiles = dependent.data();
     driver.pDefaultDataType = const_cast<wchar_t*>(L"RAW");
 
-    // Wine's AddPrinterW asks the configuration file's property-sheet entry
-    // point for the printer's first DEVMODE at once. Under Wine the printer
-    // is therefore added while the driver names Wine's own configuration
-    // module, and the driver is then re-added with its real one.
-    std::wstring bootstrap = staging + L"wineps.drv";
-    bool viaWine = RunningUnderWine() && !PrinterExists(setup.printerName);
-    if (viaWine) {
-        wchar_t system[MAX_PATH] = {};
-        GetSystemDirectoryW(system, MAX_PATH);
-        CopyFileW((std::wstring(system) + L"\\wineps.drv").c_str(), bootstrap.c_str(), FALSE);
-        driver.pConfigFile = bootstrap.data();
-        if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_ALL_FILES)) {
-            report.error = LastErrorText(L"AddPrinterDriverExW");
-            return false;
-        }
-        if (!AddOrUpdatePrinter(setup, report)) return false;
-        driver.pConfigFile = configPath.data();
-    }
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_ALL_FILES)) {
         report.error = LastErrorText(L"AddPrinterDriverExW");
         return false;
     }
     report.steps.push_back(L"added driver \"" + setup.driverName + L"\" with configuration file " + configFile);
-    return viaWine || AddOrUpdatePrinter(setup, report);
+    return AddOrUpdatePrinter(setup, report);
 }

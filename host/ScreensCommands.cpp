@@ -12,6 +12,7 @@
 
 #include "CartridgeScreens.h"
 #include "ColourDialogScreens.h"
+#include "PrefsScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -665,6 +666,10 @@ void ShowColourDialogs(Camera& camera, HMODULE) {
     ShowColourDialogScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowPreferences(Camera& camera, HMODULE) {
+    ShowPreferencesScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -683,6 +688,7 @@ const struct {
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
     {L"cartridge check and cartridge information", ShowCartridgeDialogs},
     {L"colour, media and custom settings dialogs", ShowColourDialogs},
+    {L"printing preferences of the demo printer", ShowPreferences},
 };
 
 }  // namespace

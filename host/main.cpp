@@ -29,6 +29,9 @@
 //                            client calls it
 //   qzhost vxdd [printer]    the VXDD_ settings interface as an outside
 //                            program calls it
+//   qzhost prefs [printer] [--cancel] the printing preferences as the print
+//                            subsystem shows them: the main page driven by
+//                            messages, OK (or Cancel), the record's changes
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -44,6 +47,7 @@
 #include "StateCommands.h"
 #include "TicketCommands.h"
 #include "PicCommands.h"
+#include "PrefsCommands.h"
 #include "VxddCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
@@ -183,7 +187,7 @@ int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
-                     L" | cartridge [printer [script...]]\n");
+                     L" | cartridge [printer [script...]] | prefs [printer] [--cancel]\n");
     return 2;
 }
 
@@ -209,5 +213,16 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"pic") return RunPicClient(printer);
     if (command == L"pic-presets") return RunPicPresetClient(printer);
     if (command == L"vxdd") return RunVxddClient(printer);
+    if (command == L"prefs") {
+        bool cancel = false;
+        const wchar_t* name = kDemoPrinterName;
+        for (int i = 2; i < argc; ++i) {
+            if (std::wstring(argv[i]) == L"--cancel")
+                cancel = true;
+            else
+                name = argv[i];
+        }
+        return RunPreferences(name, cancel);
+    }
     return Usage();
 }

@@ -156,6 +156,11 @@ TEST(HostCommands, Screens) {
     for (const char* name : {"colour-dialog-colour-controls", "colour-dialog-brightness", "colour-dialog-advanced",
                              "media-dialog", "custom-settings-dialog", "name-conflict-dialog", "rename-setting-dialog"})
         EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
+    // The printing preferences of the installed demo printer.
+    EXPECT_TRUE(run.Has("screens: prefs-main-quality.png"));
+    EXPECT_TRUE(run.Has("screens: prefs-main-settings-list-open.png"));
+    EXPECT_TRUE(run.Has("screens: prefs-main-ink-unknown.png"));
+    EXPECT_TRUE(run.Has("screens: prefs-device-page.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -186,7 +191,30 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 34u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 42u) << "one per state the screens take";
+}
+
+// The printing preferences as the demo shows them: the print subsystem's
+// road through our common property-sheet library (the load order of the
+// program's environment chooses it), OK delivering the main page's
+// changes, Cancel none, and an application's DocumentPropertiesW.
+TEST(HostCommands, Preferences) {
+    wchar_t saved[512] = {};
+    const DWORD had = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", saved, 512);
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree=;mshtml=;compstui=n,b");
+    InstallDemo();
+    const HostRun ok = Host(L"prefs");
+    EXPECT_EQ(ok.exitCode, 0u);
+    EXPECT_TRUE(ok.Has("prefs: the sheet \"Printing Preferences\" shows 4 pages, the first is the main page"));
+    for (const char* line : {"prefs:   dmColor: 2 -> 1", "prefs:   dmMediaType: 1 -> 3",
+                             "prefs:   quality level (private 330): 1 -> 2", "prefs:   media id (private 336): 1 -> 3",
+                             "prefs:   DocumentPropertiesW answered 1; the record handed back: the record it gave"})
+        EXPECT_TRUE(ok.Has(line)) << line;
+    const HostRun cancel = Host(L"prefs --cancel");
+    EXPECT_EQ(cancel.exitCode, 0u);
+    EXPECT_TRUE(cancel.Has("prefs:   nothing changed"));
+    EXPECT_TRUE(cancel.HasStart("prefs:   DocumentPropertiesW answered 0;"));
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had ? saved : nullptr);
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,
