@@ -1,6 +1,6 @@
 // Pictures of the paper page in a property sheet of its own, over printers
-// of the demo model and its paper-page and roll scenarios, and of its
-// three sub-dialogs over the page, driven by the modal-window driver.
+// of the demo model and its paper-page scenario, and of its three
+// sub-dialogs over the page, driven by the modal-window driver.
 #include "PaperScreens.h"
 
 #include <windows.h>
@@ -130,10 +130,9 @@ void ShowPaperScreens(const SheetCamera& shoot) {
                               L"paper-page-roll",         L"paper-user-size-dialog",    L"paper-output-paper-dialog",
                               L"paper-source-settings-dialog"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    Printer demo, scenario, roll;
+    Printer demo, scenario;
     if (!resources || !Open(PrinterSetup{}, demo) ||
-        !Open(ScenarioPrinter(L"VEXOR QZ-100 Paper", L"QZPAPER.VIF", L"QZDEMO-paper-page.CFG"), scenario) ||
-        !Open(ScenarioPrinter(L"VEXOR QZ-100 Roll", L"QZROLL.VIF", L"QZDEMO-roll.CFG"), roll)) {
+        !Open(ScenarioPrinter(L"VEXOR QZ-100 Paper", L"QZPAPER.VIF", L"QZDEMO-paper-page.CFG"), scenario)) {
         for (const wchar_t* name : names) shoot(nullptr, name, nullptr);
         if (resources) FreeLibrary(resources);
         return;
@@ -172,14 +171,14 @@ void ShowPaperScreens(const SheetCamera& shoot) {
             .Expect(ModalKind::kSheet, ShootSheet(shoot, names[2]));
         failed(RunSheet(resources, scenario, driver), {names[2]});
     }
-    // A roll source.
+    // The scenario's roll source.
     {
         ModalDriver driver;
         driver
             .Expect(ModalKind::kSheet,
-                    [&](ModalWindow& sheet) { sheet.SelectItem(kSourceList, EntryWithData(sheet.Page(), kSourceList, 4)); })
+                    [&](ModalWindow& sheet) { sheet.SelectItem(kSourceList, EntryWithData(sheet.Page(), kSourceList, 5)); })
             .Expect(ModalKind::kSheet, ShootSheet(shoot, names[3]));
-        failed(RunSheet(resources, roll, driver), {names[3]});
+        failed(RunSheet(resources, scenario, driver), {names[3]});
     }
     // The user paper size dialog with two saved sizes, the second chosen.
     {

@@ -68,9 +68,12 @@ void ApplyBoxRule(HWND page, int box, DWORD code, int check, DWORD on, DWORD off
     }
 }
 
-// The visible one of the binding radios' check boxes, by its style: the
-// page need not be on screen.
-int VisibleBindingCheck(HWND page) { return HasVisibleStyle(page, kBindingFirstCheck) ? kBindingFirstCheck : kBindingSecondCheck; }
+// The visible one of the binding radios' check boxes, by its style (the
+// page need not be on screen); 0 when both are hidden.
+int VisibleBindingCheck(HWND page) {
+    if (HasVisibleStyle(page, kBindingFirstCheck)) return kBindingFirstCheck;
+    return HasVisibleStyle(page, kBindingSecondCheck) ? kBindingSecondCheck : 0;
+}
 
 }  // namespace
 
@@ -83,7 +86,9 @@ void ApplySourceCheckRules(HWND page, PageContext* context, int check) {
         const DWORD collate = rule & kCollateRule;
         ApplyBoxRule(page, kCollateCheck, collate, check, 1, 2, 3, 4, true);
         if (collate >= 1 && collate <= 4) RefreshCollatePicture(page, context);
-        ApplyBoxRule(page, kReverseCheck, rule & kReverseRule, check, 16, 32, 48, 64, false);
+        const DWORD reverse = rule & kReverseRule;
+        ApplyBoxRule(page, kReverseCheck, reverse, check, 16, 32, 48, 64, false);
+        const bool reverseFixed = reverse == 48 || reverse == 64;
         const DWORD fit = rule & kFitRule;
         if (fit == 256 || fit == 512 || fit == 768 || fit == 1024) {
             RefreshFitRadios(page, context);
@@ -105,7 +110,8 @@ void ApplySourceCheckRules(HWND page, PageContext* context, int check) {
             data->SetOptionFlag256(0);
         } else {
             Enable(page, kRotateCheck, rotateFree);
-            Enable(page, kReverseCheck, !SourceB(data, kNoTwoSidedGroup));
+            // A reverse order the rule word fixes stays fixed.
+            if (!reverseFixed) Enable(page, kReverseCheck, !SourceB(data, kNoTwoSidedGroup));
             RefreshCollatePicture(page, context);
         }
         if (SourceA(data, kNoRotate)) {
@@ -307,8 +313,10 @@ void ChangeTwoSidedForSource(HWND page, PageContext* context, int sourceIndex) {
 void ApplyTwoSidedModeSelection(HWND page, PageContext* context) {
     CData* data = context->settings;
     const int visible = VisibleBindingCheck(page);
-    Show(page, visible, true);
-    Enable(page, visible, true);
+    if (visible != 0) {
+        Show(page, visible, true);
+        Enable(page, visible, true);
+    }
     HWND list = GetDlgItem(page, kTwoSidedModeList);
     const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
     const LRESULT entry = selected == CB_ERR ? -1 : SendMessageW(list, CB_GETITEMDATA, selected, 0);
@@ -336,7 +344,7 @@ void ApplyTwoSidedModeSelection(HWND page, PageContext* context) {
     if (!cleared) return;
     Check(page, kBindingFirstCheck, false);
     Check(page, kBindingSecondCheck, false);
-    Enable(page, visible, false);
+    if (visible != 0) Enable(page, visible, false);
 }
 
 void TwoSidedModeChanged(HWND page, PageContext* context) {
@@ -389,6 +397,9 @@ void EnableTwoSidedGroup(HWND page, PageContext* context) {
             Show(page, kBindingFirstCheck, false);
             Show(page, kBindingSecondCheck, false);
         }
+    } else {
+        // A source without the group leaves none of it from the one before.
+        for (int id = kTwoSidedGroup; id <= kBindingSecondCheck; ++id) Show(page, id, false);
     }
     if (IsFitForced(data)) {
         data->SetFitMode(2);

@@ -142,7 +142,8 @@ void PaperPageActivate(HWND page, PageContext* context) {
     Check(page, kBindingSecondCheck, data->TestOptionWord(64) != 0);
     const bool first = data->TestOptionWord(256) != 0;
     CheckRadioButton(page, kBindingFirst, kBindingSecond, first ? kBindingFirst : kBindingSecond);
-    if (!data->TestSourceOptions(0x1)) {
+    // A source without the two-sided group keeps its check boxes hidden.
+    if (!data->TestSourceOptions(0x1) && !SourceB(data, 0x1)) {
         ShowControl(page, first ? kBindingFirstCheck : kBindingSecondCheck, TRUE);
         Show(page, first ? kBindingSecondCheck : kBindingFirstCheck, false);
     }

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,241 @@ TEST(PaperPage, DemoSourcesOfferTheirPapers) {
                 EXPECT_EQ(Selection(page, kPaperList), static_cast<int>(p));
             }
         }
+        window.Press(IDCANCEL);
+    });
+    sheet.Run(driver);
+}
+
+TEST(PaperPage, UserDefinedEntryKeepsTheCustomSizeWhenTheDialogIsCancelled) {
+    PaperSheet sheet(kBase, [](CDevMode& d) {
+        d.SetUnit(1);
+        const int size[2] = {1500, 2000};
+        d.SetFreeSize(size);
+    });
+    CData& data = sheet.data();
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    HWND page = window.Page();
+                    const int entry = static_cast<int>(Entries(page, kPaperList).size()) - 1;
+                    ASSERT_EQ(Entries(page, kPaperList)[entry], DemoText(kUserPaperId));
+                    Choose(page, kPaperList, entry);
+                    // Back from the dialog: the user-defined entry stays chosen,
+                    // and the model's entry has the custom size in 1/360 inch.
+                    const int index = static_cast<int>(ItemData(page, kPaperList)[entry]);
+                    EXPECT_EQ(data.GetPaperSize(), kUserPaperId);
+                    EXPECT_EQ(data.GetPaperIndex(), index);
+                    EXPECT_EQ(Text(page, kPaperList), DemoText(kUserPaperId));
+                    int size[2] = {};
+                    data.GetPaperRecordSize(index, size, sizeof size);
+                    EXPECT_EQ(size[0], (1500 * 360 + 127) / 254);
+                    EXPECT_EQ(size[1], (2000 * 360 + 127) / 254);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kDialog, ModalDriver::Press(IDCANCEL));
+    sheet.Run(driver);
+}
+
+TEST(PaperPage, APaperTheSourceCannotFeedAsksForTheLoadedPaper) {
+    // Legal is listed for the scenario's sheet feeder but cannot be fed
+    // from it: the output paper dialog decides.
+    const struct {
+        const char* name;
+        int close;
+        short paper, outputPaper;
+    } cases[] = {{"cancelled: the paper goes back", IDCANCEL, 9, 9}, {"the loaded paper is Letter", IDOK, 5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaperSheet sheet(kPaperPageModel);
+        CData& data = sheet.data();
+        std::vector<BYTE> before;
+        ModalDriver driver;
+        driver
+            .Expect(ModalKind::kSheet,
+                    [&](ModalWindow& window) {
+                        HWND page = window.Page();
+                        before = RecordOf(data);
+                        const std::vector<std::wstring> names = Entries(page, kPaperList);
+                        const auto legal = std::find(names.begin(), names.end(), DemoText(5));
+                        ASSERT_NE(legal, names.end());
+                        Choose(page, kPaperList, static_cast<int>(legal - names.begin()));
+                        EXPECT_EQ(data.GetPaperSize(), c.paper);
+                        EXPECT_EQ(data.GetOutputPaper(), c.outputPaper);
+                        EXPECT_EQ(Text(page, kPaperList), DemoText(static_cast<UINT>(c.paper)));
+                        if (c.close == IDCANCEL) {
+                            EXPECT_EQ(RecordOf(data), before);
+                        } else {
+                            EXPECT_TRUE(data.TestLayoutFlags(0x2));
+                        }
+                        window.Press(IDCANCEL);
+                    })
+            .Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                // The user's measurement system picks the first choice: Letter.
+                EXPECT_EQ(Text(dialog.window, kOutputPaperList), DemoText(1));
+                EXPECT_EQ(Text(dialog.window, kOutputPaperText), DemoText(kOutputPaperTextId));
+                dialog.Press(c.close);
+            });
+        sheet.Run(driver);
+    }
+}
+
+TEST(PaperPage, ASourceThatConflictsWithTheMediaIsRefused) {
+    // Glossy paper cannot be fed by hand: the manual feed (kind 64) is
+    // refused with message 31 and the list goes back to the sheet feeder.
+    PaperSheet sheet(kBase, [](CDevMode& d) { d.SetMediaId(3); });
+    CData& data = sheet.data();
+    std::vector<BYTE> before;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    HWND page = window.Page();
+                    before = RecordOf(data);
+                    Choose(page, kSourceList, EntryOf(page, kSourceList, 3));
+                    EXPECT_EQ(data.GetDefaultSource(), 7);
+                    EXPECT_EQ(Selection(page, kSourceList), EntryOf(page, kSourceList, 0));
+                    EXPECT_EQ(RecordOf(data), before);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
+            EXPECT_EQ(box.caption, DemoText(1501));
+            EXPECT_NE(box.text.find(DemoText(8093)), std::wstring::npos);
+            box.Press(IDOK);
+        });
+    sheet.Run(driver);
+}
+
+TEST(PaperPage, PartnerBoxSwitchesToTheBorderlessFeederAndItsSettings) {
+    PaperSheet sheet(kPaperPageModel);
+    CData& data = sheet.data();
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    HWND page = window.Page();
+                    EXPECT_EQ(Text(page, kPartnerCheck), DemoText(kPartnerCaption));
+                    EXPECT_TRUE(IsShown(page, kPartnerCheck));
+                    EXPECT_FALSE(IsEnabled(page, kSourceSettingsButton));
+                    Click(page, kPartnerCheck);
+                    // The partner is listed under its feeder.
+                    EXPECT_EQ(data.GetDefaultSource(), 259);
+                    EXPECT_EQ(data.GetSourceTableIndex(), 1);
+                    EXPECT_EQ(Selection(page, kSourceList), EntryOf(page, kSourceList, 0));
+                    EXPECT_TRUE(IsChecked(page, kPartnerCheck));
+                    ASSERT_TRUE(IsEnabled(page, kSourceSettingsButton));
+                    data.SetMarginChoice(2);
+                    Click(page, kSourceSettingsButton);
+                    EXPECT_EQ(data.GetMarginChoice(), 0);
+                    Click(page, kPartnerCheck);
+                    EXPECT_EQ(data.GetDefaultSource(), 7);
+                    EXPECT_FALSE(IsChecked(page, kPartnerCheck));
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kMessageBox,
+                [](ModalWindow& box) {
+                    // The partner's notice: message 19 and its extra line.
+                    EXPECT_NE(box.text.find(DemoText(8101)), std::wstring::npos);
+                    box.Press(IDOK);
+                })
+        .Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
+            // A stored 2 shows at position 0; position 2 stores 0.
+            HWND track = dialog.Control(kSourceSettingsTrack);
+            EXPECT_EQ(SendMessageW(track, WM_USER, 3, 0), 0);
+            SendMessageW(track, WM_USER, 2, 2);
+            dialog.Press(kSourceSettingsOk);
+        });
+    sheet.Run(driver);
+}
+
+TEST(PaperPage, OrientationCollationAndCopies) {
+    PaperSheet sheet(kBase);
+    CData& data = sheet.data();
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+        HWND page = window.Page();
+        Click(page, kLandscape);
+        EXPECT_EQ(data.GetOrientation(), DMORIENT_LANDSCAPE);
+        EXPECT_TRUE(IsChecked(page, kLandscape));
+        Click(page, kPortrait);
+        EXPECT_EQ(data.GetOrientation(), DMORIENT_PORTRAIT);
+
+        // Collation and reverse order pick the picture: 7500 + 2 collated
+        // + 1 in order.
+        EXPECT_EQ(sheet.shared.collatePictureId, 7501);
+        Click(page, kCollateCheck);
+        EXPECT_EQ(data.GetCollate(), DMCOLLATE_TRUE);
+        EXPECT_EQ(sheet.shared.collatePictureId, 7503);
+        Click(page, kReverseCheck);
+        EXPECT_TRUE(data.IsOptionFlag128On());
+        EXPECT_EQ(sheet.shared.collatePictureId, 7502);
+
+        // Copies: four characters at most, 0 becomes 1 on leaving the
+        // field, the arrows stop at 1 and 9999 (a number typed is kept only
+        // when the field is left or an arrow steps it).
+        const struct {
+            const wchar_t* typed;
+            int step;
+            const wchar_t* shown;
+            short copies;
+        } cases[] = {{L"12345", -1, L"1234", 1234},  {L"0", -1, L"1", 1},          {L"", -1, L"1", 1},
+                     {L"1", SB_LINEDOWN, L"1", 1},   {L"9999", SB_LINEUP, L"9999", 1},
+                     {L"9998", SB_LINEUP, L"9999", 9999}, {L"41", SB_LINEUP, L"42", 42}, {L"41", SB_LINEDOWN, L"40", 40}};
+        for (const auto& c : cases) {
+            TypeText(page, kCopiesEdit, c.typed);
+            if (c.step >= 0)
+                SendMessageW(page, WM_VSCROLL, MAKEWPARAM(c.step, 0), reinterpret_cast<LPARAM>(GetDlgItem(page, kCopiesUpDown)));
+            else
+                LeaveEdit(page, kCopiesEdit);
+            EXPECT_EQ(Text(page, kCopiesEdit), c.shown) << c.typed;
+            EXPECT_EQ(data.GetCopies(), c.copies) << c.typed;
+        }
+        window.Press(IDCANCEL);
+    });
+    sheet.Run(driver);
+}
+
+TEST(PaperPage, OkHandsTheRecordToTheSessionAndCancelPutsItBack) {
+    for (const int button : {IDOK, IDCANCEL}) {
+        PaperSheet sheet(kBase);
+        CData& data = sheet.data();
+        const std::vector<BYTE> before = RecordOf(data);
+        ModalDriver driver;
+        driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+            HWND page = window.Page();
+            Click(page, kLandscape);
+            Choose(page, kPaperList, 1);
+            TypeText(page, kCopiesEdit, L"3");
+            window.Press(button);
+        });
+        sheet.Run(driver);
+        if (button == IDOK) {
+            EXPECT_EQ(data.GetOrientation(), DMORIENT_LANDSCAPE);
+            EXPECT_EQ(data.GetCopies(), 3);
+            const std::vector<BYTE> after = RecordOf(data);
+            EXPECT_TRUE(std::equal(after.begin(), after.end(), sheet.session.devMode));
+            ASSERT_EQ(sheet.calls.size(), 1u);
+            EXPECT_EQ(sheet.calls[0].function, static_cast<UINT>(CPSFUNC_SET_RESULT));
+            EXPECT_EQ(sheet.calls[0].first, 0x901);
+            EXPECT_EQ(sheet.calls[0].second, CPSUI_OK);
+        } else {
+            EXPECT_EQ(RecordOf(data), before);
+            EXPECT_TRUE(sheet.calls.empty());
+        }
+        EXPECT_EQ(sheet.shared.devModeSnapshot, nullptr);
+    }
+}
+
+TEST(PaperPage, ACallerWithoutPermissionSeesTheControlsDisabled) {
+    PaperSheet sheet(kBase);
+    sheet.session.permission = 0;
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+        HWND page = window.Page();
+        RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        for (int id : {kPaperList, kSourceList, kPortrait, kCopiesEdit, kCollateCheck, kFitStandard, kTwoSidedModeList})
+            EXPECT_FALSE(IsEnabled(page, id)) << id;
+        EXPECT_TRUE(IsEnabled(page, kOptionBit4Companion));
         window.Press(IDCANCEL);
     });
     sheet.Run(driver);

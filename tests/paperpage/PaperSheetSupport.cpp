@@ -92,11 +92,11 @@ void Choose(HWND window, int listId, int index) {
 void Click(HWND window, int buttonId) { SendMessageW(GetDlgItem(window, buttonId), BM_CLICK, 0, 0); }
 
 void TypeText(HWND window, int editId, const wchar_t* text) {
-    // Typing replaces the selection, as a user's keys would, within the
-    // edit's limit.
+    // The edit emptied, then each character as a key would bring it, so
+    // that the edit's limit and filters apply.
     HWND edit = GetDlgItem(window, editId);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (const wchar_t* c = text; *c; ++c) SendMessageW(edit, WM_CHAR, *c, 1);
 }
 
 void LeaveEdit(HWND window, int editId) {
