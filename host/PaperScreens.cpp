@@ -107,9 +107,18 @@ ModalDriver::Step ShootSheet(const SheetCamera& shoot, const wchar_t* name) {
         sheet.Press(IDCANCEL);
     };
 }
+// A dialog reaches a third of its size past the sheet's lower right
+// corner, so that each dialog's picture has a size of its own.
 ModalDriver::Step ShootDialog(const SheetCamera& shoot, const wchar_t* name, int close) {
     return [&shoot, name, close](ModalWindow& dialog) {
-        shoot(dialog.window, name, GetWindow(dialog.window, GW_OWNER));
+        HWND sheet = GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT);
+        RECT outer{}, own{};
+        GetWindowRect(sheet, &outer);
+        GetWindowRect(dialog.window, &own);
+        const int width = own.right - own.left, height = own.bottom - own.top;
+        SetWindowPos(dialog.window, nullptr, outer.right - width * 2 / 3, outer.bottom - height * 2 / 3, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        shoot(dialog.window, name, sheet);
         dialog.Press(close);
     };
 }

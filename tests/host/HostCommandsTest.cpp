@@ -178,7 +178,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 21u);
+    EXPECT_EQ(pictures.size(), 28u);
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,
