@@ -96,8 +96,8 @@ int EntryWithData(HWND window, int listId, LPARAM data) {
 }
 
 int EntryWithText(HWND window, int listId, const wchar_t* text) {
-    return static_cast<int>(
-        SendDlgItemMessageW(window, listId, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(SendDlgItemMessageW(window, listId, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(text)));
 }
 
 // Steps that take a picture of the sheet or of a dialog over it.
@@ -135,9 +135,9 @@ void AddUserPaper(CData& data, const wchar_t* name, short unit, int width, int l
 }  // namespace
 
 void ShowPaperScreens(const SheetCamera& shoot) {
-    const wchar_t* names[] = {L"paper-page-sheet-feeder", L"paper-page-partner-source", L"paper-page-two-sided",
-                              L"paper-page-roll",         L"paper-user-size-dialog",    L"paper-output-paper-dialog",
-                              L"paper-source-settings-dialog"};
+    const wchar_t* names[] = {
+        L"paper-page-sheet-feeder", L"paper-page-partner-source", L"paper-page-two-sided",        L"paper-page-roll",
+        L"paper-user-size-dialog",  L"paper-output-paper-dialog", L"paper-source-settings-dialog"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     Printer demo, scenario;
     if (!resources || !Open(PrinterSetup{}, demo) ||
@@ -175,8 +175,9 @@ void ShowPaperScreens(const SheetCamera& shoot) {
     {
         ModalDriver driver;
         driver
-            .Expect(ModalKind::kSheet,
-                    [&](ModalWindow& sheet) { sheet.SelectItem(kSourceList, EntryWithData(sheet.Page(), kSourceList, 2)); })
+            .Expect(
+                ModalKind::kSheet,
+                [&](ModalWindow& sheet) { sheet.SelectItem(kSourceList, EntryWithData(sheet.Page(), kSourceList, 2)); })
             .Expect(ModalKind::kSheet, ShootSheet(shoot, names[2]));
         failed(RunSheet(resources, scenario, driver), {names[2]});
     }
@@ -184,8 +185,9 @@ void ShowPaperScreens(const SheetCamera& shoot) {
     {
         ModalDriver driver;
         driver
-            .Expect(ModalKind::kSheet,
-                    [&](ModalWindow& sheet) { sheet.SelectItem(kSourceList, EntryWithData(sheet.Page(), kSourceList, 5)); })
+            .Expect(
+                ModalKind::kSheet,
+                [&](ModalWindow& sheet) { sheet.SelectItem(kSourceList, EntryWithData(sheet.Page(), kSourceList, 5)); })
             .Expect(ModalKind::kSheet, ShootSheet(shoot, names[3]));
         failed(RunSheet(resources, scenario, driver), {names[3]});
     }

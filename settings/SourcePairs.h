@@ -7,8 +7,8 @@ struct SourceNamePair {
     int base;
     int partner;
 };
-inline constexpr SourceNamePair kSourceNamePairs[] = {{2, 4},   {0, 12},  {35, 37}, {36, 38}, {42, 43},
-                                                      {1, 45},  {46, 47}, {48, 49}, {50, 51}};
+inline constexpr SourceNamePair kSourceNamePairs[] = {{2, 4},  {0, 12},  {35, 37}, {36, 38}, {42, 43},
+                                                      {1, 45}, {46, 47}, {48, 49}, {50, 51}};
 
 // The name number a source is listed under: a partner's is its base's.
 constexpr int BaseSourceNameNumber(int nameNumber) {

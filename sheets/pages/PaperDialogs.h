@@ -18,12 +18,12 @@ enum UserPaperControl : int {
     kUserPaperName = 2552,
     kUserPaperSave = 2553,
     kUserPaperDelete = 2554,
-    kUserPaperLength = 2555,      // the value at byte 772
-    kUserPaperWidth = 2556,       // the value at byte 768
+    kUserPaperLength = 2555,  // the value at byte 772
+    kUserPaperWidth = 2556,   // the value at byte 768
     kUserPaperWidthStep = 2557,
     kUserPaperLengthStep = 2558,
-    kUserPaperMillimetres = 2559, // 0.1 mm
-    kUserPaperInches = 2560,      // 0.01 inch
+    kUserPaperMillimetres = 2559,  // 0.1 mm
+    kUserPaperInches = 2560,       // 0.01 inch
     kUserPaperWidthRange = 2561,
     kUserPaperLengthRange = 2562,
     kUserPaperUnusableNote = 2563,

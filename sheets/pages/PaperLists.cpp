@@ -96,7 +96,8 @@ void SelectExactName(HWND list, const wchar_t* name, LRESULT start) {
         if (length >= 0 && length < kListTextChars)
             SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(found), reinterpret_cast<LPARAM>(text));
         if (lstrcmpW(text, name) == 0) return;
-        const LRESULT next = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(found), reinterpret_cast<LPARAM>(name));
+        const LRESULT next =
+            SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(found), reinterpret_cast<LPARAM>(name));
         if (next == CB_ERR) return;
         found = next;
     }
@@ -319,7 +320,8 @@ void FillPaperList(HWND page, PageContext* context) {
         const int user = data->GetUserPaperIndex();
         UserPaperName(data, user, name);
         const LRESULT start = added + user - 1;
-        if (SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(name)) == CB_ERR) {
+        if (SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(name)) ==
+            CB_ERR) {
             data->SetPaperListIndex(builtIn - 1);
             PaperName(context, builtIn - 1, name);
             SelectExactName(list, name, -1);
@@ -349,7 +351,8 @@ void FillPaperListForSource(HWND page, PageContext* context, DWORD bit) {
         found = true;
     }
     for (int n = 0; !found && n <= data->GetUserPaperIndex() && n < users; ++n) {
-        if (!data->TestUserPaperSourceMask(n, bit) || UserFieldOf(data, &CUcf::GetUserPaperId, n) != data->GetPaperSize())
+        if (!data->TestUserPaperSourceMask(n, bit) ||
+            UserFieldOf(data, &CUcf::GetUserPaperId, n) != data->GetPaperSize())
             continue;
         data->SetPaperListIndex(builtIn + n);
         found = true;
@@ -366,8 +369,8 @@ void FillPaperListForSource(HWND page, PageContext* context, DWORD bit) {
         if (chosen >= 0) data->SetPaperListIndex(chosen);
     }
 
-    const bool partnerSheetFeeder = data->TestOptionFlags(dmflags::option::kBorderlessSource) &&
-                                    data->GetDefaultSource() == kBorderlessSheetFeeder;
+    const bool partnerSheetFeeder =
+        data->TestOptionFlags(dmflags::option::kBorderlessSource) && data->GetDefaultSource() == kBorderlessSheetFeeder;
     const int index = data->GetPaperIndex();
     wchar_t name[kListTextChars] = {};
     if (index < builtIn)
@@ -482,7 +485,8 @@ void DuplexMediaChanged(HWND page, PageContext* context) {
     HWND list = GetDlgItem(page, kDuplexMediaList);
     const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
     if (selected == CB_ERR) return;
-    const int value = FieldOf(data, &CCfgDat::GetOutputOptionValue, static_cast<int>(SendMessageW(list, CB_GETITEMDATA, selected, 0)));
+    const int value = FieldOf(data, &CCfgDat::GetOutputOptionValue,
+                              static_cast<int>(SendMessageW(list, CB_GETITEMDATA, selected, 0)));
     if (value == data->GetDuplexMedia()) return;
     if (value == 2) {
         int refusal = 0;

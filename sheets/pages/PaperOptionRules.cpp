@@ -158,7 +158,8 @@ void RefreshFitCheckBox(HWND page, PageContext* context) {
     if (!flagged) return;
     const int result = RefreshFitControls(page, context, TRUE);
     int mode = 0;
-    const bool read = builtIn ? data->GetPaperPrintOption(index, &mode) != 0 : data->GetUserPaperPrintOption(index, &mode) != 0;
+    const bool read =
+        builtIn ? data->GetPaperPrintOption(index, &mode) != 0 : data->GetUserPaperPrintOption(index, &mode) != 0;
     if (read && (mode == 0 || mode == 3)) Check(page, kFitAlternateCheck, result != 0);
 }
 
@@ -386,9 +387,9 @@ void EnableTwoSidedGroup(HWND page, PageContext* context) {
             Show(page, Checked(page, kBindingFirst) ? kBindingFirstCheck : kBindingSecondCheck, true);
             DWORD word = 0;
             const bool readable = data->GetRegistryWord115(&word) != 0;
-            const bool free = GetTwoSidedModePosition(data) == 1 ||
-                              (data->TestModelHardware(kTwoSidedGroupShown) &&
-                               (SourceA(data, kSingleTwoSidedMode) || !readable || word == 0));
+            const bool free =
+                GetTwoSidedModePosition(data) == 1 || (data->TestModelHardware(kTwoSidedGroupShown) &&
+                                                       (SourceA(data, kSingleTwoSidedMode) || !readable || word == 0));
             for (int id : {kBindingFirstCheck, kBindingSecondCheck}) {
                 Enable(page, id, free);
                 if (!free) Check(page, id, false);

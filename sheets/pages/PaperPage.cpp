@@ -22,12 +22,11 @@ using namespace paperpage;
 namespace {
 
 constexpr HelpTopicRow kPaperPageHelp[] = {
-    {2201, 513}, {2202, 514}, {2213, 514}, {2233, 515}, {2239, 516}, {2203, 517}, {2204, 517}, {2205, 518},
-    {2206, 519}, {2207, 519}, {2208, 519}, {2248, 519}, {2215, 519}, {2216, 519}, {2217, 519}, {2218, 520},
-    {2222, 520}, {2223, 520}, {2219, 521}, {2220, 522}, {2221, 521}, {2224, 523}, {2225, 523}, {2226, 523},
-    {2227, 524}, {2228, 524}, {2236, 525}, {2237, 525}, {2229, 526}, {2238, 526}, {2230, 527}, {2231, 528},
-    {2246, 529}, {2247, 529}, {2254, 530}, {2209, 32},  {2210, -1},  {2212, -1},  {2232, -1},  {2260, -1},
-    {0, 0}};
+    {2201, 513}, {2202, 514}, {2213, 514}, {2233, 515}, {2239, 516}, {2203, 517}, {2204, 517}, {2205, 518}, {2206, 519},
+    {2207, 519}, {2208, 519}, {2248, 519}, {2215, 519}, {2216, 519}, {2217, 519}, {2218, 520}, {2222, 520}, {2223, 520},
+    {2219, 521}, {2220, 522}, {2221, 521}, {2224, 523}, {2225, 523}, {2226, 523}, {2227, 524}, {2228, 524}, {2236, 525},
+    {2237, 525}, {2229, 526}, {2238, 526}, {2230, 527}, {2231, 528}, {2246, 529}, {2247, 529}, {2254, 530}, {2209, 32},
+    {2210, -1},  {2212, -1},  {2232, -1},  {2260, -1},  {0, 0}};
 
 // What a caller without permission to change the settings sees disabled
 // (2238 keeps its state).
@@ -193,7 +192,9 @@ void PaperPagePaint(HWND page, PageContext* context) {
 
 void PaperPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* item) {
     switch (item->CtlID) {
-        case kPaperIllustration: PaintSettingsPreview(item->hDC, page, context, kPaperIllustration, item->rcItem); break;
+        case kPaperIllustration:
+            PaintSettingsPreview(item->hDC, page, context, kPaperIllustration, item->rcItem);
+            break;
         case kCollatePicture: DrawCollatePicture(context, item); break;
         default:
             if (IsOwnerDrawnList(item->CtlID)) DrawPageList(page, context, item);
@@ -372,7 +373,9 @@ INT_PTR CALLBACK PaperPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM
             if (reinterpret_cast<HWND>(lParam) == GetDlgItem(page, kCopiesUpDown))
                 CopiesStep(page, context, LOWORD(wParam));
             return TRUE;
-        case WM_DRAWITEM: PaperPageDrawItem(page, context, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+        case WM_DRAWITEM:
+            PaperPageDrawItem(page, context, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_PAINT: PaperPagePaint(page, context); return TRUE;
         case WM_HELP: {
             const auto* help = reinterpret_cast<const HELPINFO*>(lParam);

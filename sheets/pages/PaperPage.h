@@ -17,10 +17,10 @@ enum PaperPageControl : int {
     kSourceList = 2202,
     kPortrait = 2203,
     kLandscape = 2204,
-    kRotateCheck = 2205,         // option bit 256 of word 456: the page turned by half a turn
-    kFitStandard = 2206,         // fit bit 2 clear
-    kFitAlternate = 2207,        // fit bit 2 set
-    kFitEvenSides = 2208,        // fit bit 1
+    kRotateCheck = 2205,   // option bit 256 of word 456: the page turned by half a turn
+    kFitStandard = 2206,   // fit bit 2 clear
+    kFitAlternate = 2207,  // fit bit 2 set
+    kFitEvenSides = 2208,  // fit bit 1
     kPaperIllustration = 2209,
     kPaperModelCaption = 2210,
     kTwoSidedOffLabel = 2212,
@@ -35,13 +35,13 @@ enum PaperPageControl : int {
     kCopiesEdit = 2222,
     kCopiesUpDown = 2223,
     kTwoSidedGroup = 2224,
-    kBindingFirst = 2225,        // option word bit 256 set
+    kBindingFirst = 2225,  // option word bit 256 set
     kBindingSecond = 2226,
     kBindingFirstCheck = 2227,   // option word bit 32
     kBindingSecondCheck = 2228,  // option word bit 64
     kOptionBit4Check = 2229,
     kOptionBit2Check = 2230,
-    kSourceOptionCheck = 2231,   // source option bit 1
+    kSourceOptionCheck = 2231,  // source option bit 1
     kTwoSidedOnLabel = 2232,
     kPartnerCheck = 2233,
     kTwoSidedModeLabel = 2236,
@@ -56,13 +56,13 @@ enum PaperPageControl : int {
 };
 
 // Strings and pictures of the resource module.
-constexpr UINT kUserDefinedPaperText = 256;  // the name of the user-defined size (paper id 256)
-constexpr UINT kSourceNameBase = 1500;       // + the source's name number
-constexpr UINT kDuplexMediaTextBase = 1580;  // + the entry of list 2247
-constexpr UINT kPartnerCaptionAlt = 2234;    // partner with source flag A 0x40000
-constexpr UINT kPartnerCaption = 2235;       // partner with source flag A 0x400000
-constexpr UINT kTwoSidedModeTextBase = 8087; // + the mode entry
-constexpr int kCollatePictureBase = 7500;    // + 2 with collation, + 1 without reverse order
+constexpr UINT kUserDefinedPaperText = 256;   // the name of the user-defined size (paper id 256)
+constexpr UINT kSourceNameBase = 1500;        // + the source's name number
+constexpr UINT kDuplexMediaTextBase = 1580;   // + the entry of list 2247
+constexpr UINT kPartnerCaptionAlt = 2234;     // partner with source flag A 0x40000
+constexpr UINT kPartnerCaption = 2235;        // partner with source flag A 0x400000
+constexpr UINT kTwoSidedModeTextBase = 8087;  // + the mode entry
+constexpr int kCollatePictureBase = 7500;     // + 2 with collation, + 1 without reverse order
 constexpr int kNoCollatePicture = 0xFFFF;
 constexpr int kUserPaperId = 256;
 constexpr int kPaperPageTopic = 512;

@@ -19,7 +19,7 @@ using namespace paperpage;
 namespace {
 
 constexpr HelpTopicRow kSourceSettingsTopics[] = {{2284, 6401}, {2281, 6401}, {2282, 6401}, {2283, 6401},
-                                                {2288, -1},   {2290, -1},   {2292, -1},   {0, 0}};
+                                                  {2288, -1},   {2290, -1},   {2292, -1},   {0, 0}};
 
 // Commands of the control library's track bar (WM_USER, command in wParam).
 enum TrackCommand : WPARAM {
@@ -76,8 +76,9 @@ void SelectLocaleOutputPaper(HWND dialog, PageContext* context) {
     wchar_t name[kListTextChars] = {};
     if (id != 0) LoadText(context, static_cast<UINT>(id), name, kListTextChars);
     HWND list = GetDlgItem(dialog, kOutputPaperList);
-    const LRESULT at = name[0] ? SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name))
-                               : CB_ERR;
+    const LRESULT at =
+        name[0] ? SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name))
+                : CB_ERR;
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
 }
 
@@ -132,7 +133,8 @@ void InitSourceSettings(HWND dialog, PageContext* context) {
     SendMessageW(track, WM_USER, kTrackStateB, 0);
     SendMessageW(track, WM_USER, kTrackMark, 1);
     SendMessageW(track, WM_USER, kTrackPosition, kLastStep - StoredStep(data));
-    const int labels[] = {kSourceSettingsFirstLabel, kSourceSettingsMiddleLabel, kSourceSettingsLastLabel, kSourceSettingsNote};
+    const int labels[] = {kSourceSettingsFirstLabel, kSourceSettingsMiddleLabel, kSourceSettingsLastLabel,
+                          kSourceSettingsNote};
     for (int i = 0; i < 4; ++i) {
         wchar_t text[kListTextChars] = {};
         LoadText(context, kSourceSettingsFirstText + static_cast<UINT>(i), text, kListTextChars);
@@ -143,7 +145,8 @@ void InitSourceSettings(HWND dialog, PageContext* context) {
 
 void AcceptSourceSettings(HWND dialog, PageContext* context) {
     CData* data = context->settings;
-    const int position = static_cast<int>(SendDlgItemMessageW(dialog, kSourceSettingsTrack, WM_USER, kTrackReadPosition, 0));
+    const int position =
+        static_cast<int>(SendDlgItemMessageW(dialog, kSourceSettingsTrack, WM_USER, kTrackReadPosition, 0));
     FreeGlobalBlock(&context->shared->layoutSnapshot);
     RemoveDialogTips(kTipPaper2280);
     const int value = kLastStep - position;
@@ -157,9 +160,9 @@ void AcceptSourceSettings(HWND dialog, PageContext* context) {
 
 void DrawSourcePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
     if (item->CtlType != ODT_BUTTON || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
-    const int id = item->CtlID == static_cast<UINT>(kSourceSettingsFirstPicture) ? kSourceSettingsFirstBitmap
+    const int id = item->CtlID == static_cast<UINT>(kSourceSettingsFirstPicture)  ? kSourceSettingsFirstBitmap
                    : item->CtlID == static_cast<UINT>(kSourceSettingsLastPicture) ? kSourceSettingsLastBitmap
-                                                                                   : 0;
+                                                                                  : 0;
     HMODULE module = ResourceModuleOf(context);
     HBITMAP picture = id && module ? LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr;
     if (picture == nullptr) return;

@@ -22,8 +22,8 @@ using namespace paperpage;
 namespace {
 
 constexpr HelpTopicRow kUserPaperTopics[] = {{2551, 5889}, {2552, 5890}, {2553, 5891}, {2554, 5892}, {2555, 5893},
-                                           {2558, 5893}, {2556, 5894}, {2557, 5894}, {2559, 5895}, {2560, 5895},
-                                           {2561, -1},   {2562, -1},   {2563, -1},   {2569, -1},   {0, 0}};
+                                             {2558, 5893}, {2556, 5894}, {2557, 5894}, {2559, 5895}, {2560, 5895},
+                                             {2561, -1},   {2562, -1},   {2563, -1},   {2569, -1},   {0, 0}};
 
 constexpr int kNameChars = 260;
 constexpr COLORREF kUnusableText = 0xD2D2D2;
@@ -108,7 +108,8 @@ int FindRecord(CData* data, const wchar_t* name) {
 }
 
 bool RecordUsable(CData* data, LPARAM entry) {
-    return entry == kUserDefinedEntry || data->TestUserPaperSourceMask(static_cast<int>(entry), data->GetSourceBit()) != 0;
+    return entry == kUserDefinedEntry ||
+           data->TestUserPaperSourceMask(static_cast<int>(entry), data->GetSourceBit()) != 0;
 }
 
 void SelectEntryOf(HWND list, LPARAM entry) {
@@ -150,7 +151,8 @@ void CheckNameInUse(HWND dialog, PageContext* context, const wchar_t* name) {
         wchar_t builtIn[kNameChars] = {};
         LoadText(context, static_cast<UINT>(FieldOf(data, &CCfgDat::GetPaperRecordId, i)), builtIn, kNameChars);
         if (lstrcmpW(trimmed, builtIn) != 0) continue;
-        for (int id : {static_cast<int>(kUserPaperSave), IDOK, static_cast<int>(kUserPaperDelete)}) Enable(dialog, id, false);
+        for (int id : {static_cast<int>(kUserPaperSave), IDOK, static_cast<int>(kUserPaperDelete)})
+            Enable(dialog, id, false);
         return;
     }
     HWND list = GetDlgItem(dialog, kUserPaperNames);
@@ -225,7 +227,9 @@ bool Validate(HWND dialog, int id, int minimum, int maximum) {
 }
 
 bool ValidateWidth(HWND dialog, const Limits& l) { return Validate(dialog, kUserPaperWidth, l.widthMin, l.widthMax); }
-bool ValidateLength(HWND dialog, const Limits& l) { return Validate(dialog, kUserPaperLength, l.lengthMin, l.lengthMax); }
+bool ValidateLength(HWND dialog, const Limits& l) {
+    return Validate(dialog, kUserPaperLength, l.lengthMin, l.lengthMax);
+}
 
 void UnitControls(HWND dialog, PageContext* context, const Limits& l) {
     SetUnitRadios(dialog, context->settings);
@@ -435,8 +439,8 @@ void DrawName(HWND dialog, PageContext* context, const DRAWITEMSTRUCT* item) {
     if (length >= 0 && length < kNameChars)
         SendMessageW(item->hwndItem, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
     HDC dc = item->hDC;
-    const COLORREF oldText = SetTextColor(
-        dc, !usable ? kUnusableText : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const COLORREF oldText =
+        SetTextColor(dc, !usable ? kUnusableText : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     const COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);

@@ -122,7 +122,8 @@ TEST(UserPaperDialog, SavedSizeIsPickedAgainAfterReopeningTheSheetAndDeleted) {
                 TypeText(dialog.window, kUserPaperWidth, L"394");
                 TypeText(dialog.window, kUserPaperLength, L"583");
                 Click(dialog.window, kUserPaperSave);
-                EXPECT_EQ(Entries(dialog.window, kUserPaperNames), (std::vector<std::wstring>{DemoText(256), L"Postcard"}));
+                EXPECT_EQ(Entries(dialog.window, kUserPaperNames),
+                          (std::vector<std::wstring>{DemoText(256), L"Postcard"}));
                 EXPECT_EQ(Selection(dialog.window, kUserPaperNames), 1);
                 dialog.Press(IDOK);
             });
@@ -207,7 +208,8 @@ TEST(UserPaperDialog, NameRules) {
             }
             TypeText(w, kUserPaperName, L"abcdefghijklmnopqrstuvwxyz1234");
             DWORD start = 0, end = 0;
-            SendDlgItemMessageW(w, kUserPaperName, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            SendDlgItemMessageW(w, kUserPaperName, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                reinterpret_cast<LPARAM>(&end));
             EXPECT_EQ(start, 24u);
             EXPECT_EQ(end, 24u);
             dialog.Press(IDCANCEL);
@@ -257,8 +259,8 @@ TEST(UserPaperDialog, SizesOutsideTheLimitsAreCorrectedAndKeepTheDialogOpen) {
                 int edit;
                 const wchar_t* typed;
                 const wchar_t* corrected;
-            } cases[] = {{kUserPaperWidth, L"", L"2159"},       {kUserPaperWidth, L"x1", L"2159"},
-                         {kUserPaperWidth, L"100", L"890"},     {kUserPaperWidth, L"-5", L"890"},
+            } cases[] = {{kUserPaperWidth, L"", L"2159"},        {kUserPaperWidth, L"x1", L"2159"},
+                         {kUserPaperWidth, L"100", L"890"},      {kUserPaperWidth, L"-5", L"890"},
                          {kUserPaperLength, L"99999", L"11176"}, {kUserPaperLength, L"1269", L"1270"}};
             for (const auto& c : cases) {
                 TypeText(w, kUserPaperWidth, L"1000");
@@ -365,7 +367,8 @@ TEST(UserPaperDialog, DamagedUserFilesAreReadWithinTheirBounds) {
         std::vector<BYTE> damaged = good;
         switch (round % 4) {
             case 0:  // bytes flipped anywhere
-                for (int k = 0; k < 16; ++k) damaged[random() % damaged.size()] ^= static_cast<BYTE>(1 + random() % 255);
+                for (int k = 0; k < 16; ++k)
+                    damaged[random() % damaged.size()] ^= static_cast<BYTE>(1 + random() % 255);
                 break;
             case 1:  // cut short
                 damaged.resize(random() % damaged.size());
@@ -433,8 +436,8 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
         // Cancel after a choice puts the record back byte for byte.
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
             HWND w = dialog.window;
-            EXPECT_EQ(Entries(w, kOutputPaperList),
-                      (std::vector<std::wstring>{DemoText(9), DemoText(1), DemoText(130), DemoText(11), DemoText(256), L"Card"}));
+            EXPECT_EQ(Entries(w, kOutputPaperList), (std::vector<std::wstring>{DemoText(9), DemoText(1), DemoText(130),
+                                                                               DemoText(11), DemoText(256), L"Card"}));
             EXPECT_EQ(ItemData(w, kOutputPaperList), (std::vector<LPARAM>{9, 1, 130, 11, 256, kFirstUserId}));
             // The user's measurement system chooses: Letter.
             EXPECT_EQ(Selection(w, kOutputPaperList), 1);
@@ -476,12 +479,13 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
         int button;
         INT_PTR result;
         int value;
-    } cases[] = {{2, 0, 2, kSourceSettingsOk, 1, 0},       {0, 2, -1, kSourceSettingsOk, 0, 0},
-                 {1, 1, 0, kSourceSettingsOk, 1, 2},       {3, 0, -1, kSourceSettingsOk, 1, 2},
-                 {2, 0, 2, kSourceSettingsCancel, 0, 2},   {1, 1, 2, IDCANCEL, 0, 1}};
+    } cases[] = {{2, 0, 2, kSourceSettingsOk, 1, 0},     {0, 2, -1, kSourceSettingsOk, 0, 0},
+                 {1, 1, 0, kSourceSettingsOk, 1, 2},     {3, 0, -1, kSourceSettingsOk, 1, 2},
+                 {2, 0, 2, kSourceSettingsCancel, 0, 2}, {1, 1, 2, IDCANCEL, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored * 100 + c.moved * 10 + c.button);
-        PaperSheet sheet(kPaperPageModel, [&](CDevMode& d) { d.SetMarginChoice(static_cast<unsigned short>(c.stored)); });
+        PaperSheet sheet(kPaperPageModel,
+                         [&](CDevMode& d) { d.SetMarginChoice(static_cast<unsigned short>(c.stored)); });
         CData& data = sheet.data();
         data.SetMarginChoice(static_cast<unsigned short>(c.stored));
         const std::vector<BYTE> before = RecordOf(data);

@@ -50,7 +50,8 @@ TEST(PaperPage, DemoSourcesOfferTheirPapers) {
         for (size_t s = 0; s < std::size(kDemoSources); ++s) {
             Choose(page, kSourceList, static_cast<int>(s));
             EXPECT_EQ(data.GetDefaultSource(), kDemoSources[s].sourceId);
-            EXPECT_EQ(Entries(page, kPaperList), NamesOf(kDemoSources[s].papers)) << "source " << kDemoSources[s].sourceId;
+            EXPECT_EQ(Entries(page, kPaperList), NamesOf(kDemoSources[s].papers))
+                << "source " << kDemoSources[s].sourceId;
             const std::vector<LPARAM> indexes = ItemData(page, kPaperList);
             for (size_t p = 0; p < indexes.size(); ++p) {
                 if (kDemoSources[s].papers[p] == kUserPaperId) continue;
@@ -237,13 +238,19 @@ TEST(PaperPage, OrientationCollationAndCopies) {
             int step;
             const wchar_t* shown;
             short copies;
-        } cases[] = {{L"12345", -1, L"1234", 1234},  {L"0", -1, L"1", 1},          {L"", -1, L"1", 1},
-                     {L"1", SB_LINEDOWN, L"1", 1},   {L"9999", SB_LINEUP, L"9999", 1},
-                     {L"9998", SB_LINEUP, L"9999", 9999}, {L"41", SB_LINEUP, L"42", 42}, {L"41", SB_LINEDOWN, L"40", 40}};
+        } cases[] = {{L"12345", -1, L"1234", 1234},
+                     {L"0", -1, L"1", 1},
+                     {L"", -1, L"1", 1},
+                     {L"1", SB_LINEDOWN, L"1", 1},
+                     {L"9999", SB_LINEUP, L"9999", 1},
+                     {L"9998", SB_LINEUP, L"9999", 9999},
+                     {L"41", SB_LINEUP, L"42", 42},
+                     {L"41", SB_LINEDOWN, L"40", 40}};
         for (const auto& c : cases) {
             TypeText(page, kCopiesEdit, c.typed);
             if (c.step >= 0)
-                SendMessageW(page, WM_VSCROLL, MAKEWPARAM(c.step, 0), reinterpret_cast<LPARAM>(GetDlgItem(page, kCopiesUpDown)));
+                SendMessageW(page, WM_VSCROLL, MAKEWPARAM(c.step, 0),
+                             reinterpret_cast<LPARAM>(GetDlgItem(page, kCopiesUpDown)));
             else
                 LeaveEdit(page, kCopiesEdit);
             EXPECT_EQ(Text(page, kCopiesEdit), c.shown) << c.typed;

@@ -16,8 +16,7 @@ namespace {
 
 // One sheet over the model whose single step acts on the page.
 void OnPage(const std::wstring& model, const std::function<void(HWND page, PaperSheet& sheet)>& act,
-            const std::function<void(CDevMode&)>& adjust = {},
-            const std::function<void(ModalDriver&)>& more = {}) {
+            const std::function<void(CDevMode&)>& adjust = {}, const std::function<void(ModalDriver&)>& more = {}) {
     PaperSheet sheet(model, adjust);
     ModalDriver driver;
     driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
@@ -78,9 +77,8 @@ TEST(PaperRules, TwoSidedModes) {
         int selected;
         bool bit1, bit2;
         int position;
-    } cases[] = {{kRear, 1, 2, 1, true, false, 2},
-                 {kRear, 0, 2, 0, false, false, 1},
-                 {kManual, 2, 2, 1, true, false, 2}};
+    } cases[] = {
+        {kRear, 1, 2, 1, true, false, 2}, {kRear, 0, 2, 0, false, false, 1}, {kManual, 2, 2, 1, true, false, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source * 10 + c.entry);
         OnPage(kPaperPageModel, [&](HWND page, PaperSheet& sheet) {

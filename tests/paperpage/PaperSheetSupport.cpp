@@ -100,7 +100,8 @@ void TypeText(HWND window, int editId, const wchar_t* text) {
 }
 
 void LeaveEdit(HWND window, int editId) {
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(editId, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(window, editId)));
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(editId, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, editId)));
 }
 
 std::vector<std::wstring> Entries(HWND window, int listId) {

@@ -26,15 +26,10 @@ TEST(SourcePartners, PairsByFeedGroup) {
         int first, second;
         int paired;
     } cases[] = {
-        {kBase, 0, 1, 0},        // the sheet feeders share group 1 only
-        {kBase, 2, 3, 0},
-        {kPaperPage, 0, 1, 1},   // group 0x10
-        {kPaperPage, 1, 0, 1},
-        {kPaperPage, 0, 0, 1},
-        {kPaperPage, 0, 2, 0},
-        {kRoll, 4, 5, 1},        // group 0x40
-        {kRoll, 3, 4, 0},
-        {kPaperPage, 0, 9, 0},   // outside the table
+        {kBase, 0, 1, 0},                               // the sheet feeders share group 1 only
+        {kBase, 2, 3, 0},       {kPaperPage, 0, 1, 1},  // group 0x10
+        {kPaperPage, 1, 0, 1},  {kPaperPage, 0, 0, 1}, {kPaperPage, 0, 2, 0}, {kRoll, 4, 5, 1},  // group 0x40
+        {kRoll, 3, 4, 0},       {kPaperPage, 0, 9, 0},                                           // outside the table
         {kPaperPage, -1, 0, 0},
     };
     for (const auto& c : cases) {
@@ -57,12 +52,9 @@ TEST(SourcePartners, PartnerNameNumbers) {
         const wchar_t* model;
         int name, partner;
     } cases[] = {
-        {kBase, 0, 0},        // no source of name 12
-        {kBase, 2, 2},        // nor of 4
-        {kPaperPage, 0, 12},
-        {kPaperPage, 12, 0},
-        {kPaperPage, 2, 2},
-        {kPaperPage, 5, 5},   // no pair at all
+        {kBase, 0, 0},                                                                     // no source of name 12
+        {kBase, 2, 2},                                                                     // nor of 4
+        {kPaperPage, 0, 12}, {kPaperPage, 12, 0}, {kPaperPage, 2, 2}, {kPaperPage, 5, 5},  // no pair at all
     };
     for (const auto& c : cases) EXPECT_EQ(SettingsFor(c.model)->GetPartnerSourceId(c.name), c.partner) << c.name;
 }
