@@ -24,6 +24,7 @@
 #include "sheets/pages/PaperPage.h"
 #include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/ModalDriver.h"
+#include "tests/common/modal/TestSheet.h"
 
 namespace {
 
@@ -68,19 +69,8 @@ bool RunSheet(HMODULE resources, const Printer& printer, ModalDriver& driver,
     SheetSession session{};
     session.permission = 1;
     PageContext context{settings.get(), &shared, &session, nullptr};
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.hInstance = resources;
-    page.pszTemplate = MAKEINTRESOURCEW(kPaperPageTemplate);
-    page.pfnDlgProc = PaperPageDlgProc;
-    page.lParam = reinterpret_cast<LPARAM>(&context);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.pszCaption = printer.name.c_str();
-    header.nPages = 1;
-    header.ppsp = &page;
-    PropertySheetW(&header);
+    RunOnePageSheet(resources, kPaperPageTemplate, PaperPageDlgProc, reinterpret_cast<LPARAM>(&context),
+                    printer.name.c_str());
     ReleaseSharedPageData(&shared);
     if (driver.Done()) return true;
     fwprintf(stderr, L"screens: the paper page of %ls: %hs", printer.name.c_str(), driver.Report().c_str());

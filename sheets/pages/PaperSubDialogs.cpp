@@ -37,6 +37,16 @@ constexpr int kLayoutFitToPage = 2;
 // notice are the page's.
 HWND OwnerPage(HWND dialog) { return GetWindow(dialog, GW_OWNER); }
 
+// The context kept at WM_INITDIALOG; a dialog without a whole one ends at
+// once with its Cancel result.
+PageContext* KeepContext(HWND dialog, LPARAM lParam) {
+    auto* context = reinterpret_cast<PageContext*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    if (context && context->settings && context->shared) return context;
+    EndDialog(dialog, 0);
+    return nullptr;
+}
+
 // ------------------------------------------------------------ output paper
 
 void FillOutputPapers(HWND dialog, PageContext* context) {
@@ -174,12 +184,8 @@ void DrawSourcePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
 
 INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        auto* context = reinterpret_cast<PageContext*>(lParam);
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (context == nullptr || context->settings == nullptr || context->shared == nullptr) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
+        PageContext* context = KeepContext(dialog, lParam);
+        if (context == nullptr) return TRUE;
         context->shared->colorSnapshot = TakeDevModeSnapshot(context->settings);
         wchar_t text[kListTextChars] = {};
         LoadText(context, kOutputPaperTextId, text, kListTextChars);
@@ -227,12 +233,7 @@ INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 INT_PTR CALLBACK Dlg2280Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        auto* context = reinterpret_cast<PageContext*>(lParam);
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (context == nullptr || context->settings == nullptr || context->shared == nullptr)
-            EndDialog(dialog, 0);
-        else
-            InitSourceSettings(dialog, context);
+        if (PageContext* context = KeepContext(dialog, lParam)) InitSourceSettings(dialog, context);
         return TRUE;
     }
     PageContext* context = ContextOf(dialog);

@@ -10,6 +10,7 @@
 #include "sheets/PageFramework.h"
 #include "sheets/pages/PaperPage.h"
 #include "statusui/controls/ControlLibrary.h"
+#include "tests/common/modal/TestSheet.h"
 #include "SheetTestSupport.h"
 
 namespace {
@@ -54,19 +55,8 @@ PaperSheet::~PaperSheet() {
 }
 
 INT_PTR PaperSheet::Run(ModalDriver& driver) {
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.hInstance = shared.resourceModule;
-    page.pszTemplate = MAKEINTRESOURCEW(kPaperPageTemplate);
-    page.pfnDlgProc = PaperPageDlgProc;
-    page.lParam = reinterpret_cast<LPARAM>(&context);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.pszCaption = L"Paper page";
-    header.nPages = 1;
-    header.ppsp = &page;
-    const INT_PTR result = PropertySheetW(&header);
+    const INT_PTR result = RunOnePageSheet(shared.resourceModule, kPaperPageTemplate, PaperPageDlgProc,
+                                           reinterpret_cast<LPARAM>(&context), L"Paper page");
     EXPECT_TRUE(driver.Done()) << driver.Report();
     return result;
 }

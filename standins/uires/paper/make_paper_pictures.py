@@ -12,8 +12,11 @@ that the page leaves out. The resource list paper-pictures.rc is written
 beside them.
 """
 import os
-import struct
 import sys
+
+# The picture and its writer are the illustration's generator's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bitmaps"))
+from make_preview import Picture, bmp24  # noqa: E402
 
 KEY = (0xC0, 0xC0, 0xC0)
 WHITE = (255, 255, 255)
@@ -29,33 +32,17 @@ DIGITS = {
 }
 
 
-class Picture:
-    def __init__(self, width, height):
-        self.width, self.height = width, height
-        self.pixels = [[KEY] * width for _ in range(height)]
-
-    def fill(self, left, top, right, bottom, colour):
-        for y in range(max(0, top), min(self.height, bottom)):
-            for x in range(max(0, left), min(self.width, right)):
-                self.pixels[y][x] = colour
-
-    def frame(self, left, top, right, bottom, colour):
-        self.fill(left, top, right, top + 1, colour)
-        self.fill(left, bottom - 1, right, bottom, colour)
-        self.fill(left, top, left + 1, bottom, colour)
-        self.fill(right - 1, top, right, bottom, colour)
-
-    def digit(self, char, left, top):
-        for row, bits in enumerate(DIGITS[char]):
-            for column, bit in enumerate(bits):
-                if bit == "1":
-                    self.fill(left + 2 * column, top + 2 * row, left + 2 * column + 2, top + 2 * row + 2, INK)
+def digit(p, char, left, top):
+    for row, bits in enumerate(DIGITS[char]):
+        for column, bit in enumerate(bits):
+            if bit == "1":
+                p.fill(left + 2 * column, top + 2 * row, left + 2 * column + 2, top + 2 * row + 2, INK)
 
 
 def sheet(p, left, top, number):
     p.fill(left, top, left + 14, top + 18, WHITE)
     p.frame(left, top, left + 14, top + 18, DARK)
-    p.digit(number, left + 4, top + 4)
+    digit(p, number, left + 4, top + 4)
 
 
 def collation(collated, reverse):
@@ -65,29 +52,19 @@ def collation(collated, reverse):
     order = pages * 2 if collated else [n for n in pages for _ in range(2)]
     if reverse:
         order = order[::-1]
-    p = Picture(64, 36)
+    p = Picture(64, 36, KEY)
     for i, number in enumerate(order):
         sheet(p, 2 + i * 8, 2 + (i % 2) * 12, number)
     return p
 
 
 def margins(narrow):
-    p = Picture(40, 30)
+    p = Picture(40, 30, KEY)
     p.fill(10, 2, 30, 28, WHITE)
     p.frame(10, 2, 30, 28, DARK)
     inset = 1 if narrow else 4
     p.fill(10 + inset, 2 + inset, 30 - inset, 28 - inset, MARGIN)
     return p
-
-
-def bmp24(p):
-    stride = (p.width * 3 + 3) & ~3
-    rows = b""
-    for y in range(p.height - 1, -1, -1):
-        row = b"".join(bytes((b, g, r)) for (r, g, b) in p.pixels[y])
-        rows += row + b"\0" * (stride - len(row))
-    header = struct.pack("<IiiHHIIiiII", 40, p.width, p.height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + rows
 
 
 PICTURES = [
