@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,5 +198,49 @@ TEST(PaperRules, HiddenSourceGivesWayToTheFirst) {
         [](CDevMode& d) {
             d.SetDefaultSource(11);
             d.SetSourceTableIndex(4);
+        });
+}
+
+TEST(PaperRules, ListsThePageLeavesEmpty) {
+    // The page fills neither list when it opens. Filled, the duplex media
+    // list takes the value of its entry, except that A5 refuses the value
+    // 2 (table message 16); the source word list takes the entry's data.
+    OnPage(
+        kPaperPageModel,
+        [](HWND page, PaperSheet& sheet) {
+            CData& data = sheet.data();
+            EXPECT_TRUE(Entries(page, kDuplexMediaList).empty());
+            EXPECT_TRUE(Entries(page, kSourceWordList).empty());
+            FillDuplexMediaList(page, &sheet.context);
+            EXPECT_EQ(Entries(page, kDuplexMediaList),
+                      (std::vector<std::wstring>{DemoText(1580), DemoText(1581), DemoText(1582)}));
+            EXPECT_EQ(Selection(page, kDuplexMediaList), 0);
+            Choose(page, kDuplexMediaList, 1);
+            EXPECT_EQ(data.GetDuplexMedia(), 2);
+            Choose(page, kDuplexMediaList, 2);
+            EXPECT_EQ(data.GetDuplexMedia(), 3);
+            const std::vector<std::wstring> papers = Entries(page, kPaperList);
+            Choose(page, kPaperList,
+                   static_cast<int>(std::find(papers.begin(), papers.end(), DemoText(11)) - papers.begin()));
+            ASSERT_EQ(data.GetPaperSize(), 11);
+            Choose(page, kDuplexMediaList, 1);
+            EXPECT_EQ(data.GetDuplexMedia(), 3);
+            EXPECT_EQ(Selection(page, kDuplexMediaList), 2);
+
+            HWND words = GetDlgItem(page, kSourceWordList);
+            for (int value : {0, 1})
+                SendMessageW(words, CB_SETITEMDATA,
+                             SendMessageW(words, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"w")), value);
+            data.SetLayoutMode(2);
+            Choose(page, kSourceWordList, 1);
+            EXPECT_EQ(data.GetSourceWord(), 1);
+            EXPECT_FALSE(data.TestLayoutFlags(0x2));
+        },
+        [](CDevMode& d) { d.SetDuplexMedia(1); },
+        [](ModalDriver& driver) {
+            driver.Expect(ModalKind::kMessageBox, [](ModalWindow& box) {
+                EXPECT_EQ(box.text, DemoText(5024));
+                box.Press(IDOK);
+            });
         });
 }
