@@ -253,7 +253,7 @@ void PaperPageCommand(HWND page, PageContext* context, int controlId, int code) 
     switch (controlId) {
         case kPaperList:
             if (list) PaperChanged(page, context);
-            return;
+            break;
         case kSourceList:
             if (list) SourceChanged(page, context, kSourceList);
             return;
@@ -312,12 +312,16 @@ void PaperPageCommand(HWND page, PageContext* context, int controlId, int code) 
             return;
         case kDuplexMediaList:
             if (list) DuplexMediaChanged(page, context);
-            return;
+            break;
         case kSourceWordList:
             if (list) SourceWordChanged(page, context);
             return;
         default: return;
     }
+    // The paper and duplex media lists repaint the illustration after any
+    // notice of theirs.
+    if (controlId == kPaperList || controlId == kDuplexMediaList)
+        InvalidateRect(GetDlgItem(page, kPaperIllustration), nullptr, FALSE);
     DrawSettingsPreview(page, context, kPaperIllustration);
 }
 

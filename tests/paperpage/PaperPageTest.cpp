@@ -50,6 +50,12 @@ TEST(PaperPage, DemoSourcesOfferTheirPapers) {
         for (size_t s = 0; s < std::size(kDemoSources); ++s) {
             Choose(page, kSourceList, static_cast<int>(s));
             EXPECT_EQ(data.GetDefaultSource(), kDemoSources[s].sourceId);
+            // The manual feed has no A5, the paper chosen last: the paper of
+            // the user's measurement system takes its place.
+            if (kDemoSources[s].sourceId == 4) {
+                EXPECT_EQ(data.GetPaperSize(), 1);
+                EXPECT_EQ(Text(page, kPaperList), DemoText(1));
+            }
             EXPECT_EQ(Entries(page, kPaperList), NamesOf(kDemoSources[s].papers))
                 << "source " << kDemoSources[s].sourceId;
             const std::vector<LPARAM> indexes = ItemData(page, kPaperList);
@@ -304,5 +310,33 @@ TEST(PaperPage, ACallerWithoutPermissionSeesTheControlsDisabled) {
         EXPECT_TRUE(IsEnabled(page, kOptionBit4Companion));
         window.Press(IDCANCEL);
     });
+    sheet.Run(driver);
+}
+
+TEST(PaperPage, TheBorderlessSheetFeederTakesNoUserSize) {
+    // A user size on the sheet feeder becomes A4 on its borderless partner,
+    // which lists no user sizes.
+    PaperSheet sheet(kPaperPageModel);
+    FreshUserFile file(sheet.data());
+    file.AddPaper(L"Card", 1, 1000, 1500);
+    CData& data = sheet.data();
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    HWND page = window.Page();
+                    const std::vector<std::wstring> names = Entries(page, kPaperList);
+                    ASSERT_EQ(names.back(), L"Card");
+                    Choose(page, kPaperList, static_cast<int>(names.size()) - 1);
+                    ASSERT_EQ(data.GetPaperSize(), kFirstUserId);
+                    Click(page, kPartnerCheck);
+                    ASSERT_EQ(data.GetDefaultSource(), 259);
+                    EXPECT_EQ(data.GetPaperSize(), 9);
+                    EXPECT_EQ(Text(page, kPaperList), DemoText(9));
+                    const std::vector<std::wstring> partner = Entries(page, kPaperList);
+                    EXPECT_EQ(std::find(partner.begin(), partner.end(), L"Card"), partner.end());
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
     sheet.Run(driver);
 }

@@ -36,15 +36,15 @@ constexpr int kAuto = 0, kRear = 2, kManual = 3, kRollSource = 5;
 TEST(PaperRules, TwoSidedGroupBySource) {
     // The rear feeder's rule word and the manual feed's special feed turn
     // the model's two-sided switch on; the registry word reads 1, so that
-    // source 2 gets two modes and source 3 three. A source without the
-    // switch gets an empty list, shown disabled; the sheet feeder has no
-    // two-sided group at all.
+    // source 2 gets two modes and source 3 three; the roll source, whose
+    // flag asks for one, gets one without the switch. The sheet feeder has
+    // no two-sided group at all.
     const struct {
         int source;
         bool group;
         int modes;
         bool listEnabled;
-    } cases[] = {{kRear, true, 2, true}, {kManual, true, 3, true}, {kRollSource, false, 0, false}};
+    } cases[] = {{kRear, true, 2, true}, {kManual, true, 3, true}, {kRollSource, false, 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         OnPage(kPaperPageModel, [&](HWND page, PaperSheet& sheet) {
