@@ -244,3 +244,22 @@ TEST(PaperRules, ListsThePageLeavesEmpty) {
             });
         });
 }
+
+TEST(PaperRules, RefusedSourcesTellWhy) {
+    // The message for the new source's kind value, media conflict first;
+    // a kind that is a combination takes the last row.
+    const struct {
+        DWORD kind;
+        int conflict;
+        bool alt;
+        int message;
+    } cases[] = {{1, 0x10, false, 42},       {1, 0x20, false, 43},       {256, 0x10, false, 17},
+                 {2, 0x20, false, 18},       {4, 0x10, true, 20},        {512, 0x10, false, 39},
+                 {4, 0x20, false, 28},       {1024, 0x10, false, 38},    {8, 0x20, false, 28},
+                 {32, 0x10, false, 29},      {16, 0x20, false, 30},      {2048, 0x10, false, 31},
+                 {64, 0x20, false, 32},      {4096, 0x10, false, 0},     {0x10000, 0x10, false, 44},
+                 {0x20000, 0x10, false, 45}, {0x20000, 0x20, false, 46}, {1 | 16, 0x10, false, 40},
+                 {1 | 16, 0x30, false, 40},  {1 | 16, 0x20, false, 41},  {1, 0x02, false, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SourceConflictMessage(c.kind, c.conflict, c.alt), c.message) << c.kind << " " << c.conflict;
+}
