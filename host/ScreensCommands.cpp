@@ -13,6 +13,7 @@
 #include "CartridgeScreens.h"
 #include "ColourDialogScreens.h"
 #include "PrefsScreens.h"
+#include "PaperScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -670,6 +671,10 @@ void ShowPreferences(Camera& camera, HMODULE) {
     ShowPreferencesScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowPaper(Camera& camera, HMODULE) {
+    ShowPaperScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -689,6 +694,7 @@ const struct {
     {L"cartridge check and cartridge information", ShowCartridgeDialogs},
     {L"colour, media and custom settings dialogs", ShowColourDialogs},
     {L"printing preferences of the demo printer", ShowPreferences},
+    {L"the paper page and its dialogs", ShowPaper},
 };
 
 }  // namespace

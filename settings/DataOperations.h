@@ -465,6 +465,11 @@
     OP(int, LoadStringListA, (wchar_t* names, HMODULE module)) \
     OP(int, GetPaperIdList, (WORD* ids)) \
     OP(int, LoadStringListC, (wchar_t* names, HMODULE module)) \
-    OP(int, GetCompanionPrintModeKind2, (int printModeIndex))
+    OP(int, GetCompanionPrintModeKind2, (int printModeIndex)) \
+    OP(int, AreSourcesPaired, (int first, int second)) \
+    SAME(int, GetEffectivePaperSetting, GetPaperMarginChoice, (), ()) \
+    OP(int, GetPartnerSourceId, (int nameNumber)) \
+    OP(int, GetPartnerSourceIndex, ()) \
+    SAME(void, SetWatermarkOn, SetWatermarkStyle, (int on), (on != 0 ? 1 : 0))
 
 // clang-format on

@@ -67,6 +67,11 @@ struct PageSharedData {
     INT32 colorDialogRightWidth;
     BYTE pageFlags;
     INT32 collatePictureId;
+    // The user paper size dialog's: set while it writes its name or size
+    // edits itself (their next change notice is its own), and its last
+    // accepted list entry (-1 none).
+    INT32 userPaperFilling;
+    INT32 userPaperLastSelection;
     // 1 when the pages changed the temporary folder: the last page writes
     // the path to the printer's items on apply.
     UINT16 tempFolderChanged;

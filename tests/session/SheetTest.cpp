@@ -17,6 +17,7 @@
 #include "sheets/PageContext.h"
 #include "sheets/Tooltips.h"
 #include "sheets/pages/MainPage.h"
+#include "sheets/pages/PaperPage.h"
 #include "statusui/controls/ControlLibrary.h"
 #include "tests/common/SettingsSupport.h"
 #include "tests/common/TestSupport.h"
@@ -114,6 +115,32 @@ TEST_F(Sheet, OkDeliversTheMainPagesChanges) {
     EXPECT_STREQ(caller.output()->dmDeviceName, caller.input()->dmDeviceName);
     EXPECT_EQ(caller.output()->dmDriverExtra, 796);
     EXPECT_TRUE(caller.in == input) << "the caller's input stays";
+}
+
+// The paper page is the sheet's second: OK hands its changes over too.
+TEST_F(Sheet, OkDeliversThePaperPagesChanges) {
+    SheetCaller caller(Handle(), Printer(), kPromptCopy);
+    const short paper = caller.input()->dmPaperSize == DMPAPER_LETTER ? DMPAPER_A4 : DMPAPER_LETTER;
+    wchar_t name[128] = {};
+    HMODULE resources = LoadLibraryExW((DriverFolderOf(Handle()) + kResourceFile).c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    LoadStringW(resources, paper, name, 128);
+    FreeLibrary(resources);
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& sheet) {
+        sheet.ChoosePage(1);
+        sheet.Press(kLandscape);
+        const LRESULT at = SendMessageW(sheet.Control(kPaperList), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(name));
+        EXPECT_GE(at, 0) << "the paper list offers the paper";
+        if (at >= 0) sheet.ChooseFromDropDown(kPaperList, static_cast<int>(at));
+        sheet.Press(IDOK);
+    });
+    DWORD result = 0;
+    EXPECT_EQ(ShowDocumentSheet(caller.header, &result), CPSUI_OK);
+    ASSERT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(caller.output()->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(caller.output()->dmPaperSize, paper);
 }
 
 TEST_F(Sheet, CancelLeavesTheCallersRecord) {
