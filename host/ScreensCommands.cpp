@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -655,6 +656,10 @@ void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowLayout(Camera& camera, HMODULE) {
+    ShowLayoutScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -671,6 +676,7 @@ const struct {
     {L"the driver library's controls", ShowDriverControls},
     {L"settings illustration and sample picture", ShowPreview},
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
+    {L"the layout page and its dialogs", ShowLayout},
 };
 
 }  // namespace
