@@ -118,8 +118,8 @@ bool AddMarks(HMODULE resources, const Printer& printer) {
     wchar_t folder[MAX_PATH] = {}, script[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     GetTempFileNameW(folder, L"qzw", 0, script);
-    const std::wstring text = L"[PreWaterAddDeleteDlg]\r\nadd text DRAFT\r\nadd picture Scene " + ProgramFolder() +
-                              L"QZWMPICT.BMP\r\n";
+    const std::wstring text = L"[PreWaterAddDeleteDlg]\r\nadd text DRAFT\r\nset 3 density 100\r\nset 3 size 90\r\n"
+                              L"add picture Scene " + ProgramFolder() + L"QZWMPICT.BMP\r\nset 4 density 100\r\nset 4 size 70\r\n";
     char bytes[1024] = {};
     const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
     if (HANDLE file = CreateFileW(script, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); file != INVALID_HANDLE_VALUE) {
@@ -156,7 +156,7 @@ void ShowLayoutScreens(const SheetCamera& shoot) {
         {L"layout-page-fit",
          [](CData& d) {
              d.SetLayoutMode(2);
-             d.SetOutputPaperSize(1);
+             d.SetOutputPaperSize(11);
              WithMark(d, kTextMark);
          },
          0},
@@ -195,7 +195,12 @@ void ShowLayoutScreens(const SheetCamera& shoot) {
              d.SetPosterFlags(1);
          },
          kPosterOptionsButton},
-        {L"layout-binding-dialog", [](CData& d) { d.ApplyBindingEdge(); }, kBindingMarginButton},
+        {L"layout-binding-dialog",
+         [](CData& d) {
+             d.ApplyBindingEdge();
+             d.SetBindingEdgeTop();
+         },
+         kBindingMarginButton},
     };
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     Printer printer;

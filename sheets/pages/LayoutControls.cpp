@@ -34,6 +34,14 @@ void ShowAll(HWND page, const int (&ids)[N], bool show) {
     for (int id : ids) ShowControl(page, id, show ? TRUE : FALSE);
 }
 
+// The radio of several pages per sheet or of the poster, and the controls
+// of that kind shown, those of the other hidden.
+void ShowMultiPageKind(HWND page, bool poster) {
+    CheckRadioButton(page, kPagesPerSheet, kPoster, poster ? kPoster : kPagesPerSheet);
+    ShowAll(page, kPagesPerSheetControls, !poster);
+    ShowAll(page, kPosterControls, poster);
+}
+
 DWORD SourceFlags(CData* data) {
     int flags = 0;
     return data->GetSourceFlagsA(data->GetSourceTableIndex(), &flags) ? static_cast<DWORD>(flags) : 0;
@@ -168,15 +176,11 @@ void RefreshLayoutControls(HWND page, PageContext* context) {
         } else if (m == 2 || m == 3) {
             CheckRadioButton(page, kTwoPerSheet, kFourPerSheet, m == 2 ? kTwoPerSheet : kFourPerSheet);
             Check(page, kMultiPageCheck, true);
-            CheckRadioButton(page, kPagesPerSheet, kPoster, kPagesPerSheet);
-            ShowAll(page, kPagesPerSheetControls, true);
-            ShowAll(page, kPosterControls, false);
+            ShowMultiPageKind(page, false);
         } else if (m >= -3 && m <= -1) {
             CheckRadioButton(page, kPoster2x2, kPoster4x4, kPoster2x2 - m - 1);
             Check(page, kMultiPageCheck, true);
-            CheckRadioButton(page, kPagesPerSheet, kPoster, kPoster);
-            ShowAll(page, kPagesPerSheetControls, false);
-            ShowAll(page, kPosterControls, true);
+            ShowMultiPageKind(page, true);
             if (BorderlessInForce(data)) Enable(page, kPagesPerSheet, false);
         }
     }
@@ -465,9 +469,7 @@ void MultiPageOff(HWND page, PageContext* context) {
 
 void SelectPagesPerSheet(HWND page, PageContext* context) {
     CData* data = context->settings;
-    CheckRadioButton(page, kPagesPerSheet, kPoster, kPagesPerSheet);
-    ShowAll(page, kPagesPerSheetControls, true);
-    ShowAll(page, kPosterControls, false);
+    ShowMultiPageKind(page, false);
     const int m = data->GetMultiPageWord();
     if (m == 2 || m == 3) {
         CheckRadioButton(page, kTwoPerSheet, kFourPerSheet, m == 2 ? kTwoPerSheet : kFourPerSheet);
@@ -494,9 +496,7 @@ void SelectPoster(HWND page, PageContext* context) {
 
 void SwitchToPoster(HWND page, PageContext* context) {
     CData* data = context->settings;
-    CheckRadioButton(page, kPagesPerSheet, kPoster, kPoster);
-    ShowAll(page, kPagesPerSheetControls, false);
-    ShowAll(page, kPosterControls, true);
+    ShowMultiPageKind(page, true);
     const int m = data->GetMultiPageWord();
     int value = -1;
     if (m < 1 && m >= -3) value = m == 0 ? -1 : m;

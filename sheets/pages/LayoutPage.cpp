@@ -60,6 +60,7 @@ int LayoutPageInitDialog(HWND page, PageContext* context) {
     // Nothing else fills the flag: the unit is the model's, as the
     // device capabilities report it.
     context->shared->duplexUnit = HasTwoSidedUnit(context) ? 1 : 0;
+    UseWatermarkPicturesInPreview();
     if (LayoutPageRefresh(page, context) == 0) return 1;
     context->settings->SetUiState(2);
     DialogHelpTips(page, kTipLayoutPage);

@@ -178,9 +178,11 @@ WatermarkPicture PreviewPicture(PageContext* context) {
 
 // The illustration of every page takes the current mark's picture from
 // here once the pages are part of the library.
-const bool g_previewSource = (SetPreviewWatermarkSource(PreviewPicture), true);
+const bool g_previewSource = (UseWatermarkPicturesInPreview(), true);
 
 }  // namespace
+
+void UseWatermarkPicturesInPreview() { SetPreviewWatermarkSource(PreviewPicture); }
 
 SIZE WatermarkShrunkenSize(int width, int height) {
     const long long w = width < 0 ? -static_cast<long long>(width) : width;

@@ -53,6 +53,11 @@ int ReadWatermarkBitmap(HWND window, const wchar_t* path, int pathChars, PageCon
 // mark; the picture's aspect goes to the settings.
 void TintWatermarkDib(HWND window, PageContext* context);
 
+// Makes the settings illustration draw the current mark's picture (loaded
+// afresh each time); done once the pages are part of the library, and
+// again as the layout page starts.
+void UseWatermarkPicturesInPreview();
+
 // The steps of ReadWatermarkBitmap.
 // A picture file image (14-byte file header, then the DIB) as a packed DIB
 // of its own; a WatermarkPictureResult.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -237,5 +238,50 @@ TEST(LayoutDialogs, CancelRestoresTheWholeRecord) {
         EXPECT_EQ(sheet.shared.pageOrder, order) << c.name;
         EXPECT_EQ(sheet.shared.layoutSnapshot, nullptr) << c.name;
         EXPECT_EQ(sheet.shared.colorSnapshot, nullptr) << c.name;
+    }
+}
+
+TEST(PosterDialog, PictureLayoutOfTheSheets) {
+    const struct {
+        short multiPage;
+        short orientation;
+        int perSide;
+    } cases[] = {{-1, DMORIENT_PORTRAIT, 2}, {-2, DMORIENT_PORTRAIT, 3}, {-3, DMORIENT_LANDSCAPE, 4}};
+    const RECT client{0, 0, 180, 200};
+    for (const auto& c : cases) {
+        LayoutSheet sheet(kLayoutModel, [&](CDevMode& d) {
+            d.SetMultiPageWord(c.multiPage);
+            d.SetOrientation(c.orientation);
+        });
+        PosterLayout l{};
+        ASSERT_TRUE(BuildPosterLayout(sheet.data(), client, l)) << c.multiPage;
+        EXPECT_EQ(l.perSide, c.perSide);
+        EXPECT_EQ(l.sheets, c.perSide * c.perSide);
+        // The square area inside the control, the page inside it.
+        EXPECT_EQ(l.area.right - l.area.left, 180);
+        EXPECT_EQ(l.area.bottom - l.area.top, 180);
+        EXPECT_LE(std::max(l.page.right - l.page.left, l.page.bottom - l.page.top), 180 - 10);
+        for (int s = 0; s < l.sheets; ++s) {
+            SCOPED_TRACE(testing::Message() << "poster " << c.multiPage << ", sheet " << s);
+            const RECT& r = l.sheet[s];
+            EXPECT_GE(r.left, l.page.left);
+            EXPECT_GE(r.top, l.page.top);
+            EXPECT_LE(r.right, l.page.right);
+            EXPECT_LE(r.bottom, l.page.bottom);
+            // Row by row, apart from their neighbours.
+            if (s % c.perSide != 0) {
+                EXPECT_GT(r.left, l.sheet[s - 1].right);
+            }
+            if (s >= c.perSide) {
+                EXPECT_GT(r.top, l.sheet[s - c.perSide].bottom);
+            }
+            const RECT& image = l.image[s];
+            EXPECT_GE(image.left, r.left);
+            EXPECT_GE(image.top, r.top);
+            EXPECT_LE(image.right, r.right);
+            EXPECT_LE(image.bottom, r.bottom);
+            EXPECT_EQ(PosterSheetAt(l, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}), s);
+        }
+        EXPECT_EQ(PosterSheetAt(l, {0, 0}), -1);
     }
 }
