@@ -148,6 +148,10 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: sheet-host-first-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-second-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-sub-dialog.png"));
+    for (const char* name : {"layout-page-fit", "layout-page-two-up", "layout-page-four-up", "layout-page-poster",
+                             "layout-page-booklet", "layout-page-order-dialog", "layout-poster-dialog",
+                             "layout-binding-dialog"})
+        EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -178,7 +182,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 21u);
+    EXPECT_EQ(pictures.size(), 29u);
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,
