@@ -14,6 +14,7 @@
 #include "ColourDialogScreens.h"
 #include "PrefsScreens.h"
 #include "PaperScreens.h"
+#include "LayoutScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -675,6 +676,10 @@ void ShowPaper(Camera& camera, HMODULE) {
     ShowPaperScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowLayout(Camera& camera, HMODULE) {
+    ShowLayoutScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -695,6 +700,7 @@ const struct {
     {L"colour, media and custom settings dialogs", ShowColourDialogs},
     {L"printing preferences of the demo printer", ShowPreferences},
     {L"the paper page and its dialogs", ShowPaper},
+    {L"the layout page and its dialogs", ShowLayout},
 };
 
 }  // namespace

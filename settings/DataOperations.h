@@ -445,7 +445,7 @@
     OP(int, GetDriverFilePath16, (wchar_t* out, size_t size)) \
     OP(int, GetDriverFilePath17, (wchar_t* out, size_t size)) \
     OP(int, GetDriverFilePath18, (wchar_t* out, size_t size)) \
-    OP(int, GetUserFolderPath, (wchar_t* out, size_t size)) \
+    OP(int, GetWatermarkLibraryPath, (wchar_t* out, size_t size)) /* GetUserFolderPath */ \
     OP(int, GetDevmodeNamePath, (wchar_t* out, size_t count)) \
     OP(int, CreatePrinterKey, (const wchar_t* basePath, int view)) \
     OP(int, GetWatermarkAspectRatio, (const BYTE* record, int index)) \

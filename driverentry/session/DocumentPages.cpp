@@ -1,12 +1,13 @@
 #include "DocumentPages.h"
 
 #include "sheets/pages/EmptyPage.h"
+#include "sheets/pages/LayoutPage.h"
 #include "sheets/pages/MainPage.h"
 #include "sheets/pages/PaperPage.h"
 
 const DocumentPageRow kDocumentPages[kSheetPages] = {
     {900, 7200, MainPageDlgProc},
     {901, 7201, PaperPageDlgProc},
-    {902, 7202, EmptyPageDlgProc},  // layout
+    {902, 7202, LayoutPageDlgProc},
     {903, 7203, EmptyPageDlgProc},  // maintenance
 };

@@ -161,6 +161,10 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: prefs-main-settings-list-open.png"));
     EXPECT_TRUE(run.Has("screens: prefs-main-ink-unknown.png"));
     EXPECT_TRUE(run.Has("screens: prefs-device-page.png"));
+    for (const char* name : {"layout-page-fit", "layout-page-two-up", "layout-page-four-up", "layout-page-poster",
+                             "layout-page-booklet", "layout-page-order-dialog", "layout-poster-dialog",
+                             "layout-binding-dialog"})
+        EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -191,7 +195,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 49u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 57u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's

@@ -17,6 +17,7 @@ constexpr size_t kRecordBytes = 1016;
 // DEVMODE offsets the sheets change.
 constexpr size_t kQualityLevelAt = 330;
 constexpr size_t kMediaIdAt = 336;
+constexpr size_t kMultiPageAt = 872;
 constexpr size_t kStartMarkerAt = 952;
 
 // A caller of the sheet function: its header over an input and an output

@@ -16,6 +16,7 @@
 #include "SessionSupport.h"
 #include "sheets/PageContext.h"
 #include "sheets/Tooltips.h"
+#include "sheets/pages/LayoutPage.h"
 #include "sheets/pages/MainPage.h"
 #include "sheets/pages/PaperPage.h"
 #include "statusui/controls/ControlLibrary.h"
@@ -141,6 +142,22 @@ TEST_F(Sheet, OkDeliversThePaperPagesChanges) {
     ASSERT_TRUE(driver.Done()) << driver.Report();
     EXPECT_EQ(caller.output()->dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(caller.output()->dmPaperSize, paper);
+}
+
+// The layout page is the sheet's third: OK hands its choice over too.
+TEST_F(Sheet, OkDeliversTheLayoutPagesChanges) {
+    SheetCaller caller(Handle(), Printer(), kPromptCopy);
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
+        sheet.ChoosePage(2);
+        sheet.Press(kMultiPageCheck);
+        sheet.Press(IDOK);
+    });
+    DWORD result = 0;
+    EXPECT_EQ(ShowDocumentSheet(caller.header, &result), CPSUI_OK);
+    ASSERT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(At<short>(caller.in, kMultiPageAt), 0) << "one page per sheet before";
+    EXPECT_EQ(At<short>(caller.out, kMultiPageAt), 2) << "two pages per sheet";
 }
 
 TEST_F(Sheet, CancelLeavesTheCallersRecord) {
