@@ -26,6 +26,8 @@
 //                            client calls it
 //   qzhost vxdd [printer]    the VXDD_ settings interface as an outside
 //                            program calls it
+//   qzhost tray [printer]    the tray launcher under a notification area of
+//                            the host's: icon, menu, items, the printer's end
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -44,6 +46,7 @@
 #include "VxddCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
+#include "TrayCommands.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
@@ -179,7 +182,8 @@ int Info(const wchar_t* printerName) {
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
-                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]\n");
+                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
+                     L" | tray [printer]\n");
     return 2;
 }
 
@@ -204,5 +208,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"pic") return RunPicClient(printer);
     if (command == L"pic-presets") return RunPicPresetClient(printer);
     if (command == L"vxdd") return RunVxddClient(printer);
+    if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
     return Usage();
 }

@@ -75,6 +75,10 @@ void ArgFile::Reset() {
         if (spec.flag) this->*spec.flag = 0;
     }
     m_pszHwnd = nullptr;
+    m_szCommand.Empty();
+    m_szArgFileName.Empty();
+    m_IconFrom = 0;
+    m_hWndValue = 0;
     m_tempFolder.Empty();
     m_fileName.Empty();
 }
@@ -199,6 +203,40 @@ BOOL TempParamFile::Write(const void* bytes, DWORD count, DWORD* written) {
     Close();
     if (!ok) DeleteFileW(m_fileName);
     return ok;
+}
+
+BOOL TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
+    if (text) *text = nullptr;
+    if (!fileName || !*fileName || !text) return FALSE;
+    CloseAndFree();
+    const SIZE_T nameBytes = (wcslen(fileName) + 1) * sizeof(wchar_t);
+    m_fileName = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, nameBytes));
+    if (!m_fileName) return FALSE;
+    memcpy(m_fileName, fileName, nameBytes);
+    m_nameLength = static_cast<int>(nameBytes / sizeof(wchar_t)) - 1;
+    m_file = CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY,
+                         nullptr);
+    LARGE_INTEGER size{};
+    // Only a file on a disk: a pipe or a device named instead could keep
+    // the read waiting.
+    BOOL ok = m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_DISK &&
+              GetFileSizeEx(m_file, &size) && size.QuadPart >= 0 &&
+              size.QuadPart <= kReadLimit;
+    const DWORD bytes = ok ? static_cast<DWORD>(size.QuadPart) : 0;
+    // Two zero units after the text whatever its length: an odd size
+    // leaves half a unit before them.
+    if (ok) m_text = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes + 2 * sizeof(wchar_t));
+    ok = ok && m_text;
+    DWORD read = 0;
+    if (ok && bytes) ok = ReadFile(m_file, m_text, bytes, &read, nullptr) && read == bytes;
+    Close();
+    if (!ok) {
+        Free();
+        return FALSE;
+    }
+    m_textSize = static_cast<int>(bytes);
+    *text = static_cast<const wchar_t*>(static_cast<void*>(m_text));
+    return TRUE;
 }
 
 BOOL TempParamFile::Close() {
