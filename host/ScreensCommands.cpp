@@ -12,6 +12,7 @@
 
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
+#include "TrayScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -655,6 +656,10 @@ void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowTray(Camera& camera, HMODULE) {
+    ShowTrayScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -671,6 +676,7 @@ const struct {
     {L"the driver library's controls", ShowDriverControls},
     {L"settings illustration and sample picture", ShowPreview},
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
+    {L"the tray launcher's icons and context menu", ShowTray},
 };
 
 }  // namespace

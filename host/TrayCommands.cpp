@@ -118,18 +118,37 @@ public:
         RegKeyWrapper key(HKEY_CURRENT_USER, kLogSwitchKey, FALSE, KEY_ALL_ACCESS);
         if (key.IsOpen()) RegDeleteValueW(key.GetKey(), L"QZ_SIC");
     }
-    // Lines of the log that hold one of the texts, without their prefix.
-    void Show(std::initializer_list<const char*> texts) const {
+    // The lines of one launcher process, without their prefix.
+    std::vector<std::string> Bodies(DWORD processId) const {
+        char process[16];
+        snprintf(process, sizeof process, "%04X;", static_cast<unsigned>(processId));
         std::ifstream in(m_path.c_str());
+        std::vector<std::string> bodies;
         for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             const size_t body = line.find("; ", line.find("; ") + 1);
-            const std::string text = body == std::string::npos ? line : line.substr(body + 2);
+            if (line.rfind(process, 0) == 0 && body != std::string::npos) bodies.push_back(line.substr(body + 2));
+        }
+        return bodies;
+    }
+    // Waits until the launcher has written the line.
+    bool WaitFor(DWORD processId, const char* wanted) const {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            for (const auto& body : Bodies(processId))
+                if (body.rfind(wanted, 0) == 0) return true;
+            if (GetTickCount() - start > kBound) return false;
+            Sleep(50);
+        }
+    }
+    // Its lines that begin with one of the texts.
+    void Show(DWORD processId, std::initializer_list<const char*> texts) const {
+        for (const auto& body : Bodies(processId))
             for (const char* wanted : texts)
-                if (text.rfind(wanted, 0) == 0) {
-                    printf("tray:   launcher log: %s\n", text.c_str());
+                if (body.rfind(wanted, 0) == 0) {
+                    printf("tray:   launcher log: %s\n", body.c_str());
                     break;
                 }
-        }
     }
 
 private:
@@ -226,7 +245,9 @@ int RunTrayCommand(const wchar_t* printerName) {
     }
     ShowCalls(area, shown);
     const HWND icon = area.Icons().empty() ? nullptr : area.Icons().front().window;
-    launcherLog.Show({"MenuName", "CMainFrame::AddExMenu : csSeparators", "AppendMenu"});
+    failures += !launcherLog.WaitFor(process.dwProcessId, "MainFrame.StartUp() : Result");
+    launcherLog.Show(process.dwProcessId, {"cmdInfo.", "MenuName", "CMainFrame::AddExMenu : csSeparators",
+                                           "AppendMenu", "MainFrame.StartUp() : Result"});
 
     const struct {
         int position;
@@ -278,7 +299,8 @@ int RunTrayCommand(const wchar_t* printerName) {
     if (!ended) TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hProcess);
     ShowCalls(area, shown);
-    launcherLog.Show({"Delete Reg HKCU\\run", "Post WM_CLOSE", "CMainFrame::DestroyWindow"});
+    launcherLog.Show(process.dwProcessId, {"CMainFrame::OnTimer : Printer check", "Delete Reg HKCU\\run",
+                                           "Post WM_CLOSE", "CMainFrame::DestroyWindow"});
     wprintf(L"tray: the launcher %ls (exit code %lu)\n", ended ? L"ended" : L"did not end", exitCode);
     const bool entryGone = RunEntry(printerName).empty();
     const bool fileGone = !FileThere(argumentFile);

@@ -196,16 +196,14 @@ int GetToken(const ArgFile& record, int index, wchar_t* name, wchar_t* value) {
             if (count == index) return Extract(text, n, nameStart, nameEnd, k, length, name, value);
             ++count;
             if (length != 0) {
-                // Past the value, so that none of its characters is read as
-                // a slash or a quote.
-                const int quote = FindQuote(text, n, k);
-                const long long next = (quote >= 0 ? quote : k) + length + 1;
+                // Onto the value's last character: none of them is read as a
+                // slash, and no quote counts until the next token.
+                const long long next = k + length + 1;
                 if (next >= n) break;
                 j = static_cast<int>(next);
             } else {
                 j = k;
             }
-            if (j >= n) break;
         }
         if (length == 0 && text[j] == L'"') outside = !outside;
         ++j;

@@ -111,6 +111,7 @@ public:
     const wchar_t* MonitorKey() const { return m_szMonitorKey; }
     const wchar_t* PortName() const { return m_szPortName; }
     int IconChoice() const { return m_iconChoice; }
+    HICON Icon(int index) const { return index >= 0 && index < kIconCount ? m_icons[index] : nullptr; }
     BOOL IsRightToLeft() const { return m_fRtl; }
     UINT PrinterCheckPeriod() const { return m_printerCheckPeriod; }
     CUtyCall& UtyCall() { return m_utyCall; }
