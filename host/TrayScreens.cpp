@@ -18,11 +18,12 @@ BOOL WINAPI AcceptIcon(DWORD, PNOTIFYICONDATAW) { return TRUE; }
 // The three icons the monitoring preferences choose from, side by side
 // as the notification area shows them.
 void ShowIcons(CMainFrame& frame, const std::function<void(HWND, const wchar_t*)>& shoot) {
-    HWND board = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_BORDER | SS_WHITERECT, 40, 40, 3 * 40 + 8, 40,
-                                 nullptr, nullptr, nullptr, nullptr);
+    constexpr int kCell = 64;
+    HWND board = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_BORDER | SS_WHITERECT, 40, 40,
+                                 kIconCount * kCell + 2, kCell + 2, nullptr, nullptr, nullptr, nullptr);
     for (int i = 0; i < kIconCount; ++i) {
         HWND icon = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE,
-                                    4 + 40 * i, 4, 32, 32, board, nullptr, nullptr, nullptr);
+                                    kCell * i, 0, kCell, kCell, board, nullptr, nullptr, nullptr);
         SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(frame.Icon(i)), 0);
     }
     shoot(board, L"tray-icons");

@@ -85,6 +85,17 @@ void ArgFile::Reset() {
 
 void ArgFile::FillTempFolder() { m_tempFolder = SystemTempFolder(); }
 
+bool ArgFile::FindSwitchField(const wchar_t* name, SwitchField* field) {
+    if (!name || !field) return false;
+    for (const SwitchSpec& spec : kSwitches) {
+        if (spec.kind == SwitchKind::Handle || _wcsicmp(spec.name + 1, name) != 0) continue;
+        field->text = spec.text;
+        field->flag = spec.flag;
+        return true;
+    }
+    return false;
+}
+
 BOOL ArgFile::MakeTempName() {
     FillTempFolder();
     wchar_t path[MAX_PATH] = {};

@@ -55,6 +55,15 @@ public:
     CRefString m_szRP;           // /RP
     int m_fTD = 0;               // /TD, only 1 counts
 
+    // The field a switch sets, found by its name without the slash (case
+    // ignored): a text or a flag. False for names without a field of
+    // their own here (/HWND, unknown names).
+    struct SwitchField {
+        CRefString ArgFile::*text = nullptr;
+        int ArgFile::*flag = nullptr;
+    };
+    static bool FindSwitchField(const wchar_t* name, SwitchField* field);
+
     // What a reader of a command text keeps beside the switches above.
     CRefString m_szCommand;      // the command text being read
     CRefString m_szArgFileName;  // /FU: the argument file the text names

@@ -76,55 +76,6 @@ int Extract(const wchar_t* text, int n, int nameStart, int nameEnd, int k, long 
     return count;
 }
 
-enum class Kind { Text, Flag, IconFrom, Handle };
-
-struct Switch {
-    const wchar_t* name;
-    Kind kind;
-    CRefString ArgFile::*text;
-    int ArgFile::*flag;
-    const wchar_t* logLine;  // written when the switch is met
-};
-
-constexpr Switch Text(const wchar_t* name, CRefString ArgFile::*text) { return {name, Kind::Text, text, nullptr, nullptr}; }
-constexpr Switch Flag(const wchar_t* name, int ArgFile::*flag, const wchar_t* logLine = nullptr) {
-    return {name, Kind::Flag, nullptr, flag, logLine};
-}
-
-// In the order names are matched; the first match wins.
-const Switch kSwitches[] = {
-    Text(L"P", &ArgFile::m_szPrinterName),
-    Text(L"D", &ArgFile::m_szDriverName),
-    Text(L"O", &ArgFile::m_szPortName),
-    Text(L"M", &ArgFile::m_szModelID),
-    Flag(L"R", &ArgFile::m_fRemove),
-    Flag(L"S", &ArgFile::m_fS),
-    Flag(L"U", &ArgFile::m_fU),
-    Flag(L"C", &ArgFile::m_fC),
-    Flag(L"E", &ArgFile::m_fE),
-    Text(L"J", &ArgFile::m_szJob),
-    Text(L"VXM", &ArgFile::m_szVXM),
-    Flag(L"I", &ArgFile::m_fIconInstall),
-    {L"EF", Kind::IconFrom, nullptr, nullptr, nullptr},
-    {L"HWND", Kind::Handle, nullptr, nullptr, L"/HWND"},
-    Flag(L"SPL", &ArgFile::m_fSPL, L"/SPL"),
-    Flag(L"DP", &ArgFile::m_fDP),
-    Flag(L"A", &ArgFile::m_fA),
-    Text(L"T", &ArgFile::m_szT),
-    Text(L"L", &ArgFile::m_szL),
-    Text(L"N", &ArgFile::m_szN),
-    Text(L"IC", &ArgFile::m_szIC),
-    Text(L"CN", &ArgFile::m_szCN),
-    Flag(L"ASMRT", &ArgFile::m_fASMRT),
-    Text(L"TC", &ArgFile::m_szTC),
-    Flag(L"PPOP", &ArgFile::m_fPPOP),
-    Text(L"X", &ArgFile::m_szX),
-    Text(L"PS", &ArgFile::m_szPS),
-    Flag(L"BSR", &ArgFile::m_fBSR),
-    Text(L"RP", &ArgFile::m_szRP),
-    Flag(L"TD", &ArgFile::m_fTD),
-};
-
 // The package's own argument files only: the names come from whoever
 // started the launcher.
 void DeleteOwnFile(const CRefString& path) {
@@ -214,27 +165,26 @@ int GetToken(const ArgFile& record, int index, wchar_t* name, wchar_t* value) {
 void SetSwitch(ArgFile& record, const wchar_t* name, const wchar_t* value) {
     if (!name || !*name) return;
     if (!value) value = L"";
-    for (const Switch& s : kSwitches) {
-        if (_wcsicmp(name, s.name) != 0) continue;
-        switch (s.kind) {
-            case Kind::Text: record.*s.text = value; break;
-            case Kind::Flag: record.*s.flag = 1; break;
-            case Kind::IconFrom:
-                if (_wcsicmp(value, L"HKCU") == 0)
-                    record.m_IconFrom = 1;
-                else if (_wcsicmp(value, L"HKLM") == 0)
-                    record.m_IconFrom = 2;
-                break;
-            case Kind::Handle: {
-                ULONGLONG number = 0;
-                for (const wchar_t* c = value; IsDigit(*c); ++c) number = number * 10 + static_cast<ULONGLONG>(*c - L'0');
-                record.m_hWndValue = number;
-                break;
-            }
-        }
-        if (s.logLine) TrayLog::Write(s.logLine);
+    if (_wcsicmp(name, L"EF") == 0) {
+        // Any other value leaves it as it was.
+        if (_wcsicmp(value, L"HKCU") == 0)
+            record.m_IconFrom = 1;
+        else if (_wcsicmp(value, L"HKLM") == 0)
+            record.m_IconFrom = 2;
         return;
     }
+    if (_wcsicmp(name, L"HWND") == 0) {
+        ULONGLONG number = 0;
+        for (const wchar_t* c = value; IsDigit(*c); ++c) number = number * 10 + static_cast<ULONGLONG>(*c - L'0');
+        record.m_hWndValue = number;
+        TrayLog::Write(L"/HWND");
+        return;
+    }
+    ArgFile::SwitchField field;
+    if (!ArgFile::FindSwitchField(name, &field)) return;
+    if (field.text) record.*field.text = value;
+    if (field.flag) record.*field.flag = 1;
+    if (_wcsicmp(name, L"SPL") == 0) TrayLog::Write(L"/SPL");
 }
 
 BOOL ParseCommandLine(ArgFile& record) { return Parse(record, 0); }

@@ -1,7 +1,9 @@
 // Stand-in of the printer's utility library: the maintenance functions
-// that the driver's maintenance page and the tray launcher run, and the
-// trouble-shooting functions of the status window. Every call is logged
-// with its arguments and answered as the script says.
+// that the driver's maintenance page and the tray launcher run. Every call
+// is logged with its arguments and answered as the script says. It offers
+// none of the status window's trouble-shooting functions, so a printer
+// whose model names it keeps the trouble-shooting pages of its resource
+// library.
 //
 // Script (QZ_UTILITY_SCRIPT, else HKCU\Software\QzStandins\Utility
 // "Script"), a section per entry point, "*" for any:
@@ -10,8 +12,7 @@
 //   signal EVENT     a named event set when the call begins
 //   hold EVENT       the call waits for that named event (at most a
 //                    minute) before it answers: a utility that runs
-// Without a script every function answers success, and
-// UtIsSupportTypeW supports every type.
+// Without a script every function answers success.
 #include <windows.h>
 
 #include <string>
@@ -146,24 +147,6 @@ WORD WINAPI UtCleanCutterW(const wchar_t* a, const wchar_t* b, const wchar_t* c,
 }
 WORD WINAPI UtAutoCleanHeadW(const wchar_t* a, const wchar_t* b, const wchar_t* c, const wchar_t* d) {
     return Maintenance(L"UtAutoCleanHeadW", a, b, c, d);
-}
-
-// The status window's trouble-shooting: printer, driver, port, model.
-int WINAPI UtIsSupportTypeW(const wchar_t* printer, const wchar_t* driver, int type) {
-    return static_cast<int>(Answer(L"UtIsSupportTypeW", standin::Format(L"[%s] [%s] %d", StandinText(printer),
-                                                                          StandinText(driver), type)));
-}
-int WINAPI UtInkReplacementW(const wchar_t* a, const wchar_t* b, const wchar_t* c, const wchar_t* d) {
-    return static_cast<int>(Answer(L"UtInkReplacementW", Texts(a, b, c, d)));
-}
-int WINAPI WndInkReplacementW(const wchar_t* a, const wchar_t* b, const wchar_t* c, const wchar_t* d, WORD value) {
-    return static_cast<int>(Answer(L"WndInkReplacementW", Texts(a, b, c, d) + standin::Format(L" %u", value)));
-}
-int WINAPI UtSetupfromQtmW(const wchar_t* a, const wchar_t* b, const wchar_t* c, const wchar_t* d) {
-    return static_cast<int>(Answer(L"UtSetupfromQtmW", Texts(a, b, c, d)));
-}
-int WINAPI WndMethodPaperJamW(const wchar_t* a, const wchar_t* b, const wchar_t* c, const wchar_t* d) {
-    return static_cast<int>(Answer(L"WndMethodPaperJamW", Texts(a, b, c, d)));
 }
 
 }  // extern "C"

@@ -148,6 +148,10 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: sheet-host-first-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-second-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-sub-dialog.png"));
+    // The launcher's icons, and its menu opened by the icon's callback.
+    EXPECT_TRUE(run.Has("screens: tray-icons.png"));
+    EXPECT_TRUE(run.Has("screens: tray-menu.png"));
+    EXPECT_TRUE(run.Has("screens: tray-menu-selected.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -178,7 +182,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 21u);
+    EXPECT_EQ(pictures.size(), 24u);
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

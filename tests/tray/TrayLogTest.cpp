@@ -84,15 +84,17 @@ TEST(TrayLog, SwitchedOnOnlyByANonZeroValue) {
     EXPECT_EQ(TrayLog::Write(L"off"), 0);
 }
 
+constexpr int kLines = 300;
+
+DWORD WINAPI WriteLines(void* text) {
+    for (int i = 0; i < kLines; ++i) TrayLog::WritePair(L"thread", static_cast<const wchar_t*>(text));
+    return 0;
+}
+
 TEST(TrayLog, LinesOfTwoThreadsStayWhole) {
     TrayLogCapture log;
-    constexpr int kLines = 300;
-    auto writer = [](void* text) -> DWORD {
-        for (int i = 0; i < kLines; ++i) TrayLog::WritePair(L"thread", static_cast<const wchar_t*>(text));
-        return 0;
-    };
-    HANDLE threads[] = {CreateThread(nullptr, 0, writer, const_cast<wchar_t*>(L"first"), 0, nullptr),
-                        CreateThread(nullptr, 0, writer, const_cast<wchar_t*>(L"second"), 0, nullptr)};
+    HANDLE threads[] = {CreateThread(nullptr, 0, WriteLines, const_cast<wchar_t*>(L"first"), 0, nullptr),
+                        CreateThread(nullptr, 0, WriteLines, const_cast<wchar_t*>(L"second"), 0, nullptr)};
     ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 60000), WAIT_OBJECT_0);
     for (HANDLE thread : threads) CloseHandle(thread);
     const std::vector<std::string> bodies = log.Bodies();

@@ -50,6 +50,19 @@ private:
     std::wstring m_script;
 };
 
+// Releases the held utility once the launcher window's end has begun.
+struct Releaser {
+    const HeldUtility* held;
+    const TrayLogCapture* log;
+    static DWORD WINAPI Run(void* self) {
+        auto* r = static_cast<Releaser*>(self);
+        const DWORD start = GetTickCount();
+        while (!r->log->Has("WM_DESTROY") && GetTickCount() - start < 30000) Sleep(10);
+        r->held->Release();
+        return 0;
+    }
+};
+
 class TrayUtility : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,20 +151,8 @@ TEST_F(TrayUtility, OneUtilityAtATimeAndTheLauncherWaitsForIt) {
 
     // The window's end waits until the utility returns: it is released
     // only once the window is on its way out.
-    struct Releaser {
-        const HeldUtility* held;
-        const TrayLogCapture* log;
-    } releaser{&held, &log};
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* p) -> DWORD {
-            auto* r = static_cast<Releaser*>(p);
-            const DWORD start = GetTickCount();
-            while (!r->log->Has("WM_DESTROY") && GetTickCount() - start < 30000) Sleep(10);
-            r->held->Release();
-            return 0;
-        },
-        &releaser, 0, nullptr);
+    Releaser releaser{&held, &log};
+    HANDLE thread = CreateThread(nullptr, 0, Releaser::Run, &releaser, 0, nullptr);
     frame.Destroy();
     WaitForSingleObject(thread, 30000);
     CloseHandle(thread);
