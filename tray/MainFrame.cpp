@@ -311,22 +311,17 @@ BOOL CMainFrame::IsRtlOS(HMENU contextMenu) {
     return rtl;
 }
 
-void CMainFrame::OnStatusWindow() {
-    wchar_t program[MAX_PATH] = {};
-    if (GetDriverFilePath(program, MAX_PATH, kStatusProgramValue, kStatusProgramFile, m_szDriverName, m_szModelID,
-                          m_szPrinterName) &&
-        StartQTMExe(program, FALSE))
-        return;
-    RtlMessageBox(m_hWnd, m_szNoStatusWindow, m_szCaption, MB_OK | MB_ICONSTOP);
-}
+void CMainFrame::OnStatusWindow() { OpenStatusProgram(FALSE); }
 
-void CMainFrame::OnPreferences() {
+void CMainFrame::OnPreferences() { OpenStatusProgram(TRUE); }
+
+void CMainFrame::OpenStatusProgram(BOOL preferences) {
     wchar_t program[MAX_PATH] = {};
     if (GetDriverFilePath(program, MAX_PATH, kStatusProgramValue, kStatusProgramFile, m_szDriverName, m_szModelID,
                           m_szPrinterName) &&
-        StartQTMExe(program, TRUE))
+        StartQTMExe(program, preferences))
         return;
-    RtlMessageBox(m_hWnd, m_szNoPreferences, m_szCaption, MB_OK | MB_ICONSTOP);
+    RtlMessageBox(m_hWnd, preferences ? m_szNoPreferences : m_szNoStatusWindow, m_szCaption, MB_OK | MB_ICONSTOP);
 }
 
 BOOL CMainFrame::StartQTMExe(const wchar_t* programPath, BOOL preferences) {

@@ -121,6 +121,9 @@ private:
     CRefString MenuValue(const wchar_t* valueName) const;
     CRefString MenuValue(UINT id) const;
     CRefString DriverValue(const wchar_t* valueName) const;
+    // The status program for the status window or the preferences; a box
+    // says so when it cannot be started.
+    void OpenStatusProgram(BOOL preferences);
     // The printer name, or the port name of a port-only launcher.
     const wchar_t* SlotName() const;
     // The launcher's port becomes the printer's current one; false when

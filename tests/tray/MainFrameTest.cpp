@@ -5,6 +5,7 @@
 // the printer's slot in the shared printer map.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -655,6 +656,36 @@ TEST_F(TrayFrame, CtrlShiftSpaceOnTheRightButtonEndsTheLauncher) {
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(frame.window()); }));
     EXPECT_TRUE(log.Has("Post WM_CLOSE(3)"));
     EXPECT_FALSE(TrayPrinter::MonitorKey(kPrinter).empty()) << "the registry is not touched";
+}
+
+// Random separator lists and shell items from the setup data: the menu
+// stays within its 79 items and one separator each, and each shell item
+// is one opening at most.
+TEST_F(TrayFrame, RandomSeparatorsAndShellItems) {
+    std::mt19937 random(20260303);
+    const std::string separators = "0123456789,,,-+ x";
+    const std::string words = "ab.|/ %s\\:";
+    auto text = [&](const std::string& alphabet, size_t most) {
+        std::string out;
+        for (size_t n = random() % most; n > 0; --n) out += alphabet[random() % alphabet.size()];
+        return out;
+    };
+    for (int round = 0; round < 15; ++round) {
+        TrayPrinter::Setup setup;
+        setup.values = {Menu("Separators", "\"" + text(separators, 300) + "\""),
+                        Menu("920", InDriverFolder(kUtility + " /U1")), Menu("921", InDriverFolder(kUtility + " /U2")),
+                        Menu("950", "\"" + text(words, 40) + "\""), Menu("951", "\"" + text(words, 300) + "\"")};
+        Prepare(setup);
+        ShellLogCapture shell;
+        TestFrame frame;
+        ASSERT_EQ(frame.Start(), 1);
+        const std::vector<UINT> layout = MenuLayout(frame->ContextMenu());
+        ASSERT_LE(layout.size(), 7u);
+        for (size_t i = 1; i < layout.size(); ++i) ASSERT_FALSE(layout[i] == 0 && layout[i - 1] == 0 && i > 3);
+        for (UINT id : {950u, 951u}) PostMessageW(frame.window(), WM_COMMAND, id, 0);
+        PumpPending();
+        EXPECT_LE(shell.Count({"shell open"}), 2u);
+    }
 }
 
 }  // namespace
