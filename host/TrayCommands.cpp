@@ -106,17 +106,22 @@ public:
     LauncherLog() {
         wchar_t folder[MAX_PATH] = {};
         SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder);
-        const std::wstring vexor = std::wstring(folder) + L"\\VEXOR";
-        CreateDirectoryW(vexor.c_str(), nullptr);
-        CreateDirectoryW((vexor + L"\\QTM3").c_str(), nullptr);
-        m_path = vexor + L"\\QTM3\\QZMLOG01.LOG";
+        m_vexor = std::wstring(folder) + L"\\VEXOR";
+        m_madeVexor = CreateDirectoryW(m_vexor.c_str(), nullptr) != FALSE;
+        m_madeQtm = CreateDirectoryW((m_vexor + L"\\QTM3").c_str(), nullptr) != FALSE;
+        m_path = m_vexor + L"\\QTM3\\QZMLOG01.LOG";
         DeleteFileW(m_path.c_str());
         RegKeyWrapper key(HKEY_CURRENT_USER, kLogSwitchKey, TRUE);
         key.SetDword(L"QZ_SIC", 1);
     }
+    // The log, and the folders made for it, go again: the folder is the
+    // status library's trace folder too.
     ~LauncherLog() {
         RegKeyWrapper key(HKEY_CURRENT_USER, kLogSwitchKey, FALSE, KEY_ALL_ACCESS);
         if (key.IsOpen()) RegDeleteValueW(key.GetKey(), L"QZ_SIC");
+        DeleteFileW(m_path.c_str());
+        if (m_madeQtm) RemoveDirectoryW((m_vexor + L"\\QTM3").c_str());
+        if (m_madeVexor) RemoveDirectoryW(m_vexor.c_str());
     }
     // The lines of one launcher process, without their prefix.
     std::vector<std::string> Bodies(DWORD processId) const {
@@ -152,7 +157,10 @@ public:
     }
 
 private:
+    std::wstring m_vexor;
     std::wstring m_path;
+    bool m_madeVexor = false;
+    bool m_madeQtm = false;
 };
 
 std::wstring RunEntry(const wchar_t* printerName) {
