@@ -31,8 +31,14 @@ const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100
 #endif
 
 // The status monitor's programs that the tool library names (the status
-// program and the job monitor), placed in the driver's folder too.
-const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE"};
+// program and the job monitor), the tray launcher that the setup data
+// names and the program of one of its menu items, placed in the driver's
+// folder too.
+#if defined(_WIN64)
+const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE", L"QZTRAY64.EXE", L"QZGUID01.EXE"};
+#else
+const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE", L"QZTRAY32.EXE", L"QZGUID01.EXE"};
+#endif
 
 std::wstring Upper(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });

@@ -17,6 +17,7 @@
 #include "LayoutScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
+#include "TrayScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -680,6 +681,10 @@ void ShowLayout(Camera& camera, HMODULE) {
     ShowLayoutScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowTray(Camera& camera, HMODULE) {
+    ShowTrayScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -701,6 +706,7 @@ const struct {
     {L"printing preferences of the demo printer", ShowPreferences},
     {L"the paper page and its dialogs", ShowPaper},
     {L"the layout page and its dialogs", ShowLayout},
+    {L"the tray launcher's icons and context menu", ShowTray},
 };
 
 }  // namespace

@@ -32,6 +32,8 @@
 //   qzhost prefs [printer] [--cancel] the printing preferences as the print
 //                            subsystem shows them: the main page driven by
 //                            messages, OK (or Cancel), the record's changes
+//   qzhost tray [printer]    the tray launcher under a notification area of
+//                            the host's: icon, menu, items, the printer's end
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -51,6 +53,7 @@
 #include "VxddCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
+#include "TrayCommands.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
@@ -187,7 +190,7 @@ int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
-                     L" | cartridge [printer [script...]] | prefs [printer] [--cancel]\n");
+                     L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]\n");
     return 2;
 }
 
@@ -224,5 +227,6 @@ int wmain(int argc, wchar_t** argv) {
         }
         return RunPreferences(name, cancel);
     }
+    if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
     return Usage();
 }

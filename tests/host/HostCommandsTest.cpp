@@ -165,6 +165,10 @@ TEST(HostCommands, Screens) {
                              "layout-page-booklet", "layout-page-order-dialog", "layout-poster-dialog",
                              "layout-binding-dialog"})
         EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
+    // The launcher's icons, and its menu opened by the icon's callback.
+    EXPECT_TRUE(run.Has("screens: tray-icons.png"));
+    EXPECT_TRUE(run.Has("screens: tray-menu.png"));
+    EXPECT_TRUE(run.Has("screens: tray-menu-selected.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -195,7 +199,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 57u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 60u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's

@@ -257,8 +257,26 @@ void ModalWindow::ChooseItem(int position) const {
         if (m_driver) m_driver->Fault(L"chose a menu item of the " + std::wstring(ModalKindName(kind)));
         return;
     }
-    for (int i = 0; i <= position; ++i) PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    ChooseMenuItem(window, position);
+}
+
+void ChooseMenuItem(HWND menu, int position) {
+    for (int i = 0; i <= position; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+HWND WaitForProcessMenu(DWORD processId, DWORD boundMs) {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND window = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); window;
+             window = FindWindowExW(nullptr, window, L"#32768", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId && IsWindowVisible(window)) return window;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < boundMs);
+    return nullptr;
 }
 
 void ModalWindow::Close() const {

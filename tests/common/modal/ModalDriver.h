@@ -19,6 +19,13 @@
 enum class ModalKind { kSheet, kDialog, kMessageBox, kMenu, kFileBox };
 const wchar_t* ModalKindName(ModalKind kind);
 
+// A popup menu that another process tracks (a program under test), found
+// once it shows; null after the bound.
+HWND WaitForProcessMenu(DWORD processId, DWORD boundMs);
+// Chooses a menu's item by its position among those that can be chosen,
+// by the keys a user presses; the menu may belong to any thread.
+void ChooseMenuItem(HWND menu, int position);
+
 class ModalDriver;
 
 // A modal window as the driver found it once it showed, and what a step may
