@@ -126,8 +126,8 @@ int CDataWrapperForPic::Attach(const DEVMODEW* wide, const DEVMODEA* ansi, HANDL
         m_pSettings = NewPrinterData(reinterpret_cast<DEVMODEW*>(m_pDevMode), printer, nullptr, nullptr);
         if (m_pSettings == nullptr) return kPicNoMemory;
         if (applyDefaults) {
-            const bool option = m_pSettings->TestPrivFlags460(0x80) != 0;
-            const wchar_t* model = m_pSettings->GetPrivPtr224();
+            const bool option = m_pSettings->TestJobOptions(dmflags::job::kPreview) != 0;
+            const wchar_t* model = m_pSettings->GetModelNamePtr();
             if (model == nullptr) return kPicReadFailed;
             wchar_t name[kModelNameChars + 1] = {};
             SafeCopyNW(name, kModelNameChars + 1, model, kModelNameChars);
@@ -298,7 +298,7 @@ int CDataWrapperForPic::RevalidateDevMode() {
 
 int CDataWrapperForPic::GetModelNameW(std::wstring& name) {
     if (m_pSettings == nullptr) return kPicNoSettings;
-    const wchar_t* model = m_pSettings->GetPrivPtr224();
+    const wchar_t* model = m_pSettings->GetModelNamePtr();
     if (model == nullptr) return kPicReadFailed;
     return PicGuarded([&] {
         size_t length = 0;
@@ -321,10 +321,10 @@ int CDataWrapperForPic::GetSettingsId(int* value) {
     if (m_pSettings == nullptr) return kPicNoSettings;
     if (value == nullptr) return kPicNotAllowed;
     int mask = 0;
-    m_pSettings->GetInfo116(&mask);
+    m_pSettings->GetModelVariantMask(&mask);
     if (mask == 0) return kPicOk;
     int variant = 0;
-    if (!m_pSettings->GetInfo112(&variant)) return kPicReadFailed;
+    if (!m_pSettings->GetModelOwnVariant(&variant)) return kPicReadFailed;
     BYTE key[kModelKeySize] = {};
     if (!m_pSettings->GetModelKey(variant & 0xFFFF, key)) return kPicReadFailed;
     unsigned placed = 0;
@@ -340,6 +340,6 @@ int CDataWrapperForPic::ApplyOptionBit128(bool on) {
     if (m_pSettings == nullptr) return kPicNoSettings;
     const DWORD cleared = 0;
     m_pSettings->RegWritePortValue(kOptionBit128Value, &cleared, sizeof cleared, 0);
-    m_pSettings->SetPrivFlags460(0x80, on ? 1 : 0);
+    m_pSettings->ChangeJobOptions(dmflags::job::kPreview, on ? 1 : 0);
     return kPicOk;
 }

@@ -164,7 +164,7 @@ int PicInstance::SaveMonoSnapshot() {
         m_values[PIC_ITEM_ADVANCEDMONOTYPE].value != 1)
         return kPicOk;
     int read = -1, extra = 0;
-    if (!m_wrapper->Settings()->TestInfoFlags24(0x8000) || ReadItemValue(PIC_ITEM_COLOR, &read, &extra) != kPicOk ||
+    if (!m_wrapper->Settings()->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) || ReadItemValue(PIC_ITEM_COLOR, &read, &extra) != kPicOk ||
         read != 4)
         return kPicNotAllowed;
     return WrapperCode(m_wrapper->GetAdvancedMonoSnapshot(&m_item22Record));
@@ -423,7 +423,7 @@ int PicInstance::ReconcileItem(int item, bool reconcile, const PicItemValueW* re
         PicItemValueW* color = Slot(PIC_ITEM_COLOR);
         if (color != nullptr && color->value == 4) {
             int read = -1, extra = 0;
-            if (!m_wrapper->Settings()->TestInfoFlags24(0x8000) ||
+            if (!m_wrapper->Settings()->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) ||
                 ReadItemValue(PIC_ITEM_COLOR, &read, &extra) != kPicOk || read != 4)
                 return kPicReadFailed;
             return WrapperCode(m_wrapper->ApplyAdvancedMonoSnapshot(&m_item22Record));

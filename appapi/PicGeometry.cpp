@@ -41,7 +41,7 @@ void SwapIf(int* pair, bool swap) {
 int OutputPaperRecord(CData& d, int paperId) {
     int index = 0, papers = 0;
     if (d.GetPaperRecordA(2, paperId, &index) || d.GetPaperRecordA(2, kUserSizeId, &index)) return index;
-    d.GetDat1Count(&papers);
+    d.GetPaperRecordCount(&papers);
     return papers - 1;
 }
 
@@ -51,21 +51,21 @@ int CDataWrapperForPic::PaperSizeWithUnits(SizeSource source, int paperId, int* 
     CData& d = *m_pSettings;
     switch (source) {
         case SizeSource::UserSize:
-            size[0] = d.GetPriv768();
-            size[1] = d.GetPriv772();
-            *units = d.GetPriv776() & 1 ? 254 : 100;
+            size[0] = d.GetFreeWidth();
+            size[1] = d.GetFreeLength();
+            *units = d.GetUnit() & 1 ? 254 : 100;
             return kPicOk;
         case SizeSource::SavedUserPaper: {
             int index = 0;
             if (FindUserPaperIndex(paperId, false, &index) != kPicOk) return kPicReadFailed;
-            if (!d.GetPaperQword8(index, size, 2 * sizeof(int))) return kPicReadFailed;
-            *units = d.TestPaperFlags4(index, 1) ? 254 : 100;
+            if (!d.GetUserPaperExtent(index, size, 2 * sizeof(int))) return kPicReadFailed;
+            *units = d.TestUserPaperUnit(index, 1) ? 254 : 100;
             return kPicOk;
         }
         case SizeSource::BuiltIn: {
             int index = 0;
             PIC_TRY(FindPaperIndex(paperId, true, &index));
-            if (!d.GetDat1Qword8(index, size, 2 * sizeof(int))) return kPicReadFailed;
+            if (!d.GetPaperRecordSize(index, size, 2 * sizeof(int))) return kPicReadFailed;
             *units = 360;
             return kPicOk;
         }
@@ -85,14 +85,14 @@ int CDataWrapperForPic::GetPrintingInfo(PicPrintingInfo* info) {
         int sourceFlags = 0;
         PIC_TRY(GetSourceFlags(d.GetDefaultSource(), nullptr, &sourceFlags));
         const int orientation = d.GetOrientation();
-        d.GetPriv848Pair(g.paperExtent);
+        d.GetDocumentPageSize(g.paperExtent);
         SwapIf(g.paperExtent, orientation == 1);
-        g.printableExtent[0] = d.GetPriv792();
-        g.printableExtent[1] = d.GetPriv796();
+        g.printableExtent[0] = d.GetImageWidth();
+        g.printableExtent[1] = d.GetImageHeight();
         SwapIf(g.printableExtent, orientation == 1);
-        d.GetPriv800Pair(g.resolution);
+        d.GetEffectiveResolution(g.resolution);
         SwapIf(g.resolution, orientation != 2);
-        d.GetPriv784Pair(g.scale);
+        d.GetResolution(g.scale);
         SwapIf(g.scale, orientation != 2);
 
         if (g.scale[1] != 0) {
@@ -103,7 +103,7 @@ int CDataWrapperForPic::GetPrintingInfo(PicPrintingInfo* info) {
             if (sourceFlags & (kPicSourceBorderless | kPicSourceBorderlessAlt)) {
                 PIC_TRY(PaperSizeInDeviceUnits(g, g.devicePage));
                 if (d.IsBorderlessAvailable()) {
-                    const int division = d.GetPriv872();
+                    const int division = d.GetMultiPageWord();
                     const int sheets = division == -1 ? 2 : division == -2 ? 3 : division == -3 ? 4 : 1;
                     g.devicePage[0] *= sheets;
                     g.devicePage[1] *= sheets;
@@ -117,7 +117,7 @@ int CDataWrapperForPic::GetPrintingInfo(PicPrintingInfo* info) {
 
         if (d.IsBorderlessAvailable()) {
             wchar_t model[kModelNameChars + 1] = {};
-            const wchar_t* name = d.GetPrivPtr224();
+            const wchar_t* name = d.GetModelNamePtr();
             for (size_t i = 0; name != nullptr && i < kModelNameChars && name[i] != 0; ++i) model[i] = name[i];
             HDC dc = CreateICW(model, d.GetPrinterName(), nullptr, reinterpret_cast<DEVMODEW*>(d.GetWholeDevMode()));
             if (dc != nullptr) {
@@ -154,7 +154,7 @@ int CDataWrapperForPic::PrintableOffset(int sourceFlags, int* offset) {
     CData& d = *m_pSettings;
     if (!(sourceFlags & (kPicSourceBorderless | kPicSourceBorderlessAlt))) {
         int margins[4] = {};
-        d.GetPrivBlock856(margins);
+        d.GetDocumentMargins(margins);
         const bool portrait = d.GetOrientation() == 1;
         offset[0] = portrait ? margins[0] : margins[1];
         offset[1] = portrait ? margins[1] : margins[2];
@@ -167,15 +167,15 @@ int CDataWrapperForPic::PrintableOffset(int sourceFlags, int* offset) {
 void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
     CData& d = *m_pSettings;
     int resolution[2] = {}, page[2] = {};
-    d.GetPriv784Pair(resolution);
-    d.GetPriv848Pair(page);
+    d.GetResolution(resolution);
+    d.GetDocumentPageSize(page);
     const long long rx = resolution[0], ry = resolution[1], px = page[0], py = page[1];
 
     // The output paper's record: built-in for the source, saved user paper,
     // the user-defined size, or the last record read as the user size.
-    int paperId = d.GetPriv778();
+    int paperId = d.GetOutputPaper();
     int index = 0, papers = 0;
-    d.GetDat1Count(&papers);
+    d.GetPaperRecordCount(&papers);
     if (d.GetPaperRecordA(2, paperId, &index)) {
     } else if (d.GetPaperRecordB(2, paperId, &index)) {
     } else if (d.GetPaperRecordA(2, kUserSizeId, &index)) {
@@ -189,34 +189,34 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
     }
     int size[2] = {};
     if (paperId == kUserSizeId) {
-        const bool metric = d.GetPriv776() == 1;
-        size[0] = From(d.GetPriv768(), metric);
-        size[1] = From(d.GetPriv772(), metric);
+        const bool metric = d.GetUnit() == 1;
+        size[0] = From(d.GetFreeWidth(), metric);
+        size[1] = From(d.GetFreeLength(), metric);
     } else if (paperId < kFirstSavedUserPaperId) {
-        d.GetDat1Qword8(index, size, sizeof size);
-    } else if (d.GetPaperQword8(index, size, sizeof size)) {
-        const bool metric = d.TestPaperFlags4(index, 1) != 0;
+        d.GetPaperRecordSize(index, size, sizeof size);
+    } else if (d.GetUserPaperExtent(index, size, sizeof size)) {
+        const bool metric = d.TestUserPaperUnit(index, 1) != 0;
         size[0] = From(size[0], metric);
         size[1] = From(size[1], metric);
     }
     const long long sx = size[0], sy = size[1];
 
-    const int level = (sourceFlags & kPicSourceBorderless) && d.TestInfoFlags20(0x8000) ? d.GetPriv476() : 0;
+    const int level = (sourceFlags & kPicSourceBorderless) && d.TestModelFeatures(cfgflags::info20::kMarginChoice) ? d.GetMarginChoice() : 0;
     int record = 0, key = 0;
     if (!d.GetPaperRecordA(2, paperId, &record) && !d.GetPaperRecordA(2, kUserSizeId, &record)) record = papers - 1;
     int e[4] = {};
-    if (d.GetPaperFieldByKind(level, record, &key)) d.GetDat2Record(key, e, sizeof e);
+    if (d.GetPaperFieldByKind(level, record, &key)) d.GetMarginSetRecord(key, e, sizeof e);
 
-    const bool lengthFree = (sourceFlags & kPicSourceBorderlessAlt) && d.TestPrivFlags468(256);
+    const bool lengthFree = (sourceFlags & kPicSourceBorderlessAlt) && d.TestOptionWord(256);
     const long long h = lengthFree ? sy : e[1] + e[3] + sy;
     const long long csx = Dots(sx, rx), csy = Dots(sy, ry);
     const long long ce0 = Dots(e[0], rx), ce2 = Dots(e[2], rx);
     // The top expansion follows the left one when the length is free and
     // both ends are cut.
-    const long long ce1 = lengthFree && d.TestPrivFlags472(2) ? ce0 : Dots(e[1], ry);
+    const long long ce1 = lengthFree && d.TestSourceOptions(2) ? ce0 : Dots(e[1], ry);
     long long b = (px - ((e[0] + e[2] + sx) * rx + 180) / 360) / 2;
     long long c = (py - (h * ry + 180) / 360) / 2;
-    if (!(lengthFree && !d.TestPrivFlags472(2))) c += ce1;
+    if (!(lengthFree && !d.TestSourceOptions(2))) c += ce1;
     const bool portrait = d.GetOrientation() == 1;
     if (portrait) {
         b += ce0;
@@ -259,7 +259,7 @@ int CDataWrapperForPic::CustomLengthLimit(int* limit) {
     PIC_TRY(GetMediaFlags(static_cast<int>(d.GetMediaType()), &mediaFlags));
     if (!(mediaFlags & kPicMediaCustomLength)) return kPicOk;
     int value[2] = {};
-    if (d.GetDat3Qword56(d.GetPriv324(), value, sizeof value)) {
+    if (d.GetSourceUnknown56(d.GetSourceTableIndex(), value, sizeof value)) {
         limit[0] = value[1];
         limit[1] = value[0];
     }
@@ -271,23 +271,23 @@ int CDataWrapperForPic::CustomLengthLimit(int* limit) {
 void CDataWrapperForPic::ExpansionRecord(int level, int* record) {
     CData& d = *m_pSettings;
     record[0] = record[1] = record[2] = record[3] = 0;
-    const int index = OutputPaperRecord(d, d.GetPriv778());
-    if (!d.TestInfoFlags28(kInfoExtension) && d.GetPrintableFlags() == 16448) {
-        d.GetPaperField48Margins(index, record);
+    const int index = OutputPaperRecord(d, d.GetOutputPaper());
+    if (!d.TestModelHardware(kInfoExtension) && d.GetLayoutCode() == 16448) {
+        d.GetPaperExpansionMargins(index, record);
         return;
     }
     int key = -1;
-    const int read = level == -1 ? d.GetDat1Field32(index, &key) : d.GetMarginSetIndex(&key, index, 1);
-    if (read && key >= 0) d.GetDat2Record(key, record, 4 * sizeof(int));
+    const int read = level == -1 ? d.GetPaperMarginSetForChoice0(index, &key) : d.GetMarginSetIndex(&key, index, 1);
+    if (read && key >= 0) d.GetMarginSetRecord(key, record, 4 * sizeof(int));
 }
 
 void CDataWrapperForPic::ExpansionPair(int* pair) {
     CData& d = *m_pSettings;
     int e[4], r[2] = {};
-    ExpansionRecord(d.GetPriv476(), e);
-    d.GetPriv784Pair(r);
-    const int code = d.GetPrintableFlags();
-    const bool extension = d.TestInfoFlags28(kInfoExtension) != 0;
+    ExpansionRecord(d.GetMarginChoice(), e);
+    d.GetResolution(r);
+    const int code = d.GetLayoutCode();
+    const bool extension = d.TestModelHardware(kInfoExtension) != 0;
     pair[0] = pair[1] = 0;
     if (In(kWidthCodes, code) || (extension && In(kWidthCodesExtension, code)))
         pair[0] = static_cast<int>(Dots(e[0] + e[2], r[0]));
@@ -304,19 +304,19 @@ void CDataWrapperForPic::ExpansionPair(int* pair) {
 int CDataWrapperForPic::CutPosition(int* length, int* margin) {
     CData& d = *m_pSettings;
     *length = *margin = 0;
-    if (d.TestInfoFlags28(kInfoExtension)) return kPicOk;
+    if (d.TestModelHardware(kInfoExtension)) return kPicOk;
     int page[2] = {}, pair[2] = {}, scale[2] = {}, resolution[2] = {};
-    d.GetPriv808Pair(page);
+    d.GetOutputPageSize(page);
     ExpansionPair(pair);
-    d.GetPriv784Pair(scale);
-    d.GetPriv800Pair(resolution);
-    int cut = d.TestPrivFlags460(512) ? page[0] - pair[0] : page[1] - pair[1];
+    d.GetResolution(scale);
+    d.GetEffectiveResolution(resolution);
+    int cut = d.TestJobOptions(512) ? page[0] - pair[0] : page[1] - pair[1];
     int e[4];
-    ExpansionRecord(d.GetPriv476(), e);
+    ExpansionRecord(d.GetMarginChoice(), e);
     int scaled[4];
     for (int i = 0; i < 4; ++i) scaled[i] = static_cast<int>(Dots(e[i], scale[0]));
     int edge = 0;
-    switch (d.GetPrintableFlags()) {
+    switch (d.GetLayoutCode()) {
         case 1152:
         case 1408:
         case 1664:

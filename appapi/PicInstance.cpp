@@ -202,18 +202,18 @@ int PicInstance::BuildPrinterInfo() {
     PicPrinterInfoW& info = m_printerInfo;
     d->EnsureLoaded();
     int modelClass = 0, substitutions = 0, sources = 0;
-    if (!d->GetInfo121(&modelClass) || (modelClass != 1 && modelClass != 2)) return kPicReadFailed;
+    if (!d->GetModelClass(&modelClass) || (modelClass != 1 && modelClass != 2)) return kPicReadFailed;
     info.recordVersion = 3;
     info.modelClass = static_cast<DWORD>(modelClass);
-    info.infoKind = d->TestInfoFlags122(1) ? 2 : 1;
-    d->GetDat3Count(&sources);
+    info.infoKind = d->TestModelUnknown122(1) ? 2 : 1;
+    d->GetSourceRecordCount(&sources);
     for (int i = 0; i < sources && info.hasFlaggedSource == 0; ++i)
-        if (d->TestDat3Flags12(i, 1024)) info.hasFlaggedSource = 1;
+        if (d->TestSourceFlagsB(i, 1024)) info.hasFlaggedSource = 1;
     info.year = 2005;
     info.one = 1;
-    const int roll = d->GetPriv348() & 0x7FFF;
+    const int roll = d->GetItemOption() & 0x7FFF;
     info.rollKind = roll == 4 ? 1 : roll == 5 ? 2 : 0;
-    info.substitutions = d->GetInfo120(&substitutions) && substitutions == 1 ? 1 : 0;
+    info.substitutions = d->GetModelProfileSubstitution(&substitutions) && substitutions == 1 ? 1 : 0;
 
     info.features = 0;
     if (m_level & 1) return kPicOk;

@@ -25,7 +25,7 @@ constexpr DWORD kPaperFitB = 1024;                // paper word B: field 46 deci
 // user paper the record of the user-defined size.
 int PaperIndexInForce(CDataWrapperForPic& w, CData& d, int* index) {
     if (d.IsUserPaperSelected()) return w.FindPaperIndex(kUserSizeId, true, index);
-    *index = d.GetPriv322();
+    *index = d.GetPaperIndex();
     return kPicOk;
 }
 
@@ -33,31 +33,31 @@ int PaperIndexInForce(CDataWrapperForPic& w, CData& d, int* index) {
 
 bool CDataWrapperForPic::IsBorderlessSource() {
     CData& d = *m_pSettings;
-    const int s = d.GetPriv324();
-    if (d.TestDat3Flags8(s, 0x400000)) return true;
-    return d.TestInfoFlags28(kInfoExtension) && d.TestDat3Flags8(s, 0x40000);
+    const int s = d.GetSourceTableIndex();
+    if (d.TestSourceFlagsA(s, cfgflags::source_a::kBorderless)) return true;
+    return d.TestModelHardware(kInfoExtension) && d.TestSourceFlagsA(s, cfgflags::source_a::kBorderlessAlt);
 }
 
 // ------------------------------------------------------------ fit
 
 int CDataWrapperForPic::ReadFitState(int* state) {
     CData& d = *m_pSettings;
-    const int s = d.GetPriv324();
+    const int s = d.GetSourceTableIndex();
     const int m = d.GetMediaTypeIndex();
-    if (d.TestDat3Flags12(s, kSourceFitB) || d.TestDat3Flags8(s, kSourceFitA)) {
+    if (d.TestSourceFlagsB(s, kSourceFitB) || d.TestSourceFlagsA(s, kSourceFitA)) {
         *state = 1;
         return kPicOk;
     }
-    if (d.TestInfoFlags20(kInfoFitChoice)) {
+    if (d.TestModelFeatures(kInfoFitChoice)) {
         *state = 2;
         return kPicOk;
     }
     int paper = 0;
     PIC_TRY(PaperIndexInForce(*this, d, &paper));
-    if (!(d.TestDat3Flags12(s, kSourceMediaFitB) && d.TestDat6Flags12(m, kMediaFitB)) &&
-        d.TestDat1Flags20(paper, kPaperFitB)) {
+    if (!(d.TestSourceFlagsB(s, kSourceMediaFitB) && d.TestMediaSecondFlags(m, kMediaFitB)) &&
+        d.TestPaperRecordFlags(paper, kPaperFitB)) {
         int option = 0;
-        if (!d.GetDat1Field46(paper, &option)) return kPicOtherFailure;
+        if (!d.GetPaperPrintOption(paper, &option)) return kPicOtherFailure;
         if (option == 1) {
             *state = 2;
             return kPicOk;
@@ -68,10 +68,10 @@ int CDataWrapperForPic::ReadFitState(int* state) {
         }
     }
     *state = 1;
-    if (d.TestPrivFlags884(2)) {
-        const bool kept = d.TestInfoFlags28(kInfoExtension) && d.TestDat3Flags8(s, 0x40000) &&
-                          d.TestDat3Flags12(s, 4 | 16) &&
-                          d.TestDat6Flags8(d.FindMediaTypeIndexById(d.GetPriv336()), kMediaFitA);
+    if (d.TestPrintOptions(dmflags::print_options::kRotatedMargins)) {
+        const bool kept = d.TestModelHardware(kInfoExtension) && d.TestSourceFlagsA(s, cfgflags::source_a::kBorderlessAlt) &&
+                          d.TestSourceFlagsB(s, 4 | 16) &&
+                          d.TestMediaRecordFlags(d.FindMediaTypeIndexById(d.GetMediaId()), kMediaFitA);
         *state = kept ? 1 : 2;
     }
     return kPicOk;
@@ -79,35 +79,35 @@ int CDataWrapperForPic::ReadFitState(int* state) {
 
 int CDataWrapperForPic::FitChoices() {
     CData& d = *m_pSettings;
-    const int s = d.GetPriv324();
+    const int s = d.GetSourceTableIndex();
     const int m = d.GetMediaTypeIndex();
     int bits = 0;
-    if (d.TestDat3Flags12(s, kSourceFitB) || d.TestDat3Flags8(s, kSourceFitA)) {
+    if (d.TestSourceFlagsB(s, kSourceFitB) || d.TestSourceFlagsA(s, kSourceFitA)) {
         bits = 1;
-    } else if (d.TestInfoFlags20(kInfoFitChoice)) {
+    } else if (d.TestModelFeatures(kInfoFitChoice)) {
         bits = 2;
-    } else if (d.TestDat3Flags12(s, kSourceMediaFitB) && d.TestDat6Flags12(m, kMediaFitB)) {
+    } else if (d.TestSourceFlagsB(s, kSourceMediaFitB) && d.TestMediaSecondFlags(m, kMediaFitB)) {
         bits = 3;
     } else {
         int paper = 0, papers = 0;
-        if (!d.GetPaperRecordA(2, d.GetPriv778(), &paper) && !d.GetPaperRecordA(2, kUserSizeId, &paper)) {
-            d.GetDat1Count(&papers);
+        if (!d.GetPaperRecordA(2, d.GetOutputPaper(), &paper) && !d.GetPaperRecordA(2, kUserSizeId, &paper)) {
+            d.GetPaperRecordCount(&papers);
             paper = papers - 1;
         }
-        if (d.TestDat1Flags20(paper, kPaperFitB)) {
+        if (d.TestPaperRecordFlags(paper, kPaperFitB)) {
             int option = -1;
-            if (!d.GetDat1Field46(paper, &option)) option = -1;
+            if (!d.GetPaperPrintOption(paper, &option)) option = -1;
             bits = option == 0 || option == 3 ? 3 : option == 1 ? 2 : option == 2 ? 1 : 0;
-        } else if (d.TestDat6Flags8(m, kMediaFitA)) {
+        } else if (d.TestMediaRecordFlags(m, kMediaFitA)) {
             bits = 1;
-        } else if (d.TestInfoFlags20(kInfoSourceListFit)) {
-            bits = d.IsSourceInList(d.GetDefaultSource()) ? 2 : 3;
+        } else if (d.TestModelFeatures(kInfoSourceListFit)) {
+            bits = d.IsBorderlessSource(d.GetDefaultSource()) ? 2 : 3;
         } else {
             bits = 1;
         }
     }
     int field = 0;
-    d.GetDat3Field8(s, &field);
+    d.GetSourceFlagsA(s, &field);
     if ((field & 0xF00) == 0x100 || (field & 0xF00) == 0x200) bits |= 4;
     return bits;
 }
@@ -115,14 +115,14 @@ int CDataWrapperForPic::FitChoices() {
 int CDataWrapperForPic::FitCapabilities() {
     CData& d = *m_pSettings;
     int sources = 0, media = 0, papers = 0;
-    d.GetDat3Count(&sources);
-    d.GetDat6Count(&media);
-    d.GetDat1Count(&papers);
-    const bool modelFit = d.TestInfoFlags20(kInfoFitChoice) != 0;
+    d.GetSourceRecordCount(&sources);
+    d.GetMediaRecordCount(&media);
+    d.GetPaperRecordCount(&papers);
+    const bool modelFit = d.TestModelFeatures(kInfoFitChoice) != 0;
     int bits = modelFit ? 2 : 0;
     bool sourceWithout = false;
     for (int s = 0; s < sources; ++s) {
-        if (d.TestDat3Flags8(s, kSourceFitA) || d.TestDat3Flags12(s, kSourceFitB))
+        if (d.TestSourceFlagsA(s, kSourceFitA) || d.TestSourceFlagsB(s, kSourceFitB))
             bits |= 1;
         else
             sourceWithout = true;
@@ -130,19 +130,19 @@ int CDataWrapperForPic::FitCapabilities() {
     }
     bool mediaFree = false;
     for (int m = 0; m < media; ++m) {
-        if (d.TestDat6Flags8(m, kMediaFitA))
+        if (d.TestMediaRecordFlags(m, kMediaFitA))
             bits |= 1;
-        else if (d.TestInfoFlags20(kInfoSourceListFit))
+        else if (d.TestModelFeatures(kInfoSourceListFit))
             mediaFree = true;
-        if (d.TestDat6Flags12(m, kMediaFitB)) {
+        if (d.TestMediaSecondFlags(m, kMediaFitB)) {
             bits |= 1 | 2;
             break;
         }
     }
     for (int p = 0; p < papers; ++p) {
-        if (d.TestDat1Flags20(p, kPaperFitB)) {
+        if (d.TestPaperRecordFlags(p, kPaperFitB)) {
             int option = 0;
-            d.GetDat1Field46(p, &option);
+            d.GetPaperPrintOption(p, &option);
             if (option == 0 || option == 3) bits |= 1 | 2;
             if (option == 1) bits |= 2;
             if (option == 2) bits |= 1;
@@ -153,7 +153,7 @@ int CDataWrapperForPic::FitCapabilities() {
     }
     for (int s = 0; s < sources; ++s) {
         int field = 0;
-        d.GetDat3Field8(s, &field);
+        d.GetSourceFlagsA(s, &field);
         if ((field & 0xF00) == 0x100 || (field & 0xF00) == 0x200) bits |= 4;
     }
     return bits;
@@ -161,35 +161,35 @@ int CDataWrapperForPic::FitCapabilities() {
 
 int CDataWrapperForPic::RederiveFit() {
     CData& d = *m_pSettings;
-    const int s = d.GetPriv324();
-    if (d.TestDat3Flags8(s, kSourceFitA) || d.TestDat3Flags12(s, kSourceFitB)) {
+    const int s = d.GetSourceTableIndex();
+    if (d.TestSourceFlagsA(s, kSourceFitA) || d.TestSourceFlagsB(s, kSourceFitB)) {
         d.SetFitMode(2);
         return kPicOk;
     }
-    if (d.TestInfoFlags20(kInfoFitChoice)) {
+    if (d.TestModelFeatures(kInfoFitChoice)) {
         d.SetFitMode(3);
         return kPicOk;
     }
-    if (d.TestInfoFlags28(kInfoExtension)) {
+    if (d.TestModelHardware(kInfoExtension)) {
         const int source = d.GetDefaultSource();
         if (d.IsMediaOrSourceSpecial(source)) {
             d.SetFitMode(2);
             return kPicOk;
         }
-        if (d.IsSourceInList(source)) {
+        if (d.IsBorderlessSource(source)) {
             d.SetFitMode(3);
             return kPicOk;
         }
-        if (d.TestDat6Flags8(d.GetMediaTypeIndex(), kMediaFitA)) {
+        if (d.TestMediaRecordFlags(d.GetMediaTypeIndex(), kMediaFitA)) {
             d.SetFitMode(2);
             return kPicOk;
         }
     }
     int paper = 0;
     PIC_TRY(PaperIndexInForce(*this, d, &paper));
-    if (d.TestDat1Flags20(paper, kPaperFitB)) {
+    if (d.TestPaperRecordFlags(paper, kPaperFitB)) {
         int option = 0;
-        d.GetDat1Field46(paper, &option);
+        d.GetPaperPrintOption(paper, &option);
         if (option == 1) d.SetFitMode(3);
         if (option == 2) d.SetFitMode(2);
     }
@@ -200,7 +200,7 @@ int CDataWrapperForPic::RederiveFit() {
 
 void CDataWrapperForPic::ApplyMediaLayoutRule() {
     CData& d = *m_pSettings;
-    if (d.TestDat6Flags8(d.GetMediaTypeIndex(), 512)) d.SetLayoutFlag4(0);
+    if (d.TestMediaRecordFlags(d.GetMediaTypeIndex(), cfgflags::media::kNoDuplexKind2)) d.SetLayoutFlag4(0);
 }
 
 int CDataWrapperForPic::ApplySourceChange(int sourceId) {
@@ -209,19 +209,19 @@ int CDataWrapperForPic::ApplySourceChange(int sourceId) {
     d.SetPaperSource(sourceId, 1);
     PIC_TRY(RederiveFit());
     PIC_TRY(ReselectMedia(sourceId));
-    if (d.TestInfoFlags20(kInfoMarginChoice) && sourceId != previous) d.ApplyPaperMarginChoice();
-    const int s = d.GetPriv324();
-    if (d.TestDat3Flags8(s, 0x2000000)) ApplyCutMode(1);
-    if (d.TestDat3Flags8(s, 0x4000 | 0x80000)) {
-        d.SetPrivFlags472(1, 0);
-        d.SetPrivFlags468(64, 0);
-        d.SetPrivFlags468(32, 0);
-        d.SetPrivFlags468(256, 0);
-        d.SetPrivFlags472(2, 0);
+    if (d.TestModelFeatures(kInfoMarginChoice) && sourceId != previous) d.ApplyPaperMarginChoice();
+    const int s = d.GetSourceTableIndex();
+    if (d.TestSourceFlagsA(s, cfgflags::source_a::kNoOption472)) ApplyCutMode(1);
+    if (d.TestSourceFlagsA(s, 0x4000 | 0x80000)) {
+        d.ChangeSourceOptions(1, 0);
+        d.ChangeOptionWord(64, 0);
+        d.ChangeOptionWord(32, 0);
+        d.ChangeOptionWord(256, 0);
+        d.ChangeSourceOptions(2, 0);
     }
     ApplyMediaLayoutRule();
-    if (d.TestDat3Flags8(s, 0x2000)) d.SetLayoutMode(-2);
-    if (!d.TestDat3Flags8(s, 0x100000)) d.SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
+    if (d.TestSourceFlagsA(s, cfgflags::source_a::kFixedOutputPaper)) d.SetLayoutMode(-2);
+    if (!d.TestSourceFlagsA(s, cfgflags::source_a::kDuplex)) d.SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     d.RecomputeDependentSettings();
     d.RefreshDerived();
     return kPicOk;
@@ -230,14 +230,14 @@ int CDataWrapperForPic::ApplySourceChange(int sourceId) {
 int CDataWrapperForPic::ReselectMedia(int sourceId) {
     CData& d = *m_pSettings;
     const int m = d.GetMediaTypeIndex();
-    const int color = d.GetPriv340();
+    const int color = d.GetColorModeWord();
     const DWORD bit = SourceLowBit(d.FindSourceIndexByBin(sourceId));
     int mediaSources = 0, modeSources = 0;
-    if (!d.GetDat6Field4(m, &mediaSources)) return kPicReadFailed;
+    if (!d.GetMediaSourceMask(m, &mediaSources)) return kPicReadFailed;
     if (static_cast<DWORD>(mediaSources) & bit) {
-        const bool refused = d.TestDat3Flags8(d.FindSourceIndexByBin(sourceId), 0x400000) &&
-                             d.TestDat6Flags8(m, 0x10000) && color == 0;
-        if (!d.GetDat8Field16(d.GetPrintModeIndex(), &modeSources)) return kPicReadFailed;
+        const bool refused = d.TestSourceFlagsA(d.FindSourceIndexByBin(sourceId), cfgflags::source_a::kBorderless) &&
+                             d.TestMediaRecordFlags(m, cfgflags::media::kColorOnBorderless) && color == 0;
+        if (!d.GetPrintModeSourceMask(d.GetPrintModeIndex(), &modeSources)) return kPicReadFailed;
         if (!refused && (static_cast<DWORD>(modeSources) & bit)) return kPicOk;
     }
     PicValueList allowed;
@@ -258,14 +258,14 @@ int CDataWrapperForPic::ApplyPaperChange(int paperId, const int* userSize) {
     PIC_TRY(FindPaperIndex(paperId, true, &index));
     d.SetPaperListIndex(index);
     int size[2] = {};
-    if (!d.GetDat1Qword8(index, size, sizeof size)) return kPicReadFailed;
+    if (!d.GetPaperRecordSize(index, size, sizeof size)) return kPicReadFailed;
     int width = 0, length = 0;
     PIC_TRY(PicMulDiv(&width, size[0], 254, 360));
     PIC_TRY(PicMulDiv(&length, size[1], 254, 360));
     d.SetPaperLength(length);
     d.SetPaperWidth(width);
     if (paperId == kUserSizeId && userSize != nullptr) {
-        d.SetPriv776(1);
+        d.SetUnit(1);
         d.SetPaperSize(static_cast<short>(kUserSizeId));
         const bool fits = userSize[0] <= 0x7FFF && userSize[1] <= 0x7FFF;
         d.SetPaperLength(fits ? userSize[0] : 0);
@@ -273,7 +273,7 @@ int CDataWrapperForPic::ApplyPaperChange(int paperId, const int* userSize) {
         d.SetFields(fits ? d.GetFields() | DM_PAPERLENGTH | DM_PAPERWIDTH
                          : d.GetFields() & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH));
         const int pair[2] = {userSize[1], userSize[0]};
-        d.SetPriv768Pair(pair);
+        d.SetFreeSize(pair);
     }
     int flags = 0;
     PIC_TRY(GetPaperFlags(paperId, &flags));
@@ -281,7 +281,7 @@ int CDataWrapperForPic::ApplyPaperChange(int paperId, const int* userSize) {
         d.SetLayoutMode(-2);
     } else if (flags & kPicPaperUpperBits) {
         d.SetLayoutMode(2);
-        d.SetOutputPaperSize(d.GetPriv778());
+        d.SetOutputPaperSize(d.GetOutputPaper());
     }
     d.RecomputeMediaDefaults();
     ApplyMediaLayoutRule();
@@ -293,11 +293,11 @@ int CDataWrapperForPic::ApplyUserPaperChange(int paperId) {
     d.SetPaperSize(static_cast<short>(paperId));
     int index = 0, papers = 0;
     PIC_TRY(FindUserPaperIndex(paperId, true, &index));
-    d.GetDat1Count(&papers);
+    d.GetPaperRecordCount(&papers);
     d.SetPaperListIndex(papers + index);
     int size[2] = {};
-    if (!d.GetPaperQword8(index, size, sizeof size)) return kPicReadFailed;
-    if (!d.TestPaperFlags4(index, 1)) {
+    if (!d.GetUserPaperExtent(index, size, sizeof size)) return kPicReadFailed;
+    if (!d.TestUserPaperUnit(index, 1)) {
         PIC_TRY(PicMulDiv(&size[0], size[0], 254, 100));
         PIC_TRY(PicMulDiv(&size[1], size[1], 254, 100));
     }
@@ -315,25 +315,25 @@ int CDataWrapperForPic::ScanQuality(bool full) {
     CData& d = *m_pSettings;
     m_scanValues.clear();
     m_bScanAll = full ? 1 : 0;
-    m_nScanColor = d.GetPriv340();
+    m_nScanColor = d.GetColorModeWord();
     m_nScanMedia = static_cast<int>(d.GetMediaType());
     m_dwScanSourceBit = d.GetSourceBit();
     int entries = 0;
     d.GetItemCountAB(&entries);
     for (int i = 0; i < entries; ++i) {
-        if (!d.GetItemField8(i, &m_nEntryMedia) || !d.GetItemField12(i, &m_nEntryColor)) return kPicReadFailed;
+        if (!d.GetItemMediaId(i, &m_nEntryMedia) || !d.GetItemColorMode(i, &m_nEntryColor)) return kPicReadFailed;
         if (!m_bScanAll && (m_nEntryMedia != m_nScanMedia || m_nEntryColor != m_nScanColor ||
-                            !d.TestItemFlags96(i, m_dwScanSourceBit)))
+                            !d.TestItemSourceMask(i, m_dwScanSourceBit)))
             continue;
         int kind = 0, value = -1;
-        d.GetItemField124(i, &kind);
+        d.GetItemSettingsMode(i, &kind);
         if (kind == 0 || kind == 6) {
             int level = -1;
-            d.GetItemField2(i, &level);
+            d.GetItemQualityLevel(i, &level);
             value = level == 0 || level == 1 ? 3 : level == 2 ? 2 : level == 3 ? 1 : -1;
-        } else if (kind == 1 && d.TestItemFlag112(i)) {
+        } else if (kind == 1 && d.TestItemUnknown112(i)) {
             int key = 0;
-            d.GetItemField0(i, &key);
+            d.GetItemRecordId(i, &key);
             value = key == 15 ? 5 : key == 6 ? 4 : -1;
         }
         if (value < 0) continue;
@@ -349,13 +349,13 @@ int CDataWrapperForPic::QualityTextIdOf(int entry, int kind, int* textId) {
     CData& d = *m_pSettings;
     if (kind == 1) {
         int key = 0;
-        d.GetItemField0(entry, &key);
+        d.GetItemRecordId(entry, &key);
         *textId = 1600 + key;
         return kPicOk;
     }
     int type = 0, level = 0;
-    d.GetItemField4(entry, &type);
-    d.GetItemField2(entry, &level);
+    d.GetItemUnknown4(entry, &type);
+    d.GetItemQualityLevel(entry, &level);
     if (level < 0 || level > 3) return kPicNotAllowed;
     if (level == 0 || type < 0 || type > 4) {
         *textId = 0;
@@ -387,8 +387,8 @@ int CDataWrapperForPic::FindQualityTextId(int wanted, int* textId) {
 // pair (field 16, field 18).
 int CDataWrapperForPic::FindDefaultEntry(int* pair) {
     CData& d = *m_pSettings;
-    const int media = d.GetPriv336(), color = d.GetPriv340(), level = d.GetPriv330();
-    const int kind = d.GetPriv328(), printMode = d.GetPriv334();
+    const int media = d.GetMediaId(), color = d.GetColorModeWord(), level = d.GetQualityLevel();
+    const int kind = d.GetItemId(), printMode = d.GetPrintModeId();
     const DWORD bit = d.GetSourceBit();
     int firstCount = 0, secondCount = 0;
     d.GetItemCountA(&firstCount);
@@ -398,8 +398,8 @@ int CDataWrapperForPic::FindDefaultEntry(int* pair) {
         return (d.*get)(i, &v) ? v : -1;
     };
     auto matches = [&](int i) {
-        return field(&CCfgDat::GetItemField8, i) == media && field(&CCfgDat::GetItemField12, i) == color &&
-               d.TestItemFlags96(i, bit);
+        return field(&CCfgDat::GetItemMediaId, i) == media && field(&CCfgDat::GetItemColorMode, i) == color &&
+               d.TestItemSourceMask(i, bit);
     };
     // The entry of the lowest level below 4 (the first of equals) among
     // those that pass, or -1.
@@ -407,7 +407,7 @@ int CDataWrapperForPic::FindDefaultEntry(int* pair) {
         int found = -1, best = 4;
         for (int i = 0; i < firstCount; ++i) {
             if (!matches(i) || !passes(i)) continue;
-            const int l = field(&CCfgDat::GetItemField2, i);
+            const int l = field(&CCfgDat::GetItemQualityLevel, i);
             if (l < best) {
                 best = l;
                 found = i;
@@ -417,25 +417,25 @@ int CDataWrapperForPic::FindDefaultEntry(int* pair) {
     };
     auto firstSecond = [&](auto passes) {
         for (int i = firstCount; i < firstCount + secondCount; ++i)
-            if (matches(i) && d.TestItemFlag112(i) && passes(i)) return i;
+            if (matches(i) && d.TestItemUnknown112(i) && passes(i)) return i;
         return -1;
     };
     int found = -1;
-    if (d.GetPriv320() == 1) {
+    if (d.GetItemChoice() == 1) {
         for (int i = 0; i < firstCount && found < 0; ++i)
-            if (matches(i) && field(&CCfgDat::GetItemField2, i) == level) found = i;
-    } else if (d.GetPriv320() == 0 && d.GetPriv452() == 1) {
-        found = firstSecond([&](int i) { return field(&CCfgDat::GetItemField0, i) == kind; });
+            if (matches(i) && field(&CCfgDat::GetItemQualityLevel, i) == level) found = i;
+    } else if (d.GetItemChoice() == 0 && d.GetSettingsMode() == 1) {
+        found = firstSecond([&](int i) { return field(&CCfgDat::GetItemRecordId, i) == kind; });
     }
     if (found < 0) {
-        auto samePrintMode = [&](int i) { return field(&CCfgDat::GetItemField6, i) == printMode; };
+        auto samePrintMode = [&](int i) { return field(&CCfgDat::GetItemPrintModeId, i) == printMode; };
         found = lowestLevel(samePrintMode);
         if (found < 0) found = firstSecond(samePrintMode);
         if (found < 0) found = lowestLevel([](int) { return true; });
     }
     if (found < 0) return kPicReadFailed;
-    pair[0] = field(&CCfgDat::GetItemField16, found);
-    pair[1] = field(&CCfgDat::GetItemField18, found);
+    pair[0] = field(&CCfgDat::GetItemColorAdjustMethod, found);
+    pair[1] = field(&CCfgDat::GetItemCorrectionMethod, found);
     return kPicOk;
 }
 
@@ -469,7 +469,7 @@ int CDataWrapperForPic::ReadColorManagement(int item, int* value, bool defaultMo
         *value = 1;
         return kPicOk;
     }
-    int pair[2] = {d.GetPriv344(), d.GetPriv346()};
+    int pair[2] = {d.GetColorAdjustMethod(), d.GetCorrectionMethod()};
     if (defaultMode) PIC_TRY(FindDefaultEntry(pair));
     PIC_TRY(ColorManagementValue(pair[0], pair[1], value));
     if (!defaultMode && item == PIC_ITEM_COLORMANAGEMENT && (*value < 1 || *value > 5)) *value = -1;
@@ -485,10 +485,10 @@ int CDataWrapperForPic::ListColorManagement(int item, PicValueList& list, bool f
     }
     PicValueList working = {1, 5};
     DWORD correction = 0, adjustment = 0;
-    int (CCfgDat::*const corrections[])(int, int*) = {&CCfgDat::GetDat8Field134, &CCfgDat::GetDat8Field70,
-                                                       &CCfgDat::GetDat8Field198};
-    int (CCfgDat::*const adjustments[])(int, int*) = {&CCfgDat::GetDat8Field140, &CCfgDat::GetDat8Field76,
-                                                       &CCfgDat::GetDat8Field204};
+    int (CCfgDat::*const corrections[])(int, int*) = {&CCfgDat::GetPrintModeMonoBlockColorRules, &CCfgDat::GetPrintModeColorBlockColorRules,
+                                                       &CCfgDat::GetPrintModeThirdBlockColorRules};
+    int (CCfgDat::*const adjustments[])(int, int*) = {&CCfgDat::GetPrintModeMonoBlockRankFlags, &CCfgDat::GetPrintModeColorBlockRankFlags,
+                                                       &CCfgDat::GetPrintModeThirdBlockRankFlags};
     auto collect = [&](int record, int colorMode) {
         int c = 0, a = 0;
         if (!(d.*corrections[colorMode])(record, &c) || !(d.*adjustments[colorMode])(record, &a)) return false;
@@ -498,13 +498,13 @@ int CDataWrapperForPic::ListColorManagement(int item, PicValueList& list, bool f
     };
     if (full) {
         int modes = 0;
-        if (!d.GetDat8Count(&modes)) return kPicReadFailed;
+        if (!d.GetPrintModeRecordCount(&modes)) return kPicReadFailed;
         for (int p = 0; p < modes; ++p)
             for (int colorMode = 0; colorMode < 3; ++colorMode)
                 if (!collect(p, colorMode)) return kPicReadFailed;
     } else {
         const int printMode = d.GetPrintModeIndex();
-        const int colorMode = d.GetPriv340();
+        const int colorMode = d.GetColorModeWord();
         const int record = colorMode == 1   ? d.GetCompanionPrintModeColor(printMode)
                            : colorMode == 2 ? d.GetCompanionPrintModeKind2(printMode)
                                             : d.GetCompanionPrintModeMono(printMode);
@@ -542,14 +542,14 @@ int CDataWrapperForPic::ApplyColorManagement(int item, int value) {
         default: return kPicNotAllowed;
     }
     if (reset) {
-        d.SetPriv370(d.GetPriv370() & ~2);
+        d.SetExtraItemFlags(d.GetExtraItemFlags() & ~2);
         d.SetColorCorrection(0);
-        d.SetPriv344(0);
+        d.SetColorAdjustMethod(0);
         d.SetColorCorrectionByMode();
         d.SetCmModeFive();
     }
     if (type >= 0) {
-        d.SetPriv344(type);
+        d.SetColorAdjustMethod(type);
         d.SetICMMethod(DMICMMETHOD_DRIVER);
         d.SetColorCorrectionByMode();
         d.SetColorCorrection(0);
@@ -557,9 +557,9 @@ int CDataWrapperForPic::ApplyColorManagement(int item, int value) {
     }
     if (kind >= 0) {
         if (kind == 8) {
-            int (CCfgDat::*const fields[])(int, int*) = {&CCfgDat::GetDat8Field144, &CCfgDat::GetDat8Field80,
-                                                          &CCfgDat::GetDat8Field208};
-            const int colorMode = d.GetPriv340();
+            int (CCfgDat::*const fields[])(int, int*) = {&CCfgDat::GetPrintModeMonoBlockCorrectionForMethod2, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod2,
+                                                          &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod2};
+            const int colorMode = d.GetColorModeWord();
             if (colorMode < 0 || colorMode > 2 || !(d.*fields[colorMode])(d.GetPrintModeIndex(), &kind))
                 return kPicReadFailed;
         }
@@ -567,15 +567,15 @@ int CDataWrapperForPic::ApplyColorManagement(int item, int value) {
         if (kind == 3) {
             writtenType = 4;
         } else if (kind == 6 || kind == 8 || kind == 9) {
-            d.SetPriv372(0);
-            d.SetPriv374(0);
-            d.SetPriv376(0);
-            d.SetPriv378(0);
-            d.SetPriv380(0);
-            d.SetPriv382(0);
+            d.SetColorAdjust0(0);
+            d.SetColorAdjust1(0);
+            d.SetColorAdjust2(0);
+            d.SetColorAdjust3(0);
+            d.SetColorAdjust4(0);
+            d.SetColorAdjust5(0);
         }
-        d.SetPriv344(writtenType);
-        d.SetPriv346(kind);
+        d.SetColorAdjustMethod(writtenType);
+        d.SetCorrectionMethod(kind);
         d.SetColorCorrection(0);
         d.SetCmModeFive();
     }
@@ -587,13 +587,13 @@ int CDataWrapperForPic::ApplyColorManagement(int item, int value) {
 int CDataWrapperForPic::IsBidirectionalAdjustable(bool* adjustable) {
     CData& d = *m_pSettings;
     *adjustable = false;
-    if (d.TestDat3Flags12(d.GetPriv324(), 512)) return kPicOk;
+    if (d.TestSourceFlagsB(d.GetSourceTableIndex(), 512)) return kPicOk;
     const int printMode = d.GetPrintModeIndex();
     int value = 0, read = 0;
-    switch (d.GetPriv340()) {
-        case 1: read = d.GetDat8Field56(d.GetCompanionPrintModeColor(printMode), &value); break;
-        case 2: read = d.GetDat8Field184(d.GetCompanionPrintModeKind2(printMode), &value); break;
-        default: read = d.GetDat8Field120(d.GetCompanionPrintModeMono(printMode), &value); break;
+    switch (d.GetColorModeWord()) {
+        case 1: read = d.GetPrintModeColorBlockInk4Option(d.GetCompanionPrintModeColor(printMode), &value); break;
+        case 2: read = d.GetPrintModeThirdBlockInk4Option(d.GetCompanionPrintModeKind2(printMode), &value); break;
+        default: read = d.GetPrintModeMonoBlockInk4Option(d.GetCompanionPrintModeMono(printMode), &value); break;
     }
     if (!read) return kPicReadFailed;
     *adjustable = value == 0 || value == 3;
@@ -605,20 +605,20 @@ int CDataWrapperForPic::IsBidirectionalAdjustable(bool* adjustable) {
 bool CDataWrapperForPic::HasPosterCapability() {
     CData& d = *m_pSettings;
     int sources = 0, papers = 0;
-    d.GetDat3Count(&sources);
-    d.GetDat1Count(&papers);
+    d.GetSourceRecordCount(&sources);
+    d.GetPaperRecordCount(&papers);
     bool source = false, paper = false;
-    for (int s = 0; s < sources && !source; ++s) source = !d.TestDat3Flags8(s, 0x1000);
+    for (int s = 0; s < sources && !source; ++s) source = !d.TestSourceFlagsA(s, cfgflags::source_a::kBorderlessLayoutFree);
     for (int p = 0; p < papers && !paper; ++p) {
         int kind = 0;
-        paper = d.GetDat1Field6(p, &kind) && kind != 2 && kind != 3;
+        paper = d.GetPaperRecordKind(p, &kind) && kind != 2 && kind != 3;
     }
     return source && paper;
 }
 
 int CDataWrapperForPic::PosterDivisionBits() {
     CData& d = *m_pSettings;
-    if (d.TestDat3Flags8(d.GetPriv324(), 0x1000) && d.IsBorderlessAvailable() != 1 && d.IsBorderlessBlocked() != 1)
+    if (d.TestSourceFlagsA(d.GetSourceTableIndex(), cfgflags::source_a::kBorderlessLayoutFree) && d.IsBorderlessAvailable() != 1 && d.IsBorderlessBlocked() != 1)
         return 0;
     const int paperKind = d.GetPaperKind(), outputKind = d.GetOutputPaperKind();
     if (paperKind == 2 || paperKind == 3 || outputKind == 2 || outputKind == 3) return 0;
@@ -632,7 +632,7 @@ int CDataWrapperForPic::PosterDivisionBits() {
 }
 
 int CDataWrapperForPic::PosterMask() {
-    switch (m_pSettings->GetPriv872()) {
+    switch (m_pSettings->GetMultiPageWord()) {
         case -1: return 0x000F;
         case -2: return 0x01FF;
         case -3: return 0xFFFF;

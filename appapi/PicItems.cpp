@@ -22,7 +22,7 @@ int LevelPosition(int level) {
 // The colour item's value: 2 monochrome, 1 colour, 4 advanced
 // black-and-white.
 int CDataWrapperForPic::ColorItem() {
-    switch (m_pSettings->GetPriv340()) {
+    switch (m_pSettings->GetColorModeWord()) {
         case 0: return 2;
         case 1: return 1;
         case 2: return 4;
@@ -71,36 +71,36 @@ int CDataWrapperForPic::ReadItem(int item, int* value, int* extra, bool defaultM
         case PIC_ITEM_COLOR: *value = ColorItem(); return kPicOk;
         case PIC_ITEM_MEDIA: *value = static_cast<int>(d.GetMediaType()); return kPicOk;
         case PIC_ITEM_QUALITY:
-            if (d.GetPriv320() != 0) {
-                const int level = d.GetPriv330();
+            if (d.GetItemChoice() != 0) {
+                const int level = d.GetQualityLevel();
                 *value = level == 2 ? 2 : level == 3 ? 1 : 3;
-            } else if (d.GetPriv452() == 1) {
-                const int kind = d.GetPriv328();
+            } else if (d.GetSettingsMode() == 1) {
+                const int kind = d.GetItemId();
                 *value = kind == 6 ? 4 : kind == 15 ? 5 : -1;
             }
             return kPicOk;
         case PIC_ITEM_COLORMANAGEMENT:
         case PIC_ITEM_COLORMANAGEMENTEX: return ReadColorManagement(item, value, defaultMode);
         case PIC_ITEM_AUTOCUT: {
-            const int s = d.GetPriv324();
-            if (!d.TestDat3Flags8(s, 0x4000 | 0x80000)) return kPicOk;
-            int cut = d.TestPrivFlags472(1) ? (d.TestPrivFlags472(2) ? 3 : 2) : 1;
-            if (d.TestPrivFlags472(4)) cut += 2;
+            const int s = d.GetSourceTableIndex();
+            if (!d.TestSourceFlagsA(s, 0x4000 | 0x80000)) return kPicOk;
+            int cut = d.TestSourceOptions(1) ? (d.TestSourceOptions(2) ? 3 : 2) : 1;
+            if (d.TestSourceOptions(4)) cut += 2;
             *value = cut;
             return kPicOk;
         }
         case PIC_ITEM_BORDERLESSLEVEL: {
-            const int s = d.GetPriv324();
-            const DWORD qualifying = d.TestInfoFlags28(512) ? 0x40000 | 0x400000 : 0x400000;
-            if (!d.TestInfoFlags20(0x8000) || !d.TestDat3Flags8(s, qualifying)) return kPicOk;
-            *value = (defaultMode ? d.GetPaperMarginChoice() : d.GetPriv476()) + 1;
+            const int s = d.GetSourceTableIndex();
+            const DWORD qualifying = d.TestModelHardware(cfgflags::info28::kBorderlessExtension) ? 0x40000 | 0x400000 : 0x400000;
+            if (!d.TestModelFeatures(cfgflags::info20::kMarginChoice) || !d.TestSourceFlagsA(s, qualifying)) return kPicOk;
+            *value = (defaultMode ? d.GetPaperMarginChoice() : d.GetMarginChoice()) + 1;
             return kPicOk;
         }
         case PIC_ITEM_BIDIRECTIONAL:
-            *value = d.TestDat3Flags12(d.GetPriv324(), 512) || !d.TestPrivFlags428(4) ? 1 : 2;
+            *value = d.TestSourceFlagsB(d.GetSourceTableIndex(), 512) || !d.TestInkOptions(dmflags::ink::kOption4) ? 1 : 2;
             return kPicOk;
         case PIC_ITEM_POSTER:
-            switch (d.GetPriv872()) {
+            switch (d.GetMultiPageWord()) {
                 case 1: *value = 1; break;
                 case -1: *value = 2; break;
                 case -2: *value = 3; break;
@@ -112,14 +112,14 @@ int CDataWrapperForPic::ReadItem(int item, int* value, int* extra, bool defaultM
             *value = 1;
             if (defaultMode) return kPicOk;
             *extra = PosterMask() & 0xFFFF;
-            if (d.GetPriv872() < 0) {
-                const DWORD options = d.GetPriv880();
+            if (d.GetMultiPageWord() < 0) {
+                const DWORD options = d.GetPosterFlags();
                 *value = options & 1 ? 2 : options & 2 ? 3 : 1;
-                *extra = static_cast<int>(static_cast<DWORD>(*extra) & ~d.GetPriv876() & 0xFFFF);
+                *extra = static_cast<int>(static_cast<DWORD>(*extra) & ~d.GetMultiPageAux() & 0xFFFF);
             }
             return kPicOk;
         }
-        case PIC_ITEM_OPTIONBIT256: *value = d.TestPrivFlags468(256) ? 1 : 2; return kPicOk;
+        case PIC_ITEM_OPTIONBIT256: *value = d.TestOptionWord(256) ? 1 : 2; return kPicOk;
         case PIC_ITEM_RESERVED19:
         case PIC_ITEM_RESERVED25:
         case PIC_ITEM_RESERVED26: return kPicOk;
@@ -131,11 +131,11 @@ int CDataWrapperForPic::ReadItem(int item, int* value, int* extra, bool defaultM
             if (defaultMode) return kPicNoDefault;
             if (item == PIC_ITEM_ADVANCEDMONOTYPE) {
                 static const int kByPreset[] = {2, 3, 4, 5, 1};
-                const int preset = d.GetPriv384();
+                const int preset = d.GetColorAdjustExtra();
                 if (preset >= 0 && preset <= 4) *value = kByPreset[preset];
-                *extra = d.GetPriv320() == 0 ? 2 : 1;
+                *extra = d.GetItemChoice() == 0 ? 2 : 1;
             } else if (item == PIC_ITEM_ADVANCEDMONOLEVEL) {
-                const int position = LevelPosition(d.GetPriv350());
+                const int position = LevelPosition(d.GetGamma());
                 if (position >= 0) *value = position + 1;
             } else {
                 static const int kByAdjustment[] = {1, 3, 2};
@@ -144,12 +144,12 @@ int CDataWrapperForPic::ReadItem(int item, int* value, int* extra, bool defaultM
             }
             return kPicOk;
         }
-        case PIC_ITEM_OPTIONBIT64: *value = d.TestPrivFlags468(64) ? 2 : 1; return kPicOk;
+        case PIC_ITEM_OPTIONBIT64: *value = d.TestOptionWord(64) ? 2 : 1; return kPicOk;
         case PIC_ITEM_COLORKIND: {
             if (defaultMode) return kPicNotAllowed;
             *value = 1;
             if (ColorItem() != 1) return kPicOk;
-            const int type = d.GetPriv344(), kind = d.GetPriv346();
+            const int type = d.GetColorAdjustMethod(), kind = d.GetCorrectionMethod();
             if (type != 0) {
                 *value = type == 4 || kind == 3 ? 2 : 1;
             } else if (kind == 3) {
@@ -247,16 +247,16 @@ void KeepFirstNonZero(PicValueList& values) {
 int CDataWrapperForPic::ListSources(short* out, int capacity, int* count, bool full) {
     CData& d = *m_pSettings;
     int sources = 0;
-    if (!d.GetDat3Count(&sources)) return kPicReadFailed;
+    if (!d.GetSourceRecordCount(&sources)) return kPicReadFailed;
     const bool autoDuplex = !full && IsAutoDuplexInForce();
     const int state = d.GetDuplexState();
     const bool hideHidden = !full && d.GetRegistryPair() != 1;
     *count = 0;
     for (int i = 0; i < sources; ++i) {
         int id = 0;
-        if (!d.GetDat3Field0(i, &id)) return kPicReadFailed;
+        if (!d.GetSourceRecordId(i, &id)) return kPicReadFailed;
         if (autoDuplex && d.IsAutoDuplexAvailable(i, state) == 0) continue;
-        if (hideHidden && d.TestDat3Flags8(i, 0x8000)) continue;
+        if (hideHidden && d.TestSourceFlagsA(i, cfgflags::source_a::kHidden)) continue;
         Put(out, capacity, *count, id);
     }
     return kPicOk;
@@ -265,13 +265,13 @@ int CDataWrapperForPic::ListSources(short* out, int capacity, int* count, bool f
 int CDataWrapperForPic::ListPapers(int* out, int capacity, int* count, bool full, bool withUserPapers) {
     CData& d = *m_pSettings;
     int papers = 0, sources = 0, users = 0;
-    if (!d.GetDat1Count(&papers) || !d.GetDat3Count(&sources)) return kPicReadFailed;
+    if (!d.GetPaperRecordCount(&papers) || !d.GetSourceRecordCount(&sources)) return kPicReadFailed;
     if (withUserPapers && !d.GetPaperCount(&users)) return kPicReadFailed;
     DWORD mask = 0;
     if (full) {
         for (int s = 0; s < sources; ++s) mask |= withUserPapers ? SourceBothBits(s) : SourceLowBit(s);
     } else {
-        mask = withUserPapers ? SourceBothBits(d.GetPriv324()) : d.GetSourceBit();
+        mask = withUserPapers ? SourceBothBits(d.GetSourceTableIndex()) : d.GetSourceBit();
     }
     const int state = d.GetDuplexState();
     PicValueList ids;
@@ -287,11 +287,11 @@ int CDataWrapperForPic::ListPapers(int* out, int capacity, int* count, bool full
         return true;
     };
     if (!collect(
-            papers, [&](int i) { return d.TestDat1Flags16(i, mask); },
-            [&](int i) { return d.CanSetSizeForKind(i, state); }, [&](int i, int* id) { return d.GetDat1Field0(i, id); }) ||
+            papers, [&](int i) { return d.TestPaperSourceBits(i, mask); },
+            [&](int i) { return d.CanSetSizeForKind(i, state); }, [&](int i, int* id) { return d.GetPaperRecordId(i, id); }) ||
         !collect(
-            users, [&](int j) { return d.TestPaperFlags16(j, mask); },
-            [&](int j) { return d.CanSetFieldsForKind(j, state); }, [&](int j, int* id) { return d.GetPaperField0(j, id); }))
+            users, [&](int j) { return d.TestUserPaperSourceMask(j, mask); },
+            [&](int j) { return d.CanSetUserSizeForKind(j, state); }, [&](int j, int* id) { return d.GetUserPaperId(j, id); }))
         return kPicReadFailed;
     if (full) KeepFirstNonZero(ids);
     *count = 0;
@@ -302,29 +302,29 @@ int CDataWrapperForPic::ListPapers(int* out, int capacity, int* count, bool full
 int CDataWrapperForPic::ListMedia(int* out, int capacity, int* count, bool full) {
     CData& d = *m_pSettings;
     int media = 0, modes = 0;
-    if (!d.GetDat6Count(&media) || !d.GetDat8Count(&modes)) return kPicReadFailed;
+    if (!d.GetMediaRecordCount(&media) || !d.GetPrintModeRecordCount(&modes)) return kPicReadFailed;
     const DWORD bit = d.GetSourceBit();
-    const int color = d.GetPriv340();
+    const int color = d.GetColorModeWord();
     const int state = d.GetDuplexState();
-    const bool borderless = d.TestDat3Flags8(d.GetPriv324(), 0x400000) != 0;
+    const bool borderless = d.TestSourceFlagsA(d.GetSourceTableIndex(), cfgflags::source_a::kBorderless) != 0;
     *count = 0;
     for (int i = 0; i < media; ++i) {
         int id = 0;
-        if (!d.GetDat6Field0(i, &id)) return kPicReadFailed;
+        if (!d.GetMediaRecordId(i, &id)) return kPicReadFailed;
         if (!full) {
-            if (!d.TestDat6Flags4(i, bit) || !d.IsSourceSupportedForKind(i, state)) continue;
+            if (!d.TestMediaSourceMask(i, bit) || !d.IsMediaAllowedForKind(i, state)) continue;
             DWORD kinds = 0;
             for (int p = 0; p < modes; ++p) {
                 int modeMedia = 0, modeKinds = 0;
-                if (!d.TestDat8Flags16(p, bit)) continue;
-                if (!d.GetDat8Field12(p, &modeMedia) || !d.GetDat8Field40(p, &modeKinds)) return kPicReadFailed;
+                if (!d.TestPrintModeSourceMask(p, bit)) continue;
+                if (!d.GetPrintModeMediaId(p, &modeMedia) || !d.GetPrintModeColorKinds(p, &modeKinds)) return kPicReadFailed;
                 if (modeMedia == id) kinds |= static_cast<DWORD>(modeKinds);
             }
             bool taken = false;
             if (color == 1) taken = (kinds & 2) != 0;
             if (color == 2) taken = (kinds & 8) != 0;
             if (color == 0)
-                taken = (kinds & 1) != 0 && !d.TestDat6Flags8(i, 128) && !(borderless && d.TestDat6Flags8(i, 0x10000));
+                taken = (kinds & 1) != 0 && !d.TestMediaRecordFlags(i, cfgflags::media::kColorOnly) && !(borderless && d.TestMediaRecordFlags(i, cfgflags::media::kColorOnBorderless));
             if (!taken) continue;
         }
         Put(out, capacity, *count, id);
@@ -338,11 +338,11 @@ int CDataWrapperForPic::ListBorderless(PicValueList& list, bool full) {
     DWORD bits = 0;
     if (full) {
         int sources = 0;
-        if (!d.GetDat3Count(&sources)) return kPicReadFailed;
-        for (int s = 0; s < sources; ++s) bits |= d.TestDat3Flags8(s, kBorderlessKinds) ? 2 : 1;
+        if (!d.GetSourceRecordCount(&sources)) return kPicReadFailed;
+        for (int s = 0; s < sources; ++s) bits |= d.TestSourceFlagsA(s, kBorderlessKinds) ? 2 : 1;
     } else {
-        const int s = d.GetPriv324();
-        bits = d.TestDat3Flags8(s, kBorderlessKinds) ? 2 : 1;
+        const int s = d.GetSourceTableIndex();
+        bits = d.TestSourceFlagsA(s, kBorderlessKinds) ? 2 : 1;
         const int twin = d.FindBorderCounterpartSource(s);
         if (twin != s && !(IsAutoDuplexInForce() && d.IsAutoDuplexAvailable(twin, d.GetDuplexState()) != 1))
             bits |= bits ^ 3;
@@ -354,16 +354,16 @@ int CDataWrapperForPic::ListBorderless(PicValueList& list, bool full) {
 int CDataWrapperForPic::ListColors(PicValueList& list, bool full) {
     CData& d = *m_pSettings;
     int modes = 0;
-    if (!d.GetDat8Count(&modes)) return kPicReadFailed;
+    if (!d.GetPrintModeRecordCount(&modes)) return kPicReadFailed;
     const DWORD bit = d.GetSourceBit();
     DWORD bits = 0;
     for (int p = 0; p < modes; ++p) {
-        if (!full && !d.TestDat8Flags16(p, bit)) continue;
+        if (!full && !d.TestPrintModeSourceMask(p, bit)) continue;
         int kinds = 0;
-        if (!d.GetDat8Field40(p, &kinds)) return kPicReadFailed;
+        if (!d.GetPrintModeColorKinds(p, &kinds)) return kPicReadFailed;
         bits |= static_cast<DWORD>(kinds) & (1 | 2 | 8);
     }
-    if (d.TestInfoFlags24(2048)) bits &= ~1u;
+    if (d.TestModelCapabilities(cfgflags::info24::kMonoAsKind2)) bits &= ~1u;
     static const PicValueMask kValues[] = {{2, 1}, {1, 2}, {4, 8}};
     return ValuesForBits(list, bits, kValues);
 }
@@ -373,20 +373,20 @@ int CDataWrapperForPic::ListAutoCut(PicValueList& list, bool full) {
     DWORD bits = 0;
     if (full) {
         int sources = 0;
-        if (!d.GetDat3Count(&sources)) return kPicReadFailed;
+        if (!d.GetSourceRecordCount(&sources)) return kPicReadFailed;
         for (int s = 0; s < sources; ++s) {
             int field = 0;
-            if (!d.GetDat3Field4(s, &field)) return kPicReadFailed;
+            if (!d.GetSourceUnknown4(s, &field)) return kPicReadFailed;
             bits |= static_cast<DWORD>(field);
         }
     } else {
-        const int s = d.GetPriv324();
-        const int m = d.FindMediaTypeIndexById(d.GetPriv336());
-        if (d.TestDat3Flags8(s, 0x4000) && !d.TestDat3Flags8(s, 0x2000000) && !d.TestDat6Flags8(m, 4)) {
+        const int s = d.GetSourceTableIndex();
+        const int m = d.FindMediaTypeIndexById(d.GetMediaId());
+        if (d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeed) && !d.TestSourceFlagsA(s, cfgflags::source_a::kNoOption472) && !d.TestMediaRecordFlags(m, cfgflags::media::kClearOption472)) {
             int field = 0;
-            if (!d.GetDat3Field4(s, &field)) return kPicReadFailed;
+            if (!d.GetSourceUnknown4(s, &field)) return kPicReadFailed;
             bits = static_cast<DWORD>(field);
-            if (d.TestDat6Flags8(m, 0x2000000)) bits &= ~(1u | 8u);
+            if (d.TestMediaRecordFlags(m, 0x2000000)) bits &= ~(1u | 8u);
         }
     }
     static const PicValueMask kValues[] = {{2, 1}, {3, 2}, {4, 8}, {5, 16}};
@@ -397,9 +397,9 @@ int CDataWrapperForPic::ListAutoCut(PicValueList& list, bool full) {
 
 int CDataWrapperForPic::ListBorderlessLevels(PicValueList& list, bool full) {
     CData& d = *m_pSettings;
-    if (!full && !(d.TestInfoFlags20(0x8000) && IsBorderlessSource() && d.GetPriv478() != 1)) return kPicOk;
+    if (!full && !(d.TestModelFeatures(cfgflags::info20::kMarginChoice) && IsBorderlessSource() && d.GetSourceWord() != 1)) return kPicOk;
     int levels = 0;
-    d.GetInfo76(&levels);
+    d.GetModelMaxMarginChoice(&levels);
     for (int v = 1; v <= levels; ++v) list.push_back(v);
     return kPicOk;
 }
@@ -416,7 +416,7 @@ int CDataWrapperForPic::ListPosterOptions(PicValueList& list, int* extra, bool f
     DWORD bits = 0;
     if (full)
         bits = HasPosterCapability() ? 3 : 0;
-    else if (d.GetPriv872() <= 0 && d.IsBorderlessAvailable() != 1)
+    else if (d.GetMultiPageWord() <= 0 && d.IsBorderlessAvailable() != 1)
         bits = 3;
     static const PicValueMask kValues[] = {{2, 2}, {3, 1}};
     ValuesForBits(list, bits, kValues);
@@ -429,14 +429,14 @@ int CDataWrapperForPic::ListPosterOptions(PicValueList& list, int* extra, bool f
 int CDataWrapperForPic::ListOptionBit256(PicValueList& list, bool full) {
     CData& d = *m_pSettings;
     int sources = 0;
-    if (!d.GetDat3Count(&sources)) return kPicReadFailed;
+    if (!d.GetSourceRecordCount(&sources)) return kPicReadFailed;
     DWORD bits = 0;
-    for (int s = full ? 0 : d.GetPriv324(); s < (full ? sources : d.GetPriv324() + 1); ++s) {
-        if (!d.TestDat3Flags8(s, 0x4000)) continue;
-        if (!d.TestInfoFlags28(512))
+    for (int s = full ? 0 : d.GetSourceTableIndex(); s < (full ? sources : d.GetSourceTableIndex() + 1); ++s) {
+        if (!d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeed)) continue;
+        if (!d.TestModelHardware(cfgflags::info28::kBorderlessExtension))
             bits |= 3;
         else
-            bits |= d.TestDat3Flags8(s, 0x80000) ? 2 : 1;
+            bits |= d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeedB) ? 2 : 1;
     }
     static const PicValueMask kValues[] = {{1, 1}, {2, 2}};
     return ValuesForBits(list, bits, kValues);
@@ -444,13 +444,13 @@ int CDataWrapperForPic::ListOptionBit256(PicValueList& list, bool full) {
 
 int CDataWrapperForPic::ListAdvancedMono(int item, PicValueList& list, bool full) {
     CData& d = *m_pSettings;
-    if (!d.TestInfoFlags24(0x8000) || (!full && ColorItem() != 4)) return kPicOk;
+    if (!d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) || (!full && ColorItem() != 4)) return kPicOk;
     switch (item) {
         case PIC_ITEM_ADVANCEDMONOTYPE: list = {2, 3, 4, 5, 1}; break;
         case PIC_ITEM_ADVANCEDMONOLEVEL: list = {1, 2, 3, 4, 5}; break;
         default:
             list = {1};
-            if (d.TestInfoFlags24(0x8000000)) list.push_back(2);
+            if (d.TestModelCapabilities(0x8000000)) list.push_back(2);
             list.push_back(3);
             break;
     }
@@ -460,12 +460,12 @@ int CDataWrapperForPic::ListAdvancedMono(int item, PicValueList& list, bool full
 int CDataWrapperForPic::ListOptionBit64(PicValueList& list, bool full) {
     CData& d = *m_pSettings;
     int sources = 0;
-    if (!d.GetDat3Count(&sources)) return kPicReadFailed;
-    for (int s = full ? 0 : d.GetPriv324(); s < (full ? sources : d.GetPriv324() + 1); ++s) {
+    if (!d.GetSourceRecordCount(&sources)) return kPicReadFailed;
+    for (int s = full ? 0 : d.GetSourceTableIndex(); s < (full ? sources : d.GetSourceTableIndex() + 1); ++s) {
         int id = 0;
-        if (!d.GetDat3Field0(s, &id)) return kPicReadFailed;
+        if (!d.GetSourceRecordId(s, &id)) return kPicReadFailed;
         if (!d.IsMediaOrSourceSpecial(id)) continue;
-        if (!full && (d.TestPrivFlags472(1) || d.TestPrivFlags468(256))) return kPicOk;
+        if (!full && (d.TestSourceOptions(1) || d.TestOptionWord(256))) return kPicOk;
         list = {1, 2};
         return kPicOk;
     }
@@ -479,8 +479,8 @@ void CDataWrapperForPic::ApplyCutMode(int value) {
     static const DWORD kCutBits[] = {0, 1, 1 | 2, 1 | 4, 1 | 2 | 4};
     CData& d = *m_pSettings;
     const DWORD bits = value >= 1 && value <= 5 ? kCutBits[value - 1] : 0;
-    d.SetPrivFlags472(1 | 2 | 4 | 8, 0);
-    if (bits != 0) d.SetPrivFlags472(bits, 1);
+    d.ChangeSourceOptions(1 | 2 | 4 | 8, 0);
+    if (bits != 0) d.ChangeSourceOptions(bits, 1);
     d.RecomputeResolution();
 }
 
@@ -516,7 +516,7 @@ int CDataWrapperForPic::ApplyItem(int item, int value, int extra) {
                 d.ApplyItemChange(2, 4 - value);
                 return kPicOk;
             }
-            if (d.TestInfoFlags24(2048) && ColorItem() == 2) return kPicNotAllowed;
+            if (d.TestModelCapabilities(cfgflags::info24::kMonoAsKind2) && ColorItem() == 2) return kPicNotAllowed;
             d.SetColorCorrection(0);
             d.FindListEntryA(value == 4 ? 6 : 15, 3);
             d.RecomputeResolution();
@@ -525,7 +525,7 @@ int CDataWrapperForPic::ApplyItem(int item, int value, int extra) {
         case PIC_ITEM_COLORMANAGEMENTEX: return ApplyColorManagement(item, value);
         case PIC_ITEM_AUTOCUT: ApplyCutMode(value); return kPicOk;
         case PIC_ITEM_BORDERLESSLEVEL:
-            d.SetPriv476(value - 1);
+            d.SetMarginChoice(value - 1);
             d.RefreshDerived();
             return kPicOk;
         case PIC_ITEM_BIDIRECTIONAL: {
@@ -533,7 +533,7 @@ int CDataWrapperForPic::ApplyItem(int item, int value, int extra) {
             PIC_TRY(IsBidirectionalAdjustable(&adjustable));
             if (!adjustable) return kPicOk;
             if (value != 1 && value != 2) return kPicNotAllowed;
-            d.SetPrivFlags428(4, value == 2 ? 1 : 0);
+            d.ChangeInkOptions(dmflags::ink::kOption4, value == 2 ? 1 : 0);
             d.SetColorCorrection(0);
             d.SetCmModeFive();
             return kPicOk;
@@ -546,11 +546,11 @@ int CDataWrapperForPic::ApplyItem(int item, int value, int extra) {
         case PIC_ITEM_POSTEROPTIONS: {
             static const DWORD kOptions[] = {0, 1, 10};
             d.SetPosterOptions(kOptions[value - 1]);
-            d.SetPriv876(static_cast<int>(static_cast<DWORD>(PosterMask()) & ~static_cast<DWORD>(extra)));
+            d.SetMultiPageAux(static_cast<int>(static_cast<DWORD>(PosterMask()) & ~static_cast<DWORD>(extra)));
             return kPicOk;
         }
         case PIC_ITEM_OPTIONBIT256:
-            d.SetPrivFlags468(256, value == 1 ? 1 : 0);
+            d.ChangeOptionWord(256, value == 1 ? 1 : 0);
             d.RecomputeResolution();
             return kPicOk;
         case PIC_ITEM_PAPEREX: {
@@ -603,7 +603,7 @@ int CDataWrapperForPic::ApplyAdvancedMono(int type, int extra) {
     } else if (mode == 1) {
         d.SetColorCorrection(1);
     }
-    d.SetPriv384(preset);
+    d.SetColorAdjustExtra(preset);
     if (type != 1) ApplyAdvancedMonoPreset(kPresets[preset]);
     return kPicOk;
 }
@@ -621,8 +621,8 @@ int CDataWrapperForPic::GetAdvancedMonoSnapshot(PicAdvancedMonoSnapshot* snapsho
     if (m_pSettings == nullptr) return kPicNoSettings;
     if (snapshot == nullptr) return kPicNotAllowed;
     CData& d = *m_pSettings;
-    if (!d.TestInfoFlags24(0x8000) || ColorItem() != 4) return kPicNotAllowed;
-    const int position = LevelPosition(d.GetPriv350());
+    if (!d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) || ColorItem() != 4) return kPicNotAllowed;
+    const int position = LevelPosition(d.GetGamma());
     if (position < 0) return kPicNotAllowed;
     *snapshot = {d.GetColorAdjustValue(9), d.GetColorAdjustValue(10), position, d.GetColorAdjustValue(0),
                  d.GetColorAdjustValue(1), d.GetColorAdjustValue(6), d.GetColorAdjustValue(7),

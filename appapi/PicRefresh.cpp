@@ -70,7 +70,7 @@ int PicInstance::ReadItemValue(int item, int* value, int* extra) {
             return kPicOk;
         }
         if (item == PIC_ITEM_OPTIONBIT128) {
-            *value = d->TestPrivFlags460(0x80) != 0 ? 2 : 1;
+            *value = d->TestJobOptions(dmflags::job::kPreview) != 0 ? 2 : 1;
             return kPicOk;
         }
         if (item == PIC_ITEM_ROLLPAPERHEIGHT) {

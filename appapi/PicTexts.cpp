@@ -51,17 +51,17 @@ int CDataWrapperForPic::ValueTextId(int type, int value, int* id) {
     switch (type) {
         case 1:
             PIC_TRY(FindSourceIndex(value, &index));
-            if (!d.GetDat3Field2(index, &field)) return kPicReadFailed;
+            if (!d.GetSourceNameNumber(index, &field)) return kPicReadFailed;
             *id = field + 1500;
             return kPicOk;
         case 2:
             PIC_TRY(FindPaperIndex(value, false, &index));
-            if (!d.GetDat1Field2(index, &field)) return kPicReadFailed;
+            if (!d.GetPaperUnknown2(index, &field)) return kPicReadFailed;
             *id = field == -1 ? value : field;
             return kPicOk;
         case 3:
             PIC_TRY(FindMediaIndex(value, &index));
-            if (!d.GetDat6Field16(index, &field)) return kPicReadFailed;
+            if (!d.GetMediaNameNumber(index, &field)) return kPicReadFailed;
             *id = field + (field < 100 ? 1100 : 4700);
             return kPicOk;
         case 4: {
@@ -98,7 +98,7 @@ int CDataWrapperForPic::GetValueText(int type, int value, std::wstring& text) {
                 int index = 0;
                 PIC_TRY(FindUserPaperIndex(value, false, &index));
                 wchar_t name[kUserPaperNameChars + 1] = {};
-                if (!m_pSettings->GetPaperString64(index, name, kUserPaperNameChars)) return kPicReadFailed;
+                if (!m_pSettings->GetUserPaperName(index, name, kUserPaperNameChars)) return kPicReadFailed;
                 name[kUserPaperNameChars] = 0;
                 text = name;
                 return kPicOk;
@@ -115,10 +115,10 @@ int CDataWrapperForPic::GetValueText(int type, int value, std::wstring& text) {
 
 int CDataWrapperForPic::FixedTextId(int type, int code, int* id) {
     CData& d = *m_pSettings;
-    if (!d.TestInfoFlags24(0x8000)) return kPicNotAllowed;
+    if (!d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets)) return kPicNotAllowed;
     static const int kMonoType[] = {8118, 8114, 8115, 8116, 8117};
     static const int kMonoLevel[] = {8600, 8601, 8602, 8603, 8604};
-    const bool extendedAdjust = d.TestInfoFlags24(0x8000000) != 0;
+    const bool extendedAdjust = d.TestModelCapabilities(0x8000000) != 0;
     const int adjust[] = {8572, extendedAdjust ? 8573 : 0, extendedAdjust ? 8574 : 8573};
     switch (type) {
         case 2:
@@ -182,17 +182,17 @@ int CDataWrapperForPic::GetAdvisoryMessage(int* textId, int* value) {
     *value = -1;
     return PicGuarded([&] {
         CData& d = *m_pSettings;
-        int paper = d.GetPriv322();
+        int paper = d.GetPaperIndex();
         if (d.GetPaperSize() == kUserSizeId) PIC_TRY(FindPaperIndex(kUserSizeId, true, &paper));
-        if (d.TestDat1Flags20(paper, 256)) {
-            if (d.TestInfoFlags122(32)) *textId = 2037;
-        } else if (d.TestDat1Flags20(paper, 0x8000) && d.TestInfoFlags122(128)) {
+        if (d.TestPaperRecordFlags(paper, 256)) {
+            if (d.TestModelUnknown122(32)) *textId = 2037;
+        } else if (d.TestPaperRecordFlags(paper, cfgflags::paper::kOption456Bit800) && d.TestModelUnknown122(128)) {
             *textId = 8615;
         }
         if (*textId != 0) return kPicOk;
-        const int media = d.GetPriv336();
-        if (d.TestDat8Flags20(d.GetPrintModeIndex(), 0x8000000) && (media == 355 || media == 335)) {
-            if (d.TestInfoFlags122(media == 355 ? 64 : 16)) {
+        const int media = d.GetMediaId();
+        if (d.TestPrintModeFlags(d.GetPrintModeIndex(), 0x8000000) && (media == 355 || media == 335)) {
+            if (d.TestModelUnknown122(media == 355 ? 64 : 16)) {
                 *textId = 2039;
                 *value = media;
                 return kPicOk;
@@ -202,14 +202,14 @@ int CDataWrapperForPic::GetAdvisoryMessage(int* textId, int* value) {
         if (d.TestSourceFlagsA4000(source)) {
             int cut = -1, unused = 0;
             if (ReadItem(PIC_ITEM_AUTOCUT, &cut, &unused, false) == kPicOk && (cut == 3 || cut == 5) &&
-                d.TestInfoFlags122(4))
+                d.TestModelUnknown122(4))
                 *textId = 8098;
         } else if (d.TestSourceFlagsA400000(source)) {
-            if (d.TestInfoFlags122(2)) *textId = 8095;
+            if (d.TestModelUnknown122(2)) *textId = 8095;
         } else {
             int fit = -1, unused = 0;
             if (ReadItem(PIC_ITEM_FITMODE, &fit, &unused, false) == kPicOk && fit == 2 && (FitChoices() & 3) == 3 &&
-                d.TestInfoFlags122(8))
+                d.TestModelUnknown122(8))
                 *textId = 8055;
         }
         return kPicOk;
@@ -334,5 +334,5 @@ int CDataWrapperForPic::GetLevelKinds(PicValueList& list) {
 
 bool CDataWrapperForPic::IsRollPaperMode() {
     CData& d = *m_pSettings;
-    return d.TestInfoFlags24(0x2000000) && d.GetPriv340() == 1 && d.TestDat8Flags20(d.GetPrintModeIndex(), 0x2000000);
+    return d.TestModelCapabilities(cfgflags::info24::kColorPrintModeFlag) && d.GetColorModeWord() == 1 && d.TestPrintModeFlags(d.GetPrintModeIndex(), cfgflags::printmode::kPrintModeFlag);
 }

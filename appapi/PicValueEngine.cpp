@@ -86,11 +86,11 @@ int FindRecordById(CData& d, int (CCfgDat::*count)(int*), int (CCfgDat::*idOf)(i
 }  // namespace
 
 int CDataWrapperForPic::FindSourceIndex(int sourceId, int* index) {
-    return FindRecordById(*m_pSettings, &CCfgDat::GetDat3Count, &CCfgDat::GetDat3Field0, sourceId, index);
+    return FindRecordById(*m_pSettings, &CCfgDat::GetSourceRecordCount, &CCfgDat::GetSourceRecordId, sourceId, index);
 }
 
 int CDataWrapperForPic::FindMediaIndex(int mediaId, int* index) {
-    return FindRecordById(*m_pSettings, &CCfgDat::GetDat6Count, &CCfgDat::GetDat6Field0, mediaId, index);
+    return FindRecordById(*m_pSettings, &CCfgDat::GetMediaRecordCount, &CCfgDat::GetMediaRecordId, mediaId, index);
 }
 
 namespace {
@@ -121,23 +121,23 @@ int FindFedRecord(int count, DWORD bits, bool exact, int paperId, IdAt idAt, Fed
 int CDataWrapperForPic::FindPaperIndex(int paperId, bool exact, int* index) {
     CData& d = *m_pSettings;
     int count = 0;
-    if (!d.GetDat1Count(&count)) return kPicReadFailed;
+    if (!d.GetPaperRecordCount(&count)) return kPicReadFailed;
     // A record that cannot be read holds no id: the paper table's own test.
     auto idAt = [&](int i, int* id) {
         *id = d.IsPaperIdAt(paperId, i) ? paperId : ~paperId;
         return true;
     };
-    auto fed = [&](int i, DWORD bits) { return d.TestDat1Flags16(i, bits) != 0; };
-    return FindFedRecord(count, SourceBothBits(d.GetPriv324()), exact, paperId, idAt, fed, index);
+    auto fed = [&](int i, DWORD bits) { return d.TestPaperSourceBits(i, bits) != 0; };
+    return FindFedRecord(count, SourceBothBits(d.GetSourceTableIndex()), exact, paperId, idAt, fed, index);
 }
 
 int CDataWrapperForPic::FindUserPaperIndex(int paperId, bool exact, int* index) {
     CData& d = *m_pSettings;
     int count = 0;
     if (!d.GetPaperCount(&count)) return kPicReadFailed;
-    auto idAt = [&](int j, int* id) { return d.GetPaperField0(j, id) != 0; };
-    auto fed = [&](int j, DWORD bits) { return d.TestPaperFlags16(j, bits) != 0; };
-    return FindFedRecord(count, SourceBothBits(d.GetPriv324()), exact, paperId, idAt, fed, index);
+    auto idAt = [&](int j, int* id) { return d.GetUserPaperId(j, id) != 0; };
+    auto fed = [&](int j, DWORD bits) { return d.TestUserPaperSourceMask(j, bits) != 0; };
+    return FindFedRecord(count, SourceBothBits(d.GetSourceTableIndex()), exact, paperId, idAt, fed, index);
 }
 
 // ------------------------------------------------------------ classifications
@@ -147,20 +147,20 @@ int CDataWrapperForPic::GetSourceFlags(int sourceId, int* twinId, int* flags) {
     PIC_TRY(FindSourceIndex(sourceId, &index));
     CData& d = *m_pSettings;
     int count = 0;
-    d.GetDat3Count(&count);
+    d.GetSourceRecordCount(&count);
     if (twinId != nullptr) {
         *twinId = -1;
         for (int k = 0; k < count; ++k) {
             if (k == index || !d.IsSameSourceGroup(index, k)) continue;
-            if (!d.GetDat3Field0(k, twinId)) return kPicReadFailed;
+            if (!d.GetSourceRecordId(k, twinId)) return kPicReadFailed;
             break;
         }
     }
     int bits = d.TestSourceFlagsA4000(sourceId) ? kPicSourceRoll : kPicSourcePlain;
     if (d.TestSourceFlagsA400000(sourceId)) bits |= kPicSourceBorderless;
     if (d.TestSourceFlagsA40000(sourceId)) bits |= kPicSourceBorderlessAlt;
-    if (d.TestDat3Flags12(index, 1024)) bits |= kPicSourceCustomLength;
-    if (d.TestInfoFlags28(512)) {
+    if (d.TestSourceFlagsB(index, 1024)) bits |= kPicSourceCustomLength;
+    if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension)) {
         const DWORD entry = d.GetEntryFlags(index);
         if (entry & (4 | 8)) bits |= kPicSourceEntryCut;
         if (entry & (0x200 | 0x400)) bits |= kPicSourceEntrySheet;
@@ -172,21 +172,21 @@ int CDataWrapperForPic::GetSourceFlags(int sourceId, int* twinId, int* flags) {
 int CDataWrapperForPic::GetPaperFlags(int paperId, int* flags) {
     CData& d = *m_pSettings;
     int papers = 0, users = 0;
-    if (!d.GetDat1Count(&papers) || !d.GetPaperCount(&users)) return kPicReadFailed;
+    if (!d.GetPaperRecordCount(&papers) || !d.GetPaperCount(&users)) return kPicReadFailed;
     DWORD mask = 0;
     bool builtIn = false, saved = false;
     for (int i = 0; i < papers && !builtIn; ++i) {
         if (!d.IsPaperIdAt(paperId, i)) continue;
         int value = 0;
-        if (!d.GetDat1Field16(i, &value)) return kPicReadFailed;
+        if (!d.GetPaperSourceBits(i, &value)) return kPicReadFailed;
         mask = static_cast<DWORD>(value);
         builtIn = true;
     }
     for (int j = 0; j < users && !saved; ++j) {
         int id = 0, value = 0;
-        if (!d.GetPaperField0(j, &id)) return kPicReadFailed;
+        if (!d.GetUserPaperId(j, &id)) return kPicReadFailed;
         if (id != paperId) continue;
-        if (!d.GetPaperField16(j, &value)) return kPicReadFailed;
+        if (!d.GetUserPaperSourceMask(j, &value)) return kPicReadFailed;
         mask = static_cast<DWORD>(value);
         saved = true;
     }
@@ -198,14 +198,14 @@ int CDataWrapperForPic::GetPaperFlags(int paperId, int* flags) {
     if (flags != nullptr) *flags |= bits;
     int index = 0;
     PIC_TRY(FindPaperIndex(saved ? kUserSizeId : paperId, false, &index));
-    if (d.TestDat1Flags20(index, 0x4000) && flags != nullptr) *flags |= kPicPaperCustomLength;
+    if (d.TestPaperRecordFlags(index, 0x4000) && flags != nullptr) *flags |= kPicPaperCustomLength;
     return kPicOk;
 }
 
 int CDataWrapperForPic::GetMediaFlags(int mediaId, int* flags) {
     int index = 0;
     PIC_TRY(FindMediaIndex(mediaId, &index));
-    if (flags != nullptr) *flags = m_pSettings->TestDat6Flags8(index, 0x10000000) ? kPicMediaCustomLength : 0;
+    if (flags != nullptr) *flags = m_pSettings->TestMediaRecordFlags(index, 0x10000000) ? kPicMediaCustomLength : 0;
     return kPicOk;
 }
 
@@ -214,8 +214,8 @@ void CDataWrapperForPic::GetUserSizeLimits(int* minimum, int* maximum) {
     CData& d = *m_pSettings;
     if (!d.IsUserPaperAllowedForSource(d.GetDefaultSource())) return;
     int most[2] = {}, least[2] = {};
-    d.GetDat3Qword32(d.GetPriv324(), most, sizeof most);
-    d.GetDat3Qword40(d.GetPriv324(), least, sizeof least);
+    d.GetSourceMaxCustomSize(d.GetSourceTableIndex(), most, sizeof most);
+    d.GetSourceMinCustomSize(d.GetSourceTableIndex(), least, sizeof least);
     minimum[0] = least[1];
     minimum[1] = least[0];
     maximum[0] = most[1];

@@ -139,12 +139,12 @@ int CDevCommand::Set(INT_PTR data) { return EnsureSettings() ? DoSet(data) : kVx
 int CDevCommand::Get(INT_PTR data) { return EnsureSettings() ? DoGet(data) : kVxddNoSettings; }
 int CDevCommand::GetRange(INT_PTR data) { return EnsureSettings() ? DoGetRange(data) : kVxddNoSettings; }
 
-int CDevCommand::TestSourceFlags8(DWORD bits) { return Data().TestDat3Flags8(Data().GetPriv324(), bits); }
-int CDevCommand::TestSourceFlags12(DWORD bits) { return Data().TestDat3Flags12(Data().GetPriv324(), bits); }
+int CDevCommand::TestCurrentSourceFlagsA(DWORD bits) { return Data().TestSourceFlagsA(Data().GetSourceTableIndex(), bits); }
+int CDevCommand::TestCurrentSourceFlagsB(DWORD bits) { return Data().TestSourceFlagsB(Data().GetSourceTableIndex(), bits); }
 
 int CDevCommand::SourceKind(int mask) {
     int kind = 0;
-    Data().GetDat3Field8(Data().GetPriv324(), &kind);
+    Data().GetSourceFlagsA(Data().GetSourceTableIndex(), &kind);
     return kind & mask;
 }
 
@@ -154,13 +154,13 @@ int CDevCommand::Field(CfgField get, int index) {
     return value;
 }
 
-int CDevCommand::TestPaperFlags20(DWORD bits) { return Data().TestDat1Flags20(Data().GetPriv322(), bits); }
-int CDevCommand::PaperField46() { return Field(&CCfgDat::GetDat1Field46, Data().GetPriv322()); }
-int CDevCommand::TestMediaFlags8(DWORD bits) {
-    return Data().TestDat6Flags8(Data().FindMediaTypeIndexById(Data().GetPriv336()), bits);
+int CDevCommand::TestCurrentPaperFlags(DWORD bits) { return Data().TestPaperRecordFlags(Data().GetPaperIndex(), bits); }
+int CDevCommand::CurrentPaperPrintOption() { return Field(&CCfgDat::GetPaperPrintOption, Data().GetPaperIndex()); }
+int CDevCommand::TestCurrentMediaFlags(DWORD bits) {
+    return Data().TestMediaRecordFlags(Data().FindMediaTypeIndexById(Data().GetMediaId()), bits);
 }
 
-int CDevCommand::ColorKind() { return Data().GetPriv340(); }
+int CDevCommand::ColorKind() { return Data().GetColorModeWord(); }
 
 void CDevCommand::ResetCorrectionWords() {
     Data().SetColorCorrection(0);

@@ -64,20 +64,20 @@ protected:
     CData& Data() const { return *m_pSettings; }
     VxddSession* Session() const { return m_pSession; }
 
-    // Tests of the current source record (index GetPriv324).
-    int TestSourceFlags8(DWORD bits);
-    int TestSourceFlags12(DWORD bits);
+    // Tests of the current source record (index GetSourceTableIndex).
+    int TestCurrentSourceFlagsA(DWORD bits);
+    int TestCurrentSourceFlagsB(DWORD bits);
     // The current source's kind word masked with mask.
     int SourceKind(int mask);
     // A field of a model table record; 0 when it cannot be read.
     using CfgField = int (CCfgDat::*)(int, int*);
     int Field(CfgField get, int index);
-    // The current paper (list index GetPriv322): its paper flag test and
+    // The current paper (list index GetPaperIndex): its paper flag test and
     // the field at +46 of its record.
-    int TestPaperFlags20(DWORD bits);
-    int PaperField46();
-    // A flag test of the current media record (media id GetPriv336).
-    int TestMediaFlags8(DWORD bits);
+    int TestCurrentPaperFlags(DWORD bits);
+    int CurrentPaperPrintOption();
+    // A flag test of the current media record (media id GetMediaId).
+    int TestCurrentMediaFlags(DWORD bits);
     // The item search and the steps that the source, quality and paper
     // commands share (VxddItemSearch.cpp).
     bool FindPrintItem(VxddItemQuery& query);

@@ -68,9 +68,9 @@ private:
     DWORD ModelVariant() {
         CData& d = Data();
         int mask = 0, entry = 0;
-        d.GetInfo116(&mask);
+        d.GetModelVariantMask(&mask);
         if (mask == 0) return 0;
-        d.GetInfo112(&entry);
+        d.GetModelOwnVariant(&entry);
         BYTE key[kModelKeySize] = {};
         if (!d.GetModelKey(entry, key)) return 0;
         DWORD value = 0;

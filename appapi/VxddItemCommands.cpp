@@ -44,11 +44,11 @@ protected:
         ChooseFitMode();
         if (!EnsureMediaForSource(source)) return kVxddBadArgument;
         // The default borderless level of the paper in force.
-        if (d.TestInfoFlags20(0x8000) && previous != d.GetDefaultSource()) d.SetPriv476(d.GetPaperMarginChoice());
+        if (d.TestModelFeatures(cfgflags::info20::kMarginChoice) && previous != d.GetDefaultSource()) d.SetMarginChoice(d.GetPaperMarginChoice());
         ApplySourceFlagRules();
         ApplyMediaLayoutRule();
-        if (TestSourceFlags8(0x2000)) d.SetLayoutMode(-2);
-        if (!TestSourceFlags8(0x100000)) d.SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
+        if (TestCurrentSourceFlagsA(cfgflags::source_a::kFixedOutputPaper)) d.SetLayoutMode(-2);
+        if (!TestCurrentSourceFlagsA(cfgflags::source_a::kDuplex)) d.SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
         d.RecomputeDependentSettings();
         d.RefreshDerived();
         return kVxddOk;
@@ -69,13 +69,13 @@ protected:
 private:
     void ApplySourceFlagRules() {
         CData& d = Data();
-        if (TestSourceFlags8(0x2000000)) d.SetPrivFlags472(1, 0);
-        if (TestSourceFlags8(0x4000) || TestSourceFlags8(0x80000)) {
-            d.SetPrivFlags472(1, 0);
-            d.SetPrivFlags468(0x40, 0);
-            d.SetPrivFlags468(0x20, 0);
-            d.SetPrivFlags468(0x100, 0);
-            d.SetPrivFlags472(2, 0);
+        if (TestCurrentSourceFlagsA(cfgflags::source_a::kNoOption472)) d.ChangeSourceOptions(1, 0);
+        if (TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeed) || TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeedB)) {
+            d.ChangeSourceOptions(1, 0);
+            d.ChangeOptionWord(0x40, 0);
+            d.ChangeOptionWord(0x20, 0);
+            d.ChangeOptionWord(0x100, 0);
+            d.ChangeSourceOptions(2, 0);
         }
     }
 
@@ -88,9 +88,9 @@ private:
         const int pm = d.GetPrintModeIndex();
         if (s >= 0 && s < 16) {
             const DWORD bit = 1u << (2 * s);
-            const bool media = (static_cast<DWORD>(Field(&CCfgDat::GetDat6Field4, m)) & bit) != 0 &&
-                               !(d.TestDat3Flags8(s, 0x400000) && ColorKind() == 0 && d.TestDat6Flags8(m, 0x10000));
-            const bool mode = (static_cast<DWORD>(Field(&CCfgDat::GetDat8Field16, pm)) & bit) != 0;
+            const bool media = (static_cast<DWORD>(Field(&CCfgDat::GetMediaSourceMask, m)) & bit) != 0 &&
+                               !(d.TestSourceFlagsA(s, cfgflags::source_a::kBorderless) && ColorKind() == 0 && d.TestMediaRecordFlags(m, cfgflags::media::kColorOnBorderless));
+            const bool mode = (static_cast<DWORD>(Field(&CCfgDat::GetPrintModeSourceMask, pm)) & bit) != 0;
             if (media && mode) return true;
         }
         VxddValueList sizing = {};
@@ -141,9 +141,9 @@ protected:
         CData& d = Data();
         QualityBlock b = {0, 1, static_cast<WORD>(d.GetMediaType()),
                           static_cast<WORD>(VxddColorValueOfKind(ColorKind(), 2))};
-        if (d.GetPriv320() != 0) {
+        if (d.GetItemChoice() != 0) {
             b.manual = 1;
-            if (d.GetPriv330() != 0) b.level = static_cast<SHORT>(d.GetPriv330());
+            if (d.GetQualityLevel() != 0) b.level = static_cast<SHORT>(d.GetQualityLevel());
         }
         std::memcpy(reinterpret_cast<void*>(data), &b, sizeof(b));
         return kVxddOk;
@@ -169,7 +169,7 @@ protected:
     }
     int DoGet(INT_PTR data) override {
         if (data == 0) return kVxddBadArgument;
-        const WORD b[3] = {static_cast<WORD>(Data().GetPriv344() == 2 ? 1 : 0), static_cast<WORD>(Data().GetMediaType()),
+        const WORD b[3] = {static_cast<WORD>(Data().GetColorAdjustMethod() == 2 ? 1 : 0), static_cast<WORD>(Data().GetMediaType()),
                            0};
         std::memcpy(reinterpret_cast<void*>(data), b, sizeof(b));
         return kVxddOk;
@@ -218,7 +218,7 @@ protected:
         const void* block = reinterpret_cast<const void*>(data);
         if (VxddBlockRead(block, 0) != kVxddBlockVersion || VxddBlockRead(block, 4) < kGetSize) return kVxddBadArgument;
         const DWORD colour = VxddBlockRead(block, 8);
-        if (colour == 1 && Data().TestInfoFlags24(0x800)) return kVxddBadArgument;
+        if (colour == 1 && Data().TestModelCapabilities(cfgflags::info24::kMonoAsKind2)) return kVxddBadArgument;
         VxddItemQuery q = Query(4, colour, VxddBlockRead(block, 16), nullptr);
         q.mediaId = static_cast<WORD>(VxddBlockRead(block, 12));
         if (!FindPrintItem(q)) return kVxddBadArgument;
@@ -230,7 +230,7 @@ protected:
         VxddBlockHeaderWrite(block, kGetSize);
         VxddBlockWrite(block, 8, static_cast<DWORD>(VxddColorValueOfKind(ColorKind(), 2)));
         VxddBlockWrite(block, 12, Data().GetMediaType());
-        VxddBlockWrite(block, 16, static_cast<DWORD>(Data().GetPriv328()));
+        VxddBlockWrite(block, 16, static_cast<DWORD>(Data().GetItemId()));
         return kVxddOk;
     }
     int DoGetRange(INT_PTR data) override {
@@ -306,13 +306,13 @@ private:
         std::memcpy(&entries, block + kEntriesAt, sizeof(entries));
         DWORD count = 0;
         for (int i = first; i < end; ++i) {
-            if (Field(&CCfgDat::GetItemField12, i) != wanted || Field(&CCfgDat::GetItemField8, i) != media) break;
-            const int klass = Field(&CCfgDat::GetItemField124, i);
+            if (Field(&CCfgDat::GetItemColorMode, i) != wanted || Field(&CCfgDat::GetItemMediaId, i) != media) break;
+            const int klass = Field(&CCfgDat::GetItemSettingsMode, i);
             if (klass != 0 && klass != 6) continue;
             if (entries != nullptr) {
-                const int level = Field(&CCfgDat::GetItemField2, i);
+                const int level = Field(&CCfgDat::GetItemQualityLevel, i);
                 VxddBlockWrite(entries + 12 * count, 0, static_cast<DWORD>(level));
-                VxddBlockWrite(entries + 12 * count, 4, static_cast<DWORD>(Label(Field(&CCfgDat::GetItemField4, i), level)));
+                VxddBlockWrite(entries + 12 * count, 4, static_cast<DWORD>(Label(Field(&CCfgDat::GetItemUnknown4, i), level)));
             }
             ++count;
         }

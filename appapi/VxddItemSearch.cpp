@@ -11,24 +11,24 @@ bool UsableClass(int klass) { return klass == 0 || klass == 6; }
 }  // namespace
 
 void CDevCommand::ListMediaOfSource(VxddListWriter& list) {
-    const int source = Data().GetPriv324();
+    const int source = Data().GetSourceTableIndex();
     int count = 0;
-    Data().GetDat6Count(&count);
+    Data().GetMediaRecordCount(&count);
     for (int j = 0; j < count; ++j) {
-        const DWORD sources = static_cast<DWORD>(Field(&CCfgDat::GetDat6Field4, j));
+        const DWORD sources = static_cast<DWORD>(Field(&CCfgDat::GetMediaSourceMask, j));
         if (source < 0 || source >= 16 || (sources & (1u << (2 * source))) == 0) continue;
-        list.Add(Field(&CCfgDat::GetDat6Field0, j));
+        list.Add(Field(&CCfgDat::GetMediaRecordId, j));
     }
 }
 
 int CDevCommand::WantedKind(int colorValue, bool fallback) {
     CData& d = Data();
     int kind;
-    if (d.TestInfoFlags24(0x8000))
+    if (d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets))
         kind = colorValue == 1 ? 0 : colorValue == 256 ? 2 : 1;
     else
         kind = d.IsValueTwo(colorValue) ? 1 : 0;
-    if (fallback && d.TestInfoFlags24(0x800) && kind == 0) return -2;
+    if (fallback && d.TestModelCapabilities(cfgflags::info24::kMonoAsKind2) && kind == 0) return -2;
     return kind;
 }
 
@@ -41,25 +41,25 @@ bool CDevCommand::FindPrintItem(VxddItemQuery& q) {
         if ((q.flags & 2) == 0) return false;
         wanted = 1;
     }
-    const int source = d.GetPriv324();
+    const int source = d.GetSourceTableIndex();
     if (source < 0 || source >= 16) return false;
     const DWORD sourceBit = 1u << (2 * source);
     for (int i = q.first; i < q.end; ++i) {
-        const int media = Field(&CCfgDat::GetItemField8, i);
-        const int pm = d.FindPrintModeIndex(media, Field(&CCfgDat::GetItemField6, i));
-        const int kind = Field(&CCfgDat::GetItemField12, i);
+        const int media = Field(&CCfgDat::GetItemMediaId, i);
+        const int pm = d.FindPrintModeIndex(media, Field(&CCfgDat::GetItemPrintModeId, i));
+        const int kind = Field(&CCfgDat::GetItemColorMode, i);
         if (kind != wanted) continue;
         if ((q.flags & 1) == 0 && media != q.mediaId) continue;
-        if ((q.flags & 2) && !UsableClass(Field(&CCfgDat::GetItemField124, i))) continue;
-        if ((q.flags & 4) && Field(&CCfgDat::GetItemField0, i) != q.selector) continue;
+        if ((q.flags & 2) && !UsableClass(Field(&CCfgDat::GetItemSettingsMode, i))) continue;
+        if ((q.flags & 4) && Field(&CCfgDat::GetItemRecordId, i) != q.selector) continue;
         if (q.flags & 8) {
-            const int level = Field(&CCfgDat::GetItemField2, i);
+            const int level = Field(&CCfgDat::GetItemQualityLevel, i);
             if (level != q.level && level != 0) continue;
         }
         const int m = d.FindMediaTypeIndexById(media);
-        if ((static_cast<DWORD>(Field(&CCfgDat::GetDat6Field4, m)) & sourceBit) == 0) continue;
-        if (d.TestDat3Flags8(source, 0x400000) && kind == 0 && d.TestDat6Flags8(m, 0x10000)) continue;
-        if ((static_cast<DWORD>(Field(&CCfgDat::GetDat8Field16, pm)) & sourceBit) == 0) continue;
+        if ((static_cast<DWORD>(Field(&CCfgDat::GetMediaSourceMask, m)) & sourceBit) == 0) continue;
+        if (d.TestSourceFlagsA(source, cfgflags::source_a::kBorderless) && kind == 0 && d.TestMediaRecordFlags(m, cfgflags::media::kColorOnBorderless)) continue;
+        if ((static_cast<DWORD>(Field(&CCfgDat::GetPrintModeSourceMask, pm)) & sourceBit) == 0) continue;
         if ((q.flags & 1) == 0) {
             q.found = static_cast<WORD>(i);
             return true;
@@ -74,11 +74,11 @@ bool CDevCommand::FindPrintItem(VxddItemQuery& q) {
 bool CDevCommand::CheckItemKind(int type, int selector, int item) {
     int klass = 0;
     if (type == 4)
-        Data().GetSettingField296(item, &klass);
+        Data().GetUserSettingColorAdjustMethod(item, &klass);
     else
-        klass = Field(&CCfgDat::GetItemField16, item);
+        klass = Field(&CCfgDat::GetItemColorAdjustMethod, item);
     if (klass != 2) return true;
-    if (selector == 18) return Data().TestInfoFlags24(0x200) != 0;
+    if (selector == 18) return Data().TestModelCapabilities(0x200) != 0;
     return true;
 }
 
@@ -98,11 +98,11 @@ bool CDevCommand::ApplyPrintItem(int type, int item, int selector) {
     d.SetColorCorrection(correction);
     int media = 0, kind = 0;
     if (type == 4) {
-        d.GetSettingField288(item, &media);
-        d.GetSettingField292(item, &kind);
+        d.GetUserSettingMediaId(item, &media);
+        d.GetUserSettingColorMode(item, &kind);
     } else {
-        media = Field(&CCfgDat::GetItemField8, item);
-        kind = Field(&CCfgDat::GetItemField12, item);
+        media = Field(&CCfgDat::GetItemMediaId, item);
+        kind = Field(&CCfgDat::GetItemColorMode, item);
     }
     // The settings hold the item in force as its record (print mode and
     // media among it); the public media field follows.
@@ -112,23 +112,23 @@ bool CDevCommand::ApplyPrintItem(int type, int item, int selector) {
         d.ApplyItemRecord(item);
     d.SetMediaType(static_cast<DWORD>(media));
     d.SetColorMode(kind);
-    d.ApplyPrintModeColor();
+    d.ApplyPrintModeResolution();
     d.ApplyIcmDefaults();
     d.RecomputeResolution();
     d.RecomputeMediaDefaults();
-    if (d.TestInfoFlags28(0x200) && (TestSourceFlags8(0x4000) || TestSourceFlags8(0x80000))) {
+    if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && (TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeed) || TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeedB))) {
         const int m = d.GetMediaTypeIndex();
-        if (d.TestDat6Flags8(m, 0x2000000) && d.TestPrivFlags472(1) && !d.TestPrivFlags472(2) &&
-            !d.TestPrivFlags472(8)) {
-            const bool on = (Field(&CCfgDat::GetDat3Field4, d.GetPriv324()) & 2) != 0;
-            d.SetPrivFlags472(1, on);
-            d.SetPrivFlags472(2, on);
-            d.SetPrivFlags472(8, 0);
+        if (d.TestMediaRecordFlags(m, 0x2000000) && d.TestSourceOptions(1) && !d.TestSourceOptions(2) &&
+            !d.TestSourceOptions(8)) {
+            const bool on = (Field(&CCfgDat::GetSourceUnknown4, d.GetSourceTableIndex()) & 2) != 0;
+            d.ChangeSourceOptions(1, on);
+            d.ChangeSourceOptions(2, on);
+            d.ChangeSourceOptions(8, 0);
         }
-        if (d.TestDat6Flags8(m, 4)) {
-            d.SetPrivFlags472(1, 0);
-            d.SetPrivFlags472(2, 0);
-            d.SetPrivFlags472(8, 0);
+        if (d.TestMediaRecordFlags(m, cfgflags::media::kClearOption472)) {
+            d.ChangeSourceOptions(1, 0);
+            d.ChangeSourceOptions(2, 0);
+            d.ChangeSourceOptions(8, 0);
         }
     }
     ApplyMediaLayoutRule();
@@ -136,7 +136,7 @@ bool CDevCommand::ApplyPrintItem(int type, int item, int selector) {
 }
 
 void CDevCommand::ApplyMediaLayoutRule() {
-    if (Data().TestDat6Flags8(Data().GetMediaTypeIndex(), 0x200)) Data().SetLayoutFlag4(0);
+    if (Data().TestMediaRecordFlags(Data().GetMediaTypeIndex(), cfgflags::media::kNoDuplexKind2)) Data().SetLayoutFlag4(0);
 }
 
 int CDevCommand::MaxQualityLevel() {
@@ -144,8 +144,8 @@ int CDevCommand::MaxQualityLevel() {
     Data().GetItemCountAB(&count);
     int best = 0;
     for (int i = 0; i < count; ++i) {
-        if (!UsableClass(Field(&CCfgDat::GetItemField124, i))) continue;
-        const int level = Field(&CCfgDat::GetItemField2, i);
+        if (!UsableClass(Field(&CCfgDat::GetItemSettingsMode, i))) continue;
+        const int level = Field(&CCfgDat::GetItemQualityLevel, i);
         if (level > best) best = level;
     }
     return best;
@@ -180,31 +180,31 @@ int CDevCommand::SetQuality(int manual, int level, int media, int colorValue) {
 
 void CDevCommand::ChooseFitMode() {
     CData& d = Data();
-    if (d.TestInfoFlags20(0x800000)) {
+    if (d.TestModelFeatures(cfgflags::info20::kPrintOption2On)) {
         d.SetFitMode(3);
         return;
     }
-    if (TestSourceFlags8(0x20000)) {
+    if (TestCurrentSourceFlagsA(cfgflags::source_a::kPrintOption2Off)) {
         d.SetFitMode(2);
         return;
     }
-    if (d.TestInfoFlags28(0x200)) {
+    if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension)) {
         const int source = d.GetDefaultSource();
         if (d.IsMediaOrSourceSpecial(source)) {
             d.SetFitMode(2);
             return;
         }
-        if (d.IsSourceInList(source)) {
+        if (d.IsBorderlessSource(source)) {
             d.SetFitMode(3);
             return;
         }
-        if (TestMediaFlags8(0x200000)) {
+        if (TestCurrentMediaFlags(cfgflags::media::kJobFlag400)) {
             d.SetFitMode(2);
             return;
         }
     }
-    if (TestPaperFlags20(0x400)) {
-        const int field = PaperField46();
+    if (TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions)) {
+        const int field = CurrentPaperPrintOption();
         if (field == 1) d.SetFitMode(3);
         else if (field == 2) d.SetFitMode(2);
     }

@@ -95,18 +95,18 @@ protected:
         switch (kind) {
             case kPaperName: return PaperName(v != 0 ? v : d.GetPaperSize(), out, chars);
             case kSourceName: {
-                const int at = Find(&CCfgDat::GetDat3Count, &CCfgDat::GetDat3Field0, v != 0 ? v : d.GetDefaultSource());
-                return StringOf(at < 0 ? 0 : 1500 + Field(&CCfgDat::GetDat3Field2, at));
+                const int at = Find(&CCfgDat::GetSourceRecordCount, &CCfgDat::GetSourceRecordId, v != 0 ? v : d.GetDefaultSource());
+                return StringOf(at < 0 ? 0 : 1500 + Field(&CCfgDat::GetSourceNameNumber, at));
             }
             case kMediaName: {
-                const int at = Find(&CCfgDat::GetDat6Count, &CCfgDat::GetDat6Field0, v != 0 ? v : d.GetMediaType());
+                const int at = Find(&CCfgDat::GetMediaRecordCount, &CCfgDat::GetMediaRecordId, v != 0 ? v : d.GetMediaType());
                 if (at < 0) return StringOf(0);
-                const int n = Field(&CCfgDat::GetDat6Field16, at);
+                const int n = Field(&CCfgDat::GetMediaNameNumber, at);
                 return StringOf(n >= 100 ? 4700 + n : 1100 + n);
             }
             case kOptionName: {
-                const int at = Find(&CCfgDat::GetDat4Count, &CCfgDat::GetDat4Field0, v != 0 ? v : d.GetPriv760());
-                return StringOf(at < 0 ? 0 : 1580 + Field(&CCfgDat::GetDat4Field2, at));
+                const int at = Find(&CCfgDat::GetOutputOptionRecordCount, &CCfgDat::GetOutputOptionValue, v != 0 ? v : d.GetDuplexMedia());
+                return StringOf(at < 0 ? 0 : 1580 + Field(&CCfgDat::GetOutputOptionNameNumber, at));
             }
             case kLabel1699:
             case kLabel1600:
@@ -120,7 +120,7 @@ protected:
             case kFilePath:
                 switch (value) {
                     case 0: return answer;
-                    case 1: return TextOf(d.FlnxGetHelpPath(out, chars));
+                    case 1: return TextOf(d.FlnxGetOutputModulePath(out, chars));
                     case 2: return TextOf(d.GetDriverFilePath14(out, chars));
                     case 3: return TextOf(d.GetDriverFilePath13(out, chars));
                     case 4:
@@ -150,9 +150,9 @@ private:
     // A built-in paper names a string (its own id when its record says
     // -1), a user paper gives its own name.
     NameAnswer PaperName(int id, wchar_t* out, size_t chars) {
-        const int at = Find(&CCfgDat::GetDat1Count, &CCfgDat::GetDat1Field0, id);
+        const int at = Find(&CCfgDat::GetPaperRecordCount, &CCfgDat::GetPaperRecordId, id);
         if (at >= 0) {
-            const int number = Field(&CCfgDat::GetDat1Field2, at);
+            const int number = Field(&CCfgDat::GetPaperUnknown2, at);
             return StringOf(number == -1 ? id : number);
         }
         CData& d = Data();
@@ -160,8 +160,8 @@ private:
         d.GetItemCountE(&users);
         for (int j = 0; j < users; ++j) {
             int field = 0;
-            if (!d.GetPaperField0(j, &field) || field != id) continue;
-            return TextOf(d.GetPaperString64(j, out, static_cast<int>(chars)));
+            if (!d.GetUserPaperId(j, &field) || field != id) continue;
+            return TextOf(d.GetUserPaperName(j, out, static_cast<int>(chars)));
         }
         return StringOf(0);
     }

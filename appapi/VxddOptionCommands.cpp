@@ -22,26 +22,26 @@ protected:
     int DoGet(INT_PTR data) override { return VxddScalarOut(data, CentringState()); }
     int DoGetRange(INT_PTR data) override { return VxddScalarOut(data, CentringAvailable()); }
 
-    bool PaperRestricts(int allowedField46a, int allowedField46b) {
-        const int field = PaperField46();
-        return TestPaperFlags20(0x400) && field != allowedField46a && field != allowedField46b;
+    bool PaperRestricts(int allowedPrintOptionA, int allowedPrintOptionB) {
+        const int field = CurrentPaperPrintOption();
+        return TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) && field != allowedPrintOptionA && field != allowedPrintOptionB;
     }
     int CentringAvailable() {
         const int kind = SourceKind(0xF00);
         if (kind != 0 && kind != 0x100 && kind != 0x200) return 0;
-        if (TestSourceFlags12(0x100)) return 1;
-        const int field = PaperField46();
-        const bool paperAllows = !TestPaperFlags20(0x400) || field == 0 || field > 2;
-        return !Data().TestInfoFlags20(0x800000) && paperAllows ? 1 : 0;
+        if (TestCurrentSourceFlagsB(cfgflags::source_b::kPrintOption2Off)) return 1;
+        const int field = CurrentPaperPrintOption();
+        const bool paperAllows = !TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) || field == 0 || field > 2;
+        return !Data().TestModelFeatures(cfgflags::info20::kPrintOption2On) && paperAllows ? 1 : 0;
     }
     int CentringState() {
-        const bool sourceCentres = TestSourceFlags12(0x100) != 0;
-        if (Data().TestInfoFlags20(0x800000) && !sourceCentres) return 0;
-        const int field = PaperField46();
-        if (!sourceCentres && TestPaperFlags20(0x400) && (field == 1 || field == 2)) return 0;
+        const bool sourceCentres = TestCurrentSourceFlagsB(cfgflags::source_b::kPrintOption2Off) != 0;
+        if (Data().TestModelFeatures(cfgflags::info20::kPrintOption2On) && !sourceCentres) return 0;
+        const int field = CurrentPaperPrintOption();
+        if (!sourceCentres && TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) && (field == 1 || field == 2)) return 0;
         const int kind = SourceKind(0xF00);
         if (kind == 0x300) return 1;
-        if (kind == 0 || kind == 0x100 || kind == 0x200) return Data().TestPrivFlags884(1) ? 1 : 0;
+        if (kind == 0 || kind == 0x100 || kind == 0x200) return Data().TestPrintOptions(dmflags::print_options::kEvenSides) ? 1 : 0;
         return 0;
     }
     int SetCentring(int value) {
@@ -67,7 +67,7 @@ protected:
             Data().SetFitMode(second ? 3 : 2);
             return kVxddOk;
         }
-        return TestSourceFlags12(0x100) && !second ? kVxddOk : kVxddBadArgument;
+        return TestCurrentSourceFlagsB(cfgflags::source_b::kPrintOption2Off) && !second ? kVxddOk : kVxddBadArgument;
     }
     int DoGet(INT_PTR data) override { return Write(data, CentringState(), SecondState()); }
     int DoGetRange(INT_PTR data) override { return Write(data, CentringAvailable(), SecondAvailable()); }
@@ -81,26 +81,26 @@ private:
     }
     int SecondAvailable() {
         CData& d = Data();
-        const int field = PaperField46();
-        return d.TestInfoFlags20(0x10) && !d.TestInfoFlags20(0x800000) && !TestSourceFlags8(0x20000) &&
-               (!TestPaperFlags20(0x400) || field == 0 || field == 3);
+        const int field = CurrentPaperPrintOption();
+        return d.TestModelFeatures(0x10) && !d.TestModelFeatures(cfgflags::info20::kPrintOption2On) && !TestCurrentSourceFlagsA(cfgflags::source_a::kPrintOption2Off) &&
+               (!TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) || field == 0 || field == 3);
     }
     int SecondState() {
         CData& d = Data();
-        if (TestSourceFlags8(0x20000)) return 0;
-        if (d.TestInfoFlags20(0x800000)) return 1;
-        if (TestPaperFlags20(0x400)) {
-            switch (PaperField46()) {
+        if (TestCurrentSourceFlagsA(cfgflags::source_a::kPrintOption2Off)) return 0;
+        if (d.TestModelFeatures(cfgflags::info20::kPrintOption2On)) return 1;
+        if (TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions)) {
+            switch (CurrentPaperPrintOption()) {
                 case 0:
-                case 3: return d.TestPrivFlags884(2) ? 1 : 0;
+                case 3: return d.TestPrintOptions(dmflags::print_options::kRotatedMargins) ? 1 : 0;
                 case 1: return 1;
                 default: return 0;
             }
         }
-        if (d.TestInfoFlags28(0x200) && TestSourceFlags8(0x40000) && TestSourceFlags12(4 | 0x10) &&
-            TestMediaFlags8(0x200000))
+        if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(4 | 0x10) &&
+            TestCurrentMediaFlags(cfgflags::media::kJobFlag400))
             return 0;
-        return d.TestPrivFlags884(2) ? 1 : 0;
+        return d.TestPrintOptions(dmflags::print_options::kRotatedMargins) ? 1 : 0;
     }
 };
 
@@ -118,9 +118,9 @@ protected:
         const DWORD wanted = VxddBlockRead(block, 8);
         CData& d = Data();
         const bool r0 = range & 1, r1 = range & 2, r2 = range & 4, c2 = wanted & 4;
-        if (r0 || (r2 && c2)) d.SetPrivFlags468(0x20, (wanted & 1) != 0);
-        if (r1 || (r2 && !c2)) d.SetPrivFlags468(0x40, (wanted & 2) != 0);
-        if (r2) d.SetPrivFlags468(0x100, c2);
+        if (r0 || (r2 && c2)) d.ChangeOptionWord(0x20, (wanted & 1) != 0);
+        if (r1 || (r2 && !c2)) d.ChangeOptionWord(0x40, (wanted & 2) != 0);
+        if (r2) d.ChangeOptionWord(0x100, c2);
         d.RecomputeResolution();
         return kVxddOk;
     }
@@ -130,15 +130,15 @@ protected:
         if (!Applies()) return kVxddOk;
         CData& d = Data();
         DWORD bits = 0;
-        if (d.TestPrivFlags468(0x100)) {
+        if (d.TestOptionWord(0x100)) {
             bits |= 4;
-            if (d.TestPrivFlags468(0x20)) bits |= 1;
-        } else if (d.TestPrivFlags468(0x40)) {
+            if (d.TestOptionWord(0x20)) bits |= 1;
+        } else if (d.TestOptionWord(0x40)) {
             bits |= 2;
         }
-        if (d.TestPrivFlags472(1)) bits |= 8;
-        if (d.TestPrivFlags472(4)) bits |= 0x20;
-        if (d.TestPrivFlags472(2)) bits |= 0x10;
+        if (d.TestSourceOptions(1)) bits |= 8;
+        if (d.TestSourceOptions(4)) bits |= 0x20;
+        if (d.TestSourceOptions(2)) bits |= 0x10;
         VxddBlockWrite(block, 8, VxddBlockRead(block, 8) | bits);
         return kVxddOk;
     }
@@ -156,10 +156,10 @@ private:
         if (block != nullptr) VxddBlockWrite(block, 8, VxddBlockRead(block, 8) & ~0x7Fu);
         return block;
     }
-    bool Applies() { return TestSourceFlags8(0x4000) || TestSourceFlags8(0x80000); }
+    bool Applies() { return TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeed) || TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeedB); }
     DWORD Range() {
         CData& d = Data();
-        const bool flag1 = d.TestPrivFlags472(1) != 0, flag100 = d.TestPrivFlags468(0x100) != 0;
+        const bool flag1 = d.TestSourceOptions(1) != 0, flag100 = d.TestOptionWord(0x100) != 0;
         DWORD range = 4;
         if (!flag1 && flag100) range |= 1;
         if (!flag1 && !flag100) range |= 2;
@@ -186,7 +186,7 @@ protected:
             default: allowed = false; break;
         }
         if (!allowed) return kVxddBadArgument;
-        Data().SetPrivFlags456(0x80, value == 1);
+        Data().ChangeOptionFlags(0x80, value == 1);
         return kVxddOk;
     }
     int DoGet(INT_PTR data) override {
@@ -216,7 +216,7 @@ protected:
         for (int i = 0; i < kOptions; ++i)
             if (range & (1u << i)) Put(i, block[8 + i]);
         CData& d = Data();
-        d.SetPriv415(static_cast<BYTE>(d.GetPriv415() | 1));
+        d.SetUnknownOption415(static_cast<BYTE>(d.GetUnknownOption415() | 1));
         ResetCorrectionWords();
         return kVxddOk;
     }
@@ -239,7 +239,7 @@ private:
     DWORD Range() {
         CData& d = Data();
         int flags = 0;
-        d.GetInfo72(&flags);
+        d.GetModelItemOptionBytes(&flags);
         DWORD range = static_cast<DWORD>(flags);
         if (d.IsCapability32Or64()) range &= ~0x80u;
         if (d.IsCapability4000()) range &= ~0x100u;
@@ -248,31 +248,31 @@ private:
     BYTE Take(int i) {
         CData& d = Data();
         switch (i) {
-            case 0: return static_cast<BYTE>(d.GetPriv408());
-            case 1: return static_cast<BYTE>(d.GetPriv409());
-            case 2: return static_cast<BYTE>(d.GetPriv410());
-            case 3: return static_cast<BYTE>(d.GetPriv411());
-            case 4: return static_cast<BYTE>(d.GetPriv412());
-            case 5: return static_cast<BYTE>(d.GetPriv413());
-            case 6: return static_cast<BYTE>(d.GetPriv414());
-            case 7: return static_cast<BYTE>(d.GetPriv416());
-            case 8: return static_cast<BYTE>(d.GetPriv417());
-            default: return static_cast<BYTE>(d.GetPriv418());
+            case 0: return static_cast<BYTE>(d.GetUnknownOption408());
+            case 1: return static_cast<BYTE>(d.GetUnknownOption409());
+            case 2: return static_cast<BYTE>(d.GetUnknownOption410());
+            case 3: return static_cast<BYTE>(d.GetMediaOptionForSource());
+            case 4: return static_cast<BYTE>(d.GetUnknownOption412());
+            case 5: return static_cast<BYTE>(d.GetUnknownOption413());
+            case 6: return static_cast<BYTE>(d.GetUnknownOption414());
+            case 7: return static_cast<BYTE>(d.GetMediaOptionForRender());
+            case 8: return static_cast<BYTE>(d.GetUnknownOption417());
+            default: return static_cast<BYTE>(d.GetUnknownOption418());
         }
     }
     void Put(int i, BYTE v) {
         CData& d = Data();
         switch (i) {
-            case 0: d.SetPriv408(static_cast<signed char>(v)); break;
-            case 1: d.SetPriv409(static_cast<signed char>(v)); break;
-            case 2: d.SetPriv410(v); break;
-            case 3: d.SetPriv411(v); break;
-            case 4: d.SetPriv412(v); break;
-            case 5: d.SetPriv413(v); break;
-            case 6: d.SetPriv414(v); break;
-            case 7: d.SetPriv416(v); break;
-            case 8: d.SetPriv417(v); break;
-            default: d.SetPriv418(v); break;
+            case 0: d.SetUnknownOption408(static_cast<signed char>(v)); break;
+            case 1: d.SetUnknownOption409(static_cast<signed char>(v)); break;
+            case 2: d.SetUnknownOption410(v); break;
+            case 3: d.SetMediaOptionForSource(v); break;
+            case 4: d.SetUnknownOption412(v); break;
+            case 5: d.SetUnknownOption413(v); break;
+            case 6: d.SetUnknownOption414(v); break;
+            case 7: d.SetMediaOptionForRender(v); break;
+            case 8: d.SetUnknownOption417(v); break;
+            default: d.SetUnknownOption418(v); break;
         }
     }
 };
@@ -286,25 +286,25 @@ protected:
     int DoSet(INT_PTR data) override {
         const int value = VxddScalarIn(data);
         if (value < 1 || value > Range()) return kVxddBadArgument;
-        Data().SetPriv476(static_cast<WORD>(value - 1));
+        Data().SetMarginChoice(static_cast<WORD>(value - 1));
         Data().RefreshDerived();
         return kVxddOk;
     }
     int DoGet(INT_PTR data) override {
         if (!Available()) return VxddScalarOut(data, -1);
-        return VxddScalarOut(data, Data().TestInfoFlags20(0x8000) ? Data().GetPriv476() + 1 : 1);
+        return VxddScalarOut(data, Data().TestModelFeatures(cfgflags::info20::kMarginChoice) ? Data().GetMarginChoice() + 1 : 1);
     }
     int DoGetRange(INT_PTR data) override { return VxddScalarOut(data, Range()); }
 
     bool Available() {
-        if (Data().TestInfoFlags28(0x200))
-            return (TestSourceFlags8(0x40000) || TestSourceFlags8(0x400000)) && Data().GetPriv478() != 1;
-        return TestSourceFlags8(0x400000) != 0;
+        if (Data().TestModelHardware(cfgflags::info28::kBorderlessExtension))
+            return (TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) || TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless)) && Data().GetSourceWord() != 1;
+        return TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless) != 0;
     }
     int Range() {
-        if (!Available() || !Data().TestInfoFlags20(0x8000)) return -1;
+        if (!Available() || !Data().TestModelFeatures(cfgflags::info20::kMarginChoice)) return -1;
         int count = 0;
-        Data().GetInfo76(&count);
+        Data().GetModelMaxMarginChoice(&count);
         return count != 0 ? count : 3;
     }
 };
@@ -326,12 +326,12 @@ protected:
         if (Available()) {
             CData& d = Data();
             int papers = 0;
-            d.GetDat1Count(&papers);
-            const int paper = d.GetPriv322() < papers ? d.GetPriv322() : papers;
-            const int kind = d.TestInfoFlags20(0x8000) ? number - 1 : 0;
+            d.GetPaperRecordCount(&papers);
+            const int paper = d.GetPaperIndex() < papers ? d.GetPaperIndex() : papers;
+            const int kind = d.TestModelFeatures(cfgflags::info20::kMarginChoice) ? number - 1 : 0;
             int recordNumber = 0;
             BYTE margins[16] = {};
-            if (d.GetPaperFieldByKind(kind, paper, &recordNumber) && d.GetDat2Record(recordNumber, margins, 16)) {
+            if (d.GetPaperFieldByKind(kind, paper, &recordNumber) && d.GetMarginSetRecord(recordNumber, margins, 16)) {
                 for (int i = 0; i < 4; ++i) {
                     SHORT v;
                     std::memcpy(&v, margins + 4 * i, sizeof(v));
@@ -374,7 +374,7 @@ protected:
         BYTE* block = VxddCheckedBlock(data, kBlockSize);
         if (block == nullptr) return kVxddBadArgument;
         DWORD value;
-        switch (Data().GetPriv872()) {
+        switch (Data().GetMultiPageWord()) {
             case 2: value = 0x10000; break;
             case 3: value = 0x20000; break;
             case -3: value = 8; break;
@@ -422,16 +422,16 @@ protected:
         if ((flags & 3) == 3 || (flags & ~offered) != 0 || (pages & mask) == 0 || (pages & ~mask) != 0)
             return kVxddBadArgument;
         Data().SetPosterOptions(flags & 1 ? 1 : flags & 2 ? 10 : 0);
-        Data().SetPriv876(static_cast<decltype(Data().GetPriv876())>(mask & ~pages));
+        Data().SetMultiPageAux(static_cast<decltype(Data().GetMultiPageAux())>(mask & ~pages));
         return kVxddOk;
     }
     int DoGet(INT_PTR data) override {
         BYTE* block = VxddCheckedBlock(data, kBlockSize);
         if (block == nullptr) return kVxddBadArgument;
         const DWORD mask = PageMask();
-        const DWORD flags = mask != 0 ? static_cast<DWORD>(Data().GetPriv880()) & 3 : 0;
+        const DWORD flags = mask != 0 ? static_cast<DWORD>(Data().GetPosterFlags()) & 3 : 0;
         VxddBlockWrite(block, 8, flags);
-        VxddBlockWrite(block, 12, mask & ~static_cast<DWORD>(Data().GetPriv876()));
+        VxddBlockWrite(block, 12, mask & ~static_cast<DWORD>(Data().GetMultiPageAux()));
         return kVxddOk;
     }
     int DoGetRange(INT_PTR data) override {
@@ -444,7 +444,7 @@ protected:
 
 private:
     DWORD PageMask() {
-        switch (Data().GetPriv872()) {
+        switch (Data().GetMultiPageWord()) {
             case -3: return 0xFFFF;
             case -2: return 0x1FF;
             case -1: return 0xF;

@@ -78,11 +78,11 @@ protected:
         *count = d.GetPaperSizeList(list);
         if (*count <= 0) return kVxddNoSettings;
         int sources = 0;
-        d.GetDat3Count(&sources);
+        d.GetSourceRecordCount(&sources);
         const int source = d.GetDefaultSource();
         for (int s = 0; s < sources; ++s) {
-            if (Field(&CCfgDat::GetDat3Field0, s) != source) continue;
-            if (!d.GetDat3Qword32(s, limits, 2 * sizeof(int)) || !d.GetDat3Qword40(s, limits + 2, 2 * sizeof(int)))
+            if (Field(&CCfgDat::GetSourceRecordId, s) != source) continue;
+            if (!d.GetSourceMaxCustomSize(s, limits, 2 * sizeof(int)) || !d.GetSourceMinCustomSize(s, limits + 2, 2 * sizeof(int)))
                 return kVxddNoSettings;
             return kVxddOk;
         }
@@ -93,25 +93,25 @@ protected:
         CData& d = Data();
         const DWORD bits = d.GetSourceBit();
         int papers = 0;
-        d.GetDat1Count(&papers);
+        d.GetPaperRecordCount(&papers);
         int index = -1;
         for (int i = 0; i < papers && index < 0; ++i)
-            if (d.IsPaperIdAt(paperId, i) && d.GetCfgEntry(i, bits)) index = i;
+            if (d.IsPaperIdAt(paperId, i) && d.IsPaperForSourceBits(i, bits)) index = i;
         if (index < 0) return kVxddBadArgument;
         if (paperId == kUserPaper) {
             int maximum[2] = {}, minimum[2] = {};
-            if (!d.GetPaperSizeListEx(1, maximum) || !d.GetPaperSizeListEx(0, minimum)) return kVxddNoSettings;
+            if (!d.GetCurrentSourceSizeLimit(1, maximum) || !d.GetCurrentSourceSizeLimit(0, minimum)) return kVxddNoSettings;
             if (width < minimum[0] || width > maximum[0] || length < minimum[1] || length > maximum[1])
                 return kVxddBadArgument;
         }
         d.SetPaperListIndex(index);
         d.SetPaperSize(static_cast<short>(paperId));
         int size[2] = {};
-        d.GetDat1Qword8(index, size, sizeof(size));
+        d.GetPaperRecordSize(index, size, sizeof(size));
         d.SetPaperLength(static_cast<short>(To254(size[1])));
         d.SetPaperWidth(static_cast<short>(To254(size[0])));
         if (paperId == kUserPaper) {
-            d.SetPriv776(1);
+            d.SetUnit(1);
             d.SetPaperSize(static_cast<short>(kUserPaper));
             const bool fits = width <= 32767 && length <= 32767;
             d.SetPaperLength(static_cast<short>(fits ? length : 0));
@@ -119,7 +119,7 @@ protected:
             const DWORD sizeFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
             d.SetFields(fits ? d.GetFields() | sizeFields : d.GetFields() & ~sizeFields);
             const int pair[2] = {width, length};
-            d.SetPriv768Pair(pair);
+            d.SetFreeSize(pair);
         }
         d.SetLayoutMode(-2);
         d.RecomputeMediaDefaults();
@@ -131,31 +131,31 @@ protected:
     Geometry PaperGeometry() {
         CData& d = Data();
         int resolution[2] = {};
-        d.GetPriv784Pair(resolution);
+        d.GetResolution(resolution);
         int page[2] = {}, margins[4] = {};
-        if (d.TestPrivFlags888(0xA) && d.GetPriv872() > 0) {
+        if (d.TestLayoutFlags(0xA) && d.GetMultiPageWord() > 0) {
             d.GetPaperDimensions(page, margins, nullptr, nullptr, 0);
         } else {
-            d.GetPriv808Pair(page);
-            d.GetPrivBlock816(margins);
-            const bool info200 = d.TestInfoFlags28(0x200) != 0;
-            const bool extra = info200 ? TestSourceFlags8(0x40000) != 0
-                                       : TestSourceFlags8(0x400000) || TestSourceFlags8(0x40000);
+            d.GetOutputPageSize(page);
+            d.GetOutputMargins(margins);
+            const bool info200 = d.TestModelHardware(cfgflags::info28::kBorderlessExtension) != 0;
+            const bool extra = info200 ? TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) != 0
+                                       : TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless) || TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt);
             if (extra) {
                 int papers = 0;
-                d.GetDat1Count(&papers);
-                const int listIndex = d.GetPriv322();
+                d.GetPaperRecordCount(&papers);
+                const int listIndex = d.GetPaperIndex();
                 int record = 0;
                 d.GetMarginSetIndex(&record, listIndex, listIndex < papers ? 1 : 0);
                 int e[4] = {};
-                d.GetDat2Record(record, e, sizeof(e));
+                d.GetMarginSetRecord(record, e, sizeof(e));
                 const int left = ToDots(e[0], resolution[0]), right = ToDots(e[2], resolution[0]);
                 const int top = ToDots(e[1], resolution[1]), bottom = ToDots(e[3], resolution[1]);
                 page[0] -= left + right;
                 if (info200) {
-                    if (d.GetPriv478() == 0) page[1] -= top + bottom;
+                    if (d.GetSourceWord() == 0) page[1] -= top + bottom;
                     else std::memset(margins, 0, sizeof(margins));
-                } else if (!d.TestPrivFlags468(0x100)) {
+                } else if (!d.TestOptionWord(0x100)) {
                     page[1] -= top + bottom;
                 }
             }
@@ -254,62 +254,62 @@ protected:
         BYTE* block = VxddCheckedBlock(data, kBlockSize);
         if (block == nullptr) return kVxddBadArgument;
         CData& d = Data();
-        if (d.GetPriv872() != 1 || (d.GetPriv888() & 1) != 0) {
+        if (d.GetMultiPageWord() != 1 || (d.GetLayoutFlags() & 1) != 0) {
             for (size_t at = 8; at <= 36; at += 4) VxddBlockWrite(block, at, static_cast<DWORD>(-1));
             return kVxddNotExpressible;
         }
         int resolution[2] = {}, offset[2] = {}, pageDots[2] = {}, margins[4] = {};
-        d.GetPriv784Pair(resolution);
-        d.GetPriv800Pair(offset);
-        d.GetPriv848Pair(pageDots);
-        d.GetPrivBlock856(margins);
+        d.GetResolution(resolution);
+        d.GetEffectiveResolution(offset);
+        d.GetDocumentPageSize(pageDots);
+        d.GetDocumentMargins(margins);
         const int rx = resolution[0], ry = resolution[1];
         const int W = pageDots[0], H = pageDots[1];
         int x = 0, y = 0, width, height;
-        const bool sourceA = TestSourceFlags8(0x400000) != 0, sourceB = TestSourceFlags8(0x40000) != 0;
+        const bool sourceA = TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless) != 0, sourceB = TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) != 0;
         if (!sourceA && !sourceB) {
             width = W - margins[0] - margins[2];
             height = H - margins[1] - margins[3];
             if (d.GetOrientation() == DMORIENT_LANDSCAPE) std::swap(width, height);
         } else {
             int papers = 0;
-            d.GetDat1Count(&papers);
-            int p = d.GetPriv322();
+            d.GetPaperRecordCount(&papers);
+            int p = d.GetPaperIndex();
             if (p > papers - 1) p = papers - 1;
             int paper[2] = {};
-            if (Field(&CCfgDat::GetDat1Field0, p) == kUserPaper) {
+            if (Field(&CCfgDat::GetPaperRecordId, p) == kUserPaper) {
                 int user[2] = {};
-                d.GetPriv768Pair(user);
-                const bool metric = (d.GetPriv776() & 1) != 0;
+                d.GetFreeSize(user);
+                const bool metric = (d.GetUnit() & 1) != 0;
                 paper[0] = metric ? From254(user[0]) : FromInch100(user[0]);
                 paper[1] = metric ? From254(user[1]) : FromInch100(user[1]);
             } else {
-                d.GetDat1Qword8(p, paper, sizeof(paper));
+                d.GetPaperRecordSize(p, paper, sizeof(paper));
             }
-            const int kind = sourceA && d.TestInfoFlags20(0x8000) ? d.GetPriv476() : 0;
+            const int kind = sourceA && d.TestModelFeatures(cfgflags::info20::kMarginChoice) ? d.GetMarginChoice() : 0;
             int record = 0;
             d.GetPaperFieldByKind(kind, p, &record);
             int e[4] = {};
-            d.GetDat2Record(record, e, sizeof(e));
+            d.GetMarginSetRecord(record, e, sizeof(e));
             int left = ToDots(e[0], rx), top = ToDots(e[1], ry), right = ToDots(e[2], rx), bottom = ToDots(e[3], ry);
-            const bool joined = sourceB && d.TestPrivFlags468(0x100);
+            const bool joined = sourceB && d.TestOptionWord(0x100);
             const int totalWidth = ToDots(paper[0] + e[0] + e[2], rx);
             const int totalHeight = ToDots(paper[1] + (joined ? 0 : e[1] + e[3]), ry);
             const int cx = (W - totalWidth) / 2, cy = (H - totalHeight) / 2;
             width = ToDots(paper[0], rx);
             height = ToDots(paper[1], ry);
-            if (joined && d.TestPrivFlags472(2)) {
+            if (joined && d.TestSourceOptions(2)) {
                 bottom = right;
                 top = left;
                 height -= left + right;
             }
-            const bool dropTop = joined && !d.TestPrivFlags472(2);
+            const bool dropTop = joined && !d.TestSourceOptions(2);
             if (d.GetOrientation() == DMORIENT_PORTRAIT) {
-                if (d.TestPrivFlags428(8)) std::swap(left, right);
+                if (d.TestInkOptions(dmflags::ink::kOption8)) std::swap(left, right);
                 y = dropTop ? cy : cy + top;
                 x = cx + left;
             } else {
-                if (d.TestPrivFlags428(8)) std::swap(top, bottom);
+                if (d.TestInkOptions(dmflags::ink::kOption8)) std::swap(top, bottom);
                 x = dropTop ? cy : cy + top;
                 y = cx + right;
                 std::swap(width, height);

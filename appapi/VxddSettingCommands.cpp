@@ -82,38 +82,38 @@ protected:
         ApplyIntent(value);
         return kVxddOk;
     }
-    int DoGet(INT_PTR data) override { return VxddScalarOut(data, Data().GetPriv346()); }
+    int DoGet(INT_PTR data) override { return VxddScalarOut(data, Data().GetCorrectionMethod()); }
     int DoGetRange(INT_PTR data) override {
         VxddListWriter list(data, 2);
         if (!list.Valid()) return kVxddBadArgument;
-        const int method = Data().GetPriv344();
+        const int method = Data().GetColorAdjustMethod();
         if ((method != 0 && method != 6 && method != 2) || ColorKind() != 1) return kVxddOk;
         const int mode = Data().GetPrintModeIndex();
-        const int intents = Field(&CCfgDat::GetDat8Field76, mode);
+        const int intents = Field(&CCfgDat::GetPrintModeColorBlockRankFlags, mode);
         const bool skipZero = Data().IsPrivateFlag32() != 0;
         for (int i = 0; i < 16; ++i) {
             if ((intents & (1 << i)) == 0 || (i == 0 && skipZero)) continue;
             list.Add(i);
         }
-        if (Field(&CCfgDat::GetDat8Field70, mode) & 0x3C) list.Add(3);
+        if (Field(&CCfgDat::GetPrintModeColorBlockColorRules, mode) & 0x3C) list.Add(3);
         return kVxddOk;
     }
 
     void ApplyIntent(int value) {
         CData& data = Data();
         if (value == 3) {
-            data.SetPriv344(4);
-            data.SetPriv346(3);
+            data.SetColorAdjustMethod(4);
+            data.SetCorrectionMethod(3);
         } else {
-            data.SetPriv344(0);
-            data.SetPriv346(static_cast<short>(value));
+            data.SetColorAdjustMethod(0);
+            data.SetCorrectionMethod(static_cast<short>(value));
             if (value == 6 || value == 8 || value == 9) {
-                data.SetPriv372(0);
-                data.SetPriv374(0);
-                data.SetPriv376(0);
-                data.SetPriv378(0);
-                data.SetPriv380(0);
-                data.SetPriv382(0);
+                data.SetColorAdjust0(0);
+                data.SetColorAdjust1(0);
+                data.SetColorAdjust2(0);
+                data.SetColorAdjust3(0);
+                data.SetColorAdjust4(0);
+                data.SetColorAdjust5(0);
             }
         }
         ResetCorrectionWords();
@@ -165,10 +165,10 @@ protected:
     int DoGet(INT_PTR data) override {
         BYTE* block = VxddCheckedBlock(data, kGetSize);
         if (block == nullptr) return kVxddBadArgument;
-        const int intent = Data().GetPriv346();
+        const int intent = Data().GetCorrectionMethod();
         int klass = 0;
         if (ColorKind() == 1) {
-            const int method = Data().GetPriv344();
+            const int method = Data().GetColorAdjustMethod();
             if (method == 4) {
                 klass = 1;
             } else if (method == 0) {
@@ -201,12 +201,12 @@ protected:
     }
 
 private:
-    static constexpr CfgField kIntentBits[] = {&CCfgDat::GetDat8Field140, &CCfgDat::GetDat8Field76,
-                                               &CCfgDat::GetDat8Field204};
-    static constexpr CfgField kIntent8[] = {&CCfgDat::GetDat8Field144, &CCfgDat::GetDat8Field80,
-                                            &CCfgDat::GetDat8Field208};
-    static constexpr CfgField kAlternativeMedia[] = {&CCfgDat::GetDat8Field44, &CCfgDat::GetDat8Field42,
-                                                     &CCfgDat::GetDat8Field46};
+    static constexpr CfgField kIntentBits[] = {&CCfgDat::GetPrintModeMonoBlockRankFlags, &CCfgDat::GetPrintModeColorBlockRankFlags,
+                                               &CCfgDat::GetPrintModeThirdBlockRankFlags};
+    static constexpr CfgField kIntent8[] = {&CCfgDat::GetPrintModeMonoBlockCorrectionForMethod2, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod2,
+                                            &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod2};
+    static constexpr CfgField kAlternativeMedia[] = {&CCfgDat::GetPrintModeMonoVariant, &CCfgDat::GetPrintModeColorVariant,
+                                                     &CCfgDat::GetPrintModeThirdVariant};
     static constexpr int kKindBit[] = {1, 2, 8};
 
     // The media whose print modes offer the intent in the colour value's kind.
@@ -221,13 +221,13 @@ private:
         if (intent != 6 && intent != 8 && intent != 9) return kVxddBadArgument;
         CData& d = Data();
         int count = 0;
-        d.GetDat6Count(&count);
+        d.GetMediaRecordCount(&count);
         for (int j = 0; j < count; ++j) {
-            const int media = Field(&CCfgDat::GetDat6Field0, j);
+            const int media = Field(&CCfgDat::GetMediaRecordId, j);
             const int c = d.FindPrintModeIndex(media, 0);
-            if (colorValue == 1 && (d.TestDat6Flags8(j, 0x80) || d.TestDat8Flags24(c, 0x20))) continue;
-            const int e = d.FindPrintModeIndex(Field(&CCfgDat::GetDat8Field12, c), Field(kAlternativeMedia[kind], c));
-            if ((Field(&CCfgDat::GetDat8Field40, e) & kKindBit[kind]) == 0) continue;
+            if (colorValue == 1 && (d.TestMediaRecordFlags(j, cfgflags::media::kColorOnly) || d.TestPrintModeSecondFlags(c, cfgflags::printmode2::kColorKind2))) continue;
+            const int e = d.FindPrintModeIndex(Field(&CCfgDat::GetPrintModeMediaId, c), Field(kAlternativeMedia[kind], c));
+            if ((Field(&CCfgDat::GetPrintModeColorKinds, e) & kKindBit[kind]) == 0) continue;
             const int bits = Field(kIntentBits[kind], e);
             int bit;
             if (intent == 6) bit = 0x40;
@@ -247,15 +247,15 @@ protected:
     int DoSet(INT_PTR data) override {
         const int value = VxddScalarIn(data);
         SHORT range = 0;
-        if (Range(&range) != kVxddOk || range == 0 || (value != 0 && value != 1) || TestSourceFlags12(0x200))
+        if (Range(&range) != kVxddOk || range == 0 || (value != 0 && value != 1) || TestCurrentSourceFlagsB(0x200))
             return kVxddBadArgument;
-        Data().SetPrivFlags428(4, value == 1);
+        Data().ChangeInkOptions(dmflags::ink::kOption4, value == 1);
         ResetCorrectionWords();
         return kVxddOk;
     }
     int DoGet(INT_PTR data) override {
-        if (TestSourceFlags12(0x200)) return VxddScalarOut(data, 0);
-        return VxddScalarOut(data, Data().TestPrivFlags428(4) ? 1 : 0);
+        if (TestCurrentSourceFlagsB(0x200)) return VxddScalarOut(data, 0);
+        return VxddScalarOut(data, Data().TestInkOptions(dmflags::ink::kOption4) ? 1 : 0);
     }
     int DoGetRange(INT_PTR data) override {
         if (data == 0) return kVxddBadArgument;
@@ -264,9 +264,9 @@ protected:
 
 private:
     int Range(SHORT* out) {
-        if (TestSourceFlags12(0x200)) return VxddScalarOut(reinterpret_cast<INT_PTR>(out), 0);
-        static constexpr CfgField kClass[] = {&CCfgDat::GetDat8Field120, &CCfgDat::GetDat8Field56,
-                                                              &CCfgDat::GetDat8Field184};
+        if (TestCurrentSourceFlagsB(0x200)) return VxddScalarOut(reinterpret_cast<INT_PTR>(out), 0);
+        static constexpr CfgField kClass[] = {&CCfgDat::GetPrintModeMonoBlockInk4Option, &CCfgDat::GetPrintModeColorBlockInk4Option,
+                                                              &CCfgDat::GetPrintModeThirdBlockInk4Option};
         const int kind = ColorKind();
         if (kind < 0 || kind > 2) return kVxddNotExpressible;
         const int klass = Field(kClass[kind], Data().GetPrintModeIndex());
@@ -293,28 +293,28 @@ public:
 
 protected:
     int DoSet(INT_PTR data) override {
-        if (Data().GetPriv348() < 2 || Range() != 1 || VxddScalarIn(data) != 0) return kVxddBadArgument;
+        if (Data().GetItemOption() < 2 || Range() != 1 || VxddScalarIn(data) != 0) return kVxddBadArgument;
         CData& d = Data();
-        d.SetPriv370(static_cast<short>(d.GetPriv370() & ~2));
+        d.SetExtraItemFlags(static_cast<short>(d.GetExtraItemFlags() & ~2));
         d.SetColorCorrection(0);
-        d.SetPriv344(0);
+        d.SetColorAdjustMethod(0);
         d.SetColorCorrectionByMode();
         d.SetCmModeFive();
         return kVxddOk;
     }
     int DoGet(INT_PTR data) override {
         if (!Possible()) return VxddScalarOut(data, 0);
-        const int method = Data().GetPriv344();
-        const bool on = ((Data().GetPriv370() & 2) != 0 && method == 0) || method == 2 || method == 6;
+        const int method = Data().GetColorAdjustMethod();
+        const bool on = ((Data().GetExtraItemFlags() & 2) != 0 && method == 0) || method == 2 || method == 6;
         return VxddScalarOut(data, on ? 1 : 0);
     }
     int DoGetRange(INT_PTR data) override { return VxddScalarOut(data, Range()); }
 
 private:
-    bool Possible() { return Data().GetPriv348() >= 2 && ColorKind() == 1; }
+    bool Possible() { return Data().GetItemOption() >= 2 && ColorKind() == 1; }
     int Range() {
         if (!Possible()) return 0;
-        const int method = Data().GetPriv344();
+        const int method = Data().GetColorAdjustMethod();
         return method == 0 || method == 6 || method == 2 ? 1 : 0;
     }
 };
@@ -331,8 +331,8 @@ protected:
         int value = 0;
         if (m_bOutputTray) {
             int count = 0;
-            Data().GetDat4Count(&count);
-            if (count > 0) value = Data().GetPriv760();
+            Data().GetOutputOptionRecordCount(&count);
+            if (count > 0) value = Data().GetDuplexMedia();
         }
         return VxddScalarOut(data, value);
     }
@@ -374,7 +374,7 @@ protected:
         int entry = 0;
         WORD word = 0;
         // An entry number outside the variant table reports 0.
-        if (!d.GetInfo112(&entry) || !d.GetModelVariantWord(entry, &word)) word = 0;
+        if (!d.GetModelOwnVariant(&entry) || !d.GetModelVariantWord(entry, &word)) word = 0;
         void* block = reinterpret_cast<void*>(data);
         VxddBlockHeaderWrite(block, 24);
         VxddBlockWrite(block, 8, static_cast<DWORD>(d.GetMediaType()));
@@ -417,7 +417,7 @@ protected:
         for (DWORD i = 0; i < range.count; ++i) listed = listed || values[i] == value;
         if (!listed) return kVxddBadArgument;
         CData& d = Data();
-        d.SetPriv344(static_cast<short>(value));
+        d.SetColorAdjustMethod(static_cast<short>(value));
         d.SetICMMethod(3);
         d.SetColorCorrectionByMode();
         ResetCorrectionWords();
@@ -426,14 +426,14 @@ protected:
     int DoGet(INT_PTR data) override {
         BYTE* block = VxddCheckedBlock(data, kSetSize);
         if (block == nullptr) return kVxddBadArgument;
-        VxddBlockWrite(block, 8, static_cast<DWORD>(Data().GetPriv344()));
+        VxddBlockWrite(block, 8, static_cast<DWORD>(Data().GetColorAdjustMethod()));
         return kVxddOk;
     }
     int DoGetRange(INT_PTR data) override {
         BYTE* block = VxddCheckedBlock(data, kRangeSize);
         if (block == nullptr) return kVxddBadArgument;
-        static constexpr CfgField kBits[] = {&CCfgDat::GetDat8Field134, &CCfgDat::GetDat8Field70,
-                                                             &CCfgDat::GetDat8Field198};
+        static constexpr CfgField kBits[] = {&CCfgDat::GetPrintModeMonoBlockColorRules, &CCfgDat::GetPrintModeColorBlockColorRules,
+                                                             &CCfgDat::GetPrintModeThirdBlockColorRules};
         const int kind = ColorKind();
         const int bits = kind >= 0 && kind <= 2 ? Field(kBits[kind], Data().GetPrintModeIndex()) : 0;
         void* values;
@@ -466,10 +466,10 @@ protected:
         VxddListWriter list(data, 4);
         if (!list.Valid()) return kVxddBadArgument;
         int count = 0;
-        Data().GetDat8Count(&count);
+        Data().GetPrintModeRecordCount(&count);
         int kinds = 0;
-        for (int i = 0; i < count; ++i) kinds |= Field(&CCfgDat::GetDat8Field40, i);
-        if (Data().TestInfoFlags24(0x800)) kinds &= ~1;
+        for (int i = 0; i < count; ++i) kinds |= Field(&CCfgDat::GetPrintModeColorKinds, i);
+        if (Data().TestModelCapabilities(cfgflags::info24::kMonoAsKind2)) kinds &= ~1;
         for (const auto& [bit, value] : {std::pair<int, int>{1, 1}, {2, 2}, {8, 256}})
             if (kinds & bit) list.Add(value);
         return kVxddOk;

@@ -1,7 +1,9 @@
 // Throughput of the weave library on A4 pages at the demo model's highest
 // resolution, against the floor of a plain memcpy of the same input in the
 // same run. The copy's destination is touched before it is timed, so the
-// floor holds no first-touch page faults; each figure is the best of
+// floor holds no first-touch page faults, as the weave's state has its
+// memory made resident when it is built (the time it takes is shown
+// beside, not counted); each figure is the best of
 // several runs, the copy and the weave taking turns so that a busy machine
 // slows both alike.
 //   rzbench <dir of the DLLs> [runs] [--summary]
@@ -43,6 +45,7 @@ size_t HeapBytes() {
 struct Figures {
     double weave = 1e30;  // best seconds of writing the page and ending it
     double copy = 1e30;   // best seconds of copying the input
+    double init = 1e30;   // best seconds of building the state (its memory made resident)
     size_t outBytes = 0;
     size_t stateBytes = 0;
 };
@@ -50,10 +53,12 @@ struct Figures {
 // One page, written in blocks of 64 rows as a rendering module would.
 bool WeavePage(WeaveJob& job, const PrintMode& mode, const Page& page, Figures& fig) {
     size_t heapBefore = HeapBytes();
+    double i0 = Now();
     if (!job.Init(mode, page.rowBytes, page.rows)) {
         fprintf(stderr, "init failed\n");
         return false;
     }
+    fig.init = std::min(fig.init, Now() - i0);
     fig.stateBytes = HeapBytes() - heapBefore;
     job.sentBytes = 0;
     double t0 = Now();
@@ -148,10 +153,10 @@ int wmain(int argc, wchar_t** argv) {
             snprintf(part, sizeof part, "%s%s %.1fx", line.empty() ? "" : ", ", kind.shortName, ratio);
             line += part;
         } else {
-            printf("%-22s %7.1f MB/s in, %7.1f MB/s out (%9zu bytes), state %5.1f MB, %.3f s vs memcpy %.4f s: "
-                   "%.1fx\n",
+            printf("%-22s %7.1f MB/s in, %7.1f MB/s out (%9zu bytes), state %5.1f MB built in %.1f ms, %.3f s vs "
+                   "memcpy %.4f s: %.1fx\n",
                    kind.name, inputMB / fig.weave, double(fig.outBytes) / 1e6 / fig.weave, fig.outBytes,
-                   double(fig.stateBytes) / 1e6, fig.weave, fig.copy, ratio);
+                   double(fig.stateBytes) / 1e6, fig.init * 1e3, fig.weave, fig.copy, ratio);
         }
     }
     if (summary)

@@ -22,7 +22,7 @@ constexpr int kMaxExtent = 0x7FFF;
 // high word.
 DWORD SourceExtent(CData& data, int (CCfgDat::*pair)(int, void*, int), int limit) {
     int values[2] = {};
-    (data.*pair)(data.GetPriv324(), values, sizeof values);
+    (data.*pair)(data.GetSourceTableIndex(), values, sizeof values);
     const int x = std::min(values[0], limit), y = std::min(values[1], limit);
     return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
 }
@@ -36,8 +36,8 @@ DWORD Answer(CData& data, WORD capability, void* output) {
             if (output == nullptr) return static_cast<DWORD>(data.GetPaperIdList(nullptr));
             if (!CheckPaperSizeTable(data)) return kNotAnswered;
             return static_cast<DWORD>(data.GetPaperDimensionList(static_cast<int*>(output)));
-        case DC_MINEXTENT: return SourceExtent(data, &CCfgDat::GetDat3Qword40, INT_MAX);
-        case DC_MAXEXTENT: return SourceExtent(data, &CCfgDat::GetDat3Qword32, kMaxExtent);
+        case DC_MINEXTENT: return SourceExtent(data, &CCfgDat::GetSourceMinCustomSize, INT_MAX);
+        case DC_MAXEXTENT: return SourceExtent(data, &CCfgDat::GetSourceMaxCustomSize, kMaxExtent);
         case DC_BINS: return static_cast<DWORD>(data.GetSourceList(static_cast<WORD*>(output)));
         case DC_DUPLEX: return (record->dmFields & kDuplexField) ? 1 : 0;
         case DC_SIZE: return record->dmSize;
@@ -83,14 +83,14 @@ void WritePersonality(wchar_t* slot) { SafeCopyW(slot, kPersonalitySlot, kPerson
 // come from the paper list.
 bool CheckPaperSizeTable(CData& data) {
     int count = 0;
-    if (!data.GetDat1Count(&count) || count <= 0) return false;
+    if (!data.GetPaperRecordCount(&count) || count <= 0) return false;
     ScopedLockedBlock scratch(static_cast<SIZE_T>(count) * 3 * sizeof(WORD));
     WORD* entry = reinterpret_cast<WORD*>(scratch.get());
     if (entry == nullptr) return false;
     for (int i = 0; i < count; ++i, entry += 3) {
         int id = 0, size[2] = {};
-        data.GetDat1Field0(i, &id);
-        data.GetDat1Qword8(i, size, sizeof size);
+        data.GetPaperRecordId(i, &id);
+        data.GetPaperRecordSize(i, size, sizeof size);
         entry[0] = static_cast<WORD>(id);
         entry[1] = static_cast<WORD>(MmFrom360(size[0]));
         entry[2] = static_cast<WORD>(MmFrom360(size[1]));

@@ -221,22 +221,22 @@ bool IsWsdOrNetworkPrinter(HANDLE printer, bool* wsd) {
 
 void AdjustDevModeForPort(CData* settings, bool wsd) {
     if (settings == nullptr) return;
-    const DWORD word = settings->GetPriv460();
+    const DWORD word = settings->GetJobOptions();
     const DWORD marked = word | kJobOptionMarked;
-    const bool preview = settings->TestPrivFlags460(kPreviewOn) != 0;
+    const bool preview = settings->TestJobOptions(kPreviewOn) != 0;
     if (wsd) {
-        if (preview) settings->SetPriv460(marked);
+        if (preview) settings->SetJobOptions(marked);
         return;
     }
-    if (preview || (settings->GetPriv908() & 1) || settings->GetPriv452() == 2) {
-        settings->SetPriv460(marked);
+    if (preview || (settings->GetWatermarkStyleWord() & 1) || settings->GetSettingsMode() == 2) {
+        settings->SetJobOptions(marked);
         return;
     }
     int count = 0;
-    settings->GetDat1Count(&count);
+    settings->GetPaperRecordCount(&count);
     const bool known = PaperListHas(settings, count, settings->GetPaperSize()) &&
-                       PaperListHas(settings, count, settings->GetPriv778());
-    settings->SetPriv460(known ? word : marked);
+                       PaperListHas(settings, count, settings->GetOutputPaper());
+    settings->SetJobOptions(known ? word : marked);
 }
 
 bool RecordTempPath(HANDLE, CData* settings) {
@@ -284,8 +284,8 @@ bool ReadJobFlags(HANDLE printer, DWORD jobId, DWORD* flags, CData* settings) {
             result = 0;
             if (settings != nullptr) {
                 if (job->pDevMode != nullptr) settings->MergeDevMode(job->pDevMode, printer);
-                if (settings->TestPrivFlags460(kPreviewOn)) result |= kJobFlagPreview;
-                if (settings->TestPrivFlags460(kMonitorOn)) result |= kJobFlagMonitor;
+                if (settings->TestJobOptions(kPreviewOn)) result |= kJobFlagPreview;
+                if (settings->TestJobOptions(kMonitorOn)) result |= kJobFlagMonitor;
             }
         } else {
             TraceEvent(L"job %lu cannot be read", jobId);
@@ -322,7 +322,7 @@ bool StartPreviewProgram(HANDLE printer, const wchar_t* printerName, DWORD jobId
     if (!QueryPreviewProgramName(printer, programName, dataFile, settings)) return false;
     wchar_t program[kPathChars];
     if (FAILED(FormatString(program, kPathChars, L"%s%s%s", drive, directory, programName))) return false;
-    int modelFlag = settings->TestInfoFlags20(0x80) ? 1 : 0;
+    int modelFlag = settings->TestModelFeatures(cfgflags::info20::kNoWatermarks) ? 1 : 0;
     wchar_t arguments[2 * kPathChars];
     if (FAILED(FormatString(arguments, 2 * kPathChars, L" VEXORPPEXESMNAME%u,%s,%s,%d,%d", jobId, dataFile,
                             printerName != nullptr ? printerName : L"", 2, modelFlag)))
@@ -344,13 +344,13 @@ void EndDocReset(HANDLE printer) {
         SetPrinterItem(data, kRegVqPrnStatus, REG_BINARY, status, sizeof status);
     }
     const DWORD zero = 0, minusOne = 0xFFFFFFFF;
-    if (data->TestInfoFlags28(0x4)) SetPrinterItem(data, kRegBinInfo, REG_DWORD, &zero, sizeof zero);
+    if (data->TestModelHardware(0x4)) SetPrinterItem(data, kRegBinInfo, REG_DWORD, &zero, sizeof zero);
     static const struct {
         DWORD bits;
         RegValueId item;
     } kResets[] = {{0x2, kRegVqStacker}, {0x1002100, kRegVqPgPos}, {0x1000, kRegVqOvTemp}, {0x80000, kRegPaperRemain}};
     for (const auto& row : kResets)
-        if (data->TestInfoFlags24(row.bits)) SetPrinterItem(data, row.item, REG_DWORD, &minusOne, sizeof minusOne);
+        if (data->TestModelCapabilities(row.bits)) SetPrinterItem(data, row.item, REG_DWORD, &minusOne, sizeof minusOne);
     DWORD ppck = 0;
     size = sizeof ppck;
     if (data->RegReadPortValue(kRegPpck, &ppck, &size, kViewDefault) == ERROR_SUCCESS)
@@ -359,16 +359,16 @@ void EndDocReset(HANDLE printer) {
 
 void ApplyBinInfoFlags(CData* settings) {
     if (settings == nullptr) return;
-    DWORD word = settings->GetPriv464() & ~DWORD{0x20 | 0x4000};
+    DWORD word = settings->GetJobStatus() & ~DWORD{0x20 | 0x4000};
     DWORD bin = 0;
     DWORD size = sizeof bin;
     if (!GetPrinterItem(settings, kRegBinInfo, &bin, &size)) bin = 0;
     const int source = settings->GetDefaultSource();
     if (bin == 1) {
-        if (!settings->IsSourceFlag4000(source) && !settings->TestDat3Flags12(settings->GetPriv324(), 128))
+        if (!settings->IsSourceFlag4000(source) && !settings->TestSourceFlagsB(settings->GetSourceTableIndex(), cfgflags::source_b::kGroup80))
             word |= 0x20;
     } else if (bin == 2) {
-        if (!settings->IsSourceFlags12Bit1(source)) word |= 0x4000;
+        if (!settings->IsSourceInGroup1(source)) word |= 0x4000;
     }
-    settings->SetPriv464(word);
+    settings->SetJobStatus(word);
 }

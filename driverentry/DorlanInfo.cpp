@@ -78,14 +78,14 @@ void FillDorlanRecord(CData* settings, DorlanRecord* record, const DorlanRequest
     record->requestValue = request->callerValue;
     record->optionsValue = request->options != nullptr ? request->options->callerValue : 0;
     record->color = static_cast<DWORD>(static_cast<int>(settings->CDevMode::GetColor()));
-    record->zero96 = 0;
-    record->zero100 = 0;
+    record->unknown96 = 0;
+    record->unknown100 = 0;
 }
 
 // The printer profile the settings name, opened when colour management
 // by profile is on; null otherwise.
 HPROFILE OpenSettingsColorProfile(CData* settings) {
-    if (!settings->TestPrivFlags748(0x200)) return nullptr;
+    if (!settings->TestColorManagementFlags(0x200)) return nullptr;
     wchar_t folder[MAX_PATH] = {};
     DWORD size = sizeof folder;
     if (!GetColorDirectoryW(nullptr, folder, &size)) return nullptr;
@@ -132,8 +132,8 @@ void ReleaseRecord(DorlanRecord* record) {
 
 LONGLONG ModelValues(CData* settings) {
     int high = 0, low = 0;
-    settings->GetInfo66(&high);
-    settings->GetInfo64(&low);
+    settings->GetModelUnknown66(&high);
+    settings->GetModelUnknown64(&low);
     const auto packed = static_cast<LONG>((static_cast<DWORD>(high & 0xFFFF) << 16) | static_cast<DWORD>(low & 0xFFFF));
     return static_cast<LONGLONG>(packed);
 }
@@ -141,7 +141,7 @@ LONGLONG ModelValues(CData* settings) {
 void* ModulePathBuffer(CData* settings) {
     auto* buffer = static_cast<wchar_t*>(RenderBlockAlloc(kRenderPathBytes));
     if (buffer == nullptr) return nullptr;
-    const DriverFileId id = (settings->GetPriv436() & 0x20) != 0 ? 12 : 11;
+    const DriverFileId id = (settings->GetItemFlags() & 0x20) != 0 ? 12 : 11;
     if (!settings->Flnx().GetDriverFilePath(settings->GetPrinterHandle(), buffer, kRenderPathBytes / sizeof(wchar_t), id))
         buffer[0] = 0;
     return buffer;
@@ -185,8 +185,8 @@ extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
     CheckSettingsColorProfile(settings, profile, record);
     if (profile != nullptr) CloseColorProfile(profile);
     info->printer = printer;
-    info->zero24 = 0;
-    info->zero32 = 0;
+    info->unknown24 = 0;
+    info->unknown32 = 0;
     return info;
 }
 

@@ -29,7 +29,7 @@ int UserField(CData* s, int (CUcf::*get)(int, int*), int index) {
 
 Rect MarginSet(CData* s, int index) {
     Rect r{};
-    if (index < 0 || !s->GetDat2Record(index, &r, sizeof r)) r = {};
+    if (index < 0 || !s->GetMarginSetRecord(index, &r, sizeof r)) r = {};
     return r;
 }
 
@@ -77,14 +77,14 @@ bool IsUserSizeId(CData* s, int paperSize) {
 
 // The free size of the record in 1/360 inch by the unit word.
 int FreeWidth360(CData* s) {
-    const int width = s->GetPriv768();
-    return (s->GetPriv776() & 0x2) != 0 ? width * 360 / 100 : width * 360 / 254;
+    const int width = s->GetFreeWidth();
+    return (s->GetUnit() & 0x2) != 0 ? width * 360 / 100 : width * 360 / 254;
 }
 
 int UserWidth360(CData* s, int index) {
     int size[2] = {};
-    s->GetPaperQword8(index, size, sizeof size);
-    return (UserField(s, &CUcf::GetPaperField4, index) & 0x1) != 0 ? size[0] * 360 / 254 : size[0] * 360 / 100;
+    s->GetUserPaperExtent(index, size, sizeof size);
+    return (UserField(s, &CUcf::GetUserPaperUnit, index) & 0x1) != 0 ? size[0] * 360 / 254 : size[0] * 360 / 100;
 }
 
 // The record of a paper id the margin routine and the user-size test read.
@@ -112,40 +112,40 @@ PaperOf FindPaper(CData* s, int paperId) {
 }
 
 struct GeometryInputs {
-    DWORD f468 = 0, f884 = 0, f456 = 0, f472 = 0, f460 = 0, f888 = 0;
+    DWORD optionWord = 0, printOptions = 0, optionFlags = 0, sourceOptions = 0, jobOptions = 0, layoutFlags = 0;
     int e[4] = {};
     int source = 0;
 };
 
 void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
-    const int paperId = (s->GetPriv888() & 0x1) != 0 ? s->GetPriv778() : s->GetPaperSize();
+    const int paperId = (s->GetLayoutFlags() & dmflags::layout::kOutputPaper) != 0 ? s->GetOutputPaper() : s->GetPaperSize();
     int sourceCount = 0;
-    s->GetDat3Count(&sourceCount);
+    s->GetSourceRecordCount(&sourceCount);
     int source = 0;
-    while (source < sourceCount && Field(s, &CCfgDat::GetDat3Field0, source) != s->GetDefaultSource()) ++source;
-    int w = Field(s, &CCfgDat::GetDat3Field48, source);
-    if ((in.f468 & 0x8) != 0) w += in.e[0] + in.e[2];
-    const bool roll = s->TestDat3Flags8(source, 0x80000) != 0;
+    while (source < sourceCount && Field(s, &CCfgDat::GetSourceRecordId, source) != s->GetDefaultSource()) ++source;
+    int w = Field(s, &CCfgDat::GetSourcePrintableWidth, source);
+    if ((in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) w += in.e[0] + in.e[2];
+    const bool roll = s->TestSourceFlagsA(source, cfgflags::source_a::kSpecialFeedB) != 0;
 
     const PaperOf paper = FindPaper(s, paperId);
     DWORD mask = 0;
     int kind = 0, length = 0;
     if (paper.builtIn) {
-        rect[0] = MarginSet(s, Field(s, &CCfgDat::GetDat1Field28, paper.index));
-        rect[1] = MarginSet(s, Field(s, &CCfgDat::GetDat1Field30, paper.index));
-        mask = static_cast<DWORD>(Field(s, &CCfgDat::GetDat1Field16, paper.index));
-        kind = Field(s, &CCfgDat::GetDat1Field6, paper.index);
-        length = paper.freeSize ? FreeWidth360(s) : s->GetPriv768();
+        rect[0] = MarginSet(s, Field(s, &CCfgDat::GetPaperMarginSet, paper.index));
+        rect[1] = MarginSet(s, Field(s, &CCfgDat::GetPaperRotatedMarginSet, paper.index));
+        mask = static_cast<DWORD>(Field(s, &CCfgDat::GetPaperSourceBits, paper.index));
+        kind = Field(s, &CCfgDat::GetPaperRecordKind, paper.index);
+        length = paper.freeSize ? FreeWidth360(s) : s->GetFreeWidth();
     } else {
-        rect[0] = MarginSet(s, UserField(s, &CUcf::GetPaperField28, paper.index));
-        rect[1] = MarginSet(s, UserField(s, &CUcf::GetPaperField30, paper.index));
-        mask = static_cast<DWORD>(UserField(s, &CUcf::GetPaperField16, paper.index));
-        kind = UserField(s, &CUcf::GetPaperField6, paper.index);
+        rect[0] = MarginSet(s, UserField(s, &CUcf::GetUserPaperMarginSet, paper.index));
+        rect[1] = MarginSet(s, UserField(s, &CUcf::GetUserPaperRotatedMarginSet, paper.index));
+        mask = static_cast<DWORD>(UserField(s, &CUcf::GetUserPaperSourceMask, paper.index));
+        kind = UserField(s, &CUcf::GetUserPaperLandscape, paper.index);
         length = UserWidth360(s, paper.index);
     }
     for (Rect& r : rect) {
-        if ((in.f468 & 0x1) != 0 || (in.f456 & 0x4) != 0) r.top = r.bottom = 0;
-        if ((in.f468 & 0x8) != 0 || (in.f456 & 0x4) != 0) r.left = r.right = 0;
+        if ((in.optionWord & dmflags::option_word::kNoLengthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0) r.top = r.bottom = 0;
+        if ((in.optionWord & dmflags::option_word::kNoWidthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0) r.left = r.right = 0;
     }
     if (source < 16 && (mask & (1u << (2 * source))) != 0)
         for (Rect& r : rect) {
@@ -154,11 +154,11 @@ void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
         }
     if (roll) rect[0] = rect[1];
     const int duplex = s->GetDuplex();
-    if ((in.f884 & 0x1) != 0 || ((duplex == 2 || duplex == 3) && s->TestPrivFlags896(0x1))) {
+    if ((in.printOptions & dmflags::print_options::kEvenSides) != 0 || ((duplex == 2 || duplex == 3) && s->TestDuplexFlags(dmflags::duplex::kBooklet))) {
         for (int i = 0; i < 2; ++i) {
             Rect& r = rect[i];
             r.left = r.right = std::max(r.left, r.right);
-            if (i == 0 && (in.f884 & 0x2) != 0) continue;
+            if (i == 0 && (in.printOptions & dmflags::print_options::kRotatedMargins) != 0) continue;
             if (kind == 3) {
                 if (r.bottom < 42)
                     r.bottom = 42;
@@ -172,27 +172,27 @@ void MarginRoutine(CData* s, const GeometryInputs& in, Rect (&rect)[2]) {
 }
 
 int UserSizeTest(CData* s, const GeometryInputs& in) {
-    const PaperOf paper = FindPaper(s, s->GetPriv778());
+    const PaperOf paper = FindPaper(s, s->GetOutputPaper());
     int w = 0;
     if (paper.freeSize) {
         w = FreeWidth360(s);
     } else if (paper.builtIn) {
         int size[2] = {};
-        s->GetDat1Qword8(paper.index, size, sizeof size);
+        s->GetPaperRecordSize(paper.index, size, sizeof size);
         w = size[0];
     } else {
         w = UserWidth360(s, paper.index);
     }
     const int sides = in.e[0] + in.e[2];
-    if ((in.f468 & 0x8) != 0) w += sides;
+    if ((in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) w += sides;
     int count = 0;
-    s->GetDat1Count(&count);
-    const int source = s->GetPriv324();
+    s->GetPaperRecordCount(&count);
+    const int source = s->GetSourceTableIndex();
     const DWORD bit = source < 16 ? 1u << (2 * source) : 0;
     for (int i = 0; i < count; ++i) {
-        if (Field(s, &CCfgDat::GetDat1Field0, i) == kFreeSizePaper || !s->TestDat1Flags16(i, bit)) continue;
+        if (Field(s, &CCfgDat::GetPaperRecordId, i) == kFreeSizePaper || !s->TestPaperSourceBits(i, bit)) continue;
         int size[2] = {};
-        s->GetDat1Qword8(i, size, sizeof size);
+        s->GetPaperRecordSize(i, size, sizeof size);
         if (std::abs(size[0] + sides - w) <= 42) return 1;
     }
     return 0;
@@ -200,27 +200,27 @@ int UserSizeTest(CData* s, const GeometryInputs& in) {
 
 void FillGeometry(CData* s, JobDataRecord* record) {
     GeometryInputs in;
-    in.f468 = s->GetPriv468();
-    in.f884 = s->GetPriv884();
-    in.f456 = s->GetPriv456();
-    in.f472 = s->GetPriv472();
-    in.f460 = s->GetPriv460();
-    in.f888 = s->GetPriv888();
-    if ((in.f456 & 0x4) != 0 || (in.f468 & 0x8) != 0) in.f888 |= 0x42;
+    in.optionWord = s->GetOptionWord();
+    in.printOptions = s->GetPrintOptions();
+    in.optionFlags = s->GetOptionFlags();
+    in.sourceOptions = s->GetSourceOptions();
+    in.jobOptions = s->GetJobOptions();
+    in.layoutFlags = s->GetLayoutFlags();
+    if ((in.optionFlags & dmflags::option::kBorderlessSource) != 0 || (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) in.layoutFlags |= 0x42;
     s->GetOutputPaperMargins(in.e, sizeof in.e);
-    in.source = s->GetPriv324();
+    in.source = s->GetSourceTableIndex();
     const int o = s->GetOrientation();
-    const int multiPage = static_cast<short>(s->GetPriv872());
-    const bool x = s->IsOptionFlags2048Xor256() != 0;
-    const bool m = s->TestPrivFlags428(0x8) != 0;
-    const bool s19 = s->TestDat3Flags8(in.source, 0x80000) != 0;
+    const int multiPage = static_cast<short>(s->GetMultiPageWord());
+    const bool x = s->IsPageRotated180() != 0;
+    const bool m = s->TestInkOptions(dmflags::ink::kOption8) != 0;
+    const bool rollFeed = s->TestSourceFlagsA(in.source, cfgflags::source_a::kSpecialFeedB) != 0;
     int page[2] = {};
-    s->GetPriv808Pair(page);
+    s->GetOutputPageSize(page);
     IntRect a{}, b{};
-    s->GetPrivBlock816(&a);
-    s->GetPrivBlock832(&b);
+    s->GetOutputMargins(&a);
+    s->GetBindingAdditions(&b);
     int resolution[2] = {};
-    s->GetPriv784Pair(resolution);
+    s->GetResolution(resolution);
     const int xres = resolution[0], yres = resolution[1];
     if (xres <= 0 || yres <= 0) return;
 
@@ -235,22 +235,22 @@ void FillGeometry(CData* s, JobDataRecord* record) {
 
     Rect rects[2] = {};
     MarginRoutine(s, in, rects);
-    const Rect& r = rects[(in.f884 & 0x2) != 0 ? 1 : 0];
-    const bool duplexTurn = s->TestPrivFlags896(0x1) != 0;
+    const Rect& r = rects[(in.printOptions & dmflags::print_options::kRotatedMargins) != 0 ? 1 : 0];
+    const bool duplexTurn = s->TestDuplexFlags(dmflags::duplex::kBooklet) != 0;
     const bool turned = (o == 1 && (multiPage == 2 || duplexTurn)) || (o != 1 && multiPage != 2 && !duplexTurn);
-    int va = 0, vb = 0, vc = 0, vd = 0;  // in 1/360 inch: A and C across, B and D along
+    int marginA360 = 0, marginB360 = 0, marginC360 = 0, marginD360 = 0;  // in 1/360 inch: A and C across, B and D along
     if (!turned) {
-        if (!x && !m) va = r.left, vb = r.top, vc = r.right, vd = r.bottom;
-        if (!x && m) va = r.right, vb = r.top, vc = r.left, vd = r.bottom;
-        if (x && !m) va = r.right, vb = r.bottom, vc = r.left, vd = r.top;
-        if (x && m) va = r.left, vb = r.bottom, vc = r.right, vd = r.top;
+        if (!x && !m) marginA360 = r.left, marginB360 = r.top, marginC360 = r.right, marginD360 = r.bottom;
+        if (!x && m) marginA360 = r.right, marginB360 = r.top, marginC360 = r.left, marginD360 = r.bottom;
+        if (x && !m) marginA360 = r.right, marginB360 = r.bottom, marginC360 = r.left, marginD360 = r.top;
+        if (x && m) marginA360 = r.left, marginB360 = r.bottom, marginC360 = r.right, marginD360 = r.top;
     } else {
-        if (!x && !m) va = r.top, vb = r.right, vc = r.bottom, vd = r.left;
-        if (!x && m) va = r.bottom, vb = r.right, vc = r.top, vd = r.left;
-        if (x && !m) va = r.bottom, vb = r.left, vc = r.top, vd = r.right;
-        if (x && m) va = r.top, vb = r.left, vc = r.bottom, vd = r.right;
+        if (!x && !m) marginA360 = r.top, marginB360 = r.right, marginC360 = r.bottom, marginD360 = r.left;
+        if (!x && m) marginA360 = r.bottom, marginB360 = r.right, marginC360 = r.top, marginD360 = r.left;
+        if (x && !m) marginA360 = r.bottom, marginB360 = r.left, marginC360 = r.top, marginD360 = r.right;
+        if (x && m) marginA360 = r.top, marginB360 = r.left, marginC360 = r.bottom, marginD360 = r.right;
     }
-    const int marginA = Dots(va, xres), marginB = Dots(vb, yres), marginC = Dots(vc, xres), marginD = Dots(vd, yres);
+    const int marginA = Dots(marginA360, xres), marginB = Dots(marginB360, yres), marginC = Dots(marginC360, xres), marginD = Dots(marginD360, yres);
     record->margins[0] = marginA;
     record->margins[1] = marginB;
     record->margins[2] = marginC;
@@ -258,15 +258,15 @@ void FillGeometry(CData* s, JobDataRecord* record) {
 
     int offset[5] = {};
     int bigX = Dots(pageWidth, xres), bigY = Dots(pageLength, yres);
-    if ((in.f888 & (0x2 | 0x8)) != 0) {
+    if ((in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0) {
         bigX = Dots(printableWidth, xres) + marginA + marginC;
         bigY = Dots(printableLength, yres) + marginB + marginD;
     }
-    const bool borderless = (in.f468 & 0x8) != 0 || (in.f456 & 0x4) != 0;
-    if (!borderless && (in.f468 & 0x1) == 0) {
-        if (s19) {
-            const int w = Field(s, &CCfgDat::GetDat3Field48, in.source);
-            if ((in.f460 & 0x200) == 0) {
+    const bool borderless = (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0;
+    if (!borderless && (in.optionWord & dmflags::option_word::kNoLengthMargins) == 0) {
+        if (rollFeed) {
+            const int w = Field(s, &CCfgDat::GetSourcePrintableWidth, in.source);
+            if ((in.jobOptions & 0x200) == 0) {
                 if (o == 2) {
                     offset[0] = bigY;
                     offset[2] = w - bigX;
@@ -297,23 +297,23 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         const int u = IsUserSizeId(s, s->GetPaperSize()) ? UserSizeTest(s, in) : 1;
         const int e0 = in.e[0], e1 = in.e[1], e2 = in.e[2], e3 = in.e[3];
         const int h0 = -((e0 + e2) / 2);
-        const bool layout = (in.f888 & (0x2 | 0x8)) != 0;
-        const bool flag100 = (in.f468 & 0x100) != 0;
-        const bool special = (in.f456 & 0x4) == 0 && flag100;
+        const bool layout = (in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0;
+        const bool flag100 = (in.optionWord & 0x100) != 0;
+        const bool special = (in.optionFlags & dmflags::option::kBorderlessSource) == 0 && flag100;
         if (o == 1) {
             if (layout || flag100) offset[0] -= Dots(e0 + e2, xres);
             offset[3] = u == 0 ? Dots(42, xres) : (layout ? Dots(h0, xres) : 0);
             if (special) {
-                offset[2] = offset[4] = (in.f472 & 0x2) != 0 ? -Dots(e0, yres) : 0;
+                offset[2] = offset[4] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
             } else {
                 offset[2] = -Dots(e1, yres);
                 offset[4] = -Dots(e3, yres);
             }
             offset[1] = Dots(h0, xres);
         } else {
-            if ((in.f468 & 0x1) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
+            if ((in.optionWord & dmflags::option_word::kNoLengthMargins) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
             if (special) {
-                offset[1] = offset[3] = (in.f472 & 0x2) != 0 ? -Dots(e0, yres) : 0;
+                offset[1] = offset[3] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
             } else {
                 offset[1] = -Dots(e1, yres);
                 offset[3] = -Dots(e3, yres);
@@ -325,18 +325,18 @@ void FillGeometry(CData* s, JobDataRecord* record) {
     std::memcpy(record->offsets, offset, sizeof offset);
 
     DWORD layoutKind = 0;
-    if ((in.f468 & 0x1) != 0) layoutKind = (in.f468 & 0x100) != 0 ? 3 : 2;
-    if (s19) layoutKind |= 2;
+    if ((in.optionWord & dmflags::option_word::kNoLengthMargins) != 0) layoutKind = (in.optionWord & 0x100) != 0 ? 3 : 2;
+    if (rollFeed) layoutKind |= 2;
     record->layoutKind = layoutKind;
 
     DWORD adjust = 0;
-    if (s->TestInfoFlags20(0x80) || (in.f468 & (0x1 | 0x8)) != 0 || (in.f456 & 0x4) != 0 ||
-        s->TestDat3Flags8(in.source, 0x10000))
+    if (s->TestModelFeatures(cfgflags::info20::kNoWatermarks) || (in.optionWord & (dmflags::option_word::kNoLengthMargins | dmflags::option_word::kNoWidthMargins)) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0 ||
+        s->TestSourceFlagsA(in.source, 0x10000))
         adjust = 1;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) && s->IsDuplexOn() && s->GetDuplexState() == 3)
         adjust = 1;
     record->adjust = adjust;
-    record->paperId = static_cast<WORD>(s->GetPriv778());
+    record->paperId = static_cast<WORD>(s->GetOutputPaper());
 }
 
 void LoadName(HMODULE module, UINT id, wchar_t* out) {
@@ -349,17 +349,17 @@ void FillNames(CData* s, JobDataRecord* record) {
     if (!s->FlnxGetPath(path, MAX_PATH)) return;
     HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr) return;
-    LoadName(module, 1500 + Field(s, &CCfgDat::GetDat3Field2, s->GetPriv324()), record->sourceName);
-    const int media = s->FindMediaTypeIndexById(s->GetPriv336());
-    const int u = Field(s, &CCfgDat::GetDat6Field16, media);
+    LoadName(module, 1500 + Field(s, &CCfgDat::GetSourceNameNumber, s->GetSourceTableIndex()), record->sourceName);
+    const int media = s->FindMediaTypeIndexById(s->GetMediaId());
+    const int u = Field(s, &CCfgDat::GetMediaNameNumber, media);
     LoadName(module, static_cast<UINT>(u >= 100 ? u + 4700 : u + 1100), record->mediaName);
-    const int paper = static_cast<WORD>(s->GetPriv778());
+    const int paper = static_cast<WORD>(s->GetOutputPaper());
     int index = 0;
     if (paper < kFirstUserPaper) {
         LoadName(module, static_cast<UINT>(paper), record->paperName);
     } else if (s->GetPaperRecordB(0, paper, &index)) {
         wchar_t name[kNameChars] = {};
-        if (s->GetPaperString64(index, name, kNameChars)) {
+        if (s->GetUserPaperName(index, name, kNameChars)) {
             name[kNameChars - 1] = 0;
             std::memcpy(record->paperName, name, sizeof name);
         }
@@ -389,15 +389,15 @@ extern "C" int WINAPI DRVUIGetUIData2(const DEVMODEW* devMode, UIDataRecord* rec
     if (s == nullptr) return 1;
     int e[4] = {};
     s->GetOutputPaperMargins(e, sizeof e);
-    const bool extended = s->TestPrivFlags468(0x1) && s->TestPrivFlags468(0x8) && !s->TestPrivFlags472(0x2) &&
-                          !s->TestPrivFlags468(0x100);
-    record->zero0 = 0;
-    record->value4 = extended ? e[1] : 0;
-    record->zero8 = 0;
-    record->value12 = extended ? e[3] : 0;
-    record->zero16 = 0;
-    std::memset(record->zero20, 0, sizeof record->zero20);
-    record->zero40 = 0;
+    const bool extended = s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(dmflags::option_word::kNoWidthMargins) && !s->TestSourceOptions(0x2) &&
+                          !s->TestOptionWord(0x100);
+    record->unknown0 = 0;
+    record->extensionTop = extended ? e[1] : 0;
+    record->unknown8 = 0;
+    record->extensionBottom = extended ? e[3] : 0;
+    record->unknown16 = 0;
+    std::memset(record->unknown20, 0, sizeof record->unknown20);
+    record->unknown40 = 0;
     return 1;
 }
 

@@ -79,7 +79,7 @@ extern "C" DWORD WINAPI DRVUIGetPrePrintStatus(DEVMODEW* devMode, HANDLE printer
         if (settings == nullptr) return 0;
         RefreshPrePrintItems(printer, settings.get());
         FoldPrePrintStatus(printer, settings.get());
-        return settings->GetPriv464();
+        return settings->GetJobStatus();
     } catch (...) {
         TraceEvent(L"pre-print status failed");
         return 0;
@@ -92,36 +92,36 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
     if (!Available(BuildToolCommand(command, printer, kToolStatusLibrary, nullptr, settings))) {
         DWORD word = 0;
         if (!settings->GetRegistryWord259(&word)) word = 0;
-        if (settings->TestInfoFlags24(0x200000) && !(word & 0x80000000)) settings->SetRegistryWord259(word & 1);
-        if (settings->TestInfoFlags32(0x200)) ResetIkInfoPortValue(settings);
+        if (settings->TestModelCapabilities(cfgflags::info24::kContextFlags259) && !(word & 0x80000000)) settings->SetRegistryWord259(word & 1);
+        if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) ResetIkInfoPortValue(settings);
         return;
     }
     DWORD image[kHeadImageWords] = {};
     BYTE record[kStatusRecordBytes] = {};
     size_t positions = 0;
-    if (settings->TestInfoFlags36(0x100)) {
+    if (settings->TestModelVariantWord(cfgflags::info36::kRenderOption100)) {
         // The image holds ten positions per set, whatever the model counts.
         const size_t count = static_cast<size_t>(std::max(settings->GetVariantBitCount(), 0));
         image[kImageValid] = 1;
         image[kImageCount] = static_cast<DWORD>(std::min(count, kHeadPositions));
-        positions = std::min(settings->TestInfoFlags40(0x400000) ? 2 * count : count, kHeadPositions);
+        positions = std::min(settings->TestModelRenderInfoKinds(0x400000) ? 2 * count : count, kHeadPositions);
     }
-    if (image[kImageValid] == 0 && !settings->TestInfoFlags36(0x400 | 0x1000)) return;
+    if (image[kImageValid] == 0 && !settings->TestModelVariantWord(0x400 | 0x1000)) return;
 
     DWORD size = sizeof image;
     if (!GetPrinterItem(settings, kRegVqHeadId, image, &size)) {
         for (size_t i = 0; i < positions; ++i) {
             image[kImageFirstSet + i] = kDefaultNozzleValue;
-            if (settings->TestInfoFlags36(0x400000)) image[kImageSecondSet + i] = kDefaultNozzleValue;
+            if (settings->TestModelVariantWord(cfgflags::info36::kSecondSetValue)) image[kImageSecondSet + i] = kDefaultNozzleValue;
         }
-        if (settings->TestInfoFlags20(0x1)) image[kImageFlag] = 1;
-        if (settings->TestInfoFlags20(0x2)) image[kImageBinA] = 1;
+        if (settings->TestModelFeatures(cfgflags::info20::kRenderOption48)) image[kImageFlag] = 1;
+        if (settings->TestModelFeatures(cfgflags::info20::kSourcesByRegistry)) image[kImageBinA] = 1;
     }
     image[kImageCount] = std::min<DWORD>(image[kImageCount], kHeadPositions);
     if (!QueryPrinterStatusItems(settings, image, record)) return;
     image[kImageValid] = 1;
     SetPrinterItem(settings, kRegVqHeadId, REG_BINARY, image, sizeof image);
-    if (settings->TestInfoFlags36(0x1000)) {
+    if (settings->TestModelVariantWord(0x1000)) {
         SetPrinterItem(settings, kRegVqPrnStatus, REG_BINARY, record, sizeof record);
         WriteItem(settings, kRegVqPaperFlag, 1);
     }
@@ -130,7 +130,7 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
 int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords],
                             BYTE (&statusRecord)[kStatusRecordBytes]) {
     if (settings == nullptr) return 0;
-    const bool inkLevel = settings->TestInfoFlags20(0x10000000) != 0;
+    const bool inkLevel = settings->TestModelFeatures(cfgflags::info20::kUtilityJobCheck) != 0;
     if (inkLevel) WriteItem(settings, kRegInkLevel, kNoValue);
     HolderOwner holder(settings);
     CPrinterState* state = holder.state;
@@ -157,7 +157,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
         headImage[kImageFlag + 1] = nozzles[kImageFlag + 1];
         if (f.paperPath[0].present) headImage[kImageBinA] = headImage[kImageBinB] = 1;
 
-        if (settings->TestInfoFlags28(0x4)) {
+        if (settings->TestModelHardware(0x4)) {
             DWORD bin = kNoValue;
             if (f.paperPath[0].present) {
                 const BYTE first = f.paperPath[0].value, second = f.paperPath[1].value;
@@ -165,17 +165,17 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
             }
             WriteItem(settings, kRegBinInfo, bin);
         }
-        if (settings->TestInfoFlags24(0x2)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
-        if (settings->TestInfoFlags24(0x1002100)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
-        if (settings->TestInfoFlags20(0x1000)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
+        if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
+        if (settings->TestModelCapabilities(0x1002100)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
+        if (settings->TestModelFeatures(cfgflags::info20::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
         BYTE info[kInfoRecordBytes];
-        if (settings->TestInfoFlags40(0x1) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
+        if (settings->TestModelRenderInfoKinds(cfgflags::info40::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
             state->GetIwfInfo(info))
             SetPrinterItem(settings, kRegIwfInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestInfoFlags40(0x2) && f.htInfo.present && !f.htInfo.value.empty() &&
+        if (settings->TestModelRenderInfoKinds(cfgflags::info40::kHtInfo) && f.htInfo.present && !f.htInfo.value.empty() &&
             state->GetHtInfo(info))
             SetPrinterItem(settings, kRegHtInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestInfoFlags24(0x4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
+        if (settings->TestModelCapabilities(cfgflags::info24::kCapability4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
         result = 1;
     }
     StoreDerivedStatusItems(state, settings);
@@ -183,7 +183,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
 }
 
 int DecideHeadCheck(CPrinterState* state, CData* settings) {
-    if (state == nullptr || settings == nullptr || !settings->TestInfoFlags36(0x1000)) return 0;
+    if (state == nullptr || settings == nullptr || !settings->TestModelVariantWord(0x1000)) return 0;
     if (state->GetStatusLibraryMode() == 1) return state->GetStatusLibraryFlag() == 1 ? 1 : 0;
     const PrinterStateFields& f = state->fields();
     const int mkiwt = settings->GetIniInt(L"User Mode Printer Driver Information", L"MKIWT", 0, nullptr);
@@ -198,7 +198,7 @@ int DecideHeadCheck(CPrinterState* state, CData* settings) {
 int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
     if (state == nullptr || settings == nullptr) return 1;
     const PrinterStateFields& f = state->fields();
-    if (settings->TestInfoFlags24(0x10000)) {
+    if (settings->TestModelCapabilities(cfgflags::info24::kHpiInfo)) {
         const DWORD hpi = ReadItem(settings, kRegHpiInfo);
         if (f.record32.present && f.record32.value.size() >= 2) {
             WriteItem(settings, kRegHpiInfo, (hpi & 3) | 2);
@@ -209,7 +209,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             WriteItem(settings, kRegHpiInfo, hpi & 1);
         }
     }
-    if (settings->TestInfoFlags24(0x20000)) {
+    if (settings->TestModelCapabilities(0x20000)) {
         const DWORD cri = ReadItem(settings, kRegCriInfo);
         if (f.text31.present) {
             WriteItem(settings, kRegCriInfo, (cri & 3) | 2);
@@ -225,20 +225,20 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             WriteItem(settings, kRegCriInfo, cri & 1);
         }
     }
-    if (settings->TestInfoFlags24(0x80000)) {
+    if (settings->TestModelCapabilities(0x80000)) {
         const std::vector<BYTE>& codes = f.warnings.value;
         WriteItem(settings, kRegPaperRemain, std::find(codes.begin(), codes.end(), 0) != codes.end() ? 1 : 0);
     }
 
     DWORD ppck = 0;
-    const int source = settings->GetPriv324();
-    const bool sourceFed = settings->TestDat3Flags12(source, 0x2 | 0x4) != 0;
-    if (settings->TestInfoFlags24(0x4000000) && f.paperPath[0].present) {
+    const int source = settings->GetSourceTableIndex();
+    const bool sourceFed = settings->TestSourceFlagsB(source, 0x2 | 0x4) != 0;
+    if (settings->TestModelCapabilities(cfgflags::info24::kPortValue263) && f.paperPath[0].present) {
         const bool two = f.paperPath[0].value == 2;
         if (!sourceFed && two) ppck |= 0x10000;
         if (sourceFed && !two) ppck |= 0x20000;
     }
-    if (settings->TestInfoFlags32(0x1000) && settings->TestDat8Flags24(settings->GetPrintModeIndex(), 0x4000) &&
+    if (settings->TestModelLayoutOptions(cfgflags::info32::kPrintModeRenderFlag) && settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x4000) &&
         settings->GetPublicDevMode()->dmColor != 1) {
         const DWORD ink = state->GetWarningInkSummary();
         if ((ink >> 16) == 0)
@@ -250,7 +250,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
 
     DWORD brs = 0;
     if (!settings->GetRegistryWord259(&brs)) brs = 0;
-    if (settings->TestInfoFlags24(0x200000) && !(brs & 0x80000000)) {
+    if (settings->TestModelCapabilities(cfgflags::info24::kContextFlags259) && !(brs & 0x80000000)) {
         if (f.text31.present) {
             wchar_t digits[21] = {};
             static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -266,7 +266,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             settings->SetRegistryWord259((brs & 1) | 4);
         }
     }
-    if (settings->TestInfoFlags32(0x200)) {
+    if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) {
         DWORD size = 0;
         std::vector<BYTE> ink;
         if (state->FindInkRecord(nullptr, &size) && size != 0) {
@@ -298,19 +298,19 @@ void ResetIkInfoPortValue(CData* settings) {
 
 void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     if (settings == nullptr) return;
-    if (settings->TestInfoFlags36(0x1000)) {
-        DWORD word = settings->GetPriv464() & ~DWORD{0x8};
+    if (settings->TestModelVariantWord(0x1000)) {
+        DWORD word = settings->GetJobStatus() & ~DWORD{0x8};
         BYTE record[kStatusRecordBytes] = {};
         DWORD size = sizeof record;
         DWORD decision = 0;
         if (GetPrinterItem(settings, kRegVqPrnStatus, record, &size) && size >= kRecordHeadCheck + sizeof decision)
             std::memcpy(&decision, record + kRecordHeadCheck, sizeof decision);
         if (ReadItem(settings, kRegVqPaperFlag) == 1 && decision == 1) word |= 0x8;
-        settings->SetPriv464(word);
+        settings->SetJobStatus(word);
     }
-    if (settings->TestInfoFlags28(0x4)) ApplyBinInfoFlags(settings);
-    if (settings->TestInfoFlags20(0x10000000)) {
-        DWORD word = settings->GetPriv464();
+    if (settings->TestModelHardware(0x4)) ApplyBinInfoFlags(settings);
+    if (settings->TestModelFeatures(cfgflags::info20::kUtilityJobCheck)) {
+        DWORD word = settings->GetJobStatus();
         DWORD ink = 0, size = sizeof ink;
         const bool read = GetPrinterItem(settings, kRegInkLevel, &ink, &size) && ink != kNoValue;
         if ((word & 0x40) && read) {
@@ -323,49 +323,49 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
         } else {
             word &= ~DWORD{0x40 | 0x80};
         }
-        settings->SetPriv464(word);
+        settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetPriv464() & ~DWORD{0x100};
-        if (settings->TestInfoFlags24(0x2) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
-        settings->SetPriv464(word);
+        DWORD word = settings->GetJobStatus() & ~DWORD{0x100};
+        if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
+        settings->SetJobStatus(word);
     }
     {
-        const DWORD before = settings->GetPriv464();
+        const DWORD before = settings->GetJobStatus();
         DWORD word = before;
         const DWORD position = ReadItem(settings, kRegVqPgPos, kNoValue);
-        if (settings->TestInfoFlags24(0x1002000)) {
+        if (settings->TestModelCapabilities(0x1002000)) {
             word &= ~DWORD{0x200 | 0x400 | 0x800};
             if (position == 1 && (before & 0x200)) word |= 0x200;
             if (position == 0 && !(before & 0x200)) word |= 0x400;
-        } else if (settings->TestInfoFlags24(0x100)) {
+        } else if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckC)) {
             if (position != 1) word &= ~DWORD{0x200};
         } else {
             word &= ~DWORD{0x200};
         }
-        settings->SetPriv464(word);
+        settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetPriv464() & ~DWORD{0x2000};
-        if (settings->TestInfoFlags24(0x60)) {
+        DWORD word = settings->GetJobStatus() & ~DWORD{0x2000};
+        if (settings->TestModelCapabilities(0x60)) {
             wchar_t command[MAX_PATH] = {};
             if (Available(BuildToolCommand(command, printer, kToolExists, nullptr, settings)) &&
                 (ReadItem(settings, kRegPlatenInf) & 0x2))
                 word |= 0x2000;
         }
-        settings->SetPriv464(word);
+        settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetPriv464() & ~DWORD{0x1000};
-        if (settings->TestInfoFlags24(0x1000) && ReadItem(settings, kRegVqOvTemp) == 1) word |= 0x1000;
-        settings->SetPriv464(word);
+        DWORD word = settings->GetJobStatus() & ~DWORD{0x1000};
+        if (settings->TestModelCapabilities(0x1000) && ReadItem(settings, kRegVqOvTemp) == 1) word |= 0x1000;
+        settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetPriv464() & ~DWORD{0x8000};
-        if (settings->TestInfoFlags24(0x80000) && ReadItem(settings, kRegPaperRemain) == 1) word |= 0x8000;
-        settings->SetPriv464(word);
+        DWORD word = settings->GetJobStatus() & ~DWORD{0x8000};
+        if (settings->TestModelCapabilities(0x80000) && ReadItem(settings, kRegPaperRemain) == 1) word |= 0x8000;
+        settings->SetJobStatus(word);
     }
     DWORD ppck = 0, size = sizeof ppck;
     if (settings->RegReadPortValue(kRegPpck, &ppck, &size, kViewDefault) != ERROR_SUCCESS) ppck = 0;
-    settings->SetPriv464(settings->GetPriv464() | ppck);
+    settings->SetJobStatus(settings->GetJobStatus() | ppck);
 }

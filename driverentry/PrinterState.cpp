@@ -326,5 +326,5 @@ CPrinterState* NewPrinterState(CData* settings) {
     variant.channels = info[1];
     variant.rows = info[2];
     return new (std::nothrow)
-        CPrinterState(settings->GetPrivPtr224(), settings->GetPrinterName(), &variant, settings->GetPrinterHandle());
+        CPrinterState(settings->GetModelNamePtr(), settings->GetPrinterName(), &variant, settings->GetPrinterHandle());
 }

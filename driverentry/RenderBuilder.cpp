@@ -68,15 +68,15 @@ LONG RenderBlocksLive() { return g_nLiveBlocks; }
 
 void ReadRenderVersions(RenderStructContext* context, CData* settings) {
     if (context == nullptr || settings == nullptr) return;
-    context->jobVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo80));
-    context->modelVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo81));
-    context->pageVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo83));
-    context->duplexVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo84));
-    context->nameVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo85));
-    context->areaVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo86));
-    context->inkVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetInfo87));
-    context->colorBlockVersion = static_cast<DWORD>(InfoByte(settings, &CCfgDat::GetInfo88));
-    context->moduleVersion = static_cast<DWORD>(InfoByte(settings, &CCfgDat::GetInfo89));
+    context->jobVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion0));
+    context->modelVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion1));
+    context->pageVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion3));
+    context->duplexVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion4));
+    context->nameVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion5));
+    context->areaVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion6));
+    context->inkVersion = static_cast<WORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion7));
+    context->colorBlockVersion = static_cast<DWORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion8));
+    context->moduleVersion = static_cast<DWORD>(InfoByte(settings, &CCfgDat::GetModelRecordVersion9));
 }
 
 void* RenderAlloc(RenderStructContext* context, SIZE_T size) {
@@ -120,7 +120,7 @@ int FillRenderStruct(RenderStructContext* context, int kind, void* block, Dorlan
             break;
         default: context->error = kRenderBadArgument; return 0;
     }
-    if (record->settings->TestInfoFlags24(0x200000)) record->settings->SetRegistryWord259(context->flags);
+    if (record->settings->TestModelCapabilities(cfgflags::info24::kContextFlags259)) record->settings->SetRegistryWord259(context->flags);
     if (context->setAside != nullptr) {
         DeletePrinterData(record->settings);
         record->settings = context->setAside;
@@ -151,9 +151,9 @@ int FreeRenderStruct(RenderStructContext* context, int kind, void* block) {
 
 void PrepareRenderSettings(RenderStructContext* context, DorlanRecord* record) {
     CData* settings = record->settings;
-    const int source = settings->GetPriv324();
-    const bool linked = settings->TestDat3Flags12(source, 0x2 | 0x4) &&
-                        settings->TestDat8Flags24(settings->GetPrintModeIndex(), 0x200);
+    const int source = settings->GetSourceTableIndex();
+    const bool linked = settings->TestSourceFlagsB(source, 0x2 | 0x4) &&
+                        settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x200);
     const bool override = (record->flags & dorlan_flag::kColorOverride) != 0;
     if (!override && !linked) return;
     if ((record->flags & dorlan_flag::kOwnRecord) == 0) {
@@ -163,7 +163,7 @@ void PrepareRenderSettings(RenderStructContext* context, DorlanRecord* record) {
         if (copy == nullptr) return;
         std::memcpy(copy, settings->GetWholeDevMode(), kDevModeSize);
         CData* substitute = new (std::nothrow) CData(reinterpret_cast<DEVMODEW*>(copy), settings->GetPrinterHandle(),
-                                                     settings->GetPrinterName(), settings->GetPrivPtr224());
+                                                     settings->GetPrinterName(), settings->GetModelNamePtr());
         if (substitute == nullptr) {
             RenderFree(context, copy);
             return;
@@ -187,18 +187,18 @@ void PrepareRenderSettings(RenderStructContext* context, DorlanRecord* record) {
 
 void SwitchToLinkedPrintMode(CData* settings) {
     int resolution[2] = {};
-    settings->GetPriv784Pair(resolution);
-    const int key = settings->GetPriv336();
+    settings->GetResolution(resolution);
+    const int key = settings->GetMediaId();
     int count = 0;
-    settings->GetDat8Count(&count);
+    settings->GetPrintModeRecordCount(&count);
     for (int i = 0; i < count; ++i) {
         int entryKey = 0;
-        if (!settings->GetDat8Field12(i, &entryKey) || entryKey != key || !settings->TestDat8Flags24(i, 0x400)) continue;
+        if (!settings->GetPrintModeMediaId(i, &entryKey) || entryKey != key || !settings->TestPrintModeSecondFlags(i, 0x400)) continue;
         int id = 0;
-        settings->GetDat8Field0(i, &id);
-        settings->SetPriv334(id);
+        settings->GetPrintModeRecordId(i, &id);
+        settings->SetPrintModeId(id);
         settings->RecomputeAfterLoad();
-        settings->SetPriv784Pair(resolution[0], resolution[1]);
+        settings->SetResolution(resolution[0], resolution[1]);
         return;
     }
 }
@@ -206,7 +206,7 @@ void SwitchToLinkedPrintMode(CData* settings) {
 int LinkedPrintModeEntry(CData* settings, LinkedKind* kind) {
     const int pm = settings->GetPrintModeIndex();
     LinkedKind which = kLinkedMono;
-    if (settings->TestInfoFlags24(0x8000) && settings->GetPriv340() == 2)
+    if (settings->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) && settings->GetColorModeWord() == 2)
         which = kLinkedSpecial;
     else if (settings->CDevMode::GetColor() == DMCOLOR_COLOR)
         which = kLinkedColor;

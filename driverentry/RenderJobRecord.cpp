@@ -41,13 +41,13 @@ int Field(CData* s, int (CCfgDat::*get)(int, int*), int index) {
 
 Margins MarginSet(CData* s, int index) {
     Margins m{};
-    if (index < 0 || !s->GetDat2Record(index, &m, sizeof m)) m = {};
+    if (index < 0 || !s->GetMarginSetRecord(index, &m, sizeof m)) m = {};
     return m;
 }
 
 int PaperWidth360(CData* s, int paper) {
     int size[2] = {};
-    if (!s->GetDat1Qword8(paper, size, sizeof size)) return 0;
+    if (!s->GetPaperRecordSize(paper, size, sizeof size)) return 0;
     return size[0];
 }
 
@@ -74,12 +74,12 @@ Margins PaperMargins(const JobContext& j, bool standard) {
     CData* s = j.s;
     Margins m{};
     if (!j.extension && j.code == 0x4040) {
-        if (!s->GetPaperField48Margins(j.paper, &m)) m = {};
+        if (!s->GetPaperExpansionMargins(j.paper, &m)) m = {};
         return m;
     }
     int index = -1;
     if (standard)
-        index = Field(s, &CCfgDat::GetDat1Field32, j.paper);
+        index = Field(s, &CCfgDat::GetPaperMarginSetForChoice0, j.paper);
     else if (!s->GetMarginSetIndex(&index, j.paper, 1))
         index = -1;
     return MarginSet(s, index);
@@ -88,7 +88,7 @@ Margins PaperMargins(const JobContext& j, bool standard) {
 // The table's last paper entry, which stands for a user paper.
 int FindPaperEntryLast(CData* s) {
     int count = 0;
-    s->GetDat1Count(&count);
+    s->GetPaperRecordCount(&count);
     return count > 0 ? count - 1 : 0;
 }
 
@@ -96,23 +96,23 @@ int FindPaperEntryLast(CData* s) {
 // or the table's last.
 int FindPaperEntry(CData* s) {
     int count = 0;
-    s->GetDat1Count(&count);
+    s->GetPaperRecordCount(&count);
     const DWORD bit = s->GetSourceBit();
-    const int id = s->GetPriv778();
+    const int id = s->GetOutputPaper();
     for (int i = 0; i < count; ++i)
-        if (s->IsPaperForSourceBits(i, bit) && Field(s, &CCfgDat::GetDat1Field0, i) == id) return i;
+        if (s->IsPaperForSourceBits(i, bit) && Field(s, &CCfgDat::GetPaperRecordId, i) == id) return i;
     return FindPaperEntryLast(s);
 }
 
 void Prepare(JobContext& j, CData* s) {
     j.s = s;
     j.code = s->GetLayoutCode();
-    j.extension = s->TestInfoFlags28(0x200) != 0;
+    j.extension = s->TestModelHardware(cfgflags::info28::kBorderlessExtension) != 0;
     int resolution[2] = {};
-    s->GetPriv784Pair(resolution);
+    s->GetResolution(resolution);
     j.xres = resolution[0];
     j.yres = resolution[1];
-    j.source = s->GetPriv324();
+    j.source = s->GetSourceTableIndex();
     j.pm = s->GetPrintModeIndex();
     j.paper = FindPaperEntry(s);
     j.linked = LinkedPrintModeEntry(s, &j.linkedKind);
@@ -120,8 +120,8 @@ void Prepare(JobContext& j, CData* s) {
     j.selected = PaperMargins(j, false);
     j.deviceStandard = DotsOf(j.standard, j.xres);
     j.deviceSelected = DotsOf(j.selected, j.xres);
-    s->GetPrivBlock816(&j.block816);
-    s->GetPrivBlock832(&j.block832);
+    s->GetOutputMargins(&j.block816);
+    s->GetBindingAdditions(&j.block832);
 
     const int code = j.code;
     const Margins& m = j.selected;
@@ -137,9 +137,9 @@ void Prepare(JobContext& j, CData* s) {
         j.vExpansion = -((142 * j.yres + 180) / 360);
     }
 
-    if (s->TestInfoFlags20(0x4)) {
+    if (s->TestModelFeatures(0x4)) {
         if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48}))
-            j.model = DotsOf(MarginSet(s, Field(s, &CCfgDat::GetDat1Field44, j.paper)), j.xres);
+            j.model = DotsOf(MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)), j.xres);
     } else {
         j.model = j.deviceStandard;
     }
@@ -155,7 +155,7 @@ bool IsUserSizePaper(CData* s) {
 void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* record) {
     CData* s = j.s;
     const int code = j.code;
-    const int w808 = s->GetPriv808(), h812 = s->GetPriv812();
+    const int w808 = s->GetOutputPageWidth(), h812 = s->GetOutputPageHeight();
     const IntRect& a = j.block816;
     const IntRect& b = j.block832;
     job->paperWidth = w808 - j.hExpansion;
@@ -166,30 +166,30 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
     int pw = width, pl = length, iw = width, il = length;
     const bool extensionWhole = j.extension && IsCode(code, {0x40, 0x41, 0x4040});
     if (!extensionWhole) {
-        if (s->TestPrivFlags884(0x2) && !s->TestDat3Flags8(j.source, 0x20000)) {
-            const Margins rotated = MarginSet(s, Field(s, &CCfgDat::GetDat1Field30, j.paper));
-            const Margins plain = MarginSet(s, Field(s, &CCfgDat::GetDat1Field28, j.paper));
+        if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins) && !s->TestSourceFlagsA(j.source, cfgflags::source_a::kPrintOption2Off)) {
+            const Margins rotated = MarginSet(s, Field(s, &CCfgDat::GetPaperRotatedMarginSet, j.paper));
+            const Margins plain = MarginSet(s, Field(s, &CCfgDat::GetPaperMarginSet, j.paper));
             if (plain.bottom > rotated.bottom) pl -= static_cast<short>(Dots(plain.bottom - rotated.bottom, j.yres));
         }
         pl -= j.vExpansion;
-        if (s->TestInfoFlags20(0x40000) && IsCode(code, {0x40, 0x41, 0x48, 0x2050, 0x4040})) {
-            const Margins top = MarginSet(s, Field(s, &CCfgDat::GetDat1Field32, j.paper));
-            const Margins bottom = MarginSet(s, Field(s, &CCfgDat::GetDat1Field42, j.paper));
+        if (s->TestModelFeatures(cfgflags::info20::kLengthExpansion) && IsCode(code, {0x40, 0x41, 0x48, 0x2050, 0x4040})) {
+            const Margins top = MarginSet(s, Field(s, &CCfgDat::GetPaperMarginSetForChoice0, j.paper));
+            const Margins bottom = MarginSet(s, Field(s, &CCfgDat::GetPaperRenderMarginSet, j.paper));
             pl += Dots(top.top - bottom.bottom, j.xres);
         }
         if (IsCode(code, {0x380, 0x780, 0xB80, 0x1380, 0x381, 0x781, 0xB81, 0x1381})) il -= j.vExpansion;
     }
 
-    if (!j.extension && (s->TestPrivFlags468(0x8) || s->TestPrivFlags456(0x2)) && IsUserSizePaper(s)) {
+    if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaper(s)) {
         const int m = Dots(j.selected.left + j.selected.right, j.xres);
         const int t = (42 * j.xres + 180) / 360;
         const int target = pw - m;
         int count = 0;
-        s->GetDat1Count(&count);
+        s->GetPaperRecordCount(&count);
         const DWORD bit = s->GetSourceBit();
         bool matched = false;
         for (int i = 0; i < count && !matched; ++i) {
-            if (!s->IsPaperForSourceBits(i, bit) || Field(s, &CCfgDat::GetDat1Field0, i) == kFreeSizePaper) continue;
+            if (!s->IsPaperForSourceBits(i, bit) || Field(s, &CCfgDat::GetPaperRecordId, i) == kFreeSizePaper) continue;
             matched = std::abs(Dots(PaperWidth360(s, i), j.xres) - target) <= t;
         }
         if (!matched) {
@@ -200,18 +200,18 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
 
     if (j.extension) {
         int h = 0;
-        const bool media = s->TestDat6Flags8(s->GetMediaTypeIndex(), 0x200000) != 0;
+        const bool media = s->TestMediaRecordFlags(s->GetMediaTypeIndex(), cfgflags::media::kJobFlag400) != 0;
         if (code == 0x40 || code == 0x41) {
             const int sum = j.selected.top + j.selected.bottom + j.standard.top + j.standard.bottom;
             h = media ? Dots(sum + 156, j.yres) : Dots(sum, j.yres);
         } else if (code == 0x4040) {
-            h = media && s->TestPrivFlags884(0x2) ? Dots(156, j.yres) : 0;
+            h = media && s->TestPrintOptions(dmflags::print_options::kRotatedMargins) ? Dots(156, j.yres) : 0;
         }
         pl -= h;
         il -= h;
     }
 
-    const int limit = Dots(Field(s, &CCfgDat::GetDat3Field48, j.source), j.xres);
+    const int limit = Dots(Field(s, &CCfgDat::GetSourcePrintableWidth, j.source), j.xres);
     if (iw > limit) iw = limit;
     if (pw > limit) pw = limit;
     job->printableWidth = pw;
@@ -219,54 +219,54 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
     job->imageWidth = iw;
     job->imageLength = il;
 
-    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestPrivFlags460(0x200)) {
+    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestJobOptions(0x200)) {
         std::swap(job->paperWidth, job->paperLength);
         std::swap(job->printableWidth, job->printableLength);
         std::swap(job->imageWidth, job->imageLength);
     }
 
     const bool modelCode = IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48});
-    int top = s->IsOptionFlags2048Xor256() ? a.bottom : a.top;
+    int top = s->IsPageRotated180() ? a.bottom : a.top;
     if (modelCode) top = j.model.top;
     job->topOffset = top - b.top;
 
     if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x280, 0x680, 0xA80, 0x1280, 0x380, 0xB80, 0x780, 0x1380, 0x381,
                       0xB81, 0x781, 0x1381, 0x4380, 0x4B80, 0x4780, 0x5380}))
-        job->leftMargin = s->TestInfoFlags20(0x4) ? MarginSet(s, Field(s, &CCfgDat::GetDat1Field44, j.paper)).left
+        job->leftMargin = s->TestModelFeatures(0x4) ? MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)).left
                                                   : j.standard.left;
 }
 
 DWORD SourceId(const JobContext& j) {
     CData* s = j.s;
     DWORD id = static_cast<WORD>(s->GetDefaultSource());
-    if (!(s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) || !s->TestDat3Flags12(j.source, 0x40)) return id;
+    if (!(s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) || !s->TestSourceFlagsB(j.source, cfgflags::source_b::kGroup40)) return id;
     const DWORD mask = s->IsAutoBinDefault() == 1 ? 0x2000 : 0x10;
-    const bool want = s->TestDat3Flags8(j.source, 0x400000) != 0;
+    const bool want = s->TestSourceFlagsA(j.source, cfgflags::source_a::kBorderless) != 0;
     int count = 0;
-    s->GetDat3Count(&count);
+    s->GetSourceRecordCount(&count);
     for (int i = 0; i < count; ++i)
-        if (s->TestDat3Flags12(i, mask) && (s->TestDat3Flags8(i, 0x400000) != 0) == want)
-            return static_cast<WORD>(Field(s, &CCfgDat::GetDat3Field0, i));
-    return static_cast<WORD>(Field(s, &CCfgDat::GetDat3Field0, 0));
+        if (s->TestSourceFlagsB(i, mask) && (s->TestSourceFlagsA(i, cfgflags::source_a::kBorderless) != 0) == want)
+            return static_cast<WORD>(Field(s, &CCfgDat::GetSourceRecordId, i));
+    return static_cast<WORD>(Field(s, &CCfgDat::GetSourceRecordId, 0));
 }
 
 DWORD PaperId(const JobContext& j) {
     CData* s = j.s;
-    int v = s->GetPriv778();
+    int v = s->GetOutputPaper();
     int users = 0;
     s->GetItemCountE(&users);
     if (v >= kFirstUserPaper && v <= kFirstUserPaper + users) v = kFreeSizePaper;
     if (v != kFreeSizePaper) return static_cast<DWORD>(v);
-    if (!j.extension && s->TestPrivFlags468(0x1)) {
+    if (!j.extension && s->TestOptionWord(dmflags::option_word::kNoLengthMargins)) {
         int wanted = s->GetPaperWidth();
         if (IsCode(j.code, {0x280, 0x680, 0xA80, 0x1280}))
             wanted -= ((j.selected.left + j.selected.right) * 254 + 180) / 360;
         int count = 0;
-        s->GetDat1Count(&count);
+        s->GetPaperRecordCount(&count);
         const DWORD bit = s->GetSourceBit();
         int best = -1, bestDistance = 0;
         for (int i = 0; i < count; ++i) {
-            const int id = Field(s, &CCfgDat::GetDat1Field0, i);
+            const int id = Field(s, &CCfgDat::GetPaperRecordId, i);
             if (!s->IsPaperForSourceBits(i, bit) || id == kFreeSizePaper) continue;
             const int distance = std::abs((PaperWidth360(s, i) * 254 + 180) / 360 - wanted);
             if (best < 0 || distance < bestDistance) {
@@ -276,7 +276,7 @@ DWORD PaperId(const JobContext& j) {
         }
         return static_cast<DWORD>(best < 0 ? kFreeSizePaper : best);
     }
-    if (j.yres > 0 && static_cast<long long>(s->GetPriv812()) * 254 / j.yres <= 1500) return kFirstUserPaper;
+    if (j.yres > 0 && static_cast<long long>(s->GetOutputPageHeight()) * 254 / j.yres <= 1500) return kFirstUserPaper;
     return kFreeSizePaper;
 }
 
@@ -291,34 +291,34 @@ int LinkedField(const JobContext& j, int (CCfgDat::*special)(int, int*), int (CC
 
 DWORD PrintFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* record) {
     CData* s = j.s;
-    const int paperEntry = s->IsUserPaperSelected() ? FindPaperEntryLast(s) : s->GetPriv322();
+    const int paperEntry = s->IsUserPaperSelected() ? FindPaperEntryLast(s) : s->GetPaperIndex();
     DWORD f = 0;
-    if (s->TestPrivFlags428(0x1)) f |= 0x1;
-    if (s->TestDat1Flags20(paperEntry, 0x8)) f |= 0x1;
-    const int tested = LinkedField(j, &CCfgDat::GetDat8Field228, &CCfgDat::GetDat8Field100, &CCfgDat::GetDat8Field164);
-    if (s->TestDat3Flags12(j.source, 0x20) && (tested & 0x1) == 0) f |= 0x1;
-    if (s->TestPrivFlags428(0x2)) f |= 0x2;
-    if (s->TestDat8Flags20(j.pm, 0x800))
+    if (s->TestInkOptions(dmflags::ink::kOption1)) f |= 0x1;
+    if (s->TestPaperRecordFlags(paperEntry, 0x8)) f |= 0x1;
+    const int tested = LinkedField(j, &CCfgDat::GetPrintModeThirdBlockRenderFlags, &CCfgDat::GetPrintModeColorBlockRenderFlags, &CCfgDat::GetPrintModeMonoBlockRenderFlags);
+    if (s->TestSourceFlagsB(j.source, 0x20) && (tested & 0x1) == 0) f |= 0x1;
+    if (s->TestInkOptions(dmflags::ink::kOption2)) f |= 0x2;
+    if (s->TestPrintModeFlags(j.pm, 0x800))
         f |= 0x2;
-    else if (s->TestDat8Flags20(j.pm, 0x1000))
+    else if (s->TestPrintModeFlags(j.pm, 0x1000))
         f &= ~0x2u;
-    if (s->TestPrivFlags428(0x4)) f |= 0x4;
-    if (s->TestDat1Flags20(paperEntry, 0x800)) f &= ~0x4u;
-    if (s->TestDat3Flags12(j.source, 0x200)) f &= ~0x4u;
-    if (s->TestDat8Flags20(j.pm, 0x10000)) f = (f & ~0x2u) | ((f & 0x4) ? 0 : 0x2);
-    if (s->TestDat8Flags24(j.pm, 0x1000)) f |= 0x400;
-    if (s->TestInfoFlags20(0x10000000) && s->TestDat8Flags20(j.pm, 0x10000000) &&
+    if (s->TestInkOptions(dmflags::ink::kOption4)) f |= 0x4;
+    if (s->TestPaperRecordFlags(paperEntry, 0x800)) f &= ~0x4u;
+    if (s->TestSourceFlagsB(j.source, 0x200)) f &= ~0x4u;
+    if (s->TestPrintModeFlags(j.pm, 0x10000)) f = (f & ~0x2u) | ((f & 0x4) ? 0 : 0x2);
+    if (s->TestPrintModeSecondFlags(j.pm, 0x1000)) f |= 0x400;
+    if (s->TestModelFeatures(cfgflags::info20::kUtilityJobCheck) && s->TestPrintModeFlags(j.pm, cfgflags::printmode::kUtilityJob) &&
         (record->flags & dorlan_flag::kColorOverride) != 0)
         f |= 0x8;
-    if (s->TestInfoFlags24(0x400) && s->TestPrivFlags428(0x200 | 0x400 | 0x800)) {
+    if (s->TestModelCapabilities(cfgflags::info24::kColorKinds) && s->TestInkOptions(0x200 | 0x400 | 0x800)) {
         f |= 0x10;
-        const bool b400 = s->TestPrivFlags428(0x400) != 0, b800 = s->TestPrivFlags428(0x800) != 0;
+        const bool b400 = s->TestInkOptions(0x400) != 0, b800 = s->TestInkOptions(0x800) != 0;
         if (b400 && !b800) f |= 0x20;
         if (b800 && !b400) f |= 0x40;
     }
-    if (s->TestInfoFlags24(0x8000) && s->GetPriv340() == 2) {
+    if (s->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
         f |= 0x80;
-        if (s->GetPriv396() == 2) f |= 0x200;
+        if (s->GetColorAdjust11() == 2) f |= 0x200;
     }
     if ((context->flags & render_context::kCheckPrintMode) != 0) f |= 0x100;
     return f;
@@ -334,26 +334,26 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
     CData* s = j.s;
     const DWORD rf = record->flags;
     DWORD f = 0;
-    const bool borderless = j.extension ? (s->TestPrivFlags468(0x1) && s->TestPrivFlags468(0x100))
-                                        : s->TestPrivFlags468(0x1) != 0;
+    const bool borderless = j.extension ? (s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100))
+                                        : s->TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
     if (borderless) f = 1;
-    if (s->TestDat3Flags12(j.source, 0x1)) f = (f & ~0x1u) | 0x4000200;
-    if (s->TestPrivFlags468(0x8)) f |= 0x400;
-    if (s->TestPrivFlags456(0x4)) f |= 0x10010;
-    if ((f & 0x401) != 0 && s->TestPrivFlags468(0x100)) f |= s->TestPrivFlags468(0x20) ? 0x800 : 0x200;
-    if (s->TestPrivFlags472(0x1)) {
-        if (!s->TestDat6Flags8(s->GetMediaTypeIndex(), 0x4)) f |= 0x20;
-        if (s->TestPrivFlags472(0x4) && (rf & dorlan_flag::kOption20) != 0) f |= 0x80000;
+    if (s->TestSourceFlagsB(j.source, cfgflags::source_b::kGroup1)) f = (f & ~0x1u) | 0x4000200;
+    if (s->TestOptionWord(dmflags::option_word::kNoWidthMargins)) f |= 0x400;
+    if (s->TestOptionFlags(dmflags::option::kBorderlessSource)) f |= 0x10010;
+    if ((f & 0x401) != 0 && s->TestOptionWord(0x100)) f |= s->TestOptionWord(0x20) ? 0x800 : 0x200;
+    if (s->TestSourceOptions(0x1)) {
+        if (!s->TestMediaRecordFlags(s->GetMediaTypeIndex(), cfgflags::media::kClearOption472)) f |= 0x20;
+        if (s->TestSourceOptions(0x4) && (rf & dorlan_flag::kOption20) != 0) f |= 0x80000;
     }
-    if (s->TestPrivFlags468(0x2)) f |= 0x40;
+    if (s->TestOptionWord(0x2)) f |= 0x40;
     if ((rf & dorlan_flag::kOption400) != 0) f |= 0x2;
     if ((rf & dorlan_flag::kOption200) != 0) f |= 0x8000202;
-    if (s->TestPrivFlags460(0x1)) f |= 0x4;
-    if (s->TestPrivFlags288(0x1)) f |= 0x8;
-    if (s->TestPrivFlags884(0x2)) f |= 0x10;
-    if (s->TestInfoFlags20(0x1000) || (s->IsOptionFlag16On() && !s->TestPrivFlags468(0x1))) f |= 0x200;
-    if (static_cast<short>(s->GetPriv872()) < 0) f |= 0x200;
-    if (s->TestPrivFlags428(0x8)) f |= 0x80;
+    if (s->TestJobOptions(0x1)) f |= 0x4;
+    if (s->TestSourceState(0x1)) f |= 0x8;
+    if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins)) f |= 0x10;
+    if (s->TestModelFeatures(cfgflags::info20::kRenderItem130) || (s->IsOptionFlag16On() && !s->TestOptionWord(dmflags::option_word::kNoLengthMargins))) f |= 0x200;
+    if (static_cast<short>(s->GetMultiPageWord()) < 0) f |= 0x200;
+    if (s->TestInkOptions(dmflags::ink::kOption8)) f |= 0x80;
     if (s->IsDuplexOn()) {
         f |= 0x200;
         if (s->IsDuplexWithLayoutFlag()) {
@@ -368,8 +368,8 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
         if ((rf & dorlan_flag::kDuplex8) != 0) f = (f & ~0x4200u) | 0xA000;
     }
     f |= 0x80000000u;
-    bool mono = s->CDevMode::GetColor() == DMCOLOR_MONOCHROME && s->TestDat8Flags40(j.pm, 0x4);
-    if (s->TestPrivFlags460(0x1000) && s->GetPriv344() == 2 && (s->GetPriv352() == 4 || s->GetPriv352() == 7))
+    bool mono = s->CDevMode::GetColor() == DMCOLOR_MONOCHROME && s->TestPrintModeColorKinds(j.pm, 0x4);
+    if (s->TestJobOptions(0x1000) && s->GetColorAdjustMethod() == 2 && (s->GetOptionWord9() == 4 || s->GetOptionWord9() == 7))
         mono = true;
     if ((rf & dorlan_flag::kColorOverride) != 0) {
         if ((rf & dorlan_flag::kOwnRecord) != 0 && record->color == DMCOLOR_MONOCHROME) mono = true;
@@ -378,13 +378,13 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
             mono = true;
     }
     if (mono) f |= 0x40000;
-    if (s->TestInfoFlags20(0x3000000) ? s->GetRegistryWord127() == 1 : s->TestDat8Flags20(j.pm, 0x4000000) != 0)
+    if (s->TestModelFeatures(0x3000000) ? s->GetRegistryWord127() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
         f |= 0x200000;
-    if (s->TestInfoFlags20(0x4000000) && s->TestPrivFlags428(0x100)) f |= 0x1000000;
-    if (s->TestInfoFlags32(0xC00) ? s->GetRegistryWord127Ex() == 0 : s->TestDat8Flags24(j.pm, 0x1) != 0)
+    if (s->TestModelFeatures(0x4000000) && s->TestInkOptions(0x100)) f |= 0x1000000;
+    if (s->TestModelLayoutOptions(0xC00) ? s->GetRegistryWord127Ex() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
         f |= 0x1000000;
     DWORD platen = 0;
-    if (s->TestInfoFlags24(0x8 | 0x10) && s->GetRegistryWord121(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
+    if (s->TestModelCapabilities(0x8 | 0x10) && s->GetRegistryWord121(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
     if (HasPrePrintCommand(s)) f |= 0x800000;
     return f;
 }
@@ -392,35 +392,35 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
 void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     d->version = version;
     int info72 = 0;
-    s->GetInfo72(&info72);
+    s->GetModelItemOptionBytes(&info72);
     DWORD flags = static_cast<DWORD>(info72);
-    if ((s->GetPriv415() & 0x1) == 0) flags &= ~0x8u;
+    if ((s->GetUnknownOption415() & 0x1) == 0) flags &= ~0x8u;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
         (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
         flags &= ~0x201u;
     d->flags = flags;
-    d->value8 = static_cast<DWORD>((static_cast<signed char>(s->GetPriv408()) + 100) * 1024 / 100);
-    d->value12 = static_cast<signed char>(s->GetPriv409());
-    d->value14 = static_cast<BYTE>(s->GetPriv410());
-    d->value16 = static_cast<BYTE>(s->GetPriv411());
-    d->value18 = static_cast<BYTE>(s->GetPriv412());
-    d->value20 = static_cast<BYTE>(s->GetPriv413());
-    d->value24 = static_cast<BYTE>(s->GetPriv414());
-    if (s->TestInfoFlags24(0x20 | 0x40)) {
+    d->unknownOption408Scaled = static_cast<DWORD>((static_cast<signed char>(s->GetUnknownOption408()) + 100) * 1024 / 100);
+    d->unknownOption409 = static_cast<signed char>(s->GetUnknownOption409());
+    d->unknownOption410 = static_cast<BYTE>(s->GetUnknownOption410());
+    d->mediaOptionForSource = static_cast<BYTE>(s->GetMediaOptionForSource());
+    d->unknownOption412 = static_cast<BYTE>(s->GetUnknownOption412());
+    d->unknownOption413 = static_cast<BYTE>(s->GetUnknownOption413());
+    d->unknownOption414 = static_cast<BYTE>(s->GetUnknownOption414());
+    if (s->TestModelCapabilities(0x20 | 0x40)) {
         DWORD platen = 0;
         s->GetRegistryWord121(&platen);
-        d->value26 = (platen & 0x2) != 0 ? 1 : 0;
+        d->mediaOptionForRender = (platen & 0x2) != 0 ? 1 : 0;
     } else {
-        d->value26 = static_cast<BYTE>(s->GetPriv416());
+        d->mediaOptionForRender = static_cast<BYTE>(s->GetMediaOptionForRender());
     }
-    if (s->TestInfoFlags24(0x4000)) {
+    if (s->TestModelCapabilities(cfgflags::info24::kCapability4000)) {
         DWORD value = 0, size = sizeof value;
         if (s->RegReadPortValue(kRegRtInfo, &value, &size, kViewDefault) != ERROR_SUCCESS) value = 0;
-        d->value28 = static_cast<WORD>(value);
+        d->unknownOption417 = static_cast<WORD>(value);
     } else {
-        d->value28 = static_cast<BYTE>(s->GetPriv417());
+        d->unknownOption417 = static_cast<BYTE>(s->GetUnknownOption417());
     }
-    d->value30 = static_cast<BYTE>(s->GetPriv418());
+    d->unknownOption418 = static_cast<BYTE>(s->GetUnknownOption418());
 }
 
 // Converts a name to the code page within limit bytes (terminator
@@ -433,11 +433,11 @@ DWORD CopyNarrowName(const wchar_t* name, char* out, int limit) {
 }
 
 bool FillNameBlock(CData* s, RenderNameBlock* n, WORD version, DorlanRecord* record) {
-    if (!s->TestInfoFlags20(0x4000)) return false;
+    if (!s->TestModelFeatures(cfgflags::info20::kNameBlock)) return false;
     n->version = version;
     int mask = 0, variant = 0;
-    s->GetInfo116(&mask);
-    s->GetInfo112(&variant);
+    s->GetModelVariantMask(&mask);
+    s->GetModelOwnVariant(&variant);
     BYTE key[kModelKeySize] = {};
     s->GetModelKey(variant, key);
     for (int i = 0; i < static_cast<int>(kModelKeySize); ++i)
@@ -449,8 +449,8 @@ bool FillNameBlock(CData* s, RenderNameBlock* n, WORD version, DorlanRecord* rec
 
 bool FillAreaBlock(const JobContext& j, RenderAreaBlock* area, const RenderJobRecord* job) {
     CData* s = j.s;
-    if (j.extension ? !s->TestDat3Flags8(j.source, 0x40000)
-                    : (!s->TestDat3Flags8(j.source, 0x400000) || j.code == 0x4040))
+    if (j.extension ? !s->TestSourceFlagsA(j.source, cfgflags::source_a::kBorderlessAlt)
+                    : (!s->TestSourceFlagsA(j.source, cfgflags::source_a::kBorderless) || j.code == 0x4040))
         return false;
     area->version = j.areaVersion;
     const Margins& o = j.model;
@@ -478,8 +478,8 @@ bool FillAreaBlock(const JobContext& j, RenderAreaBlock* area, const RenderJobRe
 
 bool FillInkBlock(CData* s, RenderInkBlock* ink, WORD version) {
     int count = 0;
-    s->GetInfo78(&count);
-    if (count <= 0 || !s->TestInfoFlags40(0x2)) return false;
+    s->GetModelHtCount(&count);
+    if (count <= 0 || !s->TestModelRenderInfoKinds(cfgflags::info40::kHtInfo)) return false;
     ink->version = version;
     BYTE item[kRenderSmallBlock] = {};
     DWORD size = sizeof item;
@@ -561,7 +561,7 @@ void FillModuleBlock(CData* s, RenderJobRecord* job, RenderStructContext* contex
 }
 
 void FillPortValue(CData* s, RenderJobRecord* job, RenderStructContext* context) {
-    if (!s->TestInfoFlags32(0x200)) return;
+    if (!s->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) return;
     DWORD size = 0;
     if (s->RegReadPortValue(kRegIkInfo, nullptr, &size, kViewDefault) != ERROR_SUCCESS || size == 0) return;
     BYTE* value = static_cast<BYTE*>(RenderAlloc(context, size));
@@ -638,7 +638,7 @@ int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanReco
     job->version = context->jobVersion;
     if ((rf & dorlan_flag::kOwnRecord) != 0)
         job->colorKind = 7;
-    else if (s->TestPrivFlags428(0x400))
+    else if (s->TestInkOptions(0x400))
         job->colorKind = 2;
     else if (s->CDevMode::GetColor() == DMCOLOR_MONOCHROME)
         job->colorKind = 0;
@@ -647,24 +647,24 @@ int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanReco
         job->colorKind = 0;
     else
         job->colorKind = 2;
-    job->valueA = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetDat8Field176, &CCfgDat::GetDat8Field48, &CCfgDat::GetDat8Field112));
-    job->valueB = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetDat8Field180, &CCfgDat::GetDat8Field52, &CCfgDat::GetDat8Field116));
+    job->printModeValueA = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetPrintModeMonoBlockValueA, &CCfgDat::GetPrintModeValueA, &CCfgDat::GetPrintModeColorBlockValueA));
+    job->printModeValueB = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetPrintModeMonoBlockValueB, &CCfgDat::GetPrintModeValueB, &CCfgDat::GetPrintModeColorBlockValueB));
     job->xResolution = j.xres;
     job->yResolution = j.yres;
-    const DWORD entry36 = static_cast<DWORD>(Field(s, &CCfgDat::GetDat8Field36, j.pm));
-    job->entry36 = static_cast<short>(entry36 & 0xFFFF);
-    job->entry38 = static_cast<short>(entry36 >> 16);
+    const DWORD entry36 = static_cast<DWORD>(Field(s, &CCfgDat::GetPrintModeUnknown36, j.pm));
+    job->printModeUnknown36 = static_cast<short>(entry36 & 0xFFFF);
+    job->printModeUnknown38 = static_cast<short>(entry36 >> 16);
     FillGeometry(j, job, record);
-    job->value780 = s->GetPriv780();
+    job->marginDifference = s->GetMarginDifference();
     job->mediaType = s->GetMediaType();
-    job->sides = s->TestDat8Flags20(j.pm, 0x4000) ? 2 : 1;
+    job->sides = s->TestPrintModeFlags(j.pm, 0x4000) ? 2 : 1;
     job->copies = static_cast<DWORD>(static_cast<int>(s->GetCopies()));
     job->printFlags = PrintFlags(j, context, record);
     job->jobFlags = JobFlags(j, context, record);
     job->sourceId = SourceId(j);
     job->paperId = PaperId(j);
-    job->minusOne = -1;
-    job->value760 = static_cast<WORD>(s->GetPriv760());
+    job->unknown92 = -1;
+    job->duplexMedia = static_cast<WORD>(s->GetDuplexMedia());
 
     if (job->page != nullptr) FillPageBlock(j, job, context);
     if (job->status != nullptr) FillStatusCopy(job, record, context);

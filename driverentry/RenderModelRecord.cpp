@@ -34,9 +34,9 @@ int CodeOfValue(int d) {
 }
 
 DWORD HalftoneCode(CData* s, DorlanRecord* record) {
-    const int selector = s->GetPriv344();
+    const int selector = s->GetColorAdjustMethod();
     bool driverProfile = false;
-    if (s->TestPrivFlags748(0x200) && selector == 4) {
+    if (s->TestColorManagementFlags(0x200) && selector == 4) {
         if ((record->flags & dorlan_flag::kProfileId) == 0) return 4;
         if (record->profileId != kDriverProfileId) return static_cast<DWORD>(record->profileId);
         driverProfile = true;
@@ -45,22 +45,22 @@ DWORD HalftoneCode(CData* s, DorlanRecord* record) {
     const int linked = LinkedPrintModeEntry(s, &kind);
     using Get = int (CCfgDat::*)(int, int*);
     static const Get kValues[3][6] = {
-        {&CCfgDat::GetDat8Field206, &CCfgDat::GetDat8Field208, &CCfgDat::GetDat8Field210, &CCfgDat::GetDat8Field212,
-         &CCfgDat::GetDat8Field214, &CCfgDat::GetDat8Field216},
-        {&CCfgDat::GetDat8Field78, &CCfgDat::GetDat8Field80, &CCfgDat::GetDat8Field82, &CCfgDat::GetDat8Field84,
-         &CCfgDat::GetDat8Field86, &CCfgDat::GetDat8Field88},
-        {&CCfgDat::GetDat8Field142, &CCfgDat::GetDat8Field144, &CCfgDat::GetDat8Field146, &CCfgDat::GetDat8Field148,
-         &CCfgDat::GetDat8Field150, &CCfgDat::GetDat8Field152},
+        {&CCfgDat::GetPrintModeThirdBlockCorrectionForMethod0, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod2, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod1, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod3,
+         &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod6, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod7},
+        {&CCfgDat::GetPrintModeColorBlockCorrectionForMethod0, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod2, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod1, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod3,
+         &CCfgDat::GetPrintModeColorBlockCorrectionForMethod6, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod7},
+        {&CCfgDat::GetPrintModeMonoBlockCorrectionForMethod0, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod2, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod1, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod3,
+         &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod6, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod7},
     };
     int v[6];
     for (int i = 0; i < 6; ++i) v[i] = Field(s, kValues[kind][i], linked);
     const int base = v[0];
-    const bool both468 = s->TestPrivFlags468(0x1) && s->TestPrivFlags468(0x100);
+    const bool both468 = s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100);
     const bool flag100 = (record->flags & dorlan_flag::kOption100) != 0;
     int d = base;
     switch (selector) {
         case 0:
-            switch (s->GetPriv346()) {
+            switch (s->GetCorrectionMethod()) {
                 case 0: return 10;
                 case 1: return 0;
                 case 2: return 2;
@@ -89,34 +89,34 @@ DWORD HalftoneCode(CData* s, DorlanRecord* record) {
 
 void FillHeadValues(CData* s, RenderModelRecord* model) {
     model->passValue = 180;
-    const int selector = s->GetPriv344();
-    const int sub = s->GetPriv346();
+    const int selector = s->GetColorAdjustMethod();
+    const int sub = s->GetCorrectionMethod();
     LinkedKind kind = kLinkedMono;
     LinkedPrintModeEntry(s, &kind);
     const int colorEntry = s->GetCompanionPrintModeColor(s->GetPrintModeIndex());
     const bool specialSource = kind != kLinkedSpecial && s->CDevMode::GetColor() == DMCOLOR_COLOR &&
-                               s->TestDat8Flags76(colorEntry, 0x40) && s->IsCorrectionMode6Or8Or9();
+                               s->TestPrintModeColorBlockRankFlags(colorEntry, cfgflags::block20::kRankBonus) && s->IsCorrectionMode6Or8Or9();
     if (selector == 3) {
         model->passValue = 220;
     } else if (selector == 0 && !specialSource && sub != 8 && sub != 9) {
-        model->headX = static_cast<short>(s->GetPriv372());
-        model->headY = static_cast<short>(s->GetPriv374());
-        const int pass = static_cast<WORD>(s->GetPriv350());
+        model->headX = static_cast<short>(s->GetColorAdjust0());
+        model->headY = static_cast<short>(s->GetColorAdjust1());
+        const int pass = static_cast<WORD>(s->GetGamma());
         if (pass != 0) model->passValue = static_cast<DWORD>(pass);
         if (s->CDevMode::GetColor() == DMCOLOR_COLOR && sub != 3) {
-            model->color[0] = static_cast<short>(s->GetPriv376());
-            model->color[1] = static_cast<short>(s->GetPriv378());
-            model->color[2] = static_cast<short>(s->GetPriv380());
-            model->color[3] = static_cast<short>(s->GetPriv382());
+            model->color[0] = static_cast<short>(s->GetColorAdjust2());
+            model->color[1] = static_cast<short>(s->GetColorAdjust3());
+            model->color[2] = static_cast<short>(s->GetColorAdjust4());
+            model->color[3] = static_cast<short>(s->GetColorAdjust5());
         }
     }
 }
 
 // The "CW:" records; false when the model has none or they do not fit.
 bool BuildNozzleImage(CData* s, BYTE (&image)[kNozzleBlockBytes], RenderStructContext* context) {
-    const int n = s->TestInfoFlags36(0x100) ? s->GetInfo36LowByte() : 0;
+    const int n = s->TestModelVariantWord(cfgflags::info36::kRenderOption100) ? s->GetVariantWordLowByte() : 0;
     if (n <= 0 || n > kNozzleCount) return false;
-    const int groups = s->TestInfoFlags20(0x2000) ? 2 : 1;
+    const int groups = s->TestModelFeatures(cfgflags::info20::kTwoGroups) ? 2 : 1;
     // The model configuration must keep the records inside the block;
     // one that does not fails the record instead of running past it.
     if (groups * (n + 5) + 1 > static_cast<int>(kNozzleBlockBytes)) {
@@ -137,7 +137,7 @@ bool BuildNozzleImage(CData* s, BYTE (&image)[kNozzleBlockBytes], RenderStructCo
     DWORD first = 0;
     std::memcpy(&first, headId, sizeof first);
     const bool useItem = read && first == 1;
-    const bool secondForFirst = s->TestInfoFlags36(0x4000) && s->TestDat8Flags20(s->GetPrintModeIndex(), 0x400000);
+    const bool secondForFirst = s->TestModelVariantWord(cfgflags::info36::kVariantInfoTwo) && s->TestPrintModeFlags(s->GetPrintModeIndex(), 0x400000);
     std::memset(image, 0, sizeof image);
     size_t at = 0;
     for (int g = 0; g < groups; ++g) {
@@ -184,7 +184,7 @@ bool FillCalibrationBase(CData* s, char* out) {
 
 void FillItem146(CData* s, BYTE* block) {
     int n = 0;
-    s->GetInfo77(&n);
+    s->GetModelIwfCount(&n);
     BYTE item[kRenderSmallBlock] = {};
     DWORD size = sizeof item;
     if (s->RegReadPortValue(kRegIwfInfo, item, &size, kViewDefault) != ERROR_SUCCESS || size < 1 || item[0] != n) {
@@ -195,7 +195,7 @@ void FillItem146(CData* s, BYTE* block) {
 }
 
 BYTE* ReadItem157(CData* s, RenderStructContext* context) {
-    if (!s->TestInfoFlags24(0x10000)) return nullptr;
+    if (!s->TestModelCapabilities(cfgflags::info24::kHpiInfo)) return nullptr;
     DWORD hpi = 0, size = sizeof hpi;
     if (s->RegReadPortValue(kRegHpiInfo, &hpi, &size, kViewDefault) != ERROR_SUCCESS || !HasFlag1Or2(static_cast<int>(hpi)))
         return nullptr;
@@ -215,7 +215,7 @@ BYTE* ReadItem157(CData* s, RenderStructContext* context) {
 char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* context) {
     LinkedKind kind = kLinkedMono;
     LinkedPrintModeEntry(s, &kind);
-    if ((record->flags & dorlan_flag::kOwnRecord) == 0 || !s->TestInfoFlags24(0x20000) || kind == kLinkedSpecial ||
+    if ((record->flags & dorlan_flag::kOwnRecord) == 0 || !s->TestModelCapabilities(0x20000) || kind == kLinkedSpecial ||
         s->CDevMode::GetColor() != DMCOLOR_COLOR)
         return nullptr;
     DWORD cri = 0, size = sizeof cri;
@@ -226,7 +226,7 @@ char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* c
     s->RegReadPortValue(kRegSerialNo, nullptr, &size, kViewDefault);
     if (size == 0 || size >= sizeof serial) return nullptr;
     if (s->RegReadPortValue(kRegSerialNo, serial, &size, kViewDefault) != ERROR_SUCCESS) return nullptr;
-    const int number = Field(s, &CCfgDat::GetDat8Field104, s->GetCompanionPrintModeColor(s->GetPrintModeIndex()));
+    const int number = Field(s, &CCfgDat::GetPrintModeColorBlockRenderNumber, s->GetCompanionPrintModeColor(s->GetPrintModeIndex()));
     if (number == 0) return nullptr;
     wchar_t numberText[16] = {};
     _snwprintf(numberText, 15, L"%06d", number);
@@ -260,15 +260,15 @@ char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* c
 
 void FillColorBlock(CData* s, RenderColorBlock* block) {
     block->version = 1;
-    block->values[0] = static_cast<short>(s->GetPriv386());
-    block->values[1] = static_cast<short>(s->GetPriv388());
-    block->values[2] = static_cast<WORD>(s->GetPriv350());
-    block->values[3] = static_cast<short>(s->GetPriv372());
-    block->values[4] = static_cast<short>(s->GetPriv374());
-    block->values[5] = static_cast<short>(s->GetPriv390());
-    block->values[6] = static_cast<short>(s->GetPriv392());
-    block->values[7] = static_cast<short>(s->GetPriv394());
-    block->flag396 = static_cast<short>(s->GetPriv396()) != 0 ? 1 : 0;
+    block->values[0] = static_cast<short>(s->GetColorAdjust9());
+    block->values[1] = static_cast<short>(s->GetColorAdjust10());
+    block->values[2] = static_cast<WORD>(s->GetGamma());
+    block->values[3] = static_cast<short>(s->GetColorAdjust0());
+    block->values[4] = static_cast<short>(s->GetColorAdjust1());
+    block->values[5] = static_cast<short>(s->GetColorAdjust6());
+    block->values[6] = static_cast<short>(s->GetColorAdjust7());
+    block->values[7] = static_cast<short>(s->GetColorAdjust8());
+    block->colorAdjust11On = static_cast<short>(s->GetColorAdjust11()) != 0 ? 1 : 0;
 }
 
 // Splits a path into drive and folder, name and extension.
@@ -296,7 +296,7 @@ RenderModelRecord* AllocModelRecord(RenderStructContext* context) {
     if (model == nullptr) return nullptr;
     model->nozzles = static_cast<BYTE*>(RenderAlloc(context, kNozzleBlockBytes));
     model->calibrationBase = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
-    model->item146 = static_cast<BYTE*>(RenderAlloc(context, kRenderSmallBlock));
+    model->iwfInfo = static_cast<BYTE*>(RenderAlloc(context, kRenderSmallBlock));
     if (context->error != kRenderNoError) {
         FreeModelRecord(context, model);
         return nullptr;
@@ -308,11 +308,11 @@ int FillModelRecord(RenderStructContext* context, RenderModelRecord* model, Dorl
     CData* s = record->settings;
     model->version = context->modelVersion;
     model->halftone = HalftoneCode(s, record);
-    switch (s->GetPriv342()) {
-        case 0: model->value342 = 0; break;
-        case 1: model->value342 = 2; break;
-        case 2: model->value342 = 3; break;
-        default: model->value342 = 1; break;
+    switch (s->GetPrintModeOption()) {
+        case 0: model->printModeOption = 0; break;
+        case 1: model->printModeOption = 2; break;
+        case 2: model->printModeOption = 3; break;
+        default: model->printModeOption = 1; break;
     }
     FillHeadValues(s, model);
 
@@ -330,17 +330,17 @@ int FillModelRecord(RenderStructContext* context, RenderModelRecord* model, Dorl
         model->calibrationBase = nullptr;
     }
     int n = 0;
-    s->GetInfo77(&n);
-    if (model->item146 != nullptr && s->TestInfoFlags40(0x1) && n > 0 && n + 1 <= static_cast<int>(kRenderSmallBlock)) {
-        FillItem146(s, model->item146);
+    s->GetModelIwfCount(&n);
+    if (model->iwfInfo != nullptr && s->TestModelRenderInfoKinds(cfgflags::info40::kIwfInfo) && n > 0 && n + 1 <= static_cast<int>(kRenderSmallBlock)) {
+        FillItem146(s, model->iwfInfo);
     } else {
-        RenderFree(context, model->item146);
-        model->item146 = nullptr;
+        RenderFree(context, model->iwfInfo);
+        model->iwfInfo = nullptr;
     }
     if (model->version >= 3) {
-        model->item157 = ReadItem157(s, context);
+        model->highPrecisionId = ReadItem157(s, context);
         model->calibrationFile = ReadCalibrationFile(s, record, context);
-        if (context->colorBlockVersion == 1 && s->TestInfoFlags24(0x8000) && s->GetPriv340() == 2) {
+        if (context->colorBlockVersion == 1 && s->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
             model->colorBlock = static_cast<RenderColorBlock*>(RenderAlloc(context, sizeof(RenderColorBlock)));
             if (model->colorBlock != nullptr) FillColorBlock(s, model->colorBlock);
         }
@@ -352,8 +352,8 @@ int FreeModelRecord(RenderStructContext* context, RenderModelRecord* model) {
     if (model == nullptr) return 0;
     RenderFree(context, model->nozzles);
     RenderFree(context, model->calibrationBase);
-    RenderFree(context, model->item146);
-    RenderFree(context, model->item157);
+    RenderFree(context, model->iwfInfo);
+    RenderFree(context, model->highPrecisionId);
     RenderFree(context, model->calibrationFile);
     RenderFree(context, model->colorBlock);
     RenderFree(context, model);

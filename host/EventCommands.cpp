@@ -204,8 +204,8 @@ int PrintJob(const wchar_t* printerName, bool preview) {
 
     // The job carries the record the application prints with.
     CDevMode view(reinterpret_cast<DEVMODEW*>(record.data()));
-    view.SetPrivFlags460(0x80, preview ? 1 : 0);
-    view.SetPrivFlags460(0x40, 1);
+    view.ChangeJobOptions(dmflags::job::kPreview, preview ? 1 : 0);
+    view.ChangeJobOptions(dmflags::job::kProgressMonitor, 1);
     printer = Open(printerName, PRINTER_ACCESS_USE, reinterpret_cast<DEVMODEW*>(record.data()));
     if (printer == nullptr) return 1;
     answer = exports.document(printer, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr);
@@ -256,7 +256,7 @@ int ShowPrePrintStatus(const wchar_t* printerName, int scriptCount, wchar_t** sc
         std::vector<BYTE> record(reinterpret_cast<BYTE*>(settings->GetPublicDevMode()),
                                  reinterpret_cast<BYTE*>(settings->GetPublicDevMode()) + kDriverDevModeBytes);
         CDevMode view(reinterpret_cast<DEVMODEW*>(record.data()));
-        view.SetPriv464(0x40 | 0x200);
+        view.SetJobStatus(0x40 | 0x200);
         for (int i = 0; i < (scriptCount > 0 ? scriptCount : 1); ++i) {
             const wchar_t* label = L"the printer";
             if (scriptCount > 0) {
@@ -266,7 +266,7 @@ int ShowPrePrintStatus(const wchar_t* printerName, int scriptCount, wchar_t** sc
                 label = name ? name + 1 : scripts[i];
             }
             const DWORD word = exports.prePrint(reinterpret_cast<DEVMODEW*>(record.data()), printer);
-            wprintf(L"preprint: %ls: request 0x%08lX, pre-print status word 0x%08lX\n", label, view.GetPriv464(),
+            wprintf(L"preprint: %ls: request 0x%08lX, pre-print status word 0x%08lX\n", label, view.GetJobStatus(),
                     word);
             ShowItems(*settings);
         }

@@ -133,25 +133,25 @@ bool MakeBoard(Board& board, HANDLE printer, const wchar_t* printerName, HMODULE
 }
 
 void Poster(CDevMode& d, int word, int excluded) {
-    d.SetPriv872(static_cast<short>(word));
-    d.SetPriv876(excluded);
+    d.SetMultiPageWord(static_cast<short>(word));
+    d.SetMultiPageAux(excluded);
 }
 
 void Booklet(CDevMode& d, int edge) {
     d.SetDuplex(DMDUP_VERTICAL);
-    d.SetPrivFlags896(1, 1);
-    d.SetPriv900(static_cast<unsigned short>(edge));
+    d.ChangeDuplexFlags(dmflags::duplex::kBooklet, 1);
+    d.SetBindingEdgeWord(static_cast<unsigned short>(edge));
 }
 
 void Duplex(CDevMode& d, int edge, int margin) {
     d.SetDuplex(edge == 2 ? DMDUP_HORIZONTAL : DMDUP_VERTICAL);
-    d.SetPriv900(static_cast<unsigned short>(edge));
-    d.SetPriv902(static_cast<unsigned short>(margin));
+    d.SetBindingEdgeWord(static_cast<unsigned short>(edge));
+    d.SetBindingMargin(static_cast<unsigned short>(margin));
 }
 
 void Watermark(CDevMode& d) {
-    d.SetPriv908(1);
-    d.SetPriv932(70);
+    d.SetWatermarkStyleWord(1);
+    d.SetWatermarkSize(70);
 }
 
 }  // namespace
@@ -174,14 +174,14 @@ void ShowPreviewScreens(const std::function<void(HWND, const wchar_t*)>& shoot) 
         const std::vector<Scene> layouts = {
             {L"A4 portrait, 1 page per sheet", nullptr},
             {L"landscape", [](CDevMode& d) { d.SetOrientation(DMORIENT_LANDSCAPE); }},
-            {L"2 pages per sheet", [](CDevMode& d) { d.SetPriv872(2); }},
+            {L"2 pages per sheet", [](CDevMode& d) { d.SetMultiPageWord(2); }},
             {L"4 pages per sheet, order 3", [](CDevMode& d) {
-                 d.SetPriv872(3);
-                 d.SetPriv874(3);
+                 d.SetMultiPageWord(3);
+                 d.SetPageOrderWord(3);
              }},
             {L"landscape, 4 pages per sheet", [](CDevMode& d) {
                  d.SetOrientation(DMORIENT_LANDSCAPE);
-                 d.SetPriv872(3);
+                 d.SetMultiPageWord(3);
              }},
             {L"poster 2 x 2, pages 1 and 3 left out", [](CDevMode& d) { Poster(d, -1, 0b0101); }},
             {L"poster 3 x 3", [](CDevMode& d) { Poster(d, -2, 0); }},
@@ -206,16 +206,16 @@ void ShowPreviewScreens(const std::function<void(HWND, const wchar_t*)>& shoot) 
             {L"duplex, left binding 20 mm", [](CDevMode& d) { Duplex(d, 0, 200); }},
             {L"duplex, top binding, 2 pages", [](CDevMode& d) {
                  Duplex(d, 2, 100);
-                 d.SetPriv872(2);
+                 d.SetMultiPageWord(2);
              }},
             {L"watermark on", Watermark},
             {L"watermark on 4 pages per sheet", [](CDevMode& d) {
                  Watermark(d);
-                 d.SetPriv872(3);
+                 d.SetMultiPageWord(3);
              }},
             {L"fit to the output paper (scale shown)", [](CDevMode& d) {
-                 d.SetPrivFlags888(2, 1);
-                 d.SetPriv892(60);
+                 d.ChangeLayoutFlags(2, 1);
+                 d.SetScalePercent(60);
              }},
         };
         Board board;
@@ -230,12 +230,12 @@ void ShowPreviewScreens(const std::function<void(HWND, const wchar_t*)>& shoot) 
                                                 L"5",                 L"6", L"7", L"8", L"9"};
         for (int mode = -1; mode <= 9; ++mode)
             modes.push_back({kNames[mode + 1], [mode](CDevMode& d) {
-                                 d.SetPriv352(mode);
-                                 d.SetPriv356(0);
+                                 d.SetOptionWord9(mode);
+                                 d.SetOptionWord10(0);
                              }});
         modes.push_back({L"tone mode 1: shown as it is", [](CDevMode& d) {
-                             d.SetPriv352(2);
-                             d.SetPriv356(1);
+                             d.SetOptionWord9(2);
+                             d.SetOptionWord10(1);
                          }});
         Board board;
         if (MakeBoard(board, printer, kDemoPrinterName, resources, L"Sample picture corrected for each colour mode",

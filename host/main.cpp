@@ -103,24 +103,24 @@ void ShowModel(const wchar_t* printerName, const wchar_t* modelName, HANDLE prin
     wchar_t suffix[kVariantSuffixChars];
     model.GetVariantSuffix(variant, suffix);
     int own = 0;
-    model.GetInfo112(&own);
+    model.GetModelOwnVariant(&own);
     wprintf(L"info: model configuration loaded: variant %u (suffix %ls), file of variant %d\n", variant, suffix, own);
     wprintf(L"info: model tables: %d papers, %d sources, %d media, %d print modes, items %d/%d/%d, "
             L"%d user settings, %d user papers, %d roll widths\n",
-            Count(model, &CCfgDat::GetDat1Count), Count(model, &CCfgDat::GetDat3Count),
-            Count(model, &CCfgDat::GetDat6Count), Count(model, &CCfgDat::GetDat8Count),
+            Count(model, &CCfgDat::GetPaperRecordCount), Count(model, &CCfgDat::GetSourceRecordCount),
+            Count(model, &CCfgDat::GetMediaRecordCount), Count(model, &CCfgDat::GetPrintModeRecordCount),
             Count(model, &CCfgDat::GetItemCountA), Count(model, &CCfgDat::GetItemCountB),
             Count(model, &CCfgDat::GetItemCountC), Count(model, &CCfgDat::GetItemCountD),
-            Count(model, &CCfgDat::GetItemCountE), Count(model, &CCfgDat::GetLfpCount));
+            Count(model, &CCfgDat::GetItemCountE), Count(model, &CCfgDat::GetRollRecordCount));
     wchar_t modulePath[MAX_PATH];
     if (!model.Flnx().GetUIResModulePath(modulePath, MAX_PATH)) return;
     CDriverUIResource resources(
         LoadLibraryExW(modulePath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_AS_DATAFILE));
     wprintf(L"info: papers:");
-    for (int i = 0, papers = Count(model, &CCfgDat::GetDat1Count); i < papers; ++i) {
+    for (int i = 0, papers = Count(model, &CCfgDat::GetPaperRecordCount); i < papers; ++i) {
         int id = 0;
         std::wstring name;
-        model.GetDat1Field0(i, &id);
+        model.GetPaperRecordId(i, &id);
         if (resources.m_hModule) LoadResourceStringW(resources.m_hModule, name, static_cast<UINT>(id));
         wprintf(L"%ls %d \"%ls\"", i ? L"," : L"", id, name.c_str());
     }

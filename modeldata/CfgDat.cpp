@@ -464,7 +464,7 @@ QZ_CFGDAT_OPERATIONS(QZ_CFGDAT_DEFINE)
 
 // The index is checked like every other record index: a name outside the
 // three item groups is no name.
-BYTE* CCfgDat::GetItemName(int index) { return FieldAt<fields::Item16>(index); }
+BYTE* CCfgDat::GetItemName(int index) { return FieldAt<fields::ItemColorAdjustMethod>(index); }
 
 // The loader's texts reach no user.
 void CCfgDat::ReportError(const wchar_t*) {}
@@ -474,7 +474,7 @@ int CCfgDat::GetVariantBitCount() {
     return static_cast<int>((m_dwInfo36 & 0x8000) ? m_dwInfo36 >> 24 : m_dwInfo36 & 0xFF);
 }
 
-int CCfgDat::GetInfo36LowByte() { return EnsureLoaded() ? static_cast<int>(m_dwInfo36 & 0xFF) : 0; }
+int CCfgDat::GetVariantWordLowByte() { return EnsureLoaded() ? static_cast<int>(m_dwInfo36 & 0xFF) : 0; }
 
 int CCfgDat::PrepareLoad() {
     wchar_t printer[256], model[256];
@@ -487,26 +487,26 @@ int CCfgDat::PrepareLoad() {
 // Four 32-bit words; bytes 10 and 11 are left as the caller had them.
 void CCfgDat::GetVariantInfo(DWORD* out) {
     out[0] = static_cast<DWORD>(GetVariantBitCount());
-    out[1] = static_cast<DWORD>(GetInfo36LowByte());
-    const WORD rows = TestInfoFlags36(0x4000) ? 2 : 1;
+    out[1] = static_cast<DWORD>(GetVariantWordLowByte());
+    const WORD rows = TestModelVariantWord(cfgflags::info36::kVariantInfoTwo) ? 2 : 1;
     std::memcpy(&out[2], &rows, sizeof rows);
     out[3] = 0;
 }
 
-int CCfgDat::ReadDat8Field30(int index, int* out) { return GetField<fields::Dat8_30>(index, out); }
+int CCfgDat::ReadPrintModeAlternative(int index, int* out) { return GetField<fields::PrintModeAlternative>(index, out); }
 
-int CCfgDat::ReadDat8Field98(int index, int* out) { return GetField<fields::Dat8_98>(index, out); }
-int CCfgDat::ReadDat8Field162(int index, int* out) { return GetField<fields::Dat8_162>(index, out); }
-int CCfgDat::ReadDat8Field226(int index, int* out) { return GetField<fields::Dat8_226>(index, out); }
+int CCfgDat::ReadColorBlockPrintableArea(int index, int* out) { return GetField<fields::PrintModeColorBlockPrintableArea>(index, out); }
+int CCfgDat::ReadMonoBlockPrintableArea(int index, int* out) { return GetField<fields::PrintModeMonoBlockPrintableArea>(index, out); }
+int CCfgDat::ReadThirdBlockPrintableArea(int index, int* out) { return GetField<fields::PrintModeThirdBlockPrintableArea>(index, out); }
 
-int CCfgDat::ReadDat1Field48(int index, int* out) { return GetField<fields::Dat1_48>(index, out); }
+int CCfgDat::ReadPaperExpansionMarginSet(int index, int* out) { return GetField<fields::PaperExpansionMarginSet>(index, out); }
 
-int CCfgDat::TestItemFlag112(int index) {
-    return TestField<fields::Item112>(index, 1);
+int CCfgDat::TestItemUnknown112(int index) {
+    return TestField<fields::ItemUnknown112>(index, 1);
 }
 
-int CCfgDat::TestInfoFlags122(DWORD mask) { return TestInfoField<fields::Info122>(mask); }
-int CCfgDat::GetInfo120(int* out) { return GetInfoField<fields::Info120>(out); }
-int CCfgDat::GetInfo121(int* out) { return GetInfoField<fields::Info121>(out); }
+int CCfgDat::TestModelUnknown122(DWORD mask) { return TestInfoField<fields::ModelUnknown122>(mask); }
+int CCfgDat::GetModelProfileSubstitution(int* out) { return GetInfoField<fields::ModelProfileSubstitution>(out); }
+int CCfgDat::GetModelClass(int* out) { return GetInfoField<fields::ModelClass>(out); }
 
-int CCfgDat::GetDat3Qword56(int index, void* out, int size) { return GetBytes<fields::Dat3_56>(index, out, size); }
+int CCfgDat::GetSourceUnknown56(int index, void* out, int size) { return GetBytes<fields::SourceUnknown56>(index, out, size); }

@@ -9,6 +9,7 @@
 
 #include "base/FileCache.h"
 #include "CfgDatFields.h"
+#include "CfgDatFlags.h"
 #include "Flnx.h"
 #include "Reg.h"
 
@@ -27,287 +28,288 @@ struct DeviceKeyLayout {
 };
 static_assert(sizeof(DeviceKeyLayout) == kDeviceKeySize);
 
-// Every virtual operation in virtual-table order: OP(kind, name, field).
+// Every virtual operation in virtual-table order: OP(kind, name, field),
+// named for the field's meaning; the comment keeps the old offset name.
 // The kind fixes the signature and the body; the field names an entry of
 // QZ_CFGDAT_FIELDS or, for the member kinds, the member read. Kinds ending
 // in a name of their own (ITEM_NAME ...) are written out in CfgDat.cpp.
 // clang-format off
 #define QZ_CFGDAT_OPERATIONS(OP) \
-    OP(ITEM_NAME, GetItemName, _)                                    \
-    OP(INFO_TEST, TestInfoFlags20, Info20)                           \
-    OP(INFO_TEST, TestInfoFlags24, Info24)                           \
-    OP(INFO_TEST, TestInfoFlags72, Info72)                           \
-    OP(TEST, TestDat1Flags4, Dat1_4)                                 \
-    OP(TEST, TestDat1Flags16, Dat1_16)                               \
-    OP(TEST, TestDat1Flags20, Dat1_20)                               \
-    OP(TEST, TestDat1Flags24, Dat1_24)                               \
-    OP(TEST, TestDat3Flags8, Dat3_8)                                 \
-    OP(TEST, TestDat3Flags12, Dat3_12)                               \
-    OP(TEST, TestDat4Flags4, Dat4_4)                                 \
-    OP(TEST, TestDat6Flags8, Dat6_8)                                 \
-    OP(TEST, TestDat6Flags12, Dat6_12)                               \
-    OP(TEST, TestDat8Flags20, Dat8_20)                               \
-    OP(TEST, TestDat8Flags24, Dat8_24)                               \
-    OP(TEST, TestDat8Flags66, Dat8_66)                               \
-    OP(TEST, TestDat8Flags130, Dat8_130)                             \
-    OP(TEST, TestDat8Flags70, Dat8_70)                               \
-    OP(TEST, TestDat8Flags134, Dat8_134)                             \
-    OP(TEST, TestDat8Flags76, Dat8_76)                               \
-    OP(TEST, TestDat8Flags140, Dat8_140)                             \
-    OP(TEST, TestDat8Flags100, Dat8_100)                             \
-    OP(TEST, TestDat8Flags164, Dat8_164)                             \
-    OP(TEST, TestDat8Flags94, Dat8_94)                               \
-    OP(TEST, TestDat8Flags158, Dat8_158)                             \
-    OP(TEST, TestDat8Flags194, Dat8_194)                             \
-    OP(TEST, TestDat8Flags198, Dat8_198)                             \
-    OP(TEST, TestDat8Flags204, Dat8_204)                             \
-    OP(TEST, TestDat8Flags228, Dat8_228)                             \
-    OP(TEST, TestDat8Flags222, Dat8_222)                             \
-    OP(MEMBER_TEST, TestLfpFlags, m_dwLfpFlags)                      \
-    OP(TEST, TestItemFlags100, Item100)                              \
-    OP(TEST, TestItemFlags104, Item104)                              \
-    OP(TEST, TestItemFlags108, Item108)                              \
-    OP(TEST, TestItemFlags40, Item40)                                \
-    OP(TEST, TestItemFlags42, Item42)                                \
-    OP(TEST, TestDat8Flags40, Dat8_40)                               \
-    OP(REPORT_ERROR, ReportError, _)                                 \
-    OP(VARIANT_WORD, GetVariantBitCount, _)                          \
-    OP(VARIANT_WORD, GetInfo36LowByte, _)                            \
-    OP(MEMBER_TEST, TestInfoFlags36, m_dwInfo36)                     \
-    OP(MEMBER_TEST, TestInfoFlags40, m_dwInfo40)                     \
-    OP(PREPARE_LOAD, PrepareLoad, _)                                 \
-    OP(VARIANT_INFO, GetVariantInfo, _)                              \
-    OP(COUNT, GetItemVersion, m_wItemVersion)                        \
-    OP(COUNT, GetItemCountA, m_wCountA)                              \
-    OP(COUNT, GetItemCountB, m_wCountB)                              \
-    OP(COUNT, GetItemCountC, m_wCountC)                              \
-    OP(COUNT, GetItemCountD, m_wCountD)                              \
-    OP(COUNT, GetItemCountE, m_wCountE)                              \
-    OP(COUNT, GetItemCountABCD, m_wCountABCD)                        \
-    OP(COUNT, GetItemCountMain, m_wCountMain)                        \
-    OP(COUNT, GetItemCountAB, m_wCountAB)                            \
-    OP(COUNT, GetItemCountSum2, (m_wCountA + m_wCountB))             \
+    OP(ITEM_NAME, GetItemName, _) \
+    OP(INFO_TEST, TestModelFeatures, ModelFeatures) /* TestInfoFlags20 */ \
+    OP(INFO_TEST, TestModelCapabilities, ModelCapabilities) /* TestInfoFlags24 */ \
+    OP(INFO_TEST, TestModelItemOptionBytes, ModelItemOptionBytes) /* TestInfoFlags72 */ \
+    OP(TEST, TestPaperLocales, PaperLocales) /* TestDat1Flags4 */ \
+    OP(TEST, TestPaperSourceBits, PaperSourceBits) /* TestDat1Flags16 */ \
+    OP(TEST, TestPaperRecordFlags, PaperRecordFlags) /* TestDat1Flags20 */ \
+    OP(TEST, TestPaperChoiceWord, PaperChoiceWord) /* TestDat1Flags24 */ \
+    OP(TEST, TestSourceFlagsA, SourceFlagsA) /* TestDat3Flags8 */ \
+    OP(TEST, TestSourceFlagsB, SourceFlagsB) /* TestDat3Flags12 */ \
+    OP(TEST, TestOutputOptionFlags, OutputOptionFlags) /* TestDat4Flags4 */ \
+    OP(TEST, TestMediaRecordFlags, MediaRecordFlags) /* TestDat6Flags8 */ \
+    OP(TEST, TestMediaSecondFlags, MediaSecondFlags) /* TestDat6Flags12 */ \
+    OP(TEST, TestPrintModeFlags, PrintModeFlags) /* TestDat8Flags20 */ \
+    OP(TEST, TestPrintModeSecondFlags, PrintModeSecondFlags) /* TestDat8Flags24 */ \
+    OP(TEST, TestPrintModeColorBlockAllowedOptions, PrintModeColorBlockAllowedOptions) /* TestDat8Flags66 */ \
+    OP(TEST, TestPrintModeMonoBlockAllowedOptions, PrintModeMonoBlockAllowedOptions) /* TestDat8Flags130 */ \
+    OP(TEST, TestPrintModeColorBlockColorRules, PrintModeColorBlockColorRules) /* TestDat8Flags70 */ \
+    OP(TEST, TestPrintModeMonoBlockColorRules, PrintModeMonoBlockColorRules) /* TestDat8Flags134 */ \
+    OP(TEST, TestPrintModeColorBlockRankFlags, PrintModeColorBlockRankFlags) /* TestDat8Flags76 */ \
+    OP(TEST, TestPrintModeMonoBlockRankFlags, PrintModeMonoBlockRankFlags) /* TestDat8Flags140 */ \
+    OP(TEST, TestPrintModeColorBlockRenderFlags, PrintModeColorBlockRenderFlags) /* TestDat8Flags100 */ \
+    OP(TEST, TestPrintModeMonoBlockRenderFlags, PrintModeMonoBlockRenderFlags) /* TestDat8Flags164 */ \
+    OP(TEST, TestPrintModeColorBlockAreaUnknown38, PrintModeColorBlockAreaUnknown38) /* TestDat8Flags94 */ \
+    OP(TEST, TestPrintModeMonoBlockAreaUnknown38, PrintModeMonoBlockAreaUnknown38) /* TestDat8Flags158 */ \
+    OP(TEST, TestPrintModeThirdBlockAllowedOptions, PrintModeThirdBlockAllowedOptions) /* TestDat8Flags194 */ \
+    OP(TEST, TestPrintModeThirdBlockColorRules, PrintModeThirdBlockColorRules) /* TestDat8Flags198 */ \
+    OP(TEST, TestPrintModeThirdBlockRankFlags, PrintModeThirdBlockRankFlags) /* TestDat8Flags204 */ \
+    OP(TEST, TestPrintModeThirdBlockRenderFlags, PrintModeThirdBlockRenderFlags) /* TestDat8Flags228 */ \
+    OP(TEST, TestPrintModeThirdBlockAreaUnknown38, PrintModeThirdBlockAreaUnknown38) /* TestDat8Flags222 */ \
+    OP(MEMBER_TEST, TestRollFlags, m_dwLfpFlags) /* TestLfpFlags */ \
+    OP(TEST, TestItemInkFlags, ItemInkFlags) /* TestItemFlags100 */ \
+    OP(TEST, TestItemUnknown104, ItemUnknown104) /* TestItemFlags104 */ \
+    OP(TEST, TestItemProperties, ItemProperties) /* TestItemFlags108 */ \
+    OP(TEST, TestItemSpecialWord, ItemSpecialWord) /* TestItemFlags40 */ \
+    OP(TEST, TestItemExtraFlags, ItemExtraFlags) /* TestItemFlags42 */ \
+    OP(TEST, TestPrintModeColorKinds, PrintModeColorKinds) /* TestDat8Flags40 */ \
+    OP(REPORT_ERROR, ReportError, _) \
+    OP(VARIANT_WORD, GetVariantBitCount, _) \
+    OP(VARIANT_WORD, GetVariantWordLowByte, _) /* GetInfo36LowByte */ \
+    OP(MEMBER_TEST, TestModelVariantWord, m_dwInfo36) /* TestInfoFlags36 */ \
+    OP(MEMBER_TEST, TestModelRenderInfoKinds, m_dwInfo40) /* TestInfoFlags40 */ \
+    OP(PREPARE_LOAD, PrepareLoad, _) \
+    OP(VARIANT_INFO, GetVariantInfo, _) \
+    OP(COUNT, GetItemVersion, m_wItemVersion) \
+    OP(COUNT, GetItemCountA, m_wCountA) \
+    OP(COUNT, GetItemCountB, m_wCountB) \
+    OP(COUNT, GetItemCountC, m_wCountC) \
+    OP(COUNT, GetItemCountD, m_wCountD) \
+    OP(COUNT, GetItemCountE, m_wCountE) \
+    OP(COUNT, GetItemCountABCD, m_wCountABCD) \
+    OP(COUNT, GetItemCountMain, m_wCountMain) \
+    OP(COUNT, GetItemCountAB, m_wCountAB) \
+    OP(COUNT, GetItemCountSum2, (m_wCountA + m_wCountB)) \
     OP(COUNT, GetItemCountSum3, (m_wCountA + m_wCountB + m_wCountC)) \
-    OP(COUNT, GetDat1Count, m_wDat1Count)                            \
-    OP(COUNT, GetDat3Count, m_wDat3Count)                            \
-    OP(COUNT, GetDat5Count, m_wDat5Count)                            \
-    OP(COUNT, GetDat6Count, m_wDat6Count)                            \
-    OP(COUNT, GetDat7Count, m_wDat7Count)                            \
-    OP(COUNT, GetDat8Count, m_wDat8Count)                            \
-    OP(COUNT, GetDat4Count, m_wDat4Count)                            \
-    OP(COUNT, GetLfpCount, m_wLfpCount)                              \
-    OP(COUNT, GetSpareWord, m_dwSpare)                               \
-    OP(MEMBER_GET, GetInfo72, m_dwInfo72)                            \
-    OP(MEMBER_GET, GetInfo76, m_bInfo76)                             \
-    OP(MEMBER_GET, GetInfo77, m_bInfo77)                             \
-    OP(MEMBER_GET, GetInfo78, m_bInfo78)                             \
-    OP(MEMBER_GET, GetInfo62, m_wInfo62)                             \
-    OP(MEMBER_GET, GetInfo64, m_sInfo64)                             \
-    OP(MEMBER_GET, GetInfo66, m_sInfo66)                             \
-    OP(COUNT, GetLfpRecordOffset, m_wLfpRecordOffset)                \
-    OP(COUNT, GetLfpWord2, m_wLfpWord2)                              \
-    OP(COUNT, GetLfpFlags, m_dwLfpFlags)                             \
-    OP(GET, GetItemField2, Item2)                                    \
-    OP(GET, GetItemField4, Item4)                                    \
-    OP(GET, GetItemField6, Item6)                                    \
-    OP(GET, GetItemField100, Item100)                                \
-    OP(GET, GetItemField12, Item12)                                  \
-    OP(GET, GetItemField124, Item124)                                \
-    OP(GET, GetItemField36, Item36)                                  \
-    OP(GET, GetItemField16, Item16)                                  \
-    OP(GET_BYTES, GetItemRecord, ItemRecord)                         \
-    OP(EQUAL_BYTES, IsItemRecordEqual, ItemRecord)                   \
-    OP(GET, GetItemField0, Item0)                                    \
-    OP(GET, GetItemField108, Item108)                                \
-    OP(GET, GetItemField18, Item18)                                  \
-    OP(GET, GetItemField8, Item8)                                    \
-    OP(GET, GetItemField24, Item24)                                  \
-    OP(SET, SetItemField36, Item36)                                  \
-    OP(SET, SetItemField108, Item108)                                \
-    OP(SET, SetItemField18, Item18)                                  \
-    OP(GET, GetDat1Field0, Dat1_0)                                   \
-    OP(GET, GetDat1Field4, Dat1_4)                                   \
-    OP(GET, GetDat1Field20, Dat1_20)                                 \
-    OP(GET_BYTES, GetDat1Qword8, Dat1_8)                             \
-    OP(GET, GetDat1Field28, Dat1_28)                                 \
-    OP(GET, GetDat1Field30, Dat1_30)                                 \
-    OP(GET, GetDat1Field16, Dat1_16)                                 \
-    OP(GET, GetDat1Field6, Dat1_6)                                   \
-    OP(GET_BYTES, GetDat1Record, Dat1Record)                         \
-    OP(GET, GetDat1Field32, Dat1_32)                                 \
-    OP(GET, GetDat1Field24, Dat1_24)                                 \
-    OP(GET, GetDat1Field34, Dat1_34)                                 \
-    OP(GET, GetDat1Field36, Dat1_36)                                 \
-    OP(GET, GetDat1Field42, Dat1_42)                                 \
-    OP(GET, GetDat1Field38, Dat1_38)                                 \
-    OP(GET, GetDat1Field40, Dat1_40)                                 \
-    OP(GET, GetDat1Field44, Dat1_44)                                 \
-    OP(GET, GetDat1Field46, Dat1_46)                                 \
-    OP(GET_BYTES, GetDat2Record, Dat2Record)                         \
-    OP(SET_BYTES, SetDat1Field8, Dat1_8)                             \
-    OP(GET, GetDat3Field0, Dat3_0)                                   \
-    OP(GET, GetDat3Field2, Dat3_2)                                   \
-    OP(GET_BYTES, GetDat3Qword32, Dat3_32)                           \
-    OP(GET_BYTES, GetDat3Qword40, Dat3_40)                           \
-    OP(GET, GetDat3Field48, Dat3_48)                                 \
-    OP(GET, GetDat3Field8, Dat3_8)                                   \
-    OP(GET, GetDat3Field12, Dat3_12)                                 \
-    OP(GET, GetDat4Field0, Dat4_0)                                   \
-    OP(GET, GetDat4Field4, Dat4_4)                                   \
-    OP(GET, GetDat4Field2, Dat4_2)                                   \
-    OP(GET, GetDat5Field0, Dat5_0)                                   \
-    OP(GET, GetDat6Field0, Dat6_0)                                   \
-    OP(GET, GetDat6Field16, Dat6_16)                                 \
-    OP(GET, GetDat6Field8, Dat6_8)                                   \
-    OP(GET, GetDat6Field18, Dat6_18)                                 \
-    OP(GET, GetDat6Field19, Dat6_19)                                 \
-    OP(GET, GetDat6Field20, Dat6_20)                                 \
-    OP(GET, GetDat6Field21, Dat6_21)                                 \
-    OP(GET, GetDat6Field22, Dat6_22)                                 \
-    OP(GET, GetDat7Field0, Dat7_0)                                   \
-    OP(GET, GetDat7Field2, Dat7_2)                                   \
-    OP(GET, GetDat7Field4, Dat7_4)                                   \
-    OP(GET, GetDat8Field4, Dat8_4)                                   \
-    OP(GET, GetDat8Field6, Dat8_6)                                   \
-    OP(GET, GetDat8Field42, Dat8_42)                                 \
-    OP(GET, GetDat8Field44, Dat8_44)                                 \
-    OP(GET, GetDat8Field32, Dat8_32)                                 \
-    OP(GET, GetDat8Field20, Dat8_20)                                 \
-    OP(GET, GetDat8Field0, Dat8_0)                                   \
-    OP(GET, GetDat8Field12, Dat8_12)                                 \
-    OP(GET, GetDat8Field40, Dat8_40)                                 \
-    OP(GET, GetDat8Field56, Dat8_56)                                 \
-    OP(GET, GetDat8Field120, Dat8_120)                               \
-    OP(GET, GetDat8Field58, Dat8_58)                                 \
-    OP(GET, GetDat8Field122, Dat8_122)                               \
-    OP(GET, GetDat8Field60, Dat8_60)                                 \
-    OP(GET, GetDat8Field124, Dat8_124)                               \
-    OP(GET, GetDat8Field62, Dat8_62)                                 \
-    OP(GET, GetDat8Field126, Dat8_126)                               \
-    OP(GET, GetDat8Field74, Dat8_74)                                 \
-    OP(GET, GetDat8Field138, Dat8_138)                               \
-    OP(GET, GetDat8Field76, Dat8_76)                                 \
-    OP(GET, GetDat8Field140, Dat8_140)                               \
-    OP(GET, GetDat8Field66, Dat8_66)                                 \
-    OP(GET, GetDat8Field130, Dat8_130)                               \
-    OP(GET, GetDat8Field70, Dat8_70)                                 \
-    OP(GET, GetDat8Field134, Dat8_134)                               \
-    OP(GET, GetDat8Field24, Dat8_24)                                 \
-    OP(GET, GetDat8Field100, Dat8_100)                               \
-    OP(GET, GetDat8Field164, Dat8_164)                               \
-    OP(GET, GetDat8Field94, Dat8_94)                                 \
-    OP(GET, GetDat8Field158, Dat8_158)                               \
-    OP(GET, GetDat8Field96, Dat8_96)                                 \
-    OP(GET, GetDat8Field160, Dat8_160)                               \
-    OP(SET, SetDat8Field6, Dat8_6)                                   \
-    OP(GET, GetLfpField0, Lfp0)                                      \
-    OP(GET, GetLfpField2, Lfp2)                                      \
-    OP(GET, GetLfpField4, Lfp4)                                      \
-    OP(INFO_GET, GetInfo12, Info12)                                  \
-    OP(INFO_TEST, TestInfoFlags12, Info12)                           \
-    OP(INFO_TEST, TestInfoFlags28, Info28)                           \
-    OP(INFO_TEST, TestInfoFlags32, Info32)                           \
-    OP(INFO_BYTES, GetInfoBlock80, Info80Block)                      \
-    OP(INFO_GET, GetInfo80, Info80)                                  \
-    OP(INFO_GET, GetInfo81, Info81)                                  \
-    OP(INFO_GET, GetInfo82, Info82)                                  \
-    OP(INFO_GET, GetInfo83, Info83)                                  \
-    OP(INFO_GET, GetInfo84, Info84)                                  \
-    OP(INFO_GET, GetInfo85, Info85)                                  \
-    OP(INFO_GET, GetInfo86, Info86)                                  \
-    OP(INFO_GET, GetInfo87, Info87)                                  \
-    OP(INFO_GET, GetInfo88, Info88)                                  \
-    OP(INFO_GET, GetInfo89, Info89)                                  \
-    OP(INFO_GET, GetInfo112, Info112)                                \
-    OP(INFO_GET, GetInfo114, Info114)                                \
-    OP(INFO_BYTES, GetInfoKey96, Info96Block)                        \
-    OP(INFO_GET, GetInfo116, Info116)                                \
-    OP(GET, GetDat1Field2, Dat1_2)                                   \
-    OP(GET, GetItemField96, Item96)                                  \
-    OP(TEST, TestItemFlags96, Item96)                                \
-    OP(GET, GetDat3Field4, Dat3_4)                                   \
-    OP(GET, GetDat3Field6, Dat3_6)                                   \
-    OP(GET, GetDat6Field4, Dat6_4)                                   \
-    OP(TEST, TestDat6Flags4, Dat6_4)                                 \
-    OP(GET, GetDat6Field12, Dat6_12)                                 \
-    OP(GET, GetDat8Field2, Dat8_2)                                   \
-    OP(GET, GetDat8Field16, Dat8_16)                                 \
-    OP(TEST, TestDat8Flags16, Dat8_16)                               \
-    OP(GET, GetDat8Field36, Dat8_36)                                 \
-    OP(GET, GetDat8Field48, Dat8_48)                                 \
-    OP(GET, GetDat8Field112, Dat8_112)                               \
-    OP(GET, GetDat8Field64, Dat8_64)                                 \
-    OP(GET, GetDat8Field128, Dat8_128)                               \
-    OP(GET, GetDat8Field68, Dat8_68)                                 \
-    OP(GET, GetDat8Field132, Dat8_132)                               \
-    OP(GET, GetDat8Field72, Dat8_72)                                 \
-    OP(GET, GetDat8Field136, Dat8_136)                               \
-    OP(GET, GetDat8Field78, Dat8_78)                                 \
-    OP(GET, GetDat8Field142, Dat8_142)                               \
-    OP(GET, GetDat8Field80, Dat8_80)                                 \
-    OP(GET, GetDat8Field144, Dat8_144)                               \
-    OP(GET, GetDat8Field82, Dat8_82)                                 \
-    OP(GET, GetDat8Field146, Dat8_146)                               \
-    OP(GET, GetDat8Field84, Dat8_84)                                 \
-    OP(GET, GetDat8Field148, Dat8_148)                               \
-    OP(GET, GetDat8Field86, Dat8_86)                                 \
-    OP(GET, GetDat8Field150, Dat8_150)                               \
-    OP(GET, GetDat8Field90, Dat8_90)                                 \
-    OP(GET, GetDat8Field154, Dat8_154)                               \
-    OP(GET, GetDat8Field92, Dat8_92)                                 \
-    OP(GET, GetDat8Field156, Dat8_156)                               \
-    OP(GET, GetDat6Field24, Dat6_24)                                 \
-    OP(GET, GetDat6Field26, Dat6_26)                                 \
-    OP(GET, GetDat6Field30, Dat6_30)                                 \
-    OP(GET, GetDat6Field32, Dat6_32)                                 \
-    OP(GET, GetDat6Field34, Dat6_34)                                 \
-    OP(GET, GetDat6Field36, Dat6_36)                                 \
-    OP(GET, GetDat8Field52, Dat8_52)                                 \
-    OP(GET, GetDat8Field116, Dat8_116)                               \
-    OP(GET, GetItemField56, Item56)                                  \
-    OP(SET, SetItemField56, Item56)                                  \
-    OP(GET, GetItemField58, Item58)                                  \
-    OP(SET, SetItemField58, Item58)                                  \
-    OP(GET, GetItemField60, Item60)                                  \
-    OP(SET, SetItemField60, Item60)                                  \
-    OP(GET, GetItemField62, Item62)                                  \
-    OP(SET, SetItemField62, Item62)                                  \
-    OP(GET, GetItemField64, Item64)                                  \
-    OP(SET, SetItemField64, Item64)                                  \
-    OP(GET, GetItemField66, Item66)                                  \
-    OP(SET, SetItemField66, Item66)                                  \
-    OP(GET, GetItemField68, Item68)                                  \
-    OP(SET, SetItemField68, Item68)                                  \
-    OP(GET, GetDat8Field184, Dat8_184)                               \
-    OP(GET, GetDat8Field186, Dat8_186)                               \
-    OP(GET, GetDat8Field188, Dat8_188)                               \
-    OP(GET, GetDat8Field190, Dat8_190)                               \
-    OP(GET, GetDat8Field202, Dat8_202)                               \
-    OP(GET, GetDat8Field204, Dat8_204)                               \
-    OP(GET, GetDat8Field194, Dat8_194)                               \
-    OP(GET, GetDat8Field198, Dat8_198)                               \
-    OP(GET, GetDat8Field228, Dat8_228)                               \
-    OP(GET, GetDat8Field222, Dat8_222)                               \
-    OP(GET, GetDat8Field224, Dat8_224)                               \
-    OP(GET, GetDat8Field176, Dat8_176)                               \
-    OP(GET, GetDat8Field192, Dat8_192)                               \
-    OP(GET, GetDat8Field196, Dat8_196)                               \
-    OP(GET, GetDat8Field200, Dat8_200)                               \
-    OP(GET, GetDat8Field206, Dat8_206)                               \
-    OP(GET, GetDat8Field208, Dat8_208)                               \
-    OP(GET, GetDat8Field210, Dat8_210)                               \
-    OP(GET, GetDat8Field212, Dat8_212)                               \
-    OP(GET, GetDat8Field214, Dat8_214)                               \
-    OP(GET, GetDat8Field88, Dat8_88)                                 \
-    OP(GET, GetDat8Field152, Dat8_152)                               \
-    OP(GET, GetDat8Field216, Dat8_216)                               \
-    OP(GET, GetDat8Field218, Dat8_218)                               \
-    OP(GET, GetDat8Field220, Dat8_220)                               \
-    OP(GET, GetDat8Field180, Dat8_180)                               \
-    OP(GET, GetDat8Field104, Dat8_104)                               \
-    OP(GET, GetDat8Field168, Dat8_168)                               \
-    OP(GET, GetDat8Field232, Dat8_232)                               \
-    OP(GET, GetDat8Field46, Dat8_46)
+    OP(COUNT, GetPaperRecordCount, m_wDat1Count) /* GetDat1Count */ \
+    OP(COUNT, GetSourceRecordCount, m_wDat3Count) /* GetDat3Count */ \
+    OP(COUNT, GetQualityRecordCount, m_wDat5Count) /* GetDat5Count */ \
+    OP(COUNT, GetMediaRecordCount, m_wDat6Count) /* GetDat6Count */ \
+    OP(COUNT, GetPrintModeOptionRecordCount, m_wDat7Count) /* GetDat7Count */ \
+    OP(COUNT, GetPrintModeRecordCount, m_wDat8Count) /* GetDat8Count */ \
+    OP(COUNT, GetOutputOptionRecordCount, m_wDat4Count) /* GetDat4Count */ \
+    OP(COUNT, GetRollRecordCount, m_wLfpCount) /* GetLfpCount */ \
+    OP(COUNT, GetSpareWord, m_dwSpare) \
+    OP(MEMBER_GET, GetModelItemOptionBytes, m_dwInfo72) /* GetInfo72 */ \
+    OP(MEMBER_GET, GetModelMaxMarginChoice, m_bInfo76) /* GetInfo76 */ \
+    OP(MEMBER_GET, GetModelIwfCount, m_bInfo77) /* GetInfo77 */ \
+    OP(MEMBER_GET, GetModelHtCount, m_bInfo78) /* GetInfo78 */ \
+    OP(MEMBER_GET, GetModelUnknown62, m_wInfo62) /* GetInfo62 */ \
+    OP(MEMBER_GET, GetModelUnknown64, m_sInfo64) /* GetInfo64 */ \
+    OP(MEMBER_GET, GetModelUnknown66, m_sInfo66) /* GetInfo66 */ \
+    OP(COUNT, GetRollRecordOffset, m_wLfpRecordOffset) /* GetLfpRecordOffset */ \
+    OP(COUNT, GetRollHeaderWord, m_wLfpWord2) /* GetLfpWord2 */ \
+    OP(COUNT, GetRollFlags, m_dwLfpFlags) /* GetLfpFlags */ \
+    OP(GET, GetItemQualityLevel, ItemQualityLevel) /* GetItemField2 */ \
+    OP(GET, GetItemUnknown4, ItemUnknown4) /* GetItemField4 */ \
+    OP(GET, GetItemPrintModeId, ItemPrintModeId) /* GetItemField6 */ \
+    OP(GET, GetItemInkFlags, ItemInkFlags) /* GetItemField100 */ \
+    OP(GET, GetItemColorMode, ItemColorMode) /* GetItemField12 */ \
+    OP(GET, GetItemSettingsMode, ItemSettingsMode) /* GetItemField124 */ \
+    OP(GET, GetItemSpecialMode, ItemSpecialMode) /* GetItemField36 */ \
+    OP(GET, GetItemColorAdjustMethod, ItemColorAdjustMethod) /* GetItemField16 */ \
+    OP(GET_BYTES, GetItemRecord, ItemRecord) \
+    OP(EQUAL_BYTES, IsItemRecordEqual, ItemRecord) \
+    OP(GET, GetItemRecordId, ItemRecordId) /* GetItemField0 */ \
+    OP(GET, GetItemProperties, ItemProperties) /* GetItemField108 */ \
+    OP(GET, GetItemCorrectionMethod, ItemCorrectionMethod) /* GetItemField18 */ \
+    OP(GET, GetItemMediaId, ItemMediaId) /* GetItemField8 */ \
+    OP(GET, GetItemOptionWord9, ItemOptionWord9) /* GetItemField24 */ \
+    OP(SET, SetItemSpecialMode, ItemSpecialMode) /* SetItemField36 */ \
+    OP(SET, SetItemProperties, ItemProperties) /* SetItemField108 */ \
+    OP(SET, SetItemCorrectionMethod, ItemCorrectionMethod) /* SetItemField18 */ \
+    OP(GET, GetPaperRecordId, PaperRecordId) /* GetDat1Field0 */ \
+    OP(GET, GetPaperLocales, PaperLocales) /* GetDat1Field4 */ \
+    OP(GET, GetPaperRecordFlags, PaperRecordFlags) /* GetDat1Field20 */ \
+    OP(GET_BYTES, GetPaperRecordSize, PaperRecordSize) /* GetDat1Qword8 */ \
+    OP(GET, GetPaperMarginSet, PaperMarginSet) /* GetDat1Field28 */ \
+    OP(GET, GetPaperRotatedMarginSet, PaperRotatedMarginSet) /* GetDat1Field30 */ \
+    OP(GET, GetPaperSourceBits, PaperSourceBits) /* GetDat1Field16 */ \
+    OP(GET, GetPaperRecordKind, PaperRecordKind) /* GetDat1Field6 */ \
+    OP(GET_BYTES, GetPaperTableRecord, PaperTableRecord) /* GetDat1Record */ \
+    OP(GET, GetPaperMarginSetForChoice0, PaperMarginSetForChoice0) /* GetDat1Field32 */ \
+    OP(GET, GetPaperChoiceWord, PaperChoiceWord) /* GetDat1Field24 */ \
+    OP(GET, GetPaperMarginSetForChoice1, PaperMarginSetForChoice1) /* GetDat1Field34 */ \
+    OP(GET, GetPaperMarginSetForChoice2, PaperMarginSetForChoice2) /* GetDat1Field36 */ \
+    OP(GET, GetPaperRenderMarginSet, PaperRenderMarginSet) /* GetDat1Field42 */ \
+    OP(GET, GetPaperMarginSetForChoice3, PaperMarginSetForChoice3) /* GetDat1Field38 */ \
+    OP(GET, GetPaperMarginSetForChoice4, PaperMarginSetForChoice4) /* GetDat1Field40 */ \
+    OP(GET, GetPaperModelMarginSet, PaperModelMarginSet) /* GetDat1Field44 */ \
+    OP(GET, GetPaperPrintOption, PaperPrintOption) /* GetDat1Field46 */ \
+    OP(GET_BYTES, GetMarginSetRecord, MarginSetRecord) /* GetDat2Record */ \
+    OP(SET_BYTES, SetPaperRecordSize, PaperRecordSize) /* SetDat1Field8 */ \
+    OP(GET, GetSourceRecordId, SourceRecordId) /* GetDat3Field0 */ \
+    OP(GET, GetSourceNameNumber, SourceNameNumber) /* GetDat3Field2 */ \
+    OP(GET_BYTES, GetSourceMaxCustomSize, SourceMaxCustomSize) /* GetDat3Qword32 */ \
+    OP(GET_BYTES, GetSourceMinCustomSize, SourceMinCustomSize) /* GetDat3Qword40 */ \
+    OP(GET, GetSourcePrintableWidth, SourcePrintableWidth) /* GetDat3Field48 */ \
+    OP(GET, GetSourceFlagsA, SourceFlagsA) /* GetDat3Field8 */ \
+    OP(GET, GetSourceFlagsB, SourceFlagsB) /* GetDat3Field12 */ \
+    OP(GET, GetOutputOptionValue, OutputOptionValue) /* GetDat4Field0 */ \
+    OP(GET, GetOutputOptionFlags, OutputOptionFlags) /* GetDat4Field4 */ \
+    OP(GET, GetOutputOptionNameNumber, OutputOptionNameNumber) /* GetDat4Field2 */ \
+    OP(GET, GetQualityNameNumber, QualityNameNumber) /* GetDat5Field0 */ \
+    OP(GET, GetMediaRecordId, MediaRecordId) /* GetDat6Field0 */ \
+    OP(GET, GetMediaNameNumber, MediaNameNumber) /* GetDat6Field16 */ \
+    OP(GET, GetMediaRecordFlags, MediaRecordFlags) /* GetDat6Field8 */ \
+    OP(GET, GetMediaOrdinaryFeedOption, MediaOrdinaryFeedOption) /* GetDat6Field18 */ \
+    OP(GET, GetMediaSpecialFeedOption, MediaSpecialFeedOption) /* GetDat6Field19 */ \
+    OP(GET, GetMediaRenderOption, MediaRenderOption) /* GetDat6Field20 */ \
+    OP(GET, GetMediaUnknown21, MediaUnknown21) /* GetDat6Field21 */ \
+    OP(GET, GetMediaUnknown22, MediaUnknown22) /* GetDat6Field22 */ \
+    OP(GET, GetPrintModeOptionUnknown0, PrintModeOptionUnknown0) /* GetDat7Field0 */ \
+    OP(GET, GetPrintModeOptionDefaultValue, PrintModeOptionDefaultValue) /* GetDat7Field2 */ \
+    OP(GET, GetPrintModeOptionNameNumber, PrintModeOptionNameNumber) /* GetDat7Field4 */ \
+    OP(GET, GetPrintModeQuality, PrintModeQuality) /* GetDat8Field4 */ \
+    OP(GET, GetPrintModeSecondKey, PrintModeSecondKey) /* GetDat8Field6 */ \
+    OP(GET, GetPrintModeColorVariant, PrintModeColorVariant) /* GetDat8Field42 */ \
+    OP(GET, GetPrintModeMonoVariant, PrintModeMonoVariant) /* GetDat8Field44 */ \
+    OP(GET, GetPrintModeResolution, PrintModeResolution) /* GetDat8Field32 */ \
+    OP(GET, GetPrintModeFlags, PrintModeFlags) /* GetDat8Field20 */ \
+    OP(GET, GetPrintModeRecordId, PrintModeRecordId) /* GetDat8Field0 */ \
+    OP(GET, GetPrintModeMediaId, PrintModeMediaId) /* GetDat8Field12 */ \
+    OP(GET, GetPrintModeColorKinds, PrintModeColorKinds) /* GetDat8Field40 */ \
+    OP(GET, GetPrintModeColorBlockInk4Option, PrintModeColorBlockInk4Option) /* GetDat8Field56 */ \
+    OP(GET, GetPrintModeMonoBlockInk4Option, PrintModeMonoBlockInk4Option) /* GetDat8Field120 */ \
+    OP(GET, GetPrintModeColorBlockInk1Option, PrintModeColorBlockInk1Option) /* GetDat8Field58 */ \
+    OP(GET, GetPrintModeMonoBlockInk1Option, PrintModeMonoBlockInk1Option) /* GetDat8Field122 */ \
+    OP(GET, GetPrintModeColorBlockInk2Option, PrintModeColorBlockInk2Option) /* GetDat8Field60 */ \
+    OP(GET, GetPrintModeMonoBlockInk2Option, PrintModeMonoBlockInk2Option) /* GetDat8Field124 */ \
+    OP(GET, GetPrintModeColorBlockInk8Option, PrintModeColorBlockInk8Option) /* GetDat8Field62 */ \
+    OP(GET, GetPrintModeMonoBlockInk8Option, PrintModeMonoBlockInk8Option) /* GetDat8Field126 */ \
+    OP(GET, GetPrintModeColorBlockAreaUnknown18, PrintModeColorBlockAreaUnknown18) /* GetDat8Field74 */ \
+    OP(GET, GetPrintModeMonoBlockAreaUnknown18, PrintModeMonoBlockAreaUnknown18) /* GetDat8Field138 */ \
+    OP(GET, GetPrintModeColorBlockRankFlags, PrintModeColorBlockRankFlags) /* GetDat8Field76 */ \
+    OP(GET, GetPrintModeMonoBlockRankFlags, PrintModeMonoBlockRankFlags) /* GetDat8Field140 */ \
+    OP(GET, GetPrintModeColorBlockAllowedOptions, PrintModeColorBlockAllowedOptions) /* GetDat8Field66 */ \
+    OP(GET, GetPrintModeMonoBlockAllowedOptions, PrintModeMonoBlockAllowedOptions) /* GetDat8Field130 */ \
+    OP(GET, GetPrintModeColorBlockColorRules, PrintModeColorBlockColorRules) /* GetDat8Field70 */ \
+    OP(GET, GetPrintModeMonoBlockColorRules, PrintModeMonoBlockColorRules) /* GetDat8Field134 */ \
+    OP(GET, GetPrintModeSecondFlags, PrintModeSecondFlags) /* GetDat8Field24 */ \
+    OP(GET, GetPrintModeColorBlockRenderFlags, PrintModeColorBlockRenderFlags) /* GetDat8Field100 */ \
+    OP(GET, GetPrintModeMonoBlockRenderFlags, PrintModeMonoBlockRenderFlags) /* GetDat8Field164 */ \
+    OP(GET, GetPrintModeColorBlockAreaUnknown38, PrintModeColorBlockAreaUnknown38) /* GetDat8Field94 */ \
+    OP(GET, GetPrintModeMonoBlockAreaUnknown38, PrintModeMonoBlockAreaUnknown38) /* GetDat8Field158 */ \
+    OP(GET, GetPrintModeColorBlockKinds, PrintModeColorBlockKinds) /* GetDat8Field96 */ \
+    OP(GET, GetPrintModeMonoBlockKinds, PrintModeMonoBlockKinds) /* GetDat8Field160 */ \
+    OP(SET, SetPrintModeSecondKey, PrintModeSecondKey) /* SetDat8Field6 */ \
+    OP(GET, GetRollUnknown0, RollUnknown0) /* GetLfpField0 */ \
+    OP(GET, GetRollUnknown2, RollUnknown2) /* GetLfpField2 */ \
+    OP(GET, GetRollPrintableWidth, RollPrintableWidth) /* GetLfpField4 */ \
+    OP(INFO_GET, GetModelDefaultFields, ModelDefaultFields) /* GetInfo12 */ \
+    OP(INFO_TEST, TestModelDefaultFields, ModelDefaultFields) /* TestInfoFlags12 */ \
+    OP(INFO_TEST, TestModelHardware, ModelHardware) /* TestInfoFlags28 */ \
+    OP(INFO_TEST, TestModelLayoutOptions, ModelLayoutOptions) /* TestInfoFlags32 */ \
+    OP(INFO_BYTES, GetModelRecordVersions, ModelRecordVersions) /* GetInfoBlock80 */ \
+    OP(INFO_GET, GetModelRecordVersion0, ModelRecordVersion0) /* GetInfo80 */ \
+    OP(INFO_GET, GetModelRecordVersion1, ModelRecordVersion1) /* GetInfo81 */ \
+    OP(INFO_GET, GetModelRecordVersion2, ModelRecordVersion2) /* GetInfo82 */ \
+    OP(INFO_GET, GetModelRecordVersion3, ModelRecordVersion3) /* GetInfo83 */ \
+    OP(INFO_GET, GetModelRecordVersion4, ModelRecordVersion4) /* GetInfo84 */ \
+    OP(INFO_GET, GetModelRecordVersion5, ModelRecordVersion5) /* GetInfo85 */ \
+    OP(INFO_GET, GetModelRecordVersion6, ModelRecordVersion6) /* GetInfo86 */ \
+    OP(INFO_GET, GetModelRecordVersion7, ModelRecordVersion7) /* GetInfo87 */ \
+    OP(INFO_GET, GetModelRecordVersion8, ModelRecordVersion8) /* GetInfo88 */ \
+    OP(INFO_GET, GetModelRecordVersion9, ModelRecordVersion9) /* GetInfo89 */ \
+    OP(INFO_GET, GetModelOwnVariant, ModelOwnVariant) /* GetInfo112 */ \
+    OP(INFO_GET, GetModelDefaultVariant, ModelDefaultVariant) /* GetInfo114 */ \
+    OP(INFO_BYTES, GetModelUnknown96, ModelUnknown96) /* GetInfoKey96 */ \
+    OP(INFO_GET, GetModelVariantMask, ModelVariantMask) /* GetInfo116 */ \
+    OP(GET, GetPaperUnknown2, PaperUnknown2) /* GetDat1Field2 */ \
+    OP(GET, GetItemSourceMask, ItemSourceMask) /* GetItemField96 */ \
+    OP(TEST, TestItemSourceMask, ItemSourceMask) /* TestItemFlags96 */ \
+    OP(GET, GetSourceUnknown4, SourceUnknown4) /* GetDat3Field4 */ \
+    OP(GET, GetSourceUnknown6, SourceUnknown6) /* GetDat3Field6 */ \
+    OP(GET, GetMediaSourceMask, MediaSourceMask) /* GetDat6Field4 */ \
+    OP(TEST, TestMediaSourceMask, MediaSourceMask) /* TestDat6Flags4 */ \
+    OP(GET, GetMediaSecondFlags, MediaSecondFlags) /* GetDat6Field12 */ \
+    OP(GET, GetPrintModeUnknown2, PrintModeUnknown2) /* GetDat8Field2 */ \
+    OP(GET, GetPrintModeSourceMask, PrintModeSourceMask) /* GetDat8Field16 */ \
+    OP(TEST, TestPrintModeSourceMask, PrintModeSourceMask) /* TestDat8Flags16 */ \
+    OP(GET, GetPrintModeUnknown36, PrintModeUnknown36) /* GetDat8Field36 */ \
+    OP(GET, GetPrintModeValueA, PrintModeValueA) /* GetDat8Field48 */ \
+    OP(GET, GetPrintModeColorBlockValueA, PrintModeColorBlockValueA) /* GetDat8Field112 */ \
+    OP(GET, GetPrintModeColorBlockAreaUnknown8, PrintModeColorBlockAreaUnknown8) /* GetDat8Field64 */ \
+    OP(GET, GetPrintModeMonoBlockAreaUnknown8, PrintModeMonoBlockAreaUnknown8) /* GetDat8Field128 */ \
+    OP(GET, GetPrintModeColorBlockUnknown12, PrintModeColorBlockUnknown12) /* GetDat8Field68 */ \
+    OP(GET, GetPrintModeMonoBlockUnknown12, PrintModeMonoBlockUnknown12) /* GetDat8Field132 */ \
+    OP(GET, GetPrintModeColorBlockDefaultAdjustMethod, PrintModeColorBlockDefaultAdjustMethod) /* GetDat8Field72 */ \
+    OP(GET, GetPrintModeMonoBlockDefaultAdjustMethod, PrintModeMonoBlockDefaultAdjustMethod) /* GetDat8Field136 */ \
+    OP(GET, GetPrintModeColorBlockCorrectionForMethod0, PrintModeColorBlockCorrectionForMethod0) /* GetDat8Field78 */ \
+    OP(GET, GetPrintModeMonoBlockCorrectionForMethod0, PrintModeMonoBlockCorrectionForMethod0) /* GetDat8Field142 */ \
+    OP(GET, GetPrintModeColorBlockCorrectionForMethod2, PrintModeColorBlockCorrectionForMethod2) /* GetDat8Field80 */ \
+    OP(GET, GetPrintModeMonoBlockCorrectionForMethod2, PrintModeMonoBlockCorrectionForMethod2) /* GetDat8Field144 */ \
+    OP(GET, GetPrintModeColorBlockCorrectionForMethod1, PrintModeColorBlockCorrectionForMethod1) /* GetDat8Field82 */ \
+    OP(GET, GetPrintModeMonoBlockCorrectionForMethod1, PrintModeMonoBlockCorrectionForMethod1) /* GetDat8Field146 */ \
+    OP(GET, GetPrintModeColorBlockCorrectionForMethod3, PrintModeColorBlockCorrectionForMethod3) /* GetDat8Field84 */ \
+    OP(GET, GetPrintModeMonoBlockCorrectionForMethod3, PrintModeMonoBlockCorrectionForMethod3) /* GetDat8Field148 */ \
+    OP(GET, GetPrintModeColorBlockCorrectionForMethod6, PrintModeColorBlockCorrectionForMethod6) /* GetDat8Field86 */ \
+    OP(GET, GetPrintModeMonoBlockCorrectionForMethod6, PrintModeMonoBlockCorrectionForMethod6) /* GetDat8Field150 */ \
+    OP(GET, GetPrintModeColorBlockUnknown34, PrintModeColorBlockUnknown34) /* GetDat8Field90 */ \
+    OP(GET, GetPrintModeMonoBlockUnknown34, PrintModeMonoBlockUnknown34) /* GetDat8Field154 */ \
+    OP(GET, GetPrintModeColorBlockUnknown36, PrintModeColorBlockUnknown36) /* GetDat8Field92 */ \
+    OP(GET, GetPrintModeMonoBlockUnknown36, PrintModeMonoBlockUnknown36) /* GetDat8Field156 */ \
+    OP(GET, GetMediaUnknown24, MediaUnknown24) /* GetDat6Field24 */ \
+    OP(GET, GetMediaUnknown26, MediaUnknown26) /* GetDat6Field26 */ \
+    OP(GET, GetMediaUnknown30, MediaUnknown30) /* GetDat6Field30 */ \
+    OP(GET, GetMediaUnknown32, MediaUnknown32) /* GetDat6Field32 */ \
+    OP(GET, GetMediaUnknown34, MediaUnknown34) /* GetDat6Field34 */ \
+    OP(GET, GetMediaUnknown36, MediaUnknown36) /* GetDat6Field36 */ \
+    OP(GET, GetPrintModeValueB, PrintModeValueB) /* GetDat8Field52 */ \
+    OP(GET, GetPrintModeColorBlockValueB, PrintModeColorBlockValueB) /* GetDat8Field116 */ \
+    OP(GET, GetItemColorAdjustExtra, ItemColorAdjustExtra) /* GetItemField56 */ \
+    OP(SET, SetItemColorAdjustExtra, ItemColorAdjustExtra) /* SetItemField56 */ \
+    OP(GET, GetItemColorAdjust9, ItemColorAdjust9) /* GetItemField58 */ \
+    OP(SET, SetItemColorAdjust9, ItemColorAdjust9) /* SetItemField58 */ \
+    OP(GET, GetItemColorAdjust10, ItemColorAdjust10) /* GetItemField60 */ \
+    OP(SET, SetItemColorAdjust10, ItemColorAdjust10) /* SetItemField60 */ \
+    OP(GET, GetItemColorAdjust6, ItemColorAdjust6) /* GetItemField62 */ \
+    OP(SET, SetItemColorAdjust6, ItemColorAdjust6) /* SetItemField62 */ \
+    OP(GET, GetItemColorAdjust7, ItemColorAdjust7) /* GetItemField64 */ \
+    OP(SET, SetItemColorAdjust7, ItemColorAdjust7) /* SetItemField64 */ \
+    OP(GET, GetItemColorAdjust8, ItemColorAdjust8) /* GetItemField66 */ \
+    OP(SET, SetItemColorAdjust8, ItemColorAdjust8) /* SetItemField66 */ \
+    OP(GET, GetItemColorAdjust11, ItemColorAdjust11) /* GetItemField68 */ \
+    OP(SET, SetItemColorAdjust11, ItemColorAdjust11) /* SetItemField68 */ \
+    OP(GET, GetPrintModeThirdBlockInk4Option, PrintModeThirdBlockInk4Option) /* GetDat8Field184 */ \
+    OP(GET, GetPrintModeThirdBlockInk1Option, PrintModeThirdBlockInk1Option) /* GetDat8Field186 */ \
+    OP(GET, GetPrintModeThirdBlockInk2Option, PrintModeThirdBlockInk2Option) /* GetDat8Field188 */ \
+    OP(GET, GetPrintModeThirdBlockInk8Option, PrintModeThirdBlockInk8Option) /* GetDat8Field190 */ \
+    OP(GET, GetPrintModeThirdBlockAreaUnknown18, PrintModeThirdBlockAreaUnknown18) /* GetDat8Field202 */ \
+    OP(GET, GetPrintModeThirdBlockRankFlags, PrintModeThirdBlockRankFlags) /* GetDat8Field204 */ \
+    OP(GET, GetPrintModeThirdBlockAllowedOptions, PrintModeThirdBlockAllowedOptions) /* GetDat8Field194 */ \
+    OP(GET, GetPrintModeThirdBlockColorRules, PrintModeThirdBlockColorRules) /* GetDat8Field198 */ \
+    OP(GET, GetPrintModeThirdBlockRenderFlags, PrintModeThirdBlockRenderFlags) /* GetDat8Field228 */ \
+    OP(GET, GetPrintModeThirdBlockAreaUnknown38, PrintModeThirdBlockAreaUnknown38) /* GetDat8Field222 */ \
+    OP(GET, GetPrintModeThirdBlockKinds, PrintModeThirdBlockKinds) /* GetDat8Field224 */ \
+    OP(GET, GetPrintModeMonoBlockValueA, PrintModeMonoBlockValueA) /* GetDat8Field176 */ \
+    OP(GET, GetPrintModeThirdBlockAreaUnknown8, PrintModeThirdBlockAreaUnknown8) /* GetDat8Field192 */ \
+    OP(GET, GetPrintModeThirdBlockUnknown12, PrintModeThirdBlockUnknown12) /* GetDat8Field196 */ \
+    OP(GET, GetPrintModeThirdBlockDefaultAdjustMethod, PrintModeThirdBlockDefaultAdjustMethod) /* GetDat8Field200 */ \
+    OP(GET, GetPrintModeThirdBlockCorrectionForMethod0, PrintModeThirdBlockCorrectionForMethod0) /* GetDat8Field206 */ \
+    OP(GET, GetPrintModeThirdBlockCorrectionForMethod2, PrintModeThirdBlockCorrectionForMethod2) /* GetDat8Field208 */ \
+    OP(GET, GetPrintModeThirdBlockCorrectionForMethod1, PrintModeThirdBlockCorrectionForMethod1) /* GetDat8Field210 */ \
+    OP(GET, GetPrintModeThirdBlockCorrectionForMethod3, PrintModeThirdBlockCorrectionForMethod3) /* GetDat8Field212 */ \
+    OP(GET, GetPrintModeThirdBlockCorrectionForMethod6, PrintModeThirdBlockCorrectionForMethod6) /* GetDat8Field214 */ \
+    OP(GET, GetPrintModeColorBlockCorrectionForMethod7, PrintModeColorBlockCorrectionForMethod7) /* GetDat8Field88 */ \
+    OP(GET, GetPrintModeMonoBlockCorrectionForMethod7, PrintModeMonoBlockCorrectionForMethod7) /* GetDat8Field152 */ \
+    OP(GET, GetPrintModeThirdBlockCorrectionForMethod7, PrintModeThirdBlockCorrectionForMethod7) /* GetDat8Field216 */ \
+    OP(GET, GetPrintModeThirdBlockUnknown34, PrintModeThirdBlockUnknown34) /* GetDat8Field218 */ \
+    OP(GET, GetPrintModeThirdBlockUnknown36, PrintModeThirdBlockUnknown36) /* GetDat8Field220 */ \
+    OP(GET, GetPrintModeMonoBlockValueB, PrintModeMonoBlockValueB) /* GetDat8Field180 */ \
+    OP(GET, GetPrintModeColorBlockRenderNumber, PrintModeColorBlockRenderNumber) /* GetDat8Field104 */ \
+    OP(GET, GetPrintModeMonoBlockRenderNumber, PrintModeMonoBlockRenderNumber) /* GetDat8Field168 */ \
+    OP(GET, GetPrintModeThirdBlockRenderNumber, PrintModeThirdBlockRenderNumber) /* GetDat8Field232 */ \
+    OP(GET, GetPrintModeThirdVariant, PrintModeThirdVariant) /* GetDat8Field46 */
 // clang-format on
 
 #define QZ_CFGDAT_SIG_TEST(name, f) int name(int index, DWORD mask)
@@ -367,13 +369,13 @@ public:
     // file names carry it.
     bool GetPrinterVariantSuffix(wchar_t* suffix);
 
-    int TestItemFlag112(int index);
-    int TestInfoFlags122(DWORD mask);
+    int TestItemUnknown112(int index);
+    int TestModelUnknown122(DWORD mask);
     // The application interface's two bytes of the information block.
-    int GetInfo120(int* out);
-    int GetInfo121(int* out);
+    int GetModelProfileSubstitution(int* out);
+    int GetModelClass(int* out);
     // The source record's custom-length limit (8 bytes at +56).
-    int GetDat3Qword56(int index, void* out, int size);
+    int GetSourceUnknown56(int index, void* out, int size);
 
     // The settings object initialises both with its printer and model.
     CFlnx& Flnx() { return m_flnx; }
@@ -385,13 +387,13 @@ protected:
     // Fields that the settings object reads in place, as no accessor names
     // them: the alternative print mode (print-mode record offset 30) and
     // the further margin set of a paper (paper record offset 48).
-    int ReadDat8Field30(int index, int* out);
+    int ReadPrintModeAlternative(int index, int* out);
     // The printable-area value of a print mode's option blocks (colour,
     // monochrome, third kind: record offsets 98, 162, 226).
-    int ReadDat8Field98(int index, int* out);
-    int ReadDat8Field162(int index, int* out);
-    int ReadDat8Field226(int index, int* out);
-    int ReadDat1Field48(int index, int* out);
+    int ReadColorBlockPrintableArea(int index, int* out);
+    int ReadMonoBlockPrintableArea(int index, int* out);
+    int ReadThirdBlockPrintableArea(int index, int* out);
+    int ReadPaperExpansionMarginSet(int index, int* out);
 
     // Steps of the load that work on a file image in memory; every table is
     // checked against the image's size before it is copied, and a table

@@ -144,54 +144,54 @@ void CDevMode::SetCollate(int value) {
 }
 
 // These write only a change, judged by the virtual getter.
-void CDevMode::SetPriv320(int value) {
-    if (GetPriv320() != value) Write<fields::F320>(value);
+void CDevMode::SetItemChoice(int value) {
+    if (GetItemChoice() != value) Write<fields::ItemChoice>(value);
 }
 
-void CDevMode::SetPriv326(int value) {
-    if (GetPriv326() != value) Write<fields::F326>(value);
+void CDevMode::SetQualityCode(int value) {
+    if (GetQualityCode() != value) Write<fields::QualityCode>(value);
 }
 
-void CDevMode::SetPriv944(DWORD value) {
-    if (GetPriv944() != value) Write<fields::F944>(value);
+void CDevMode::SetSessionFlags(DWORD value) {
+    if (GetSessionFlags() != value) Write<fields::SessionFlags>(value);
 }
 
-void CDevMode::SetPriv896(DWORD value) {
-    if (Read<fields::F896>() != value) Write<fields::F896>(value);
+void CDevMode::SetDuplexFlags(DWORD value) {
+    if (Read<fields::DuplexFlags>() != value) Write<fields::DuplexFlags>(value);
 }
 
 // A free paper size is never zero or negative.
-void CDevMode::SetPriv768(int value) {
-    if (value > 0) Write<fields::F768>(value);
+void CDevMode::SetFreeWidth(int value) {
+    if (value > 0) Write<fields::FreeWidth>(value);
 }
 
-void CDevMode::SetPriv772(int value) {
-    if (value > 0) Write<fields::F772>(value);
+void CDevMode::SetFreeLength(int value) {
+    if (value > 0) Write<fields::FreeLength>(value);
 }
 
-void CDevMode::SetPriv768Pair(const int* pair) {
+void CDevMode::SetFreeSize(const int* pair) {
     if (pair[0] > 0 && pair[1] > 0) {
-        Write<fields::F768>(pair[0]);
-        Write<fields::F772>(pair[1]);
+        Write<fields::FreeWidth>(pair[0]);
+        Write<fields::FreeLength>(pair[1]);
     }
 }
 
 // Zero means "keep this direction's resolution".
-void CDevMode::SetPriv784Pair(int horizontal, int vertical) {
-    if (horizontal != 0) Write<fields::F784>(horizontal);
-    if (vertical != 0) Write<fields::F788>(vertical);
+void CDevMode::SetResolution(int horizontal, int vertical) {
+    if (horizontal != 0) Write<fields::ResolutionX>(horizontal);
+    if (vertical != 0) Write<fields::ResolutionY>(vertical);
 }
 
-void CDevMode::SetPrivFlags460(DWORD bits, int on) {
-    ChangeBits<fields::F460>(bits, on != 0);
-    if (bits & kPreviewFlag) Write<fields::F964>(on != 0 ? kPreviewMarker : 1);
+void CDevMode::ChangeJobOptions(DWORD bits, int on) {
+    ChangeBits<fields::JobOptions>(bits, on != 0);
+    if (bits & kPreviewFlag) Write<fields::PreviewMarker>(on != 0 ? kPreviewMarker : 1);
 }
 
 // The preview bit alone is not trusted: a record of another program, or a
 // zeroed one, may have it set.
-int CDevMode::TestPrivFlags460(DWORD bits) const {
-    if (bits & kPreviewFlag) return Read<fields::F964>() == kPreviewMarker ? 1 : 0;
-    return AnyBit<fields::F460>(bits);
+int CDevMode::TestJobOptions(DWORD bits) const {
+    if (bits & kPreviewFlag) return Read<fields::PreviewMarker>() == kPreviewMarker ? 1 : 0;
+    return AnyBit<fields::JobOptions>(bits);
 }
 
 int CDevMode::AllocDevMode() {
@@ -215,7 +215,7 @@ int CDevMode::PushDevMode(const void* record) {
     std::memcpy(saved, m_pWholeDevMode, kDevModeSize);
     std::memmove(m_pWholeDevMode, record, kDevModeSize);
     m_pSavedDevMode = saved;
-    SetPrivString224(saved->priv.modelName);
+    SetModelName(saved->priv.modelName);
     return 1;
 }
 
@@ -238,17 +238,17 @@ struct ColorAdjustAccess {
 // Number to field: 0-5 at 372-382, 6-8 at 390-394, 9 and 10 at 386 and 388,
 // 11 at 396.
 constexpr ColorAdjustAccess kColorAdjust[] = {
-    {&CDevMode::GetPriv372, &CDevMode::SetPriv372}, {&CDevMode::GetPriv374, &CDevMode::SetPriv374},
-    {&CDevMode::GetPriv376, &CDevMode::SetPriv376}, {&CDevMode::GetPriv378, &CDevMode::SetPriv378},
-    {&CDevMode::GetPriv380, &CDevMode::SetPriv380}, {&CDevMode::GetPriv382, &CDevMode::SetPriv382},
-    {&CDevMode::GetPriv390, &CDevMode::SetPriv390}, {&CDevMode::GetPriv392, &CDevMode::SetPriv392},
-    {&CDevMode::GetPriv394, &CDevMode::SetPriv394}, {&CDevMode::GetPriv386, &CDevMode::SetPriv386},
-    {&CDevMode::GetPriv388, &CDevMode::SetPriv388}, {&CDevMode::GetPriv396, &CDevMode::SetPriv396},
+    {&CDevMode::GetColorAdjust0, &CDevMode::SetColorAdjust0}, {&CDevMode::GetColorAdjust1, &CDevMode::SetColorAdjust1},
+    {&CDevMode::GetColorAdjust2, &CDevMode::SetColorAdjust2}, {&CDevMode::GetColorAdjust3, &CDevMode::SetColorAdjust3},
+    {&CDevMode::GetColorAdjust4, &CDevMode::SetColorAdjust4}, {&CDevMode::GetColorAdjust5, &CDevMode::SetColorAdjust5},
+    {&CDevMode::GetColorAdjust6, &CDevMode::SetColorAdjust6}, {&CDevMode::GetColorAdjust7, &CDevMode::SetColorAdjust7},
+    {&CDevMode::GetColorAdjust8, &CDevMode::SetColorAdjust8}, {&CDevMode::GetColorAdjust9, &CDevMode::SetColorAdjust9},
+    {&CDevMode::GetColorAdjust10, &CDevMode::SetColorAdjust10}, {&CDevMode::GetColorAdjust11, &CDevMode::SetColorAdjust11},
 };
 constexpr int kColorAdjustCount = static_cast<int>(sizeof kColorAdjust / sizeof kColorAdjust[0]);
 
 bool ModelNamesEqual(const CDevMode& record, const wchar_t* name) {
-    const WCHAR* field = record.GetPrivPtr224();
+    const WCHAR* field = record.GetModelNamePtr();
     // An unterminated field never equals a name: the driver always
     // terminates it.
     return std::wmemchr(field, 0, kModelNameChars) != nullptr && std::wcsncmp(field, name, kModelNameChars) == 0;
@@ -283,6 +283,6 @@ bool IsSameDevModeKind(const DEVMODEW* first, const DEVMODEW* second) {
     if (first == nullptr || second == nullptr) return false;
     const CDevMode a(const_cast<DEVMODEW*>(first));
     const CDevMode b(const_cast<DEVMODEW*>(second));
-    return HasDriverHeader(a) && HasDriverHeader(b) && ModelNamesEqual(a, b.GetPrivPtr224()) &&
-           a.GetPriv220() == b.GetPriv220() && a.GetPriv1014() == b.GetPriv1014();
+    return HasDriverHeader(a) && HasDriverHeader(b) && ModelNamesEqual(a, b.GetModelNamePtr()) &&
+           a.GetPrivateVersion() == b.GetPrivateVersion() && a.GetEndVersion() == b.GetEndVersion();
 }

@@ -6,8 +6,10 @@
 #include <cstddef>
 
 #include "DevModeFields.h"
+#include "DevModeFlags.h"
 
-// Every virtual operation in virtual-table order: OP(kind, name, field).
+// Every virtual operation in virtual-table order: OP(kind, name, field),
+// named for the field's meaning; the comment keeps the old offset name.
 // The kind fixes the signature and, unless it ends in X, the body; X kinds
 // have rules of their own written out in DevMode.cpp.
 // clang-format off
@@ -57,240 +59,240 @@
     OP(SET, SetMediaType, MediaType) \
     OP(GET, GetDitherType, DitherType) \
     OP(SET, SetDitherType, DitherType) \
-    OP(TEXT_PTR, GetPrivPtr224, Text224) \
-    OP(TEXT_SET, SetPrivString224, Text224) \
-    OP(GET, GetPriv220, F220) \
-    OP(SET, SetPriv220, F220) \
-    OP(GET, GetPriv1014, F1014) \
-    OP(SET, SetPriv1014, F1014) \
-    OP(GET, GetPriv872, F872) \
-    OP(SET, SetPriv872, F872) \
-    OP(GET, GetPriv874, F874) \
-    OP(SET, SetPriv874, F874) \
-    OP(GET, GetPriv876, F876) \
-    OP(SET, SetPriv876, F876) \
-    OP(GET, GetPriv880, F880) \
-    OP(SET, SetPriv880, F880) \
-    OP(GET, GetPriv884, F884) \
-    OP(SET, SetPriv884, F884) \
-    OP(GET, GetPriv888, F888) \
-    OP(SET, SetPriv888, F888) \
-    OP(GET, GetPriv892, F892) \
-    OP(SET, SetPriv892, F892) \
-    OP(GET, GetPriv776, F776) \
-    OP(SET, SetPriv776, F776) \
-    OP(PAIR_GET, GetPriv784Pair, Pair784) \
-    OP(RESOLUTION_SETX, SetPriv784Pair, Pair784) \
-    OP(GET, GetPriv778, F778) \
-    OP(SET, SetPriv778, F778) \
-    OP(GET, GetPriv796, F796) \
-    OP(SET, SetPriv796, F796) \
-    OP(GET, GetPriv792, F792) \
-    OP(SET, SetPriv792, F792) \
-    OP(PAIR_GET, GetPriv800Pair, Pair800) \
-    OP(PAIR_SET, SetPriv800Pair, Pair800) \
-    OP(PAIR_GET, GetPriv808Pair, Pair808) \
-    OP(PAIR_SET, SetPriv808Pair, Pair808) \
-    OP(BLOCK_GET, GetPrivBlock816, Block816) \
-    OP(BLOCK_SET, SetPrivBlock816, Block816) \
-    OP(BLOCK_GET, GetPrivBlock832, Block832) \
-    OP(BLOCK_SET, SetPrivBlock832, Block832) \
-    OP(PAIR_GET, GetPriv848Pair, Pair848) \
-    OP(PAIR_SET, SetPriv848Pair, Pair848) \
-    OP(BLOCK_GET, GetPrivBlock856, Block856) \
-    OP(BLOCK_SET, SetPrivBlock856, Block856) \
-    OP(GET, GetPriv780, F780) \
-    OP(SET, SetPriv780, F780) \
-    OP(BLOCK_GET, GetPrivBlock904, Block904) \
-    OP(BLOCK_SET, SetPrivBlock904, Block904) \
-    OP(GET, GetPriv322, F322) \
-    OP(SET, SetPriv322, F322) \
-    OP(GET, GetPriv324, F324) \
-    OP(SET, SetPriv324, F324) \
-    OP(GET, GetPriv320, F320) \
-    OP(SETX, SetPriv320, F320) \
-    OP(BLOCK_GET, GetPrivBlock328, Block328) \
-    OP(BLOCK_SET, SetPrivBlock328, Block328) \
-    OP(GET, GetPriv762, F762) \
-    OP(SET, SetPriv762, F762) \
-    OP(PAIR_GET, GetPriv768Pair, Pair768) \
-    OP(PAIR_SETX, SetPriv768Pair, Pair768) \
-    OP(GET, GetPriv768, F768) \
-    OP(GET, GetPriv772, F772) \
-    OP(GET, GetPriv896, F896) \
-    OP(SETX, SetPriv896, F896) \
-    OP(GET, GetPriv900, F900) \
-    OP(SET, SetPriv900, F900) \
-    OP(GET, GetPriv902, F902) \
-    OP(SET, SetPriv902, F902) \
-    OP(GET, GetPriv944, F944) \
-    OP(SETX, SetPriv944, F944) \
-    OP(GET, GetPriv326, F326) \
-    OP(SETX, SetPriv326, F326) \
-    OP(GET, GetPriv748, F748) \
-    OP(SET, SetPriv748, F748) \
-    OP(GET, GetPriv476, F476) \
-    OP(SET, SetPriv476, F476) \
-    OP(GET, GetPriv478, F478) \
-    OP(SET, SetPriv478, F478) \
-    OP(GET, GetPriv760, F760) \
-    OP(SET, SetPriv760, F760) \
-    OP(GET, GetPriv222, F222) \
-    OP(SET, SetPriv222, F222) \
-    OP(GET, GetPriv328, F328) \
-    OP(SET, SetPriv328, F328) \
-    OP(GET, GetPriv330, F330) \
-    OP(GET, GetPriv332, F332) \
-    OP(GET, GetPriv334, F334) \
-    OP(SET, SetPriv334, F334) \
-    OP(GET, GetPriv336, F336) \
-    OP(SET, SetPriv336, F336) \
-    OP(GET, GetPriv340, F340) \
-    OP(SET, SetPriv340, F340) \
-    OP(GET, GetPriv342, F342) \
-    OP(SET, SetPriv342, F342) \
-    OP(GET, GetPriv428, F428) \
-    OP(SET, SetPriv428, F428) \
-    OP(GET, GetPriv432, F432) \
-    OP(SET, SetPriv432, F432) \
-    OP(GET, GetPriv436, F436) \
-    OP(SET, SetPriv436, F436) \
-    OP(GET, GetPriv452, F452) \
-    OP(SET, SetPriv452, F452) \
-    OP(GET, GetPriv736Alt, F736) \
-    OP(SET, SetPriv736Alt, F736) \
-    OP(TEXT_PTR, GetPrivPtr640Alt, Text640) \
-    OP(BLOCK_SET, SetPrivBlock640, Text640) \
-    OP(GET, GetPriv344, F344) \
-    OP(SET, SetPriv344, F344) \
-    OP(GET, GetPriv346, F346) \
-    OP(SET, SetPriv346, F346) \
-    OP(GET, GetPriv348, F348) \
-    OP(GET, GetPriv350, F350) \
-    OP(SET, SetPriv350, F350) \
-    OP(GET, GetPriv352, F352) \
-    OP(SET, SetPriv352, F352) \
-    OP(GET, GetPriv356, F356) \
-    OP(SET, SetPriv356, F356) \
-    OP(GET, GetPriv360, F360) \
-    OP(SET, SetPriv360, F360) \
-    OP(GET, GetPriv364, F364) \
-    OP(SET, SetPriv364, F364) \
-    OP(GET, GetPriv368, F368) \
-    OP(SET, SetPriv368, F368) \
-    OP(GET, GetPriv370, F370) \
-    OP(SET, SetPriv370, F370) \
-    OP(GET, GetPriv372, F372) \
-    OP(SET, SetPriv372, F372) \
-    OP(GET, GetPriv374, F374) \
-    OP(SET, SetPriv374, F374) \
-    OP(GET, GetPriv376, F376) \
-    OP(SET, SetPriv376, F376) \
-    OP(GET, GetPriv378, F378) \
-    OP(SET, SetPriv378, F378) \
-    OP(GET, GetPriv380, F380) \
-    OP(SET, SetPriv380, F380) \
-    OP(GET, GetPriv382, F382) \
-    OP(SET, SetPriv382, F382) \
-    OP(GET, GetPriv408, F408) \
-    OP(SET, SetPriv408, F408) \
-    OP(GET, GetPriv384, F384) \
-    OP(SET, SetPriv384, F384) \
-    OP(GET, GetPriv390, F390) \
-    OP(SET, SetPriv390, F390) \
-    OP(GET, GetPriv392, F392) \
-    OP(SET, SetPriv392, F392) \
-    OP(GET, GetPriv394, F394) \
-    OP(SET, SetPriv394, F394) \
-    OP(GET, GetPriv386, F386) \
-    OP(SET, SetPriv386, F386) \
-    OP(GET, GetPriv388, F388) \
-    OP(SET, SetPriv388, F388) \
-    OP(GET, GetPriv396, F396) \
-    OP(SET, SetPriv396, F396) \
-    OP(GET, GetPriv409, F409) \
-    OP(SET, SetPriv409, F409) \
-    OP(GET, GetPriv410, F410) \
-    OP(SET, SetPriv410, F410) \
-    OP(GET, GetPriv411, F411) \
-    OP(SET, SetPriv411, F411) \
-    OP(GET, GetPriv412, F412) \
-    OP(SET, SetPriv412, F412) \
-    OP(GET, GetPriv413, F413) \
-    OP(SET, SetPriv413, F413) \
-    OP(GET, GetPriv414, F414) \
-    OP(SET, SetPriv414, F414) \
-    OP(GET, GetPriv415, F415) \
-    OP(SET, SetPriv415, F415) \
-    OP(GET, GetPriv416, F416) \
-    OP(SET, SetPriv416, F416) \
-    OP(GET, GetPriv417, F417) \
-    OP(SET, SetPriv417, F417) \
-    OP(GET, GetPriv418, F418) \
-    OP(SET, SetPriv418, F418) \
-    OP(GET, GetPriv904, F904) \
-    OP(SET, SetPriv904, F904) \
-    OP(GET, GetPriv906, F906) \
-    OP(SET, SetPriv906, F906) \
-    OP(GET, GetPriv908, F908) \
-    OP(SET, SetPriv908, F908) \
-    OP(GET, GetPriv932, F932) \
-    OP(SET, SetPriv932, F932) \
-    OP(BLOCK_GET, GetPrivBlock912, Block912) \
-    OP(BLOCK_SET, SetPrivBlock912, Block912) \
+    OP(TEXT_PTR, GetModelNamePtr, ModelName) /* GetPrivPtr224 */ \
+    OP(TEXT_SET, SetModelName, ModelName) /* SetPrivString224 */ \
+    OP(GET, GetPrivateVersion, PrivateVersion) /* GetPriv220 */ \
+    OP(SET, SetPrivateVersion, PrivateVersion) /* SetPriv220 */ \
+    OP(GET, GetEndVersion, EndVersion) /* GetPriv1014 */ \
+    OP(SET, SetEndVersion, EndVersion) /* SetPriv1014 */ \
+    OP(GET, GetMultiPageWord, MultiPageWord) /* GetPriv872 */ \
+    OP(SET, SetMultiPageWord, MultiPageWord) /* SetPriv872 */ \
+    OP(GET, GetPageOrderWord, PageOrderWord) /* GetPriv874 */ \
+    OP(SET, SetPageOrderWord, PageOrderWord) /* SetPriv874 */ \
+    OP(GET, GetMultiPageAux, MultiPageAux) /* GetPriv876 */ \
+    OP(SET, SetMultiPageAux, MultiPageAux) /* SetPriv876 */ \
+    OP(GET, GetPosterFlags, PosterFlags) /* GetPriv880 */ \
+    OP(SET, SetPosterFlags, PosterFlags) /* SetPriv880 */ \
+    OP(GET, GetPrintOptions, PrintOptions) /* GetPriv884 */ \
+    OP(SET, SetPrintOptions, PrintOptions) /* SetPriv884 */ \
+    OP(GET, GetLayoutFlags, LayoutFlags) /* GetPriv888 */ \
+    OP(SET, SetLayoutFlags, LayoutFlags) /* SetPriv888 */ \
+    OP(GET, GetScalePercent, ScalePercent) /* GetPriv892 */ \
+    OP(SET, SetScalePercent, ScalePercent) /* SetPriv892 */ \
+    OP(GET, GetUnit, Unit) /* GetPriv776 */ \
+    OP(SET, SetUnit, Unit) /* SetPriv776 */ \
+    OP(PAIR_GET, GetResolution, Resolution) /* GetPriv784Pair */ \
+    OP(RESOLUTION_SETX, SetResolution, Resolution) /* SetPriv784Pair */ \
+    OP(GET, GetOutputPaper, OutputPaper) /* GetPriv778 */ \
+    OP(SET, SetOutputPaper, OutputPaper) /* SetPriv778 */ \
+    OP(GET, GetImageHeight, ImageHeight) /* GetPriv796 */ \
+    OP(SET, SetImageHeight, ImageHeight) /* SetPriv796 */ \
+    OP(GET, GetImageWidth, ImageWidth) /* GetPriv792 */ \
+    OP(SET, SetImageWidth, ImageWidth) /* SetPriv792 */ \
+    OP(PAIR_GET, GetEffectiveResolution, EffectiveResolution) /* GetPriv800Pair */ \
+    OP(PAIR_SET, SetEffectiveResolution, EffectiveResolution) /* SetPriv800Pair */ \
+    OP(PAIR_GET, GetOutputPageSize, OutputPageSize) /* GetPriv808Pair */ \
+    OP(PAIR_SET, SetOutputPageSize, OutputPageSize) /* SetPriv808Pair */ \
+    OP(BLOCK_GET, GetOutputMargins, OutputMargins) /* GetPrivBlock816 */ \
+    OP(BLOCK_SET, SetOutputMargins, OutputMargins) /* SetPrivBlock816 */ \
+    OP(BLOCK_GET, GetBindingAdditions, BindingAdditions) /* GetPrivBlock832 */ \
+    OP(BLOCK_SET, SetBindingAdditions, BindingAdditions) /* SetPrivBlock832 */ \
+    OP(PAIR_GET, GetDocumentPageSize, DocumentPageSize) /* GetPriv848Pair */ \
+    OP(PAIR_SET, SetDocumentPageSize, DocumentPageSize) /* SetPriv848Pair */ \
+    OP(BLOCK_GET, GetDocumentMargins, DocumentMargins) /* GetPrivBlock856 */ \
+    OP(BLOCK_SET, SetDocumentMargins, DocumentMargins) /* SetPrivBlock856 */ \
+    OP(GET, GetMarginDifference, MarginDifference) /* GetPriv780 */ \
+    OP(SET, SetMarginDifference, MarginDifference) /* SetPriv780 */ \
+    OP(BLOCK_GET, GetWatermarkBlock, WatermarkCopy) /* GetPrivBlock904 */ \
+    OP(BLOCK_SET, SetWatermarkBlock, WatermarkCopy) /* SetPrivBlock904 */ \
+    OP(GET, GetPaperIndex, PaperIndex) /* GetPriv322 */ \
+    OP(SET, SetPaperIndex, PaperIndex) /* SetPriv322 */ \
+    OP(GET, GetSourceTableIndex, SourceTableIndex) /* GetPriv324 */ \
+    OP(SET, SetSourceTableIndex, SourceTableIndex) /* SetPriv324 */ \
+    OP(GET, GetItemChoice, ItemChoice) /* GetPriv320 */ \
+    OP(SETX, SetItemChoice, ItemChoice) /* SetPriv320 */ \
+    OP(BLOCK_GET, GetSettingsBlock, SettingsCopy) /* GetPrivBlock328 */ \
+    OP(BLOCK_SET, SetSettingsBlock, SettingsCopy) /* SetPrivBlock328 */ \
+    OP(GET, GetRollIndex, RollIndex) /* GetPriv762 */ \
+    OP(SET, SetRollIndex, RollIndex) /* SetPriv762 */ \
+    OP(PAIR_GET, GetFreeSize, FreeSize) /* GetPriv768Pair */ \
+    OP(PAIR_SETX, SetFreeSize, FreeSize) /* SetPriv768Pair */ \
+    OP(GET, GetFreeWidth, FreeWidth) /* GetPriv768 */ \
+    OP(GET, GetFreeLength, FreeLength) /* GetPriv772 */ \
+    OP(GET, GetDuplexFlags, DuplexFlags) /* GetPriv896 */ \
+    OP(SETX, SetDuplexFlags, DuplexFlags) /* SetPriv896 */ \
+    OP(GET, GetBindingEdgeWord, BindingEdgeWord) /* GetPriv900 */ \
+    OP(SET, SetBindingEdgeWord, BindingEdgeWord) /* SetPriv900 */ \
+    OP(GET, GetBindingMargin, BindingMargin) /* GetPriv902 */ \
+    OP(SET, SetBindingMargin, BindingMargin) /* SetPriv902 */ \
+    OP(GET, GetSessionFlags, SessionFlags) /* GetPriv944 */ \
+    OP(SETX, SetSessionFlags, SessionFlags) /* SetPriv944 */ \
+    OP(GET, GetQualityCode, QualityCode) /* GetPriv326 */ \
+    OP(SETX, SetQualityCode, QualityCode) /* SetPriv326 */ \
+    OP(GET, GetColorManagementFlags, ColorManagementFlags) /* GetPriv748 */ \
+    OP(SET, SetColorManagementFlags, ColorManagementFlags) /* SetPriv748 */ \
+    OP(GET, GetMarginChoice, MarginChoice) /* GetPriv476 */ \
+    OP(SET, SetMarginChoice, MarginChoice) /* SetPriv476 */ \
+    OP(GET, GetSourceWord, SourceWord) /* GetPriv478 */ \
+    OP(SET, SetSourceWord, SourceWord) /* SetPriv478 */ \
+    OP(GET, GetDuplexMedia, DuplexMedia) /* GetPriv760 */ \
+    OP(SET, SetDuplexMedia, DuplexMedia) /* SetPriv760 */ \
+    OP(GET, GetResourceLanguage, ResourceLanguage) /* GetPriv222 */ \
+    OP(SET, SetResourceLanguage, ResourceLanguage) /* SetPriv222 */ \
+    OP(GET, GetItemId, ItemId) /* GetPriv328 */ \
+    OP(SET, SetItemId, ItemId) /* SetPriv328 */ \
+    OP(GET, GetQualityLevel, QualityLevel) /* GetPriv330 */ \
+    OP(GET, GetUnknown332, Unknown332) /* GetPriv332 */ \
+    OP(GET, GetPrintModeId, PrintModeId) /* GetPriv334 */ \
+    OP(SET, SetPrintModeId, PrintModeId) /* SetPriv334 */ \
+    OP(GET, GetMediaId, MediaId) /* GetPriv336 */ \
+    OP(SET, SetMediaId, MediaId) /* SetPriv336 */ \
+    OP(GET, GetColorModeWord, ColorModeWord) /* GetPriv340 */ \
+    OP(SET, SetColorModeWord, ColorModeWord) /* SetPriv340 */ \
+    OP(GET, GetPrintModeOption, PrintModeOption) /* GetPriv342 */ \
+    OP(SET, SetPrintModeOption, PrintModeOption) /* SetPriv342 */ \
+    OP(GET, GetInkOptions, InkOptions) /* GetPriv428 */ \
+    OP(SET, SetInkOptions, InkOptions) /* SetPriv428 */ \
+    OP(GET, GetCompanionFlags, CompanionFlags) /* GetPriv432 */ \
+    OP(SET, SetCompanionFlags, CompanionFlags) /* SetPriv432 */ \
+    OP(GET, GetItemFlags, ItemFlags) /* GetPriv436 */ \
+    OP(SET, SetItemFlags, ItemFlags) /* SetPriv436 */ \
+    OP(GET, GetSettingsMode, SettingsMode) /* GetPriv452 */ \
+    OP(SET, SetSettingsMode, SettingsMode) /* SetPriv452 */ \
+    OP(GET, GetProfileIntent1Alt, ProfileIntent1) /* GetPriv736Alt */ \
+    OP(SET, SetProfileIntent1Alt, ProfileIntent1) /* SetPriv736Alt */ \
+    OP(TEXT_PTR, GetPrinterProfile1PtrAlt, PrinterProfile1) /* GetPrivPtr640Alt */ \
+    OP(BLOCK_SET, SetPrinterProfile1Block, PrinterProfile1) /* SetPrivBlock640 */ \
+    OP(GET, GetColorAdjustMethod, ColorAdjustMethod) /* GetPriv344 */ \
+    OP(SET, SetColorAdjustMethod, ColorAdjustMethod) /* SetPriv344 */ \
+    OP(GET, GetCorrectionMethod, CorrectionMethod) /* GetPriv346 */ \
+    OP(SET, SetCorrectionMethod, CorrectionMethod) /* SetPriv346 */ \
+    OP(GET, GetItemOption, ItemOption) /* GetPriv348 */ \
+    OP(GET, GetGamma, Gamma) /* GetPriv350 */ \
+    OP(SET, SetGamma, Gamma) /* SetPriv350 */ \
+    OP(GET, GetOptionWord9, OptionWord9) /* GetPriv352 */ \
+    OP(SET, SetOptionWord9, OptionWord9) /* SetPriv352 */ \
+    OP(GET, GetOptionWord10, OptionWord10) /* GetPriv356 */ \
+    OP(SET, SetOptionWord10, OptionWord10) /* SetPriv356 */ \
+    OP(GET, GetImageCorrection, ImageCorrection) /* GetPriv360 */ \
+    OP(SET, SetImageCorrection, ImageCorrection) /* SetPriv360 */ \
+    OP(GET, GetSpecialMode, SpecialMode) /* GetPriv364 */ \
+    OP(SET, SetSpecialMode, SpecialMode) /* SetPriv364 */ \
+    OP(GET, GetSpecialWord, SpecialWord) /* GetPriv368 */ \
+    OP(SET, SetSpecialWord, SpecialWord) /* SetPriv368 */ \
+    OP(GET, GetExtraItemFlags, ExtraItemFlags) /* GetPriv370 */ \
+    OP(SET, SetExtraItemFlags, ExtraItemFlags) /* SetPriv370 */ \
+    OP(GET, GetColorAdjust0, ColorAdjust0) /* GetPriv372 */ \
+    OP(SET, SetColorAdjust0, ColorAdjust0) /* SetPriv372 */ \
+    OP(GET, GetColorAdjust1, ColorAdjust1) /* GetPriv374 */ \
+    OP(SET, SetColorAdjust1, ColorAdjust1) /* SetPriv374 */ \
+    OP(GET, GetColorAdjust2, ColorAdjust2) /* GetPriv376 */ \
+    OP(SET, SetColorAdjust2, ColorAdjust2) /* SetPriv376 */ \
+    OP(GET, GetColorAdjust3, ColorAdjust3) /* GetPriv378 */ \
+    OP(SET, SetColorAdjust3, ColorAdjust3) /* SetPriv378 */ \
+    OP(GET, GetColorAdjust4, ColorAdjust4) /* GetPriv380 */ \
+    OP(SET, SetColorAdjust4, ColorAdjust4) /* SetPriv380 */ \
+    OP(GET, GetColorAdjust5, ColorAdjust5) /* GetPriv382 */ \
+    OP(SET, SetColorAdjust5, ColorAdjust5) /* SetPriv382 */ \
+    OP(GET, GetUnknownOption408, UnknownOption408) /* GetPriv408 */ \
+    OP(SET, SetUnknownOption408, UnknownOption408) /* SetPriv408 */ \
+    OP(GET, GetColorAdjustExtra, ColorAdjustExtra) /* GetPriv384 */ \
+    OP(SET, SetColorAdjustExtra, ColorAdjustExtra) /* SetPriv384 */ \
+    OP(GET, GetColorAdjust6, ColorAdjust6) /* GetPriv390 */ \
+    OP(SET, SetColorAdjust6, ColorAdjust6) /* SetPriv390 */ \
+    OP(GET, GetColorAdjust7, ColorAdjust7) /* GetPriv392 */ \
+    OP(SET, SetColorAdjust7, ColorAdjust7) /* SetPriv392 */ \
+    OP(GET, GetColorAdjust8, ColorAdjust8) /* GetPriv394 */ \
+    OP(SET, SetColorAdjust8, ColorAdjust8) /* SetPriv394 */ \
+    OP(GET, GetColorAdjust9, ColorAdjust9) /* GetPriv386 */ \
+    OP(SET, SetColorAdjust9, ColorAdjust9) /* SetPriv386 */ \
+    OP(GET, GetColorAdjust10, ColorAdjust10) /* GetPriv388 */ \
+    OP(SET, SetColorAdjust10, ColorAdjust10) /* SetPriv388 */ \
+    OP(GET, GetColorAdjust11, ColorAdjust11) /* GetPriv396 */ \
+    OP(SET, SetColorAdjust11, ColorAdjust11) /* SetPriv396 */ \
+    OP(GET, GetUnknownOption409, UnknownOption409) /* GetPriv409 */ \
+    OP(SET, SetUnknownOption409, UnknownOption409) /* SetPriv409 */ \
+    OP(GET, GetUnknownOption410, UnknownOption410) /* GetPriv410 */ \
+    OP(SET, SetUnknownOption410, UnknownOption410) /* SetPriv410 */ \
+    OP(GET, GetMediaOptionForSource, MediaOptionForSource) /* GetPriv411 */ \
+    OP(SET, SetMediaOptionForSource, MediaOptionForSource) /* SetPriv411 */ \
+    OP(GET, GetUnknownOption412, UnknownOption412) /* GetPriv412 */ \
+    OP(SET, SetUnknownOption412, UnknownOption412) /* SetPriv412 */ \
+    OP(GET, GetUnknownOption413, UnknownOption413) /* GetPriv413 */ \
+    OP(SET, SetUnknownOption413, UnknownOption413) /* SetPriv413 */ \
+    OP(GET, GetUnknownOption414, UnknownOption414) /* GetPriv414 */ \
+    OP(SET, SetUnknownOption414, UnknownOption414) /* SetPriv414 */ \
+    OP(GET, GetUnknownOption415, UnknownOption415) /* GetPriv415 */ \
+    OP(SET, SetUnknownOption415, UnknownOption415) /* SetPriv415 */ \
+    OP(GET, GetMediaOptionForRender, MediaOptionForRender) /* GetPriv416 */ \
+    OP(SET, SetMediaOptionForRender, MediaOptionForRender) /* SetPriv416 */ \
+    OP(GET, GetUnknownOption417, UnknownOption417) /* GetPriv417 */ \
+    OP(SET, SetUnknownOption417, UnknownOption417) /* SetPriv417 */ \
+    OP(GET, GetUnknownOption418, UnknownOption418) /* GetPriv418 */ \
+    OP(SET, SetUnknownOption418, UnknownOption418) /* SetPriv418 */ \
+    OP(GET, GetWatermarkIndex, WatermarkIndex) /* GetPriv904 */ \
+    OP(SET, SetWatermarkIndex, WatermarkIndex) /* SetPriv904 */ \
+    OP(GET, GetWatermarkPosition, WatermarkPosition) /* GetPriv906 */ \
+    OP(SET, SetWatermarkPosition, WatermarkPosition) /* SetPriv906 */ \
+    OP(GET, GetWatermarkStyleWord, WatermarkStyleWord) /* GetPriv908 */ \
+    OP(SET, SetWatermarkStyleWord, WatermarkStyleWord) /* SetPriv908 */ \
+    OP(GET, GetWatermarkSize, WatermarkSize) /* GetPriv932 */ \
+    OP(SET, SetWatermarkSize, WatermarkSize) /* SetPriv932 */ \
+    OP(BLOCK_GET, GetWatermarkRect, WatermarkRect) /* GetPrivBlock912 */ \
+    OP(BLOCK_SET, SetWatermarkRect, WatermarkRect) /* SetPrivBlock912 */ \
     OP(WHOLE_PTR, GetWholeDevMode, Whole) \
     OP(BLOCK_SET, SetWholeDevMode, Whole) \
     OP(PUBLIC_PTR, GetDevMode, Public) \
     OP(BLOCK_SET, SetPublicDevMode, Public) \
-    OP(GET, GetPriv456, F456) \
-    OP(SET, SetPriv456, F456) \
-    OP(GET, GetPriv460, F460) \
-    OP(SET, SetPriv460, F460) \
-    OP(GET, GetPriv292, F292) \
-    OP(SET, SetPriv292, F292) \
-    OP(GET, GetPriv468, F468) \
-    OP(SET, SetPriv468, F468) \
-    OP(GET, GetPriv472, F472) \
-    OP(SET, SetPriv472, F472) \
-    OP(OUT_GET, GetPriv928, F928) \
-    OP(SET, SetPriv928, F928) \
-    OP(GET, GetPriv934, F934) \
-    OP(SET, SetPriv934, F934) \
-    OP(GET, GetPriv936, F936) \
-    OP(SET, SetPriv936, F936) \
+    OP(GET, GetOptionFlags, OptionFlags) /* GetPriv456 */ \
+    OP(SET, SetOptionFlags, OptionFlags) /* SetPriv456 */ \
+    OP(GET, GetJobOptions, JobOptions) /* GetPriv460 */ \
+    OP(SET, SetJobOptions, JobOptions) /* SetPriv460 */ \
+    OP(GET, GetCommWord, CommWord) /* GetPriv292 */ \
+    OP(SET, SetCommWord, CommWord) /* SetPriv292 */ \
+    OP(GET, GetOptionWord, OptionWord) /* GetPriv468 */ \
+    OP(SET, SetOptionWord, OptionWord) /* SetPriv468 */ \
+    OP(GET, GetSourceOptions, SourceOptions) /* GetPriv472 */ \
+    OP(SET, SetSourceOptions, SourceOptions) /* SetPriv472 */ \
+    OP(OUT_GET, GetWatermarkColor, WatermarkColor) /* GetPriv928 */ \
+    OP(SET, SetWatermarkColor, WatermarkColor) /* SetPriv928 */ \
+    OP(GET, GetWatermarkDensity, WatermarkDensity) /* GetPriv934 */ \
+    OP(SET, SetWatermarkDensity, WatermarkDensity) /* SetPriv934 */ \
+    OP(GET, GetWatermarkAspect, WatermarkAspect) /* GetPriv936 */ \
+    OP(SET, SetWatermarkAspect, WatermarkAspect) /* SetPriv936 */ \
     OP(MEMORY, AllocDevMode, Whole) \
     OP(MEMORY, FreeDevMode, Whole) \
-    OP(FLAGS_SET, SetPrivFlags456, F456) \
-    OP(FLAGS_TEST, TestPrivFlags456, F456) \
-    OP(FLAGS_SETX, SetPrivFlags460, F460) \
-    OP(FLAGS_TESTX, TestPrivFlags460, F460) \
-    OP(FLAGS_SET, SetPrivFlags468, F468) \
-    OP(FLAGS_TEST, TestPrivFlags468, F468) \
-    OP(FLAGS_SET, SetPrivFlags472, F472) \
-    OP(FLAGS_TEST, TestPrivFlags472, F472) \
-    OP(FLAGS_SET, SetPrivFlags428, F428) \
-    OP(FLAGS_TEST, TestPrivFlags428, F428) \
-    OP(FLAGS_SET, SetPrivFlags432, F432) \
-    OP(FLAGS_TEST, TestPrivFlags432, F432) \
-    OP(FLAGS_SET, SetPrivFlags436, F436) \
-    OP(FLAGS_TEST, TestPrivFlags436, F436) \
-    OP(FLAGS_SET, SetPrivFlags368, F368) \
-    OP(FLAGS_TEST, TestPrivFlags368, F368) \
-    OP(FLAGS_SET, SetPrivFlags370, F370) \
-    OP(FLAGS_TEST, TestPrivFlags370, F370) \
-    OP(FLAGS_SET, SetPrivFlags288, F288) \
-    OP(FLAGS_TEST, TestPrivFlags288, F288) \
-    OP(FLAGS_SET, SetPrivFlags292, F292) \
-    OP(FLAGS_TEST, TestPrivFlags292, F292) \
-    OP(FLAGS_SET, SetPrivFlags896, F896) \
-    OP(FLAGS_TEST, TestPrivFlags896, F896) \
-    OP(FLAGS_SET, SetPrivFlags748, F748) \
-    OP(FLAGS_TEST, TestPrivFlags748, F748) \
+    OP(FLAGS_SET, ChangeOptionFlags, OptionFlags) /* SetPrivFlags456 */ \
+    OP(FLAGS_TEST, TestOptionFlags, OptionFlags) /* TestPrivFlags456 */ \
+    OP(FLAGS_SETX, ChangeJobOptions, JobOptions) /* SetPrivFlags460 */ \
+    OP(FLAGS_TESTX, TestJobOptions, JobOptions) /* TestPrivFlags460 */ \
+    OP(FLAGS_SET, ChangeOptionWord, OptionWord) /* SetPrivFlags468 */ \
+    OP(FLAGS_TEST, TestOptionWord, OptionWord) /* TestPrivFlags468 */ \
+    OP(FLAGS_SET, ChangeSourceOptions, SourceOptions) /* SetPrivFlags472 */ \
+    OP(FLAGS_TEST, TestSourceOptions, SourceOptions) /* TestPrivFlags472 */ \
+    OP(FLAGS_SET, ChangeInkOptions, InkOptions) /* SetPrivFlags428 */ \
+    OP(FLAGS_TEST, TestInkOptions, InkOptions) /* TestPrivFlags428 */ \
+    OP(FLAGS_SET, ChangeCompanionFlags, CompanionFlags) /* SetPrivFlags432 */ \
+    OP(FLAGS_TEST, TestCompanionFlags, CompanionFlags) /* TestPrivFlags432 */ \
+    OP(FLAGS_SET, ChangeItemFlags, ItemFlags) /* SetPrivFlags436 */ \
+    OP(FLAGS_TEST, TestItemFlags, ItemFlags) /* TestPrivFlags436 */ \
+    OP(FLAGS_SET, ChangeSpecialWord, SpecialWord) /* SetPrivFlags368 */ \
+    OP(FLAGS_TEST, TestSpecialWord, SpecialWord) /* TestPrivFlags368 */ \
+    OP(FLAGS_SET, ChangeExtraItemFlags, ExtraItemFlags) /* SetPrivFlags370 */ \
+    OP(FLAGS_TEST, TestExtraItemFlags, ExtraItemFlags) /* TestPrivFlags370 */ \
+    OP(FLAGS_SET, ChangeSourceState, SourceState) /* SetPrivFlags288 */ \
+    OP(FLAGS_TEST, TestSourceState, SourceState) /* TestPrivFlags288 */ \
+    OP(FLAGS_SET, ChangeCommWord, CommWord) /* SetPrivFlags292 */ \
+    OP(FLAGS_TEST, TestCommWord, CommWord) /* TestPrivFlags292 */ \
+    OP(FLAGS_SET, ChangeDuplexFlags, DuplexFlags) /* SetPrivFlags896 */ \
+    OP(FLAGS_TEST, TestDuplexFlags, DuplexFlags) /* TestPrivFlags896 */ \
+    OP(FLAGS_SET, ChangeColorManagementFlags, ColorManagementFlags) /* SetPrivFlags748 */ \
+    OP(FLAGS_TEST, TestColorManagementFlags, ColorManagementFlags) /* TestPrivFlags748 */ \
     OP(TEXT_GET, GetDeviceName, DeviceName) \
-    OP(BLOCK_EQUAL, IsPrivBlock328Equal, Block328) \
-    OP(BLOCK_EQUAL, IsPrivBlock904Equal, Block904) \
-    OP(FLAGS_SET, SetPrivFlags884, F884) \
-    OP(FLAGS_TEST, TestPrivFlags884, F884) \
+    OP(BLOCK_EQUAL, IsSettingsBlockEqual, SettingsCopy) /* IsPrivBlock328Equal */ \
+    OP(BLOCK_EQUAL, IsWatermarkBlockEqual, WatermarkCopy) /* IsPrivBlock904Equal */ \
+    OP(FLAGS_SET, ChangePrintOptions, PrintOptions) /* SetPrivFlags884 */ \
+    OP(FLAGS_TEST, TestPrintOptions, PrintOptions) /* TestPrivFlags884 */ \
     OP(GET, GetLogPixels, LogPixels) \
     OP(SET, SetLogPixels, LogPixels) \
     OP(GET, GetBitsPerPel, BitsPerPel) \
@@ -308,55 +310,55 @@
     OP(TEXT_GET, GetFormName, FormName) \
     OP(TEXT_SET, PutDeviceName, DeviceName) \
     OP(TEXT_SET, SetDeviceName, DeviceName) \
-    OP(FLAGS_SET, SetPrivFlags908, F908) \
-    OP(FLAGS_SET1, SetPrivFlags880, F880) \
-    OP(FLAGS_TEST, TestPrivFlags888, F888) \
-    OP(FLAGS_SET1, SetPrivFlags888, F888) \
-    OP(SETX, SetPriv768, F768) \
-    OP(SETX, SetPriv772, F772) \
-    OP(FLAGS_TEST, TestPrivFlags944, F944) \
-    OP(FLAGS_SET1, SetPrivFlags944, F944) \
-    OP(GET, GetPriv808, F808) \
-    OP(GET, GetPriv812, F812) \
-    OP(SET, SetPriv808, F808) \
-    OP(SET, SetPriv812, F812) \
-    OP(GET, GetPriv848, F848) \
-    OP(GET, GetPriv852, F852) \
-    OP(SET, SetPriv848, F848) \
-    OP(SET, SetPriv852, F852) \
-    OP(FLAGS_TEST, TestPrivFlags880, F880) \
-    OP(FLAGS_TEST, TestPrivFlags908, F908) \
-    OP(BLOCK_GET_SIZED, GetPrivBlock304, Block304) \
-    OP(BLOCK_SET_SIZED, SetPrivBlock304, Block304) \
-    OP(GET, GetPriv424, F424) \
-    OP(SET, SetPriv424, F424) \
-    OP(FLAGS_TEST, TestPrivFlags424, F424) \
-    OP(TEXT_PTR, GetPrivPtr544, Text544) \
-    OP(TEXT_SET, SetPrivString544, Text544) \
-    OP(TEXT_PTR, GetPrivPtr576, Text576) \
-    OP(TEXT_SET, SetPrivString576, Text576) \
-    OP(TEXT_PTR, GetPrivPtr608, Text608) \
-    OP(TEXT_SET, SetPrivString608, Text608) \
-    OP(TEXT_PTR, GetPrivPtr640, Text640) \
-    OP(TEXT_SET, SetPrivString640, Text640) \
-    OP(TEXT_PTR, GetPrivPtr672, Text672) \
-    OP(TEXT_SET, SetPrivString672, Text672) \
-    OP(TEXT_PTR, GetPrivPtr704, Text704) \
-    OP(TEXT_SET, SetPrivString704, Text704) \
-    OP(GET, GetPriv736, F736) \
-    OP(SET, SetPriv736, F736) \
-    OP(GET, GetPriv740, F740) \
-    OP(SET, SetPriv740, F740) \
-    OP(GET, GetPriv744, F744) \
-    OP(SET, SetPriv744, F744) \
-    OP(GET, GetPriv464, F464) \
-    OP(SET, SetPriv464, F464) \
-    OP(FLAGS_SET, SetPrivFlags464, F464) \
-    OP(FLAGS_TEST, TestPrivFlags464, F464) \
-    OP(BLOCK_GET, GetPrivBlock480, Block480) \
-    OP(BLOCK_SET, SetPrivBlock480, Block480) \
-    OP(GET, GetPriv752, F752) \
-    OP(SET, SetPriv752, F752)
+    OP(FLAGS_SET, ChangeWatermarkStyleWord, WatermarkStyleWord) /* SetPrivFlags908 */ \
+    OP(FLAGS_SET1, ChangePosterFlags, PosterFlags) /* SetPrivFlags880 */ \
+    OP(FLAGS_TEST, TestLayoutFlags, LayoutFlags) /* TestPrivFlags888 */ \
+    OP(FLAGS_SET1, ChangeLayoutFlags, LayoutFlags) /* SetPrivFlags888 */ \
+    OP(SETX, SetFreeWidth, FreeWidth) /* SetPriv768 */ \
+    OP(SETX, SetFreeLength, FreeLength) /* SetPriv772 */ \
+    OP(FLAGS_TEST, TestSessionFlags, SessionFlags) /* TestPrivFlags944 */ \
+    OP(FLAGS_SET1, ChangeSessionFlags, SessionFlags) /* SetPrivFlags944 */ \
+    OP(GET, GetOutputPageWidth, OutputPageWidth) /* GetPriv808 */ \
+    OP(GET, GetOutputPageHeight, OutputPageHeight) /* GetPriv812 */ \
+    OP(SET, SetOutputPageWidth, OutputPageWidth) /* SetPriv808 */ \
+    OP(SET, SetOutputPageHeight, OutputPageHeight) /* SetPriv812 */ \
+    OP(GET, GetDocumentPageWidth, DocumentPageWidth) /* GetPriv848 */ \
+    OP(GET, GetDocumentPageHeight, DocumentPageHeight) /* GetPriv852 */ \
+    OP(SET, SetDocumentPageWidth, DocumentPageWidth) /* SetPriv848 */ \
+    OP(SET, SetDocumentPageHeight, DocumentPageHeight) /* SetPriv852 */ \
+    OP(FLAGS_TEST, TestPosterFlags, PosterFlags) /* TestPrivFlags880 */ \
+    OP(FLAGS_TEST, TestWatermarkStyleWord, WatermarkStyleWord) /* TestPrivFlags908 */ \
+    OP(BLOCK_GET_SIZED, GetPrinterModelKey, PrinterModelKey) /* GetPrivBlock304 */ \
+    OP(BLOCK_SET_SIZED, SetPrinterModelKey, PrinterModelKey) /* SetPrivBlock304 */ \
+    OP(GET, GetSourceMask, SourceMask) /* GetPriv424 */ \
+    OP(SET, SetSourceMask, SourceMask) /* SetPriv424 */ \
+    OP(FLAGS_TEST, TestSourceMask, SourceMask) /* TestPrivFlags424 */ \
+    OP(TEXT_PTR, GetSourceProfile1Ptr, SourceProfile1) /* GetPrivPtr544 */ \
+    OP(TEXT_SET, SetSourceProfile1, SourceProfile1) /* SetPrivString544 */ \
+    OP(TEXT_PTR, GetSourceProfile2Ptr, SourceProfile2) /* GetPrivPtr576 */ \
+    OP(TEXT_SET, SetSourceProfile2, SourceProfile2) /* SetPrivString576 */ \
+    OP(TEXT_PTR, GetSourceProfile3Ptr, SourceProfile3) /* GetPrivPtr608 */ \
+    OP(TEXT_SET, SetSourceProfile3, SourceProfile3) /* SetPrivString608 */ \
+    OP(TEXT_PTR, GetPrinterProfile1Ptr, PrinterProfile1) /* GetPrivPtr640 */ \
+    OP(TEXT_SET, SetPrinterProfile1, PrinterProfile1) /* SetPrivString640 */ \
+    OP(TEXT_PTR, GetPrinterProfile2Ptr, PrinterProfile2) /* GetPrivPtr672 */ \
+    OP(TEXT_SET, SetPrinterProfile2, PrinterProfile2) /* SetPrivString672 */ \
+    OP(TEXT_PTR, GetPrinterProfile3Ptr, PrinterProfile3) /* GetPrivPtr704 */ \
+    OP(TEXT_SET, SetPrinterProfile3, PrinterProfile3) /* SetPrivString704 */ \
+    OP(GET, GetProfileIntent1, ProfileIntent1) /* GetPriv736 */ \
+    OP(SET, SetProfileIntent1, ProfileIntent1) /* SetPriv736 */ \
+    OP(GET, GetProfileIntent2, ProfileIntent2) /* GetPriv740 */ \
+    OP(SET, SetProfileIntent2, ProfileIntent2) /* SetPriv740 */ \
+    OP(GET, GetProfileIntent3, ProfileIntent3) /* GetPriv744 */ \
+    OP(SET, SetProfileIntent3, ProfileIntent3) /* SetPriv744 */ \
+    OP(GET, GetJobStatus, JobStatus) /* GetPriv464 */ \
+    OP(SET, SetJobStatus, JobStatus) /* SetPriv464 */ \
+    OP(FLAGS_SET, ChangeJobStatus, JobStatus) /* SetPrivFlags464 */ \
+    OP(FLAGS_TEST, TestJobStatus, JobStatus) /* TestPrivFlags464 */ \
+    OP(BLOCK_GET, GetColorManagementBlock, ColorManagementCopy) /* GetPrivBlock480 */ \
+    OP(BLOCK_SET, SetColorManagementBlock, ColorManagementCopy) /* SetPrivBlock480 */ \
+    OP(GET, GetColorManagementMode, ColorManagementMode) /* GetPriv752 */ \
+    OP(SET, SetColorManagementMode, ColorManagementMode) /* SetPriv752 */
 // clang-format on
 
 #define QZ_DEVMODE_FIELD(f) devmode_fields::f
@@ -431,7 +433,7 @@ private:
 // Value written to byte 964 while print preview is on: the proof that this
 // driver switched it on, not a stray bit 0x80 at byte 460.
 constexpr DWORD kPreviewMarker = 0x5056574Du;
-constexpr DWORD kPreviewFlag = 0x80;
+constexpr DWORD kPreviewFlag = dmflags::job::kPreview;
 
 // Colour-adjustment values by number 0 to 11; any other number reads 0 and
 // writes nothing.

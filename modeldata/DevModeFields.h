@@ -1,7 +1,9 @@
 // One entry per DEVMODE field that code reads or writes: the accessors of
 // CDevMode are generated from these entries, so an offset lives here alone.
-// X(name, byte offset, stored type, member of DriverDevMode, meaning); a field
-// whose purpose nothing here states says "unknown".
+// X(name, byte offset, stored type, member of DriverDevMode, meaning); the
+// name is the meaning's, and a field whose purpose nothing here states says
+// "unknown" once, with its offset. The operation lists (DevMode.h) keep each
+// accessor's old offset name as its comment.
 #pragma once
 #include <cstddef>
 #include <type_traits>
@@ -41,129 +43,129 @@
     X(ICMIntent, 192, DWORD, pub.dmICMIntent, "rendering intent") \
     X(MediaType, 196, DWORD, pub.dmMediaType, "media id") \
     X(DitherType, 200, DWORD, pub.dmDitherType, "dither type") \
-    X(F220, 220, uint16_t, priv.version, "private-part version, 0x1000") \
-    X(F222, 222, uint16_t, priv.uiLanguage, "language of the UI resource module") \
-    X(Text224, 224, WCHAR[32], priv.modelName, "model name (the printer's driver name)") \
-    X(F288, 288, DWORD, priv.sourceStateFlags, "source-state flags") \
-    X(F292, 292, DWORD, priv.commWord, "communication word") \
-    X(Block304, 304, BYTE[16], priv.modelKey, "model key of the printer's model variant") \
-    X(F320, 320, uint16_t, priv.colorCorrection, "how an item is chosen: 0 print-mode search, 1 level, 2 second list") \
-    X(F322, 322, int16_t, priv.paperIndex, "paper-list index: built-in papers, then user papers") \
-    X(F324, 324, int16_t, priv.sourceIndex, "paper-source index") \
-    X(F326, 326, uint16_t, priv.qualityCode, "quality-position code; custom item code while its low bits are 15") \
-    X(Block328, 328, SettingsBlock, priv.settings, "settings block: a copy of one item of the model") \
-    X(F328, 328, int16_t, priv.settings.itemId, "item id") \
-    X(F330, 330, int16_t, priv.settings.qualityLevel, "quality level of the item") \
-    X(F332, 332, int16_t, priv.settings.qualityField, "unknown: an item field read by the quality page") \
-    X(F334, 334, int16_t, priv.settings.printModeId, "print-mode id") \
-    X(F336, 336, int32_t, priv.settings.mediaId, "media id") \
-    X(F340, 340, int16_t, priv.settings.colorMode, "colour mode: 0 mono, 1 colour, 2 second kind") \
-    X(F342, 342, uint16_t, priv.settings.optionItem8, "option word of item 8, 0 to 3") \
-    X(F344, 344, uint16_t, priv.settings.colorAdjustMethod, "colour-adjust method") \
-    X(F346, 346, uint16_t, priv.settings.correctionMethod, "correction method (item 12)") \
-    X(F348, 348, uint16_t, priv.settings.itemOption, "item option word; the validation reads its low 15 bits") \
-    X(F350, 350, uint16_t, priv.settings.gamma, "gamma times 100") \
-    X(F352, 352, int32_t, priv.settings.optionItem9, "option word of item 9") \
-    X(F356, 356, int32_t, priv.settings.optionItem10, "option word of item 10") \
-    X(F360, 360, int32_t, priv.settings.imageCorrection, "option word of the image-correction settings") \
-    X(F364, 364, int32_t, priv.settings.optionItem11, "option word of item 11 (special mode)") \
-    X(F368, 368, uint16_t, priv.settings.itemFlags368, "item flag word") \
-    X(F370, 370, uint16_t, priv.settings.itemFlags370, "item flag word") \
-    X(F372, 372, int16_t, priv.settings.colorAdjust0to5[0], "colour-adjustment value 0") \
-    X(F374, 374, int16_t, priv.settings.colorAdjust0to5[1], "colour-adjustment value 1") \
-    X(F376, 376, int16_t, priv.settings.colorAdjust0to5[2], "colour-adjustment value 2") \
-    X(F378, 378, int16_t, priv.settings.colorAdjust0to5[3], "colour-adjustment value 3") \
-    X(F380, 380, int16_t, priv.settings.colorAdjust0to5[4], "colour-adjustment value 4") \
-    X(F382, 382, int16_t, priv.settings.colorAdjust0to5[5], "colour-adjustment value 5") \
-    X(F384, 384, int16_t, priv.settings.colorAdjustExtra, "colour-adjustment word outside the numbered set") \
-    X(F386, 386, int16_t, priv.settings.colorAdjust9, "colour-adjustment value 9") \
-    X(F388, 388, int16_t, priv.settings.colorAdjust10, "colour-adjustment value 10") \
-    X(F390, 390, int16_t, priv.settings.colorAdjust6to8[0], "colour-adjustment value 6") \
-    X(F392, 392, int16_t, priv.settings.colorAdjust6to8[1], "colour-adjustment value 7") \
-    X(F394, 394, int16_t, priv.settings.colorAdjust6to8[2], "colour-adjustment value 8") \
-    X(F396, 396, int16_t, priv.settings.colorAdjust11, "colour-adjustment value 11, on or off") \
-    X(F408, 408, int8_t, priv.settings.option408, "option byte, kept across user settings (flag 1)") \
-    X(F409, 409, int8_t, priv.settings.option409, "option byte") \
-    X(F410, 410, uint8_t, priv.settings.options410to418[0], "option byte") \
-    X(F411, 411, uint8_t, priv.settings.options410to418[1], "option byte from the media for the source") \
-    X(F412, 412, uint8_t, priv.settings.options410to418[2], "option byte") \
-    X(F413, 413, uint8_t, priv.settings.options410to418[3], "option byte") \
-    X(F414, 414, uint8_t, priv.settings.options410to418[4], "option byte") \
-    X(F415, 415, uint8_t, priv.settings.options410to418[5], "unknown: option byte nothing here interprets") \
-    X(F416, 416, uint8_t, priv.settings.options410to418[6], "option byte from the media, for the rendering module") \
-    X(F417, 417, uint8_t, priv.settings.options410to418[7], "option byte") \
-    X(F418, 418, uint8_t, priv.settings.options410to418[8], "option byte, kept across user settings (flag 0x200)") \
-    X(F424, 424, DWORD, priv.settings.sourceMask, "source mask of the item, two bits per source") \
-    X(F428, 428, DWORD, priv.settings.inkOptions, "ink-option flags") \
-    X(F432, 432, DWORD, priv.settings.companionFlags, "companion flags; bits 1 and 2 mirror the ink options") \
-    X(F436, 436, DWORD, priv.settings.itemFlags436, "item flags (bit 0x20: the second output module)") \
-    X(F452, 452, int16_t, priv.settings.settingsMode, "settings mode 0 to 5") \
-    X(F456, 456, DWORD, priv.optionFlags, "option flags") \
-    X(F460, 460, DWORD, priv.jobOptions, "job-option flags") \
-    X(F464, 464, DWORD, priv.jobStatus, "job-status word of the pre-print status") \
-    X(F468, 468, DWORD, priv.optionWord468, "option word derived from the paper source") \
-    X(F472, 472, DWORD, priv.sourceOptions, "source option word") \
-    X(F476, 476, uint16_t, priv.marginChoice, "margin choice 0 to 4") \
-    X(F478, 478, uint16_t, priv.sourceWord, "source word: 1 marks the roll source") \
-    X(Block480, 480, ColorManagementBlock, priv.colorManagement, "colour-management block") \
-    X(Text544, 544, WCHAR[16], priv.colorManagement.sourceProfile[0], "source profile of pair 1") \
-    X(Text576, 576, WCHAR[16], priv.colorManagement.sourceProfile[1], "source profile of pair 2") \
-    X(Text608, 608, WCHAR[16], priv.colorManagement.sourceProfile[2], "source profile of pair 3") \
-    X(Text640, 640, WCHAR[16], priv.colorManagement.printerProfile[0], "printer profile of pair 1") \
-    X(Text672, 672, WCHAR[16], priv.colorManagement.printerProfile[1], "printer profile of pair 2") \
-    X(Text704, 704, WCHAR[16], priv.colorManagement.printerProfile[2], "printer profile of pair 3") \
-    X(F736, 736, int32_t, priv.colorManagement.intent[0], "rendering intent of pair 1") \
-    X(F740, 740, int32_t, priv.colorManagement.intent[1], "rendering intent of pair 2") \
-    X(F744, 744, int32_t, priv.colorManagement.intent[2], "rendering intent of pair 3") \
-    X(F748, 748, DWORD, priv.colorManagement.flags, "colour-management flags") \
-    X(F752, 752, int32_t, priv.colorManagement.mode, "colour-management mode 0 to 3") \
-    X(F760, 760, uint16_t, priv.duplexMedia, "duplex-media word") \
-    X(F762, 762, int16_t, priv.rollIndex, "roll index") \
-    X(Pair768, 768, IntPair, priv.freeSize, "free paper size in the unit of byte 776") \
-    X(F768, 768, int32_t, priv.freeSize.x, "free paper width") \
-    X(F772, 772, int32_t, priv.freeSize.y, "free paper length") \
-    X(F776, 776, uint16_t, priv.unit, "unit: 1 0.1 mm, 2 0.01 inch") \
-    X(F778, 778, uint16_t, priv.outputPaper, "output paper id") \
-    X(F780, 780, int32_t, priv.marginDifference, "right minus left margin before equalising, dots") \
-    X(Pair784, 784, IntPair, priv.resolution, "print-mode resolution, dpi") \
-    X(F784, 784, int32_t, priv.resolution.x, "horizontal print-mode resolution") \
-    X(F788, 788, int32_t, priv.resolution.y, "vertical print-mode resolution") \
-    X(F792, 792, int32_t, priv.imageWidth, "rendered image width, dots") \
-    X(F796, 796, int32_t, priv.imageHeight, "rendered image height, dots") \
-    X(Pair800, 800, IntPair, priv.effectiveResolution, "effective resolution of the document page") \
-    X(Pair808, 808, IntPair, priv.outputPage, "output page size, dots") \
-    X(F808, 808, int32_t, priv.outputPage.x, "output page width") \
-    X(F812, 812, int32_t, priv.outputPage.y, "output page height") \
-    X(Block816, 816, IntRect, priv.outputMargins, "output page margins, dots") \
-    X(Block832, 832, IntRect, priv.bindingAdditions, "binding-margin additions, dots") \
-    X(Pair848, 848, IntPair, priv.documentPage, "document page size, dots") \
-    X(F848, 848, int32_t, priv.documentPage.x, "document page width") \
-    X(F852, 852, int32_t, priv.documentPage.y, "document page height") \
-    X(Block856, 856, IntRect, priv.documentMargins, "document page margins, dots") \
-    X(F872, 872, int16_t, priv.multiPage, "pages per sheet, or poster size when negative") \
-    X(F874, 874, uint16_t, priv.pageOrder, "page order 0 to 3") \
-    X(F876, 876, int32_t, priv.multiPageAux, "multi-page auxiliary word") \
-    X(F880, 880, DWORD, priv.posterOptions, "poster options") \
-    X(F884, 884, DWORD, priv.printOptions, "print options") \
-    X(F888, 888, DWORD, priv.layoutFlags, "page-layout flags") \
-    X(F892, 892, uint16_t, priv.scale, "scale in percent") \
-    X(F896, 896, DWORD, priv.duplexFlags, "duplex flags") \
-    X(F900, 900, uint16_t, priv.bindingEdge, "binding edge: 0 left, 1 right, 2 top") \
-    X(F902, 902, uint16_t, priv.bindingMargin, "binding margin") \
-    X(Block904, 904, WatermarkBlock, priv.watermark, "watermark block") \
-    X(F904, 904, int16_t, priv.watermark.index, "watermark index") \
-    X(F906, 906, int16_t, priv.watermark.position, "watermark position 1 to 9") \
-    X(F908, 908, DWORD, priv.watermark.style, "watermark style") \
-    X(Block912, 912, IntRect, priv.watermark.rect, "watermark rectangle") \
-    X(F928, 928, DWORD, priv.watermark.color, "watermark colour") \
-    X(F932, 932, int16_t, priv.watermark.size, "watermark size in percent") \
-    X(F934, 934, int16_t, priv.watermark.density, "watermark density") \
-    X(F936, 936, int16_t, priv.watermark.aspect, "watermark picture aspect") \
-    X(F944, 944, DWORD, priv.sessionFlags, "session flags") \
-    X(F952, 952, DWORD, priv.startMarker, "start marker of the application interfaces") \
-    X(F956, 956, DWORD, priv.userSettingId, "id of the user setting last applied") \
-    X(F964, 964, DWORD, priv.previewMarker, "preview marker") \
-    X(F1014, 1014, uint16_t, priv.endVersion, "private-part end version, 0x1000")
+    X(PrivateVersion, 220, uint16_t, priv.version, "private-part version, 0x1000") \
+    X(ResourceLanguage, 222, uint16_t, priv.uiLanguage, "language of the UI resource module") \
+    X(ModelName, 224, WCHAR[32], priv.modelName, "model name (the printer's driver name)") \
+    X(SourceState, 288, DWORD, priv.sourceStateFlags, "source-state flags") \
+    X(CommWord, 292, DWORD, priv.commWord, "communication word") \
+    X(PrinterModelKey, 304, BYTE[16], priv.modelKey, "model key of the printer's model variant") \
+    X(ItemChoice, 320, uint16_t, priv.itemChoice, "how an item is chosen: 0 print-mode search, 1 level, 2 second list") \
+    X(PaperIndex, 322, int16_t, priv.paperIndex, "paper-list index: built-in papers, then user papers") \
+    X(SourceTableIndex, 324, int16_t, priv.sourceIndex, "paper-source index") \
+    X(QualityCode, 326, uint16_t, priv.qualityCode, "quality-position code; custom item code while its low bits are 15") \
+    X(SettingsCopy, 328, SettingsBlock, priv.settings, "settings block: a copy of one item of the model") \
+    X(ItemId, 328, int16_t, priv.settings.itemId, "item id") \
+    X(QualityLevel, 330, int16_t, priv.settings.qualityLevel, "quality level of the item") \
+    X(Unknown332, 332, int16_t, priv.settings.unknown332, "unknown: an item field read by the quality page") \
+    X(PrintModeId, 334, int16_t, priv.settings.printModeId, "print-mode id") \
+    X(MediaId, 336, int32_t, priv.settings.mediaId, "media id") \
+    X(ColorModeWord, 340, int16_t, priv.settings.colorMode, "colour mode: 0 mono, 1 colour, 2 second kind") \
+    X(PrintModeOption, 342, uint16_t, priv.settings.printModeOption, "option word of item 8, 0 to 3") \
+    X(ColorAdjustMethod, 344, uint16_t, priv.settings.colorAdjustMethod, "colour-adjust method") \
+    X(CorrectionMethod, 346, uint16_t, priv.settings.correctionMethod, "correction method (item 12)") \
+    X(ItemOption, 348, uint16_t, priv.settings.itemOption, "item option word; the validation reads its low 15 bits") \
+    X(Gamma, 350, uint16_t, priv.settings.gamma, "gamma times 100") \
+    X(OptionWord9, 352, int32_t, priv.settings.optionWord9, "option word of item 9") \
+    X(OptionWord10, 356, int32_t, priv.settings.optionWord10, "option word of item 10") \
+    X(ImageCorrection, 360, int32_t, priv.settings.imageCorrection, "option word of the image-correction settings") \
+    X(SpecialMode, 364, int32_t, priv.settings.specialMode, "option word of item 11 (special mode)") \
+    X(SpecialWord, 368, uint16_t, priv.settings.specialWord, "item flag word") \
+    X(ExtraItemFlags, 370, uint16_t, priv.settings.extraItemFlags, "item flag word") \
+    X(ColorAdjust0, 372, int16_t, priv.settings.colorAdjust0to5[0], "colour-adjustment value 0") \
+    X(ColorAdjust1, 374, int16_t, priv.settings.colorAdjust0to5[1], "colour-adjustment value 1") \
+    X(ColorAdjust2, 376, int16_t, priv.settings.colorAdjust0to5[2], "colour-adjustment value 2") \
+    X(ColorAdjust3, 378, int16_t, priv.settings.colorAdjust0to5[3], "colour-adjustment value 3") \
+    X(ColorAdjust4, 380, int16_t, priv.settings.colorAdjust0to5[4], "colour-adjustment value 4") \
+    X(ColorAdjust5, 382, int16_t, priv.settings.colorAdjust0to5[5], "colour-adjustment value 5") \
+    X(ColorAdjustExtra, 384, int16_t, priv.settings.colorAdjustExtra, "colour-adjustment word outside the numbered set") \
+    X(ColorAdjust9, 386, int16_t, priv.settings.colorAdjust9, "colour-adjustment value 9") \
+    X(ColorAdjust10, 388, int16_t, priv.settings.colorAdjust10, "colour-adjustment value 10") \
+    X(ColorAdjust6, 390, int16_t, priv.settings.colorAdjust6to8[0], "colour-adjustment value 6") \
+    X(ColorAdjust7, 392, int16_t, priv.settings.colorAdjust6to8[1], "colour-adjustment value 7") \
+    X(ColorAdjust8, 394, int16_t, priv.settings.colorAdjust6to8[2], "colour-adjustment value 8") \
+    X(ColorAdjust11, 396, int16_t, priv.settings.colorAdjust11, "colour-adjustment value 11, on or off") \
+    X(UnknownOption408, 408, int8_t, priv.settings.unknownOption408, "option byte, kept across user settings (flag 1)") \
+    X(UnknownOption409, 409, int8_t, priv.settings.unknownOption409, "option byte") \
+    X(UnknownOption410, 410, uint8_t, priv.settings.options410to418[0], "option byte") \
+    X(MediaOptionForSource, 411, uint8_t, priv.settings.options410to418[1], "option byte from the media for the source") \
+    X(UnknownOption412, 412, uint8_t, priv.settings.options410to418[2], "option byte") \
+    X(UnknownOption413, 413, uint8_t, priv.settings.options410to418[3], "option byte") \
+    X(UnknownOption414, 414, uint8_t, priv.settings.options410to418[4], "option byte") \
+    X(UnknownOption415, 415, uint8_t, priv.settings.options410to418[5], "unknown: option byte nothing here interprets") \
+    X(MediaOptionForRender, 416, uint8_t, priv.settings.options410to418[6], "option byte from the media, for the rendering module") \
+    X(UnknownOption417, 417, uint8_t, priv.settings.options410to418[7], "option byte") \
+    X(UnknownOption418, 418, uint8_t, priv.settings.options410to418[8], "option byte, kept across user settings (flag 0x200)") \
+    X(SourceMask, 424, DWORD, priv.settings.sourceMask, "source mask of the item, two bits per source") \
+    X(InkOptions, 428, DWORD, priv.settings.inkOptions, "ink-option flags") \
+    X(CompanionFlags, 432, DWORD, priv.settings.companionFlags, "companion flags; bits 1 and 2 mirror the ink options") \
+    X(ItemFlags, 436, DWORD, priv.settings.itemFlags, "item flags (bit 0x20: the second output module)") \
+    X(SettingsMode, 452, int16_t, priv.settings.settingsMode, "settings mode 0 to 5") \
+    X(OptionFlags, 456, DWORD, priv.optionFlags, "option flags") \
+    X(JobOptions, 460, DWORD, priv.jobOptions, "job-option flags") \
+    X(JobStatus, 464, DWORD, priv.jobStatus, "job-status word of the pre-print status") \
+    X(OptionWord, 468, DWORD, priv.optionWord, "option word derived from the paper source") \
+    X(SourceOptions, 472, DWORD, priv.sourceOptions, "source option word") \
+    X(MarginChoice, 476, uint16_t, priv.marginChoice, "margin choice 0 to 4") \
+    X(SourceWord, 478, uint16_t, priv.sourceWord, "source word: 1 marks the roll source") \
+    X(ColorManagementCopy, 480, ColorManagementBlock, priv.colorManagement, "colour-management block") \
+    X(SourceProfile1, 544, WCHAR[16], priv.colorManagement.sourceProfile[0], "source profile of pair 1") \
+    X(SourceProfile2, 576, WCHAR[16], priv.colorManagement.sourceProfile[1], "source profile of pair 2") \
+    X(SourceProfile3, 608, WCHAR[16], priv.colorManagement.sourceProfile[2], "source profile of pair 3") \
+    X(PrinterProfile1, 640, WCHAR[16], priv.colorManagement.printerProfile[0], "printer profile of pair 1") \
+    X(PrinterProfile2, 672, WCHAR[16], priv.colorManagement.printerProfile[1], "printer profile of pair 2") \
+    X(PrinterProfile3, 704, WCHAR[16], priv.colorManagement.printerProfile[2], "printer profile of pair 3") \
+    X(ProfileIntent1, 736, int32_t, priv.colorManagement.intent[0], "rendering intent of pair 1") \
+    X(ProfileIntent2, 740, int32_t, priv.colorManagement.intent[1], "rendering intent of pair 2") \
+    X(ProfileIntent3, 744, int32_t, priv.colorManagement.intent[2], "rendering intent of pair 3") \
+    X(ColorManagementFlags, 748, DWORD, priv.colorManagement.flags, "colour-management flags") \
+    X(ColorManagementMode, 752, int32_t, priv.colorManagement.mode, "colour-management mode 0 to 3") \
+    X(DuplexMedia, 760, uint16_t, priv.duplexMedia, "duplex-media word") \
+    X(RollIndex, 762, int16_t, priv.rollIndex, "roll index") \
+    X(FreeSize, 768, IntPair, priv.freeSize, "free paper size in the unit of byte 776") \
+    X(FreeWidth, 768, int32_t, priv.freeSize.x, "free paper width") \
+    X(FreeLength, 772, int32_t, priv.freeSize.y, "free paper length") \
+    X(Unit, 776, uint16_t, priv.unit, "unit: 1 0.1 mm, 2 0.01 inch") \
+    X(OutputPaper, 778, uint16_t, priv.outputPaper, "output paper id") \
+    X(MarginDifference, 780, int32_t, priv.marginDifference, "right minus left margin before equalising, dots") \
+    X(Resolution, 784, IntPair, priv.resolution, "print-mode resolution, dpi") \
+    X(ResolutionX, 784, int32_t, priv.resolution.x, "horizontal print-mode resolution") \
+    X(ResolutionY, 788, int32_t, priv.resolution.y, "vertical print-mode resolution") \
+    X(ImageWidth, 792, int32_t, priv.imageWidth, "rendered image width, dots") \
+    X(ImageHeight, 796, int32_t, priv.imageHeight, "rendered image height, dots") \
+    X(EffectiveResolution, 800, IntPair, priv.effectiveResolution, "effective resolution of the document page") \
+    X(OutputPageSize, 808, IntPair, priv.outputPage, "output page size, dots") \
+    X(OutputPageWidth, 808, int32_t, priv.outputPage.x, "output page width") \
+    X(OutputPageHeight, 812, int32_t, priv.outputPage.y, "output page height") \
+    X(OutputMargins, 816, IntRect, priv.outputMargins, "output page margins, dots") \
+    X(BindingAdditions, 832, IntRect, priv.bindingAdditions, "binding-margin additions, dots") \
+    X(DocumentPageSize, 848, IntPair, priv.documentPage, "document page size, dots") \
+    X(DocumentPageWidth, 848, int32_t, priv.documentPage.x, "document page width") \
+    X(DocumentPageHeight, 852, int32_t, priv.documentPage.y, "document page height") \
+    X(DocumentMargins, 856, IntRect, priv.documentMargins, "document page margins, dots") \
+    X(MultiPageWord, 872, int16_t, priv.multiPage, "pages per sheet, or poster size when negative") \
+    X(PageOrderWord, 874, uint16_t, priv.pageOrder, "page order 0 to 3") \
+    X(MultiPageAux, 876, int32_t, priv.multiPageAux, "multi-page auxiliary word") \
+    X(PosterFlags, 880, DWORD, priv.posterOptions, "poster options") \
+    X(PrintOptions, 884, DWORD, priv.printOptions, "print options") \
+    X(LayoutFlags, 888, DWORD, priv.layoutFlags, "page-layout flags") \
+    X(ScalePercent, 892, uint16_t, priv.scale, "scale in percent") \
+    X(DuplexFlags, 896, DWORD, priv.duplexFlags, "duplex flags") \
+    X(BindingEdgeWord, 900, uint16_t, priv.bindingEdge, "binding edge: 0 left, 1 right, 2 top") \
+    X(BindingMargin, 902, uint16_t, priv.bindingMargin, "binding margin") \
+    X(WatermarkCopy, 904, WatermarkBlock, priv.watermark, "watermark block") \
+    X(WatermarkIndex, 904, int16_t, priv.watermark.index, "watermark index") \
+    X(WatermarkPosition, 906, int16_t, priv.watermark.position, "watermark position 1 to 9") \
+    X(WatermarkStyleWord, 908, DWORD, priv.watermark.style, "watermark style") \
+    X(WatermarkRect, 912, IntRect, priv.watermark.rect, "watermark rectangle") \
+    X(WatermarkColor, 928, DWORD, priv.watermark.color, "watermark colour") \
+    X(WatermarkSize, 932, int16_t, priv.watermark.size, "watermark size in percent") \
+    X(WatermarkDensity, 934, int16_t, priv.watermark.density, "watermark density") \
+    X(WatermarkAspect, 936, int16_t, priv.watermark.aspect, "watermark picture aspect") \
+    X(SessionFlags, 944, DWORD, priv.sessionFlags, "session flags") \
+    X(StartMarker, 952, DWORD, priv.startMarker, "start marker of the application interfaces") \
+    X(AppliedUserSettingId, 956, DWORD, priv.userSettingId, "id of the user setting last applied") \
+    X(PreviewMarker, 964, DWORD, priv.previewMarker, "preview marker") \
+    X(EndVersion, 1014, uint16_t, priv.endVersion, "private-part end version, 0x1000")
 // clang-format on
 
 // A field: where it starts and how it is stored. Nothing may reach past the

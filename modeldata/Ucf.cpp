@@ -152,9 +152,9 @@ bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize) {
 void CUcf::CountUsedRecords() {
     m_wSettingCount = m_wPaperCount = 0;
     for (int i = 0; i < m_nSettingCapacity; ++i)
-        if (ReadAt<WORD>(SettingAt(i), fields::S404::offset) == kRecordInUse) ++m_wSettingCount;
+        if (ReadAt<WORD>(SettingAt(i), fields::UserSettingState::offset) == kRecordInUse) ++m_wSettingCount;
     for (int i = 0; i < m_nPaperCapacity; ++i)
-        if (ReadAt<short>(PaperAt(i), fields::P58::offset) == kRecordInUse) ++m_wPaperCount;
+        if (ReadAt<short>(PaperAt(i), fields::UserPaperState::offset) == kRecordInUse) ++m_wPaperCount;
 }
 
 // A table of capacity records receives the records held so far; the old one
@@ -172,10 +172,10 @@ bool CUcf::GrowProfileTable(int capacity) {
 
 int CUcf::FindCustomSizePaper(bool orLast) {
     int count = 0;
-    GetDat1Count(&count);
+    GetPaperRecordCount(&count);
     for (int i = 0; i < count; ++i) {
         int id = 0;
-        if (GetDat1Field0(i, &id) && id == kCustomSizePaperId) return i;
+        if (GetPaperRecordId(i, &id) && id == kCustomSizePaperId) return i;
     }
     return orLast && count > 0 ? count - 1 : -1;
 }
@@ -183,12 +183,12 @@ int CUcf::FindCustomSizePaper(bool orLast) {
 int CUcf::CreateDefaultFile() {
     BYTE record[kUserPaperSize] = {};
     const int custom = FindCustomSizePaper(false);
-    if (custom >= 0) GetDat1Record(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
-    WriteAt<short>(record, fields::P56::offset, static_cast<short>(0xFFFF));
-    WriteAt<short>(record, fields::P58::offset, kRecordFree);
-    std::memset(record + fields::P64::offset, 0, fields::P64::size);
+    if (custom >= 0) GetPaperTableRecord(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
+    WriteAt<short>(record, fields::UserPaperPosition::offset, static_cast<short>(0xFFFF));
+    WriteAt<short>(record, fields::UserPaperState::offset, kRecordFree);
+    std::memset(record + fields::UserPaperName::offset, 0, fields::UserPaperName::size);
     for (int j = 0; j < m_nPaperCapacity; ++j) {
-        WriteAt<short>(record, fields::P0::offset, static_cast<short>(kFirstUserId + j));
+        WriteAt<short>(record, fields::UserPaperId::offset, static_cast<short>(kFirstUserId + j));
         std::memcpy(PaperAt(j), record, kUserPaperSize);
     }
     m_wPaperCount = 0;
@@ -337,14 +337,14 @@ static_assert(0 QZ_UCF_OPERATIONS(QZ_UCF_COUNT_OPERATION) == 99, "the user custo
 // ------------------------------------------------------------ user papers
 
 void CUcf::ComputePaperSourceMask(BYTE* paper) {
-    const bool metric = ReadAt<short>(paper, fields::P4::offset) == 1;
+    const bool metric = ReadAt<short>(paper, fields::UserPaperUnit::offset) == 1;
     const int width = ReadAt<int>(paper, 8), length = ReadAt<int>(paper, 12);
     int sources = 0;
-    GetDat3Count(&sources);
+    GetSourceRecordCount(&sources);
     DWORD mask = 0;
     for (int s = 0; s < sources && s < static_cast<int>(kSourceMaskSources); ++s) {
         int largest[2] = {}, smallest[2] = {};
-        if (!GetDat3Qword32(s, largest, 8) || !GetDat3Qword40(s, smallest, 8)) continue;
+        if (!GetSourceMaxCustomSize(s, largest, 8) || !GetSourceMinCustomSize(s, smallest, 8)) continue;
         long long limits[4] = {largest[0], largest[1], smallest[0], smallest[1]};
         // Source limits are in tenths of a millimetre.
         if (!metric)
@@ -354,21 +354,21 @@ void CUcf::ComputePaperSourceMask(BYTE* paper) {
     }
     int customMask = 0;
     const int custom = FindCustomSizePaper(true);
-    if (custom < 0 || !GetDat1Field16(custom, &customMask)) customMask = 0;
-    WriteAt<DWORD>(paper, fields::P16::offset, mask & static_cast<DWORD>(customMask));
+    if (custom < 0 || !GetPaperSourceBits(custom, &customMask)) customMask = 0;
+    WriteAt<DWORD>(paper, fields::UserPaperSourceMask::offset, mask & static_cast<DWORD>(customMask));
 }
 
 int CUcf::AddUserPaper(const BYTE* request, int flags) {
     if (request == nullptr || !EnsureLoaded() || m_pPapers == nullptr) return 0;
-    wchar_t name[CharsOf<fields::P64>() + 1];
-    SafeCopyNW(name, CharsOf<fields::P64>() + 1, reinterpret_cast<const wchar_t*>(request + fields::P64::offset),
-               CharsOf<fields::P64>());
+    wchar_t name[CharsOf<fields::UserPaperName>() + 1];
+    SafeCopyNW(name, CharsOf<fields::UserPaperName>() + 1, reinterpret_cast<const wchar_t*>(request + fields::UserPaperName::offset),
+               CharsOf<fields::UserPaperName>());
 
     BYTE record[kUserPaperSize] = {};
     int position = -1;
     for (int i = 0; i < m_wPaperCount; ++i) {
-        wchar_t existing[CharsOf<fields::P64>() + 1];
-        FieldText<fields::P64>(PaperAt(i), existing);
+        wchar_t existing[CharsOf<fields::UserPaperName>() + 1];
+        FieldText<fields::UserPaperName>(PaperAt(i), existing);
         if (lstrcmpW(existing, name) == 0) {
             if ((flags & 1) == 0) return 2;
             std::memcpy(record, PaperAt(i), kUserPaperSize);
@@ -379,7 +379,7 @@ int CUcf::AddUserPaper(const BYTE* request, int flags) {
     if (position < 0) {
         if (m_wPaperCount >= m_nPaperCapacity) return 3;
         const int custom = FindCustomSizePaper(true);
-        if (custom >= 0) GetDat1Record(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
+        if (custom >= 0) GetPaperTableRecord(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
         position = m_wPaperCount;
         int id = kFirstUserId + m_wPaperCount;
         for (bool taken = true; taken;) {
@@ -387,18 +387,18 @@ int CUcf::AddUserPaper(const BYTE* request, int flags) {
             for (int i = 0; i < m_wPaperCount && !taken; ++i) taken = ReadAt<short>(PaperAt(i), 0) == id;
             if (taken) ++id;
         }
-        WriteAt<short>(record, fields::P0::offset, static_cast<short>(id));
+        WriteAt<short>(record, fields::UserPaperId::offset, static_cast<short>(id));
     }
-    std::memset(record + fields::P64::offset, 0, fields::P64::size);
-    SafeCopyW(TextOf<fields::P64>(record), CharsOf<fields::P64>(), name);
-    WriteAt<short>(record, fields::P56::offset, static_cast<short>(position));
-    WriteAt<short>(record, fields::P58::offset, kRecordInUse);
-    WriteAt<short>(record, fields::P4::offset, ReadAt<short>(request, fields::P4::offset));
+    std::memset(record + fields::UserPaperName::offset, 0, fields::UserPaperName::size);
+    SafeCopyW(TextOf<fields::UserPaperName>(record), CharsOf<fields::UserPaperName>(), name);
+    WriteAt<short>(record, fields::UserPaperPosition::offset, static_cast<short>(position));
+    WriteAt<short>(record, fields::UserPaperState::offset, kRecordInUse);
+    WriteAt<short>(record, fields::UserPaperUnit::offset, ReadAt<short>(request, fields::UserPaperUnit::offset));
     const int width = ReadAt<int>(request, 8), length = ReadAt<int>(request, 12);
     WriteAt<int>(record, 8, width);
     WriteAt<int>(record, 12, length);
     ComputePaperSourceMask(record);
-    WriteAt<WORD>(record, fields::P6::offset, width > length ? 1 : 0);
+    WriteAt<WORD>(record, fields::UserPaperLandscape::offset, width > length ? 1 : 0);
 
     std::memcpy(PaperAt(position), record, kUserPaperSize);
     if (position == m_wPaperCount) ++m_wPaperCount;
@@ -412,9 +412,9 @@ int CUcf::DeletePaper(int index) {
     if (index < last)
         std::memmove(PaperAt(index), PaperAt(index + 1), static_cast<size_t>(last - index) * kUserPaperSize);
     BYTE* freed = PaperAt(last);
-    WriteAt<short>(freed, fields::P58::offset, kRecordFree);
-    WriteAt<short>(freed, fields::P56::offset, static_cast<short>(0xFFFF));
-    std::memset(freed + fields::P64::offset, 0, fields::P64::size);
+    WriteAt<short>(freed, fields::UserPaperState::offset, kRecordFree);
+    WriteAt<short>(freed, fields::UserPaperPosition::offset, static_cast<short>(0xFFFF));
+    std::memset(freed + fields::UserPaperName::offset, 0, fields::UserPaperName::size);
     --m_wPaperCount;
     return 1;
 }
@@ -422,7 +422,7 @@ int CUcf::DeletePaper(int index) {
 int CUcf::DeletePaperById(int id) {
     if (!EnsureLoaded()) return 0;
     for (int i = 0; i < m_wPaperCount; ++i) {
-        if (ReadAt<short>(PaperAt(i), fields::P0::offset) == id) {
+        if (ReadAt<short>(PaperAt(i), fields::UserPaperId::offset) == id) {
             DeletePaper(i);
             Save(1);
             return 1;
@@ -434,16 +434,16 @@ int CUcf::DeletePaperById(int id) {
 // ------------------------------------------------------------ user settings
 
 void CUcf::ComputeSettingSourceMask(BYTE* setting) {
-    const DWORD media = ReadAt<DWORD>(setting, fields::S288::offset);
-    const short printMode = ReadAt<short>(setting, fields::S286::offset);
+    const DWORD media = ReadAt<DWORD>(setting, fields::UserSettingMediaId::offset);
+    const short printMode = ReadAt<short>(setting, fields::UserSettingPrintModeId::offset);
 
     int mediaCount = 0, modeCount = 0;
-    GetDat6Count(&mediaCount);
-    GetDat8Count(&modeCount);
+    GetMediaRecordCount(&mediaCount);
+    GetPrintModeRecordCount(&modeCount);
     int m = 0;
     for (int i = 0; i < mediaCount; ++i) {
         int id = 0;
-        if (GetDat6Field0(i, &id) && static_cast<DWORD>(id) == media) {
+        if (GetMediaRecordId(i, &id) && static_cast<DWORD>(id) == media) {
             m = i;
             break;
         }
@@ -451,39 +451,39 @@ void CUcf::ComputeSettingSourceMask(BYTE* setting) {
     int p = 0;
     for (int i = 0; i < modeCount; ++i) {
         int id = 0, modeMedia = 0;
-        if (!TestDat8Flags24(i, kHiddenPrintModeFlag) && GetDat8Field0(i, &id) && id == printMode &&
-            GetDat8Field12(i, &modeMedia) && static_cast<DWORD>(modeMedia) == media) {
+        if (!TestPrintModeSecondFlags(i, kHiddenPrintModeFlag) && GetPrintModeRecordId(i, &id) && id == printMode &&
+            GetPrintModeMediaId(i, &modeMedia) && static_cast<DWORD>(modeMedia) == media) {
             p = i;
             break;
         }
     }
     int mediaMask = 0, modeMask = 0;
-    GetDat6Field4(m, &mediaMask);
-    GetDat8Field16(p, &modeMask);
+    GetMediaSourceMask(m, &mediaMask);
+    GetPrintModeSourceMask(p, &modeMask);
     DWORD mask = static_cast<DWORD>(mediaMask) & static_cast<DWORD>(modeMask);
 
-    if (!TestInfoFlags28(kKeepAllSourceBitsFlag) &&
-        (ReadAt<DWORD>(setting, fields::S380::offset) & kInkOptionKeepsBorderless) == 0) {
+    if (!TestModelHardware(kKeepAllSourceBitsFlag) &&
+        (ReadAt<DWORD>(setting, fields::UserSettingInkOptions::offset) & kInkOptionKeepsBorderless) == 0) {
         int sources = 0;
-        GetDat3Count(&sources);
+        GetSourceRecordCount(&sources);
         for (int s = 0; s < sources; ++s) {
-            if (TestDat3Flags8(s, kBorderlessSourceFlag)) {
+            if (TestSourceFlagsA(s, kBorderlessSourceFlag)) {
                 if (s < static_cast<int>(kSourceMaskSources)) mask &= ~(1u << (2 * s + 1));
                 break;
             }
         }
     }
-    WriteAt<DWORD>(setting, fields::S376::offset, mask);
-    DWORD itemFlags = ReadAt<DWORD>(setting, fields::S388::offset) & ~kBorderlessMediaItemFlag;
-    if (TestDat6Flags8(m, kBorderlessSourceFlag)) itemFlags |= kBorderlessMediaItemFlag;
-    WriteAt<DWORD>(setting, fields::S388::offset, itemFlags);
+    WriteAt<DWORD>(setting, fields::UserSettingSourceMask::offset, mask);
+    DWORD itemFlags = ReadAt<DWORD>(setting, fields::UserSettingItemFlags::offset) & ~kBorderlessMediaItemFlag;
+    if (TestMediaRecordFlags(m, kBorderlessSourceFlag)) itemFlags |= kBorderlessMediaItemFlag;
+    WriteAt<DWORD>(setting, fields::UserSettingItemFlags::offset, itemFlags);
 }
 
 int CUcf::FindUserSetting(const wchar_t* name) {
     if (name == nullptr || !EnsureLoaded()) return -1;
     for (int i = 0; i < m_wSettingCount; ++i) {
         wchar_t existing[256];
-        SafeCopyNW(existing, 256, TextOf<fields::S408>(SettingAt(i)), 255);
+        SafeCopyNW(existing, 256, TextOf<fields::UserSettingName>(SettingAt(i)), 255);
         if (lstrcmpW(existing, name) == 0) return i;
     }
     return -1;
@@ -491,11 +491,11 @@ int CUcf::FindUserSetting(const wchar_t* name) {
 
 int CUcf::AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* record, int* id, int flags) {
     if (record == nullptr || id == nullptr || !EnsureLoaded()) return 0;
-    SafeCopyW(TextOf<fields::S408>(record), CharsOf<fields::S408>(), name != nullptr ? name : L"");
+    SafeCopyW(TextOf<fields::UserSettingName>(record), CharsOf<fields::UserSettingName>(), name != nullptr ? name : L"");
     SafeCopyW(TextOf<fields::SettingComment>(record), CharsOf<fields::SettingComment>(),
               comment != nullptr ? comment : L"");
-    wchar_t stored[CharsOf<fields::S408>() + 1];
-    FieldText<fields::S408>(record, stored);
+    wchar_t stored[CharsOf<fields::UserSettingName>() + 1];
+    FieldText<fields::UserSettingName>(record, stored);
     const int found = FindUserSetting(stored);
     if (found < 0) {
         if (m_wSettingCount >= m_nSettingCapacity) return 3;
@@ -528,7 +528,7 @@ int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
         newId = ReadAt<DWORD>(SettingAt(position), fields::SettingId::offset);
     }
     WriteAt<DWORD>(record, fields::SettingId::offset, newId);
-    WriteAt<WORD>(record, fields::S404::offset, kRecordInUse);
+    WriteAt<WORD>(record, fields::UserSettingState::offset, kRecordInUse);
     if (id != nullptr) *id = static_cast<int>(newId);
     BYTE* stored = SettingAt(position);
     std::memmove(stored, record, kUserSettingSize);
@@ -545,7 +545,7 @@ int CUcf::DeleteUserSetting(const wchar_t* name) {
     const int last = m_wSettingCount - 1;
     if (found < last)
         std::memmove(SettingAt(found), SettingAt(found + 1), static_cast<size_t>(last - found) * kUserSettingSize);
-    WriteAt<WORD>(SettingAt(last), fields::S404::offset, kRecordFree);
+    WriteAt<WORD>(SettingAt(last), fields::UserSettingState::offset, kRecordFree);
     --m_wSettingCount;
     Save(1);
     return 1;

@@ -39,166 +39,167 @@ using UcfField = RecordField<Table, Offset, T, Table == UcfTable::Setting ? kUse
 namespace ucf_fields {
 using SettingText0 = UcfField<UcfTable::Setting, 0, wchar_t[32]>;
 using SettingBlock = UcfField<UcfTable::Setting, 0, BYTE[kUserSettingBlockSize]>;
-using S64 = UcfField<UcfTable::Setting, 64, wchar_t[16]>;
-using S96 = UcfField<UcfTable::Setting, 96, wchar_t[16]>;
-using S128 = UcfField<UcfTable::Setting, 128, wchar_t[16]>;
-using S160 = UcfField<UcfTable::Setting, 160, wchar_t[16]>;
-using S192 = UcfField<UcfTable::Setting, 192, wchar_t[16]>;
-using S224 = UcfField<UcfTable::Setting, 224, wchar_t[16]>;
-using S256 = UcfField<UcfTable::Setting, 256, int>;
-using S260 = UcfField<UcfTable::Setting, 260, int>;
-using S264 = UcfField<UcfTable::Setting, 264, int>;
-using S268 = UcfField<UcfTable::Setting, 268, DWORD>;
-using S272 = UcfField<UcfTable::Setting, 272, int>;
-using S286 = UcfField<UcfTable::Setting, 286, short>;
-using S288 = UcfField<UcfTable::Setting, 288, DWORD>;
-using S292 = UcfField<UcfTable::Setting, 292, short>;
-using S296 = UcfField<UcfTable::Setting, 296, WORD>;
-using S320 = UcfField<UcfTable::Setting, 320, WORD>;
-using S322 = UcfField<UcfTable::Setting, 322, WORD>;
-using S336 = UcfField<UcfTable::Setting, 336, short>;
-using S338 = UcfField<UcfTable::Setting, 338, short>;
-using S340 = UcfField<UcfTable::Setting, 340, short>;
-using S342 = UcfField<UcfTable::Setting, 342, short>;
-using S344 = UcfField<UcfTable::Setting, 344, short>;
-using S346 = UcfField<UcfTable::Setting, 346, short>;
-using S348 = UcfField<UcfTable::Setting, 348, short>;
-using S376 = UcfField<UcfTable::Setting, 376, DWORD>;
-using S380 = UcfField<UcfTable::Setting, 380, DWORD>;
-using S384 = UcfField<UcfTable::Setting, 384, DWORD>;
-using S388 = UcfField<UcfTable::Setting, 388, DWORD>;
-using S404 = UcfField<UcfTable::Setting, 404, WORD>;
-using S408 = UcfField<UcfTable::Setting, 408, wchar_t[256]>;
+using UserSettingSourceProfile1 = UcfField<UcfTable::Setting, 64, wchar_t[16]>;
+using UserSettingSourceProfile2 = UcfField<UcfTable::Setting, 96, wchar_t[16]>;
+using UserSettingSourceProfile3 = UcfField<UcfTable::Setting, 128, wchar_t[16]>;
+using UserSettingPrinterProfile1 = UcfField<UcfTable::Setting, 160, wchar_t[16]>;
+using UserSettingPrinterProfile2 = UcfField<UcfTable::Setting, 192, wchar_t[16]>;
+using UserSettingPrinterProfile3 = UcfField<UcfTable::Setting, 224, wchar_t[16]>;
+using UserSettingProfileIntent1 = UcfField<UcfTable::Setting, 256, int>;
+using UserSettingProfileIntent2 = UcfField<UcfTable::Setting, 260, int>;
+using UserSettingProfileIntent3 = UcfField<UcfTable::Setting, 264, int>;
+using UserSettingColorManagementFlags = UcfField<UcfTable::Setting, 268, DWORD>;
+using UserSettingColorManagementMode = UcfField<UcfTable::Setting, 272, int>;
+using UserSettingPrintModeId = UcfField<UcfTable::Setting, 286, short>;
+using UserSettingMediaId = UcfField<UcfTable::Setting, 288, DWORD>;
+using UserSettingColorMode = UcfField<UcfTable::Setting, 292, short>;
+using UserSettingColorAdjustMethod = UcfField<UcfTable::Setting, 296, WORD>;
+using UserSettingSpecialWord = UcfField<UcfTable::Setting, 320, WORD>;
+using UserSettingExtraFlags = UcfField<UcfTable::Setting, 322, WORD>;
+using UserSettingColorAdjustExtra = UcfField<UcfTable::Setting, 336, short>;
+using UserSettingColorAdjust9 = UcfField<UcfTable::Setting, 338, short>;
+using UserSettingColorAdjust10 = UcfField<UcfTable::Setting, 340, short>;
+using UserSettingColorAdjust6 = UcfField<UcfTable::Setting, 342, short>;
+using UserSettingColorAdjust7 = UcfField<UcfTable::Setting, 344, short>;
+using UserSettingColorAdjust8 = UcfField<UcfTable::Setting, 346, short>;
+using UserSettingColorAdjust11 = UcfField<UcfTable::Setting, 348, short>;
+using UserSettingSourceMask = UcfField<UcfTable::Setting, 376, DWORD>;
+using UserSettingInkOptions = UcfField<UcfTable::Setting, 380, DWORD>;
+using UserSettingCompanionFlags = UcfField<UcfTable::Setting, 384, DWORD>;
+using UserSettingItemFlags = UcfField<UcfTable::Setting, 388, DWORD>;
+using UserSettingState = UcfField<UcfTable::Setting, 404, WORD>;
+using UserSettingName = UcfField<UcfTable::Setting, 408, wchar_t[256]>;
 using SettingComment = UcfField<UcfTable::Setting, 920, wchar_t[256]>;
 using SettingTime = UcfField<UcfTable::Setting, 1432, SYSTEMTIME>;
 using SettingId = UcfField<UcfTable::Setting, 1448, DWORD>;
 using PaperRecord = UcfField<UcfTable::Paper, 0, BYTE[kUserPaperSize]>;
-using P0 = UcfField<UcfTable::Paper, 0, short>;
-using P2 = UcfField<UcfTable::Paper, 2, short>;
-using P4 = UcfField<UcfTable::Paper, 4, short>;
-using P6 = UcfField<UcfTable::Paper, 6, WORD>;
-using P8 = UcfField<UcfTable::Paper, 8, BYTE[8]>;
+using UserPaperId = UcfField<UcfTable::Paper, 0, short>;
+using UserPaperCopiedWord2 = UcfField<UcfTable::Paper, 2, short>;
+using UserPaperUnit = UcfField<UcfTable::Paper, 4, short>;
+using UserPaperLandscape = UcfField<UcfTable::Paper, 6, WORD>;
+using UserPaperExtent = UcfField<UcfTable::Paper, 8, BYTE[8]>;
 using P12 = UcfField<UcfTable::Paper, 12, int>;
-using P16 = UcfField<UcfTable::Paper, 16, DWORD>;
-using P20 = UcfField<UcfTable::Paper, 20, DWORD>;
-using P24 = UcfField<UcfTable::Paper, 24, DWORD>;
-using P28 = UcfField<UcfTable::Paper, 28, short>;
-using P30 = UcfField<UcfTable::Paper, 30, short>;
-using P32 = UcfField<UcfTable::Paper, 32, short>;
-using P34 = UcfField<UcfTable::Paper, 34, short>;
-using P36 = UcfField<UcfTable::Paper, 36, short>;
-using P38 = UcfField<UcfTable::Paper, 38, short>;
-using P40 = UcfField<UcfTable::Paper, 40, short>;
-using P44 = UcfField<UcfTable::Paper, 44, short>;
-using P46 = UcfField<UcfTable::Paper, 46, BYTE>;
-using P56 = UcfField<UcfTable::Paper, 56, short>;
-using P58 = UcfField<UcfTable::Paper, 58, short>;
-using P64 = UcfField<UcfTable::Paper, 64, wchar_t[64]>;
+using UserPaperSourceMask = UcfField<UcfTable::Paper, 16, DWORD>;
+using UserPaperFlags = UcfField<UcfTable::Paper, 20, DWORD>;
+using UserPaperChoiceWord = UcfField<UcfTable::Paper, 24, DWORD>;
+using UserPaperMarginSet = UcfField<UcfTable::Paper, 28, short>;
+using UserPaperRotatedMarginSet = UcfField<UcfTable::Paper, 30, short>;
+using UserPaperMarginSetForChoice0 = UcfField<UcfTable::Paper, 32, short>;
+using UserPaperMarginSetForChoice1 = UcfField<UcfTable::Paper, 34, short>;
+using UserPaperMarginSetForChoice2 = UcfField<UcfTable::Paper, 36, short>;
+using UserPaperMarginSetForChoice3 = UcfField<UcfTable::Paper, 38, short>;
+using UserPaperMarginSetForChoice4 = UcfField<UcfTable::Paper, 40, short>;
+using UserPaperModelMarginSet = UcfField<UcfTable::Paper, 44, short>;
+using UserPaperPrintOption = UcfField<UcfTable::Paper, 46, BYTE>;
+using UserPaperPosition = UcfField<UcfTable::Paper, 56, short>;
+using UserPaperState = UcfField<UcfTable::Paper, 58, short>;
+using UserPaperName = UcfField<UcfTable::Paper, 64, wchar_t[64]>;
 }  // namespace ucf_fields
 
-// Every virtual operation in virtual-table order: OP(kind, name, field).
+// Every virtual operation in virtual-table order: OP(kind, name, field),
+// named for the field's meaning; the comment keeps the old offset name.
 // The kind fixes the signature and the body; kinds of a name of their own
 // (SAVE ...) are written out in Ucf.cpp.
 // clang-format off
 #define QZ_UCF_OPERATIONS(OP) \
-    OP(SAVE, Save, _)                                  \
-    OP(ENSURE_LOADED, EnsureLoaded, _)                 \
-    OP(TEST, TestSettingFlags380, S380)                \
-    OP(TEST, TestSettingFlags384, S384)                \
-    OP(TEST, TestSettingFlags320, S320)                \
-    OP(TEST, TestSettingFlags322, S322)                \
-    OP(TEST, TestSettingFlags388, S388)                \
-    OP(TEST, TestPaperFlags4, P4)                      \
-    OP(TEST, TestPaperFlags16, P16)                    \
-    OP(TEST, TestPaperFlags20, P20)                    \
-    OP(TEST, TestPaperFlags24, P24)                    \
-    OP(COUNT, GetSettingCount, m_wSettingCount)        \
-    OP(COUNT, GetPaperCount, m_wPaperCount)            \
-    OP(GET, GetPaperField0, P0)                        \
-    OP(GET, GetPaperField4, P4)                        \
-    OP(GET_BYTES, GetPaperQword8, P8)                  \
-    OP(GET, GetPaperField16, P16)                      \
-    OP(GET, GetPaperField6, P6)                        \
-    OP(GET, GetPaperField56, P56)                      \
-    OP(GET, GetPaperField58, P58)                      \
-    OP(GET_TEXT, GetPaperString64, P64)                \
-    OP(GET_BYTES, GetPaperRecord, PaperRecord)         \
-    OP(GET, GetPaperField20, P20)                      \
-    OP(GET_TEXT, GetSettingString408, S408)            \
-    OP(GET, GetSettingField286, S286)                  \
-    OP(GET, GetSettingField292, S292)                  \
-    OP(GET_BYTES, GetSettingRecord, SettingBlock)      \
+    OP(SAVE, Save, _) \
+    OP(ENSURE_LOADED, EnsureLoaded, _) \
+    OP(TEST, TestUserSettingInkOptions, UserSettingInkOptions) /* TestSettingFlags380 */ \
+    OP(TEST, TestUserSettingCompanionFlags, UserSettingCompanionFlags) /* TestSettingFlags384 */ \
+    OP(TEST, TestUserSettingSpecialWord, UserSettingSpecialWord) /* TestSettingFlags320 */ \
+    OP(TEST, TestUserSettingExtraFlags, UserSettingExtraFlags) /* TestSettingFlags322 */ \
+    OP(TEST, TestUserSettingItemFlags, UserSettingItemFlags) /* TestSettingFlags388 */ \
+    OP(TEST, TestUserPaperUnit, UserPaperUnit) /* TestPaperFlags4 */ \
+    OP(TEST, TestUserPaperSourceMask, UserPaperSourceMask) /* TestPaperFlags16 */ \
+    OP(TEST, TestUserPaperFlags, UserPaperFlags) /* TestPaperFlags20 */ \
+    OP(TEST, TestUserPaperChoiceWord, UserPaperChoiceWord) /* TestPaperFlags24 */ \
+    OP(COUNT, GetSettingCount, m_wSettingCount) \
+    OP(COUNT, GetPaperCount, m_wPaperCount) \
+    OP(GET, GetUserPaperId, UserPaperId) /* GetPaperField0 */ \
+    OP(GET, GetUserPaperUnit, UserPaperUnit) /* GetPaperField4 */ \
+    OP(GET_BYTES, GetUserPaperExtent, UserPaperExtent) /* GetPaperQword8 */ \
+    OP(GET, GetUserPaperSourceMask, UserPaperSourceMask) /* GetPaperField16 */ \
+    OP(GET, GetUserPaperLandscape, UserPaperLandscape) /* GetPaperField6 */ \
+    OP(GET, GetUserPaperPosition, UserPaperPosition) /* GetPaperField56 */ \
+    OP(GET, GetUserPaperState, UserPaperState) /* GetPaperField58 */ \
+    OP(GET_TEXT, GetUserPaperName, UserPaperName) /* GetPaperString64 */ \
+    OP(GET_BYTES, GetPaperRecord, PaperRecord) \
+    OP(GET, GetUserPaperFlags, UserPaperFlags) /* GetPaperField20 */ \
+    OP(GET_TEXT, GetUserSettingName, UserSettingName) /* GetSettingString408 */ \
+    OP(GET, GetUserSettingPrintModeId, UserSettingPrintModeId) /* GetSettingField286 */ \
+    OP(GET, GetUserSettingColorMode, UserSettingColorMode) /* GetSettingField292 */ \
+    OP(GET_BYTES, GetSettingRecord, SettingBlock) \
     OP(EQUAL_BYTES, IsSettingRecordEqual, SettingBlock) \
-    OP(GET, GetSettingField296, S296)                  \
-    OP(GET, GetPaperField32, P32)                      \
-    OP(GET, GetPaperField24, P24)                      \
-    OP(GET, GetSettingField288, S288)                  \
-    OP(GET, GetPaperField34, P34)                      \
-    OP(GET, GetPaperField36, P36)                      \
-    OP(GET, GetPaperField38, P38)                      \
-    OP(GET, GetPaperField40, P40)                      \
-    OP(GET, GetPaperField44, P44)                      \
-    OP(GET, GetPaperField28, P28)                      \
-    OP(GET, GetPaperField30, P30)                      \
-    OP(GET, GetPaperField46, P46)                      \
-    OP(SET_BYTES, SetSettingRecord, SettingBlock)      \
-    OP(SET_TEXT, SetSettingString408, S408)            \
-    OP(SET, SetSettingField404, S404)                  \
-    OP(SET_COUNT, SetSettingCount, Setting)            \
-    OP(SET, SetPaperField16, P16)                      \
-    OP(SET_BYTES, SetPaperQword8, P8)                  \
-    OP(SET, SetPaperField4, P4)                        \
-    OP(SET, SetPaperField56, P56)                      \
-    OP(SET_COUNT, SetPaperCount, Paper)                \
-    OP(SET, SetPaperField6, P6)                        \
-    OP(SET_BYTES, SetPaperRecord, PaperRecord)         \
-    OP(SET, SetPaperField58, P58)                      \
-    OP(SET_TEXT, SetPaperString64, P64)                \
-    OP(SET, SetPaperField0, P0)                        \
-    OP(SET, SetPaperField20, P20)                      \
-    OP(SET, SetPaperField24, P24)                      \
-    OP(SET, SetPaperField28, P28)                      \
-    OP(SET, SetPaperField30, P30)                      \
-    OP(SET, SetPaperField32, P32)                      \
-    OP(SET, SetPaperField34, P34)                      \
-    OP(SET, SetPaperField36, P36)                      \
-    OP(SET, SetPaperField38, P38)                      \
-    OP(SET, SetPaperField40, P40)                      \
-    OP(SET, SetPaperField44, P44)                      \
-    OP(GET, GetPaperField2, P2)                        \
-    OP(GET, GetSettingField376, S376)                  \
-    OP(TEST, TestSettingFlags376, S376)                \
-    OP(SET, SetSettingField376, S376)                  \
-    OP(GET, GetSettingField336, S336)                  \
-    OP(GET, GetSettingField338, S338)                  \
-    OP(GET, GetSettingField340, S340)                  \
-    OP(GET, GetSettingField342, S342)                  \
-    OP(GET, GetSettingField344, S344)                  \
-    OP(GET, GetSettingField346, S346)                  \
-    OP(GET, GetSettingField348, S348)                  \
-    OP(GET_TEXT, GetSettingString64, S64)              \
-    OP(SET_TEXT, SetSettingString64, S64)              \
-    OP(GET_TEXT, GetSettingString96, S96)              \
-    OP(SET_TEXT, SetSettingString96, S96)              \
-    OP(GET_TEXT, GetSettingString128, S128)            \
-    OP(SET_TEXT, SetSettingString128, S128)            \
-    OP(GET_TEXT, GetSettingString160, S160)            \
-    OP(SET_TEXT, SetSettingString160, S160)            \
-    OP(GET_TEXT, GetSettingString192, S192)            \
-    OP(SET_TEXT, SetSettingString192, S192)            \
-    OP(GET_TEXT, GetSettingString224, S224)            \
-    OP(SET_TEXT, SetSettingString224, S224)            \
-    OP(GET, GetSettingField256, S256)                  \
-    OP(SET, SetSettingField256, S256)                  \
-    OP(GET, GetSettingField260, S260)                  \
-    OP(SET, SetSettingField260, S260)                  \
-    OP(GET, GetSettingField264, S264)                  \
-    OP(SET, SetSettingField264, S264)                  \
-    OP(TEST, TestSettingFlags268, S268)                \
-    OP(GET, GetSettingField272, S272)                  \
-    OP(SET, SetSettingField272, S272)                  \
-    OP(DELETE_PAPER, DeletePaper, _)                   \
-    OP(RESET, Reset, _)                                \
+    OP(GET, GetUserSettingColorAdjustMethod, UserSettingColorAdjustMethod) /* GetSettingField296 */ \
+    OP(GET, GetUserPaperMarginSetForChoice0, UserPaperMarginSetForChoice0) /* GetPaperField32 */ \
+    OP(GET, GetUserPaperChoiceWord, UserPaperChoiceWord) /* GetPaperField24 */ \
+    OP(GET, GetUserSettingMediaId, UserSettingMediaId) /* GetSettingField288 */ \
+    OP(GET, GetUserPaperMarginSetForChoice1, UserPaperMarginSetForChoice1) /* GetPaperField34 */ \
+    OP(GET, GetUserPaperMarginSetForChoice2, UserPaperMarginSetForChoice2) /* GetPaperField36 */ \
+    OP(GET, GetUserPaperMarginSetForChoice3, UserPaperMarginSetForChoice3) /* GetPaperField38 */ \
+    OP(GET, GetUserPaperMarginSetForChoice4, UserPaperMarginSetForChoice4) /* GetPaperField40 */ \
+    OP(GET, GetUserPaperModelMarginSet, UserPaperModelMarginSet) /* GetPaperField44 */ \
+    OP(GET, GetUserPaperMarginSet, UserPaperMarginSet) /* GetPaperField28 */ \
+    OP(GET, GetUserPaperRotatedMarginSet, UserPaperRotatedMarginSet) /* GetPaperField30 */ \
+    OP(GET, GetUserPaperPrintOption, UserPaperPrintOption) /* GetPaperField46 */ \
+    OP(SET_BYTES, SetSettingRecord, SettingBlock) \
+    OP(SET_TEXT, SetUserSettingName, UserSettingName) /* SetSettingString408 */ \
+    OP(SET, SetUserSettingState, UserSettingState) /* SetSettingField404 */ \
+    OP(SET_COUNT, SetSettingCount, Setting) \
+    OP(SET, SetUserPaperSourceMask, UserPaperSourceMask) /* SetPaperField16 */ \
+    OP(SET_BYTES, SetUserPaperExtent, UserPaperExtent) /* SetPaperQword8 */ \
+    OP(SET, SetUserPaperUnit, UserPaperUnit) /* SetPaperField4 */ \
+    OP(SET, SetUserPaperPosition, UserPaperPosition) /* SetPaperField56 */ \
+    OP(SET_COUNT, SetPaperCount, Paper) \
+    OP(SET, SetUserPaperLandscape, UserPaperLandscape) /* SetPaperField6 */ \
+    OP(SET_BYTES, SetPaperRecord, PaperRecord) \
+    OP(SET, SetUserPaperState, UserPaperState) /* SetPaperField58 */ \
+    OP(SET_TEXT, SetUserPaperName, UserPaperName) /* SetPaperString64 */ \
+    OP(SET, SetUserPaperId, UserPaperId) /* SetPaperField0 */ \
+    OP(SET, SetUserPaperFlags, UserPaperFlags) /* SetPaperField20 */ \
+    OP(SET, SetUserPaperChoiceWord, UserPaperChoiceWord) /* SetPaperField24 */ \
+    OP(SET, SetUserPaperMarginSet, UserPaperMarginSet) /* SetPaperField28 */ \
+    OP(SET, SetUserPaperRotatedMarginSet, UserPaperRotatedMarginSet) /* SetPaperField30 */ \
+    OP(SET, SetUserPaperMarginSetForChoice0, UserPaperMarginSetForChoice0) /* SetPaperField32 */ \
+    OP(SET, SetUserPaperMarginSetForChoice1, UserPaperMarginSetForChoice1) /* SetPaperField34 */ \
+    OP(SET, SetUserPaperMarginSetForChoice2, UserPaperMarginSetForChoice2) /* SetPaperField36 */ \
+    OP(SET, SetUserPaperMarginSetForChoice3, UserPaperMarginSetForChoice3) /* SetPaperField38 */ \
+    OP(SET, SetUserPaperMarginSetForChoice4, UserPaperMarginSetForChoice4) /* SetPaperField40 */ \
+    OP(SET, SetUserPaperModelMarginSet, UserPaperModelMarginSet) /* SetPaperField44 */ \
+    OP(GET, GetUserPaperCopiedWord2, UserPaperCopiedWord2) /* GetPaperField2 */ \
+    OP(GET, GetUserSettingSourceMask, UserSettingSourceMask) /* GetSettingField376 */ \
+    OP(TEST, TestUserSettingSourceMask, UserSettingSourceMask) /* TestSettingFlags376 */ \
+    OP(SET, SetUserSettingSourceMask, UserSettingSourceMask) /* SetSettingField376 */ \
+    OP(GET, GetUserSettingColorAdjustExtra, UserSettingColorAdjustExtra) /* GetSettingField336 */ \
+    OP(GET, GetUserSettingColorAdjust9, UserSettingColorAdjust9) /* GetSettingField338 */ \
+    OP(GET, GetUserSettingColorAdjust10, UserSettingColorAdjust10) /* GetSettingField340 */ \
+    OP(GET, GetUserSettingColorAdjust6, UserSettingColorAdjust6) /* GetSettingField342 */ \
+    OP(GET, GetUserSettingColorAdjust7, UserSettingColorAdjust7) /* GetSettingField344 */ \
+    OP(GET, GetUserSettingColorAdjust8, UserSettingColorAdjust8) /* GetSettingField346 */ \
+    OP(GET, GetUserSettingColorAdjust11, UserSettingColorAdjust11) /* GetSettingField348 */ \
+    OP(GET_TEXT, GetUserSettingSourceProfile1, UserSettingSourceProfile1) /* GetSettingString64 */ \
+    OP(SET_TEXT, SetUserSettingSourceProfile1, UserSettingSourceProfile1) /* SetSettingString64 */ \
+    OP(GET_TEXT, GetUserSettingSourceProfile2, UserSettingSourceProfile2) /* GetSettingString96 */ \
+    OP(SET_TEXT, SetUserSettingSourceProfile2, UserSettingSourceProfile2) /* SetSettingString96 */ \
+    OP(GET_TEXT, GetUserSettingSourceProfile3, UserSettingSourceProfile3) /* GetSettingString128 */ \
+    OP(SET_TEXT, SetUserSettingSourceProfile3, UserSettingSourceProfile3) /* SetSettingString128 */ \
+    OP(GET_TEXT, GetUserSettingPrinterProfile1, UserSettingPrinterProfile1) /* GetSettingString160 */ \
+    OP(SET_TEXT, SetUserSettingPrinterProfile1, UserSettingPrinterProfile1) /* SetSettingString160 */ \
+    OP(GET_TEXT, GetUserSettingPrinterProfile2, UserSettingPrinterProfile2) /* GetSettingString192 */ \
+    OP(SET_TEXT, SetUserSettingPrinterProfile2, UserSettingPrinterProfile2) /* SetSettingString192 */ \
+    OP(GET_TEXT, GetUserSettingPrinterProfile3, UserSettingPrinterProfile3) /* GetSettingString224 */ \
+    OP(SET_TEXT, SetUserSettingPrinterProfile3, UserSettingPrinterProfile3) /* SetSettingString224 */ \
+    OP(GET, GetUserSettingProfileIntent1, UserSettingProfileIntent1) /* GetSettingField256 */ \
+    OP(SET, SetUserSettingProfileIntent1, UserSettingProfileIntent1) /* SetSettingField256 */ \
+    OP(GET, GetUserSettingProfileIntent2, UserSettingProfileIntent2) /* GetSettingField260 */ \
+    OP(SET, SetUserSettingProfileIntent2, UserSettingProfileIntent2) /* SetSettingField260 */ \
+    OP(GET, GetUserSettingProfileIntent3, UserSettingProfileIntent3) /* GetSettingField264 */ \
+    OP(SET, SetUserSettingProfileIntent3, UserSettingProfileIntent3) /* SetSettingField264 */ \
+    OP(TEST, TestUserSettingColorManagementFlags, UserSettingColorManagementFlags) /* TestSettingFlags268 */ \
+    OP(GET, GetUserSettingColorManagementMode, UserSettingColorManagementMode) /* GetSettingField272 */ \
+    OP(SET, SetUserSettingColorManagementMode, UserSettingColorManagementMode) /* SetSettingField272 */ \
+    OP(DELETE_PAPER, DeletePaper, _) \
+    OP(RESET, Reset, _) \
     OP(DELETE_BY_ID, DeletePaperById, _)
 // clang-format on
 

@@ -59,7 +59,7 @@ void CUcf::ToExportRecord(const BYTE* record, BYTE* out) {
     std::memcpy(out, record, kUserSettingBlockSize);
     WideFieldToAnsi(record, 32, out, 64);
     for (size_t at : kProfileNameOffsets) WideFieldToAnsi(record + at, 16, out + at, kProfileNameBytes);
-    WideFieldToAnsi(record + fields::S408::offset, 256, out + fields::S408::offset, fields::S408::size);
+    WideFieldToAnsi(record + fields::UserSettingName::offset, 256, out + fields::UserSettingName::offset, fields::UserSettingName::size);
     WideFieldToAnsi(record + fields::SettingComment::offset, 256, out + fields::SettingComment::offset,
                     fields::SettingComment::size);
     std::memcpy(out + fields::SettingTime::offset, record + fields::SettingTime::offset, fields::SettingTime::size);
@@ -82,7 +82,7 @@ int CUcf::ExportUserSettings(const wchar_t* modelName, const wchar_t* path, cons
     std::memcpy(header, &version, sizeof version);
     std::memcpy(header + kHeaderCount, &records, sizeof records);
     int own = 0;
-    if (GetInfo112(&own)) GetModelKey(own, header + kHeaderModelKey);
+    if (GetModelOwnVariant(&own)) GetModelKey(own, header + kHeaderModelKey);
     if (char* ansi = WideToAnsiAlloc(modelName != nullptr ? modelName : L"")) {
         SafeCopyNA(reinterpret_cast<char*>(header + kHeaderModelName), kModelNameBytes, ansi, kModelNameBytes - 1);
         GlobalFree(ansi);
@@ -114,7 +114,7 @@ int CUcf::CheckExportFile(const wchar_t* modelName, CVXFile* file, BYTE* header)
 
     int own = 0;
     BYTE key[kModelKeySize];
-    if (!GetInfo112(&own) || !GetModelKey(own, key)) return 1;
+    if (!GetModelOwnVariant(&own) || !GetModelKey(own, key)) return 1;
     if (std::memcmp(header + kHeaderModelKey, key, kModelKeySize) != 0) return 3;
 
     char name[kModelNameBytes + 1];
@@ -144,18 +144,18 @@ int CUcf::ReadExportedSetting(CVXFile* file, BYTE* record, WORD version) {
         FromExportRecord(exported, converted);
         std::memset(record, 0, kUserSettingSize);
         std::memcpy(record, converted, kUserSettingBlockSize);
-        SafeCopyNW(reinterpret_cast<wchar_t*>(record + fields::S408::offset), 256,
+        SafeCopyNW(reinterpret_cast<wchar_t*>(record + fields::UserSettingName::offset), 256,
                    reinterpret_cast<const wchar_t*>(record), 255);
         SYSTEMTIME now;
         GetLocalTime(&now);
         std::memcpy(record + fields::SettingTime::offset, &now, sizeof now);
     } else {
         FromExportRecord(exported, record);
-        AnsiFieldToWide(exported + fields::S408::offset, fields::S408::size, record + fields::S408::offset, 256);
+        AnsiFieldToWide(exported + fields::UserSettingName::offset, fields::UserSettingName::size, record + fields::UserSettingName::offset, 256);
         AnsiFieldToWide(exported + fields::SettingComment::offset, fields::SettingComment::size,
                         record + fields::SettingComment::offset, 256);
         std::memcpy(record + fields::SettingTime::offset, exported + fields::SettingTime::offset,
                     fields::SettingTime::size);
     }
-    return ReadAt<WORD>(record, fields::S296::offset) == 1 ? kColourAdjustmentSkipped : 0;
+    return ReadAt<WORD>(record, fields::UserSettingColorAdjustMethod::offset) == 1 ? kColourAdjustmentSkipped : 0;
 }

@@ -99,7 +99,7 @@ CWat::~CWat() {
 // ------------------------------------------------------------ loading
 
 int CWat::LoadFile() {
-    if (TestInfoFlags20(kNoWatermarksFlag)) return 0;
+    if (TestModelFeatures(kNoWatermarksFlag)) return 0;
     Flnx().GetUIResModulePath(m_szModulePath, MAX_PATH);
     if (!Flnx().GetWatFilePath(m_szWatFilePath, MAX_PATH, 2)) return 0;
     if (!CVXFile(m_szWatFilePath).IsReadable()) {
@@ -234,7 +234,7 @@ void CWat::BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t c
     std::memset(record + rec::kName, 0, rec::kNameChars * sizeof(wchar_t));
     std::memset(record + rec::kBitmapPath, 0, MAX_PATH * sizeof(wchar_t));
     std::memset(record + rec::kCompanionPath, 0, MAX_PATH * sizeof(wchar_t));
-    std::memset(record + rec::kBlock298, 0, 128);
+    std::memset(record + rec::kUnknown298, 0, 128);
 
     std::wstring text;
     LoadResourceStringW(m_hModule, text, kWatNameStringFirst + index);
@@ -285,7 +285,7 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
     LoadResourceStringW(m_hModule, colours, kWatColourString);
 
     int capacity = 0;
-    GetInfo62(&capacity);
+    GetModelUnknown62(&capacity);
     // Kept user watermarks all stay, even where the model now holds fewer.
     if (capacity < keptCount) capacity = keptCount;
 
@@ -303,13 +303,13 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
     BYTE* table = header + kWatHeaderSize;
     for (int i = 0; i < presets; ++i) {
         BYTE* record = table + static_cast<size_t>(i) * kWatRecordSize;
-        WriteAt<short>(record, rec::kField426, 50);
-        WriteAt<int>(record, rec::kField428, 0);
-        WriteAt<int>(record, rec::kField432, 0);
-        WriteAt<short>(record, rec::kField440, 20);
-        WriteAt<short>(record, rec::kField122, 0);
-        WriteAt<WORD>(record, rec::kField124, 1);
-        WriteAt<int>(record, rec::kField6, 2);
+        WriteAt<short>(record, rec::kSize, 50);
+        WriteAt<int>(record, rec::kUnknown428, 0);
+        WriteAt<int>(record, rec::kUnknown432, 0);
+        WriteAt<short>(record, rec::kDensity, 20);
+        WriteAt<short>(record, rec::kPosition, 0);
+        WriteAt<WORD>(record, rec::kStyle, 1);
+        WriteAt<int>(record, rec::kKind, 2);
         BuildPreset(record, i, colours.c_str(), colours.size());
     }
     for (int k = 0; k < keptCount; ++k) {
@@ -407,24 +407,24 @@ int CopyIn(BYTE* record, size_t offset, size_t length, const void* in, int size)
 int CWat::GetName(WORD index, wchar_t* buffer, int count) {
     return CopyText(RecordAt(index), rec::kName, rec::kNameChars, buffer, count);
 }
-int CWat::GetString442(WORD index, wchar_t* buffer, int count) {
+int CWat::GetMarkBitmapPath(WORD index, wchar_t* buffer, int count) {
     return CopyText(RecordAt(index), rec::kBitmapPath, MAX_PATH, buffer, count);
 }
-int CWat::GetString970(WORD index, wchar_t* buffer, int count) {
+int CWat::GetMarkCompanionPath(WORD index, wchar_t* buffer, int count) {
     return CopyText(RecordAt(index), rec::kCompanionPath, MAX_PATH, buffer, count);
 }
-int CWat::GetField6(WORD index, int* value) { return GetValue<int>(RecordAt(index), rec::kField6, value); }
+int CWat::GetMarkKind(WORD index, int* value) { return GetValue<int>(RecordAt(index), rec::kKind, value); }
 int CWat::GetResourceId(WORD index, int* value) {
     return GetValue<DWORD>(RecordAt(index), rec::kResourceId, value);
 }
 int CWat::GetColor(WORD index, void* value, int size) { return CopyOut(RecordAt(index), rec::kColour, 4, value, size); }
-int CWat::GetField440(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kField440, value); }
-int CWat::GetField122(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kField122, value); }
-int CWat::GetBlock126(WORD index, void* block, int size) {
-    return CopyOut(RecordAt(index), rec::kBlock126, 16, block, size);
+int CWat::GetMarkDensity(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kDensity, value); }
+int CWat::GetMarkPosition(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kPosition, value); }
+int CWat::GetMarkRect(WORD index, void* block, int size) {
+    return CopyOut(RecordAt(index), rec::kRect, 16, block, size);
 }
-int CWat::GetField426(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kField426, value); }
-int CWat::GetField124(WORD index, int* value) { return GetValue<WORD>(RecordAt(index), rec::kField124, value); }
+int CWat::GetMarkSize(WORD index, int* value) { return GetValue<short>(RecordAt(index), rec::kSize, value); }
+int CWat::GetMarkStyle(WORD index, int* value) { return GetValue<WORD>(RecordAt(index), rec::kStyle, value); }
 int CWat::GetRecord(WORD index, void* record, int size) {
     return CopyOut(RecordAt(index), 0, kWatRecordSize, record, size);
 }
@@ -449,12 +449,12 @@ int CWat::SetMarkCount(int count) {
     return 1;
 }
 
-int CWat::SetField122(WORD index, int value) { return SetValue<short>(RecordAt(index), rec::kField122, value); }
-int CWat::SetBlock126(WORD index, const void* block, int size) {
-    return CopyIn(RecordAt(index), rec::kBlock126, 16, block, size);
+int CWat::SetMarkPosition(WORD index, int value) { return SetValue<short>(RecordAt(index), rec::kPosition, value); }
+int CWat::SetMarkRect(WORD index, const void* block, int size) {
+    return CopyIn(RecordAt(index), rec::kRect, 16, block, size);
 }
-int CWat::SetField426(WORD index, int value) { return SetValue<short>(RecordAt(index), rec::kField426, value); }
-int CWat::SetField124(WORD index, int value) { return SetValue<WORD>(RecordAt(index), rec::kField124, value); }
+int CWat::SetMarkSize(WORD index, int value) { return SetValue<short>(RecordAt(index), rec::kSize, value); }
+int CWat::SetMarkStyle(WORD index, int value) { return SetValue<WORD>(RecordAt(index), rec::kStyle, value); }
 int CWat::SetRecord(WORD index, const void* record, int size) {
     return CopyIn(RecordAt(index), 0, kWatRecordSize, record, size);
 }

@@ -25,18 +25,18 @@ constexpr UINT kWatBitmapStringFirst = 1860;
 namespace wat_record {
 constexpr size_t kIndex = 0;         // WORD
 constexpr size_t kResourceId = 2;    // DWORD
-constexpr size_t kField6 = 6;        // int
+constexpr size_t kKind = 6;        // int
 constexpr size_t kName = 10;         // 32 wide characters
 constexpr size_t kNameChars = 32;
-constexpr size_t kField122 = 122;    // short
-constexpr size_t kField124 = 124;    // WORD
-constexpr size_t kBlock126 = 126;    // 16 bytes
-constexpr size_t kBlock298 = 298;    // 128 bytes
-constexpr size_t kField426 = 426;    // short
-constexpr size_t kField428 = 428;    // int
-constexpr size_t kField432 = 432;    // int
+constexpr size_t kPosition = 122;    // short
+constexpr size_t kStyle = 124;    // WORD
+constexpr size_t kRect = 126;    // 16 bytes
+constexpr size_t kUnknown298 = 298;    // 128 bytes
+constexpr size_t kSize = 426;    // short
+constexpr size_t kUnknown428 = 428;    // int
+constexpr size_t kUnknown432 = 432;    // int
 constexpr size_t kColour = 436;      // blue, green, red, fourth byte
-constexpr size_t kField440 = 440;    // short
+constexpr size_t kDensity = 440;    // short
 constexpr size_t kBitmapPath = 442;  // MAX_PATH wide characters
 constexpr size_t kCompanionPath = 970;
 constexpr size_t kAspectRatio = 1490;  // 16 bits
@@ -60,23 +60,23 @@ public:
     virtual int GetUserCount(int* count);
     virtual int GetExtraCount(int* count);
     virtual int GetName(WORD index, wchar_t* buffer, int count);
-    virtual int GetString442(WORD index, wchar_t* buffer, int count);
-    virtual int GetString970(WORD index, wchar_t* buffer, int count);
-    virtual int GetField6(WORD index, int* value);
+    virtual int GetMarkBitmapPath(WORD index, wchar_t* buffer, int count);
+    virtual int GetMarkCompanionPath(WORD index, wchar_t* buffer, int count);
+    virtual int GetMarkKind(WORD index, int* value);
     virtual int GetResourceId(WORD index, int* value);
     virtual int GetColor(WORD index, void* value, int size);
-    virtual int GetField440(WORD index, int* value);
-    virtual int GetField122(WORD index, int* value);
-    virtual int GetBlock126(WORD index, void* block, int size);
-    virtual int GetField426(WORD index, int* value);
-    virtual int GetField124(WORD index, int* value);
+    virtual int GetMarkDensity(WORD index, int* value);
+    virtual int GetMarkPosition(WORD index, int* value);
+    virtual int GetMarkRect(WORD index, void* block, int size);
+    virtual int GetMarkSize(WORD index, int* value);
+    virtual int GetMarkStyle(WORD index, int* value);
     virtual int GetRecord(WORD index, void* record, int size);
     virtual int GetAspectRatio(WORD index, int* value);
     virtual int SetUserCount(int count);
-    virtual int SetField122(WORD index, int value);
-    virtual int SetBlock126(WORD index, const void* block, int size);
-    virtual int SetField426(WORD index, int value);
-    virtual int SetField124(WORD index, int value);
+    virtual int SetMarkPosition(WORD index, int value);
+    virtual int SetMarkRect(WORD index, const void* block, int size);
+    virtual int SetMarkSize(WORD index, int value);
+    virtual int SetMarkStyle(WORD index, int value);
     virtual int SetMarkCount(int count);
     virtual int SetRecord(WORD index, const void* record, int size);
     virtual int SetAspectRatio(WORD index, int value);

@@ -103,9 +103,9 @@ HBITMAP LoadPicture(PageContext* context, int id, HDC dc) {
     return PreviewGdi::LoadPicture(ModuleOf(context), id);
 }
 
-int SourceIndex(CData& data) { return data.GetPriv324(); }
+int SourceIndex(CData& data) { return data.GetSourceTableIndex(); }
 
-bool SourceHas(CData& data, DWORD bits) { return data.TestDat3Flags12(SourceIndex(data), bits) != 0; }
+bool SourceHas(CData& data, DWORD bits) { return data.TestSourceFlagsB(SourceIndex(data), bits) != 0; }
 
 bool Poster(const PreviewSettings& s) { return s.multiPage < 0; }
 
@@ -143,7 +143,7 @@ void BindingMark(Canvas& c, CData& data, const PreviewSettings& s, const POINT* 
 }
 
 void Pages(Canvas& c, CData& data, const PreviewSettings& s, const PreviewLayout& l, HBRUSH white) {
-    const DWORD excluded = static_cast<DWORD>(data.GetPriv876());
+    const DWORD excluded = static_cast<DWORD>(data.GetMultiPageAux());
     const int n = l.pagesPerSide;
     const bool duplex = data.IsDuplexOn() != 0;
     for (int i = 0; i < n; ++i)
@@ -209,7 +209,7 @@ void StretchDib(Canvas& c, const DibResource& dib, int x, int y, int w, int h) {
 
 void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const PreviewSettings& s,
                const PreviewLayout& l, HBRUSH white) {
-    if (data.GetPriv908() == 0 || data.TestInfoFlags20(0x80)) return;
+    if (data.GetWatermarkStyleWord() == 0 || data.TestModelFeatures(cfgflags::info20::kNoWatermarks)) return;
     const WatermarkPicture picture = g_watermarkSource ? g_watermarkSource(context) : WatermarkPicture{};
     DibResource dib;
     if (!ParseDib(picture.dib, picture.bytes, dib)) {
@@ -218,7 +218,7 @@ void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const 
         FillRect(c.dc, &picture, white);
         return;
     }
-    data.ClipPrintArea();
+    data.UpdateWatermarkRect();
     SetStretchBltMode(c.dc, COLORONCOLOR);
     HPALETTE palette = nullptr, oldPalette = nullptr;
     if (GetDeviceCaps(c.dc, BITSPIXEL) <= 8 && (GetDeviceCaps(c.dc, RASTERCAPS) & RC_PALETTE)) {
@@ -229,7 +229,7 @@ void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const 
         }
     }
     int block[4] = {};
-    data.GetPrivBlock912(block);
+    data.GetWatermarkRect(block);
     const int xl = block[0] / 100, yt = block[1] / 100, xr = block[2] / 100, yb = block[3] / 100;
     if (!Poster(s)) {
         for (int k = 0; k < l.cellCount && c.ok; ++k) {
@@ -401,7 +401,7 @@ void PaperName(CData& data, HMODULE module, int paperId, wchar_t* text) {
     int index = 0;
     text[0] = 0;
     if (!data.GetPaperRecordA(0, paperId, &index) && data.GetPaperRecordB(0, paperId, &index)) {
-        data.GetPaperString64(index, text, kTextChars);
+        data.GetUserPaperName(index, text, kTextChars);
         text[kTextChars - 1] = 0;
         return;
     }
@@ -436,23 +436,23 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
         PaperName(data, module, data.GetPaperSize(), text);
         line(text);
         const int source = SourceIndex(data);
-        if (data.GetPriv888() & 0xA) {
+        if (data.GetLayoutFlags() & 0xA) {
             HBITMAP symbol = PreviewGdi::LoadPicture(module, 7504);
             Blit(c, symbol, x, y, 3 * metrics.tmAveCharWidth, metrics.tmHeight, SRCAND, true);
             PreviewGdi::Delete(symbol);
-            swprintf(text, kTextChars, L"%d%%", static_cast<int>(data.GetPriv892()));
+            swprintf(text, kTextChars, L"%d%%", static_cast<int>(data.GetScalePercent()));
             ExtTextOutW(c.dc, x + 4 * metrics.tmAveCharWidth, y, 0, nullptr, text, static_cast<UINT>(wcslen(text)),
                         nullptr);
             y += step;
-            PaperName(data, module, data.GetPriv778(), text);
+            PaperName(data, module, data.GetOutputPaper(), text);
             line(text);
         } else {
             int flags = 0;
-            data.GetDat3Field8(source, &flags);
+            data.GetSourceFlagsA(source, &flags);
             const DWORD bits = static_cast<DWORD>(flags);
             LoadText(module, bits & 0x400000 ? 1521 : bits & 0x40000 ? 1520 : -1, text);
-            if (data.TestInfoFlags20(0x8000) && (bits & 0x400000)) {
-                const int adjustment = data.GetPriv476();
+            if (data.TestModelFeatures(cfgflags::info20::kMarginChoice) && (bits & 0x400000)) {
+                const int adjustment = data.GetMarginChoice();
                 if (adjustment >= 0 && adjustment <= 2) {
                     wchar_t extra[kTextChars], joined[kTextChars];
                     LoadText(module, 2295 - adjustment, extra);
@@ -477,7 +477,7 @@ void PrinterPicture(Canvas& c, PageContext* context, CData& data, const PreviewL
     const SIZE size = BitmapSize(printer);
     const int x = (width - size.cx) / 2, y = (height - size.cy) / 2 + 30;
     Blit(c, printer, x, y, 0, 0, SRCCOPY, false);
-    if (!data.TestPrivFlags468(1)) {
+    if (!data.TestOptionWord(dmflags::option_word::kNoLengthMargins)) {
         HBITMAP overlay = LoadPicture(context, OverlayPictureId(data, shape), c.dc);
         const SIZE o = BitmapSize(overlay);
         Blit(c, overlay, x + size.cx - o.cx, y + size.cy - o.cy, 0, 0, SRCAND, false);
@@ -502,25 +502,25 @@ void CaptionLines(Canvas& c, HWND dialog, int controlId, PageContext* context, C
         ExtTextOutW(c.dc, x, top, 0, nullptr, text, static_cast<UINT>(wcslen(text)), nullptr);
         base = top - 5;
     };
-    const int word428 = data.GetPriv428();
-    if (data.TestInfoFlags24(0x400)) {
+    const int word428 = data.GetInkOptions();
+    if (data.TestModelCapabilities(cfgflags::info24::kColorKinds)) {
         LoadText(module, word428 & 0x200 ? 8141 : word428 & 0x400 ? 8142 : word428 & 0x800 ? 8143 : 8140, text);
         line(false);
     }
-    LoadText(module, data.TestPrivFlags428(4) ? 8006 : 8007, text);
+    LoadText(module, data.TestInkOptions(dmflags::ink::kOption4) ? 8006 : 8007, text);
     if (SourceHas(data, 0x200)) text[0] = 0;
     line(true);
     const int printMode = data.GetPrintModeIndex();
-    if (!data.TestInfoFlags32(2)) {
+    if (!data.TestModelLayoutOptions(2)) {
         int id = 8004;
-        if (data.TestDat8Flags20(printMode, 0x100)) id = 8003;
+        if (data.TestPrintModeFlags(printMode, 0x100)) id = 8003;
         else if (word428 & 2) id = 8005;
-        else if (data.TestPrivFlags428(1)) id = 8003;
+        else if (data.TestInkOptions(dmflags::ink::kOption1)) id = 8003;
         LoadText(module, id, text);
         line(true);
     }
     int colourId = -1;
-    switch (data.GetPriv344()) {
+    switch (data.GetColorAdjustMethod()) {
         case 2: colourId = 8010; break;
         case 0:
         case 7: colourId = 8009; break;
@@ -533,15 +533,15 @@ void CaptionLines(Canvas& c, HWND dialog, int controlId, PageContext* context, C
     LoadText(module, colourId, text);
     line(true);
     int record = 0, quality = 0;
-    data.GetDat8Field4(printMode, &record);
-    data.GetDat5Field0(record, &quality);
+    data.GetPrintModeQuality(printMode, &record);
+    data.GetQualityNameNumber(record, &quality);
     LoadText(module, 1200 + quality, text);
-    if (quality != 16 && data.TestDat8Flags20(printMode, 0x8000)) {
+    if (quality != 16 && data.TestPrintModeFlags(printMode, 0x8000)) {
         wchar_t extra[kTextChars];
         LoadText(module, 1250, extra);
         wcsncat_s(text, kTextChars, extra, _TRUNCATE);
     }
-    const int word320 = data.GetPriv320();
+    const int word320 = data.GetItemChoice();
     if (word320 == 1 || word320 == 2) {
         if (wchar_t* dash = wcschr(text, L'-')) *dash = 0;
     }
@@ -605,14 +605,14 @@ int PrinterPictureId(CData& data, int* shapeOut) {
     int shape = 0;
     if (shapeOut) *shapeOut = 0;
     if (SourceHas(data, 2)) return 10052;
-    const int output = data.GetPriv778();
+    const int output = data.GetOutputPaper();
     int index = 0;
-    if (data.GetPriv888() & 0xA) {
+    if (data.GetLayoutFlags() & 0xA) {
         int size[2] = {};
         data.GetPaperSizeEntry(output, size, 0);
         if (size[0] >= size[1]) shape = 1;
-        if (data.GetPaperRecordA(0, output, &index)) data.GetDat1Field6(index, &shape);
-        else if (data.GetPaperRecordB(0, output, &index)) data.GetPaperField6(index, &shape);
+        if (data.GetPaperRecordA(0, output, &index)) data.GetPaperRecordKind(index, &shape);
+        else if (data.GetPaperRecordB(0, output, &index)) data.GetUserPaperLandscape(index, &shape);
     } else {
         if (width >= length) shape = 1;
         if (data.IsUserPaperSelected()) {
@@ -620,30 +620,30 @@ int PrinterPictureId(CData& data, int* shapeOut) {
             data.GetPaperCount(&users);
             const int user = data.GetUserPaperIndex();
             if (user > users) {
-                if (data.GetPaperRecordA(0, kCustomPaperId, &index)) data.GetDat1Field6(index, &shape);
+                if (data.GetPaperRecordA(0, kCustomPaperId, &index)) data.GetPaperRecordKind(index, &shape);
             } else {
-                data.GetPaperField6(user, &shape);
+                data.GetUserPaperLandscape(user, &shape);
             }
         } else {
-            data.GetDat1Field6(data.GetPriv322(), &shape);
+            data.GetPaperRecordKind(data.GetPaperIndex(), &shape);
         }
     }
-    if (output == kCustomPaperId) shape = data.GetPriv772() < data.GetPriv768() ? 1 : 0;
+    if (output == kCustomPaperId) shape = data.GetFreeLength() < data.GetFreeWidth() ? 1 : 0;
     if (shapeOut) *shapeOut = shape;
     int id = shape >= 1 && shape <= 5 ? 9500 + 100 * shape : 9500;
-    if (data.TestInfoFlags24(0x40000)) {
+    if (data.TestModelCapabilities(0x40000)) {
         if (SourceHas(data, 0x40)) {
             int outputIndex = 0;
             data.GetOutputPaperId(&outputIndex);
-            if (data.TestDat6Flags8(data.GetMediaTypeIndex(), 0x800000) && data.TestDat1Flags20(outputIndex, 0x1000) &&
+            if (data.TestMediaRecordFlags(data.GetMediaTypeIndex(), 0x800000) && data.TestPaperRecordFlags(outputIndex, 0x1000) &&
                 !data.IsDuplexOn())
                 id = 10100;
         } else if (SourceHas(data, 4)) {
-            return data.GetPriv322() != 0 ? 10200 : 10052;
+            return data.GetPaperIndex() != 0 ? 10200 : 10052;
         }
     }
     const bool portrait = data.GetOrientation() == 1;
-    if (data.TestPrivFlags468(1)) id = portrait ? 10017 : 10018;
+    if (data.TestOptionWord(dmflags::option_word::kNoLengthMargins)) id = portrait ? 10017 : 10018;
     const int source = data.GetDefaultSource();
     if (source == 4 || source == 270) id = 10051;
     else if (source == 267 || source == 268) id = portrait ? 10027 : 10028;
@@ -653,9 +653,9 @@ int PrinterPictureId(CData& data, int* shapeOut) {
 int OverlayPictureId(CData& data, int shape) {
     if (SourceHas(data, 2)) return 10052;
     const bool portrait = data.GetOrientation() == 1;
-    const bool mirrored = data.IsOptionFlags2048Xor256() != 0;
-    if (data.TestInfoFlags24(0x40000) && SourceHas(data, 4) && !SourceHas(data, 0x40)) {
-        if (data.GetPriv322() == 0) return 10052;
+    const bool mirrored = data.IsPageRotated180() != 0;
+    if (data.TestModelCapabilities(0x40000) && SourceHas(data, 4) && !SourceHas(data, 0x40)) {
+        if (data.GetPaperIndex() == 0) return 10052;
         return mirrored ? (portrait ? 10206 : 10216) : (portrait ? 10201 : 10211);
     }
     const int base = 10 * data.GetOrientation() + (mirrored ? 9496 : 9491);
@@ -667,7 +667,7 @@ int OverlayPictureId(CData& data, int shape) {
 
 int PagePictureId(CData& data, int page, int count) {
     static const int kOrders[3][4] = {{1, 0, 3, 2}, {0, 2, 1, 3}, {2, 0, 3, 1}};
-    const int word = data.GetPriv874();
+    const int word = data.GetPageOrderWord();
     int order = page;
     if (word == 1 && count == 2) order = 1 - page;
     else if (word >= 1 && word <= 3 && count == 4 && page >= 0 && page < 4) order = kOrders[word - 1][page];
@@ -676,7 +676,7 @@ int PagePictureId(CData& data, int page, int count) {
     PreviewPaper paper;
     ReadPreviewPaper(data, data.GetPaperSize(), paper);
     int width = paper.width, length = paper.length;
-    if (paper.custom) width = data.GetPriv768(), length = data.GetPriv772();
+    if (paper.custom) width = data.GetFreeWidth(), length = data.GetFreeLength();
     if (width > length) id += orientation == 1 ? 100 : -100;
     return id;
 }

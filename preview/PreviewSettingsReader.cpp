@@ -10,7 +10,7 @@ constexpr int kCustomPaperId = 256;
 
 PreviewMargins MarginRecord(CData& data, int number) {
     int m[4] = {};
-    data.GetDat2Record(number, m, sizeof m);
+    data.GetMarginSetRecord(number, m, sizeof m);
     return {m[0], m[1], m[2], m[3]};
 }
 
@@ -34,28 +34,28 @@ void ReadPreviewPaper(CData& data, int paperId, PreviewPaper& paper) {
     int index = 0;
     if (data.GetPaperRecordA(0, paperId, &index)) {
         paper.found = true;
-        paper.shape = Field(data, &CCfgDat::GetDat1Field6, index);
+        paper.shape = Field(data, &CCfgDat::GetPaperRecordKind, index);
         int size[2] = {};
-        data.GetDat1Qword8(index, size, sizeof size);
+        data.GetPaperRecordSize(index, size, sizeof size);
         paper.width = size[0];
         paper.length = size[1];
-        paper.margins = MarginRecord(data, Field(data, &CCfgDat::GetDat1Field28, index));
-        paper.rotatedMargins = MarginRecord(data, Field(data, &CCfgDat::GetDat1Field30, index));
-        paper.sourceBits = static_cast<DWORD>(Field(data, &CCfgDat::GetDat1Field16, index));
+        paper.margins = MarginRecord(data, Field(data, &CCfgDat::GetPaperMarginSet, index));
+        paper.rotatedMargins = MarginRecord(data, Field(data, &CCfgDat::GetPaperRotatedMarginSet, index));
+        paper.sourceBits = static_cast<DWORD>(Field(data, &CCfgDat::GetPaperSourceBits, index));
         int number = 0;
         data.GetMarginSetIndex(&number, index, 1);
         paper.sizeMargins = MarginRecord(data, number);
     } else if (data.GetPaperRecordB(0, paperId, &index)) {
         paper.found = paper.user = true;
-        paper.unitWord = UserField(data, &CUcf::GetPaperField4, index);
-        paper.shape = UserField(data, &CUcf::GetPaperField6, index);
+        paper.unitWord = UserField(data, &CUcf::GetUserPaperUnit, index);
+        paper.shape = UserField(data, &CUcf::GetUserPaperLandscape, index);
         int size[2] = {};
-        data.GetPaperQword8(index, size, sizeof size);
+        data.GetUserPaperExtent(index, size, sizeof size);
         paper.width = size[0];
         paper.length = size[1];
-        paper.margins = MarginRecord(data, UserField(data, &CUcf::GetPaperField28, index));
-        paper.rotatedMargins = MarginRecord(data, UserField(data, &CUcf::GetPaperField30, index));
-        paper.sourceBits = static_cast<DWORD>(UserField(data, &CUcf::GetPaperField16, index));
+        paper.margins = MarginRecord(data, UserField(data, &CUcf::GetUserPaperMarginSet, index));
+        paper.rotatedMargins = MarginRecord(data, UserField(data, &CUcf::GetUserPaperRotatedMarginSet, index));
+        paper.sourceBits = static_cast<DWORD>(UserField(data, &CUcf::GetUserPaperSourceMask, index));
         int number = 0;
         data.GetMarginSetIndex(&number, index, 0);
         paper.sizeMargins = MarginRecord(data, number);
@@ -64,52 +64,52 @@ void ReadPreviewPaper(CData& data, int paperId, PreviewPaper& paper) {
 
 void ReadPreviewSettings(CData& data, PreviewSettings& s) {
     s = PreviewSettings{};
-    const int outputId = data.GetPriv778();
+    const int outputId = data.GetOutputPaper();
     const int documentId = data.GetPaperSize();
     ReadPreviewPaper(data, outputId, s.output);
     ReadPreviewPaper(data, documentId, s.document);
     s.samePaper = outputId == documentId;
     // The user size in tenths of a millimetre.
-    const bool metricSize = data.GetPriv776() & 1;
-    s.customWidth = metricSize ? data.GetPriv768() : data.GetPriv768() * 254 / 100;
-    s.customLength = metricSize ? data.GetPriv772() : data.GetPriv772() * 254 / 100;
+    const bool metricSize = data.GetUnit() & 1;
+    s.customWidth = metricSize ? data.GetFreeWidth() : data.GetFreeWidth() * 254 / 100;
+    s.customLength = metricSize ? data.GetFreeLength() : data.GetFreeLength() * 254 / 100;
     s.orientation = data.GetOrientation();
-    s.multiPage = data.GetPriv872();
-    s.printOptions = data.GetPriv884();
-    s.layoutFlags = data.GetPriv888();
-    s.scale = data.GetPriv892();
-    s.bindingMargin = data.GetPriv902();
+    s.multiPage = data.GetMultiPageWord();
+    s.printOptions = data.GetPrintOptions();
+    s.layoutFlags = data.GetLayoutFlags();
+    s.scale = data.GetScalePercent();
+    s.bindingMargin = data.GetBindingMargin();
     s.metricUnits = data.IsMetricUnits() != 0;
-    s.mirrored = data.IsOptionFlags2048Xor256() != 0;
+    s.mirrored = data.IsPageRotated180() != 0;
     s.duplexSheet = data.IsDuplexWithFlag1() != 0;
     s.bindingLeft = data.IsBindingEdgeLeft() != 0;
     s.bindingRight = !s.bindingLeft && data.IsBindingEdgeRight() != 0;
     s.bindingTop = !s.bindingLeft && !s.bindingRight && data.IsBindingEdgeTop() != 0;
-    s.borderlessWide = data.TestPrivFlags468(8) != 0;
-    s.borderlessTopBottom = data.TestPrivFlags468(1) != 0;
-    s.borderlessAll = data.TestPrivFlags456(4) != 0;
+    s.borderlessWide = data.TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0;
+    s.borderlessTopBottom = data.TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
+    s.borderlessAll = data.TestOptionFlags(dmflags::option::kBorderlessSource) != 0;
 
     s.sourceIndex = -1;
     int sources = 0;
-    data.GetDat3Count(&sources);
+    data.GetSourceRecordCount(&sources);
     const int source = data.GetDefaultSource();
     for (int i = 0; i < sources && s.sourceIndex < 0; ++i)
-        if (Field(data, &CCfgDat::GetDat3Field0, i) == source) s.sourceIndex = i;
-    if (s.sourceIndex >= 0) s.sourceWidest = Field(data, &CCfgDat::GetDat3Field48, s.sourceIndex);
+        if (Field(data, &CCfgDat::GetSourceRecordId, i) == source) s.sourceIndex = i;
+    if (s.sourceIndex >= 0) s.sourceWidest = Field(data, &CCfgDat::GetSourcePrintableWidth, s.sourceIndex);
 
     int pair[2] = {};
-    data.GetPriv784Pair(pair);
+    data.GetResolution(pair);
     s.resolution = {pair[0], pair[1]};
-    data.GetPriv800Pair(pair);
+    data.GetEffectiveResolution(pair);
     s.effectiveResolution = {pair[0], pair[1]};
-    data.GetPriv808Pair(pair);
+    data.GetOutputPageSize(pair);
     s.outputPage = {pair[0], pair[1]};
-    data.GetPriv848Pair(pair);
+    data.GetDocumentPageSize(pair);
     s.documentPage = {pair[0], pair[1]};
     int block[4] = {};
-    data.GetPrivBlock816(block);
+    data.GetOutputMargins(block);
     s.outputPageMargins = {block[0], block[1], block[2], block[3]};
-    data.GetPrivBlock856(block);
+    data.GetDocumentMargins(block);
     s.documentPageMargins = {block[0], block[1], block[2], block[3]};
 }
 

@@ -33,18 +33,18 @@ void BuildImgCorrSettings(PageContext* context, ImgCorrSettings* settings) {
     CData& data = *context->settings;
     settings->size = kImgCorrSettingsSize;
     settings->revision = kImgCorrRevision;
-    const int colour = data.GetPriv352();
+    const int colour = data.GetOptionWord9();
     if (colour >= -1 && colour <= 9) settings->colourMode = colour;
-    const int tone = data.GetPriv356();
+    const int tone = data.GetOptionWord10();
     if (tone >= -1 && tone <= 3) settings->toneMode = tone;
-    switch (data.GetPriv360()) {
+    switch (data.GetImageCorrection()) {
         case 1: settings->strength = 0; break;
         case 2: settings->strength = 5; break;
         case 3: settings->strength = 10; break;
         default: break;
     }
-    settings->smoothing = data.GetPriv364();
-    settings->seventhWord = static_cast<int32_t>(static_cast<uint16_t>(data.GetPriv368()));
+    settings->smoothing = data.GetSpecialMode();
+    settings->seventhWord = static_cast<int32_t>(static_cast<uint16_t>(data.GetSpecialWord()));
 }
 
 int RenderSamplePicture(int resourceId, PageContext* context, HBITMAP* bitmap, HDC dc) {

@@ -40,7 +40,7 @@ HRESULT NamesAndSettings(CVXInkKeywordHandler& handler, IPtDisplayNames** names,
 bool CVXInkPageOrientation::ReverseAllowed() {
     CData* data = nullptr;
     if (GetSettings(&data) != S_OK) return false;
-    return !data->TestDat3Flags8(data->GetPriv324(), kSourceNoReverse) && !data->IsDuplexOn();
+    return !data->TestSourceFlagsA(data->GetSourceTableIndex(), kSourceNoReverse) && !data->IsDuplexOn();
 }
 
 HRESULT CVXInkPageOrientation::BuildOptions() {
@@ -70,7 +70,7 @@ HRESULT CVXInkPageOrientation::CurrentOption(int* value) {
     if (value == nullptr) return E_INVALIDARG;
     CData* data = nullptr;
     if (GetSettings(&data) != S_OK) return E_FAIL;
-    const bool reverse = data->TestPrivFlags456(kPrivReverseOrientation) != 0;
+    const bool reverse = data->TestOptionFlags(kPrivReverseOrientation) != 0;
     *value = (data->GetOrientation() == DMORIENT_PORTRAIT ? 1 : 2) + (reverse ? 2 : 0);
     return S_OK;
 }
@@ -91,7 +91,7 @@ HRESULT CVXInkJobCollateAllDocuments::BuildOptions() {
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 1);
     // A source may print collated only or uncollated only.
-    const int only = Field(*data, &CCfgDat::GetDat3Field8, data->GetPriv324()) & 0xF;
+    const int only = Field(*data, &CCfgDat::GetSourceFlagsA, data->GetSourceTableIndex()) & 0xF;
     int values[2];
     int count = 0;
     if (only == 3) {
@@ -138,8 +138,8 @@ HRESULT CVXInkJobCollateAllDocuments::OptionToValue(const QName* option, int* va
 // ------------------------------------------------------------ output colour
 
 bool CVXInkPageOutputColor::AdvancedBlackAndWhiteAvailable(CData& data) {
-    const int flags = Field(data, &CCfgDat::GetDat8Field40, data.GetPrintModeIndex());
-    return data.TestInfoFlags24(kInfoAdvancedBlackAndWhite) && (flags & 8) != 0;
+    const int flags = Field(data, &CCfgDat::GetPrintModeColorKinds, data.GetPrintModeIndex());
+    return data.TestModelCapabilities(kInfoAdvancedBlackAndWhite) && (flags & 8) != 0;
 }
 
 HRESULT CVXInkPageOutputColor::BuildOptions() {
@@ -147,10 +147,10 @@ HRESULT CVXInkPageOutputColor::BuildOptions() {
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 20);
-    const int flags = Field(*data, &CCfgDat::GetDat8Field40, data->GetPrintModeIndex());
+    const int flags = Field(*data, &CCfgDat::GetPrintModeColorKinds, data->GetPrintModeIndex());
     const bool offered[] = {
         (flags & 2) != 0,
-        !data->TestInfoFlags24(kInfoNoMonochrome) && (flags & (1 | 4)) != 0,
+        !data->TestModelCapabilities(kInfoNoMonochrome) && (flags & (1 | 4)) != 0,
         AdvancedBlackAndWhiteAvailable(*data),
     };
     const int values[] = {2, 1, 3};
@@ -169,7 +169,7 @@ HRESULT CVXInkPageOutputColor::BuildOptions() {
 HRESULT CVXInkPageOutputColor::SelectOption(int value, const void*) {
     CData* data = nullptr;
     if (GetSettings(&data) != S_OK) return E_FAIL;
-    const int mode = data->GetPriv340();
+    const int mode = data->GetColorModeWord();
     int wanted = kColorColor;
     if (value == 3 && AdvancedBlackAndWhiteAvailable(*data))
         wanted = kColorAdvanced;
@@ -183,7 +183,7 @@ HRESULT CVXInkPageOutputColor::CurrentOption(int* value) {
     if (value == nullptr) return E_INVALIDARG;
     CData* data = nullptr;
     if (GetSettings(&data) != S_OK) return E_FAIL;
-    const int mode = data->GetPriv340();
+    const int mode = data->GetColorModeWord();
     *value = mode == kColorMonochrome ? 1 : mode == kColorAdvanced ? 3 : 2;
     return S_OK;
 }
@@ -203,8 +203,8 @@ HRESULT CVXInkPageColorManagement::BuildOptions() {
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 8);
-    const bool color = data->GetPriv340() == kColorColor;
-    const bool offered[] = {color, data->GetPriv344() != 4, color};
+    const bool color = data->GetColorModeWord() == kColorColor;
+    const bool offered[] = {color, data->GetColorAdjustMethod() != 4, color};
     const int values[] = {1, 3, 2};
     for (int i = 0; i < 3; ++i)
         if (offered[i] &&
@@ -219,7 +219,7 @@ HRESULT CVXInkPageColorManagement::SelectOption(int value, const void*) {
     if (GetSettings(&data) != S_OK) return E_FAIL;
     if (GetQueryPrintTicket() != S_OK) return S_OK;
     // The output colour, applied before, decides whether this applies.
-    if ((data->GetFields() & kFieldIcmMethod) == 0 || data->GetPriv340() != kColorColor) return S_OK;
+    if ((data->GetFields() & kFieldIcmMethod) == 0 || data->GetColorModeWord() != kColorColor) return S_OK;
     if (value != 1 && value != 2) return S_OK;
     data->SetColorCorrection(0);
     data->SetCmModeFive();
@@ -232,7 +232,7 @@ HRESULT CVXInkPageColorManagement::CurrentOption(int* value) {
     if (value == nullptr) return E_INVALIDARG;
     CData* data = nullptr;
     if (GetSettings(&data) != S_OK) return E_FAIL;
-    *value = data->GetPriv344() == 4 ? 1 : data->GetICMMethod();
+    *value = data->GetColorAdjustMethod() == 4 ? 1 : data->GetICMMethod();
     return S_OK;
 }
 
@@ -284,14 +284,14 @@ HRESULT CVXInkPageICMRenderingIntent::OptionToValue(const QName* option, int* va
 // ------------------------------------------------------------ duplex
 
 bool CVXInkJobDuplexAllDocumentsContiguously::TwoSidedPossible(CData& data) {
-    const int source = data.GetPriv324();
-    if (data.TestDat3Flags8(source, kSourceNoDuplex) || !data.TestDat3Flags8(source, kSourceDuplex)) return false;
+    const int source = data.GetSourceTableIndex();
+    if (data.TestSourceFlagsA(source, kSourceNoDuplex) || !data.TestSourceFlagsA(source, kSourceDuplex)) return false;
     if (!data.IsAutoDuplexAvailable(source, 1) && !data.IsAutoDuplexAvailable(source, 2) &&
         !data.IsAutoDuplexAvailable(source, 3))
         return false;
     // The output paper, built-in or the user's; one in neither table
     // forbids nothing.
-    return !data.TestCurrentPaperFlags20(kPaperNoDuplex);
+    return !data.TestOutputPaperIdFlags(kPaperNoDuplex);
 }
 
 HRESULT CVXInkJobDuplexAllDocumentsContiguously::BuildOptions() {
@@ -381,8 +381,8 @@ HRESULT CVXInkPageImageableSize::BuildOptions() {
     // A borderless page is the paper grown by its expansion.
     WORD index = 0;
     int expansion[4] = {};  // left, top, right, bottom in 1/360 inch
-    if (data.TestDat3Flags8(data.GetPriv324(), kSourceBorderless) && data.GetPriv478() == 1 &&
-        papers->FindPaperIndex(paper, &index) == S_OK && data.GetPaperField48Margins(index, expansion)) {
+    if (data.TestSourceFlagsA(data.GetSourceTableIndex(), kSourceBorderless) && data.GetSourceWord() == 1 &&
+        papers->FindPaperIndex(paper, &index) == S_OK && data.GetPaperExpansionMargins(index, expansion)) {
         width += TenthsMmFrom360ths(expansion[0] + expansion[2]);
         length += TenthsMmFrom360ths(expansion[1] + expansion[3]);
     }
@@ -458,10 +458,10 @@ HRESULT CVXInkPageDestinationColorProfile::SelectOption(int value, const void* e
     CData* data = nullptr;
     if (GetSettings(&data) != S_OK) return E_FAIL;
     if (value != 1) {
-        data->SetPrivFlags748(kPrivApplicationProfile, 0);
+        data->ChangeColorManagementFlags(kPrivApplicationProfile, 0);
         return S_OK;
     }
-    data->SetPrivFlags748(kPrivApplicationProfile, 1);
+    data->ChangeColorManagementFlags(kPrivApplicationProfile, 1);
     std::wstring name;
     if (ProfileFileName(static_cast<const wchar_t*>(extra), &name)) data->SetDestinationColorProfile(name.c_str());
     return S_OK;

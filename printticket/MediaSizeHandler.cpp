@@ -29,7 +29,7 @@ bool CVXInkPageMediaSize::IsPaperAllowed(int listIndex) {
     record.paperId = static_cast<WORD>(id);
     record.outputPaperId = static_cast<WORD>(id);
     const int conflicts = settings->ValidateRecordEx(&record);
-    const int refusing = (settings->GetPriv888() & kScaledToOutputPaper) ? kPaperRefused : kOutputPaperRefused;
+    const int refusing = (settings->GetLayoutFlags() & kScaledToOutputPaper) ? kPaperRefused : kOutputPaperRefused;
     return (conflicts & refusing) == 0;
 }
 
@@ -66,7 +66,7 @@ HRESULT CVXInkPageMediaSize::BuildOptions() {
         wchar_t name[kUserPaperNameChars] = {};
         int size[2] = {};
         if (!IsPaperAllowed(listIndex) || sizes->GetPaperIdAt(listIndex, &id) != S_OK ||
-            !settings.GetPaperString64(j, name, kUserPaperNameChars) ||
+            !settings.GetUserPaperName(j, name, kUserPaperNameChars) ||
             sizes->GetPaperDimensions(id, &size[0], &size[1]) != S_OK)
             continue;
         name[kUserPaperNameChars - 1] = 0;

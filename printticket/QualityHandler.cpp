@@ -36,12 +36,12 @@ struct PresetRow {
 
 PresetRow RowAt(CData& data, int row) {
     PresetRow r;
-    data.GetItemField2(row, &r.level);
-    data.GetItemField4(row, &r.type);
-    data.GetItemField6(row, &r.printModeId);
-    data.GetItemField8(row, &r.mediaId);
-    data.GetItemField12(row, &r.colour);
-    data.GetItemField124(row, &r.kind);
+    data.GetItemQualityLevel(row, &r.level);
+    data.GetItemUnknown4(row, &r.type);
+    data.GetItemPrintModeId(row, &r.printModeId);
+    data.GetItemMediaId(row, &r.mediaId);
+    data.GetItemColorMode(row, &r.colour);
+    data.GetItemSettingsMode(row, &r.kind);
     r.level = static_cast<short>(r.level);
     r.type = static_cast<short>(r.type);
     return r;
@@ -59,10 +59,10 @@ int RowCount(CData& data) {
 bool CVXInkPageOutputQuality::IsPresetUsable(int mediaId, int printModeIndex, int colour) {
     if (GetSettings() != S_OK) return false;
     CData& data = *m_pSettings;
-    const int source = data.GetPriv324();
+    const int source = data.GetSourceTableIndex();
     const int media = data.FindMediaTypeIndexById(mediaId);
-    if (colour == 0 && data.TestDat3Flags8(source, kSourceBorderless) &&
-        data.TestDat6Flags8(media, kMediaColorOnBorderless))
+    if (colour == 0 && data.TestSourceFlagsA(source, kSourceBorderless) &&
+        data.TestMediaRecordFlags(media, kMediaColorOnBorderless))
         return false;
     SourceCheckRecordEx record{};
     record.flags = 0x70;
@@ -77,7 +77,7 @@ bool CVXInkPageOutputQuality::FindPreset(PresetQuery& query) {
     if (GetSettings() != S_OK) return false;
     CData& data = *m_pSettings;
     // Monochrome searches use the colour presets on such a model.
-    if (data.TestInfoFlags24(kInfoMonochromeAsColor) && query.colour == 0) query.colour = 1;
+    if (data.TestModelCapabilities(kInfoMonochromeAsColor) && query.colour == 0) query.colour = 1;
     for (int j = query.first; j < query.end; ++j) {
         const PresetRow r = RowAt(data, j);
         if (r.colour != query.colour || r.mediaId != query.mediaId) continue;
@@ -96,7 +96,7 @@ HRESULT CVXInkPageOutputQuality::BuildOptions() {
     if (GetResources(&names) != S_OK || GetSettings() != S_OK) return E_FAIL;
     CData& data = *m_pSettings;
     StartOptions(names, 33);
-    PresetQuery query{kQueryPresetsOnly, 0, static_cast<WORD>(RowCount(data)), data.GetPriv340(),
+    PresetQuery query{kQueryPresetsOnly, 0, static_cast<WORD>(RowCount(data)), data.GetColorModeWord(),
                       static_cast<int>(data.GetMediaType()), 0, 0};
     if (!FindPreset(query)) return E_FAIL;
     struct Entry {
@@ -147,8 +147,8 @@ HRESULT CVXInkPageOutputQuality::CurrentOption(int* value) {
     if (value == nullptr) return E_FAIL;
     if (GetSettings() != S_OK) return E_FAIL;
     CData& data = *m_pSettings;
-    if (data.GetPriv320() == 1) {
-        const int level = data.GetPriv330();
+    if (data.GetItemChoice() == 1) {
+        const int level = data.GetQualityLevel();
         *value = level == 0 ? 1 : level;
     } else {
         *value = kAdvancedSetting;
@@ -182,7 +182,7 @@ HRESULT CVXInkPageOutputQuality::SelectLevel(CData& data, int level) {
     // and then in colour.
     PresetQuery query{};
     bool found = false;
-    for (const int colour : {data.GetPriv340(), 1}) {
+    for (const int colour : {data.GetColorModeWord(), 1}) {
         for (int n = level; n >= 1 && !found; --n) {
             query = PresetQuery{kQueryPresetsOnly | kQueryLevel, 0, static_cast<WORD>(rows), colour,
                                 static_cast<int>(data.GetMediaType()), static_cast<short>(n), 0};
@@ -192,31 +192,31 @@ HRESULT CVXInkPageOutputQuality::SelectLevel(CData& data, int level) {
     }
     if (!found) return S_FALSE;
     const PresetRow r = RowAt(data, query.found);
-    if (data.IsCmModeZero() && static_cast<int>(data.GetMediaType()) == r.mediaId && data.GetPriv340() == r.colour &&
-        data.GetPriv334() == r.printModeId)
+    if (data.IsCmModeZero() && static_cast<int>(data.GetMediaType()) == r.mediaId && data.GetColorModeWord() == r.colour &&
+        data.GetPrintModeId() == r.printModeId)
         return S_OK;
     data.SetColorCorrection(1);
     data.SetMediaType(r.mediaId);
     data.ApplySettingsListEntry(query.found);
     data.SetColorMode(r.colour);
-    data.ApplyPrintModeColor();
+    data.ApplyPrintModeResolution();
     data.ApplyIcmDefaults();
     data.RecomputeResolution();
     data.RecomputeMediaDefaults();
-    const int source = data.GetPriv324();
-    if (data.TestInfoFlags28(kInfoMediaOptions) &&
-        (data.TestDat3Flags8(source, kSourceFeedA) || data.TestDat3Flags8(source, kSourceFeedB))) {
-        const int media = data.FindMediaTypeIndexById(data.GetPriv336());
-        if (data.TestDat6Flags8(media, kMediaOptionDefault) && data.TestPrivFlags472(1) &&
-            !data.TestPrivFlags472(2) && !data.TestPrivFlags472(8)) {
+    const int source = data.GetSourceTableIndex();
+    if (data.TestModelHardware(kInfoMediaOptions) &&
+        (data.TestSourceFlagsA(source, kSourceFeedA) || data.TestSourceFlagsA(source, kSourceFeedB))) {
+        const int media = data.FindMediaTypeIndexById(data.GetMediaId());
+        if (data.TestMediaRecordFlags(media, kMediaOptionDefault) && data.TestSourceOptions(1) &&
+            !data.TestSourceOptions(2) && !data.TestSourceOptions(8)) {
             int sourceWord = 0;
-            data.GetDat3Field4(source, &sourceWord);
-            data.SetPrivFlags472(1 | 2, sourceWord & 1);
-            data.SetPrivFlags472(8, 0);
+            data.GetSourceUnknown4(source, &sourceWord);
+            data.ChangeSourceOptions(1 | 2, sourceWord & 1);
+            data.ChangeSourceOptions(8, 0);
         }
-        if (data.TestDat6Flags8(media, kMediaOptionClear)) data.SetPrivFlags472(1 | 2 | 8, 0);
+        if (data.TestMediaRecordFlags(media, kMediaOptionClear)) data.ChangeSourceOptions(1 | 2 | 8, 0);
     }
-    if (data.TestDat6Flags8(data.GetMediaTypeIndex(), kMediaNoLayout4)) data.SetLayoutFlag4(0);
+    if (data.TestMediaRecordFlags(data.GetMediaTypeIndex(), kMediaNoLayout4)) data.SetLayoutFlag4(0);
     return S_OK;
 }
 

@@ -41,14 +41,14 @@ bool CVXInkUtilityBase::CheckSettings() const { return m_pSettings != nullptr &&
 HRESULT CVXInkBinUtility::GetSourceCount(WORD* count) {
     if (!CheckSettings() || count == nullptr) return E_FAIL;
     int sources = 0;
-    if (!Count(*m_pSettings, &CCfgDat::GetDat3Count, &sources)) return E_FAIL;
+    if (!Count(*m_pSettings, &CCfgDat::GetSourceRecordCount, &sources)) return E_FAIL;
     *count = static_cast<WORD>(sources);
     return S_OK;
 }
 
 HRESULT CVXInkBinUtility::GetCurrentSourceIndex(WORD* index) {
     if (!CheckSettings() || index == nullptr) return E_FAIL;
-    *index = static_cast<WORD>(m_pSettings->GetPriv324());
+    *index = static_cast<WORD>(m_pSettings->GetSourceTableIndex());
     return S_OK;
 }
 
@@ -56,7 +56,7 @@ HRESULT CVXInkBinUtility::GetSourceId(int sourceIndex, DWORD* id) {
     if (id != nullptr) *id = 0;
     if (!CheckSettings() || id == nullptr) return E_FAIL;
     bool read = false;
-    const int value = Field(*m_pSettings, &CCfgDat::GetDat3Field0, sourceIndex, &read);
+    const int value = Field(*m_pSettings, &CCfgDat::GetSourceRecordId, sourceIndex, &read);
     if (!read) return E_FAIL;
     *id = static_cast<DWORD>(value);
     return S_OK;
@@ -75,7 +75,7 @@ HRESULT CVXInkBinUtility::FindSibling(int sourceIndex, bool borderless, WORD* si
     if (sibling != nullptr) *sibling = 0;
     if (!CheckSettings() || sibling == nullptr) return E_FAIL;
     int sources = 0;
-    if (!Count(*m_pSettings, &CCfgDat::GetDat3Count, &sources)) return E_FAIL;
+    if (!Count(*m_pSettings, &CCfgDat::GetSourceRecordCount, &sources)) return E_FAIL;
     for (int i = 0; i < sources; ++i)
         // The settings model names the family test after the source group.
         if (m_pSettings->IsSameSourceGroup(sourceIndex, i) && IsBorderlessSource(i) == borderless) {
@@ -95,8 +95,8 @@ HRESULT CVXInkBinUtility::FindPlainSibling(int sourceIndex, WORD* sibling) {
 
 bool CVXInkBinUtility::IsBorderlessSource(int sourceIndex) {
     if (!CheckSettings()) return false;
-    return m_pSettings->TestDat3Flags8(sourceIndex, kSourceBorderless) ||
-           m_pSettings->TestDat3Flags8(sourceIndex, kSourceBorderlessVariant);
+    return m_pSettings->TestSourceFlagsA(sourceIndex, kSourceBorderless) ||
+           m_pSettings->TestSourceFlagsA(sourceIndex, kSourceBorderlessVariant);
 }
 
 bool CVXInkBinUtility::IsCurrentSourceBorderless() {
@@ -105,7 +105,7 @@ bool CVXInkBinUtility::IsCurrentSourceBorderless() {
 }
 
 bool CVXInkBinUtility::IsDuplexSource(int sourceIndex) {
-    return CheckSettings() && m_pSettings->TestDat3Flags8(sourceIndex, kSourceDuplex);
+    return CheckSettings() && m_pSettings->TestSourceFlagsA(sourceIndex, kSourceDuplex);
 }
 
 HRESULT CVXInkBinUtility::ChoosePaperForSource(int sourceIndex) {
@@ -114,10 +114,10 @@ HRESULT CVXInkBinUtility::ChoosePaperForSource(int sourceIndex) {
     // The source's bit in the papers' availability masks.
     const DWORD bit = data.GetSourceBitForIndex(sourceIndex);
     int papers = 0;
-    Count(data, &CCfgDat::GetDat1Count, &papers);
+    Count(data, &CCfgDat::GetPaperRecordCount, &papers);
     for (int i = 0; i < papers; ++i) {
-        if (!data.TestDat1Flags16(i, bit)) continue;
-        data.SetPaperSize(static_cast<short>(Field(data, &CCfgDat::GetDat1Field0, i)));
+        if (!data.TestPaperSourceBits(i, bit)) continue;
+        data.SetPaperSize(static_cast<short>(Field(data, &CCfgDat::GetPaperRecordId, i)));
         data.RefreshDerived();
         break;
     }
@@ -129,7 +129,7 @@ HRESULT CVXInkBinUtility::ChoosePaperForSource(int sourceIndex) {
 HRESULT CVXInkPaperSizeUtility::GetBuiltInPaperCount(WORD* count) {
     if (!CheckSettings() || count == nullptr) return E_FAIL;
     int papers = 0;
-    if (!Count(*m_pSettings, &CCfgDat::GetDat1Count, &papers)) return E_FAIL;
+    if (!Count(*m_pSettings, &CCfgDat::GetPaperRecordCount, &papers)) return E_FAIL;
     *count = static_cast<WORD>(papers);
     return S_OK;
 }
@@ -139,8 +139,8 @@ HRESULT CVXInkPaperSizeUtility::GetPaperIdAt(int listIndex, DWORD* id) {
     WORD builtIn = 0;
     if (id == nullptr || GetBuiltInPaperCount(&builtIn) != S_OK) return E_FAIL;
     bool read = false;
-    const int value = listIndex < builtIn ? Field(*m_pSettings, &CCfgDat::GetDat1Field0, listIndex, &read)
-                                          : Field(*m_pSettings, &CUcf::GetPaperField0, listIndex - builtIn, &read);
+    const int value = listIndex < builtIn ? Field(*m_pSettings, &CCfgDat::GetPaperRecordId, listIndex, &read)
+                                          : Field(*m_pSettings, &CUcf::GetUserPaperId, listIndex - builtIn, &read);
     if (!read) return S_FALSE;
     *id = static_cast<DWORD>(value);
     return S_OK;
@@ -167,7 +167,7 @@ bool CVXInkPaperSizeUtility::IsUserPaperId(DWORD id) {
     Count(*m_pSettings, &CUcf::GetPaperCount, &papers);
     for (int i = 0; i < papers; ++i) {
         bool read = false;
-        if (Field(*m_pSettings, &CUcf::GetPaperField0, i, &read) == static_cast<int>(id) && read) return true;
+        if (Field(*m_pSettings, &CUcf::GetUserPaperId, i, &read) == static_cast<int>(id) && read) return true;
     }
     return false;
 }
@@ -176,9 +176,9 @@ HRESULT CVXInkPaperSizeUtility::GetPaperDimensions(DWORD id, int* width, int* le
     if (!CheckSettings() || width == nullptr || length == nullptr) return E_FAIL;
     CData& data = *m_pSettings;
     if (id == kCustomPaperId) {
-        *width = data.GetPriv768();
-        *length = data.GetPriv772();
-        if (data.GetPriv776() != 1) {
+        *width = data.GetFreeWidth();
+        *length = data.GetFreeLength();
+        if (data.GetUnit() != 1) {
             *width = TenthsMmFromHundredthsInch(*width);
             *length = TenthsMmFromHundredthsInch(*length);
         }
@@ -190,14 +190,14 @@ HRESULT CVXInkPaperSizeUtility::GetPaperDimensions(DWORD id, int* width, int* le
     GetBuiltInPaperCount(&builtIn);
     int size[2] = {};
     if (index < builtIn) {
-        if (!data.GetDat1Qword8(index, size, sizeof size)) return E_FAIL;
+        if (!data.GetPaperRecordSize(index, size, sizeof size)) return E_FAIL;
         *width = TenthsMmFrom360ths(size[0]);
         *length = TenthsMmFrom360ths(size[1]);
         return S_OK;
     }
     const int user = index - builtIn;
-    if (!data.GetPaperQword8(user, size, sizeof size)) return E_FAIL;
-    const bool metric = data.TestPaperFlags4(user, 1) != 0;
+    if (!data.GetUserPaperExtent(user, size, sizeof size)) return E_FAIL;
+    const bool metric = data.TestUserPaperUnit(user, 1) != 0;
     *width = metric ? size[0] : TenthsMmFromHundredthsInch(size[0]);
     *length = metric ? size[1] : TenthsMmFromHundredthsInch(size[1]);
     return S_OK;
@@ -210,28 +210,28 @@ HRESULT CVXInkPaperSizeUtility::GetPaperMargins(DWORD id, int* left, int* top, i
     HRESULT hr = FindPaperIndex(id, &index);
     if (hr != S_OK) return hr;
     GetBuiltInPaperCount(&builtIn);
-    const bool second = data.TestPrivFlags884(2) != 0;
+    const bool second = data.TestPrintOptions(dmflags::print_options::kRotatedMargins) != 0;
     bool read = false;
     const int set = index < builtIn
-                        ? Field(data, second ? &CCfgDat::GetDat1Field30 : &CCfgDat::GetDat1Field28, index, &read)
-                        : Field(data, second ? &CUcf::GetPaperField30 : &CUcf::GetPaperField28, index - builtIn, &read);
+                        ? Field(data, second ? &CCfgDat::GetPaperRotatedMarginSet : &CCfgDat::GetPaperMarginSet, index, &read)
+                        : Field(data, second ? &CUcf::GetUserPaperRotatedMarginSet : &CUcf::GetUserPaperMarginSet, index - builtIn, &read);
     int margins[4] = {};  // left, top, right, bottom
-    if (!read || !data.GetDat2Record(set, margins, sizeof margins)) return E_FAIL;
+    if (!read || !data.GetMarginSetRecord(set, margins, sizeof margins)) return E_FAIL;
     int& l = margins[0];
     int& t = margins[1];
     int& r = margins[2];
     int& b = margins[3];
-    if (data.TestPrivFlags468(8) || data.TestPrivFlags456(4)) l = r = 0;
-    if (data.TestPrivFlags468(1) || data.TestPrivFlags456(4)) t = b = 0;
-    if (data.GetPriv884() & 1) {
+    if (data.TestOptionWord(dmflags::option_word::kNoWidthMargins) || data.TestOptionFlags(dmflags::option::kBorderlessSource)) l = r = 0;
+    if (data.TestOptionWord(dmflags::option_word::kNoLengthMargins) || data.TestOptionFlags(dmflags::option::kBorderlessSource)) t = b = 0;
+    if (data.GetPrintOptions() & 1) {
         l = r = std::max(l, r);
         t = b = std::max(t, b);
     }
-    if (data.IsOptionFlags2048Xor256()) {
+    if (data.IsPageRotated180()) {
         std::swap(l, r);
         std::swap(t, b);
     }
-    if (data.GetPriv888() & (2 | 8)) l = t = r = b = 0;
+    if (data.GetLayoutFlags() & (2 | 8)) l = t = r = b = 0;
     *left = TenthsMmFrom360ths(l);
     *top = TenthsMmFrom360ths(t);
     *right = TenthsMmFrom360ths(r);
@@ -242,15 +242,15 @@ HRESULT CVXInkPaperSizeUtility::GetPaperMargins(DWORD id, int* left, int* top, i
 HRESULT CVXInkPaperSizeUtility::GetSizeLimits(int* maximum, int* minimum, int* current) {
     if (!CheckSettings()) return E_FAIL;
     CData& data = *m_pSettings;
-    const int source = data.GetPriv324();
+    const int source = data.GetSourceTableIndex();
     int pair[2] = {};
     if (maximum != nullptr) {
-        if (!data.GetDat3Qword32(source, pair, sizeof pair)) return E_FAIL;
+        if (!data.GetSourceMaxCustomSize(source, pair, sizeof pair)) return E_FAIL;
         maximum[0] = pair[0];
         maximum[1] = pair[1];
     }
     if (minimum != nullptr) {
-        if (!data.GetDat3Qword40(source, pair, sizeof pair)) return E_FAIL;
+        if (!data.GetSourceMinCustomSize(source, pair, sizeof pair)) return E_FAIL;
         minimum[0] = pair[0];
         minimum[1] = pair[1];
     }
@@ -281,7 +281,7 @@ HRESULT CVXInkPaperSizeUtility::SelectPaper(int listIndex, const int* size) {
         chosen[1] = std::clamp(size[1], minimum[1], std::max(minimum[1], maximum[1]));
     }
     data.SetUnits(1);
-    data.SetPriv768Pair(chosen);
+    data.SetFreeSize(chosen);
     data.SetPaperListIndex(listIndex);
     return S_OK;
 }
@@ -301,13 +301,13 @@ HRESULT CVXInkMediaUtility::ChooseMediaForSource(int sourceIndex) {
     if (!CheckSettings()) return E_FAIL;
     CData& data = *m_pSettings;
     bool read = false;
-    const int sourceId = Field(data, &CCfgDat::GetDat3Field0, sourceIndex, &read);
+    const int sourceId = Field(data, &CCfgDat::GetSourceRecordId, sourceIndex, &read);
     if (!read) return E_FAIL;
     int media = 0;
-    Count(data, &CCfgDat::GetDat6Count, &media);
+    Count(data, &CCfgDat::GetMediaRecordCount, &media);
     for (int i = 0; i < media; ++i)
-        if (data.CheckPaperForSourceB(i, sourceId)) {
-            SetMediaType(Field(data, &CCfgDat::GetDat6Field0, i), data.GetPriv340());
+        if (data.IsMediaAvailableForSource(i, sourceId)) {
+            SetMediaType(Field(data, &CCfgDat::GetMediaRecordId, i), data.GetColorModeWord());
             break;
         }
     return S_OK;
@@ -321,9 +321,9 @@ HRESULT CVXInkMediaUtility::SetMediaType(int mediaId, int colorMode) {
         Count(data, &CCfgDat::GetItemCountAB, &rows);
         int found = -1;
         for (int r = 0; r < rows && found < 0; ++r) {
-            const int kind = Field(data, &CCfgDat::GetItemField124, r);
-            if (Field(data, &CCfgDat::GetItemField8, r) == mediaId &&
-                Field(data, &CCfgDat::GetItemField12, r) == colorMode && (kind == 0 || kind == 6))
+            const int kind = Field(data, &CCfgDat::GetItemSettingsMode, r);
+            if (Field(data, &CCfgDat::GetItemMediaId, r) == mediaId &&
+                Field(data, &CCfgDat::GetItemColorMode, r) == colorMode && (kind == 0 || kind == 6))
                 found = r;
         }
         if (found < 0) return S_FALSE;
@@ -333,20 +333,20 @@ HRESULT CVXInkMediaUtility::SetMediaType(int mediaId, int colorMode) {
     } else {
         const DWORD serves = colorMode == 1 ? 2 : colorMode == 0 ? 1 : colorMode == 2 ? 8 : 0;
         int rows = 0;
-        Count(data, &CCfgDat::GetDat8Count, &rows);
+        Count(data, &CCfgDat::GetPrintModeRecordCount, &rows);
         bool found = false;
         for (int r = 0; r < rows && !found; ++r)
-            found = !data.TestDat8Flags24(r, 128) && Field(data, &CCfgDat::GetDat8Field12, r) == mediaId &&
-                    serves != 0 && data.TestDat8Flags40(r, serves);
+            found = !data.TestPrintModeSecondFlags(r, cfgflags::printmode2::kHidden) && Field(data, &CCfgDat::GetPrintModeMediaId, r) == mediaId &&
+                    serves != 0 && data.TestPrintModeColorKinds(r, serves);
         if (!found) return S_FALSE;
     }
     int media = 0;
-    Count(data, &CCfgDat::GetDat6Count, &media);
+    Count(data, &CCfgDat::GetMediaRecordCount, &media);
     for (int j = 0; j < media; ++j) {
         bool read = false;
-        if (Field(data, &CCfgDat::GetDat6Field0, j, &read) != mediaId || !read) continue;
+        if (Field(data, &CCfgDat::GetMediaRecordId, j, &read) != mediaId || !read) continue;
         data.ApplyItemChange(5, j);
-        data.GetInkSetState(1);
+        data.ApplyInkOptionFlags(1);
         return S_OK;
     }
     return S_OK;

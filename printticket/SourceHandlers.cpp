@@ -73,7 +73,7 @@ HRESULT CVXInkPageInputBin::BuildOptions() {
         DWORD id = 0;
         int nameNumber = 0;
         if (bins->IsBorderlessSource(i) || bins->GetSourceId(i, &id) != S_OK ||
-            !Read(*m_pSettings, &CCfgDat::GetDat3Field2, i, &nameNumber))
+            !Read(*m_pSettings, &CCfgDat::GetSourceNameNumber, i, &nameNumber))
             continue;
         if (AddOption(static_cast<int>(id), LanguageText(names, kSourceNames + nameNumber)) == nullptr)
             return E_OUTOFMEMORY;
@@ -128,7 +128,7 @@ HRESULT CVXInkPageInputBin::OptionToValue(const QName* option, int* value) {
 bool CVXInkPageBorderless::BorderlessAvailable() {
     CVXInkBinUtility* bins = nullptr;
     if (GetQueryPrintTicket() != S_OK || GetBinUtility(&bins) != S_OK) return false;
-    const int source = m_pSettings->GetPriv324();
+    const int source = m_pSettings->GetSourceTableIndex();
     WORD sibling = 0;
     DWORD conflicts = 0;
     return source >= 0 && bins->FindBorderlessSibling(source, &sibling) == S_OK &&
@@ -189,8 +189,8 @@ bool CVXInkPageMediaType::Allowed(int mediaIndex) {
     if (GetQueryPrintTicket() != S_OK || GetSettings() != S_OK || GetBinUtility(&bins) != S_OK) return false;
     CData& data = *m_pSettings;
     int id = 0;
-    if (!Read(data, &CCfgDat::GetDat6Field0, mediaIndex, &id)) return false;
-    const int mode = data.GetPriv340();
+    if (!Read(data, &CCfgDat::GetMediaRecordId, mediaIndex, &id)) return false;
+    const int mode = data.GetColorModeWord();
     if (AppliedBefore(kInputBin, kMediaType)) {
         SourceCheckRecordEx record{};
         record.flags = 0x10;
@@ -198,17 +198,17 @@ bool CVXInkPageMediaType::Allowed(int mediaIndex) {
         if (data.ValidateRecordEx(&record) & kConflictMedia) return false;
     }
     if (AppliedBefore(kBorderless, kMediaType) && bins->IsCurrentSourceBorderless() && mode == kColorMonochrome &&
-        data.TestDat6Flags8(mediaIndex, kMediaColorOnBorderless))
+        data.TestMediaRecordFlags(mediaIndex, kMediaColorOnBorderless))
         return false;
     if (AppliedBefore(kOutputColor, kMediaType)) {
-        if (mode == kColorMonochrome) return !data.TestDat6Flags8(mediaIndex, kMediaColorOnly);
+        if (mode == kColorMonochrome) return !data.TestMediaRecordFlags(mediaIndex, kMediaColorOnly);
         const DWORD serves = mode == kColorAdvanced ? 8 : 2;
         int modes = 0;
-        data.GetDat8Count(&modes);
+        data.GetPrintModeRecordCount(&modes);
         for (int r = 0; r < modes; ++r) {
             int mediaId = 0;
-            if (!data.TestDat8Flags24(r, kPrintModeHidden) && Read(data, &CCfgDat::GetDat8Field12, r, &mediaId) &&
-                mediaId == id && data.TestDat8Flags40(r, serves))
+            if (!data.TestPrintModeSecondFlags(r, kPrintModeHidden) && Read(data, &CCfgDat::GetPrintModeMediaId, r, &mediaId) &&
+                mediaId == id && data.TestPrintModeColorKinds(r, serves))
                 return true;
         }
         return false;
@@ -222,12 +222,12 @@ HRESULT CVXInkPageMediaType::BuildOptions() {
     StartOptions(names, 13);
     CData& data = *m_pSettings;
     int count = 0;
-    if (!data.GetDat6Count(&count)) count = 0;
+    if (!data.GetMediaRecordCount(&count)) count = 0;
     for (int m = 0; m < count; ++m) {
         if (!Allowed(m)) continue;
         int id = 0, number = 0;
-        Read(data, &CCfgDat::GetDat6Field0, m, &id);
-        const bool named = Read(data, &CCfgDat::GetDat6Field16, m, &number);
+        Read(data, &CCfgDat::GetMediaRecordId, m, &id);
+        const bool named = Read(data, &CCfgDat::GetMediaNameNumber, m, &number);
         const UINT string = static_cast<UINT>(number) + (number < 100 ? kMediaNames : kMediaNamesHigh);
         if (AddOption(id, named ? LanguageText(names, string) : std::wstring()) == nullptr) return E_OUTOFMEMORY;
     }
@@ -243,8 +243,8 @@ HRESULT CVXInkPageMediaType::SelectOption(int value, const void*) {
     // The settings answer index 0 for an id they do not know.
     const int index = data.FindMediaTypeIndexById(value);
     int id = 0;
-    if (!Read(data, &CCfgDat::GetDat6Field0, index, &id) || id != value || !Allowed(index)) return S_FALSE;
-    const int mode = data.GetPriv340();
+    if (!Read(data, &CCfgDat::GetMediaRecordId, index, &id) || id != value || !Allowed(index)) return S_FALSE;
+    const int mode = data.GetColorModeWord();
     HRESULT hr = media->SetMediaType(value, mode);
     if (hr != S_OK) hr = media->SetMediaType(value, mode == kColorColor ? kColorMonochrome : kColorColor);
     return hr;

@@ -113,7 +113,7 @@ HRESULT CVXInkHandler::MergeDevmode(const DEVMODEW* devMode) {
 DWORD CVXInkHandler::GetDevmodeFlags() {
     if (GetSettings() != S_OK) return 0;
     int flags = 0;
-    return m_pSettings->GetInfo12(&flags) ? static_cast<DWORD>(flags) : 0;
+    return m_pSettings->GetModelDefaultFields(&flags) ? static_cast<DWORD>(flags) : 0;
 }
 
 DWORD CVXInkHandler::GetShimOptions() { return 0; }
@@ -137,7 +137,7 @@ HRESULT CVXInkHandler::GetResources(IPtDisplayNames** names) {
         HRESULT hr = GetSettings();
         if (hr != S_OK) return hr;
         const wchar_t* printerName = m_pSettings->GetPrinterName();
-        const wchar_t* modelName = m_pSettings->GetPrivPtr224();
+        const wchar_t* modelName = m_pSettings->GetModelNamePtr();
         if (printerName == nullptr || *printerName == 0 || modelName == nullptr || m_hPrinter == nullptr)
             return E_FAIL;
         try {

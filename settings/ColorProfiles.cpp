@@ -246,7 +246,7 @@ int CData::ReadProfileDriverTag(HANDLE profile, ColorProfileEntry* entry) {
     if (element.size() < 10) return 0;
     const DWORD count = Big16(element, 8);
     size_t at = 10;
-    const wchar_t* driver = GetPrivPtr224();
+    const wchar_t* driver = GetModelNamePtr();
     for (DWORD i = 0; i < count && at + 2 <= element.size(); ++i) {
         const DWORD length = Big16(element, at);
         at += 2;
@@ -429,7 +429,7 @@ int CData::FindColorMatchRgbProfile(int* index) { return FindNamed(QZ_SOURCES, k
 int CData::IsDestinationProfileForCurrentMedia(int index) {
     const ColorProfileEntry* e = QZ_PRINTERS.At(index);
     if (e == nullptr) return 0;
-    const DWORD media = static_cast<DWORD>(GetPriv336());
+    const DWORD media = static_cast<DWORD>(GetMediaId());
     for (DWORD id : e->mediaIds)
         if (id == media) return 1;
     return 0;
@@ -528,60 +528,60 @@ int LongFormOut(CData& data, const wchar_t* field, wchar_t* out, int count) {
 
 }  // namespace
 
-#define QZ_PROFILE_FIELD(get, set, n)                                                                     \
-    int CData::get(wchar_t* out, int count) { return LongFormOut(*this, GetPrivPtr##n(), out, count); } \
-    void CData::set(const wchar_t* name) {                                                               \
-        wchar_t shortName[MAX_PATH] = {};                                                                 \
-        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                                        \
-        ToShortProfileName(shortName);                                                                    \
-        SetPrivString##n(shortName);                                                                      \
+#define QZ_PROFILE_FIELD(get, set, read, write)                                                \
+    int CData::get(wchar_t* out, int count) { return LongFormOut(*this, read(), out, count); } \
+    void CData::set(const wchar_t* name) {                                                     \
+        wchar_t shortName[MAX_PATH] = {};                                                      \
+        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                             \
+        ToShortProfileName(shortName);                                                         \
+        write(shortName);                                                                      \
     }
-QZ_PROFILE_FIELD(GetSourceColorProfile2, SetSourceColorProfile2, 576)
-QZ_PROFILE_FIELD(GetSourceColorProfile3, SetSourceColorProfile3, 608)
-QZ_PROFILE_FIELD(GetDestinationColorProfile, SetDestinationColorProfile, 640)
-QZ_PROFILE_FIELD(GetDestinationColorProfile2, SetDestinationColorProfile2, 672)
-QZ_PROFILE_FIELD(GetDestinationColorProfile3, SetDestinationColorProfile3, 704)
+QZ_PROFILE_FIELD(GetSourceColorProfile2, SetSourceColorProfile2, GetSourceProfile2Ptr, SetSourceProfile2)
+QZ_PROFILE_FIELD(GetSourceColorProfile3, SetSourceColorProfile3, GetSourceProfile3Ptr, SetSourceProfile3)
+QZ_PROFILE_FIELD(GetDestinationColorProfile, SetDestinationColorProfile, GetPrinterProfile1Ptr, SetPrinterProfile1)
+QZ_PROFILE_FIELD(GetDestinationColorProfile2, SetDestinationColorProfile2, GetPrinterProfile2Ptr, SetPrinterProfile2)
+QZ_PROFILE_FIELD(GetDestinationColorProfile3, SetDestinationColorProfile3, GetPrinterProfile3Ptr, SetPrinterProfile3)
 #undef QZ_PROFILE_FIELD
 
-int CData::GetSourceColorProfile(wchar_t* out, int count) { return LongFormOut(*this, GetPrivPtr544(), out, count); }
+int CData::GetSourceColorProfile(wchar_t* out, int count) { return LongFormOut(*this, GetSourceProfile1Ptr(), out, count); }
 
 void CData::SetSourceColorProfile(const wchar_t* name) {
     wchar_t shortName[MAX_PATH] = {};
     if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);
     ToShortProfileName(shortName);
-    SetPrivString544(shortName);
-    if (GetPriv752() == 2) {
-        SetPrivString576(shortName);
-        SetPrivString608(shortName);
+    SetSourceProfile1(shortName);
+    if (GetColorManagementMode() == 2) {
+        SetSourceProfile2(shortName);
+        SetSourceProfile3(shortName);
     }
 }
 
-#define QZ_USER_PROFILE_FIELD(get, set, n)                                                \
-    int CData::get(int settingIndex, wchar_t* out, int count) {                          \
-        wchar_t field[kProfileShortChars + 1] = {};                                       \
-        if (!GetSettingString##n(settingIndex, field, kProfileShortChars + 1)) field[0] = 0; \
-        return LongFormOut(*this, field, out, count);                                     \
-    }                                                                                     \
-    void CData::set(int settingIndex, const wchar_t* name) {                             \
-        wchar_t shortName[MAX_PATH] = {};                                                 \
-        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);                        \
-        ToShortProfileName(shortName);                                                    \
-        SetSettingString##n(settingIndex, shortName, kProfileShortChars);                 \
+#define QZ_USER_PROFILE_FIELD(get, set, read, write)                          \
+    int CData::get(int settingIndex, wchar_t* out, int count) {               \
+        wchar_t field[kProfileShortChars + 1] = {};                           \
+        if (!read(settingIndex, field, kProfileShortChars + 1)) field[0] = 0; \
+        return LongFormOut(*this, field, out, count);                         \
+    }                                                                         \
+    void CData::set(int settingIndex, const wchar_t* name) {                  \
+        wchar_t shortName[MAX_PATH] = {};                                     \
+        if (name != nullptr) SafeCopyW(shortName, MAX_PATH, name);            \
+        ToShortProfileName(shortName);                                        \
+        write(settingIndex, shortName, kProfileShortChars);                   \
     }
-QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile, SetUserSourceColorProfile, 64)
-QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile2, SetUserSourceColorProfile2, 96)
-QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile3, SetUserSourceColorProfile3, 128)
-QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile, SetUserDestinationColorProfile, 160)
-QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile2, SetUserDestinationColorProfile2, 192)
-QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, 224)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile, SetUserSourceColorProfile, GetUserSettingSourceProfile1, SetUserSettingSourceProfile1)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile2, SetUserSourceColorProfile2, GetUserSettingSourceProfile2, SetUserSettingSourceProfile2)
+QZ_USER_PROFILE_FIELD(GetUserSourceColorProfile3, SetUserSourceColorProfile3, GetUserSettingSourceProfile3, SetUserSettingSourceProfile3)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile, SetUserDestinationColorProfile, GetUserSettingPrinterProfile1, SetUserSettingPrinterProfile1)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile2, SetUserDestinationColorProfile2, GetUserSettingPrinterProfile2, SetUserSettingPrinterProfile2)
+QZ_USER_PROFILE_FIELD(GetUserDestinationColorProfile3, SetUserDestinationColorProfile3, GetUserSettingPrinterProfile3, SetUserSettingPrinterProfile3)
 #undef QZ_USER_PROFILE_FIELD
 
 void CData::ApplyDestinationProfile1(const wchar_t* name) {
     if (IsDestinationProfileSpecial(name)) SetColorIntent(2);
     SetDestinationColorProfile(name);
-    if (GetPriv752() == 2) {
-        const bool automatic = TestPrivFlags748(profile_pair::kAutomatic1) != 0;
-        SetPrivFlags748(profile_pair::kAutomatic2 | profile_pair::kAutomatic3, automatic ? 1 : 0);
+    if (GetColorManagementMode() == 2) {
+        const bool automatic = TestColorManagementFlags(profile_pair::kAutomatic1) != 0;
+        ChangeColorManagementFlags(profile_pair::kAutomatic2 | profile_pair::kAutomatic3, automatic ? 1 : 0);
         SetDestinationColorProfile2(name);
         SetDestinationColorProfile3(name);
     }
@@ -599,19 +599,19 @@ void CData::ApplyDestinationProfile3(const wchar_t* name) {
 
 void CData::ApplyUserDestinationProfile1(int settingIndex, const wchar_t* name) {
     const int intent = 2;
-    if (IsDestinationProfileSpecial(name)) SetSettingField256(settingIndex, &intent);
+    if (IsDestinationProfileSpecial(name)) SetUserSettingProfileIntent1(settingIndex, &intent);
     SetUserDestinationColorProfile(settingIndex, name);
 }
 
 void CData::ApplyUserDestinationProfile2(int settingIndex, const wchar_t* name) {
     const int intent = 2;
-    if (IsDestinationProfileSpecial(name)) SetSettingField260(settingIndex, &intent);
+    if (IsDestinationProfileSpecial(name)) SetUserSettingProfileIntent2(settingIndex, &intent);
     SetUserDestinationColorProfile2(settingIndex, name);
 }
 
 void CData::ApplyUserDestinationProfile3(int settingIndex, const wchar_t* name) {
     const int intent = 2;
-    if (IsDestinationProfileSpecial(name)) SetSettingField264(settingIndex, &intent);
+    if (IsDestinationProfileSpecial(name)) SetUserSettingProfileIntent3(settingIndex, &intent);
     SetUserDestinationColorProfile3(settingIndex, name);
 }
 
@@ -642,7 +642,7 @@ int CData::GetDefaultDestinationProfile(wchar_t* out, int count, int withDescrip
     if (list.entries == nullptr || out == nullptr || count <= 0) return 0;
     using namespace profile_flag;
     const auto allowed = [&](const ColorProfileEntry& e) { return withDescriptions != 1 || (e.flags & kSelectable) != 0; };
-    const DWORD media = static_cast<DWORD>(GetPriv336());
+    const DWORD media = static_cast<DWORD>(GetMediaId());
     const auto forMedia = [&](const ColorProfileEntry& e) {
         for (DWORD id : e.mediaIds)
             if (id == media) return true;
@@ -662,7 +662,7 @@ int CData::GetDefaultDestinationProfile(wchar_t* out, int count, int withDescrip
             return 1;
         }
     }
-    const bool any = TestPrivFlags748(profile_pair::kAnyProfile) != 0;
+    const bool any = TestColorManagementFlags(profile_pair::kAnyProfile) != 0;
     for (int i = 0; i < list.count; ++i) {
         const ColorProfileEntry& e = list.entries[i];
         if (!(e.flags & kForModel) && (allowed(e) || any)) {
@@ -704,7 +704,7 @@ int CData::GetCurrentSourceProfileOrDefault(wchar_t* out, int count) {
     EnsureColorProfileLists(1);
     wchar_t name[MAX_PATH] = {};
     GetSourceColorProfile(name, MAX_PATH);
-    if (TestPrivFlags748(profile_pair::kPair1) && QZ_SOURCES.Find(name) != nullptr && out != nullptr && count > 0) {
+    if (TestColorManagementFlags(profile_pair::kPair1) && QZ_SOURCES.Find(name) != nullptr && out != nullptr && count > 0) {
         SafeCopyW(out, static_cast<size_t>(count), name);
         return 1;
     }
@@ -715,15 +715,15 @@ int CData::GetCurrentDestinationProfileOrDefault(wchar_t* out, int count) {
     EnsureColorProfileLists(1);
     wchar_t name[MAX_PATH] = {};
     GetDestinationColorProfile(name, MAX_PATH);
-    if (TestPrivFlags748(profile_pair::kPair1) && QZ_PRINTERS.Find(name) != nullptr && out != nullptr && count > 0) {
+    if (TestColorManagementFlags(profile_pair::kPair1) && QZ_PRINTERS.Find(name) != nullptr && out != nullptr && count > 0) {
         SafeCopyW(out, static_cast<size_t>(count), name);
-        return TestPrivFlags748(profile_pair::kAutomatic1) ? 1 : 0;
+        return TestColorManagementFlags(profile_pair::kAutomatic1) ? 1 : 0;
     }
     return GetDefaultDestinationProfile(out, count, 1);
 }
 
 int CData::GetEffectiveColorIntent() {
-    return TestPrivFlags748(profile_pair::kPair1) ? static_cast<int>(GetPriv736()) : 2;
+    return TestColorManagementFlags(profile_pair::kPair1) ? static_cast<int>(GetProfileIntent1()) : 2;
 }
 
 int CData::IsSourceProfileUsable(const wchar_t* name, int anyAllowed) {
@@ -748,11 +748,11 @@ constexpr GetName kPrinterGetters[3] = {&CData::GetDestinationColorProfile, &CDa
 
 void CData::ValidateSourceProfiles() {
     EnsureColorProfileLists(1);
-    void (CDevMode::*const setters[3])(const WCHAR*) = {&CDevMode::SetPrivString544, &CDevMode::SetPrivString576,
-                                                         &CDevMode::SetPrivString608};
-    const int any = TestPrivFlags748(profile_pair::kAnyProfile) ? 1 : 0;
+    void (CDevMode::*const setters[3])(const WCHAR*) = {&CDevMode::SetSourceProfile1, &CDevMode::SetSourceProfile2,
+                                                         &CDevMode::SetSourceProfile3};
+    const int any = TestColorManagementFlags(profile_pair::kAnyProfile) ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
-        if (!TestPrivFlags748(kPairBits[i])) {
+        if (!TestColorManagementFlags(kPairBits[i])) {
             (this->*setters[i])(L"");
             continue;
         }
@@ -769,10 +769,10 @@ void CData::ValidateSourceProfiles() {
 int CData::CheckDestinationProfilePair(DWORD pairBit) {
     const int pair = pairBit == profile_pair::kPair1 ? 0 : pairBit == profile_pair::kPair2 ? 1 : 2;
     const DWORD automatic = kAutomaticBits[pair];
-    void (CDevMode::*const setters[3])(const WCHAR*) = {&CDevMode::SetPrivString640, &CDevMode::SetPrivString672,
-                                                         &CDevMode::SetPrivString704};
-    if (!TestPrivFlags748(pairBit)) {
-        SetPrivFlags748(automatic, 0);
+    void (CDevMode::*const setters[3])(const WCHAR*) = {&CDevMode::SetPrinterProfile1, &CDevMode::SetPrinterProfile2,
+                                                         &CDevMode::SetPrinterProfile3};
+    if (!TestColorManagementFlags(pairBit)) {
+        ChangeColorManagementFlags(automatic, 0);
         (this->*setters[pair])(L"");
         return 0;
     }
@@ -781,8 +781,8 @@ int CData::CheckDestinationProfilePair(DWORD pairBit) {
     if (name[0] == 0) return 1;
     const ColorProfileEntry* listed = QZ_PRINTERS.Find(name);
     if (listed == nullptr) return 1;
-    if (TestPrivFlags748(automatic)) return 1;
-    if (TestPrivFlags748(profile_pair::kAnyProfile)) return 0;
+    if (TestColorManagementFlags(automatic)) return 1;
+    if (TestColorManagementFlags(profile_pair::kAnyProfile)) return 0;
     EnsureColorProfileLists(1);
     if (m_pPrinterProfiles == nullptr) return 1;
     listed = QZ_PRINTERS.Find(name);
@@ -799,21 +799,21 @@ void CData::ApplyDefaultDestinationProfiles(int withDescriptions) {
                                                       &CData::ApplyDestinationProfile3};
     for (int i = 0; i < 3; ++i) {
         if (!CheckDestinationProfilePair(kPairBits[i])) continue;
-        SetPrivFlags748(kAutomaticBits[i], result ? 1 : 0);
+        ChangeColorManagementFlags(kAutomaticBits[i], result ? 1 : 0);
         (this->*apply[i])(name);
     }
 }
 
 int CData::HasInvalidColorProfile() {
-    if (GetPriv752() == 0) return 0;
+    if (GetColorManagementMode() == 0) return 0;
     if (EnsureColorProfileLists(1) == 0) return 1;
-    const int any = TestPrivFlags748(profile_pair::kAnyProfile) ? 1 : 0;
+    const int any = TestColorManagementFlags(profile_pair::kAnyProfile) ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
-        if (!TestPrivFlags748(kPairBits[i])) continue;
+        if (!TestColorManagementFlags(kPairBits[i])) continue;
         wchar_t printer[MAX_PATH] = {}, source[MAX_PATH] = {};
         (this->*kPrinterGetters[i])(printer, MAX_PATH);
         (this->*kSourceGetters[i])(source, MAX_PATH);
-        if (!IsDestinationProfileUsable(printer, any, TestPrivFlags748(kAutomaticBits[i]) ? 1 : 0)) return 1;
+        if (!IsDestinationProfileUsable(printer, any, TestColorManagementFlags(kAutomaticBits[i]) ? 1 : 0)) return 1;
         if (!IsSourceProfileUsable(source, any)) return 1;
     }
     return 0;
@@ -821,20 +821,20 @@ int CData::HasInvalidColorProfile() {
 
 int CData::HasInvalidUserColorProfile(int settingIndex) {
     int mode = 0;
-    if (!GetSettingField272(settingIndex, &mode) || mode == 0) return 0;
+    if (!GetUserSettingColorManagementMode(settingIndex, &mode) || mode == 0) return 0;
     if (EnsureColorProfileLists(1) == 0) return 1;
     using Get = int (CData::*)(int, wchar_t*, int);
     const Get printers[3] = {&CData::GetUserDestinationColorProfile, &CData::GetUserDestinationColorProfile2,
                              &CData::GetUserDestinationColorProfile3};
     const Get sources[3] = {&CData::GetUserSourceColorProfile, &CData::GetUserSourceColorProfile2,
                             &CData::GetUserSourceColorProfile3};
-    const int any = TestSettingFlags268(settingIndex, profile_pair::kAnyProfile) ? 1 : 0;
+    const int any = TestUserSettingColorManagementFlags(settingIndex, profile_pair::kAnyProfile) ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
-        if (!TestSettingFlags268(settingIndex, kPairBits[i])) continue;
+        if (!TestUserSettingColorManagementFlags(settingIndex, kPairBits[i])) continue;
         wchar_t printer[MAX_PATH] = {}, source[MAX_PATH] = {};
         (this->*printers[i])(settingIndex, printer, MAX_PATH);
         (this->*sources[i])(settingIndex, source, MAX_PATH);
-        if (!IsDestinationProfileUsable(printer, any, TestSettingFlags268(settingIndex, kAutomaticBits[i]) ? 1 : 0))
+        if (!IsDestinationProfileUsable(printer, any, TestUserSettingColorManagementFlags(settingIndex, kAutomaticBits[i]) ? 1 : 0))
             return 1;
         if (!IsSourceProfileUsable(source, any)) return 1;
     }
@@ -842,9 +842,9 @@ int CData::HasInvalidUserColorProfile(int settingIndex) {
 }
 
 int CData::HasUsableDestinationProfile() {
-    if (GetPriv752() == 0 || EnsureColorProfileLists(0) == 0) return 0;
+    if (GetColorManagementMode() == 0 || EnsureColorProfileLists(0) == 0) return 0;
     for (int i = 0; i < 3; ++i) {
-        if (!TestPrivFlags748(kPairBits[i])) continue;
+        if (!TestColorManagementFlags(kPairBits[i])) continue;
         wchar_t printer[MAX_PATH] = {};
         (this->*kPrinterGetters[i])(printer, MAX_PATH);
         const ColorProfileEntry* e = QZ_PRINTERS.Find(printer);
@@ -859,36 +859,36 @@ int CData::HasUsableDestinationProfile() {
 namespace {
 
 void SwitchMode(CData& data, int mode, int withDescriptions) {
-    if (data.GetPriv752() == mode) return;
+    if (data.GetColorManagementMode() == mode) return;
     using namespace profile_pair;
-    data.SetPriv344(1);
-    data.SetPriv752(mode);
+    data.SetColorAdjustMethod(1);
+    data.SetColorManagementMode(mode);
     data.SetICMMethod(mode == 1 ? 2 : 3);
     switch (mode) {
         case 1:
-            data.SetPrivFlags748(kPair1, 1);
-            data.SetPrivFlags748(kPair2 | kPair3 | kAnyProfile, 0);
+            data.ChangeColorManagementFlags(kPair1, 1);
+            data.ChangeColorManagementFlags(kPair2 | kPair3 | kAnyProfile, 0);
             break;
         case 2:
-            data.SetPrivFlags748(kPair1 | kPair2 | kPair3, 1);
-            data.SetPrivString576(L"");
-            data.SetPrivString608(L"");
-            data.SetPrivFlags748(kAutomatic2 | kAutomatic3, 0);
-            data.SetPrivString672(L"");
-            data.SetPrivString704(L"");
+            data.ChangeColorManagementFlags(kPair1 | kPair2 | kPair3, 1);
+            data.SetSourceProfile2(L"");
+            data.SetSourceProfile3(L"");
+            data.ChangeColorManagementFlags(kAutomatic2 | kAutomatic3, 0);
+            data.SetPrinterProfile2(L"");
+            data.SetPrinterProfile3(L"");
             break;
         default:
-            data.SetPrivFlags748(kPair1, 1);
-            data.SetPrivFlags748(kPair2 | kPair3, 0);
+            data.ChangeColorManagementFlags(kPair1, 1);
+            data.ChangeColorManagementFlags(kPair2 | kPair3, 0);
             break;
     }
     data.EnsureColorProfileLists(withDescriptions);
     data.ValidateSourceProfiles();
     data.ApplyDefaultDestinationProfiles(withDescriptions);
     data.SetColorCorrectionByMode();
-    data.SetPriv340(1);
+    data.SetColorModeWord(1);
     int mediaId = 0;
-    data.GetDat6Field0(data.GetMediaTypeIndex(), &mediaId);
+    data.GetMediaRecordId(data.GetMediaTypeIndex(), &mediaId);
     data.SetMediaType(static_cast<DWORD>(mediaId));
 }
 
@@ -899,12 +899,12 @@ void CData::SetColorManagementMode2(int withDescriptions) { SwitchMode(*this, 2,
 void CData::SetColorManagementMode3(int withDescriptions) { SwitchMode(*this, 3, withDescriptions); }
 
 void CData::ResetColorManagement() {
-    SetPriv752(0);
+    SetColorManagementMode(0);
     SetICMMethod(3);
-    SetPriv748(0);
+    SetColorManagementFlags(0);
     for (void (CDevMode::*set)(const WCHAR*) :
-         {&CDevMode::SetPrivString544, &CDevMode::SetPrivString576, &CDevMode::SetPrivString608,
-          &CDevMode::SetPrivString640, &CDevMode::SetPrivString672, &CDevMode::SetPrivString704})
+         {&CDevMode::SetSourceProfile1, &CDevMode::SetSourceProfile2, &CDevMode::SetSourceProfile3,
+          &CDevMode::SetPrinterProfile1, &CDevMode::SetPrinterProfile2, &CDevMode::SetPrinterProfile3})
         (this->*set)(L"");
     SetColorIntent(2);
     SetColorIntentB(2);

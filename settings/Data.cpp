@@ -47,14 +47,14 @@ CData::CData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const
         SafeCopyW(queriedDriver, kPrinterNameChars, names->pDriverName != nullptr ? names->pDriverName : L"");
     }
     SafeCopyW(m_szPrinterName, kPrinterNameChars, printerName != nullptr ? printerName : queriedPrinter);
-    SetPrivString224(modelName != nullptr ? modelName : queriedDriver);
+    SetModelName(modelName != nullptr ? modelName : queriedDriver);
 
     // The file names first: the registry store takes the data file from them
     // rather than asking the print subsystem again.
-    Flnx().Init(m_szPrinterName, GetPrivPtr224(), printer);
+    Flnx().Init(m_szPrinterName, GetModelNamePtr(), printer);
     wchar_t dataFile[MAX_PATH] = {};
     Flnx().GetDataFilePath(dataFile, MAX_PATH);
-    Reg().InitWithDataFile(m_szPrinterName, GetPrivPtr224(), printer, dataFile);
+    Reg().InitWithDataFile(m_szPrinterName, GetModelNamePtr(), printer, dataFile);
 
     if (m_bOwnsDevMode && !InitOwnedDevMode(*info)) {
         FreeDevMode();
@@ -108,6 +108,6 @@ int CData::InitOwnedDevMode(const PrinterInfo2& info) {
 }
 
 void CData::PutDuplexField(int value) {
-    SetPrivFlags896(128, value == DMDUP_VERTICAL || value == DMDUP_HORIZONTAL ? 1 : 0);
+    ChangeDuplexFlags(dmflags::duplex::kOn, value == DMDUP_VERTICAL || value == DMDUP_HORIZONTAL ? 1 : 0);
     CDevMode::SetDuplex(value);
 }

@@ -28,73 +28,73 @@ int CData::IsMetricLocale() {
 }
 
 int CData::IsCapabilitySet(int paperIndex, int kinds) {
-    return ((kinds & 1) && TestDat1Flags4(paperIndex, paper_locale::kMetricDefault)) ||
-                   ((kinds & 2) && TestDat1Flags4(paperIndex, paper_locale::kInchDefault))
+    return ((kinds & 1) && TestPaperLocales(paperIndex, paper_locale::kMetricDefault)) ||
+                   ((kinds & 2) && TestPaperLocales(paperIndex, paper_locale::kInchDefault))
                ? 1
                : 0;
 }
 
-int CData::IsMetricUnits() { return TestPrivFlags896(kMetricMargin); }
+int CData::IsMetricUnits() { return TestDuplexFlags(kMetricMargin); }
 
-int CData::IsInchUnits() { return TestPrivFlags896(kMetricMargin) ? 0 : 1; }
+int CData::IsInchUnits() { return TestDuplexFlags(kMetricMargin) ? 0 : 1; }
 
 int CData::SetMarginInches(int margin) {
-    SetPrivFlags896(kMetricMargin, 0);
+    ChangeDuplexFlags(kMetricMargin, 0);
     const int converted = HundredthsInchFromMm(static_cast<short>(margin));
     SetMargin(converted);
     return static_cast<WORD>(converted);
 }
 
 int CData::SetMarginMillimetres(int margin) {
-    SetPrivFlags896(kMetricMargin, 1);
+    ChangeDuplexFlags(kMetricMargin, 1);
     const int converted = MarginMmFromHundredthsInch(static_cast<short>(margin));
     SetMargin(converted);
     return static_cast<WORD>(converted);
 }
 
 void CData::SetUnits(int unit) {
-    if (unit != GetPriv776()) ConvertCustomSizeUnits(unit);
-    SetPriv776(unit);
+    if (unit != GetUnit()) ConvertCustomSizeUnits(unit);
+    SetUnit(unit);
 }
 
 void CData::ConvertCustomSizeUnits(int unit) {
-    if (unit == GetPriv776()) return;
+    if (unit == GetUnit()) return;
     const bool toMetric = unit == 1;
-    SetPriv768(toMetric ? MmFromHundredthsInch(GetPriv768()) : HundredthsInchFromMm(GetPriv768()));
-    SetPriv772(toMetric ? MmFromHundredthsInch(GetPriv772()) : HundredthsInchFromMm(GetPriv772()));
+    SetFreeWidth(toMetric ? MmFromHundredthsInch(GetFreeWidth()) : HundredthsInchFromMm(GetFreeWidth()));
+    SetFreeLength(toMetric ? MmFromHundredthsInch(GetFreeLength()) : HundredthsInchFromMm(GetFreeLength()));
 }
 
 // ------------------------------------------------------------ resource defaults
 
 void CData::StoreUiResourceLanguage() {
     wchar_t path[MAX_PATH] = {};
-    SetPriv222(Flnx().GetUIResModulePath(path, MAX_PATH) ? ResourceModuleLanguage(path) : 1033);
+    SetResourceLanguage(Flnx().GetUIResModulePath(path, MAX_PATH) ? ResourceModuleLanguage(path) : 1033);
 }
 
 void CData::SetResourceDefaults() {
-    SetPriv904(0);
-    SetPriv906(0);
+    SetWatermarkIndex(0);
+    SetWatermarkPosition(0);
     SetWatermarkStyle(0);
-    SetPriv932(50);
+    SetWatermarkSize(50);
     const int rectangle[4] = {};
-    SetPrivBlock912(rectangle);
-    SetPriv934(20);
-    SetPriv936(0);
-    SetPriv928(0);
+    SetWatermarkRect(rectangle);
+    SetWatermarkDensity(20);
+    SetWatermarkAspect(0);
+    SetWatermarkColor(0);
 
     wchar_t path[MAX_PATH] = {};
     if (!Flnx().GetUIResModulePath(path, MAX_PATH)) return;
     wchar_t letters[MAX_PATH + 1] = {};
     if (CachedResourceString(path, kWatermarkColourLetters, letters, MAX_PATH + 1) < 0) return;
-    const int index = GetPriv904();
-    SetPriv928(WatermarkColourOfLetter(index >= 0 && index < MAX_PATH ? letters[index] : 0));
+    const int index = GetWatermarkIndex();
+    SetWatermarkColor(WatermarkColourOfLetter(index >= 0 && index < MAX_PATH ? letters[index] : 0));
 }
 
 // ------------------------------------------------------------ the default record
 
 int CData::GetOrgDevMode() {
     wchar_t model[kModelNameChars] = {};
-    SafeCopyNW(model, kModelNameChars, GetPrivPtr224(), kModelNameChars);
+    SafeCopyNW(model, kModelNameChars, GetModelNamePtr(), kModelNameChars);
     ResetToDefaults(model);
     SetDeviceName(m_szPrinterName);
     return 1;
@@ -108,15 +108,15 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     wchar_t device[CCHDEVICENAME] = {};
     SafeCopyNW(device, CCHDEVICENAME, GetPublicDevMode()->dmDeviceName, CCHDEVICENAME);
     std::memset(GetWholeDevMode(), 0, kDevModeSize);
-    SetPriv784Pair(360, 360);
+    SetResolution(360, 360);
     SetDeviceName(device);
-    SetPrivString224(model);
+    SetModelName(model);
     SetSize(kPublicDevModeSize);
     SetDriverExtra(kPrivateDevModeSize);
     SetSpecVersion(kDevModeSpecVersion);
     SetDriverVersion(kDevModeDriverVersion);
     int fields = 0;
-    GetInfo12(&fields);
+    GetModelDefaultFields(&fields);
     SetFields(static_cast<DWORD>(fields));
     SetOrientation(static_cast<short>(DMORIENT_PORTRAIT));
 
@@ -132,16 +132,16 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
         if (IsCapabilitySet(i, kinds)) paper = i;
     }
     if (paper < 0) paper = usable < 0 ? 0 : usable;
-    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, paper));
-    SetPriv322(0);
-    SetPaperSource(FieldOf(&CCfgDat::GetDat3Field0, 0), 0);
+    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetPaperRecordId, paper));
+    SetPaperIndex(0);
+    SetPaperSource(FieldOf(&CCfgDat::GetSourceRecordId, 0), 0);
 
     // The locale's default paper, and the free size and binding margin in
     // the locale's unit. A model that flags no paper for the locale keeps
     // the paper chosen above.
     for (int i = 0; i < papers; ++i) {
         if (!IsCapabilitySet(i, kinds)) continue;
-        SetPaperSize(static_cast<short>(FieldOf(&CCfgDat::GetDat1Field0, i)));
+        SetPaperSize(static_cast<short>(FieldOf(&CCfgDat::GetPaperRecordId, i)));
         SetPaperListIndex(i);
         break;
     }
@@ -157,9 +157,9 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
             size[1] = HundredthsInchFromMm(size[1]);
         }
     }
-    SetPriv768Pair(size);
-    SetPriv776(metric ? kUnitTenthMillimetre : kUnitHundredthInch);
-    SetPrivFlags896(kMetricMargin, metric);
+    SetFreeSize(size);
+    SetUnit(metric ? kUnitTenthMillimetre : kUnitHundredthInch);
+    ChangeDuplexFlags(kMetricMargin, metric);
     SetMargin(metric ? kMetricBindingMargin : kInchBindingMargin);
 
     SetCopies(1);
@@ -176,34 +176,34 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetResourceDefaults();
     SetOptionFlag256(0);
     SetMultiPage(1);
-    SetPriv220(kPrivateDevModeVersion);
-    SetPriv1014(kPrivateDevModeVersion);
+    SetPrivateVersion(kPrivateDevModeVersion);
+    SetEndVersion(kPrivateDevModeVersion);
     SetPaperSourceIndex(0, 0);
     RecomputeDependentSettings();
     SetMultiPage(1);
-    SetPriv468(0);
-    SetPriv472(0);
+    SetOptionWord(0);
+    SetSourceOptions(0);
     RefreshDerived();
-    if (TestInfoFlags28(info28::kRollPaper)) {
-        SetPrivFlags472(1, 1);
+    if (TestModelHardware(info28::kRollPaper)) {
+        ChangeSourceOptions(1, 1);
         RefreshDerived();
     }
-    if (TestInfoFlags28(info28::kBorderlessExtension)) {
+    if (TestModelHardware(info28::kBorderlessExtension)) {
         const bool cutter =
             TestSourceFlagsA4000(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
-        SetPriv472((GetPriv472() & ~DWORD{0xF}) | (cutter ? 9 : 0));
+        SetSourceOptions((GetSourceOptions() & ~DWORD{0xF}) | (cutter ? 9 : 0));
     }
-    if (TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension)) SetPriv762(0);
+    if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension)) SetRollIndex(0);
     ApplySourceOptionFlags();
-    SetPriv888(0);
+    SetLayoutFlags(0);
     ResetLayout();
     RecomputeResolution();
     CheckLayoutAgainstSource();
     SetOutputPaperSize(GetPaperSize());
-    SetPriv796(0);
-    SetPriv792(0);
-    SetPriv936(0);
-    SetPriv876(0);
+    SetImageHeight(0);
+    SetImageWidth(0);
+    SetWatermarkAspect(0);
+    SetMultiPageAux(0);
     SetPosterOptions(0);
     SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     SetColorCorrection(1);
@@ -213,16 +213,16 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     const int media = MediaCount();
     int defaultMedia = 0;
     for (int m = 0; m < media; ++m) {
-        if (TestDat6Flags8(m, media::kDefaultForSource) && TestDat6Flags4(m, sourceBit)) {
+        if (TestMediaRecordFlags(m, media::kDefaultForSource) && TestMediaSourceMask(m, sourceBit)) {
             defaultMedia = m;
             break;
         }
     }
-    const int mediaId = FieldOf(&CCfgDat::GetDat6Field0, defaultMedia);
+    const int mediaId = FieldOf(&CCfgDat::GetMediaRecordId, defaultMedia);
     int items = 0, item = 0;
     GetItemCountA(&items);
     for (int j = 0; j < items; ++j) {
-        if (FieldOf(&CCfgDat::GetItemField8, j) == mediaId) {
+        if (FieldOf(&CCfgDat::GetItemMediaId, j) == mediaId) {
             item = j;
             break;
         }
@@ -233,19 +233,19 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     ApplyPrintModeResolution();
     RecomputeResolution();
 
-    SetPriv748(0);
+    SetColorManagementFlags(0);
     const BYTE cleared[32] = {};
-    SetPrivBlock640(cleared);
-    for (auto set : {&CDevMode::SetPrivString544, &CDevMode::SetPrivString576, &CDevMode::SetPrivString608,
-                     &CDevMode::SetPrivString640, &CDevMode::SetPrivString672, &CDevMode::SetPrivString704})
+    SetPrinterProfile1Block(cleared);
+    for (auto set : {&CDevMode::SetSourceProfile1, &CDevMode::SetSourceProfile2, &CDevMode::SetSourceProfile3,
+                     &CDevMode::SetPrinterProfile1, &CDevMode::SetPrinterProfile2, &CDevMode::SetPrinterProfile3})
         (this->*set)(L"");
     SetColorIntent(2);
     SetColorIntentB(2);
     SetColorIntentC(2);
-    SetICMMethod(GetPriv344() == 1 ? 2 : 3);
+    SetICMMethod(GetColorAdjustMethod() == 1 ? 2 : 3);
     SetDitherType(5);
-    SetMediaType(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field0, GetMediaTypeIndex())));
-    SetColorMode(GetPriv340());
+    SetMediaType(static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaRecordId, GetMediaTypeIndex())));
+    SetColorMode(GetColorModeWord());
 
     // Progress monitoring and bidirectional communication.
     DWORD monitor = 0, monitorSize = sizeof monitor;
@@ -253,33 +253,33 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
                                              kViewDefault) == ERROR_SUCCESS &&
                             monitorSize == sizeof monitor && monitor == 0;
     DWORD jobOptions = monitorOff ? 0x10 : 0x50;
-    DWORD comm = TestInfoFlags28(info28::kBidiComm) ? 1 : 0;
+    DWORD comm = TestModelHardware(info28::kBidiComm) ? 1 : 0;
     if ((GetIniInt(L"ModelInfo", L"NoBidComm", 0, nullptr) & 0xFFFF) == 1) {
         jobOptions &= ~DWORD{0x40};
         comm |= 15;
     }
-    if (TestInfoFlags24(info24::kJobFlag4000)) jobOptions |= 0x4000;
-    SetPriv460(jobOptions);
-    SetPriv464(0);
-    SetPriv292(comm);
+    if (TestModelCapabilities(info24::kJobFlag4000)) jobOptions |= 0x4000;
+    SetJobOptions(jobOptions);
+    SetJobStatus(0);
+    SetCommWord(comm);
 
     RefreshDerived();
     ApplyPaperMarginChoice();
-    if (TestInfoFlags28(info28::kBorderlessExtension)) {
-        SetPriv478(0);
-        SetPriv416(0);
-        SetPriv417(0);
+    if (TestModelHardware(info28::kBorderlessExtension)) {
+        SetSourceWord(0);
+        SetMediaOptionForRender(0);
+        SetUnknownOption417(0);
     }
-    SetPrivFlags456(16, TestInfoFlags20(info20::kOption456Bit16));
+    ChangeOptionFlags(16, TestModelFeatures(info20::kOption456Bit16));
     StoreUiResourceLanguage();
     RecomputeDependentSettings();
-    SetPrivFlags460(0x80, 0);
+    ChangeJobOptions(dmflags::job::kPreview, 0);
     return 1;
 }
 
 void CData::StoreModelKey() {
     BYTE key[kModelKeySize] = {};
     int variant = 0;
-    GetInfo112(&variant);
-    if (GetModelKey(variant, key)) SetPrivBlock304(key, kModelKeySize);
+    GetModelOwnVariant(&variant);
+    if (GetModelKey(variant, key)) SetPrinterModelKey(key, kModelKeySize);
 }

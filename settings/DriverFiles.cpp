@@ -65,7 +65,7 @@ int CData::GetModelVariantFile(wchar_t* out, size_t size) {
     wchar_t dataFile[MAX_PATH];
     if (out == nullptr || !Flnx().GetDataFilePath(dataFile, MAX_PATH)) return 0;
     BYTE modelKey[kModelKeySize];
-    GetPrivBlock304(modelKey, sizeof modelKey);
+    GetPrinterModelKey(modelKey, sizeof modelKey);
     LoadVariantTable();
     wchar_t suffix[kVariantSuffixChars];
     GetVariantSuffix(FindModelEntry(modelKey), suffix);

@@ -27,24 +27,24 @@ bool IsSpecialKeyWordKind(int kind) { return kind == 8 || kind == 13 || kind == 
 
 }  // namespace
 
-int CData::GetMediaQualityId() { return GetPriv326() & 0x7FFF; }
+int CData::GetMediaQualityId() { return GetQualityCode() & 0x7FFF; }
 
-int CData::IsItemHidden(WORD itemIndex) { return TestItemFlags108(itemIndex, item108::kHidden); }
+int CData::IsItemHidden(WORD itemIndex) { return TestItemProperties(itemIndex, item108::kHidden); }
 
 int CData::FindItemWithFlag128() {
     const int count = FieldOf0(&CCfgDat::GetItemCountB);
     for (int i = 0; i < count; ++i)
-        if (TestItemFlags108(i, item108::kDefaultItem)) return i;
+        if (TestItemProperties(i, item108::kDefaultItem)) return i;
     return 0;
 }
 
 // Hidden items do not end a run of equal neighbours; they only do not count.
 int CData::CountNeighbourItems(WORD* forward, WORD* backward, WORD start) {
     const int count = FieldOf0(&CCfgDat::GetItemCountB);
-    const int colorMode = GetPriv340();
-    const int mediaId = GetPriv336();
+    const int colorMode = GetColorModeWord();
+    const int mediaId = GetMediaId();
     auto same = [&](int i) {
-        return FieldOf(&CCfgDat::GetItemField12, i) == colorMode && FieldOf(&CCfgDat::GetItemField8, i) == mediaId;
+        return FieldOf(&CCfgDat::GetItemColorMode, i) == colorMode && FieldOf(&CCfgDat::GetItemMediaId, i) == mediaId;
     };
     WORD ahead = 0, behind = 0;
     for (int i = start + 1; i < count && same(i); ++i)
@@ -87,13 +87,13 @@ int CData::FindNearbyItemForSource(int code, WORD* itemIndex, int sourceId) {
 }
 
 int CData::StoreCustomItemCode(WORD itemIndex) {
-    if (GetMediaQualityId() == kCustomQualityCode) SetPriv326(FieldOf(&CCfgDat::GetItemField0, itemIndex));
+    if (GetMediaQualityId() == kCustomQualityCode) SetQualityCode(FieldOf(&CCfgDat::GetItemRecordId, itemIndex));
     return 1;
 }
 
 int CData::AdjustItemForSource(int sourceId) {
     const int code = GetMediaQualityId();
-    if (GetPriv328() == code) return code;
+    if (GetItemId() == code) return code;
     WORD found = static_cast<WORD>(FindItemForMediaAndColor(code));
     const int result = FindNearbyItemForSource(code, &found, sourceId);
     if (result != 1) return result;
@@ -109,7 +109,7 @@ int CData::AdjustItemForSourceEx(int sourceId) {
     }
     WORD found = static_cast<WORD>(FindMediaEntry());
     const int code = GetMediaQualityId();
-    if (GetPriv328() == code) return code;
+    if (GetItemId() == code) return code;
     const int result = FindNearbyItemForSource(code, &found, sourceId);
     if (result != 1) return result;
     ApplyItemRecord2(found);
@@ -120,31 +120,31 @@ int CData::AdjustItemForSourceEx(int sourceId) {
 // preferred item) to any item of the colour mode and media; the first item
 // that passes wins.
 int CData::FindBestItemForCurrent() {
-    const int colorMode = GetPriv340();
-    const int mediaId = GetPriv336();
-    const int keyWord = FieldOf(&CCfgDat::GetDat8Field4, FindPrintModeIndex(mediaId, GetPriv334()));
-    const int keyWordKind = FieldOf(&CCfgDat::GetDat5Field0, keyWord);
-    const bool inkOption = TestPrivFlags428(kInkOption4) != 0;
+    const int colorMode = GetColorModeWord();
+    const int mediaId = GetMediaId();
+    const int keyWord = FieldOf(&CCfgDat::GetPrintModeQuality, FindPrintModeIndex(mediaId, GetPrintModeId()));
+    const int keyWordKind = FieldOf(&CCfgDat::GetQualityNameNumber, keyWord);
+    const bool inkOption = TestInkOptions(kInkOption4) != 0;
     const int count = FieldOf0(&CCfgDat::GetItemCountB);
-    const int keyWords = FieldOf0(&CCfgDat::GetDat5Count);
+    const int keyWords = FieldOf0(&CCfgDat::GetQualityRecordCount);
 
     auto matches = [&](int i) {
-        return !IsItemHidden(static_cast<WORD>(i)) && FieldOf(&CCfgDat::GetItemField12, i) == colorMode &&
-               FieldOf(&CCfgDat::GetItemField8, i) == mediaId;
+        return !IsItemHidden(static_cast<WORD>(i)) && FieldOf(&CCfgDat::GetItemColorMode, i) == colorMode &&
+               FieldOf(&CCfgDat::GetItemMediaId, i) == mediaId;
     };
     auto itemKeyWord = [&](int i) {
         const int printMode =
-            FindPrintModeIndex(FieldOf(&CCfgDat::GetItemField8, i), FieldOf(&CCfgDat::GetItemField6, i));
-        return FieldOf(&CCfgDat::GetDat8Field4, printMode);
+            FindPrintModeIndex(FieldOf(&CCfgDat::GetItemMediaId, i), FieldOf(&CCfgDat::GetItemPrintModeId, i));
+        return FieldOf(&CCfgDat::GetPrintModeQuality, printMode);
     };
-    auto sameInk = [&](int i) { return (TestItemFlags100(i, item100::kInkOption4) != 0) == inkOption; };
-    auto preferred = [&](int i) { return TestItemFlags108(i, item108::kPreferred) != 0; };
+    auto sameInk = [&](int i) { return (TestItemInkFlags(i, item100::kInkOption4) != 0) == inkOption; };
+    auto preferred = [&](int i) { return TestItemProperties(i, item108::kPreferred) != 0; };
     auto first = [&](auto passes) {
         for (int i = 0; i < count; ++i)
             if (passes(i)) return i;
         return -1;
     };
-    auto idOf = [&](int i) { return static_cast<int>(static_cast<short>(FieldOf(&CCfgDat::GetItemField0, i))); };
+    auto idOf = [&](int i) { return static_cast<int>(static_cast<short>(FieldOf(&CCfgDat::GetItemRecordId, i))); };
     auto withKeyWord = [&](int k) { return first([&](int i) { return matches(i) && itemKeyWord(i) == k; }); };
 
     int found = first([&](int i) { return matches(i) && itemKeyWord(i) == keyWord && sameInk(i) && preferred(i); });
@@ -162,8 +162,8 @@ int CData::FindBestItemForCurrent() {
 int CData::GetItemKindBit(int mediaId) {
     const int count = FieldOf0(&CCfgDat::GetItemCountA);
     for (int i = 0; i < count; ++i) {
-        if (FieldOf(&CCfgDat::GetItemField8, i) != mediaId) continue;
-        const int level = FieldOf(&CCfgDat::GetItemField2, i);
+        if (FieldOf(&CCfgDat::GetItemMediaId, i) != mediaId) continue;
+        const int level = FieldOf(&CCfgDat::GetItemQualityLevel, i);
         return level >= 0 && level <= 3 ? 1 << level : 0;
     }
     return 0;

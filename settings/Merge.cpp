@@ -70,7 +70,7 @@ int CData::MergeDevMode(const DEVMODEW* record, HANDLE printer) {
     RecomputeMediaDefaults();
     ApplyMergedLayoutFlags();
     UpdateOptionFlag512();
-    SetPrivFlags464(0x10, 0);
+    ChangeJobStatus(0x10, 0);
     ApplyMergedJobFlags();
     return result;
 }
@@ -108,9 +108,9 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (!view) return 0;
     CData& r = *view;
 
-    if (!TestInfoFlags28(info28::kBorderlessExtension) && r.TestPrivFlags888(0x40)) r.SetPrivFlags888(0x4F, 0);
+    if (!TestModelHardware(info28::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout)) r.ChangeLayoutFlags(0x4F, 0);
     int infoFields = 0;
-    GetInfo12(&infoFields);
+    GetModelDefaultFields(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
     const int same = IsSameDriverRecord(r);
 
@@ -119,7 +119,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
                     kPrivateDevModeSize);
         ValidatePrivateSettings();
         int resolution[2] = {};
-        GetPriv784Pair(resolution);
+        GetResolution(resolution);
         SetPrintQuality(resolution[0]);
         SetYResolution(resolution[1]);
         MergeIcmFields(r, fields, printer);
@@ -141,7 +141,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
 
     StoreModelKey();
-    SetMediaType(FieldOf(&CCfgDat::GetDat6Field0, GetMediaTypeIndex()));
+    SetMediaType(FieldOf(&CCfgDat::GetMediaRecordId, GetMediaTypeIndex()));
 
     if (fields & DM_ORIENTATION) SetOrientation(static_cast<short>(r.GetOrientation()));
     if (fields & DM_COPIES) SetCopies(r.GetCopies());
@@ -150,23 +150,23 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if ((fields & DM_PAPERSIZE) && r.GetPaperSize() != 0) {
         MergeOutputPaper(r);
         SetPaperSize(static_cast<short>(r.GetPaperSize()));
-        if (TestInfoFlags28(info28::kSourceChecks)) ApplyPaperRestrictions(GetPaperSize());
+        if (TestModelHardware(info28::kSourceChecks)) ApplyPaperRestrictions(GetPaperSize());
         if (r.GetPaperSize() == kCustomPaperId) MergeUserPaperSize(r);
     }
     if (fields & DM_PAPERSIZE) RefreshDerived();
 
     int paperField = -1;
-    if (TestCurrentPaperFlags20(paper::kCallerPrintOptions) == 1 && GetCurrentPaperField(&paperField) &&
+    if (TestOutputPaperIdFlags(paper::kCallerPrintOptions) == 1 && GetOutputPaperIdPrintOption(&paperField) &&
         (paperField == 0 || paperField == 3)) {
-        SetPriv884(r.GetPriv884());
+        SetPrintOptions(r.GetPrintOptions());
         RefreshDerived();
     }
 
-    if (TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension)) {
+    if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension)) {
         int widest = 0;
         const int sources = SourceCount();
         for (int i = 0; i < sources; ++i)
-            if (FieldOf(&CCfgDat::GetDat3Field0, i) == GetDefaultSource()) widest = GetSourceMaxWidth(i);
+            if (FieldOf(&CCfgDat::GetSourceRecordId, i) == GetDefaultSource()) widest = GetSourceMaxWidth(i);
         UpdateAreaFlag512(widest);
     }
 
@@ -182,21 +182,21 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
     if ((fields & DM_COLOR) && same) MergeColor(r);
 
-    if (IsRegistryWord104Set() == 0) SetPrivFlags436(32, 0);
+    if (IsRegistryWord104Set() == 0) ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
     RecomputeDependentSettings();
 
-    if (TestInfoFlags20(info20::kMarginChoice)) {
+    if (TestModelFeatures(info20::kMarginChoice)) {
         int highest = 0;
-        GetInfo76(&highest);
-        if (FindListEntryC(GetDefaultSource()) == 0 || GetPriv476() > highest) SetPriv476(GetPaperMarginChoice());
+        GetModelMaxMarginChoice(&highest);
+        if (FindListEntryC(GetDefaultSource()) == 0 || GetMarginChoice() > highest) SetMarginChoice(GetPaperMarginChoice());
     }
-    if ((GetPriv348() & 0x7FFF) == 3 && TestInfoFlags20(info20::kItem368Bit1 | info20::kItem368Bit2)) {
-        const int on = CDevMode::GetColor() == DMCOLOR_COLOR && GetPriv344() == 2 && GetPriv352() <= 2 ? 1 : 0;
-        if (TestInfoFlags20(info20::kItem368Bit1)) SetPrivFlags368(1, on);
-        if (TestInfoFlags20(info20::kItem368Bit2)) SetPrivFlags368(2, on);
+    if ((GetItemOption() & 0x7FFF) == 3 && TestModelFeatures(info20::kItem368Bit1 | info20::kItem368Bit2)) {
+        const int on = CDevMode::GetColor() == DMCOLOR_COLOR && GetColorAdjustMethod() == 2 && GetOptionWord9() <= 2 ? 1 : 0;
+        if (TestModelFeatures(info20::kItem368Bit1)) ChangeSpecialWord(1, on);
+        if (TestModelFeatures(info20::kItem368Bit2)) ChangeSpecialWord(2, on);
     }
-    if (TestInfoFlags28(info28::kBorderlessExtension) && TestDat6Flags8(GetMediaTypeIndex(), media::kClearOption472))
-        SetPriv472(GetPriv472() & ~0xFu);
+    if (TestModelHardware(info28::kBorderlessExtension) && TestMediaRecordFlags(GetMediaTypeIndex(), media::kClearOption472))
+        SetSourceOptions(GetSourceOptions() & ~0xFu);
     return 1;
 }
 
@@ -204,7 +204,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
 // (method word 1) keeps the caller's choice, anything else is the driver's.
 void CData::MergeIcmFields(const CDevMode& r, DWORD fields, HANDLE printer) {
     const DWORD method = r.GetICMMethod();
-    if (r.GetPriv344() == 1) {
+    if (r.GetColorAdjustMethod() == 1) {
         if ((fields & DM_ICMMETHOD) && method != 0) SetICMMethod(method == DMICMMETHOD_NONE ? kIcmDriver : DMICMMETHOD_SYSTEM);
     } else if (method == DMICMMETHOD_SYSTEM) {
         ForceDriverIcmOnPrinter(printer);
@@ -223,7 +223,7 @@ void CData::MergeSource(const CDevMode& r) {
     int s = r.GetDefaultSource();
     if (s == 0) s = GetDefaultSource();
     int ok;
-    if (TestInfoFlags28(info28::kSourceChecks)) {
+    if (TestModelHardware(info28::kSourceChecks)) {
         ok = CheckSourceForMedia(s);
     } else {
         SourceCheckRecord check{};
@@ -231,21 +231,21 @@ void CData::MergeSource(const CDevMode& r) {
         check.sourceIndex = static_cast<WORD>(FindSourceIndexByBin(s));
         ok = (ValidateRecord(&check) & ~(4 | 8)) == 0 ? 1 : 0;
     }
-    SetPaperSource(ok ? s : FieldOf(&CCfgDat::GetDat3Field0, FindSourceForMedia()), 0);
+    SetPaperSource(ok ? s : FieldOf(&CCfgDat::GetSourceRecordId, FindSourceForMedia()), 0);
     RefreshDerived();
 
     s = GetDefaultSource();
     if (FindListEntryC(s) != 1) ApplyPaperMarginChoice();
-    const bool extension = TestInfoFlags28(info28::kBorderlessExtension) != 0;
+    const bool extension = TestModelHardware(info28::kBorderlessExtension) != 0;
     if (extension && s == 257) ApplySourceSpecialRules(1);
-    const bool moved = GetPriv324() != r.GetPriv324();
+    const bool moved = GetSourceTableIndex() != r.GetSourceTableIndex();
     if (IsBorderlessAvailable() == 1 && moved) SetPosterOption(11, 0);
     if (extension) {
-        const int id = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
-        SetPrivFlags288(4, TestSourceFlagsB16(id) == 1 ? 1 : 0);
+        const int id = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
+        ChangeSourceState(4, TestSourceFlagsB16(id) == 1 ? 1 : 0);
         if (moved) {
             const DWORD low = TestSourceFlagsA4000(id) == 1 && !TestCurrentSourceA(source_a::kNoOption472) ? 9 : 0;
-            SetPriv472((GetPriv472() & ~0xFu) | low);
+            SetSourceOptions((GetSourceOptions() & ~0xFu) | low);
         }
     }
 }
@@ -253,36 +253,36 @@ void CData::MergeSource(const CDevMode& r) {
 // The caller's duplex as far as the source, the media and the paper allow
 // it, with the binding edge and margin it came with.
 void CData::MergeDuplex(const CDevMode& r) {
-    SetPriv900(r.GetPriv900());
-    SetPriv902(r.GetPriv902());
+    SetBindingEdgeWord(r.GetBindingEdgeWord());
+    SetBindingMargin(r.GetBindingMargin());
     auto kinds = [&] { return IsDuplexKindSupported(2) == 1 || IsDuplexKindSupported(3) == 1; };
     const short duplex = static_cast<short>(r.GetDuplex());
     const bool sourceDuplex = TestCurrentSourceA(source_a::kDuplex) != 0;
     if (!kinds()) {
-        if (TestInfoFlags28(info28::kSourceChecks)) {
+        if (TestModelHardware(info28::kSourceChecks)) {
             if (CheckDuplexRequest(duplex)) SetDuplex(duplex);
         } else {
             SetDuplex(sourceDuplex ? duplex : static_cast<short>(DMDUP_SIMPLEX));
         }
     } else if (duplex == DMDUP_SIMPLEX || !sourceDuplex) {
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-        SetPrivFlags896(0xE5, 0);
-    } else if (r.TestPrivFlags896(32)) {
+        ChangeDuplexFlags(0xE5, 0);
+    } else if (r.TestDuplexFlags(32)) {
         if (duplex == DMDUP_VERTICAL) {
             SetDuplex(duplex);
         } else {
             SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-            SetPrivFlags896(0x65, 0);
+            ChangeDuplexFlags(0x65, 0);
         }
     } else if (IsKindSupportedByCurrent(2) == 1 && IsDuplexInfoOn() == 1) {
-        if (!r.TestPrivFlags896(128)) {
-            SetPrivFlags896(0x64, 0);
-            SetPrivFlags896(4, 1);
+        if (!r.TestDuplexFlags(dmflags::duplex::kOn)) {
+            ChangeDuplexFlags(0x64, 0);
+            ChangeDuplexFlags(4, 1);
         }
         SetDuplex(duplex);
     } else {
         SetDuplex(duplex);
-        SetPrivFlags896(0x64, 0);
+        ChangeDuplexFlags(0x64, 0);
     }
 
     // Without the utility that handles it, only a duplex kind the model
@@ -291,12 +291,12 @@ void CData::MergeDuplex(const CDevMode& r) {
         const int state = GetDuplexState();
         if (!kinds() || state == 1 || state == 0) {
             PutDuplexField(DMDUP_SIMPLEX);
-            SetPrivFlags896(0x65, 0);
+            ChangeDuplexFlags(0x65, 0);
         }
     }
     const int now = GetDuplex();
     if (kinds() && (now == DMDUP_VERTICAL || now == DMDUP_HORIZONTAL) && IsKindSupportedByCurrent(GetDuplexState()) == 0) {
-        SetPrivFlags896(0x65, 0);
+        ChangeDuplexFlags(0x65, 0);
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     }
     RecomputeResolution();
@@ -306,15 +306,15 @@ void CData::MergeDuplex(const CDevMode& r) {
 // or the print mode print nothing else.
 void CData::MergeColor(const CDevMode& r) {
     int color = r.GetColor();
-    if (TestInfoFlags24(info24::kMonoAsKind2) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
+    if (TestModelCapabilities(info24::kMonoAsKind2) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
     const int media = GetMediaTypeIndex();
-    if (TestDat6Flags8(media, media::kColorOnly) ||
-        (FindListEntryC(GetDefaultSource()) != 0 && TestDat6Flags8(media, media::kColorOnBorderless)) ||
-        TestDat8Flags24(GetPrintModeIndex(), printmode2::kColorKind2))
+    if (TestMediaRecordFlags(media, media::kColorOnly) ||
+        (FindListEntryC(GetDefaultSource()) != 0 && TestMediaRecordFlags(media, media::kColorOnBorderless)) ||
+        TestPrintModeSecondFlags(GetPrintModeIndex(), printmode2::kColorKind2))
         color = DMCOLOR_COLOR;
     int kind = 3;
-    const int wanted = TestPrivFlags428(0x200) ? 16 : TestPrivFlags428(0x400) ? 32 : TestPrivFlags428(0x800) ? 64 : 128;
-    const int word = r.GetPriv340();
+    const int wanted = TestInkOptions(0x200) ? 16 : TestInkOptions(0x400) ? 32 : TestInkOptions(0x800) ? 64 : 128;
+    const int word = r.GetColorModeWord();
     SetColorMode(color != DMCOLOR_COLOR ? 0 : word == 1 || word == 2 ? word : 1);
     GetColorKindCount(wanted, &kind, nullptr);
     ApplyItemChange(20, kind);
@@ -322,57 +322,57 @@ void CData::MergeColor(const CDevMode& r) {
 
 // Roll and borderless-extension layouts of the source in force.
 void CData::ApplyMergedLayoutFlags() {
-    if (!TestInfoFlags28(info28::kBorderlessExtension)) return;
-    const int s = FieldOf(&CCfgDat::GetDat3Field0, GetPriv324());
+    if (!TestModelHardware(info28::kBorderlessExtension)) return;
+    const int s = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
     const bool grouped = TestSourceFlagsB16(s) == 1 || TestSourceFlagsB4(s) == 1;
     const bool roll = s == 530 || s == 531;
-    const bool feedOption = TestPrivFlags468(8) != 0;
-    const bool plainFeed = GetPriv478() == 0;
-    if ((TestPrivFlags456(4) || feedOption) && plainFeed) {
-        if (feedOption && !TestPrivFlags468(0x100))
-            SetPrivFlags888(0x40, 1);
-        else if (TestPrivFlags888(0x40))
-            SetPrivFlags888(0x4F, 0);
+    const bool feedOption = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0;
+    const bool plainFeed = GetSourceWord() == 0;
+    if ((TestOptionFlags(dmflags::option::kBorderlessSource) || feedOption) && plainFeed) {
+        if (feedOption && !TestOptionWord(0x100))
+            ChangeLayoutFlags(dmflags::layout::kFurtherLayout, 1);
+        else if (TestLayoutFlags(dmflags::layout::kFurtherLayout))
+            ChangeLayoutFlags(0x4F, 0);
     }
-    SetPrivFlags888(0x30, 0);
-    const bool scaled = TestPrivFlags888(2) != 0;
+    ChangeLayoutFlags(0x30, 0);
+    const bool scaled = TestLayoutFlags(2) != 0;
     if (feedOption && grouped && (scaled || plainFeed))
-        SetPrivFlags888(0x20, 1);
+        ChangeLayoutFlags(0x20, 1);
     else if (feedOption && roll && (plainFeed || scaled))
-        SetPrivFlags888(0x10, 1);
+        ChangeLayoutFlags(0x10, 1);
 }
 
 void CData::ApplyMergedJobFlags() {
-    SetPrivFlags464(0x40, 0);
-    if (TestInfoFlags20(info20::kUtilityJobCheck)) {
+    ChangeJobStatus(0x40, 0);
+    if (TestModelFeatures(info20::kUtilityJobCheck)) {
         const int utility = BuildUtilityCommand(nullptr, 0, kUtilityQueryKind, nullptr);
         if ((utility == kUtilityQueryMode1 || utility == kUtilityQueryOther) &&
-            TestDat8Flags20(GetPrintModeIndex(), printmode::kUtilityJob))
-            SetPrivFlags464(0x40, 1);
+            TestPrintModeFlags(GetPrintModeIndex(), printmode::kUtilityJob))
+            ChangeJobStatus(0x40, 1);
     }
 
-    if (TestInfoFlags24(info24::kPaperCheckC | info24::kPaperCheckB | info24::kPaperCheckMedia)) {
+    if (TestModelCapabilities(info24::kPaperCheckC | info24::kPaperCheckB | info24::kPaperCheckMedia)) {
         int kind = 0;
         const int paper = FindPaperForSource(&kind);
-        int flagged = (kind == 1 && TestDat1Flags20(paper, paper::kPaperJobFlag)) ||
-                      (kind == 2 && TestPaperFlags20(paper, paper::kPaperJobFlag));
-        if (TestInfoFlags24(info24::kPaperCheckMedia))
-            flagged = flagged && TestDat6Flags8(GetMediaTypeIndex(), media::kPaperJobMedia);
-        SetPrivFlags464(0x200, flagged ? 1 : 0);
+        int flagged = (kind == 1 && TestPaperRecordFlags(paper, paper::kPaperJobFlag)) ||
+                      (kind == 2 && TestUserPaperFlags(paper, paper::kPaperJobFlag));
+        if (TestModelCapabilities(info24::kPaperCheckMedia))
+            flagged = flagged && TestMediaRecordFlags(GetMediaTypeIndex(), media::kPaperJobMedia);
+        ChangeJobStatus(0x200, flagged ? 1 : 0);
     }
 
-    SetPrivFlags456(0x400, 0);
-    if (TestInfoFlags28(info28::kBorderlessExtension)) {
-        const int s = GetPriv324();
-        const int id = FieldOf(&CCfgDat::GetDat3Field0, s);
-        SetPrivFlags460(0x400, TestDat6Flags8(FindMediaTypeIndexById(GetPriv336()), 0x200000) && (id == 258 || id == 264));
-        if ((TestDat3Flags12(s, source_b::kGroup4) || TestDat3Flags12(s, source_b::kGroup10)) &&
-            TestDat3Flags8(s, source_a::kBorderlessAlt))
-            SetPrivFlags456(0x400, 1);
+    ChangeOptionFlags(0x400, 0);
+    if (TestModelHardware(info28::kBorderlessExtension)) {
+        const int s = GetSourceTableIndex();
+        const int id = FieldOf(&CCfgDat::GetSourceRecordId, s);
+        ChangeJobOptions(0x400, TestMediaRecordFlags(FindMediaTypeIndexById(GetMediaId()), cfgflags::media::kJobFlag400) && (id == 258 || id == 264));
+        if ((TestSourceFlagsB(s, source_b::kGroup4) || TestSourceFlagsB(s, source_b::kGroup10)) &&
+            TestSourceFlagsA(s, source_a::kBorderlessAlt))
+            ChangeOptionFlags(0x400, 1);
     } else {
-        SetPrivFlags460(0x400, 0);
+        ChangeJobOptions(0x400, 0);
     }
-    SetPrivFlags468(0x10, TestPrivFlags468(1) && !TestPrivFlags468(0x100) ? 1 : 0);
+    ChangeOptionWord(0x10, TestOptionWord(dmflags::option_word::kNoLengthMargins) && !TestOptionWord(0x100) ? 1 : 0);
 }
 
 // ------------------------------------------------------------ parts of the merge
@@ -383,8 +383,8 @@ void CData::MergeUserPaperSize(const CDevMode& r) {
     if ((callerFields & DM_PAPERWIDTH) && r.GetPaperWidth() != GetPaperWidth()) SetPaperWidth(r.GetPaperWidth());
 
     int maximum[2] = {}, minimum[2] = {};  // width, length in 0.1 mm
-    GetDat3Qword32(GetPriv324(), maximum, sizeof maximum);
-    GetDat3Qword40(GetPriv324(), minimum, sizeof minimum);
+    GetSourceMaxCustomSize(GetSourceTableIndex(), maximum, sizeof maximum);
+    GetSourceMinCustomSize(GetSourceTableIndex(), minimum, sizeof minimum);
     const int width = r.GetPaperWidth(), length = r.GetPaperLength();
     if (width > maximum[0]) SetPaperWidth(maximum[0]);
     else if (width < minimum[0]) SetPaperWidth(minimum[0]);
@@ -400,14 +400,14 @@ void CData::MergeUserPaperSize(const CDevMode& r) {
         SetFields(GetFields() | extent);
     }
 
-    const bool inch = GetPriv776() == 2;
-    if (TestPrivFlags288(2)) {
-        SetPaperLength(inch ? MmFromHundredthsInch(GetPriv772()) : GetPriv772());
-        SetPaperWidth(inch ? MmFromHundredthsInch(GetPriv768()) : GetPriv768());
+    const bool inch = GetUnit() == 2;
+    if (TestSourceState(2)) {
+        SetPaperLength(inch ? MmFromHundredthsInch(GetFreeLength()) : GetFreeLength());
+        SetPaperWidth(inch ? MmFromHundredthsInch(GetFreeWidth()) : GetFreeWidth());
     } else if (GetPaperLength() >= 1 && GetPaperWidth() >= 1) {
         const int free[2] = {inch ? HundredthsInchFromMm(GetPaperWidth()) : GetPaperWidth(),
                              inch ? HundredthsInchFromMm(GetPaperLength()) : GetPaperLength()};
-        SetPriv768Pair(free);
+        SetFreeSize(free);
     }
 }
 
@@ -429,7 +429,7 @@ int CData::ForceDriverIcmOnPrinter(HANDLE printer) {
 }
 
 int CData::FindPaperForSource(int* kind) {
-    const int paperId = TestPrivFlags888(1) ? GetPriv778() : GetPaperSize();
+    const int paperId = TestLayoutFlags(dmflags::layout::kOutputPaper) ? GetOutputPaper() : GetPaperSize();
     int index = 0, found = 0;
     if (GetPaperRecordA(0, paperId, &index))
         found = 1;
@@ -442,12 +442,12 @@ int CData::FindPaperForSource(int* kind) {
 }
 
 void CData::UpdateOptionFlag512() {
-    SetPrivFlags456(0x200, 0);
-    const int colorMode = GetPriv340();
-    const bool on = TestInfoFlags28(info28::kOption456Bit512) && GetPriv344() != 6 && colorMode != 0 &&
-                    colorMode != 2 && !TestDat8Flags20(GetPrintModeIndex(), printmode::kNoOption512) &&
-                    !(IsMultiPageOn() == 1 && TestPrivFlags880(2 | 8)) && !TestPrivFlags908(1) &&
-                    !TestPrivFlags468(1) && IsDuplexOn() == 0 && !TestPrivFlags460(0x80);
-    if (on) SetPrivFlags456(0x200, 1);
+    ChangeOptionFlags(0x200, 0);
+    const int colorMode = GetColorModeWord();
+    const bool on = TestModelHardware(info28::kOption456Bit512) && GetColorAdjustMethod() != 6 && colorMode != 0 &&
+                    colorMode != 2 && !TestPrintModeFlags(GetPrintModeIndex(), printmode::kNoOption512) &&
+                    !(IsMultiPageOn() == 1 && TestPosterFlags(2 | 8)) && !TestWatermarkStyleWord(1) &&
+                    !TestOptionWord(dmflags::option_word::kNoLengthMargins) && IsDuplexOn() == 0 && !TestJobOptions(dmflags::job::kPreview);
+    if (on) ChangeOptionFlags(0x200, 1);
 }
 

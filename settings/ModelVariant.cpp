@@ -38,7 +38,7 @@ int CData::IsDeviceKeyChanged() {
     BYTE key[kDeviceKeySize];
     GetDeviceKey(key);
     BYTE own[kModelKeySize];
-    GetPrivBlock304(own, sizeof own);
+    GetPrinterModelKey(own, sizeof own);
     return std::memcmp(own, key + kModelKeyAt, kModelKeySize) != 0 ? 1 : 0;
 }
 
@@ -52,7 +52,7 @@ int CData::ChangeModelVariant(const BYTE* deviceKey) {
     ScopedLockedBlock block(kDevModeSize);
     if (block.get() == nullptr) return 0;
     ReadPrinterDefaultDevMode(block.get(), kDevModeSize);
-    std::memcpy(block.get() + devmode_fields::Block304::offset, deviceKey + kModelKeyAt, kModelKeySize);
+    std::memcpy(block.get() + devmode_fields::PrinterModelKey::offset, deviceKey + kModelKeyAt, kModelKeySize);
 
     BYTE found[kDeviceKeySize] = {};
     DWORD size = kDeviceKeySize;
@@ -69,7 +69,7 @@ int CData::ChangeModelVariant(const BYTE* deviceKey) {
 
     BYTE own[kDeviceKeySize];
     std::memcpy(own, found, kDeviceKeySize);
-    GetPrivBlock304(own + kModelKeyAt, kModelKeySize);
+    GetPrinterModelKey(own + kModelKeyAt, kModelKeySize);
     RegWriteValue(nullptr, nullptr, kDeviceKeyValueId, REG_BINARY, own, kDeviceKeySize, kViewBoth);
     CCfgDat::Load();
     return RegWriteValue(nullptr, nullptr, kDeviceKeyValueId, REG_BINARY, found, kDeviceKeySize, kViewBoth);

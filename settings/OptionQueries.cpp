@@ -44,16 +44,16 @@ int CData::IsDuplexOn() {
     return duplex == DMDUP_VERTICAL || duplex == DMDUP_HORIZONTAL ? 1 : 0;
 }
 
-int CData::IsDuplexWithFlag1() { return IsDuplexOn() && TestPrivFlags896(kBooklet) ? 1 : 0; }
+int CData::IsDuplexWithFlag1() { return IsDuplexOn() && TestDuplexFlags(kBooklet) ? 1 : 0; }
 
-int CData::IsDuplexWithoutFlag1() { return IsDuplexOn() && !TestPrivFlags896(kBooklet) ? 1 : 0; }
+int CData::IsDuplexWithoutFlag1() { return IsDuplexOn() && !TestDuplexFlags(kBooklet) ? 1 : 0; }
 
-int CData::IsDuplexWithLayoutFlag() { return IsDuplexOn() && TestPrivFlags896(kLayout4 | kLayout32) ? 1 : 0; }
+int CData::IsDuplexWithLayoutFlag() { return IsDuplexOn() && TestDuplexFlags(kLayout4 | kLayout32) ? 1 : 0; }
 
 int CData::GetDuplexState() {
     if (!IsDuplexOn()) return 0;
-    if (TestPrivFlags896(kLayout32)) return 3;
-    return TestPrivFlags896(kLayout4) ? 2 : 1;
+    if (TestDuplexFlags(kLayout32)) return 3;
+    return TestDuplexFlags(kLayout4) ? 2 : 1;
 }
 
 void CData::SetDuplexState(int state) {
@@ -63,31 +63,31 @@ void CData::SetDuplexState(int state) {
         case 2:
         case 3:
             SetDuplex(DMDUP_VERTICAL);
-            SetPrivFlags896(kDuplexLayouts, 0);
-            if (state == 2) SetPrivFlags896(kLayout4, 1);
-            if (state == 3) SetPrivFlags896(kLayout32, 1);
+            ChangeDuplexFlags(kDuplexLayouts, 0);
+            if (state == 2) ChangeDuplexFlags(kLayout4, 1);
+            if (state == 3) ChangeDuplexFlags(kLayout32, 1);
             return;
         default: return;
     }
 }
 
 int CData::GetDuplexSubState() {
-    if (!IsDuplexOn() || !TestPrivFlags896(kLayout32)) return 0;
-    return TestPrivFlags896(kSubLayout64) ? 2 : 1;
+    if (!IsDuplexOn() || !TestDuplexFlags(kLayout32)) return 0;
+    return TestDuplexFlags(kSubLayout64) ? 2 : 1;
 }
 
 int CData::SetDuplexSubState(int subState) {
-    if (!TestPrivFlags896(kLayout32)) return 0;
-    if (subState == 1) SetPrivFlags896(kSubLayout64, 0);
-    if (subState == 2) SetPrivFlags896(kSubLayout64, 1);
+    if (!TestDuplexFlags(kLayout32)) return 0;
+    if (subState == 1) ChangeDuplexFlags(kSubLayout64, 0);
+    if (subState == 2) ChangeDuplexFlags(kSubLayout64, 1);
     return 1;
 }
 
 int CData::IsDuplexKindSupported(int kind) {
     switch (kind) {
-        case 1: return TestInfoFlags20(info20::kDuplexKind1);
-        case 2: return TestInfoFlags32(info32::kDuplexKind2);
-        case 3: return TestInfoFlags32(info32::kDuplexKind3);
+        case 1: return TestModelFeatures(info20::kDuplexKind1);
+        case 2: return TestModelLayoutOptions(info32::kDuplexKind2);
+        case 3: return TestModelLayoutOptions(info32::kDuplexKind3);
         default: return 0;
     }
 }
@@ -100,7 +100,7 @@ int CData::IsDuplexInfoOn() {
 int CData::HasSourceWithoutFlag800000() {
     const int count = SourceCount();
     for (int s = 0; s < count; ++s)
-        if (!TestDat3Flags8(s, 0x800000)) return 1;
+        if (!TestSourceFlagsA(s, 0x800000)) return 1;
     return 0;
 }
 
@@ -109,34 +109,34 @@ int CData::IsSourceFlag800000Off() {
     return GetDuplexState() == 3 && GetOrientation() == DMORIENT_LANDSCAPE ? 1 : 0;
 }
 
-void CData::SetLayoutFlag4(int on) { SetPrivFlags896(kLayout4, on); }
+void CData::SetLayoutFlag4(int on) { ChangeDuplexFlags(kLayout4, on); }
 
-int CData::GetBindingEdge() { return GetPriv900(); }
+int CData::GetBindingEdge() { return GetBindingEdgeWord(); }
 
-int CData::IsBindingEdgeLeft() { return IsDuplexOn() && GetPriv900() == 0 ? 1 : 0; }
-int CData::IsBindingEdgeRight() { return IsDuplexOn() && GetPriv900() == 1 ? 1 : 0; }
-int CData::IsBindingEdgeTop() { return IsDuplexOn() && GetPriv900() == 2 ? 1 : 0; }
+int CData::IsBindingEdgeLeft() { return IsDuplexOn() && GetBindingEdgeWord() == 0 ? 1 : 0; }
+int CData::IsBindingEdgeRight() { return IsDuplexOn() && GetBindingEdgeWord() == 1 ? 1 : 0; }
+int CData::IsBindingEdgeTop() { return IsDuplexOn() && GetBindingEdgeWord() == 2 ? 1 : 0; }
 
 void CData::SetBindingEdgeLeft() {
-    SetPriv900(0);
+    SetBindingEdgeWord(0);
     PutDuplexField(DMDUP_HORIZONTAL);
     RecomputeResolution();
 }
 
 void CData::SetBindingEdgeRight() {
-    SetPriv900(1);
+    SetBindingEdgeWord(1);
     PutDuplexField(DMDUP_HORIZONTAL);
     RecomputeResolution();
 }
 
 void CData::SetBindingEdgeTop() {
-    SetPriv900(2);
+    SetBindingEdgeWord(2);
     PutDuplexField(DMDUP_VERTICAL);
     RecomputeResolution();
 }
 
 void CData::ApplyBindingEdge() {
-    if (IsDuplexWithFlag1()) SetPrivFlags896(kBooklet, 0);
+    if (IsDuplexWithFlag1()) ChangeDuplexFlags(kBooklet, 0);
     if (IsBindingEdgeRight())
         SetBindingEdgeRight();
     else if (IsBindingEdgeTop())
@@ -147,7 +147,7 @@ void CData::ApplyBindingEdge() {
 }
 
 void CData::EnableBooklet() {
-    SetPrivFlags896(kBooklet, 1);
+    ChangeDuplexFlags(kBooklet, 1);
     SetOptionFlag256(0);
     SetMultiPage(1);
     AdjustBindingEdge();
@@ -160,10 +160,10 @@ void CData::NormalizeDuplex() {
         ApplyBindingEdge();
         SetDuplex(DMDUP_SIMPLEX);
     }
-    if (TestInfoFlags28(info28::kSourceChecks)) {
+    if (TestModelHardware(info28::kSourceChecks)) {
         SetCollate(DMCOLLATE_FALSE);
         SetOptionFlag256(0);
-        SetPrivFlags456(0x80, 0);
+        ChangeOptionFlags(0x80, 0);
     }
 }
 
@@ -179,14 +179,14 @@ void CData::GetMarginRange(int* range) {
         return;
     }
     int margins[4] = {};
-    ComputePaperMargins(1, GetPriv778(), margins);
-    const int multiPage = GetPriv872();
+    ComputePaperMargins(1, GetOutputPaper(), margins);
+    const int multiPage = GetMultiPageWord();
     const int orientation = GetOrientation();
     const bool r = (orientation == DMORIENT_LANDSCAPE && multiPage != 2) ||
                    (orientation == DMORIENT_PORTRAIT && multiPage == 2);
     enum { kLeft, kTop, kRight, kBottom };
     int margin;
-    switch (GetPriv900()) {
+    switch (GetBindingEdgeWord()) {
         case 1: margin = margins[r ? kBottom : kRight]; break;
         case 2: margin = margins[r ? kRight : kTop]; break;
         default: margin = margins[r ? kTop : kLeft]; break;
@@ -196,45 +196,45 @@ void CData::GetMarginRange(int* range) {
 
 // ------------------------------------------------------------ option bits
 
-int CData::IsOptionFlag256On() { return TestPrivFlags456(256); }
+int CData::IsOptionFlag256On() { return TestOptionFlags(dmflags::option::kReversed); }
 
 int CData::SetOptionFlag256AndRefresh(int on) {
-    SetPrivFlags456(256, on);
+    ChangeOptionFlags(dmflags::option::kReversed, on);
     RefreshDerived();
     return 1;
 }
 
-int CData::IsOptionFlag64On() { return TestPrivFlags456(64); }
-void CData::SetOptionFlag64(int on) { SetPrivFlags456(64, on); }
-int CData::IsOptionFlag128On() { return TestPrivFlags456(128); }
-int CData::IsOptionFlag16On() { return TestPrivFlags456(16); }
-int CData::IsOptionFlag32On() { return TestPrivFlags456(32); }
-int CData::IsOptionFlags2048Xor256() { return TestPrivFlags456(2048) != TestPrivFlags456(256) ? 1 : 0; }
-int CData::IsFlags460Bit256On() { return TestPrivFlags460(256); }
+int CData::IsOptionFlag64On() { return TestOptionFlags(64); }
+void CData::SetOptionFlag64(int on) { ChangeOptionFlags(64, on); }
+int CData::IsOptionFlag128On() { return TestOptionFlags(128); }
+int CData::IsOptionFlag16On() { return TestOptionFlags(16); }
+int CData::IsOptionFlag32On() { return TestOptionFlags(32); }
+int CData::IsPageRotated180() { return TestOptionFlags(dmflags::option::kOutputPaperReversed) != TestOptionFlags(dmflags::option::kReversed) ? 1 : 0; }
+int CData::IsJobOptionUnknown256On() { return TestJobOptions(256); }
 
-void CData::SetOptionWordBit2(int on) { SetPrivFlags468(2, on); }
-void CData::SetOptionWordBit4(int on) { SetPrivFlags468(4, on); }
-void CData::SetOptionWordBit32(int on) { SetPrivFlags468(32, on); }
-void CData::SetOptionWordBit64(int on) { SetPrivFlags468(64, on); }
-void CData::SetOptionWordB1(int on) { SetPrivFlags472(1, on); }
-void CData::SetOptionWordB2(int on) { SetPrivFlags472(2, on); }
-void CData::SetOptionWordB8(int on) { SetPrivFlags472(8, on); }
+void CData::SetOptionWordBit2(int on) { ChangeOptionWord(2, on); }
+void CData::SetOptionWordBit4(int on) { ChangeOptionWord(4, on); }
+void CData::SetOptionWordBit32(int on) { ChangeOptionWord(32, on); }
+void CData::SetOptionWordBit64(int on) { ChangeOptionWord(64, on); }
+void CData::SetOptionWordB1(int on) { ChangeSourceOptions(1, on); }
+void CData::SetOptionWordB2(int on) { ChangeSourceOptions(2, on); }
+void CData::SetOptionWordB8(int on) { ChangeSourceOptions(8, on); }
 
 // Bit 256 of word 468 holds the inverse of the option.
 void CData::SetOptionFlag256Exclusive(int on) {
-    const int bit = TestPrivFlags468(256);
+    const int bit = TestOptionWord(256);
     if ((on == 0 && !bit) || (on != 0 && bit)) {
-        SetPrivFlags468(256, on == 0 ? 1 : 0);
-        SetPrivFlags468(32 | 64, 0);
+        ChangeOptionWord(256, on == 0 ? 1 : 0);
+        ChangeOptionWord(32 | 64, 0);
     }
 }
 
-int CData::IsExtraOptionOn() { return TestPrivFlags908(1); }
-int CData::IsSpecialOn() { return GetPriv364() != 0 ? 1 : 0; }
-int CData::IsMultiPageOn() { return GetPriv872() < 0 ? 1 : 0; }
+int CData::IsExtraOptionOn() { return TestWatermarkStyleWord(1); }
+int CData::IsSpecialOn() { return GetSpecialMode() != 0 ? 1 : 0; }
+int CData::IsMultiPageOn() { return GetMultiPageWord() < 0 ? 1 : 0; }
 
 int CData::GetMultiPageCode() {
-    switch (GetPriv872()) {
+    switch (GetMultiPageWord()) {
         case -3: return 16;
         case -2: return 9;
         case -1: return 4;
@@ -243,7 +243,7 @@ int CData::GetMultiPageCode() {
 }
 
 int CData::GetMultiPageCount() {
-    switch (GetPriv872()) {
+    switch (GetMultiPageWord()) {
         case -3: return 4;
         case -2: return 3;
         case -1: return 2;
@@ -253,28 +253,28 @@ int CData::GetMultiPageCount() {
 
 // ------------------------------------------------------------ settings mode
 
-int CData::IsCmModeZero() { return GetPriv452() == 0 ? 1 : 0; }
-int CData::IsCmModeOneOrFour() { return GetPriv452() == 1 || GetPriv452() == 4 ? 1 : 0; }
-int CData::IsCmModeTwo() { return GetPriv452() == 2 ? 1 : 0; }
-int CData::IsCmModeFive() { return GetPriv452() == 5 ? 1 : 0; }
-void CData::SetCmModeZero() { SetPriv452(0); }
-void CData::SetCmModeOne() { SetPriv452(1); }
-void CData::SetCmModeTwo() { SetPriv452(2); }
-void CData::SetCmModeThree() { SetPriv452(3); }
-void CData::SetCmModeFour() { SetPriv452(4); }
-void CData::SetCmModeFive() { SetPriv452(5); }
+int CData::IsCmModeZero() { return GetSettingsMode() == 0 ? 1 : 0; }
+int CData::IsCmModeOneOrFour() { return GetSettingsMode() == 1 || GetSettingsMode() == 4 ? 1 : 0; }
+int CData::IsCmModeTwo() { return GetSettingsMode() == 2 ? 1 : 0; }
+int CData::IsCmModeFive() { return GetSettingsMode() == 5 ? 1 : 0; }
+void CData::SetCmModeZero() { SetSettingsMode(0); }
+void CData::SetCmModeOne() { SetSettingsMode(1); }
+void CData::SetCmModeTwo() { SetSettingsMode(2); }
+void CData::SetCmModeThree() { SetSettingsMode(3); }
+void CData::SetCmModeFour() { SetSettingsMode(4); }
+void CData::SetCmModeFive() { SetSettingsMode(5); }
 
 // ------------------------------------------------------------ capabilities
 
-int CData::IsCapability8Or16() { return TestInfoFlags24(info24::kPlatenA | info24::kPlatenB); }
-int CData::IsCapability32Or64() { return TestInfoFlags24(info24::kToolKind5A | info24::kToolKind5B); }
-int CData::IsCapability4000() { return TestInfoFlags24(info24::kCapability4000); }
-int CData::IsInfo28Flag32On() { return TestInfoFlags28(info28::kCutterDefault); }
-int CData::IsBorderlessSupported() { return TestInfoFlags32(info32::kBorderless); }
+int CData::IsCapability8Or16() { return TestModelCapabilities(info24::kPlatenA | info24::kPlatenB); }
+int CData::IsCapability32Or64() { return TestModelCapabilities(info24::kToolKind5A | info24::kToolKind5B); }
+int CData::IsCapability4000() { return TestModelCapabilities(info24::kCapability4000); }
+int CData::IsInfo28Flag32On() { return TestModelHardware(info28::kCutterDefault); }
+int CData::IsBorderlessSupported() { return TestModelLayoutOptions(info32::kBorderless); }
 
 int CData::IsBorderlessAvailable() {
-    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestPrivFlags888(2 | 8) &&
-                   GetPriv478() != 1 && TestCurrentSourceB(source_b::kBorderlessLayout)
+    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(2 | 8) &&
+                   GetSourceWord() != 1 && TestCurrentSourceB(source_b::kBorderlessLayout)
                ? 1
                : 0;
 }
@@ -305,37 +305,37 @@ int CData::GetColorAdjustValue(int number) { return ReadColorAdjustment(*this, n
 void CData::SetColorAdjustValue(int number, int value) { WriteColorAdjustment(*this, number, value); }
 
 int CData::GetColorModeFlags() {
-    const int colorMode = GetPriv340();
+    const int colorMode = GetColorModeWord();
     int flags = colorMode != 0 ? 6 : 3;
-    const int method = GetPriv344();
-    if (colorMode == 1 && ((method == 0 && GetPriv346() == 0) || method == 2)) flags |= 0x100;
+    const int method = GetColorAdjustMethod();
+    if (colorMode == 1 && ((method == 0 && GetCorrectionMethod() == 0) || method == 2)) flags |= 0x100;
     if (GetICMMethod() == 2) flags &= ~0x100;
     return flags;
 }
 
 void CData::SetColorIntent(int intent) {
-    SetPriv736(intent);
+    SetProfileIntent1(intent);
     SetICMIntent(static_cast<DWORD>(intent));
-    if (GetPriv752() == 2) {
-        SetPriv740(intent);
-        SetPriv744(intent);
+    if (GetColorManagementMode() == 2) {
+        SetProfileIntent2(intent);
+        SetProfileIntent3(intent);
     }
 }
 
-void CData::SetColorIntentB(int intent) { SetPriv740(intent); }
-void CData::SetColorIntentC(int intent) { SetPriv744(intent); }
+void CData::SetColorIntentB(int intent) { SetProfileIntent2(intent); }
+void CData::SetColorIntentC(int intent) { SetProfileIntent3(intent); }
 
 int CData::IsCorrectionMode6Or8Or9() {
-    const int choice = GetPriv346();
+    const int choice = GetCorrectionMethod();
     return choice == 6 || choice == 8 || choice == 9 ? 1 : 0;
 }
 
 int CData::GetSheetFeedKind() {
-    const int colorMode = GetPriv340();
+    const int colorMode = GetColorModeWord();
     if (colorMode == 2 || colorMode == 0) return 1;
-    const int method = GetPriv344();
+    const int method = GetColorAdjustMethod();
     if (method != 0 && method != 2) return method == 6 ? 2 : 1;
-    switch (GetPriv346()) {
+    switch (GetCorrectionMethod()) {
         case 6: case 10: return 0;
         case 8: case 9: return 2;
         default: return 1;
@@ -351,31 +351,31 @@ int CData::GetRegistryWord115(DWORD* value) {
         *value = read;
         return 1;
     }
-    if (!TestInfoFlags28(info28::kCutterInfo)) return 0;
-    *value = static_cast<DWORD>(TestInfoFlags28(info28::kCutterDefault));
+    if (!TestModelHardware(info28::kCutterInfo)) return 0;
+    *value = static_cast<DWORD>(TestModelHardware(info28::kCutterDefault));
     return 1;
 }
 
 int CData::GetRegistryWord127() {
     DWORD value = 0;
     return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
-                                                       : TestInfoFlags20(info20::kSilentDefault);
+                                                       : TestModelFeatures(info20::kSilentDefault);
 }
 
 int CData::GetRegistryWord127Ex() {
     DWORD value = 0;
     return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
-                                                       : TestInfoFlags32(info32::kSilentDefaultEx);
+                                                       : TestModelLayoutOptions(info32::kSilentDefaultEx);
 }
 
 int CData::SetRegistryWord127(DWORD value) { return RegWritePortValue(kRegSilent, &value, sizeof value, kViewDefault); }
 
 int CData::SetRegistryWord127FromInfo20() {
-    return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags20(info20::kSilentDefault)));
+    return SetRegistryWord127(static_cast<DWORD>(TestModelFeatures(info20::kSilentDefault)));
 }
 
 int CData::SetRegistryWord127FromInfo32() {
-    return SetRegistryWord127(static_cast<DWORD>(TestInfoFlags32(info32::kSilentDefaultEx)));
+    return SetRegistryWord127(static_cast<DWORD>(TestModelLayoutOptions(info32::kSilentDefaultEx)));
 }
 
 // ------------------------------------------------------------ records
@@ -393,27 +393,27 @@ struct KeptOptionBytes {
 void CData::ApplyItemRecord(int index) {
     BYTE record[sizeof(SettingsBlock)];
     if (!GetItemRecord(index, record, sizeof record)) return;
-    const KeptOptionBytes kept{TestInfoFlags72(info72::kOptionByte408) != 0, TestInfoFlags72(info72::kKeepByte418) != 0,
-                               GetPriv408(), GetPriv418()};
-    SetPrivBlock328(record);
-    if (kept.keep408) SetPriv408(kept.byte408);
-    if (kept.keep418) SetPriv418(kept.byte418);
+    const KeptOptionBytes kept{TestModelItemOptionBytes(info72::kOptionByte408) != 0, TestModelItemOptionBytes(info72::kKeepByte418) != 0,
+                               GetUnknownOption408(), GetUnknownOption418()};
+    SetSettingsBlock(record);
+    if (kept.keep408) SetUnknownOption408(kept.byte408);
+    if (kept.keep418) SetUnknownOption418(kept.byte418);
 }
 
 void CData::ApplyUserSetting(int settingIndex) {
     BYTE setting[kUserSettingSize];
     if (!CopyUserSetting(settingIndex, setting)) return;
-    const KeptOptionBytes kept{TestInfoFlags72(info72::kOptionByte408) != 0, TestInfoFlags72(info72::kKeepByte418) != 0,
-                               GetPriv408(), GetPriv418()};
+    const KeptOptionBytes kept{TestModelItemOptionBytes(info72::kOptionByte408) != 0, TestModelItemOptionBytes(info72::kKeepByte418) != 0,
+                               GetUnknownOption408(), GetUnknownOption418()};
     constexpr size_t kBlockAt = sizeof(ColorManagementBlock);
-    SetPrivBlock328(setting + kBlockAt);
-    SetPrivBlock480(setting);
+    SetSettingsBlock(setting + kBlockAt);
+    SetColorManagementBlock(setting);
     DWORD id;
     std::memcpy(&id, setting + ucf_fields::SettingId::offset, sizeof id);
     // No accessor names the id of the applied user setting.
     GetWholeDevMode()->priv.userSettingId = id;
-    if (kept.keep408) SetPriv408(kept.byte408);
-    if (kept.keep418) SetPriv418(kept.byte418);
+    if (kept.keep408) SetUnknownOption408(kept.byte408);
+    if (kept.keep418) SetUnknownOption418(kept.byte418);
     ApplyIcmDefaults();
 }
 
@@ -433,7 +433,7 @@ int CData::GetAppliedUserSettingName(wchar_t* name, int count) {
     for (int i = 0; i < settings; ++i) {
         int id = 0;
         if (GetUserSettingId(i, &id) && static_cast<DWORD>(id) == applied)
-            return GetSettingString408(i, name, count < 256 ? count : 256);
+            return GetUserSettingName(i, name, count < 256 ? count : 256);
     }
     return 0;
 }
@@ -443,26 +443,26 @@ int CData::GetAppliedUserSettingName(wchar_t* name, int count) {
 void CData::RecomputeDependentSettings() {
     const int source = FindSourceRecord(GetDefaultSource());
     int paper = 0;
-    if (!GetPaperRecordA(2, GetPriv778(), &paper) && !GetPaperRecordA(2, 256, &paper))
+    if (!GetPaperRecordA(2, GetOutputPaper(), &paper) && !GetPaperRecordA(2, 256, &paper))
         paper = PaperTableCount() - 1;
     int bit = -1;
-    if (TestDat3Flags12(source, source_b::kPrintOption2Off)) {
+    if (TestSourceFlagsB(source, source_b::kPrintOption2Off)) {
         bit = 0;
-    } else if (TestInfoFlags20(info20::kPrintOption2On)) {
+    } else if (TestModelFeatures(info20::kPrintOption2On)) {
         bit = 1;
-    } else if (TestDat3Flags8(source, source_a::kPrintOption2Off)) {
+    } else if (TestSourceFlagsA(source, source_a::kPrintOption2Off)) {
         bit = 0;
-    } else if (TestInfoFlags28(info28::kBorderlessExtension)) {
+    } else if (TestModelHardware(info28::kBorderlessExtension)) {
         if (IsBorderlessSource(GetDefaultSource()))
             bit = 1;
-        else if (TestDat6Flags8(GetMediaTypeIndex(), media::kJobFlag400))
+        else if (TestMediaRecordFlags(GetMediaTypeIndex(), media::kJobFlag400))
             bit = 0;
-    } else if (TestDat1Flags20(paper, paper::kCallerPrintOptions)) {
-        const int option = FieldOf(&CCfgDat::GetDat1Field46, paper);
+    } else if (TestPaperRecordFlags(paper, paper::kCallerPrintOptions)) {
+        const int option = FieldOf(&CCfgDat::GetPaperPrintOption, paper);
         if (option == 1) bit = 1;
         if (option == 2) bit = 0;
     }
-    if (bit >= 0) SetPrivFlags884(2, bit);
+    if (bit >= 0) ChangePrintOptions(dmflags::print_options::kRotatedMargins, bit);
 }
 
 // ------------------------------------------------------------ paper shape
@@ -492,11 +492,11 @@ int CData::IsOrientationMatchingPaper() {
 
 void CData::GetAreaBlock(int* pair, int* rectangle, int selector) {
     if (selector != 0) {
-        if (pair) GetPriv808Pair(pair);
-        if (rectangle) GetPrivBlock816(rectangle);
+        if (pair) GetOutputPageSize(pair);
+        if (rectangle) GetOutputMargins(rectangle);
     } else {
-        if (pair) GetPriv848Pair(pair);
-        if (rectangle) GetPrivBlock856(rectangle);
+        if (pair) GetDocumentPageSize(pair);
+        if (rectangle) GetDocumentMargins(rectangle);
     }
 }
 
@@ -504,9 +504,9 @@ void CData::GetResolutionPair(short* pair, int selector) {
     if (pair == nullptr) return;
     int both[2];
     if (selector != 0)
-        GetPriv784Pair(both);
+        GetResolution(both);
     else
-        GetPriv800Pair(both);
+        GetEffectiveResolution(both);
     pair[0] = static_cast<short>(both[0]);
     pair[1] = static_cast<short>(both[1]);
 }

@@ -40,23 +40,23 @@ int CData::GetDefaultPaperIndexForSource() {
 }
 
 int CData::GetPaperKind() {
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
-    if (index >= 0 && index < builtIn) return FieldOf(&CCfgDat::GetDat1Field6, index);
-    if (index >= builtIn && index - builtIn <= UserPaperCount()) return FieldOf(&CUcf::GetPaperField6, index - builtIn);
+    if (index >= 0 && index < builtIn) return FieldOf(&CCfgDat::GetPaperRecordKind, index);
+    if (index >= builtIn && index - builtIn <= UserPaperCount()) return FieldOf(&CUcf::GetUserPaperLandscape, index - builtIn);
     for (int i = 0; i < builtIn; ++i)
-        if (IsPaperIdAt(kCustomPaperId, i)) return FieldOf(&CCfgDat::GetDat1Field6, i);
+        if (IsPaperIdAt(kCustomPaperId, i)) return FieldOf(&CCfgDat::GetPaperRecordKind, i);
     return 0;
 }
 
 int CData::GetOutputPaperKind() {
-    const int paperId = GetPriv778();
+    const int paperId = GetOutputPaper();
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn; ++i)
-        if (IsPaperIdAt(paperId, i)) return FieldOf(&CCfgDat::GetDat1Field6, i);
+        if (IsPaperIdAt(paperId, i)) return FieldOf(&CCfgDat::GetPaperRecordKind, i);
     const int users = UserPaperCount();
     for (int j = 0; j < users; ++j)
-        if (FieldOf(&CUcf::GetPaperField0, j) == paperId) return FieldOf(&CUcf::GetPaperField6, j);
+        if (FieldOf(&CUcf::GetUserPaperId, j) == paperId) return FieldOf(&CUcf::GetUserPaperLandscape, j);
     return 0;
 }
 
@@ -69,23 +69,23 @@ int CData::GetDefaultPaperDimensions(int* width, int* length) {
 }
 
 int CData::IsSourceFlagWordEqual(int sourceIndex) {
-    return SourceFlagsA(sourceIndex) == SourceFlagsA(GetPriv324()) ? 1 : 0;
+    return SourceFlagsA(sourceIndex) == SourceFlagsA(GetSourceTableIndex()) ? 1 : 0;
 }
 
 DWORD CData::GetSourceBitEx(int sourceIndex) {
     if (sourceIndex < 0 || sourceIndex > 15) return 0;
-    return DWORD{1} << (2 * sourceIndex + (TestDat3Flags8(sourceIndex, source_a::kFixedOutputPaper) ? 0 : 1));
+    return DWORD{1} << (2 * sourceIndex + (TestSourceFlagsA(sourceIndex, source_a::kFixedOutputPaper) ? 0 : 1));
 }
 
 int CData::GetSourceSizeLimits(int* minWidth, int* maxWidth, int* maxLength, int* minLength, int sourceId) {
     int maximum[2] = {}, minimum[2] = {};
     const int s = FindSourceRecord(sourceId);
     if (s >= 0) {
-        GetDat3Qword32(s, maximum, sizeof maximum);
-        GetDat3Qword40(s, minimum, sizeof minimum);
+        GetSourceMaxCustomSize(s, maximum, sizeof maximum);
+        GetSourceMinCustomSize(s, minimum, sizeof minimum);
     }
     int limits[4] = {minimum[0], maximum[0], maximum[1], minimum[1]};
-    if (GetPriv776() != 1)
+    if (GetUnit() != 1)
         for (int& limit : limits) limit = HundredthsInchFromMm(limit);
     int* outs[4] = {minWidth, maxWidth, maxLength, minLength};
     for (int k = 0; k < 4; ++k)
@@ -98,20 +98,20 @@ void CData::GetSourceCapabilities(int* minWidth, int* maxWidth, int* maxLength, 
 }
 
 void CData::RecomputeMediaDefaults() {
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
-    const int paperFlag = index < builtIn ? TestDat1Flags20(index, 1) : TestPaperFlags20(index - builtIn, 1);
-    if (TestPrivFlags468(1) || paperFlag)
-        SetPrivFlags460(8, 1);
+    const int paperFlag = index < builtIn ? TestPaperRecordFlags(index, 1) : TestUserPaperFlags(index - builtIn, 1);
+    if (TestOptionWord(dmflags::option_word::kNoLengthMargins) || paperFlag)
+        ChangeJobOptions(8, 1);
     else
-        SetPrivFlags460(8, TestDat8Flags20(GetPrintModeIndex(), printmode::kNoOption512));
+        ChangeJobOptions(8, TestPrintModeFlags(GetPrintModeIndex(), printmode::kNoOption512));
 }
 
 int CData::FindSourceForMedia() {
     const int media = GetMediaTypeIndex();
     const int count = SourceCount();
     for (int s = 0; s < count; ++s)
-        if (GetSourceConflictCode(media, FieldOf(&CCfgDat::GetDat3Field0, s)) == 0) return s;
+        if (GetSourceConflictCode(media, FieldOf(&CCfgDat::GetSourceRecordId, s)) == 0) return s;
     return 0;
 }
 
@@ -120,9 +120,9 @@ int CData::FindSourceForMedia() {
 // A built-in paper becomes the paper, with its size in 0.1 mm.
 void CData::StoreBuiltInPaper(int index) {
     int size[2] = {};
-    GetDat1Qword8(index, size, sizeof size);
-    SetPriv322(index);
-    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, index));
+    GetPaperRecordSize(index, size, sizeof size);
+    SetPaperIndex(index);
+    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetPaperRecordId, index));
     SetPaperLength(MmFrom360(size[1]));
     SetPaperWidth(MmFrom360(size[0]));
 }
@@ -143,7 +143,7 @@ void CData::StorePaperExtent(int width, int length) {
 // Roll paper and the rear source's borderless mode print on the paper's
 // nominal width.
 int CData::NominalWidthWanted() {
-    return (GetDefaultSource() == 257 && TestPrivFlags468(256)) || GetPriv478() == 1 ? 1 : 0;
+    return (GetDefaultSource() == 257 && TestOptionWord(256)) || GetSourceWord() == 1 ? 1 : 0;
 }
 
 void CData::SyncPaperListIndex() {
@@ -153,20 +153,20 @@ void CData::SyncPaperListIndex() {
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn; ++i) {
         if (IsPaperForSourceBits(i, both) && IsPaperIdAt(paperId, i)) {
-            SetPriv322(i);
+            SetPaperIndex(i);
             return;
         }
     }
     const int users = UserPaperCount();
     for (int j = 0; j < users; ++j) {
-        if (TestPaperFlags16(j, both) && FieldOf(&CUcf::GetPaperField0, j) == paperId) {
-            SetPriv322(builtIn + j);
+        if (TestUserPaperSourceMask(j, both) && FieldOf(&CUcf::GetUserPaperId, j) == paperId) {
+            SetPaperIndex(builtIn + j);
             return;
         }
     }
     const int fallback = GetDefaultPaperIndexForSource();
-    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, fallback));
-    SetPriv322(fallback);
+    CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetPaperRecordId, fallback));
+    SetPaperIndex(fallback);
 }
 
 void CData::StorePaperDimensions() {
@@ -176,35 +176,35 @@ void CData::StorePaperDimensions() {
     int width = w;
     const int paperId = GetPaperSize();
     const int builtIn = PaperTableCount();
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     if (NominalWidthWanted()) {
         if (paperId == kCustomPaperId) {
-            width = GetPriv776() == 2 ? MmFromHundredthsInch(GetPriv768()) : GetPriv768();
+            width = GetUnit() == 2 ? MmFromHundredthsInch(GetFreeWidth()) : GetFreeWidth();
         } else if (paperId >= kFirstUserPaperId) {
             const int user = FindPaperListIndexById(paperId) - builtIn;
             int size[2] = {};
-            if (user >= 0) GetPaperQword8(user, size, sizeof size);
-            width = GetPriv776() == 2 ? MmFromHundredthsInch(size[0]) : size[0];
+            if (user >= 0) GetUserPaperExtent(user, size, sizeof size);
+            width = GetUnit() == 2 ? MmFromHundredthsInch(size[0]) : size[0];
         } else {
             int size[2] = {};
-            GetDat1Qword8(FindPaperListIndexById(paperId), size, sizeof size);
+            GetPaperRecordSize(FindPaperListIndexById(paperId), size, sizeof size);
             width = MmFrom360(size[0]);
         }
     }
     StorePaperExtent(width, l);
-    if (index >= builtIn) SetUnits(TestPaperFlags4(index - builtIn, 1) ? 1 : 2);
+    if (index >= builtIn) SetUnits(TestUserPaperUnit(index - builtIn, 1) ? 1 : 2);
 }
 
 void CData::CheckPaperForSource() {
     const DWORD a = GetSourceBit();
     const DWORD b = a | (a << 1);
     const int paperId = GetPaperSize();
-    const int output = GetPriv778();
+    const int output = GetOutputPaper();
     const int builtIn = PaperTableCount();
     bool found = false, feedable = false;
     for (int i = 0; i < builtIn; ++i) {
         if (IsPaperIdAt(paperId, i) && IsPaperForSourceBits(i, b)) {
-            SetPriv322(i);
+            SetPaperIndex(i);
             found = true;
         }
         if (IsPaperIdAt(output, i) && IsPaperForSourceBits(i, a)) feedable = true;
@@ -212,28 +212,28 @@ void CData::CheckPaperForSource() {
     const int users = UserPaperCount();
     auto firstUser = [&](int id) {
         for (int j = 0; j < users; ++j)
-            if (FieldOf(&CUcf::GetPaperField0, j) == id) return j;
+            if (FieldOf(&CUcf::GetUserPaperId, j) == id) return j;
         return -1;
     };
     if (!found) {
         const int user = firstUser(paperId);
-        if (user >= 0 && TestPaperFlags16(user, b)) {
-            SetPriv322(builtIn + user);
+        if (user >= 0 && TestUserPaperSourceMask(user, b)) {
+            SetPaperIndex(builtIn + user);
             int w = 0, l = 0;
             GetDefaultPaperDimensions(&w, &l);
             int size[2] = {};
-            GetPaperQword8(user, size, sizeof size);
-            const int nominal = GetPriv776() == 2 ? MmFromHundredthsInch(size[0]) : size[0];
+            GetUserPaperExtent(user, size, sizeof size);
+            const int nominal = GetUnit() == 2 ? MmFromHundredthsInch(size[0]) : size[0];
             StorePaperExtent(NominalWidthWanted() ? nominal : w, l);
         } else {
             for (int i = 0; i < builtIn; ++i) {
                 if (!IsPaperForSourceBits(i, b)) continue;
-                SetPriv322(i);
-                CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetDat1Field0, i));
+                SetPaperIndex(i);
+                CDevMode::SetPaperSize(FieldOf(&CCfgDat::GetPaperRecordId, i));
                 int w = 0, l = 0;
                 GetDefaultPaperDimensions(&w, &l);
                 int size[2] = {};
-                GetDat1Qword8(i, size, sizeof size);
+                GetPaperRecordSize(i, size, sizeof size);
                 StorePaperExtent(NominalWidthWanted() ? MmFrom360(size[0]) : w, l);
                 break;
             }
@@ -241,10 +241,10 @@ void CData::CheckPaperForSource() {
     }
     if (!feedable) {
         const int user = firstUser(output);
-        if (user >= 0 && TestPaperFlags16(user, a)) return;
+        if (user >= 0 && TestUserPaperSourceMask(user, a)) return;
         for (int i = 0; i < builtIn; ++i) {
             if (!IsPaperForSourceBits(i, a)) continue;
-            SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, i));
+            SetOutputPaper(FieldOf(&CCfgDat::GetPaperRecordId, i));
             break;
         }
     }
@@ -256,28 +256,28 @@ void CData::ApplySourceChange(int kind, int, int user) {
     int s;
     if (kind == 15) {
         // The stored index is signed: a negative one names no source either.
-        s = GetPriv324();
+        s = GetSourceTableIndex();
         if (s < 0 || s >= SourceCount()) s = FindSourceForMedia();
-        SetPriv324(s);
-        SetDefaultSource(FieldOf(&CCfgDat::GetDat3Field0, s));
+        SetSourceTableIndex(s);
+        SetDefaultSource(FieldOf(&CCfgDat::GetSourceRecordId, s));
     } else {
         s = FindSourceRecord(GetDefaultSource());
         if (s < 0) {
-            SetDefaultSource(FieldOf(&CCfgDat::GetDat3Field0, FindSourceForMedia()));
+            SetDefaultSource(FieldOf(&CCfgDat::GetSourceRecordId, FindSourceForMedia()));
             s = FindSourceRecord(GetDefaultSource());
             if (s < 0) s = 0;
         }
-        SetPriv324(s);
+        SetSourceTableIndex(s);
     }
     ApplySourceOptionFlags();
     const DWORD flags = SourceFlagsA(s);
-    const bool extension = TestInfoFlags28(info28::kBorderlessExtension) != 0;
+    const bool extension = TestModelHardware(info28::kBorderlessExtension) != 0;
     if (extension)
-        SetPrivFlags468(256, !(flags & source_a::kSpecialFeed) || (flags & source_a::kSpecialFeedB) ? 0 : 1);
+        ChangeOptionWord(256, !(flags & source_a::kSpecialFeed) || (flags & source_a::kSpecialFeedB) ? 0 : 1);
     else if (!(flags & source_a::kSpecialFeed))
-        SetPrivFlags468(256, 0);
+        ChangeOptionWord(256, 0);
     const int sourceId = GetDefaultSource();
-    if (extension && TestPrivFlags888(8) && (IsBorderlessSource(sourceId) || IsSourceFlag4000And40000(sourceId)))
+    if (extension && TestLayoutFlags(dmflags::layout::kPercentage) && (IsBorderlessSource(sourceId) || IsSourceFlag4000And40000(sourceId)))
         SetLayoutMode(-2);
     if (sourceId != 4 && sourceId != 259 && IsCustomSizeOutsideSource()) ComputeDefaultPaperForLocale();
     ApplySourceFeedRules(user);
@@ -285,26 +285,26 @@ void CData::ApplySourceChange(int kind, int, int user) {
     RecomputeResolution();
 
     const DWORD bit = GetSourceBit();
-    const int output = GetPriv778();
+    const int output = GetOutputPaper();
     int index = 0;
     bool outputStays = false;
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn && !outputStays; ++i) outputStays = IsPaperIdAt(output, i) && IsPaperForSourceBits(i, bit);
     const int users = UserPaperCount();
     for (int j = 0; j < users && !outputStays; ++j)
-        outputStays = FieldOf(&CUcf::GetPaperField0, j) == output && TestPaperFlags16(j, bit);
+        outputStays = FieldOf(&CUcf::GetUserPaperId, j) == output && TestUserPaperSourceMask(j, bit);
     if (!outputStays) {
         index = GetDefaultPaperIndexForSource();
-        SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, index));
+        SetOutputPaper(FieldOf(&CCfgDat::GetPaperRecordId, index));
         RecomputeResolution();
     }
-    if (!TestInfoFlags28(info28::kRollPaper)) ApplySourceSpecialRules(user);
+    if (!TestModelHardware(info28::kRollPaper)) ApplySourceSpecialRules(user);
     RecomputeMediaDefaults();
     if (flags & source_a::kFixedOutputPaper) {
         SetLayoutMode(-2);
-        if (!IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) SetDuplex(DMDUP_SIMPLEX);
+        if (!IsAutoDuplexAvailable(GetSourceTableIndex(), GetDuplexState())) SetDuplex(DMDUP_SIMPLEX);
     }
-    if (!(flags & source_a::kDuplex) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState()))
+    if (!(flags & source_a::kDuplex) || !IsAutoDuplexAvailable(GetSourceTableIndex(), GetDuplexState()))
         SetDuplex(DMDUP_SIMPLEX);
 }
 
@@ -313,19 +313,19 @@ void CData::ApplySourceChange(int kind, int, int user) {
 int CData::IsCustomSizeOutsideSource() {
     int limits[4] = {};  // minimum width, maximum width, maximum length, minimum length
     GetSourceCapabilities(&limits[0], &limits[1], &limits[2], &limits[3]);
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
     int size[2];
     if (index < builtIn) {
         if (!IsPaperIdAt(kCustomPaperId, index)) return 0;
-        size[0] = GetPriv768();
-        size[1] = GetPriv772();
+        size[0] = GetFreeWidth();
+        size[1] = GetFreeLength();
     } else {
         const int user = index - builtIn;
         int stored[2] = {};
-        if (!GetPaperQword8(user, stored, sizeof stored)) return 0;
-        const bool metric = TestPaperFlags4(user, 1) != 0;
-        const bool wantMetric = GetPriv776() == 1;
+        if (!GetUserPaperExtent(user, stored, sizeof stored)) return 0;
+        const bool metric = TestUserPaperUnit(user, 1) != 0;
+        const bool wantMetric = GetUnit() == 1;
         for (int k = 0; k < 2; ++k)
             size[k] = metric == wantMetric ? stored[k]
                       : wantMetric        ? MmFromHundredthsInch(stored[k])
@@ -335,29 +335,29 @@ int CData::IsCustomSizeOutsideSource() {
 }
 
 void CData::ApplySourceOptionFlags() {
-    const DWORD flags = SourceFlagsA(GetPriv324());
+    const DWORD flags = SourceFlagsA(GetSourceTableIndex());
     DWORD cutter = 0;
-    if (TestInfoFlags28(info28::kCutterInfo | info28::kCutterDefault) &&
+    if (TestModelHardware(info28::kCutterInfo | info28::kCutterDefault) &&
         (!GetRegistryWord115(&cutter) || cutter == 0)) {
         SetOptionWordB1(0);
         SetOptionWordB2(0);
     }
     if (flags & (source_a::kSpecialFeed | 0x1)) {
-        SetPrivFlags468(1, 1);
+        ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1);
     } else {
-        SetPrivFlags468(1 | 256 | 32 | 64, 0);
-        SetPrivFlags472(1 | 2 | 8, 0);
+        ChangeOptionWord(1 | 256 | 32 | 64, 0);
+        ChangeSourceOptions(1 | 2 | 8, 0);
     }
-    SetPrivFlags468(8, (flags & source_a::kBorderlessAlt) || GetDefaultSource() == 268 ? 1 : 0);
-    SetPrivFlags468(128, (flags & source_a::kSpecialFeedB) ? 1 : 0);
+    ChangeOptionWord(dmflags::option_word::kNoWidthMargins, (flags & source_a::kBorderlessAlt) || GetDefaultSource() == 268 ? 1 : 0);
+    ChangeOptionWord(128, (flags & source_a::kSpecialFeedB) ? 1 : 0);
     if (flags & 0x10000) SetWatermarkStyle(0);
-    SetPrivFlags456(4, (flags & source_a::kBorderless) ? 1 : 0);
+    ChangeOptionFlags(dmflags::option::kBorderlessSource, (flags & source_a::kBorderless) ? 1 : 0);
 }
 
 // Collation as the source prescribes: codes 1 and 2 only for a choice of
 // the user, 3 and 4 always.
 void CData::ApplySourceRecord(int user) {
-    switch (SourceFlagsA(GetPriv324()) & 0xF) {
+    switch (SourceFlagsA(GetSourceTableIndex()) & 0xF) {
         case 1: if (user) SetCollate(DMCOLLATE_TRUE); break;
         case 2: if (user) SetCollate(DMCOLLATE_FALSE); break;
         case 3: SetCollate(DMCOLLATE_TRUE); break;
@@ -367,7 +367,7 @@ void CData::ApplySourceRecord(int user) {
 }
 
 void CData::ApplySourceFeedRules(int user) {
-    const int s = GetPriv324();
+    const int s = GetSourceTableIndex();
     const DWORD flagsA = SourceFlagsA(s);
     const DWORD flagsB = SourceFlagsB(s);
     // Codes of a four-bit field of the source: set for a user's choice,
@@ -383,33 +383,33 @@ void CData::ApplySourceFeedRules(int user) {
     };
     if (!IsDuplexOn() || (flagsB & source_b::kGroup4)) {
         ApplySourceRecord(user);
-        if (!TestInfoFlags28(info28::kRollPaper))
-            decide((flagsA >> 4) & 0xF, [&](int on) { SetPrivFlags456(128, on); });
+        if (!TestModelHardware(info28::kRollPaper))
+            decide((flagsA >> 4) & 0xF, [&](int on) { ChangeOptionFlags(128, on); });
     }
-    decide((flagsA >> 8) & 0xF, [&](int on) { SetPrivFlags884(1, on); });
+    decide((flagsA >> 8) & 0xF, [&](int on) { ChangePrintOptions(dmflags::print_options::kEvenSides, on); });
     RecomputeDependentSettings();
     if (user && (flagsA & source_a::kBorderlessLayoutFree)) {
-        const int multiPage = GetPriv872();
+        const int multiPage = GetMultiPageWord();
         if ((IsBorderlessAvailable() != 1 && IsBorderlessBlocked() != 1) || (multiPage >= 1 && multiPage <= 3)) {
-            SetPriv872(1);
-            SetPriv880(0);
-            SetPrivFlags456(128, 0);
+            SetMultiPageWord(1);
+            SetPosterFlags(0);
+            ChangeOptionFlags(128, 0);
         } else {
             SetPosterOption(11, 0);
         }
     }
     ApplyBorderlessConstraints();
-    if (flagsA & source_a::kFixedOutputPaper) SetPrivFlags888(0x1 | 0x2 | 0x4 | 0x8, 0);
+    if (flagsA & source_a::kFixedOutputPaper) ChangeLayoutFlags(0x1 | 0x2 | 0x4 | 0x8, 0);
     const int sourceId = GetDefaultSource();
-    if (TestInfoFlags28(info28::kBorderlessExtension) && (sourceId == 258 || sourceId == 264 || sourceId == 531) &&
-        GetPriv478() == 1)
+    if (TestModelHardware(info28::kBorderlessExtension) && (sourceId == 258 || sourceId == 264 || sourceId == 531) &&
+        GetSourceWord() == 1)
         SetLayoutMode(-2);
     if (flagsA & 0x10000) SetWatermarkStyle(0);
     if (IsDuplexOn() && !(flagsB & source_b::kGroup4)) {
         RecomputeDependentSettings();
         return;
     }
-    if ((flagsA & 0x800000) && !(TestPrivFlags896(0x20) && GetOrientation() == DMORIENT_LANDSCAPE))
+    if ((flagsA & 0x800000) && !(TestDuplexFlags(0x20) && GetOrientation() == DMORIENT_LANDSCAPE))
         SetOptionFlag256(0);
     RecomputeDependentSettings();
 }
@@ -420,15 +420,15 @@ void CData::SelectPaperForSource(DWORD bits) {
     bool found = false;
     for (int i = 0; i < builtIn && !found; ++i) {
         if (IsPaperForSourceBits(i, bits) && IsPaperIdAt(paperId, i)) {
-            SetPriv322(i);
+            SetPaperIndex(i);
             found = true;
         }
     }
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     if (!found && index >= builtIn) {
         for (int j = 0; j <= index - builtIn && !found; ++j) {
-            if (TestPaperFlags16(j, bits) && FieldOf(&CUcf::GetPaperField0, j) == paperId) {
-                SetPriv322(builtIn + j);
+            if (TestUserPaperSourceMask(j, bits) && FieldOf(&CUcf::GetUserPaperId, j) == paperId) {
+                SetPaperIndex(builtIn + j);
                 found = true;
             }
         }
@@ -447,8 +447,8 @@ void CData::SelectPaperForSource(DWORD bits) {
     const int users = UserPaperCount();
     const int current = GetPaperSize();
     for (int j = 0; j < users; ++j) {
-        if (TestPaperFlags16(j, bits) && FieldOf(&CUcf::GetPaperField0, j) == current) {
-            SetPriv322(builtIn + j);
+        if (TestUserPaperSourceMask(j, bits) && FieldOf(&CUcf::GetUserPaperId, j) == current) {
+            SetPaperIndex(builtIn + j);
             break;
         }
     }
@@ -456,19 +456,19 @@ void CData::SelectPaperForSource(DWORD bits) {
 }
 
 void CData::EnsurePaperAvailableForSource() {
-    if (TestPrivFlags888(0x2 | 0x8)) return;
-    const int index = GetPriv322();
+    if (TestLayoutFlags(0x2 | 0x8)) return;
+    const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
     const DWORD bit = GetSourceBit();
     const bool available =
-        index < builtIn ? IsPaperForSourceBits(index, bit) != 0 : TestPaperFlags16(index - builtIn, bit) != 0;
+        index < builtIn ? IsPaperForSourceBits(index, bit) != 0 : TestUserPaperSourceMask(index - builtIn, bit) != 0;
     if (!available) StoreBuiltInPaper(GetDefaultPaperIndexForSource());
 }
 
 void CData::ApplySourceSpecialRules(int user) {
     const int s = GetDefaultSource();
-    if (!TestInfoFlags28(info28::kBorderlessExtension)) {
-        if (!TestInfoFlags28(info28::kRollPaper) && TestPrivFlags468(1) && user) SetPrivFlags468(256 | 32 | 64, 0);
+    if (!TestModelHardware(info28::kBorderlessExtension)) {
+        if (!TestModelHardware(info28::kRollPaper) && TestOptionWord(dmflags::option_word::kNoLengthMargins) && user) ChangeOptionWord(256 | 32 | 64, 0);
         return;
     }
     auto clearOptionBits = [&](bool bit2, bool bit4) {
@@ -478,7 +478,7 @@ void CData::ApplySourceSpecialRules(int user) {
     };
     RecomputeDependentSettings();
     if (IsMediaOrSourceSpecial(s)) {
-        if (!TestPrivFlags468(256))
+        if (!TestOptionWord(256))
             SetOptionWordBit32(0);
         else
             SetOptionWordBit4(0);
@@ -491,17 +491,17 @@ void CData::ApplySourceSpecialRules(int user) {
     if (IsMediaOrSourceSpecial(s2)) {
         clearOptionBits(true, false);
         if (!IsSourceFlag4000Only(s2)) {
-            SetPrivFlags456(128, 0);
+            ChangeOptionFlags(128, 0);
             if (s2 == 257) {
-                SetPriv478(1);
-                SetPriv476(GetPaperMarginChoice());
+                SetSourceWord(1);
+                SetMarginChoice(GetPaperMarginChoice());
             } else {
-                SetPriv478(0);
+                SetSourceWord(0);
             }
         }
     } else {
         RecomputeDependentSettings();
-        if (IsBorderlessSource(s2)) SetPriv478(0);
+        if (IsBorderlessSource(s2)) SetSourceWord(0);
     }
     SetOptionFlag256(0);
     if (s2 != 256 && IsDuplexOn()) SetDuplex(DMDUP_SIMPLEX);
@@ -513,11 +513,11 @@ void CData::ApplyPaperChange(int kind) {
     if (kind == 12) {
         SyncPaperListIndex();
     } else if (kind == 13) {
-        CDevMode::SetPaperSize(GetPaperSizeId(GetPriv322()));
+        CDevMode::SetPaperSize(GetPaperSizeId(GetPaperIndex()));
     }
     StorePaperDimensions();
     CheckPaperForSource();
-    if (!TestPrivFlags888(1)) SetPriv778(GetPaperSize());
+    if (!TestLayoutFlags(dmflags::layout::kOutputPaper)) SetOutputPaper(GetPaperSize());
     ApplyBorderlessConstraints();
     RecomputeDependentSettings();
     ApplyOutputPaperFlags();
@@ -528,16 +528,16 @@ void CData::ApplyPaperChange(int kind) {
 
 void CData::ApplyOutputPaperFlags() {
     int index = 0;
-    if (GetPaperRecordA(0, GetPriv778(), &index)) {
-        if (TestDat1Flags20(index, paper::kNoDuplexKind1)) SetDuplex(DMDUP_SIMPLEX);
-        if (TestDat1Flags20(index, paper::kOption456Bit800)) {
-            if (!TestPrivFlags456(0x800)) SetPrivFlags456(0x100, 0);
-            SetPrivFlags456(0x800, 1);
-            SetPrivFlags456(0x1000, GetOutputPaperKind() == 3 ? 1 : 0);
+    if (GetPaperRecordA(0, GetOutputPaper(), &index)) {
+        if (TestPaperRecordFlags(index, paper::kNoDuplexKind1)) SetDuplex(DMDUP_SIMPLEX);
+        if (TestPaperRecordFlags(index, paper::kOption456Bit800)) {
+            if (!TestOptionFlags(dmflags::option::kOutputPaperReversed)) ChangeOptionFlags(dmflags::option::kReversed, 0);
+            ChangeOptionFlags(dmflags::option::kOutputPaperReversed, 1);
+            ChangeOptionFlags(dmflags::option::kOutputPaperKind3, GetOutputPaperKind() == 3 ? 1 : 0);
             return;
         }
     }
-    SetPrivFlags456(0x800 | 0x1000, 0);
+    ChangeOptionFlags(0x800 | 0x1000, 0);
 }
 
 // ------------------------------------------------------------ locale papers
@@ -551,25 +551,25 @@ void CData::ComputeDefaultPaperForLocale() {
     for (int i = 0; i < builtIn && chosen < 0; ++i) {
         if (!IsPaperForSourceBits(i, bit)) continue;
         if (first < 0) first = i;
-        if (TestDat1Flags4(i, static_cast<DWORD>(measure))) chosen = i;
+        if (TestPaperLocales(i, static_cast<DWORD>(measure))) chosen = i;
     }
     if (chosen < 0) chosen = first;
     if (chosen < 0) return;
     int size[2] = {};
-    GetDat1Qword8(chosen, size, sizeof size);
-    const int id = FieldOf(&CCfgDat::GetDat1Field0, chosen);
+    GetPaperRecordSize(chosen, size, sizeof size);
+    const int id = FieldOf(&CCfgDat::GetPaperRecordId, chosen);
     const int width = MmFrom360(size[0]), length = MmFrom360(size[1]);
-    SetPriv778(id);
+    SetOutputPaper(id);
     CDevMode::SetPaperSize(id);
     StorePaperExtent(width, length);
-    SetPriv322(chosen);
+    SetPaperIndex(chosen);
     int custom[2] = {width, length};
     if (measure == 2) {
         custom[0] = HundredthsInchFromMm(width);
         custom[1] = HundredthsInchFromMm(length);
     }
-    SetPriv768Pair(custom);
-    SetPriv776(measure == 1 ? 1 : 2);
+    SetFreeSize(custom);
+    SetUnit(measure == 1 ? 1 : 2);
 }
 
 void CData::SelectLocaleOutputPaper() {
@@ -579,26 +579,26 @@ void CData::SelectLocaleOutputPaper() {
     const int builtIn = PaperTableCount();
     int chosen = -1;
     for (int i = 0; i < builtIn; ++i) {
-        if (!IsPaperForSourceBits(i, bit) || !TestDat1Flags4(i, static_cast<DWORD>(measure))) continue;
+        if (!IsPaperForSourceBits(i, bit) || !TestPaperLocales(i, static_cast<DWORD>(measure))) continue;
         chosen = i;
         // Inch users get the first such paper, metric users the last.
         if (measure == 2) break;
     }
-    if (chosen >= 0) SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, chosen));
+    if (chosen >= 0) SetOutputPaper(FieldOf(&CCfgDat::GetPaperRecordId, chosen));
 }
 
 // ------------------------------------------------------------ checks of the record merge
 
 int CData::CheckSourceForMedia(int sourceId) {
     const int media = GetMediaTypeIndex();
-    if (TestDat6Flags8(media, media::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) return 0;
-    if (TestDat6Flags8(media, 0x2000) && sourceId == 2) return 0;
+    if (TestMediaRecordFlags(media, media::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) return 0;
+    if (TestMediaRecordFlags(media, 0x2000) && sourceId == 2) return 0;
     if (!IsMediaAvailableForSource(media, sourceId)) return 0;
-    if (TestDat6Flags8(media, 0x800) && GetPriv760() == 2) SetPriv760(1);
+    if (TestMediaRecordFlags(media, 0x800) && GetDuplexMedia() == 2) SetDuplexMedia(1);
     int s = FindSourceRecord(sourceId);
     if (s < 0) s = 0;
-    if (TestDat3Flags8(s, source_a::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
-    if (TestDat3Flags8(s, 0x10000000) && GetPriv760() == 2) SetPriv760(1);
+    if (TestSourceFlagsA(s, source_a::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
+    if (TestSourceFlagsA(s, 0x10000000) && GetDuplexMedia() == 2) SetDuplexMedia(1);
     return 1;
 }
 
@@ -606,28 +606,28 @@ void CData::ApplyPaperRestrictions(int paperId) {
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn; ++i) {
         if (!IsPaperIdAt(paperId, i)) continue;
-        if (TestDat1Flags20(i, paper::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
-        if (TestDat1Flags20(i, paper::kDuplexMediaReset) && GetPriv760() == 2) SetPriv760(1);
-        if (TestDat1Flags20(i, paper::kOption416Reset) && GetPriv416() == 1) SetPriv416(0);
+        if (TestPaperRecordFlags(i, paper::kNoDuplexKind2) && IsDuplexWithLayoutFlag()) NormalizeDuplex();
+        if (TestPaperRecordFlags(i, paper::kDuplexMediaReset) && GetDuplexMedia() == 2) SetDuplexMedia(1);
+        if (TestPaperRecordFlags(i, paper::kOption416Reset) && GetMediaOptionForRender() == 1) SetMediaOptionForRender(0);
         return;
     }
 }
 
 int CData::CheckDuplexRequest(int duplex) {
     if (duplex == DMDUP_SIMPLEX) return 1;
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
-    const int paperFlag = index < builtIn ? TestDat1Flags20(index, paper::kNoDuplexKind2)
-                                          : TestPaperFlags20(index - builtIn, paper::kNoDuplexKind2);
-    if (TestCurrentSourceA(source_a::kNoDuplexKind2) || TestDat6Flags8(GetMediaTypeIndex(), media::kNoDuplexKind2) ||
+    const int paperFlag = index < builtIn ? TestPaperRecordFlags(index, paper::kNoDuplexKind2)
+                                          : TestUserPaperFlags(index - builtIn, paper::kNoDuplexKind2);
+    if (TestCurrentSourceA(source_a::kNoDuplexKind2) || TestMediaRecordFlags(GetMediaTypeIndex(), media::kNoDuplexKind2) ||
         paperFlag)
         return 0;
-    if (GetPriv760() == 2) SetPriv760(1);
+    if (GetDuplexMedia() == 2) SetDuplexMedia(1);
     return 1;
 }
 
 void CData::MergeOutputPaper(CData& incoming) {
-    const int paperId = TestPrivFlags888(0x2 | 0x8) ? incoming.GetPriv778() : incoming.GetPaperSize();
+    const int paperId = TestLayoutFlags(0x2 | 0x8) ? incoming.GetOutputPaper() : incoming.GetPaperSize();
     int index = 0;
     auto named = [&](int kind) {
         return paperId < kFirstUserPaperId ? GetPaperRecordA(kind, paperId, &index)
@@ -635,8 +635,8 @@ void CData::MergeOutputPaper(CData& incoming) {
     };
     if (named(2)) return;
     if (TestCurrentSourceA(source_a::kFixedOutputPaper))
-        SetPrivFlags888(1, 0);
+        ChangeLayoutFlags(dmflags::layout::kOutputPaper, 0);
     else if (named(1))
-        SetPrivFlags888(1, 1);
-    SetPriv778(FieldOf(&CCfgDat::GetDat1Field0, GetDefaultPaperIndexForSource()));
+        ChangeLayoutFlags(dmflags::layout::kOutputPaper, 1);
+    SetOutputPaper(FieldOf(&CCfgDat::GetPaperRecordId, GetDefaultPaperIndexForSource()));
 }

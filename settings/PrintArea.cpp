@@ -62,8 +62,8 @@ struct PrintAreaRecord {
 // ------------------------------------------------------------ small answers
 
 int CData::GetBindingMarginDots() {
-    const int margin = GetPriv902();
-    return TestPrivFlags896(0x10) ? margin * 360 / 254 : margin * 360 / 100;
+    const int margin = GetBindingMargin();
+    return TestDuplexFlags(dmflags::duplex::kMetricMargin) ? margin * 360 / 254 : margin * 360 / 100;
 }
 
 int CData::GetPosterLimitForPaper() {
@@ -74,43 +74,43 @@ int CData::GetPosterLimitForPaper() {
     return 1;
 }
 
-int CData::GetMaxPosterMode() { return GetPriv872() >= 0 ? -3 : GetPosterLimitForPaper(); }
+int CData::GetMaxPosterMode() { return GetMultiPageWord() >= 0 ? -3 : GetPosterLimitForPaper(); }
 
 int CData::GetPrintAreaOrigin(int* pair) {
-    if (pair == nullptr || !TestPrivFlags888(0x2 | 0x8)) return 0;
-    GetPriv848Pair(pair);
+    if (pair == nullptr || !TestLayoutFlags(0x2 | 0x8)) return 0;
+    GetDocumentPageSize(pair);
     return 1;
 }
 
 int CData::GetLayoutCode() {
     int code = 0;
-    if (TestPrivFlags888(1)) code = TestPrivFlags888(2) ? 1 : 2;
-    const int multiPage = GetPriv872();
+    if (TestLayoutFlags(dmflags::layout::kOutputPaper)) code = TestLayoutFlags(2) ? 1 : 2;
+    const int multiPage = GetMultiPageWord();
     if (multiPage != 1) code += multiPage > 0 ? 4 : 8;
     if (IsDuplexWithoutFlag1()) {
         code += 0x10;
         if (IsDuplexWithLayoutFlag()) code += 0x2000;
     }
     if (IsDuplexWithFlag1()) code += 0x20;
-    const bool extension = TestInfoFlags28(info28::kBorderlessExtension) != 0;
-    const bool bit1 = TestPrivFlags468(1) != 0, bit8 = TestPrivFlags468(8) != 0, bit128 = TestPrivFlags468(128) != 0;
+    const bool extension = TestModelHardware(info28::kBorderlessExtension) != 0;
+    const bool bit1 = TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0, bit8 = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0, bit128 = TestOptionWord(128) != 0;
     if (extension) {
         if (bit8 && !bit1 && !bit128) {
             code += 0x40;
-            if (GetPriv478() == 1) code += 0x4000;
+            if (GetSourceWord() == 1) code += 0x4000;
             return code;
         }
         if (!((bit1 && !bit128) || bit8)) return code;
     } else {
-        if (TestPrivFlags456(4)) code += 0x40;
+        if (TestOptionFlags(dmflags::option::kBorderlessSource)) code += 0x40;
         if (!bit1 && !bit8) return code;
     }
     code += 0x80;
-    const bool add100 = !TestPrivFlags468(256);
+    const bool add100 = !TestOptionWord(256);
     if (add100) code += 0x100;
     if (bit8) code += 0x200;
-    if (extension && add100 && bit8 && GetPriv478() == 1) code += 0x4000;
-    const bool b1 = TestPrivFlags472(1) != 0, b2 = TestPrivFlags472(2) != 0, b8 = TestPrivFlags472(8) != 0;
+    if (extension && add100 && bit8 && GetSourceWord() == 1) code += 0x4000;
+    const bool b1 = TestSourceOptions(1) != 0, b2 = TestSourceOptions(2) != 0, b8 = TestSourceOptions(8) != 0;
     if (b1 && !b2 && !b8) code += 0x400;
     if (b1 && b2 && !b8) code += 0x800;
     if (b1 && b8 && !b2) code += 0x1000;
@@ -127,29 +127,29 @@ int CData::GetPaperSizeEntry(int paperId, int* size, int kind) {
     for (int i = 0; i < builtIn && record < 0; ++i)
         if (IsPaperIdAt(paperId, i)) record = i;
     auto customSize = [&] {
-        const bool metric = GetPriv776() == 1;
-        size[0] = metric ? DotsFromMm(GetPriv768()) : DotsFromHundredthsInch(GetPriv768());
-        size[1] = metric ? DotsFromMm(GetPriv772()) : DotsFromHundredthsInch(GetPriv772());
+        const bool metric = GetUnit() == 1;
+        size[0] = metric ? DotsFromMm(GetFreeWidth()) : DotsFromHundredthsInch(GetFreeWidth());
+        size[1] = metric ? DotsFromMm(GetFreeLength()) : DotsFromHundredthsInch(GetFreeLength());
     };
     int user = -1;
     if (paperId >= kFirstUserPaperId) {
         const int users = UserPaperCount();
         for (int j = 0; j < users && user < 0; ++j)
-            if (FieldOf(&CUcf::GetPaperField0, j) == paperId) user = j;
+            if (FieldOf(&CUcf::GetUserPaperId, j) == paperId) user = j;
     }
     if (paperId == kCustomPaperId && record >= 0) {
         customSize();
         position = record;
     } else if (user >= 0) {
         int stored[2] = {};
-        GetPaperQword8(user, stored, sizeof stored);
-        const bool metric = TestPaperFlags4(user, 1) != 0;
+        GetUserPaperExtent(user, stored, sizeof stored);
+        const bool metric = TestUserPaperUnit(user, 1) != 0;
         size[0] = metric ? DotsFromMm(stored[0]) : DotsFromHundredthsInch(stored[0]);
         size[1] = metric ? DotsFromMm(stored[1]) : DotsFromHundredthsInch(stored[1]);
     } else if (record >= 0 && paperId != kCustomPaperId) {
-        GetDat1Qword8(record, size, 2 * sizeof(int));
+        GetPaperRecordSize(record, size, 2 * sizeof(int));
         position = record;
-    } else if (GetPriv768() != 0 && GetPriv772() != 0) {
+    } else if (GetFreeWidth() != 0 && GetFreeLength() != 0) {
         customSize();
     } else {
         size[0] = kFallbackWidth;
@@ -161,7 +161,7 @@ int CData::GetPaperSizeEntry(int paperId, int* size, int kind) {
     if (widthOnly || whole) {
         int key = 0, extension[4] = {};
         GetMarginSetIndex(&key, position, 1);
-        GetDat2Record(key, extension, kMarginSetSize);
+        GetMarginSetRecord(key, extension, kMarginSetSize);
         size[0] += extension[kLeft] + extension[kRight];
         if (whole && !widthOnly) size[1] += extension[kTop] + extension[kBottom];
     }
@@ -177,49 +177,49 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     if (record < 0) {
         const int users = UserPaperCount();
         for (int j = 0; j < users && user < 0; ++j)
-            if (FieldOf(&CUcf::GetPaperField0, j) == paperId) user = j;
+            if (FieldOf(&CUcf::GetUserPaperId, j) == paperId) user = j;
     }
-    const bool alternate = TestPrivFlags884(2) || TestPrivFlags468(128);
+    const bool alternate = TestPrintOptions(dmflags::print_options::kRotatedMargins) || TestOptionWord(128);
     int key = 0, paperKind = 0;
     DWORD sourceBits = 0;
     if (record >= 0) {
-        key = FieldOf(alternate ? &CCfgDat::GetDat1Field30 : &CCfgDat::GetDat1Field28, record);
-        paperKind = FieldOf(&CCfgDat::GetDat1Field6, record);
-        sourceBits = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat1Field16, record));
+        key = FieldOf(alternate ? &CCfgDat::GetPaperRotatedMarginSet : &CCfgDat::GetPaperMarginSet, record);
+        paperKind = FieldOf(&CCfgDat::GetPaperRecordKind, record);
+        sourceBits = static_cast<DWORD>(FieldOf(&CCfgDat::GetPaperSourceBits, record));
     } else if (user >= 0) {
-        key = FieldOf(alternate ? &CUcf::GetPaperField30 : &CUcf::GetPaperField28, user);
-        paperKind = FieldOf(&CUcf::GetPaperField6, user);
-        sourceBits = static_cast<DWORD>(FieldOf(&CUcf::GetPaperField16, user));
+        key = FieldOf(alternate ? &CUcf::GetUserPaperRotatedMarginSet : &CUcf::GetUserPaperMarginSet, user);
+        paperKind = FieldOf(&CUcf::GetUserPaperLandscape, user);
+        sourceBits = static_cast<DWORD>(FieldOf(&CUcf::GetUserPaperSourceMask, user));
     }
     int m[4] = {};
-    GetDat2Record(key, m, kMarginSetSize);
+    GetMarginSetRecord(key, m, kMarginSetSize);
 
-    const bool borderless8 = TestPrivFlags468(8) != 0, borderless4 = TestPrivFlags456(4) != 0;
+    const bool borderless8 = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0, borderless4 = TestOptionFlags(dmflags::option::kBorderlessSource) != 0;
     if (borderless8 || borderless4) m[kLeft] = m[kRight] = 0;
     bool keepTopBottom;
-    const int s = GetPriv324();
-    if (TestInfoFlags28(info28::kBorderlessExtension)) {
-        const bool sourceWord = GetPriv478() != 0;
-        keepTopBottom = (!borderless8 || sourceWord) && (!borderless8 || !TestPrivFlags468(128)) &&
-                        (!TestPrivFlags468(1) || TestDat3Flags8(s, source_a::kSpecialFeedB)) &&
+    const int s = GetSourceTableIndex();
+    if (TestModelHardware(info28::kBorderlessExtension)) {
+        const bool sourceWord = GetSourceWord() != 0;
+        keepTopBottom = (!borderless8 || sourceWord) && (!borderless8 || !TestOptionWord(128)) &&
+                        (!TestOptionWord(dmflags::option_word::kNoLengthMargins) || TestSourceFlagsA(s, source_a::kSpecialFeedB)) &&
                         (!borderless4 || sourceWord);
     } else {
-        keepTopBottom = !TestPrivFlags468(1) && !borderless4;
+        keepTopBottom = !TestOptionWord(dmflags::option_word::kNoLengthMargins) && !borderless4;
     }
     if (!keepTopBottom) m[kTop] = m[kBottom] = 0;
 
     // Nothing may be printed beyond what the source's head covers.
     if (s >= 0 && s < 16 && (sourceBits & (DWORD{1} << (2 * s)))) {
         int widest;
-        if (GetDefaultSource() == 530 && TestInfoFlags28(info28::kRollPaper | info28::kBorderlessExtension) &&
-            TestPrivFlags468(4))
-            widest = FieldOf(&CCfgDat::GetLfpField4, GetPriv762());
+        if (GetDefaultSource() == 530 && TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) &&
+            TestOptionWord(4))
+            widest = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
         else
-            widest = FieldOf(&CCfgDat::GetDat3Field48, s);
+            widest = FieldOf(&CCfgDat::GetSourcePrintableWidth, s);
         if (borderless8 || borderless4) {
             int setKey = 0, extension[4] = {};
             GetMarginSetIndex(&setKey, record >= 0 ? record : builtIn - 1, 1);
-            GetDat2Record(setKey, extension, kMarginSetSize);
+            GetMarginSetRecord(setKey, extension, kMarginSetSize);
             widest += extension[kLeft] + extension[kRight];
         }
         int size[2] = {};
@@ -227,7 +227,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
         if (widest > 0 && size[0] - m[kLeft] - m[kRight] > widest) m[kRight] = size[0] - m[kLeft] - widest;
     }
     const int difference = m[kRight] - m[kLeft];
-    if (TestPrivFlags884(1) || (kind == 1 && IsDuplexWithFlag1()) || IsDuplexWithLayoutFlag()) {
+    if (TestPrintOptions(dmflags::print_options::kEvenSides) || (kind == 1 && IsDuplexWithFlag1()) || IsDuplexWithLayoutFlag()) {
         m[kLeft] = m[kRight] = std::max(m[kLeft], m[kRight]);
         if (paperKind == 3) {
             if (m[kBottom] > 41) {
@@ -240,7 +240,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
             m[kTop] = m[kBottom] = std::max(m[kTop], m[kBottom]);
         }
     }
-    if (IsOptionFlags2048Xor256()) {
+    if (IsPageRotated180()) {
         std::swap(m[kLeft], m[kRight]);
         std::swap(m[kTop], m[kBottom]);
     }
@@ -251,18 +251,18 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
 void CData::GetPaperDimensions(int* page, int* margins, int* additions, int* difference, int kind) {
     int p[2] = {}, m[4] = {}, a[4] = {}, d = 0;
     if (kind == 0 || kind == 1) {
-        const int paperId = kind == 1 ? GetPriv778() : GetPaperSize();
+        const int paperId = kind == 1 ? GetOutputPaper() : GetPaperSize();
         GetPaperSizeEntry(paperId, p, kind);
-        if (!(kind == 0 && TestPrivFlags888(0x2 | 0x8) && GetPriv872() > 0)) {
+        if (!(kind == 0 && TestLayoutFlags(0x2 | 0x8) && GetMultiPageWord() > 0)) {
             d = ComputePaperMargins(kind, paperId, m);
-            if (IsDuplexWithoutFlag1() && !TestPrivFlags896(0x20)) {
+            if (IsDuplexWithoutFlag1() && !TestDuplexFlags(0x20)) {
                 const int binding = GetBindingMarginDots();
                 const int width = p[0] - m[kLeft] - m[kRight];
                 const int height = p[1] - m[kTop] - m[kBottom];
                 const bool portrait = GetOrientation() == DMORIENT_PORTRAIT;
-                const bool twoUpright = GetPriv872() == 2 && width < height;
+                const bool twoUpright = GetMultiPageWord() == 2 && width < height;
                 int side;
-                switch (GetPriv900()) {
+                switch (GetBindingEdgeWord()) {
                     case 0: side = portrait != twoUpright ? kLeft : kTop; break;
                     case 1: side = portrait != twoUpright ? kRight : kBottom; break;
                     case 2: side = portrait != twoUpright ? kTop : kRight; break;
@@ -303,52 +303,52 @@ void PosterResolution(int& x, int& y) {
 
 void CData::ApplyPrintModeResolution() {
     int x, y;
-    ModeResolution(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field32, GetPrintModeIndex())), x, y);
+    ModeResolution(static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeResolution, GetPrintModeIndex())), x, y);
     const int pair[2] = {x, y};
-    SetPriv784Pair(x, y);
-    SetPriv800Pair(pair);
-    if (GetPriv872() < 0) PosterResolution(x, y);
+    SetResolution(x, y);
+    SetEffectiveResolution(pair);
+    if (GetMultiPageWord() < 0) PosterResolution(x, y);
     SetPrintQuality(x);
     SetYResolution(y);
 }
 
 void CData::RecomputeResolution() {
     int x, y;
-    ModeResolution(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field32, GetPrintModeIndex())), x, y);
-    if (GetPriv872() < 0) PosterResolution(x, y);
+    ModeResolution(static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeResolution, GetPrintModeIndex())), x, y);
+    if (GetMultiPageWord() < 0) PosterResolution(x, y);
     SetPrintQuality(x);
     SetYResolution(y);
-    SetPriv784Pair(x, y);
+    SetResolution(x, y);
 
     PrintAreaRecord area{};
     ComputePrintArea(area);
-    SetPriv808Pair(area.page);
-    SetPrivBlock816(area.pageMargins);
-    SetPriv780(area.difference);
-    SetPrivBlock832(area.additions);
-    SetPriv848Pair(area.scaled);
-    SetPrivBlock856(area.scaledMargins);
-    SetPriv800Pair(area.effective);
-    SetPriv792(area.image[0]);
-    SetPriv796(area.image[1]);
+    SetOutputPageSize(area.page);
+    SetOutputMargins(area.pageMargins);
+    SetMarginDifference(area.difference);
+    SetBindingAdditions(area.additions);
+    SetDocumentPageSize(area.scaled);
+    SetDocumentMargins(area.scaledMargins);
+    SetEffectiveResolution(area.effective);
+    SetImageWidth(area.image[0]);
+    SetImageHeight(area.image[1]);
 
     const int code = GetLayoutCode();
-    int scale = GetPriv892();
+    int scale = GetScalePercent();
     int resolution[2];
-    GetPriv784Pair(resolution);
-    if (TestPrivFlags888(8)) {
+    GetResolution(resolution);
+    if (TestLayoutFlags(dmflags::layout::kPercentage)) {
         scale = std::clamp(scale, 10, 400);
     } else if (IsAnyOf(code, {4, 5, 8, 9, 20, 21, 24, 25, 32, 33, 8212, 8213, 8224, 8225})) {
         // The same page at 100 % tells what the layout's resolution means
         // as a percentage.
-        const DWORD layout = GetPriv888();
-        const int saved = GetPriv892();
-        SetPriv888((layout & ~DWORD{0x6}) | 0x8);
-        SetPriv892(100);
+        const DWORD layout = GetLayoutFlags();
+        const int saved = GetScalePercent();
+        SetLayoutFlags((layout & ~DWORD{0x6}) | 0x8);
+        SetScalePercent(100);
         PrintAreaRecord plain{};
         ComputePrintArea(plain);
-        SetPriv888(layout);
-        SetPriv892(saved);
+        SetLayoutFlags(layout);
+        SetScalePercent(saved);
         int sx = scale, sy = scale;
         if (Rounded(area.effective[0], 100, plain.effective[0], sx) &&
             Rounded(area.effective[1], 100, plain.effective[1], sy))
@@ -358,14 +358,14 @@ void CData::RecomputeResolution() {
         if (Rounded(area.effective[0], 100, resolution[0], sx) && Rounded(area.effective[1], 100, resolution[1], sy))
             scale = std::max(sx, sy);
     }
-    SetPriv892(scale <= 0 ? 1 : scale);
+    SetScalePercent(scale <= 0 ? 1 : scale);
 }
 
 // ------------------------------------------------------------ the print area
 
 void CData::ComputePrintArea(PrintAreaRecord& area) {
     int resolution[2];
-    GetPriv784Pair(resolution);
+    GetResolution(resolution);
     const int rx = resolution[0], ry = resolution[1];
     auto toDots = [&](int* values, int count) {
         for (int k = 0; k < count; ++k) {
@@ -388,14 +388,14 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     const long long dw = area.page[0] - area.pageMargins[kRight] - area.pageMargins[kLeft];
     const long long dh = area.page[1] - area.pageMargins[kBottom] - area.pageMargins[kTop];
     const int code = GetLayoutCode();
-    const int p = GetPriv892();
+    const int p = GetScalePercent();
     const long long g = static_cast<long long>(rx) * 20 / 360;
 
     // A division by a size the tables or the record made 0 keeps what the
     // record held.
-    GetPriv800Pair(area.effective);
-    area.image[0] = GetPriv792();
-    area.image[1] = GetPriv796();
+    GetEffectiveResolution(area.effective);
+    area.image[0] = GetImageWidth();
+    area.image[1] = GetImageHeight();
     auto setBoth = [&](int s) { area.effective[0] = area.effective[1] = s; };
     // The image at the effective resolution (sx, sy), rounded or not.
     auto setImage = [&](int sx, int sy, bool rounded) {
@@ -416,7 +416,7 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
         return true;
     };
     auto cells = [&](long long& cw, long long& ch) {
-        if (GetPriv872() == 2) {
+        if (GetMultiPageWord() == 2) {
             if (dw < dh) {
                 cw = dh / 2;
                 ch = dw;
@@ -470,8 +470,8 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
             area.image[1] = static_cast<int>(h - g);
         }
     } else if (IsAnyOf(code, {8, 9, 10})) {
-        const long long a = std::abs(GetPriv872());
-        const DWORD poster = GetPriv880();
+        const long long a = std::abs(GetMultiPageWord());
+        const DWORD poster = GetPosterFlags();
         const long long b = (poster & 0x9) == 0x9 ? g : 0;
         const bool overlap = (poster & 0xA) == 0xA;
         const long long d = overlap ? static_cast<long long>(rx) * 142 / 360 : 0;

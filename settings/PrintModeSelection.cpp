@@ -45,23 +45,23 @@ struct BlockField {
 
 // Option-block fields by their offset in the print-mode record.
 constexpr BlockField kBlockFields[] = {
-    {56, &CCfgDat::GetDat8Field56},   {58, &CCfgDat::GetDat8Field58},   {60, &CCfgDat::GetDat8Field60},
-    {62, &CCfgDat::GetDat8Field62},   {64, &CCfgDat::GetDat8Field64},   {66, &CCfgDat::GetDat8Field66},
-    {70, &CCfgDat::GetDat8Field70},   {72, &CCfgDat::GetDat8Field72},   {74, &CCfgDat::GetDat8Field74},
-    {78, &CCfgDat::GetDat8Field78},   {80, &CCfgDat::GetDat8Field80},   {82, &CCfgDat::GetDat8Field82},
-    {84, &CCfgDat::GetDat8Field84},   {86, &CCfgDat::GetDat8Field86},   {88, &CCfgDat::GetDat8Field88},
-    {94, &CCfgDat::GetDat8Field94},   {96, &CCfgDat::GetDat8Field96},   {120, &CCfgDat::GetDat8Field120},
-    {122, &CCfgDat::GetDat8Field122}, {124, &CCfgDat::GetDat8Field124}, {126, &CCfgDat::GetDat8Field126},
-    {128, &CCfgDat::GetDat8Field128}, {130, &CCfgDat::GetDat8Field130}, {134, &CCfgDat::GetDat8Field134},
-    {136, &CCfgDat::GetDat8Field136}, {138, &CCfgDat::GetDat8Field138}, {142, &CCfgDat::GetDat8Field142},
-    {144, &CCfgDat::GetDat8Field144}, {146, &CCfgDat::GetDat8Field146}, {148, &CCfgDat::GetDat8Field148},
-    {150, &CCfgDat::GetDat8Field150}, {152, &CCfgDat::GetDat8Field152}, {158, &CCfgDat::GetDat8Field158},
-    {160, &CCfgDat::GetDat8Field160}, {184, &CCfgDat::GetDat8Field184}, {186, &CCfgDat::GetDat8Field186},
-    {188, &CCfgDat::GetDat8Field188}, {190, &CCfgDat::GetDat8Field190}, {192, &CCfgDat::GetDat8Field192},
-    {194, &CCfgDat::GetDat8Field194}, {198, &CCfgDat::GetDat8Field198}, {200, &CCfgDat::GetDat8Field200},
-    {202, &CCfgDat::GetDat8Field202}, {206, &CCfgDat::GetDat8Field206}, {208, &CCfgDat::GetDat8Field208},
-    {210, &CCfgDat::GetDat8Field210}, {212, &CCfgDat::GetDat8Field212}, {214, &CCfgDat::GetDat8Field214},
-    {216, &CCfgDat::GetDat8Field216}, {222, &CCfgDat::GetDat8Field222}, {224, &CCfgDat::GetDat8Field224},
+    {56, &CCfgDat::GetPrintModeColorBlockInk4Option},   {58, &CCfgDat::GetPrintModeColorBlockInk1Option},   {60, &CCfgDat::GetPrintModeColorBlockInk2Option},
+    {62, &CCfgDat::GetPrintModeColorBlockInk8Option},   {64, &CCfgDat::GetPrintModeColorBlockAreaUnknown8},   {66, &CCfgDat::GetPrintModeColorBlockAllowedOptions},
+    {70, &CCfgDat::GetPrintModeColorBlockColorRules},   {72, &CCfgDat::GetPrintModeColorBlockDefaultAdjustMethod},   {74, &CCfgDat::GetPrintModeColorBlockAreaUnknown18},
+    {78, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod0},   {80, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod2},   {82, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod1},
+    {84, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod3},   {86, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod6},   {88, &CCfgDat::GetPrintModeColorBlockCorrectionForMethod7},
+    {94, &CCfgDat::GetPrintModeColorBlockAreaUnknown38},   {96, &CCfgDat::GetPrintModeColorBlockKinds},   {120, &CCfgDat::GetPrintModeMonoBlockInk4Option},
+    {122, &CCfgDat::GetPrintModeMonoBlockInk1Option}, {124, &CCfgDat::GetPrintModeMonoBlockInk2Option}, {126, &CCfgDat::GetPrintModeMonoBlockInk8Option},
+    {128, &CCfgDat::GetPrintModeMonoBlockAreaUnknown8}, {130, &CCfgDat::GetPrintModeMonoBlockAllowedOptions}, {134, &CCfgDat::GetPrintModeMonoBlockColorRules},
+    {136, &CCfgDat::GetPrintModeMonoBlockDefaultAdjustMethod}, {138, &CCfgDat::GetPrintModeMonoBlockAreaUnknown18}, {142, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod0},
+    {144, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod2}, {146, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod1}, {148, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod3},
+    {150, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod6}, {152, &CCfgDat::GetPrintModeMonoBlockCorrectionForMethod7}, {158, &CCfgDat::GetPrintModeMonoBlockAreaUnknown38},
+    {160, &CCfgDat::GetPrintModeMonoBlockKinds}, {184, &CCfgDat::GetPrintModeThirdBlockInk4Option}, {186, &CCfgDat::GetPrintModeThirdBlockInk1Option},
+    {188, &CCfgDat::GetPrintModeThirdBlockInk2Option}, {190, &CCfgDat::GetPrintModeThirdBlockInk8Option}, {192, &CCfgDat::GetPrintModeThirdBlockAreaUnknown8},
+    {194, &CCfgDat::GetPrintModeThirdBlockAllowedOptions}, {198, &CCfgDat::GetPrintModeThirdBlockColorRules}, {200, &CCfgDat::GetPrintModeThirdBlockDefaultAdjustMethod},
+    {202, &CCfgDat::GetPrintModeThirdBlockAreaUnknown18}, {206, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod0}, {208, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod2},
+    {210, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod1}, {212, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod3}, {214, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod6},
+    {216, &CCfgDat::GetPrintModeThirdBlockCorrectionForMethod7}, {222, &CCfgDat::GetPrintModeThirdBlockAreaUnknown38}, {224, &CCfgDat::GetPrintModeThirdBlockKinds},
 };
 
 void PutWord(BYTE* record, int offset, int value) {
@@ -90,12 +90,12 @@ constexpr OptionsField kOptionsFields[] = {
 
 int CData::VariantBlockWord(int offset) {
     const int variant = CurrentVariantIndex();
-    const int at = BlockOffset(GetPriv340()) + offset;
+    const int at = BlockOffset(GetColorModeWord()) + offset;
     int value = 0;
     switch (at) {
-        case 98: return ReadDat8Field98(variant, &value) ? value : 0;
-        case 162: return ReadDat8Field162(variant, &value) ? value : 0;
-        case 226: return ReadDat8Field226(variant, &value) ? value : 0;
+        case 98: return ReadColorBlockPrintableArea(variant, &value) ? value : 0;
+        case 162: return ReadMonoBlockPrintableArea(variant, &value) ? value : 0;
+        case 226: return ReadThirdBlockPrintableArea(variant, &value) ? value : 0;
         default: break;
     }
     for (const BlockField& field : kBlockFields)
@@ -108,8 +108,8 @@ int CData::GetPrintModeOptions(BYTE* options) {
     std::memset(options, 0, kPrintModeOptionsSize);
     for (const OptionsField& field : kOptionsFields) PutWord(options, field.at, VariantBlockWord(field.block));
     const int index = GetPrintModeIndex();
-    return FieldOf(&CCfgDat::GetDat8Field12, index) == GetPriv336() &&
-                   FieldOf(&CCfgDat::GetDat8Field0, index) == GetPriv334() && index < PrintModeCount()
+    return FieldOf(&CCfgDat::GetPrintModeMediaId, index) == GetMediaId() &&
+                   FieldOf(&CCfgDat::GetPrintModeRecordId, index) == GetPrintModeId() && index < PrintModeCount()
                ? 1
                : 0;
 }
@@ -117,22 +117,22 @@ int CData::GetPrintModeOptions(BYTE* options) {
 // ------------------------------------------------------------ ink and option words
 
 void CData::ApplyIcmDefaults() {
-    if (GetPriv344() == 1) {
+    if (GetColorAdjustMethod() == 1) {
         SetICMMethod(2);
         SetICMIntent(2);
     } else if (GetFields() & kIcmMethodField) {
         SetICMMethod(3);
     }
     int mediaId = 0;
-    if (GetDat6Field0(GetMediaTypeIndex(), &mediaId)) SetMediaType(static_cast<DWORD>(mediaId));
+    if (GetMediaRecordId(GetMediaTypeIndex(), &mediaId)) SetMediaType(static_cast<DWORD>(mediaId));
 }
 
 void CData::ApplyPrintModeInkBits() {
-    const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, CurrentVariantIndex()));
-    if (flags & printmode::kInk2On) SetPrivFlags428(2, 1);
-    if (flags & printmode::kInk2Off) SetPrivFlags428(2, 0);
-    if (flags & printmode::kInk1On) SetPrivFlags428(1, 1);
-    if (flags & printmode::kInk1Off) SetPrivFlags428(1, 0);
+    const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeFlags, CurrentVariantIndex()));
+    if (flags & printmode::kInk2On) ChangeInkOptions(dmflags::ink::kOption2, 1);
+    if (flags & printmode::kInk2Off) ChangeInkOptions(dmflags::ink::kOption2, 0);
+    if (flags & printmode::kInk1On) ChangeInkOptions(dmflags::ink::kOption1, 1);
+    if (flags & printmode::kInk1Off) ChangeInkOptions(dmflags::ink::kOption1, 0);
 }
 
 void CData::ApplyInkOptionFlags(int kind) {
@@ -140,15 +140,15 @@ void CData::ApplyInkOptionFlags(int kind) {
     const int w2 = VariantBlockWord(4);
     int g = 0, f = 0;
     if (kind == 2) {
-        g = TestPrivFlags428(1) ? 1 : 2;
-        f = TestPrivFlags428(2) ? 1 : 2;
+        g = TestInkOptions(dmflags::ink::kOption1) ? 1 : 2;
+        f = TestInkOptions(dmflags::ink::kOption2) ? 1 : 2;
     } else if (kind == 1) {
         g = w1 == 3 ? 2 : w1 == 0 ? 1 : 0;
         f = w2 == 2 ? 2 : w2 == 0 ? 1 : 0;
     }
     auto both = [&](DWORD bit, int on) {
-        SetPrivFlags428(bit, on);
-        SetPrivFlags432(bit, on);
+        ChangeInkOptions(bit, on);
+        ChangeCompanionFlags(bit, on);
     };
     if (w1 == 1 || g == 1) both(1, 1);
     if (w1 == 2 || g == 2) both(1, 0);
@@ -158,50 +158,50 @@ void CData::ApplyInkOptionFlags(int kind) {
 
 void CData::ApplyPrintModeFlag4(int) {
     const int word = VariantBlockWord(0);
-    if (word == 1) SetPrivFlags428(4, 1);
-    if (word == 2) SetPrivFlags428(4, 0);
+    if (word == 1) ChangeInkOptions(dmflags::ink::kOption4, 1);
+    if (word == 2) ChangeInkOptions(dmflags::ink::kOption4, 0);
 }
 
 void CData::ApplyDuplexRecord(const BYTE* options) {
     if (options == nullptr) return;
     const WORD word = WordAt(options, QZ_OPTION_AT(inkOption8));
-    if (word == 1) SetPrivFlags428(8, 1);
-    if (word == 2) SetPrivFlags428(8, 0);
+    if (word == 1) ChangeInkOptions(dmflags::ink::kOption8, 1);
+    if (word == 2) ChangeInkOptions(dmflags::ink::kOption8, 0);
 }
 
 void CData::ApplyPrintModeOptions() {
     BYTE options[kPrintModeOptionsSize];
     GetPrintModeOptions(options);
     ApplyOptionWord342(options);
-    const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, CurrentVariantIndex()));
+    const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeFlags, CurrentVariantIndex()));
     switch (WordAt(options, QZ_OPTION_AT(inkOption1))) {
-        case 1: SetPrivFlags428(1, 1); break;
-        case 2: SetPrivFlags428(1, 0); break;
+        case 1: ChangeInkOptions(dmflags::ink::kOption1, 1); break;
+        case 2: ChangeInkOptions(dmflags::ink::kOption1, 0); break;
         default: break;
     }
     switch (WordAt(options, QZ_OPTION_AT(inkOption2))) {
-        case 1: case 4: SetPrivFlags428(2, 1); break;
-        case 3: case 5: SetPrivFlags428(2, 0); break;
+        case 1: case 4: ChangeInkOptions(dmflags::ink::kOption2, 1); break;
+        case 3: case 5: ChangeInkOptions(dmflags::ink::kOption2, 0); break;
         default: break;
     }
-    if (flags & printmode::kInk2On) SetPrivFlags428(2, 1);
-    if (flags & printmode::kInk2Off) SetPrivFlags428(2, 0);
+    if (flags & printmode::kInk2On) ChangeInkOptions(dmflags::ink::kOption2, 1);
+    if (flags & printmode::kInk2Off) ChangeInkOptions(dmflags::ink::kOption2, 0);
     switch (WordAt(options, QZ_OPTION_AT(inkOption4))) {
-        case 1: SetPrivFlags428(4, 1); break;
-        case 2: SetPrivFlags428(4, 0); break;
+        case 1: ChangeInkOptions(dmflags::ink::kOption4, 1); break;
+        case 2: ChangeInkOptions(dmflags::ink::kOption4, 0); break;
         default: break;
     }
-    if (flags & printmode::kInk4On) SetPrivFlags428(4, 1);
-    if (flags & printmode::kInk4Off) SetPrivFlags428(4, 0);
+    if (flags & printmode::kInk4On) ChangeInkOptions(dmflags::ink::kOption4, 1);
+    if (flags & printmode::kInk4Off) ChangeInkOptions(dmflags::ink::kOption4, 0);
     ApplyOptionColorRules(options);
-    SetPriv432(GetPriv428() & 3);
+    SetCompanionFlags(GetInkOptions() & 3);
 }
 
 // The allowed values of word 342 as bits of the record's flag word, tried
 // in an order that keeps the current value nearest.
 void CData::ApplyOptionWord342(const BYTE* options) {
     const WORD allowed = WordAt(options, QZ_OPTION_AT(word342Allowed));
-    const int current = GetPriv342();
+    const int current = GetPrintModeOption();
     using namespace word342_allowed;
     static constexpr DWORD kOrder[4][4] = {{kValue0, kValue3, kValue1, kValue2},
                                            {kValue1, kValue3, kValue2, kValue0},
@@ -210,7 +210,7 @@ void CData::ApplyOptionWord342(const BYTE* options) {
     if (current < 0 || current > 3) return;
     for (DWORD bit : kOrder[current]) {
         if (!(allowed & bit)) continue;
-        SetPriv342(bit == kValue0 ? 0 : bit == kValue3 ? 3 : bit == kValue1 ? 1 : 2);
+        SetPrintModeOption(bit == kValue0 ? 0 : bit == kValue3 ? 3 : bit == kValue1 ? 1 : 2);
         return;
     }
 }
@@ -224,18 +224,18 @@ void CData::RefreshOptionWord342() {
 void CData::ApplyOptionColorRules(const BYTE* options) {
     const WORD f = WordAt(options, QZ_OPTION_AT(colorRules));
     auto reset = [&] {
-        SetPriv344(0);
+        SetColorAdjustMethod(0);
         SetICMMethod(3);
         SetColorCorrectionByMode();
     };
     using namespace color_rules;
-    const int w342 = GetPriv342();
+    const int w342 = GetPrintModeOption();
     if ((!(f & kWord342Is0) || w342 != 0) && (!(f & kWord342Is3) || w342 != 3) && (!(f & kWord342Is1) || w342 != 1) &&
-        (!(f & kWord342Is2) || w342 != 2) && GetPriv344() == 1)
+        (!(f & kWord342Is2) || w342 != 2) && GetColorAdjustMethod() == 1)
         reset();
-    if (!(f & kMethodReset2) && GetPriv344() == 2) reset();
-    if (!(f & kMode6Keep) && GetPriv344() == 6) ApplyColorAdjustMode6();
-    if (!(f & kMode7Keep) && GetPriv344() == 7) {
+    if (!(f & kMethodReset2) && GetColorAdjustMethod() == 2) reset();
+    if (!(f & kMode6Keep) && GetColorAdjustMethod() == 6) ApplyColorAdjustMode6();
+    if (!(f & kMode7Keep) && GetColorAdjustMethod() == 7) {
         reset();
         ApplyColorAdjustItem();
     }
@@ -244,7 +244,7 @@ void CData::ApplyOptionColorRules(const BYTE* options) {
 // ------------------------------------------------------------ colour adjustment
 
 int CData::GetColorCorrectionValue() {
-    switch (GetPriv344()) {
+    switch (GetColorAdjustMethod()) {
         case 0: return VariantBlockWord(22);
         case 1: return VariantBlockWord(26);
         case 2: return VariantBlockWord(24);
@@ -259,55 +259,55 @@ int CData::GetColorCorrectionValue() {
 void CData::SetColorCorrectionByMode() { ApplyItemChange(12, GetColorCorrectionValue()); }
 
 int CData::IsCorrectionMode4Or5Or7() {
-    const int method = GetPriv346();
+    const int method = GetCorrectionMethod();
     return method == 4 || method == 5 || method == 7 ? 1 : 0;
 }
 
 void CData::ApplyColorAdjustMethod(int method) {
-    const int current = GetPriv344();
+    const int current = GetColorAdjustMethod();
     switch (method) {
         case 0:
-            if (current != 0 || GetPriv346() == 3) {
-                SetPriv344(0);
+            if (current != 0 || GetCorrectionMethod() == 3) {
+                SetColorAdjustMethod(0);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
             }
             break;
         case 1:
             if (current != 1) {
-                SetPriv344(1);
+                SetColorAdjustMethod(1);
                 SetColorCorrectionByMode();
-                SetPriv340(1);
+                SetColorModeWord(1);
                 SetICMMethod(2);
                 SetICMIntent(2);
-                SetMediaType(static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field0, GetMediaTypeIndex())));
+                SetMediaType(static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaRecordId, GetMediaTypeIndex())));
             }
             break;
         case 2:
             if (current != 2) {
-                SetPriv340(1);
-                SetPriv344(2);
+                SetColorModeWord(1);
+                SetColorAdjustMethod(2);
                 SetColorCorrectionByMode();
                 SetICMMethod(3);
             }
             break;
         case 3:
             if (current != 3) {
-                SetPriv344(3);
+                SetColorAdjustMethod(3);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
             }
             break;
         case 4:
-            if (!(current == 4 && GetPriv346() == 3)) {
-                SetPriv344(4);
+            if (!(current == 4 && GetCorrectionMethod() == 3)) {
+                SetColorAdjustMethod(4);
                 SetICMMethod(3);
                 SetColorCorrectionByMode();
             }
             break;
         case 6:
             if (current != 6) {
-                SetPriv344(6);
+                SetColorAdjustMethod(6);
                 SetColorCorrectionByMode();
                 SetICMMethod(3);
             }
@@ -324,24 +324,24 @@ void CData::ApplyColorAdjustMode6() { ApplyColorAdjustMethod(VariantBlockWord(16
 void CData::ApplyColorAdjustItem() {
     int items = 0;
     GetItemCountSum3(&items);
-    const int mediaId = GetPriv336(), colorMode = GetPriv340(), method = GetPriv344();
+    const int mediaId = GetMediaId(), colorMode = GetColorModeWord(), method = GetColorAdjustMethod();
     for (int i = 0; i < items; ++i) {
-        if (FieldOf(&CCfgDat::GetItemField8, i) != mediaId || FieldOf(&CCfgDat::GetItemField12, i) != colorMode ||
-            FieldOf(&CCfgDat::GetItemField16, i) != method)
+        if (FieldOf(&CCfgDat::GetItemMediaId, i) != mediaId || FieldOf(&CCfgDat::GetItemColorMode, i) != colorMode ||
+            FieldOf(&CCfgDat::GetItemColorAdjustMethod, i) != method)
             continue;
         BYTE item[kItemSize];
         if (!GetItemRecord(i, item, sizeof item)) return;
         SetColorCorrectionByMode();
         // The gamma word and the colour-adjustment words 372 to 396.
         using namespace devmode_fields;
-        constexpr size_t gamma = F350::offset - Block328::offset;
-        constexpr size_t adjust = F372::offset - Block328::offset;
-        constexpr size_t adjustEnd = F396::offset + F396::size - Block328::offset;
+        constexpr size_t gamma = Gamma::offset - SettingsCopy::offset;
+        constexpr size_t adjust = ColorAdjust0::offset - SettingsCopy::offset;
+        constexpr size_t adjustEnd = ColorAdjust11::offset + ColorAdjust11::size - SettingsCopy::offset;
         BYTE block[sizeof(SettingsBlock)];
-        GetPrivBlock328(block);
-        std::memcpy(block + gamma, item + gamma, F350::size);
+        GetSettingsBlock(block);
+        std::memcpy(block + gamma, item + gamma, Gamma::size);
         std::memcpy(block + adjust, item + adjust, adjustEnd - adjust);
-        SetPrivBlock328(block);
+        SetSettingsBlock(block);
         return;
     }
 }
@@ -350,7 +350,7 @@ void CData::RestoreColorMode() {
     const int saved = m_nPrevColorMode;
     if (saved < 0 || saved > 2) return;
     SetColor(ColorOf(saved));
-    SetPriv340(saved);
+    SetColorModeWord(saved);
 }
 
 // ------------------------------------------------------------ colour and media changes
@@ -358,19 +358,19 @@ void CData::RestoreColorMode() {
 void CData::ApplyColorOrMediaChange(int kind, int value) {
     const bool colorKind = kind == 1 || kind == 21;
     if (colorKind) {
-        m_nPrevColorMode = GetPriv340();
+        m_nPrevColorMode = GetColorModeWord();
         if (m_nPrevColorMode == value) return;
-        SetPriv340(value);
+        SetColorModeWord(value);
     }
-    const int h = kind == 5 ? value : GetPriv340();
-    switch (GetPriv320()) {
+    const int h = kind == 5 ? value : GetColorModeWord();
+    switch (GetItemChoice()) {
         case 1:
-            if (kind == 4) SetPriv340(h);
+            if (kind == 4) SetColorModeWord(h);
             SelectItemByLevel(h, kind);
             break;
         case 2:
             if (kind == 1 && h != 1) {
-                SetPriv340(h);
+                SetColorModeWord(h);
                 SetColorCorrection(1);
             } else if (kind == 4) {
                 FindListEntryB(0, 4);
@@ -400,7 +400,7 @@ void CData::ApplyColorOrMediaChange(int kind, int value) {
 // Items of the first group searched by colour mode, media and level, each
 // key dropped in turn when nothing matches.
 void CData::SelectItemByLevel(int value, int kind) {
-    int d = GetPriv340(), b = GetMediaTypeIndex(), q = GetPriv330();
+    int d = GetColorModeWord(), b = GetMediaTypeIndex(), q = GetQualityLevel();
     switch (kind) {
         case 1: case 21: d = value; break;
         case 2: q = value; break;
@@ -415,11 +415,11 @@ void CData::SelectItemByLevel(int value, int kind) {
             if (matches(i)) return i;
         return -1;
     };
-    auto colorOf = [&](int i) { return FieldOf(&CCfgDat::GetItemField12, i); };
+    auto colorOf = [&](int i) { return FieldOf(&CCfgDat::GetItemColorMode, i); };
     auto mediaOf = [&](int i) { return GetPrintModeForEntry(i); };
     int found = -1;
     if (kind != 4 && kind != 5)
-        found = find([&](int i) { return colorOf(i) == d && mediaOf(i) == b && FieldOf(&CCfgDat::GetItemField2, i) == q; });
+        found = find([&](int i) { return colorOf(i) == d && mediaOf(i) == b && FieldOf(&CCfgDat::GetItemQualityLevel, i) == q; });
     if (found < 0) found = find([&](int i) { return colorOf(i) == d && mediaOf(i) == b; });
     if (found < 0) {
         if (kind == 1) {
@@ -434,28 +434,28 @@ void CData::SelectItemByLevel(int value, int kind) {
     }
     if (found >= 0) ApplyItemRecord(found);
     // dmColor follows the colour mode the item brought.
-    SetColor(ColorOf(GetPriv340()));
+    SetColor(ColorOf(GetColorModeWord()));
 }
 
 void CData::ApplyColorModeChange(int kind, int colorMode) {
     if (kind == 1 || kind == 21) {
         const int variant = CompanionIndex(GetPrintModeIndex(), colorMode);
-        const DWORD kinds = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field40, variant));
+        const DWORD kinds = static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeColorKinds, variant));
         if (!(kinds & ColorKindBit(colorMode)) && (kind == 1 || !SelectPrintModeForColorKind(colorMode))) {
             RestoreColorMode();
             return;
         }
     }
-    SetPriv340(colorMode);
-    if (colorMode == 0) SetPriv344(0);
-    if (colorMode == 2) SetPriv344(7);
+    SetColorModeWord(colorMode);
+    if (colorMode == 0) SetColorAdjustMethod(0);
+    if (colorMode == 2) SetColorAdjustMethod(7);
     if (kind == 4) {
         ClearSpecialWord();
-    } else if (kind != 21 && GetPriv452() != 5 && GetPriv452() != 2) {
+    } else if (kind != 21 && GetSettingsMode() != 5 && GetSettingsMode() != 2) {
         FindListEntryA(colorMode, 1);
         return;
     } else {
-        SetPriv334(FieldOf(&CCfgDat::GetDat8Field0, CompanionIndex(GetPrintModeIndex(), colorMode)));
+        SetPrintModeId(FieldOf(&CCfgDat::GetPrintModeRecordId, CompanionIndex(GetPrintModeIndex(), colorMode)));
         ApplyPrintModeOptions();
         SetColorCorrectionByMode();
     }
@@ -468,7 +468,7 @@ int CData::SelectPrintModeForColorKind(int colorMode) {
     const DWORD source = GetSourceBit();
     const int count = PrintModeCount();
     for (int i = 0; i < count; ++i) {
-        if (!IsPrintModeVisible(i) || !TestDat8Flags16(i, source) || !TestDat8Flags40(i, bit)) continue;
+        if (!IsPrintModeVisible(i) || !TestPrintModeSourceMask(i, source) || !TestPrintModeColorKinds(i, bit)) continue;
         SelectPrintModeRecord(i);
         RecomputeAfterLoad();
         return 1;
@@ -479,18 +479,18 @@ int CData::SelectPrintModeForColorKind(int colorMode) {
 // ------------------------------------------------------------ ranked print-mode search
 
 int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, int key2, int fallback) {
-    const int colorMode = GetPriv340();
+    const int colorMode = GetColorModeWord();
     const DWORD colorBit = ColorKindBit(colorMode);
-    const int current = GetPriv334();
+    const int current = GetPrintModeId();
     int keyCompared = key;
-    if (key != -1 && colorMode == 0 && FieldOf(&CCfgDat::GetDat5Field0, key) == 14) keyCompared = key - 1;
+    if (key != -1 && colorMode == 0 && FieldOf(&CCfgDat::GetQualityNameNumber, key) == 14) keyCompared = key - 1;
     static constexpr DWORD kGroups[] = {kInk1Group, kInk2Group, kInk4Group};
     int best = 0, candidate = fallback;
     const int count = PrintModeCount();
     for (int i = 0; i < count; ++i) {
         if (!IsPrintModeVisible(i) || !IsPrintModeAvailableForSource(i, GetDefaultSource())) continue;
-        const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, i));
-        const bool colorOk = TestDat8Flags40(i, colorBit) != 0;
+        const DWORD flags = static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeFlags, i));
+        const bool colorOk = TestPrintModeColorKinds(i, colorBit) != 0;
         const int media = FindMediaTypeEntry(i);
         bool groupsOk = true;
         for (DWORD group : kGroups)
@@ -499,8 +499,8 @@ int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, 
             (wanted == 0 || (flags & mask & wanted) != 0) && colorOk && media == mediaIndex,
             colorOk,
             mediaIndex == -1 || media == mediaIndex,
-            key == -1 || FieldOf(&CCfgDat::GetDat8Field4, i) == keyCompared,
-            key2 == -1 || FieldOf(&CCfgDat::GetDat8Field6, i) == key2,
+            key == -1 || FieldOf(&CCfgDat::GetPrintModeQuality, i) == keyCompared,
+            key2 == -1 || FieldOf(&CCfgDat::GetPrintModeSecondKey, i) == key2,
             groupsOk,
         };
         int rank = 0;
@@ -510,12 +510,12 @@ int CData::FindBestPrintMode(DWORD mask, DWORD wanted, int mediaIndex, int key, 
         }
         // The bonus is marked in the colour block of the mode's colour variant.
         if (rank == 6 && (flags & printmode::kInk1On) &&
-            TestDat8Flags76(GetCompanionPrintModeColor(i), block20::kRankBonus))
+            TestPrintModeColorBlockRankFlags(GetCompanionPrintModeColor(i), block20::kRankBonus))
             rank = 7;
         if (rank <= best) continue;
         best = rank;
         candidate = i;
-        if (rank >= 6 && (FieldOf(&CCfgDat::GetDat8Field0, i) == current || key == -1)) break;
+        if (rank >= 6 && (FieldOf(&CCfgDat::GetPrintModeRecordId, i) == current || key == -1)) break;
     }
     SelectPrintModeRecord(candidate);
     return best;
@@ -528,7 +528,7 @@ void CData::ApplyMediaConstraint(int kind, int value) {
         key = value;
     } else if (kind == 5) {
         media = value;
-        key = FieldOf(&CCfgDat::GetDat8Field4, GetPrintModeIndex());
+        key = FieldOf(&CCfgDat::GetPrintModeQuality, GetPrintModeIndex());
     }
     if (FindBestPrintMode(kInkGroups, 0, media, key, -1, 0) < 3) {
         SetColorModeFromPrintMode(media);
@@ -537,7 +537,7 @@ void CData::ApplyMediaConstraint(int kind, int value) {
     ApplyPrintModeInkBits();
     ApplyInkOptionFlags(2);
     ApplyPrintModeFlag4(1);
-    if (GetPriv320() == 0) ApplyPrintModeOptions();
+    if (GetItemChoice() == 0) ApplyPrintModeOptions();
     BYTE options[kPrintModeOptionsSize];
     GetPrintModeOptions(options);
     ApplyDuplexRecord(options);
@@ -549,16 +549,16 @@ void CData::SetColorModeFromPrintMode(int mediaIndex) {
     for (int i = 0; i < count; ++i) {
         if (!IsPrintModeVisible(i) || FindMediaTypeEntry(i) != mediaIndex) continue;
         int colorMode;
-        if (TestDat8Flags40(i, color_kinds::kColor))
+        if (TestPrintModeColorKinds(i, color_kinds::kColor))
             colorMode = 1;
-        else if (TestDat8Flags40(i, color_kinds::kMono))
+        else if (TestPrintModeColorKinds(i, color_kinds::kMono))
             colorMode = 0;
-        else if (TestDat8Flags40(i, color_kinds::kThird))
+        else if (TestPrintModeColorKinds(i, color_kinds::kThird))
             colorMode = 2;
         else
             return;
         SetColor(ColorOf(colorMode));
-        SetPriv340(colorMode);
+        SetColorModeWord(colorMode);
         return;
     }
 }
@@ -567,11 +567,11 @@ void CData::SetColorModeFromPrintMode(int mediaIndex) {
 // search among the modes of the same media and key words.
 void CData::ApplyPrintModeOption14(int value) {
     const int pm = GetPrintModeIndex();
-    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
-    SetPrivFlags428(1, value != 0);
-    SetPrivFlags432(1, value != 0);
+    const int key = FieldOf(&CCfgDat::GetPrintModeQuality, pm);
+    ChangeInkOptions(dmflags::ink::kOption1, value != 0);
+    ChangeCompanionFlags(1, value != 0);
     FindBestPrintMode(kInk1Group, value != 0 ? printmode::kInk1On : printmode::kInk1Off, GetMediaTypeIndex(), key,
-                      FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+                      FieldOf(&CCfgDat::GetPrintModeSecondKey, pm), pm);
     const int first = VariantBlockWord(2);
     ApplyInkOptionFlags(first != 0 && first != 3 ? 1 : 2);
     ApplyPrintModeFlag4(1);
@@ -579,31 +579,31 @@ void CData::ApplyPrintModeOption14(int value) {
 
 void CData::ApplyPrintModeOption15(int value) {
     const int pm = GetPrintModeIndex();
-    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
-    SetPrivFlags428(4, value != 0);
+    const int key = FieldOf(&CCfgDat::GetPrintModeQuality, pm);
+    ChangeInkOptions(dmflags::ink::kOption4, value != 0);
     FindBestPrintMode(kInk4Group, value != 0 ? printmode::kInk4On : printmode::kInk4Off, GetMediaTypeIndex(), key,
-                      FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+                      FieldOf(&CCfgDat::GetPrintModeSecondKey, pm), pm);
     ApplyInkOptionFlags(2);
 }
 
 void CData::ApplyPrintModeOption16(int value) {
     const int pm = GetPrintModeIndex();
-    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
-    SetPrivFlags428(2, value != 0);
-    SetPrivFlags432(2, value != 0);
-    if (value == 0 && TestDat8Flags20(pm, printmode::kSecondKeyReset)) {
+    const int key = FieldOf(&CCfgDat::GetPrintModeQuality, pm);
+    ChangeInkOptions(dmflags::ink::kOption2, value != 0);
+    ChangeCompanionFlags(2, value != 0);
+    if (value == 0 && TestPrintModeFlags(pm, printmode::kSecondKeyReset)) {
         const short one = 1;
-        SetDat8Field6(pm, &one);
+        SetPrintModeSecondKey(pm, &one);
     }
     FindBestPrintMode(kInk2Group, value != 0 ? printmode::kInk2On : printmode::kInk2Off, GetMediaTypeIndex(), key,
-                      FieldOf(&CCfgDat::GetDat8Field6, pm), pm);
+                      FieldOf(&CCfgDat::GetPrintModeSecondKey, pm), pm);
     ApplyInkOptionFlags(2);
 }
 
 void CData::ApplyPrintModeOption17(int value) {
     const int pm = GetPrintModeIndex();
-    const int key = FieldOf(&CCfgDat::GetDat8Field4, pm);
-    FindBestPrintMode(kInkGroups, static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field20, pm)) & kInkGroups,
+    const int key = FieldOf(&CCfgDat::GetPrintModeQuality, pm);
+    FindBestPrintMode(kInkGroups, static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeFlags, pm)) & kInkGroups,
                       GetMediaTypeIndex(), key, value != 0 ? 1 : 0, 0);
     ApplyInkOptionFlags(2);
     ApplyPrintModeFlag4(1);
@@ -616,17 +616,17 @@ void CData::ApplyPrintModeOption17(int value) {
 void CData::FindListEntryA(int value, int kind) {
     int h = 0, m = 0, g = 0;
     switch (kind) {
-        case 5: h = GetPriv340(); m = value; g = GetPriv328(); break;
-        case 1: h = value; m = GetMediaTypeIndex(); g = GetPriv328(); break;
-        case 3: h = GetPriv340(); m = GetMediaTypeIndex(); g = value; break;
+        case 5: h = GetColorModeWord(); m = value; g = GetItemId(); break;
+        case 1: h = value; m = GetMediaTypeIndex(); g = GetItemId(); break;
+        case 3: h = GetColorModeWord(); m = GetMediaTypeIndex(); g = value; break;
         default: break;
     }
     int from = 0, to = 0;
     GetItemCountA(&from);
     GetItemCountSum2(&to);
     for (int i = from; i < to; ++i) {
-        if (FieldOf(&CCfgDat::GetItemField12, i) == h && GetPrintModeForEntry(i) == m &&
-            FieldOf(&CCfgDat::GetItemField0, i) == g) {
+        if (FieldOf(&CCfgDat::GetItemColorMode, i) == h && GetPrintModeForEntry(i) == m &&
+            FieldOf(&CCfgDat::GetItemRecordId, i) == g) {
             ApplyItemRecord(i);
             return;
         }
@@ -638,7 +638,7 @@ void CData::FindListEntryA(int value, int kind) {
 void CData::FindListEntryB(int value, int kind) {
     int m = 0, g = 0;
     switch (kind) {
-        case 5: m = value; g = GetPriv328(); break;
+        case 5: m = value; g = GetItemId(); break;
         case 3: case 4: m = GetMediaTypeIndex(); g = value; break;
         default: break;
     }
@@ -648,7 +648,7 @@ void CData::FindListEntryB(int value, int kind) {
     for (int pass = 0; pass < 2; ++pass) {
         const bool anyId = pass == 1 || kind == 4;
         for (int i = from; i < to; ++i) {
-            if (GetPrintModeForEntry(i) == m && (anyId || FieldOf(&CCfgDat::GetItemField0, i) == g)) {
+            if (GetPrintModeForEntry(i) == m && (anyId || FieldOf(&CCfgDat::GetItemRecordId, i) == g)) {
                 ApplyItemRecord(i);
                 return;
             }
@@ -658,15 +658,15 @@ void CData::FindListEntryB(int value, int kind) {
 }
 
 void CData::SelectItemByColorAndMedia(int colorMode, int mediaIndex) {
-    const int before = GetPriv340();
+    const int before = GetColorModeWord();
     int items = 0;
     GetItemCountA(&items);
     int found = -1;
     for (int i = 0; i < items && found < 0; ++i)
-        if (FieldOf(&CCfgDat::GetItemField12, i) == colorMode && GetPrintModeForEntry(i) == mediaIndex) found = i;
+        if (FieldOf(&CCfgDat::GetItemColorMode, i) == colorMode && GetPrintModeForEntry(i) == mediaIndex) found = i;
     for (int i = 0; i < items && found < 0; ++i)
         if (GetPrintModeForEntry(i) == mediaIndex) found = i;
     if (found >= 0) ApplyItemRecord(found);
-    if (GetPriv340() != before) SetColor(ColorOf(GetPriv340()));
+    if (GetColorModeWord() != before) SetColor(ColorOf(GetColorModeWord()));
     SetCmModeFive();
 }

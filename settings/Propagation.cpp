@@ -43,29 +43,29 @@ int GammaAt(const int* table, int count, int index) { return index >= 0 && index
 // ------------------------------------------------------------ plain setters
 
 void CData::SetPosterOptions(DWORD bits) {
-    SetPriv880(bits);
+    SetPosterFlags(bits);
     RefreshDerived();
 }
 
 void CData::SetMultiPage(short value) {
-    const int previous = GetPriv872();
+    const int previous = GetMultiPageWord();
     if (previous == value) return;
-    SetPriv872(value);
+    SetMultiPageWord(value);
     DispatchChange(kMultiPageChange, previous);
 }
 
 void CData::SetColorCorrection(int value) {
-    if (GetPriv320() == value) return;
-    SetPriv320(value);
+    if (GetItemChoice() == value) return;
+    SetItemChoice(value);
     DispatchChange(kCorrectionChange, 0);
 }
 
 void CData::SetFitMode(int mode) {
     switch (mode) {
-        case 0: SetPrivFlags884(1, 0); break;
-        case 1: SetPrivFlags884(1, 1); break;
-        case 2: SetPrivFlags884(2, 0); break;
-        case 3: SetPrivFlags884(2, 1); break;
+        case 0: ChangePrintOptions(dmflags::print_options::kEvenSides, 0); break;
+        case 1: ChangePrintOptions(dmflags::print_options::kEvenSides, 1); break;
+        case 2: ChangePrintOptions(dmflags::print_options::kRotatedMargins, 0); break;
+        case 3: ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1); break;
         default: break;
     }
     RecomputeDependentSettings();
@@ -90,7 +90,7 @@ void CData::SetOrientation(short orientation) {
 }
 
 void CData::SetPaperListIndex(int index) {
-    SetPriv322(index);
+    SetPaperIndex(index);
     ApplyPaperChange(kPaperIndexChange);
 }
 
@@ -101,45 +101,45 @@ void CData::SetPaperSource(int sourceId, int user) {
 }
 
 void CData::SetPaperSourceIndex(int index, int user) {
-    const int previous = GetPriv324();
+    const int previous = GetSourceTableIndex();
     if (previous == index) return;
-    SetPriv324(index);
+    SetSourceTableIndex(index);
     ApplySourceChange(kSourceIndexChange, previous, user);
 }
 
 void CData::SetOutputPaperSize(int paperId) {
-    SetPriv778(paperId);
+    SetOutputPaper(paperId);
     ApplyPaperChange(kOutputPaperChange);
 }
 
 void CData::SetOptionFlag256(int on) {
-    SetPrivFlags456(256, on);
+    ChangeOptionFlags(dmflags::option::kReversed, on);
     RefreshDerived();
 }
 
 void CData::TogglePosterOptions(DWORD bits) {
-    SetPriv880(GetPriv880() ^ bits);
+    SetPosterFlags(GetPosterFlags() ^ bits);
     RecomputeResolution();
 }
 
 void CData::SetPosterOption(DWORD bits, int on) {
-    const DWORD word = GetPriv880();
-    SetPriv880(on == 1 ? word | bits : word & ~bits);
+    const DWORD word = GetPosterFlags();
+    SetPosterFlags(on == 1 ? word | bits : word & ~bits);
     RecomputeResolution();
 }
 
-void CData::SetPageOrder(int order) { SetPriv874(order); }
+void CData::SetPageOrder(int order) { SetPageOrderWord(order); }
 
 void CData::SetMargin(int margin) {
     int range[2];
     GetMarginRange(range);
     if (margin < range[0]) margin = range[0];
     if (margin > range[1]) margin = range[1];
-    SetPriv902(margin);
+    SetBindingMargin(margin);
 }
 
-void CData::SetOptionFlags472(DWORD value) {
-    SetPriv472(value);
+void CData::SetSourceOptionsAndRefresh(DWORD value) {
+    SetSourceOptions(value);
     RefreshDerived();
 }
 
@@ -149,7 +149,7 @@ void CData::RefreshDerived() {
     GetPrintAreaOrigin(pair);
 }
 
-void CData::ClearSpecialWord() { SetPriv368(0); }
+void CData::ClearSpecialWord() { SetSpecialWord(0); }
 
 // ------------------------------------------------------------ change kinds
 
@@ -166,8 +166,8 @@ void CData::DispatchChange(int kind, int value) {
 void CData::ApplyOrientationRules() {
     if (IsDuplexWithFlag1()) EnableBooklet();
     if (IsExtraOptionOn()) UpdateWatermarkRect();
-    const int order = GetPriv874() & 0xF;
-    const int multiPage = GetPriv872();
+    const int order = GetPageOrderWord() & 0xF;
+    const int multiPage = GetMultiPageWord();
     if (IsOrientationMatchingPaper()) {
         if (order == 2 && multiPage == 2) SetPageOrder(0);
     } else if (order != 2 && multiPage == 2) {
@@ -176,17 +176,17 @@ void CData::ApplyOrientationRules() {
 }
 
 void CData::ApplyMultiPageRules(int previous) {
-    const int m = GetPriv872();
-    const int order = GetPriv874() & 0xF;
+    const int m = GetMultiPageWord();
+    const int order = GetPageOrderWord() & 0xF;
     if (m >= -3 && m <= -1) {
-        SetPriv876(0);
+        SetMultiPageAux(0);
         SetOptionFlag64(0);
         RecomputeResolution();
     } else if (m == 1) {
         SetOptionFlag64(0);
         if (previous == 2 && order == 2) SetPageOrder(0);
-        SetPriv880(0);
-        SetPriv876(0);
+        SetPosterFlags(0);
+        SetMultiPageAux(0);
         CheckLayoutAgainstSource();
         RecomputeResolution();
     } else if (m == 2) {
@@ -213,32 +213,32 @@ void CData::CheckLayoutAgainstSource() {
     if (IsBorderlessAvailable() || IsBorderlessBlocked()) f = 0;
     if (f || paperKind == 2 || paperKind == 3 || outputKind == 2 || outputKind == 3) {
         SetOptionFlag64(0);
-        SetPriv872(1);
-        SetPriv880(0);
+        SetMultiPageWord(1);
+        SetPosterFlags(0);
     }
-    if (TestCurrentSourceA(source_a::kFixedOutputPaper)) SetPrivFlags888(kOutputScaling, 0);
+    if (TestCurrentSourceA(source_a::kFixedOutputPaper)) ChangeLayoutFlags(kOutputScaling, 0);
 }
 
 // ------------------------------------------------------------ page layout
 
 void CData::SetLayoutMode(int mode) {
-    const DWORD before = GetPriv888();
+    const DWORD before = GetLayoutFlags();
     if (mode == 2 || mode == 8) {
         if (mode == 2) {
-            SetPrivFlags888(kPercentage, 0);
-            SetPrivFlags888(kFitBits, 1);
+            ChangeLayoutFlags(kPercentage, 0);
+            ChangeLayoutFlags(kFitBits, 1);
         } else {
-            SetPrivFlags888(kFitBits, 0);
-            SetPrivFlags888(kPercentage, 1);
+            ChangeLayoutFlags(kFitBits, 0);
+            ChangeLayoutFlags(kPercentage, 1);
         }
         if (!(before & kOutputScaling))
-            SetPriv778(GetPaperSize());
+            SetOutputPaper(GetPaperSize());
         else if (!(before & (0x2 | kPercentage)))
             SelectLocaleOutputPaper();
-        SetPrivFlags888(kOutputScaling, 1);
+        ChangeLayoutFlags(kOutputScaling, 1);
         if (TestCurrentSourceA(source_a::kBorderless) && IsMultiPageOn()) SetMultiPage(1);
     } else {
-        SetPriv888(0);
+        SetLayoutFlags(0);
         ResetLayout();
     }
     RecomputeResolution();
@@ -248,14 +248,14 @@ void CData::SetLayoutMode(int mode) {
 // Back to the document paper: 100 %, a paper the source can feed, and the
 // output paper equal to it.
 void CData::ResetLayout() {
-    SetPriv892(100);
-    int index = GetPriv322();
+    SetScalePercent(100);
+    int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
     const DWORD bit = GetSourceBit();
     const bool available = index < builtIn ? IsPaperForSourceBits(index, bit) != 0
-                                           : TestPaperFlags16(index - builtIn, bit) != 0;
-    if (!available) SetPaperSize(static_cast<short>(GetPriv778()));
-    SetPriv778(GetPaperSize());
+                                           : TestUserPaperSourceMask(index - builtIn, bit) != 0;
+    if (!available) SetPaperSize(static_cast<short>(GetOutputPaper()));
+    SetOutputPaper(GetPaperSize());
     RecomputeResolution();
     ApplyOutputPaperFlags();
     if (IsDuplexWithFlag1()) EnableBooklet();
@@ -266,25 +266,25 @@ void CData::ResetLayout() {
 void CData::UpdateDuplexDependents() {
     const int duplex = GetDuplex();
     if (duplex != DMDUP_VERTICAL && duplex != DMDUP_HORIZONTAL) {
-        SetPrivFlags896(kDuplexLayouts, 0);
+        ChangeDuplexFlags(kDuplexLayouts, 0);
         SetCollate(DMCOLLATE_FALSE);
         return;
     }
     SetCollate(DMCOLLATE_TRUE);
-    if (!(TestPrivFlags896(kLayout32) && GetOrientation() == DMORIENT_LANDSCAPE)) SetOptionFlag256(0);
-    SetPrivFlags456(128, 0);
+    if (!(TestDuplexFlags(kLayout32) && GetOrientation() == DMORIENT_LANDSCAPE)) SetOptionFlag256(0);
+    ChangeOptionFlags(128, 0);
     if (IsMultiPageOn()) SetMultiPage(1);
     AdjustBindingEdge();
     if (GetDuplex() == DMDUP_HORIZONTAL)
-        SetPriv900(IsBindingEdgeRight() && !IsBindingEdgeLeft() ? 1 : 0);
+        SetBindingEdgeWord(IsBindingEdgeRight() && !IsBindingEdgeLeft() ? 1 : 0);
     else if (GetDuplex() == DMDUP_VERTICAL)
-        SetPriv900(2);
+        SetBindingEdgeWord(2);
     int range[2];
     GetMarginRange(range);
-    const int margin = GetPriv902();
+    const int margin = GetBindingMargin();
     if (margin < range[0] || margin > range[1]) {
         SetMargin(range[0]);
-        SetPrivFlags896(kMetricMargin, IsMetricLocale());
+        ChangeDuplexFlags(kMetricMargin, IsMetricLocale());
     }
 }
 
@@ -295,13 +295,13 @@ void CData::SetDuplex(short duplex) {
     int d = duplex;
     if (d == GetDuplex()) {
         if (d != DMDUP_VERTICAL && d != DMDUP_HORIZONTAL) {
-            SetPrivFlags896(kBooklet, 0);
-            SetPrivFlags896(kDuplexLayouts, 0);
+            ChangeDuplexFlags(kBooklet, 0);
+            ChangeDuplexFlags(kDuplexLayouts, 0);
             return;
         }
         SetCollate(DMCOLLATE_TRUE);
-        if (GetDuplex() == DMDUP_HORIZONTAL && IsBindingEdgeTop()) SetPriv900(0);
-        if (GetDuplex() == DMDUP_VERTICAL) SetPriv900(2);
+        if (GetDuplex() == DMDUP_HORIZONTAL && IsBindingEdgeTop()) SetBindingEdgeWord(0);
+        if (GetDuplex() == DMDUP_VERTICAL) SetBindingEdgeWord(2);
         return;
     }
     ApplyBorderlessConstraints();
@@ -315,15 +315,15 @@ void CData::SetDuplex(short duplex) {
         SetMargin(minimum);
         d = DMDUP_SIMPLEX;
     }
-    if (!TestCurrentSourceA(source_a::kDuplex) || !IsAutoDuplexAvailable(GetPriv324(), GetDuplexState())) {
+    if (!TestCurrentSourceA(source_a::kDuplex) || !IsAutoDuplexAvailable(GetSourceTableIndex(), GetDuplexState())) {
         PutDuplexField(DMDUP_SIMPLEX);
         SetMargin(minimum);
         d = DMDUP_SIMPLEX;
     }
     int index = 0;
-    const int output = GetPriv778();
-    if ((GetPaperRecordA(0, output, &index) && TestDat1Flags20(index, paper::kNoDuplexKind1)) ||
-        (GetPaperRecordB(0, output, &index) && TestPaperFlags20(index, paper::kNoDuplexKind1)))
+    const int output = GetOutputPaper();
+    if ((GetPaperRecordA(0, output, &index) && TestPaperRecordFlags(index, paper::kNoDuplexKind1)) ||
+        (GetPaperRecordB(0, output, &index) && TestUserPaperFlags(index, paper::kNoDuplexKind1)))
         d = DMDUP_SIMPLEX;
     if (d == DMDUP_SIMPLEX || d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
         PutDuplexField(d);
@@ -363,19 +363,19 @@ void CData::AdjustBindingEdge() {
 
 void CData::LoadSettingsBlock(const BYTE* block) {
     if (block == nullptr) return;
-    const bool keep408 = TestInfoFlags72(info72::kOptionByte408) != 0;
-    const bool keep418 = TestInfoFlags72(info72::kKeepByte418) != 0;
-    const int byte408 = GetPriv408(), byte418 = GetPriv418();
-    SetPrivBlock328(block);
-    if (keep408) SetPriv408(byte408);
-    if (keep418) SetPriv418(byte418);
-    SetColor(GetPriv340() != 0 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
-    SetMediaType(static_cast<DWORD>(GetPriv336()));
+    const bool keep408 = TestModelItemOptionBytes(info72::kOptionByte408) != 0;
+    const bool keep418 = TestModelItemOptionBytes(info72::kKeepByte418) != 0;
+    const int byte408 = GetUnknownOption408(), byte418 = GetUnknownOption418();
+    SetSettingsBlock(block);
+    if (keep408) SetUnknownOption408(byte408);
+    if (keep418) SetUnknownOption418(byte418);
+    SetColor(GetColorModeWord() != 0 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
+    SetMediaType(static_cast<DWORD>(GetMediaId()));
     ApplyItemChange(0, 0);
 }
 
 void CData::ApplyItemChange(int item, int value) {
-    const auto flag = [&](DWORD bit) { SetPrivFlags428(bit, value != 0); };
+    const auto flag = [&](DWORD bit) { ChangeInkOptions(bit, value != 0); };
     switch (item) {
         case 1: ApplyColorOrMediaChange(1, value); break;
         case 2:
@@ -385,17 +385,17 @@ void CData::ApplyItemChange(int item, int value) {
         case 4: ApplyColorOrMediaChange(4, 0); break;
         case 5: ApplyColorOrMediaChange(5, value); break;
         case 7: ApplyColorAdjustMethod(value); break;
-        case 8: SetPriv342(static_cast<WORD>(value)); break;
-        case 9: SetPriv352(static_cast<short>(value)); break;
-        case 10: SetPriv356(static_cast<short>(value)); break;
+        case 8: SetPrintModeOption(static_cast<WORD>(value)); break;
+        case 9: SetOptionWord9(static_cast<short>(value)); break;
+        case 10: SetOptionWord10(static_cast<short>(value)); break;
         case 11:
-            if (value >= 0 && value <= 2) SetPriv364(value);
+            if (value >= 0 && value <= 2) SetSpecialMode(value);
             break;
-        case 12: SetPriv346(static_cast<WORD>(value)); break;
+        case 12: SetCorrectionMethod(static_cast<WORD>(value)); break;
         case 13: {
-            const bool presets = TestInfoFlags24(info24::kColorAdjustPresets) && GetPriv344() == 7;
+            const bool presets = TestModelCapabilities(info24::kColorAdjustPresets) && GetColorAdjustMethod() == 7;
             const int gamma = presets ? GammaAt(kGammaPresets, 5, value) : GammaAt(kGammaPlain, 3, value);
-            if (gamma >= 0) SetPriv350(gamma);
+            if (gamma >= 0) SetGamma(gamma);
             break;
         }
         case 14: ApplyPrintModeOption14(value); break;
@@ -405,17 +405,17 @@ void CData::ApplyItemChange(int item, int value) {
         case 18: flag(0x8); break;
         case 19: flag(0x100); break;
         case 20:
-            SetPrivFlags428(0x200 | 0x400 | 0x800, 0);
-            if (value == 0) SetPrivFlags428(0x200, 1);
-            if (value == 1) SetPrivFlags428(0x400, 1);
-            if (value == 2) SetPrivFlags428(0x800, 1);
+            ChangeInkOptions(0x200 | 0x400 | 0x800, 0);
+            if (value == 0) ChangeInkOptions(0x200, 1);
+            if (value == 1) ChangeInkOptions(0x400, 1);
+            if (value == 2) ChangeInkOptions(0x800, 1);
             break;
         case 21: ApplyColorOrMediaChange(21, value); break;
         default: break;
     }
     // Whatever the item did, the print mode in force must exist.
     int printModes = 0;
-    if (GetDat8Count(&printModes) && GetPrintModeIndex() >= printModes) {
+    if (GetPrintModeRecordCount(&printModes) && GetPrintModeIndex() >= printModes) {
         SetColorCorrection(1);
         ApplyItemRecord(0);
     }

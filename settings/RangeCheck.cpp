@@ -57,15 +57,15 @@ struct OptionByte {
     int low, high, fallback;
 };
 constexpr OptionByte kOptionBytes[] = {
-    {info72::kOptionByte408, &CDevMode::GetPriv408, &CDevMode::SetPriv408, ByteRule::Clamp, -50, 20, 0},
-    {info72::kOptionByte409, &CDevMode::GetPriv409, &CDevMode::SetPriv409, ByteRule::Clamp, -70, 70, 0},
-    {info72::kOptionByte410, &CDevMode::GetPriv410, &CDevMode::SetPriv410, ByteRule::Clamp, 0, 20, 0},
-    {info72::kOptionByte411, &CDevMode::GetPriv411, &CDevMode::SetPriv411, ByteRule::Clamp, 1, 15, 0},
-    {info72::kOptionByte412, &CDevMode::GetPriv412, &CDevMode::SetPriv412, ByteRule::Values412, 0, 0, 100},
-    {info72::kOptionByte413, &CDevMode::GetPriv413, &CDevMode::SetPriv413, ByteRule::RangeElse, 0, 3, 0},
-    {info72::kOptionByte414, &CDevMode::GetPriv414, &CDevMode::SetPriv414, ByteRule::Clamp, 0, 20, 0},
-    {info72::kOptionByte416, &CDevMode::GetPriv416, &CDevMode::SetPriv416, ByteRule::RangeElse, 0, 4, 0},
-    {info72::kOptionByte417, &CDevMode::GetPriv417, &CDevMode::SetPriv417, ByteRule::RangeElse, 0, 3, 0},
+    {info72::kOptionByte408, &CDevMode::GetUnknownOption408, &CDevMode::SetUnknownOption408, ByteRule::Clamp, -50, 20, 0},
+    {info72::kOptionByte409, &CDevMode::GetUnknownOption409, &CDevMode::SetUnknownOption409, ByteRule::Clamp, -70, 70, 0},
+    {info72::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
+    {info72::kOptionByte411, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
+    {info72::kOptionByte412, &CDevMode::GetUnknownOption412, &CDevMode::SetUnknownOption412, ByteRule::Values412, 0, 0, 100},
+    {info72::kOptionByte413, &CDevMode::GetUnknownOption413, &CDevMode::SetUnknownOption413, ByteRule::RangeElse, 0, 3, 0},
+    {info72::kOptionByte414, &CDevMode::GetUnknownOption414, &CDevMode::SetUnknownOption414, ByteRule::Clamp, 0, 20, 0},
+    {info72::kOptionByte416, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
+    {info72::kOptionByte417, &CDevMode::GetUnknownOption417, &CDevMode::SetUnknownOption417, ByteRule::RangeElse, 0, 3, 0},
 };
 
 int CheckedOptionByte(const OptionByte& rule, int value) {
@@ -80,73 +80,73 @@ int CheckedOptionByte(const OptionByte& rule, int value) {
 }  // namespace
 
 int CData::ValidatePrivateSettings() {
-    switch (GetPriv872()) {
+    switch (GetMultiPageWord()) {
         case 1:
-            SetPriv874(0);
-            SetPriv876(0);
-            SetPriv880(0);
+            SetPageOrderWord(0);
+            SetMultiPageAux(0);
+            SetPosterFlags(0);
             break;
         case 2:
         case 3:
-            SetPriv876(0);
-            SetPriv880(0);
-            if (GetPriv874() > 3) SetPriv874(0);
+            SetMultiPageAux(0);
+            SetPosterFlags(0);
+            if (GetPageOrderWord() > 3) SetPageOrderWord(0);
             break;
         case -1:
         case -2:
-        case -3: SetPriv874(0); break;
+        case -3: SetPageOrderWord(0); break;
         default:
-            SetPriv872(1);
-            SetPriv874(0);
-            SetPriv876(0);
-            SetPriv880(0);
+            SetMultiPageWord(1);
+            SetPageOrderWord(0);
+            SetMultiPageAux(0);
+            SetPosterFlags(0);
             break;
     }
 
     DWORD previewOff = 0;
     if (ReadWhole(kRegPrintPreviewOff, &previewOff, sizeof previewOff) && previewOff == 1)
-        SetPrivFlags460(kPreviewBit, 0);
-    SetPriv464(0);
+        ChangeJobOptions(kPreviewBit, 0);
+    SetJobStatus(0);
 
-    const DWORD layout = GetPriv888();
-    SetPriv888((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0);
+    const DWORD layout = GetLayoutFlags();
+    SetLayoutFlags((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0);
 
     int marks = 0;
     GetMarkCount(&marks);
-    if (!IsExtraOptionOn() || GetPriv904() >= marks) {
-        SetPriv904(0);
+    if (!IsExtraOptionOn() || GetWatermarkIndex() >= marks) {
+        SetWatermarkIndex(0);
         SetWatermarkStyle(0);
     }
 
-    SetPriv752(0);
-    SetPriv760(0);
-    SetPriv762(0);
+    SetColorManagementMode(0);
+    SetDuplexMedia(0);
+    SetRollIndex(0);
 
     // The paper rules read any other value as one unit or the other, so a
     // free size would flip between them on every merge.
-    const WORD unit = GetPriv776();
+    const WORD unit = GetUnit();
     if (unit != kUnitTenthMillimetre && unit != kUnitHundredthInch)
-        SetPriv776(IsMetricLocale() ? kUnitTenthMillimetre : kUnitHundredthInch);
+        SetUnit(IsMetricLocale() ? kUnitTenthMillimetre : kUnitHundredthInch);
 
-    if (!IsMediaIdInTable(GetPriv336())) {
+    if (!IsMediaIdInTable(GetMediaId())) {
         int firstMedia = 0;
-        if (GetDat6Field0(0, &firstMedia)) SetPriv336(firstMedia);
+        if (GetMediaRecordId(0, &firstMedia)) SetMediaId(firstMedia);
     }
-    const int colorMode = GetPriv340();
-    if (colorMode < 0 || colorMode > 2) SetPriv340(1);
+    const int colorMode = GetColorModeWord();
+    if (colorMode < 0 || colorMode > 2) SetColorModeWord(1);
 
     // Hidden print modes are valid here: only the record must exist.
-    const int mediaId = GetPriv336();
-    const int printModeId = GetPriv334();
+    const int mediaId = GetMediaId();
+    const int printModeId = GetPrintModeId();
     bool printModeFound = false;
     for (int i = 0, n = PrintModeCount(); i < n && !printModeFound; ++i)
-        printModeFound = FieldOf(&CCfgDat::GetDat8Field12, i) == mediaId &&
-                         FieldOf(&CCfgDat::GetDat8Field0, i) == printModeId;
-    if (!printModeFound) SetPriv334(0);
+        printModeFound = FieldOf(&CCfgDat::GetPrintModeMediaId, i) == mediaId &&
+                         FieldOf(&CCfgDat::GetPrintModeRecordId, i) == printModeId;
+    if (!printModeFound) SetPrintModeId(0);
 
-    if (GetPriv344() > 7) SetPriv344(0);
-    if (GetPriv346() > 11) SetColorCorrectionByMode();
-    if (GetPriv344() == 0 && !IsOneOf(GetPriv350(), {150, 180, 220})) SetPriv350(180);
+    if (GetColorAdjustMethod() > 7) SetColorAdjustMethod(0);
+    if (GetCorrectionMethod() > 11) SetColorCorrectionByMode();
+    if (GetColorAdjustMethod() == 0 && !IsOneOf(GetGamma(), {150, 180, 220})) SetGamma(180);
 
     for (int number = 0; number <= 5; ++number) {
         const int value = GetColorAdjustValue(number);
@@ -158,21 +158,21 @@ int CData::ValidatePrivateSettings() {
 
     for (const OptionByte& rule : kOptionBytes) {
         const int value = (this->*rule.get)();
-        const int checked = TestInfoFlags72(rule.flag) ? CheckedOptionByte(rule, value) : 0;
+        const int checked = TestModelItemOptionBytes(rule.flag) ? CheckedOptionByte(rule, value) : 0;
         if (checked != value) (this->*rule.set)(checked);
     }
 
-    if (TestPrivFlags436(kItemFlag32) && !TestInfoFlags20(info20::kItemFlag20Allowed)) SetPrivFlags436(kItemFlag32, 0);
+    if (TestItemFlags(kItemFlag32) && !TestModelFeatures(info20::kItemFlag20Allowed)) ChangeItemFlags(kItemFlag32, 0);
     return 1;
 }
 
 // The presets belong to the second colour kind of models that offer them;
 // the preset word itself is never changed.
 void CData::ValidateColorAdjustPreset() {
-    if (!TestInfoFlags24(info24::kColorAdjustPresets) || GetPriv340() != kSecondColorKind) return;
-    const int preset = GetPriv384();
+    if (!TestModelCapabilities(info24::kColorAdjustPresets) || GetColorModeWord() != kSecondColorKind) return;
+    const int preset = GetColorAdjustExtra();
     if (preset == kCustomPreset) {
-        if (!IsOneOf(GetPriv350(), {160, 180, 200, 220, 240})) SetPriv350(220);
+        if (!IsOneOf(GetGamma(), {160, 180, 200, 220, 240})) SetGamma(220);
         auto clampValue = [&](int number, int low, int high) {
             const int value = GetColorAdjustValue(number);
             const int clamped = Clamp(value, low, high);
@@ -190,7 +190,7 @@ void CData::ValidateColorAdjustPreset() {
     const Preset& row = kPresets[preset >= 0 && preset < kPresetCount ? preset : 0];
     // The rows name the fourth gamma, which only the five-value table
     // holds; the three-value table ends one entry earlier at the same value.
-    const int lastGamma = GammaTableCount(GetPriv344()) - 1;
+    const int lastGamma = GammaTableCount(GetColorAdjustMethod()) - 1;
     SetColorAdjustValue(9, row.value9);
     SetColorAdjustValue(10, row.value10);
     ApplyItemChange(kGammaItem, row.gammaIndex < lastGamma ? row.gammaIndex : lastGamma);
@@ -208,7 +208,7 @@ void CData::ValidateColorAdjustPreset() {
 void CData::RestoreOrgDevMode() {
     DWORD value120 = 0;
     GetRegistryWord120(&value120);
-    const DWORD sessionFlags = GetPriv944();
+    const DWORD sessionFlags = GetSessionFlags();
     ScopedLockedBlock block(kDevModeSize);
     if (block.get() == nullptr || !PushDevMode(block.get())) return;
     if (!GetOrgDevMode()) {
@@ -217,17 +217,17 @@ void CData::RestoreOrgDevMode() {
     }
     PopDevMode(block.get());
     SetWholeDevMode(block.get());
-    SetPriv944(sessionFlags);
+    SetSessionFlags(sessionFlags);
     SetRegistryWord120(value120);
     NoOperation();
 }
 
 int CData::SaveUserCustomFile() { return CUcf::Save(1); }
 
-int CData::IsPrivateFlag32() { return TestPrivFlags436(kItemFlag32); }
+int CData::IsPrivateFlag32() { return TestItemFlags(kItemFlag32); }
 
-void CData::SetPrivateFlag32(int on) { SetPrivFlags436(kItemFlag32, on); }
+void CData::SetPrivateFlag32(int on) { ChangeItemFlags(kItemFlag32, on); }
 
-void CData::SetOption944Bit8(int on) { SetPrivFlags944(kSessionFlag8, on); }
+void CData::SetOption944Bit8(int on) { ChangeSessionFlags(kSessionFlag8, on); }
 
 void CData::NoOperation() {}

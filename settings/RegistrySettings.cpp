@@ -43,7 +43,7 @@ int CData::IsAutoBinDefault() {
     if (!ReadWhole(kRegAutoBinDefMedia, &mediaDefault, sizeof mediaDefault)) {
         const int count = MediaCount();
         for (int i = 0; i < count; ++i) {
-            if (TestDat6Flags12(i, media2::kAutoBinDefault)) {
+            if (TestMediaSecondFlags(i, media2::kAutoBinDefault)) {
                 mediaDefault = static_cast<DWORD>(i);
                 break;
             }
@@ -53,7 +53,7 @@ int CData::IsAutoBinDefault() {
     if (!ReadWhole(kRegAutoBinDefSize, &sizeDefault, sizeof sizeDefault))
         sizeDefault = static_cast<DWORD>(GetDefaultPaperIndexForSource());
 
-    const int outputPaper = GetPriv778();
+    const int outputPaper = GetOutputPaper();
     int paper = -1;
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn && paper < 0; ++i)
@@ -133,7 +133,7 @@ int CData::SetRegistryWord259(DWORD value) { return WriteBoth(kRegBrsInfo, &valu
 // IWF and HT records: a count in byte 0 and one byte per entry after it.
 // A model that has them but no stored record gets its default, unstored.
 int CData::DefaultInfoRecord(RegValueId id, DWORD flag, BYTE fill, int (CCfgDat::*count)(int*), BYTE* record) {
-    if (record == nullptr || !TestInfoFlags40(flag)) return 0;
+    if (record == nullptr || !TestModelRenderInfoKinds(flag)) return 0;
     if (ReadWhole(id, record, kRecordBytes)) return 1;
     std::memset(record, fill, kRecordBytes);
     const BYTE n = static_cast<BYTE>(FieldOf0(count));
@@ -144,17 +144,17 @@ int CData::DefaultInfoRecord(RegValueId id, DWORD flag, BYTE fill, int (CCfgDat:
 }
 
 int CData::WriteInfoRecord(RegValueId id, DWORD flag, const BYTE* record) {
-    if (record == nullptr || !TestInfoFlags40(flag)) return 0;
+    if (record == nullptr || !TestModelRenderInfoKinds(flag)) return 0;
     return WriteBoth(id, record, kRecordBytes) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(kRegIwfInfo, info40::kIwfInfo, record); }
 int CData::GetIwfInfo(BYTE* record) {
-    return DefaultInfoRecord(kRegIwfInfo, info40::kIwfInfo, 0x32, &CCfgDat::GetInfo77, record);
+    return DefaultInfoRecord(kRegIwfInfo, info40::kIwfInfo, 0x32, &CCfgDat::GetModelIwfCount, record);
 }
 int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(kRegHtInfo, info40::kHtInfo, record); }
 int CData::GetHtInfo(BYTE* record) {
-    return DefaultInfoRecord(kRegHtInfo, info40::kHtInfo, 0x00, &CCfgDat::GetInfo78, record);
+    return DefaultInfoRecord(kRegHtInfo, info40::kHtInfo, 0x00, &CCfgDat::GetModelHtCount, record);
 }
 
 DWORD CData::GetRegistryFlagIfCapable() {
@@ -185,7 +185,7 @@ int CData::SetDuplexInfo(DWORD value) {
 DWORD CData::GetDuplexInfo() {
     DWORD value = 0;
     if (ReadWhole(kRegDuplexInfo, &value, sizeof value)) return value;
-    value = static_cast<DWORD>(TestInfoFlags32(info32::kDuplexInfoDefault));
+    value = static_cast<DWORD>(TestModelLayoutOptions(info32::kDuplexInfoDefault));
     RegWritePortValue(kRegDuplexInfo, &value, sizeof value, kViewDefault);
     return value;
 }
@@ -246,7 +246,7 @@ int CData::RegQueryString(wchar_t* buffer, DWORD count, int view) {
 
 int CData::QueryModelKeyValue(const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view) {
     wchar_t path[MAX_PATH];
-    JoinInto(path, MAX_PATH, {kMakerKey, GetPrivPtr224(), suffix != nullptr ? suffix : L""});
+    JoinInto(path, MAX_PATH, {kMakerKey, GetModelNamePtr(), suffix != nullptr ? suffix : L""});
     wchar_t value[kKeyValueChars + 1] = {};
     DWORD size = kKeyValueChars * sizeof(wchar_t);
     if (RegQueryIdValueAt(path, valueName, kRegAtPath, value, &size, view) != ERROR_SUCCESS || value[0] == 0) return 0;
@@ -256,7 +256,7 @@ int CData::QueryModelKeyValue(const wchar_t* suffix, const wchar_t* valueName, w
 
 int CData::QueryModelKeyString(const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view) {
     wchar_t path[MAX_PATH];
-    JoinInto(path, MAX_PATH, {kMakerKey, GetPrivPtr224(), suffix != nullptr ? suffix : L""});
+    JoinInto(path, MAX_PATH, {kMakerKey, GetModelNamePtr(), suffix != nullptr ? suffix : L""});
     return QueryKeyStringValue(path, valueName, out, count, view);
 }
 
@@ -271,7 +271,7 @@ int CData::QueryKeyStringValue(const wchar_t* keyPath, const wchar_t* valueName,
 int CData::QueryModelSubkeyString(const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count,
                                   int view) {
     wchar_t key[MAX_PATH];
-    SafeFormatW(key, MAX_PATH, L"SOFTWARE\\VEXOR\\%s%s", GetPrivPtr224(), suffix != nullptr ? suffix : L"");
+    SafeFormatW(key, MAX_PATH, L"SOFTWARE\\VEXOR\\%s%s", GetModelNamePtr(), suffix != nullptr ? suffix : L"");
     wchar_t subkey[kSubkeyChars] = {};
     const int found = FindModelSubkey(key, valueName, subkey, kSubkeyChars, view);
     if (found == 0) return 0;
@@ -380,7 +380,7 @@ int CData::WritePrinterDefaultDevMode(const void* record, DWORD size) {
 }
 
 int CData::GetDevmodeNamePath(wchar_t* out, size_t count) {
-    return Flnx().CreateSharedDataFolder(GetPrivPtr224(), out, count);
+    return Flnx().CreateSharedDataFolder(GetModelNamePtr(), out, count);
 }
 
 int CData::FlnxGetSystemPath(wchar_t* out, size_t count) { return Flnx().GetSystemDir(out, count); }
@@ -454,7 +454,7 @@ int CData::RegisterElevationPolicy(int kind) {
 int CData::GetToolProgramPath(wchar_t* out) {
     if (out == nullptr) return 0;
     ToolQuery query;
-    const ToolQueryStatus status = query.Run(Flnx(), m_szPrinterName, GetPrivPtr224(), false);
+    const ToolQueryStatus status = query.Run(Flnx(), m_szPrinterName, GetModelNamePtr(), false);
     if (status != ToolQueryStatus::Answered && status != ToolQueryStatus::NothingKnown) return 0;
     SafeCopyW(out, MAX_PATH, query.Text(&ToolRecord::jobMonitorProgram));
     return 1;

@@ -44,21 +44,21 @@ int CData::CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit) {
     int item = check.item;
     // Stored user settings and the modes without an item group have no
     // item to test.
-    const int mode = GetPriv452();
+    const int mode = GetSettingsMode();
     bool testItem = mode != 2 && mode != 3 && mode != 5;
     if (testItem && !(check.flags & kGivenItem)) testItem = FindCurrentItemIndex(mode, &item) == 1;
 
     const int media = check.flags & kGivenMedia ? check.media : GetMediaTypeIndex();
     const int printMode = check.flags & kGivenPrintMode ? check.printMode : GetPrintModeIndex();
-    const int source = check.flags & kGivenSource ? check.source : GetPriv324();
+    const int source = check.flags & kGivenSource ? check.source : GetSourceTableIndex();
     const DWORD e = GetSourceBitForIndex(source);
     if (sourceBit != nullptr) *sourceBit = e;
 
     int result = 0;
-    if (testItem && !TestItemFlags96(item, e)) result |= kItemRefused;
-    if ((check.flags & kGivenUserSetting) && !TestSettingFlags376(check.userSetting, e)) result |= kUserSettingRefused;
-    if (!TestDat6Flags4(media, e)) result |= kMediaRefused;
-    if (!TestDat8Flags16(printMode, e)) result |= kPrintModeRefused;
+    if (testItem && !TestItemSourceMask(item, e)) result |= kItemRefused;
+    if ((check.flags & kGivenUserSetting) && !TestUserSettingSourceMask(check.userSetting, e)) result |= kUserSettingRefused;
+    if (!TestMediaSourceMask(media, e)) result |= kMediaRefused;
+    if (!TestPrintModeSourceMask(printMode, e)) result |= kPrintModeRefused;
     return result;
 }
 
@@ -70,11 +70,11 @@ int CData::ValidateRecord(const SourceCheckRecord* record) {
         &e);
     const int builtIn = PaperTableCount();
     const bool userPaperSelected = IsUserPaperSelected() == 1;
-    const int paperList = given.flags & kGivenPaperList ? given.paperListIndex : GetPriv322();
+    const int paperList = given.flags & kGivenPaperList ? given.paperListIndex : GetPaperIndex();
     int userPaper = given.userPaperIndex;
-    if (!(given.flags & kGivenUserPaper) && userPaperSelected) userPaper = GetPriv322() - builtIn;
-    if (!userPaperSelected && !TestDat1Flags16(paperList, e)) result |= kPaperRefused;
-    if (((given.flags & kGivenUserPaper) || userPaperSelected) && !TestPaperFlags16(userPaper, e))
+    if (!(given.flags & kGivenUserPaper) && userPaperSelected) userPaper = GetPaperIndex() - builtIn;
+    if (!userPaperSelected && !TestPaperSourceBits(paperList, e)) result |= kPaperRefused;
+    if (((given.flags & kGivenUserPaper) || userPaperSelected) && !TestUserPaperSourceMask(userPaper, e))
         result |= kUserPaperRefused;
     return result;
 }
@@ -86,8 +86,8 @@ int CData::ValidateRecordEx(const SourceCheckRecordEx* record) {
     int result = CheckAgainstSource(
         {given.flags, given.itemIndex, given.userSettingIndex, given.mediaIndex, given.printModeIndex, given.sourceIndex},
         nullptr);
-    const int source = given.flags & kGivenSource ? given.sourceIndex : GetPriv324();
-    const int outputPaperId = given.flags & kGivenOutputPaperId ? given.outputPaperId : GetPriv778();
+    const int source = given.flags & kGivenSource ? given.sourceIndex : GetSourceTableIndex();
+    const int outputPaperId = given.flags & kGivenOutputPaperId ? given.outputPaperId : GetOutputPaper();
     const int paperId = given.flags & kGivenPaperId ? static_cast<short>(given.paperId) : GetPaperSize();
     auto usable = [&](int kind, int id) {
         int index = 0;
@@ -114,7 +114,7 @@ int CData::FindCurrentItemIndex(int mode, int* index) {
         default: return 0;
     }
     BYTE block[kItemRecordSize];
-    GetPrivBlock328(block);
+    GetSettingsBlock(block);
     for (int i = from; i < to; ++i) {
         if (!IsItemRecordEqual(i, block, kItemRecordSize)) continue;
         if (index != nullptr) *index = i;

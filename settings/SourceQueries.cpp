@@ -18,7 +18,7 @@ long long To360(int value, int unit) {
 // ------------------------------------------------------------ source ids
 
 int CData::SourceRecordForId(int sourceId) {
-    if (sourceId == GetDefaultSource()) return GetPriv324();
+    if (sourceId == GetDefaultSource()) return GetSourceTableIndex();
     return FindSourceRecord(sourceId);
 }
 
@@ -51,7 +51,7 @@ int CData::IsMediaOrSourceSpecial(int sourceId) {
     return IsSourceFlag4000And40000(sourceId) || IsSourceFlag4000Only(sourceId) ? 1 : 0;
 }
 
-int CData::IsSourceFlags12Bit1(int sourceId) {
+int CData::IsSourceInGroup1(int sourceId) {
     const int s = FindSourceRecord(sourceId);
     return s >= 0 && (SourceFlagsB(s) & source_b::kGroup1) ? 1 : 0;
 }
@@ -61,25 +61,25 @@ int CData::FindListEntryC(int sourceId) {
     if (s < 0) return 0;
     const DWORD a = SourceFlagsA(s);
     return (a & source_a::kBorderless) ||
-                   (TestInfoFlags28(info28::kBorderlessExtension) && (a & source_a::kBorderlessAlt))
+                   (TestModelHardware(info28::kBorderlessExtension) && (a & source_a::kBorderlessAlt))
                ? 1
                : 0;
 }
 
-int CData::TestSourceFlagsB16(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup10); }
-int CData::TestSourceFlagsB4(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup4); }
-int CData::TestSourceFlagsB2(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup2); }
-int CData::TestSourceFlagsB1(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup1); }
-int CData::TestSourceFlagsB64(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), source_b::kGroup40); }
-int CData::TestSourceFlagsB8(int sourceId) { return TestDat3Flags12(SourceRecordForId(sourceId), 8); }
+int CData::TestSourceFlagsB16(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup10); }
+int CData::TestSourceFlagsB4(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup4); }
+int CData::TestSourceFlagsB2(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup2); }
+int CData::TestSourceFlagsB1(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup1); }
+int CData::TestSourceFlagsB64(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup40); }
+int CData::TestSourceFlagsB8(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), 8); }
 int CData::TestSourceFlagsA4000(int sourceId) {
-    return TestDat3Flags8(SourceRecordForId(sourceId), source_a::kSpecialFeed);
+    return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kSpecialFeed);
 }
 int CData::TestSourceFlagsA40000(int sourceId) {
-    return TestDat3Flags8(SourceRecordForId(sourceId), source_a::kBorderlessAlt);
+    return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kBorderlessAlt);
 }
 int CData::TestSourceFlagsA400000(int sourceId) {
-    return TestDat3Flags8(SourceRecordForId(sourceId), source_a::kBorderless);
+    return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kBorderless);
 }
 
 int CData::IsUserPaperAllowedForSource(int sourceId) {
@@ -93,7 +93,7 @@ int CData::IsUserPaperAllowedForSource(int sourceId) {
 }
 
 int CData::IsUserSettingFlag20000(int settingIndex) {
-    return IsBorderlessSource(GetDefaultSource()) && TestSettingFlags388(settingIndex, 0x20000) ? 1 : 0;
+    return IsBorderlessSource(GetDefaultSource()) && TestUserSettingItemFlags(settingIndex, 0x20000) ? 1 : 0;
 }
 
 // ------------------------------------------------------------ source indexes
@@ -103,14 +103,14 @@ int CData::GetSourceIndex() { return FindSourceIndexByBin(GetDefaultSource()); }
 int CData::FindSourceEntry() { return GetSourceIndex(); }
 
 int CData::IsBorderlessCapable(int sourceIndex) {
-    return TestDat3Flags8(sourceIndex, source_a::kBorderless | source_a::kBorderlessAlt);
+    return TestSourceFlagsA(sourceIndex, source_a::kBorderless | source_a::kBorderlessAlt);
 }
 
 int CData::IsBorderlessForPrintMode(int printModeIndex) {
-    return IsBorderlessSource(GetDefaultSource()) && TestDat8Flags20(printModeIndex, printmode::kBorderless) ? 1 : 0;
+    return IsBorderlessSource(GetDefaultSource()) && TestPrintModeFlags(printModeIndex, printmode::kBorderless) ? 1 : 0;
 }
 
-int CData::HasManualFeed() { return TestInfoFlags28(info28::kSourceChecks) || FindSourceRecord(4) >= 0 ? 1 : 0; }
+int CData::HasManualFeed() { return TestModelHardware(info28::kSourceChecks) || FindSourceRecord(4) >= 0 ? 1 : 0; }
 
 int CData::IsSameSourceGroup(int first, int second) {
     const DWORD a1 = SourceFlagsA(first), a2 = SourceFlagsA(second);
@@ -121,7 +121,7 @@ int CData::IsSameSourceGroup(int first, int second) {
     if (bothB(source_b::kGroup10)) return (b1 & source_b::kGroup40) || (b2 & source_b::kGroup40) ? 0 : 1;
     if (bothB(source_b::kGroup2000)) return 1;
     if (bothA(source_a::kSpecialFeed)) {
-        if (!TestInfoFlags28(info28::kBorderlessExtension) || bothA(source_a::kSpecialFeedB)) return 1;
+        if (!TestModelHardware(info28::kBorderlessExtension) || bothA(source_a::kSpecialFeedB)) return 1;
         return bothB(0x8) ? 1 : 0;
     }
     if (bothB(source_b::kGroup1) || bothB(source_b::kGroup4)) return 1;
@@ -151,34 +151,34 @@ int CData::GetBorderlessSourceId(int sourceId) {
 
 int CData::IsItemAvailableForSource(int itemIndex, int sourceId) {
     const DWORD bit = SourceBitOfId(sourceId);
-    return bit != 0 && TestItemFlags96(itemIndex, bit) ? 1 : 0;
+    return bit != 0 && TestItemSourceMask(itemIndex, bit) ? 1 : 0;
 }
 
 int CData::IsSourceAvailableForItem(int sourceId, int itemIndex) { return IsItemAvailableForSource(itemIndex, sourceId); }
 
 int CData::IsUserSettingAvailableForSource(int settingIndex, int sourceId) {
     const DWORD bit = SourceBitOfId(sourceId);
-    return bit != 0 && TestSettingFlags376(settingIndex, bit) ? 1 : 0;
+    return bit != 0 && TestUserSettingSourceMask(settingIndex, bit) ? 1 : 0;
 }
 
 int CData::IsMediaAvailableForSource(int mediaIndex, int sourceId) {
     const DWORD bit = SourceBitOfId(sourceId);
-    return bit != 0 && TestDat6Flags4(mediaIndex, bit) ? 1 : 0;
+    return bit != 0 && TestMediaSourceMask(mediaIndex, bit) ? 1 : 0;
 }
 
 int CData::IsPrintModeAvailableForSource(int printModeIndex, int sourceId) {
     const DWORD bit = SourceBitOfId(sourceId);
-    return bit != 0 && TestDat8Flags16(printModeIndex, bit) ? 1 : 0;
+    return bit != 0 && TestPrintModeSourceMask(printModeIndex, bit) ? 1 : 0;
 }
 
 int CData::IsMediaAvailableForSourceIndex(int mediaIndex, int sourceIndex) {
     if (sourceIndex < 0 || sourceIndex >= SourceCount()) return 0;
-    return TestDat6Flags4(mediaIndex, GetSourceBitForIndex(sourceIndex));
+    return TestMediaSourceMask(mediaIndex, GetSourceBitForIndex(sourceIndex));
 }
 
 int CData::IsPrintModeAvailableForSourceIndex(int printModeIndex, int sourceIndex) {
     if (sourceIndex < 0 || sourceIndex >= SourceCount()) return 0;
-    return TestDat8Flags16(printModeIndex, GetSourceBitForIndex(sourceIndex));
+    return TestPrintModeSourceMask(printModeIndex, GetSourceBitForIndex(sourceIndex));
 }
 
 int CData::GetSourceConflictCode(int mediaIndex, int sourceId) {
@@ -188,7 +188,7 @@ int CData::GetSourceConflictCode(int mediaIndex, int sourceId) {
 }
 
 int CData::GetItemSourceConflictCode(int sourceId) {
-    if (IsItemAvailableForSource(FindItemForMediaAndColor(GetPriv328()), sourceId)) return 0;
+    if (IsItemAvailableForSource(FindItemForMediaAndColor(GetItemId()), sourceId)) return 0;
     if (sourceId == 256 || sourceId == 257) return 2;
     return sourceId == 259 ? 4 : 0;
 }
@@ -196,32 +196,32 @@ int CData::GetItemSourceConflictCode(int sourceId) {
 int CData::FillSourceMediaMask(BYTE* record) {
     if (record == nullptr) return 0;
     const int media = GetMediaTypeIndex();
-    DWORD mask = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field4, media)) &
-                 static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field16, GetPrintModeIndex()));
-    if (!TestInfoFlags28(info28::kKeepAllSourceBits) && !TestPrivFlags428(1)) {
+    DWORD mask = static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaSourceMask, media)) &
+                 static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeSourceMask, GetPrintModeIndex()));
+    if (!TestModelHardware(info28::kKeepAllSourceBits) && !TestInkOptions(dmflags::ink::kOption1)) {
         const int count = SourceCount();
         for (int s = 0; s < count; ++s) {
-            if (!TestDat3Flags8(s, source_a::kBorderless)) continue;
+            if (!TestSourceFlagsA(s, source_a::kBorderless)) continue;
             if (2 * s + 1 < 32) mask &= ~(DWORD{1} << (2 * s + 1));
             break;
         }
     }
-    using cfgdat_fields::Item108;
-    WriteAt<DWORD>(record, cfgdat_fields::Item96::offset, mask);
-    DWORD flags = ReadAt<DWORD>(record, Item108::offset);
-    if (TestDat6Flags8(media, media::kBorderlessOption))
+    using cfgdat_fields::ItemProperties;
+    WriteAt<DWORD>(record, cfgdat_fields::ItemSourceMask::offset, mask);
+    DWORD flags = ReadAt<DWORD>(record, ItemProperties::offset);
+    if (TestMediaRecordFlags(media, media::kBorderlessOption))
         flags |= item108::kBorderlessMedia;
     else
         flags &= ~item108::kBorderlessMedia;
-    WriteAt<DWORD>(record, Item108::offset, flags);
+    WriteAt<DWORD>(record, ItemProperties::offset, flags);
     return 1;
 }
 
 int CData::FillSourceMediaMaskSimple(BYTE* record) {
     if (record == nullptr) return 0;
     WriteAt<DWORD>(record, 96,
-                   static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field4, GetMediaTypeIndex())) &
-                       static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field16, GetPrintModeIndex())));
+                   static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaSourceMask, GetMediaTypeIndex())) &
+                       static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeSourceMask, GetPrintModeIndex())));
     return 1;
 }
 
@@ -243,21 +243,21 @@ int PaperTakesKind(int kind, Test test) {
 }  // namespace
 
 int CData::CanSetSizeForKind(int paperIndex, int kind) {
-    return PaperTakesKind(kind, [&](DWORD mask) { return TestDat1Flags20(paperIndex, mask); });
+    return PaperTakesKind(kind, [&](DWORD mask) { return TestPaperRecordFlags(paperIndex, mask); });
 }
 
 int CData::CanSetUserSizeForKind(int userPaperIndex, int kind) {
-    return PaperTakesKind(kind, [&](DWORD mask) { return TestPaperFlags20(userPaperIndex, mask); });
+    return PaperTakesKind(kind, [&](DWORD mask) { return TestUserPaperFlags(userPaperIndex, mask); });
 }
 
 int CData::IsMediaAllowedForKind(int mediaIndex, int kind) {
     switch (kind) {
-        case 1: return !TestDat6Flags8(mediaIndex, media::kNoDuplexKind1);
-        case 2: return !TestDat6Flags8(mediaIndex, media::kNoDuplexKind2);
+        case 1: return !TestMediaRecordFlags(mediaIndex, media::kNoDuplexKind1);
+        case 2: return !TestMediaRecordFlags(mediaIndex, media::kNoDuplexKind2);
         case 3:
             switch (GetDuplexSubState()) {
-                case 1: return !TestDat6Flags12(mediaIndex, media2::kNoDuplexSub1);
-                case 2: return !TestDat6Flags12(mediaIndex, media2::kNoDuplexSub2);
+                case 1: return !TestMediaSecondFlags(mediaIndex, media2::kNoDuplexSub1);
+                case 2: return !TestMediaSecondFlags(mediaIndex, media2::kNoDuplexSub2);
                 default: return 1;
             }
         default: return 1;
@@ -266,11 +266,11 @@ int CData::IsMediaAllowedForKind(int mediaIndex, int kind) {
 
 int CData::IsAutoDuplexAvailable(int sourceIndex, int kind) {
     int c = sourceIndex;
-    if (TestDat3Flags12(c, source_b::kGroup40) && IsAutoBinDefault() && GetDuplexState() != 3) {
+    if (TestSourceFlagsB(c, source_b::kGroup40) && IsAutoBinDefault() && GetDuplexState() != 3) {
         const DWORD borderless = SourceFlagsA(c) & source_a::kBorderless;
         const int count = SourceCount();
         for (int i = 0; i < count; ++i)
-            if (TestDat3Flags12(i, source_b::kGroup2000) && (SourceFlagsA(i) & source_a::kBorderless) == borderless)
+            if (TestSourceFlagsB(i, source_b::kGroup2000) && (SourceFlagsA(i) & source_a::kBorderless) == borderless)
                 c = i;
     }
     const DWORD a = SourceFlagsA(c);
@@ -278,7 +278,7 @@ int CData::IsAutoDuplexAvailable(int sourceIndex, int kind) {
         case 1: return (a & source_a::kNoDuplexKind1) ? 0 : 1;
         case 2: return (a & source_a::kNoDuplexKind2) ? 0 : 1;
         case 3:
-            if (TestDat3Flags12(c, source_b::kNoDuplexKind3)) return 0;
+            if (TestSourceFlagsB(c, source_b::kNoDuplexKind3)) return 0;
             if (!(a & (source_a::kBorderlessAlt | source_a::kBorderless))) return 1;
             return GetDuplexSubState() == 2 ? 1 : 0;
         default: return 1;
@@ -291,8 +291,8 @@ int CData::IsDuplexState3Active() {
 
 int CData::IsKindSupportedByCurrent(int kind) {
     if (!IsMediaAllowedForKind(GetMediaTypeIndex(), kind)) return 0;
-    if (!IsAutoDuplexAvailable(GetPriv324(), kind)) return 0;
-    const int outputPaper = GetPriv778();
+    if (!IsAutoDuplexAvailable(GetSourceTableIndex(), kind)) return 0;
+    const int outputPaper = GetOutputPaper();
     int result = 1;
     bool matched = false;
     const int builtIn = PaperTableCount();
@@ -313,7 +313,7 @@ int CData::IsKindSupportedByCurrent(int kind) {
 int CData::GetOutputPaperId(int* index) {
     int local = 0;
     int& out = index != nullptr ? *index : local;
-    const int paperId = TestPrivFlags888(2 | 8) ? GetPriv778() : GetPaperSizeId(GetPriv322());
+    const int paperId = TestLayoutFlags(2 | 8) ? GetOutputPaper() : GetPaperSizeId(GetPaperIndex());
     if (GetPaperRecordA(0, paperId, &out)) return 1;
     if (GetPaperRecordB(0, paperId, &out)) return 0;
     out = 0;
@@ -327,13 +327,13 @@ namespace {
 template <class Data>
 int TestOutputPaperFlags(Data& data, DWORD mask) {
     int index = 0;
-    return data.GetOutputPaperId(&index) ? data.TestDat1Flags20(index, mask) : data.TestPaperFlags20(index, mask);
+    return data.GetOutputPaperId(&index) ? data.TestPaperRecordFlags(index, mask) : data.TestUserPaperFlags(index, mask);
 }
 
 }  // namespace
 
 int CData::IsPaperOrMediaRestricted() {
-    return TestOutputPaperFlags(*this, paper::kRestricted) || TestDat6Flags12(GetMediaTypeIndex(), media2::kRestricted)
+    return TestOutputPaperFlags(*this, paper::kRestricted) || TestMediaSecondFlags(GetMediaTypeIndex(), media2::kRestricted)
                ? 1
                : 0;
 }
@@ -341,37 +341,37 @@ int CData::IsPaperOrMediaRestricted() {
 int CData::CheckMediaForOutputPaper(int take, int store) {
     int value = 0, result = 0;
     if (!TestOutputPaperFlags(*this, paper::kOption416Reset)) {
-        const int media = FieldOf(&CCfgDat::GetDat6Field20, GetMediaTypeIndex());
-        value = take == 1 ? media : GetPriv416();
+        const int media = FieldOf(&CCfgDat::GetMediaRenderOption, GetMediaTypeIndex());
+        value = take == 1 ? media : GetMediaOptionForRender();
         result = value == 0 || media == 0 ? 1 : 0;
     }
-    if (store == 1) SetPriv416(value);
+    if (store == 1) SetMediaOptionForRender(value);
     return result;
 }
 
 // The custom-size paper record takes the free size in memory, so that the
 // tables describe the size the user chose; the file is not changed.
 void CData::UpdateUserPaperEntry() {
-    if (GetPaperSize() != kCustomPaperId && GetPriv778() != kCustomPaperId) return;
-    const int unit = GetPriv776();
-    const int size[2] = {static_cast<int>(To360(GetPriv768(), unit)), static_cast<int>(To360(GetPriv772(), unit))};
+    if (GetPaperSize() != kCustomPaperId && GetOutputPaper() != kCustomPaperId) return;
+    const int unit = GetUnit();
+    const int size[2] = {static_cast<int>(To360(GetFreeWidth(), unit)), static_cast<int>(To360(GetFreeLength(), unit))};
     const int papers = PaperTableCount();
     for (int i = 0; i < papers; ++i) {
         if (!IsPaperIdAt(kCustomPaperId, i)) continue;
-        SetDat1Field8(i, size, sizeof size);
+        SetPaperRecordSize(i, size, sizeof size);
         return;
     }
 }
 
-int CData::IsMediaFlag128(int mediaIndex) { return TestDat6Flags8(mediaIndex, media::kColorOnly); }
+int CData::IsMediaFlag128(int mediaIndex) { return TestMediaRecordFlags(mediaIndex, media::kColorOnly); }
 
 int CData::GetDefaultMediaForKind(int kind) {
-    if (kind != 1 && kind != 2) return FieldOf(&CCfgDat::GetDat6Field0, 0);
+    if (kind != 1 && kind != 2) return FieldOf(&CCfgDat::GetMediaRecordId, 0);
     const DWORD refused = kind == 1 ? media2::kNoDuplexSub1 : media2::kNoDuplexSub2;
     const DWORD offered = kind == 1 ? media2::kDefaultKind1 : media2::kDefaultKind2;
     const int count = MediaCount();
     for (int i = 0; i < count; ++i)
-        if (!TestDat6Flags12(i, refused) && TestDat6Flags12(i, offered)) return FieldOf(&CCfgDat::GetDat6Field0, i);
+        if (!TestMediaSecondFlags(i, refused) && TestMediaSecondFlags(i, offered)) return FieldOf(&CCfgDat::GetMediaRecordId, i);
     return 0;
 }
 
@@ -379,39 +379,39 @@ void CData::ApplyMediaSourceByte() {
     const int media = GetMediaTypeIndex();
     int value = 0;
     const bool special = TestCurrentSourceA(source_a::kSpecialFeedB | source_a::kSpecialFeed) != 0;
-    if (special ? GetDat6Field19(media, &value) : GetDat6Field18(media, &value)) SetPriv411(value);
+    if (special ? GetMediaSpecialFeedOption(media, &value) : GetMediaOrdinaryFeedOption(media, &value)) SetMediaOptionForSource(value);
 }
 
 int CData::IsPrintModeFlag() {
-    return TestDat8Flags20(GetPrintModeIndex(), printmode::kPrintModeFlag) && TestPrivFlags456(4) ? 1 : 0;
+    return TestPrintModeFlags(GetPrintModeIndex(), printmode::kPrintModeFlag) && TestOptionFlags(dmflags::option::kBorderlessSource) ? 1 : 0;
 }
 
 int CData::GetPrintModeDetails() {
     const int printMode = GetPrintModeIndex();
     int value = 0;
-    switch (GetPriv340()) {
-        case 0: value = FieldOf(&CCfgDat::GetDat8Field134, GetCompanionPrintModeMono(printMode)); break;
-        case 2: value = FieldOf(&CCfgDat::GetDat8Field198, GetCompanionPrintModeKind2(printMode)); break;
-        default: value = FieldOf(&CCfgDat::GetDat8Field70, GetCompanionPrintModeColor(printMode)); break;
+    switch (GetColorModeWord()) {
+        case 0: value = FieldOf(&CCfgDat::GetPrintModeMonoBlockColorRules, GetCompanionPrintModeMono(printMode)); break;
+        case 2: value = FieldOf(&CCfgDat::GetPrintModeThirdBlockColorRules, GetCompanionPrintModeKind2(printMode)); break;
+        default: value = FieldOf(&CCfgDat::GetPrintModeColorBlockColorRules, GetCompanionPrintModeColor(printMode)); break;
     }
     return (value & color_rules::kMode6Keep) ? 1 : 0;
 }
 
 int CData::IsColorPrintModeFlagged() {
-    return TestInfoFlags24(info24::kColorPrintModeFlag) && GetPriv340() == 1 &&
-                   TestDat8Flags24(GetPrintModeIndex(), printmode2::kColorFlagged)
+    return TestModelCapabilities(info24::kColorPrintModeFlag) && GetColorModeWord() == 1 &&
+                   TestPrintModeSecondFlags(GetPrintModeIndex(), printmode2::kColorFlagged)
                ? 1
                : 0;
 }
 
 int CData::IsColorPrintModeMethod2() {
-    if (!IsColorPrintModeFlagged() || GetPriv344() != 2) return 0;
-    const int option = GetPriv352();
+    if (!IsColorPrintModeFlagged() || GetColorAdjustMethod() != 2) return 0;
+    const int option = GetOptionWord9();
     return option == 6 || option == 10 || option == 11 || option == 12 ? 1 : 0;
 }
 
 int CData::GetItemDisplayKind(int code) {
-    const bool f = TestInfoFlags28(info28::kBorderlessExtension) != 0;
+    const bool f = TestModelHardware(info28::kBorderlessExtension) != 0;
     switch (code) {
         case 0: return f ? 10 : 12;
         case 1: return f ? 41 : 1;

@@ -27,25 +27,25 @@ DWORD SourceMaskBit(int sourceIndex, int upper) {
 
 // ------------------------------------------------------------ helpers
 
-int CData::SourceCount() { return FieldOf0(&CCfgDat::GetDat3Count); }
-int CData::PaperTableCount() { return FieldOf0(&CCfgDat::GetDat1Count); }
-int CData::MediaCount() { return FieldOf0(&CCfgDat::GetDat6Count); }
-int CData::PrintModeCount() { return FieldOf0(&CCfgDat::GetDat8Count); }
+int CData::SourceCount() { return FieldOf0(&CCfgDat::GetSourceRecordCount); }
+int CData::PaperTableCount() { return FieldOf0(&CCfgDat::GetPaperRecordCount); }
+int CData::MediaCount() { return FieldOf0(&CCfgDat::GetMediaRecordCount); }
+int CData::PrintModeCount() { return FieldOf0(&CCfgDat::GetPrintModeRecordCount); }
 int CData::UserPaperCount() { return FieldOf0(&CUcf::GetPaperCount); }
 int CData::UserSettingCount() { return FieldOf0(&CUcf::GetSettingCount); }
 
-DWORD CData::SourceFlagsA(int sourceIndex) { return static_cast<DWORD>(FieldOf(&CCfgDat::GetDat3Field8, sourceIndex)); }
+DWORD CData::SourceFlagsA(int sourceIndex) { return static_cast<DWORD>(FieldOf(&CCfgDat::GetSourceFlagsA, sourceIndex)); }
 DWORD CData::SourceFlagsB(int sourceIndex) {
-    return static_cast<DWORD>(FieldOf(&CCfgDat::GetDat3Field12, sourceIndex));
+    return static_cast<DWORD>(FieldOf(&CCfgDat::GetSourceFlagsB, sourceIndex));
 }
-int CData::TestCurrentSourceA(DWORD mask) { return TestDat3Flags8(GetPriv324(), mask); }
-int CData::TestCurrentSourceB(DWORD mask) { return TestDat3Flags12(GetPriv324(), mask); }
+int CData::TestCurrentSourceA(DWORD mask) { return TestSourceFlagsA(GetSourceTableIndex(), mask); }
+int CData::TestCurrentSourceB(DWORD mask) { return TestSourceFlagsB(GetSourceTableIndex(), mask); }
 
 int CData::FindSourceRecord(int sourceId) {
     const int count = SourceCount();
     for (int s = 0; s < count; ++s) {
         int id = 0;
-        if (GetDat3Field0(s, &id) && id == sourceId) return s;
+        if (GetSourceRecordId(s, &id) && id == sourceId) return s;
     }
     return -1;
 }
@@ -56,7 +56,7 @@ DWORD CData::SourceBitOfId(int sourceId) {
 }
 
 int CData::IsPrintModeVisible(int index) {
-    return m_bAltPrintMode || !TestDat8Flags24(index, printmode2::kHidden) ? 1 : 0;
+    return m_bAltPrintMode || !TestPrintModeSecondFlags(index, printmode2::kHidden) ? 1 : 0;
 }
 
 int CData::CompanionIndex(int printModeIndex, int colorMode) {
@@ -67,14 +67,14 @@ int CData::CompanionIndex(int printModeIndex, int colorMode) {
     }
 }
 
-int CData::CurrentVariantIndex() { return CompanionIndex(GetPrintModeIndex(), GetPriv340()); }
+int CData::CurrentVariantIndex() { return CompanionIndex(GetPrintModeIndex(), GetColorModeWord()); }
 
 // ------------------------------------------------------------ sources
 
-DWORD CData::GetSourceBit() { return SourceMaskBit(GetPriv324(), 0); }
+DWORD CData::GetSourceBit() { return SourceMaskBit(GetSourceTableIndex(), 0); }
 
 DWORD CData::GetSourceBitForIndex(int sourceIndex) {
-    const int upper = TestPrivFlags888(1) && !TestDat3Flags8(sourceIndex, source_a::kFixedOutputPaper) ? 1 : 0;
+    const int upper = TestLayoutFlags(dmflags::layout::kOutputPaper) && !TestSourceFlagsA(sourceIndex, source_a::kFixedOutputPaper) ? 1 : 0;
     return SourceMaskBit(sourceIndex, upper);
 }
 
@@ -96,13 +96,13 @@ int CData::ForEachListedSource(Visit visit) {
     const int count = SourceCount();
     int listed = 0;
     for (int s = 0; s < count; ++s)
-        if (all || !TestDat3Flags8(s, source_a::kHidden)) visit(listed++, s);
+        if (all || !TestSourceFlagsA(s, source_a::kHidden)) visit(listed++, s);
     return listed;
 }
 
 int CData::GetSourceList(WORD* ids) {
     return ForEachListedSource([&](int slot, int s) {
-        if (ids != nullptr) ids[slot] = static_cast<WORD>(FieldOf(&CCfgDat::GetDat3Field0, s));
+        if (ids != nullptr) ids[slot] = static_cast<WORD>(FieldOf(&CCfgDat::GetSourceRecordId, s));
     });
 }
 
@@ -111,13 +111,13 @@ int CData::LoadStringListA(wchar_t* names, HMODULE module) {
     UiModule ui(module, Flnx());
     if (ui.get() == nullptr) return 0;
     return ForEachListedSource([&](int slot, int s) {
-        CopyStringToSlot(ui.get(), static_cast<UINT>(1500 + FieldOf(&CCfgDat::GetDat3Field2, s)),
+        CopyStringToSlot(ui.get(), static_cast<UINT>(1500 + FieldOf(&CCfgDat::GetSourceNameNumber, s)),
                          names + static_cast<size_t>(slot) * kSourceNameSlot, kSourceNameSlot);
     });
 }
 
 int CData::GetRegistryPair() {
-    if (!TestInfoFlags20(info20::kSourcesByRegistry)) return 0;
+    if (!TestModelFeatures(info20::kSourcesByRegistry)) return 0;
     BYTE record[112] = {};
     if (!ReadWhole(kRegVqHeadId, record, sizeof record)) return 0;
     DWORD first, second;
@@ -135,7 +135,7 @@ DWORD CData::GetEntryFlags(int sourceIndex) {
     if (b & kGroup10) d = (a & kBorderless) ? 2 : (a & kBorderlessAlt) ? 256 : 1;
     if (a & kSpecialFeed) {
         const bool f = (a & kBorderlessAlt) == 0;
-        if (TestInfoFlags28(info28::kBorderlessExtension)) {
+        if (TestModelHardware(info28::kBorderlessExtension)) {
             if (b & 0x8) d |= f ? 4 : 8;
             if (a & kSpecialFeedB) d |= f ? 512 : 1024;
         } else {
@@ -151,25 +151,25 @@ DWORD CData::GetEntryFlags(int sourceIndex) {
 
 // ------------------------------------------------------------ papers
 
-int CData::IsUserPaperSelected() { return GetPriv322() >= PaperTableCount() ? 1 : 0; }
+int CData::IsUserPaperSelected() { return GetPaperIndex() >= PaperTableCount() ? 1 : 0; }
 
 int CData::GetUserPaperIndex() {
-    const int index = GetPriv322();
+    const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
     return index >= builtIn ? index - builtIn : 0;
 }
 
 int CData::IsPaperIdAt(int paperId, int index) {
     int id = 0;
-    return GetDat1Field0(index, &id) && id == paperId ? 1 : 0;
+    return GetPaperRecordId(index, &id) && id == paperId ? 1 : 0;
 }
 
-int CData::IsPaperForSourceBits(int index, DWORD bits) { return TestDat1Flags16(index, bits); }
+int CData::IsPaperForSourceBits(int index, DWORD bits) { return TestPaperSourceBits(index, bits); }
 
 int CData::GetPaperSizeId(int listIndex) {
     const int builtIn = PaperTableCount();
-    if (listIndex < builtIn) return FieldOf(&CCfgDat::GetDat1Field0, listIndex);
-    return FieldOf(&CUcf::GetPaperField0, listIndex - builtIn);
+    if (listIndex < builtIn) return FieldOf(&CCfgDat::GetPaperRecordId, listIndex);
+    return FieldOf(&CUcf::GetUserPaperId, listIndex - builtIn);
 }
 
 int CData::FindPaperListIndexById(int paperId) {
@@ -179,7 +179,7 @@ int CData::FindPaperListIndexById(int paperId) {
     const int users = UserPaperCount();
     for (int j = 0; j < users; ++j) {
         int id = 0;
-        if (GetPaperField0(j, &id) && id == paperId) return builtIn + j;
+        if (GetUserPaperId(j, &id) && id == paperId) return builtIn + j;
     }
     return 0;
 }
@@ -190,7 +190,7 @@ int CData::CountPapersForSource(DWORD bits, int withUserPapers) {
     for (int i = 0; i < builtIn; ++i) count += IsPaperForSourceBits(i, bits);
     if (withUserPapers == 1) {
         const int users = UserPaperCount();
-        for (int j = 0; j < users; ++j) count += TestPaperFlags16(j, bits);
+        for (int j = 0; j < users; ++j) count += TestUserPaperSourceMask(j, bits);
     }
     return count;
 }
@@ -201,7 +201,7 @@ int CData::GetPaperSizeList(WORD* ids) {
     int listed = 0;
     for (int i = 0; i < builtIn; ++i) {
         if (!IsPaperForSourceBits(i, bits)) continue;
-        if (ids != nullptr) ids[listed] = static_cast<WORD>(FieldOf(&CCfgDat::GetDat1Field0, i));
+        if (ids != nullptr) ids[listed] = static_cast<WORD>(FieldOf(&CCfgDat::GetPaperRecordId, i));
         ++listed;
     }
     return listed;
@@ -214,7 +214,7 @@ template <class Fill>
 int CData::ForEachSourcePaper(Fill fill) {
     const int s = FindSourceIndexByBin(GetDefaultSource());
     DWORD mask = SourceMaskBit(s, 0);
-    if (!TestDat3Flags8(s, source_a::kFixedOutputPaper)) mask |= SourceMaskBit(s, 1);
+    if (!TestSourceFlagsA(s, source_a::kFixedOutputPaper)) mask |= SourceMaskBit(s, 1);
     int listed = 0;
     const int builtIn = PaperTableCount();
     for (int i = 0; i < builtIn; ++i)
@@ -222,7 +222,7 @@ int CData::ForEachSourcePaper(Fill fill) {
     if (IsUserPaperAllowedForSource(GetDefaultSource()) == 1) {
         const int users = UserPaperCount();
         for (int j = 0; j < users; ++j)
-            if (TestPaperFlags16(j, mask)) fill(listed++, j, false);
+            if (TestUserPaperSourceMask(j, mask)) fill(listed++, j, false);
     }
     return listed;
 }
@@ -230,8 +230,8 @@ int CData::ForEachSourcePaper(Fill fill) {
 int CData::GetPaperIdList(WORD* ids) {
     return ForEachSourcePaper([&](int slot, int index, bool builtIn) {
         if (ids == nullptr) return;
-        ids[slot] = static_cast<WORD>(builtIn ? FieldOf(&CCfgDat::GetDat1Field0, index)
-                                              : FieldOf(&CUcf::GetPaperField0, index));
+        ids[slot] = static_cast<WORD>(builtIn ? FieldOf(&CCfgDat::GetPaperRecordId, index)
+                                              : FieldOf(&CUcf::GetUserPaperId, index));
     });
 }
 
@@ -242,11 +242,11 @@ int CData::LoadStringListC(wchar_t* names, HMODULE module) {
     return ForEachSourcePaper([&](int slot, int index, bool builtIn) {
         wchar_t* place = names + static_cast<size_t>(slot) * kPaperNameSlot;
         if (builtIn) {
-            CopyStringToSlot(ui.get(), static_cast<UINT>(FieldOf(&CCfgDat::GetDat1Field0, index)), place,
+            CopyStringToSlot(ui.get(), static_cast<UINT>(FieldOf(&CCfgDat::GetPaperRecordId, index)), place,
                              kPaperNameSlot);
         } else {
             wchar_t name[kPaperNameSlot + 1] = {};
-            GetPaperString64(index, name, kPaperNameSlot + 1);
+            GetUserPaperName(index, name, kPaperNameSlot + 1);
             CopyNameToSlot(name, place, kPaperNameSlot);
         }
     });
@@ -256,19 +256,19 @@ int CData::GetPaperDimensionList(int* pairs) {
     return ForEachSourcePaper([&](int slot, int index, bool builtIn) {
         if (pairs == nullptr) return;
         int size[2] = {};
-        if (builtIn && FieldOf(&CCfgDat::GetDat1Field0, index) == kCustomPaperId) {
-            GetPriv768Pair(size);
-            if (GetPriv776() == 2) {
+        if (builtIn && FieldOf(&CCfgDat::GetPaperRecordId, index) == kCustomPaperId) {
+            GetFreeSize(size);
+            if (GetUnit() == 2) {
                 size[0] = MmFromHundredthsInch(size[0]);
                 size[1] = MmFromHundredthsInch(size[1]);
             }
         } else if (builtIn) {
-            GetDat1Qword8(index, size, sizeof size);
+            GetPaperRecordSize(index, size, sizeof size);
             size[0] = MmFrom360(size[0]);
             size[1] = MmFrom360(size[1]);
         } else {
-            GetPaperQword8(index, size, sizeof size);
-            if (!TestPaperFlags4(index, 1)) {
+            GetUserPaperExtent(index, size, sizeof size);
+            if (!TestUserPaperUnit(index, 1)) {
                 size[0] = MmFromHundredthsInch(size[0]);
                 size[1] = MmFromHundredthsInch(size[1]);
             }
@@ -292,9 +292,9 @@ int CData::LoadItemStringEx(wchar_t* name, HMODULE module) {
     const int users = UserPaperCount();
     for (int j = 0; j < users; ++j) {
         int id = 0;
-        if (!GetPaperField0(j, &id) || id != paperId) continue;
+        if (!GetUserPaperId(j, &id) || id != paperId) continue;
         wchar_t text[kPaperNameSlot + 1] = {};
-        GetPaperString64(j, text, kPaperNameSlot + 1);
+        GetUserPaperName(j, text, kPaperNameSlot + 1);
         CopyNameToSlot(text, name, kPaperNameSlot);
         break;
     }
@@ -309,51 +309,51 @@ int CData::GetCurrentSourceSizeLimit(int maximum, int* pair) {
     for (int i = 0, n = PaperTableCount(); i < n && !known; ++i) known = IsPaperIdAt(paperId, i) != 0;
     if (!known) {
         users = UserPaperCount();
-        for (int j = 0; j < users && !known; ++j) known = FieldOf(&CUcf::GetPaperField0, j) == paperId;
+        for (int j = 0; j < users && !known; ++j) known = FieldOf(&CUcf::GetUserPaperId, j) == paperId;
     }
     const bool wantMaximum = maximum != 0 || !known;
     const int source = GetDefaultSource();
     const int count = SourceCount();
     for (int s = 0; s < count; ++s) {
-        if (FieldOf(&CCfgDat::GetDat3Field0, s) != source) continue;
+        if (FieldOf(&CCfgDat::GetSourceRecordId, s) != source) continue;
         if (wantMaximum)
-            GetDat3Qword32(s, pair, 2 * sizeof(int));
+            GetSourceMaxCustomSize(s, pair, 2 * sizeof(int));
         else
-            GetDat3Qword40(s, pair, 2 * sizeof(int));
+            GetSourceMinCustomSize(s, pair, 2 * sizeof(int));
     }
     return 1;
 }
 
 // ------------------------------------------------------------ media
 
-int CData::GetMediaTypeIndex() { return FindMediaTypeIndexById(GetPriv336()); }
+int CData::GetMediaTypeIndex() { return FindMediaTypeIndexById(GetMediaId()); }
 
 int CData::FindMediaTypeIndexById(int mediaId) {
     const int count = MediaCount();
     for (int i = 0; i < count; ++i) {
         int id = 0;
-        if (GetDat6Field0(i, &id) && id == mediaId) return i;
+        if (GetMediaRecordId(i, &id) && id == mediaId) return i;
     }
     return 0;
 }
 
 int CData::FindMediaTypeEntry(int printModeIndex) {
     int mediaId = 0;
-    if (!GetDat8Field12(printModeIndex, &mediaId)) return 0;
+    if (!GetPrintModeMediaId(printModeIndex, &mediaId)) return 0;
     return FindMediaTypeIndexById(mediaId);
 }
 
 int CData::FindMediaTypeById(int printModeIndex) {
-    return FieldOf(&CCfgDat::GetDat6Field16, FindMediaTypeEntry(printModeIndex));
+    return FieldOf(&CCfgDat::GetMediaNameNumber, FindMediaTypeEntry(printModeIndex));
 }
 
-int CData::GetMediaTypeIndexEx() { return FieldOf(&CCfgDat::GetDat6Field16, GetMediaTypeIndex()); }
+int CData::GetMediaTypeIndexEx() { return FieldOf(&CCfgDat::GetMediaNameNumber, GetMediaTypeIndex()); }
 
 int CData::IsMediaIdInTable(int mediaId) {
     const int count = MediaCount();
     for (int i = 0; i < count; ++i) {
         int id = 0;
-        if (GetDat6Field0(i, &id) && id == mediaId) return 1;
+        if (GetMediaRecordId(i, &id) && id == mediaId) return 1;
     }
     return 0;
 }
@@ -361,7 +361,7 @@ int CData::IsMediaIdInTable(int mediaId) {
 int CData::GetMediaIdList(DWORD* ids) {
     const int count = MediaCount();
     if (ids != nullptr)
-        for (int i = 0; i < count; ++i) ids[i] = static_cast<DWORD>(FieldOf(&CCfgDat::GetDat6Field0, i));
+        for (int i = 0; i < count; ++i) ids[i] = static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaRecordId, i));
     return count;
 }
 
@@ -371,7 +371,7 @@ int CData::LoadItemString(wchar_t* names, HMODULE module) {
     if (ui.get() == nullptr) return 0;
     const int count = MediaCount();
     for (int i = 0; i < count; ++i) {
-        const int number = FieldOf(&CCfgDat::GetDat6Field16, i);
+        const int number = FieldOf(&CCfgDat::GetMediaNameNumber, i);
         const UINT id = static_cast<UINT>(number > 99 ? number + 4700 : number + 1100);
         CopyStringToSlot(ui.get(), id, names + static_cast<size_t>(i) * kPaperNameSlot, kPaperNameSlot);
     }
@@ -384,21 +384,21 @@ int CData::FindPrintModeIndex(int mediaId, int printModeId) {
     const int count = PrintModeCount();
     for (int i = 0; i < count; ++i) {
         if (!IsPrintModeVisible(i)) continue;
-        if (FieldOf(&CCfgDat::GetDat8Field12, i) == mediaId && FieldOf(&CCfgDat::GetDat8Field0, i) == printModeId)
+        if (FieldOf(&CCfgDat::GetPrintModeMediaId, i) == mediaId && FieldOf(&CCfgDat::GetPrintModeRecordId, i) == printModeId)
             return i;
     }
     return 0;
 }
 
-int CData::GetPrintModeIndex() { return FindPrintModeIndex(GetPriv336(), GetPriv334()); }
+int CData::GetPrintModeIndex() { return FindPrintModeIndex(GetMediaId(), GetPrintModeId()); }
 
 int CData::PickPrintModeIdForMedia(int printModeId) {
-    const int mediaId = GetPriv336();
+    const int mediaId = GetMediaId();
     const int count = PrintModeCount();
     int first = -1;
     for (int i = 0; i < count; ++i) {
-        if (!IsPrintModeVisible(i) || FieldOf(&CCfgDat::GetDat8Field12, i) != mediaId) continue;
-        const int id = FieldOf(&CCfgDat::GetDat8Field0, i);
+        if (!IsPrintModeVisible(i) || FieldOf(&CCfgDat::GetPrintModeMediaId, i) != mediaId) continue;
+        const int id = FieldOf(&CCfgDat::GetPrintModeRecordId, i);
         if (id == printModeId) return id;
         if (first < 0) first = id;
     }
@@ -406,36 +406,36 @@ int CData::PickPrintModeIdForMedia(int printModeId) {
 }
 
 int CData::GetCompanionPrintModeColor(int printModeIndex) {
-    return FindPrintModeIndex(FieldOf(&CCfgDat::GetDat8Field12, printModeIndex),
-                              FieldOf(&CCfgDat::GetDat8Field42, printModeIndex));
+    return FindPrintModeIndex(FieldOf(&CCfgDat::GetPrintModeMediaId, printModeIndex),
+                              FieldOf(&CCfgDat::GetPrintModeColorVariant, printModeIndex));
 }
 
 int CData::GetCompanionPrintModeMono(int printModeIndex) {
-    return FindPrintModeIndex(FieldOf(&CCfgDat::GetDat8Field12, printModeIndex),
-                              FieldOf(&CCfgDat::GetDat8Field44, printModeIndex));
+    return FindPrintModeIndex(FieldOf(&CCfgDat::GetPrintModeMediaId, printModeIndex),
+                              FieldOf(&CCfgDat::GetPrintModeMonoVariant, printModeIndex));
 }
 
 int CData::GetCompanionPrintModeKind2(int printModeIndex) {
-    return FindPrintModeIndex(FieldOf(&CCfgDat::GetDat8Field12, printModeIndex),
-                              FieldOf(&CCfgDat::GetDat8Field46, printModeIndex));
+    return FindPrintModeIndex(FieldOf(&CCfgDat::GetPrintModeMediaId, printModeIndex),
+                              FieldOf(&CCfgDat::GetPrintModeThirdVariant, printModeIndex));
 }
 
 int CData::GetPrintModeForEntry(int itemIndex) {
-    const int printMode = FindPrintModeIndex(FieldOf(&CCfgDat::GetItemField8, itemIndex),
-                                             FieldOf(&CCfgDat::GetItemField6, itemIndex));
+    const int printMode = FindPrintModeIndex(FieldOf(&CCfgDat::GetItemMediaId, itemIndex),
+                                             FieldOf(&CCfgDat::GetItemPrintModeId, itemIndex));
     return FindMediaTypeEntry(printMode);
 }
 
-int CData::FindMediaEntry() { return FindItemForMediaAndColor(GetPriv328()); }
+int CData::FindMediaEntry() { return FindItemForMediaAndColor(GetItemId()); }
 
 int CData::FindItemForMediaAndColor(int itemId) {
     int count = 0;
     GetItemCountB(&count);
     const int media = GetMediaTypeIndex();
-    const int colorMode = GetPriv340();
+    const int colorMode = GetColorModeWord();
     for (int i = 0; i < count; ++i) {
-        if (FieldOf(&CCfgDat::GetItemField0, i) == itemId && GetPrintModeForEntry(i) == media &&
-            FieldOf(&CCfgDat::GetItemField12, i) == colorMode)
+        if (FieldOf(&CCfgDat::GetItemRecordId, i) == itemId && GetPrintModeForEntry(i) == media &&
+            FieldOf(&CCfgDat::GetItemColorMode, i) == colorMode)
             return i;
     }
     return 0;
@@ -444,11 +444,11 @@ int CData::FindItemForMediaAndColor(int itemId) {
 // Over items [from, to): the given print-mode id when an item of the
 // current media names it, else the first such item's.
 int CData::PickItemPrintModeIdIn(int from, int to, int printModeId) {
-    const int mediaId = GetPriv336();
+    const int mediaId = GetMediaId();
     int first = -1;
     for (int i = from; i < to; ++i) {
-        if (FieldOf(&CCfgDat::GetItemField8, i) != mediaId) continue;
-        const int id = FieldOf(&CCfgDat::GetItemField6, i);
+        if (FieldOf(&CCfgDat::GetItemMediaId, i) != mediaId) continue;
+        const int id = FieldOf(&CCfgDat::GetItemPrintModeId, i);
         if (id == printModeId) return id;
         if (first < 0) first = id;
     }
@@ -468,17 +468,17 @@ int CData::PickItemPrintModeIdFrom(int printModeId) {
     return PickItemPrintModeIdIn(from, to, printModeId);
 }
 
-DWORD CData::GetPrintModeField() { return static_cast<DWORD>(FieldOf(&CCfgDat::GetDat8Field4, GetPrintModeIndex())); }
+DWORD CData::GetPrintModeField() { return static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeQuality, GetPrintModeIndex())); }
 
 int CData::GetColorKindCount(int wanted, int* kind, int* flags) {
     if (kind != nullptr) *kind = 3;
-    if (!TestInfoFlags24(info24::kColorKinds)) return 0;
+    if (!TestModelCapabilities(info24::kColorKinds)) return 0;
     const int variant = CurrentVariantIndex();
     int word = 0;
-    switch (GetPriv340()) {
-        case 0: word = FieldOf(&CCfgDat::GetDat8Field160, variant); break;
-        case 2: word = FieldOf(&CCfgDat::GetDat8Field224, variant); break;
-        default: word = FieldOf(&CCfgDat::GetDat8Field96, variant); break;
+    switch (GetColorModeWord()) {
+        case 0: word = FieldOf(&CCfgDat::GetPrintModeMonoBlockKinds, variant); break;
+        case 2: word = FieldOf(&CCfgDat::GetPrintModeThirdBlockKinds, variant); break;
+        default: word = FieldOf(&CCfgDat::GetPrintModeColorBlockKinds, variant); break;
     }
     const int f = word & 0xFF;
     int count = 0, chosen = -1, fallback = 0;
@@ -495,22 +495,22 @@ int CData::GetColorKindCount(int wanted, int* kind, int* flags) {
 
 void CData::SelectPrintModeRecord(int index) {
     if (index < 0 || index >= PrintModeCount() || !IsPrintModeVisible(index)) return;
-    SetPriv336(FieldOf(&CCfgDat::GetDat8Field12, index));
-    SetPriv334(FieldOf(&CCfgDat::GetDat8Field0, index));
+    SetMediaId(FieldOf(&CCfgDat::GetPrintModeMediaId, index));
+    SetPrintModeId(FieldOf(&CCfgDat::GetPrintModeRecordId, index));
 }
 
 // The alternative is in force before the settings are derived from it, so
 // that they come from the alternative record itself.
 int CData::CheckPrintModeRecord() {
     m_bAltPrintMode = 0;
-    const int mediaId = GetPriv336();
+    const int mediaId = GetMediaId();
     int alternative = 0;
-    ReadDat8Field30(GetPrintModeIndex(), &alternative);
+    ReadPrintModeAlternative(GetPrintModeIndex(), &alternative);
     const int count = PrintModeCount();
     for (int i = 0; i < count; ++i) {
-        if (FieldOf(&CCfgDat::GetDat8Field12, i) != mediaId || FieldOf(&CCfgDat::GetDat8Field0, i) != alternative)
+        if (FieldOf(&CCfgDat::GetPrintModeMediaId, i) != mediaId || FieldOf(&CCfgDat::GetPrintModeRecordId, i) != alternative)
             continue;
-        SetPriv334(alternative);
+        SetPrintModeId(alternative);
         m_bAltPrintMode = 1;
         RecomputeAfterLoad();
         return 1;
@@ -522,7 +522,7 @@ void CData::RecomputeAfterLoad() {
     ApplyPrintModeInkBits();
     ApplyInkOptionFlags(1);
     ApplyPrintModeFlag4(1);
-    if (GetPriv320() == 0) ApplyPrintModeOptions();
+    if (GetItemChoice() == 0) ApplyPrintModeOptions();
     BYTE options[kPrintModeOptionsSize] = {};
     GetPrintModeOptions(options);
     ApplyDuplexRecord(options);

@@ -7,6 +7,6 @@
 short CData::BuildUtilityCommand(wchar_t* out, size_t count, WORD kind, const DWORD* jobId) {
     wchar_t dir[MAX_PATH] = {};
     Flnx().GetDriverDirectory(dir);
-    const ToolCommandRequest request{m_szPrinterName, GetPrivPtr224(), dir, kind, jobId, true};
+    const ToolCommandRequest request{m_szPrinterName, GetModelNamePtr(), dir, kind, jobId, true};
     return BuildToolCommandLine(Flnx(), request, out, count);
 }

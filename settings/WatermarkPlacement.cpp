@@ -21,7 +21,7 @@ void CData::UpdateWatermarkRect() {
 
     // A picture that cannot be read switches the watermark off and keeps
     // the aspect it had; a zero aspect is no picture either.
-    const int index = GetPriv904();
+    const int index = GetWatermarkIndex();
     int aspect = 0;
     if (index >= 0 && index <= 0xFFFF) {
         BYTE record[kWatRecordSize];
@@ -29,14 +29,14 @@ void CData::UpdateWatermarkRect() {
             aspect = GetWatermarkAspectRatio(record, index);
     }
     if (aspect != 0)
-        SetPriv936(aspect);
+        SetWatermarkAspect(aspect);
     else
         SetWatermarkStyle(0);
 
     // Nothing to place against without an area or an aspect.
-    const long long a = static_cast<WORD>(GetPriv936());
+    const long long a = static_cast<WORD>(GetWatermarkAspect());
     if (width == 0 || height == 0 || a == 0) return;
-    const long long s = static_cast<long long>(GetPriv932()) * 100;
+    const long long s = static_cast<long long>(GetWatermarkSize()) * 100;
     const long long r = static_cast<short>(width * 100 / height);
     long long w, h;
     if (a < r) {
@@ -48,9 +48,9 @@ void CData::UpdateWatermarkRect() {
     }
 
     int previous[4] = {};
-    GetPrivBlock912(previous);
+    GetWatermarkRect(previous);
     long long left, top, right, bottom;
-    switch (GetPriv906()) {
+    switch (GetWatermarkPosition()) {
         case 1: left = 0; top = 0; right = w; bottom = h; break;
         case 2: left = (kWhole - w) / 2; top = 0; right = kWhole - left; bottom = h; break;
         case 3: left = kWhole - w; top = 0; right = kWhole; bottom = h; break;
@@ -71,5 +71,5 @@ void CData::UpdateWatermarkRect() {
     }
     const int rectangle[4] = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                               static_cast<int>(bottom)};
-    SetPrivBlock912(rectangle);
+    SetWatermarkRect(rectangle);
 }

@@ -54,7 +54,7 @@ void Enable(HWND window, int id, bool on) { EnableWindow(GetDlgItem(window, id),
 
 }  // namespace
 
-bool AdvancedGamma(CData* data) { return data && data->TestInfoFlags24(kAdvancedColor) && data->GetPriv344() == 7; }
+bool AdvancedGamma(CData* data) { return data && data->TestModelCapabilities(kAdvancedColor) && data->GetColorAdjustMethod() == 7; }
 
 void StoreEditState(int controlId, PageContext* context, int value) {
     if (context == nullptr || context->shared == nullptr) return;
@@ -75,11 +75,11 @@ void SetAdjustValueForControl(PageContext* context, int controlId, int value) {
 int QualityAvailable(PageContext* context, int quality) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    int media = Get(data, &CCfgDat::GetDat6Field0, data->GetMediaTypeIndex());
-    int records = Count(data, &CCfgDat::GetDat8Count);
+    int media = Get(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
+    int records = Count(data, &CCfgDat::GetPrintModeRecordCount);
     for (int j = 0; j < records; ++j)
-        if (!data->TestDat8Flags24(j, kHiddenRecord) && RecordOffersColor(data, j) &&
-            Get(data, &CCfgDat::GetDat8Field4, j) == quality && Get(data, &CCfgDat::GetDat8Field12, j) == media)
+        if (!data->TestPrintModeSecondFlags(j, kHiddenRecord) && RecordOffersColor(data, j) &&
+            Get(data, &CCfgDat::GetPrintModeQuality, j) == quality && Get(data, &CCfgDat::GetPrintModeMediaId, j) == media)
             return 1;
     return 0;
 }
@@ -92,30 +92,30 @@ void FillQualityList(HWND window, PageContext* context) {
     int wanted = static_cast<int>(SendMessageW(media, CB_GETITEMDATA, selected, 0));
     HWND list = GetDlgItem(window, kQualityList);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    int qualities = Count(data, &CCfgDat::GetDat5Count), records = Count(data, &CCfgDat::GetDat8Count);
+    int qualities = Count(data, &CCfgDat::GetQualityRecordCount), records = Count(data, &CCfgDat::GetPrintModeRecordCount);
     for (int i = 0; i < qualities; ++i) {
         if (!QualityAvailable(context, i)) continue;
         for (int j = 0; j < records; ++j) {
-            if (data->TestDat8Flags24(j, kHiddenRecord) || Get(data, &CCfgDat::GetDat8Field4, j) != i ||
+            if (data->TestPrintModeSecondFlags(j, kHiddenRecord) || Get(data, &CCfgDat::GetPrintModeQuality, j) != i ||
                 data->FindMediaTypeEntry(j) != wanted)
                 continue;
             SourceCheckRecord check{};
             check.flags = 117;
             check.itemIndex = static_cast<WORD>(data->FindMediaEntry());
-            check.paperListIndex = static_cast<WORD>(data->GetPriv322());
+            check.paperListIndex = static_cast<WORD>(data->GetPaperIndex());
             check.mediaIndex = static_cast<WORD>(data->GetMediaTypeIndex());
             check.printModeIndex = static_cast<WORD>(j);
-            check.sourceIndex = static_cast<WORD>(data->GetPriv324());
+            check.sourceIndex = static_cast<WORD>(data->GetSourceTableIndex());
             if (data->ValidateRecord(&check) & 0x20) continue;
             wchar_t name[MAX_PATH];
-            LoadInto(context, 1200 + Get(data, &CCfgDat::GetDat5Field0, i), name, MAX_PATH);
+            LoadInto(context, 1200 + Get(data, &CCfgDat::GetQualityNameNumber, i), name, MAX_PATH);
             AddEntry(list, name, i);
             break;
         }
     }
     wchar_t current[MAX_PATH];
     LoadInto(context,
-             1200 + Get(data, &CCfgDat::GetDat5Field0, Get(data, &CCfgDat::GetDat8Field4, data->GetPrintModeIndex())),
+             1200 + Get(data, &CCfgDat::GetQualityNameNumber, Get(data, &CCfgDat::GetPrintModeQuality, data->GetPrintModeIndex())),
              current, MAX_PATH);
     SelectText(list, current);
 }
@@ -124,12 +124,12 @@ void FillColorModeList(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
     HWND list = GetDlgItem(window, kColorModeList);
-    if (data->TestInfoFlags24(kAdvancedColor)) {
-        data->SetPriv352(6);
+    if (data->TestModelCapabilities(kAdvancedColor)) {
+        data->SetOptionWord9(6);
         return;
     }
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    int region = data->GetDriverIniInt();
+    int region = data->GetRegionSetting();
     bool plain = region == 0 || region == 3;
     struct Entry {
         UINT text;
@@ -149,7 +149,7 @@ void FillColorModeList(HWND window, PageContext* context) {
     else
         add(fullEntries, std::size(fullEntries));
     UINT wanted = 1759;
-    switch (data->GetPriv352()) {
+    switch (data->GetOptionWord9()) {
         case 3: wanted = 1723; break;
         case 6: wanted = 1726; break;
         case 7: wanted = plain ? 1724 : 1727; break;
@@ -165,13 +165,13 @@ void FillColorModeList(HWND window, PageContext* context) {
 void RefreshToneControls(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    if (!data->TestInfoFlags24(kAdvancedColor) || GetDlgItem(window, kToneCheck)) {
-        bool on = data->GetPriv356() == 0;
+    if (!data->TestModelCapabilities(kAdvancedColor) || GetDlgItem(window, kToneCheck)) {
+        bool on = data->GetOptionWord10() == 0;
         Check(window, kToneCheck, on);
         for (int id : {2103, 2104, 2106, 2107}) Enable(window, id, on);
         return;
     }
-    data->SetPriv356(0);
+    data->SetOptionWord10(0);
 }
 
 void FormatGamma(PageContext* context, int value, wchar_t* buffer) {
@@ -188,7 +188,7 @@ void FormatGamma(PageContext* context, int value, wchar_t* buffer) {
 
 int DefaultGammaIndex(PageContext* context) {
     CData* data = context ? context->settings : nullptr;
-    int wanted = data && data->TestInfoFlags20(64) ? 180 : 150;
+    int wanted = data && data->TestModelFeatures(64) ? 180 : 150;
     bool advanced = AdvancedGamma(data);
     const int* values = advanced ? kAdvancedGammaValues : kPlainGamma;
     int count = advanced ? static_cast<int>(std::size(kAdvancedGammaValues)) : static_cast<int>(std::size(kPlainGamma));
@@ -217,7 +217,7 @@ void FillGammaValues(HWND list, PageContext* context, bool advanced) {
 void FillGammaList(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    int treatment = data->GetPriv344();
+    int treatment = data->GetColorAdjustMethod();
     if (treatment != 0 && treatment != 7) {
         ShowGammaList(window, context, FALSE);
         return;
@@ -227,7 +227,7 @@ void FillGammaList(HWND window, PageContext* context) {
     HWND list = GetDlgItem(window, advanced ? kAdvancedGammaList : kGammaList);
     FillGammaValues(list, context, advanced);
     wchar_t current[MAX_PATH];
-    FormatGamma(context, data->GetPriv350(), current);
+    FormatGamma(context, data->GetGamma(), current);
     LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current));
     if (at == CB_ERR) at = DefaultGammaIndex(context);
     SendMessageW(list, CB_SETCURSEL, at, 0);
@@ -236,25 +236,25 @@ void FillGammaList(HWND window, PageContext* context) {
 void RefreshOption2137(HWND window, PageContext* context, BOOL keep) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    bool hidden = data->TestDat3Flags12(data->GetPriv324(), 512) != 0;
+    bool hidden = data->TestSourceFlagsB(data->GetSourceTableIndex(), 512) != 0;
     for (int id : {2137, 2136}) ShowWindow(GetDlgItem(window, id), hidden ? SW_HIDE : SW_SHOW);
     int mode = data->GetPrintModeIndex();
     int state = 0;
-    switch (data->GetPriv340()) {
-        case 1: state = Get(data, &CCfgDat::GetDat8Field56, data->GetPrintModeName(mode)); break;
-        case 2: state = Get(data, &CCfgDat::GetDat8Field184, data->GetPrintModeShortName(mode)); break;
-        default: state = Get(data, &CCfgDat::GetDat8Field120, data->GetPrintModeText(mode)); break;
+    switch (data->GetColorModeWord()) {
+        case 1: state = Get(data, &CCfgDat::GetPrintModeColorBlockInk4Option, data->GetCompanionPrintModeColor(mode)); break;
+        case 2: state = Get(data, &CCfgDat::GetPrintModeThirdBlockInk4Option, data->GetCompanionPrintModeKind2(mode)); break;
+        default: state = Get(data, &CCfgDat::GetPrintModeMonoBlockInk4Option, data->GetCompanionPrintModeMono(mode)); break;
     }
     if (keep) {
         Enable(window, 2137, true);
-        Check(window, 2137, data->TestPrivFlags428(4) != 0);
+        Check(window, 2137, data->TestInkOptions(dmflags::ink::kOption4) != 0);
         if (state == 0 || state == 3) return;
     }
     switch (state) {
-        case 0: Check(window, 2137, true); Enable(window, 2137, true); data->SetPrivFlags428(4, 1); break;
-        case 3: Check(window, 2137, false); Enable(window, 2137, true); data->SetPrivFlags428(4, 0); break;
-        case 1: Check(window, 2137, true); Enable(window, 2137, false); data->SetPrivFlags428(4, 1); break;
-        case 2: Check(window, 2137, false); Enable(window, 2137, false); data->SetPrivFlags428(4, 0); break;
+        case 0: Check(window, 2137, true); Enable(window, 2137, true); data->ChangeInkOptions(dmflags::ink::kOption4, 1); break;
+        case 3: Check(window, 2137, false); Enable(window, 2137, true); data->ChangeInkOptions(dmflags::ink::kOption4, 0); break;
+        case 1: Check(window, 2137, true); Enable(window, 2137, false); data->ChangeInkOptions(dmflags::ink::kOption4, 1); break;
+        case 2: Check(window, 2137, false); Enable(window, 2137, false); data->ChangeInkOptions(dmflags::ink::kOption4, 0); break;
         default: break;
     }
 }
@@ -262,15 +262,15 @@ void RefreshOption2137(HWND window, PageContext* context, BOOL keep) {
 void RefreshOption2186(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    int options = data->GetPriv370();
-    int treatment = data->GetPriv344();
+    int options = data->GetExtraItemFlags();
+    int treatment = data->GetColorAdjustMethod();
     if (treatment == 2 || treatment == 6) {
         Check(window, 2186, false);
         Enable(window, 2186, false);
-        data->SetPriv370(options & ~1);
+        data->SetExtraItemFlags(options & ~1);
     } else if (treatment == 5) {
         Check(window, 2186, false);
-        data->SetPriv370(options & ~1);
+        data->SetExtraItemFlags(options & ~1);
     } else {
         Enable(window, 2186, true);
         Check(window, 2186, (options & 1) != 0);

@@ -36,13 +36,13 @@ void ShowPresetList(HWND window, CData* data, int which) {
     if (data == nullptr) return;
     int label = which == 0 ? kMainLabel : kDialogLabel, listId = which == 0 ? kMainList : kDialogList;
     HWND list = GetDlgItem(window, listId);
-    int preset = data->GetPriv384();
+    int preset = data->GetColorAdjustExtra();
     if (SendMessageW(list, CB_GETCURSEL, 0, 0) != preset) {
         PageContext* context = ContextOf(window);
         FillPresetList(window, context ? context->shared : nullptr, listId, preset == kPresetUserDefined ? 5 : 4);
         SendMessageW(list, CB_SETCURSEL, preset, 0);
     }
-    BOOL shown = data->GetPriv344() == 7 && (which != 0 || data->GetPriv320() == 1);
+    BOOL shown = data->GetColorAdjustMethod() == 7 && (which != 0 || data->GetItemChoice() == 1);
     ShowControl(window, label, shown);
     ShowControl(window, listId, shown);
 }
@@ -54,7 +54,7 @@ int PresetChanged(HWND window, PageContext* context, int listId, int code, BOOL 
     NotifySheetChanged(window, context);
     HWND list = GetDlgItem(window, listId);
     int preset = static_cast<int>(SendMessageW(list, CB_GETITEMDATA, SendMessageW(list, CB_GETCURSEL, 0, 0), 0));
-    data->SetPriv384(static_cast<INT16>(preset));
+    data->SetColorAdjustExtra(static_cast<INT16>(preset));
     if (preset < 0 || preset > 3) return 0;
     const INT16* row = kColorPresetRows[preset];
     data->SetColorAdjustValue(9, row[0]);
@@ -65,11 +65,11 @@ int PresetChanged(HWND window, PageContext* context, int listId, int code, BOOL 
         HWND gamma = GetDlgItem(window, kAdvancedGammaList);
         FillGammaValues(gamma, context, true);
         wchar_t current[MAX_PATH];
-        FormatGamma(context, data->GetPriv350(), current);
+        FormatGamma(context, data->GetGamma(), current);
         if (SendMessageW(gamma, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current)) == CB_ERR)
             SendMessageW(gamma, CB_SETCURSEL, DefaultGammaIndex(context), 0);
         int value = data->GetColorAdjustValue(11);
-        if (data->TestInfoFlags24(0x8000000)) {
+        if (data->TestModelCapabilities(0x8000000)) {
             HWND brightness = GetDlgItem(window, kBrightnessList);
             LRESULT count = SendMessageW(brightness, CB_GETCOUNT, 0, 0);
             for (LRESULT i = 0; i < count; ++i)

@@ -31,7 +31,7 @@ int InkCount(CData* data) {
     return n < 0 ? 0 : (n > kMaxInks ? kMaxInks : n);
 }
 
-bool PerInkLayout(CData* data) { return data->TestInfoFlags36(512) != 0; }
+bool PerInkLayout(CData* data) { return data->TestModelVariantWord(512) != 0; }
 
 bool NotFinal(DWORD status) { return (status & 0x000F) != 0 || (status & 0x8000) != 0; }
 
@@ -84,7 +84,7 @@ bool PollTooLong(PageContext* context) {
 int InkColorCode(CData* data, int position) {
     if (data == nullptr || position < 0 || position >= kMaxInks) return -1;
     BYTE ids[kMaxInks] = {};
-    if (!data->GetInfoKey96(ids, kMaxInks)) return -1;
+    if (!data->GetModelUnknown96(ids, kMaxInks)) return -1;
     int id = ids[position];
     return id >= 1 && id <= 14 ? id - 1 : -1;
 }
@@ -156,7 +156,7 @@ void MainPageStartStatus(HWND page) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
     int n = InkCount(data);
-    if (data->TestPrivFlags292(8)) {
+    if (data->TestCommWord(8)) {
         ShowWindow(GetDlgItem(page, kInkFrame), SW_HIDE);
         if (PerInkLayout(data)) {
             for (int i = 0; i < n; ++i) ShowWindow(GetDlgItem(page, kInkFirstMeter + i), SW_HIDE);

@@ -29,13 +29,13 @@ bool MediaRejected(CData* data, int mediaIndex) {
 }
 
 bool PaperTakesAnyMedia(CData* data) {
-    DWORD flags = data->GetEntryFlags(data->GetPriv324());
+    DWORD flags = data->GetEntryFlags(data->GetSourceTableIndex());
     return (flags & 0x100) == 0 && (flags & 1) == 0;
 }
 
 bool EntryServes(CData* data, int from, int to, int media, int color) {
     for (int j = from; j < to; ++j)
-        if (Get(data, &CCfgDat::GetItemField8, j) == media && Get(data, &CCfgDat::GetItemField12, j) == color)
+        if (Get(data, &CCfgDat::GetItemMediaId, j) == media && Get(data, &CCfgDat::GetItemColorMode, j) == color)
             return true;
     return false;
 }
@@ -54,10 +54,10 @@ int LoadInto(PageContext* context, UINT id, wchar_t* out, int size) {
 }  // namespace
 
 bool RecordOffersColor(CData* data, int record) {
-    switch (data->GetPriv340()) {
-        case 0: return data->TestDat8Flags40(record, 1) != 0;
-        case 1: return data->TestDat8Flags40(record, 2) != 0;
-        case 2: return data->TestDat8Flags40(record, 8) != 0;
+    switch (data->GetColorModeWord()) {
+        case 0: return data->TestPrintModeColorKinds(record, cfgflags::color_kinds::kMono) != 0;
+        case 1: return data->TestPrintModeColorKinds(record, cfgflags::color_kinds::kColor) != 0;
+        case 2: return data->TestPrintModeColorKinds(record, cfgflags::color_kinds::kThird) != 0;
         default: return false;
     }
 }
@@ -74,21 +74,21 @@ int GetMediaText(PageContext* context, int printModeIndex, wchar_t* buffer) {
 int MediaFitsMode(PageContext* context, int kind, int mediaIndex) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    int media = Get(data, &CCfgDat::GetDat6Field0, mediaIndex);
-    int color = data->GetPriv340();
+    int media = Get(data, &CCfgDat::GetMediaRecordId, mediaIndex);
+    int color = data->GetColorModeWord();
     switch (kind) {
         case 0: return EntryServes(data, 0, Count(data, &CCfgDat::GetItemCountA), media, color) ? 1 : 0;
         case 1:
         case 3: {
-            int records = Count(data, &CCfgDat::GetDat8Count);
+            int records = Count(data, &CCfgDat::GetPrintModeRecordCount);
             for (int j = 0; j < records; ++j)
-                if (!data->TestDat8Flags24(j, kHiddenRecord) && Get(data, &CCfgDat::GetDat8Field12, j) == media &&
+                if (!data->TestPrintModeSecondFlags(j, kHiddenRecord) && Get(data, &CCfgDat::GetPrintModeMediaId, j) == media &&
                     RecordOffersColor(data, j))
                     return 1;
             return 0;
         }
         case 2:
-            if (data->GetPriv320() == 2)
+            if (data->GetItemChoice() == 2)
                 return EntryServes(data, Count(data, &CCfgDat::GetItemCountAB), Count(data, &CCfgDat::GetItemCountMain),
                                    media, color)
                            ? 1
@@ -103,7 +103,7 @@ int MediaFitsMode(PageContext* context, int kind, int mediaIndex) {
 
 int MediaAllowed(HWND, PageContext*, CData* data, int mediaIndex) {
     if (data == nullptr || MediaRejected(data, mediaIndex)) return 0;
-    if (data->CheckPaperForSourceB(mediaIndex, data->GetDefaultSource())) return 1;
+    if (data->IsMediaAvailableForSource(mediaIndex, data->GetDefaultSource())) return 1;
     return PaperTakesAnyMedia(data) ? 1 : 0;
 }
 
@@ -112,17 +112,17 @@ void FillMediaList(HWND window, PageContext* context, int kind) {
     CData* data = context->settings;
     HWND list = GetDlgItem(window, kind == 1 ? kColorMediaList : kMainMediaList);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    int count = Count(data, &CCfgDat::GetDat6Count);
+    int count = Count(data, &CCfgDat::GetMediaRecordCount);
     for (int i = 0; i < count; ++i) {
         if (!MediaFitsMode(context, kind, i) || MediaRejected(data, i)) continue;
-        if (!data->CheckPaperForSourceB(i, data->GetDefaultSource()) && !PaperTakesAnyMedia(data)) continue;
+        if (!data->IsMediaAvailableForSource(i, data->GetDefaultSource()) && !PaperTakesAnyMedia(data)) continue;
         wchar_t name[MAX_PATH] = {};
-        LoadInto(context, MediaNameStringId(Get(data, &CCfgDat::GetDat6Field16, i)), name, MAX_PATH);
+        LoadInto(context, MediaNameStringId(Get(data, &CCfgDat::GetMediaNameNumber, i)), name, MAX_PATH);
         LRESULT at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         if (at >= 0) SendMessageW(list, CB_SETITEMDATA, at, i);
     }
     wchar_t wanted[MAX_PATH] = {};
-    bool byPrintMode = kind == 1 || kind == 3 || (kind == 0 && data->GetPriv452() == 5);
+    bool byPrintMode = kind == 1 || kind == 3 || (kind == 0 && data->GetSettingsMode() == 5);
     if (byPrintMode)
         GetMediaText(context, data->GetPrintModeIndex(), wanted);
     else
@@ -134,11 +134,11 @@ void FillMediaList(HWND window, PageContext* context, int kind) {
 
 int ColorFlagsForEntries(CData* data) {
     if (data == nullptr) return 0;
-    int media = Get(data, &CCfgDat::GetDat6Field0, data->GetMediaTypeIndex());
+    int media = Get(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
     int flags = 0, entries = Count(data, &CCfgDat::GetItemCountA);
     for (int j = 0; j < entries; ++j) {
-        if (Get(data, &CCfgDat::GetItemField8, j) != media) continue;
-        int color = Get(data, &CCfgDat::GetItemField12, j);
+        if (Get(data, &CCfgDat::GetItemMediaId, j) != media) continue;
+        int color = Get(data, &CCfgDat::GetItemColorMode, j);
         if (color >= 0 && color <= 2) flags |= 1 << color;
     }
     return flags;
@@ -146,13 +146,13 @@ int ColorFlagsForEntries(CData* data) {
 
 int ColorFlagsForRecords(CData* data) {
     if (data == nullptr) return 0;
-    int media = Get(data, &CCfgDat::GetDat6Field0, data->GetMediaTypeIndex());
-    int flags = 0, records = Count(data, &CCfgDat::GetDat8Count);
+    int media = Get(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
+    int flags = 0, records = Count(data, &CCfgDat::GetPrintModeRecordCount);
     for (int j = 0; j < records; ++j) {
-        if (data->TestDat8Flags24(j, kHiddenRecord) || Get(data, &CCfgDat::GetDat8Field12, j) != media) continue;
-        if (data->TestDat8Flags40(j, 1)) flags |= 1;
-        if (data->TestDat8Flags40(j, 2)) flags |= 2;
-        if (data->TestDat8Flags40(j, 8)) flags |= 4;
+        if (data->TestPrintModeSecondFlags(j, kHiddenRecord) || Get(data, &CCfgDat::GetPrintModeMediaId, j) != media) continue;
+        if (data->TestPrintModeColorKinds(j, cfgflags::color_kinds::kMono)) flags |= 1;
+        if (data->TestPrintModeColorKinds(j, cfgflags::color_kinds::kColor)) flags |= 2;
+        if (data->TestPrintModeColorKinds(j, cfgflags::color_kinds::kThird)) flags |= 4;
     }
     return flags;
 }
@@ -160,7 +160,7 @@ int ColorFlagsForRecords(CData* data) {
 void MediaNoteMessage(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), cfgflags::media::kMediaNotice)) return;
+    if (!data->TestMediaRecordFlags(data->GetMediaTypeIndex(), cfgflags::media::kMediaNotice)) return;
     wchar_t caption[MAX_PATH];
     GetMediaText(context, data->GetPrintModeIndex(), caption);
     MessageFromStrings(window, context, 8138, caption, MB_OK);
@@ -169,8 +169,8 @@ void MediaNoteMessage(HWND window, PageContext* context) {
 void MediaPaperMessage(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
-    if (!data->TestDat6Flags8(data->GetMediaTypeIndex(), cfgflags::media::kPaperNotice) ||
-        data->TestDat3Flags12(data->GetPriv324(), cfgflags::source_b::kGroup80))
+    if (!data->TestMediaRecordFlags(data->GetMediaTypeIndex(), cfgflags::media::kPaperNotice) ||
+        data->TestSourceFlagsB(data->GetSourceTableIndex(), cfgflags::source_b::kGroup80))
         return;
     wchar_t caption[MAX_PATH];
     GetMediaText(context, data->GetPrintModeIndex(), caption);
@@ -179,13 +179,13 @@ void MediaPaperMessage(HWND window, PageContext* context) {
 
 void QualityMessage(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
-    if (context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), cfgflags::printmode::kModelNotice))
+    if (context->settings->TestPrintModeFlags(context->settings->GetPrintModeIndex(), cfgflags::printmode::kModelNotice))
         ShowDriverMessage(window, context, 0, 25);
 }
 
 void PrintModeNote(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
-    if (!context->settings->TestDat8Flags20(context->settings->GetPrintModeIndex(), cfgflags::printmode::kModeNote)) return;
+    if (!context->settings->TestPrintModeFlags(context->settings->GetPrintModeIndex(), cfgflags::printmode::kModeNote)) return;
     wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
     if (LoadInto(context, 1281, text, kMessageTextChars) && LoadInto(context, 1280, caption, kMessageCaptionChars))
         MessageBoxW(window, text, caption, MB_ICONINFORMATION);
@@ -198,19 +198,19 @@ void PaperNoteMessage(HWND window, PageContext* context) {
 DWORD GetCurrentPaperFlags(PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    int builtIn = Count(data, &CCfgDat::GetDat1Count);
+    int builtIn = Count(data, &CCfgDat::GetPaperRecordCount);
     int paper = 0;
-    if (data->TestPrivFlags888(1)) {
+    if (data->TestLayoutFlags(dmflags::layout::kOutputPaper)) {
         int index = 0;
-        if (data->GetPaperRecordA(0, data->GetPriv778(), &index))
+        if (data->GetPaperRecordA(0, data->GetOutputPaper(), &index))
             paper = index;
-        else if (data->GetPaperRecordB(0, data->GetPriv778(), &index) == 1)
+        else if (data->GetPaperRecordB(0, data->GetOutputPaper(), &index) == 1)
             paper = index + builtIn;
     } else {
-        paper = data->GetPriv322();
+        paper = data->GetPaperIndex();
     }
-    if (paper < builtIn) return static_cast<DWORD>(Get(data, &CCfgDat::GetDat1Field20, paper));
-    return static_cast<DWORD>(Get(data, &CUcf::GetPaperField20, paper - builtIn));
+    if (paper < builtIn) return static_cast<DWORD>(Get(data, &CCfgDat::GetPaperRecordFlags, paper));
+    return static_cast<DWORD>(Get(data, &CUcf::GetUserPaperFlags, paper - builtIn));
 }
 
 int PrintAreaMessage(HWND window, PageContext* context, int value) {
@@ -222,7 +222,7 @@ int PrintAreaMessage(HWND window, PageContext* context, int value) {
 }
 
 int ShowPrintAreaMessage(HWND window, PageContext* context, int value) {
-    if (context == nullptr || context->settings == nullptr || !(context->settings->GetPriv888() & 0x8)) return 1;
+    if (context == nullptr || context->settings == nullptr || !(context->settings->GetLayoutFlags() & 0x8)) return 1;
     wchar_t first[kMessageCaptionChars], second[kMessageCaptionChars], caption[kMessageCaptionChars];
     wchar_t number[16], text[kMessageTextChars];
     LoadInto(context, 8033, first, kMessageCaptionChars);
@@ -237,9 +237,9 @@ int ShowPrintAreaMessage(HWND window, PageContext* context, int value) {
 int AdjustFitMode(PageContext* context, int mediaIndex) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    int source = data->GetPriv324();
-    if (data->TestDat6Flags8(mediaIndex, 0x200000) && data->TestDat3Flags12(source, 16 | 4) &&
-        !data->TestDat3Flags8(source, 0x400000)) {
+    int source = data->GetSourceTableIndex();
+    if (data->TestMediaRecordFlags(mediaIndex, cfgflags::media::kJobFlag400) && data->TestSourceFlagsB(source, 16 | 4) &&
+        !data->TestSourceFlagsA(source, cfgflags::source_a::kBorderless)) {
         data->SetFitMode(2);
         return 1;
     }
@@ -248,15 +248,15 @@ int AdjustFitMode(PageContext* context, int mediaIndex) {
 
 int IsFitForced(CData* data) {
     if (data == nullptr) return 0;
-    int source = data->GetPriv324();
-    if (!(Get(data, &CCfgDat::GetDat3Field12, source) & 0x100)) return 0;
-    return (Get(data, &CCfgDat::GetDat3Field8, source) & 0x20000) ? 1 : 0;
+    int source = data->GetSourceTableIndex();
+    if (!(Get(data, &CCfgDat::GetSourceFlagsB, source) & 0x100)) return 0;
+    return (Get(data, &CCfgDat::GetSourceFlagsA, source) & 0x20000) ? 1 : 0;
 }
 
 int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
     if (context == nullptr || context->settings == nullptr) return 1;
     CData* data = context->settings;
-    if (data->TestInfoFlags20(0x800000)) return 1;
+    if (data->TestModelFeatures(cfgflags::info20::kPrintOption2On)) return 1;
     if (IsFitForced(data)) {
         data->SetFitMode(2);
         ShowControl(window, 2248, FALSE);
@@ -266,10 +266,10 @@ int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
     int result = 0;
     int index = 0;
     bool builtIn = data->GetOutputPaperId(&index) != 0;
-    bool flagged = builtIn ? data->TestDat1Flags20(index, 1024) != 0 : data->TestPaperFlags20(index, 1024) != 0;
+    bool flagged = builtIn ? data->TestPaperRecordFlags(index, cfgflags::paper::kCallerPrintOptions) != 0 : data->TestUserPaperFlags(index, cfgflags::paper::kCallerPrintOptions) != 0;
     if (flagged) {
-        int paper = builtIn ? index : Count(data, &CCfgDat::GetDat1Count) - 1;
-        int choice = Get(data, &CCfgDat::GetDat1Field46, paper);
+        int paper = builtIn ? index : Count(data, &CCfgDat::GetPaperRecordCount) - 1;
+        int choice = Get(data, &CCfgDat::GetPaperPrintOption, paper);
         bool shown = false;
         if (choice >= 0 && choice <= 3) {
             result = (choice == 0 || choice == 1) ? 1 : 0;
@@ -282,17 +282,17 @@ int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
         }
         data->SetFitMode(0);
     }
-    if (data->TestDat3Flags12(data->GetPriv324(), 1))
+    if (data->TestSourceFlagsB(data->GetSourceTableIndex(), cfgflags::source_b::kGroup1))
         for (int id : {2248, 2216, 2224, 2225, 2226, 2227, 2228}) ShowControl(window, id, FALSE);
-    if (data->IsSourceInList(data->GetDefaultSource()) == 1 || (data->GetEntryFlags(data->GetPriv324()) & (4 | 8)))
+    if (data->IsBorderlessSource(data->GetDefaultSource()) == 1 || (data->GetEntryFlags(data->GetSourceTableIndex()) & (4 | 8)))
         data->SetFitMode(2);
     return result;
 }
 
 int SyncOptionWordsOn(HWND, PageContext*, CData* data, int mediaIndex) {
     if (data == nullptr) return 0;
-    int b = data->TestDat6Flags8(mediaIndex, 0x2000000);
-    if (b && data->GetPriv472() == 1) {
+    int b = data->TestMediaRecordFlags(mediaIndex, 0x2000000);
+    if (b && data->GetSourceOptions() == 1) {
         data->SetOptionWordB1(1);
         data->SetOptionWordB2(1);
     }
@@ -301,8 +301,8 @@ int SyncOptionWordsOn(HWND, PageContext*, CData* data, int mediaIndex) {
 
 int SyncOptionWordsOff(HWND, PageContext*, CData* data, int mediaIndex) {
     if (data == nullptr) return 0;
-    int b = data->TestDat6Flags8(mediaIndex, 4);
-    if (b && data->GetPriv472() != 0) {
+    int b = data->TestMediaRecordFlags(mediaIndex, cfgflags::media::kClearOption472);
+    if (b && data->GetSourceOptions() != 0) {
         data->SetOptionWordB1(0);
         data->SetOptionWordB2(0);
     }
@@ -312,8 +312,8 @@ int SyncOptionWordsOff(HWND, PageContext*, CData* data, int mediaIndex) {
 int Disable2130ForPaper(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    if (data->TestInfoFlags28(8)) return 1;
-    if (!data->TestDat3Flags8(data->GetPriv324(), 0x400000)) return 0;
+    if (data->TestModelHardware(cfgflags::info28::kKeepAllSourceBits)) return 1;
+    if (!data->TestSourceFlagsA(data->GetSourceTableIndex(), cfgflags::source_a::kBorderless)) return 0;
     EnableWindow(GetDlgItem(window, 2130), FALSE);
     return 1;
 }

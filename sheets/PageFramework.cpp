@@ -74,8 +74,8 @@ int LoadText(PageContext* context, int id, wchar_t* out, int size) {
 
 void ModelName(PageContext* context, wchar_t* out, int size) {
     out[0] = 0;
-    if (context && context->settings && context->settings->GetPrivPtr224())
-        SafeCopyNW(out, size, context->settings->GetPrivPtr224(), 32);
+    if (context && context->settings && context->settings->GetModelNamePtr())
+        SafeCopyNW(out, size, context->settings->GetModelNamePtr(), 32);
 }
 
 int FieldOf(CData* data, int (CCfgDat::*get)(int, int*), int index) {
@@ -181,10 +181,10 @@ void ShowPageContextHelp(HWND window, HWND target, UINT command, const HelpTopic
 
 int PaperCaptionId(CData* settings) {
     if (settings == nullptr) return 2257;
-    int source = settings->GetPriv324();
-    if (settings->TestDat3Flags12(source, 0x40)) return 2257;
-    if (settings->TestDat3Flags12(source, 0x10)) return settings->TestInfoFlags24(0x40000) ? 2259 : 2257;
-    if (settings->TestDat3Flags12(source, 4)) return 2258;
+    int source = settings->GetSourceTableIndex();
+    if (settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup40)) return 2257;
+    if (settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup10)) return settings->TestModelCapabilities(0x40000) ? 2259 : 2257;
+    if (settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup4)) return 2258;
     return 2257;
 }
 
@@ -201,7 +201,7 @@ void ComposeDriverMessage(PageContext* context, int kind, wchar_t* text, wchar_t
     int captionId = row->caption;
     if (captionId == kCaptionPaper) captionId = PaperCaptionId(data);
     if (captionId == kCaptionFirstMedia)
-        captionId = data ? static_cast<int>(MediaNameStringId(FieldOf(data, &CCfgDat::GetDat6Field16, 1))) : kNone;
+        captionId = data ? static_cast<int>(MediaNameStringId(FieldOf(data, &CCfgDat::GetMediaNameNumber, 1))) : kNone;
     if (captionId == kCaptionModel)
         ModelName(context, caption, kMessageCaptionChars);
     else
@@ -218,10 +218,10 @@ void ComposeDriverMessage(PageContext* context, int kind, wchar_t* text, wchar_t
         SafeFormatW(text, kMessageTextChars, L"<<%s>>\n%s", media, body);
     } else if (In(kMediaQualityKinds, kind)) {
         int mode = data->GetPrintModeIndex();
-        int quality = FieldOf(data, &CCfgDat::GetDat5Field0, FieldOf(data, &CCfgDat::GetDat8Field4, mode));
+        int quality = FieldOf(data, &CCfgDat::GetQualityNameNumber, FieldOf(data, &CCfgDat::GetPrintModeQuality, mode));
         wchar_t name[kMessageCaptionChars] = {}, extra[kMessageCaptionChars] = {};
         LoadText(context, 1200 + quality, name, kMessageCaptionChars);
-        if (kind == 18 && !data->TestDat8Flags20(mode, 256) && data->TestPrivFlags428(2)) {
+        if (kind == 18 && !data->TestPrintModeFlags(mode, 256) && data->TestInkOptions(dmflags::ink::kOption2)) {
             wchar_t unset[kMessageCaptionChars] = {};
             LoadText(context, kUnsetSourceText, unset, kMessageCaptionChars);
             SafeFormatW(extra, kMessageCaptionChars, L"/%s", unset);

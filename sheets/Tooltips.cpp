@@ -215,10 +215,10 @@ UINT TipStringId(PageContext* context, int index, int controlId) {
     CData* data = context ? context->settings : nullptr;
     switch (index) {
         case kTipMainPage:
-            if (controlId == 2003) return data && data->GetPriv320() == 2 ? 3011 : 3001;
+            if (controlId == 2003) return data && data->GetItemChoice() == 2 ? 3011 : 3001;
             return Find(kMainRows, controlId);
         case kTipPaperPage:
-            if (controlId == 2201) return data && (data->GetPriv468() & 1) ? 3219 : 3200;
+            if (controlId == 2201) return data && (data->GetOptionWord() & 1) ? 3219 : 3200;
             return Find(kPaperRows, controlId);
         case kTipLayoutPage: return Find(kLayoutRows, controlId);
         case kTipMaintenancePage: return Find(kMaintenanceRows, controlId);
@@ -227,7 +227,7 @@ UINT TipStringId(PageContext* context, int index, int controlId) {
         case 6: return Find(kIndex6Rows, controlId);
         case 7: return Find(kIndex7Rows, controlId);
         case kTipLayout2450:
-            return data && data->GetPriv872() == 3 ? Find(kLayout2450ThreeRows, controlId)
+            return data && data->GetMultiPageWord() == 3 ? Find(kLayout2450ThreeRows, controlId)
                                                    : Find(kLayout2450Rows, controlId);
         case kTipJobFolderDialog: return Find(kJobFolderRows, controlId);
         case kTipUserPaperDialog: return Find(kUserPaperRows, controlId);

@@ -128,7 +128,7 @@ bool PlaceByWeaveCode(RzState* s, int code, const Leaving& at, Placement& out) {
 // Bottom band by entry rule (100 and up) ---------------------------------
 
 enum BottomEntry {
-    kEntrySearch = 100,  // search downward, or (item 13) place by rows left
+    kEntrySearch = 100,  // search downward, or (bottomRule) place by rows left
     kEntryFeedsOfRowsLessOne = 101,
     kEntryFeedsOfRows = 102,
     kEntryFeedOfPassCounter = 103,
@@ -218,9 +218,9 @@ bool PlaceByEntryRule(RzState* s, int rule, const Leaving& at, Placement& out) {
     }
 }
 
-// Entry rule 100 with the bottom-rule switch (item 13) on.
+// Entry rule 100 with the bottom rule placing by rows left.
 bool PlaceByRowsLeft(RzState* s, const Leaving& at, Placement& out) {
-    if (s->item13 != 1) return Fail(s, kErrTables);
+    if (s->bottomRule != 1) return Fail(s, kErrTables);
     int firstFeed;
     if (!Feed(s, kBandBottom, 0, firstFeed)) return false;
     out.step = firstFeed + 1 < at.rowsLeft ? at.rowsLeft - 1 : firstFeed;
@@ -627,7 +627,7 @@ bool BodyStart(RzState* s) {
         return true;
     }
     if (top.passCount == 0) {
-        body.start = s->valueD != 0 ? s->valueD - LargestOffset(s) : top.start;
+        body.start = s->bodyStart != 0 ? s->bodyStart - LargestOffset(s) : top.start;
         return true;
     }
     bool ok = true;
@@ -684,7 +684,7 @@ bool BottomRule(RzState* s, int firstRow) {
     if (!Feed(s, kBandBottom, at.phase, at.bottomFeed)) return false;
     Band& bottom = s->band[kBandBottom];
     int rule = bottom.entryRule;
-    if (rule == kEntrySearch && s->item13 == 0) {
+    if (rule == kEntrySearch && s->bottomRule == 0) {
         if (!SearchDownward(s, at)) return false;
         if (s->curBand == kBandBottom) return AfterBottomRule(s, at.bodyIndex);
         return true;

@@ -89,13 +89,13 @@ int ColourCode(const RzState* s, int p) {
     static const int t3[] = {0x40, 0x02, 0x01, 0x04, 0x07, 0x08, 0x09};
     static const int t4[] = {0x00, 0x02, 0x01, 0x04, 0x07, 0x08};
     if (p < 0) return -1;
-    switch (s->option[11]) {
+    switch (s->option[kOptColourCodes]) {
     case 0: return p < 7 ? t0[p] : -1;
     case 1: return p < 7 ? t1[p] : -1;
     case 2: return p < 8 ? t2[p] : -1;
     case 3:
-        if (s->valueA == 1) return p < 7 ? t3a[p] : -1;
-        if (s->valueA == 3) {
+        if (s->colourVariant == 1) return p < 7 ? t3a[p] : -1;
+        if (s->colourVariant == 3) {
             if (p == 0) return 0x40;
             if (p == 4 && s->planes == 1) return 0x00;
             return -1;
@@ -147,7 +147,7 @@ INT_PTR CommandWriter(RzState* s, int kind, int more, const void* record) {
         return Emit(s->client, 3, raw->data, raw->length, more, const_cast<void*>(record));
     }
     BYTE buf[32];
-    int n = BuildCommand(s->option[3] != 0, kind, record, buf, sizeof buf);
+    int n = BuildCommand(s->option[kOptExtendedMode] != 0, kind, record, buf, sizeof buf);
     if (n <= 0) return 0;
     return Emit(s->client, kind, buf, DWORD(n), more, const_cast<void*>(record));
 }
@@ -164,7 +164,7 @@ bool SendRaw(RzState* s, const BYTE* bytes, int length, int more) {
 int VerticalDensity(const RzState* s) {
     int rowsPerNozzle = s->interleave > 0 ? s->vres / s->interleave : 0;
     if (rowsPerNozzle <= 0) return 0;
-    return (s->option[3] ? 14400 : 3600) / rowsPerNozzle;
+    return (s->option[kOptExtendedMode] ? 14400 : 3600) / rowsPerNozzle;
 }
 
 bool EmitDotSize(RzState* s, int x) {
@@ -176,7 +176,7 @@ bool EmitDotSize(RzState* s, int x) {
 }
 
 bool EmitJobStart(RzState* s) {
-    switch (s->option[8]) {
+    switch (s->option[kOptHeadMode]) {
     case 0: break;
     case 1: {
         Params rec;
@@ -194,10 +194,10 @@ bool EmitJobStart(RzState* s) {
     default:
         return Fail(s, kErrOutput);
     }
-    if (s->option[9] && !EmitDotSize(s, 0)) return false;
-    if (s->option[3]) {
+    if (s->option[kOptDotSizeAtStart] && !EmitDotSize(s, 0)) return false;
+    if (s->option[kOptExtendedMode]) {
         int v = VerticalDensity(s);
-        if (s->option[11] == 2 || s->valueB == 1) v *= 2;
+        if (s->option[kOptColourCodes] == 2 || s->splitTransfer == 1) v *= 2;
         Params rec;
         rec.p[0] = 0x40;
         rec.p[1] = 0x38;
@@ -207,7 +207,7 @@ bool EmitJobStart(RzState* s) {
     }
     if (s->escM != -1) {
         Params rec;
-        rec.p[0] = BYTE(s->valueC ? (s->escM >> 8) : s->escM);
+        rec.p[0] = BYTE(s->phaseRule ? (s->escM >> 8) : s->escM);
         if (!Send(s, 24, rec)) return false;
     }
     if (s->byteStringId != -1 && s->byteString) {
@@ -224,7 +224,7 @@ bool EmitJobStart(RzState* s) {
 bool EmitVerticalMove(RzState* s, long long amount) {
     if (amount < 0) return Fail(s, kErrOutput);
     long long left = amount;
-    if (s->option[5]) {
+    if (s->option[kOptLongVerticalMove]) {
         while (left >= 0x8000000) {
             if (!Send32(s, 19, 0x7FFFFFF)) return false;
             left -= 0x7FFFFFF;
@@ -245,10 +245,10 @@ bool EmitVerticalMove(RzState* s, long long amount) {
 // error word as it is.
 bool EmitHorizontal(RzState* s, int position, bool force) {
     int start = s->hstartUnits;
-    if (s->option[4]) {
+    if (s->option[kOptAbsoluteHorizontal]) {
         long long value = position;
-        if (!s->option[6] && s->hres == 1440) value += (long long)start * (1440 / s->vres);
-        else if (s->valueC) value += 2LL * start;
+        if (!s->option[kOptFullResolutionStart] && s->hres == 1440) value += (long long)start * (1440 / s->vres);
+        else if (s->phaseRule) value += 2LL * start;
         else value += start;
         if (position == 0 && start == 0 && !force) return true;
         if (value >= 0x8000000 || value < 0) return false;
@@ -267,9 +267,9 @@ bool EmitHorizontal(RzState* s, int position, bool force) {
 }
 
 bool EmitColourSelect(RzState* s, int pos) {
-    if (s->option[3]) return true;
+    if (s->option[kOptExtendedMode]) return true;
     Params rec;
-    if (s->option[0] == 12) {
+    if (s->option[kOptColourSelect] == 12) {
         static const BYTE dc[6][2] = {{0, 0}, {0, 2}, {0, 1}, {0, 4}, {1, 2}, {1, 1}};
         if (pos < 0 || pos > 5) return Fail(s, kErrOutput);
         rec.p[0] = dc[pos][0];
@@ -289,7 +289,7 @@ bool EmitRasterHeader(RzState* s, int pos, int byteWidth, int rows) {
     const Head& h = s->head[s->curBand];
     int S = h.step > 0 ? h.step : 1;
     Params rec;
-    if (s->option[3]) {
+    if (s->option[kOptExtendedMode]) {
         int n = byteWidth / S;
         int c = ColourCode(s, pos);
         if (n > 65535 || n == 0 || rows == 0 || c < 0) return Fail(s, kErrOutput);

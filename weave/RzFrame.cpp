@@ -116,7 +116,7 @@ INT_PTR WINAPI RZ_SetOption(RzState* s, int id, int value) {
     case 0:
         return 1;
     case 1:
-        if (s->mirrored || s->option[2]) return 0;
+        if (s->mirrored || s->option[kOptPhasePositioning]) return 0;
         return SetHorizontalStart(s, value) ? 1 : 0;
     case 2:
         s->blankBelow = value;

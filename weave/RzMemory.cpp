@@ -3,6 +3,8 @@
 // its place.
 #include "RzState.h"
 
+#include <string.h>
+
 namespace rz {
 
 void* Alloc(size_t bytes) {
@@ -10,7 +12,14 @@ void* Alloc(size_t bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
     if (!h) return nullptr;
     void* p = GlobalLock(h);
-    if (!p) GlobalFree(h);
+    if (!p) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    // A large block arrives as pages the system supplies on first touch;
+    // writing its zeros now pays for them while the state is built, not
+    // in the middle of the first page's rows.
+    memset(p, 0, bytes);
     return p;
 }
 

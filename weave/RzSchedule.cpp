@@ -78,7 +78,7 @@ bool IsSingle(uint16_t m) {
 
 bool InFixedSet(const RzState* s, int code) {
     static const int withBit10[] = {205, 209, 210, 211, 216, 218, 223, 227, 244};
-    if (!s->bit10) return code == 211;
+    if (!s->sixBandSet) return code == 211;
     for (int c : withBit10)
         if (c == code) return true;
     return false;
@@ -186,7 +186,7 @@ bool FirstRowIndex(RzState* s, int& firstIndex) {
     long long examined = s->pass->first + feed;
     // Two weave codes match passes by their mask, not by the count of
     // passes of the same row class.
-    bool byMask = (head.code == 205 && s->bit10) || (head.code == 193 && !s->bit10);
+    bool byMask = (head.code == 205 && s->sixBandSet) || (head.code == 193 && !s->sixBandSet);
     if (byMask) {
         int extra = (head.g[2] - s->head[reference].g[2]) * I;
         if (extra > 0) examined += extra;
@@ -269,7 +269,16 @@ bool Assemble(RzState* s) {
     int g2 = h.g[2];
     int f = ((h.g[1] > 0 && h.g[1] < h.g[0]) ? h.g[1] : 0) + (h.g[4] > 0 ? h.g[4] : 0);
     int body = h.g[0] + h.g[1] + h.g[4];
+    // The rows of a pass lie a nozzle row apart, in neighbouring places of
+    // their rings: one look-up for the pass, then a step per row.
+    int own = SlotPlace(s, ps.first);
+    int place[kMaxPlanes];
+    for (int p = 0; p < s->planes; ++p) place[p] = SlotPlace(s, ps.first + s->planeOffset[p]);
     for (int j = 0; j < rows; ++j) {
+        if (j > 0 && own >= 0) {
+            own = NextPlace(s, own);
+            for (int p = 0; p < s->planes; ++p) place[p] = NextPlace(s, place[p]);
+        }
         PassRow& e = ps.rows[j];
         e.j = j;
         e.row = ps.first + j * I;
@@ -278,7 +287,7 @@ bool Assemble(RzState* s) {
         e.mask = 0;
         int i = i0 + j;
         if (j >= rows - i0 || j < g2 || !InWindow(s, e.row) || e.row > s->lastRow || e.row >= band.limit) continue;
-        int sl = SlotFor(s, e.row);
+        int sl = own >= 0 && SlotHolds(s, own, e.row) ? own : -1;
         if (sl < 0) continue;
         uint16_t mask;
         if (i < g2) mask = m1;
@@ -294,6 +303,8 @@ bool Assemble(RzState* s) {
         e.slot = sl;
         e.flags = ((printed | mask) == 0xFFFF) ? kRowFinish : 0;
         e.mask = mask;
+        for (int p = 0; p < s->planes; ++p)
+            e.planeSlot[p] = SlotHolds(s, place[p], e.row + s->planeOffset[p]) ? place[p] : -1;
     }
     return true;
 }
@@ -435,23 +446,30 @@ bool Precompute(RzState* s, int b, int headBand, int fromPass) {
     return true;
 }
 
-bool SetUpBands(RzState* s) {
-    int I = s->interleave;
-    int maxOff = LargestOffset(s);
+namespace {
+
+// Which bands a page of the state has: all six with the band sets, the
+// top, body and bottom bands (and an extension) when weaving, else the
+// body alone.
+void ChooseBands(const RzState* s, bool (&setUp)[kBands]) {
     bool weave = s->modeValue == 1;
-    bool six = weave && (s->bit10 || s->bit14);
-    bool setUp[kBands] = {};
-    if (six) {
+    for (bool& v : setUp) v = false;
+    if (weave && (s->sixBandSet || s->markedBandSet)) {
         for (bool& v : setUp) v = true;
     } else if (weave) {
-        setUp[1] = setUp[2] = setUp[3] = true;
-        setUp[4] = s->band[4].passCount != 0;
+        setUp[kBandTop] = setUp[kBandBody] = setUp[kBandBottom] = true;
+        setUp[kBandExtension] = s->band[kBandExtension].passCount != 0;
     } else {
-        setUp[2] = true;
+        setUp[kBandBody] = true;
     }
+}
+
+// The feed and mask sequences of the bands set up; masks of heads of up to
+// four pass groups are 8-bit and widened to both bytes.
+bool LoadBandSequences(RzState* s, const bool (&setUp)[kBands]) {
+    bool weave = s->modeValue == 1;
     // The bottom band prints with the body's mask sequence.
     if (weave) s->band[kBandBottom].maskId = s->band[kBandBody].maskId;
-
     for (int b = 0; b < kBands; ++b) {
         Band& band = s->band[b];
         band.index = b;
@@ -473,43 +491,49 @@ bool SetUpBands(RzState* s) {
                     band.masks[k] = uint16_t((band.masks[k] & 0xFF) | ((band.masks[k] & 0xFF) << 8));
         }
     }
+    return true;
+}
 
-    Band& b2 = s->band[2];
-    Band& b3 = s->band[3];
-    if (!weave) {
-        b2.start = 0;
-        b2.passCount = kUnbounded;
-        b2.end = b2.limit = s->layoutLength;
-        b3.start = s->layoutLength;
-        b3.passCount = 0;
-        return Precompute(s, 2, 2, 1);
-    }
-    if (b2.passCount == kToCompute) b2.passCount = kUnbounded;
-    if (s->band[5].passCount == kToCompute) s->band[5].passCount = kUnbounded;
+// Without weaving the body prints the whole layout.
+bool SetUpBodyOnly(RzState* s) {
+    Band& body = s->band[kBandBody];
+    body.start = 0;
+    body.passCount = kUnbounded;
+    body.end = body.limit = s->layoutLength;
+    s->band[kBandBottom].start = s->layoutLength;
+    s->band[kBandBottom].passCount = 0;
+    return Precompute(s, kBandBody, kBandBody, 1);
+}
 
+// Where the lead-in and top bands start: before the page by the rows their
+// passes feed, or where the presets and the table rows put them.
+bool SetUpTopBands(RzState* s, const bool (&setUp)[kBands]) {
+    int I = s->interleave;
+    int maxOff = LargestOffset(s);
+    bool six = s->sixBandSet || s->markedBandSet;
     // The top band's rule switches both top bands off.
     int topRule = s->band[kBandTop].feedRule;
     bool topOff = topRule == kFeedNone || topRule == kFeedNoPasses;
-    for (int b = 0; b <= 1; ++b) {
+    for (int b = kBandLeadIn; b <= kBandTop; ++b) {
         if (!setUp[b]) continue;
         Band& band = s->band[b];
         const Head& h = s->head[b];
         if (topOff) {
             band.passCount = 0;
-            band.start = s->valueE != kNoValue ? s->valueE : 0;
+            band.start = s->topStart != kNoValue ? s->topStart : 0;
         } else {
             if (band.passCount == kToCompute) band.passCount = h.groups * I;
-            int n = b == 0 ? h.groups * I - 1 : band.passCount - 1;
+            int n = b == kBandLeadIn ? h.groups * I - 1 : band.passCount - 1;
             long long sum;
             if (!FeedSum(s, b, 0, n, sum)) return false;
             band.start = int(-(sum + (long long)I * (h.g[2] - 1) + 1));
-            if (s->valueE != kNoValue) band.start = s->valueE;
+            if (s->topStart != kNoValue) band.start = s->topStart;
         }
         band.start = band.start - maxOff + s->firstDataRow;
-        if (six && b == 1) {
+        if (six && b == kBandTop) {
             long long sum;
-            if (!FeedSum(s, 0, 0, s->band[0].passCount, sum)) return false;
-            band.start = int(s->band[0].start + sum);
+            if (!FeedSum(s, kBandLeadIn, 0, s->band[kBandLeadIn].passCount, sum)) return false;
+            band.start = int(s->band[kBandLeadIn].start + sum);
         }
         int P = h.groups;
         if (s->preset & 1) {
@@ -526,93 +550,123 @@ bool SetUpBands(RzState* s) {
             s->topOffset = 0;
             s->firstMove += maxOff;
         }
-        if (s->bit14) band.start = -maxOff - s->secondMove;
+        if (s->markedBandSet) band.start = -maxOff - s->secondMove;
     }
+    return true;
+}
 
-    {
-        const Head& h3 = s->head[3];
-        if (s->band[kBandTop].feedRule == kFeedNone) {
-            b3.passCount = 0;
-            b3.start = 0;
-        } else {
-            if (b3.passCount == kToCompute) b3.passCount = h3.groups * I;
-            if (s->extraBottom != 0) {
-                long long sum;
-                if (!FeedSum(s, 3, 0, b3.passCount - 1, sum)) return false;
-                b3.start = int(s->pageLength - (long long)s->pass->room * I - s->extraBottom - sum);
-            } else {
-                b3.start = s->pageLength - I * s->head[2].rows();
-            }
-            if (s->preset & 2) {
-                s->secondOffset = 0;
-                b3.entryRule = 100;
-                b3.feedRule = h3.groups < 2 ? kFeedOne : kFeedPerGroup;
-            }
-        }
+// Where the bottom band starts: its passes end the page, above the extra
+// bottom rows when the model has them.
+bool SetUpBottomBand(RzState* s) {
+    int I = s->interleave;
+    Band& bottom = s->band[kBandBottom];
+    const Head& h = s->head[kBandBottom];
+    if (s->band[kBandTop].feedRule == kFeedNone) {
+        bottom.passCount = 0;
+        bottom.start = 0;
+        return true;
     }
-
-    if (setUp[4]) {
-        Band& b4 = s->band[4];
-        b4.feedRule = kFeedBodyGroup;
-        b4.feedId = -1;
-        if (b4.feeds) Free(b4.feeds);
-        b4.feeds = nullptr;
-        b4.feedLen = 0;
-        b4.start = s->pageLength - I * s->head[4].rows();
-        if (b4.passCount == kToCompute) b4.passCount = kUnbounded;
+    if (bottom.passCount == kToCompute) bottom.passCount = h.groups * I;
+    if (s->extraBottom != 0) {
+        long long sum;
+        if (!FeedSum(s, kBandBottom, 0, bottom.passCount - 1, sum)) return false;
+        bottom.start = int(s->pageLength - (long long)s->pass->room * I - s->extraBottom - sum);
+    } else {
+        bottom.start = s->pageLength - I * s->head[kBandBody].rows();
     }
+    if (s->preset & 2) {
+        s->secondOffset = 0;
+        bottom.entryRule = 100;
+        bottom.feedRule = h.groups < 2 ? kFeedOne : kFeedPerGroup;
+    }
+    return true;
+}
 
-    if (!BodyStart(s)) return false;
+// The extension of an extended page feeds by its first nozzle group from
+// the end of the page on.
+void SetUpExtension(RzState* s) {
+    Band& ext = s->band[kBandExtension];
+    ext.feedRule = kFeedBodyGroup;
+    ext.feedId = -1;
+    if (ext.feeds) Free(ext.feeds);
+    ext.feeds = nullptr;
+    ext.feedLen = 0;
+    ext.start = s->pageLength - s->interleave * s->head[kBandExtension].rows();
+    if (ext.passCount == kToCompute) ext.passCount = kUnbounded;
+}
 
-    // First-row window.
+// The rows a pass may use when the matched row asks for the first-row
+// window: those its first band's passes cover after one cycle of groups.
+bool SetUpWindow(RzState* s) {
+    int I = s->interleave;
     s->windowOn = false;
     s->windowLow = s->windowHigh = 0;
-    if (s->windowWord == -13) {
-        int topRule = s->band[kBandTop].feedRule;
-        int w = (topRule == kFeedNone || topRule == kFeedNoPasses) ? kBandBody
-                : s->band[kBandLeadIn].passCount <= 0                ? kBandTop
-                                                                     : kBandLeadIn;
-        const Head& hw = s->head[w];
-        int P = s->head[2].groups;
-        int n = P * I - 1;
-        long long sum = 0;
-        if (s->band[w].feeds) {
-            if (!FeedSum(s, w, w == 2 ? 1 : 0, w == 2 ? n + 1 : n, sum)) return false;
-        } else {
-            int f;
-            if (!Feed(s, w, 0, f)) return false;
-            sum = (long long)n * f;
-        }
-        s->windowLow = int(sum + (long long)I * (hw.g[2] - 1) + 1);
-        s->windowHigh = I * hw.allRows();
-        s->windowStart = s->band[w].start;
-        s->windowOn = true;
+    if (s->windowWord != -13) return true;
+    int topRule = s->band[kBandTop].feedRule;
+    int w = (topRule == kFeedNone || topRule == kFeedNoPasses) ? kBandBody
+            : s->band[kBandLeadIn].passCount <= 0                ? kBandTop
+                                                                 : kBandLeadIn;
+    const Head& hw = s->head[w];
+    int n = s->head[kBandBody].groups * I - 1;
+    long long sum = 0;
+    if (s->band[w].feeds) {
+        if (!FeedSum(s, w, w == kBandBody ? 1 : 0, w == kBandBody ? n + 1 : n, sum)) return false;
+    } else {
+        int f;
+        if (!Feed(s, w, 0, f)) return false;
+        sum = (long long)n * f;
     }
+    s->windowLow = int(sum + (long long)I * (hw.g[2] - 1) + 1);
+    s->windowHigh = I * hw.allRows();
+    s->windowStart = s->band[w].start;
+    s->windowOn = true;
+    return true;
+}
 
-    // Ends and limits.
-    if (b3.entryRule != 100 && s->extraBottom == 0) b3.start = s->pageLength - I * (s->head[2].rows() - 1);
+// The row each band's passes must start above, and the rows each prints:
+// the bands of the page end where the bottom band's passes end, the
+// extension and the tail at the end of the layout.
+bool SetEndsAndLimits(RzState* s) {
+    int I = s->interleave;
+    Band& bottom = s->band[kBandBottom];
+    if (bottom.entryRule != 100 && s->extraBottom == 0)
+        bottom.start = s->pageLength - I * (s->head[kBandBody].rows() - 1);
     long long c;
-    if (b3.feedRule == kFeedNone || b3.feedRule == kFeedFromBefore || b3.feedRule == kFeedBodyGroup) {
-        b3.start = s->layoutLength;
+    if (bottom.feedRule == kFeedNone || bottom.feedRule == kFeedFromBefore || bottom.feedRule == kFeedBodyGroup) {
+        bottom.start = s->layoutLength;
         c = s->layoutLength;
     } else {
         long long sum = 0;
-        if (b3.passCount > 0 && !FeedSum(s, 3, 0, b3.passCount, sum)) return false;
-        c = b3.start + sum;
+        if (bottom.passCount > 0 && !FeedSum(s, kBandBottom, 0, bottom.passCount, sum)) return false;
+        c = bottom.start + sum;
     }
-    for (int b = 0; b <= 3; ++b) {
+    for (int b = kBandLeadIn; b <= kBandBottom; ++b) {
         s->band[b].end = int(c);
         s->band[b].limit = s->pageLength;
     }
-    if (s->bit10 || s->bit14) b3.limit = s->layoutLength;
-    for (int b = 4; b <= 5; ++b) {
+    if (s->sixBandSet || s->markedBandSet) bottom.limit = s->layoutLength;
+    for (int b = kBandExtension; b <= kBandTail; ++b) {
         s->band[b].limit = s->layoutLength;
         s->band[b].end = int(max<long long>(c, s->layoutLength) - (long long)I * s->head[b].g[2]);
     }
+    return true;
+}
 
-    for (int b = 0; b <= 2; ++b) {
-        if (!setUp[b] || (b < 2 && s->band[b].passCount == 0)) continue;
-        if (!Precompute(s, b, b, b == 0 ? 0 : 1)) return false;
+}  // namespace
+
+bool SetUpBands(RzState* s) {
+    bool setUp[kBands];
+    ChooseBands(s, setUp);
+    if (!LoadBandSequences(s, setUp)) return false;
+    if (s->modeValue != 1) return SetUpBodyOnly(s);
+    for (int b : {kBandBody, kBandTail})
+        if (s->band[b].passCount == kToCompute) s->band[b].passCount = kUnbounded;
+    if (!SetUpTopBands(s, setUp) || !SetUpBottomBand(s)) return false;
+    if (setUp[kBandExtension]) SetUpExtension(s);
+    if (!BodyStart(s) || !SetUpWindow(s) || !SetEndsAndLimits(s)) return false;
+    for (int b = kBandLeadIn; b <= kBandBody; ++b) {
+        if (!setUp[b] || (b < kBandBody && s->band[b].passCount == 0)) continue;
+        if (!Precompute(s, b, b, b == kBandLeadIn ? 0 : 1)) return false;
     }
     return true;
 }
@@ -634,8 +688,8 @@ void PageReset(RzState* s) {
     s->pass->first = top;
     s->lastRow = top;
     s->blankBelow = top;
-    s->mark1 = top;
-    s->mark2 = top;
+    s->pageTopMark = top;
+    s->dataMark = top;
     s->error = 0;
     s->jobStarted = false;
     s->passPrinted = false;
@@ -644,7 +698,7 @@ void PageReset(RzState* s) {
     s->passDone = true;
     if (StepToNextPass(s)) s->passDone = false;
     s->parity = s->pass->first & 1;
-    s->mark2 = s->mark1;
+    s->dataMark = s->pageTopMark;
     for (int k = 0; k < s->slotCount; ++k) s->slots[k].free = true;
 }
 
@@ -656,14 +710,14 @@ bool StepToNextPass(RzState* s) {
     s->passIndex++;
     if (!StepBands(s)) return false;
     if (s->skipBlank == 1 && s->passCounter > 0 && s->curBand != 3 && s->passIndex % s->interleave == 0) {
-        if (prev >= s->mark2 || s->mark2 >= s->layoutLength) {
+        if (prev >= s->dataMark || s->dataMark >= s->layoutLength) {
             s->passCounter = savedCounter;
             s->passIndex = savedIndex;
             s->curBand = savedBand;
             ps.first = savedFirst;
             return Fail(s, s->endOfInput ? kErrDrained : kErrNotReady);
         }
-        int to = min(s->mark2, s->band[3].start);
+        int to = min(s->dataMark, s->band[3].start);
         if (to > ps.first) ps.first = to;
     }
     if (s->windowOn && s->passCounter % s->interleave == 0) s->windowStart = ps.first;
@@ -674,7 +728,7 @@ int ColumnPhase(const RzState* s, int position, uint16_t mask) {
     const Head& h = s->head[s->curBand];
     int S = h.step;
     if (S <= 1) return position;
-    if (!s->valueC) {
+    if (!s->phaseRule) {
         int k = 0;
         switch (h.groups) {
         case 2:
@@ -713,7 +767,7 @@ int ColumnPhase(const RzState* s, int position, uint16_t mask) {
     }
     int half = P * I / 2 > 0 ? P * I / 2 : 1;
     int pc = s->passCounter;
-    switch (s->valueC) {
+    switch (s->phaseRule) {
     case 1: g = g * 2 + ((pc / half) & 1); break;
     case 2: g = g * 2 + (pc & 1); break;
     case 3: g = g + ((pc & 2) ? 2 : 0); break;
@@ -753,7 +807,7 @@ bool PassStep(RzState* s) {
         for (int p = 0; p < s->planes; ++p) {
             int r = e.row + s->planeOffset[p];
             bool needed = r >= lowRow && (s->endOfInput ? r <= s->lastRow : r < s->layoutLength);
-            int sl = SlotFor(s, r);
+            int sl = e.planeSlot[p];
             if (sl < 0) {
                 if (needed) return Fail(s, kErrNotReady);
                 continue;
@@ -770,8 +824,10 @@ bool PassStep(RzState* s) {
         Slot& own = s->slots[e.slot];
         own.printed |= e.mask;
         if (e.flags & kRowFinish) {
+            // A plane's slot freed above as another row's own slot takes
+            // the mark unseen: a free slot's marks are reset when taken.
             for (int p = 0; p < s->planes; ++p) {
-                int sl = SlotFor(s, e.row + s->planeOffset[p]);
+                int sl = e.planeSlot[p];
                 if (sl >= 0) s->slots[sl].done[p] = 1;
             }
             if (own.printed == 0xFFFF && AllDone(s, own)) own.free = true;

@@ -145,6 +145,9 @@ struct PassRow {
     int slot = -1;
     int flags = 0;
     uint16_t mask = 0;
+    // Slots of the rows each plane prints here (row + plane offset), -1
+    // where none is stored; looked up once when the pass is laid out.
+    int planeSlot[kMaxPlanes] = {};
 };
 
 struct Pass {
@@ -178,6 +181,23 @@ struct SavedBands {
     uint16_t* masks[2] = {};
 };
 
+// The model options of table 1014, by their place in it.
+enum ModelOption {
+    kOptColourSelect = 0,         // 12: two-byte colour select
+    kOptCarriageReturn = 1,       // carriage return after each plane's data
+    kOptPhasePositioning = 2,     // passes placed by the dot-size and phase command
+    kOptExtendedMode = 3,         // extended command mode
+    kOptAbsoluteHorizontal = 4,   // absolute 32-bit horizontal positions
+    kOptLongVerticalMove = 5,     // 32-bit vertical moves
+    kOptFullResolutionStart = 6,  // the horizontal start keeps the full resolution
+    kOptEndMarker = 7,            // 1: after every pass, 2: in place of empty moves
+    kOptHeadMode = 8,             // head-mode command at job start: none, a byte, the string
+    kOptDotSizeAtStart = 9,       // dot-size command at job start
+    kOptDirection = 10,           // direction command before every pass
+    kOptColourCodes = 11,         // colour-code table of the extended raster header
+    kOptions = 12,
+};
+
 struct RzStateData {
     // Switches.
     bool mirrored = false;
@@ -193,9 +213,9 @@ struct RzStateData {
     bool resetPreset = false;
     bool textGiven = false;
     int skipBlank = 0;
-    int marker14 = 0;
+    int bandSetMarker = 0;  // of the matched head-table row
 
-    int option[12] = {};
+    int option[kOptions] = {};
     bool splitStart = false;
     int widthOverride = 0;
     int escM = -1;
@@ -218,8 +238,8 @@ struct RzStateData {
     int error = 0;
     bool jobStarted = false;
     bool passPrinted = false;
-    int mark1 = 0;
-    int mark2 = 0;
+    int pageTopMark = 0;   // the row above the page's first row
+    int dataMark = 0;      // the last row stored with dots, where blank-skipping passes go
     bool passDone = true;  // the current pass was completed; step to the next
     int rowsLeft = 0;      // band 2's rows-left value when it ended
 
@@ -229,7 +249,7 @@ struct RzStateData {
     int hres = 0;
     int vres = 0;
     int modeValue = 0;
-    int flagBit0 = 0;
+    int headRowSelect = 0;  // flag bit 0: which head-table rows apply
     int dotSize = 0;
     int topOffset = 0;
     int secondOffset = 0;
@@ -250,7 +270,7 @@ struct RzStateData {
     int bitShift = 0;
     int codeChoice = 1;
     int extStep = 0;
-    bool bit10 = false;
+    bool sixBandSet = false;  // flag bit 10: six bands from the band sets
     int layoutKind = 0;
     int firstDataRow = 0;
     int blankBelow = 0;
@@ -260,25 +280,24 @@ struct RzStateData {
     int planeOrder[kMaxPlanes] = {};
     int layoutByte = 0;
     int layoutValue = -1;
-    int item10 = -1;
+    int unknown10 = -1;  // model item 10: read, its use unknown
     int textOffset[kMaxPlanes] = {};
-    int item11 = 0;
-    int item12 = 0;
+    int textOffsetUnit = 0;   // dots per inch of the layout text's offsets
+    int textOffsetLimit = 0;  // the largest of them, in dots
     int baseShift = 0;
     int parity = 0;
     int firstMove = 0;
     int secondMove = 0;
-    int item13 = 0;
-    int valueD = 0, valueA = 0;
-    int valueE = kNoValue, valueB = 0;
-    bool bit14 = false;
-    int extraBottom = 0;  // item 16
-    int valueC = 0;
+    int bottomRule = 0;  // 0: the bottom band's start searched, 1: set by the rows left
+    int bodyStart = 0;       // where the body starts when the top band has no passes
+    int colourVariant = 0;   // head-table row: colour codes and plane offsets of a variant head
+    int topStart = kNoValue; // where the top bands start, when the head-table row says
+    int splitTransfer = 0;   // head-table row: each plane sent in two halves
+    bool markedBandSet = false;  // flag bit 14: band sets, head-table rows by their marker
+    int extraBottom = 0;         // item 16
+    int phaseRule = 0;  // flag bit 15 or the row: positions in half steps by phase rule 1 to 4
     int weaveCode = 0;
     int secondCode = 0;
-    int itemTop = 0, itemSecond2 = 0, itemSecond3 = 0, item5 = 0, item6 = 0, item14 = 0, item15 = 0;
-    bool has5 = false, has14 = false, has15 = false, has9 = false;
-    int item9 = 0;
 
     Pass* pass = nullptr;
     int slotCount = 0;
@@ -300,6 +319,7 @@ struct RzStateData {
     BYTE* blankRow = nullptr;
     int lineBufferSize = 0;
     int compBufferSize = 0;
+    uint64_t* repeatMap = nullptr;  // of the row in the line buffer
 };
 
 }  // namespace rz
@@ -401,12 +421,32 @@ bool Rotate(void* seq, int len, int by);
 // Raster intake.
 bool Write(RzState* s, const RzLongBlock& block, int endOfPage, int emit, int blank);
 int SlotFor(RzState* s, int row);  // slot that holds row, or -1
+// The ring place of a row: the slot that holds it if any does (-1 without
+// slots). The rows a nozzle-row step apart have neighbouring places, in
+// NextPlace.
+int SlotPlace(const RzState* s, int row);
+int NextPlace(const RzState* s, int place);
+inline bool SlotHolds(const RzState* s, int place, int row) {
+    return !s->slots[place].free && s->slots[place].row == row;
+}
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
-int RunLength(int param, const BYTE* in, int n, BYTE* out);
+// A row's repeat map, 64 bytes to a word: bit p is set when byte p equals
+// byte p - 1. Words past the row are kept clear, for look-ups ahead.
+constexpr int RepeatMapWords(int n) { return n / 64 + 6; }
+// Run-length codes n bytes into out (null: only measures). The input may be
+// read up to inRoom bytes and the output written up to outRoom bytes, which
+// lets literals be copied whole; 0 keeps every access inside the blocks.
+// `repeats`: the row's repeat map, when the repacking made it.
+int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom = 0, int outRoom = 0,
+              const uint64_t* repeats = nullptr);
 // The most bytes RunLength writes for n bytes with the parameter.
 int RunLengthRoom(int param, int n);
-int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out);
+// Repacks n bytes to the columns of the mask into out; returns the bytes
+// written, -1 when the mask or the head has no tables. With a repeat map
+// (RepeatMapWords of the result), marks the repeated bytes of out in it.
+int Repack(const RzState* s, const Head& h, uint16_t mask, const BYTE* in, int n, BYTE* out,
+           uint64_t* repeats = nullptr);
 bool RowHasDots(const RzState* s, int row);
 
 }  // namespace rz

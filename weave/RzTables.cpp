@@ -28,14 +28,14 @@ int KindRowLength(int kind) {
     }
 }
 
-bool FlagSelectorAccepts(int sel, int bit0, bool bit10) {
+bool FlagSelectorAccepts(int sel, int rowSelect, bool sixBands) {
     switch (sel) {
     case -1: return true;
-    case 0: case 1: return sel == bit0;
-    case 4: case 5: return !bit10 && sel == 4 + bit0;
-    case 8: case 9: return bit10 && sel == 8 + bit0;
-    case -4: return !bit10;
-    case -8: return bit10;
+    case 0: case 1: return sel == rowSelect;
+    case 4: case 5: return !sixBands && sel == 4 + rowSelect;
+    case 8: case 9: return sixBands && sel == 8 + rowSelect;
+    case -4: return !sixBands;
+    case -8: return sixBands;
     default: return false;
     }
 }
@@ -78,21 +78,19 @@ bool ReadItems(RzState* s) {
     auto get = [&](int i, int def) { return have[i] ? item[i] : def; };
     s->rleParam = int(int8_t(get(0, 253)));
     s->topOffset = ScaleRows(get(1, 0), vres);
-    s->itemSecond2 = get(2, 0);
-    s->itemSecond3 = get(3, 0);
-    s->secondOffset = ScaleRows(s->extended ? s->itemSecond3 : s->itemSecond2, vres);
+    s->secondOffset = ScaleRows(s->extended ? get(3, 0) : get(2, 0), vres);
     s->codeChoice = get(4, 1);
-    if (s->bit10 && have[5]) s->topOffset = ScaleRows(item[5], vres);
-    s->firstDataRow = s->bit10 ? ScaleRows(get(6, 0), vres) : 0;
+    if (s->sixBandSet && have[5]) s->topOffset = ScaleRows(item[5], vres);
+    s->firstDataRow = s->sixBandSet ? ScaleRows(get(6, 0), vres) : 0;
     s->headKind = get(7, 0);
     s->offsetRow = get(8, -1);
     if (have[9] && s->preset != 0) s->preset = item[9];
-    s->item10 = get(10, -1);
-    s->item11 = get(11, s->hres);
-    s->item12 = get(12, 0);
-    s->item13 = s->bit10 ? 0 : get(13, 0);
-    if (s->bit10 && have[14] && item[14] > 0) s->pageLength = s->layoutLength - ScaleRows(item[14], vres);
-    if (s->bit14 && have[15] && item[15] > 0) s->pageLength = s->layoutLength - ScaleRows(item[15], vres);
+    s->unknown10 = get(10, -1);
+    s->textOffsetUnit = get(11, s->hres);
+    s->textOffsetLimit = get(12, 0);
+    s->bottomRule = s->sixBandSet ? 0 : get(13, 0);
+    if (s->sixBandSet && have[14] && item[14] > 0) s->pageLength = s->layoutLength - ScaleRows(item[14], vres);
+    if (s->markedBandSet && have[15] && item[15] > 0) s->pageLength = s->layoutLength - ScaleRows(item[15], vres);
     s->extraBottom = ScaleRows(get(16, 0), vres);
     return true;
 }
@@ -107,7 +105,7 @@ bool ReadOptions(RzState* s) {
     ReleaseTable(t);
     if (bad) return false;
     for (int i : {1, 2, 3, 4, 5, 6, 9, 10}) s->option[i] = s->option[i] != 0;
-    s->splitStart = !s->option[2];
+    s->splitStart = !s->option[kOptPhasePositioning];
     return true;
 }
 
@@ -127,10 +125,10 @@ bool MatchTableA(RzState* s, int flags) {
         if (kind == 5 || kind == 8) marker = w[14] > 0;
         if (!(w[0] == -1 || s->ignoreModeCode || w[0] == s->modeCode)) continue;
         if (w[1] != s->hres || w[2] != s->vres || w[3] != s->modeValue) continue;
-        if (!FlagSelectorAccepts(w[4], s->flagBit0, s->bit10)) continue;
+        if (!FlagSelectorAccepts(w[4], s->headRowSelect, s->sixBandSet)) continue;
         if (!(w[7] <= 0 || w[7] == s->bpd)) continue;
         if (!(w[11] == -1 || (w[11] == 0 ? s->preset == 0 : s->preset != 0))) continue;
-        if (kind >= 2 && marker != int(s->bit14)) continue;
+        if (kind >= 2 && marker != int(s->markedBandSet)) continue;
         found = true;
         s->weaveCode = w[5];
         s->secondCode = w[9];
@@ -141,29 +139,29 @@ bool MatchTableA(RzState* s, int flags) {
         s->colourMode = w[12];
         int pitch = w[5] != 0 ? w[8] : s->vres;
         s->interleave = pitch > 0 ? s->vres / pitch : 0;
-        s->marker14 = marker;
+        s->bandSetMarker = marker;
         int replaceC = -1;
         switch (kind) {
-        case 2: s->valueD = w[13]; break;
-        case 3: s->valueE = w[13]; break;
+        case 2: s->bodyStart = w[13]; break;
+        case 3: s->topStart = w[13]; break;
         case 4:
-            s->valueD = w[13];
-            s->valueA = w[14] & 3;
-            s->valueB = (w[14] >> 2) & 1;
+            s->bodyStart = w[13];
+            s->colourVariant = w[14] & 3;
+            s->splitTransfer = (w[14] >> 2) & 1;
             break;
         case 5:
-            s->valueD = w[13];
+            s->bodyStart = w[13];
             window = w[15];
             break;
-        case 6: s->valueE = w[13]; break;
+        case 6: s->topStart = w[13]; break;
         case 7:
-            s->valueE = w[13];
+            s->topStart = w[13];
             s->escM = w[14];
             s->byteStringId = w[15];
             replaceC = w[16];
             break;
         case 8:
-            s->valueD = w[13];
+            s->bodyStart = w[13];
             window = w[15];
             s->escM = w[16];
             s->byteStringId = w[17];
@@ -172,7 +170,7 @@ bool MatchTableA(RzState* s, int flags) {
         default: break;
         }
         s->windowWord = window;
-        if (s->valueC == 1 && replaceC != -1) s->valueC = replaceC;
+        if (s->phaseRule == 1 && replaceC != -1) s->phaseRule = replaceC;
     }
     bool bad = t.fault;
     ReleaseTable(t);
@@ -330,7 +328,7 @@ bool PlaneOffsets(RzState* s) {
         bool bad = t.fault || rl < 14 || base <= 0;
         ReleaseTable(t);
         if (bad) return false;
-        if (s->offsetRow == 5 && s->valueA == 1) v[0] = v[7];
+        if (s->offsetRow == 5 && s->colourVariant == 1) v[0] = v[7];
         for (int p = 0; p < s->planes; ++p) s->planeOffset[p] = v[p] * s->vres / base;
     }
     SortPlanes(s);
@@ -346,7 +344,7 @@ bool PlaneOffsets(RzState* s) {
         ReleaseTable(t);
         if (bad) return false;
         if (d != 0) {
-            if (s->offsetRow == 5 && s->valueA == 1) f[0] = f[7];
+            if (s->offsetRow == 5 && s->colourVariant == 1) f[0] = f[7];
             int low = 0;
             for (int p = 0; p < s->planes; ++p) {
                 long long c = (long long)f[p] * s->layoutByte * -10 / d;
@@ -370,12 +368,12 @@ bool WidthAndShifts(RzState* s) {
     int e = 0;
     if (s->textGiven) {
         for (int p = 0; p < s->planes; ++p)
-            if (abs(s->textOffset[p]) > s->item12 * s->bpd && abs(s->textOffset[p] / s->bpd) > s->item12) return false;
-        int unit = s->hres > 0 ? s->item11 / s->hres : 0;
+            if (abs(s->textOffset[p]) > s->textOffsetLimit * s->bpd && abs(s->textOffset[p] / s->bpd) > s->textOffsetLimit) return false;
+        int unit = s->hres > 0 ? s->textOffsetUnit / s->hres : 0;
         if (unit <= 0) return false;
-        e = (s->item12 * s->bpd + 7) / 8 / unit;
+        e = (s->textOffsetLimit * s->bpd + 7) / 8 / unit;
         s->width += 2 * e;
-        s->baseShift = s->item12 * s->bpd;
+        s->baseShift = s->textOffsetLimit * s->bpd;
     }
     int m = 2 * S2;
     s->width = (s->width + m - 1) / m * m;
@@ -386,8 +384,8 @@ bool WidthAndShifts(RzState* s) {
     s->widthOverride = 0;
     s->columnMask = s->bpd == 1 ? 0xAAAA : 0xCCCC;
     s->columnMaskNot = uint16_t(~s->columnMask);
-    s->lastBand = s->bit10 ? 5 : s->extended ? 4 : 3;
-    if (s->weaveCode == 237 && !s->bit10) {
+    s->lastBand = s->sixBandSet ? 5 : s->extended ? 4 : 3;
+    if (s->weaveCode == 237 && !s->sixBandSet) {
         for (int p = 0; p < kMaxPlanes; ++p) s->planeOffset[p] = 0;
         SortPlanes(s);
     }
@@ -441,7 +439,7 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     if (!matched) return false;
     // Each row class of the interleave keeps its position in a ring.
     if (s->interleave > kRings) return false;
-    if (s->modeValue != 1 || s->bit10 || s->bit14 || s->preset != 0 || !s->extended) s->extraBottom = 0;
+    if (s->modeValue != 1 || s->sixBandSet || s->markedBandSet || s->preset != 0 || !s->extended) s->extraBottom = 0;
     if (s->weaveCode < 2000) {
         if (s->weaveCode >= 1000 && !ReplaceCode(s, 1015, s->weaveCode)) return false;
         if (s->secondCode >= 1000 && !ReplaceCode(s, 1016, s->secondCode)) return false;
@@ -453,13 +451,13 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
         s->band[b].index = b;
         s->head[b] = Head{};
     }
-    if (s->bit10 || s->bit14) {
+    if (s->sixBandSet || s->markedBandSet) {
         if (!ReadBandSet(s)) return false;
     } else {
         if (!ReadWeaveRow(s)) return false;
         if (!ExtendedBand(s)) return false;
     }
-    if (!s->bit10 && !s->bit14 && !s->extended) s->band[4] = Band{}, s->band[4].index = 4;
+    if (!s->sixBandSet && !s->markedBandSet && !s->extended) s->band[4] = Band{}, s->band[4].index = 4;
     for (int b = 0; b < kBands; ++b) ComputeHead(s, s->head[b]);
 
     if (s->weaveCode == 0 || s->band[kBandTop].feedRule == kFeedNone) {
@@ -525,7 +523,7 @@ bool MatchTableB(RzState* s) {
         if (t.fault) break;
         if (!(w[0] == -1 || s->ignoreModeCode || w[0] == s->modeCode)) continue;
         if (w[1] != s->hres || w[2] != s->vres || w[3] != s->modeValue) continue;
-        if (!(w[4] == -1 || w[4] == s->flagBit0)) continue;
+        if (!(w[4] == -1 || w[4] == s->headRowSelect)) continue;
         if (!(w[5] <= 0 || w[5] == s->bpd)) continue;
         codeRow = w[9];
         break;
@@ -541,7 +539,7 @@ bool MatchTableB(RzState* s) {
     bad = t.fault || rl < 11;
     ReleaseTable(t);
     if (bad) return false;
-    s->weaveCode = s->preset != 0 ? c[1] : s->bit10 ? c[3] : c[0];
+    s->weaveCode = s->preset != 0 ? c[1] : s->sixBandSet ? c[3] : c[0];
     if (c[0] != 0) s->modeValue = 1;
     s->secondCode = c[2];
     s->interleave = c[0] == 0 ? 1 : (c[4] > 0 ? s->vres / c[4] : 0);
@@ -612,7 +610,7 @@ bool DecodeLayout(RzState* s, const RzPageLayout* layout, int pageLength) {
 
 void DecodeFlags(RzState* s, int flags) {
     flags &= 0xFFFF;
-    s->flagBit0 = flags & 1;
+    s->headRowSelect = flags & 1;
     s->mirrored = (flags & 4) != 0;
     if (flags & 0x0008) s->preset = 3, s->formFeedPreset = true, s->resetPreset = false;
     else if (flags & 0x0100) s->preset = 3, s->formFeedPreset = false, s->resetPreset = false;
@@ -621,11 +619,11 @@ void DecodeFlags(RzState* s, int flags) {
     else s->preset = 0, s->formFeedPreset = true, s->resetPreset = true;
     s->modeValue = (flags & 0x20) ? 2 : (flags & 0x10) ? 1 : 0;
     s->bpd = (flags & 0x80) ? 2 : 1;
-    s->bit10 = (flags & 0x400) != 0;
+    s->sixBandSet = (flags & 0x400) != 0;
     s->measureOnly = (flags & 0x800) != 0;
     s->ignoreModeCode = (flags & 0x1000) != 0;
-    s->bit14 = (flags & 0x4000) != 0;
-    s->valueC = (flags & 0x8000) ? 1 : 0;
+    s->markedBandSet = (flags & 0x4000) != 0;
+    s->phaseRule = (flags & 0x8000) ? 1 : 0;
 }
 
 int ScaleRows(int v, int vres) {
@@ -648,7 +646,7 @@ bool SetHorizontalStart(RzState* s, int start) {
     if (s->bpd <= 0) return false;
     int a = start;
     int c = min(s->hres, 720);
-    if (!s->option[6]) {
+    if (!s->option[kOptFullResolutionStart]) {
         if (c <= 0) return false;
         if (c < s->vres) a = start / (s->vres / c);
         else a = start * (c / s->vres);
@@ -659,7 +657,7 @@ bool SetHorizontalStart(RzState* s, int start) {
         if (b <= 0) return false;
         whole = a / b * b;
         shift = a - whole;
-        if (!s->option[6]) {
+        if (!s->option[kOptFullResolutionStart]) {
             if (c < s->vres) shift *= s->vres / c;
             else shift /= c / s->vres;
         }
@@ -759,7 +757,8 @@ bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flag
         s->lineBuffer = static_cast<BYTE*>(Alloc(size_t(s->lineBufferSize)));
         s->compBuffer = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
         s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->width) + size_t(s->width) / 8 + 64));
-        if (!s->lineBuffer || !s->compBuffer || !s->blankRow) return fail();
+        s->repeatMap = static_cast<uint64_t*>(Alloc(sizeof(uint64_t) * size_t(RepeatMapWords(s->width))));
+        if (!s->lineBuffer || !s->compBuffer || !s->blankRow || !s->repeatMap) return fail();
         MEMORYSTATUS ms{};
         ms.dwLength = sizeof ms;
         GlobalMemoryStatus(&ms);
@@ -820,6 +819,7 @@ void FreeState(RzState* s) {
     if (s->lineBuffer) Free(s->lineBuffer);
     if (s->compBuffer) Free(s->compBuffer);
     if (s->blankRow) Free(s->blankRow);
+    if (s->repeatMap) Free(s->repeatMap);
     if (s->byteString) Free(s->byteString);
     s->~RzState();
     Free(s);

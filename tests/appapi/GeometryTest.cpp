@@ -125,9 +125,9 @@ TEST(PrintingInfo, BorderlessOffset) {
         auto w = Attached(row.model);
         Apply(*w, row.steps);
         CData& d = *w->Settings();
-        d.SetPrivFlags468(row.optionWord, 1);
-        d.SetPrivFlags472(row.cutWord, 1);
-        d.SetPrivFlags456(row.optionFlags, 1);
+        d.ChangeOptionWord(row.optionWord, 1);
+        d.ChangeSourceOptions(row.cutWord, 1);
+        d.ChangeOptionFlags(row.optionFlags, 1);
         ASSERT_EQ(FieldAt<int>(*w, 848), row.page[0]);
         ASSERT_EQ(FieldAt<int>(*w, 852), row.page[1]);
         EXPECT_THAT(InfoOf(*w).offset, ElementsAre(row.offset[0], row.offset[1]));
@@ -148,13 +148,13 @@ TEST(PrintingInfo, BorderlessOffsetOfAUserPaper) {
     int index = 0;
     ASSERT_FALSE(w->Settings()->GetPaperRecordB(2, 768, &index)) << "the source does not feed the user paper";
     ASSERT_TRUE(w->Settings()->GetPaperRecordA(2, 256, &index)) << "but takes the user-defined size";
-    w->Settings()->SetPriv778(768);
+    w->Settings()->SetOutputPaper(768);
     EXPECT_THAT(InfoOf(*w).offset, ElementsAre(730, 595));
     CData& d = *w->Settings();
-    d.SetPriv778(256);
-    d.SetPriv776(2);
-    d.SetPriv768(850);
-    d.SetPriv772(1100);
+    d.SetOutputPaper(256);
+    d.SetUnit(2);
+    d.SetFreeWidth(850);
+    d.SetFreeLength(1100);
     EXPECT_THAT(InfoOf(*w).offset, ElementsAre(-124, -1));
 }
 
@@ -206,9 +206,9 @@ TEST(PrintingInfo, CutPosition) {
         auto w = Attached(kPicRules);
         Apply(*w, {{PIC_ITEM_SOURCE, 20}, {PIC_ITEM_AUTOCUT, row.cut}});
         CData& d = *w->Settings();
-        d.SetPrivFlags468(row.optionBits, 1);
+        d.ChangeOptionWord(row.optionBits, 1);
         if (row.code != 0) {
-            ASSERT_EQ(d.GetPrintableFlags(), row.code);
+            ASSERT_EQ(d.GetLayoutCode(), row.code);
         }
         const int height = FieldAt<int>(*w, 812);
         const PicPrintingInfo info = InfoOf(*w);
@@ -225,10 +225,10 @@ TEST(PageSizes, ClampedPageSize) {
     EXPECT_EQ(w->GetClampedPageSize(size, true), kPicNoDefault);
     EXPECT_EQ(w->GetClampedPageSize(nullptr, false), kPicNotAllowed);
     // A page beyond the auto feeder's 215.9 mm width is lowered to it.
-    w->Settings()->SetPriv848(4000);
+    w->Settings()->SetDocumentPageWidth(4000);
     ASSERT_EQ(w->GetClampedPageSize(size, false), kPicOk);
     EXPECT_THAT(size, ElementsAre(2794, 2159));
-    w->Settings()->SetPriv848(500);
+    w->Settings()->SetDocumentPageWidth(500);
     ASSERT_EQ(w->GetClampedPageSize(size, false), kPicOk);
     EXPECT_THAT(size, ElementsAre(2794, 890)) << "and raised to its 89 mm minimum";
     // A source without user-defined sizes has no limits: the page as it is.
@@ -252,8 +252,8 @@ TEST(PageSizes, PaperExtent) {
     ASSERT_EQ(w->SetUserPaperSize(pair), kPicOk);
     ASSERT_EQ(w->GetPaperExtent(256, size), kPicOk);
     EXPECT_THAT(size, ElementsAre(1000, 2000));
-    w->Settings()->SetPriv776(2);
-    w->Settings()->SetPriv768(100);
+    w->Settings()->SetUnit(2);
+    w->Settings()->SetFreeWidth(100);
     ASSERT_EQ(w->GetPaperExtent(256, size), kPicOk);
     EXPECT_THAT(size, ElementsAre(890, 5080)) << "hundredths of an inch, raised to the minimum width";
     // A saved user paper in hundredths of an inch.

@@ -20,20 +20,20 @@ int Read(CDataWrapperForPic& w, int item) {
 TEST(ItemRules, FitState) {
     auto w = Attached(kBase);
     EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 1);
-    w->Settings()->SetPrivFlags884(2, 1);
+    w->Settings()->ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
     EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
 
     // The options model's A5 decides by its field 46 (2: fit 1) on the rear
     // feeder, and its re-derivation clears the fit bit.
     auto options = Attached(kOptions);
     Apply(*options, {{PIC_ITEM_SOURCE, 256}});
-    options->Settings()->SetPrivFlags884(2, 1);
+    options->Settings()->ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
     Apply(*options, {{PIC_ITEM_PAPER, 11}});
-    EXPECT_EQ(options->Settings()->TestPrivFlags884(2), 0);
+    EXPECT_EQ(options->Settings()->TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     EXPECT_EQ(Read(*options, PIC_ITEM_FITMODE), 1);
     // Its photo paper (field 46 = 1) sets it.
     Apply(*options, {{PIC_ITEM_SOURCE, 7}, {PIC_ITEM_PAPER, 130}});
-    EXPECT_NE(options->Settings()->TestPrivFlags884(2), 0);
+    EXPECT_NE(options->Settings()->TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     EXPECT_EQ(Read(*options, PIC_ITEM_FITMODE), 2);
 }
 
@@ -64,26 +64,26 @@ TEST(ItemRules, FitUnderTheExtension) {
     EXPECT_EQ(list, (PicValueList{1, 2}));
     // Plain paper: a paper change leaves the fit bit to the paper (A4: as
     // it is).
-    d.SetPrivFlags884(2, 1);
+    d.ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
     Apply(*w, {{PIC_ITEM_PAPER, 9}});
-    EXPECT_NE(d.TestPrivFlags884(2), 0);
+    EXPECT_NE(d.TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     // Glossy paper clears it.
     Apply(*w, {{PIC_ITEM_MEDIA, 3}, {PIC_ITEM_PAPER, 1}});
-    EXPECT_EQ(d.TestPrivFlags884(2), 0);
+    EXPECT_EQ(d.TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     // The listed borderless twin sets it; on matte paper it offers 2 alone.
     Apply(*w, {{PIC_ITEM_SOURCE, 259}, {PIC_ITEM_MEDIA, 256}});
-    EXPECT_NE(d.TestPrivFlags884(2), 0);
+    EXPECT_NE(d.TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
     ASSERT_EQ(w->GetAllowedValues(PIC_ITEM_FITMODE, list, nullptr, false), kPicOk);
     EXPECT_EQ(list, (PicValueList{2}));
     // The special feed clears it; set again, glossy paper there keeps 1,
     // another media in the record reads 2.
     Apply(*w, {{PIC_ITEM_SOURCE, 257}});
-    EXPECT_EQ(d.TestPrivFlags884(2), 0);
+    EXPECT_EQ(d.TestPrintOptions(dmflags::print_options::kRotatedMargins), 0);
     EXPECT_EQ(d.GetMediaType(), 3u);
-    d.SetPrivFlags884(2, 1);
+    d.ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
     EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 1);
-    d.SetPriv336(1);
+    d.SetMediaId(1);
     EXPECT_EQ(Read(*w, PIC_ITEM_FITMODE), 2);
 }
 
@@ -91,11 +91,11 @@ TEST(ItemRules, FitUnderTheExtension) {
 TEST(ItemRules, SourceChangeResetsTheCutOptions) {
     auto w = Attached(kPicRules);
     CData& d = *w->Settings();
-    d.SetPrivFlags472(1 | 2, 1);
-    d.SetPrivFlags468(32 | 64 | 256, 1);
+    d.ChangeSourceOptions(1 | 2, 1);
+    d.ChangeOptionWord(32 | 64 | 256, 1);
     Apply(*w, {{PIC_ITEM_SOURCE, 20}});
-    EXPECT_EQ(d.GetPriv472() & 3u, 0u);
-    EXPECT_EQ(d.GetPriv468() & (32u | 64u | 256u), 0u);
+    EXPECT_EQ(d.GetSourceOptions() & 3u, 0u);
+    EXPECT_EQ(d.GetOptionWord() & (32u | 64u | 256u), 0u);
     EXPECT_EQ(Read(*w, PIC_ITEM_AUTOCUT), 1);
 
     // A front tray whose flag word refuses the cut word resets all of it;
@@ -104,9 +104,9 @@ TEST(ItemRules, SourceChangeResetsTheCutOptions) {
         SCOPED_TRACE(source);
         auto ext = Attached(kBorderlessExt);
         CData& e = *ext->Settings();
-        e.SetPrivFlags472(1 | 2 | 4 | 8, 1);
+        e.ChangeSourceOptions(1 | 2 | 4 | 8, 1);
         Apply(*ext, {{PIC_ITEM_SOURCE, source}});
-        EXPECT_EQ(e.GetPriv472() & 0xFu, source == 264 ? 0u : 0xCu);
+        EXPECT_EQ(e.GetSourceOptions() & 0xFu, source == 264 ? 0u : 0xCu);
     }
 }
 
@@ -172,7 +172,7 @@ TEST(ItemRules, AdvancedMonoSnapshot) {
     EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOADJUST), 2);
 
     // A level outside the level table cannot be read back.
-    w->Settings()->SetPriv350(170);
+    w->Settings()->SetGamma(170);
     EXPECT_EQ(w->GetAdvancedMonoSnapshot(&back), kPicNotAllowed);
     EXPECT_EQ(Read(*w, PIC_ITEM_ADVANCEDMONOLEVEL), -1);
 }

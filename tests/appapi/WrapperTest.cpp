@@ -293,7 +293,7 @@ TEST(Wrapper, DefaultsKeepTheOptionBit) {
     auto w = Attached(kBase);
     EXPECT_EQ(PortValue(*w, kOptionBit128Value), 0u);
     ASSERT_EQ(w->ApplyOptionBit128(true), kPicOk);
-    EXPECT_TRUE(w->Settings()->TestPrivFlags460(0x80));
+    EXPECT_TRUE(w->Settings()->TestJobOptions(dmflags::job::kPreview));
     const DWORD one = 1;
     w->Settings()->RegWritePortValue(kOptionBit128Value, &one, sizeof one, 0);
     EXPECT_EQ(PortValue(*w, kOptionBit128Value), 1u);
@@ -301,10 +301,10 @@ TEST(Wrapper, DefaultsKeepTheOptionBit) {
 
     CDataWrapperForPic again;
     ASSERT_EQ(again.Attach(reinterpret_cast<const DEVMODEW*>(marked.data()), nullptr, printer, true), kPicOk);
-    EXPECT_TRUE(again.Settings()->TestPrivFlags460(0x80));
+    EXPECT_TRUE(again.Settings()->TestJobOptions(dmflags::job::kPreview));
     EXPECT_EQ(PortValue(again, kOptionBit128Value), 0u) << "the per-printer option value is reset";
     ASSERT_EQ(again.ApplyOptionBit128(false), kPicOk);
-    EXPECT_FALSE(again.Settings()->TestPrivFlags460(0x80));
+    EXPECT_FALSE(again.Settings()->TestJobOptions(dmflags::job::kPreview));
 }
 
 TEST(Wrapper, ModelName) {

@@ -71,24 +71,24 @@ std::vector<BYTE> OwnRecord(const std::wstring& driverName) {
     view.SetDriverVersion(kDevModeDriverVersion);
     view.SetSize(kPublicDevModeSize);
     view.SetDriverExtra(kPrivateDevModeSize);
-    view.SetPriv220(kPrivateDevModeVersion);
-    view.SetPriv1014(kPrivateDevModeVersion);
-    view.SetPrivString224(driverName.c_str());
+    view.SetPrivateVersion(kPrivateDevModeVersion);
+    view.SetEndVersion(kPrivateDevModeVersion);
+    view.SetModelName(driverName.c_str());
     view.SetOrientation(DMORIENT_PORTRAIT);
     view.SetDefaultSource(7);
-    view.SetPriv324(0);
+    view.SetSourceTableIndex(0);
     view.SetPaperSize(9);
-    view.SetPriv322(0);
-    view.SetPriv778(9);
-    view.SetPriv336(1);
-    view.SetPriv334(1);
-    view.SetPriv340(1);
-    view.SetPriv328(1);
+    view.SetPaperIndex(0);
+    view.SetOutputPaper(9);
+    view.SetMediaId(1);
+    view.SetPrintModeId(1);
+    view.SetColorModeWord(1);
+    view.SetItemId(1);
     view.SetDuplex(DMDUP_SIMPLEX);
     view.SetCopies(1);
-    view.SetPriv784Pair(360, 360);
-    view.SetPriv872(1);
-    view.SetPriv892(100);
+    view.SetResolution(360, 360);
+    view.SetMultiPageWord(1);
+    view.SetScalePercent(100);
     return record;
 }
 
@@ -167,10 +167,10 @@ FreshUserFile::~FreshUserFile() {
 
 void FreshUserFile::AddPaper(const wchar_t* name, short unit, int width, int length) {
     std::vector<BYTE> request(kUserPaperSize, 0);
-    PokeAt<short>(request, ucf_fields::P4::offset, unit);
+    PokeAt<short>(request, ucf_fields::UserPaperUnit::offset, unit);
     PokeAt<int>(request, 8, width);
     PokeAt<int>(request, 12, length);
-    std::memcpy(request.data() + ucf_fields::P64::offset, name, wcslen(name) * sizeof(wchar_t));
+    std::memcpy(request.data() + ucf_fields::UserPaperName::offset, name, wcslen(name) * sizeof(wchar_t));
     EXPECT_EQ(m_data.AddUserPaper(request.data(), 0), 1);
 }
 

@@ -116,7 +116,7 @@ TEST_P(CreateDcPre, HandsBackTheMergedRecord) {
     std::vector<BYTE> given = c.kind == 0 ? OwnRecord(printer) : ForeignRecord(c.kind == 1 ? 220 : 156);
     if (c.kind == 0) {
         CDevMode view(reinterpret_cast<DEVMODEW*>(given.data()));
-        view.SetPrivFlags460(0x80, c.preview ? 1 : 0);
+        view.ChangeJobOptions(dmflags::job::kPreview, c.preview ? 1 : 0);
     }
     auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
     const Created created = CreateDc(printer, dm);
@@ -245,8 +245,8 @@ protected:
     // A job of the spooler on a handle whose defaults carry the record.
     DWORD Run(bool preview, bool realJob) {
         CDevMode view(reinterpret_cast<DEVMODEW*>(record.data()));
-        view.SetPrivFlags460(0x80, preview ? 1 : 0);
-        view.SetPrivFlags460(0x40, 1);
+        view.ChangeJobOptions(dmflags::job::kPreview, preview ? 1 : 0);
+        view.ChangeJobOptions(dmflags::job::kProgressMonitor, 1);
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSW defaults = {nullptr, reinterpret_cast<DEVMODEW*>(record.data()), PRINTER_ACCESS_USE};
         EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(LocalPrinter().c_str()), &printer, &defaults));

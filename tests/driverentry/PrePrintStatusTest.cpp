@@ -229,9 +229,9 @@ TEST_P(Fold, TurnsItemsIntoBits) {
     if (c.inkLevel != kNone) SetPrinterItem(data.get(), kRegInkLevel, REG_DWORD, &c.inkLevel, 4);
     if (c.position != kNone) SetPrinterItem(data.get(), kRegVqPgPos, REG_DWORD, &c.position, 4);
     if (c.ppck != kNone) data->RegWritePortValue(kRegPpck, &c.ppck, 4, kViewBoth);
-    data->SetPriv464(c.request);
+    data->SetJobStatus(c.request);
     FoldPrePrintStatus(HandleOf(PrePrintPrinter()), data.get());
-    EXPECT_EQ(data->GetPriv464(), c.word) << std::hex << data->GetPriv464();
+    EXPECT_EQ(data->GetJobStatus(), c.word) << std::hex << data->GetJobStatus();
     // The demo asks the same printer.
     ClearItems(*data);
 }

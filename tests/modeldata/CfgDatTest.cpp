@@ -89,13 +89,13 @@ protected:
 TEST_F(DemoModel, CountsOfEveryTable) {
     CCfgDat& m = *model;
     EXPECT_EQ(Value(m, &CCfgDat::GetItemVersion), 0x0710);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Count), 6) << "papers";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat3Count), 4) << "sources";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat4Count), 2);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat5Count), 3) << "key words";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat6Count), 3) << "media";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat7Count), 2);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Count), 13) << "print modes";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordCount), 6) << "papers";
+    EXPECT_EQ(Value(m, &CCfgDat::GetSourceRecordCount), 4) << "sources";
+    EXPECT_EQ(Value(m, &CCfgDat::GetOutputOptionRecordCount), 2);
+    EXPECT_EQ(Value(m, &CCfgDat::GetQualityRecordCount), 3) << "key words";
+    EXPECT_EQ(Value(m, &CCfgDat::GetMediaRecordCount), 3) << "media";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeOptionRecordCount), 2);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeRecordCount), 13) << "print modes";
     EXPECT_EQ(Value(m, &CCfgDat::GetItemCountA), 12);
     EXPECT_EQ(Value(m, &CCfgDat::GetItemCountB), 6);
     EXPECT_EQ(Value(m, &CCfgDat::GetItemCountC), 3);
@@ -106,74 +106,74 @@ TEST_F(DemoModel, CountsOfEveryTable) {
     EXPECT_EQ(Value(m, &CCfgDat::GetItemCountSum3), 21);
     EXPECT_EQ(Value(m, &CCfgDat::GetItemCountAB), 18);
     EXPECT_EQ(Value(m, &CCfgDat::GetItemCountSum2), 18);
-    EXPECT_EQ(Value(m, &CCfgDat::GetLfpCount), 0) << "no LFP part";
+    EXPECT_EQ(Value(m, &CCfgDat::GetRollRecordCount), 0) << "no LFP part";
     int out = 7;
-    EXPECT_EQ(m.GetLfpField4(0, &out), 0);
+    EXPECT_EQ(m.GetRollPrintableWidth(0, &out), 0);
     EXPECT_EQ(out, 7);
 }
 
 TEST_F(DemoModel, RecordsOfEveryTable) {
     CCfgDat& m = *model;
     // Papers: a4 and photo_4x6 of the source.
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field0, 0), 9);
-    EXPECT_EQ(m.TestDat1Flags4(0, 0x1), 1) << "metric default";
-    EXPECT_EQ(m.TestDat1Flags4(1, 0x2), 1) << "letter: inch default";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordId, 0), 9);
+    EXPECT_EQ(m.TestPaperLocales(0, cfgflags::paper_locale::kMetricDefault), 1) << "metric default";
+    EXPECT_EQ(m.TestPaperLocales(1, cfgflags::paper_locale::kInchDefault), 1) << "letter: inch default";
     int extent[2] = {};
-    ASSERT_EQ(m.GetDat1Qword8(0, extent, 8), 1);
+    ASSERT_EQ(m.GetPaperRecordSize(0, extent, 8), 1);
     EXPECT_EQ(extent[0], 2976) << "210 mm in 1/360 inch";
     EXPECT_EQ(extent[1], 4209) << "297 mm";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field6, 2), 2) << "photo kind";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field24, 2), 3) << "margin choice 2, stored plus one";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field30, 0), 1) << "alternate set: wide_bottom";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field36, 0), 2) << "choice 2: none";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field46, 2), 1);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordKind, 2), 2) << "photo kind";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperChoiceWord, 2), 3) << "margin choice 2, stored plus one";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRotatedMarginSet, 0), 1) << "alternate set: wide_bottom";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperMarginSetForChoice2, 0), 2) << "choice 2: none";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperPrintOption, 2), 1);
     // Margin sets: wide_bottom.
     int margins[4] = {};
-    ASSERT_EQ(m.GetDat2Record(1, margins, 16), 1);
+    ASSERT_EQ(m.GetMarginSetRecord(1, margins, 16), 1);
     EXPECT_EQ(margins[1], 43);
     EXPECT_EQ(margins[3], 198) << "14 mm";
     // Sources: the borderless counterpart of the sheet feeder.
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat3Field0, 1), 259);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat3Field2, 1), 1);
-    EXPECT_EQ(m.TestDat3Flags8(1, 0x400000), 1) << "borderless";
-    EXPECT_EQ(m.TestDat3Flags12(1, 0x800), 1) << "borderless layout";
+    EXPECT_EQ(Value(m, &CCfgDat::GetSourceRecordId, 1), 259);
+    EXPECT_EQ(Value(m, &CCfgDat::GetSourceNameNumber, 1), 1);
+    EXPECT_EQ(m.TestSourceFlagsA(1, cfgflags::source_a::kBorderless), 1) << "borderless";
+    EXPECT_EQ(m.TestSourceFlagsB(1, cfgflags::source_b::kBorderlessLayout), 1) << "borderless layout";
     int maxExtent[2] = {};
-    ASSERT_EQ(m.GetDat3Qword32(3, maxExtent, 8), 1);
+    ASSERT_EQ(m.GetSourceMaxCustomSize(3, maxExtent, 8), 1);
     EXPECT_EQ(maxExtent[0], 3290) << "manual feed, 0.1 mm";
     EXPECT_EQ(maxExtent[1], 4830);
     // Key words, media.
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat5Field0, 2), 13);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat6Field0, 2), 256) << "matte";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat6Field16, 2), 150);
-    EXPECT_EQ(m.TestDat6Flags8(0, 0x20000000), 1) << "plain: default for its sources";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat6Field18, 1), 3);
+    EXPECT_EQ(Value(m, &CCfgDat::GetQualityNameNumber, 2), 13);
+    EXPECT_EQ(Value(m, &CCfgDat::GetMediaRecordId, 2), 256) << "matte";
+    EXPECT_EQ(Value(m, &CCfgDat::GetMediaNameNumber, 2), 150);
+    EXPECT_EQ(m.TestMediaRecordFlags(0, cfgflags::media::kDefaultForSource), 1) << "plain: default for its sources";
+    EXPECT_EQ(Value(m, &CCfgDat::GetMediaOrdinaryFeedOption, 1), 3);
     // Print modes: plain paper's hidden 720 x 1440 alternative.
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field0, 4), 9);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field32, 4), 720 | 1440 << 16);
-    EXPECT_EQ(m.TestDat8Flags24(4, 0x80), 1) << "hidden";
-    EXPECT_EQ(m.TestDat8Flags40(4, 0x2), 1) << "colour";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field44, 1), 4) << "monochrome companion";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field12, 12), 256);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeRecordId, 4), 9);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeResolution, 4), 720 | 1440 << 16);
+    EXPECT_EQ(m.TestPrintModeSecondFlags(4, cfgflags::printmode2::kHidden), 1) << "hidden";
+    EXPECT_EQ(m.TestPrintModeColorKinds(4, cfgflags::color_kinds::kColor), 1) << "colour";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeMonoVariant, 1), 4) << "monochrome companion";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeMediaId, 12), 256);
     // Items of the three groups.
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField108, 0), 0x180) << "default and preferred";
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField0, 18), 20) << "first of group C";
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField124, 12), 1) << "first of group B";
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField8, 2), 1);
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField12, 2), 0) << "monochrome";
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemProperties, 0), 0x180) << "default and preferred";
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemRecordId, 18), 20) << "first of group C";
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemSettingsMode, 12), 1) << "first of group B";
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemMediaId, 2), 1);
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemColorMode, 2), 0) << "monochrome";
     ASSERT_NE(m.GetItemName(0), nullptr);
     BYTE record[128];
     ASSERT_EQ(m.GetItemRecord(3, record, 128), 1);
     EXPECT_EQ(m.IsItemRecordEqual(3, record, 128), 1);
     EXPECT_EQ(m.IsItemRecordEqual(4, record, 128), 0);
     // Information block.
-    EXPECT_EQ(m.TestInfoFlags20(0x8000), 1) << "margin choice";
-    EXPECT_EQ(m.TestInfoFlags24(0x400), 1) << "colour kinds";
-    EXPECT_EQ(m.TestInfoFlags40(0x2), 1) << "HT records";
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo76), 2);
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo77), 3);
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo78), 7);
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo72), 0x18);
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo116), 0x3);
+    EXPECT_EQ(m.TestModelFeatures(cfgflags::info20::kMarginChoice), 1) << "margin choice";
+    EXPECT_EQ(m.TestModelCapabilities(cfgflags::info24::kColorKinds), 1) << "colour kinds";
+    EXPECT_EQ(m.TestModelRenderInfoKinds(cfgflags::info40::kHtInfo), 1) << "HT records";
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelMaxMarginChoice), 2);
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelIwfCount), 3);
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelHtCount), 7);
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelItemOptionBytes), 0x18);
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelVariantMask), 0x3);
     EXPECT_EQ(m.GetVariantBitCount(), 3);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DemoModel, PlainVariantWithoutADeviceKey) {
     m.GetDeviceKey(key);
     const BYTE expected[kDeviceKeySize] = {1, 0, 0, 0, 3, 0, 0, 0, 0x05, 0x1A, 0x00};
     EXPECT_EQ(std::memcmp(key, expected, kDeviceKeySize), 0) << "built from the default entry";
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo112), 0) << "the plain file";
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelOwnVariant), 0) << "the plain file";
     wchar_t suffix[kVariantSuffixChars];
     m.GetVariantSuffix(0, suffix);
     EXPECT_STREQ(suffix, L"051A");
@@ -214,10 +214,10 @@ TEST_F(DemoModel, SecondVariantByItsDeviceKey) {
     wchar_t suffix[kVariantSuffixChars];
     m.GetVariantSuffix(1, suffix);
     EXPECT_STREQ(suffix, L"052B") << "id bytes 0 and 1 of 05 2B 01 by mask 0x3";
-    EXPECT_EQ(Value(m, &CCfgDat::GetInfo112), 1) << "the second variant's own file";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Count), 7) << "with its B5 paper";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Field0, 5), 13);
-    EXPECT_EQ(m.TestInfoFlags20(0x400), 1) << "duplex";
+    EXPECT_EQ(Value(m, &CCfgDat::GetModelOwnVariant), 1) << "the second variant's own file";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordCount), 7) << "with its B5 paper";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordId, 5), 13);
+    EXPECT_EQ(m.TestModelFeatures(cfgflags::info20::kDuplexKind1), 1) << "duplex";
 }
 
 // ------------------------------------------- version errors and retries
@@ -285,8 +285,8 @@ void ExpectEveryAccessorFails(CCfgDat& m) {
 #define QZ_CALL(kind, name, f) QZ_CALL_##kind(name, f)
     QZ_CFGDAT_OPERATIONS(QZ_CALL)
 #undef QZ_CALL
-    EXPECT_EQ(m.TestItemFlag112(0), 0);
-    EXPECT_EQ(m.TestInfoFlags122(0xFFFF), 0);
+    EXPECT_EQ(m.TestItemUnknown112(0), 0);
+    EXPECT_EQ(m.TestModelUnknown122(0xFFFF), 0);
     EXPECT_FALSE(m.IsLoaded());
 }
 
@@ -326,15 +326,15 @@ TEST_P(VersionErrors, FailEveryAccessorUntilTheFileIsRight) {
     CloseHandle(file);
     size_t reported = model->errors.size();
     int count = 7;
-    EXPECT_EQ(model->GetDat1Count(&count), 0);
+    EXPECT_EQ(model->GetPaperRecordCount(&count), 0);
     EXPECT_GT(model->errors.size(), reported) << "a changed file is read again";
     reported = model->errors.size();
-    EXPECT_EQ(model->GetDat1Count(&count), 0);
+    EXPECT_EQ(model->GetPaperRecordCount(&count), 0);
     EXPECT_EQ(model->GetItemCountA(&count), 0);
     EXPECT_EQ(model->errors.size(), reported) << "the same damaged file is not read again";
 
     ASSERT_NO_FATAL_FAILURE(Write(good));
-    EXPECT_EQ(Value(*model, &CCfgDat::GetDat1Count), 6) << "the next use loads the mended file";
+    EXPECT_EQ(Value(*model, &CCfgDat::GetPaperRecordCount), 6) << "the next use loads the mended file";
     EXPECT_TRUE(model->IsLoaded());
 }
 
@@ -370,7 +370,7 @@ TEST(VariantFile, MissingVariantFileFailsTheLoad) {
     ASSERT_EQ(m.GetModelKey(1, stored + 8), 1);
     ASSERT_EQ(m.Reg().SetIdValue(kDeviceKeyValueId, stored, kDeviceKeySize, kViewDefault), ERROR_SUCCESS);
     int count = 7;
-    EXPECT_EQ(m.GetDat1Count(&count), 0);
+    EXPECT_EQ(m.GetPaperRecordCount(&count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(m.errors.empty());
 }
@@ -408,7 +408,7 @@ TEST_P(Truncated, EveryShorterCopyFailsWithoutReadingPastIt) {
         int loaded = m.ParseImage(at, static_cast<DWORD>(length));
         EXPECT_EQ(loaded, length == image.size() ? 1 : 0) << "length " << length;
     }
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat1Count), Peek<WORD>(image, kInfoAt + 46));
+    EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordCount), Peek<WORD>(image, kInfoAt + 46));
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoFiles, Truncated, testing::Values(L"QZDEMO.CFG", L"QZDEMO-roll.CFG"));
@@ -483,53 +483,53 @@ TEST_F(ImageModel, FieldsWidenByTheirSign) {
     Poke<WORD>(image, Paper(0) + 4, 0x0001);
     Poke<WORD>(image, Paper(1) + 4, 0x0002);
     ASSERT_EQ(m.Parse(image), 1);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field4, 0), -1) << "signed";
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field40, 0), 65535) << "unsigned";
-    EXPECT_EQ(m.TestDat8Flags76(1, 0x10000), 1) << "signed: the sign reaches bit 16";
-    EXPECT_EQ(m.TestDat8Flags66(1, 0x10000), 0) << "unsigned";
-    EXPECT_EQ(m.TestDat1Flags4(0, 0x10002), 0) << "bit 2 only";
-    EXPECT_EQ(m.TestDat1Flags4(1, 0x10002), 1);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeQuality, 0), -1) << "signed";
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeColorKinds, 0), 65535) << "unsigned";
+    EXPECT_EQ(m.TestPrintModeColorBlockRankFlags(1, 0x10000), 1) << "signed: the sign reaches bit 16";
+    EXPECT_EQ(m.TestPrintModeColorBlockAllowedOptions(1, 0x10000), 0) << "unsigned";
+    EXPECT_EQ(m.TestPaperLocales(0, 0x10002), 0) << "bit 2 only";
+    EXPECT_EQ(m.TestPaperLocales(1, 0x10002), 1);
 }
 
 TEST_F(ImageModel, SizedCopiesAndIndexRules) {
     ASSERT_EQ(m.Parse(image), 1);
     BYTE bytes[128];
-    EXPECT_EQ(m.GetDat1Qword8(0, bytes, 4), 0);
-    EXPECT_EQ(m.GetDat2Record(0, bytes, 15), 0);
+    EXPECT_EQ(m.GetPaperRecordSize(0, bytes, 4), 0);
+    EXPECT_EQ(m.GetMarginSetRecord(0, bytes, 15), 0);
     EXPECT_EQ(m.GetItemRecord(0, bytes, 127), 0);
     EXPECT_EQ(m.IsItemRecordEqual(0, bytes, 64), 0);
-    EXPECT_EQ(m.GetInfoKey96(bytes, 8), 0);
-    EXPECT_EQ(m.GetInfoBlock80(bytes, 16), 1);
+    EXPECT_EQ(m.GetModelUnknown96(bytes, 8), 0);
+    EXPECT_EQ(m.GetModelRecordVersions(bytes, 16), 1);
     int out = 0;
-    EXPECT_EQ(m.GetItemField0(20, &out), 1);
-    EXPECT_EQ(m.GetItemField0(21, &out), 0) << "A+B+C; the D records are not items";
+    EXPECT_EQ(m.GetItemRecordId(20, &out), 1);
+    EXPECT_EQ(m.GetItemRecordId(21, &out), 0) << "A+B+C; the D records are not items";
     EXPECT_EQ(m.GetItemName(21), nullptr);
     EXPECT_EQ(m.GetItemName(-1), nullptr) << "a negative index is checked too";
-    EXPECT_EQ(m.GetDat8Field0(-1, &out), 0);
-    EXPECT_EQ(m.GetDat8Field0(12, nullptr), 0);
+    EXPECT_EQ(m.GetPrintModeRecordId(-1, &out), 0);
+    EXPECT_EQ(m.GetPrintModeRecordId(12, nullptr), 0);
     EXPECT_EQ(m.GetItemCountA(nullptr), 0);
     EXPECT_EQ(m.GetItemName(5), m.GetItemName(4) + 128);
 }
 
 TEST_F(ImageModel, InMemoryChangesLastUntilTheNextLoad) {
     ASSERT_EQ(m.Parse(image), 1);
-    const int fileFlags = Value(m, &CCfgDat::GetItemField108, 2);
+    const int fileFlags = Value(m, &CCfgDat::GetItemProperties, 2);
     const DWORD flags = 0x12345678;
     const short mode = -3;
     const int extent[2] = {100, 200};
-    EXPECT_EQ(m.SetItemField108(2, &flags), 1);
-    EXPECT_EQ(m.SetDat8Field6(3, &mode), 1);
-    EXPECT_EQ(m.SetDat1Field8(5, extent, 8), 1);
-    EXPECT_EQ(m.SetDat1Field8(5, extent, 4), 0);
-    EXPECT_EQ(m.SetItemField108(21, &flags), 0);
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField108, 2), 0x12345678);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field6, 3), -3);
+    EXPECT_EQ(m.SetItemProperties(2, &flags), 1);
+    EXPECT_EQ(m.SetPrintModeSecondKey(3, &mode), 1);
+    EXPECT_EQ(m.SetPaperRecordSize(5, extent, 8), 1);
+    EXPECT_EQ(m.SetPaperRecordSize(5, extent, 4), 0);
+    EXPECT_EQ(m.SetItemProperties(21, &flags), 0);
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemProperties, 2), 0x12345678);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeSecondKey, 3), -3);
     int read[2] = {};
-    ASSERT_EQ(m.GetDat1Qword8(5, read, 8), 1);
+    ASSERT_EQ(m.GetPaperRecordSize(5, read, 8), 1);
     EXPECT_EQ(read[1], 200);
     ASSERT_EQ(m.ParseImage(image.data(), static_cast<DWORD>(image.size())), 1);
-    EXPECT_EQ(Value(m, &CCfgDat::GetItemField108, 2), fileFlags);
-    EXPECT_EQ(Value(m, &CCfgDat::GetDat8Field6, 3), 0);
+    EXPECT_EQ(Value(m, &CCfgDat::GetItemProperties, 2), fileFlags);
+    EXPECT_EQ(Value(m, &CCfgDat::GetPrintModeSecondKey, 3), 0);
 }
 
 TEST_F(ImageModel, VariantWordAndInfo) {
@@ -542,7 +542,7 @@ TEST_F(ImageModel, VariantWordAndInfo) {
         Poke<DWORD>(image, kInfoAt + 36, c.word36);
         ASSERT_EQ(m.Parse(image), 1);
         EXPECT_EQ(m.GetVariantBitCount(), c.bits) << std::hex << c.word36;
-        EXPECT_EQ(m.GetInfo36LowByte(), c.lowByte);
+        EXPECT_EQ(m.GetVariantWordLowByte(), c.lowByte);
         DWORD info[4] = {9, 9, 0xBEEF0000, 9};
         m.GetVariantInfo(info);
         EXPECT_EQ(info[0], static_cast<DWORD>(c.bits));
@@ -639,14 +639,14 @@ TEST_F(ImageModel, NoVariantTable) {
 TEST_F(ImageModel, LfpPartGoesWithItsFile) {
     std::vector<BYTE> roll = ModelFile(L"QZDEMO-roll.CFG");
     ASSERT_EQ(m.Parse(roll), 1);
-    EXPECT_EQ(Value(m, &CCfgDat::GetLfpCount), 2);
-    EXPECT_EQ(Value(m, &CCfgDat::GetLfpField4, 1), 4663) << "329 mm in 1/360 inch";
-    EXPECT_EQ(Value(m, &CCfgDat::GetLfpRecordOffset), 16);
+    EXPECT_EQ(Value(m, &CCfgDat::GetRollRecordCount), 2);
+    EXPECT_EQ(Value(m, &CCfgDat::GetRollPrintableWidth, 1), 4663) << "329 mm in 1/360 inch";
+    EXPECT_EQ(Value(m, &CCfgDat::GetRollRecordOffset), 16);
     ASSERT_EQ(m.ParseImage(image.data(), static_cast<DWORD>(image.size())), 1);
-    EXPECT_EQ(Value(m, &CCfgDat::GetLfpCount), 0);
+    EXPECT_EQ(Value(m, &CCfgDat::GetRollRecordCount), 0);
     int out = 7;
-    EXPECT_EQ(m.GetLfpField4(0, &out), 0);
-    EXPECT_EQ(m.TestLfpFlags(0xFFFFFFFF), 0);
+    EXPECT_EQ(m.GetRollPrintableWidth(0, &out), 0);
+    EXPECT_EQ(m.TestRollFlags(0xFFFFFFFF), 0);
 }
 
 }  // namespace

@@ -93,45 +93,45 @@ const ScalarField kScalarFields[] = {
     FIELD(PelsHeight, 176, 4, U), FIELD(Nup, 180, 4, U), FIELD(DisplayFrequency, 184, 4, U),
     FIELD(ICMMethod, 188, 4, U), FIELD(ICMIntent, 192, 4, U), FIELD(MediaType, 196, 4, U),
     FIELD(DitherType, 200, 4, U),
-    FIELD(Priv220, 220, 2, U), FIELD(Priv222, 222, 2, U), FIELD(Priv292, 292, 4, U),
-    FIELD(Priv320, 320, 2, U), FIELD(Priv322, 322, 2, S), FIELD(Priv324, 324, 2, S),
-    FIELD(Priv326, 326, 2, U), FIELD(Priv328, 328, 2, S), GETTER(Priv330, 330, 2, S),
-    GETTER(Priv332, 332, 2, S), FIELD(Priv334, 334, 2, S), FIELD(Priv336, 336, 4, S),
-    FIELD(Priv340, 340, 2, S), FIELD(Priv342, 342, 2, U), FIELD(Priv344, 344, 2, U),
-    FIELD(Priv346, 346, 2, U), GETTER(Priv348, 348, 2, U), FIELD(Priv350, 350, 2, U),
-    FIELD(Priv352, 352, 4, S), FIELD(Priv356, 356, 4, S), FIELD(Priv360, 360, 4, S),
-    FIELD(Priv364, 364, 4, S), FIELD(Priv368, 368, 2, U), FIELD(Priv370, 370, 2, U),
-    FIELD(Priv372, 372, 2, S), FIELD(Priv374, 374, 2, S), FIELD(Priv376, 376, 2, S),
-    FIELD(Priv378, 378, 2, S), FIELD(Priv380, 380, 2, S), FIELD(Priv382, 382, 2, S),
-    FIELD(Priv384, 384, 2, S), FIELD(Priv386, 386, 2, S), FIELD(Priv388, 388, 2, S),
-    FIELD(Priv390, 390, 2, S), FIELD(Priv392, 392, 2, S), FIELD(Priv394, 394, 2, S),
-    FIELD(Priv396, 396, 2, S), FIELD(Priv408, 408, 1, S), FIELD(Priv409, 409, 1, S),
-    FIELD(Priv410, 410, 1, U), FIELD(Priv411, 411, 1, U), FIELD(Priv412, 412, 1, U),
-    FIELD(Priv413, 413, 1, U), FIELD(Priv414, 414, 1, U), FIELD(Priv415, 415, 1, U),
-    FIELD(Priv416, 416, 1, U), FIELD(Priv417, 417, 1, U), FIELD(Priv418, 418, 1, U),
-    FIELD(Priv424, 424, 4, U), FIELD(Priv428, 428, 4, U), FIELD(Priv432, 432, 4, U),
-    FIELD(Priv436, 436, 4, U), FIELD(Priv452, 452, 2, S), FIELD(Priv456, 456, 4, U),
-    FIELD(Priv460, 460, 4, U), FIELD(Priv464, 464, 4, U), FIELD(Priv468, 468, 4, U),
-    FIELD(Priv472, 472, 4, U), FIELD(Priv476, 476, 2, U), FIELD(Priv478, 478, 2, U),
-    FIELD(Priv736, 736, 4, S), FIELD(Priv736Alt, 736, 4, S), FIELD(Priv740, 740, 4, S),
-    FIELD(Priv744, 744, 4, S), FIELD(Priv748, 748, 4, U), FIELD(Priv752, 752, 4, S),
-    FIELD(Priv760, 760, 2, U), FIELD(Priv762, 762, 2, S), GETTER(Priv768, 768, 4, S),
-    GETTER(Priv772, 772, 4, S), FIELD(Priv776, 776, 2, U), FIELD(Priv778, 778, 2, U),
-    FIELD(Priv780, 780, 4, S), FIELD(Priv792, 792, 4, S), FIELD(Priv796, 796, 4, S),
-    FIELD(Priv808, 808, 4, S), FIELD(Priv812, 812, 4, S), FIELD(Priv848, 848, 4, S),
-    FIELD(Priv852, 852, 4, S), FIELD(Priv872, 872, 2, S), FIELD(Priv874, 874, 2, U),
-    FIELD(Priv876, 876, 4, S), FIELD(Priv880, 880, 4, U), FIELD(Priv884, 884, 4, U),
-    FIELD(Priv888, 888, 4, U), FIELD(Priv892, 892, 2, U), FIELD(Priv896, 896, 4, U),
-    FIELD(Priv900, 900, 2, U), FIELD(Priv902, 902, 2, U), FIELD(Priv904, 904, 2, S),
-    FIELD(Priv906, 906, 2, S), FIELD(Priv908, 908, 4, U), FIELD(Priv932, 932, 2, S),
-    FIELD(Priv934, 934, 2, S), FIELD(Priv936, 936, 2, S), FIELD(Priv944, 944, 4, U),
-    FIELD(Priv1014, 1014, 2, U),
-    {"Priv928", 928, 4, U,
+    FIELD(PrivateVersion, 220, 2, U), FIELD(ResourceLanguage, 222, 2, U), FIELD(CommWord, 292, 4, U),
+    FIELD(ItemChoice, 320, 2, U), FIELD(PaperIndex, 322, 2, S), FIELD(SourceTableIndex, 324, 2, S),
+    FIELD(QualityCode, 326, 2, U), FIELD(ItemId, 328, 2, S), GETTER(QualityLevel, 330, 2, S),
+    GETTER(Unknown332, 332, 2, S), FIELD(PrintModeId, 334, 2, S), FIELD(MediaId, 336, 4, S),
+    FIELD(ColorModeWord, 340, 2, S), FIELD(PrintModeOption, 342, 2, U), FIELD(ColorAdjustMethod, 344, 2, U),
+    FIELD(CorrectionMethod, 346, 2, U), GETTER(ItemOption, 348, 2, U), FIELD(Gamma, 350, 2, U),
+    FIELD(OptionWord9, 352, 4, S), FIELD(OptionWord10, 356, 4, S), FIELD(ImageCorrection, 360, 4, S),
+    FIELD(SpecialMode, 364, 4, S), FIELD(SpecialWord, 368, 2, U), FIELD(ExtraItemFlags, 370, 2, U),
+    FIELD(ColorAdjust0, 372, 2, S), FIELD(ColorAdjust1, 374, 2, S), FIELD(ColorAdjust2, 376, 2, S),
+    FIELD(ColorAdjust3, 378, 2, S), FIELD(ColorAdjust4, 380, 2, S), FIELD(ColorAdjust5, 382, 2, S),
+    FIELD(ColorAdjustExtra, 384, 2, S), FIELD(ColorAdjust9, 386, 2, S), FIELD(ColorAdjust10, 388, 2, S),
+    FIELD(ColorAdjust6, 390, 2, S), FIELD(ColorAdjust7, 392, 2, S), FIELD(ColorAdjust8, 394, 2, S),
+    FIELD(ColorAdjust11, 396, 2, S), FIELD(UnknownOption408, 408, 1, S), FIELD(UnknownOption409, 409, 1, S),
+    FIELD(UnknownOption410, 410, 1, U), FIELD(MediaOptionForSource, 411, 1, U), FIELD(UnknownOption412, 412, 1, U),
+    FIELD(UnknownOption413, 413, 1, U), FIELD(UnknownOption414, 414, 1, U), FIELD(UnknownOption415, 415, 1, U),
+    FIELD(MediaOptionForRender, 416, 1, U), FIELD(UnknownOption417, 417, 1, U), FIELD(UnknownOption418, 418, 1, U),
+    FIELD(SourceMask, 424, 4, U), FIELD(InkOptions, 428, 4, U), FIELD(CompanionFlags, 432, 4, U),
+    FIELD(ItemFlags, 436, 4, U), FIELD(SettingsMode, 452, 2, S), FIELD(OptionFlags, 456, 4, U),
+    FIELD(JobOptions, 460, 4, U), FIELD(JobStatus, 464, 4, U), FIELD(OptionWord, 468, 4, U),
+    FIELD(SourceOptions, 472, 4, U), FIELD(MarginChoice, 476, 2, U), FIELD(SourceWord, 478, 2, U),
+    FIELD(ProfileIntent1, 736, 4, S), FIELD(ProfileIntent1Alt, 736, 4, S), FIELD(ProfileIntent2, 740, 4, S),
+    FIELD(ProfileIntent3, 744, 4, S), FIELD(ColorManagementFlags, 748, 4, U), FIELD(ColorManagementMode, 752, 4, S),
+    FIELD(DuplexMedia, 760, 2, U), FIELD(RollIndex, 762, 2, S), GETTER(FreeWidth, 768, 4, S),
+    GETTER(FreeLength, 772, 4, S), FIELD(Unit, 776, 2, U), FIELD(OutputPaper, 778, 2, U),
+    FIELD(MarginDifference, 780, 4, S), FIELD(ImageWidth, 792, 4, S), FIELD(ImageHeight, 796, 4, S),
+    FIELD(OutputPageWidth, 808, 4, S), FIELD(OutputPageHeight, 812, 4, S), FIELD(DocumentPageWidth, 848, 4, S),
+    FIELD(DocumentPageHeight, 852, 4, S), FIELD(MultiPageWord, 872, 2, S), FIELD(PageOrderWord, 874, 2, U),
+    FIELD(MultiPageAux, 876, 4, S), FIELD(PosterFlags, 880, 4, U), FIELD(PrintOptions, 884, 4, U),
+    FIELD(LayoutFlags, 888, 4, U), FIELD(ScalePercent, 892, 2, U), FIELD(DuplexFlags, 896, 4, U),
+    FIELD(BindingEdgeWord, 900, 2, U), FIELD(BindingMargin, 902, 2, U), FIELD(WatermarkIndex, 904, 2, S),
+    FIELD(WatermarkPosition, 906, 2, S), FIELD(WatermarkStyleWord, 908, 4, U), FIELD(WatermarkSize, 932, 2, S),
+    FIELD(WatermarkDensity, 934, 2, S), FIELD(WatermarkAspect, 936, 2, S), FIELD(SessionFlags, 944, 4, U),
+    FIELD(EndVersion, 1014, 2, U),
+    {"WatermarkColor", 928, 4, U,
      [](const CDevMode& d) -> long long {
          DWORD colour = 0;
-         return d.GetPriv928(&colour) == &colour ? colour : -1;
+         return d.GetWatermarkColor(&colour) == &colour ? colour : -1;
      },
-     [](CDevMode& d, long long v) { d.SetPriv928(v); }},
+     [](CDevMode& d, long long v) { d.SetWatermarkColor(v); }},
 };
 #undef FIELD
 #undef GETTER
@@ -207,26 +207,26 @@ TEST_F(Record, PublicSettersKeepTheirRules) {
 class FixedAnswers : public CDevMode {
 public:
     using CDevMode::CDevMode;
-    int GetPriv320() const override { return 7; }
-    int GetPriv326() const override { return 7; }
-    DWORD GetPriv944() const override { return 7; }
-    DWORD GetPriv896() const override { return 7; }
+    int GetItemChoice() const override { return 7; }
+    int GetQualityCode() const override { return 7; }
+    DWORD GetSessionFlags() const override { return 7; }
+    DWORD GetDuplexFlags() const override { return 7; }
 };
 
 TEST_F(Record, ChangeOnlySettersAskTheVirtualGetter) {
     FixedAnswers fixed(reinterpret_cast<DEVMODEW*>(Bytes()));
-    fixed.SetPriv320(7);
-    fixed.SetPriv326(7);
-    fixed.SetPriv944(7);
+    fixed.SetItemChoice(7);
+    fixed.SetQualityCode(7);
+    fixed.SetSessionFlags(7);
     EXPECT_EQ(Raw(320, 2), 0u);
     EXPECT_EQ(Raw(326, 2), 0u);
     EXPECT_EQ(Raw(944, 4), 0u);
     // Byte 896 is compared with what is stored.
-    fixed.SetPriv896(7);
+    fixed.SetDuplexFlags(7);
     EXPECT_EQ(Raw(896, 4), 7u);
-    fixed.SetPriv320(9);
-    fixed.SetPriv326(9);
-    fixed.SetPriv944(9);
+    fixed.SetItemChoice(9);
+    fixed.SetQualityCode(9);
+    fixed.SetSessionFlags(9);
     EXPECT_EQ(Raw(320, 2), 9u);
     EXPECT_EQ(Raw(326, 2), 9u);
     EXPECT_EQ(Raw(944, 4), 9u);
@@ -235,17 +235,17 @@ TEST_F(Record, ChangeOnlySettersAskTheVirtualGetter) {
 TEST_F(Record, ResolutionAndFreeSizeKeepWhatIsNotGiven) {
     PutRaw(784, 4, 360);
     PutRaw(788, 4, 360);
-    dm.SetPriv784Pair(0, 600);
+    dm.SetResolution(0, 600);
     EXPECT_EQ(Raw(784, 4), 360u);
     EXPECT_EQ(Raw(788, 4), 600u);
-    dm.SetPriv784Pair(720, 0);
+    dm.SetResolution(720, 0);
     EXPECT_EQ(Raw(784, 4), 720u);
     EXPECT_EQ(Raw(788, 4), 600u);
-    dm.SetPriv784Pair(-1, -2);
+    dm.SetResolution(-1, -2);
     EXPECT_EQ(Raw(784, 4), 0xFFFFFFFFu);
     EXPECT_EQ(Raw(788, 4), 0xFFFFFFFEu);
     int pair[2];
-    dm.GetPriv784Pair(pair);
+    dm.GetResolution(pair);
     EXPECT_EQ(pair[0], -1);
     EXPECT_EQ(pair[1], -2);
 
@@ -253,19 +253,19 @@ TEST_F(Record, ResolutionAndFreeSizeKeepWhatIsNotGiven) {
     PutRaw(772, 4, 2970);
     for (auto bad : {std::pair{0, 100}, std::pair{100, 0}, std::pair{-5, 100}, std::pair{100, -5}}) {
         const int values[2] = {bad.first, bad.second};
-        dm.SetPriv768Pair(values);
+        dm.SetFreeSize(values);
     }
-    dm.SetPriv768(0);
-    dm.SetPriv772(-1);
+    dm.SetFreeWidth(0);
+    dm.SetFreeLength(-1);
     EXPECT_EQ(Raw(768, 4), 2100u);
     EXPECT_EQ(Raw(772, 4), 2970u);
     const int size[2] = {1000, 1500};
-    dm.SetPriv768Pair(size);
+    dm.SetFreeSize(size);
     EXPECT_EQ(Raw(768, 4), 1000u);
     EXPECT_EQ(Raw(772, 4), 1500u);
-    dm.SetPriv768(1);
-    dm.SetPriv772(2);
-    dm.GetPriv768Pair(pair);
+    dm.SetFreeWidth(1);
+    dm.SetFreeLength(2);
+    dm.GetFreeSize(pair);
     EXPECT_EQ(pair[0], 1);
     EXPECT_EQ(pair[1], 2);
 }
@@ -280,25 +280,25 @@ struct FlagWord {
 
 TEST_F(Record, FlagSettersAndTests) {
     const FlagWord words[] = {
-        {288, 4, &CDevMode::SetPrivFlags288, &CDevMode::TestPrivFlags288, false},
-        {292, 4, &CDevMode::SetPrivFlags292, &CDevMode::TestPrivFlags292, false},
-        {368, 2, &CDevMode::SetPrivFlags368, &CDevMode::TestPrivFlags368, false},
-        {370, 2, &CDevMode::SetPrivFlags370, &CDevMode::TestPrivFlags370, false},
-        {428, 4, &CDevMode::SetPrivFlags428, &CDevMode::TestPrivFlags428, false},
-        {432, 4, &CDevMode::SetPrivFlags432, &CDevMode::TestPrivFlags432, false},
-        {436, 4, &CDevMode::SetPrivFlags436, &CDevMode::TestPrivFlags436, false},
-        {456, 4, &CDevMode::SetPrivFlags456, &CDevMode::TestPrivFlags456, false},
-        {460, 4, &CDevMode::SetPrivFlags460, &CDevMode::TestPrivFlags460, false},
-        {464, 4, &CDevMode::SetPrivFlags464, &CDevMode::TestPrivFlags464, false},
-        {468, 4, &CDevMode::SetPrivFlags468, &CDevMode::TestPrivFlags468, false},
-        {472, 4, &CDevMode::SetPrivFlags472, &CDevMode::TestPrivFlags472, false},
-        {748, 4, &CDevMode::SetPrivFlags748, &CDevMode::TestPrivFlags748, false},
-        {880, 4, &CDevMode::SetPrivFlags880, &CDevMode::TestPrivFlags880, true},
-        {884, 4, &CDevMode::SetPrivFlags884, &CDevMode::TestPrivFlags884, false},
-        {888, 4, &CDevMode::SetPrivFlags888, &CDevMode::TestPrivFlags888, true},
-        {896, 4, &CDevMode::SetPrivFlags896, &CDevMode::TestPrivFlags896, false},
-        {908, 4, &CDevMode::SetPrivFlags908, &CDevMode::TestPrivFlags908, false},
-        {944, 4, &CDevMode::SetPrivFlags944, &CDevMode::TestPrivFlags944, true},
+        {288, 4, &CDevMode::ChangeSourceState, &CDevMode::TestSourceState, false},
+        {292, 4, &CDevMode::ChangeCommWord, &CDevMode::TestCommWord, false},
+        {368, 2, &CDevMode::ChangeSpecialWord, &CDevMode::TestSpecialWord, false},
+        {370, 2, &CDevMode::ChangeExtraItemFlags, &CDevMode::TestExtraItemFlags, false},
+        {428, 4, &CDevMode::ChangeInkOptions, &CDevMode::TestInkOptions, false},
+        {432, 4, &CDevMode::ChangeCompanionFlags, &CDevMode::TestCompanionFlags, false},
+        {436, 4, &CDevMode::ChangeItemFlags, &CDevMode::TestItemFlags, false},
+        {456, 4, &CDevMode::ChangeOptionFlags, &CDevMode::TestOptionFlags, false},
+        {460, 4, &CDevMode::ChangeJobOptions, &CDevMode::TestJobOptions, false},
+        {464, 4, &CDevMode::ChangeJobStatus, &CDevMode::TestJobStatus, false},
+        {468, 4, &CDevMode::ChangeOptionWord, &CDevMode::TestOptionWord, false},
+        {472, 4, &CDevMode::ChangeSourceOptions, &CDevMode::TestSourceOptions, false},
+        {748, 4, &CDevMode::ChangeColorManagementFlags, &CDevMode::TestColorManagementFlags, false},
+        {880, 4, &CDevMode::ChangePosterFlags, &CDevMode::TestPosterFlags, true},
+        {884, 4, &CDevMode::ChangePrintOptions, &CDevMode::TestPrintOptions, false},
+        {888, 4, &CDevMode::ChangeLayoutFlags, &CDevMode::TestLayoutFlags, true},
+        {896, 4, &CDevMode::ChangeDuplexFlags, &CDevMode::TestDuplexFlags, false},
+        {908, 4, &CDevMode::ChangeWatermarkStyleWord, &CDevMode::TestWatermarkStyleWord, false},
+        {944, 4, &CDevMode::ChangeSessionFlags, &CDevMode::TestSessionFlags, true},
     };
     for (const auto& w : words) {
         SCOPED_TRACE(w.offset);
@@ -323,28 +323,28 @@ TEST_F(Record, FlagSettersAndTests) {
     }
     Fill(0);
     PutRaw(424, 4, 0x30);
-    EXPECT_EQ(dm.TestPrivFlags424(0x10), 1);
-    EXPECT_EQ(dm.TestPrivFlags424(0x0F), 0);
+    EXPECT_EQ(dm.TestSourceMask(0x10), 1);
+    EXPECT_EQ(dm.TestSourceMask(0x0F), 0);
 }
 
 TEST_F(Record, PreviewNeedsTheMarker) {
-    EXPECT_EQ(dm.TestPrivFlags460(kPreviewFlag), 0) << "fresh record";
-    dm.SetPriv460(kPreviewFlag);
-    EXPECT_EQ(dm.TestPrivFlags460(kPreviewFlag), 0) << "the bit alone";
-    dm.SetPrivFlags460(kPreviewFlag, 1);
-    EXPECT_EQ(dm.TestPrivFlags460(kPreviewFlag), 1);
+    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 0) << "fresh record";
+    dm.SetJobOptions(kPreviewFlag);
+    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 0) << "the bit alone";
+    dm.ChangeJobOptions(kPreviewFlag, 1);
+    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 1);
     EXPECT_EQ(Raw(964, 4), kPreviewMarker);
     // With the preview bit asked for, only the marker counts.
-    dm.SetPriv460(0);
-    EXPECT_EQ(dm.TestPrivFlags460(0x81), 1);
-    dm.SetPrivFlags460(kPreviewFlag | 0x10, 0);
-    EXPECT_EQ(dm.TestPrivFlags460(kPreviewFlag), 0);
+    dm.SetJobOptions(0);
+    EXPECT_EQ(dm.TestJobOptions(0x81), 1);
+    dm.ChangeJobOptions(kPreviewFlag | 0x10, 0);
+    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 0);
     EXPECT_EQ(Raw(964, 4), 1u);
-    dm.SetPriv460(0x81);
-    EXPECT_EQ(dm.TestPrivFlags460(0x81), 0);
-    EXPECT_EQ(dm.TestPrivFlags460(0x01), 1);
+    dm.SetJobOptions(0x81);
+    EXPECT_EQ(dm.TestJobOptions(0x81), 0);
+    EXPECT_EQ(dm.TestJobOptions(0x01), 1);
     // Other bits leave the marker alone.
-    dm.SetPrivFlags460(0x40, 1);
+    dm.ChangeJobOptions(dmflags::job::kProgressMonitor, 1);
     EXPECT_EQ(Raw(964, 4), 1u);
     EXPECT_NE(kPreviewMarker, 0u);
     EXPECT_NE(kPreviewMarker, 1u);
@@ -363,14 +363,14 @@ TEST_F(Record, TextFieldsAreCutAndTerminated) {
         {"DeviceName", 0, 32, &CDevMode::SetDeviceName, nullptr},
         {"PutDeviceName", 0, 32, &CDevMode::PutDeviceName, nullptr},
         {"FormName", 102, 32, &CDevMode::SetFormName, &CDevMode::GetFormNamePtr},
-        {"ModelName", 224, 32, &CDevMode::SetPrivString224, &CDevMode::GetPrivPtr224},
-        {"Profile544", 544, 16, &CDevMode::SetPrivString544, &CDevMode::GetPrivPtr544},
-        {"Profile576", 576, 16, &CDevMode::SetPrivString576, &CDevMode::GetPrivPtr576},
-        {"Profile608", 608, 16, &CDevMode::SetPrivString608, &CDevMode::GetPrivPtr608},
-        {"Profile640", 640, 16, &CDevMode::SetPrivString640, &CDevMode::GetPrivPtr640},
-        {"Profile640Alt", 640, 16, &CDevMode::SetPrivString640, &CDevMode::GetPrivPtr640Alt},
-        {"Profile672", 672, 16, &CDevMode::SetPrivString672, &CDevMode::GetPrivPtr672},
-        {"Profile704", 704, 16, &CDevMode::SetPrivString704, &CDevMode::GetPrivPtr704},
+        {"ModelName", 224, 32, &CDevMode::SetModelName, &CDevMode::GetModelNamePtr},
+        {"Profile544", 544, 16, &CDevMode::SetSourceProfile1, &CDevMode::GetSourceProfile1Ptr},
+        {"Profile576", 576, 16, &CDevMode::SetSourceProfile2, &CDevMode::GetSourceProfile2Ptr},
+        {"Profile608", 608, 16, &CDevMode::SetSourceProfile3, &CDevMode::GetSourceProfile3Ptr},
+        {"Profile640", 640, 16, &CDevMode::SetPrinterProfile1, &CDevMode::GetPrinterProfile1Ptr},
+        {"Profile640Alt", 640, 16, &CDevMode::SetPrinterProfile1, &CDevMode::GetPrinterProfile1PtrAlt},
+        {"Profile672", 672, 16, &CDevMode::SetPrinterProfile2, &CDevMode::GetPrinterProfile2Ptr},
+        {"Profile704", 704, 16, &CDevMode::SetPrinterProfile3, &CDevMode::GetPrinterProfile3Ptr},
     };
     const std::wstring longText(40, L'x');
     for (const auto& f : fields) {
@@ -419,11 +419,11 @@ TEST_F(Record, BlocksCopyExactlyTheirBytes) {
     {#n, off, 8, [](CDevMode& d, void* b) { d.Get##n(static_cast<int*>(b)); },                   \
      [](CDevMode& d, const void* b) { d.Set##n(static_cast<const int*>(b)); }}
     const BlockField blocks[] = {
-        BLOCK(PrivBlock328, 328, 128), BLOCK(PrivBlock480, 480, 280), BLOCK(PrivBlock816, 816, 16),
-        BLOCK(PrivBlock832, 832, 16),  BLOCK(PrivBlock856, 856, 16),  BLOCK(PrivBlock904, 904, 40),
-        BLOCK(PrivBlock912, 912, 16),  PAIR(Priv800Pair, 800),        PAIR(Priv808Pair, 808),
-        PAIR(Priv848Pair, 848),
-        {"PrivBlock640", 640, 32, nullptr, [](CDevMode& d, const void* b) { d.SetPrivBlock640(b); }},
+        BLOCK(SettingsBlock, 328, 128), BLOCK(ColorManagementBlock, 480, 280), BLOCK(OutputMargins, 816, 16),
+        BLOCK(BindingAdditions, 832, 16),  BLOCK(DocumentMargins, 856, 16),  BLOCK(WatermarkBlock, 904, 40),
+        BLOCK(WatermarkRect, 912, 16),  PAIR(EffectiveResolution, 800),        PAIR(OutputPageSize, 808),
+        PAIR(DocumentPageSize, 848),
+        {"PrinterProfile1Block", 640, 32, nullptr, [](CDevMode& d, const void* b) { d.SetPrinterProfile1Block(b); }},
         {"PublicDevMode", 0, 220, nullptr, [](CDevMode& d, const void* b) { d.SetPublicDevMode(b); }},
         {"WholeDevMode", 0, 1016, nullptr, [](CDevMode& d, const void* b) { d.SetWholeDevMode(b); }},
     };
@@ -447,34 +447,34 @@ TEST_F(Record, BlocksCopyExactlyTheirBytes) {
     }
 
     Fill(0);
-    dm.SetPrivBlock328(source);
-    dm.SetPrivBlock904(source + 200);
-    EXPECT_EQ(dm.IsPrivBlock328Equal(source), 1);
-    EXPECT_EQ(dm.IsPrivBlock904Equal(source + 200), 1);
+    dm.SetSettingsBlock(source);
+    dm.SetWatermarkBlock(source + 200);
+    EXPECT_EQ(dm.IsSettingsBlockEqual(source), 1);
+    EXPECT_EQ(dm.IsWatermarkBlockEqual(source + 200), 1);
     Bytes()[328 + 127] ^= 1;
     Bytes()[904 + 39] ^= 1;
-    EXPECT_EQ(dm.IsPrivBlock328Equal(source), 0);
-    EXPECT_EQ(dm.IsPrivBlock904Equal(source + 200), 0);
+    EXPECT_EQ(dm.IsSettingsBlockEqual(source), 0);
+    EXPECT_EQ(dm.IsWatermarkBlockEqual(source + 200), 0);
 }
 
 TEST_F(Record, ModelKeyNeedsExactlySixteenBytes) {
     BYTE key[20];
     for (int i = 0; i < 20; ++i) key[i] = static_cast<BYTE>(0x30 + i);
     for (int size : {15, 17, 0, -16}) {
-        EXPECT_EQ(dm.SetPrivBlock304(key, size), 0);
-        EXPECT_EQ(dm.GetPrivBlock304(key, size), 0);
+        EXPECT_EQ(dm.SetPrinterModelKey(key, size), 0);
+        EXPECT_EQ(dm.GetPrinterModelKey(key, size), 0);
     }
-    EXPECT_EQ(dm.SetPrivBlock304(nullptr, 16), 0);
-    EXPECT_EQ(dm.GetPrivBlock304(nullptr, 16), 0);
+    EXPECT_EQ(dm.SetPrinterModelKey(nullptr, 16), 0);
+    EXPECT_EQ(dm.GetPrinterModelKey(nullptr, 16), 0);
     EXPECT_EQ(Changed(std::vector<BYTE>(kDevModeSize, 0)).size(), 0u);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(key[i], 0x30 + i) << "buffer untouched";
 
-    EXPECT_EQ(dm.SetPrivBlock304(key, 16), 1);
+    EXPECT_EQ(dm.SetPrinterModelKey(key, 16), 1);
     EXPECT_EQ(std::memcmp(Bytes() + 304, key, 16), 0);
     EXPECT_EQ(Changed(std::vector<BYTE>(kDevModeSize, 0)), Span(304, 16));
     BYTE out[17];
     std::memset(out, 0xEE, sizeof out);
-    EXPECT_EQ(dm.GetPrivBlock304(out, 16), 1);
+    EXPECT_EQ(dm.GetPrinterModelKey(out, 16), 1);
     EXPECT_EQ(std::memcmp(out, key, 16), 0);
     EXPECT_EQ(out[16], 0xEE);
 }
@@ -547,15 +547,15 @@ TEST(DevModeMemory, AllocatesMovableZeroFilledRecords) {
 class PushPop : public Record {
 protected:
     void SetUp() override {
-        dm.SetPrivString224(L"Model One");
+        dm.SetModelName(L"Model One");
         dm.SetCopies(2);
-        dm.SetPriv872(3);
+        dm.SetMultiPageWord(3);
         original = Snapshot();
         other.resize(kDevModeSize);
         CDevMode view(reinterpret_cast<DEVMODEW*>(other.data()));
-        view.SetPrivString224(L"Another Model With A Long Name");
+        view.SetModelName(L"Another Model With A Long Name");
         view.SetCopies(9);
-        view.SetPriv892(150);
+        view.SetScalePercent(150);
     }
     std::vector<BYTE> original;
     std::vector<BYTE> other;
@@ -564,12 +564,12 @@ protected:
 TEST_F(PushPop, KeepsTheModelNameAndRestoresByteForByte) {
     ASSERT_EQ(dm.PushDevMode(other.data()), 1);
     EXPECT_EQ(dm.GetCopies(), 9);
-    EXPECT_EQ(dm.GetPriv892(), 150);
-    EXPECT_STREQ(dm.GetPrivPtr224(), L"Model One");
+    EXPECT_EQ(dm.GetScalePercent(), 150);
+    EXPECT_STREQ(dm.GetModelNamePtr(), L"Model One");
     // The pushed record's bytes beyond the kept name's terminator remain.
     EXPECT_EQ(std::memcmp(Bytes() + 224 + 20, other.data() + 224 + 20, 64 - 20), 0);
     dm.SetCopies(4);
-    dm.SetPriv896(0x80);
+    dm.SetDuplexFlags(0x80);
     const auto mixed = Snapshot();
 
     std::vector<BYTE> out(kDevModeSize + 8, 0xEE);
@@ -623,9 +623,9 @@ protected:
         d.SetDriverVersion(kDevModeDriverVersion);
         d.SetSize(kPublicDevModeSize);
         d.SetDriverExtra(kPrivateDevModeSize);
-        d.SetPriv220(kPrivateDevModeVersion);
-        d.SetPriv1014(kPrivateDevModeVersion);
-        d.SetPrivString224(L"QZ Model 100");
+        d.SetPrivateVersion(kPrivateDevModeVersion);
+        d.SetEndVersion(kPrivateDevModeVersion);
+        d.SetModelName(L"QZ Model 100");
     }
     void SetUp() override {
         MakeOwn(dm);
@@ -671,13 +671,13 @@ TEST_F(Identity, OwnRecordNeedsHeaderAndModelName) {
 
 TEST_F(Identity, SameKindAlsoComparesVersionWords) {
     EXPECT_TRUE(IsSameDevModeKind(Own(), Second()));
-    dm.SetPriv220(0x1001);
+    dm.SetPrivateVersion(0x1001);
     EXPECT_FALSE(IsSameDevModeKind(Own(), Second()));
     SetUp();
-    dm.SetPriv1014(0x0FFF);
+    dm.SetEndVersion(0x0FFF);
     EXPECT_FALSE(IsSameDevModeKind(Own(), Second()));
     SetUp();
-    dm.SetPrivString224(L"QZ Model 200");
+    dm.SetModelName(L"QZ Model 200");
     EXPECT_FALSE(IsSameDevModeKind(Own(), Second()));
     SetUp();
     dm.SetSize(156);

@@ -27,22 +27,22 @@ std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind
 // A user-paper request: unit, width, length and name.
 std::vector<BYTE> PaperRequest(const wchar_t* name, short unit, int width, int length) {
     std::vector<BYTE> request(kUserPaperSize, 0);
-    PokeAt<short>(request, f::P4::offset, unit);
+    PokeAt<short>(request, f::UserPaperUnit::offset, unit);
     PokeAt<int>(request, 8, width);
     PokeAt<int>(request, 12, length);
-    std::memcpy(request.data() + f::P64::offset, name, std::min<size_t>(wcslen(name), 63) * sizeof(wchar_t));
+    std::memcpy(request.data() + f::UserPaperName::offset, name, std::min<size_t>(wcslen(name), 63) * sizeof(wchar_t));
     return request;
 }
 
 // A user setting of a media and print mode, as the preferences pages make it.
 std::vector<BYTE> SettingRecord(DWORD media, short printMode, DWORD inkOptions = 0) {
     std::vector<BYTE> record(kUserSettingSize, 0);
-    PokeAt<DWORD>(record, f::S288::offset, media);
-    PokeAt<short>(record, f::S286::offset, printMode);
-    PokeAt<DWORD>(record, f::S380::offset, inkOptions);
-    PokeAt<DWORD>(record, f::S388::offset, 0x20000 | 0x1);
+    PokeAt<DWORD>(record, f::UserSettingMediaId::offset, media);
+    PokeAt<short>(record, f::UserSettingPrintModeId::offset, printMode);
+    PokeAt<DWORD>(record, f::UserSettingInkOptions::offset, inkOptions);
+    PokeAt<DWORD>(record, f::UserSettingItemFlags::offset, 0x20000 | 0x1);
     const wchar_t profile[] = L"sRGB Color";
-    std::memcpy(record.data() + f::S64::offset, profile, sizeof profile);
+    std::memcpy(record.data() + f::UserSettingSourceProfile1::offset, profile, sizeof profile);
     return record;
 }
 
@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
     int PaperId(TestModel& m, int index) {
         int id = 0;
-        EXPECT_EQ(m.GetPaperField0(index, &id), 1) << index;
+        EXPECT_EQ(m.GetUserPaperId(index, &id), 1) << index;
         return id;
     }
 
@@ -81,7 +81,7 @@ TEST_F(UserCustomFile, FirstUseWritesTheDefaultFile) {
     EXPECT_EQ(PeekAt<WORD>(file, 8), 192);
     EXPECT_EQ(PeekAt<WORD>(file, 10), kPapers);
     BYTE custom[56];
-    ASSERT_EQ(model->GetDat1Record(5, custom, 56), 1) << "the demo's user size is its sixth paper";
+    ASSERT_EQ(model->GetPaperTableRecord(5, custom, 56), 1) << "the demo's user size is its sixth paper";
     for (int j = 0; j < kPapers; ++j) {
         SCOPED_TRACE(j);
         const size_t at = kPapersAt + j * kUserPaperSize;
@@ -128,14 +128,14 @@ TEST_F(UserCustomFile, PaperIdsRunOnAndAreNotReusedWhileTaken) {
     const wchar_t* names[] = {L"Second", L"Third", L"Fourth"};
     const int ids[] = {769, 770, 771};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(again->GetPaperString64(i, name, 64), 1);
+        ASSERT_EQ(again->GetUserPaperName(i, name, 64), 1);
         EXPECT_STREQ(name, names[i]);
         EXPECT_EQ(PaperId(*again, i), ids[i]);
     }
     int position = 0, state = 0;
-    ASSERT_EQ(again->GetPaperField56(2, &position), 1);
+    ASSERT_EQ(again->GetUserPaperPosition(2, &position), 1);
     EXPECT_EQ(position, 2);
-    ASSERT_EQ(again->GetPaperField58(2, &state), 1);
+    ASSERT_EQ(again->GetUserPaperState(2, &state), 1);
     EXPECT_EQ(state, 2);
     std::vector<BYTE> file = ReadFileBytes(path);
     EXPECT_EQ(PeekAt<short>(file, kPapersAt + 7 * kUserPaperSize + 58), 3) << "the last record is freed";
@@ -147,13 +147,13 @@ TEST_F(UserCustomFile, DuplicateNamesFullTableAndUnknownIds) {
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Other", 1, 1000, 1500).data(), 0), 1);
     EXPECT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1200, 1800).data(), 0), 2);
     int size[2] = {};
-    ASSERT_EQ(model->GetPaperQword8(0, size, 8), 1);
+    ASSERT_EQ(model->GetUserPaperExtent(0, size, 8), 1);
     EXPECT_EQ(size[0], 1000) << "unchanged without the replace flag";
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1200, 1800).data(), 1), 1);
-    ASSERT_EQ(model->GetPaperQword8(0, size, 8), 1);
+    ASSERT_EQ(model->GetUserPaperExtent(0, size, 8), 1);
     EXPECT_EQ(size[0], 1200);
     EXPECT_EQ(PaperId(*model, 0), 768) << "replaced in place, id kept";
-    EXPECT_EQ(model->GetPaperQword8(0, size, 4), 0);
+    EXPECT_EQ(model->GetUserPaperExtent(0, size, 4), 0);
 
     for (int i = 2; i < kPapers; ++i)
         ASSERT_EQ(model->AddUserPaper(PaperRequest(std::to_wstring(i).c_str(), 1, 1000, 1500).data(), 0), 1);
@@ -181,11 +181,11 @@ TEST_P(UserPaperSources, MaskFromTheSourceLimits) {
     const PaperMaskCase& c = GetParam();
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Size", c.unit, c.width, c.length).data(), 0), 1);
     int mask = 0, landscape = -1;
-    ASSERT_EQ(model->GetPaperField16(0, &mask), 1);
+    ASSERT_EQ(model->GetUserPaperSourceMask(0, &mask), 1);
     EXPECT_EQ(static_cast<DWORD>(mask), c.mask);
-    ASSERT_EQ(model->GetPaperField6(0, &landscape), 1);
+    ASSERT_EQ(model->GetUserPaperLandscape(0, &landscape), 1);
     EXPECT_EQ(landscape, c.landscape);
-    EXPECT_EQ(model->TestPaperFlags4(0, c.unit), 1);
+    EXPECT_EQ(model->TestUserPaperUnit(0, c.unit), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,7 +226,7 @@ TEST_F(UserCustomFile, SettingsAreStoredNewestFirst) {
     ASSERT_EQ(again->GetSettingCount(&count), 1);
     EXPECT_EQ(count, 3);
     wchar_t name[256];
-    ASSERT_EQ(again->GetSettingString408(2, name, 256), 1);
+    ASSERT_EQ(again->GetUserSettingName(2, name, 256), 1);
     EXPECT_STREQ(name, L"Everyday");
     ASSERT_EQ(again->CopyUserSetting(2, record.data()), 1);
     EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(record.data() + f::SettingComment::offset)), L"plain paper");
@@ -244,9 +244,9 @@ TEST_F(UserCustomFile, SettingTextsAndRecords) {
     const std::wstring longName(300, L'n');
     ASSERT_EQ(model->AddUserSetting(longName.c_str(), L"", record.data(), &id, 0), 1);
     wchar_t name[400];
-    ASSERT_EQ(model->GetSettingString408(0, name, 400), 1);
+    ASSERT_EQ(model->GetUserSettingName(0, name, 400), 1);
     EXPECT_EQ(wcslen(name), 255u);
-    EXPECT_EQ(model->GetSettingString408(0, name, 10), 0) << "cut to the buffer";
+    EXPECT_EQ(model->GetUserSettingName(0, name, 10), 0) << "cut to the buffer";
     EXPECT_EQ(wcslen(name), 9u);
 
     BYTE block[kUserSettingSize];
@@ -257,28 +257,28 @@ TEST_F(UserCustomFile, SettingTextsAndRecords) {
     block[300] ^= 1;
     EXPECT_EQ(model->IsSettingRecordEqual(0, block, 408), 0);
 
-    EXPECT_EQ(model->SetSettingString64(0, L"AdobeRGB1998.icc", 100), 0) << "cut to 15 characters";
+    EXPECT_EQ(model->SetUserSettingSourceProfile1(0, L"AdobeRGB1998.icc", 100), 0) << "cut to 15 characters";
     wchar_t profile[16];
-    ASSERT_EQ(model->GetSettingString64(0, profile, 16), 1);
+    ASSERT_EQ(model->GetUserSettingSourceProfile1(0, profile, 16), 1);
     EXPECT_STREQ(profile, L"AdobeRGB1998.ic");
-    EXPECT_EQ(model->SetSettingString224(0, L"abcdef", 3), 1);
-    ASSERT_EQ(model->GetSettingString224(0, profile, 16), 1);
+    EXPECT_EQ(model->SetUserSettingPrinterProfile3(0, L"abcdef", 3), 1);
+    ASSERT_EQ(model->GetUserSettingPrinterProfile3(0, profile, 16), 1);
     EXPECT_STREQ(profile, L"abc") << "at most the limit's characters";
-    EXPECT_EQ(model->SetPaperString64(0, L"x", 1), 0) << "no paper in use";
+    EXPECT_EQ(model->SetUserPaperName(0, L"x", 1), 0) << "no paper in use";
 
     const int intent = -5;
-    ASSERT_EQ(model->SetSettingField260(0, &intent), 1);
+    ASSERT_EQ(model->SetUserSettingProfileIntent2(0, &intent), 1);
     int value = 0;
-    ASSERT_EQ(model->GetSettingField260(0, &value), 1);
+    ASSERT_EQ(model->GetUserSettingProfileIntent2(0, &value), 1);
     EXPECT_EQ(value, -5);
     const int state = 0x10002;
-    ASSERT_EQ(model->SetSettingField404(0, &state), 1);
+    ASSERT_EQ(model->SetUserSettingState(0, &state), 1);
     EXPECT_EQ(model->GetSettingRecord(0, block, 408), 1);
     EXPECT_EQ(PeekAt<WORD>(std::vector<BYTE>(block, block + 408), 404), 2) << "the low bytes only";
-    ASSERT_EQ(model->GetSettingField286(0, &value), 1);
+    ASSERT_EQ(model->GetUserSettingPrintModeId(0, &value), 1);
     EXPECT_EQ(value, 1);
-    EXPECT_EQ(model->GetSettingField286(1, &value), 0);
-    EXPECT_EQ(model->GetSettingField286(0, nullptr), 0);
+    EXPECT_EQ(model->GetUserSettingPrintModeId(1, &value), 0);
+    EXPECT_EQ(model->GetUserSettingPrintModeId(0, nullptr), 0);
 }
 
 TEST_F(UserCustomFile, CountsStayWithinTheTables) {
@@ -292,9 +292,9 @@ TEST_F(UserCustomFile, CountsStayWithinTheTables) {
     EXPECT_EQ(count, 1);
     ASSERT_EQ(model->SetPaperCount(&all), 1);
     int id = 0;
-    EXPECT_EQ(model->GetPaperField0(kPapers - 1, &id), 1) << "every record of the table is reachable";
+    EXPECT_EQ(model->GetUserPaperId(kPapers - 1, &id), 1) << "every record of the table is reachable";
     ASSERT_EQ(model->SetPaperCount(&fewer), 1);
-    EXPECT_EQ(model->GetPaperField0(0, &id), 0);
+    EXPECT_EQ(model->GetUserPaperId(0, &id), 0);
     EXPECT_EQ(model->DeletePaper(0), 0) << "no used record";
 }
 
@@ -334,14 +334,14 @@ TEST_F(UserCustomFile, SettingSourceMask) {
         SCOPED_TRACE(c.media);
         std::vector<BYTE> record = SettingRecord(c.media, c.mode, c.inkOptions);
         model->ComputeSettingSourceMask(record.data());
-        EXPECT_EQ(PeekAt<DWORD>(record, f::S376::offset), c.mask);
-        EXPECT_EQ(PeekAt<DWORD>(record, f::S388::offset), c.itemFlags);
+        EXPECT_EQ(PeekAt<DWORD>(record, f::UserSettingSourceMask::offset), c.mask);
+        EXPECT_EQ(PeekAt<DWORD>(record, f::UserSettingItemFlags::offset), c.itemFlags);
     }
     std::vector<BYTE> record = SettingRecord(3, 1);
     int id = 0;
     ASSERT_EQ(model->AddUserSetting(L"Glossy", L"", record.data(), &id, 0), 1);
-    EXPECT_EQ(model->TestSettingFlags376(0, 0x8), 0);
-    EXPECT_EQ(model->TestSettingFlags376(0, 0x4), 1);
+    EXPECT_EQ(model->TestUserSettingSourceMask(0, 0x8), 0);
+    EXPECT_EQ(model->TestUserSettingSourceMask(0, 0x4), 1);
 }
 
 // Files of the shared folder that are cut short or claim more than they
@@ -357,7 +357,7 @@ TEST_F(UserCustomFile, FileCutInTheMiddleOfARecord) {
     ASSERT_EQ(model->GetPaperCount(&count), 1);
     EXPECT_EQ(count, 1) << "the cut record lost its state";
     wchar_t name[64];
-    ASSERT_EQ(model->GetPaperString64(0, name, 64), 1);
+    ASSERT_EQ(model->GetUserPaperName(0, name, 64), 1);
     EXPECT_STREQ(name, L"Whole");
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
 }

@@ -22,13 +22,13 @@ using TestModel = PrinterModelData;
 
 std::vector<BYTE> Setting(DWORD media, short printMode, WORD method) {
     std::vector<BYTE> record(kUserSettingSize, 0);
-    PokeAt<DWORD>(record, f::S288::offset, media);
-    PokeAt<short>(record, f::S286::offset, printMode);
-    PokeAt<WORD>(record, f::S296::offset, method);
-    PokeAt<short>(record, f::S336::offset, -12);
+    PokeAt<DWORD>(record, f::UserSettingMediaId::offset, media);
+    PokeAt<short>(record, f::UserSettingPrintModeId::offset, printMode);
+    PokeAt<WORD>(record, f::UserSettingColorAdjustMethod::offset, method);
+    PokeAt<short>(record, f::UserSettingColorAdjustExtra::offset, -12);
     const wchar_t text[] = L"first text", profile[] = L"sRGB Color";
     std::memcpy(record.data(), text, sizeof text);
-    std::memcpy(record.data() + f::S192::offset, profile, sizeof profile);
+    std::memcpy(record.data() + f::UserSettingPrinterProfile2::offset, profile, sizeof profile);
     return record;
 }
 
@@ -88,7 +88,7 @@ TEST_F(ExportFile, HeaderAndRecordsInAnsi) {
     EXPECT_STREQ(reinterpret_cast<const char*>(first + 920), "plain paper, fast");
     EXPECT_STREQ(reinterpret_cast<const char*>(first), "first text");
     EXPECT_STREQ(reinterpret_cast<const char*>(first + 192), "sRGB Color");
-    EXPECT_EQ(PeekAt<short>(std::vector<BYTE>(first, first + kUserSettingSize), f::S336::offset), -12);
+    EXPECT_EQ(PeekAt<short>(std::vector<BYTE>(first, first + kUserSettingSize), f::UserSettingColorAdjustExtra::offset), -12);
     EXPECT_EQ(PeekAt<WORD>(std::vector<BYTE>(first, first + kUserSettingSize), 404), 2);
     EXPECT_EQ(PeekAt<DWORD>(std::vector<BYTE>(first, first + kUserSettingSize), 1448), 0u) << "no id";
     const BYTE* second = first + kUserSettingSize;

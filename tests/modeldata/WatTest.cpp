@@ -65,7 +65,7 @@ std::vector<BYTE> UserMark(const BYTE* preset, const wchar_t* name) {
     std::memset(record.data() + rec::kName, 0, 64);
     std::memcpy(record.data() + rec::kName, name, wcslen(name) * sizeof(wchar_t));
     PokeAt<DWORD>(record, rec::kResourceId, 0);
-    PokeAt<short>(record, rec::kField122, -7);
+    PokeAt<short>(record, rec::kPosition, -7);
     return record;
 }
 
@@ -138,12 +138,12 @@ TEST_F(WatermarkFile, FirstUseMakesThePresetsOfTheModule) {
         const Preset& p = presets[i];
         EXPECT_EQ(PeekAt<WORD>(record, rec::kIndex), i);
         EXPECT_EQ(PeekAt<DWORD>(record, rec::kResourceId), 16001u + i);
-        EXPECT_EQ(PeekAt<int>(record, rec::kField6), 2);
+        EXPECT_EQ(PeekAt<int>(record, rec::kKind), 2);
         EXPECT_EQ(TextOf(record.data(), rec::kName, 32), p.name);
-        EXPECT_EQ(PeekAt<short>(record, rec::kField122), 0);
-        EXPECT_EQ(PeekAt<WORD>(record, rec::kField124), 1);
-        EXPECT_EQ(PeekAt<short>(record, rec::kField426), 50);
-        EXPECT_EQ(PeekAt<short>(record, rec::kField440), 20);
+        EXPECT_EQ(PeekAt<short>(record, rec::kPosition), 0);
+        EXPECT_EQ(PeekAt<WORD>(record, rec::kStyle), 1);
+        EXPECT_EQ(PeekAt<short>(record, rec::kSize), 50);
+        EXPECT_EQ(PeekAt<short>(record, rec::kDensity), 20);
         EXPECT_EQ(record[rec::kColour], p.blue);
         EXPECT_EQ(record[rec::kColour + 1], p.green);
         EXPECT_EQ(record[rec::kColour + 2], p.red);
@@ -210,7 +210,7 @@ TEST_F(WatermarkFile, AnotherLanguageRemakesThePresetsAndKeepsTheUsersMarks) {
         const BYTE* mark = RecordOf(file, 4 + k);
         EXPECT_EQ(TextOf(mark, rec::kName, 32), L"Mine " + std::to_wstring(k + 1));
         EXPECT_EQ(*reinterpret_cast<const WORD*>(mark + rec::kIndex), 4 + k) << "renumbered to its position";
-        EXPECT_EQ(*reinterpret_cast<const short*>(mark + rec::kField122), -7) << "the user's settings stay";
+        EXPECT_EQ(*reinterpret_cast<const short*>(mark + rec::kPosition), -7) << "the user's settings stay";
     }
     EXPECT_EQ(TextOf(RecordOf(file, 0), rec::kName, 32), L"\u793E\u5916\u79D8");
     EXPECT_TRUE(FilesMatching(Folder(path), L"*.old-version*").empty()) << "nothing was lost, nothing kept aside";
@@ -322,39 +322,39 @@ TEST_F(WatermarkFile, CountsAndTableKeepTheirBounds) {
 TEST_F(WatermarkFile, FieldsReadBackWithTheirWidths) {
     Use(L"WatFields", kEnglish);
     int value = 0;
-    ASSERT_EQ(model->SetField122(1, 0x18000), 1);
-    ASSERT_EQ(model->GetField122(1, &value), 1);
+    ASSERT_EQ(model->SetMarkPosition(1, 0x18000), 1);
+    ASSERT_EQ(model->GetMarkPosition(1, &value), 1);
     EXPECT_EQ(value, -32768) << "16 bits, sign-extended";
-    ASSERT_EQ(model->SetField124(1, 0xFFFF), 1);
-    ASSERT_EQ(model->GetField124(1, &value), 1);
+    ASSERT_EQ(model->SetMarkStyle(1, 0xFFFF), 1);
+    ASSERT_EQ(model->GetMarkStyle(1, &value), 1);
     EXPECT_EQ(value, 0xFFFF) << "zero-extended";
-    ASSERT_EQ(model->SetField426(1, -3), 1);
-    ASSERT_EQ(model->GetField426(1, &value), 1);
+    ASSERT_EQ(model->SetMarkSize(1, -3), 1);
+    ASSERT_EQ(model->GetMarkSize(1, &value), 1);
     EXPECT_EQ(value, -3);
     ASSERT_EQ(model->SetAspectRatio(1, 150), 1);
     ASSERT_EQ(model->GetAspectRatio(1, &value), 1);
     EXPECT_EQ(value, 150);
-    ASSERT_EQ(model->GetField440(1, &value), 1);
+    ASSERT_EQ(model->GetMarkDensity(1, &value), 1);
     EXPECT_EQ(value, 20);
     ASSERT_EQ(model->GetResourceId(1, &value), 1);
     EXPECT_EQ(value, 16002);
-    ASSERT_EQ(model->GetField6(1, &value), 1);
+    ASSERT_EQ(model->GetMarkKind(1, &value), 1);
     EXPECT_EQ(value, 2);
     BYTE block[16], back[16];
     for (int i = 0; i < 16; ++i) block[i] = static_cast<BYTE>(i + 1);
-    EXPECT_EQ(model->SetBlock126(1, block, 15), 0);
-    ASSERT_EQ(model->SetBlock126(1, block, 16), 1);
-    ASSERT_EQ(model->GetBlock126(1, back, 16), 1);
+    EXPECT_EQ(model->SetMarkRect(1, block, 15), 0);
+    ASSERT_EQ(model->SetMarkRect(1, block, 16), 1);
+    ASSERT_EQ(model->GetMarkRect(1, back, 16), 1);
     EXPECT_EQ(std::memcmp(block, back, 16), 0);
     DWORD colour;
     EXPECT_EQ(model->GetColor(1, &colour, 3), 0);
     wchar_t text[MAX_PATH];
-    ASSERT_EQ(model->GetString442(1, text, MAX_PATH), 1);
+    ASSERT_EQ(model->GetMarkBitmapPath(1, text, MAX_PATH), 1);
     EXPECT_TRUE(wcsstr(text, L"\\3\\QZWMDRFT.BMP"));
-    ASSERT_EQ(model->GetString970(1, text, MAX_PATH), 1);
+    ASSERT_EQ(model->GetMarkCompanionPath(1, text, MAX_PATH), 1);
     EXPECT_TRUE(wcsstr(text, L"QZWMDRFT.SWB"));
-    EXPECT_EQ(model->GetField122(1, nullptr), 0);
-    EXPECT_EQ(model->GetField122(3, &value), 0);
+    EXPECT_EQ(model->GetMarkPosition(1, nullptr), 0);
+    EXPECT_EQ(model->GetMarkPosition(3, &value), 0);
     EXPECT_EQ(model->GetName(0, nullptr, 8), 0);
 
     BYTE record[kWatRecordSize];
@@ -365,7 +365,7 @@ TEST_F(WatermarkFile, FieldsReadBackWithTheirWidths) {
     wchar_t name[32];
     ASSERT_EQ(again->GetName(0, name, 32), 1);
     EXPECT_STREQ(name, L"Draft");
-    ASSERT_EQ(again->GetField426(1, &value), 1);
+    ASSERT_EQ(again->GetMarkSize(1, &value), 1);
     EXPECT_EQ(value, -3) << "saved";
 }
 

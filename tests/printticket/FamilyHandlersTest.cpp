@@ -191,7 +191,7 @@ TEST(OutputColorHandler, SelectAndCurrent) {
     for (const auto& c : cases) {
         VendorOn v;
         v->SetColorMode(c.colorModeBefore);
-        ASSERT_EQ(v->GetPriv340(), c.colorModeBefore) << c.label;
+        ASSERT_EQ(v->GetColorModeWord(), c.colorModeBefore) << c.label;
         auto handler = v.Bind<CVXInkPageOutputColor>();
         EXPECT_EQ(handler->SelectOption(c.value, nullptr), S_OK) << c.label;
         int current = 0;
@@ -223,7 +223,7 @@ TEST(OutputColorHandler, OptionsOfThePrintMode) {
 TEST(ColorManagementHandler, OptionsAndSelection) {
     VendorOn v;
     auto handler = v.Bind<CVXInkPageColorManagement>();
-    ASSERT_EQ(v->GetPriv340(), 1);
+    ASSERT_EQ(v->GetColorModeWord(), 1);
     ASSERT_EQ(handler->BuildOptions(), S_OK);
     EXPECT_EQ(handler->DisplayName(), L"Color management");
     const std::vector<int> colour = ValuesOf(*handler);
@@ -233,10 +233,10 @@ TEST(ColorManagementHandler, OptionsAndSelection) {
     v->SetColorMode(0);
     ASSERT_EQ(handler->BuildOptions(), S_OK);
     for (const int value : ValuesOf(*handler)) EXPECT_EQ(value, 3);
-    const int method = v->GetICMMethod(), word = v->GetPriv344();
+    const int method = v->GetICMMethod(), word = v->GetColorAdjustMethod();
     ASSERT_EQ(handler->SelectOption(1, nullptr), S_OK);
     EXPECT_EQ(v->GetICMMethod(), method);
-    EXPECT_EQ(v->GetPriv344(), word);
+    EXPECT_EQ(v->GetColorAdjustMethod(), word);
 }
 
 TEST(RenderingIntentHandler, OptionsAndSelection) {
@@ -275,7 +275,7 @@ TEST(DuplexHandler, TwoSidedWhereSourceAndPaperAllow) {
         VendorOn v(c.model);
         v->SetPaperSourceIndex(c.source, 0);
         v->SetPaperListIndex(c.paperIndex);
-        ASSERT_EQ(v->GetPriv778(), c.paper) << c.label;
+        ASSERT_EQ(v->GetOutputPaper(), c.paper) << c.label;
         auto handler = v.Bind<CVXInkJobDuplexAllDocumentsContiguously>();
         ASSERT_EQ(handler->BuildOptions(), S_OK) << c.label;
         EXPECT_EQ(ValuesOf(*handler), c.values) << c.label;
@@ -371,8 +371,8 @@ TEST(ImageableSizeHandler, BorderlessExpansion) {
         VendorOn v(kBorderlessExt);
         v->SetPaperSourceIndex(c.source, 0);
         v->SetPaperListIndex(0);
-        v->SetPriv478(c.expansion);
-        ASSERT_EQ(v->GetPriv324(), c.source) << c.label;
+        v->SetSourceWord(c.expansion);
+        ASSERT_EQ(v->GetSourceTableIndex(), c.source) << c.label;
         auto handler = v.Bind<CVXInkPageImageableSize>();
         ASSERT_EQ(handler->BuildOptions(), S_OK) << c.label;
         EXPECT_EQ(handler->Width() > reference->Width(), c.grows) << c.label;
@@ -408,7 +408,7 @@ TEST(DestinationProfileHandler, OptionsAndSelection) {
         ASSERT_EQ(handler->SelectOption(c.value, c.path), S_OK) << c.label;
         v->GetDestinationColorProfile(after, MAX_PATH);
         EXPECT_STREQ(after, c.stored != nullptr ? c.stored : before) << c.label;
-        EXPECT_EQ(v->TestPrivFlags748(512) != 0, c.bit) << c.label;
+        EXPECT_EQ(v->TestColorManagementFlags(512) != 0, c.bit) << c.label;
         int current = 9;
         ASSERT_EQ(handler->CurrentOption(&current), S_OK);
         EXPECT_EQ(current, 0) << c.label;

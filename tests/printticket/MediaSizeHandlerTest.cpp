@@ -38,7 +38,7 @@ std::vector<int> UserPaperIds(CData& data) {
     data.GetPaperCount(&count);
     for (int i = 0; i < count; ++i) {
         int id = 0;
-        if (data.GetPaperField0(i, &id)) ids.push_back(id);
+        if (data.GetUserPaperId(i, &id)) ids.push_back(id);
     }
     return ids;
 }
@@ -140,7 +140,7 @@ TEST(MediaSizeHandler, SelectOption) {
         Handler h;
         h.settings().SetUnits(1);
         const int current[2] = {1000, 1500};
-        h.settings().SetPriv768Pair(current);
+        h.settings().SetFreeSize(current);
         int startSize[2] = {-1, -1};
         if (c.start == kCustom) std::copy(current, current + 2, startSize);
         if (c.start == 9) startSize[0] = 2100, startSize[1] = 2970;
@@ -149,8 +149,8 @@ TEST(MediaSizeHandler, SelectOption) {
         int paper = 0;
         ASSERT_EQ(h.handler.CurrentOption(&paper), S_OK);
         EXPECT_EQ(paper, c.afterPaper) << c.label;
-        EXPECT_EQ(h.settings().GetPriv768(), c.afterCustom[0]) << c.label;
-        EXPECT_EQ(h.settings().GetPriv772(), c.afterCustom[1]) << c.label;
+        EXPECT_EQ(h.settings().GetFreeWidth(), c.afterCustom[0]) << c.label;
+        EXPECT_EQ(h.settings().GetFreeLength(), c.afterCustom[1]) << c.label;
     }
     Handler h;
     EXPECT_EQ(h.handler.SelectOption(9, nullptr), E_INVALIDARG);

@@ -141,7 +141,7 @@ TEST(MediaSizeKeyword, CapabilitiesCarrySizesAndCustomParameters) {
     ASSERT_TRUE(settings);
     settings->SetUnits(1);
     const int current[2] = {1000, 1500};
-    settings->SetPriv768Pair(current);
+    settings->SetFreeSize(current);
     ComRef<IXMLDOMDocument2> document = demo.Capabilities();
     TestMediaSize keyword(&demo.pair);
     keyword.fake->options = TwoPapers(true);
@@ -202,7 +202,7 @@ TEST(MediaSizeKeyword, TicketCustomSizeThenBuiltIn) {
     ASSERT_TRUE(settings);
     settings->SetUnits(1);
     const int current[2] = {1234, 2345};
-    settings->SetPriv768Pair(current);
+    settings->SetFreeSize(current);
     TestMediaSize keyword(&demo.pair);
     keyword.fake->current = 256;
     ASSERT_EQ(keyword.WriteTicket(ticket.get()), S_OK);

@@ -135,7 +135,7 @@ TEST(PaperSizeRoads, UserPapers) {
     FreshUserFile file(*s);
     file.AddPaper(L"Postcard of the house", 1, 1000, 1480);
     int id = 0;
-    ASSERT_TRUE(s->GetPaperField0(0, &id));
+    ASSERT_TRUE(s->GetUserPaperId(0, &id));
     const std::wstring option = kUserPaperPrefix + std::to_wstring(id);
 
     XmlTree caps = Capabilities(DemoRecord());

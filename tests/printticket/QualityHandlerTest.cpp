@@ -16,7 +16,7 @@ void Prepare(VendorOn& v, int source, int media, int colour) {
     CVXInkMediaUtility utility(v.data);
     EXPECT_EQ(utility.SetMediaType(media, colour), S_OK);
     EXPECT_EQ(static_cast<int>(v->GetMediaType()), media);
-    EXPECT_EQ(v->GetPriv340(), colour);
+    EXPECT_EQ(v->GetColorModeWord(), colour);
 }
 
 std::vector<BYTE> RecordOf(CData* data) {
@@ -107,7 +107,7 @@ TEST(QualityHandler, Select) {
         ASSERT_EQ(handler->CurrentOption(&current), S_OK) << c.label;
         EXPECT_EQ(current, c.current) << c.label;
         EXPECT_EQ(static_cast<int>(v->GetMediaType()), c.media) << c.label;
-        EXPECT_EQ(v->GetPriv334(), c.printMode) << c.label;
+        EXPECT_EQ(v->GetPrintModeId(), c.printMode) << c.label;
     }
 }
 
@@ -132,7 +132,7 @@ TEST(QualityHandler, MonochromeSearches) {
         int current = 0;
         ASSERT_EQ(handler->CurrentOption(&current), S_OK) << c.label;
         EXPECT_EQ(current, c.current) << c.label;
-        EXPECT_EQ(v->GetPriv340(), c.colour) << c.label;
+        EXPECT_EQ(v->GetColorModeWord(), c.colour) << c.label;
         EXPECT_EQ(static_cast<int>(v->GetMediaType()), c.media) << c.label;
     }
 }

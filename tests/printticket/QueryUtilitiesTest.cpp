@@ -104,13 +104,13 @@ TEST(PaperSizeUtility, PapersAndDimensions) {
     EXPECT_EQ(length, 2970);
     EXPECT_EQ(papers.GetPaperDimensions(4242, &width, &length), S_FALSE);
     // The custom size in hundredths of an inch.
-    s->SetPriv776(2);
-    s->SetPriv768(827);
-    s->SetPriv772(1169);
+    s->SetUnit(2);
+    s->SetFreeWidth(827);
+    s->SetFreeLength(1169);
     ASSERT_EQ(papers.GetPaperDimensions(256, &width, &length), S_OK);
     EXPECT_EQ(width, 2101);
     EXPECT_EQ(length, 2969);
-    s->SetPriv776(1);
+    s->SetUnit(1);
     ASSERT_EQ(papers.GetPaperDimensions(256, &width, &length), S_OK);
     EXPECT_EQ(width, 827);
     int maximum[2], minimum[2], current[2];
@@ -151,8 +151,8 @@ TEST(PaperSizeUtility, Margins) {
     const auto expected = [](int l, int t, int r, int b) { return std::vector<int>{l, t, r, b}; };
     Settings plain = SettingsFor(kBase);
     int set[4] = {}, wide[4] = {};
-    ASSERT_TRUE(plain->GetDat2Record(0, set, sizeof set));   // standard
-    ASSERT_TRUE(plain->GetDat2Record(1, wide, sizeof wide)); // wide bottom
+    ASSERT_TRUE(plain->GetMarginSetRecord(0, set, sizeof set));   // standard
+    ASSERT_TRUE(plain->GetMarginSetRecord(1, wide, sizeof wide)); // wide bottom
     const auto tenths = [](int v) { return TenthsMmFrom360ths(v); };
     const int s = tenths(set[0]), wb = tenths(wide[3]);
     const struct {
@@ -161,12 +161,12 @@ TEST(PaperSizeUtility, Margins) {
         std::vector<int> margins;
     } cases[] = {
         {"standard set", {}, expected(s, s, s, s)},
-        {"second set", [](CDevMode& r) { r.SetPrivFlags884(2, 1); }, expected(s, s, s, wb)},
-        {"no side margins", [](CDevMode& r) { r.SetPrivFlags468(8, 1); }, expected(0, s, 0, s)},
-        {"no top and bottom", [](CDevMode& r) { r.SetPrivFlags468(1, 1); }, expected(s, 0, s, 0)},
-        {"none", [](CDevMode& r) { r.SetPrivFlags456(4, 1); }, expected(0, 0, 0, 0)},
-        {"equalised", [](CDevMode& r) { r.SetPrivFlags884(3, 1); }, expected(s, wb, s, wb)},
-        {"layout without margins", [](CDevMode& r) { r.SetPriv888(8); }, expected(0, 0, 0, 0)},
+        {"second set", [](CDevMode& r) { r.ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1); }, expected(s, s, s, wb)},
+        {"no side margins", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoWidthMargins, 1); }, expected(0, s, 0, s)},
+        {"no top and bottom", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, expected(s, 0, s, 0)},
+        {"none", [](CDevMode& r) { r.ChangeOptionFlags(dmflags::option::kBorderlessSource, 1); }, expected(0, 0, 0, 0)},
+        {"equalised", [](CDevMode& r) { r.ChangePrintOptions(3, 1); }, expected(s, wb, s, wb)},
+        {"layout without margins", [](CDevMode& r) { r.SetLayoutFlags(8); }, expected(0, 0, 0, 0)},
     };
     for (const auto& c : cases) {
         Settings settings = SettingsFor(kBase);
@@ -202,20 +202,20 @@ TEST(PaperSizeUtility, SelectPaper) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase);
-        s->SetPriv776(1);
-        s->SetPriv768(1000);
-        s->SetPriv772(1500);
+        s->SetUnit(1);
+        s->SetFreeWidth(1000);
+        s->SetFreeLength(1500);
         if (c.custom[0] == 0) {
-            s->SetPriv768(0);
-            s->SetPriv772(0);
+            s->SetFreeWidth(0);
+            s->SetFreeLength(0);
         }
         CVXInkPaperSizeUtility papers(s.data.get());
         ASSERT_EQ(papers.SelectPaper(c.index, c.size), S_OK) << c.label;
         EXPECT_EQ(s->GetPaperSize(), c.paper) << c.label;
         if (c.custom[0] != 0) {
-            EXPECT_EQ(s->GetPriv776(), 1) << c.label;
-            EXPECT_EQ(s->GetPriv768(), c.custom[0]) << c.label;
-            EXPECT_EQ(s->GetPriv772(), c.custom[1]) << c.label;
+            EXPECT_EQ(s->GetUnit(), 1) << c.label;
+            EXPECT_EQ(s->GetFreeWidth(), c.custom[0]) << c.label;
+            EXPECT_EQ(s->GetFreeLength(), c.custom[1]) << c.label;
         }
     }
 }
@@ -241,18 +241,18 @@ TEST(PaperSizeUtility, CurrentPaper) {
 TEST(MediaUtility, MediaTypes) {
     Settings s = SettingsFor(kBase);
     CVXInkMediaUtility media(s.data.get());
-    EXPECT_EQ(s->GetPriv336(), 1);
+    EXPECT_EQ(s->GetMediaId(), 1);
     const std::vector<BYTE> before = s.record;
     EXPECT_EQ(media.SetMediaType(999, 1), S_FALSE);
     EXPECT_EQ(s.record, before);
     EXPECT_EQ(media.SetMediaType(3, 7), S_FALSE);
     ASSERT_EQ(media.SetMediaType(3, 1), S_OK);
-    EXPECT_EQ(s->GetPriv336(), 3);
+    EXPECT_EQ(s->GetMediaId(), 3);
     // The first media the manual feed takes is plain paper.
     ASSERT_EQ(media.ChooseMediaForSource(kManual), S_OK);
-    EXPECT_EQ(s->GetPriv336(), 1);
+    EXPECT_EQ(s->GetMediaId(), 1);
     ASSERT_EQ(media.ChooseMediaForSource(kAutoBorderless), S_OK);
-    EXPECT_EQ(s->GetPriv336(), 3);
+    EXPECT_EQ(s->GetMediaId(), 3);
     EXPECT_EQ(media.ChooseMediaForSource(12), E_FAIL);
 }
 

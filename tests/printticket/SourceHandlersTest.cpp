@@ -40,7 +40,7 @@ TEST(InputBinHandler, Select) {
         VendorOn v;
         auto handler = v.Bind<CVXInkPageInputBin>();
         EXPECT_EQ(handler->SelectOption(c.value, nullptr), c.result) << c.label;
-        EXPECT_EQ(v->GetPriv324(), c.index) << c.label;
+        EXPECT_EQ(v->GetSourceTableIndex(), c.index) << c.label;
         int current = 0;
         ASSERT_EQ(handler->CurrentOption(&current), S_OK) << c.label;
         EXPECT_EQ(current, c.current) << c.label;
@@ -66,7 +66,7 @@ TEST(InputBinHandler, SwitchRepairsLaterKeywords) {
         ASSERT_EQ(v->GetPaperSize(), 5);
         auto handler = v.Bind<CVXInkPageInputBin>();
         ASSERT_EQ(handler->SelectOption(7, nullptr), S_OK);
-        EXPECT_EQ(v->GetPriv324(), kAuto);
+        EXPECT_EQ(v->GetSourceTableIndex(), kAuto);
         EXPECT_NE(v->GetPaperSize(), 5);
     }
     const struct {
@@ -128,7 +128,7 @@ TEST(BorderlessHandler, Select) {
         auto handler = v.Bind<CVXInkPageBorderless>();
         auto bins = v.Bind<CVXInkPageInputBin>();
         EXPECT_EQ(handler->SelectOption(c.value, nullptr), c.result) << c.label;
-        EXPECT_EQ(v->GetPriv324(), c.index) << c.label;
+        EXPECT_EQ(v->GetSourceTableIndex(), c.index) << c.label;
         int current = 0;
         ASSERT_EQ(handler->CurrentOption(&current), S_OK) << c.label;
         EXPECT_EQ(current, c.current) << c.label;
@@ -145,7 +145,7 @@ TEST(BorderlessHandler, DuplexVariantKeepsDuplex) {
     ASSERT_TRUE(v->IsDuplexOn());
     auto handler = v.Bind<CVXInkPageBorderless>();
     ASSERT_EQ(handler->SelectOption(1, nullptr), S_OK);
-    EXPECT_EQ(v->GetPriv324(), kAutoBorderless);
+    EXPECT_EQ(v->GetSourceTableIndex(), kAutoBorderless);
     EXPECT_TRUE(v->IsDuplexOn());
 }
 
@@ -168,7 +168,7 @@ TEST(MediaTypeHandler, OptionsFollowSourceAndColour) {
         VendorOn v(c.model);
         v->SetPaperSourceIndex(c.source, 0);
         v->SetColorMode(c.colourMode);
-        ASSERT_EQ(v->GetPriv340(), c.colourMode) << c.label;
+        ASSERT_EQ(v->GetColorModeWord(), c.colourMode) << c.label;
         auto handler = v.Bind<CVXInkPageMediaType>();
         ASSERT_EQ(handler->BuildOptions(), S_OK) << c.label;
         EXPECT_EQ(handler->DisplayName(), L"Media type");
@@ -213,11 +213,11 @@ TEST(MediaTypeHandler, Select) {
 TEST(MediaTypeHandler, OtherColourModeWhenNeeded) {
     VendorOn v(kTicketModel);
     CVXInkMediaUtility(v.data).SetMediaType(kPlain, 0);
-    ASSERT_EQ(v->GetPriv340(), 0);
+    ASSERT_EQ(v->GetColorModeWord(), 0);
     auto handler = v.Bind<CVXInkPageMediaType>();
     ASSERT_EQ(handler->SelectOption(kPhoto, nullptr), S_OK);
     EXPECT_EQ(static_cast<int>(v->GetMediaType()), kPhoto);
-    EXPECT_EQ(v->GetPriv340(), 1);
+    EXPECT_EQ(v->GetColorModeWord(), 1);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(VendorHandler, SettingsFromTheStoredRecord) {
     CData* settings = nullptr;
     ASSERT_EQ(handler.GetSettings(&settings), S_OK);
     int flags = 0;
-    ASSERT_TRUE(settings->GetInfo12(&flags));
+    ASSERT_TRUE(settings->GetModelDefaultFields(&flags));
     EXPECT_EQ(handler.GetDevmodeFlags(), static_cast<DWORD>(flags));
     // Copies of the caller's size, never past the record.
     GuardedBuffer big(2000, 0xEE), small(100, 0xEE);

@@ -104,10 +104,10 @@ TEST(ColorProfileLists, FlagsAndPreferredProfile) {
     // Of twelve media ids the first ten are kept.
     const int zero = PrinterIndex(*s, L"QZDRVZ.ICM");
     for (int media : {1, 10, 11, 12}) {
-        s->SetPriv336(media);
+        s->SetMediaId(media);
         EXPECT_EQ(s->IsDestinationProfileForCurrentMedia(zero), media <= 10 ? 1 : 0) << media;
     }
-    s->SetPriv336(1);
+    s->SetMediaId(1);
     // The system's sRGB profile is the default source profile.
     const int srgb = SourceIndex(*s, L"sRGB Color Space Profile.icm");
     ASSERT_GE(srgb, 0);
@@ -129,7 +129,7 @@ TEST(ColorProfileLists, DefaultPrinterProfile) {
     };
     for (const Case& c : {Case{1, L"QZDRVMD.ICM", 1}, Case{2, L"QZLUT7.ICM", 1}}) {
         Settings s = SettingsOn(DemoPrinter());
-        s->SetPriv336(c.media);
+        s->SetMediaId(c.media);
         wchar_t name[MAX_PATH] = {};
         EXPECT_EQ(s->GetDefaultDestinationProfile(name, MAX_PATH, 1), c.result) << c.media;
         EXPECT_STREQ(name, c.name);
@@ -151,7 +151,7 @@ TEST(ColorProfileLists, ShortAndLongNames) {
     Settings s = SettingsOn(DemoPrinter());
     FreshUserFile users(*s);
     s->SetDestinationColorProfile(kLongName);
-    const std::wstring stored(s->GetPrivPtr640(), wcsnlen(s->GetPrivPtr640(), kProfileShortChars));
+    const std::wstring stored(s->GetPrinterProfile1Ptr(), wcsnlen(s->GetPrinterProfile1Ptr(), kProfileShortChars));
     EXPECT_LE(stored.size(), 12u) << std::string(stored.begin(), stored.end());
     EXPECT_NE(stored, kLongName);
     wchar_t name[MAX_PATH] = {};
@@ -159,7 +159,7 @@ TEST(ColorProfileLists, ShortAndLongNames) {
     EXPECT_STREQ(name, kLongName);
 
     s->SetDestinationColorProfile2(kTwelve);
-    EXPECT_STREQ(s->GetPrivPtr672(), kTwelve);
+    EXPECT_STREQ(s->GetPrinterProfile2Ptr(), kTwelve);
     ASSERT_EQ(s->GetDestinationColorProfile2(name, MAX_PATH), 1);
     EXPECT_STREQ(name, kTwelve);
 
@@ -170,22 +170,22 @@ TEST(ColorProfileLists, Modes) {
     Settings s = SettingsOn(DemoPrinter());
     EXPECT_EQ(s->HasInvalidColorProfile(), 0) << "mode 0, names empty";
     s->SetColorManagementMode1(1);
-    EXPECT_EQ(s->GetPriv752(), 1);
-    EXPECT_EQ(s->GetPriv344(), 1);
+    EXPECT_EQ(s->GetColorManagementMode(), 1);
+    EXPECT_EQ(s->GetColorAdjustMethod(), 1);
     EXPECT_EQ(s->GetICMMethod(), 2u);
-    EXPECT_EQ(s->GetPriv748() & 0x3C, 0x8);
+    EXPECT_EQ(s->GetColorManagementFlags() & 0x3C, 0x8);
     wchar_t name[MAX_PATH] = {};
     s->GetSourceColorProfile(name, MAX_PATH);
     EXPECT_EQ(_wcsicmp(name, L"sRGB Color Space Profile.icm"), 0);
     s->GetDestinationColorProfile(name, MAX_PATH);
     EXPECT_STREQ(name, L"QZDRVMD.ICM") << "plain paper's profile";
-    EXPECT_NE(s->GetPriv748() & 0x40, 0u) << "chosen automatically";
+    EXPECT_NE(s->GetColorManagementFlags() & 0x40, 0u) << "chosen automatically";
     EXPECT_EQ(s->HasInvalidColorProfile(), 0);
     EXPECT_EQ(s->HasUsableDestinationProfile(), 1);
 
     s->SetColorManagementMode2(1);
-    EXPECT_EQ(s->GetPriv752(), 2);
-    EXPECT_EQ(s->GetPriv748() & 0x38, 0x38);
+    EXPECT_EQ(s->GetColorManagementMode(), 2);
+    EXPECT_EQ(s->GetColorManagementFlags() & 0x38, 0x38);
     EXPECT_EQ(s->GetICMMethod(), 3u);
     s->GetDestinationColorProfile3(name, MAX_PATH);
     EXPECT_STREQ(name, L"QZDRVMD.ICM");
@@ -199,17 +199,17 @@ TEST(ColorProfileLists, Modes) {
 
     // A printer profile of another driver is not usable unless any is.
     s->SetDestinationColorProfile(L"QZOTHER.ICM");
-    s->SetPrivFlags748(0x40, 0);
+    s->ChangeColorManagementFlags(0x40, 0);
     EXPECT_EQ(s->HasInvalidColorProfile(), 1);
-    s->SetPrivFlags748(0x4, 1);
+    s->ChangeColorManagementFlags(0x4, 1);
     EXPECT_EQ(s->HasInvalidColorProfile(), 0);
 
     s->ResetColorManagement();
-    EXPECT_EQ(s->GetPriv752(), 0);
-    EXPECT_EQ(s->GetPriv748(), 0u);
-    EXPECT_EQ(s->GetPrivPtr544()[0], 0);
-    EXPECT_EQ(s->GetPrivPtr704()[0], 0);
-    EXPECT_EQ(s->GetPriv736(), 2u);
+    EXPECT_EQ(s->GetColorManagementMode(), 0);
+    EXPECT_EQ(s->GetColorManagementFlags(), 0u);
+    EXPECT_EQ(s->GetSourceProfile1Ptr()[0], 0);
+    EXPECT_EQ(s->GetPrinterProfile3Ptr()[0], 0);
+    EXPECT_EQ(s->GetProfileIntent1(), 2u);
 }
 
 // Profiles of random and mutated bytes build lists without a fault.

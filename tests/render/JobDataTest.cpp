@@ -93,7 +93,7 @@ TEST(JobData, Geometry) {
         EXPECT_EQ(record->layoutKind, c.layoutKind);
         EXPECT_EQ(record->adjust, c.adjustFlag);
         EXPECT_EQ(record->paperId, 9);
-        EXPECT_EQ(record->reserved20[0], 0xEE) << "bytes between the fields stay";
+        EXPECT_EQ(record->unknown20[0], 0xEE) << "bytes between the fields stay";
         EXPECT_EQ(record->sourceName[0], 0xEEEE) << "kind 1 writes no names";
     }
 }
@@ -133,20 +133,20 @@ TEST(UIData, BorderlessExtension) {
         std::memset(buffer.data(), 0xEE, sizeof(UIDataRecord));
         auto* record = reinterpret_cast<UIDataRecord*>(buffer.data());
         ASSERT_EQ(DRVUIGetUIData2(reinterpret_cast<DEVMODEW*>(devMode.data()), record, nullptr, DemoPrinter()), 1);
-        EXPECT_EQ(record->zero0, 0u);
-        EXPECT_EQ(record->zero8, 0u);
-        EXPECT_EQ(record->zero16, 0);
-        EXPECT_EQ(record->untouched18, 0xEEEE);
-        EXPECT_EQ(record->zero40, 0);
+        EXPECT_EQ(record->unknown0, 0u);
+        EXPECT_EQ(record->unknown8, 0u);
+        EXPECT_EQ(record->unknown16, 0);
+        EXPECT_EQ(record->unknown18, 0xEEEE);
+        EXPECT_EQ(record->unknown40, 0);
         // The A4 output paper's margin set: 43 on every side.
-        EXPECT_EQ(record->value4, c.values ? 43 : 0) << std::hex << c.f468 << " " << c.f472;
-        EXPECT_EQ(record->value12, c.values ? 43 : 0);
+        EXPECT_EQ(record->extensionTop, c.values ? 43 : 0) << std::hex << c.f468 << " " << c.f472;
+        EXPECT_EQ(record->extensionBottom, c.values ? 43 : 0);
     }
     auto* record = reinterpret_cast<UIDataRecord*>(buffer.data());
     std::memset(buffer.data(), 0xEE, sizeof(UIDataRecord));
     std::vector<BYTE> devMode = A4Record();
     EXPECT_EQ(DRVUIGetUIData2(reinterpret_cast<DEVMODEW*>(devMode.data()), record, nullptr, L"QZ no such printer"), 1);
-    EXPECT_EQ(record->zero0, 0xEEEEEEEEu);
+    EXPECT_EQ(record->unknown0, 0xEEEEEEEEu);
 }
 
 TEST(InkSet, Cleared) {

@@ -165,19 +165,19 @@ TEST(JobRecord, CarriedFields) {
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->version, 1);
     EXPECT_EQ(job->colorKind, 7u) << "the handle's own record";
-    EXPECT_EQ(job->valueA, 0x48u);
-    EXPECT_EQ(job->valueB, 0x52u);
-    EXPECT_EQ(job->entry36, 7);
-    EXPECT_EQ(job->entry38, -2);
+    EXPECT_EQ(job->printModeValueA, 0x48u);
+    EXPECT_EQ(job->printModeValueB, 0x52u);
+    EXPECT_EQ(job->printModeUnknown36, 7);
+    EXPECT_EQ(job->printModeUnknown38, -2);
     EXPECT_EQ(job->copies, 3u);
     EXPECT_EQ(job->mediaType, 0x101u);
-    EXPECT_EQ(job->value780, 77);
-    EXPECT_EQ(job->value760, 5u);
+    EXPECT_EQ(job->marginDifference, 77);
+    EXPECT_EQ(job->duplexMedia, 5u);
     EXPECT_EQ(job->sides, 1u);
-    EXPECT_EQ(job->minusOne, -1);
-    EXPECT_EQ(job->zero80, 0u);
-    EXPECT_EQ(job->zero96, nullptr);
-    EXPECT_EQ(job->zero176, 0u);
+    EXPECT_EQ(job->unknown92, -1);
+    EXPECT_EQ(job->unknown80, 0u);
+    EXPECT_EQ(job->unknown96, nullptr);
+    EXPECT_EQ(job->unknown176, 0u);
     EXPECT_EQ(job->status, nullptr) << "no stored status reply";
     EXPECT_EQ(job->module, nullptr) << "context flag 2 unset";
     EXPECT_EQ(job->portValue, nullptr);
@@ -288,16 +288,16 @@ TEST(JobRecord, DuplexBlock) {
     ASSERT_NE(job, nullptr);
     ASSERT_NE(job->duplex, nullptr);
     const RenderDuplexBlock& d = *job->duplex;
-    EXPECT_EQ(d.value8, 921u) << "(-10 + 100) * 1024 / 100";
-    EXPECT_EQ(d.value12, -5);
-    EXPECT_EQ(d.value14, 3);
-    EXPECT_EQ(d.value16, 4);
-    EXPECT_EQ(d.value18, 5);
-    EXPECT_EQ(d.value20, 6u);
-    EXPECT_EQ(d.value24, 7);
-    EXPECT_EQ(d.value26, 9);
-    EXPECT_EQ(d.value28, 10);
-    EXPECT_EQ(d.value30, 11);
+    EXPECT_EQ(d.unknownOption408Scaled, 921u) << "(-10 + 100) * 1024 / 100";
+    EXPECT_EQ(d.unknownOption409, -5);
+    EXPECT_EQ(d.unknownOption410, 3);
+    EXPECT_EQ(d.mediaOptionForSource, 4);
+    EXPECT_EQ(d.unknownOption412, 5);
+    EXPECT_EQ(d.unknownOption413, 6u);
+    EXPECT_EQ(d.unknownOption414, 7);
+    EXPECT_EQ(d.mediaOptionForRender, 9);
+    EXPECT_EQ(d.unknownOption417, 10);
+    EXPECT_EQ(d.unknownOption418, 11);
 }
 
 // The name block: the model-key bytes the mask selects and the two names,

@@ -89,8 +89,8 @@ TEST(ModelRecord, HeadColourAndPassValues) {
         EXPECT_EQ(model->headY, c.head ? 4 : 0);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(model->color[i], c.colour ? colours[i] : 0) << i;
         EXPECT_EQ(model->passValue, c.pass);
-        EXPECT_EQ(model->zero8, 0u);
-        EXPECT_EQ(model->zero44, 0u);
+        EXPECT_EQ(model->unknown8, 0u);
+        EXPECT_EQ(model->unknown44, 0u);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(ModelRecord, Value342) {
         Handle handle(DemoPrinter(), parts);
         auto* model = handle.Make<RenderModelRecord>(kStructModel);
         ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->value342, value) << stored;
+        EXPECT_EQ(model->printModeOption, value) << stored;
         EXPECT_EQ(model->version, 3);
     }
 }
@@ -182,8 +182,8 @@ TEST(ModelRecord, IwfBlock) {
         Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));
         auto* model = handle.Make<RenderModelRecord>(kStructModel);
         ASSERT_NE(model, nullptr);
-        ASSERT_NE(model->item146, nullptr);
-        std::vector<BYTE> block(model->item146, model->item146 + kRenderSmallBlock);
+        ASSERT_NE(model->iwfInfo, nullptr);
+        std::vector<BYTE> block(model->iwfInfo, model->iwfInfo + kRenderSmallBlock);
         std::vector<BYTE> expected = c.block;
         expected.resize(kRenderSmallBlock, 0);
         EXPECT_EQ(block, expected);
@@ -198,7 +198,7 @@ TEST(ModelRecord, OptionalFields) {
     auto* model = handle.Make<RenderModelRecord>(kStructModel);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->calibrationBase, nullptr);
-    EXPECT_EQ(model->item157, nullptr);
+    EXPECT_EQ(model->highPrecisionId, nullptr);
     EXPECT_EQ(model->calibrationFile, nullptr);
     EXPECT_EQ(model->colorBlock, nullptr);
 
@@ -209,7 +209,7 @@ TEST(ModelRecord, OptionalFields) {
     ASSERT_NE(v2, nullptr);
     EXPECT_EQ(FillModelRecord(&context, v2, handle.record()), 1);
     EXPECT_EQ(v2->version, 2);
-    EXPECT_EQ(v2->item157, nullptr);
+    EXPECT_EQ(v2->highPrecisionId, nullptr);
     EXPECT_EQ(v2->calibrationFile, nullptr);
     EXPECT_EQ(v2->colorBlock, nullptr);
     EXPECT_EQ(FreeModelRecord(&context, v2), 1);

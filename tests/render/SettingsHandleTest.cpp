@@ -21,8 +21,8 @@ TEST(SettingsHandle, KeepsTheRequest) {
     ASSERT_NE(handle.get(), nullptr);
     const DorlanRecord* record = handle.record();
     EXPECT_NE(handle.get()->printer, nullptr);
-    EXPECT_EQ(handle.get()->zero24, 0u);
-    EXPECT_EQ(handle.get()->zero32, 0u);
+    EXPECT_EQ(handle.get()->unknown24, 0u);
+    EXPECT_EQ(handle.get()->unknown32, 0u);
     EXPECT_NE(record->settings, nullptr);
     EXPECT_EQ(record->flags, dorlan_flag::kOwnRecord);
     EXPECT_EQ(record->firstNameLength, 259u) << "names are cut to 259 characters";
@@ -33,8 +33,8 @@ TEST(SettingsHandle, KeepsTheRequest) {
     EXPECT_EQ(record->optionsValue, 0x5678u);
     EXPECT_EQ(record->color, static_cast<DWORD>(DMCOLOR_COLOR));
     EXPECT_EQ(record->profileId, kNoProfileId);
-    EXPECT_EQ(record->zero96, 0u);
-    EXPECT_EQ(record->zero100, 0u);
+    EXPECT_EQ(record->unknown96, 0u);
+    EXPECT_EQ(record->unknown100, 0u);
     EXPECT_EQ(handle.context()->error, kRenderNoError);
 }
 
@@ -264,8 +264,8 @@ TEST(SettingsHandle, MonochromeOption) {
     EXPECT_EQ(a.record()->color, static_cast<DWORD>(DMCOLOR_MONOCHROME));
     EXPECT_EQ(ja->jobFlags, jb->jobFlags);
     EXPECT_EQ(ja->printFlags, jb->printFlags);
-    EXPECT_EQ(ja->valueA, jb->valueA);
-    EXPECT_EQ(ja->valueB, jb->valueB);
+    EXPECT_EQ(ja->printModeValueA, jb->printModeValueA);
+    EXPECT_EQ(ja->printModeValueB, jb->printModeValueB);
 }
 
 // The builder's kinds and the exports' types are two numberings.

@@ -7,10 +7,10 @@ namespace {
 
 // The print-rules model's colour-only media, its item in force.
 void ColorOnlyMedia(CDevMode& r) {
-    r.SetPriv336(20);
-    r.SetPriv334(1);
-    r.SetPriv328(1);
-    r.SetPriv340(1);
+    r.SetMediaId(20);
+    r.SetPrintModeId(1);
+    r.SetItemId(1);
+    r.SetColorModeWord(1);
     r.SetColor(DMCOLOR_COLOR);
 }
 
@@ -22,7 +22,7 @@ TEST(ColorSelection, UnsupportedColorModeIsRestored) {
     for (int correction : {0, 1}) {
         Settings s = SettingsFor(kPrintRules, [&](CDevMode& r) {
             ColorOnlyMedia(r);
-            r.SetPriv320(correction);
+            r.SetItemChoice(correction);
         });
         s->SetColorMode(0);
         EXPECT_EQ(s.At<short>(92), DMCOLOR_COLOR) << correction;
@@ -33,7 +33,7 @@ TEST(ColorSelection, UnsupportedColorModeIsRestored) {
 
 TEST(ColorSelection, SupportedColorModeSelectsItsPrintMode) {
     for (int correction : {0, 1}) {
-        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPriv320(correction); });
+        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetItemChoice(correction); });
         s->SetColorMode(0);
         EXPECT_EQ(s.At<short>(92), DMCOLOR_MONOCHROME) << correction;
         EXPECT_EQ(s.At<short>(340), 0) << correction;
@@ -78,8 +78,8 @@ TEST(ColorSelection, RankBonusOfTheColorVariant) {
 
 TEST(ColorSelection, MediaConstraintKeepsTheKeyWord) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetPriv334(2);  // plain paper, colour, fine
-        r.SetPriv428(0);
+        r.SetPrintModeId(2);  // plain paper, colour, fine
+        r.SetInkOptions(0);
     });
     s->ApplyMediaConstraint(5, 2);  // matte
     EXPECT_EQ(s.At<int>(336), 256);
@@ -91,8 +91,8 @@ TEST(ColorSelection, MediaConstraintKeepsTheKeyWord) {
 // the media's first print mode offers.
 TEST(ColorSelection, MediaConstraintTakesTheMediaColorMode) {
     Settings s = SettingsFor(kPrintRules, [](CDevMode& r) {
-        r.SetPriv340(0);
-        r.SetPriv334(3);
+        r.SetColorModeWord(0);
+        r.SetPrintModeId(3);
         r.SetColor(DMCOLOR_MONOCHROME);
     });
     s->ApplyMediaConstraint(5, 3);  // the colour-only media
@@ -112,7 +112,7 @@ TEST(ColorSelection, MediaChangeByStrategy) {
         {1, 1, 5},   // the first group by colour, media and level
     };
     for (const auto& c : cases) {
-        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPriv320(c.correction); });
+        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetItemChoice(c.correction); });
         s->ApplyItemChange(5, 1);  // glossy
         EXPECT_EQ(s.At<int>(336), 3) << c.correction;
         EXPECT_EQ(s.At<short>(328), c.item) << c.correction;
@@ -125,8 +125,8 @@ TEST(ColorSelection, MediaChangeByStrategy) {
 
 TEST(ColorSelection, ColorAdjustMethodOne) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetPriv340(0);
-        r.SetPriv346(7);
+        r.SetColorModeWord(0);
+        r.SetCorrectionMethod(7);
         r.SetICMMethod(3);
         r.SetICMIntent(4);
     });
@@ -154,7 +154,7 @@ TEST(ColorSelection, OptionWord342TakesTheNearestAllowedValue) {
         WORD current, stored;
     } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}};  // values 0 and 1 allowed
     for (const auto& c : cases) {
-        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPriv342(c.current); });
+        Settings s = SettingsFor(kBase, [&](CDevMode& r) { r.SetPrintModeOption(c.current); });
         s->RefreshOptionWord342();
         EXPECT_EQ(s.At<WORD>(342), c.stored) << c.current;
     }
@@ -214,8 +214,8 @@ TEST(ColorSelection, PrintModeOptionItemsFindAnotherMode) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kPrintOptionsModel, [&](CDevMode& r) {
-            r.SetPriv334(c.start);
-            r.SetPriv428(c.start == kInk4On ? 4 : c.start == kInk2On ? 2 : 0);
+            r.SetPrintModeId(c.start);
+            r.SetInkOptions(c.start == kInk4On ? 4 : c.start == kInk2On ? 2 : 0);
         });
         s->ApplyItemChange(c.item, c.value);
         EXPECT_EQ(s.At<short>(334), c.printModeId) << c.what;
@@ -255,11 +255,11 @@ TEST(ColorSelection, OptionColorRules) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kPrintOptionsModel, [&](CDevMode& r) {
-            r.SetPriv334(c.printMode);
-            r.SetPriv342(c.option342);
-            r.SetPriv344(c.method);
-            r.SetPriv346(9);
-            r.SetPriv350(999);
+            r.SetPrintModeId(c.printMode);
+            r.SetPrintModeOption(c.option342);
+            r.SetColorAdjustMethod(c.method);
+            r.SetCorrectionMethod(9);
+            r.SetGamma(999);
             r.SetICMMethod(2);
         });
         s->ApplyPrintModeOptions();

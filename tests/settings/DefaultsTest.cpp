@@ -20,9 +20,9 @@ TEST(Units, FreeSizeConversions) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase, [&](CDevMode& r) {
-            r.SetPriv776(c.from);
+            r.SetUnit(c.from);
             const int size[2] = {c.width, c.length};
-            r.SetPriv768Pair(size);
+            r.SetFreeSize(size);
         });
         s->SetUnits(c.to);
         EXPECT_EQ(s.At<WORD>(776), c.to);
@@ -32,7 +32,7 @@ TEST(Units, FreeSizeConversions) {
 }
 
 TEST(Units, BindingMarginInEitherUnit) {
-    Settings s = SettingsFor(kBase, [](CDevMode& r) { r.SetPriv896(0x10); });
+    Settings s = SettingsFor(kBase, [](CDevMode& r) { r.SetDuplexFlags(0x10); });
     EXPECT_EQ(s->IsMetricUnits(), 1);
     EXPECT_EQ(s->SetMarginInches(30), 12) << "3.0 mm is 0.12 inch";
     EXPECT_EQ(s->IsInchUnits(), 1);
@@ -110,10 +110,10 @@ LocalePaper LocalePaperOf(CData& data) {
 TEST(LocalePapers, SourceThatCannotFeedThePaper) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetDefaultSource(256);  // rear feeder with Legal
-        r.SetPriv324(2);
+        r.SetSourceTableIndex(2);
         r.SetPaperSize(5);
-        r.SetPriv322(3);
-        r.SetPriv778(5);
+        r.SetPaperIndex(3);
+        r.SetOutputPaper(5);
     });
     const LocalePaper paper = LocalePaperOf(*s);
     s->SetPaperSource(7, 1);  // the auto sheet feeder takes no Legal
@@ -128,10 +128,10 @@ TEST(LocalePapers, SourceThatCannotFeedThePaper) {
 TEST(LocalePapers, CustomSizeOutsideTheSource) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetPaperSize(256);
-        r.SetPriv322(5);
-        r.SetPriv776(1);
+        r.SetPaperIndex(5);
+        r.SetUnit(1);
         const int size[2] = {3000, 3000};  // wider than the auto feeder's 215.9 mm
-        r.SetPriv768Pair(size);
+        r.SetFreeSize(size);
     });
     const LocalePaper paper = LocalePaperOf(*s);
     s->SetPaperSource(7, 1);
@@ -146,10 +146,10 @@ TEST(LocalePapers, CustomSizeOutsideTheSource) {
 TEST(LocalePapers, ManualFeedSkipsTheCustomSizeCheck) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetPaperSize(256);
-        r.SetPriv322(5);
-        r.SetPriv776(1);
+        r.SetPaperIndex(5);
+        r.SetUnit(1);
         const int size[2] = {5000, 5000};
-        r.SetPriv768Pair(size);
+        r.SetFreeSize(size);
     });
     s->SetPaperSource(4, 1);
     EXPECT_EQ(s.At<short>(78), 256);
@@ -159,7 +159,7 @@ TEST(LocalePapers, ManualFeedSkipsTheCustomSizeCheck) {
 TEST(LocalePapers, DefaultPaperOfTheSource) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetDefaultSource(4);
-        r.SetPriv324(3);
+        r.SetSourceTableIndex(3);
     });
     const LocalePaper paper = LocalePaperOf(*s);
     EXPECT_EQ(s->GetDefaultPaperIndexForSource(), paper.index);
@@ -185,7 +185,7 @@ TEST(LocalePapers, DefaultPaperOfTheSource) {
 // last. The print-options model flags Letter and then 4x6 for inch locales,
 // A4 and then A5 for metric ones, all fed by the auto sheet feeder.
 TEST(LocalePapers, OutputPaperOfTheLayoutStep) {
-    Settings s = SettingsFor(L"QZDEMO-print-options.CFG", [](CDevMode& r) { r.SetPriv888(0x1); });
+    Settings s = SettingsFor(L"QZDEMO-print-options.CFG", [](CDevMode& r) { r.SetLayoutFlags(0x1); });
     s->SetLayoutMode(2);
     if (MetricRun())
         EXPECT_EQ(s.At<WORD>(778), 11) << "the last metric paper, A5";

@@ -55,9 +55,9 @@ TEST(DriverFiles, ByFileId) {
         EXPECT_EQ(std::wstring(path), folder + c.file) << c.name;
     }
     wchar_t text[MAX_PATH] = {};
-    EXPECT_EQ(s->FlnxGetHelpPath(text, MAX_PATH), 1);
+    EXPECT_EQ(s->FlnxGetOutputModulePath(text, MAX_PATH), 1);
     EXPECT_EQ(std::wstring(text), folder + L"QZOUT64.DLL") << "the output module under its other name";
-    EXPECT_EQ(s->FlnxGetName(text, MAX_PATH), 1);
+    EXPECT_EQ(s->FlnxGetUtilModulePath(text, MAX_PATH), 1);
     EXPECT_EQ(std::wstring(text), folder + L"QZUTIL64.DLL");
     EXPECT_EQ(s->FlnxGetKeyValue(text, MAX_PATH), 1);
     EXPECT_EQ(std::wstring(text), L"QZ100DEMO");
@@ -88,7 +88,7 @@ TEST(DriverFiles, VariantsAndLanguages) {
     wchar_t path[MAX_PATH] = {};
     EXPECT_EQ(data.GetModelVariantFile(path, MAX_PATH), 1);
     EXPECT_EQ(std::wstring(path), folder + L"QZD100OR.DAT") << "the first variant has no file of its own";
-    data.SetPrivBlock304(KeysOf(data).second, kModelKeySize);
+    data.SetPrinterModelKey(KeysOf(data).second, kModelKeySize);
     EXPECT_EQ(data.GetModelVariantFile(path, MAX_PATH), 1);
     EXPECT_EQ(std::wstring(path), folder + L"QZD100OR052B.DAT");
     int number = 0;

@@ -58,8 +58,8 @@ TEST(ItemSelection, NeighbourCounts) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kItems, [&](CDevMode& d) {
-            d.SetPriv340(c.colorMode);
-            d.SetPriv336(c.mediaId);
+            d.SetColorModeWord(c.colorMode);
+            d.SetMediaId(c.mediaId);
         });
         WORD forward = 99, backward = 99;
         EXPECT_EQ(s->CountNeighbourItems(&forward, &backward, c.start), 1);
@@ -135,8 +135,8 @@ TEST(ItemSelection, AdjustToSource) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kItems, [&](CDevMode& d) {
-            d.SetPriv326(c.code);
-            d.SetPriv328(c.itemId);
+            d.SetQualityCode(c.code);
+            d.SetItemId(c.itemId);
         });
         const std::vector<BYTE> before = s.record;
         EXPECT_EQ(s->AdjustItemForSource(c.source), c.result) << c.code;
@@ -147,7 +147,7 @@ TEST(ItemSelection, AdjustToSource) {
         EXPECT_EQ(SettingsBlock(s), ItemRecord(*s, c.foundIndex)) << c.code;
         EXPECT_EQ(s.At<WORD>(326), c.codeAfter) << c.code;
     }
-    Settings none = SettingsFor(kNoModel, [](CDevMode& d) { d.SetPriv326(4); });
+    Settings none = SettingsFor(kNoModel, [](CDevMode& d) { d.SetQualityCode(4); });
     const std::vector<BYTE> before = none.record;
     EXPECT_EQ(none->AdjustItemForSource(kAuto), 0);
     EXPECT_EQ(none.record, before);
@@ -166,9 +166,9 @@ TEST(ItemSelection, AdjustToSourceBySettingsMode) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kItems, [&](CDevMode& d) {
-            d.SetPriv328(34);
-            d.SetPriv452(c.mode);
-            d.SetPriv326(c.code);
+            d.SetItemId(34);
+            d.SetSettingsMode(c.mode);
+            d.SetQualityCode(c.code);
         });
         const std::vector<BYTE> before = s.record;
         EXPECT_EQ(s->AdjustItemForSourceEx(kManual), c.result) << c.mode << "/" << c.code;
@@ -199,20 +199,20 @@ TEST(ItemSelection, BestItemForCurrent) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kItems, [&](CDevMode& d) {
-            d.SetPriv340(2);
-            d.SetPriv336(256);
-            d.SetPriv334(c.printModeId);
-            d.SetPrivFlags428(4, c.inkOption ? 1 : 0);
+            d.SetColorModeWord(2);
+            d.SetMediaId(256);
+            d.SetPrintModeId(c.printModeId);
+            d.ChangeInkOptions(dmflags::ink::kOption4, c.inkOption ? 1 : 0);
         });
         EXPECT_EQ(s->FindBestItemForCurrent(), c.id) << c.printModeId << "/" << c.inkOption;
     }
     Settings none = SettingsFor(kItems, [](CDevMode& d) {
-        d.SetPriv340(2);
-        d.SetPriv336(1);
+        d.SetColorModeWord(2);
+        d.SetMediaId(1);
     });
     int count = 0, lastId = 0;
     ASSERT_EQ(none->GetItemCountB(&count), 1);
-    ASSERT_EQ(none->GetItemField0(count - 1, &lastId), 1);
+    ASSERT_EQ(none->GetItemRecordId(count - 1, &lastId), 1);
     EXPECT_EQ(none->FindBestItemForCurrent(), lastId) << "no item of the colour mode and media: the last one";
     EXPECT_EQ(SettingsFor(kNoModel)->FindBestItemForCurrent(), 0);
 }

@@ -48,7 +48,7 @@ public:
     Fuzz(const wchar_t* model, unsigned seed)
         : m_printer(PrinterOf(model)), m_rng(seed), m_object(SettingsFor(model)), m_check(SettingsFor(model)) {
         EXPECT_EQ(m_object->GetOrgDevMode(), 1);
-        m_object->GetInfo12(&m_fields);
+        m_object->GetModelDefaultFields(&m_fields);
     }
 
     void Run(int merges) {

@@ -49,7 +49,7 @@ std::vector<BYTE> CallerFrom(Settings& s, DWORD fields, const std::function<void
 // The same from another driver: its model name differs.
 std::vector<BYTE> ForeignFrom(Settings& s, DWORD fields, const std::function<void(CDevMode&)>& adjust = {}) {
     return CallerFrom(s, fields, [&](CDevMode& r) {
-        r.SetPrivString224(L"Another Printer");
+        r.SetModelName(L"Another Printer");
         if (adjust) adjust(r);
     });
 }
@@ -133,12 +133,12 @@ TEST(MergeIdentity, OnlyTheDriversRecordOfTheObjectsKind) {
         {"a smaller public part", [](CDevMode& r) { r.SetSize(188); }, 0},
         {"a larger private part", [](CDevMode& r) { r.SetDriverExtra(800); }, 0},
         {"the model name in other case", [&](CDevMode& r) {
-             std::wstring name = r.GetPrivPtr224();
+             std::wstring name = r.GetModelNamePtr();
              std::transform(name.begin(), name.end(), name.begin(), ::towlower);
-             r.SetPrivString224(name.c_str());
+             r.SetModelName(name.c_str());
          }, 0},
-        {"another first version word", [](CDevMode& r) { r.SetPriv220(0x0710); }, 0},
-        {"another last version word", [](CDevMode& r) { r.SetPriv1014(0x0710); }, 0},
+        {"another first version word", [](CDevMode& r) { r.SetPrivateVersion(0x0710); }, 0},
+        {"another last version word", [](CDevMode& r) { r.SetEndVersion(0x0710); }, 0},
     };
     for (const auto& c : cases) {
         std::vector<BYTE> record = RecordOf(*s);
@@ -177,7 +177,7 @@ TEST(Merge, AForeignRecordLeavesThePrivateBytesUnchanged) {
     for (const wchar_t* model : {kBase, kDuplex, kOptions, kMergeModel}) {
         Settings s = Defaulted(model);
         int fields = 0;
-        s->GetInfo12(&fields);
+        s->GetModelDefaultFields(&fields);
         ASSERT_EQ(MergeInto(s, CallerFrom(s, static_cast<DWORD>(fields))), 1);
         const std::vector<BYTE> before = RecordOf(*s);
         for (DWORD named : {DWORD{0}, static_cast<DWORD>(fields)}) {
@@ -197,7 +197,7 @@ TEST(Merge, AForeignRecordsColourIsNotTaken) {
     ASSERT_EQ(s->CDevMode::GetColor(), DMCOLOR_COLOR);
     EXPECT_EQ(MergeInto(s, ForeignFrom(s, DM_COLOR, [](CDevMode& r) { r.SetColor(DMCOLOR_MONOCHROME); })), 1);
     EXPECT_EQ(s->CDevMode::GetColor(), DMCOLOR_COLOR);
-    EXPECT_EQ(s->GetPriv340(), 1);
+    EXPECT_EQ(s->GetColorModeWord(), 1);
 }
 
 // A record of an older size names every field in dmFields, but only those
@@ -245,34 +245,34 @@ TEST(Merge, AnOwnRecordWithoutFieldsBringsItsPrivatePartInRange) {
     const short orientation = static_cast<short>(s->GetOrientation());
     EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [&](CDevMode& r) {
                   r.SetOrientation(orientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
-                  r.SetPriv872(7);
-                  r.SetPriv340(5);
-                  r.SetPriv344(9);
-                  r.SetPriv412(55);
-                  r.SetPriv892(150);
+                  r.SetMultiPageWord(7);
+                  r.SetColorModeWord(5);
+                  r.SetColorAdjustMethod(9);
+                  r.SetUnknownOption412(55);
+                  r.SetScalePercent(150);
               })),
               1);
     EXPECT_EQ(s->GetOrientation(), orientation) << "no public field named";
-    EXPECT_EQ(s->GetPriv872(), 1);
-    EXPECT_EQ(s->GetPriv340(), 1);
-    EXPECT_EQ(s->GetPriv344(), 0);
-    EXPECT_EQ(s->GetPriv412(), 100);
-    EXPECT_EQ(s->GetPriv892(), 150) << "a word in range is taken as it is";
+    EXPECT_EQ(s->GetMultiPageWord(), 1);
+    EXPECT_EQ(s->GetColorModeWord(), 1);
+    EXPECT_EQ(s->GetColorAdjustMethod(), 0);
+    EXPECT_EQ(s->GetUnknownOption412(), 100);
+    EXPECT_EQ(s->GetScalePercent(), 150) << "a word in range is taken as it is";
 }
 
 TEST(Merge, TheModelKeyAndMediaTypeComeFromTheModel) {
     Settings s = Defaulted(kBase);
     BYTE key[kModelKeySize];
-    ASSERT_EQ(s->GetPrivBlock304(key, kModelKeySize), 1);
+    ASSERT_EQ(s->GetPrinterModelKey(key, kModelKeySize), 1);
     EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [](CDevMode& r) {
                   const BYTE other[kModelKeySize] = {9, 9, 9};
-                  r.SetPrivBlock304(other, kModelKeySize);
-                  r.SetPriv336(3);
-                  r.SetPriv334(1);
+                  r.SetPrinterModelKey(other, kModelKeySize);
+                  r.SetMediaId(3);
+                  r.SetPrintModeId(1);
               })),
               1);
     BYTE after[kModelKeySize];
-    s->GetPrivBlock304(after, kModelKeySize);
+    s->GetPrinterModelKey(after, kModelKeySize);
     EXPECT_EQ(std::memcmp(after, key, kModelKeySize), 0);
     EXPECT_EQ(s->GetMediaType(), 3u) << "the media of the taken private part";
 }
@@ -317,7 +317,7 @@ TEST(Merge, SourceStep) {
         EXPECT_EQ(MergeInto(s, ForeignFrom(s, DM_DEFAULTSOURCE, [&](CDevMode& r) { r.SetDefaultSource(c.callerSource); })), 1);
         EXPECT_EQ(s->GetDefaultSource(), c.sourceAfter) << c.what;
         int id = 0;
-        s->GetDat3Field0(s->GetPriv324(), &id);
+        s->GetSourceRecordId(s->GetSourceTableIndex(), &id);
         EXPECT_EQ(id, c.sourceAfter) << c.what << ": the source index follows";
     }
 }
@@ -347,9 +347,9 @@ TEST(Merge, PaperStep) {
     Settings s = Defaulted(kBase);
     EXPECT_EQ(MergeInto(s, ForeignFrom(s, DM_PAPERSIZE, [](CDevMode& r) { r.SetPaperSize(11); })), 1);
     EXPECT_EQ(s->GetPaperSize(), 11);
-    EXPECT_EQ(s->GetPriv322(), 4) << "A5's place in the paper list";
+    EXPECT_EQ(s->GetPaperIndex(), 4) << "A5's place in the paper list";
     EXPECT_EQ(s->GetPaperWidth(), 1480);
-    EXPECT_EQ(s->GetPriv778(), 11);
+    EXPECT_EQ(s->GetOutputPaper(), 11);
 
     EXPECT_EQ(MergeInto(s, ForeignFrom(s, DM_PAPERSIZE, [](CDevMode& r) { r.SetPaperSize(0); })), 1);
     EXPECT_EQ(s->GetPaperSize(), 11) << "paper 0 changes nothing";
@@ -377,8 +377,8 @@ TEST(Merge, TheUserDefinedPaperSize) {
     for (const auto& c : cases) {
         Settings s = Defaulted(kBase);
         const int free[2] = {1111, 2222};
-        s->SetPriv768Pair(free);
-        s->SetPriv776(c.unit);
+        s->SetFreeSize(free);
+        s->SetUnit(c.unit);
         EXPECT_EQ(MergeInto(s, ForeignFrom(s, DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, [&](CDevMode& r) {
                       r.SetPaperSize(256);
                       r.SetPaperWidth(c.width);
@@ -390,8 +390,8 @@ TEST(Merge, TheUserDefinedPaperSize) {
         EXPECT_EQ(s->GetPaperLength(), c.lengthAfter) << c.what;
         EXPECT_EQ(s->GetFields() & (DM_PAPERWIDTH | DM_PAPERLENGTH), c.extent ? DWORD{DM_PAPERWIDTH | DM_PAPERLENGTH} : 0)
             << c.what;
-        EXPECT_EQ(s->GetPriv768(), c.freeWidth) << c.what;
-        EXPECT_EQ(s->GetPriv772(), c.freeLength) << c.what;
+        EXPECT_EQ(s->GetFreeWidth(), c.freeWidth) << c.what;
+        EXPECT_EQ(s->GetFreeLength(), c.freeLength) << c.what;
     }
 }
 
@@ -401,9 +401,9 @@ TEST(Merge, TheUserDefinedPaperSizeFollowsTheFreeSize) {
     for (WORD unit : {WORD{1}, WORD{2}}) {
         Settings s = Defaulted(kBase);
         const int free[2] = {1000, 1500};
-        s->SetPriv768Pair(free);
-        s->SetPriv776(unit);
-        s->SetPrivFlags288(2, 1);
+        s->SetFreeSize(free);
+        s->SetUnit(unit);
+        s->ChangeSourceState(2, 1);
         std::vector<BYTE> caller = ForeignFrom(s, DM_PAPERWIDTH | DM_PAPERLENGTH, [](CDevMode& r) {
             r.SetPaperWidth(1800);
             r.SetPaperLength(2500);
@@ -412,7 +412,7 @@ TEST(Merge, TheUserDefinedPaperSizeFollowsTheFreeSize) {
         s->MergeUserPaperSize(view);
         EXPECT_EQ(s->GetPaperWidth(), unit == 1 ? 1000 : 2540) << unit;
         EXPECT_EQ(s->GetPaperLength(), unit == 1 ? 1500 : 3810) << unit;
-        EXPECT_EQ(s->GetPriv768(), 1000) << "the free size is kept";
+        EXPECT_EQ(s->GetFreeWidth(), 1000) << "the free size is kept";
     }
 }
 
@@ -442,15 +442,15 @@ TEST(Merge, DuplexStep) {
         s->SetPaperSource(c.callerSource, 0);
         EXPECT_EQ(MergeInto(s, CallerFrom(s, DM_DUPLEX, [&](CDevMode& r) {
                       r.SetDuplex(c.duplex);
-                      r.SetPriv896(c.callerFlags);
-                      r.SetPriv900(2);
-                      r.SetPriv902(77);
+                      r.SetDuplexFlags(c.callerFlags);
+                      r.SetBindingEdgeWord(2);
+                      r.SetBindingMargin(77);
                   })),
                   1);
         EXPECT_EQ(s->GetDuplex(), c.duplexAfter) << c.what;
-        EXPECT_EQ(s->GetPriv896() & 0x65, c.flagsAfter) << c.what;
-        EXPECT_EQ(s->GetPriv900(), 2) << c.what << ": the binding edge comes with the duplex";
-        EXPECT_EQ(s->GetPriv902(), 77) << c.what;
+        EXPECT_EQ(s->GetDuplexFlags() & 0x65, c.flagsAfter) << c.what;
+        EXPECT_EQ(s->GetBindingEdgeWord(), 2) << c.what << ": the binding edge comes with the duplex";
+        EXPECT_EQ(s->GetBindingMargin(), 77) << c.what;
     }
 }
 
@@ -486,15 +486,15 @@ TEST(Merge, DuplexStepsOfTheCallersFlags) {
         Settings s = Defaulted(kDuplex);
         EXPECT_EQ(MergeInto(s, CallerFrom(s, DM_DUPLEX, [&](CDevMode& r) {
                       r.SetDuplex(c.duplex);
-                      r.SetPriv896(c.callerFlags);
+                      r.SetDuplexFlags(c.callerFlags);
                       if (c.glossy) {
-                          r.SetPriv336(3);
+                          r.SetMediaId(3);
                           r.SetMediaType(3);
                       }
                   })),
                   1);
         EXPECT_EQ(s->GetDuplex(), c.duplexAfter) << c.what;
-        EXPECT_EQ(s->GetPriv896() & 0x65, c.flagsAfter) << c.what;
+        EXPECT_EQ(s->GetDuplexFlags() & 0x65, c.flagsAfter) << c.what;
     }
 }
 
@@ -538,10 +538,10 @@ TEST(Merge, ColourStep) {
         Settings s = Defaulted(c.model);
         EXPECT_EQ(MergeInto(s, CallerFrom(s, DM_COLOR, [&](CDevMode& r) {
                       r.SetColor(c.color);
-                      r.SetPriv340(c.colorMode);
+                      r.SetColorModeWord(c.colorMode);
                   })),
                   1);
-        EXPECT_EQ(s->GetPriv340(), c.colorModeAfter) << c.what;
+        EXPECT_EQ(s->GetColorModeWord(), c.colorModeAfter) << c.what;
         EXPECT_EQ(s->CDevMode::GetColor(), c.colorAfter) << c.what;
     }
 }
@@ -564,7 +564,7 @@ TEST(Merge, IcmFieldsOfTheDriversOwnRecord) {
         Settings s = Defaulted(kBase);
         s->SetICMMethod(77);
         EXPECT_EQ(MergeInto(s, CallerFrom(s, DM_ICMMETHOD | DM_ICMINTENT | DM_DITHERTYPE, [&](CDevMode& r) {
-                      r.SetPriv344(c.method);
+                      r.SetColorAdjustMethod(c.method);
                       r.SetICMMethod(c.icm);
                       r.SetICMIntent(3);
                       r.SetDitherType(5);
@@ -586,7 +586,7 @@ TEST(Merge, SystemColourManagementMakesThePrinterUseTheDrivers) {
     PokeAt<DWORD>(stored, 188, DMICMMETHOD_SYSTEM);
     ASSERT_TRUE(StoreDefault(printer, stored));
     EXPECT_EQ(MergeInto(s, CallerFrom(s, DM_ICMMETHOD, [](CDevMode& r) {
-                  r.SetPriv344(0);
+                  r.SetColorAdjustMethod(0);
                   r.SetICMMethod(DMICMMETHOD_SYSTEM);
               }),
                         HandleOf(printer)),
@@ -630,8 +630,8 @@ TEST(Merge, ItemFlag32NeedsTheRegistrysWord) {
             ASSERT_EQ(s->SetRegistryWord104(stored), ERROR_SUCCESS);
         }
         ASSERT_EQ(s->IsRegistryWord104Set(), static_cast<int>(stored));
-        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [](CDevMode& r) { r.SetPrivFlags436(0x20, 1); })), 1);
-        EXPECT_EQ(s->TestPrivFlags436(0x20), static_cast<int>(stored));
+        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [](CDevMode& r) { r.ChangeItemFlags(dmflags::item::kSecondOutputModule, 1); })), 1);
+        EXPECT_EQ(s->TestItemFlags(dmflags::item::kSecondOutputModule), static_cast<int>(stored));
     }
 }
 
@@ -646,8 +646,8 @@ TEST(Merge, MarginChoice) {
     for (const auto& c : cases) {
         Settings s = Defaulted(kBase);
         s->SetPaperSource(c.source, 0);
-        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [&](CDevMode& r) { r.SetPriv476(c.choice); })), 1);
-        EXPECT_EQ(s->GetPriv476(), c.choiceAfter) << c.source << "/" << c.choice;
+        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [&](CDevMode& r) { r.SetMarginChoice(c.choice); })), 1);
+        EXPECT_EQ(s->GetMarginChoice(), c.choiceAfter) << c.source << "/" << c.choice;
     }
 }
 
@@ -666,13 +666,13 @@ TEST(Merge, ColourAdjustmentItemFlags) {
         Settings s = Defaulted(kMergeModel);
         s->CDevMode::SetColor(c.color);
         std::vector<BYTE> caller = CallerFrom(s, 0, [&](CDevMode& r) {
-            r.SetPriv344(c.method);
-            r.SetPriv352(c.value352);
-            r.SetPriv368(0x3);
+            r.SetColorAdjustMethod(c.method);
+            r.SetOptionWord9(c.value352);
+            r.SetSpecialWord(0x3);
         });
         PokeAt<WORD>(caller, 348, c.word348);
         EXPECT_EQ(MergeInto(s, caller), 1);
-        EXPECT_EQ(s->GetPriv368() & 3, c.flagsAfter) << c.word348 << "/" << c.method << "/" << c.value352;
+        EXPECT_EQ(s->GetSpecialWord() & 3, c.flagsAfter) << c.word348 << "/" << c.method << "/" << c.value352;
     }
 }
 
@@ -680,12 +680,12 @@ TEST(Merge, GlossyPaperClearsTheOptionCodeOfTheExtension) {
     for (int media : {1, 3}) {
         Settings s = Defaulted(kMergeModel);
         EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [&](CDevMode& r) {
-                      r.SetPriv336(media);
-                      r.SetPriv334(1);
-                      r.SetPriv472(0x1F);
+                      r.SetMediaId(media);
+                      r.SetPrintModeId(1);
+                      r.SetSourceOptions(0x1F);
                   })),
                   1);
-        EXPECT_EQ(s->GetPriv472(), media == 3 ? 0x10u : 0x1Fu) << media;
+        EXPECT_EQ(s->GetSourceOptions(), media == 3 ? 0x10u : 0x1Fu) << media;
     }
 }
 
@@ -832,35 +832,35 @@ TEST(MergeFlags, OptionFlag512) {
     } cases[] = {
         {"every condition holds", kMergeModel, [](CDevMode&) {}, 1},
         {"a model without it", kBase, [](CDevMode&) {}, 0},
-        {"colour-adjustment method 6", kMergeModel, [](CDevMode& r) { r.SetPriv344(6); }, 0},
-        {"monochrome", kMergeModel, [](CDevMode& r) { r.SetPriv340(0); }, 0},
-        {"the second colour kind", kMergeModel, [](CDevMode& r) { r.SetPriv340(2); }, 0},
-        {"a print mode that refuses it", kMergeModel, [](CDevMode& r) { r.SetPriv334(2); }, 0},
+        {"colour-adjustment method 6", kMergeModel, [](CDevMode& r) { r.SetColorAdjustMethod(6); }, 0},
+        {"monochrome", kMergeModel, [](CDevMode& r) { r.SetColorModeWord(0); }, 0},
+        {"the second colour kind", kMergeModel, [](CDevMode& r) { r.SetColorModeWord(2); }, 0},
+        {"a print mode that refuses it", kMergeModel, [](CDevMode& r) { r.SetPrintModeId(2); }, 0},
         {"a poster with option 2", kMergeModel, [](CDevMode& r) {
-             r.SetPriv872(-1);
-             r.SetPriv880(2);
+             r.SetMultiPageWord(-1);
+             r.SetPosterFlags(2);
          }, 0},
         {"a poster with option 8", kMergeModel, [](CDevMode& r) {
-             r.SetPriv872(-2);
-             r.SetPriv880(8);
+             r.SetMultiPageWord(-2);
+             r.SetPosterFlags(8);
          }, 0},
         {"a poster with other options", kMergeModel, [](CDevMode& r) {
-             r.SetPriv872(-2);
-             r.SetPriv880(4);
+             r.SetMultiPageWord(-2);
+             r.SetPosterFlags(4);
          }, 1},
         {"pages per sheet with option 2", kMergeModel, [](CDevMode& r) {
-             r.SetPriv872(2);
-             r.SetPriv880(2);
+             r.SetMultiPageWord(2);
+             r.SetPosterFlags(2);
          }, 1},
-        {"the watermark on", kMergeModel, [](CDevMode& r) { r.SetPrivFlags908(1, 1); }, 0},
-        {"the option word's bit 1", kMergeModel, [](CDevMode& r) { r.SetPrivFlags468(1, 1); }, 0},
+        {"the watermark on", kMergeModel, [](CDevMode& r) { r.ChangeWatermarkStyleWord(1, 1); }, 0},
+        {"the option word's bit 1", kMergeModel, [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, 0},
         {"duplex", kMergeModel, [](CDevMode& r) { r.SetDuplex(DMDUP_VERTICAL); }, 0},
-        {"print preview", kMergeModel, [](CDevMode& r) { r.SetPrivFlags460(0x80, 1); }, 0},
+        {"print preview", kMergeModel, [](CDevMode& r) { r.ChangeJobOptions(dmflags::job::kPreview, 1); }, 0},
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(c.model, c.change);
-        s->SetPrivFlags456(0x200, 1 - c.on);
+        s->ChangeOptionFlags(0x200, 1 - c.on);
         s->UpdateOptionFlag512();
-        EXPECT_EQ(s->TestPrivFlags456(0x200), c.on) << c.what;
+        EXPECT_EQ(s->TestOptionFlags(0x200), c.on) << c.what;
     }
 }

@@ -271,7 +271,7 @@ TEST(OptionBits, SettersAndQueries) {
         {"456/128", nullptr, &CData::IsOptionFlag128On, 456, 128},
         {"456/16", nullptr, &CData::IsOptionFlag16On, 456, 16},
         {"456/32", nullptr, &CData::IsOptionFlag32On, 456, 32},
-        {"460/256", nullptr, &CData::IsFlags460Bit256On, 460, 256},
+        {"460/256", nullptr, &CData::IsJobOptionUnknown256On, 460, 256},
         {"908/1", nullptr, &CData::IsExtraOptionOn, 908, 1},
         {"468/2", &CData::SetOptionWordBit2, nullptr, 468, 2},
         {"468/4", &CData::SetOptionWordBit4, nullptr, 468, 4},
@@ -314,7 +314,7 @@ TEST(OptionBits, Flag256AndRefresh) {
     EXPECT_EQ(s.At<DWORD>(456), 0u);
 }
 
-TEST(OptionBits, Flags2048Xor256) {
+TEST(OptionBits, PageRotated180) {
     const struct {
         DWORD word;
         int result;
@@ -322,7 +322,7 @@ TEST(OptionBits, Flags2048Xor256) {
     Settings s = SettingsFor(kBase);
     for (const auto& c : cases) {
         s.Put<DWORD>(456, c.word);
-        EXPECT_EQ(s->IsOptionFlags2048Xor256(), c.result) << c.word;
+        EXPECT_EQ(s->IsPageRotated180(), c.result) << c.word;
     }
 }
 

@@ -50,9 +50,9 @@ TEST(PaperRecords, UserPapersOnlyWhereTheTableHasNone) {
     EXPECT_EQ(index, 0);
     // A user paper that claims a built-in id stays behind the table's record.
     const int builtInId = 9;
-    ASSERT_EQ(s->SetPaperField0(0, &builtInId), 1);
+    ASSERT_EQ(s->SetUserPaperId(0, &builtInId), 1);
     const int bigMargins = 1;
-    ASSERT_EQ(s->SetPaperField32(0, &bigMargins), 1);
+    ASSERT_EQ(s->SetUserPaperMarginSetForChoice0(0, &bigMargins), 1);
     s.Put<WORD>(778, 9);
     int margins[4] = {};
     EXPECT_EQ(s->GetOutputPaperMargins(margins, 16), 0);
@@ -73,10 +73,10 @@ TEST(MarginSets, ByChoice) {
         out = -1;
         EXPECT_EQ(s->GetMarginSetIndex(&out, 0, 1), 1);
         EXPECT_EQ(out, expected[choice]) << "choice word " << choice;
-        EXPECT_EQ(s->GetResolutionForMedia(&out, 0, 1), 1);
+        EXPECT_EQ(s->GetMarginSetIndex(&out, 0, 1), 1);
     }
     int out = -1;
-    EXPECT_EQ(s->GetRegistryFlagByKind(1, 99, &out), 0);
+    EXPECT_EQ(s->GetPaperFieldByKind(1, 99, &out), 0);
     EXPECT_EQ(out, 0) << "no paper: 0";
 
     // Without the model's margin choice the first set holds.
@@ -91,9 +91,9 @@ TEST(MarginSets, UserPapersByChoice) {
     FreshUserFile file(*s);
     file.AddPaper(L"Card", 1, 1000, 1500);
     const int fields[] = {0, 1, 2, 1, 2};
-    int (CUcf::*const setters[])(int, const int*) = {&CUcf::SetPaperField32, &CUcf::SetPaperField34,
-                                                       &CUcf::SetPaperField36, &CUcf::SetPaperField38,
-                                                       &CUcf::SetPaperField40};
+    int (CUcf::*const setters[])(int, const int*) = {&CUcf::SetUserPaperMarginSetForChoice0, &CUcf::SetUserPaperMarginSetForChoice1,
+                                                       &CUcf::SetUserPaperMarginSetForChoice2, &CUcf::SetUserPaperMarginSetForChoice3,
+                                                       &CUcf::SetUserPaperMarginSetForChoice4};
     for (int i = 0; i < 5; ++i) ((*s).*setters[i])(0, &fields[i]);
     for (int choice = 0; choice < 6; ++choice) {
         s.Put<WORD>(476, static_cast<WORD>(choice));
@@ -125,7 +125,7 @@ TEST(MarginSets, ChoiceOfThePaperInForce) {
         EXPECT_EQ(s->GetPaperMarginChoice(), c.choice) << c.paperSize << "/" << c.outputPaper << "/" << c.layout;
         s->ApplyPaperMarginChoice();
         EXPECT_EQ(s.At<WORD>(476), c.choice);
-        EXPECT_EQ(s->GetEffectivePaperDuplex(), c.choice);
+        EXPECT_EQ(s->GetPaperMarginChoice(), c.choice);
     }
 }
 
@@ -148,12 +148,12 @@ TEST(MarginSets, MarginsOfTheOutputPaper) {
 
     // The further margin set of paper field 48: 0 in the demo, 2 for the
     // options model's A5.
-    EXPECT_EQ(s->GetPaperField48Margins(0, margins), 1);
+    EXPECT_EQ(s->GetPaperExpansionMargins(0, margins), 1);
     EXPECT_EQ(Margins(margins), kStandard);
-    EXPECT_EQ(s->GetPaperField48Margins(99, margins), 1) << "no paper: set 0";
-    EXPECT_EQ(s->GetPaperField48Margins(0, nullptr), 0);
+    EXPECT_EQ(s->GetPaperExpansionMargins(99, margins), 1) << "no paper: set 0";
+    EXPECT_EQ(s->GetPaperExpansionMargins(0, nullptr), 0);
     Settings options = SettingsFor(kOptions);
-    EXPECT_EQ(options->GetPaperField48Margins(4, margins), 1);
+    EXPECT_EQ(options->GetPaperExpansionMargins(4, margins), 1);
     EXPECT_EQ(Margins(margins), kNone);
 }
 
@@ -167,17 +167,17 @@ TEST(MarginSets, FlagsAndOptionOfTheOutputPaper) {
     Settings s = SettingsFor(kOptions);
     for (const auto& c : cases) {
         s.Put<WORD>(778, c.outputPaper);
-        EXPECT_EQ(s->TestCurrentPaperFlags20(0x400), c.flag400) << c.outputPaper;
+        EXPECT_EQ(s->TestOutputPaperIdFlags(cfgflags::paper::kCallerPrintOptions), c.flag400) << c.outputPaper;
         int option = -1;
-        EXPECT_EQ(s->GetCurrentPaperField(&option), c.found) << c.outputPaper;
+        EXPECT_EQ(s->GetOutputPaperIdPrintOption(&option), c.found) << c.outputPaper;
         EXPECT_EQ(option, c.option) << c.outputPaper;
     }
     FreshUserFile file(*s);
     file.AddPaper(L"Card", 1, 1000, 1500);
     const int flags = 0x400;
-    s->SetPaperField20(0, &flags);
+    s->SetUserPaperFlags(0, &flags);
     s.Put<WORD>(778, 768);
-    EXPECT_EQ(s->TestCurrentPaperFlags20(0x400), 1);
+    EXPECT_EQ(s->TestOutputPaperIdFlags(cfgflags::paper::kCallerPrintOptions), 1);
 }
 
 // ------------------------------------------------------------ extents
@@ -324,7 +324,7 @@ TEST(Watermarks, SelectCopiesTheRecord) {
     int marks = 0;
     ASSERT_EQ(s->GetMarkCount(&marks), 1);
     ASSERT_GE(marks, 2);
-    s->SetSheetTypeIndex(1);
+    s->SelectWatermark(1);
     EXPECT_EQ(s.At<short>(904), 1);
     EXPECT_EQ(s.At<short>(906), 0);
     EXPECT_EQ(s.At<DWORD>(908), 1u | 8u);
@@ -345,13 +345,13 @@ TEST(Watermarks, StyleByKind) {
     std::vector<BYTE> record(kWatRecordSize);
     ASSERT_EQ(s->GetRecord(0, record.data(), kWatRecordSize), 1);
     for (const auto& [kind, bit] : std::vector<std::pair<int, DWORD>>{{0, 2}, {1, 4}, {2, 8}, {9, 8}}) {
-        PokeAt<int>(record, wat_record::kField6, kind);
+        PokeAt<int>(record, wat_record::kKind, kind);
         ASSERT_EQ(s->SetRecord(0, record.data(), kWatRecordSize), 1);
         s.Put<short>(904, 0);
         s->SetWatermarkStyle(1);
         EXPECT_EQ(s.At<DWORD>(908), 1u | bit) << kind;
     }
-    s->SetSheetTypeDefaults(0);
+    s->SetWatermarkStyle(0);
     EXPECT_EQ(s.At<DWORD>(908), 0u);
     s->SetWatermarkStyle(6);
     EXPECT_EQ(s.At<DWORD>(908), 6u) << "only style 1 gets the kind";
@@ -397,7 +397,7 @@ TEST(Watermarks, AspectRatioOfARecord) {
     int stored = 0;
     s->GetAspectRatio(0, &stored);
     Settings fresh = SettingsFor(kBase);
-    EXPECT_EQ(fresh->LoadWatermarkBitmap(record.data(), 0), stored) << "the file is loaded first";
+    EXPECT_EQ(fresh->GetWatermarkAspectRatio(record.data(), 0), stored) << "the file is loaded first";
     Settings none = SettingsFor(L"QZDEMO-no-watermarks.CFG");
     EXPECT_EQ(none->GetWatermarkAspectRatio(record.data(), 0), 0) << "no watermark file";
 }

@@ -10,8 +10,8 @@ namespace {
 // The colour-only media of the print-rules model: print mode 1 at
 // 540 x 540 dpi, print mode 5 without a resolution.
 void ColorOnlyMode(CDevMode& r, int printModeId) {
-    r.SetPriv336(20);
-    r.SetPriv334(printModeId);
+    r.SetMediaId(20);
+    r.SetPrintModeId(printModeId);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ TEST(Resolution, FromThePrintMode) {
         SCOPED_TRACE(c.what);
         Settings s = SettingsFor(kPrintRules, [&](CDevMode& r) {
             ColorOnlyMode(r, c.printModeId);
-            r.SetPriv872(c.multiPage);
+            r.SetMultiPageWord(c.multiPage);
         });
         s->RecomputeResolution();
         EXPECT_EQ(s.At<short>(90), c.x);
@@ -46,8 +46,8 @@ TEST(Resolution, FromThePrintMode) {
 // only the public fields.
 TEST(Resolution, PrintModeResolutionForAPoster) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetPriv334(2);  // 720 x 720
-        r.SetPriv872(-1);
+        r.SetPrintModeId(2);  // 720 x 720
+        r.SetMultiPageWord(-1);
     });
     s->ApplyPrintModeResolution();
     EXPECT_EQ(s.At<int>(784), 720);
@@ -62,8 +62,8 @@ TEST(Resolution, PercentageScaleIsClamped) {
     } cases[] = {{450, 400}, {5, 10}, {250, 250}};
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase, [&](CDevMode& r) {
-            r.SetPriv888(0x9);
-            r.SetPriv892(c.set);
+            r.SetLayoutFlags(0x9);
+            r.SetScalePercent(c.set);
         });
         s->RecomputeResolution();
         EXPECT_EQ(s.At<WORD>(892), c.stored) << c.set;
@@ -77,10 +77,10 @@ TEST(LayoutCode, Bits) {
         int code;
     } cases[] = {
         {"nothing", nullptr, 0},
-        {"fit to the output paper", [](CDevMode& r) { r.SetPriv888(0x7); }, 1},
-        {"percentage of the output paper", [](CDevMode& r) { r.SetPriv888(0x9); }, 2},
-        {"two pages per sheet", [](CDevMode& r) { r.SetPriv872(2); }, 4},
-        {"poster", [](CDevMode& r) { r.SetPriv872(-2); }, 8},
+        {"fit to the output paper", [](CDevMode& r) { r.SetLayoutFlags(0x7); }, 1},
+        {"percentage of the output paper", [](CDevMode& r) { r.SetLayoutFlags(0x9); }, 2},
+        {"two pages per sheet", [](CDevMode& r) { r.SetMultiPageWord(2); }, 4},
+        {"poster", [](CDevMode& r) { r.SetMultiPageWord(-2); }, 8},
         {"duplex",
          [](CDevMode& r) {
              r.SetDuplex(DMDUP_VERTICAL);
@@ -89,35 +89,35 @@ TEST(LayoutCode, Bits) {
         {"duplex with layout 4",
          [](CDevMode& r) {
              r.SetDuplex(DMDUP_VERTICAL);
-             r.SetPriv896(0x4);
+             r.SetDuplexFlags(0x4);
          },
          0x2010},
         {"booklet",
          [](CDevMode& r) {
              r.SetDuplex(DMDUP_VERTICAL);
-             r.SetPriv896(0x1);
+             r.SetDuplexFlags(0x1);
          },
          0x20},
-        {"borderless by the option flags", [](CDevMode& r) { r.SetPriv456(4); }, 0x40},
-        {"option word 468 bit 1", [](CDevMode& r) { r.SetPriv468(1); }, 0x180},
-        {"bit 256 keeps 0x100 off", [](CDevMode& r) { r.SetPriv468(1 | 256); }, 0x80},
-        {"bit 8 adds 0x200", [](CDevMode& r) { r.SetPriv468(8); }, 0x380},
+        {"borderless by the option flags", [](CDevMode& r) { r.SetOptionFlags(4); }, 0x40},
+        {"option word 468 bit 1", [](CDevMode& r) { r.SetOptionWord(1); }, 0x180},
+        {"bit 256 keeps 0x100 off", [](CDevMode& r) { r.SetOptionWord(1 | 256); }, 0x80},
+        {"bit 8 adds 0x200", [](CDevMode& r) { r.SetOptionWord(8); }, 0x380},
         {"word 472 bit 1",
          [](CDevMode& r) {
-             r.SetPriv468(1);
-             r.SetPriv472(1);
+             r.SetOptionWord(1);
+             r.SetSourceOptions(1);
          },
          0x580},
         {"word 472 bits 1 and 2",
          [](CDevMode& r) {
-             r.SetPriv468(1);
-             r.SetPriv472(3);
+             r.SetOptionWord(1);
+             r.SetSourceOptions(3);
          },
          0x980},
         {"word 472 bits 1 and 8",
          [](CDevMode& r) {
-             r.SetPriv468(1);
-             r.SetPriv472(9);
+             r.SetOptionWord(1);
+             r.SetSourceOptions(9);
          },
          0x1180},
     };
@@ -167,8 +167,8 @@ TEST(PaperSize, PosterLimits) {
 
 TEST(PrintArea, FitToASmallerOutputPaper) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetPriv888(0x7);  // fit: A4 onto A5
-        r.SetPriv778(11);
+        r.SetLayoutFlags(0x7);  // fit: A4 onto A5
+        r.SetOutputPaper(11);
     });
     s->RecomputeResolution();
     // A fitted document page has no margins: A4 whole, 2976 x 4209 dots,
@@ -188,9 +188,9 @@ TEST(PrintArea, FitToASmallerOutputPaper) {
 
 TEST(PrintArea, LayoutWithoutARuleKeepsThePrintResolution) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetPriv872(-1);
+        r.SetMultiPageWord(-1);
         r.SetDuplex(DMDUP_VERTICAL);
-        r.SetPriv792(77);
+        r.SetImageWidth(77);
     });
     ASSERT_EQ(s->GetLayoutCode(), 24);
     s->RecomputeResolution();
@@ -203,8 +203,8 @@ TEST(PrintArea, LayoutWithoutARuleKeepsThePrintResolution) {
 TEST(PrintArea, BindingMarginWidensTheMarginAtTheEdge) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetDuplex(DMDUP_HORIZONTAL);
-        r.SetPriv900(0);
-        r.SetPriv902(100);  // 1 inch
+        r.SetBindingEdgeWord(0);
+        r.SetBindingMargin(100);  // 1 inch
     });
     EXPECT_EQ(s->GetBindingMarginDots(), 360);
     s->RecomputeResolution();
@@ -216,17 +216,17 @@ TEST(PrintArea, BindingMarginWidensTheMarginAtTheEdge) {
 TEST(PrintArea, EqualMarginsAndBorderlessExtension) {
     Settings equal = SettingsFor(kBase, [](CDevMode& r) {
         r.SetDefaultSource(256);
-        r.SetPriv324(2);
+        r.SetSourceTableIndex(2);
         r.SetPaperSize(5);
-        r.SetPriv322(3);
-        r.SetPriv778(5);
-        r.SetPriv884(1);
+        r.SetPaperIndex(3);
+        r.SetOutputPaper(5);
+        r.SetPrintOptions(1);
     });
     equal->RecomputeResolution();
     EXPECT_EQ(equal.At<int>(820), 198) << "top grows to the 14 mm bottom";
     EXPECT_EQ(equal.At<int>(828), 198);
 
-    Settings borderless = SettingsFor(kBase, [](CDevMode& r) { r.SetPriv456(4); });
+    Settings borderless = SettingsFor(kBase, [](CDevMode& r) { r.SetOptionFlags(4); });
     ASSERT_EQ(borderless->GetLayoutCode(), 0x40);
     borderless->RecomputeResolution();
     EXPECT_EQ(borderless.At<int>(808), 2976 + 86) << "the output page grows by the extensions";
@@ -238,13 +238,13 @@ TEST(PrintArea, EqualMarginsAndBorderlessExtension) {
 // effective resolution and the image size keep what the record held.
 TEST(PrintArea, PaperOfZeroSizeKeepsTheScaling) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetPriv456(4);  // borderless: no margins either
+        r.SetOptionFlags(4);  // borderless: no margins either
         r.SetPaperSize(256);
-        r.SetPriv322(5);
+        r.SetPaperIndex(5);
         const int effective[2] = {123, 123};
-        r.SetPriv800Pair(effective);
-        r.SetPriv792(77);
-        r.SetPriv796(88);
+        r.SetEffectiveResolution(effective);
+        r.SetImageWidth(77);
+        r.SetImageHeight(88);
     });
     ASSERT_EQ(s.At<int>(768), 0);
     ASSERT_EQ(s->GetLayoutCode(), 0x40);

@@ -68,9 +68,9 @@ auto Start(std::function<void(CDevMode&)> f) { return f; }
 // of its own.
 void PutLevel(CDevMode& r, short level) {
     BYTE block[sizeof(SettingsBlock)];
-    r.GetPrivBlock328(block);
+    r.GetSettingsBlock(block);
     std::memcpy(block + 2, &level, sizeof level);
-    r.SetPrivBlock328(block);
+    r.SetSettingsBlock(block);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ TEST(Propagation, IgnoredChangesLeaveTheRecord) {
     RunUnchanged({
         {"orientation 3 is no orientation", kBase, nullptr, [](CData& d) { d.SetOrientation(3); }, {}},
         {"the multi-page value in force raises nothing", kBase,
-         Start([](CDevMode& r) { r.SetPriv872(2); r.SetPriv874(3); }), [](CData& d) { d.SetMultiPage(2); }, {}},
+         Start([](CDevMode& r) { r.SetMultiPageWord(2); r.SetPageOrderWord(3); }), [](CData& d) { d.SetMultiPage(2); }, {}},
         {"the colour correction in force raises nothing", kBase, nullptr, [](CData& d) { d.SetColorCorrection(0); },
          {}},
         {"colour mode 3 is no colour mode", kBase, nullptr, [](CData& d) { d.SetColorMode(3); }, {}},
@@ -113,26 +113,26 @@ TEST(Propagation, Orientation) {
     RunCases({
         {"landscape with two pages per sheet: order 2", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv872(2);
-             r.SetPriv874(1);
+             r.SetMultiPageWord(2);
+             r.SetPageOrderWord(1);
          }),
          [](CData& d) { d.SetOrientation(DMORIENT_LANDSCAPE); },
          {{kOrientation, -2, 2}, {kPageOrder, 2, 2}}},
         {"back to portrait: order 2 becomes 0", kBase,
          Start([](CDevMode& r) {
              r.SetOrientation(DMORIENT_LANDSCAPE);
-             r.SetPriv872(2);
-             r.SetPriv874(2);
+             r.SetMultiPageWord(2);
+             r.SetPageOrderWord(2);
          }),
          [](CData& d) { d.SetOrientation(DMORIENT_PORTRAIT); },
          {{kOrientation, -2, 1}, {kPageOrder, 2, 0}}},
-        {"one page per sheet keeps its order", kBase, Start([](CDevMode& r) { r.SetPriv874(2); }),
+        {"one page per sheet keeps its order", kBase, Start([](CDevMode& r) { r.SetPageOrderWord(2); }),
          [](CData& d) { d.SetOrientation(DMORIENT_LANDSCAPE); }, {{kPageOrder, 2, 2}}},
         {"a booklet turned to landscape binds at the top: vertical duplex", kDuplex,
          Start([](CDevMode& r) {
              r.SetDuplex(DMDUP_HORIZONTAL);
-             r.SetPriv896(0x1 | 0x80);
-             r.SetPriv900(0);
+             r.SetDuplexFlags(0x1 | 0x80);
+             r.SetBindingEdgeWord(0);
          }),
          [](CData& d) { d.SetOrientation(DMORIENT_LANDSCAPE); },
          {{kDuplexAt, -2, 2}, {kBindingEdge, 2, 2}, {kBindingMargin, 2, 12}, {kCollate, -2, 1}}},
@@ -140,8 +140,8 @@ TEST(Propagation, Orientation) {
          Start([](CDevMode& r) {
              r.SetOrientation(DMORIENT_LANDSCAPE);
              r.SetDuplex(DMDUP_VERTICAL);
-             r.SetPriv896(0x1 | 0x80);
-             r.SetPriv900(2);
+             r.SetDuplexFlags(0x1 | 0x80);
+             r.SetBindingEdgeWord(2);
          }),
          [](CData& d) { d.SetOrientation(DMORIENT_PORTRAIT); },
          {{kDuplexAt, -2, 3}, {kBindingEdge, 2, 0}, {kBindingMargin, 2, 12}}},
@@ -153,32 +153,32 @@ TEST(Propagation, MultiPageAndPageOrder) {
         {"two pages on a page the orientation does not match: order 2", kBase,
          Start([](CDevMode& r) { r.SetOrientation(DMORIENT_LANDSCAPE); }), [](CData& d) { d.SetMultiPage(2); },
          {{kMultiPage, -2, 2}, {kPageOrder, 2, 2}}},
-        {"two pages, matching orientation: order 1 stays 1", kBase, Start([](CDevMode& r) { r.SetPriv874(3); }),
+        {"two pages, matching orientation: order 1 stays 1", kBase, Start([](CDevMode& r) { r.SetPageOrderWord(3); }),
          [](CData& d) { d.SetMultiPage(2); }, {{kPageOrder, 2, 1}}},
-        {"two pages, matching orientation: order 2 becomes 0", kBase, Start([](CDevMode& r) { r.SetPriv874(2); }),
+        {"two pages, matching orientation: order 2 becomes 0", kBase, Start([](CDevMode& r) { r.SetPageOrderWord(2); }),
          [](CData& d) { d.SetMultiPage(2); }, {{kPageOrder, 2, 0}}},
         {"back to one page: order, poster options and the auxiliary word reset", kBase,
          Start([](CDevMode& r) {
              r.SetOrientation(DMORIENT_LANDSCAPE);
-             r.SetPriv872(2);
-             r.SetPriv874(2);
-             r.SetPriv880(3);
-             r.SetPriv876(5);
-             r.SetPriv456(64);
+             r.SetMultiPageWord(2);
+             r.SetPageOrderWord(2);
+             r.SetPosterFlags(3);
+             r.SetMultiPageAux(5);
+             r.SetOptionFlags(64);
          }),
          [](CData& d) { d.SetMultiPage(1); },
          {{kMultiPage, -2, 1}, {kPageOrder, 2, 0}, {kPoster, 4, 0}, {kMultiAux, -4, 0}, {kOptionFlags, 4, 0}}},
         {"four pages after two keep order 2 only while not ordered 2", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv872(2);
-             r.SetPriv874(2);
+             r.SetMultiPageWord(2);
+             r.SetPageOrderWord(2);
          }),
          [](CData& d) { d.SetMultiPage(3); }, {{kMultiPage, -2, 3}, {kPageOrder, 2, 0}}},
         {"a poster clears the auxiliary word and bit 64, and prints at half of 720 dpi", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv334(2);  // plain paper, colour, 720 x 720
-             r.SetPriv876(7);
-             r.SetPriv456(64);
+             r.SetPrintModeId(2);  // plain paper, colour, 720 x 720
+             r.SetMultiPageAux(7);
+             r.SetOptionFlags(64);
          }),
          [](CData& d) { d.SetMultiPage(-1); },
          {{kMultiPage, -2, -1}, {kMultiAux, -4, 0}, {kOptionFlags, 4, 0}, {kQuality, -2, 360},
@@ -186,8 +186,8 @@ TEST(Propagation, MultiPageAndPageOrder) {
         {"a photo paper takes no multi-page printing", kBase,
          Start([](CDevMode& r) {
              r.SetPaperSize(130);
-             r.SetPriv322(2);
-             r.SetPriv778(130);
+             r.SetPaperIndex(2);
+             r.SetOutputPaper(130);
          }),
          [](CData& d) { d.SetMultiPage(2); }, {{kMultiPage, -2, 1}}},
     });
@@ -198,7 +198,7 @@ TEST(Propagation, Duplex) {
         {"simplex ends the duplex layouts and collation", kBase,
          Start([](CDevMode& r) {
              r.SetDuplex(DMDUP_VERTICAL);
-             r.SetPriv896(0x65 | 0x10 | 0x80);
+             r.SetDuplexFlags(0x65 | 0x10 | 0x80);
              r.SetCollate(DMCOLLATE_TRUE);
          }),
          [](CData& d) { d.SetDuplex(1); },
@@ -208,39 +208,39 @@ TEST(Propagation, Duplex) {
         {"booklet, orientation not matching the paper: vertical duplex, top edge", kDuplex,
          Start([](CDevMode& r) {
              r.SetOrientation(DMORIENT_LANDSCAPE);
-             r.SetPriv896(0x1);
+             r.SetDuplexFlags(0x1);
          }),
          [](CData& d) { d.SetDuplex(2); }, {{kDuplexAt, -2, 2}, {kBindingEdge, 2, 2}, {kCollate, -2, 1}}},
         {"booklet, orientation matching the paper: horizontal duplex, left edge", kDuplex,
-         Start([](CDevMode& r) { r.SetPriv896(0x1); }), [](CData& d) { d.SetDuplex(2); },
+         Start([](CDevMode& r) { r.SetDuplexFlags(0x1); }), [](CData& d) { d.SetDuplex(2); },
          {{kDuplexAt, -2, 3}, {kBindingEdge, 2, 0}, {kCollate, -2, 1}}},
         {"vertical duplex without booklet binds at the top", kDuplex, nullptr, [](CData& d) { d.SetDuplex(2); },
          {{kDuplexAt, -2, 2}, {kBindingEdge, 2, 2}, {kDuplexFlags, 4, 0x80}}},
         {"duplex ends a poster and option bits 256 and 128", kDuplex,
          Start([](CDevMode& r) {
-             r.SetPriv872(-1);
-             r.SetPriv456(0x180);
+             r.SetMultiPageWord(-1);
+             r.SetOptionFlags(0x180);
          }),
          [](CData& d) { d.SetDuplex(3); }, {{kMultiPage, -2, 1}, {kOptionFlags, 4, 0}}},
         {"a margin outside the range becomes its minimum in the locale's unit", kDuplex,
          Start([](CDevMode& r) {
-             r.SetPriv896(0x10);
-             r.SetPriv902(900);
+             r.SetDuplexFlags(0x10);
+             r.SetBindingMargin(900);
          }),
          [](CData& d) {
              d.SetDuplex(2);
-             d.SetPrivFlags896(0x10, 1);
+             d.ChangeDuplexFlags(dmflags::duplex::kMetricMargin, 1);
              d.SetMargin(5);
          },
          {{kBindingMargin, 2, 30}}},
         {"simplex on a source with its own output paper, whose output paper refuses duplex", kPrintRules,
          Start([](CDevMode& r) {
              r.SetDefaultSource(256);
-             r.SetPriv324(2);
+             r.SetSourceTableIndex(2);
              r.SetPaperSize(5);
-             r.SetPriv322(3);
-             r.SetPriv778(5);
-             r.SetPriv888(0x1);
+             r.SetPaperIndex(3);
+             r.SetOutputPaper(5);
+             r.SetLayoutFlags(0x1);
              r.SetDuplex(DMDUP_VERTICAL);
          }),
          [](CData& d) { d.SetDuplex(1); }, {{kDuplexAt, -2, 1}, {888, 4, 0}, {778, 2, 5}}},
@@ -255,12 +255,12 @@ TEST(Propagation, Duplex) {
 TEST(Propagation, Items) {
     RunCases({
         {"item 20 value 0", kBase, nullptr, [](CData& d) { d.ApplyItemChange(20, 0); }, {{kInkOptions, 4, 0x200}}},
-        {"item 20 value 1", kBase, Start([](CDevMode& r) { r.SetPriv428(0xA00); }),
+        {"item 20 value 1", kBase, Start([](CDevMode& r) { r.SetInkOptions(0xA00); }),
          [](CData& d) { d.ApplyItemChange(20, 1); }, {{kInkOptions, 4, 0x400}}},
         {"item 20 value 2", kBase, nullptr, [](CData& d) { d.ApplyItemChange(20, 2); }, {{kInkOptions, 4, 0x800}}},
-        {"item 20 value 5 clears all three", kBase, Start([](CDevMode& r) { r.SetPriv428(0xE01); }),
+        {"item 20 value 5 clears all three", kBase, Start([](CDevMode& r) { r.SetInkOptions(0xE01); }),
          [](CData& d) { d.ApplyItemChange(20, 5); }, {{kInkOptions, 4, 0x1}}},
-        {"items 18 and 19", kBase, Start([](CDevMode& r) { r.SetPriv428(0x8); }),
+        {"items 18 and 19", kBase, Start([](CDevMode& r) { r.SetInkOptions(0x8); }),
          [](CData& d) {
              d.ApplyItemChange(18, 0);
              d.ApplyItemChange(19, 7);
@@ -271,8 +271,8 @@ TEST(Propagation, Items) {
         {"item 13 value 2 in the plain table", kBase, nullptr, [](CData& d) { d.ApplyItemChange(13, 2); },
          {{350, 2, 220}}},
         {"item 13 value 1: gamma 1.8 in the preset table", kColorPresets,
-         Start([](CDevMode& r) { r.SetPriv344(7); }), [](CData& d) { d.ApplyItemChange(13, 1); }, {{350, 2, 180}}},
-        {"item 13 value 4 in the preset table", kColorPresets, Start([](CDevMode& r) { r.SetPriv344(7); }),
+         Start([](CDevMode& r) { r.SetColorAdjustMethod(7); }), [](CData& d) { d.ApplyItemChange(13, 1); }, {{350, 2, 180}}},
+        {"item 13 value 4 in the preset table", kColorPresets, Start([](CDevMode& r) { r.SetColorAdjustMethod(7); }),
          [](CData& d) { d.ApplyItemChange(13, 4); }, {{350, 2, 240}}},
         {"items 8, 12 and 11", kBase, nullptr,
          [](CData& d) {
@@ -292,24 +292,24 @@ TEST(Propagation, Items) {
          {{kLevel, -2, 2}, {kPrintModeId, -2, 2}, {kQuality, -2, 720}, {kResolution, -4, 720}}},
         {"item 2 with level 3 and no such item: the first of the colour mode and media", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv334(2);
-             r.SetPriv328(2);
+             r.SetPrintModeId(2);
+             r.SetItemId(2);
          }),
          [](CData& d) { d.ApplyItemChange(2, 3); }, {{kLevel, -2, 1}, {kPrintModeId, -2, 1}, {kColorMode, -2, 1}}},
         {"item 7 with method 4 already in force recomputes the resolution only", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv344(4);
-             r.SetPriv346(3);
+             r.SetColorAdjustMethod(4);
+             r.SetCorrectionMethod(3);
              r.SetPrintQuality(123);
              r.SetICMMethod(1);
          }),
          [](CData& d) { d.ApplyItemChange(7, 4); }, {{344, 2, 4}, {188, 4, 1}, {kQuality, -2, 360}}},
         {"item 7 with method 2: colour mode 1 and the driver's colour matching", kBase,
-         Start([](CDevMode& r) { r.SetPriv340(0); }), [](CData& d) { d.ApplyItemChange(7, 2); },
+         Start([](CDevMode& r) { r.SetColorModeWord(0); }), [](CData& d) { d.ApplyItemChange(7, 2); },
          {{344, 2, 2}, {kColorMode, -2, 1}, {188, 4, 3}}},
         {"item 7 with method 6: the block's correction method of method 6", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv346(9);
+             r.SetCorrectionMethod(9);
              r.SetICMMethod(1);
          }),
          [](CData& d) { d.ApplyItemChange(7, 6); }, {{344, 2, 6}, {346, 2, 0}, {188, 4, 3}}},
@@ -317,15 +317,15 @@ TEST(Propagation, Items) {
         // bits then follow what the words hold (bit 1 clear stays clear).
         {"item 15 switches ink option 4", kBase, nullptr, [](CData& d) { d.ApplyItemChange(15, 1); },
          {{kInkOptions, 4, 0x4}, {kPrintModeId, -2, 1}}},
-        {"item 15 off", kBase, Start([](CDevMode& r) { r.SetPriv428(0x5); }),
+        {"item 15 off", kBase, Start([](CDevMode& r) { r.SetInkOptions(0x5); }),
          [](CData& d) { d.ApplyItemChange(15, 0); }, {{kInkOptions, 4, 0x1}}},
         {"item 16 switches ink option 2 in both ink words", kBase, nullptr,
          [](CData& d) { d.ApplyItemChange(16, 1); }, {{kInkOptions, 4, 0x2}, {432, 4, 0x2}}},
         {"item 21: a colour kind the print mode lacks takes the first print mode that has it", kPrintRules,
          Start([](CDevMode& r) {
-             r.SetPriv336(20);  // the colour-only media
-             r.SetPriv334(1);
-             r.SetPriv320(0);
+             r.SetMediaId(20);  // the colour-only media
+             r.SetPrintModeId(1);
+             r.SetItemChoice(0);
          }),
          [](CData& d) { d.ApplyItemChange(21, 0); },
          {{kColorMode, -2, 0}, {336, -4, 1}, {kPrintModeId, -2, 3}, {452, -2, 5}, {196, 4, 1}}},
@@ -335,12 +335,12 @@ TEST(Propagation, Items) {
 TEST(Propagation, PlainSetters) {
     RunCases({
         {"fit mode 1 sets option 1", kBase, nullptr, [](CData& d) { d.SetFitMode(1); }, {{kPrintOptions, 4, 1}}},
-        {"fit mode 0 clears option 1", kBase, Start([](CDevMode& r) { r.SetPriv884(3); }),
+        {"fit mode 0 clears option 1", kBase, Start([](CDevMode& r) { r.SetPrintOptions(3); }),
          [](CData& d) { d.SetFitMode(0); }, {{kPrintOptions, 4, 2}}},
         {"fit mode 3 sets option 2", kBase, nullptr, [](CData& d) { d.SetFitMode(3); }, {{kPrintOptions, 4, 2}}},
-        {"fit mode 2 clears option 2", kBase, Start([](CDevMode& r) { r.SetPriv884(3); }),
+        {"fit mode 2 clears option 2", kBase, Start([](CDevMode& r) { r.SetPrintOptions(3); }),
          [](CData& d) { d.SetFitMode(2); }, {{kPrintOptions, 4, 1}}},
-        {"fit mode 4 writes nothing", kBase, Start([](CDevMode& r) { r.SetPriv884(1); }),
+        {"fit mode 4 writes nothing", kBase, Start([](CDevMode& r) { r.SetPrintOptions(1); }),
          [](CData& d) { d.SetFitMode(4); }, {{kPrintOptions, 4, 1}}},
         {"poster bits on, off and toggled", kBase, nullptr,
          [](CData& d) {
@@ -349,22 +349,22 @@ TEST(Propagation, PlainSetters) {
              d.TogglePosterOptions(0x11);
          },
          {{kPoster, 4, 0x18}}},
-        {"a poster bit is set only by on = 1", kBase, Start([](CDevMode& r) { r.SetPriv880(1); }),
+        {"a poster bit is set only by on = 1", kBase, Start([](CDevMode& r) { r.SetPosterFlags(1); }),
          [](CData& d) { d.SetPosterOption(0x8, 2); }, {{kPoster, 4, 1}}},
         {"page order is stored as given", kBase, nullptr, [](CData& d) { d.SetPageOrder(3); }, {{kPageOrder, 2, 3}}},
         {"a margin below the inch range gives its minimum", kBase, nullptr, [](CData& d) { d.SetMargin(1); },
          {{kBindingMargin, 2, 12}}},
-        {"a margin above the metric range gives its maximum", kBase, Start([](CDevMode& r) { r.SetPriv896(0x10); }),
+        {"a margin above the metric range gives its maximum", kBase, Start([](CDevMode& r) { r.SetDuplexFlags(0x10); }),
          [](CData& d) { d.SetMargin(999); }, {{kBindingMargin, 2, 300}}},
         {"word 472 is stored whole, and the resolution is recomputed", kBase,
-         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetOptionFlags472(0x1234); },
+         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetSourceOptionsAndRefresh(0x1234); },
          {{472, 4, 0x1234}, {kQuality, -2, 360}}},
         {"option flag 256, and the resolution is recomputed", kBase,
          Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetOptionFlag256(1); },
          {{kOptionFlags, 4, 256}, {kQuality, -2, 360}}},
         {"the poster word is stored whole, and the resolution is recomputed", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv880(0x2);
+             r.SetPosterFlags(0x2);
              r.SetPrintQuality(123);
          }),
          [](CData& d) { d.SetPosterOptions(0x9); }, {{kPoster, 4, 0x9}, {kQuality, -2, 360}}},
@@ -373,14 +373,14 @@ TEST(Propagation, PlainSetters) {
         {"the settings block brings dmColor and dmMediaType", kBase, nullptr,
          [](CData& d) {
              BYTE block[sizeof(SettingsBlock)] = {};
-             d.GetPrivBlock328(block);
+             d.GetSettingsBlock(block);
              block[12] = 0;          // colour mode
              block[8] = 3;           // glossy paper
              block[6] = 3;           // monochrome standard
              d.LoadSettingsBlock(block);
          },
          {{kColor, -2, DMCOLOR_MONOCHROME}, {196, 4, 3}, {336, -4, 3}}},
-        {"the special word is cleared", kBase, Start([](CDevMode& r) { r.SetPriv368(9); }),
+        {"the special word is cleared", kBase, Start([](CDevMode& r) { r.SetSpecialWord(9); }),
          [](CData& d) { d.ClearSpecialWord(); }, {{368, 2, 0}}},
     });
 }
@@ -390,19 +390,19 @@ TEST(Propagation, SourcesAndPapers) {
         {"a source index beyond the table: the first source the media allows", kBase,
          Start([](CDevMode& r) {
              r.SetDefaultSource(256);
-             r.SetPriv324(2);
+             r.SetSourceTableIndex(2);
          }),
          [](CData& d) { d.SetPaperSourceIndex(99, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
         {"a negative source index: the first source the media allows", kBase,
          Start([](CDevMode& r) {
              r.SetDefaultSource(256);
-             r.SetPriv324(2);
+             r.SetSourceTableIndex(2);
          }),
          [](CData& d) { d.SetPaperSourceIndex(-1, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
         {"a source index that wraps in its 16 bits: the first source the media allows", kBase,
          Start([](CDevMode& r) {
              r.SetDefaultSource(256);
-             r.SetPriv324(2);
+             r.SetSourceTableIndex(2);
          }),
          [](CData& d) { d.SetPaperSourceIndex(32768, 1); }, {{kSourceIndex, -2, 0}, {kSource, -2, 7}}},
         {"a source id no record has: the first source the media allows", kBase, nullptr,
@@ -419,19 +419,19 @@ TEST(Propagation, SourcesAndPapers) {
         {"a paper too large for the public fields is stored as 0 without their bits", kBase,
          Start([](CDevMode& r) {
              r.SetDefaultSource(256);
-             r.SetPriv324(2);
-             r.SetPriv776(1);
+             r.SetSourceTableIndex(2);
+             r.SetUnit(1);
              const int size[2] = {40000, 40000};
-             r.SetPriv768Pair(size);
+             r.SetFreeSize(size);
              r.SetFields(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
          }),
          [](CData& d) { d.SetPaperSize(256); },
          {{kPaper, -2, 256}, {kLength, -2, 0}, {kWidth, -2, 0}, {kFields, 4, DM_PAPERSIZE}}},
         {"the output paper follows the paper while the page is not scaled", kBase, nullptr,
          [](CData& d) { d.SetPaperSize(1); }, {{778, 2, 1}}},
-        {"a scaled page keeps its output paper", kBase, Start([](CDevMode& r) { r.SetPriv888(0x7); }),
+        {"a scaled page keeps its output paper", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(0x7); }),
          [](CData& d) { d.SetPaperSize(1); }, {{778, 2, 9}}},
-        {"the output-paper setter on a scaled page", kBase, Start([](CDevMode& r) { r.SetPriv888(0x1); }),
+        {"the output-paper setter on a scaled page", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(0x1); }),
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 11}}},
         {"without output scaling the output paper is the paper", kBase, nullptr,
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 9}}},
@@ -446,9 +446,9 @@ TEST(Propagation, OutputPaperFlags) {
     const wchar_t* model = L"QZDEMO-print-options.CFG";
     auto starting = [](DWORD optionFlags) {
         return Start([=](CDevMode& r) {
-            r.SetPriv456(optionFlags);
+            r.SetOptionFlags(optionFlags);
             r.SetDuplex(DMDUP_VERTICAL);
-            r.SetPriv896(128);
+            r.SetDuplexFlags(128);
         });
     };
     RunCases({
@@ -470,12 +470,12 @@ TEST(Propagation, OutputPaperFlags) {
 TEST(Propagation, NominalPaperWidth) {
     auto widening = [](WORD rollWord, short paper) {
         return Start([=](CDevMode& r) {
-            r.SetPriv468(8 | 256);
-            r.SetPriv478(rollWord);
+            r.SetOptionWord(8 | 256);
+            r.SetSourceWord(rollWord);
             if (paper == 256) {
-                r.SetPriv776(2);
+                r.SetUnit(2);
                 const int size[2] = {850, 1100};
-                r.SetPriv768Pair(size);
+                r.SetFreeSize(size);
             }
         });
     };
@@ -497,10 +497,10 @@ TEST(Propagation, ColorCorrection) {
     RunCases({
         {"by level: the first item of the colour mode and media, whatever its level", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv320(0);
-             r.SetPriv328(2);
+             r.SetItemChoice(0);
+             r.SetItemId(2);
              PutLevel(r, 2);
-             r.SetPriv334(2);
+             r.SetPrintModeId(2);
          }),
          [](CData& d) { d.SetColorCorrection(1); },
          {{320, 2, 1}, {328, -2, 1}, {kLevel, -2, 1}, {kPrintModeId, -2, 1}, {kQuality, -2, 360}}},
@@ -521,9 +521,9 @@ TEST(Propagation, SourceFeedRules) {
          {{kSource, -2, 4}, {kCollate, -2, 0}, {kPrintOptions, 4, 0}, {kOptionFlags, 4, 0}}},
         {"a source with its own output paper ends fitting to another paper", kPrintRules,
          Start([](CDevMode& r) {
-             r.SetPriv888(0x7);
-             r.SetPriv778(11);
-             r.SetPriv892(70);
+             r.SetLayoutFlags(0x7);
+             r.SetOutputPaper(11);
+             r.SetScalePercent(70);
          }),
          [](CData& d) { d.SetPaperSource(256, 1); },
          {{kSource, -2, 256}, {888, 4, 0}, {892, 2, 100}, {778, 2, 9}, {kPaper, -2, 9}}},
@@ -534,13 +534,13 @@ TEST(Propagation, LayoutMode) {
     RunCases({
         {"fit to the output paper", kBase, nullptr, [](CData& d) { d.SetLayoutMode(2); },
          {{888, 4, 0x7}, {778, 2, 9}}},
-        {"percentage scaling", kBase, Start([](CDevMode& r) { r.SetPriv888(0x7); }),
+        {"percentage scaling", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(0x7); }),
          [](CData& d) { d.SetLayoutMode(8); }, {{888, 4, 0x9}}},
         {"layout off: 100 % and the output paper is the paper", kBase,
          Start([](CDevMode& r) {
-             r.SetPriv888(0x9);
-             r.SetPriv892(250);
-             r.SetPriv778(1);
+             r.SetLayoutFlags(0x9);
+             r.SetScalePercent(250);
+             r.SetOutputPaper(1);
          }),
          [](CData& d) { d.SetLayoutMode(-2); }, {{888, 4, 0}, {892, 2, 100}, {778, 2, 9}}},
     });

@@ -68,10 +68,10 @@ TEST(RangeCheck, MultiPageWords) {
     };
     for (const auto& c : cases) {
         Settings s = Checked(kBase, [&](CDevMode& d) {
-            d.SetPriv872(c.multiPage);
-            d.SetPriv874(c.order);
-            d.SetPriv876(c.aux);
-            d.SetPriv880(c.poster);
+            d.SetMultiPageWord(c.multiPage);
+            d.SetPageOrderWord(c.order);
+            d.SetMultiPageAux(c.aux);
+            d.SetPosterFlags(c.poster);
         });
         EXPECT_EQ(s.At<short>(872), c.multiPageAfter) << c.multiPage;
         EXPECT_EQ(s.At<WORD>(874), c.orderAfter) << c.multiPage;
@@ -84,11 +84,11 @@ TEST(RangeCheck, LayoutAndRunTimeWords) {
     for (const auto& [layout, after] : std::vector<std::pair<DWORD, DWORD>>{
              {1 | 4, 0}, {1 | 2 | 8, 3}, {1 | 8 | 64, 9}, {2, 0}, {1 | 2, 3}, {0xFFFFFFFF, 3}}) {
         Settings s = Checked(kBase, [&](CDevMode& d) {
-            d.SetPriv888(layout);
-            d.SetPriv464(77);
-            d.SetPriv752(2);
-            d.SetPriv760(3);
-            d.SetPriv762(4);
+            d.SetLayoutFlags(layout);
+            d.SetJobStatus(77);
+            d.SetColorManagementMode(2);
+            d.SetDuplexMedia(3);
+            d.SetRollIndex(4);
         });
         EXPECT_EQ(s.At<DWORD>(888), after) << layout;
         EXPECT_EQ(s.At<DWORD>(464), 0u);
@@ -104,9 +104,9 @@ TEST(RangeCheck, UnitWordOutsideItsTwoValuesTakesTheLocales) {
     for (const auto& [unit, after] : std::vector<std::pair<WORD, WORD>>{
              {1, 1}, {2, 2}, {0, localeUnit}, {3, localeUnit}, {152, localeUnit}, {0xFFFF, localeUnit}}) {
         Settings s = Checked(kBase, [&](CDevMode& d) {
-            d.SetPriv776(unit);
-            d.SetPriv768(350);
-            d.SetPriv772(882);
+            d.SetUnit(unit);
+            d.SetFreeWidth(350);
+            d.SetFreeLength(882);
         });
         EXPECT_EQ(s.At<WORD>(776), after) << unit;
         EXPECT_EQ(s.At<int>(768), 350) << "the free size itself stays";
@@ -127,8 +127,8 @@ TEST(RangeCheck, PreviewSwitchedOffInTheRegistry) {
             SetPrinterValue(printer, L"PRINTPREVIEWOFF", REG_DWORD, &c.value, sizeof c.value);
         else
             DeletePrinterValue(printer, L"PRINTPREVIEWOFF");
-        Settings s = Checked(kBase, [](CDevMode& d) { d.SetPrivFlags460(0x80, 1); });
-        EXPECT_EQ(s->TestPrivFlags460(0x80), c.previewAfter) << c.stored << "/" << c.value;
+        Settings s = Checked(kBase, [](CDevMode& d) { d.ChangeJobOptions(dmflags::job::kPreview, 1); });
+        EXPECT_EQ(s->TestJobOptions(dmflags::job::kPreview), c.previewAfter) << c.stored << "/" << c.value;
     }
 }
 
@@ -151,8 +151,8 @@ TEST(RangeCheck, Watermark) {
     };
     for (const auto& c : cases) {
         Settings s = Checked(kBase, [&](CDevMode& d) {
-            d.SetPriv908(c.style);
-            d.SetPriv904(c.index);
+            d.SetWatermarkStyleWord(c.style);
+            d.SetWatermarkIndex(c.index);
         });
         EXPECT_EQ(s.At<DWORD>(908), c.styleAfter) << c.index;
         EXPECT_EQ(s.At<short>(904), c.indexAfter) << c.index;
@@ -177,8 +177,8 @@ TEST(RangeCheck, MediaAndPrintMode) {
     };
     for (const auto& c : cases) {
         Settings s = Checked(c.model, [&](CDevMode& d) {
-            d.SetPriv336(c.media);
-            d.SetPriv334(c.printMode);
+            d.SetMediaId(c.media);
+            d.SetPrintModeId(c.printMode);
         });
         EXPECT_EQ(s.At<int>(336), c.mediaAfter) << c.media << "/" << c.printMode;
         EXPECT_EQ(s.At<short>(334), c.printModeAfter) << c.media << "/" << c.printMode;
@@ -197,9 +197,9 @@ TEST(RangeCheck, ColourWords) {
     };
     for (const auto& c : cases) {
         Settings s = Checked(kBase, [&](CDevMode& d) {
-            d.SetPriv340(c.colorMode);
-            d.SetPriv344(c.method);
-            d.SetPriv350(c.gamma);
+            d.SetColorModeWord(c.colorMode);
+            d.SetColorAdjustMethod(c.method);
+            d.SetGamma(c.gamma);
         });
         EXPECT_EQ(s.At<short>(340), c.colorModeAfter) << c.colorMode;
         EXPECT_EQ(s.At<WORD>(344), c.methodAfter) << c.method;
@@ -258,7 +258,7 @@ TEST(RangeCheck, OptionBytes) {
 TEST(RangeCheck, ItemFlag32) {
     for (const auto& [model, after] : std::vector<std::pair<const wchar_t*, DWORD>>{
              {kBase, 0x21}, {kOptionBytes, 0x01}, {kNoModel, 0x01}}) {
-        Settings s = Checked(model, [](CDevMode& d) { d.SetPriv436(0x21); });
+        Settings s = Checked(model, [](CDevMode& d) { d.SetItemFlags(0x21); });
         EXPECT_EQ(s.At<DWORD>(436), after);
     }
 }
@@ -306,9 +306,9 @@ TEST(ColourAdjustPresets, CustomValuesAreChecked) {
     };
     for (const auto& c : cases) {
         Settings s = SettingsFor(kColorPresets, [&](CDevMode& d) {
-            d.SetPriv340(2);
-            d.SetPriv384(4);
-            d.SetPriv350(c.gamma);
+            d.SetColorModeWord(2);
+            d.SetColorAdjustExtra(4);
+            d.SetGamma(c.gamma);
             for (const auto& [n, v] : std::vector<std::pair<int, int>>{
                      {9, c.v9}, {10, c.v10}, {6, c.v6}, {7, c.v7}, {8, c.v8}, {11, c.v11}})
                 WriteColorAdjustment(d, n, v);
@@ -413,15 +413,15 @@ TEST(SmallRecordOperations, SaveUserCustomFile) {
     wchar_t path[MAX_PATH];
     ASSERT_EQ(s->Flnx().GetUcfFilePath(path, MAX_PATH, nullptr), 1);
     ASSERT_TRUE(DeleteFileW(path));
-    EXPECT_EQ(s->CallUcfSlot1(), 1);
+    EXPECT_EQ(s->SaveUserCustomFile(), 1);
     EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(SettingsFor(kNoModel)->SaveUserCustomFile(), 0) << "no model, no user custom file";
 }
 
 TEST(SmallRecordOperations, OptionBits) {
     Settings s = SettingsFor(kBase, [](CDevMode& d) {
-        d.SetPriv436(0x5);
-        d.SetPriv944(0x3);
+        d.SetItemFlags(0x5);
+        d.SetSessionFlags(0x3);
     });
     EXPECT_EQ(s->IsPrivateFlag32(), 0);
     s->SetPrivateFlag32(1);

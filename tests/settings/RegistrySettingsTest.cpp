@@ -149,12 +149,12 @@ TEST(RegistryWords, InkRecords) {
         EXPECT_EQ(s->GetIwfInfo(record), 0);
         EXPECT_EQ(Bytes(record, 8), c.iwfDefault);
         std::memset(record, 0xEE, 8);
-        EXPECT_EQ(s->GetInkSetTwoBytes(record), 0);
+        EXPECT_EQ(s->GetHtInfo(record), 0);
         EXPECT_EQ(Bytes(record, 8), c.ht ? c.htDefault : std::vector<BYTE>(8, 0xEE)) << "no HT record: untouched";
 
         const BYTE stored[8] = {2, 5, 6, 0, 0, 0, 0, 0};
         EXPECT_EQ(s->SetIwfInfo(stored), 1);
-        EXPECT_EQ(s->GetInkSetOneBytes(record), 1);
+        EXPECT_EQ(s->GetIwfInfo(record), 1);
         EXPECT_EQ(Bytes(record, 8), Bytes(stored, 8));
         EXPECT_EQ(s->SetHtInfo(stored), c.ht ? 1 : 0);
         EXPECT_EQ(s->GetHtInfo(record), c.ht ? 1 : 0);
@@ -220,7 +220,7 @@ protected:
 };
 
 TEST_F(DeviceKey, SelectAndCompare) {
-    data.SetPrivBlock304(first, kModelKeySize);
+    data.SetPrinterModelKey(first, kModelKeySize);
     EXPECT_EQ(data.IsDeviceKeyChanged(), 0) << "no stored key: the default variant's";
 
     EXPECT_EQ(data.SelectModelVariant(0), 0);
@@ -268,7 +268,7 @@ TEST_F(DeviceKey, ChangeModelVariant) {
     std::memcpy(found + 8, first, kModelKeySize);
     found[31] = 0x42;
     ASSERT_EQ(data.SetDeviceKey(found), 0);
-    data.SetPrivBlock304(second, kModelKeySize);
+    data.SetPrinterModelKey(second, kModelKeySize);
     EXPECT_EQ(data.ChangeModelVariant(target), 0);
 
     BYTE after[kDeviceKeySize];
@@ -276,7 +276,7 @@ TEST_F(DeviceKey, ChangeModelVariant) {
     ASSERT_EQ(data.RegReadValue(nullptr, nullptr, kDeviceKeyValueId, after, &size, kViewDefault), 0);
     EXPECT_EQ(Bytes(after, 32), Bytes(found, 32)) << "the device key as it was found";
     int papers = 0;
-    data.GetDat1Count(&papers);
+    data.GetPaperRecordCount(&papers);
     EXPECT_EQ(papers, 7) << "the second variant's tables, as the object's own record names it";
     const std::vector<BYTE> written = StoredDefault(printer);
     ASSERT_EQ(written.size(), kDevModeSize);
@@ -301,7 +301,7 @@ TEST(Region, LetterOfTheDataFile) {
         WritePrivateProfileStringW(L"Region Setting", L"Region", c.text, dataFile);
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, dataFile);
         EXPECT_EQ(data.GetRegionSetting(), c.region) << (c.text ? c.text : L"(missing)");
-        EXPECT_EQ(data.GetDriverIniInt(), c.region);
+        EXPECT_EQ(data.GetRegionSetting(), c.region);
         EXPECT_EQ(data.IsRegionWJP(), c.wjp);
         EXPECT_EQ(data.IsRegionAL(), c.al);
     }
@@ -458,7 +458,7 @@ TEST(PrinterKey, DefaultRecordRoundTrip) {
     std::vector<BYTE> record = OwnRecord(printer);
     for (size_t i = 220; i < kDevModeSize; ++i) record[i] = static_cast<BYTE>(i * 31 + 7);
     CDevMode view(reinterpret_cast<DEVMODEW*>(record.data()));
-    view.SetPrivString224(printer.c_str());
+    view.SetModelName(printer.c_str());
     ASSERT_EQ(s->WritePrinterDefaultDevMode(record.data(), kDevModeSize), 1);
     std::vector<BYTE> read(kDevModeSize, 0xEE);
     ASSERT_EQ(s->ReadPrinterDefaultDevMode(read.data(), kDevModeSize), 1);

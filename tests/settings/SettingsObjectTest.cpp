@@ -31,7 +31,6 @@ TEST(SettingsObject, WorksInTheCallersRecord) {
     EXPECT_EQ(data.GetWholeDevMode(), reinterpret_cast<DriverDevMode*>(record.data()));
     EXPECT_EQ(data.GetPrinterHandle(), HandleOf(printer));
     EXPECT_EQ(std::wstring(data.GetPrinterName()), printer);
-    EXPECT_EQ(data.GetDataFilePath(), data.GetPrinterName()) << "one operation under both names";
 
     data.SetCmModeTwo();
     data.SetBindingEdgeTop();
@@ -82,9 +81,9 @@ TEST(SettingsObject, NoPrinterHandleNoObject) {
 TEST(SettingsObject, UiStateStartsAtZero) {
     Settings s = SettingsFor(kBase);
     EXPECT_EQ(s->GetUiState(), 0);
-    s->SetUiLanguage(0x12345);
+    s->SetUiState(0x12345);
     EXPECT_EQ(s->GetUiState(), 0x2345) << "a 16-bit word";
-    EXPECT_EQ(s->GetUiLanguage(), 0x2345);
+    EXPECT_EQ(s->GetUiState(), 0x2345);
 }
 
 TEST(SettingsObject, QueriesPrinterNames) {
@@ -111,7 +110,7 @@ TEST(SettingsObject, TakesThePrintersStoredDefault) {
     std::vector<BYTE> stored = OwnRecord(printer);
     for (size_t i = 300; i < 1000; ++i) stored[i] = static_cast<BYTE>(i * 13);
     CDevMode view(reinterpret_cast<DEVMODEW*>(stored.data()));
-    view.SetPrivString224(printer.c_str());
+    view.SetModelName(printer.c_str());
     ASSERT_TRUE(StoreDefault(printer, stored));
     const std::vector<BYTE> spooled = StoredDefault(printer);
     ASSERT_EQ(spooled.size(), kDevModeSize);

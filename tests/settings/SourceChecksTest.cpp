@@ -65,12 +65,12 @@ TEST(SourceChecks, UserPapers) {
     file.AddPaper(L"Narrow", 1, 1000, 1500);
     const int builtIn = [&] {
         int count = 0;
-        s->GetDat1Count(&count);
+        s->GetPaperRecordCount(&count);
         return count;
     }();
     int wideId = 0, narrowId = 0;
-    ASSERT_EQ(s->GetPaperField0(0, &wideId), 1);
-    ASSERT_EQ(s->GetPaperField0(1, &narrowId), 1);
+    ASSERT_EQ(s->GetUserPaperId(0, &wideId), 1);
+    ASSERT_EQ(s->GetUserPaperId(1, &narrowId), 1);
 
     const SourceCheckRecord givenWide{0x8, 0, 0, 0, 0, 0, 0, 0}, givenNarrow{0x8, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(s->ValidateRecord(&givenWide), 0x8);
@@ -183,7 +183,7 @@ TEST(PaperForSource, BuiltInThenUserPapers) {
     FreshUserFile file(*s);
     file.AddPaper(L"Narrow", 1, 1000, 1500);
     int userId = 0;
-    ASSERT_EQ(s->GetPaperField0(0, &userId), 1);
+    ASSERT_EQ(s->GetUserPaperId(0, &userId), 1);
     const struct {
         const char* what;
         short paper;

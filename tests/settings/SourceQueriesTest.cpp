@@ -44,7 +44,7 @@ int RunIdTest(CData& d, IdTest test, int id) {
         case kFlag4000And40000: return d.IsSourceFlag4000And40000(id) + d.IsSourceFlag4000And40000Slot2(id) * 10;
         case kFlag4000Only: return d.IsSourceFlag4000Only(id);
         case kSpecial: return d.IsMediaOrSourceSpecial(id);
-        case kB1ByName: return d.IsSourceFlags12Bit1(id);
+        case kB1ByName: return d.IsSourceInGroup1(id);
         case kListEntryC: return d.FindListEntryC(id);
         case kB16: return d.TestSourceFlagsB16(id);
         case kB4: return d.TestSourceFlagsB4(id);
@@ -52,9 +52,9 @@ int RunIdTest(CData& d, IdTest test, int id) {
         case kB1: return d.TestSourceFlagsB1(id);
         case kB64: return d.TestSourceFlagsB64(id);
         case kB8: return d.TestSourceFlagsB8(id);
-        case kA4000: return d.SetSourceOptionA(id);
-        case kA40000: return d.SetSourceOptionB(id);
-        case kA400000: return d.SetSourceOptionC(id);
+        case kA4000: return d.TestSourceFlagsA4000(id);
+        case kA40000: return d.TestSourceFlagsA40000(id);
+        case kA400000: return d.TestSourceFlagsA400000(id);
         default: return -1;
     }
 }
@@ -113,7 +113,7 @@ TEST(SourceIds, UserPapersBySource) {
         Settings s = SettingsFor(c.file);
         EXPECT_EQ(s->IsUserPaperAllowedForSource(c.id), c.allowed) << c.id;
         s.Put<DWORD>(888, 1);
-        EXPECT_EQ(s->SetSourceOptionD(c.id), c.allowed) << c.id << " on the upper bits";
+        EXPECT_EQ(s->IsUserPaperAllowedForSource(c.id), c.allowed) << c.id << " on the upper bits";
     }
 }
 
@@ -132,7 +132,7 @@ TEST(SourceIds, UserSettingOnBorderlessSource) {
     s.Put<short>(88, 7);
     EXPECT_EQ(s->IsUserSettingFlag20000(0), 0);
     EXPECT_EQ(s->IsUserSettingAvailableForSource(0, 7), 1);
-    EXPECT_EQ(s->CheckPaperUnits(0, 4), 0) << "glossy paper is not for the manual feed";
+    EXPECT_EQ(s->IsUserSettingAvailableForSource(0, 4), 0) << "glossy paper is not for the manual feed";
     EXPECT_EQ(s->IsUserSettingAvailableForSource(0, 99), 0);
 }
 
@@ -153,7 +153,7 @@ TEST(SourceIndexes, IndexesAndCounterparts) {
         EXPECT_EQ(s->GetSourceIndex(), c.index) << c.source;
         EXPECT_EQ(s->FindSourceEntry(), c.index) << c.source;
         EXPECT_EQ(s->GetBorderCounterpartSource(), c.counterpart) << c.source;
-        EXPECT_EQ(s->GetItemValueText(), c.counterpart) << c.source;
+        EXPECT_EQ(s->GetBorderCounterpartSource(), c.counterpart) << c.source;
     }
     Settings s = SettingsFor(kBorderlessExt);
     EXPECT_EQ(s->IsBorderlessCapable(1), 1);
@@ -178,7 +178,7 @@ TEST(SourceIndexes, Groups) {
     for (const auto& c : cases) {
         Settings s = SettingsFor(c.file);
         EXPECT_EQ(s->IsSameSourceGroup(c.a, c.b), c.same) << c.a << "/" << c.b;
-        EXPECT_EQ(s->GetColorProfileState(c.b, c.a), c.same) << c.b << "/" << c.a;
+        EXPECT_EQ(s->IsSameSourceGroup(c.b, c.a), c.same) << c.b << "/" << c.a;
     }
 }
 
@@ -187,7 +187,7 @@ TEST(SourceIndexes, BorderlessPrintModes) {
     s.Put<short>(88, 259);
     EXPECT_EQ(s->IsBorderlessForPrintMode(0), 1) << "plain colour standard has the flag in the options model";
     EXPECT_EQ(s->IsBorderlessForPrintMode(1), 0);
-    EXPECT_EQ(s->IsSourceAvailable(99), 0);
+    EXPECT_EQ(s->IsBorderlessForPrintMode(99), 0);
     s.Put<short>(88, 7);
     EXPECT_EQ(s->IsBorderlessForPrintMode(0), 0);
 }
@@ -224,7 +224,7 @@ TEST(Availability, MediaPrintModesAndItemsBySource) {
                 const int index = IndexOf(a.file, id);
                 for (int m = 0; m < 3; ++m) {
                     EXPECT_EQ(s->IsMediaAvailableForSource(m, id), Has(a.media[m], id)) << "media " << m << " " << id;
-                    EXPECT_EQ(s->CheckPaperForSourceB(m, id), Has(a.media[m], id));
+                    EXPECT_EQ(s->IsMediaAvailableForSource(m, id), Has(a.media[m], id));
                     EXPECT_EQ(s->IsMediaAvailableForSourceIndex(m, index), Has(a.media[m], id));
                 }
                 for (int p = 0; p < 13; ++p) {
@@ -235,7 +235,7 @@ TEST(Availability, MediaPrintModesAndItemsBySource) {
                 for (int i = 0; i < 12; ++i) {
                     const bool listed = Has(a.printModes[i / 4], id);
                     EXPECT_EQ(s->IsItemAvailableForSource(i, id), listed) << "item " << i << " " << id;
-                    EXPECT_EQ(s->CheckPaperForSourceA(i, id), listed);
+                    EXPECT_EQ(s->IsItemAvailableForSource(i, id), listed);
                     EXPECT_EQ(s->IsSourceAvailableForItem(id, i), listed);
                 }
             }
@@ -337,7 +337,7 @@ TEST(DuplexKinds, PapersAndMedia) {
         s.Put<short>(94, 2);
         s.Put<DWORD>(896, c.duplexFlags);
         for (int kind = 0; kind < 5; ++kind)
-            EXPECT_EQ(s->IsSourceSupportedForKind(c.media, kind), c.kinds[kind]) << c.media << " kind " << kind;
+            EXPECT_EQ(s->IsMediaAllowedForKind(c.media, kind), c.kinds[kind]) << c.media << " kind " << kind;
     }
 }
 
@@ -345,9 +345,9 @@ TEST(DuplexKinds, UserPapers) {
     Settings s = SettingsFor(kDuplex);
     FreshUserFile file(*s);
     file.AddPaper(L"Card", 1, 1000, 1500);
-    for (int kind = 0; kind < 5; ++kind) EXPECT_EQ(s->CanSetFieldsForKind(0, kind), 1);
+    for (int kind = 0; kind < 5; ++kind) EXPECT_EQ(s->CanSetUserSizeForKind(0, kind), 1);
     const int flags = 0x10000 | 0x10 | 0x20000;
-    ASSERT_EQ(s->SetPaperField20(0, &flags), 1);
+    ASSERT_EQ(s->SetUserPaperFlags(0, &flags), 1);
     const int expected[5] = {1, 0, 0, 0, 1};
     for (int kind = 0; kind < 5; ++kind) EXPECT_EQ(s->CanSetUserSizeForKind(0, kind), expected[kind]) << kind;
 
@@ -481,7 +481,7 @@ TEST(OutputPaper, RecordOfTheOutputPaper) {
     EXPECT_EQ(s->GetOutputPaperKind(), 1) << "wider than long";
     EXPECT_EQ(s->IsPaperOrMediaRestricted(), 0);
     const int restricted = 0x80000;
-    s->SetPaperField20(0, &restricted);
+    s->SetUserPaperFlags(0, &restricted);
     EXPECT_EQ(s->IsPaperOrMediaRestricted(), 1);
 }
 
@@ -549,9 +549,9 @@ TEST(OutputPaper, UserSizeInTheTable) {
             s.Put<int>(768, 5000);
             s.Put<int>(772, 6000);
         }
-        s->GetPaperDimensionsEx();
+        s->UpdateUserPaperEntry();
         int size[2] = {};
-        ASSERT_EQ(s->GetDat1Qword8(5, size, 8), 1);
+        ASSERT_EQ(s->GetPaperRecordSize(5, size, 8), 1);
         EXPECT_EQ(size[0], c.expected[0]);
         EXPECT_EQ(size[1], c.expected[1]);
     }
@@ -580,7 +580,7 @@ TEST(MediaQueries, FlagsDefaultsAndSourceByte) {
         Settings s = SettingsFor(c.file);
         s.Put<short>(324, c.sourceIndex);
         s.Put<int>(336, c.media);
-        s->GetMediaSourceState();
+        s->ApplyMediaSourceByte();
         EXPECT_EQ(s.At<BYTE>(411), c.value) << c.sourceIndex << "/" << c.media;
     }
 }

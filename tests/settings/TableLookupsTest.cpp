@@ -47,7 +47,6 @@ TEST(SourceBits, OfIndexesAndIds) {
         EXPECT_EQ(s->GetSourceBitForIndex(5), 0x400u) << "source 16 keeps its lower bit";
         EXPECT_EQ(s->GetSourceBitForId(256), layout ? 0x20u : 0x10u);
         EXPECT_EQ(s->GetSourceBitForId(99), layout ? 0x2000u : 0x1000u) << "no record: the index after the table";
-        EXPECT_EQ(s->GetDefaultSourceIndex(0), s->GetSourceBitForIndex(0));
     }
     EXPECT_EQ(s->FindSourceIndexByBin(99), 0);
     EXPECT_EQ(s->FindSourceIndexByBin(7), 0);
@@ -141,7 +140,7 @@ TEST(Papers, IdsAndListIndexes) {
     EXPECT_EQ(s->IsPaperIdAt(9, 99), 0);
     EXPECT_EQ(s->IsPaperForSourceBits(3, 0x10), 1) << "Legal on the rear feeder";
     EXPECT_EQ(s->IsPaperForSourceBits(3, 0x3), 0);
-    EXPECT_EQ(s->GetCfgEntry(3, 0x3), 0);
+    EXPECT_EQ(s->IsPaperForSourceBits(3, 0x3), 0);
     for (const auto& [id, index] : std::vector<std::pair<int, int>>{{9, 0}, {5, 3}, {256, 5}, {768, 6}, {1234, 0}})
         EXPECT_EQ(s->FindPaperListIndexById(id), index) << id;
     EXPECT_EQ(s->CountPapersForSource(0x1, 0), 5);
@@ -241,7 +240,7 @@ TEST(Papers, SizeLimitsOfTheCurrentSource) {
     EXPECT_EQ(s->GetCurrentSourceSizeLimit(1, pair), 1);
     EXPECT_EQ(pair[0], 2159);
     EXPECT_EQ(pair[1], 11176);
-    EXPECT_EQ(s->GetPaperSizeListEx(0, pair), 1);
+    EXPECT_EQ(s->GetCurrentSourceSizeLimit(0, pair), 1);
     EXPECT_EQ(pair[0], 890);
     EXPECT_EQ(pair[1], 1270);
     s.Put<short>(78, 1234);
@@ -342,8 +341,8 @@ TEST(PrintModes, Searches) {
     } companions[] = {{1, 1, 3, 1}, {7, 5, 7, 5}, {12, 10, 12, 10}};
     for (const auto& c : companions) {
         EXPECT_EQ(s->GetCompanionPrintModeColor(c.index), c.color);
-        EXPECT_EQ(s->GetPrintModeText(c.index), c.mono);
-        EXPECT_EQ(s->GetPrintModeShortName(c.index), c.kind2);
+        EXPECT_EQ(s->GetCompanionPrintModeMono(c.index), c.mono);
+        EXPECT_EQ(s->GetCompanionPrintModeKind2(c.index), c.kind2);
     }
 }
 

@@ -37,7 +37,7 @@ private:
 void UseBitmapFile(CData& data, const std::wstring& path) {
     std::vector<BYTE> record(kWatRecordSize);
     ASSERT_EQ(data.CWat::GetRecord(0, record.data(), kWatRecordSize), 1);
-    PokeAt<int>(record, wat_record::kField6, 0);
+    PokeAt<int>(record, wat_record::kKind, 0);
     PokeAt<DWORD>(record, wat_record::kResourceId, 0);
     std::memset(record.data() + wat_record::kBitmapPath, 0, MAX_PATH * sizeof(wchar_t));
     std::memcpy(record.data() + wat_record::kBitmapPath, path.c_str(), path.size() * sizeof(wchar_t));
@@ -54,12 +54,12 @@ struct Page {
 Settings Placed(short size, short position, const Page& page = {1100, 2150, {40, 60, 60, 90}}) {
     return SettingsFor(kBase, [&](CDevMode& d) {
         const int pair[2] = {page.width, page.height};
-        d.SetPriv848Pair(pair);
-        d.SetPrivBlock856(page.margins.data());
-        d.SetPriv904(0);
-        d.SetPriv906(position);
-        d.SetPriv908(1 | 2);
-        d.SetPriv932(size);
+        d.SetDocumentPageSize(pair);
+        d.SetDocumentMargins(page.margins.data());
+        d.SetWatermarkIndex(0);
+        d.SetWatermarkPosition(position);
+        d.SetWatermarkStyleWord(1 | 2);
+        d.SetWatermarkSize(size);
     });
 }
 
@@ -92,8 +92,8 @@ TEST(WatermarkPlacement, KeepTheCentre) {
     Settings s = Placed(50, 9);
     UseBitmapFile(*s, square.path());
     const int previous[4] = {1000, 2000, 3001, 3001};
-    s->SetPrivBlock912(previous);
-    s->ClipPrintArea();
+    s->SetWatermarkRect(previous);
+    s->UpdateWatermarkRect();
     EXPECT_EQ(RectOf(s), (Rect{-500, 1250, 4500, 3750}));
 }
 
@@ -154,7 +154,7 @@ TEST(WatermarkPlacement, NothingToPlaceAgainst) {
                              Page{1000, 2000, {0, 1000, 0, 1000}}}) {
         Settings s = Placed(50, 0, page);
         UseBitmapFile(*s, square.path());
-        s->SetPrivBlock912(kept.data());
+        s->SetWatermarkRect(kept.data());
         s->UpdateWatermarkRect();
         EXPECT_EQ(RectOf(s), kept) << page.width << " - " << page.margins[0];
         EXPECT_EQ(s.At<short>(936), 100) << "the aspect is still read";
@@ -163,7 +163,7 @@ TEST(WatermarkPlacement, NothingToPlaceAgainst) {
     Settings s = Placed(50, 0);
     s.Put<short>(936, 0);
     UseBitmapFile(*s, wrongType.path());
-    s->SetPrivBlock912(kept.data());
+    s->SetWatermarkRect(kept.data());
     s->UpdateWatermarkRect();
     EXPECT_EQ(RectOf(s), kept) << "no aspect before and none read";
 }

@@ -216,7 +216,7 @@ TEST(InkLevels, UnavailableStates) {
 TEST(InkLevels, DisplaySwitchedOffNeverAsks) {
     InkPage page;
     page.settings.Put<DWORD>(292, page.settings.At<DWORD>(292) | 8);
-    ASSERT_TRUE(page.settings.data->TestPrivFlags292(8));
+    ASSERT_TRUE(page.settings.data->TestCommWord(8));
     MainPageStartStatus(page.window);
     for (int id : {2014, 2017, 2018, 2019, 2020, 2021, 2022}) EXPECT_FALSE(page.Visible(id)) << id;
     EXPECT_FALSE(page.TimerArmed());

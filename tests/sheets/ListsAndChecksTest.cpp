@@ -86,7 +86,7 @@ TEST(MediaChecks, MediaListByKindAndColourChoice) {
         {"custom list of the main page", kBase, 1, 2, 2004, {plain, glossy, matte}, plain},
     };
     for (const auto& c : cases) {
-        ListPage page(c.model, [&](CDevMode& record) { record.SetPriv340(c.color); });
+        ListPage page(c.model, [&](CDevMode& record) { record.SetColorModeWord(c.color); });
         FillMediaList(page.window, &page.context, c.kind);
         EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
         EXPECT_EQ(page.Selected(c.list), c.selected) << c.name;
@@ -121,7 +121,7 @@ TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
     using Notice = void (*)(HWND, PageContext*);
     const std::wstring plain = DemoText(1100);
     ListPage probe(kPageChecks);
-    const std::wstring model = probe.data()->GetPrivPtr224();
+    const std::wstring model = probe.data()->GetModelNamePtr();
     const struct {
         const char* name;
         Notice notice;
@@ -318,8 +318,8 @@ TEST(ColorLists, GammaLists) {
     };
     for (const auto& c : cases) {
         ListPage page(c.model, [&](CDevMode& record) {
-            record.SetPriv344(c.treatment);
-            record.SetPriv350(c.gamma);
+            record.SetColorAdjustMethod(c.treatment);
+            record.SetGamma(c.gamma);
         });
         FillGammaList(page.window, &page.context);
         EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
@@ -328,7 +328,7 @@ TEST(ColorLists, GammaLists) {
         EXPECT_EQ(page.Shown(c.list == 2184 ? 2183 : 8502), c.shown) << c.name;
     }
     // The default gamma, 1.5, is not in the advanced list: no entry.
-    ListPage advanced(kColorPresets, [](CDevMode& record) { record.SetPriv344(7); });
+    ListPage advanced(kColorPresets, [](CDevMode& record) { record.SetColorAdjustMethod(7); });
     EXPECT_EQ(DefaultGammaIndex(&advanced.context), 5);
     ListPage plain(kBase);
     EXPECT_EQ(DefaultGammaIndex(&plain.context), 0);
@@ -339,11 +339,11 @@ TEST(ColorLists, ColourModeListAndToneControls) {
         ListPage page(kColorPresets);  // advanced colour: the list stays empty
         FillColorModeList(page.window, &page.context);
         EXPECT_TRUE(page.Entries(2102).empty());
-        EXPECT_EQ(page.data()->GetPriv352(), 6);
+        EXPECT_EQ(page.data()->GetOptionWord9(), 6);
     }
-    ListPage page(kBase, [](CDevMode& record) { record.SetPriv352(7); });
+    ListPage page(kBase, [](CDevMode& record) { record.SetOptionWord9(7); });
     FillColorModeList(page.window, &page.context);
-    int region = page.data()->GetDriverIniInt();
+    int region = page.data()->GetRegionSetting();
     if (region == 0 || region == 3) {
         EXPECT_EQ(page.Entries(2102), (std::vector<std::wstring>{DemoText(1726), DemoText(1723), DemoText(1724)}));
         EXPECT_EQ(page.Selected(2102), DemoText(1724));
@@ -372,19 +372,19 @@ TEST(ColorLists, OptionBoxes) {
                  {0, 0, false, true, 0}};
     for (const auto& c : cases) {
         ListPage page(kBase, [&](CDevMode& record) {
-            record.SetPriv344(c.treatment);
-            record.SetPriv370(c.options);
+            record.SetColorAdjustMethod(c.treatment);
+            record.SetExtraItemFlags(c.options);
         });
         RefreshOption2186(page.window, &page.context);
         EXPECT_EQ(page.Checked(2186), c.checked) << c.treatment;
         EXPECT_EQ(IsWindowEnabled(page.Item(2186)) != 0, c.enabled) << c.treatment;
-        EXPECT_EQ(page.data()->GetPriv370(), c.after) << c.treatment;
+        EXPECT_EQ(page.data()->GetExtraItemFlags(), c.after) << c.treatment;
     }
     ListPage page(kBase);
     RefreshOption2137(page.window, &page.context, TRUE);
     EXPECT_TRUE(page.Shown(2137));
     RefreshOption2137(page.window, &page.context, FALSE);
-    EXPECT_EQ(page.Checked(2137), page.data()->TestPrivFlags428(4) != 0);
+    EXPECT_EQ(page.Checked(2137), page.data()->TestInkOptions(dmflags::ink::kOption4) != 0);
 }
 
 TEST(ColorPresets, ListFollowsThePresetWord) {
@@ -405,9 +405,9 @@ TEST(ColorPresets, ListFollowsThePresetWord) {
     };
     for (const auto& c : cases) {
         ListPage page(c.model, [&](CDevMode& record) {
-            record.SetPriv344(c.treatment);
-            record.SetPriv320(c.mode);
-            record.SetPriv384(c.preset);
+            record.SetColorAdjustMethod(c.treatment);
+            record.SetItemChoice(c.mode);
+            record.SetColorAdjustExtra(c.preset);
         });
         ShowPresetList(page.window, page.data(), c.which);
         int list = c.which == 0 ? 8113 : 8501, label = c.which == 0 ? 8112 : 8500;
@@ -426,14 +426,14 @@ TEST(ColorPresets, ListFollowsThePresetWord) {
 TEST(ColorPresets, ChoosingAPresetWritesItsRow) {
     for (int preset = 0; preset < 4; ++preset) {
         ListPage page(kColorPresets, [](CDevMode& record) {
-            record.SetPriv344(7);
-            record.SetPriv384(4);
+            record.SetColorAdjustMethod(7);
+            record.SetColorAdjustExtra(4);
         });
         FillPresetList(page.window, &page.shared, 8501, 5);
         page.Select(8501, preset);
         EXPECT_EQ(PresetChanged(page.window, &page.context, 8501, CBN_SELCHANGE, TRUE), 1);
         const INT16* row = kColorPresetRows[preset];
-        EXPECT_EQ(page.data()->GetPriv384(), preset);
+        EXPECT_EQ(page.data()->GetColorAdjustExtra(), preset);
         EXPECT_EQ(page.data()->GetColorAdjustValue(9), row[0]) << preset;
         EXPECT_EQ(page.data()->GetColorAdjustValue(10), row[1]) << preset;
         const int late[] = {0, 1, 6, 7, 8, 11};
@@ -441,24 +441,24 @@ TEST(ColorPresets, ChoosingAPresetWritesItsRow) {
         // The gamma list is filled anew and shows the gamma in force.
         EXPECT_EQ(page.Entries(8503).size(), 5u);
         wchar_t current[MAX_PATH];
-        FormatGamma(&page.context, page.data()->GetPriv350(), current);
+        FormatGamma(&page.context, page.data()->GetGamma(), current);
         EXPECT_EQ(page.Selected(8503), current) << preset;
         EXPECT_EQ(page.Checked(8521), page.data()->GetColorAdjustValue(11) != 0);
         // The five entries stay until the next refresh.
         EXPECT_EQ(page.Entries(8501).size(), 5u);
     }
     // User-defined: only the preset word.
-    ListPage page(kColorPresets, [](CDevMode& record) { record.SetPriv384(1); });
+    ListPage page(kColorPresets, [](CDevMode& record) { record.SetColorAdjustExtra(1); });
     std::vector<BYTE> before = page.settings.record;
     FillPresetList(page.window, &page.shared, 8113, 5);
     page.Select(8113, 4);
     EXPECT_EQ(PresetChanged(page.window, &page.context, 8113, CBN_SELCHANGE, FALSE), 0);
-    EXPECT_EQ(page.data()->GetPriv384(), 4);
+    EXPECT_EQ(page.data()->GetColorAdjustExtra(), 4);
     std::vector<BYTE> after = page.settings.record;
     after[384] = before[384];
     after[385] = before[385];
     EXPECT_EQ(after, before);
     // Other notifications change nothing.
     EXPECT_EQ(PresetChanged(page.window, &page.context, 8113, CBN_DROPDOWN, FALSE), 1);
-    EXPECT_EQ(page.data()->GetPriv384(), 4);
+    EXPECT_EQ(page.data()->GetColorAdjustExtra(), 4);
 }

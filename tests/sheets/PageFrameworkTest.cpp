@@ -67,8 +67,8 @@ INT_PTR CALLBACK ChangingSubDialog(HWND dialog, UINT message, WPARAM, LPARAM lPa
     auto* context = reinterpret_cast<PageContext*>(lParam);
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     BYTE* snapshot = TakeDevModeSnapshot(context->settings);
-    context->settings->SetPriv384(2);
-    context->settings->SetPriv350(240);
+    context->settings->SetColorAdjustExtra(2);
+    context->settings->SetGamma(240);
     context->settings->SetOrientation(2);
     if (g_cancel) {
         EndSubDialog(dialog, context, &snapshot, kTipColorDialog, IDCANCEL);
@@ -241,7 +241,7 @@ struct DriverMessageCase {
     std::wstring text, caption;
 };
 
-std::wstring ModelName(Page& page) { return page.settings.data->GetPrivPtr224(); }
+std::wstring ModelName(Page& page) { return page.settings.data->GetModelNamePtr(); }
 
 }  // namespace
 
@@ -284,7 +284,7 @@ TEST(PageFramework, DriverMessagesByKind) {
     wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
     ComposeDriverMessage(&page.context, 18, text, caption);
     int mode = page.settings.data->GetPrintModeIndex();
-    std::wstring expected = page.settings.data->TestDat8Flags20(mode, 256)
+    std::wstring expected = page.settings.data->TestPrintModeFlags(mode, 256)
                                 ? L"<<" + plain + L"/" + quality + L">>\n" + DemoText(8094)
                                 : L"<<" + plain + L"/" + quality + L"/" + DemoText(8005) + L">>\n" + DemoText(8094);
     EXPECT_EQ(text, expected);

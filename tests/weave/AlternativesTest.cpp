@@ -77,7 +77,7 @@ TEST_F(TestTables, HeadTableB) {
         st.hres = st.vres = 720;
         st.bpd = 1;
         st.preset = preset;
-        st.flagBit0 = bit0;
+        st.headRowSelect = bit0;
     };
     // Flag bit 0 set: the first row, code row 1.
     at720(s, 0, 1);

@@ -65,7 +65,7 @@ TEST_F(WriterFixture, EveryKindHasItsWireForm) {
     for (const KindCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.extended ? " extended" : ""));
         sink.calls.clear();
-        state.option[3] = c.extended;
+        state.option[rz::kOptExtendedMode] = c.extended;
         rz::Params rec;
         std::copy(c.params.begin(), c.params.end(), rec.p);
         INT_PTR r = rz::CommandWriter(&state, c.kind, 0, &rec);
@@ -119,7 +119,7 @@ TEST_F(WriterFixture, VerticalMovesAreSplitAsThePrinterTakesThem) {
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.rows);
         sink.calls.clear();
-        state.option[5] = c.wide;
+        state.option[rz::kOptLongVerticalMove] = c.wide;
         state.paper = 5;
         ASSERT_TRUE(rz::EmitVerticalMove(&state, c.rows));
         EXPECT_EQ(5 + c.rows, state.paper);
@@ -136,7 +136,7 @@ TEST_F(WriterFixture, VerticalMovesAreSplitAsThePrinterTakesThem) {
             }
         }
     }
-    state.option[5] = 1;
+    state.option[rz::kOptLongVerticalMove] = 1;
     state.error = 0;
     EXPECT_FALSE(rz::EmitVerticalMove(&state, -1));
     EXPECT_EQ(rz::kErrOutput, state.error);
@@ -164,8 +164,8 @@ TEST_F(WriterFixture, HorizontalPositions) {
     for (const HorizontalCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.absolute << " " << c.hres << " " << c.start << " " << c.position);
         sink.calls.clear();
-        state.option[4] = c.absolute;
-        state.option[6] = 1;
+        state.option[rz::kOptAbsoluteHorizontal] = c.absolute;
+        state.option[rz::kOptFullResolutionStart] = 1;
         state.hres = c.hres;
         state.hstartUnits = c.start;
         EXPECT_EQ(1, rz::EmitHorizontal(&state, c.position, c.force));
@@ -173,7 +173,7 @@ TEST_F(WriterFixture, HorizontalPositions) {
         for (size_t i = 0; i < c.wire.size(); ++i) EXPECT_EQ(c.wire[i], sink.calls[i].bytes);
     }
     // An absolute position beyond the printer's range fails without an error.
-    state.option[4] = 1;
+    state.option[rz::kOptAbsoluteHorizontal] = 1;
     state.error = 0;
     sink.calls.clear();
     EXPECT_EQ(0, rz::EmitHorizontal(&state, 0x8000000, false));
@@ -183,7 +183,7 @@ TEST_F(WriterFixture, HorizontalPositions) {
 
 TEST_F(WriterFixture, RasterHeaders) {
     // Extended: colour code by plane position, width in units of the dot step.
-    state.option[3] = 1;
+    state.option[rz::kOptExtendedMode] = 1;
     state.curBand = 2;
     pass.compressed = 1;
     ASSERT_EQ(1, rz::EmitRasterHeader(&state, 1, 100, 86));
@@ -204,17 +204,17 @@ TEST_F(WriterFixture, RasterHeaders) {
         EXPECT_EQ(rz::kErrOutput, state.error);
         EXPECT_EQ(before, sink.calls.size());
     }
-    state.option[11] = 3;
-    state.valueA = 3;
+    state.option[rz::kOptColourCodes] = 3;
+    state.colourVariant = 3;
     EXPECT_EQ(1, rz::EmitRasterHeader(&state, 0, 100, 1));
     EXPECT_EQ(0x40, sink.calls.back().bytes[2]);
     EXPECT_EQ(0, rz::EmitRasterHeader(&state, 1, 100, 1));
-    state.option[11] = 5;
+    state.option[rz::kOptColourCodes] = 5;
     EXPECT_EQ(0, rz::EmitRasterHeader(&state, 0, 100, 1));
 
     // Without extended mode: at most 255 rows, no error word for more.
-    state.option[3] = 0;
-    state.option[11] = 0;
+    state.option[rz::kOptExtendedMode] = 0;
+    state.option[rz::kOptColourCodes] = 0;
     state.error = 0;
     state.hres = 720;
     state.vres = 360;
@@ -229,15 +229,15 @@ TEST_F(WriterFixture, RasterHeaders) {
 }
 
 TEST_F(WriterFixture, JobStartInItsOrder) {
-    state.option[3] = 1;
-    state.option[8] = 2;
-    state.option[9] = 1;
+    state.option[rz::kOptExtendedMode] = 1;
+    state.option[rz::kOptHeadMode] = 2;
+    state.option[rz::kOptDotSizeAtStart] = 1;
     state.headModeLen = 2;
     state.headMode[0] = 0xAB;
     state.headMode[1] = 0xCD;
     state.dotSize = 0x11;
     state.escM = 0x5010;
-    state.valueC = 1;
+    state.phaseRule = 1;
     BYTE five[5] = {1, 2, 3, 4, 5};
     state.byteStringId = 3;
     state.byteString = five;
@@ -254,7 +254,7 @@ TEST_F(WriterFixture, JobStartInItsOrder) {
     EXPECT_EQ(Bytes({0x1B, '(', 'f', 6, 0, 1}), sink.calls[4].bytes);
     EXPECT_EQ(Bytes({1, 2, 3, 4, 5}), sink.calls[5].bytes);
 
-    state.option[8] = 3;
+    state.option[rz::kOptHeadMode] = 3;
     state.error = 0;
     EXPECT_FALSE(rz::EmitJobStart(&state));
 }
@@ -266,11 +266,11 @@ TEST_F(WriterFixture, DirectionColourSelectAndRefusal) {
         EXPECT_EQ(counter % 2 ? 0x33 : 0x31, sink.calls.back().bytes[2]);
     }
     sink.calls.clear();
-    state.option[3] = 0;
-    state.option[0] = 12;
+    state.option[rz::kOptExtendedMode] = 0;
+    state.option[rz::kOptColourSelect] = 12;
     ASSERT_TRUE(rz::EmitColourSelect(&state, 4));
     EXPECT_EQ(Bytes({0x1B, '(', 'r', 2, 0, 1, 2}), sink.calls.back().bytes);
-    state.option[0] = 0;
+    state.option[rz::kOptColourSelect] = 0;
     state.configIndex = 2;
     ASSERT_TRUE(rz::EmitColourSelect(&state, 0));
     EXPECT_EQ(Bytes({0x1B, 'r', 2}), sink.calls.back().bytes);

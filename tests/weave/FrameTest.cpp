@@ -80,6 +80,7 @@ TEST_F(FrameFixture, EngineBlocksEndAtAPageWithoutAccess) {
     EXPECT_TRUE(guarded(s, sizeof(RzState)));
     EXPECT_TRUE(guarded(s->compBuffer, size_t(s->compBufferSize)));
     EXPECT_TRUE(guarded(s->lineBuffer, size_t(s->lineBufferSize)));
+    EXPECT_TRUE(guarded(s->repeatMap, sizeof(uint64_t) * size_t(rz::RepeatMapWords(s->width))));
     EXPECT_TRUE(guarded(s->slots, sizeof(rz::Slot) * size_t(s->slotCount)));
 }
 

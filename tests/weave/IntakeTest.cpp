@@ -1,5 +1,6 @@
 // Row storage, run-length coding and dot repacking.
 #include "WeaveTestSupport.h"
+#include "weave/RzBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -111,14 +112,76 @@ TEST_F(CodingFixture, MatchesTheRunByRunRulesForEveryParameter) {
         for (int round = 0; round < 300; ++round) {
             int n = std::uniform_int_distribution<int>(0, 700)(rng);
             int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
+            // Some rows repeat their last byte often: runs past a block's length.
+            int repeating = round % 3 == 0 ? std::uniform_int_distribution<int>(50, 99)(rng) : 0;
             std::vector<uint8_t> in(static_cast<size_t>(n));
-            for (auto& b : in) b = uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
+            for (size_t k = 0; k < in.size(); ++k)
+                in[k] = k > 0 && std::uniform_int_distribution<int>(0, 99)(rng) < repeating
+                            ? in[k - 1]
+                            : uint8_t(std::uniform_int_distribution<int>(0, alphabet - 1)(rng));
             int len = rz::RunLength(param, in.data(), n, nullptr);
             ASSERT_LE(len, s->compBufferSize) << "round " << round;
             ASSERT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer));
-            ASSERT_EQ(ReferenceRunLength(param, in), std::vector<uint8_t>(s->compBuffer, s->compBuffer + len))
-                << "round " << round;
+            const std::vector<uint8_t> reference = ReferenceRunLength(param, in);
+            ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
+            // With room around both buffers literals are copied whole; bytes
+            // past the input that continue its last run change nothing.
+            std::vector<uint8_t> padded(in);
+            padded.resize(size_t(n) + 128, n ? in.back() : 0);
+            ASSERT_EQ(len, rz::RunLength(param, padded.data(), n, s->compBuffer, n + 128, s->compBufferSize));
+            ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
+            // The same with the row's repeat map, as the repacking gives it.
+            std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), 0);
+            for (int p = 1; p < n; ++p)
+                if (in[size_t(p)] == in[size_t(p - 1)]) repeats[size_t(p / 64)] |= 1ull << (p % 64);
+            ASSERT_EQ(len, rz::RunLength(param, padded.data(), n, s->compBuffer, n + 128, s->compBufferSize,
+                                         repeats.data()));
+            ASSERT_EQ(reference, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "round " << round;
         }
+    }
+}
+
+// Rows longer than the stretch the coder maps at once, with and without the
+// repeat map and room around the buffers.
+TEST(RunLength, LongRowsMatchTheRunByRunRules) {
+    std::mt19937 rng(11);
+    for (int param : {-3, -2, 3, -5}) {
+        for (int round = 0; round < 4; ++round) {
+            int n = std::uniform_int_distribution<int>(9000, 30000)(rng);
+            std::vector<uint8_t> in(size_t(n) + 128);
+            for (int k = 0; k < n; ++k) {
+                int stretch = (k / 3000) % 3;  // random, sparse and long runs
+                in[size_t(k)] = stretch == 0   ? uint8_t(rng())
+                                : stretch == 1 ? ((rng() % 4) ? 0 : uint8_t(rng()))
+                                : (k > 0 && rng() % 200) ? in[size_t(k - 1)] : uint8_t(rng());
+            }
+            std::vector<uint8_t> exact(in.begin(), in.begin() + n);
+            const std::vector<uint8_t> reference = ReferenceRunLength(param, exact);
+            std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), 0);
+            for (int p = 1; p < n; ++p)
+                if (in[size_t(p)] == in[size_t(p - 1)]) repeats[size_t(p / 64)] |= 1ull << (p % 64);
+            std::vector<uint8_t> out(size_t(n) * 2 + 256);
+            int len = rz::RunLength(param, exact.data(), n, out.data());
+            ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
+            len = rz::RunLength(param, in.data(), n, out.data(), n + 128, int(out.size()), repeats.data());
+            ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
+        }
+    }
+}
+
+// Copies of rows and literal blocks, in the form a build without vector
+// instructions uses for every length and this one for the short ones.
+TEST(RowCopies, CopyEveryByteOfAnyLength) {
+    std::mt19937 rng(5);
+    for (int n = 0; n <= 200; ++n) {
+        std::vector<uint8_t> from(static_cast<size_t>(n)), to(size_t(n) + 16, 0xEE), wide(size_t(n) + 16, 0xEE);
+        for (auto& b : from) b = uint8_t(rng());
+        rz::CopyWords(to.data(), from.data(), n);
+        rz::CopyBytes(wide.data(), from.data(), n);
+        ASSERT_EQ(from, std::vector<uint8_t>(to.begin(), to.begin() + n)) << n;
+        ASSERT_EQ(from, std::vector<uint8_t>(wide.begin(), wide.begin() + n)) << n;
+        for (int k = n; k < n + 16; ++k) ASSERT_EQ(0xEE, to[size_t(k)]) << n;
+        for (int k = n; k < n + 16; ++k) ASSERT_EQ(0xEE, wide[size_t(k)]) << n;
     }
 }
 
@@ -279,12 +342,26 @@ TEST_F(EngineFixture, RepackingLongRowsMatchesTheTablesByteByByte) {
         for (uint16_t mask : {0x5555, 0xAAAA, 0x3333, 0xCCCC}) {
             for (int n = 0; n <= 100; ++n) {
                 std::vector<uint8_t> in(static_cast<size_t>(n), 0);
-                for (auto& b : in) b = uint8_t(rng());
+                // Every other length from two byte values, for repeats.
+                for (auto& b : in) b = n % 2 ? uint8_t(rng()) : (rng() & 1) ? 0xFF : 0x00;
                 std::vector<uint8_t> fast(size_t(n) + 4, 0xEE), slow(size_t(n) + 4, 0xEE);
                 int a = rz::Repack(s, s->head[2], mask, in.data(), n, fast.data());
                 int b = rz::Repack(s, oneByOne, mask, in.data(), n, slow.data());
                 ASSERT_EQ(b, a) << "length " << n << " mask " << mask;
                 ASSERT_EQ(slow, fast) << "length " << n << " mask " << mask;
+                // The repeat map written beside the row, over a map of a
+                // longer row: every bit of it, and the clear words past it.
+                for (const rz::Head* h : {&s->head[2], &oneByOne}) {
+                    std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), ~0ull);
+                    std::vector<uint8_t> mapped(size_t(n) + 4, 0xEE);
+                    ASSERT_EQ(a, rz::Repack(s, *h, mask, in.data(), n, mapped.data(), repeats.data()));
+                    ASSERT_EQ(slow, mapped);
+                    for (int p = 0; p < 64 * rz::RepeatMapWords(a); ++p) {
+                        bool repeated = p > 0 && p < a && mapped[size_t(p)] == mapped[size_t(p - 1)];
+                        ASSERT_EQ(repeated, ((repeats[size_t(p / 64)] >> (p % 64)) & 1) != 0)
+                            << "length " << n << " mask " << mask << " byte " << p;
+                    }
+                }
             }
         }
         rz::FreeState(s);

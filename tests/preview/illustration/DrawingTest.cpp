@@ -60,7 +60,7 @@ TEST(PreviewDrawing, PrinterPictureSitsBelowTheCentre) {
 }
 
 TEST(PreviewDrawing, PrinterPictureWithoutItsPathInBorderlessPrinting) {
-    PreviewPage page([](CDevMode& d) { d.SetPrivFlags468(1, 1); }, 200, 300);
+    PreviewPage page([](CDevMode& d) { d.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, 200, 300);
     const Rendered r = Render(page, k200x300);
     ASSERT_EQ(r.result, 1);
     // Picture 10017 has no path laid over it: body grey where the arrow was.
@@ -89,7 +89,7 @@ bool RowHas(const Rendered& r, int y, int left, int right, COLORREF colour) {
 }
 
 TEST(PreviewDrawing, FramesOfThePrintableAreaAndTheCells) {
-    PreviewPage page([](CDevMode& d) { d.SetPriv872(2); });
+    PreviewPage page([](CDevMode& d) { d.SetMultiPageWord(2); });
     const Rendered r = Render(page, k200x150);
     ASSERT_EQ(r.result, 1);
     const PreviewLayout layout = LayoutOf(page, k200x150);
@@ -104,8 +104,8 @@ TEST(PreviewDrawing, ExcludedPosterPagesAreGrey) {
     // 2 x 2 poster, pages 0 and 2 left out; the same drawing with none out.
     auto poster = [](DWORD mask) {
         return [mask](CDevMode& d) {
-            d.SetPriv872(-1);
-            d.SetPriv876(static_cast<int>(mask));
+            d.SetMultiPageWord(-1);
+            d.SetMultiPageAux(static_cast<int>(mask));
         };
     };
     PreviewPage masked(poster(0b0101), 200, 300), whole(poster(0), 200, 300);
@@ -167,8 +167,8 @@ TEST(PreviewDrawing, WatermarkIsAndedIntoThePicture) {
     // ANDed into the document picture and nothing outside the picture.
     auto watermark = [](int style) {
         return [style](CDevMode& d) {
-            d.SetPriv908(style);
-            d.SetPriv932(60);
+            d.SetWatermarkStyleWord(style);
+            d.SetWatermarkSize(60);
         };
     };
     PreviewPage with(watermark(1), 200, 300), without(watermark(0), 200, 300);
@@ -191,14 +191,14 @@ TEST(PreviewDrawing, WatermarkIsAndedIntoThePicture) {
             ASSERT_EQ(seen, plain & RGB(0, 0, 0x80)) << x << ", " << y;
         }
     int block[4] = {};
-    with.settings.data->GetPrivBlock912(block);
-    EXPECT_GT(changed, 0) << "style " << with.settings.data->GetPriv908() << " flag80 "
-                          << with.settings.data->TestInfoFlags20(0x80) << " block " << block[0] << " " << block[1]
+    with.settings.data->GetWatermarkRect(block);
+    EXPECT_GT(changed, 0) << "style " << with.settings.data->GetWatermarkStyleWord() << " flag80 "
+                          << with.settings.data->TestModelFeatures(cfgflags::info20::kNoWatermarks) << " block " << block[0] << " " << block[1]
                           << " " << block[2] << " " << block[3];
 }
 
 TEST(PreviewDrawing, WatermarkWithoutAPictureClearsItsControl) {
-    PreviewPage with([](CDevMode& d) { d.SetPriv908(1); }), without([](CDevMode& d) { d.SetPriv908(0); });
+    PreviewPage with([](CDevMode& d) { d.SetWatermarkStyleWord(1); }), without([](CDevMode& d) { d.SetWatermarkStyleWord(0); });
     AddPictureControl(with);
     AddPictureControl(without);
     const Rendered a = Render(with, k200x150), b = Render(without, k200x150);
@@ -238,7 +238,7 @@ TEST(PreviewDrawing, APictureThatDoesNotFitItsBlockIsNotShown) {
         GuardedBuffer block(c.bytes.size());
         if (!c.bytes.empty()) memcpy(block.data(), c.bytes.data(), c.bytes.size());
         g_picture = {c.bytes.empty() ? nullptr : block.data(), c.bytes.size()};
-        PreviewPage page([](CDevMode& d) { d.SetPriv908(1); });
+        PreviewPage page([](CDevMode& d) { d.SetWatermarkStyleWord(1); });
         AddPictureControl(page);
         const Rendered r = Render(page, k200x150);
         ASSERT_EQ(r.result, 1);
@@ -248,7 +248,7 @@ TEST(PreviewDrawing, APictureThatDoesNotFitItsBlockIsNotShown) {
     GuardedBuffer block(sizeof g_watermark);
     memcpy(block.data(), whole, sizeof g_watermark);
     g_picture = {block.data(), block.size()};
-    PreviewPage page([](CDevMode& d) { d.SetPriv908(1); });
+    PreviewPage page([](CDevMode& d) { d.SetWatermarkStyleWord(1); });
     AddPictureControl(page);
     const Rendered r = Render(page, k200x150);
     SetPreviewWatermarkSource(nullptr);
@@ -265,7 +265,7 @@ TEST(PreviewDrawing, RandomAndMutatedPicturesAreReadWithinTheirBlock) {
     for (size_t i = sizeof header; i < valid.size(); ++i) valid[i] = static_cast<BYTE>(i * 7);
     std::mt19937 random(4711);
     SetPreviewWatermarkSource(PictureOf);
-    PreviewPage page([](CDevMode& d) { d.SetPriv908(1); });
+    PreviewPage page([](CDevMode& d) { d.SetWatermarkStyleWord(1); });
     for (int round = 0; round < 300; ++round) {
         std::vector<BYTE> bytes;
         if (round % 3 == 0) {
@@ -297,12 +297,12 @@ TEST(PreviewDrawing, NothingDrawnWhenThereIsNothingToLayOut) {
         {"control of negative size", nullptr, {0, 0, -20, -20}},
         {"user size of zero",
          [](CDevMode& d) {
-             d.SetPriv778(256);
-             d.SetPriv768(0);
-             d.SetPriv772(0);
+             d.SetOutputPaper(256);
+             d.SetFreeWidth(0);
+             d.SetFreeLength(0);
          },
          k200x150},
-        {"poster count outside the table", [](CDevMode& d) { d.SetPriv872(-7); }, k200x150},
+        {"poster count outside the table", [](CDevMode& d) { d.SetMultiPageWord(-7); }, k200x150},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,20 +333,20 @@ TEST(PreviewDrawing, MissingPicturesLeaveTheirPlaceEmpty) {
 const std::function<void(CDevMode&)> kEveryLayer[] = {
     nullptr,
     [](CDevMode& d) { d.SetOrientation(2); },
-    [](CDevMode& d) { d.SetPriv872(3); },
+    [](CDevMode& d) { d.SetMultiPageWord(3); },
     [](CDevMode& d) {
-        d.SetPriv872(-2);
-        d.SetPriv876(0b10);
+        d.SetMultiPageWord(-2);
+        d.SetMultiPageAux(0b10);
     },
     [](CDevMode& d) {
         d.SetDuplex(DMDUP_VERTICAL);
-        d.SetPrivFlags896(1, 1);
-        d.SetPriv900(2);
+        d.ChangeDuplexFlags(dmflags::duplex::kBooklet, 1);
+        d.SetBindingEdgeWord(2);
     },
     [](CDevMode& d) {
-        d.SetPriv908(1);
-        d.SetPrivFlags888(2, 1);
-        d.SetPriv892(50);
+        d.SetWatermarkStyleWord(1);
+        d.ChangeLayoutFlags(2, 1);
+        d.SetScalePercent(50);
     },
 };
 
@@ -397,17 +397,17 @@ TEST(PreviewPictures, PrinterAndPathByPaperSourceAndOrientation) {
     const PictureCase cases[] = {
         {"A4 portrait from the feeder", nullptr, 9500, 0, 9501},
         {"landscape", [](CDevMode& d) { d.SetOrientation(2); }, 9500, 0, 9511},
-        {"mirrored margins", [](CDevMode& d) { d.SetPrivFlags456(2048, 1); }, 9500, 0, 9506},
-        {"borderless portrait", [](CDevMode& d) { d.SetPrivFlags468(1, 1); }, 10017, 0, 9501},
+        {"mirrored margins", [](CDevMode& d) { d.ChangeOptionFlags(dmflags::option::kOutputPaperReversed, 1); }, 9500, 0, 9506},
+        {"borderless portrait", [](CDevMode& d) { d.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, 10017, 0, 9501},
         {"borderless landscape",
          [](CDevMode& d) {
-             d.SetPrivFlags468(1, 1);
+             d.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1);
              d.SetOrientation(2);
          },
          10018, 0, 9511},
         {"source 270 wins over borderless",
          [](CDevMode& d) {
-             d.SetPrivFlags468(1, 1);
+             d.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1);
              d.SetDefaultSource(270);
          },
          10051, 0, 9501},
@@ -423,14 +423,14 @@ TEST(PreviewPictures, PrinterAndPathByPaperSourceAndOrientation) {
         {"paper of kind 2",
          [](CDevMode& d) {
              d.SetPaperSize(130);
-             d.SetPriv322(2);
+             d.SetPaperIndex(2);
          },
          9700, 2, 9701},
         {"user size wider than long",
          [](CDevMode& d) {
-             d.SetPriv778(256);
-             d.SetPriv768(2000);
-             d.SetPriv772(1000);
+             d.SetOutputPaper(256);
+             d.SetFreeWidth(2000);
+             d.SetFreeLength(1000);
          },
          9600, 1, 9601},
     };
@@ -454,22 +454,22 @@ TEST(PreviewPictures, DocumentPagesByOrientationAndPageOrder) {
         {"one upright page", nullptr, 1, {9050}},
         {"landscape", [](CDevMode& d) { d.SetOrientation(2); }, 1, {9150}},
         {"two pages in order", nullptr, 2, {9050, 9051}},
-        {"two pages, order 1", [](CDevMode& d) { d.SetPriv874(1); }, 2, {9051, 9050}},
-        {"four pages, order 1", [](CDevMode& d) { d.SetPriv874(1); }, 4, {9051, 9050, 9053, 9052}},
-        {"four pages, order 2", [](CDevMode& d) { d.SetPriv874(2); }, 4, {9050, 9052, 9051, 9053}},
-        {"four pages, order 3", [](CDevMode& d) { d.SetPriv874(3); }, 4, {9052, 9050, 9053, 9051}},
+        {"two pages, order 1", [](CDevMode& d) { d.SetPageOrderWord(1); }, 2, {9051, 9050}},
+        {"four pages, order 1", [](CDevMode& d) { d.SetPageOrderWord(1); }, 4, {9051, 9050, 9053, 9052}},
+        {"four pages, order 2", [](CDevMode& d) { d.SetPageOrderWord(2); }, 4, {9050, 9052, 9051, 9053}},
+        {"four pages, order 3", [](CDevMode& d) { d.SetPageOrderWord(3); }, 4, {9052, 9050, 9053, 9051}},
         {"a paper wider than long, upright",
          [](CDevMode& d) {
              d.SetPaperSize(256);
-             d.SetPriv768(2000);
-             d.SetPriv772(1000);
+             d.SetFreeWidth(2000);
+             d.SetFreeLength(1000);
          },
          1, {9150}},
         {"a paper wider than long, landscape",
          [](CDevMode& d) {
              d.SetPaperSize(256);
-             d.SetPriv768(2000);
-             d.SetPriv772(1000);
+             d.SetFreeWidth(2000);
+             d.SetFreeLength(1000);
              d.SetOrientation(2);
          },
          1, {9050}},

@@ -74,8 +74,8 @@ TEST(SamplePicture, BitsAreTheEnginesOutputForEveryColourMode) {
     for (int mode = -1; mode <= 9; ++mode) {
         SCOPED_TRACE(testing::Message() << "colour mode " << mode);
         PreviewPage page([mode](CDevMode& d) {
-            d.SetPriv352(mode);
-            d.SetPriv356(0);
+            d.SetOptionWord9(mode);
+            d.SetOptionWord10(0);
         });
         ImgCorrSettings settings{};
         settings.colourMode = -1;
@@ -106,8 +106,8 @@ TEST(SamplePicture, ToneModesAndUnknownColourModesShowThePictureAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PreviewPage page([&](CDevMode& d) {
-            d.SetPriv352(c.colour);
-            d.SetPriv356(c.tone);
+            d.SetOptionWord9(c.colour);
+            d.SetOptionWord10(c.tone);
         });
         HBITMAP bitmap = nullptr;
         ASSERT_EQ(RenderSamplePicture(kSamplePictureId, &page.context, &bitmap, dc), 1);
@@ -146,7 +146,7 @@ TEST(SamplePicture, UnusableResourceGivesZeroAndLeavesTheOutputAlone) {
 }
 
 TEST(SamplePicture, ABufferThatCannotBeHadLeaksNothing) {
-    PreviewPage page([](CDevMode& d) { d.SetPriv352(2); });
+    PreviewPage page([](CDevMode& d) { d.SetOptionWord9(2); });
     HDC dc = GetDC(nullptr);
     PreviewGdiCounter all;
     SetPreviewGdiCounter(&all);
@@ -189,11 +189,11 @@ TEST(SamplePicture, SettingsRecordFromTheColourFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PreviewPage page([&](CDevMode& d) {
-            d.SetPriv352(c.colour);
-            d.SetPriv356(c.tone);
-            d.SetPriv360(c.strength);
-            d.SetPriv364(c.smoothing);
-            d.SetPriv368(static_cast<uint16_t>(c.seventh));
+            d.SetOptionWord9(c.colour);
+            d.SetOptionWord10(c.tone);
+            d.SetImageCorrection(c.strength);
+            d.SetSpecialMode(c.smoothing);
+            d.SetSpecialWord(static_cast<uint16_t>(c.seventh));
         });
         ImgCorrSettings s{};
         s.colourMode = s.toneMode = s.strength = 77;

@@ -1,0 +1,64 @@
+// Named bits of the DEVMODE record's flag words, where what a bit does is
+// known: one namespace per word. A bit whose purpose nothing states keeps
+// its number where it is tested (as in CfgDatFlags.h).
+#pragma once
+#include <windows.h>
+
+namespace dmflags {
+// Ink options (byte 428); the model's print modes and option blocks name
+// the same four options 1, 2, 4 and 8.
+namespace ink {
+constexpr DWORD kOption1 = 0x1;
+constexpr DWORD kOption2 = 0x2;
+constexpr DWORD kOption4 = 0x4;
+constexpr DWORD kOption8 = 0x8;
+}  // namespace ink
+
+// Item flags (byte 436): the item record's properties, and one of the
+// driver's own.
+namespace item {
+constexpr DWORD kSecondOutputModule = 0x20;  // the rendering side loads driver file 12, not 11
+}  // namespace item
+
+// Option flags (byte 456).
+namespace option {
+constexpr DWORD kBorderlessSource = 0x4;
+constexpr DWORD kReversed = 0x100;            // the page turned by half a turn
+constexpr DWORD kOutputPaperReversed = 0x800;  // the output paper turns it once more
+constexpr DWORD kOutputPaperKind3 = 0x1000;
+}  // namespace option
+
+// Job options (byte 460).
+namespace job {
+constexpr DWORD kNetworkPrinter = 0x20;  // a job to a network or WSD printer
+constexpr DWORD kProgressMonitor = 0x40;
+constexpr DWORD kPreview = 0x80;  // held by the preview marker at byte 964
+}  // namespace job
+
+// Option word (byte 468): the borderless directions.
+namespace option_word {
+constexpr DWORD kNoLengthMargins = 0x1;  // top and bottom margins 0
+constexpr DWORD kNoWidthMargins = 0x8;   // left and right margins 0
+}  // namespace option_word
+
+// Print options (byte 884): how the margins of the paper record are taken.
+namespace print_options {
+constexpr DWORD kEvenSides = 0x1;       // left and right both take the larger
+constexpr DWORD kRotatedMargins = 0x2;  // the margin set of the turned paper
+}  // namespace print_options
+
+// Page-layout flags (byte 888).
+namespace layout {
+constexpr DWORD kOutputPaper = 0x1;  // the output paper differs from the document's
+constexpr DWORD kFitToPage = 0x2 | 0x4;  // both bits
+constexpr DWORD kPercentage = 0x8;  // scaled by the percentage at byte 892
+constexpr DWORD kFurtherLayout = 0x40;
+}  // namespace layout
+
+// Duplex flags (byte 896).
+namespace duplex {
+constexpr DWORD kBooklet = 0x1;
+constexpr DWORD kMetricMargin = 0x10;  // the binding margin in 0.1 mm
+constexpr DWORD kOn = 0x80;
+}  // namespace duplex
+}  // namespace dmflags
