@@ -216,7 +216,10 @@ BOOL ExecuteInkOrderWithSameDrivers(const wchar_t* driverName, const wchar_t* mo
                          mode, printer.pPrinterName ? printer.pPrinterName : L"",
                          printer.pPortName ? printer.pPortName : L"", driverName, modelId ? modelId : L"");
         trace.Print(L"CmdLine = \"%s\" %s\n", ownPath.GetString(), arguments.GetString());
-        RunProgram(ownPath, arguments);
+        // The program is named apart from its switches, so a printer name
+        // cannot change what is started.
+        const HINSTANCE started = ShellOpen(nullptr, nullptr, ownPath, arguments, nullptr, SW_SHOWNORMAL);
+        if (reinterpret_cast<INT_PTR>(started) <= 32) trace.Print(L"Start failed\n");
     }
     return TRUE;
 }

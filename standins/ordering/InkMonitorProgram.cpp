@@ -28,7 +28,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         StandinLog(kName, L"no argument file");
         return 1;
     }
-    StandinLog(kName, L"argument file %s", argumentPath.c_str());
+    StandinLog(kName, L"argument file %s (%s)", argumentPath.c_str(), ArgumentFileShape(argumentPath).c_str());
     StandinLogFileText(kName, argumentPath.c_str());
     const SwitchMap switches = ParseSwitches(ReadArgumentText(argumentPath, true));
     std::wstring printer = SwitchOf(switches, L"/p");

@@ -39,7 +39,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     SwitchMap switches = ParseSwitches(commandLine);
     const std::wstring argumentPath = SwitchOf(switches, L"/FU");
     if (!argumentPath.empty()) {
-        StandinLog(kName, L"argument file %s", argumentPath.c_str());
+        StandinLog(kName, L"argument file %s (%s)", argumentPath.c_str(), ArgumentFileShape(argumentPath).c_str());
         StandinLogFileText(kName, argumentPath.c_str());
         switches = ParseSwitches(ReadArgumentText(argumentPath, true));
     }

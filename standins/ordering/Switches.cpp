@@ -51,6 +51,25 @@ std::wstring ReadArgumentText(const std::wstring& path, bool remove) {
     return std::wstring(text.data());  // up to the terminating zero
 }
 
+std::wstring ArgumentFileShape(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return L"";
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    wchar_t last = 1;
+    DWORD read = 0;
+    if (size.QuadPart >= 2) {
+        LARGE_INTEGER at{};
+        at.QuadPart = size.QuadPart - 2;
+        SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+        ReadFile(file, &last, sizeof last, &read, nullptr);
+    }
+    CloseHandle(file);
+    return std::to_wstring(size.QuadPart) + L" bytes" +
+           (read == sizeof last && last == 0 ? L" ending in a zero character" : L"");
+}
+
 std::wstring OwnFolder() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);

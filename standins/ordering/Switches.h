@@ -15,5 +15,8 @@ bool HasSwitch(const SwitchMap& switches, const wchar_t* name);
 // A UTF-16LE argument file without byte-order mark, at most 64 KiB of it,
 // up to its terminating zero; the file is deleted when `remove` is set.
 std::wstring ReadArgumentText(const std::wstring& path, bool remove);
+// "<size> bytes" of the file, and " ending in a zero character" when its
+// last two bytes are zero; "" when it cannot be read.
+std::wstring ArgumentFileShape(const std::wstring& path);
 // The folder of the running program, with its trailing backslash.
 std::wstring OwnFolder();
