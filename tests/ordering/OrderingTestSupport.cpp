@@ -217,6 +217,20 @@ std::vector<ShellOpening>& ShellRecorder::Openings() {
     return openings;
 }
 
+namespace {
+void CALLBACK QuitLoop(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    ADD_FAILURE() << "a window's loop was still running after its bound";
+    PostQuitMessage(-1);
+}
+}  // namespace
+
+LoopBound::LoopBound(DWORD boundMs) : m_timer(SetTimer(nullptr, 0, boundMs, QuitLoop)) {}
+
+LoopBound::~LoopBound() {
+    if (m_timer) KillTimer(nullptr, m_timer);
+}
+
 bool WaitUntil(const std::function<bool()>& done) {
     const DWORD start = GetTickCount();
     while (!done()) {

@@ -119,6 +119,20 @@ public:
     static std::vector<ShellOpening>& Openings();
 };
 
+// Ends the thread's message loop (a quit message) when it still runs after
+// the bound: a modeless window whose step failed does not answer the modal
+// driver's closing, and would keep its loop waiting for a person.
+class LoopBound {
+public:
+    explicit LoopBound(DWORD boundMs = 90000);
+    ~LoopBound();
+    LoopBound(const LoopBound&) = delete;
+    LoopBound& operator=(const LoopBound&) = delete;
+
+private:
+    UINT_PTR m_timer;
+};
+
 // Waits, pumping the thread's messages, until `done` holds (a minute at most).
 bool WaitUntil(const std::function<bool()>& done);
 std::string Narrow(const std::wstring& text);
