@@ -173,13 +173,12 @@ void CheckInkOrderReg(const wchar_t* driverName) {
     CFuncTrace trace(L"CheckInkOrderReg");
     const CRefString path = OrderingKeyPath(driverName);
     if (path.IsEmpty()) return;
-    {
-        RegKeyWrapper direct(HKEY_LOCAL_MACHINE, path, FALSE, KEY_READ);
-        QzkapaRegKeyWrapper broker(path);
-        if (direct.IsOpen() || broker.IsOpen()) {
-            trace.Print(L"Key is found.\n");
-            return;
-        }
+    // The broker is asked only when the machine-wide key does not open.
+    const bool found = RegKeyWrapper(HKEY_LOCAL_MACHINE, path, FALSE, KEY_READ).IsOpen() ||
+                       QzkapaRegKeyWrapper(path).IsOpen();
+    if (found) {
+        trace.Print(L"Key is found.\n");
+        return;
     }
     trace.Print(L"Key is not found.\n");
     for (int wait = 1; wait <= kRegWaits; ++wait) {
