@@ -200,6 +200,48 @@ TEST_F(InkOrderTest, TheOrderingProgramStartsWithTheModeOfTheThresholdReached) {
     EXPECT_EQ(log.Count("bytes ending in a zero character)"), 3);
 }
 
+// The ink-order dialog of another process: a visible dialog window with the
+// Remind me later and Cancel buttons.
+HWND OrderDialogOfAnotherProcess() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t type[16] = {};
+            GetClassNameW(window, type, 16);
+            if (process == GetCurrentProcessId() || wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window) ||
+                !GetDlgItem(window, 31021) || !GetDlgItem(window, 31023))
+                return TRUE;
+            *reinterpret_cast<HWND*>(context) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(InkOrderTest, TheOrderingProgramsDialogIsAnsweredWithRemindMeLater) {
+    CallLog log(L"QZ_STANDIN_LOG");
+    SetOrderingText(L"INK_OrderURL", L"https://shop.invalid/order");
+    CInkOrder order;
+    ASSERT_TRUE(order.InitOrderLevels(key.c_str()));
+    ASSERT_TRUE(order.CallInkOrder(Inks({{15, 3}, {60, 4}, {45, 5}, {0, 1}}), 20));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = OrderDialogOfAnotherProcess()) != nullptr; }));
+    EXPECT_TRUE(order.CheckPopupState(key.c_str())) << "the ordering program holds the pop-up's mutex";
+    HWND remind = GetDlgItem(dialog, 31021);
+    EXPECT_TRUE(IsWindowEnabled(remind));
+    wchar_t headline[64] = {};
+    SendMessageTimeoutW(GetDlgItem(dialog, 31084), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(headline),
+                        SMTO_ABORTIFHUNG, 10000, nullptr);
+    EXPECT_STREQ(headline, L"Ink is running low");
+    PostMessageW(remind, BM_CLICK, 0, 0);
+    ASSERT_TRUE(log.WaitFor("QZIORD01 PrTarvinPopUp returned 1"));
+    for (const wchar_t* name : kLevels) EXPECT_EQ(UserDword(key, name), 10u) << Narrow(name);
+    EXPECT_FALSE(order.CheckPopupState(key.c_str()));
+    EXPECT_EQ(log.Count("QZIORD01 order mode=AUTO20"), 1);
+}
+
 TEST_F(InkOrderTest, TheCustomCaptionOfTheOrderingButtons) {
     EXPECT_EQ(std::wstring(GetCustomBtnWhereToBuy(kDriver)), L"");
     const std::wstring caption(400, L'B');

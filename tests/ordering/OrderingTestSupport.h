@@ -28,8 +28,9 @@ inline constexpr wchar_t kOrderService[] = L"QZTARV32.DLL";
 inline constexpr wchar_t kStatusLibraryFile[] = L"QZSTAT32.DLL";
 inline constexpr wchar_t kBrokerFile[] = L"QZKAPA32.DLL";
 #endif
-inline constexpr wchar_t kOrderProgram[] = L"QZIORD01.EXE";
-inline constexpr wchar_t kMonitorProgram[] = L"QZIMON01.EXE";
+// As the build names them: the ordering pop-up's mutex carries the name case and all.
+inline constexpr wchar_t kOrderProgram[] = L"QZIORD01.exe";
+inline constexpr wchar_t kMonitorProgram[] = L"QZIMON01.exe";
 
 namespace OrderingPrinter {
 
