@@ -34,10 +34,39 @@ std::string Quoted(const std::wstring& text) {
 
 }  // namespace
 
+std::wstring JobsFile() {
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW(ProgramFolderFile(L"..\\printed\\ordering-jobs.prn").c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+// A port the spooler does not know fails the printer's set-up: it is
+// registered first.
+bool UseOwnPort(const wchar_t* printer) {
+    const std::wstring port = JobsFile();
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(),
+                    REG_SZ, L"", sizeof(wchar_t));
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, &all)) return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
+    if (done) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->pPortName = const_cast<wchar_t*>(port.c_str());
+        info->pSecurityDescriptor = nullptr;
+        done = SetPrinterW(handle, 2, block.data(), 0) != 0;
+    }
+    ClosePrinter(handle);
+    return done;
+}
+
 bool Install() {
     static const bool installed = [] {
         return PlaceInDriverDirectory(kBrokerFile) && PlaceInDriverDirectory(kWebPortal) &&
-               InstallTestPrinter(Spec(kPrinter));
+               InstallTestPrinter(Spec(kPrinter)) && UseOwnPort(kPrinter);
     }();
     return installed;
 }

@@ -47,7 +47,10 @@ bool Install();
 // More printers of the driver; true when they are there.
 bool InstallMore(const std::vector<std::wstring>& printers);
 void RemovePrinter(const wchar_t* printer);
+// The printer's port: a file of its own in the build tree's folder of
+// printed jobs.
 std::wstring Port();
+std::wstring JobsFile();
 
 // One line of the setup data: the driver key ("D"), the profile key ("P")
 // or the driver's "InkOrder" subkey ("O").
