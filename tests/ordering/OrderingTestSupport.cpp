@@ -73,7 +73,7 @@ bool Install() {
 
 bool InstallMore(const std::vector<std::wstring>& printers) {
     for (const std::wstring& printer : printers)
-        if (!InstallTestPrinter(Spec(printer))) return false;
+        if (!InstallTestPrinter(Spec(printer)) || !UseOwnPort(printer.c_str())) return false;
     return true;
 }
 
