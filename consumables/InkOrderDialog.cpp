@@ -380,9 +380,10 @@ void CInkOrderDialog::OnCancelBtn() {
 
 void CInkOrderDialog::SaveEnablePopup() {
     HWND box = Item(kItemAutoPopup);
-    if (!box) return;
-    RegKeyWrapper key(HKEY_CURRENT_USER, StatusProfile().printerInfo.Snapshot().currentUserKey, FALSE,
-                      KEY_ALL_ACCESS);
+    const CRefString keyPath = StatusProfile().printerInfo.Snapshot().currentUserKey;
+    // Without a monitoring key the path would name the user's root key.
+    if (!box || keyPath.IsEmpty()) return;
+    RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_ALL_ACCESS);
     if (key.IsOpen())
         key.SetDword(L"IoEnablePopup", SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
 }

@@ -155,7 +155,9 @@ BOOL CInkOrderInfo::GetCartridgeText(int position, CRefString& text, int which) 
 }
 
 BOOL CInkOrderInfo::IsEnablePopup() const {
-    RegKeyWrapper key(HKEY_CURRENT_USER, StatusProfile().printerInfo.Snapshot().currentUserKey, FALSE, KEY_READ);
+    const CRefString keyPath = StatusProfile().printerInfo.Snapshot().currentUserKey;
+    if (keyPath.IsEmpty()) return FALSE;  // not the user's root key
+    RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_READ);
     if (!key.IsOpen()) return FALSE;
     DWORD value = key.QueryDwordOrNone(L"IoEnablePopup");
     if (value == static_cast<DWORD>(-1)) {

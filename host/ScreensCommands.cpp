@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -651,6 +652,10 @@ void ShowPreview(Camera& camera, HMODULE) {
     ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowOrdering(Camera& camera, HMODULE) {
+    ShowOrderingScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -671,6 +676,7 @@ const struct {
     {L"the driver library's controls", ShowDriverControls},
     {L"settings illustration and sample picture", ShowPreview},
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
+    {L"ink-order dialog and package pop-up", ShowOrdering},
 };
 
 }  // namespace

@@ -96,6 +96,7 @@ TEST_F(InkOrderDialogTest, MissingArgumentsShowNothing) {
 }
 
 TEST_F(InkOrderDialogTest, ButtonsHeadlineAndMessageByMode) {
+    EXPECT_NE(FindResourceW(english.get(), MAKEINTRESOURCEW(595), MAKEINTRESOURCEW(2)), nullptr) << "the banner";
     const struct {
         int mode;
         bool buy, remind, cancel;
