@@ -163,6 +163,53 @@ int LogCount(const std::wstring& path, const char* text) {
     return count;
 }
 
+// The message box that Buy Now opens in the dialog's process.
+HWND FindQuestionOf(HWND dialog) {
+    struct Search {
+        DWORD process = 0;
+        HWND found = nullptr;
+    } search;
+    GetWindowThreadProcessId(dialog, &search.process);
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t type[16] = {};
+            GetClassNameW(window, type, 16);
+            if (process != s->process || wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window) ||
+                !GetDlgItem(window, IDOK) || GetDlgItem(window, kItemRemindMeLater))
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Buy Now: the question first, then the ordering address goes to the
+// shell (its log here, no browser); the dialog stays open.
+bool BuyNow(HWND dialog, const std::wstring& shellLog) {
+    wprintf(L"ordering: \"Buy Now\" pressed\n");
+    PostMessageW(GetDlgItem(dialog, kItemBuyNow), BM_CLICK, 0, 0);
+    HWND question = nullptr;
+    if (!WaitFor([&] { return (question = FindQuestionOf(dialog)) != nullptr; })) {
+        fwprintf(stderr, L"ordering: no question came\n");
+        return false;
+    }
+    wprintf(L"ordering: the question \"%ls\": \"%ls\", answered OK\n", TextOf(question).c_str(),
+            TextOf(GetDlgItem(question, 0xFFFF)).c_str());
+    PostMessageW(GetDlgItem(question, IDOK), BM_CLICK, 0, 0);
+    if (!WaitFor([&] { return LogCount(shellLog, "open ") > 0; })) {
+        fwprintf(stderr, L"ordering: no address was opened\n");
+        return false;
+    }
+    const std::string line = LogBytes(shellLog);
+    wprintf(L"ordering: the shell would open: %hs", line.c_str());
+    wprintf(L"ordering: the ink-order dialog is %ls\n", IsWindowVisible(dialog) ? L"still open" : L"closed");
+    return IsWindowVisible(dialog) != 0;
+}
+
 size_t ShowLog(const std::wstring& path, size_t from, const wchar_t* head) {
     const std::string bytes = LogBytes(path);
     for (size_t at = from; at < bytes.size();) {
@@ -232,6 +279,10 @@ int OrderingCommand(const wchar_t* printerName, const wchar_t* levelsText) {
     wchar_t savedLog[MAX_PATH] = {};
     const bool hadLog = GetEnvironmentVariableW(L"QZ_STANDIN_LOG", savedLog, MAX_PATH) != 0;
     SetEnvironmentVariableW(L"QZ_STANDIN_LOG", logPath.c_str());
+    // What the programs started here would open goes to a log of the run.
+    const std::wstring shellLog = std::wstring(temp) + L"qzhost-ordering-shell.log";
+    DeleteFileW(shellLog.c_str());
+    SetEnvironmentVariableW(L"QZ_SHELL_LOG", shellLog.c_str());
 
     CBaseInfo& printer = StatusProfile().printerInfo;
     printer.SetPrinterInformation(printerName, driver, port, model, nullptr, nullptr, nullptr);
@@ -277,6 +328,7 @@ int OrderingCommand(const wchar_t* printerName, const wchar_t* levelsText) {
             wprintf(L"ordering: an ordering pop-up of the printer is %ls\n",
                     order.CheckPopupState(info.currentUserKey) ? L"open" : L"not open");
             ShowDialog(dialog);
+            if (!BuyNow(dialog, shellLog)) result = 1;
             wprintf(L"ordering: answered with \"Remind me later\"\n");
             PostMessageW(GetDlgItem(dialog, kItemRemindMeLater), BM_CLICK, 0, 0);
             if (!WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }) ||
@@ -354,6 +406,8 @@ int OrderingCommand(const wchar_t* printerName, const wchar_t* levelsText) {
     if (holdEvent) CloseHandle(holdEvent);
     shown = ShowLog(logPath, shown, L"ordering:   stand-in: ");
     DeleteFileW(logPath.c_str());
+    DeleteFileW(shellLog.c_str());
+    SetEnvironmentVariableW(L"QZ_SHELL_LOG", nullptr);
     SetEnvironmentVariableW(L"QZ_STANDIN_LOG", hadLog ? savedLog : nullptr);
     return result;
 }
