@@ -62,6 +62,23 @@ bool WalkList(const wchar_t* listPath, Visit visit) {
     }
 }
 
+// The local list's entries that open, in index order, with their subkey
+// names, until `visit` gives a result (0 or more): that result; 0 when none
+// does or the list does not open.
+template <class Visit>
+int FindLocalEntry(Visit visit) {
+    RegKeyWrapper list(HKEY_CURRENT_USER, MonitorTargets::kLocalList, FALSE, KEY_READ);
+    if (!list.IsOpen()) return 0;
+    for (DWORD index = 0;; ++index) {
+        const CRefString subkey = list.EnumKey(index);
+        if (subkey.IsEmpty()) return 0;
+        RegKeyWrapper entry(list.GetKey(), subkey, FALSE, KEY_READ);
+        if (!entry.IsOpen()) continue;
+        const int result = visit(entry, subkey);
+        if (result >= 0) return result;
+    }
+}
+
 LONG GetPrinterBlock(HANDLE printer, DWORD level, std::unique_ptr<BYTE[]>& block) {
     DWORD needed = 0;
     GetPrinterW(printer, level, nullptr, 0, &needed);
@@ -162,18 +179,12 @@ int IsMyTargetPrinter(const wchar_t* printerName) {
 }
 
 int GetTrayIconInfo(const wchar_t* printerName, DWORD* state) {
-    RegKeyWrapper list(HKEY_CURRENT_USER, MonitorTargets::kLocalList, FALSE, KEY_READ);
-    if (!list.IsOpen()) return 0;
-    for (DWORD index = 0;; ++index) {
-        CRefString subkey = list.EnumKey(index);
-        if (subkey.IsEmpty()) return 0;
-        RegKeyWrapper entry(list.GetKey(), subkey, FALSE, KEY_READ);
-        if (!entry.IsOpen()) continue;
-        if (_wcsicmp(EntryName(entry), printerName ? printerName : L"") != 0) continue;
+    return FindLocalEntry([&](RegKeyWrapper& entry, const CRefString&) {
+        if (_wcsicmp(EntryName(entry), printerName ? printerName : L"") != 0) return -1;
         const DWORD value = entry.QueryDwordOrNone(L"TrayIconEnable");
         if (state) *state = value;
-        if (value != static_cast<DWORD>(-1)) return 1;
-    }
+        return value != static_cast<DWORD>(-1) ? 1 : -1;
+    });
 }
 
 int CreateDefaultRegistry(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId,
@@ -271,16 +282,10 @@ int DeleteRegKeyTree(const wchar_t* keyPath) { return DeleteTargetPrnKey(keyPath
 
 int GetTargetPrinterKey(const wchar_t* printerName, wchar_t* subkeyName, int size) {
     CopyText(subkeyName, size, nullptr);
-    RegKeyWrapper list(HKEY_CURRENT_USER, MonitorTargets::kLocalList, FALSE, KEY_READ);
-    if (!list.IsOpen()) return 0;
-    for (DWORD index = 0;; ++index) {
-        CRefString subkey = list.EnumKey(index);
-        if (subkey.IsEmpty()) return 0;
-        RegKeyWrapper entry(list.GetKey(), subkey, FALSE, KEY_READ);
-        if (!entry.IsOpen()) continue;
-        if (wcscmp(EntryName(entry), printerName ? printerName : L"") == 0)
-            return CopyText(subkeyName, size < MAX_PATH ? size : MAX_PATH, subkey) ? 1 : 0;
-    }
+    return FindLocalEntry([&](RegKeyWrapper& entry, const CRefString& subkey) {
+        if (wcscmp(EntryName(entry), printerName ? printerName : L"") != 0) return -1;
+        return CopyText(subkeyName, size < MAX_PATH ? size : MAX_PATH, subkey) ? 1 : 0;
+    });
 }
 
 int GetModelID(const wchar_t* driverName, wchar_t* modelId, const wchar_t* printerName) {

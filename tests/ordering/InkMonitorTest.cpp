@@ -6,20 +6,16 @@
 
 #include "OrderingTestSupport.h"
 #include "consumables/InkMonitor.h"
-#include "statuscore/Qzkapa.h"
 
 namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
-
-class InkMonitorTest : public ::testing::Test {
+class InkMonitorTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         Values(true);
         WriteProfile();
         key = SetPrinterInformation();
@@ -30,8 +26,7 @@ protected:
         }
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        OrderingPrinterTest::TearDown();
     }
     void Values(bool withMonitor) {
         std::vector<Value> values = OrderingValues();

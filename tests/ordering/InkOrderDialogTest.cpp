@@ -9,36 +9,16 @@
 #include "OrderingTestSupport.h"
 #include "consumables/InkOrderDialog.h"
 #include "consumables/OrderingEntries.h"
-#include "statuscore/Qzkapa.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t* const kLevels[] = {L"InkOrderLevel_1", L"InkOrderLevel_2", L"InkOrderLevel_3", L"InkOrderLevel_4"};
 const wchar_t kOrderAddress[] = L"https://shop.invalid/order?model=QZ-O";
 
-std::wstring TextOf(HWND window) {
-    wchar_t text[1024] = {};
-    if (window) GetWindowTextW(window, text, 1024);
-    return text;
-}
-
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-class Library {
-public:
-    explicit Library(const wchar_t* name) : m_module(LoadLibraryW(ProgramFolderFile(name).c_str())) {}
-    ~Library() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    HMODULE get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-};
 
 #if defined(_WIN64)
 constexpr wchar_t kGraphResources[] = L"QZSRGR64.DLL";
@@ -50,13 +30,11 @@ constexpr wchar_t kLevelBarResources[] = L"QZSRLB32.DLL";
 constexpr wchar_t kMeterResources[] = L"QZSRMT32.DLL";
 #endif
 
-class InkOrderDialogTest : public ::testing::Test {
+class InkOrderDialogTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         SetOrderingText(L"INK_OrderURL", kOrderAddress);
         SetOrderingNumber(L"EnablePopup", 1);
         WriteSetupData(OrderingValues());
@@ -66,9 +44,7 @@ protected:
         ASSERT_NE(english.get(), nullptr);
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::TearDown();
     }
     // Runs the dialog over the request with the steps given to a driver of
     // its own; its result.

@@ -6,37 +6,20 @@
 
 #include "OrderingTestSupport.h"
 #include "consumables/InkOrderInfo.h"
-#include "statuscore/Qzkapa.h"
 
 namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
-
-class Library {
-public:
-    explicit Library(const std::wstring& path) : m_module(LoadLibraryW(path.c_str())) {}
-    ~Library() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    HMODULE get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-};
-
 InkOrderExpInfo Request(int mode, const wchar_t* inkLeft, const wchar_t* colours, const wchar_t* codes) {
     return {kPrinter, kDriver, L"LPT9:", kModel, mode, inkLeft, L"https://shop.invalid/order", L"QZ10", colours, codes};
 }
 
-class InkOrderInfoTest : public ::testing::Test {
+class InkOrderInfoTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         WriteSetupData(OrderingValues());
         WriteProfile();
         key = SetPrinterInformation();
@@ -45,13 +28,11 @@ protected:
         ASSERT_NE(japanese.get(), nullptr);
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::TearDown();
     }
     std::wstring key;
-    Library english{ProgramFolderFile(kStatusResources)};   // message form 1
-    Library japanese{ProgramFolderFile(kStatusResourcesJa)};  // message form 3
+    Library english{kStatusResources};    // message form 1
+    Library japanese{kStatusResourcesJa};  // message form 3
 };
 
 std::wstring Text(const CRefString& text) { return std::wstring(text.GetString(), text.GetLength()); }
@@ -260,7 +241,7 @@ TEST_F(InkOrderInfoTest, TheMessageOfTheModulesTemplatesAndItsEdges) {
     info.m_mode = 4;
     // The test program holds form 2, the dummy driver no form at all.
     EXPECT_FALSE(info.GetMainMessage(GetModuleHandleW(nullptr), flags, message));
-    Library noForm(ProgramFolderFile(L"qzsc_dummydrv.dll"));
+    Library noForm(L"qzsc_dummydrv.dll");
     ASSERT_NE(noForm.get(), nullptr);
     EXPECT_FALSE(info.GetMainMessage(noForm.get(), flags, message));
     EXPECT_EQ(Text(message), L"");

@@ -7,13 +7,11 @@
 
 #include "OrderingTestSupport.h"
 #include "consumables/InkOrder.h"
-#include "statuscore/Qzkapa.h"
 
 namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t* const kLevels[] = {L"InkOrderLevel_1", L"InkOrderLevel_2", L"InkOrderLevel_3", L"InkOrderLevel_4"};
 
 StatusReplyRecord Inks(std::initializer_list<std::pair<BYTE, WORD>> inks) {
@@ -26,22 +24,18 @@ StatusReplyRecord Inks(std::initializer_list<std::pair<BYTE, WORD>> inks) {
     return record;
 }
 
-class InkOrderTest : public ::testing::Test {
+class InkOrderTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         Values(true, ProgramFolderFile(kOrderProgram));
         WriteProfile();
         key = SetPrinterInformation();
         ASSERT_FALSE(key.empty());
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::TearDown();
     }
     void Values(bool tankType, const std::wstring& program) {
         std::vector<Value> values = OrderingValues();

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "OrderingTestSupport.h"
-#include "statuscore/Qzkapa.h"
 #include "statusui/MonitoredPrinters.h"
 #include "tests/common/GuardedBuffer.h"
 
@@ -17,7 +16,6 @@ namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t kNetworkList[] = L"Software\\VEXOR\\QTM3\\QTMData\\VXNTarget";
 
 std::wstring Entry(const wchar_t* list, int number) {
@@ -52,18 +50,16 @@ short StoredCopies(const wchar_t* printer) {
     return copies;
 }
 
-class MonitoredPrintersTest : public ::testing::Test {
+class MonitoredPrintersTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         Values(OwnProgramPath());
         WriteProfile();
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        OrderingPrinterTest::TearDown();
         SetDocumentPropertiesCall(nullptr);
     }
     void Values(const std::wstring& program) {

@@ -19,14 +19,7 @@ namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t kOrderAddress[] = L"https://shop.invalid/order?model=QZ-O";
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[1024] = {};
-    if (window) GetWindowTextW(window, text, 1024);
-    return text;
-}
 
 bool MutexExists(const std::wstring& name) {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
@@ -39,13 +32,11 @@ std::wstring OwnName() {
     return path.substr(path.rfind(L'\\') + 1);
 }
 
-class OrderingEntriesTest : public ::testing::Test {
+class OrderingEntriesTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         SetOrderingText(L"INK_OrderURL", kOrderAddress);
         Values({Driver("DepExe", OwnProgramPath())});
         WriteProfile("BuyInkMsgDlg=0\r\n");
@@ -53,9 +44,7 @@ protected:
         ASSERT_FALSE(key.empty());
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::TearDown();
     }
     void Values(const std::vector<Value>& more, bool tankType = true) {
         std::vector<Value> values = OrderingValues();

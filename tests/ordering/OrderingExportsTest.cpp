@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "OrderingTestSupport.h"
-#include "statuscore/Qzkapa.h"
 #include "statuscore/exports/OrderingExports.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/modal/ModalDriver.h"
@@ -17,7 +16,6 @@ namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t kSupportKey[] = L"Software\\VEXOR\\QZ Ordering Driver TS_URL";
 
 struct OrderingExports {
@@ -53,18 +51,16 @@ void SupportAddress(const wchar_t* subkey, const wchar_t* address) {
                     static_cast<DWORD>((wcslen(address) + 1) * sizeof(wchar_t)));
 }
 
-class OrderingExportsTest : public ::testing::Test {
+class OrderingExportsTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_NE(Pr().module, nullptr);
         ASSERT_NE(Pr().tarvinPopUp, nullptr);
         ASSERT_NE(Pr().packagePopUp, nullptr);
         ASSERT_NE(Pr().sameDrivers, nullptr);
         ASSERT_NE(Pr().address, nullptr);
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
         RemoveSupportKey();
         std::vector<Value> values = OrderingValues();
         values.push_back(Driver("DepExe", OwnProgramPath()));
@@ -73,9 +69,7 @@ protected:
         key = SetPrinterInformation();
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::TearDown();
         RemoveSupportKey();
     }
     // An address by category: the result, and the text when one was copied.

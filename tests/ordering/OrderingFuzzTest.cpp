@@ -14,14 +14,11 @@
 #include "consumables/InkOrderInfo.h"
 #include "consumables/OrderingEntries.h"
 #include "consumables/PackagePopUp.h"
-#include "statuscore/Qzkapa.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
 using namespace OrderingPrinter;
-
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 
 class Texts {
 public:
@@ -91,13 +88,11 @@ TEST(OrderingFuzz, TemplatesTakeOnlyTheirTexts) {
     }
 }
 
-class OrderingFuzzTest : public ::testing::Test {
+class OrderingFuzzTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         SetOrderingText(L"INK_OrderURL", L"https://shop.invalid/order");
         std::vector<Value> values = OrderingValues();
         values.push_back(Driver("DepExe", OwnProgramPath()));
@@ -106,9 +101,7 @@ protected:
         key = SetPrinterInformation();
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
-        RemoveOrderingKey();
+        OrderingPrinterTest::TearDown();
     }
     std::wstring key;
 };

@@ -16,6 +16,7 @@ const wchar_t kDriver[] = L"QZ Ordering Driver";
 const wchar_t kModel[] = L"QZ-O";
 const wchar_t kOrderingKey[] = L"Software\\VEXOR\\QZ Ordering Driver IO_URL";
 const wchar_t kLocalList[] = L"Software\\VEXOR\\QTM3\\QTMData\\VXLTarget";
+const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 
 namespace {
 
@@ -157,6 +158,31 @@ std::wstring OwnProgramPath() {
 }
 
 }  // namespace OrderingPrinter
+
+void OrderingPrinterTest::SetUp() {
+    ASSERT_TRUE(OrderingPrinter::Install());
+    QzkapaSessionEnd();
+    DeleteUserTree(OrderingPrinter::kTree);
+    OrderingPrinter::RemoveOrderingKey();
+}
+
+void OrderingPrinterTest::TearDown() {
+    QzkapaSessionEnd();
+    DeleteUserTree(OrderingPrinter::kTree);
+    OrderingPrinter::RemoveOrderingKey();
+}
+
+Library::Library(const wchar_t* name) : m_module(LoadLibraryW(ProgramFolderFile(name).c_str())) {}
+
+Library::~Library() {
+    if (m_module) FreeLibrary(m_module);
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[1024] = {};
+    if (window) GetWindowTextW(window, text, 1024);
+    return text;
+}
 
 DWORD UserDword(const std::wstring& key, const wchar_t* name) {
     DWORD value = 0, size = sizeof value;

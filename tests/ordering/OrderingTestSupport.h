@@ -40,6 +40,8 @@ extern const wchar_t kModel[];
 // The driver's ordering key under HKEY_LOCAL_MACHINE.
 extern const wchar_t kOrderingKey[];
 extern const wchar_t kLocalList[];
+// The user's monitoring tree, both lists of monitored printers below it.
+extern const wchar_t kTree[];
 
 // Installs the driver and its printer, with the registry broker and the
 // web-portal module beside the driver (once per process).
@@ -81,6 +83,31 @@ std::wstring SetPrinterInformation(const wchar_t* printer = kPrinter);
 std::wstring OwnProgramPath();
 
 }  // namespace OrderingPrinter
+
+// A test over the printer: the user's monitoring tree and the driver's
+// ordering key are removed before and after it, and no registry-broker
+// session is open.
+class OrderingPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A library of the test program's folder, loaded while the object lives.
+class Library {
+public:
+    explicit Library(const wchar_t* name);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    HMODULE get() const { return m_module; }
+
+private:
+    HMODULE m_module;
+};
+
+// A window's text (at most 1023 characters).
+std::wstring TextOf(HWND window);
 
 // A DWORD of a key of HKEY_CURRENT_USER; -1 when absent.
 DWORD UserDword(const std::wstring& key, const wchar_t* name);

@@ -10,21 +10,13 @@
 #include "OrderingTestSupport.h"
 #include "consumables/InkMonitor.h"
 #include "consumables/PackagePopUp.h"
-#include "statuscore/Qzkapa.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
 using namespace OrderingPrinter;
 
-const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t kSiteKey[] = L"software\\VEXOR\\TARVIN_JP";
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[1024] = {};
-    if (window) GetWindowTextW(window, text, 1024);
-    return text;
-}
 
 std::wstring ShopDataFile() {
     wchar_t folder[MAX_PATH] = {};
@@ -32,12 +24,11 @@ std::wstring ShopDataFile() {
     return std::wstring(folder) + L"\\VEXOR\\TARVINJP.DAT";
 }
 
-class PackagePopUpTest : public ::testing::Test {
+class PackagePopUpTest : public OrderingPrinterTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
         // The shop data that another run (the demo) may have left is set
         // aside: the site number is each test's own.
         saved = ShopDataFile() + L".qzor-saved";
@@ -52,8 +43,7 @@ protected:
         SetUserText(InkKey(key, L"01"), L"Color", L"C");
     }
     void TearDown() override {
-        QzkapaSessionEnd();
-        DeleteUserTree(kTree);
+        OrderingPrinterTest::TearDown();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSiteKey);
         DeleteFileW(ShopDataFile().c_str());
