@@ -94,25 +94,33 @@ std::wstring Levels(const wchar_t* keyPath) {
     return text;
 }
 
-// The ink-order dialog of another process: the window with the dialog's
-// Remind me later and Cancel buttons.
-HWND FindOrderDialog() {
-    struct Search {
-        HWND found = nullptr;
-    } search;
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            wchar_t type[16] = {};
-            GetClassNameW(window, type, 16);
-            if (process == GetCurrentProcessId() || wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window) ||
-                !GetDlgItem(window, kItemRemindMeLater) || !GetDlgItem(window, kItemCancel))
-                return TRUE;
-            reinterpret_cast<Search*>(context)->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+// A visible dialog window of another process: the ink-order dialog (its
+// Remind me later and Cancel buttons) or, of the given process, the
+// question that Buy Now asks (an OK button, no Remind me later).
+struct DialogSearch {
+    DWORD process;  // 0: any process but this one
+    bool question;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<DialogSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t type[16] = {};
+    GetClassNameW(window, type, 16);
+    if (wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    if (search->process ? process != search->process : process == GetCurrentProcessId()) return TRUE;
+    const bool order = GetDlgItem(window, kItemRemindMeLater) && GetDlgItem(window, kItemCancel);
+    const bool question = GetDlgItem(window, IDOK) && !GetDlgItem(window, kItemRemindMeLater);
+    if (search->question ? !question : !order) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindDialog(DWORD process, bool question) {
+    DialogSearch search{process, question, nullptr};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -163,37 +171,15 @@ int LogCount(const std::wstring& path, const char* text) {
     return count;
 }
 
-// The message box that Buy Now opens in the dialog's process.
-HWND FindQuestionOf(HWND dialog) {
-    struct Search {
-        DWORD process = 0;
-        HWND found = nullptr;
-    } search;
-    GetWindowThreadProcessId(dialog, &search.process);
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            wchar_t type[16] = {};
-            GetClassNameW(window, type, 16);
-            if (process != s->process || wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window) ||
-                !GetDlgItem(window, IDOK) || GetDlgItem(window, kItemRemindMeLater))
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Buy Now: the question first, then the ordering address goes to the
 // shell (its log here, no browser); the dialog stays open.
 bool BuyNow(HWND dialog, const std::wstring& shellLog) {
     wprintf(L"ordering: \"Buy Now\" pressed\n");
     PostMessageW(GetDlgItem(dialog, kItemBuyNow), BM_CLICK, 0, 0);
+    DWORD process = 0;
+    GetWindowThreadProcessId(dialog, &process);
     HWND question = nullptr;
-    if (!WaitFor([&] { return (question = FindQuestionOf(dialog)) != nullptr; })) {
+    if (!WaitFor([&] { return (question = FindDialog(process, true)) != nullptr; })) {
         fwprintf(stderr, L"ordering: no question came\n");
         return false;
     }
@@ -321,7 +307,7 @@ int OrderingCommand(const wchar_t* printerName, const wchar_t* levelsText) {
         const BOOL started = order.CallInkOrder(record, armed);
         wprintf(L"ordering: CallInkOrder %ls\n", started ? L"TRUE" : L"FALSE");
         HWND dialog = nullptr;
-        if (!started || !WaitFor([&] { return (dialog = FindOrderDialog()) != nullptr; })) {
+        if (!started || !WaitFor([&] { return (dialog = FindDialog(0, false)) != nullptr; })) {
             fwprintf(stderr, L"ordering: no ink-order dialog came\n");
             result = 1;
         } else {

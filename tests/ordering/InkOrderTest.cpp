@@ -196,21 +196,21 @@ TEST_F(InkOrderTest, TheOrderingProgramStartsWithTheModeOfTheThresholdReached) {
 
 // The ink-order dialog of another process: a visible dialog window with the
 // Remind me later and Cancel buttons.
+BOOL CALLBACK MatchOrderDialog(HWND window, LPARAM context) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t type[16] = {};
+    GetClassNameW(window, type, 16);
+    if (process == GetCurrentProcessId() || wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window) ||
+        !GetDlgItem(window, 31021) || !GetDlgItem(window, 31023))
+        return TRUE;
+    *reinterpret_cast<HWND*>(context) = window;
+    return FALSE;
+}
+
 HWND OrderDialogOfAnotherProcess() {
     HWND found = nullptr;
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            wchar_t type[16] = {};
-            GetClassNameW(window, type, 16);
-            if (process == GetCurrentProcessId() || wcscmp(type, L"#32770") != 0 || !IsWindowVisible(window) ||
-                !GetDlgItem(window, 31021) || !GetDlgItem(window, 31023))
-                return TRUE;
-            *reinterpret_cast<HWND*>(context) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumWindows(MatchOrderDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

@@ -265,6 +265,13 @@ struct PreferencesAnswer {
         if (answer == IDOK && output) output->dmCopies = 3;
         return answer;
     }
+    // One copy confirmed.
+    static LONG WINAPI OneCopy(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input,
+                               DWORD mode) {
+        if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(window, printer, device, output, input, mode);
+        if (output) output->dmCopies = 1;
+        return IDOK;
+    }
 };
 LONG PreferencesAnswer::answer = IDOK;
 int PreferencesAnswer::prompts = 0;
@@ -291,13 +298,9 @@ TEST_F(MonitoredPrintersTest, ConfirmedPreferencesBecomeThePrintersDefault) {
     EXPECT_EQ(CallDocumentProperties(L""), 0);
     EXPECT_EQ(PreferencesAnswer::prompts, 0);
 
-    // The printer's record as it was.
+    // Back to one copy, as the printer was.
     Values(OwnProgramPath());
-    PreferencesAnswer::answer = IDOK;
-    SetDocumentPropertiesCall([](HWND, HANDLE, LPWSTR, PDEVMODEW output, PDEVMODEW, DWORD mode) -> LONG {
-        if (mode & DM_IN_PROMPT) output->dmCopies = 1;
-        return mode == 0 ? static_cast<LONG>(sizeof(DEVMODEW)) : IDOK;
-    });
+    SetDocumentPropertiesCall(PreferencesAnswer::OneCopy);
     EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
     EXPECT_EQ(StoredCopies(kPrinter), 1);
 }
