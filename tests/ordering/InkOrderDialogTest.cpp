@@ -49,7 +49,7 @@ protected:
     // Runs the dialog over the request with the steps given to a driver of
     // its own; its result.
     int Run(HMODULE module, int mode, const wchar_t* inkLeft, const std::function<void(ModalDriver&)>& steps) {
-        InkOrderExpInfo info{kPrinter, kDriver, L"LPT9:", kModel, mode, inkLeft, kOrderAddress, L"QZ10", colours,
+        InkOrderExpInfo info{printer, kDriver, L"LPT9:", kModel, mode, inkLeft, kOrderAddress, L"QZ10", colours,
                              codes};
         ModalDriver driver;
         steps(driver);
@@ -60,6 +60,7 @@ protected:
     }
     std::wstring key;
     Library english{kStatusResources};
+    const wchar_t* printer = kPrinter;
     const wchar_t* colours = L"02030401";
     const wchar_t* codes = L"03040501";
 };
@@ -229,6 +230,57 @@ TEST_F(InkOrderDialogTest, TankLabelsOfTheRequestsInks) {
             dialog.Press(kItemCancel);
         });
     });
+}
+
+TEST_F(InkOrderDialogTest, WithoutInkDataTheDialogAsksThePrinter) {
+#if defined(_WIN64)
+    const wchar_t library[] = L"VQAPI64.DLL";
+#else
+    const wchar_t library[] = L"VQAPI32.DLL";
+#endif
+    // The simulated printer reads its script once per process: one printer
+    // of the driver per device id.
+    const struct {
+        std::wstring printer;
+        const char* deviceId;
+        const wchar_t* listed;
+    } cases[] = {
+        {kPrinter, "MFG:VX;MDL:qz-o;CLS:PRINTER;", L"\r\nCyan\r\nMagenta\r\nYellow\r\n"},
+        {L"QZ Ordering Printer Of Another Model", "MFG:VX;MDL:QZ-OTHER;",
+         L"\r\nCyan\r\nMagenta\r\nYellow\r\nBlack\r\n"},  // no data: every level 0
+        {L"QZ Ordering Printer Without Model", "MFG:VX;CMD:VXL;", L"\r\nCyan\r\nMagenta\r\nYellow\r\nBlack\r\n"},
+    };
+    const std::wstring script = TempFolder() + L"qzor-printer.vqs";
+    std::string text;
+    for (const auto& c : cases)
+        text += "[printer " + Narrow(c.printer) + "]\ndeviceid " + c.deviceId +
+                "\nchannel 4 0x0004\nstatus text ST:04;IQ:4A3C0064;INK:0003,0004,0005,0001;\n";
+    WriteBytes(script, text);
+    ASSERT_TRUE(InstallMore({cases[1].printer, cases[2].printer}));
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", script.c_str());
+    std::vector<Value> values = OrderingValues();
+    values.push_back(Driver("VQAPI32", library));
+    WriteSetupData(values);
+    // The message's first variant lists the cartridges below the menu's
+    // threshold of 100: the printer's levels are 74, 60, 0 and 100.
+    WriteProfile("BuyInkMsgDlg=0\r\nShutOffDefON=1\r\n");
+    codes = L"";
+    colours = L"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deviceId);
+        printer = c.printer.c_str();
+        Run(english.get(), 3, L"", [&](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                const std::wstring message = TextOf(dialog.Control(kItemMainMessage));
+                EXPECT_EQ(message, std::wstring(L"Click Buy Now to order ink cartridges for this printer online.") +
+                                       c.listed);
+                dialog.Press(kItemCancel);
+            });
+        });
+    }
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
+    DeleteFileW(script.c_str());
+    for (int i = 1; i < 3; ++i) RemovePrinter(cases[i].printer.c_str());
 }
 
 TEST_F(InkOrderDialogTest, EachModelsFormOfTheInkDisplay) {
