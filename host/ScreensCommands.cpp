@@ -12,6 +12,7 @@
 
 #include "CartridgeScreens.h"
 #include "ColourDialogScreens.h"
+#include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -653,6 +654,10 @@ void ShowPreview(Camera& camera, HMODULE) {
     ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowOrdering(Camera& camera, HMODULE) {
+    ShowOrderingScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -683,6 +688,7 @@ const struct {
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
     {L"cartridge check and cartridge information", ShowCartridgeDialogs},
     {L"colour, media and custom settings dialogs", ShowColourDialogs},
+    {L"ink-order dialog and package pop-up", ShowOrdering},
 };
 
 }  // namespace

@@ -29,6 +29,8 @@
 //                            client calls it
 //   qzhost vxdd [printer]    the VXDD_ settings interface as an outside
 //                            program calls it
+//   qzhost ordering [printer [levels]] ink ordering and the low-ink monitor
+//                            for given ink levels (cyan,magenta,yellow,black)
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -40,6 +42,7 @@
 
 #include "EntryCommands.h"
 #include "EventCommands.h"
+#include "OrderingCommands.h"
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
@@ -183,7 +186,8 @@ int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
-                     L" | cartridge [printer [script...]]\n");
+                     L" | cartridge [printer [script...]]"
+                     L" | ordering [printer [levels]]\n");
     return 2;
 }
 
@@ -209,5 +213,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"pic") return RunPicClient(printer);
     if (command == L"pic-presets") return RunPicPresetClient(printer);
     if (command == L"vxdd") return RunVxddClient(printer);
+    if (command == L"ordering") return OrderingCommand(printer, argc > 3 ? argv[3] : nullptr);
     return Usage();
 }

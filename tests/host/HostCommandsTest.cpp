@@ -156,6 +156,8 @@ TEST(HostCommands, Screens) {
     for (const char* name : {"colour-dialog-colour-controls", "colour-dialog-brightness", "colour-dialog-advanced",
                              "media-dialog", "custom-settings-dialog", "name-conflict-dialog", "rename-setting-dialog"})
         EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
+    EXPECT_TRUE(run.Has("screens: ink-order-level-bar-20.png"));
+    EXPECT_TRUE(run.Has("screens: package-popup-confirm-print.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -186,7 +188,23 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 34u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 47u) << "one per state the screens take";
+}
+
+// Ink ordering at given ink levels: the ordering program's dialog in its
+// own process, answered; the low-ink monitor once per ink and state.
+TEST(HostCommands, Ordering) {
+    InstallDemo();
+    HostRun run = Host(L"ordering " + Quoted(kDemoPrinterName) + L" 15,60,45,0");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("ordering: CallInkOrder TRUE"));
+    EXPECT_TRUE(run.Has("ordering: an ordering pop-up of the printer is open"));
+    EXPECT_TRUE(run.Has("ordering: the ink-order dialog is still open")) << "after Buy Now";
+    EXPECT_TRUE(run.Has("ordering: armed threshold after \"Remind me later\": 10, 10, 10, 10 (was 20, 20, 20, 20)"));
+    EXPECT_TRUE(run.Has("ordering:   stand-in: QZIORD01 file| /L \"0F3C2D00\""));
+    EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 3 (BK), kind \"E\": started, Popup 2"));
+    EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 0 (C), kind \"L\": not started, Popup 2"));
+    EXPECT_TRUE(run.HasStart("ordering:   stand-in: QZIMON01 shows ended ink 03 of printer=VEXOR QZ-100 Demo"));
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,
