@@ -40,6 +40,14 @@ const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE", 
 const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE", L"QZTRAY32.EXE", L"QZGUID01.EXE"};
 #endif
 
+// The ordering program, the low-ink monitor and the ordering service's
+// module that the setup data names in the driver's folder.
+#if defined(_WIN64)
+const wchar_t* const kOrderingFiles[] = {L"QZIORD01.EXE", L"QZIMON01.EXE", L"QZTARV64.DLL"};
+#else
+const wchar_t* const kOrderingFiles[] = {L"QZIORD01.EXE", L"QZIMON01.EXE", L"QZTARV32.DLL"};
+#endif
+
 std::wstring Upper(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
     return text;
@@ -197,6 +205,7 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
              if (preset[0] != 0) names.push_back(preset);
              names.insert(names.end(), std::begin(kStatusFiles), std::end(kStatusFiles));
              names.insert(names.end(), std::begin(kStatusProgramFiles), std::end(kStatusProgramFiles));
+             names.insert(names.end(), std::begin(kOrderingFiles), std::end(kOrderingFiles));
              return names;
          }()) {
         // Only file names count: some keys hold numbers or modes.

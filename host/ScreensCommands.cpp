@@ -15,6 +15,7 @@
 #include "PrefsScreens.h"
 #include "PaperScreens.h"
 #include "LayoutScreens.h"
+#include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "TrayScreens.h"
@@ -657,6 +658,10 @@ void ShowPreview(Camera& camera, HMODULE) {
     ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowOrdering(Camera& camera, HMODULE) {
+    ShowOrderingScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -707,6 +712,7 @@ const struct {
     {L"the paper page and its dialogs", ShowPaper},
     {L"the layout page and its dialogs", ShowLayout},
     {L"the tray launcher's icons and context menu", ShowTray},
+    {L"ink-order dialog and package pop-up", ShowOrdering},
 };
 
 }  // namespace

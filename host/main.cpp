@@ -34,6 +34,8 @@
 //                            messages, OK (or Cancel), the record's changes
 //   qzhost tray [printer]    the tray launcher under a notification area of
 //                            the host's: icon, menu, items, the printer's end
+//   qzhost ordering [printer [levels]] ink ordering and the low-ink monitor
+//                            for given ink levels (cyan,magenta,yellow,black)
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -45,6 +47,7 @@
 
 #include "EntryCommands.h"
 #include "EventCommands.h"
+#include "OrderingCommands.h"
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
@@ -190,7 +193,8 @@ int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
-                     L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]\n");
+                     L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]"
+                     L" | ordering [printer [levels]]\n");
     return 2;
 }
 
@@ -228,5 +232,6 @@ int wmain(int argc, wchar_t** argv) {
         return RunPreferences(name, cancel);
     }
     if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
+    if (command == L"ordering") return OrderingCommand(printer, argc > 3 ? argv[3] : nullptr);
     return Usage();
 }

@@ -169,6 +169,8 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: tray-icons.png"));
     EXPECT_TRUE(run.Has("screens: tray-menu.png"));
     EXPECT_TRUE(run.Has("screens: tray-menu-selected.png"));
+    EXPECT_TRUE(run.Has("screens: ink-order-level-bar-20.png"));
+    EXPECT_TRUE(run.Has("screens: package-popup-confirm-print.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -199,7 +201,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 60u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 73u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's
@@ -223,6 +225,22 @@ TEST(HostCommands, Preferences) {
     EXPECT_TRUE(cancel.Has("prefs:   nothing changed"));
     EXPECT_TRUE(cancel.HasStart("prefs:   DocumentPropertiesW answered 0;"));
     SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had ? saved : nullptr);
+}
+
+// Ink ordering at given ink levels: the ordering program's dialog in its
+// own process, answered; the low-ink monitor once per ink and state.
+TEST(HostCommands, Ordering) {
+    InstallDemo();
+    HostRun run = Host(L"ordering " + Quoted(kDemoPrinterName) + L" 15,60,45,0");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("ordering: CallInkOrder TRUE"));
+    EXPECT_TRUE(run.Has("ordering: an ordering pop-up of the printer is open"));
+    EXPECT_TRUE(run.Has("ordering: the ink-order dialog is still open")) << "after Buy Now";
+    EXPECT_TRUE(run.Has("ordering: armed threshold after \"Remind me later\": 10, 10, 10, 10 (was 20, 20, 20, 20)"));
+    EXPECT_TRUE(run.Has("ordering:   stand-in: QZIORD01 file| /L \"0F3C2D00\""));
+    EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 3 (BK), kind \"E\": started, Popup 2"));
+    EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 0 (C), kind \"L\": not started, Popup 2"));
+    EXPECT_TRUE(run.HasStart("ordering:   stand-in: QZIMON01 shows ended ink 03 of printer=VEXOR QZ-100 Demo"));
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,
