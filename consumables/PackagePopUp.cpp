@@ -163,6 +163,8 @@ void GetSiteNo(CRefString& siteNo, const wchar_t* modelId, const wchar_t* profil
 
 // ------------------------------------------------------------ the window
 
+namespace packagepopup {
+
 CMainFrameBase::CMainFrameBase(HMODULE module, UINT templateId) : CModelessDialog(templateId) { m_hModule = module; }
 
 INT_PTR CMainFrameBase::DialogProc(HWND, UINT, WPARAM, LPARAM) { return 1; }
@@ -487,6 +489,13 @@ INT_PTR CConfirm::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
 }
 
 // ------------------------------------------------------------ the entry
+
+}  // namespace packagepopup
+
+using packagepopup::CConfirm;
+using packagepopup::CMainFrameBase;
+using packagepopup::CMainFrame;
+using packagepopup::CMainFrame2;
 
 int CallPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                      const wchar_t* modelId, const wchar_t* inkNumber, const wchar_t* inkStatus) {

@@ -44,6 +44,10 @@ struct PackageInkRow {
 #pragma pack(pop)
 constexpr WORD kInkTableEnd = 0xFFFF;
 
+// The pop-up's dialogs; the tray launcher has a main frame of the same
+// name, and the host program links both.
+namespace packagepopup {
+
 class CMainFrameBase : public CModelessDialog {
 public:
     CMainFrameBase(HMODULE module, UINT templateId);
@@ -124,3 +128,5 @@ public:
 
     CWndItem m_yes, m_no, m_text;
 };
+
+}  // namespace packagepopup

@@ -10,6 +10,10 @@
 #include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/ModalDriver.h"
 
+using packagepopup::CMainFrameBase;
+using packagepopup::CMainFrame;
+using packagepopup::CMainFrame2;
+
 namespace {
 
 #if defined(_WIN64)

@@ -1,9 +1,7 @@
 #include "DocumentPages.h"
 
 #include "sheets/pages/EmptyPage.h"
-#include "sheets/pages/LayoutPage.h"
-#include "sheets/pages/MainPage.h"
-#include "sheets/pages/PaperPage.h"
+#include "sheets/pages/PageProcedures.h"
 
 const DocumentPageRow kDocumentPages[kSheetPages] = {
     {900, 7200, MainPageDlgProc},

@@ -7,7 +7,7 @@
 #include <prsht.h>
 
 #include "PageHost.h"
-#include "modal/ModalDriver.h"
+#include "tests/common/modal/ModalDriver.h"
 #include "modeldata/DevModeFlags.h"
 #include "sheets/pages/MainPage.h"
 

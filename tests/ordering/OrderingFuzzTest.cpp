@@ -16,6 +16,8 @@
 #include "consumables/PackagePopUp.h"
 #include "tests/common/modal/ModalDriver.h"
 
+using packagepopup::CMainFrame2;
+
 namespace {
 
 using namespace OrderingPrinter;

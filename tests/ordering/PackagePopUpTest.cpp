@@ -12,6 +12,9 @@
 #include "consumables/PackagePopUp.h"
 #include "tests/common/modal/ModalDriver.h"
 
+using packagepopup::CMainFrame;
+using packagepopup::CMainFrame2;
+
 namespace {
 
 using namespace OrderingPrinter;

@@ -16,9 +16,7 @@
 #include "SessionSupport.h"
 #include "sheets/PageContext.h"
 #include "sheets/Tooltips.h"
-#include "sheets/pages/LayoutPage.h"
 #include "sheets/pages/MainPage.h"
-#include "sheets/pages/PaperPage.h"
 #include "statusui/controls/ControlLibrary.h"
 #include "tests/common/SettingsSupport.h"
 #include "tests/common/TestSupport.h"
@@ -119,6 +117,9 @@ TEST_F(Sheet, OkDeliversTheMainPagesChanges) {
 }
 
 // The paper page is the sheet's second: OK hands its changes over too.
+// (The pages' control names overlap; their numbers are the templates'.)
+constexpr int kPaperListControl = 2201, kLandscapeControl = 2204, kMultiPageControl = 2436;
+
 TEST_F(Sheet, OkDeliversThePaperPagesChanges) {
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     const short paper = caller.input()->dmPaperSize == DMPAPER_LETTER ? DMPAPER_A4 : DMPAPER_LETTER;
@@ -130,11 +131,11 @@ TEST_F(Sheet, OkDeliversThePaperPagesChanges) {
     ModalDriver driver;
     driver.Expect(ModalKind::kSheet, [&](ModalWindow& sheet) {
         sheet.ChoosePage(1);
-        sheet.Press(kLandscape);
-        const LRESULT at = SendMessageW(sheet.Control(kPaperList), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        sheet.Press(kLandscapeControl);
+        const LRESULT at = SendMessageW(sheet.Control(kPaperListControl), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                         reinterpret_cast<LPARAM>(name));
         EXPECT_GE(at, 0) << "the paper list offers the paper";
-        if (at >= 0) sheet.ChooseFromDropDown(kPaperList, static_cast<int>(at));
+        if (at >= 0) sheet.ChooseFromDropDown(kPaperListControl, static_cast<int>(at));
         sheet.Press(IDOK);
     });
     DWORD result = 0;
@@ -150,7 +151,7 @@ TEST_F(Sheet, OkDeliversTheLayoutPagesChanges) {
     ModalDriver driver;
     driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
         sheet.ChoosePage(2);
-        sheet.Press(kMultiPageCheck);
+        sheet.Press(kMultiPageControl);
         sheet.Press(IDOK);
     });
     DWORD result = 0;
