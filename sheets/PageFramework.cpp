@@ -84,6 +84,8 @@ int FieldOf(CData* data, int (CCfgDat::*get)(int, int*), int index) {
     return (data->*get)(index, &value) ? value : 0;
 }
 
+}  // namespace
+
 // A format string of the resource library with one number: only its first
 // %d is filled, so that a string of another shape cannot read past the
 // arguments.
@@ -99,8 +101,6 @@ void FormatOneNumber(wchar_t* out, int size, const wchar_t* format, int number) 
     size_t used = SafeLengthW(out, size);
     SafeFormatW(out + used, size - used, L"%s%s", digits, at + 2);
 }
-
-}  // namespace
 
 PageContext* StartPage(HWND page, LPARAM lParam) {
     const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);

@@ -48,6 +48,11 @@ LPARAM DrawListItemText(HWND window, const DRAWITEMSTRUCT* item);
 void DrawItemSeparator(const DRAWITEMSTRUCT* item, BOOL atBottom);
 void MeasureComboItem(HWND window, MEASUREITEMSTRUCT* item);
 
+// A format string of the resource library with one number: only its first
+// %d is filled, so that a string of another shape cannot read past the
+// arguments; cut to size characters.
+void FormatOneNumber(wchar_t* out, int size, const wchar_t* format, int number);
+
 // The text and caption ShowDriverMessage shows for a kind, composed
 // without showing them.
 void ComposeDriverMessage(PageContext* context, int kind, wchar_t* text, wchar_t* caption);

@@ -1,0 +1,201 @@
+// Pictures of the maintenance page: its picture buttons with monitoring on
+// and the driver-update button, the job folder dialog over it with the
+// drives and the folder tree of the program's folder, and the printer
+// adjustment dialog once the outside status program's stand-in has stored
+// the simulated printer's reply.
+#include "MaintenanceScreens.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PreviewScreens.h"
+#include "PrinterInstall.h"
+#include "base/ShellSeams.h"
+#include "driverentry/PrinterInterface.h"
+#include "driverentry/StatusLink.h"
+#include "settings/Data.h"
+#include "sheets/PageFramework.h"
+#include "sheets/pages/MaintenancePage.h"
+#include "sheets/pages/PrinterAdjustDialog.h"
+#include "statusui/controls/ControlLibrary.h"
+#include "tests/common/modal/ModalDriver.h"
+
+namespace {
+
+const wchar_t kSection[] = L"User Mode Printer Driver Information";
+const wchar_t kPrinterName[] = L"VEXOR QZ-100 Maintenance";
+const wchar_t kToolKey[] = L"Software\\QzStandins\\ToolLibrary";
+// The simulated printer's adjustment values: two rows of three, the two
+// further groups, the single value and the cutter.
+const char kReplyScript[] =
+    "store binary 01 01 04  0B 08 00 0C 22 38 0D 23 39 FF  15 04 0A 14 1E 28  1B 04 64 C8 FA 05  1D 01 2A  1C 01 01\n";
+constexpr DWORD kReplyBound = 30000;
+
+struct Printer {
+    std::wstring name;
+    HANDLE handle = nullptr;
+    ~Printer() {
+        if (handle) ClosePrinter(handle);
+    }
+};
+
+bool Open(Printer& printer) {
+    PrinterSetup setup;
+    setup.printerName = setup.driverName = kPrinterName;
+    setup.dataFileName = L"QZMAINT.VIF";
+    setup.changes = {{kSection, L"CfgFileI", L"QZDEMO-maintenance.CFG"}, {kSection, L"CfgFileI052B", std::nullopt}};
+    InstallReport report;
+    if (!InstallPrinter(setup, report)) {
+        fwprintf(stderr, L"screens: %ls cannot be installed: %ls\n", kPrinterName, report.error.c_str());
+        return false;
+    }
+    printer.name = kPrinterName;
+    return OpenPrinterW(const_cast<wchar_t*>(printer.name.c_str()), &printer.handle, nullptr) != FALSE;
+}
+
+// The tool library stand-in names the status program, and the status
+// program's stand-in stores the simulated printer's reply, while it lives.
+class SimulatedPrinter {
+public:
+    SimulatedPrinter() {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kToolKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            const DWORD answer = 1, generation = 2;
+            RegSetValueExW(key, L"Answer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer), sizeof answer);
+            RegSetValueExW(key, L"Generation", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&generation), sizeof generation);
+            RegCloseKey(key);
+        }
+        wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        GetTempFileNameW(folder, L"qzs", 0, file);
+        m_script = file;
+        const std::string text = "[printer VEXOR QZ-100 Maintenance]\n" + std::string(kReplyScript);
+        if (HANDLE out = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); out != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            CloseHandle(out);
+        }
+        SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", m_script.c_str());
+    }
+    ~SimulatedPrinter() {
+        SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", nullptr);
+        DeleteFileW(m_script.c_str());
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kToolKey, L"Answer");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kToolKey, L"Generation");
+    }
+    SimulatedPrinter(const SimulatedPrinter&) = delete;
+    SimulatedPrinter& operator=(const SimulatedPrinter&) = delete;
+
+private:
+    std::wstring m_script;
+};
+
+// The dialog's own messages until it reads the printer's values.
+bool WaitForValues(HWND dialog) {
+    const DWORD start = GetTickCount();
+    while (!IsWindowEnabled(GetDlgItem(dialog, kAdjustOk))) {
+        if (GetTickCount() - start > kReplyBound) return false;
+        MSG message;
+        while (PeekMessageW(&message, dialog, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+bool RunSheet(HMODULE resources, const Printer& printer, ModalDriver& driver) {
+    std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
+    if (!settings) return false;
+    PageSharedData shared{};
+    shared.resourceModule = resources;
+    shared.statusToolFlag = 1;
+    SheetSession session{};
+    session.permission = 1;
+    PageContext context{settings.get(), &shared, &session, nullptr};
+    // The job folder dialog starts in the program's folder.
+    const std::wstring folder = ProgramFolder();
+    SetPrinterItem(settings.get(), kRegTempFilePath, REG_SZ, folder.c_str(),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.hInstance = resources;
+    page.pszTemplate = MAKEINTRESOURCEW(kMaintenancePageTemplate);
+    page.pfnDlgProc = MaintenancePageDlgProc;
+    page.lParam = reinterpret_cast<LPARAM>(&context);
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.pszCaption = printer.name.c_str();
+    header.nPages = 1;
+    header.ppsp = &page;
+    PropertySheetW(&header);
+    ReleaseSharedPageData(&shared);
+    if (driver.Done()) return true;
+    fwprintf(stderr, L"screens: the maintenance page: %hs", driver.Report().c_str());
+    return false;
+}
+
+// A dialog reaches a third of its size past the sheet's lower right
+// corner, so that each dialog's picture has a size of its own.
+void PlaceOverSheet(HWND dialog) {
+    HWND sheet = GetAncestor(GetWindow(dialog, GW_OWNER), GA_ROOT);
+    RECT outer{}, own{};
+    GetWindowRect(sheet, &outer);
+    GetWindowRect(dialog, &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    SetWindowPos(dialog, nullptr, outer.right - width * 2 / 3, outer.bottom - height * 2 / 3, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void ShowMaintenanceScreens(const SheetCamera& shoot) {
+    const wchar_t* names[] = {L"maintenance-page", L"maintenance-job-folder-dialog", L"maintenance-adjust-dialog"};
+    HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Printer printer;
+    EnsureCommonControls(ICC_WIN95_CLASSES);
+    if (resources) DriverControls::RegisterInkMeterClasses(resources);
+    if (!resources || !Open(printer)) {
+        for (const wchar_t* name : names) shoot(nullptr, name, nullptr);  // counted as pictures that failed
+        if (resources) FreeLibrary(resources);
+        return;
+    }
+    SimulatedPrinter simulated;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& sheet) {
+                    shoot(sheet.window, names[0], nullptr);
+                    sheet.Press(kMaintJobFolder);
+                })
+        .Expect(ModalKind::kDialog,
+                [&](ModalWindow& dialog) {
+                    PlaceOverSheet(dialog.window);
+                    shoot(dialog.window, names[1], GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT));
+                    dialog.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kSheet, ModalDriver::Press(kMaintPrinterAdjust))
+        .Expect(ModalKind::kDialog,
+                [&](ModalWindow& dialog) {
+                    if (WaitForValues(dialog.window)) {
+                        PlaceOverSheet(dialog.window);
+                        shoot(dialog.window, names[2], GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT));
+                    } else {
+                        shoot(nullptr, names[2], nullptr);
+                    }
+                    dialog.Press(kAdjustCancel);
+                })
+        .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
+    if (!RunSheet(resources, printer, driver)) shoot(nullptr, L"maintenance-sheet", nullptr);
+    FreeLibrary(resources);
+}
