@@ -717,8 +717,10 @@ const struct {
     {L"the paper page and its dialogs", ShowPaper},
     {L"the layout page and its dialogs", ShowLayout},
     {L"the maintenance page and its dialogs", ShowMaintenance},
-    {L"the tray launcher's icons and context menu", ShowTray},
     {L"ink-order dialog and package pop-up", ShowOrdering},
+    // Last: the launcher's end leaves this thread asked to quit, which a
+    // modeless run after it would take as its own end.
+    {L"the tray launcher's icons and context menu", ShowTray},
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <prsht.h>
 
 #include "PageHost.h"
-#include "tests/common/modal/ModalDriver.h"
 #include "modeldata/DevModeFlags.h"
 #include "sheets/pages/MainPage.h"
 
@@ -108,10 +107,8 @@ TEST(MainPage, CancelledColourAdjustmentRechecksTheStoredSetting) {
     host.Show();
     // The record names a stored user setting that the user's file lacks.
     host.settings->SetCmModeTwo();
-    ModalDriver driver;
-    driver.Expect(ModalKind::kDialog, ModalDriver::Press(IDCANCEL));
+    host.Modal().Expect(ModalKind::kDialog, ModalDriver::Press(IDCANCEL));
     host.Click(kColorAdjustButton);
-    ASSERT_TRUE(driver.Done()) << driver.Report();
     EXPECT_TRUE(host.settings->IsCmModeFive());
     EXPECT_EQ(host.settings->GetItemChoice(), kModeWordCustom);
     EXPECT_EQ(host.Selected(kSettingsList), ResourceText(host.resources, kPlaceholderText));

@@ -68,6 +68,9 @@ public:
     // library's calls (function, handle, value).
     int changes = 0;
     std::vector<std::tuple<UINT, LPARAM, LPARAM>> libraryCalls;
+    // The guard below once the page shows: a test gives it the steps for
+    // the windows it expects the page to open.
+    ModalDriver& Modal() { return *m_guard; }
 
 private:
     static LRESULT CALLBACK WatchSheet(int code, WPARAM wParam, LPARAM lParam);

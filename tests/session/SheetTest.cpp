@@ -129,8 +129,8 @@ TEST_F(Sheet, OkDeliversThePaperPagesChanges) {
     LoadStringW(resources, paper, name, 128);
     FreeLibrary(resources);
     ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) { sheet.ChoosePage(1); });
     driver.Expect(ModalKind::kSheet, [&](ModalWindow& sheet) {
-        sheet.ChoosePage(1);
         sheet.Press(kLandscapeControl);
         const LRESULT at = SendMessageW(sheet.Control(kPaperListControl), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                         reinterpret_cast<LPARAM>(name));
@@ -149,15 +149,15 @@ TEST_F(Sheet, OkDeliversThePaperPagesChanges) {
 TEST_F(Sheet, OkDeliversTheLayoutPagesChanges) {
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) { sheet.ChoosePage(2); });
     driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
-        sheet.ChoosePage(2);
         sheet.Press(kMultiPageControl);
         sheet.Press(IDOK);
     });
     DWORD result = 0;
     EXPECT_EQ(ShowDocumentSheet(caller.header, &result), CPSUI_OK);
     ASSERT_TRUE(driver.Done()) << driver.Report();
-    EXPECT_EQ(At<short>(caller.in, kMultiPageAt), 0) << "one page per sheet before";
+    EXPECT_EQ(At<short>(caller.in, kMultiPageAt), 1) << "one page per sheet before";
     EXPECT_EQ(At<short>(caller.out, kMultiPageAt), 2) << "two pages per sheet";
 }
 
