@@ -17,6 +17,7 @@
 
 #include "PreviewScreens.h"
 #include "PrinterInstall.h"
+#include "PageScreens.h"
 #include "base/ShellSeams.h"
 #include "driverentry/PrinterInterface.h"
 #include "driverentry/StatusLink.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-const wchar_t kSection[] = L"User Mode Printer Driver Information";
 const wchar_t kPrinterName[] = L"VEXOR QZ-100 Maintenance";
 const wchar_t kToolKey[] = L"Software\\QzStandins\\ToolLibrary";
 // The simulated printer's adjustment values: two rows of three, the two
@@ -37,28 +37,6 @@ const wchar_t kToolKey[] = L"Software\\QzStandins\\ToolLibrary";
 const char kReplyScript[] =
     "store binary 01 01 04  0B 08 00 0C 22 38 0D 23 39 FF  15 04 0A 14 1E 28  1B 04 64 C8 FA 05  1D 01 2A  1C 01 01\n";
 constexpr DWORD kReplyBound = 30000;
-
-struct Printer {
-    std::wstring name;
-    HANDLE handle = nullptr;
-    ~Printer() {
-        if (handle) ClosePrinter(handle);
-    }
-};
-
-bool Open(Printer& printer) {
-    PrinterSetup setup;
-    setup.printerName = setup.driverName = kPrinterName;
-    setup.dataFileName = L"QZMAINT.VIF";
-    setup.changes = {{kSection, L"CfgFileI", L"QZDEMO-maintenance.CFG"}, {kSection, L"CfgFileI052B", std::nullopt}};
-    InstallReport report;
-    if (!InstallPrinter(setup, report)) {
-        fwprintf(stderr, L"screens: %ls cannot be installed: %ls\n", kPrinterName, report.error.c_str());
-        return false;
-    }
-    printer.name = kPrinterName;
-    return OpenPrinterW(const_cast<wchar_t*>(printer.name.c_str()), &printer.handle, nullptr) != FALSE;
-}
 
 // The tool library stand-in names the status program, and the status
 // program's stand-in stores the simulated printer's reply, while it lives.
@@ -98,74 +76,16 @@ private:
     std::wstring m_script;
 };
 
-// The dialog's own messages until it reads the printer's values.
-bool WaitForValues(HWND dialog) {
-    const DWORD start = GetTickCount();
-    while (!IsWindowEnabled(GetDlgItem(dialog, kAdjustOk))) {
-        if (GetTickCount() - start > kReplyBound) return false;
-        MSG message;
-        while (PeekMessageW(&message, dialog, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
-
-bool RunSheet(HMODULE resources, const Printer& printer, ModalDriver& driver) {
-    std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
-    if (!settings) return false;
-    PageSharedData shared{};
-    shared.resourceModule = resources;
-    shared.statusToolFlag = 1;
-    SheetSession session{};
-    session.permission = 1;
-    PageContext context{settings.get(), &shared, &session, nullptr};
-    // The job folder dialog starts in the program's folder.
-    const std::wstring folder = ProgramFolder();
-    SetPrinterItem(settings.get(), kRegTempFilePath, REG_SZ, folder.c_str(),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.hInstance = resources;
-    page.pszTemplate = MAKEINTRESOURCEW(kMaintenancePageTemplate);
-    page.pfnDlgProc = MaintenancePageDlgProc;
-    page.lParam = reinterpret_cast<LPARAM>(&context);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.pszCaption = printer.name.c_str();
-    header.nPages = 1;
-    header.ppsp = &page;
-    PropertySheetW(&header);
-    ReleaseSharedPageData(&shared);
-    if (driver.Done()) return true;
-    fwprintf(stderr, L"screens: the maintenance page: %hs", driver.Report().c_str());
-    return false;
-}
-
-// A dialog reaches a third of its size past the sheet's lower right
-// corner, so that each dialog's picture has a size of its own.
-void PlaceOverSheet(HWND dialog) {
-    HWND sheet = GetAncestor(GetWindow(dialog, GW_OWNER), GA_ROOT);
-    RECT outer{}, own{};
-    GetWindowRect(sheet, &outer);
-    GetWindowRect(dialog, &own);
-    const int width = own.right - own.left, height = own.bottom - own.top;
-    SetWindowPos(dialog, nullptr, outer.right - width * 2 / 3, outer.bottom - height * 2 / 3, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 }  // namespace
 
 void ShowMaintenanceScreens(const SheetCamera& shoot) {
     const wchar_t* names[] = {L"maintenance-page", L"maintenance-job-folder-dialog", L"maintenance-adjust-dialog"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    Printer printer;
+    ScreensPrinter printer;
     EnsureCommonControls(ICC_WIN95_CLASSES);
     if (resources) DriverControls::RegisterInkMeterClasses(resources);
-    if (!resources || !Open(printer)) {
+    if (!resources ||
+        !OpenScreensPrinter(ScenarioPrinter(kPrinterName, L"QZMAINT.VIF", L"QZDEMO-maintenance.CFG"), printer)) {
         for (const wchar_t* name : names) shoot(nullptr, name, nullptr);  // counted as pictures that failed
         if (resources) FreeLibrary(resources);
         return;
@@ -178,24 +98,29 @@ void ShowMaintenanceScreens(const SheetCamera& shoot) {
                     shoot(sheet.window, names[0], nullptr);
                     sheet.Press(kMaintJobFolder);
                 })
-        .Expect(ModalKind::kDialog,
-                [&](ModalWindow& dialog) {
-                    PlaceOverSheet(dialog.window);
-                    shoot(dialog.window, names[1], GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT));
-                    dialog.Press(IDCANCEL);
-                })
+        .Expect(ModalKind::kDialog, ShootDialog(shoot, names[1], IDCANCEL))
         .Expect(ModalKind::kSheet, ModalDriver::Press(kMaintPrinterAdjust))
         .Expect(ModalKind::kDialog,
                 [&](ModalWindow& dialog) {
-                    if (WaitForValues(dialog.window)) {
-                        PlaceOverSheet(dialog.window);
-                        shoot(dialog.window, names[2], GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT));
+                    // Once the printer's values have come.
+                    const auto ready = [&] { return IsWindowEnabled(GetDlgItem(dialog.window, kAdjustOk)) != 0; };
+                    if (PumpWindowUntil(dialog.window, ready, kReplyBound)) {
+                        ShootDialog(shoot, names[2], kAdjustCancel)(dialog);
                     } else {
                         shoot(nullptr, names[2], nullptr);
+                        dialog.Press(kAdjustCancel);
                     }
-                    dialog.Press(kAdjustCancel);
                 })
         .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
-    if (!RunSheet(resources, printer, driver)) shoot(nullptr, L"maintenance-sheet", nullptr);
+    // Monitoring on, and the job folder dialog starts in the program's folder.
+    const auto prepare = [](CData& data, PageSharedData& shared) {
+        shared.statusToolFlag = 1;
+        const std::wstring folder = ProgramFolder();
+        SetPrinterItem(&data, kRegTempFilePath, REG_SZ, folder.c_str(),
+                       static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    };
+    if (!RunScreensPage(resources, printer, kMaintenancePageTemplate, MaintenancePageDlgProc, driver, prepare,
+                        L"the maintenance page"))
+        shoot(nullptr, L"maintenance-sheet", nullptr);
     FreeLibrary(resources);
 }

@@ -270,24 +270,14 @@ void MaintenancePageApply(HWND page, PageContext* context) {
         const DWORD bytes = static_cast<DWORD>((SafeLengthW(shared->jobFolderPath, MAX_PATH) + 1) * sizeof(wchar_t));
         SetPrinterItem(data, kRegTempFilePath, REG_SZ, shared->jobFolderPath, bytes);
     }
-    if (shared->devModeSnapshot) std::memcpy(shared->devModeSnapshot, data->GetWholeDevMode(), kDevModeSnapshotBytes);
-    if (SheetSession* session = context->session) {
-        auto* own = reinterpret_cast<DEVMODEW*>(session->devMode);
-        if (data->GetDevMode() != own) CopyDevMode(data->GetDevMode(), own);
-        if (session->pfnComPropSheet)
-            session->pfnComPropSheet(session->hComPropSheet, CPSFUNC_SET_RESULT,
-                                     reinterpret_cast<LPARAM>(session->pageHandles[kSheetPages - 1]), CPSUI_OK);
-    }
-    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    HandOverPageRecord(page, context, kSheetPages - 1);
 }
 
 void MaintenancePagePaint(HWND page, PageContext* context) {
     PAINTSTRUCT paint;
     BeginPaint(page, &paint);
     EndPaint(page, &paint);
-    if (context->session == nullptr || context->session->permission != 0) return;
-    for (const auto& range : kLockedRanges)
-        for (int id = range[0]; id <= range[1]; ++id) Enable(page, id, false);
+    LockControlsWithoutPermission(page, context, kLockedRanges);
 }
 
 void MaintenancePageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* item) {

@@ -14,6 +14,7 @@
 #include "sheets/PageFramework.h"
 #include "sheets/pages/MaintenancePage.h"
 #include "statusui/controls/ControlLibrary.h"
+#include "tests/common/modal/TestSheet.h"
 
 namespace {
 
@@ -154,45 +155,14 @@ MaintSheet::~MaintSheet() {
 }
 
 INT_PTR MaintSheet::Run(ModalDriver& driver) {
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.hInstance = shared.resourceModule;
-    page.pszTemplate = MAKEINTRESOURCEW(kMaintenancePageTemplate);
-    page.pfnDlgProc = MaintenancePageDlgProc;
-    page.lParam = reinterpret_cast<LPARAM>(&context);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.pszCaption = L"Maintenance page";
-    header.nPages = 1;
-    header.ppsp = &page;
-    const INT_PTR result = PropertySheetW(&header);
+    const INT_PTR result = RunOnePageSheet(shared.resourceModule, kMaintenancePageTemplate, MaintenancePageDlgProc,
+                                           reinterpret_cast<LPARAM>(&context), L"Maintenance page");
     EXPECT_TRUE(driver.Done()) << driver.Report();
     return result;
 }
 
 INT_PTR RunMaintDialog(MaintSheet& sheet, DLGPROC procedure, int templateId) {
-    HWND owner = CreatePageWindow(200, 100);
-    SetWindowLongPtrW(owner, DWLP_USER, reinterpret_cast<LPARAM>(&sheet.context));
-    const INT_PTR result = RunSubDialog(owner, procedure, templateId);
-    DestroyWindow(owner);
-    return result;
-}
-
-bool PumpUntil(HWND window, const std::function<bool()>& done, DWORD boundMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
-            if (!IsDialogMessageW(window, &message)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > boundMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    return RunDialogOverPage(&sheet.context, procedure, templateId);
 }
 
 std::wstring ModelText(const std::wstring& printer, const wchar_t* name) {

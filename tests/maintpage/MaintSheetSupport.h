@@ -58,10 +58,10 @@ private:
 // as the page runs it; its result.
 INT_PTR RunMaintDialog(MaintSheet& sheet, DLGPROC procedure, int templateId);
 
-// Dispatches the messages of a window and its children (not the thread's
-// own, which drive the modal driver) until done answers true; false when
-// the bound passed first.
-bool PumpUntil(HWND window, const std::function<bool()>& done, DWORD boundMs = 30000);
+// The modal driver's pump inside a step, with the tests' bound.
+inline bool PumpUntil(HWND window, const std::function<bool()>& done, DWORD boundMs = 30000) {
+    return PumpWindowUntil(window, done, boundMs);
+}
 
 // The printer's model-level and printer-level registry values by name
 // (the 64-bit view), as text or bytes; empty when absent.

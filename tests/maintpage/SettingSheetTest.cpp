@@ -63,26 +63,6 @@ std::wstring SheetPort() {
     return folder;
 }
 
-bool UseOwnPort(const std::wstring& printer, const std::wstring& port) {
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(), REG_SZ,
-                    L"", sizeof(wchar_t));
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &all)) return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
-    if (done) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->pPortName = const_cast<wchar_t*>(port.c_str());
-        info->pSecurityDescriptor = nullptr;
-        done = SetPrinterW(handle, 2, block.data(), 0) != 0;
-    }
-    ClosePrinter(handle);
-    return done;
-}
-
 // Looks at the printer's job while it is open, then writes as the print
 // system's WritePrinter does.
 struct JobWatch {
@@ -199,7 +179,7 @@ TEST(SettingSheet, SystemClasses) {
 TEST(SettingSheet, PrintedSheetReachesThePortAsARawJob) {
     const std::wstring printer = MaintPrinter(L"MaintSheetPort", kMaintModel, {});
     const std::wstring port = SheetPort();
-    ASSERT_TRUE(UseOwnPort(printer, port));
+    ASSERT_TRUE(SetPrinterPort(printer, port));
     DeleteFileW(port.c_str());
     ToolLibraryAnswer tool;
     tool.Report(1, 2);
@@ -240,7 +220,7 @@ TEST(SettingSheet, PrintedSheetReachesThePortAsARawJob) {
 TEST(SettingSheet, JobIsARawDocumentNamedForTheSheet) {
     const std::wstring printer = MaintPrinter(L"MaintSheetPort", kMaintModel, {});
     const std::wstring port = SheetPort();
-    ASSERT_TRUE(UseOwnPort(printer, port));
+    ASSERT_TRUE(SetPrinterPort(printer, port));
     DeleteFileW(port.c_str());
     const Bytes data(5000, 0x5A);
     RawJobWriter writer{};

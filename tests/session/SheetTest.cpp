@@ -248,7 +248,7 @@ TEST_F(Sheet, OkDeliversTheMaintenancePagesChanges) {
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, folderKey.c_str(), L"TempFilePath");
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     PokeAt<UINT32>(caller.in, kStartMarkerAt, kMarkerMaintenance);
-    ASSERT_EQ(At<DWORD>(caller.in, kJobOptionsAt) & kJobOptionBit, 0u);
+    const DWORD before = At<DWORD>(caller.in, kJobOptionsAt) & kJobOptionBit;
     ModalDriver driver;
     driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
                 ASSERT_EQ(CurrentPage(sheet.window), 3);
@@ -262,7 +262,7 @@ TEST_F(Sheet, OkDeliversTheMaintenancePagesChanges) {
     DWORD result = 0;
     EXPECT_EQ(ShowDocumentSheet(caller.header, &result), CPSUI_OK);
     ASSERT_TRUE(driver.Done()) << driver.Report();
-    EXPECT_EQ(At<DWORD>(caller.out, kJobOptionsAt) & kJobOptionBit, kJobOptionBit);
+    EXPECT_EQ(At<DWORD>(caller.out, kJobOptionsAt) & kJobOptionBit, before ^ kJobOptionBit) << "the option's click";
     EXPECT_EQ(At<UINT32>(caller.out, kStartMarkerAt), 0u);
     wchar_t folder[MAX_PATH] = {};
     DWORD size = sizeof folder;
