@@ -220,6 +220,24 @@ TEST_F(JobFolder, ReadOnlyFoldersAreNotOffered) {
     }, IDCANCEL);
 }
 
+TEST_F(JobFolder, ChoosingADriveOpensItsCurrentFolder) {
+    MaintSheet sheet;
+    OnDialog(sheet, root + L"\\b\\abc\\b", [&](HWND dialog) {
+        const std::vector<std::wstring> drives = Entries(dialog, kJobDriveList);
+        for (size_t i = 0; i < drives.size(); ++i) {
+            SCOPED_TRACE(Narrow(drives[i]));
+            Choose(dialog, kJobDriveList, static_cast<int>(i));
+            wchar_t current[MAX_PATH] = {};
+            GetCurrentDirectoryW(MAX_PATH, current);
+            std::wstring shown = Lower(current);
+            if (shown.size() > 3 && shown.back() == L'\\') shown.pop_back();
+            EXPECT_EQ(shown[0], drives[i][0]);
+            EXPECT_EQ(Text(dialog, kJobFolderShown), shown);
+            EXPECT_EQ(SendDlgItemMessageW(dialog, kJobFolderList, LB_GETTOPINDEX, 0, 0), 0) << "scrolled to the top";
+        }
+    }, IDCANCEL);
+}
+
 TEST_F(JobFolder, FolderThatCannotBeReachedKeepsTheList) {
     MaintSheet sheet;
     const std::wstring start = root + L"\\b\\abc\\b";

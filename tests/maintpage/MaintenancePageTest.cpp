@@ -82,17 +82,6 @@ TEST(MaintenancePage, EachButtonRunsItsUtilityForThePrinter) {
     }
 }
 
-TEST(MaintenancePage, CutterButtonsOfTheAdjustmentDialogRunTheirUtilities) {
-    for (const auto& [control, entry] : {std::pair{2394, "UtAlignCutterW"}, std::pair{2395, "UtCleanCutterW"}}) {
-        MaintSheet sheet;
-        StandinLogCapture log;
-        RunUtilityForControl(&sheet.data(), control);
-        EXPECT_EQ(log.Count({UtilityLine(entry, sheet.printer()).c_str()}), 1u) << entry;
-    }
-    EXPECT_EQ(UtilityForControl(2310), 0) << "the status tool is no utility";
-    EXPECT_EQ(UtilityForControl(2314), 0);
-}
-
 TEST(MaintenancePage, MissingLibraryOrEntryPointRunsNothing) {
     // An older library lacks head alignment and automatic cleaning: those
     // buttons still show but do nothing; a missing library disables the

@@ -289,6 +289,30 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
     }
 }
 
+TEST_F(Adjust, CutterBoxAndItsUtilities) {
+    MaintSheet sheet;
+    // With the status tool at hand the stored item decides, not the reply.
+    sheet.shared.statusToolFlag = 1;
+    const DWORD on = 1;
+    SetPrinterValue(sheet.printer(), L"CUTTERINFO", REG_DWORD, &on, sizeof on);
+    sheet.data().ChangeSourceOptions(1 | 2, 1);
+    StatusProgramScript program(sheet.printer(), kReply);
+    StandinLogCapture log;
+    OnDialog(sheet, [&](HWND dialog) {
+        EXPECT_TRUE(IsChecked(dialog, kAdjustOptionCheck));
+        EXPECT_TRUE(IsEnabled(dialog, kAdjustOptionCheck));
+        Click(dialog, kAdjustCutterAlign);
+        Click(dialog, kAdjustCutterClean);
+        Click(dialog, kAdjustOptionCheck);
+        EXPECT_FALSE(IsEnabled(dialog, kAdjustCutterAlign));
+        EXPECT_FALSE(IsEnabled(dialog, kAdjustCutterClean));
+    }, kAdjustOk);
+    for (const char* entry : {"UtAlignCutterW", "UtCleanCutterW"})
+        EXPECT_EQ(log.Count({(std::string(entry) + " [" + Narrow(sheet.printer()) + "]").c_str()}), 1u) << entry;
+    EXPECT_EQ(PeekAt<DWORD>(PrinterBytes(sheet.printer(), L"CUTTERINFO"), 0), 0u) << "switched off on OK";
+    EXPECT_EQ(sheet.data().TestSourceOptions(1 | 2), 0) << "and the options it allowed with it";
+}
+
 TEST_F(Adjust, SecondPlatenBoxTellsWhatItDoes) {
     MaintSheet sheet;
     StatusProgramScript program(sheet.printer(), "flag 1\n");
