@@ -128,9 +128,12 @@ unsigned __stdcall CWatchDog::WatchDogMain(void* argument) {
         CFuncTrace trace(L"CWatchDog::WatchDogMain");
         LONG snapshot = Read(watch.counter);
         for (;;) {
-            const DWORD period = static_cast<DWORD>(Read(watch.period));
             if (watch.event) {
+                // What was written before the reset is read after it, so
+                // that no wake-up meant for this wait is lost.
                 ResetEvent(watch.event);
+                if (!Read(watch.running)) break;
+                const DWORD period = static_cast<DWORD>(Read(watch.period));
                 trace.Print(L"CWatchDog::WatchDogMain : wait event before");
                 const unsigned long long wait = static_cast<unsigned long long>(period) * 1000;
                 WaitForSingleObject(watch.event, wait > kLongestWait ? kLongestWait : static_cast<DWORD>(wait));

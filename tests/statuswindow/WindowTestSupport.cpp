@@ -56,6 +56,10 @@ void StatusWindowTest::SetUp() {
         ASSERT_EQ(Japanese(), wcscmp(expected, L"ja") == 0) << "the locale of the run took effect";
     }
     m_profile = ProfilePath();
+    // The profile's language sections count only with their libraries
+    // beside it.
+    for (const wchar_t* library : {kStatusResources, kJapaneseResources})
+        CopyFileW(ProgramFolderFile(library).c_str(), FileIn(library).c_str(), TRUE);
     Profile("", "");
     WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L""))),
                     Driver("Profile", Quoted(m_profile)), Driver("VQAPI32", Quoted(kVqLibrary))});
