@@ -14,6 +14,7 @@
 #include "ColourDialogScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
+#include "StatusWindowScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -665,6 +666,10 @@ void ShowColourDialogs(Camera& camera, HMODULE) {
     ShowColourDialogScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowStatusWindow(Camera& camera, HMODULE) {
+    ShowStatusWindowScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -683,6 +688,7 @@ const struct {
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
     {L"cartridge check and cartridge information", ShowCartridgeDialogs},
     {L"colour, media and custom settings dialogs", ShowColourDialogs},
+    {L"status window, version, print-wait and trouble-shooting dialogs", ShowStatusWindow},
 };
 
 }  // namespace

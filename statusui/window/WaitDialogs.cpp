@@ -27,6 +27,30 @@ CRefString Text(UINT id) {
     return text;
 }
 
+// The meter's notices go to the dialog; the window that had them is kept.
+void TakeOver(CProgressMeter* meter, HWND dialog, HWND& saved) {
+    meter->GetNoticeWnd(&saved);
+    meter->SetNotice(1, reinterpret_cast<LONG_PTR>(dialog));
+}
+
+// Whoever had the notices before the dialog has them again, none included.
+void HandBack(CProgressMeter* meter, HWND dialog, HWND saved) {
+    if (!meter) return;
+    HWND notice = nullptr;
+    meter->GetNoticeWnd(&notice);
+    if (notice == dialog) meter->SetNotice(1, reinterpret_cast<LONG_PTR>(saved));
+}
+
+// In front of the other windows, without taking the focus when it cannot
+// have it, and shown.
+void BringToFront(HWND window) {
+    if (!SetForegroundWindow(window)) {
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | kInPlace);
+        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | kInPlace);
+    }
+    ShowWindow(window, SW_SHOW);
+}
+
 DWORD MajorVersion() {
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
@@ -56,8 +80,7 @@ INT_PTR CWaitDialogBase::Run(DWORD waitReason, CProgressMeter* meter, int, const
 }
 
 DWORD CWaitDialogBase::TakeNotices() {
-    m_pMeter->GetNoticeWnd(&m_hSavedNotice);
-    m_pMeter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
+    TakeOver(m_pMeter, m_hWnd, m_hSavedNotice);
     DWORD reason = 0;
     return m_pMeter->GetWaitReason(&reason) ? reason : 0;
 }
@@ -65,12 +88,7 @@ DWORD CWaitDialogBase::TakeNotices() {
 void CWaitDialogBase::EndWait(int result) {
     if (m_ended) return;
     m_ended = true;
-    // Whoever had the notices before has them again, none included.
-    if (m_pMeter) {
-        HWND notice = nullptr;
-        m_pMeter->GetNoticeWnd(&notice);
-        if (notice == m_hWnd) m_pMeter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_hSavedNotice));
-    }
+    HandBack(m_pMeter, m_hWnd, m_hSavedNotice);
     if (m_hWnd && IsWindow(m_hWnd)) {
         EndDialog(m_hWnd, result);
         PostQuitMessage(result);
@@ -97,14 +115,6 @@ INT_PTR CWaitDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lP
         case WM_PROGRESSIF_WAIT: OnProgressIFWait(wParam, lParam); return TRUE;
         default: return FALSE;
     }
-}
-
-void CWaitDialogBase::BringToFront() const {
-    if (!SetForegroundWindow(m_hWnd)) {
-        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | kInPlace);
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | kInPlace);
-    }
-    ShowWindow(m_hWnd, SW_SHOW);
 }
 
 // Manual two-sided printing.
@@ -212,7 +222,7 @@ BOOL CDoubleSidesDlg::OnInitDialog() {
     m_picture.m_nDrawWidth = kDoubleSidesPictureWidth;
     m_picture.m_nDrawHeight = kDoubleSidesPictureHeight;
     m_picture.SetBitmap(kBitmapDoubleSides);
-    BringToFront();
+    BringToFront(m_hWnd);
     SendMessageW(m_hStatusWnd, WM_USERWAITDLG, 0, reinterpret_cast<LPARAM>(m_hWnd));
     return TRUE;
 }
@@ -270,21 +280,14 @@ void CInkSaveDlg::PreInitDialog(HWND window, WPARAM, LPARAM) {
 void CInkSaveDlg::End(int result) {
     if (m_ended) return;
     m_ended = true;
-    if (m_pMeter) {
-        HWND notice = nullptr;
-        m_pMeter->GetNoticeWnd(&notice);
-        if (notice == m_hWnd) m_pMeter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_hSavedNotice));
-    }
+    HandBack(m_pMeter, m_hWnd, m_hSavedNotice);
     EndDialog(m_hWnd, result);
     PostQuitMessage(result);
 }
 
 BOOL CInkSaveDlg::OnInitDialog() {
     DWORD reason = 0;
-    if (m_pMeter) {
-        m_pMeter->GetNoticeWnd(&m_hSavedNotice);
-        m_pMeter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
-    }
+    if (m_pMeter) TakeOver(m_pMeter, m_hWnd, m_hSavedNotice);
     if (!m_pMeter || !m_pMeter->GetWaitReason(&reason)) {
         End(1);
         return FALSE;
@@ -295,11 +298,7 @@ BOOL CInkSaveDlg::OnInitDialog() {
         if (text.IsEmpty()) End(1);
         SetWindowTextW(items[i]->m_hWnd, text);
     }
-    if (!SetForegroundWindow(m_hWnd)) {
-        SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | kInPlace);
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | kInPlace);
-    }
-    ShowWindow(m_hWnd, SW_SHOW);
+    BringToFront(m_hWnd);
     return TRUE;
 }
 
@@ -350,7 +349,7 @@ BOOL CPGapDlg::OnInitDialog() {
     m_picture.SetBitmap(picture);
     EnableWindow(m_picture.m_hWnd, TRUE);
     ShowWindow(m_picture.m_hWnd, SW_SHOW);
-    BringToFront();
+    BringToFront(m_hWnd);
     return TRUE;
 }
 

@@ -88,9 +88,6 @@ public:
 protected:
     // Takes over the meter's notices; the pending wait reason, 0 when none.
     DWORD TakeNotices();
-    // In front of the other windows without taking the focus from them
-    // when it cannot have it.
-    void BringToFront() const;
 
     HWND m_hSavedNotice = nullptr;
     DWORD m_dwWaitReason = 0;
