@@ -88,8 +88,8 @@
 #define IDC_PGAP_PICTURE 31302
 #define IDC_PGAP_TEXT 31304
 
-/* Pictures and icons (of the bitmap library). */
-#define IDB_BANNER 595
+/* Pictures and icons (of the bitmap library); the banner of the status
+   window's bands is the ink-order dialog's, IDB_ORDER_BANNER. */
 #define IDB_STATUS_WARNING 510
 #define IDB_STATUS_READY 511
 #define IDB_STATUS_ERROR 512

@@ -3,7 +3,7 @@
 
     make_window_pictures.py OUTPUT_FOLDER
 
-Writes the banner, the three status pictures (ready, warning, error), the
+Writes the three status pictures (ready, warning, error), the
 frames of a job being printed, the pictures of the two-sided, platen-gap
 and trouble-shooting dialogs as 24-bit bitmaps, and the window's icons.
 """
@@ -142,23 +142,6 @@ def badge_error(c, cx, cy, r):
     c.disc(cx, cy, r, RED)
     c.line(cx - r * 0.45, cy - r * 0.45, cx + r * 0.45, cy + r * 0.45, WHITE, 3)
     c.line(cx - r * 0.45, cy + r * 0.45, cx + r * 0.45, cy - r * 0.45, WHITE, 3)
-
-
-def write_banner(folder):
-    c = Canvas(120, 42)
-    for y in range(42):
-        for x in range(120):
-            t = x / 119
-            c.pixels[y][x] = (int(10 + 40 * t), int(60 + 90 * t), int(150 + 90 * t))
-    # A small white printer and four inks.
-    c.rect(8, 12, 36, 30, WHITE)
-    c.rect(13, 6, 31, 13, (230, 236, 245))
-    c.rect(12, 23, 32, 25, (40, 80, 150))
-    for i, colour in enumerate((CYAN, MAGENTA, YELLOW, (20, 20, 20))):
-        cx = 52 + i * 16
-        c.disc(cx, 25, 6, colour)
-        c.polygon([(cx - 5, 23), (cx + 5, 23), (cx, 12)], colour)
-    save(c, folder, "BANNER.BMP")
 
 
 def write_status_pictures(folder):
@@ -331,7 +314,6 @@ def main():
         raise SystemExit("usage: make_window_pictures.py OUTPUT_FOLDER")
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    write_banner(folder)
     write_status_pictures(folder)
     write_job_frames(folder)
     write_double_sides(folder)
