@@ -34,7 +34,7 @@ constexpr int kTextMark = 3, kPictureMark = 4;
 
 // One run of the sheet with the page over a fresh settings object of the
 // printer, changed by adjust; the steps take the pictures.
-bool RunSheet(HMODULE resources, const ScreensPrinter& printer, ModalDriver& driver,
+bool RunSheet(HMODULE resources, const PagePrinter& printer, ModalDriver& driver,
               const std::function<void(CData&)>& adjust = {}) {
     return RunScreensPage(resources, printer, kLayoutPageTemplate, LayoutPageDlgProc, driver,
                           [&](CData& data, PageSharedData&) {
@@ -50,7 +50,7 @@ void WithMark(CData& data, int mark) {
 
 // The two user marks, added through the watermark library as a user adds
 // them (the watermark file is saved at once); false when they are not there.
-bool AddMarks(HMODULE resources, const ScreensPrinter& printer) {
+bool AddMarks(HMODULE resources, const PagePrinter& printer) {
     wchar_t folder[MAX_PATH] = {}, script[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     GetTempFileNameW(folder, L"qzw", 0, script);
@@ -139,11 +139,11 @@ void ShowLayoutScreens(const SheetCamera& shoot) {
          kBindingMarginButton},
     };
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ScreensPrinter printer;
+    PagePrinter printer;
     EnsureCommonControls(ICC_WIN95_CLASSES);
     if (resources) DriverControls::RegisterInkMeterClasses(resources);
     if (!resources ||
-        !OpenScreensPrinter(ScenarioPrinter(kPrinterName, L"QZLAYOUT.VIF", L"QZDEMO-layout-page.CFG"), printer) ||
+        !OpenPagePrinter(ScenarioPrinter(kPrinterName, L"QZLAYOUT.VIF", L"QZDEMO-layout-page.CFG"), printer) ||
         !AddMarks(resources, printer)) {
         for (const auto& p : pictures) shoot(nullptr, p.name, nullptr);  // counted as pictures that failed
         if (resources) FreeLibrary(resources);

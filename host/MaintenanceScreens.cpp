@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "PreviewScreens.h"
 #include "PrinterInstall.h"
 #include "PageScreens.h"
+#include "ScreensPrinter.h"
 #include "base/ShellSeams.h"
 #include "driverentry/PrinterInterface.h"
 #include "driverentry/StatusLink.h"
@@ -42,7 +44,7 @@ constexpr DWORD kReplyBound = 30000;
 // program's stand-in stores the simulated printer's reply, while it lives.
 class SimulatedPrinter {
 public:
-    SimulatedPrinter() {
+    SimulatedPrinter() : m_script(ScreensTempFile(L"qzscreens-maintenance.sps")) {
         HKEY key = nullptr;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kToolKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
             ERROR_SUCCESS) {
@@ -51,20 +53,11 @@ public:
             RegSetValueExW(key, L"Generation", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&generation), sizeof generation);
             RegCloseKey(key);
         }
-        wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, folder);
-        GetTempFileNameW(folder, L"qzs", 0, file);
-        m_script = file;
-        const std::string text = "[printer VEXOR QZ-100 Maintenance]\n" + std::string(kReplyScript);
-        if (HANDLE out = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); out != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-            CloseHandle(out);
-        }
-        SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", m_script.c_str());
+        WriteScreensFile(m_script, "[printer VEXOR QZ-100 Maintenance]\n" + std::string(kReplyScript));
+        m_variable.emplace(L"QZ_STATUSPROG_SCRIPT", m_script.c_str());
     }
     ~SimulatedPrinter() {
-        SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", nullptr);
+        m_variable.reset();
         DeleteFileW(m_script.c_str());
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kToolKey, L"Answer");
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kToolKey, L"Generation");
@@ -74,6 +67,7 @@ public:
 
 private:
     std::wstring m_script;
+    std::optional<ScreensVariable> m_variable;
 };
 
 }  // namespace
@@ -81,11 +75,11 @@ private:
 void ShowMaintenanceScreens(const SheetCamera& shoot) {
     const wchar_t* names[] = {L"maintenance-page", L"maintenance-job-folder-dialog", L"maintenance-adjust-dialog"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ScreensPrinter printer;
+    PagePrinter printer;
     EnsureCommonControls(ICC_WIN95_CLASSES);
     if (resources) DriverControls::RegisterInkMeterClasses(resources);
     if (!resources ||
-        !OpenScreensPrinter(ScenarioPrinter(kPrinterName, L"QZMAINT.VIF", L"QZDEMO-maintenance.CFG"), printer)) {
+        !OpenPagePrinter(ScenarioPrinter(kPrinterName, L"QZMAINT.VIF", L"QZDEMO-maintenance.CFG"), printer)) {
         for (const wchar_t* name : names) shoot(nullptr, name, nullptr);  // counted as pictures that failed
         if (resources) FreeLibrary(resources);
         return;

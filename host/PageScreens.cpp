@@ -25,11 +25,11 @@ PrinterSetup ScenarioPrinter(const wchar_t* name, const wchar_t* dataFile, const
     return setup;
 }
 
-ScreensPrinter::~ScreensPrinter() {
+PagePrinter::~PagePrinter() {
     if (handle) ClosePrinter(handle);
 }
 
-bool OpenScreensPrinter(const PrinterSetup& setup, ScreensPrinter& printer) {
+bool OpenPagePrinter(const PrinterSetup& setup, PagePrinter& printer) {
     InstallReport report;
     if (!InstallPrinter(setup, report)) {
         fwprintf(stderr, L"screens: %ls cannot be installed: %ls\n", setup.printerName.c_str(), report.error.c_str());
@@ -39,7 +39,7 @@ bool OpenScreensPrinter(const PrinterSetup& setup, ScreensPrinter& printer) {
     return OpenPrinterW(const_cast<wchar_t*>(printer.name.c_str()), &printer.handle, nullptr) != FALSE;
 }
 
-bool RunScreensPage(HMODULE resources, const ScreensPrinter& printer, int templateId, DLGPROC procedure,
+bool RunScreensPage(HMODULE resources, const PagePrinter& printer, int templateId, DLGPROC procedure,
                     ModalDriver& driver, const std::function<void(CData&, PageSharedData&)>& prepare, const wchar_t* what) {
     std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
     if (!settings) return false;

@@ -17,24 +17,24 @@
 
 PrinterSetup ScenarioPrinter(const wchar_t* name, const wchar_t* dataFile, const wchar_t* modelFile);
 
-struct ScreensPrinter {
+struct PagePrinter {
     std::wstring name;
     HANDLE handle = nullptr;
-    ScreensPrinter() = default;
-    ~ScreensPrinter();
-    ScreensPrinter(const ScreensPrinter&) = delete;
-    ScreensPrinter& operator=(const ScreensPrinter&) = delete;
+    PagePrinter() = default;
+    ~PagePrinter();
+    PagePrinter(const PagePrinter&) = delete;
+    PagePrinter& operator=(const PagePrinter&) = delete;
 };
 
 // Installs (or updates) the printer and opens it; false, said on the error
 // stream, when it cannot.
-bool OpenScreensPrinter(const PrinterSetup& setup, ScreensPrinter& printer);
+bool OpenPagePrinter(const PrinterSetup& setup, PagePrinter& printer);
 
 // One run of a page in a sheet of its own over a fresh settings object of
 // the printer (with permission to change it), both handed to prepare first;
 // the driver's steps take the pictures and end the sheet. False, said on
 // the error stream with what, when a step did not run.
-bool RunScreensPage(HMODULE resources, const ScreensPrinter& printer, int templateId, DLGPROC procedure,
+bool RunScreensPage(HMODULE resources, const PagePrinter& printer, int templateId, DLGPROC procedure,
                     ModalDriver& driver, const std::function<void(CData&, PageSharedData&)>& prepare, const wchar_t* what);
 
 // A step that photographs the sheet and cancels it.

@@ -30,7 +30,7 @@ namespace {
 
 // One run of the sheet with the page over a fresh settings object of the
 // printer, changed by adjust; the steps take the pictures.
-bool RunSheet(HMODULE resources, const ScreensPrinter& printer, ModalDriver& driver,
+bool RunSheet(HMODULE resources, const PagePrinter& printer, ModalDriver& driver,
               const std::function<void(CData&)>& adjust = {}) {
     return RunScreensPage(resources, printer, kPaperPageTemplate, PaperPageDlgProc, driver,
                           [&](CData& data, PageSharedData&) {
@@ -68,9 +68,9 @@ void ShowPaperScreens(const SheetCamera& shoot) {
         L"paper-page-sheet-feeder", L"paper-page-partner-source", L"paper-page-two-sided",        L"paper-page-roll",
         L"paper-user-size-dialog",  L"paper-output-paper-dialog", L"paper-source-settings-dialog"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ScreensPrinter demo, scenario;
-    if (!resources || !OpenScreensPrinter(PrinterSetup{}, demo) ||
-        !OpenScreensPrinter(ScenarioPrinter(L"VEXOR QZ-100 Paper", L"QZPAPER.VIF", L"QZDEMO-paper-page.CFG"), scenario)) {
+    PagePrinter demo, scenario;
+    if (!resources || !OpenPagePrinter(PrinterSetup{}, demo) ||
+        !OpenPagePrinter(ScenarioPrinter(L"VEXOR QZ-100 Paper", L"QZPAPER.VIF", L"QZDEMO-paper-page.CFG"), scenario)) {
         for (const wchar_t* name : names) shoot(nullptr, name, nullptr);
         if (resources) FreeLibrary(resources);
         return;
