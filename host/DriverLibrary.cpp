@@ -48,6 +48,8 @@ bool LoadDriverLibrary(const wchar_t* printerName, DriverExports& exports, std::
     all = Bind(exports.module, exports.initialize, "DllInitialize", error) && all;
     all = Bind(exports.module, exports.upgrade, "DrvUpgradePrinter", error) && all;
     all = Bind(exports.module, exports.colorProfile, "DrvQueryColorProfile", error) && all;
+    all = Bind(exports.module, exports.documentSheets, "DrvDocumentPropertySheets", error) && all;
+    all = Bind(exports.module, exports.deviceSheets, "DrvDevicePropertySheets", error) && all;
     if (!all) error = exports.path + L" lacks" + error;
     return all;
 }

@@ -8,6 +8,7 @@
 
 #include "Tooltips.h"
 #include "base/GlobalBlock.h"
+#include "base/ShellSeams.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
 #include "settings/Data.h"
@@ -83,6 +84,8 @@ int FieldOf(CData* data, int (CCfgDat::*get)(int, int*), int index) {
     return (data->*get)(index, &value) ? value : 0;
 }
 
+}  // namespace
+
 // A format string of the resource library with one number: only its first
 // %d is filled, so that a string of another shape cannot read past the
 // arguments.
@@ -98,8 +101,6 @@ void FormatOneNumber(wchar_t* out, int size, const wchar_t* format, int number) 
     size_t used = SafeLengthW(out, size);
     SafeFormatW(out + used, size - used, L"%s%s", digits, at + 2);
 }
-
-}  // namespace
 
 PageContext* StartPage(HWND page, LPARAM lParam) {
     const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
@@ -163,6 +164,20 @@ void ReleaseSharedPageData(PageSharedData* shared) {
     FreeGlobalBlock(&shared->subDialogSnapshot);
     if (shared->illustrationPalette) DeleteObject(shared->illustrationPalette);
     shared->illustrationPalette = nullptr;
+}
+
+void HandOverPageRecord(HWND page, PageContext* context, int pageIndex) {
+    CData* data = context->settings;
+    if (context->shared->devModeSnapshot)
+        memcpy(context->shared->devModeSnapshot, data->GetWholeDevMode(), kDevModeSnapshotBytes);
+    if (SheetSession* session = context->session) {
+        auto* own = reinterpret_cast<DEVMODEW*>(session->devMode);
+        if (data->GetDevMode() != own) CopyDevMode(data->GetDevMode(), own);
+        if (session->pfnComPropSheet && pageIndex >= 0 && pageIndex < kSheetPages)
+            session->pfnComPropSheet(session->hComPropSheet, CPSFUNC_SET_RESULT,
+                                     reinterpret_cast<LPARAM>(session->pageHandles[pageIndex]), CPSUI_OK);
+    }
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
 }
 
 void ShowPageHelp(HWND window, PageContext* context, int topic) {
@@ -258,6 +273,13 @@ void ShowControl(HWND window, int controlId, BOOL show) {
     ShowWindow(control, show ? SW_SHOW : SW_HIDE);
 }
 
+void LockControlsWithoutPermission(HWND page, PageContext* context, const int (*ranges)[2], size_t count) {
+    if (context == nullptr || context->session == nullptr || context->session->permission != 0) return;
+    for (size_t i = 0; i < count; ++i)
+        for (int id = ranges[i][0]; id <= ranges[i][1]; ++id)
+            if (HWND control = GetDlgItem(page, id)) EnableWindow(control, FALSE);
+}
+
 void SetModelCaption(HWND control, PageContext* context) {
     wchar_t label[kMessageCaptionChars] = {}, version[kModelTextChars] = {}, text[kMessageTextChars] = {};
     LoadText(context, 8064, label, kMessageCaptionChars);
@@ -300,7 +322,7 @@ void OpenGuide(HWND window, PageContext* context) {
                 MessageBoxW(window, text, caption, MB_ICONINFORMATION | MB_YESNO) == IDNO)
                 return;
         }
-        if (reinterpret_cast<INT_PTR>(ShellExecuteW(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32) return;
+        if (reinterpret_cast<INT_PTR>(ShellOpen(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32) return;
         number = kind + 2;
     }
     wchar_t format[kMessageTextChars] = {}, text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};

@@ -31,10 +31,10 @@ public:
     std::vector<std::wstring> errors;
 };
 
-class PrinterHandle {
+class TestPrinterHandle {
 public:
-    explicit PrinterHandle(const std::wstring& name);
-    ~PrinterHandle();
+    explicit TestPrinterHandle(const std::wstring& name);
+    ~TestPrinterHandle();
     HANDLE get() const { return m_handle; }
 
 private:
@@ -154,6 +154,11 @@ std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstri
 // they are loaded with the process, as the load order
 // (WINEDLLOVERRIDES) chooses.
 bool SystemStandinPlaced(const wchar_t* fileName);
+
+// Puts a printer on a port of its own: a file the spooler writes each job
+// of the printer to (registered as a port first: the spooler refuses a
+// port it does not know). True when the printer took it.
+bool SetPrinterPort(const std::wstring& printer, const std::wstring& port);
 
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);
