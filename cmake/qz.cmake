@@ -279,9 +279,8 @@ function(qz_test subsystem)
   target_compile_options(${name} PRIVATE ${QZ_TEST_OPTIONS})
   set_target_properties(${name} PROPERTIES QZ_TEST ON UNITY_BUILD ${QZ_UNITY}
     UNITY_BUILD_BATCH_SIZE ${QZ_UNITY_BATCH})
-  if(A_DEPENDS)
-    add_dependencies(${name} ${A_DEPENDS})
-  endif()
+  # scripts/wine-run holds the desktop with it before the test runs.
+  add_dependencies(${name} desktopkeeper ${A_DEPENDS})
   add_test(NAME ${subsystem} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${subsystem} PROPERTIES TIMEOUT 900)
   if(A_PREFIX)
