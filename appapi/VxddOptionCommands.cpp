@@ -7,6 +7,7 @@
 #include "VxddCommand.h"
 #include "VxddForms.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -396,8 +397,8 @@ private:
     DWORD Range() {
         CData& d = Data();
         if (d.IsBorderlessAllowedForMedia() || d.IsDuplexOn()) return 1;
-        const long long length = (static_cast<long long>(d.GetPaperLength()) * 360 + 127) / 254;
-        const long long width = (static_cast<long long>(d.GetPaperWidth()) * 360 + 127) / 254;
+        const long long length = DotsFromPaperUnit(d.GetPaperLength(), true, Rounding::Nearest);
+        const long long width = DotsFromPaperUnit(d.GetPaperWidth(), true, Rounding::Nearest);
         const auto within = [&](long long limit) { return length <= limit && width <= limit; };
         if (within(0x1FFFFFFF)) return 15;
         if (within(0x2AAAAAAA)) return 7;

@@ -7,6 +7,7 @@
 #include "PrinterInterface.h"
 #include "RenderRecords.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ Rect MarginSet(CData* s, int index) {
     return r;
 }
 
-// 1/360 inch to dots, truncating.
-int Dots(int value, int resolution) { return static_cast<int>(static_cast<long long>(value) * resolution / 360); }
+// The job data cuts model lengths (1/360 inch) to the dot below.
+int TruncatedDots(int value, int resolution) {
+    return static_cast<int>(DeviceDots(value, resolution, Rounding::Down));
+}
 
 // A printer and a settings object for one call, released with it.
 class CallSettings {
@@ -78,13 +81,14 @@ bool IsUserSizeId(CData* s, int paperSize) {
 // The free size of the record in 1/360 inch by the unit word.
 int FreeWidth360(CData* s) {
     const int width = s->GetFreeWidth();
-    return (s->GetUnit() & 0x2) != 0 ? width * 360 / 100 : width * 360 / 254;
+    return static_cast<int>(DotsFromPaperUnit(width, (s->GetUnit() & 0x2) == 0, Rounding::Down));
 }
 
 int UserWidth360(CData* s, int index) {
     int size[2] = {};
     s->GetUserPaperExtent(index, size, sizeof size);
-    return (UserField(s, &CUcf::GetUserPaperUnit, index) & 0x1) != 0 ? size[0] * 360 / 254 : size[0] * 360 / 100;
+    const bool metric = (UserField(s, &CUcf::GetUserPaperUnit, index) & 0x1) != 0;
+    return static_cast<int>(DotsFromPaperUnit(size[0], metric, Rounding::Down));
 }
 
 // The record of a paper id the margin routine and the user-size test read.
@@ -226,12 +230,12 @@ void FillGeometry(CData* s, JobDataRecord* record) {
 
     // Caller values: summed and scaled wide, so that no value overflows.
     using Wide = long long;
-    const int printableWidth =
-        static_cast<int>((Wide{page[0]} + b.right - a.right - a.left + b.left) * 360 / xres);
-    const int printableLength =
-        static_cast<int>((Wide{page[1]} + b.bottom - a.bottom - a.top + b.top) * 360 / yres);
-    const int pageWidth = static_cast<int>(Wide{page[0]} * 360 / xres);
-    const int pageLength = static_cast<int>(Wide{page[1]} * 360 / yres);
+    const int printableWidth = static_cast<int>(
+        DotsFromDeviceDots(Wide{page[0]} + b.right - a.right - a.left + b.left, xres, Rounding::Down));
+    const int printableLength = static_cast<int>(
+        DotsFromDeviceDots(Wide{page[1]} + b.bottom - a.bottom - a.top + b.top, yres, Rounding::Down));
+    const int pageWidth = static_cast<int>(DotsFromDeviceDots(page[0], xres, Rounding::Down));
+    const int pageLength = static_cast<int>(DotsFromDeviceDots(page[1], yres, Rounding::Down));
 
     Rect rects[2] = {};
     MarginRoutine(s, in, rects);
@@ -250,17 +254,18 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         if (x && !m) marginA360 = r.bottom, marginB360 = r.left, marginC360 = r.top, marginD360 = r.right;
         if (x && m) marginA360 = r.top, marginB360 = r.left, marginC360 = r.bottom, marginD360 = r.right;
     }
-    const int marginA = Dots(marginA360, xres), marginB = Dots(marginB360, yres), marginC = Dots(marginC360, xres), marginD = Dots(marginD360, yres);
+    const int marginA = TruncatedDots(marginA360, xres), marginB = TruncatedDots(marginB360, yres);
+    const int marginC = TruncatedDots(marginC360, xres), marginD = TruncatedDots(marginD360, yres);
     record->margins[0] = marginA;
     record->margins[1] = marginB;
     record->margins[2] = marginC;
     record->margins[3] = marginD;
 
     int offset[5] = {};
-    int bigX = Dots(pageWidth, xres), bigY = Dots(pageLength, yres);
+    int bigX = TruncatedDots(pageWidth, xres), bigY = TruncatedDots(pageLength, yres);
     if ((in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0) {
-        bigX = Dots(printableWidth, xres) + marginA + marginC;
-        bigY = Dots(printableLength, yres) + marginB + marginD;
+        bigX = TruncatedDots(printableWidth, xres) + marginA + marginC;
+        bigY = TruncatedDots(printableLength, yres) + marginB + marginD;
     }
     const bool borderless = (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0;
     if (!borderless && (in.optionWord & dmflags::option_word::kNoLengthMargins) == 0) {
@@ -301,25 +306,25 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         const bool flag100 = (in.optionWord & 0x100) != 0;
         const bool special = (in.optionFlags & dmflags::option::kBorderlessSource) == 0 && flag100;
         if (o == 1) {
-            if (layout || flag100) offset[0] -= Dots(e0 + e2, xres);
-            offset[3] = u == 0 ? Dots(42, xres) : (layout ? Dots(h0, xres) : 0);
+            if (layout || flag100) offset[0] -= TruncatedDots(e0 + e2, xres);
+            offset[3] = u == 0 ? TruncatedDots(42, xres) : (layout ? TruncatedDots(h0, xres) : 0);
             if (special) {
-                offset[2] = offset[4] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
+                offset[2] = offset[4] = (in.sourceOptions & 0x2) != 0 ? -TruncatedDots(e0, yres) : 0;
             } else {
-                offset[2] = -Dots(e1, yres);
-                offset[4] = -Dots(e3, yres);
+                offset[2] = -TruncatedDots(e1, yres);
+                offset[4] = -TruncatedDots(e3, yres);
             }
-            offset[1] = Dots(h0, xres);
+            offset[1] = TruncatedDots(h0, xres);
         } else {
-            if ((in.optionWord & dmflags::option_word::kNoLengthMargins) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
+            if ((in.optionWord & dmflags::option_word::kNoLengthMargins) == 0 || !flag100) offset[0] -= TruncatedDots(e1 + e3, xres);
             if (special) {
-                offset[1] = offset[3] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
+                offset[1] = offset[3] = (in.sourceOptions & 0x2) != 0 ? -TruncatedDots(e0, yres) : 0;
             } else {
-                offset[1] = -Dots(e1, yres);
-                offset[3] = -Dots(e3, yres);
+                offset[1] = -TruncatedDots(e1, yres);
+                offset[3] = -TruncatedDots(e3, yres);
             }
-            offset[2] = u == 0 ? Dots(42, xres) : Dots(h0, xres);
-            offset[4] = Dots(h0, xres);
+            offset[2] = u == 0 ? TruncatedDots(42, xres) : TruncatedDots(h0, xres);
+            offset[4] = TruncatedDots(h0, xres);
         }
     }
     std::memcpy(record->offsets, offset, sizeof offset);

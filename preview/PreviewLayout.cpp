@@ -2,6 +2,7 @@
 // division as the pages have always drawn it; every divisor that comes from
 // the settings or the model is checked, and a zero one ends the layout.
 #include "PreviewLayout.h"
+#include "settings/Units.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,9 +18,6 @@ bool Div(Wide a, Wide b, Wide& out) {
     out = a / b;
     return true;
 }
-
-int TenthsMmToDots(Wide v) { return static_cast<int>((v * 360 + 127) / 254); }
-int HundredthsInchToDots(Wide v) { return static_cast<int>((v * 360 + 50) / 100); }
 
 bool Portrait(const PreviewSettings& s) { return s.orientation == 1; }
 
@@ -51,14 +49,14 @@ const PreviewMargins& MarginsOf(const PreviewSettings& s, const PreviewPaper& pa
 PreviewSize PaperSize(const PreviewSettings& s, const PreviewPaper& paper) {
     PreviewSize size{paper.width, paper.length};
     if (paper.custom) {
-        size = {TenthsMmToDots(s.customWidth), TenthsMmToDots(s.customLength)};
+        size = {DotsFromMm(s.customWidth), DotsFromMm(s.customLength)};
     } else if (paper.user) {
-        if (paper.unitWord == 1) size = {TenthsMmToDots(paper.width), TenthsMmToDots(paper.length)};
-        else size = {HundredthsInchToDots(paper.width), HundredthsInchToDots(paper.length)};
+        if (paper.unitWord == 1) size = {DotsFromMm(paper.width), DotsFromMm(paper.length)};
+        else size = {DotsFromHundredthsInch(paper.width), DotsFromHundredthsInch(paper.length)};
     }
     const PreviewMargins& extra = paper.sizeMargins;
-    if (s.borderlessWide || s.borderlessAll) size.width += TenthsMmToDots(Wide{extra.left} + extra.right);
-    if (s.borderlessAll) size.length += TenthsMmToDots(Wide{extra.top} + extra.bottom);
+    if (s.borderlessWide || s.borderlessAll) size.width += DotsFromMm(Wide{extra.left} + extra.right);
+    if (s.borderlessAll) size.length += DotsFromMm(Wide{extra.top} + extra.bottom);
     return size;
 }
 
@@ -169,9 +167,9 @@ bool FitDuplexSheet(const PreviewSettings& s, const RECT& area, const PreviewSiz
 // The binding margin in 1/360 inch.
 int BindingDots(const PreviewSettings& s) {
     const Wide v = s.bindingMargin;
-    if (s.metricUnits) return TenthsMmToDots(v);
+    if (s.metricUnits) return DotsFromMm(v);
     // Hundredths of an inch, rounded through tenths of a millimetre.
-    return static_cast<int>((Wide{TenthsMmToDots(v)} * 254 + 50) / 100);
+    return MmFromHundredthsInch(DotsFromMm(v));
 }
 
 struct Scaled {

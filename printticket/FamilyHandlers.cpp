@@ -4,6 +4,7 @@
 
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -383,8 +384,8 @@ HRESULT CVXInkPageImageableSize::BuildOptions() {
     int expansion[4] = {};  // left, top, right, bottom in 1/360 inch
     if (data.TestSourceFlagsA(data.GetSourceTableIndex(), kSourceBorderless) && data.GetSourceWord() == 1 &&
         papers->FindPaperIndex(paper, &index) == S_OK && data.GetPaperExpansionMargins(index, expansion)) {
-        width += TenthsMmFrom360ths(expansion[0] + expansion[2]);
-        length += TenthsMmFrom360ths(expansion[1] + expansion[3]);
+        width += MmFrom360(expansion[0] + expansion[2]);
+        length += MmFrom360(expansion[1] + expansion[3]);
     }
     const int extentWidth = width - left - right;
     const int extentLength = length - top - bottom;

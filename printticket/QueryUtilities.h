@@ -65,8 +65,3 @@ public:
     // (S_FALSE) when the model has no matching entry.
     HRESULT SetMediaType(int mediaId, int colorMode);
 };
-
-// Model paper units (1/360 inch) and hundredths of an inch to tenths of a
-// millimetre, rounding as the model tables are read.
-constexpr int TenthsMmFrom360ths(int value) { return (value * 254 + 180) / 360; }
-constexpr int TenthsMmFromHundredthsInch(int value) { return (value * 254 + 50) / 100; }

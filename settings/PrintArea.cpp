@@ -63,7 +63,8 @@ struct PrintAreaRecord {
 
 int CData::GetBindingMarginDots() {
     const int margin = GetBindingMargin();
-    return TestDuplexFlags(dmflags::duplex::kMetricMargin) ? margin * 360 / 254 : margin * 360 / 100;
+    return static_cast<int>(
+        DotsFromPaperUnit(margin, TestDuplexFlags(dmflags::duplex::kMetricMargin) != 0, Rounding::Down));
 }
 
 int CData::GetPosterLimitForPaper() {
@@ -370,7 +371,7 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     auto toDots = [&](int* values, int count) {
         for (int k = 0; k < count; ++k) {
             const int r = k % 2 == 0 ? rx : ry;
-            values[k] = static_cast<int>(static_cast<long long>(values[k]) * r / 360);
+            values[k] = static_cast<int>(DeviceDots(values[k], r, Rounding::Down));
         }
     };
     int r24 = 0;
@@ -381,7 +382,7 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     toDots(area.page, 2);
     toDots(area.pageMargins, 4);
     toDots(area.additions, 4);
-    area.difference = static_cast<int>(static_cast<long long>(area.difference) * rx / 360);
+    area.difference = static_cast<int>(DeviceDots(area.difference, rx, Rounding::Down));
 
     const long long sw = area.document[0] - area.documentMargins[kRight] - area.documentMargins[kLeft];
     const long long sh = area.document[1] - area.documentMargins[kBottom] - area.documentMargins[kTop];
@@ -389,7 +390,7 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     const long long dh = area.page[1] - area.pageMargins[kBottom] - area.pageMargins[kTop];
     const int code = GetLayoutCode();
     const int p = GetScalePercent();
-    const long long g = static_cast<long long>(rx) * 20 / 360;
+    const long long g = DeviceDots(20, rx, Rounding::Down);
 
     // A division by a size the tables or the record made 0 keeps what the
     // record held.
@@ -432,7 +433,7 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     // The binding margin takes its share from the side the two pages of a
     // sheet are split along.
     auto bindingCell = [&](long long& cw, long long& ch) {
-        const long long m = static_cast<long long>(GetBindingMarginDots()) * rx / 360;
+        const long long m = DeviceDots(GetBindingMarginDots(), rx, Rounding::Down);
         if (dw >= dh) {
             cw = dw / 2 - m;
             ch = dh;
@@ -474,8 +475,8 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
         const DWORD poster = GetPosterFlags();
         const long long b = (poster & 0x9) == 0x9 ? g : 0;
         const bool overlap = (poster & 0xA) == 0xA;
-        const long long d = overlap ? static_cast<long long>(rx) * 142 / 360 : 0;
-        const long long e = overlap ? static_cast<long long>(rx) * 98 / 360 : 0;
+        const long long d = overlap ? DeviceDots(142, rx, Rounding::Down) : 0;
+        const long long e = overlap ? DeviceDots(98, rx, Rounding::Down) : 0;
         const long long o = (a * b + e * (a + 1)) * 2 + a * d;
         if (fitInto(dw * (a + 1) - o, dh * (a + 1) - o)) {
             if (code == 10) setBoth(Percent(area.effective[0], p));

@@ -2,16 +2,13 @@
 // object: one to three table tests each.
 #include "Data.h"
 #include "modeldata/CfgDatFlags.h"
+#include "Units.h"
 
 using namespace cfgflags;
 
 namespace {
 
 constexpr int kCustomPaperId = 256;
-
-long long To360(int value, int unit) {
-    return unit == 1 ? (static_cast<long long>(value) * 360 + 127) / 254 : (static_cast<long long>(value) * 360 + 50) / 100;
-}
 
 }  // namespace
 
@@ -354,7 +351,8 @@ int CData::CheckMediaForOutputPaper(int take, int store) {
 void CData::UpdateUserPaperEntry() {
     if (GetPaperSize() != kCustomPaperId && GetOutputPaper() != kCustomPaperId) return;
     const int unit = GetUnit();
-    const int size[2] = {static_cast<int>(To360(GetFreeWidth(), unit)), static_cast<int>(To360(GetFreeLength(), unit))};
+    const int size[2] = {static_cast<int>(DotsFromPaperUnit(GetFreeWidth(), unit == 1, Rounding::Nearest)),
+                         static_cast<int>(DotsFromPaperUnit(GetFreeLength(), unit == 1, Rounding::Nearest))};
     const int papers = PaperTableCount();
     for (int i = 0; i < papers; ++i) {
         if (!IsPaperIdAt(kCustomPaperId, i)) continue;

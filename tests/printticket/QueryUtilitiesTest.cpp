@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "printticket/QueryUtilities.h"
+#include "settings/Units.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST(PaperSizeUtility, Margins) {
     int set[4] = {}, wide[4] = {};
     ASSERT_TRUE(plain->GetMarginSetRecord(0, set, sizeof set));   // standard
     ASSERT_TRUE(plain->GetMarginSetRecord(1, wide, sizeof wide)); // wide bottom
-    const auto tenths = [](int v) { return TenthsMmFrom360ths(v); };
+    const auto tenths = [](int v) { return MmFrom360(v); };
     const int s = tenths(set[0]), wb = tenths(wide[3]);
     const struct {
         const char* label;
