@@ -29,7 +29,7 @@ int Field(CData& data, int (Table::*get)(int, int*), int index) {
 }
 
 // Every Feature list needs the names and, nearly always, the settings.
-HRESULT NamesAndSettings(CVXInkKeywordHandler& handler, IPtDisplayNames** names, CData** data) {
+HRESULT NamesAndSettings(CVXInkKeywordHandler& handler, CVXRes** names, CData** data) {
     if (handler.GetResources(names) != S_OK) return E_FAIL;
     return handler.GetSettings(data) == S_OK ? S_OK : E_FAIL;
 }
@@ -45,13 +45,13 @@ bool CVXInkPageOrientation::ReverseAllowed() {
 }
 
 HRESULT CVXInkPageOrientation::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 15);
     const bool reverse = ReverseAllowed();
     for (int value = 1; value <= (reverse ? 4 : 2); ++value)
-        if (AddOption(value, NameFrom(names, &IPtDisplayNames::GetOrientationString, value)) == nullptr)
+        if (AddOption(value, NameFrom(names, &CVXRes::GetOrientationString, value)) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -87,7 +87,7 @@ HRESULT CVXInkPageOrientation::OptionToValue(const QName* option, int* value) {
 // ------------------------------------------------------------ collation
 
 HRESULT CVXInkJobCollateAllDocuments::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 1);
@@ -104,7 +104,7 @@ HRESULT CVXInkJobCollateAllDocuments::BuildOptions() {
         if (!data->IsDuplexOn()) values[count++] = DMCOLLATE_FALSE;
     }
     for (int i = 0; i < count; ++i)
-        if (AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetCollateString, values[i])) == nullptr)
+        if (AddOption(values[i], NameFrom(names, &CVXRes::GetCollateString, values[i])) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -144,7 +144,7 @@ bool CVXInkPageOutputColor::AdvancedBlackAndWhiteAvailable(CData& data) {
 }
 
 HRESULT CVXInkPageOutputColor::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 20);
@@ -158,7 +158,7 @@ HRESULT CVXInkPageOutputColor::BuildOptions() {
     for (int i = 0; i < 3; ++i) {
         if (!offered[i]) continue;
         SizedKeywordOption* option =
-            AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetOutputColorString, values[i]));
+            AddOption(values[i], NameFrom(names, &CVXRes::GetOutputColorString, values[i]));
         if (option == nullptr) return E_OUTOFMEMORY;
         option->first = 0;    // device bits per pixel
         option->second = 24;  // driver bits per pixel
@@ -200,7 +200,7 @@ HRESULT CVXInkPageOutputColor::OptionToValue(const QName* option, int* value) {
 // ------------------------------------------------------------ colour management
 
 HRESULT CVXInkPageColorManagement::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 8);
@@ -209,7 +209,7 @@ HRESULT CVXInkPageColorManagement::BuildOptions() {
     const int values[] = {1, 3, 2};
     for (int i = 0; i < 3; ++i)
         if (offered[i] &&
-            AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetColorManagementString, values[i])) == nullptr)
+            AddOption(values[i], NameFrom(names, &CVXRes::GetColorManagementString, values[i])) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -248,12 +248,12 @@ HRESULT CVXInkPageColorManagement::OptionToValue(const QName* option, int* value
 // ------------------------------------------------------------ rendering intent
 
 HRESULT CVXInkPageICMRenderingIntent::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 23);
     for (int value = 4; value >= 1; --value)
-        if (AddOption(value, NameFrom(names, &IPtDisplayNames::GetRenderingIntentString, value)) == nullptr)
+        if (AddOption(value, NameFrom(names, &CVXRes::GetRenderingIntentString, value)) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -296,14 +296,14 @@ bool CVXInkJobDuplexAllDocumentsContiguously::TwoSidedPossible(CData& data) {
 }
 
 HRESULT CVXInkJobDuplexAllDocumentsContiguously::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 4);
     const bool twoSided = TwoSidedPossible(*data);
     const int values[] = {DMDUP_SIMPLEX, DMDUP_HORIZONTAL, DMDUP_VERTICAL};
     for (int i = 0; i < (twoSided ? 3 : 1); ++i)
-        if (AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetDuplexString, values[i])) == nullptr)
+        if (AddOption(values[i], NameFrom(names, &CVXRes::GetDuplexString, values[i])) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -335,7 +335,7 @@ HRESULT CVXInkJobDuplexAllDocumentsContiguously::OptionToValue(const QName* opti
 // ------------------------------------------------------------ copies
 
 HRESULT CVXInkJobCopiesAllDocuments::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     if (GetResources(&names) != S_OK) return E_FAIL;
     m_displayName = PrintTicketText(names, 31);
     m_nMaximum = 9999;
@@ -444,12 +444,12 @@ bool ProfileFileName(const wchar_t* path, std::wstring* name) {
 }
 
 HRESULT CVXInkPageDestinationColorProfile::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK || GetQueryPrintTicket() != S_OK) return E_FAIL;
     StartOptions(names, 133);
     for (const int value : {0, 1})
-        if (AddOption(value, NameFrom(names, &IPtDisplayNames::GetDestinationProfileString, value)) == nullptr)
+        if (AddOption(value, NameFrom(names, &CVXRes::GetDestinationProfileString, value)) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;

@@ -55,7 +55,7 @@ TEST(KeywordHandlerBase, BorrowsTheVendorsObjects) {
     VendorOn v;
     auto handler = v.Bind<CVXInkPageOrientation>();
     CData* data = nullptr;
-    IPtDisplayNames *names = nullptr, *vendorNames = nullptr;
+    CVXRes *names = nullptr, *vendorNames = nullptr;
     CVXInkBinUtility *bins = nullptr, *vendorBins = nullptr;
     CVXInkMediaUtility *media = nullptr, *vendorMedia = nullptr;
     CVXInkQueryMatching *matching = nullptr, *vendorMatching = nullptr;
