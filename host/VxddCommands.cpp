@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DriverLibrary.h"
+#include "base/ExportBinder.h"
 
 namespace {
 
@@ -34,22 +35,17 @@ struct VxddExports {
     int(WINAPI* getRange)(void*, int, INT_PTR) = nullptr;
 };
 
-template <class F>
-bool Bind(HMODULE module, F& f, const char* name) {
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    if (f == nullptr) fwprintf(stderr, L"vxdd: the library lacks %hs\n", name);
-    return f != nullptr;
-}
-
 bool BindAll(HMODULE module, VxddExports& x) {
-    bool all = Bind(module, x.open, "VXDD_Open");
-    all = Bind(module, x.close, "VXDD_Close") && all;
-    all = Bind(module, x.orgDevMode, "VXDD_GetOrgDevMode") && all;
-    all = Bind(module, x.drivInfo, "VXDD_GetDrivInfo") && all;
-    all = Bind(module, x.cmdLevel, "VXDD_GetCmdLevel") && all;
-    all = Bind(module, x.setData, "VXDD_SetData") && all;
-    all = Bind(module, x.getData, "VXDD_GetData") && all;
-    return Bind(module, x.getRange, "VXDD_GetRange") && all;
+    const char* missing = BindExports(module, {{"VXDD_Open", x.open},
+                                               {"VXDD_Close", x.close},
+                                               {"VXDD_GetOrgDevMode", x.orgDevMode},
+                                               {"VXDD_GetDrivInfo", x.drivInfo},
+                                               {"VXDD_GetCmdLevel", x.cmdLevel},
+                                               {"VXDD_SetData", x.setData},
+                                               {"VXDD_GetData", x.getData},
+                                               {"VXDD_GetRange", x.getRange}});
+    if (missing != nullptr) fwprintf(stderr, L"vxdd: the library lacks %hs\n", missing);
+    return missing == nullptr;
 }
 
 // The block of the printer information, as the caller declares it.
