@@ -310,8 +310,16 @@ private:
     void ApplyOptionWord342(const BYTE* options);
     void ApplyOptionColorRules(const BYTE* options);
     void ApplyColorAdjustMode6();
+    // Steps of the default record.
+    void ResetRecordHeader(const wchar_t* modelName);
+    void ResetPaperForLocale();
+    void ResetPublicAndLayoutFields();
+    void ResetMediaAndItem();
+    void ResetColorDefaults();
+    void ResetJobOptions();
     // The print area of the current settings, in device dots.
     void ComputePrintArea(PrintAreaRecord& area);
+    void MeasurePrintArea(PrintAreaRecord& area, int rx, int ry);
     // A fixed-size registry value read whole into buffer; false for a
     // missing value or one of another size (buffer then unchanged).
     bool ReadWhole(RegValueId id, void* buffer, DWORD size);
