@@ -3,7 +3,9 @@
 #include "DataWrapperForPic.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "PicInternal.h"
@@ -30,6 +32,10 @@ static_assert(kAnsiPublicSize == 156 && offsetof(DEVMODEA, dmSpecVersion) == kAn
               offsetof(DEVMODEA, dmFormName) == kAnsiFormName && offsetof(DEVMODEA, dmLogPixels) == kAnsiSecondBlock &&
               offsetof(DEVMODEW, dmSpecVersion) == kWideFirstBlock && offsetof(DEVMODEW, dmFormName) == kWideFormName &&
               offsetof(DEVMODEW, dmLogPixels) == kWideSecondBlock);
+
+// A record's header: up to and with its dmDriverExtra.
+constexpr size_t kWideHeader = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+constexpr size_t kAnsiHeader = offsetof(DEVMODEA, dmDriverExtra) + sizeof(WORD);
 
 // The registry-backed value that holds the option of bit 128 at byte 460.
 constexpr RegValueId kOptionBit128Value = 266;
@@ -215,6 +221,8 @@ int CDataWrapperForPic::GetDevModeA(DEVMODEA* buffer, DWORD* size) {
 
 int CDataWrapperForPic::CheckDevMode(const DEVMODEW* wide, const DEVMODEA* ansi, bool compareNames) {
     if ((wide != nullptr) == (ansi != nullptr)) return kPicNotAllowed;
+    // A record shorter than its own header declares nothing to take.
+    if (wide != nullptr ? wide->dmSize < kWideHeader : ansi->dmSize < kAnsiHeader) return kPicNotAllowed;
     DWORD size = 0;
     PIC_TRY(GetDevModeW(nullptr, &size));
     const DEVMODEW* current = reinterpret_cast<const DEVMODEW*>(m_pSettings->GetWholeDevMode());
@@ -259,27 +267,94 @@ int CDataWrapperForPic::ReattachWith(bool ansi) {
                 : Attach(reinterpret_cast<const DEVMODEW*>(merged.data()), nullptr, printer, false);
 }
 
+namespace {
+
+// A caller's record in the layout's own form, laid over the settings' own
+// record (own): the public bytes its dmSize declares, at most the
+// layout's, then its dmDriverExtra private bytes, which follow at dmSize;
+// public fields the record does not reach stay the settings' own. Nothing
+// past what the header declares is read; a record shorter than its header
+// is refused.
+template <class DevMode>
+int OverlayDeclared(const DevMode* record, size_t publicSize, std::vector<BYTE>& own) {
+    const size_t declared = record->dmSize;
+    if (declared < offsetof(DevMode, dmDriverExtra) + sizeof(WORD) || own.size() < publicSize) return kPicNotAllowed;
+    const auto* from = reinterpret_cast<const BYTE*>(record);
+    own.resize(publicSize + record->dmDriverExtra, 0);
+    std::memcpy(own.data(), from, std::min(declared, publicSize));
+    std::memcpy(own.data() + publicSize, from + declared, record->dmDriverExtra);
+    reinterpret_cast<DevMode*>(own.data())->dmSize = static_cast<WORD>(publicSize);
+    return kPicOk;
+}
+
+}  // namespace
+
+// The settings rebuilt over the caller's record (in the wide layout,
+// checked). The ones held so far stay until the new ones stand: any
+// failure on the way, an exception included, gives them back, so the
+// wrapper is never left without settings.
+int CDataWrapperForPic::RebuildWith(const BYTE* wide, bool ansi) {
+    struct Held {
+        CData* settings;
+        CDriverUIResource* resources;
+        BYTE* devMode;
+        size_t bytes;
+    };
+    const Held held{std::exchange(m_pSettings, nullptr), std::exchange(m_pResources, nullptr),
+                    std::exchange(m_pDevMode, nullptr), std::exchange(m_cbDevMode, 0)};
+    auto giveBack = [&] {
+        Detach();
+        m_pSettings = held.settings;
+        m_pResources = held.resources;
+        m_pDevMode = held.devMode;
+        m_cbDevMode = held.bytes;
+    };
+    int result = kPicOtherFailure;
+    try {
+        result = ConvertAndMerge(wide);
+        if (result == kPicOk) result = ReattachWith(ansi);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    if (result != kPicOk) {
+        giveBack();
+        return result;
+    }
+    delete held.resources;
+    if (held.settings != nullptr) DeletePrinterData(held.settings);
+    delete[] held.devMode;
+    return kPicOk;
+}
+
 int CDataWrapperForPic::SetDevModeW(const DEVMODEW* record, bool compareNames) {
     if (m_pSettings == nullptr) return kPicNoSettings;
     if (record == nullptr) return kPicNotAllowed;
-    PIC_TRY(CheckDevMode(record, nullptr, compareNames));
     return PicGuarded([&] {
-        const size_t size = kPublicDevModeSize + record->dmDriverExtra;
-        std::vector<BYTE> copy(reinterpret_cast<const BYTE*>(record), reinterpret_cast<const BYTE*>(record) + size);
-        PIC_TRY(ConvertAndMerge(copy.data()));
-        return ReattachWith(false);
+        DWORD size = 0;
+        PIC_TRY(GetDevModeW(nullptr, &size));
+        std::vector<BYTE> copy(size);
+        PIC_TRY(GetDevModeW(reinterpret_cast<DEVMODEW*>(copy.data()), &size));
+        PIC_TRY(OverlayDeclared(record, kPublicDevModeSize, copy));
+        PIC_TRY(CheckDevMode(reinterpret_cast<const DEVMODEW*>(copy.data()), nullptr, compareNames));
+        return RebuildWith(copy.data(), false);
     });
 }
 
 int CDataWrapperForPic::SetDevModeA(const DEVMODEA* record, bool compareNames) {
     if (m_pSettings == nullptr) return kPicNoSettings;
     if (record == nullptr) return kPicNotAllowed;
-    PIC_TRY(CheckDevMode(nullptr, record, compareNames));
     return PicGuarded([&] {
-        std::vector<BYTE> wide(kPublicDevModeSize + record->dmDriverExtra);
-        PIC_TRY(AnsiToWideDevMode(record, wide.data()));
-        PIC_TRY(ConvertAndMerge(wide.data()));
-        return ReattachWith(true);
+        DWORD size = 0;
+        PIC_TRY(GetDevModeA(nullptr, &size));
+        std::vector<BYTE> copy(size);
+        PIC_TRY(GetDevModeA(reinterpret_cast<DEVMODEA*>(copy.data()), &size));
+        PIC_TRY(OverlayDeclared(record, kAnsiPublicSize, copy));
+        const auto* ansi = reinterpret_cast<const DEVMODEA*>(copy.data());
+        PIC_TRY(CheckDevMode(nullptr, ansi, compareNames));
+        std::vector<BYTE> wide(kPublicDevModeSize + ansi->dmDriverExtra);
+        PIC_TRY(AnsiToWideDevMode(ansi, wide.data()));
+        return RebuildWith(wide.data(), true);
     });
 }
 

@@ -178,6 +178,7 @@ private:
     int FindPaperByName(const std::wstring& name, bool userPapers, int* id);
     int ConvertAndMerge(const BYTE* wide);
     int ReattachWith(bool ansi);
+    int RebuildWith(const BYTE* wide, bool ansi);
 
     CData* m_pSettings;
     CDriverUIResource* m_pResources;

@@ -2,6 +2,16 @@
 // the records its callers exchange with it and its exports. Outside
 // programs include this header alone and bind the exports by name; every
 // record's size and offsets are part of the interface.
+//
+// Both builds: every export and every operation of the callback tables is
+// WINAPI, which in the 32-bit library is stdcall (arguments pushed right to
+// left and removed by the callee; the exports are named without the
+// decoration). A pointer in a record (the handle's instance, the printer
+// information's callback table, the table's context and operation slots, a
+// handed-out text) takes 8 bytes in both builds: the 32-bit library reads
+// the low four and writes the high four as zero. The records therefore have
+// the same sizes and offsets in both builds; only the settings page
+// request, which holds a window handle of the build's width, differs.
 #pragma once
 #include <windows.h>
 
@@ -352,6 +362,22 @@ static_assert(sizeof(PicPresetInfoA) == 1304 && offsetof(PicPresetInfoA, message
 static_assert(sizeof(PicPresetInfoW) == 2604 && offsetof(PicPresetInfoW, message) == 516);
 static_assert(sizeof(PicDevModeBlockA) == 1040 && sizeof(PicDevModeBlockW) == 2064 &&
               sizeof(PicStartPageBlock) == 1032);
+// Pointer slots of either width, each 8 bytes at an 8-byte offset.
+static_assert(sizeof(PicHandle::instanceBits) == 8 && sizeof(PicHandle::instance) <= 8 &&
+              sizeof(PicCallbackTable::instanceBits) == 8 && sizeof(PicCallbackText::textBits) == 8 &&
+              sizeof(PicPrinterInfoW::callbackTableBits) == 8 && sizeof(PicCallbacksW::Query) <= 8);
+static_assert(PIC_SLOT_GETTEXT % 8 == 0 && PIC_SLOT_GETMEDIADETAILS % 8 == 0 && PIC_SLOT_SHOWSETTINGSPAGE % 8 == 0 &&
+              PIC_SLOT_ADDUSERPAPER % 8 == 0 && PIC_SLOT_DELETEUSERPAPER % 8 == 0 && PIC_SLOT_SETITEM % 8 == 0 &&
+              PIC_SLOT_SETVALUE % 8 == 0 && PIC_SLOT_GETVALUE % 8 == 0 && PIC_SLOT_GETRANGE % 8 == 0 &&
+              PIC_SLOT_QUERY % 8 == 0 && PIC_SLOT_QUERY + 8 <= sizeof(PicCallbackTable));
+#if defined(_WIN64)
+static_assert(sizeof(PicSettingsPageRequest) == 16 && offsetof(PicSettingsPageRequest, page) == 8 &&
+              offsetof(PicSettingsPageRequest, result) == 12);
+#else
+static_assert(sizeof(PicSettingsPageRequest) == 12 && offsetof(PicSettingsPageRequest, page) == 4 &&
+              offsetof(PicSettingsPageRequest, result) == 8);
+static_assert(alignof(PicHandle) == 8 && alignof(PicPrinterInfoW) == 8 && alignof(PicCallbackTable) == 8);
+#endif
 
 extern "C" {
 int WINAPI PIC_CreateInstance(PicHandle* handle, int version);

@@ -32,26 +32,44 @@ int PicInstance::TakeSnapshot(Snapshot& s, bool withDevMode) {
     return WrapperCode(m_wrapper->GetDevModeW(reinterpret_cast<DEVMODEW*>(s.devMode.data()), &size));
 }
 
-void PicInstance::Restore(const Snapshot& s) {
-    m_record = s.record;
-    m_allowed = s.allowed;
-    m_values = s.values;
-    m_lists = s.lists;
-    if (s.withDevMode) SetDevModeW(reinterpret_cast<const DEVMODEW*>(s.devMode.data()), false, false, true);
+// Runs while an exception may be on its way out: nothing leaves it, and the
+// item state is put back whatever the DEVMODE's return reached.
+void PicInstance::Restore(Snapshot& s) noexcept {
+    try {
+        m_record = s.record;
+        m_allowed = s.allowed;
+        m_values = s.values;
+        m_lists = s.lists;
+        if (s.withDevMode) SetDevModeW(reinterpret_cast<const DEVMODEW*>(s.devMode.data()), false, false, true);
+    } catch (...) {
+    }
     // The synchronisation above may touch the lists; what the caller sees
-    // is the state before the call.
+    // is the state before the call. The snapshot is spent.
     m_record = s.record;
     m_allowed = s.allowed;
-    m_values = s.values;
-    m_lists = s.lists;
+    m_values.swap(s.values);
+    m_lists.swap(s.lists);
+}
+
+PicInstance::Rollback::Rollback(PicInstance& instance) : m_instance(instance), m_snapshot(std::make_unique<Snapshot>()) {}
+
+PicInstance::Rollback::~Rollback() {
+    if (m_taken && !m_committed) m_instance.Restore(*m_snapshot);
+}
+
+int PicInstance::Rollback::Take(bool withDevMode) {
+    const int result = m_instance.TakeSnapshot(*m_snapshot, withDevMode);
+    m_taken = result == kPicOk;
+    return result;
 }
 
 // ------------------------------------------------------------ requests
 
 int PicInstance::SetData(const PicItemRecordW& request) {
     return PicGuarded([&]() -> int {
-        auto snapshot = std::make_unique<Snapshot>();
-        PIC_TRY(TakeSnapshot(*snapshot, true));
+        // The whole request or nothing of it, on every road out.
+        Rollback rollback(*this);
+        PIC_TRY(rollback.Take(true));
         int result = ApplySourceRule(m_record.slots[0].value);
         for (auto& slot : m_record.slots) slot.set = 0;
         for (auto& [item, value] : m_values) value.set = 0;
@@ -63,8 +81,10 @@ int PicInstance::SetData(const PicItemRecordW& request) {
             const PicItemValueW* slot = RecordSlot(req, item);
             if (slot == nullptr || slot->set == 0) continue;
             if (item == PIC_ITEM_PAPER && F(kPicFeaturePaperEx)) {
+                // A paper the model does not know has no flags; the apply
+                // below refuses it.
                 int flags = 0;
-                if (slot->value != -1) PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(slot->value, &flags)));
+                if (slot->value != -1 && m_wrapper->GetPaperFlags(slot->value, &flags) != kPicOk) flags = 0;
                 const PicItemValueW* roll = RecordSlot(req, PIC_ITEM_ROLLPAPERHEIGHT);
                 if ((flags & kPicPaperUserSize) && roll->set && roll->value > 0) continue;
             }
@@ -76,10 +96,8 @@ int PicInstance::SetData(const PicItemRecordW& request) {
             const PicItemValueW* slot = RecordSlot(req, applied[i]);
             if (slot->set && slot->value != -1 && !VerifyItem(applied[i], *slot)) result = kPicNotAllowed;
         }
-        if (result != kPicOk) {
-            Restore(*snapshot);
-            return result;
-        }
+        if (result != kPicOk) return result;
+        rollback.Commit();
         for (auto& slot : m_record.slots) slot.set = 0;
         for (auto& [item, value] : m_values) value.set = 0;
         return kPicOk;
@@ -88,14 +106,12 @@ int PicInstance::SetData(const PicItemRecordW& request) {
 
 int PicInstance::ApplyItem(int item, const PicItemValueW& request) {
     if (item >= 22 || !HasMap(item)) return CommitItem(item, request);
-    const int saved = m_formSelector;
-    m_formSelector = m_callbackCall || m_presetCall ? 1 : 0;
+    ScopedValue<int> form(m_formSelector, m_callbackCall || m_presetCall ? 1 : 0);
     int result = CommitItem(item, request);
     if (result == kPicOk) {
         m_formSelector ^= 1;
         result = ReconcileItem(item, true, &request);
     }
-    m_formSelector = saved;
     return result;
 }
 
@@ -283,14 +299,12 @@ int PicInstance::ApplyDependencies(const PicItemRecordW* request) {
             PIC_TRY(ReconcileItem(item, false, asked));
             continue;
         }
-        const int saved = m_formSelector;
-        m_formSelector = m_callbackCall || m_presetCall ? 1 : 0;
+        ScopedValue<int> form(m_formSelector, m_callbackCall || m_presetCall ? 1 : 0);
         int result = ReconcileItem(item, false, asked);
         if (result == kPicOk) {
             m_formSelector ^= 1;
             result = ReconcileItem(item, true, asked);
         }
-        m_formSelector = saved;
         PIC_TRY(result);
     }
     return kPicOk;
@@ -484,15 +498,17 @@ int PicInstance::SetItem(int item, const PicItemValueW& request) {
     if (Skipped(item) || !HasMap(item)) return kPicNotAllowed;
     return PicGuarded([&]() -> int {
         if (item == PIC_ITEM_OPTIONBIT64) m_item27Set = 1;
-        auto snapshot = std::make_unique<Snapshot>();
-        PIC_TRY(TakeSnapshot(*snapshot, true));
-        m_callbackCall = 1;
-        int result = ApplySourceRule(m_record.slots[0].value);
-        m_values[item].set = 0;
-        if (result == kPicOk) result = ApplyItem(item, request);
-        if (result == kPicOk && request.value != -1 && !VerifyItem(item, request)) result = kPicNotAllowed;
-        m_callbackCall = 0;
-        if (result != kPicOk) Restore(*snapshot);
+        Rollback rollback(*this);
+        PIC_TRY(rollback.Take(true));
+        int result = kPicOk;
+        {
+            ScopedValue<int> callback(m_callbackCall, 1);
+            result = ApplySourceRule(m_record.slots[0].value);
+            m_values[item].set = 0;
+            if (result == kPicOk) result = ApplyItem(item, request);
+            if (result == kPicOk && request.value != -1 && !VerifyItem(item, request)) result = kPicNotAllowed;
+        }
+        if (result == kPicOk) rollback.Commit();
         m_values[item].set = 0;
         return result;
     });
@@ -502,31 +518,31 @@ int PicInstance::SetItemDirect(int item, const PicItemValueW& request, int selec
     if (m_wrapper == nullptr) return kPicNoSettings;
     if (request.value == -1) return kPicOk;
     return PicGuarded([&]() -> int {
-        const int saved = m_formSelector;
-        m_formSelector = selector;
-        const ListRef list = List(item);
-        const bool allowed = item == PIC_ITEM_PAPER ? IsPaperSizeAllowed(request.value, request.length, request.width)
-                                                    : IsValueAllowed(item, request.value, false);
-        const WORD supported = list ? list.header->extra : 0;
-        if (!allowed || (item == PIC_ITEM_POSTEROPTIONS &&
-                         (request.extra == 0 || (request.extra & ~supported) != 0))) {
-            m_formSelector = saved;
-            return kPicNotAllowed;
+        Rollback rollback(*this);
+        int result = kPicOk;
+        {
+            ScopedValue<int> form(m_formSelector, selector);
+            const ListRef list = List(item);
+            const bool allowed = item == PIC_ITEM_PAPER
+                                     ? IsPaperSizeAllowed(request.value, request.length, request.width)
+                                     : IsValueAllowed(item, request.value, false);
+            const WORD supported = list ? list.header->extra : 0;
+            if (!allowed ||
+                (item == PIC_ITEM_POSTEROPTIONS && (request.extra == 0 || (request.extra & ~supported) != 0)))
+                return kPicNotAllowed;
+            result = rollback.Take(true);
+            if (result == kPicOk) result = StoreItemValue(item, request);
+            if (result == kPicOk) {
+                Slot(item)->hold = 0;
+                const int write = item == PIC_ITEM_PAPER
+                                      ? WritePaperSize(request.value, request.length, request.width, 0)
+                                      : WriteItemValue(item, request.value, request.extra);
+                if (write != kPicOk) result = kPicReadFailed;
+            }
         }
-        auto snapshot = std::make_unique<Snapshot>();
-        int result = TakeSnapshot(*snapshot, true);
-        if (result == kPicOk) result = StoreItemValue(item, request);
-        if (result == kPicOk) {
-            Slot(item)->hold = 0;
-            const int write = item == PIC_ITEM_PAPER
-                                  ? WritePaperSize(request.value, request.length, request.width, 0)
-                                  : WriteItemValue(item, request.value, request.extra);
-            if (write != kPicOk) result = kPicReadFailed;
-        }
-        m_formSelector = saved;
         for (int i = 1; result == kPicOk && i <= 27; ++i)
             if (Present(i)) result = RefreshAllowed(i);
-        if (result != kPicOk) Restore(*snapshot);
+        if (result == kPicOk) rollback.Commit();
         return result;
     });
 }

@@ -2,6 +2,7 @@
 // DEVMODE and start-page commands, and the single-item, text, list and
 // user-paper operations callers reach through the tables.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -195,7 +196,10 @@ int PicInstance::TakeDevModeBlock(int size, void* block, bool* refresh) {
     if (size != static_cast<int>(sizeof(Block)) || block == nullptr) return kPicNotAllowed;
     const auto* head = static_cast<const Block*>(block);
     const auto* record = reinterpret_cast<const DevMode*>(static_cast<const BYTE*>(block) + sizeof(Block));
-    if (head->size != static_cast<long long>(record->dmSize) + record->dmDriverExtra) return kPicNotAllowed;
+    // The record's header is read only when the caller declares it.
+    constexpr long long kHeader = offsetof(DevMode, dmDriverExtra) + sizeof(WORD);
+    if (head->size < kHeader || head->size != static_cast<long long>(record->dmSize) + record->dmDriverExtra)
+        return kPicNotAllowed;
     *refresh = head->mode == 1;
     if constexpr (sizeof(Block) == sizeof(PicDevModeBlockW))
         return SetDevModeW(record, false, false, !*refresh);
@@ -224,10 +228,10 @@ int PicInstance::SetDevModeBlockClearStart(int size, void* block) {
     else if (taken == kPicOk && !refresh)
         return kPicReadFailed;
     if (!refresh) return taken;
-    m_dialogAccepted = 1;
-    const int refreshed = RefreshItems();
-    m_dialogAccepted = 0;
-    PIC_TRY(refreshed);
+    {
+        ScopedValue<int> accepted(m_dialogAccepted, 1);
+        PIC_TRY(RefreshItems());
+    }
     return taken;
 }
 
@@ -340,11 +344,9 @@ int PicInstance::CallbackSetItem(int request, const PicItemValueA* value) {
     if (value == nullptr || request != 1) return kPicNotAllowed;
     PicItemValueW wide{};
     std::memcpy(&wide, value, sizeof *value);
-    m_callbackCall = 1;
-    int result = SetItemDirect(PIC_ITEM_COLORMANAGEMENTEX, wide, 1);
-    if (result == kPicOk) result = SetItemDirect(PIC_ITEM_COLORMANAGEMENTEX, wide, 0);
-    m_callbackCall = 0;
-    return result;
+    ScopedValue<int> callback(m_callbackCall, 1);
+    const int result = SetItemDirect(PIC_ITEM_COLORMANAGEMENTEX, wide, 1);
+    return result == kPicOk ? SetItemDirect(PIC_ITEM_COLORMANAGEMENTEX, wide, 0) : result;
 }
 
 int PicInstance::CallbackSetValue(int id, const PicItemValueA* value) {
@@ -360,10 +362,8 @@ int PicInstance::CallbackSetValue(int id, const PicItemValueA* value) {
         if (wide.value != 1 && wide.value != 2) return kPicNotAllowed;
         return m_wrapper->ApplyOptionBit128(wide.value == 2);
     }
-    m_callbackCall = 1;
-    const int result = SetItem(item, wide);
-    m_callbackCall = 0;
-    return result;
+    ScopedValue<int> callback(m_callbackCall, 1);
+    return SetItem(item, wide);
 }
 
 int PicInstance::CallbackGetValue(int id, PicItemValueW* out) {
@@ -377,10 +377,8 @@ int PicInstance::CallbackGetValue(int id, PicItemValueW* out) {
         out->extra = static_cast<WORD>(extra);
         return kPicOk;
     }
-    m_callbackCall = 1;
-    const int result = GetItemValue(item, out);
-    m_callbackCall = 0;
-    return result;
+    ScopedValue<int> callback(m_callbackCall, 1);
+    return GetItemValue(item, out);
 }
 
 template <class Header, class Entry>
@@ -392,14 +390,16 @@ int PicInstance::CallbackGetRange(int id, Header* header, Entry** entries) {
     if (m_wrapper == nullptr) return kPicNoSettings;
     PicListHeaderW full{};
     std::vector<PicListEntryW> filled;
-    m_callbackCall = 1;
-    int result = GetItemList(item, &full, nullptr);
-    if (result == kPicOk) {
-        filled.resize(static_cast<size_t>(std::max(full.count, 0)));
-        PicListHeaderW again{};
-        result = GetItemList(item, &again, filled.data());
+    int result = kPicOk;
+    {
+        ScopedValue<int> callback(m_callbackCall, 1);
+        result = GetItemList(item, &full, nullptr);
+        if (result == kPicOk) {
+            filled.resize(static_cast<size_t>(std::max(full.count, 0)));
+            PicListHeaderW again{};
+            result = GetItemList(item, &again, filled.data());
+        }
     }
-    m_callbackCall = 0;
     PIC_TRY(result);
     auto& cache = m_ranges[sizeof(Entry) == sizeof(PicListEntryA) ? 0 : 1];
     cache.erase(id);

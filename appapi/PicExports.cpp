@@ -66,7 +66,7 @@ void CopyText(Char* out, size_t capacity, const std::basic_string<Char>& text) {
 int Create(PicHandle* handle, int version, int kind) noexcept {
     if (handle == nullptr) return kPicNotAllowed;
     handle->kind = 0;
-    handle->instance = nullptr;
+    handle->instanceBits = 0;  // the whole slot, in either build
     PicInstance* instance = nullptr;
     try {
         instance = new PicInstance(version);
@@ -194,7 +194,7 @@ void WINAPI PIC_DisposeInstance(PicHandle* handle) {
     } catch (...) {
         return;
     }
-    handle->instance = nullptr;
+    handle->instanceBits = 0;
     handle->kind = 0;
 }
 

@@ -290,10 +290,8 @@ int PicInstance::AfterDevModeSet(int taken, bool refresh, bool sync) {
     if (taken != kPicOk) return WrapperCode(taken);
     PIC_TRY(SyncPaperSizeList(sync && !refresh));
     if (!refresh) return kPicOk;
-    m_devModeBeingSet = 1;
-    const int refreshed = RefreshItems();
-    m_devModeBeingSet = 0;
-    return refreshed;
+    ScopedValue<int> beingSet(m_devModeBeingSet, 1);
+    return RefreshItems();
 }
 
 // ------------------------------------------------------------ printing information
@@ -442,9 +440,10 @@ int PicInstance::ShowSettingsPage(PicSettingsPageRequest* request) {
     if (d == nullptr || d->GetWholeDevMode() == nullptr) return kPicReadFailed;
     d->GetWholeDevMode()->priv.startMarker = 0;
     if (result != kPicOk || answer != IDOK) return result;
-    m_dialogAccepted = 1;
-    result = RefreshItems();
-    m_dialogAccepted = 0;
+    {
+        ScopedValue<int> accepted(m_dialogAccepted, 1);
+        result = RefreshItems();
+    }
     if (result == kPicOk) request->result = 1;
     return result;
 }

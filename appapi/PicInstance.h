@@ -215,7 +215,26 @@ private:
     bool VerifyItem(int item, const PicItemValueW& request);
     int SaveMonoSnapshot();
     int TakeSnapshot(Snapshot& snapshot, bool withDevMode);
-    void Restore(const Snapshot& snapshot);
+    // Puts the instance back as the snapshot holds it, DEVMODE included;
+    // the snapshot is spent.
+    void Restore(Snapshot& snapshot) noexcept;
+    // An operation's snapshot, restored when the operation leaves by any
+    // road, an exception included, without having been committed.
+    class Rollback {
+    public:
+        explicit Rollback(PicInstance& instance);
+        ~Rollback();
+        Rollback(const Rollback&) = delete;
+        Rollback& operator=(const Rollback&) = delete;
+        int Take(bool withDevMode);
+        void Commit() { m_committed = true; }
+
+    private:
+        PicInstance& m_instance;
+        std::unique_ptr<Snapshot> m_snapshot;
+        bool m_taken = false;
+        bool m_committed = false;
+    };
     int FoldDefaults(bool map);
 
     // ---- fields

@@ -26,6 +26,21 @@ int PicGuarded(Body body) noexcept {
     }
 }
 
+// A member set for the span of a scope and given its old value back on
+// every road out of it.
+template <class T>
+class ScopedValue {
+public:
+    ScopedValue(T& member, T value) : m_member(member), m_saved(member) { member = value; }
+    ~ScopedValue() { m_member = m_saved; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& m_member;
+    T m_saved;
+};
+
 // Bits of source index s in the two-bits-per-source masks of the model
 // tables; 0 for an index no mask can hold.
 inline DWORD SourceLowBit(int s) { return s >= 0 && s < 16 ? 1u << (2 * s) : 0; }

@@ -201,18 +201,15 @@ int PicPresetState::SelectPreset(int* count, const std::wstring& path, const Pic
         m_files = std::make_unique<CPicPresetTxt>(&m_instance, mode == 2 ? std::wstring() : path, true);
         if (m_files->Load(true, true) != kPicOk) return kPicPresetInvalid;
 
-        auto saved = std::make_unique<PicInstance::Snapshot>();
-        PIC_TRY(m_instance.TakeSnapshot(*saved, true) == kPicOk ? kPicOk : kPicNoMemory);
         int result = kPicOtherFailure;
-        try {
+        {
+            // The trials change the instance: all of it goes back, never
+            // committed.
+            PicInstance::Rollback trials(m_instance);
+            PIC_TRY(trials.Take(true) == kPicOk ? kPicOk : kPicNoMemory);
+            ScopedValue<int> presetCall(m_instance.m_presetCall, 0);
             result = ReadPresetList();
-        } catch (...) {
-            m_instance.m_presetCall = 0;
-            m_instance.Restore(*saved);
-            throw;
         }
-        m_instance.m_presetCall = 0;
-        m_instance.Restore(*saved);
         if (result != kPicOk) {
             // What a failed selection read before the failure is no list.
             m_records.clear();

@@ -112,11 +112,13 @@ public:
 
 protected:
     int DoSet(INT_PTR data) override {
-        BYTE* block = Begin(data);
+        // The request is read before the command's bits are cleared.
+        BYTE* block = VxddCheckedBlock(data, kFlagsBlockSize);
         if (block == nullptr) return kVxddBadArgument;
+        const DWORD wanted = VxddBlockRead(block, 8);
+        Begin(data);
         if (!Applies()) return kVxddOk;
         const DWORD range = Range();
-        const DWORD wanted = VxddBlockRead(block, 8);
         CData& d = Data();
         const bool r0 = range & 1, r1 = range & 2, r2 = range & 4, c2 = wanted & 4;
         if (r0 || (r2 && c2)) d.ChangeOptionWord(0x20, (wanted & 1) != 0);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CartridgeScreens.h"
+#include "ColourDialogScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -655,6 +657,14 @@ void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowCartridgeDialogs(Camera& camera, HMODULE) {
+    ShowCartridgeScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
+void ShowColourDialogs(Camera& camera, HMODULE) {
+    ShowColourDialogScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 // Every set of pictures, in the order they are taken.
 const struct {
     const wchar_t* name;
@@ -671,6 +681,8 @@ const struct {
     {L"the driver library's controls", ShowDriverControls},
     {L"settings illustration and sample picture", ShowPreview},
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
+    {L"cartridge check and cartridge information", ShowCartridgeDialogs},
+    {L"colour, media and custom settings dialogs", ShowColourDialogs},
 };
 
 }  // namespace

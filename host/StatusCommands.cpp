@@ -9,6 +9,7 @@
 #include "statuscore/RegKey.h"
 #include "statuscore/exports/StatusExports.h"
 #include "statuscore/status/StatusInfo.h"
+#include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
@@ -111,4 +112,73 @@ int StatusCommand(const wchar_t* printerName) {
     wprintf(L"status: PrMonitoringEnd %d\n", status.end());
     if (messages) FreeLibrary(messages);
     return result == 0 ? 0 : 1;
+}
+
+namespace {
+
+// What the warning dialog says, as a person would read it.
+void ShowWarning(const ModalWindow& window) {
+    wprintf(L"cartridge: the warning \"%ls\" shows:\n", window.caption.c_str());
+    for (int item : {32110, 32112, 32900, 32901, 32902, 32903, 32113, 32114}) {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(window.window, item, text, 512);
+        if (text[0]) wprintf(L"cartridge:   %ls\n", text);
+    }
+}
+
+}  // namespace
+
+int CartridgeCommand(const wchar_t* printerName, int scripts, wchar_t** scriptPaths) {
+    wchar_t driver[MAX_PATH] = {}, port[MAX_PATH] = {}, model[MAX_PATH] = {}, library[MAX_PATH] = {};
+    if (!GetPrinterDriverAndPort(printerName, driver, port) || !GetDriverModelID(printerName, driver, model) ||
+        !GetPrnDllPath(library, MAX_PATH, driver, model, printerName)) {
+        fwprintf(stderr, L"cartridge: printer \"%ls\" or its status library not found\n", printerName);
+        return 1;
+    }
+    HMODULE module = LoadLibraryW(library);
+    auto check = module ? reinterpret_cast<decltype(&PrCheckGenuineCartridgeW)>(
+                              GetProcAddress(module, "PrCheckGenuineCartridgeW"))
+                        : nullptr;
+    if (!check) {
+        fwprintf(stderr, L"cartridge: %ls has no PrCheckGenuineCartridgeW\n", library);
+        if (module) FreeLibrary(module);
+        return 1;
+    }
+    int failures = 0;
+    for (int i = 0; i < scripts; ++i) {
+        SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", scriptPaths[i]);
+        wprintf(L"cartridge: the simulated printer of %ls\n", scriptPaths[i]);
+        // A warning is answered as a user who prints anyway.
+        ModalDriver driver;
+        driver.Expect(ModalKind::kDialog, [](ModalWindow& window) {
+            ShowWarning(window);
+            wprintf(L"cartridge:   (Continue pressed)\n");
+            window.Press(32102);
+        });
+        BYTE record[64] = {};
+        DWORD size = sizeof record;
+        ULONGLONG summary = 0;
+        const int result = check(printerName, &summary, record, &size);
+        wprintf(L"cartridge: PrCheckGenuineCartridgeW %d: %ls, the user's answer %lu (%ls)\n", result,
+                (summary & 0xFFFFFFFF) ? L"a cartridge is not the maker's" : L"every cartridge is the maker's",
+                static_cast<unsigned long>(summary >> 32), (summary >> 32) == 2 ? L"cancel printing" : L"continue");
+        if (result != 0) ++failures;
+        const size_t entries = 4 + sizeof(void*);
+        for (int slot = 0; slot < 4 && result == 0; ++slot) {
+            const BYTE* entry = record + entries + 8 * slot;
+            DWORD flag = 0;
+            memcpy(&flag, entry + 4, sizeof flag);
+            wprintf(L"cartridge:   slot %d: ink code %u, ink colour %u, %ls\n", slot, entry[0], entry[1],
+                    flag ? L"logo error" : L"the maker's logo");
+        }
+        // The simulated printer shows no warning for the genuine set; the
+        // driver fails only when the other set shows none.
+        if (!driver.Done() && (summary & 0xFFFFFFFF)) {
+            fwprintf(stderr, L"cartridge: %hs", driver.Report().c_str());
+            ++failures;
+        }
+    }
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
+    FreeLibrary(module);
+    return failures ? 1 : 0;
 }

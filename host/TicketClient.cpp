@@ -2,6 +2,8 @@
 
 #include <winspool.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "base/ExportBinder.h"
@@ -59,15 +61,23 @@ std::wstring EmptyTicketXml() {
 std::vector<BYTE> PrinterDevMode(HANDLE printer) {
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (needed == 0) return {};
+    if (needed < sizeof(PRINTER_INFO_2W)) return {};
     std::vector<BYTE> block(needed);
     if (!GetPrinterW(printer, 2, block.data(), needed, &needed)) return {};
-    const DEVMODEW* record = reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pDevMode;
-    if (record == nullptr) return {};
+    return DevModeWithin(block.data(), block.size());
+}
+
+std::vector<BYTE> DevModeWithin(const BYTE* block, size_t size) {
+    if (block == nullptr || size < sizeof(PRINTER_INFO_2W)) return {};
+    const DEVMODEW* record = reinterpret_cast<const PRINTER_INFO_2W*>(block)->pDevMode;
+    const auto at = reinterpret_cast<uintptr_t>(record), start = reinterpret_cast<uintptr_t>(block);
+    constexpr size_t kHeader = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+    // The header first, then what it declares.
+    if (record == nullptr || at < start || at - start > size || size - (at - start) < kHeader) return {};
     const size_t bytes = static_cast<size_t>(record->dmSize) + record->dmDriverExtra;
-    const BYTE* at = reinterpret_cast<const BYTE*>(record);
-    if (at < block.data() || at + bytes > block.data() + block.size()) return {};
-    return std::vector<BYTE>(at, at + bytes);
+    if (bytes > size - (at - start)) return {};
+    const BYTE* first = reinterpret_cast<const BYTE*>(record);
+    return std::vector<BYTE>(first, first + bytes);
 }
 
 std::vector<BYTE> DriverDefaultDevMode(const DriverExports& exports, const wchar_t* printerName) {

@@ -35,9 +35,28 @@ std::wstring XmlText(IXMLDOMDocument2* document);
 // A ticket with no settings, as a client starts one.
 std::wstring EmptyTicketXml();
 
+// COM on the calling thread while it lives: uninitialised at the end only
+// when this initialised it (a thread already in another apartment keeps it).
+class ComApartment {
+public:
+    explicit ComApartment(DWORD mode) : m_result(CoInitializeEx(nullptr, mode)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(m_result)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
 // The printer's stored DEVMODE, dmSize + dmDriverExtra bytes (empty when it
 // has none), and the driver's default record (CDM_DRIVER_DEFAULT).
 std::vector<BYTE> PrinterDevMode(HANDLE printer);
+// The DEVMODE a PRINTER_INFO_2 block points to, its header and the bytes it
+// declares all within the block; empty otherwise.
+std::vector<BYTE> DevModeWithin(const BYTE* block, size_t size);
 std::vector<BYTE> DriverDefaultDevMode(const DriverExports& exports, const wchar_t* printerName);
 
 // A DEVMODE block the provider handed out, freed with CoTaskMemFree.

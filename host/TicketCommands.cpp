@@ -67,8 +67,8 @@ void PrintRecord(const wchar_t* verb, const wchar_t* what, const std::vector<BYT
 // them for one command.
 class TicketSession {
 public:
-    TicketSession(const wchar_t* verb, const wchar_t* printerName) : m_verb(verb), m_name(printerName) {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    TicketSession(const wchar_t* verb, const wchar_t* printerName)
+        : m_com(COINIT_MULTITHREADED), m_verb(verb), m_name(printerName) {
         std::wstring error;
         if (!LoadTicketDriver(printerName, m_driver, error)) {
             fwprintf(stderr, L"ticket %ls: %ls\n", verb, error.c_str());
@@ -91,7 +91,6 @@ public:
     ~TicketSession() {
         m_provider.Reset();
         if (m_printer != nullptr) ClosePrinter(m_printer);
-        CoUninitialize();
     }
     bool ok() const { return static_cast<bool>(m_provider); }
     IPrintTicketProvider* provider() const { return m_provider.get(); }
@@ -137,6 +136,7 @@ private:
         wprintf(L"ticket %ls: device namespace %ls %ls\n", m_verb, Hex(hr).c_str(), device.c_str());
     }
 
+    ComApartment m_com;  // first made, last gone
     const wchar_t* m_verb;
     std::wstring m_name;
     TicketDriver m_driver;
@@ -251,7 +251,7 @@ std::vector<std::pair<std::wstring, std::wstring>> FeatureOptions(IXMLDOMDocumen
         VariantInit(&v);
         value.clear();
         if (SUCCEEDED(node->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(element.Put()))) &&
-            element && element->getAttribute(const_cast<BSTR>(L"name"), &v) == S_OK && v.vt == VT_BSTR)
+            element && element->getAttribute(Bstr(L"name").get(), &v) == S_OK && v.vt == VT_BSTR)
             value = v.bstrVal;
         VariantClear(&v);
     };

@@ -8,44 +8,21 @@
 #include <vector>
 
 #include "DriverLibrary.h"
-#include "base/ExportBinder.h"
+#include "VxddClient.h"
 
 namespace {
 
-// The caller record as an outside program lays it out: its own bytes, the
-// size word, the model and printer names and the session handle, with the
-// DEVMODE behind it at the offset the size word gives.
-#if defined(_WIN64)
-constexpr size_t kSizeAt = 0x82, kModelAt = 0x88, kPrinterAt = 0x286, kSessionAt = 0x390;
-constexpr SHORT kRecordSize = 1184;
-#else
-constexpr size_t kSizeAt = 0x7A, kModelAt = 0x80, kPrinterAt = 0x27E, kSessionAt = 0x384;
-constexpr SHORT kRecordSize = 1164;
-#endif
-constexpr size_t kDevModeBytes = 1016;
+using VxddExports = VxddClientExports;
+using Record = VxddCallerRecord;
 
-struct VxddExports {
-    int(WINAPI* open)(void*) = nullptr;
-    int(WINAPI* close)(void*) = nullptr;
-    int(WINAPI* orgDevMode)(void*, void*) = nullptr;
-    int(WINAPI* drivInfo)(void*, void*) = nullptr;
-    int(WINAPI* cmdLevel)(void*, int) = nullptr;
-    int(WINAPI* setData)(void*, int, INT_PTR) = nullptr;
-    int(WINAPI* getData)(void*, int, INT_PTR) = nullptr;
-    int(WINAPI* getRange)(void*, int, INT_PTR) = nullptr;
-};
+// Calls that did not answer as a caller expects: a success, or the refusal
+// of a value the demo asks for to show it.
+int g_failures = 0;
 
-bool BindAll(HMODULE module, VxddExports& x) {
-    const char* missing = BindExports(module, {{"VXDD_Open", x.open},
-                                               {"VXDD_Close", x.close},
-                                               {"VXDD_GetOrgDevMode", x.orgDevMode},
-                                               {"VXDD_GetDrivInfo", x.drivInfo},
-                                               {"VXDD_GetCmdLevel", x.cmdLevel},
-                                               {"VXDD_SetData", x.setData},
-                                               {"VXDD_GetData", x.getData},
-                                               {"VXDD_GetRange", x.getRange}});
-    if (missing != nullptr) fwprintf(stderr, L"vxdd: the library lacks %hs\n", missing);
-    return missing == nullptr;
+void Expect(bool ok, const wchar_t* what) {
+    if (ok) return;
+    ++g_failures;
+    fwprintf(stderr, L"vxdd: %ls did not answer as expected\n", what);
 }
 
 // The block of the printer information, as the caller declares it.
@@ -56,25 +33,6 @@ struct VxddInfoBlock {
     BYTE zero[16];
 };
 
-class Record {
-public:
-    Record(const std::string& printer, const std::string& model) : m_bytes(kRecordSize + kDevModeBytes, 0) {
-        std::memcpy(m_bytes.data() + kSizeAt, &kRecordSize, sizeof(kRecordSize));
-        std::memcpy(m_bytes.data() + kModelAt, model.c_str(), model.size() + 1);
-        std::memcpy(m_bytes.data() + kPrinterAt, printer.c_str(), printer.size() + 1);
-    }
-    void* get() { return m_bytes.data(); }
-    DEVMODEW* devMode() { return reinterpret_cast<DEVMODEW*>(m_bytes.data() + kRecordSize); }
-    bool HasSession() const {
-        void* session;
-        std::memcpy(&session, m_bytes.data() + kSessionAt, sizeof(session));
-        return session != nullptr;
-    }
-
-private:
-    std::vector<BYTE> m_bytes;
-};
-
 int GetScalar(VxddExports& x, Record& r, int id) {
     SHORT value = 0;
     const int result = x.getData(r.get(), id, reinterpret_cast<INT_PTR>(&value));
@@ -82,8 +40,9 @@ int GetScalar(VxddExports& x, Record& r, int id) {
 }
 
 // One data id at a time, as a caller changes settings.
-void SetAndShow(VxddExports& x, Record& r, const wchar_t* what, int id, INT_PTR data) {
+void SetAndShow(VxddExports& x, Record& r, const wchar_t* what, int id, INT_PTR data, bool refused = false) {
     const int result = x.setData(r.get(), id, data);
+    Expect(refused ? result != 0 : result == 0, what);
     const DEVMODEW* dm = r.devMode();
     wprintf(L"vxdd:   set %ls (id %d)", what, id);
     if (data > -0x10000 && data < 0x10000) wprintf(L" to %d", static_cast<int>(data));
@@ -116,10 +75,10 @@ void ShowList(VxddExports& x, Record& r, const wchar_t* what, int id) {
 
 void RunSettings(VxddExports& x, Record& r) {
     SetAndShow(x, r, L"copies", 10, 3);
-    SetAndShow(x, r, L"copies", 10, 10000);
+    SetAndShow(x, r, L"copies", 10, 10000, true);
     wprintf(L"vxdd:   copies read back: %d\n", GetScalar(x, r, 10));
     SetAndShow(x, r, L"orientation", 20, DMORIENT_LANDSCAPE);
-    SetAndShow(x, r, L"orientation", 20, 3);
+    SetAndShow(x, r, L"orientation", 20, 3, true);
     ShowList(x, r, L"media of the source", 60);
     ShowList(x, r, L"intents", 201);
     struct {
@@ -130,11 +89,12 @@ void RunSettings(VxddExports& x, Record& r) {
     paper = {1000, 1500, 256};
     SetAndShow(x, r, L"paper to 100 x 150 mm", 30, reinterpret_cast<INT_PTR>(&paper));
     paper = {1, 1500, 256};
-    SetAndShow(x, r, L"paper to 0.1 x 150 mm", 30, reinterpret_cast<INT_PTR>(&paper));
+    SetAndShow(x, r, L"paper to 0.1 x 150 mm", 30, reinterpret_cast<INT_PTR>(&paper), true);
     SHORT geometry[7] = {};
     const int got = x.getData(r.get(), 30, reinterpret_cast<INT_PTR>(geometry));
     wprintf(L"vxdd:   paper %d: %d x %d, printable %d x %d at (%d, %d) tenths of a millimetre: %d\n", geometry[6],
             geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5], got);
+    Expect(got == 0, L"the paper geometry");
     SHORT top = 0;
     x.getRange(r.get(), 70, reinterpret_cast<INT_PTR>(&top));
     WORD media = 0;
@@ -145,7 +105,8 @@ void RunSettings(VxddExports& x, Record& r) {
             SHORT level;
             WORD media, colour;
         } quality = {1, level, media, 2};
-        SetAndShow(x, r, L"quality level", 70, reinterpret_cast<INT_PTR>(&quality));
+        // The level above the top is refused.
+        SetAndShow(x, r, L"quality level", 70, reinterpret_cast<INT_PTR>(&quality), level > top);
     }
 }
 
@@ -227,10 +188,16 @@ int RunVxddClient(const wchar_t* printerName) {
         return 1;
     }
     VxddExports x;
-    if (!BindAll(driver.module, x)) return 1;
-    const std::wstring wide = printerName;
-    const std::string name(wide.begin(), wide.end());
-    Record record(name, name);
+    if (const char* missing = BindVxddExports(driver.module, x)) {
+        fwprintf(stderr, L"vxdd: the library lacks %hs\n", missing);
+        return 1;
+    }
+    Record record;
+    if (!record.Fill(printerName, error)) {
+        fwprintf(stderr, L"vxdd: %ls\n", error.c_str());
+        return 1;
+    }
+    g_failures = 0;
 
     struct {
         WORD version;
@@ -239,6 +206,7 @@ int RunVxddClient(const wchar_t* printerName) {
     wprintf(L"vxdd: driver information: %d bytes", x.drivInfo(nullptr, nullptr));
     const int got = x.drivInfo(record.get(), &info);
     wprintf(L"; answer %d, version %d, model \"%hs\"\n", got, info.version, got ? info.model : "");
+    Expect(got != 0, L"the driver information");
     wprintf(L"vxdd: command levels:");
     for (int id : {10, 20, 30, 40, 50, 60, 70, 80, 200, 201, 202, 213, 217, 232, 1024}) wprintf(L" %d:%d", id, x.cmdLevel(nullptr, id));
     wprintf(L"\n");
@@ -246,7 +214,10 @@ int RunVxddClient(const wchar_t* printerName) {
     const int org = x.orgDevMode(record.get(), record.devMode());
     wprintf(L"vxdd: the model's default DEVMODE behind the record: %d (\"%ls\", %d copies)\n", org,
             record.devMode()->dmDeviceName, record.devMode()->dmCopies);
-    if (org != 1) return 1;
+    if (org != 1) {
+        fwprintf(stderr, L"vxdd: the model's default DEVMODE failed\n");
+        return 1;
+    }
 
     wprintf(L"vxdd: outside a session, each call builds its own settings object\n");
     RunSettings(x, record);
@@ -254,12 +225,14 @@ int RunVxddClient(const wchar_t* printerName) {
     x.orgDevMode(record.get(), record.devMode());
     const int opened = x.open(record.get());
     wprintf(L"vxdd: inside a session (open: %d, session %ls)\n", opened, record.HasSession() ? L"held" : L"none");
+    Expect(opened == 0 && record.HasSession(), L"the open");
     RunSettings(x, record);
     wprintf(L"vxdd: name strings inside the session\n");
     RunNames(x, record);
     RunRenderRecords(x, record);
     const int closed = x.close(record.get());
     wprintf(L"vxdd: close: %d, session field %ls\n", closed, record.HasSession() ? L"still set" : L"cleared");
+    Expect(closed == 1, L"the close");
     SetAndShow(x, record, L"copies after the close", 10, 2);
 
     VxddInfoBlock info217 = {};
@@ -270,5 +243,7 @@ int RunVxddClient(const wchar_t* printerName) {
             L" disk revision \"%hs\", model variant 0x%lX\n",
             infoResult, info217.category, info217.inkCount, info217.inkKind, info217.cartridgeKind, revision,
             info217.modelVariant);
-    return 0;
+    Expect(infoResult == 0, L"the printer information");
+    if (g_failures != 0) fwprintf(stderr, L"vxdd: %d calls failed\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
 }

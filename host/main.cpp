@@ -4,6 +4,9 @@
 //   qzhost info [printer]  shows what the driver library finds for a printer
 //   qzhost status [printer] monitors the printer through the status library's
 //                           exports: channel, model, timer, three statuses
+//   qzhost cartridge [printer [script...]] the cartridge check of the status
+//                           library once over each simulated printer's script,
+//                           a warning answered with Continue
 //   qzhost caps [printer]    every device capability the driver library answers
 //   qzhost convert [printer] the driver's default record, and records of other
 //                            drivers and older sizes converted and merged
@@ -179,7 +182,8 @@ int Info(const wchar_t* printerName) {
 int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
-                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]\n");
+                     L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
+                     L" | cartridge [printer [script...]]\n");
     return 2;
 }
 
@@ -192,6 +196,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"install") return Install(argc > 2 ? argv[2] : nullptr);
     if (command == L"info") return Info(printer);
     if (command == L"status") return StatusCommand(printer);
+    if (command == L"cartridge") return CartridgeCommand(printer, argc > 3 ? argc - 3 : 0, argv + 3);
     if (command == L"caps") return ShowCapabilities(printer);
     if (command == L"convert") return ShowConversions(printer);
     if (command == L"upgrade") return RunUpgrade(printer);

@@ -97,6 +97,14 @@ bool HoldsClaimedRecord(const BYTE* record, size_t bytes) {
     return static_cast<size_t>(header->dmSize) + header->dmDriverExtra <= bytes;
 }
 
+// The node is the root element: its parent is the document itself.
+bool IsDocumentElement(IXMLDOMNode* node) {
+    ComRef<IXMLDOMNode> parent;
+    DOMNodeType type = NODE_INVALID;
+    return SUCCEEDED(node->get_parentNode(parent.Put())) && parent && SUCCEEDED(parent->get_nodeType(&type)) &&
+           type == NODE_DOCUMENT;
+}
+
 }  // namespace
 
 int Base64TextCapacity(int n) {
@@ -256,8 +264,14 @@ HRESULT CPageDevmodeSnapshot::WriteTicket(IXMLDOMDocument2* ticket) {
     ComRef<IXMLDOMElement> existing;
     hr = m_pXml->FindNamedElement(root.get(), L"ParameterInit", m_name.c_str(), m_ns.c_str(), existing);
     if (FAILED(hr)) return hr;
-    return existing ? m_pXml->ReplaceChild(root.get(), init.get(), existing.get())
-                    : m_pXml->AppendChild(root.get(), init.get());
+    if (!existing) return m_pXml->AppendChild(root.get(), init.get());
+    ComRef<IXMLDOMNode> parent;
+    if (FAILED(existing->get_parentNode(parent.Put())) || !parent) return E_FAIL;
+    if (IsDocumentElement(parent.get())) return m_pXml->ReplaceChild(parent.get(), init.get(), existing.get());
+    // Only a snapshot at the root is read on the way back: one found lower
+    // down goes, and the new one is written at the root.
+    if (FAILED(hr = m_pXml->AppendChild(root.get(), init.get()))) return hr;
+    return m_pXml->RemoveChild(parent.get(), existing.get());
 }
 
 HRESULT CPageDevmodeSnapshot::ValidateTicket(IXMLDOMDocument2* ticket) {

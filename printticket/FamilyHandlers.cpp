@@ -390,13 +390,12 @@ HRESULT CVXInkPageImageableSize::BuildOptions() {
     const int extentWidth = width - left - right;
     const int extentLength = length - top - bottom;
     const bool landscape = data.GetOrientation() == DMORIENT_LANDSCAPE;
-    constexpr int kMicrons = 100;  // per tenth of a millimetre
-    m_nWidth = (landscape ? length : width) * kMicrons;
-    m_nHeight = (landscape ? width : length) * kMicrons;
-    m_nOriginWidth = (landscape ? top : left) * kMicrons;
-    m_nOriginHeight = (landscape ? left : top) * kMicrons;
-    m_nExtentWidth = (landscape ? extentLength : extentWidth) * kMicrons;
-    m_nExtentHeight = (landscape ? extentWidth : extentLength) * kMicrons;
+    m_nWidth = MicronsFromTenthsMm(landscape ? length : width);
+    m_nHeight = MicronsFromTenthsMm(landscape ? width : length);
+    m_nOriginWidth = MicronsFromTenthsMm(landscape ? top : left);
+    m_nOriginHeight = MicronsFromTenthsMm(landscape ? left : top);
+    m_nExtentWidth = MicronsFromTenthsMm(landscape ? extentLength : extentWidth);
+    m_nExtentHeight = MicronsFromTenthsMm(landscape ? extentWidth : extentLength);
     m_bBuilt = 1;
     return S_OK;
 }

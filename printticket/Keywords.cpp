@@ -107,7 +107,14 @@ HRESULT CPTKeywordManagerBase::WriteParameterInit(IXMLDOMNode* parent, const wch
     ComRef<IXMLDOMElement> existing;
     HRESULT hr = m_pXml->FindNamedElement(nullptr, L"ParameterInit", parameter, kPskUri, existing);
     if (FAILED(hr)) return E_FAIL;
-    hr = existing ? m_pXml->ReplaceChild(parent, init.get(), existing.get()) : m_pXml->AppendChild(parent, init.get());
+    if (existing) {
+        // In place, under whatever holds the old one.
+        ComRef<IXMLDOMNode> holder;
+        if (FAILED(existing->get_parentNode(holder.Put())) || !holder) return E_FAIL;
+        hr = m_pXml->ReplaceChild(holder.get(), init.get(), existing.get());
+    } else {
+        hr = m_pXml->AppendChild(parent, init.get());
+    }
     if (FAILED(hr)) return E_FAIL;
     if (FAILED(m_pXml->AddIntegerValue(init.get(), value))) return E_FAIL;
     return S_OK;

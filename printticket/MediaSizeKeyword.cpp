@@ -4,6 +4,7 @@
 #include "TypedProperties.h"
 #include "QueryUtilities.h"
 #include "Session.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CVXInkPaperSizeUtility* CPageMediaSize::PaperSizes() const {
 void CPageMediaSize::WriteOptionProperties(IXMLDOMElement* option, const SizedKeywordOption& entry) {
     QName name;
     if (OwnHandler()->ValueToOption(entry.value, &name) != S_OK) return;
-    WriteSizeScoredProperties(option, name, entry.first * kMicronsPerTenthMm, entry.second * kMicronsPerTenthMm);
+    WriteSizeScoredProperties(option, name, MicronsFromTenthsMm(entry.first), MicronsFromTenthsMm(entry.second));
 }
 
 HRESULT CPageMediaSize::WriteSizeScoredProperties(IXMLDOMElement* option, const QName& name, int width, int height) {
@@ -77,15 +78,15 @@ HRESULT CPageMediaSize::WriteCustomSizeParameters(IXMLDOMNode* root, int mode) {
     int maximum[2], minimum[2], current[2];
     if (sizes == nullptr || sizes->GetSizeLimits(maximum, minimum, current) != S_OK) return E_FAIL;
     if (mode == 2) {
-        if (FAILED(WriteParameterInit(root, kMediaSizeWidthParameter, current[0] * kMicronsPerTenthMm)) ||
-            FAILED(WriteParameterInit(root, kMediaSizeHeightParameter, current[1] * kMicronsPerTenthMm)))
+        if (FAILED(WriteParameterInit(root, kMediaSizeWidthParameter, MicronsFromTenthsMm(current[0]))) ||
+            FAILED(WriteParameterInit(root, kMediaSizeHeightParameter, MicronsFromTenthsMm(current[1]))))
             return E_FAIL;
         return S_OK;
     }
-    if (FAILED(WriteSizeParameterDef(root, kMediaSizeWidthParameter, minimum[0] * kMicronsPerTenthMm,
-                                     maximum[0] * kMicronsPerTenthMm, current[0] * kMicronsPerTenthMm)) ||
-        FAILED(WriteSizeParameterDef(root, kMediaSizeHeightParameter, minimum[1] * kMicronsPerTenthMm,
-                                     maximum[1] * kMicronsPerTenthMm, current[1] * kMicronsPerTenthMm)))
+    if (FAILED(WriteSizeParameterDef(root, kMediaSizeWidthParameter, MicronsFromTenthsMm(minimum[0]),
+                                     MicronsFromTenthsMm(maximum[0]), MicronsFromTenthsMm(current[0]))) ||
+        FAILED(WriteSizeParameterDef(root, kMediaSizeHeightParameter, MicronsFromTenthsMm(minimum[1]),
+                                     MicronsFromTenthsMm(maximum[1]), MicronsFromTenthsMm(current[1]))))
         return E_FAIL;
     return S_OK;
 }
@@ -159,8 +160,8 @@ HRESULT CPageMediaSize::WriteTicket(IXMLDOMDocument2* ticket) {
     if (sizes == nullptr || sizes->GetPaperDimensions(static_cast<DWORD>(paper), &width, &length) != S_OK)
         return E_FAIL;
     m_bCustomSizeWritten = 0;
-    if (FAILED(WriteSizeScoredProperties(option.get(), name, width * kMicronsPerTenthMm,
-                                         length * kMicronsPerTenthMm)))
+    if (FAILED(WriteSizeScoredProperties(option.get(), name, MicronsFromTenthsMm(width),
+                                         MicronsFromTenthsMm(length))))
         return E_FAIL;
     ComRef<IXMLDOMElement> root;
     if (FAILED(ticket->get_documentElement(root.Put())) || !root) return E_FAIL;

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <climits>
+
 class CData;
 
 class CVXInkUtilityBase {

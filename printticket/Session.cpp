@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "PrintTicketProvider.h"
@@ -8,6 +9,12 @@
 namespace {
 
 void* TaskMemoryBlock(size_t size) { return CoTaskMemAlloc(size); }
+
+// A task-memory block that is freed unless it is handed out.
+using TaskBlock = std::unique_ptr<void, void (*)(void*)>;
+TaskBlock OwnedTaskBlock(void* block) {
+    return TaskBlock(block, [](void* p) { CoTaskMemFree(p); });
+}
 
 }  // namespace
 
@@ -197,19 +204,13 @@ HRESULT PtSession::ProduceDevmode(ULONG* outSize, DEVMODEW** out) {
     IOemHandler* vendor = m_pPair->Vendor();
     const DWORD size = vendor != nullptr ? vendor->GetDevmodeSize() : 0;
     *outSize = size;
-    BYTE* block = nullptr;
-    if (size != 0) {
-        block = static_cast<BYTE*>(CoTaskMemAlloc(size));
-        if (block == nullptr) return E_FAIL;
-        std::memset(block, 0, size);
-    }
-    if (block != nullptr && vendor->CopyDevmode(size, block) == S_OK) {
-        *out = reinterpret_cast<DEVMODEW*>(block);
-        return S_OK;
-    }
-    CoTaskMemFree(block);
     *out = nullptr;
-    return E_FAIL;
+    TaskBlock block = OwnedTaskBlock(size != 0 ? CoTaskMemAlloc(size) : nullptr);
+    if (!block) return E_FAIL;
+    std::memset(block.get(), 0, size);
+    if (vendor->CopyDevmode(size, block.get()) != S_OK) return E_FAIL;
+    *out = static_cast<DEVMODEW*>(block.release());
+    return S_OK;
 }
 
 HRESULT PtSession::WriteTicket(IXMLDOMDocument2* ticket) {
@@ -253,6 +254,10 @@ HRESULT PtSession::ConvertDevmodeToTicket(ULONG size, const DEVMODEW* devMode, I
     if (size == 0 || devMode == nullptr || ticket == nullptr) return E_INVALIDARG;
     HRESULT hr = LoadTicket(ticket, size, devMode);
     if (FAILED(hr)) return hr;
+    // A record the settings refuse has no settings to write: the road fails
+    // as the way back does, before any keyword writes.
+    IOemHandler* vendor = m_pPair->Vendor();
+    if (vendor == nullptr || vendor->GetDevmodeSize() == 0) return E_FAIL;
     if (FAILED(hr = BindAllKeywords())) return hr;
     if (FAILED(hr = WriteTicket(ticket))) return hr;
     return S_OK;
@@ -262,31 +267,31 @@ HRESULT PtSession::GetCapabilities(IXMLDOMDocument2* ticket, IXMLDOMDocument2** 
     if (out == nullptr) return E_INVALIDARG;
     *out = nullptr;
     if (!m_pHandler) return E_FAIL;
-    DEVMODEW* base = nullptr;
+    TaskBlock base = OwnedTaskBlock(nullptr);
     ULONG baseSize = 0;
     if (ticket != nullptr) {
         // The ticket changes the printer's own DEVMODE, not a caller's.
         DWORD printerSize = 0;
         DEVMODEW* printerRecord = nullptr;
-        if (GetPrinterDevmode(&printerSize, &printerRecord) != S_OK || printerSize == 0) return E_FAIL;
-        const HRESULT converted = ConvertTicketToDevmode(ticket, printerSize, printerRecord, &baseSize, &base);
-        CoTaskMemFree(printerRecord);
-        if (FAILED(converted) || base == nullptr || baseSize == 0) {
-            CoTaskMemFree(base);
-            return E_FAIL;
-        }
+        const HRESULT read = GetPrinterDevmode(&printerSize, &printerRecord);
+        const TaskBlock printer = OwnedTaskBlock(printerRecord);
+        if (read != S_OK || printerSize == 0) return E_FAIL;
+        DEVMODEW* converted = nullptr;
+        const HRESULT hr = ConvertTicketToDevmode(ticket, printerSize, printerRecord, &baseSize, &converted);
+        base.reset(converted);
+        if (FAILED(hr) || !base || baseSize == 0) return E_FAIL;
     }
-    const HRESULT loaded = LoadTicket(nullptr, baseSize, base);
-    CoTaskMemFree(base);
+    const HRESULT loaded = LoadTicket(nullptr, baseSize, static_cast<const DEVMODEW*>(base.get()));
+    base.reset();
     if (FAILED(loaded)) return E_FAIL;
-    HRESULT hr = m_pHandler->CreateCapabilitiesDocument(m_pPair.get(), out);
+    // The document is the caller's only once the road has succeeded: a
+    // failure, or an exception on its way to the boundary, releases it.
+    ComRef<IXMLDOMDocument2> document;
+    HRESULT hr = m_pHandler->CreateCapabilitiesDocument(m_pPair.get(), document.Put());
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = BindAllKeywords()) || FAILED(hr = WriteCapabilities(out))) {
-        // A failed call hands nothing out.
-        if (*out != nullptr) (*out)->Release();
-        *out = nullptr;
-        return hr;
-    }
+    IXMLDOMDocument2* written = document.get();
+    if (FAILED(hr = BindAllKeywords()) || FAILED(hr = WriteCapabilities(&written))) return hr;
+    *out = document.Detach();
     return S_OK;
 }
 

@@ -204,18 +204,21 @@ HRESULT CXmlHandlerBase::LoadRootNamespaces() {
     if (FAILED(hr = ReadRootDeclarations(attributes.get(), plain))) return hr;
     // Some implementations hand out a root's declarations by the wrong
     // positions while it has no other attribute: read them again beside
-    // one of ours, which goes again at once.
+    // one of ours, on a copy of the root that belongs to no tree, so the
+    // caller's document is never written.
     if (!plain) {
         static const wchar_t kProbe[] = L"qzNamespaceProbe";
+        ComRef<IXMLDOMNode> copy;
+        ComRef<IXMLDOMElement> element;
+        if (SUCCEEDED(m_root->cloneNode(VARIANT_FALSE, copy.Put())) && copy)
+            element = copy.As<IXMLDOMElement>(IID_IXMLDOMElement);
         Variant empty;
         empty.SetText(L"");
         Bstr probe(kProbe);
-        if (SUCCEEDED(m_root->setAttribute(probe.get(), empty.get()))) {
-            if (SUCCEEDED(m_root->get_attributes(attributes.Put())) && attributes)
-                hr = ReadRootDeclarations(attributes.get(), plain);
-            m_root->removeAttribute(probe.get());
-            if (FAILED(hr)) return hr;
-        }
+        if (element && SUCCEEDED(element->setAttribute(probe.get(), empty.get())) &&
+            SUCCEEDED(element->get_attributes(attributes.Put())) && attributes &&
+            FAILED(hr = ReadRootDeclarations(attributes.get(), plain)))
+            return hr;
     }
     return S_OK;
 }

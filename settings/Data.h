@@ -162,6 +162,9 @@ public:
     // The user-defined paper's size from a caller's record, within the
     // limits of the current source.
     void MergeUserPaperSize(const CDevMode& record);
+    // The custom size words, whatever the paper: within the limits of the
+    // current source, in their own unit.
+    void ClampCustomSizeToSource();
     // Makes the printer's stored default record use the driver's colour
     // management (dmICMMethod 3).
     int ForceDriverIcmOnPrinter(HANDLE printer);

@@ -83,11 +83,15 @@ void CData::OverlayCallerDevMode(const DEVMODEW* record, BYTE* work) {
     const size_t size = record->dmSize;
     for (const PublicField& field : kPublicFields) {
         if (field.offset + field.size > size) return;
-        if (field.text)
+        if (field.text) {
+            // A name ends at its terminator: what followed it in either
+            // record is not kept.
+            std::memset(work + field.offset, 0, field.size);
             SafeCopyNW(reinterpret_cast<wchar_t*>(work + field.offset), field.size / sizeof(wchar_t),
                        reinterpret_cast<const wchar_t*>(from + field.offset), field.size / sizeof(wchar_t));
-        else
+        } else {
             std::memcpy(work + field.offset, from + field.offset, field.size);
+        }
     }
     // A larger public part is not expected: the private part still starts
     // where this driver's does.
@@ -197,6 +201,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
     if (TestModelHardware(info28::kBorderlessExtension) && TestMediaRecordFlags(GetMediaTypeIndex(), media::kClearOption472))
         SetSourceOptions(GetSourceOptions() & ~0xFu);
+    ClampCustomSizeToSource();
     return 1;
 }
 
@@ -409,6 +414,19 @@ void CData::MergeUserPaperSize(const CDevMode& r) {
                              inch ? HundredthsInchFromMm(GetPaperLength()) : GetPaperLength()};
         SetFreeSize(free);
     }
+}
+
+// A record of this driver brings its custom size words while another paper
+// is in force too; they are read in tenths of a millimetre or hundredths of
+// an inch with no bound of their own.
+void CData::ClampCustomSizeToSource() {
+    int minWidth = 0, maxWidth = 0, maxLength = 0, minLength = 0;
+    if (!GetSourceSizeLimits(&minWidth, &maxWidth, &maxLength, &minLength, GetDefaultSource())) return;
+    // A source that takes no custom size has no limits to keep.
+    if (minWidth <= 0 || minLength <= 0 || maxWidth < minWidth || maxLength < minLength) return;
+    const int width = GetFreeWidth(), length = GetFreeLength();
+    SetFreeWidth(width < minWidth ? minWidth : width > maxWidth ? maxWidth : width);
+    SetFreeLength(length < minLength ? minLength : length > maxLength ? maxLength : length);
 }
 
 // The write goes through the handle the caller gave; the security of the

@@ -2,8 +2,10 @@
 // tenths of a millimetre, hundredths of an inch, 1/360 inch (dots at
 // 360 dpi) and device dots at a resolution. Each caller says how its
 // record has always been rounded. The products are taken in 64 bits so
-// that no table or caller value can overflow them.
+// that no table or caller value can overflow them; a result of 32 bits
+// beyond their range stops at the nearest end of it.
 #pragma once
+#include <climits>
 
 // To the nearest whole unit, halves up; or down, toward zero.
 enum class Rounding { Nearest, Down };
@@ -13,24 +15,31 @@ constexpr long long Rescale(long long value, long long times, long long over, Ro
     return (value * times + (rounding == Rounding::Nearest ? over / 2 : 0)) / over;
 }
 
+constexpr int SaturatedInt(long long value) {
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
 // Between the units of the settings, to the nearest unit.
 constexpr int HundredthsInchFromMm(long long tenthsMm) {
-    return static_cast<int>(Rescale(tenthsMm, 100, 254, Rounding::Nearest));
+    return SaturatedInt(Rescale(tenthsMm, 100, 254, Rounding::Nearest));
 }
 constexpr int MmFromHundredthsInch(long long hundredths) {
-    return static_cast<int>(Rescale(hundredths, 254, 100, Rounding::Nearest));
+    return SaturatedInt(Rescale(hundredths, 254, 100, Rounding::Nearest));
 }
 // The binding margin's own rounding: over 50, not 100.
 constexpr int MarginMmFromHundredthsInch(long long hundredths) {
-    return static_cast<int>(Rescale(hundredths, 127, 50, Rounding::Nearest));
+    return SaturatedInt(Rescale(hundredths, 127, 50, Rounding::Nearest));
 }
-constexpr int MmFrom360(long long dots) { return static_cast<int>(Rescale(dots, 254, 360, Rounding::Nearest)); }
+constexpr int MmFrom360(long long dots) { return SaturatedInt(Rescale(dots, 254, 360, Rounding::Nearest)); }
 constexpr int DotsFromMm(long long tenthsMm) {
-    return static_cast<int>(Rescale(tenthsMm, 360, 254, Rounding::Nearest));
+    return SaturatedInt(Rescale(tenthsMm, 360, 254, Rounding::Nearest));
 }
 constexpr int DotsFromHundredthsInch(long long hundredths) {
-    return static_cast<int>(Rescale(hundredths, 360, 100, Rounding::Nearest));
+    return SaturatedInt(Rescale(hundredths, 360, 100, Rounding::Nearest));
 }
+
+// Tenths of a millimetre as the microns of Print Schema documents.
+constexpr int MicronsFromTenthsMm(long long tenthsMm) { return SaturatedInt(tenthsMm * 100); }
 
 // A free or user paper length, in tenths of a millimetre when metric, else
 // in hundredths of an inch, as 1/360 inch.
@@ -41,7 +50,7 @@ constexpr long long DotsFromPaperUnit(long long value, bool metric, Rounding rou
 // A free or user paper length, in tenths of a millimetre when metric, else
 // in hundredths of an inch, in tenths of a millimetre.
 constexpr int MmFromPaperUnit(long long value, bool metric, Rounding rounding) {
-    return static_cast<int>(metric ? value : Rescale(value, 254, 100, rounding));
+    return SaturatedInt(metric ? value : Rescale(value, 254, 100, rounding));
 }
 
 // 1/360 inch as device dots at a resolution in dots per inch, and device

@@ -62,6 +62,13 @@ void StoreEditState(int controlId, PageContext* context, int value) {
         if (row.control == controlId) context->shared->editState[row.index] = static_cast<UINT16>(value);
 }
 
+UINT16* EditStateWord(PageContext* context, int controlId) {
+    if (context == nullptr || context->shared == nullptr) return nullptr;
+    for (const ControlWord& row : kEditWords)
+        if (row.control == controlId) return &context->shared->editState[row.index];
+    return nullptr;
+}
+
 void SetAdjustValueForControl(PageContext* context, int controlId, int value) {
     if (context == nullptr || context->settings == nullptr) return;
     for (const ControlWord& row : kAdjustValues) {

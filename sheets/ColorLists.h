@@ -17,6 +17,9 @@ enum ColorListControl : int {
 };
 
 void StoreEditState(int controlId, PageContext* context, int value);
+// The state word of one of the colour adjustment dialog's thirteen edits,
+// or null for another control.
+UINT16* EditStateWord(PageContext* context, int controlId);
 void SetAdjustValueForControl(PageContext* context, int controlId, int value);
 void FillQualityList(HWND window, PageContext* context);
 int QualityAvailable(PageContext* context, int quality);

@@ -81,6 +81,13 @@ struct PageSharedData {
     UINT32 startMarker;    // set by the session from the DEVMODE; cleared by the side that acts on it
     // When the ink display began waiting for the printer's reply (tick count).
     DWORD inkPollStart;
+    // The cancel snapshot of the custom settings and media adjustment
+    // dialogs (a locked movable global block of 1016 bytes), which run over
+    // the colour adjustment dialog and its own snapshot.
+    BYTE* subDialogSnapshot;
+    // The media adjustment dialog's two signed edits, flagged as the colour
+    // adjustment dialog's edits are.
+    UINT16 mediaEditState[2];
 };
 
 struct PageContext {

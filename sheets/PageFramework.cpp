@@ -160,6 +160,7 @@ void ReleaseSharedPageData(PageSharedData* shared) {
     FreeGlobalBlock(&shared->devModeSnapshot);
     FreeGlobalBlock(&shared->layoutSnapshot);
     FreeGlobalBlock(&shared->colorSnapshot);
+    FreeGlobalBlock(&shared->subDialogSnapshot);
     if (shared->illustrationPalette) DeleteObject(shared->illustrationPalette);
     shared->illustrationPalette = nullptr;
 }

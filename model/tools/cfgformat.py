@@ -121,7 +121,7 @@ FLAG_SETS = {
     },
     "word342_allowed": {"value3": 0x1, "value1": 0x2, "value2": 0x4, "value0": 0x8},
     "color_rules": {
-        **_bits(0x100),
+        **_bits(0x1, 0x40, 0x100),
         "method_reset2": 0x2, "word342_is0": 0x4, "word342_is3": 0x8, "word342_is1": 0x10,
         "word342_is2": 0x20, "mode6_keep": 0x200, "mode7_keep": 0x400,
     },

@@ -304,6 +304,82 @@ bool ApplySnmpLine(const std::wstring& text, SnmpSettings& snmp, std::wstring& e
     return true;
 }
 
+// One more answer to a request, after those it has.
+void AddReply(Printer& p, const Bytes& request, const Answer& answer) {
+    auto it = std::find_if(p.replies.begin(), p.replies.end(), [&](const CommandReplies& r) { return r.request == request; });
+    if (it == p.replies.end()) {
+        p.replies.push_back(CommandReplies{request, {}, 0});
+        it = p.replies.end() - 1;
+    }
+    it->answers.push_back(answer);
+}
+
+// The chip-information reply of a cartridge slot, as a printer gives it.
+// "chip SLOT KIND [FIELD VALUE ...] [twice] [delay N]": SLOT 1 to 4 as the
+// request names it; KIND genuine, foreign [LOGO], empty (no chip data),
+// unreadable (no "II:" part), short (a genuine reply without its last
+// bytes) or none (no answer); a foreign LOGO is a word, or a quoted text
+// with the escapes of byte values; the fields of a genuine or foreign chip are
+// given in hexadecimal: version, year, month, ic1, ic2, ik1, ik2.
+const wchar_t* const kChipFields[] = {L"version", L"year", L"month", L"ic1", L"ic2", L"ik1", L"ik2"};
+const wchar_t* const kChipTags[] = {L"II:", L"PDY:", L"PDM:", L"IC1:", L"IC2:", L"IK1:", L"IK2:"};
+const int kChipDigits[] = {2, 2, 2, 4, 4, 2, 2};
+const char kChipHeader[] = "@BDC PS\r\n";
+const char kGenuineLogo[] = "VEXOR";
+constexpr int kChipShortenedBy = 6;
+
+bool ChipLine(const std::wstring& text, Bytes& request, Answer& answer, std::wstring& error) {
+    std::wstring rest = text;
+    if (!TakeAnswerOptions(rest, answer, error)) return false;
+    auto words = standin::SplitWords(rest);
+    long long slot = 0;
+    if (words.size() < 2 || !standin::ParseNumber(words[0], slot) || slot < 1 || slot > 4) {
+        error = L"chip needs a slot 1 to 4 and a kind";
+        return false;
+    }
+    request = std::string("ii\x02\x00\x01", 5) + static_cast<char>(slot);
+    const std::wstring kind = standin::Lower(words[1]);
+    size_t next = 2;
+    std::wstring values[7] = {L"01", L"15", L"06", L"1001", L"0001", L"01", L"01"};
+    Bytes logo = kGenuineLogo;
+    if (kind == L"none" || kind == L"empty" || kind == L"unreadable") {
+        if (words.size() != 2) {
+            error = L"chip " + kind + L" takes no fields";
+            return false;
+        }
+        answer.none = kind == L"none";
+        if (kind == L"empty") answer.bytes = std::string(kChipHeader) + "II:00;\xFF";
+        if (kind == L"unreadable") answer.bytes = std::string(kChipHeader) + "NA;\x0C";
+        return true;
+    }
+    if (kind == L"foreign") {
+        logo = "GENERIC";
+        if (words.size() % 2 == 1) {
+            const std::wstring& word = words[next++];
+            if (word[0] != L'"') logo = AsciiBytes(word);
+            else if (!standin::ParseBytes(word, logo, error)) return false;
+        }
+    } else if (kind != L"genuine" && kind != L"short") {
+        error = L"chip kinds: genuine, foreign, empty, unreadable, short, none";
+        return false;
+    }
+    for (; next < words.size(); next += 2) {
+        size_t field = 0;
+        while (field < 7 && standin::Lower(words[next]) != kChipFields[field]) ++field;
+        if (field == 7 || next + 1 >= words.size() || words[next + 1].size() != static_cast<size_t>(kChipDigits[field])) {
+            error = L"chip fields: version, year, month, ik1, ik2 (2 digits), ic1, ic2 (4 digits)";
+            return false;
+        }
+        values[field] = words[next + 1];
+    }
+    Bytes reply = kChipHeader;
+    for (int field = 0; field < 7; ++field) reply += AsciiBytes(kChipTags[field] + values[field]) + ";";
+    reply += "LOG:" + logo + ";\xFF";
+    if (kind == L"short") reply.resize(reply.size() - kChipShortenedBy);
+    answer.bytes = reply;
+    return true;
+}
+
 bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) {
     if (line.header && line.section == L"library") return true;
     if (line.section == L"library") {
@@ -364,13 +440,7 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
         } else if (!standin::ParseBytes(answerText, answer.bytes, error)) {
             return false;
         }
-        auto it = std::find_if(p.replies.begin(), p.replies.end(),
-                               [&](const CommandReplies& r) { return r.request == request; });
-        if (it == p.replies.end()) {
-            p.replies.push_back(CommandReplies{request, {}, 0});
-            it = p.replies.end() - 1;
-        }
-        it->answers.push_back(answer);
+        AddReply(p, request, answer);
         return true;
     }
     if (line.keyword == L"fail") {
@@ -383,6 +453,13 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
         HoldRule rule;
         if (!ParseHoldRule(line.rest, rule, error)) return false;
         p.holds.push_back(rule);
+        return true;
+    }
+    if (line.keyword == L"chip") {
+        Bytes request;
+        Answer answer;
+        if (!ChipLine(line.rest, request, answer, error)) return false;
+        AddReply(p, request, answer);
         return true;
     }
     if (line.keyword == L"snmp") return ApplySnmpLine(line.rest, p.snmp, error);

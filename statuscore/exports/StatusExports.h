@@ -39,4 +39,13 @@ int WINAPI PrGetPrinterStatus(const char* printerName, BYTE** reply);
 int WINAPI PrGetPrinterStatus2(const wchar_t* printerName, BYTE** reply, BYTE* cartridgeFlag);
 void WINAPI PrReleasePrinterStatus(BYTE* reply);
 
+// The cartridge check of a printer, warning the user when a cartridge's
+// logo is not the maker's. 0 with the 64-bit summary (low half 1 when a
+// cartridge is flagged, high half the user's answer: 1 continue, 2 cancel
+// printing) and the record (CartridgeReport.h) written; -62 when the size
+// is below the record's or a pointer is missing (the size needed is
+// written back); else a negative code. The first takes an ANSI name.
+int WINAPI PrCheckGenuineCartridgeA(const char* printerName, ULONGLONG* summary, BYTE* record, DWORD* recordSize);
+int WINAPI PrCheckGenuineCartridgeW(const wchar_t* printerName, ULONGLONG* summary, BYTE* record, DWORD* recordSize);
+
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <random>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr size_t kAnsiPublic = sizeof(DEVMODEA);
 
-// A record of the size its header claims: public part plus dmDriverExtra.
+// A record of the size its header claims: dmSize plus dmDriverExtra.
 struct Candidate {
     std::vector<BYTE> bytes;
     bool ansi;
@@ -40,10 +41,14 @@ Candidate RandomRecord(std::mt19937& random, const std::vector<BYTE>& own, const
             break;
         }
     }
-    // The private size the header claims is the size the caller passes.
-    WORD extra = 0;
-    std::memcpy(&extra, c.bytes.data() + (c.ansi ? offsetof(DEVMODEA, dmDriverExtra) : 70), sizeof extra);
-    c.bytes.resize(publicSize + extra, 0);
+    // The caller passes what the header declares: dmSize public bytes (the
+    // header itself at least) and dmDriverExtra private ones after them.
+    WORD declared = 0, extra = 0;
+    const size_t header = c.ansi ? offsetof(DEVMODEA, dmDriverExtra) : offsetof(DEVMODEW, dmDriverExtra);
+    std::memcpy(&declared, c.bytes.data() + (c.ansi ? offsetof(DEVMODEA, dmSize) : offsetof(DEVMODEW, dmSize)),
+                sizeof declared);
+    std::memcpy(&extra, c.bytes.data() + header, sizeof extra);
+    c.bytes.resize(std::max<size_t>(declared, header + sizeof extra) + extra, 0);
     return c;
 }
 

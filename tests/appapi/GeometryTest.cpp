@@ -217,6 +217,23 @@ TEST(PrintingInfo, CutPosition) {
     }
 }
 
+// Leaving the cutter and coming back to it clears the first two bits of the
+// cut word and keeps the third: no cut is asked for, so the item reads 1
+// and the page has no cut position.
+TEST(PrintingInfo, CutWordWithoutItsFirstBit) {
+    auto w = Attached(kPicRules);
+    Apply(*w, {{PIC_ITEM_SOURCE, 20}, {PIC_ITEM_AUTOCUT, 5}, {PIC_ITEM_SOURCE, 7}, {PIC_ITEM_SOURCE, 20}});
+    CData& d = *w->Settings();
+    ASSERT_EQ(d.GetSourceOptions() & 7u, 4u);
+    d.ChangeOptionWord(dmflags::option_word::kNoWidthMargins, 1);
+    int value = -1, extra = 0;
+    ASSERT_EQ(w->GetItemValue(PIC_ITEM_AUTOCUT, &value, &extra, false, false), kPicOk);
+    EXPECT_EQ(value, 1);
+    const PicPrintingInfo info = InfoOf(*w);
+    EXPECT_EQ(info.cutLength, 0);
+    EXPECT_EQ(info.cutMargin, 0);
+}
+
 TEST(PageSizes, ClampedPageSize) {
     auto w = Attached(kBase);
     int size[2] = {};

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "PicTestSupport.h"
 #include "appapi/VxddExports.h"
 #include "appapi/VxddRecord.h"
 #include "driverentry/RenderBuilder.h"
+#include "settings/Data.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/SettingsSupport.h"
 
@@ -141,14 +143,36 @@ TEST(VxddSession, OpenAndCloseFollowTheRecordSize) {
     EXPECT_EQ(record.devMode()->dmCopies, 4);
 }
 
+// What a session holds between two data calls.
+VxddSession HeldBy(HGLOBAL session) {
+    VxddSession held{};
+    const auto* block = static_cast<const VxddSession*>(GlobalLock(session));
+    if (block != nullptr) {
+        held = *block;
+        GlobalUnlock(session);
+    }
+    return held;
+}
+
 TEST(VxddSession, ValueSetByOneCallReadsBackInTheNext) {
     CallerRecord record(kVxddSessionThreshold + 64);
     ASSERT_EQ(VXDD_Open(record.get()), kVxddOk);
+    EXPECT_EQ(HeldBy(record.Session()).settings, nullptr);
     EXPECT_EQ(VXDD_SetData(record.get(), 10, 7), kVxddOk);
+    const VxddSession first = HeldBy(record.Session());
+    ASSERT_NE(first.settings, nullptr);
+    EXPECT_NE(first.printer, nullptr);
+    // A mark on the object the first call built, which no data call touches.
+    first.settings->SetUiState(0x5A);
     EXPECT_EQ(record.devMode()->dmCopies, 7);
     EXPECT_EQ(GetScalar(record.get(), 10), 7);
     EXPECT_EQ(VXDD_SetData(record.get(), 20, DMORIENT_LANDSCAPE), kVxddOk);
     EXPECT_EQ(GetScalar(record.get(), 20), DMORIENT_LANDSCAPE);
+    // The later calls used the object and the printer of the first.
+    const VxddSession later = HeldBy(record.Session());
+    EXPECT_EQ(later.settings, first.settings);
+    EXPECT_EQ(later.printer, first.printer);
+    EXPECT_EQ(later.settings->GetUiState(), 0x5A);
     EXPECT_EQ(VXDD_Close(record.get()), 1);
 }
 
@@ -383,63 +407,118 @@ TEST(VxddSetting, PosterOptionsExistOnlyForPosters) {
     }
 }
 
-TEST(VxddSetting, OptionsAreSetOnlyWithinTheirRange) {
-    CallerRecord record(kVxddSessionThreshold);
-    // Scalars: each value of the range is accepted and read back, the next
-    // one refused.
-    for (int id : {80, 210, 212, 220}) {
-        const int range = GetScalar(record.get(), id, true);
-        const int top = range < 0 ? 0 : range;
-        for (int v = (id == 220 ? 1 : 0); v <= top; ++v) {
-            const int result = VXDD_SetData(record.get(), id, v);
-            if (result == kVxddOk) {
-                EXPECT_EQ(GetScalar(record.get(), id), v) << "id " << id;
-            }
-        }
-        const auto before = record.DevModeBytes();
-        EXPECT_EQ(VXDD_SetData(record.get(), id, top + 1 + (id == 220 ? 0 : 1)), kVxddBadArgument) << "id " << id;
-        EXPECT_EQ(record.DevModeBytes(), before) << "id " << id;
+// The borderless options of a cutter: bit 2 chooses the kind, bit 0 the
+// option of the one kind and bit 1 that of the other; each is switched on
+// and off again and read back.
+TEST(VxddSetting, BorderlessOptionsSwitchBothWays) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kPicRules)));
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 20), kVxddOk);
+    for (const DWORD wanted : {4u | 1u, 4u, 2u, 0u, 4u | 1u, 2u, 0u}) {
+        Block set(12, {wanted});
+        ASSERT_EQ(VXDD_SetData(record.get(), 205, set.data()), kVxddOk) << wanted;
+        Block get(12, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 205, get.data()), kVxddOk) << wanted;
+        EXPECT_EQ(get.words[2] & 7u, wanted) << wanted;
     }
-    // The print-mode option bytes: what the range offers reads back.
+}
+
+// The demo model's options: on the sheet feeder centring (80), the option
+// of id 210 and bidirectional printing (212) are free, the adjustment (220)
+// needs a borderless source, and the borderless feeder offers its two; the
+// cutter of the pic-rules model locks bidirectional printing.
+TEST(VxddSetting, OptionsAreSetOnlyWithinTheirRange) {
+    const struct {
+        const wchar_t* model;
+        int source;
+        int id;
+        int range;
+        std::vector<int> accepted;  // in this order, each one read back
+        std::vector<int> refused;
+    } cases[] = {
+        {kBase, 7, 80, 1, {1, 0}, {2, -1}},  {kBase, 7, 210, 1, {1, 0}, {2, -1}},
+        {kBase, 7, 212, 1, {1, 0}, {2, -1}}, {kBase, 7, 220, -1, {}, {1, 0}},
+        {kBase, 259, 220, 2, {2, 1}, {3, 0}}, {kPicRules, 20, 212, 0, {}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(c.model)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, c.source), kVxddOk) << c.source;
+        EXPECT_EQ(GetScalar(record.get(), c.id, true), c.range) << "id " << c.id << " source " << c.source;
+        for (int v : c.accepted) {
+            EXPECT_EQ(VXDD_SetData(record.get(), c.id, v), kVxddOk) << "id " << c.id << " value " << v;
+            EXPECT_EQ(GetScalar(record.get(), c.id), v) << "id " << c.id << " source " << c.source;
+        }
+        for (int v : c.refused) {
+            const auto before = record.DevModeBytes();
+            EXPECT_EQ(VXDD_SetData(record.get(), c.id, v), kVxddBadArgument) << "id " << c.id << " value " << v;
+            EXPECT_EQ(record.DevModeBytes(), before) << "id " << c.id << " value " << v;
+        }
+    }
+    // The print-mode option bytes: the model offers the fourth and the
+    // fifth; they are taken and read back, the others stay zero.
+    CallerRecord record(kVxddSessionThreshold);
     Block range(12, {});
     ASSERT_EQ(VXDD_GetRange(record.get(), 219, range.data()), kVxddOk);
+    EXPECT_EQ(range.words[2], 0x18u);
     Block set(20, {});
     auto* bytes = reinterpret_cast<BYTE*>(set.words.data()) + 8;
     for (int i = 0; i < 10; ++i) bytes[i] = static_cast<BYTE>(i + 1);
-    const int result = VXDD_SetData(record.get(), 219, set.data());
-    EXPECT_EQ(result, range.words[2] != 0 ? kVxddOk : kVxddBadArgument);
+    EXPECT_EQ(VXDD_SetData(record.get(), 219, set.data()), kVxddOk);
     Block get(20, {});
     ASSERT_EQ(VXDD_GetData(record.get(), 219, get.data()), kVxddOk);
     const auto* got = reinterpret_cast<BYTE*>(get.words.data()) + 8;
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(got[i], (range.words[2] & (1u << i)) && result == kVxddOk ? i + 1 : 0) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], i == 3 || i == 4 ? i + 1 : 0) << i;
 }
 
+// Each media is judged by the print mode the look-up of mode id 0 finds:
+// none has that id, so it is the first, plain paper's standard colour mode.
+// In the pic-rules model its colour block offers intent 6 (rank flag 0x40)
+// but neither 9 nor the bit its intent-8 field names (9 again), and its
+// monochrome variant offers none; the base model offers no intent at all.
 TEST(VxddSetting, ExtendedIntentListsTheMediaThatAllowIt) {
-    CallerRecord record(kVxddSessionThreshold);
-    Block range(sizeof(void*) == 8 ? 32 : 28, {2, 7});
-    EXPECT_EQ(VXDD_GetRange(record.get(), 233, range.data()), kVxddBadArgument);
-    Block unknownColour(sizeof(void*) == 8 ? 32 : 28, {5, 6});
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kPicRules)));
+    const DWORD rangeSize = sizeof(void*) == 8 ? 32 : 28;
+    Block unknownIntent(rangeSize, {2, 7});
+    EXPECT_EQ(VXDD_GetRange(record.get(), 233, unknownIntent.data()), kVxddBadArgument);
+    Block unknownColour(rangeSize, {5, 6});
     EXPECT_EQ(VXDD_GetRange(record.get(), 233, unknownColour.data()), kVxddBadArgument);
-    for (DWORD intent : {6u, 8u, 9u}) {
-        Block sizing(sizeof(void*) == 8 ? 32 : 28, {2, intent});
-        ASSERT_EQ(VXDD_GetRange(record.get(), 233, sizing.data()), kVxddOk);
+    const struct {
+        DWORD colour;
+        DWORD intent;
+        std::vector<SHORT> media;
+    } cases[] = {{2, 6, {1, 3, 256}}, {2, 8, {}}, {2, 9, {}}, {1, 6, {}}, {1, 8, {}}, {1, 9, {}}, {256, 6, {}}};
+    for (const auto& c : cases) {
+        Block sizing(rangeSize, {c.colour, c.intent});
+        ASSERT_EQ(VXDD_GetRange(record.get(), 233, sizing.data()), kVxddOk) << c.colour << "/" << c.intent;
         EXPECT_EQ(sizing.words[5], 2u);
-        const DWORD count = sizing.words[4];
-        GuardedBuffer media(count * 2 + 1, 0);
+        ASSERT_EQ(sizing.words[4], c.media.size()) << c.colour << "/" << c.intent;
+        if (c.media.empty()) continue;
+        GuardedBuffer media(c.media.size() * 2, 0);
         void* pointer = media.data();
         std::memcpy(&sizing.words[6], &pointer, sizeof(pointer));
         ASSERT_EQ(VXDD_GetRange(record.get(), 233, sizing.data()), kVxddOk);
-        EXPECT_EQ(sizing.words[4], count);
-        Block set(12, {intent});
-        const int result = VXDD_SetData(record.get(), 233, set.data());
-        EXPECT_TRUE(result == kVxddOk || result == kVxddBadArgument) << result;
-        Block get(16, {});
-        ASSERT_EQ(VXDD_GetData(record.get(), 233, get.data()), kVxddOk);
-        if (result == kVxddOk && intent != 8) {
-            EXPECT_EQ(get.words[3], intent);
-        }
+        const auto* got = reinterpret_cast<const SHORT*>(media.data());
+        EXPECT_EQ(std::vector<SHORT>(got, got + c.media.size()), c.media) << c.colour << "/" << c.intent;
     }
+
+    // The record is in colour: only intent 6 is taken, and read back with
+    // the class of its sheet-feed kind.
+    for (DWORD refused : {8u, 9u, 7u}) {
+        const auto before = record.DevModeBytes();
+        Block set(12, {refused});
+        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), kVxddBadArgument) << refused;
+        EXPECT_EQ(record.DevModeBytes(), before) << refused;
+    }
+    Block set(12, {6});
+    ASSERT_EQ(VXDD_SetData(record.get(), 233, set.data()), kVxddOk);
+    Block get(16, {});
+    ASSERT_EQ(VXDD_GetData(record.get(), 233, get.data()), kVxddOk);
+    EXPECT_EQ(get.words[2], 3u);
+    EXPECT_EQ(get.words[3], 6u);
+    // Where no media offers it, it is refused.
+    CallerRecord base(kVxddSessionThreshold);
+    const auto before = base.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(base.get(), 233, set.data()), kVxddBadArgument);
+    EXPECT_EQ(base.DevModeBytes(), before);
 }
 
 std::vector<int> ListOf(void* record, int id) {

@@ -224,13 +224,27 @@ TEST(Wrapper, AnsiRecordsOfOddSizes) {
         EXPECT_EQ(w->SetDevModeA(reinterpret_cast<DEVMODEA*>(record.data()), false), kPicNotAllowed);
         EXPECT_EQ(RecordOf(*w), before);
     }
-    for (WORD size : {WORD(0), WORD(124), WORD(157), WORD(220)}) {
+    // Each record as long as its header declares, ending at the page
+    // without access: the private part follows at dmSize, and a shorter
+    // public part leaves the other public fields as they were.
+    const size_t privateBytes = own.size() - kAnsiPublic;
+    for (WORD size : {WORD(40), WORD(124), WORD(157), WORD(220)}) {
+        SCOPED_TRACE(size);
+        GuardedBuffer record(size + privateBytes, 0);
+        std::memcpy(record.data(), own.data(), std::min<size_t>(size, kAnsiPublic));
+        std::memcpy(record.data() + size, own.data() + kAnsiPublic, privateBytes);
+        reinterpret_cast<DEVMODEA*>(record.data())->dmSize = size;
+        EXPECT_EQ(w->SetDevModeA(reinterpret_cast<DEVMODEA*>(record.data()), true), kPicOk);
+        EXPECT_EQ(RecordOf(*w), before) << "the same settings, whatever the public part's length";
+    }
+    // A record shorter than its own header is refused.
+    for (WORD size : {WORD(0), WORD(39)}) {
         SCOPED_TRACE(size);
         GuardedBuffer record(kAnsiRecord, 0);
         std::memcpy(record.data(), own.data(), own.size());
         reinterpret_cast<DEVMODEA*>(record.data())->dmSize = size;
-        EXPECT_EQ(w->SetDevModeA(reinterpret_cast<DEVMODEA*>(record.data()), true), kPicOk);
-        EXPECT_EQ(RecordOf(*w), before) << "the same settings, whatever dmSize said";
+        EXPECT_EQ(w->SetDevModeA(reinterpret_cast<DEVMODEA*>(record.data()), true), kPicNotAllowed);
+        EXPECT_EQ(RecordOf(*w), before);
     }
 }
 

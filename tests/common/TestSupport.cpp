@@ -20,6 +20,20 @@ const wchar_t* DemoPrinter() {
     return kDemoPrinterName;
 }
 
+const wchar_t* OwnNamePrinter() {
+    static const wchar_t kName[] = L"QZ Own Name \u20AC";
+    static bool installed = [] {
+        PrinterSetup setup;
+        setup.printerName = kName;
+        InstallReport report;
+        bool ok = InstallPrinter(setup, report);
+        EXPECT_TRUE(ok) << std::string(report.error.begin(), report.error.end());
+        return ok;
+    }();
+    (void)installed;
+    return kName;
+}
+
 DataFileChange FileKey(const wchar_t* key, const wchar_t* value) {
     DataFileChange change{L"User Mode Printer Driver Information", key, std::nullopt};
     if (value) change.value = value;

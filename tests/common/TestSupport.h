@@ -12,6 +12,11 @@
 // Installs the demo printer once per process; its name.
 const wchar_t* DemoPrinter();
 
+// Installs, once per process, a printer of the demo driver under a name of
+// its own, which the ANSI code page writes otherwise than by cutting each
+// character; its name.
+const wchar_t* OwnNamePrinter();
+
 // Installs a printer of the demo model whose driver data file differs by
 // the given keys of the file section (no value: key removed); its name.
 std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes);

@@ -71,14 +71,21 @@ void ClearItems(CData& data) {
     for (RegValueId id : ids) DeleteItem(data, id);
 }
 
-// The demo's pre-print script, for this printer.
-std::wstring ScriptFor(const ScratchFolder& folder, const wchar_t* name, const std::wstring& printer) {
+// The demo's pre-print script, for this printer; more fields may be added
+// to the end of its status reply.
+std::wstring ScriptFor(const ScratchFolder& folder, const wchar_t* name, const std::wstring& printer,
+                       const std::string& moreStatusFields = "") {
     std::vector<BYTE> bytes = ReadFileBytes(std::wstring(QZPP_SCRIPTS) + L"\\" + name);
     std::string text(bytes.begin(), bytes.end());
     const std::string header = "[printer VEXOR QZ-100 Pre-print]";
     const size_t at = text.find(header);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos) text.replace(at, header.size(), "[printer " + Utf8(printer) + "]");
+    const size_t status = text.find("status binary ");
+    if (!moreStatusFields.empty() && status != std::string::npos) {
+        const size_t end = text.find_first_of("\r\n", status);
+        text.insert(end == std::string::npos ? text.size() : end, " " + moreStatusFields);
+    }
     const std::wstring path = folder.File(name);
     WriteFileBytes(path, std::vector<BYTE>(text.begin(), text.end()));
     return path;
@@ -201,6 +208,36 @@ TEST(PrePrintStatusWithoutLibrary, FoldsTheStoredItems) {
     data->RegWritePortValue(kRegIkInfo, stored, sizeof stored, kViewBoth);
     AskPrePrintStatus(printer, 0);
     EXPECT_EQ(Bytes(*data, kRegIkInfo, true), (std::vector<BYTE>{0x0F, 1, 2}));
+    ClearItems(*data);
+}
+
+// The head check follows the status library's cartridge check: asked when
+// the printer's logo result flags a cartridge, not when it flags none.
+TEST(PrePrintStatusHeadCheck, FollowsTheCartridgeCheck) {
+    const std::wstring& printer = PrePrintPrinter();
+    std::unique_ptr<CData> data = SettingsOf(printer);
+    ASSERT_TRUE(data);
+    struct Case {
+        const char* name;
+        const char* fields;  // the logo-result field of the status reply
+        DWORD decision;
+    };
+    const Case cases[] = {
+        {"a cartridge without the maker's logo", "24 02 00 04", 1},
+        {"every cartridge the maker's", "24 02 00 00", 0},
+        {"a flag outside the four slots", "24 02 00 30", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearItems(*data);
+        ScratchFolder folder;
+        SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", ScriptFor(folder, L"idle.vqs", printer, c.fields).c_str());
+        AskPrePrintStatus(printer, 0x40 | 0x200);
+        SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
+        const std::vector<BYTE> record = Bytes(*data, kRegVqPrnStatus, false);
+        ASSERT_EQ(record.size(), kStatusRecordBytes);
+        EXPECT_EQ(PeekAt<DWORD>(record, 16), c.decision);
+    }
     ClearItems(*data);
 }
 

@@ -148,6 +148,14 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: sheet-host-first-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-second-page.png"));
     EXPECT_TRUE(run.Has("screens: sheet-host-sub-dialog.png"));
+    // The cartridge check's warnings and the cartridge information.
+    for (const char* name : {"cartridge-warning", "cartridge-warning2", "cartridge-warning3", "cartridge-warning4",
+                             "cartridge-information", "cartridge-information-unknown"})
+        EXPECT_TRUE(run.Has((std::string("screens: ") + name + ".png").c_str())) << name;
+    // The colour dialogs, run by the driver library's own code.
+    for (const char* name : {"colour-dialog-colour-controls", "colour-dialog-brightness", "colour-dialog-advanced",
+                             "media-dialog", "custom-settings-dialog", "name-conflict-dialog", "rename-setting-dialog"})
+        EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -178,7 +186,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 21u);
+    EXPECT_EQ(pictures.size(), 34u) << "one per state the screens take";
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

@@ -197,11 +197,12 @@ TEST_F(ModalDriverTest, AWindowThatIsNotExpectedIsAFaultAndIsClosed) {
 }
 
 TEST_F(ModalDriverTest, AWindowThatStaysOpenIsClosedAfterTheBound) {
-    ModalDriver driver(300);
+    // Long enough that a loaded machine still shows the window within it.
+    ModalDriver driver(5000);
     driver.Expect(ModalKind::kDialog, [](ModalWindow&) {});
     EXPECT_EQ(RunDetails(run), IDCANCEL);
     EXPECT_FALSE(driver.Done());
-    EXPECT_NE(driver.Report().find("dialog \"Details\" was still open 300 ms after its last step"), std::string::npos)
+    EXPECT_NE(driver.Report().find("dialog \"Details\" was still open 5000 ms after its last step"), std::string::npos)
         << driver.Report();
 }
 

@@ -10,7 +10,7 @@
 
 #include "base/DbcsText.h"
 #include "modeldata/ProfileFile.h"
-#include "tests/common/FuzzInput.h"
+#include "tests/common/Mutations.h"
 #include "tests/common/GuardedBuffer.h"
 
 namespace {

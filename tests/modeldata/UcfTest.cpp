@@ -11,7 +11,7 @@
 
 #include "base/FileUtils.h"
 #include "modeldata/ModelData.h"
-#include "tests/common/FuzzInput.h"
+#include "tests/common/Mutations.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/TestSupport.h"
 

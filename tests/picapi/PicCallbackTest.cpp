@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,6 +131,60 @@ TEST(PicCommands, DevModeBlocksInBothLayouts) {
     CommandBlock<PicDevModeBlockA> ansiRefresh(ansi, 1);
     ASSERT_EQ(Command(pic.get(), 3, sizeof(PicDevModeBlockA), ansiRefresh.get()), 0);
     EXPECT_EQ(DataOf(pic.get())->slots[SlotOf(7)].value, 1);
+}
+
+// A record whose public part is shorter than the layout's: its private
+// part follows at dmSize, and no byte past the declared ones is read (they
+// end at a page without access), through the commands and the exports.
+TEST(PicCommands, ShortPublicPartReadAsDeclared) {
+    Bound pic(Demo());
+    ASSERT_EQ(pic.result(), 0);
+    constexpr size_t kAdjustment = 372;  // the first colour adjustment, in the whole wide record
+    const struct {
+        const char* name;
+        bool ansi;
+        WORD publicSize;
+        bool command;
+    } cases[] = {
+        {"wide command", false, 100, true},
+        {"wide export", false, 100, false},
+        {"ANSI command", true, 80, true},
+        {"ANSI export", true, 80, false},
+    };
+    short adjustment = 0;
+    for (const auto& c : cases) {
+        const std::vector<BYTE> whole = c.ansi ? AnsiDevModeOf(pic.get()) : DevModeOf(pic.get());
+        const size_t layout = c.ansi ? sizeof(DEVMODEA) : sizeof(DEVMODEW);
+        ASSERT_GT(whole.size(), layout);
+        std::vector<BYTE> record(whole.begin(), whole.begin() + c.publicSize);
+        record.insert(record.end(), whole.begin() + static_cast<std::ptrdiff_t>(layout), whole.end());
+        const size_t sizeAt = c.ansi ? offsetof(DEVMODEA, dmSize) : offsetof(DEVMODEW, dmSize);
+        std::memcpy(record.data() + sizeAt, &c.publicSize, sizeof c.publicSize);
+        const size_t orientationAt = c.ansi ? offsetof(DEVMODEA, dmOrientation) : offsetof(DEVMODEW, dmOrientation);
+        const short orientation = adjustment % 2 == 0 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        std::memcpy(record.data() + orientationAt, &orientation, sizeof orientation);
+        adjustment = static_cast<short>(adjustment + 3);
+        std::memcpy(record.data() + c.publicSize + (kAdjustment - sizeof(DEVMODEW)), &adjustment, sizeof adjustment);
+        int result = -1;
+        if (c.command && c.ansi) {
+            CommandBlock<PicDevModeBlockA> block(record, 1);
+            result = Command(pic.get(), 0, sizeof(PicDevModeBlockA), block.get());
+        } else if (c.command) {
+            CommandBlock<PicDevModeBlockW> block(record, 1);
+            result = Command(pic.get(), 1, sizeof(PicDevModeBlockW), block.get());
+        } else {
+            GuardedBuffer guarded(record.size());
+            std::memcpy(guarded.data(), record.data(), record.size());
+            result = c.ansi ? Pic().PIC_SetDevMode(pic.get(), reinterpret_cast<DEVMODEA*>(guarded.data()))
+                            : Pic().PIC_SetDevModeW(pic.get(), guarded.record());
+        }
+        ASSERT_EQ(result, 0) << c.name;
+        const std::vector<BYTE> taken = DevModeOf(pic.get());
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(taken.data())->dmOrientation, orientation) << c.name;
+        short takenAdjustment = 0;
+        std::memcpy(&takenAdjustment, taken.data() + kAdjustment, sizeof takenAdjustment);
+        EXPECT_EQ(takenAdjustment, adjustment) << c.name;
+    }
 }
 
 TEST(PicCommands, StartPageMarkerAndItsClearing) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kLetter = 1, kA4 = 9, kLegal = 5;
 constexpr int kSheetFeeder = 7;
+constexpr int kRearFeeder = 256;
 constexpr int kPlainPaper = 1;
 
 std::wstring Demo() { return DemoPrinter(); }
@@ -139,6 +140,26 @@ TEST(PicHandles, PresetHandleWorksAsPlainHandle) {
     // It stays a preset handle: its selection checks its arguments.
     int count = -1;
     EXPECT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", nullptr), 5);
+
+    // Both kinds of export work on the one instance: a request of the plain
+    // exports is what the preset exports start from, and a preset applied
+    // is what the plain exports read.
+    auto landscape = EmptyRequest();
+    Ask(*landscape, 7, 2);
+    ASSERT_EQ(Pic().PIC_SetDataW(&handle, message, landscape.get()), 0);
+    PicPresetFilter filter{};
+    filter.sourceKind = filter.sourceOption = filter.paperId = filter.presetType = filter.color = -1;
+    ASSERT_EQ(Pic().PICPreset_SelectPresetW(&handle, &count, L"", &filter), 0);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(DataOf(&handle)->slots[SlotOf(7)].value, 2) << "the selection leaves the settings as they were";
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(DevModeOf(&handle).data())->dmOrientation, DMORIENT_LANDSCAPE);
+    // Glossy photo A4, portrait.
+    ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(&handle, 3, 1), 0);
+    const auto applied = DataOf(&handle);
+    EXPECT_EQ(applied->slots[SlotOf(9)].value, 3);
+    EXPECT_EQ(applied->slots[SlotOf(2)].value, kA4);
+    EXPECT_EQ(applied->slots[SlotOf(7)].value, 1);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(DevModeOf(&handle).data())->dmPaperSize, kA4);
     Pic().PIC_DisposeInstance(&handle);
     EXPECT_EQ(handle.kind, 0);
 }
@@ -342,12 +363,13 @@ TEST(PicItems, OneRequestChangesOrientationPaperAndQuality) {
 struct BadRequest {
     const char* what;
     std::vector<std::pair<int, int>> items;  // item, value, in request order
+    int version = 100;
 };
 
 class PicRollback : public testing::TestWithParam<BadRequest> {};
 
 TEST_P(PicRollback, RefusedRequestLeavesEverythingAsItWas) {
-    Bound pic(Demo());
+    Bound pic(Demo(), GetParam().version);
     ASSERT_EQ(pic.result(), 0);
     const Readback before = ReadAll(pic.get());
     auto request = EmptyRequest();
@@ -367,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRequest{"copies then a quality position past the list", {{6, 3}, {10, 9}}},
                     BadRequest{"source then no copies", {{1, kSheetFeeder}, {7, 2}, {6, 0}}},
                     BadRequest{"the unused colour-management variant", {{12, 1}}},
-                    BadRequest{"an unknown source", {{1, 4242}}}),
+                    BadRequest{"an unknown source", {{1, 4242}}},
+                    BadRequest{"with paper sizes, another source then an unknown paper", {{1, kRearFeeder}, {2, 4242}}, 1600}),
     [](const testing::TestParamInfo<BadRequest>& info) { return "case" + std::to_string(info.index); });
 
 TEST(PicItems, RangeReportsPositionsAndClearsChangedFlags) {

@@ -312,7 +312,17 @@ TEST(PicPresets, DriverFileForAnotherLanguageIsLeftOut) {
 // ------------------------------------------------------------ look-ups and application
 
 TEST(PicPresets, LookupBeforeSelectionLoadsTheDriverFile) {
-    PresetBound pic;
+    // The demo's file under a name of this test's own printer, so that it
+    // can be changed between the calls.
+    const std::wstring printer = VariantPrinter(L"PresetOnce", {{L"ExportAPI", L"PICPreset", L"QZDONCE.PRE"}});
+    const std::string demo = ReadText(DriverPresetFile(DemoPrinter()));
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr));
+    const std::wstring file = DriverFolderOf(handle) + L"QZDONCE.PRE";
+    ClosePrinter(handle);
+    WriteText(file, demo);
+
+    PresetBound pic(printer);
     ASSERT_EQ(pic.result(), 0);
     PicPresetInfoW info{};
     ASSERT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 3), 0);
@@ -323,6 +333,21 @@ TEST(PicPresets, LookupBeforeSelectionLoadsTheDriverFile) {
     EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 99), 12);
     EXPECT_EQ(Pic().PICPreset_GetPresetOfIndexW(pic.get(), &info, 0), 8);
     EXPECT_EQ(Pic().PICPreset_SetPresetOfIndex(pic.get(), 0, 1), 8);
+
+    // The file is read once: later look-ups answer from what was read...
+    std::string renamed = demo;
+    const size_t at = renamed.find("Glossy photo A4");
+    ASSERT_NE(at, std::string::npos);
+    renamed.replace(at, 15, "Glossy photo renamed");
+    WriteText(file, renamed);
+    ASSERT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 3), 0);
+    EXPECT_STREQ(info.name, L"Glossy photo A4");
+    // ...until a selection reads the file anew.
+    int count = 0;
+    ASSERT_EQ(pic.Select(L"", AnyFilter(), &count), 0);
+    ASSERT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 3), 0);
+    EXPECT_STREQ(info.name, L"Glossy photo renamed");
+    DeleteFileW(file.c_str());
 }
 
 TEST(PicPresets, ApplyingAPresetChangesTheSettings) {
@@ -369,35 +394,30 @@ TEST(PicPresets, TrialRulesOfSingleKeys) {
     PicPresetInfoW info{};
     EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, 10104), 12);
 
-    // The quality position a code picks: the enabled entries of the
-    // matching range or of the whole list, counted up or down.
-    auto quality = [&](bool wholeList, bool upward, int k) {
-        auto range = RangeOf(pic.get());
-        std::vector<int> enabled;
-        const int matches = range->qualityMatchCount;
-        for (int i = 0; i < range->quality.header.count; ++i)
-            if (range->quality.entries[i].enabled && (wholeList || i < matches)) enabled.push_back(i + 1);
-        EXPECT_LT(k, static_cast<int>(enabled.size()));
-        if (k >= static_cast<int>(enabled.size())) return -1;
-        return upward ? enabled[k] : enabled[enabled.size() - 1 - k];
-    };
+    // Plain A4 in colour offers two qualities, standard and fine, both
+    // enabled and both matching: code 21 counts down from the last one,
+    // 31 up from the first, and of 99, 5, 10 only 10 (up, the first) is a
+    // code that picks.
+    ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 10101, 1), 0);
+    const auto range = RangeOf(pic.get());
+    ASSERT_EQ(range->quality.header.count, 2);
+    EXPECT_EQ(range->qualityMatchCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(range->quality.entries[i].value, static_cast<DWORD>(i + 1)) << i;
+        EXPECT_TRUE(range->quality.entries[i].enabled) << i;
+    }
     struct Case {
         int presetId;
         int item;
-        std::function<int()> expected;
+        int expected;
     };
     const Case cases[] = {
-        {10101, 15, [] { return 2; }},
-        {10102, 15, [] { return 1; }},
-        {10103, 11, [] { return 4; }},
-        {10105, 10, [&] { return quality(false, false, 1); }},
-        {10106, 10, [&] { return quality(true, true, 1); }},
-        {10107, 10, [&] { return quality(false, true, 0); }},
-        {10108, kColorItem, [] { return 2; }},
+        {10101, 15, 2}, {10102, 15, 1}, {10103, 11, 4}, {10105, 10, 1},
+        {10106, 10, 2}, {10107, 10, 1}, {10108, kColorItem, 2},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.presetId, 1), 0) << c.presetId;
-        EXPECT_EQ(Item(pic.get(), c.item), c.expected()) << c.presetId;
+        EXPECT_EQ(Item(pic.get(), c.item), c.expected) << c.presetId;
         EXPECT_EQ(Item(pic.get(), kMediaItem), kPlainMedia) << c.presetId;
     }
 }

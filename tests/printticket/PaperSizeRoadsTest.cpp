@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <random>
+#include <string>
 
 #include "KeywordQueries.h"
 #include "printticket/MediaSizeHandler.h"
@@ -129,6 +130,50 @@ TEST(PaperSizeRoads, CustomSizeClampedThenRemovedByABuiltInPaper) {
     EXPECT_FALSE(Child(*tree.root, L"ParameterInit", Psk(kMediaSizeWidthParameter)));
     EXPECT_FALSE(Child(*tree.root, L"ParameterInit", Psk(kMediaSizeHeightParameter)));
     EXPECT_TRUE(MediaOption(tree, Psk(L"ISOA4")));
+}
+
+// The custom size words of a record whose paper is another one are outside
+// input too: they come back within the feeder's limits, and the
+// capabilities' custom size defaults lie within its bounds, on the road of
+// a caller's record and on that of a ticket's snapshot.
+TEST(PaperSizeRoads, StoredCustomSizeWithinTheFeederLimits) {
+    const struct {
+        const char* label;
+        int width, length;
+        short unit;  // 1: 0.1 mm, 2: 0.01 inch
+        int expected[2];  // 0.1 mm
+    } cases[] = {
+        {"wider than the feeder", 5000, 3000, 1, {2159, 3000}},
+        {"far beyond, in inches", 2000000000, 2000000000, 2, {2159, 11176}},
+        {"the largest words", 0x7FFFFFFF, 0x7FFFFFFF, 1, {2159, 11176}},
+        {"below the minimum", 10, 20, 1, {890, 1270}},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> record = DemoRecord();
+        PokeAt<short>(record, offsetof(DEVMODEW, dmPaperSize), 9);
+        PokeAt<int>(record, 768, c.width);
+        PokeAt<int>(record, 772, c.length);
+        PokeAt<short>(record, 776, c.unit);
+        ComRef<IXMLDOMDocument2> empty = Ticket(L"");
+        Record merged = ToDevmode(empty.get(), record);
+        ASSERT_EQ(merged.result, S_OK) << c.label;
+        const bool inches = merged.At<short>(776) == 2;
+        for (int k = 0; k < 2; ++k) {
+            const int stored = merged.At<int>(768 + 4 * k);
+            EXPECT_EQ(inches ? MmFromHundredthsInch(stored) : stored, c.expected[k]) << c.label << " " << k;
+        }
+        const XmlTree caps = Capabilities(record);
+        for (const wchar_t* parameter : {kMediaSizeWidthParameter, kMediaSizeHeightParameter}) {
+            const XmlElement* definition = Child(*caps.root, L"ParameterDef", Psk(parameter));
+            ASSERT_TRUE(definition) << c.label;
+            const int minimum = std::stoi(ValueOf(Child(*definition, L"Property", Psf(L"MinValue"))));
+            const int maximum = std::stoi(ValueOf(Child(*definition, L"Property", Psf(L"MaxValue"))));
+            const int value = std::stoi(ValueOf(Child(*definition, L"Property", Psf(L"DefaultValue"))));
+            EXPECT_GT(minimum, 0) << c.label;
+            EXPECT_GE(value, minimum) << c.label;
+            EXPECT_LE(value, maximum) << c.label;
+        }
+    }
 }
 
 TEST(PaperSizeRoads, UserPapers) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <random>
 
 #include "PtTestSupport.h"
@@ -118,6 +119,52 @@ TEST(Session, DevmodeToTicketAndBack) {
     EXPECT_EQ(session.ConvertDevmodeToTicket(0, reinterpret_cast<DEVMODEW*>(copy.data()), ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, nullptr, ticket.get()), E_INVALIDARG);
     EXPECT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(copy.data()), nullptr), E_INVALIDARG);
+}
+
+size_t NamedBelow(const XmlElement& element, const std::wstring& tag, const std::wstring& name) {
+    size_t count = 0;
+    for (const auto& child : element.children) {
+        const XmlAttribute* attribute = child->Attribute(L"", L"name");
+        if (child->local == tag && attribute != nullptr && attribute->value == name) ++count;
+        count += NamedBelow(*child, tag, name);
+    }
+    return count;
+}
+
+// A stale snapshot and custom width that another writer left below the
+// root: the record written into that ticket leaves one of each, the
+// snapshot at the root, and the way back keeps the record whole, what no
+// keyword covers and the custom size included.
+TEST(Session, ParametersBelowTheRootReplaced) {
+    std::vector<BYTE> record = Landscape();
+    CDevMode view(reinterpret_cast<DEVMODEW*>(record.data()));
+    WriteColorAdjustment(view, 0, 7);
+    ComRef<IXMLDOMDocument2> custom = Ticket(
+        L"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:CustomMediaSize\">"
+        L"<psf:ScoredProperty name=\"psk:MediaSizeWidth\"><psf:Value xsi:type=\"xsd:integer\">123400</psf:Value>"
+        L"</psf:ScoredProperty><psf:ScoredProperty name=\"psk:MediaSizeHeight\"><psf:Value xsi:type=\"xsd:integer\">"
+        L"234500</psf:Value></psf:ScoredProperty></psf:Option></psf:Feature>");
+    Converted sized = ToDevmode(custom.get(), record);
+    ASSERT_EQ(sized.result, S_OK);
+    std::vector<BYTE> original = Settled(sized.out.bytes());
+    ASSERT_EQ(ReadColorAdjustment(CDevMode(reinterpret_cast<DEVMODEW*>(original.data())), 0), 7);
+    ASSERT_EQ(PeekAt<int>(original, 768), 1234);
+    ComRef<IXMLDOMDocument2> ticket = Ticket(
+        L"<psf:Feature name=\"vxns200:Holder\">" + SnapshotInit(Base64Of(DemoRecord())) +
+        L"<psf:ParameterInit name=\"psk:PageMediaSizeMediaSizeWidth\"><psf:Value xsi:type=\"xsd:integer\">100000"
+        L"</psf:Value></psf:ParameterInit></psf:Feature>");
+    ASSERT_TRUE(ticket);
+    PtSession session(DemoHandle());
+    ASSERT_EQ(session.ConvertDevmodeToTicket(1016, reinterpret_cast<DEVMODEW*>(original.data()), ticket.get()), S_OK);
+    XmlTree written = ParseXml(XmlText(ticket.get()));
+    ASSERT_TRUE(written.ok());
+    EXPECT_TRUE(SnapshotOf(written));
+    EXPECT_EQ(NamedBelow(*written.root, L"ParameterInit", L"vxns200:PageDevmodeSnapshot"), 1u);
+    EXPECT_EQ(NamedBelow(*written.root, L"ParameterInit", L"psk:PageMediaSizeMediaSizeWidth"), 1u);
+    EXPECT_EQ(SnapshotTextOf(ticket.get()), Base64Of(original));
+    Converted back = ToDevmode(ticket.get(), DemoRecord());
+    ASSERT_EQ(back.result, S_OK);
+    EXPECT_TRUE(SameRecord(back.out.bytes(), original));
 }
 
 // What a ticket's snapshot may be, and what becomes of the base then.
@@ -341,8 +388,32 @@ TEST(Session, VersionsAndBinding) {
     }
 }
 
+// A ticket's root and its children by meaning, leaving out the keywords a
+// session writes without any settings: the destination profile's driver
+// choice and the two calibration keywords.
+std::vector<std::wstring> WithoutSettingsFreeKeywords(IXMLDOMDocument2* ticket) {
+    const std::wstring free[] = {std::wstring(L"{") + kPskUri + L"}PageDestinationColorProfile",
+                                 std::wstring(L"{") + kBpeUri + L"}JobBPECalibrationDue",
+                                 std::wstring(L"{") + kBpeUri + L"}JobBPELastCalibration"};
+    XmlTree tree = ParseXml(XmlText(ticket));
+    if (!tree.ok()) return {L"not well-formed"};
+    std::vector<std::wstring> parts;
+    const XmlAttribute* version = tree.root->Attribute(L"", L"version");
+    parts.push_back(tree.root->Expanded() + L" " + (version != nullptr ? version->value : L"-"));
+    for (const auto& child : tree.root->children) {
+        const XmlAttribute* name = child->Attribute(L"", L"name");
+        std::wstring expanded;
+        const bool settingsFree = name != nullptr && child->Resolve(name->value, expanded) &&
+                                  std::count(std::begin(free), std::end(free), expanded) != 0;
+        if (!settingsFree) parts.push_back(MeaningOf(*child));
+    }
+    return parts;
+}
+
 // Random and mutated tickets through the roads of a session without a
-// printer: the ticket side runs whole, nothing is handed out, no crash.
+// printer: the ticket side runs whole, nothing is handed out, and with no
+// settings to write from, validation leaves every keyword that needs them
+// as the ticket had it.
 TEST(Session, FuzzTicketsWithoutPrinter) {
     const std::wstring seeds[] = {
         TicketXml(SnapshotInit(Base64Of(Landscape()))),
@@ -371,7 +442,9 @@ TEST(Session, FuzzTicketsWithoutPrinter) {
                                                  &out.record),
                   E_FAIL);
         EXPECT_EQ(out.record, nullptr);
-        session.Validate(ticket.get());
+        const std::vector<std::wstring> before = WithoutSettingsFreeKeywords(ticket.get());
+        EXPECT_EQ(session.Validate(ticket.get()), kSPtConflictResolved);
+        EXPECT_EQ(WithoutSettingsFreeKeywords(ticket.get()), before);
     }
     EXPECT_GT(parsed, 100);
 }

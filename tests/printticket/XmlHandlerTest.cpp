@@ -195,6 +195,133 @@ TEST(XmlHandler, WritersQualifyThroughTheTable) {
     EXPECT_NE(meaning.find(L"type=\"" + xsd + L"boolean\">true</>"), std::wstring::npos) << meaning;
 }
 
+// The caller's root as the helper is given it: every call goes to the real
+// element, and those that would change the caller's document are counted.
+class WatchedRoot : public IXMLDOMElement {
+public:
+    explicit WatchedRoot(IXMLDOMElement* real) : m_real(real) {}
+    int writes = 0;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IXMLDOMNode) ||
+            IsEqualIID(iid, IID_IXMLDOMElement)) {
+            *out = static_cast<IXMLDOMElement*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+#define QZ_READ(name, params, args) \
+    HRESULT STDMETHODCALLTYPE name params override { return m_real->name args; }
+#define QZ_WRITE(name, params, args) \
+    HRESULT STDMETHODCALLTYPE name params override { \
+        ++writes;                                   \
+        return m_real->name args;                   \
+    }
+    QZ_READ(get_nodeName, (BSTR * a), (a))
+    QZ_READ(get_nodeValue, (VARIANT * a), (a))
+    QZ_WRITE(put_nodeValue, (VARIANT a), (a))
+    QZ_READ(get_nodeType, (DOMNodeType * a), (a))
+    QZ_READ(get_parentNode, (IXMLDOMNode * *a), (a))
+    QZ_READ(get_childNodes, (IXMLDOMNodeList * *a), (a))
+    QZ_READ(get_firstChild, (IXMLDOMNode * *a), (a))
+    QZ_READ(get_lastChild, (IXMLDOMNode * *a), (a))
+    QZ_READ(get_previousSibling, (IXMLDOMNode * *a), (a))
+    QZ_READ(get_nextSibling, (IXMLDOMNode * *a), (a))
+    QZ_READ(get_attributes, (IXMLDOMNamedNodeMap * *a), (a))
+    QZ_WRITE(insertBefore, (IXMLDOMNode * a, VARIANT b, IXMLDOMNode** c), (a, b, c))
+    QZ_WRITE(replaceChild, (IXMLDOMNode * a, IXMLDOMNode* b, IXMLDOMNode** c), (a, b, c))
+    QZ_WRITE(removeChild, (IXMLDOMNode * a, IXMLDOMNode** b), (a, b))
+    QZ_WRITE(appendChild, (IXMLDOMNode * a, IXMLDOMNode** b), (a, b))
+    QZ_READ(hasChildNodes, (VARIANT_BOOL * a), (a))
+    QZ_READ(get_ownerDocument, (IXMLDOMDocument * *a), (a))
+    QZ_READ(cloneNode, (VARIANT_BOOL a, IXMLDOMNode** b), (a, b))
+    QZ_READ(get_nodeTypeString, (BSTR * a), (a))
+    QZ_READ(get_text, (BSTR * a), (a))
+    QZ_WRITE(put_text, (BSTR a), (a))
+    QZ_READ(get_specified, (VARIANT_BOOL * a), (a))
+    QZ_READ(get_definition, (IXMLDOMNode * *a), (a))
+    QZ_READ(get_nodeTypedValue, (VARIANT * a), (a))
+    QZ_WRITE(put_nodeTypedValue, (VARIANT a), (a))
+    QZ_READ(get_dataType, (VARIANT * a), (a))
+    QZ_WRITE(put_dataType, (BSTR a), (a))
+    QZ_READ(get_xml, (BSTR * a), (a))
+    QZ_READ(transformNode, (IXMLDOMNode * a, BSTR* b), (a, b))
+    QZ_READ(selectNodes, (BSTR a, IXMLDOMNodeList** b), (a, b))
+    QZ_READ(selectSingleNode, (BSTR a, IXMLDOMNode** b), (a, b))
+    QZ_READ(get_parsed, (VARIANT_BOOL * a), (a))
+    QZ_READ(get_namespaceURI, (BSTR * a), (a))
+    QZ_READ(get_prefix, (BSTR * a), (a))
+    QZ_READ(get_baseName, (BSTR * a), (a))
+    QZ_READ(transformNodeToObject, (IXMLDOMNode * a, VARIANT b), (a, b))
+    QZ_READ(get_tagName, (BSTR * a), (a))
+    QZ_READ(getAttribute, (BSTR a, VARIANT* b), (a, b))
+    QZ_WRITE(setAttribute, (BSTR a, VARIANT b), (a, b))
+    QZ_WRITE(removeAttribute, (BSTR a), (a))
+    QZ_READ(getAttributeNode, (BSTR a, IXMLDOMAttribute** b), (a, b))
+    QZ_WRITE(setAttributeNode, (IXMLDOMAttribute * a, IXMLDOMAttribute** b), (a, b))
+    QZ_WRITE(removeAttributeNode, (IXMLDOMAttribute * a, IXMLDOMAttribute** b), (a, b))
+    QZ_READ(getElementsByTagName, (BSTR a, IXMLDOMNodeList** b), (a, b))
+    QZ_WRITE(normalize, (), ())
+#undef QZ_READ
+#undef QZ_WRITE
+
+private:
+    IXMLDOMElement* m_real;
+    ULONG m_references = 1;
+};
+
+class RootReader : public CXmlHandlerBase {
+public:
+    HRESULT Read(IXMLDOMElement* root) {
+        m_root = ComRef<IXMLDOMElement>::Share(root);
+        return LoadRootNamespaces();
+    }
+};
+
+// The root's declarations are read, whatever else the root holds, without
+// a change to the caller's document.
+TEST(XmlHandler, RootDeclarationsReadWithoutWriting) {
+    const std::wstring declarations = std::wstring(L"xmlns:ns0001=\"") + kPsfUri + L"\" xmlns:ns0000=\"" + kPskUri + L"\"";
+    const struct {
+        const char* label;
+        std::wstring root;
+    } cases[] = {
+        {"declarations alone", L"<ns0001:PrintTicket " + declarations + L"/>"},
+        {"with a default namespace", L"<ns0001:PrintTicket xmlns=\"urn:x\" " + declarations + L"/>"},
+        {"with another attribute", L"<ns0001:PrintTicket " + declarations + L" version=\"1\"/>"},
+    };
+    for (const auto& c : cases) {
+        ComRef<IXMLDOMDocument2> ticket = LoadXml(c.root);
+        ASSERT_TRUE(ticket) << c.label;
+        ComRef<IXMLDOMElement> real;
+        ASSERT_EQ(ticket->get_documentElement(real.Put()), S_OK) << c.label;
+        WatchedRoot watched(real.get());
+        {
+            RootReader reader;
+            ASSERT_EQ(reader.Read(&watched), S_OK) << c.label;
+            std::wstring uri;
+            ASSERT_TRUE(reader.table()) << c.label;
+            EXPECT_EQ(reader.table()->DeclaredUriOf(L"ns0001", uri), S_OK) << c.label;
+            EXPECT_EQ(uri, kPsfUri) << c.label;
+            EXPECT_EQ(reader.table()->DeclaredUriOf(L"ns0000", uri), S_OK) << c.label;
+            EXPECT_EQ(uri, kPskUri) << c.label;
+        }
+        EXPECT_EQ(watched.writes, 0) << c.label;
+    }
+}
+
 // A ticket with a default namespace on its root and none of the standard
 // prefixes still gets them.
 TEST(XmlHandler, RootWithoutStandardPrefixes) {

@@ -38,7 +38,9 @@ const StatusExports& Pr() {
                                                      {"PrMonitoringEnd", e.end},
                                                      {"PrGetPrinterStatus", e.query},
                                                      {"PrGetPrinterStatus2", e.query2},
-                                                     {"PrReleasePrinterStatus", e.release}});
+                                                     {"PrReleasePrinterStatus", e.release},
+                                                     {"PrCheckGenuineCartridgeA", e.checkCartridgesA},
+                                                     {"PrCheckGenuineCartridgeW", e.checkCartridgesW}});
         EXPECT_EQ(missing, nullptr) << missing;
         return e;
     }();

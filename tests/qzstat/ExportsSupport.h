@@ -39,6 +39,8 @@ struct StatusExports {
     decltype(&PrGetPrinterStatus) query = nullptr;
     decltype(&PrGetPrinterStatus2) query2 = nullptr;
     decltype(&PrReleasePrinterStatus) release = nullptr;
+    decltype(&PrCheckGenuineCartridgeA) checkCartridgesA = nullptr;
+    decltype(&PrCheckGenuineCartridgeW) checkCartridgesW = nullptr;
 };
 const StatusExports& Pr();
 

@@ -35,7 +35,7 @@ Query Ask(bool second, const wchar_t* printer, bool withOut = true) {
     BYTE flag = 9;
     if (second) {
         q.result = Pr().query2(printer, withOut ? &block : nullptr, &flag);
-        EXPECT_EQ(flag, 0) << "the cartridge report is not evaluated";
+        EXPECT_EQ(flag, 0) << "no cartridge report for these printers";
     } else {
         const std::string ansi = printer ? Narrow(printer) : "";
         q.result = Pr().query(printer ? ansi.c_str() : nullptr, withOut ? &block : nullptr);

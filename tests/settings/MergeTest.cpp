@@ -69,7 +69,7 @@ public:
 // ------------------------------------------------------------ the work record
 
 // Every byte of the caller differs from the object's; the names end after
-// ten characters.
+// ten characters, and nothing of either record follows them.
 TEST(MergeOverlay, TakesTheFieldsTheCallersSizeCovers) {
     Settings s = SettingsFor(kBase);
     GuardedRecord guard;
@@ -92,9 +92,12 @@ TEST(MergeOverlay, TakesTheFieldsTheCallersSizeCovers) {
                 if (end <= size) covered = end;
             const size_t taken = covered == kPublicDevModeSize ? std::min<size_t>(extra, kPrivateDevModeSize) : 0;
             for (size_t at = 0; at < kDevModeSize; ++at) {
+                // A name taken from the caller ends at its terminator: the
+                // rest of its field is zero.
                 const bool inName = (at < 64 && at >= 22) || (at >= 124 && at < 166);
                 const bool fromCaller = at < covered ? !inName : at >= kPublicDevModeSize && at < kPublicDevModeSize + taken;
-                ASSERT_EQ(work[at], fromCaller ? caller[at] : own[at]) << "size " << size << " extra " << extra << " byte " << at;
+                const BYTE expected = fromCaller ? caller[at] : at < covered ? 0 : own[at];
+                ASSERT_EQ(work[at], expected) << "size " << size << " extra " << extra << " byte " << at;
             }
             // Merging the same record reads no further than the overlay.
             EXPECT_EQ(s->MergeDevMode(placed, nullptr), 1) << size;

@@ -3,6 +3,8 @@
 // in the product stay exact.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "settings/Units.h"
 
 namespace {
@@ -37,6 +39,25 @@ TEST(UnitConversions, RoundAsTheirCallersSay) {
         {"a product past 32 bits", DeviceDots(0x7FFFFFFF, 2880, Rounding::Down), 0x7FFFFFFFLL * 8},
     };
     for (const ConversionCase& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
+// Sizes of any record or table convert without leaving 32 bits: a result
+// beyond them stops at the end of the range.
+TEST(UnitConversions, RoundedAndBounded) {
+    const struct {
+        int (*convert)(long long);
+        long long value;
+        int expected;
+    } cases[] = {
+        {MmFrom360, 2976, 2100},          {MmFrom360, 0x7FFFFFFF, 1515169018},
+        {MmFromHundredthsInch, 850, 2159},   {MmFromHundredthsInch, 2000000000, INT_MAX},
+        {MmFromHundredthsInch, -2000000000, INT_MIN}, {MicronsFromTenthsMm, 2159, 215900},
+        {MicronsFromTenthsMm, 21474837, INT_MAX},  {MicronsFromTenthsMm, -21474837, INT_MIN},
+    };
+    for (const auto& c : cases) {
+        volatile long long value = c.value;  // converted at run time
+        EXPECT_EQ(c.convert(value), c.expected) << c.value;
+    }
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST(PageFramework, TheSessionsReleaseFreesWhatThePagesLeft) {
     InitCommonControlsEx(&init);
     PageSharedData shared{};
     BYTE** blocks[] = {&shared.previewImageBlock, &shared.watermarkBlock1, &shared.watermarkBlock2,
-                       &shared.devModeSnapshot,   &shared.layoutSnapshot,  &shared.colorSnapshot};
+                       &shared.devModeSnapshot,   &shared.layoutSnapshot,  &shared.colorSnapshot,
+                       &shared.subDialogSnapshot};
     std::vector<HGLOBAL> handles;
     for (BYTE** block : blocks) {
         *block = static_cast<BYTE*>(AllocLockedBlock(kDevModeSnapshotBytes));

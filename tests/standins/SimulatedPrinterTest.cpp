@@ -493,6 +493,42 @@ TEST_F(SimulatedPrinterTest, RepliesCanComeLateOrTwiceAndTheSnmpAgentCanBeScript
     EXPECT_NE(reply.find(Element(0x02, "\x09") + Element(0x02, "\x02") + Element(0x02, "\x01")), std::string::npos);
 }
 
+// A cartridge's chip answers the chip-information request of its slot.
+TEST_F(SimulatedPrinterTest, ChipsAnswerTheRequestOfTheirSlot) {
+    Script(kBasicScript + std::string("[printer Sim Printer]\n"
+                                      "chip 1 genuine\n"
+                                      "chip 2 foreign OTHER year 14 month 0B ic1 2203 ic2 0001 ik1 0A ik2 0B version 02\n"
+                                      "chip 3 empty\n"
+                                      "chip 4 unreadable\n"
+                                      "chip 1 foreign \"VEXOR\\x20CORP\"\n"
+                                      "chip 1 short\n"
+                                      "chip 2 none\n"
+                                      "chip 5 genuine\n"
+                                      "chip 3 genuine ic1 12\n"
+                                      "chip 4 genuine colour 01\n"));
+    Library vq;
+    ASSERT_EQ(vq.initialize(), 0);
+    const int handle = vq.open(1, kPrinter, 0x10000005);
+    auto ask = [&](char slot) {
+        std::string reply;
+        vq.Send(handle, std::string("ii\x02\x00\x01", 5) + slot);
+        return vq.Receive(handle, reply) > 0 ? reply : std::string("(none)");
+    };
+    const std::string header = "@BDC PS\r\n";
+    EXPECT_EQ(ask(1), header + "II:01;PDY:15;PDM:06;IC1:1001;IC2:0001;IK1:01;IK2:01;LOG:VEXOR;\xFF");
+    EXPECT_EQ(ask(2), header + "II:02;PDY:14;PDM:0B;IC1:2203;IC2:0001;IK1:0A;IK2:0B;LOG:OTHER;\xFF");
+    EXPECT_EQ(ask(3), header + "II:00;\xFF");
+    EXPECT_EQ(ask(4), header + "NA;\x0C");
+    EXPECT_EQ(ask(1), header + "II:01;PDY:15;PDM:06;IC1:1001;IC2:0001;IK1:01;IK2:01;LOG:VEXOR CORP;\xFF")
+        << "a slot's lines answer in turn";
+    EXPECT_EQ(ask(1), header + "II:01;PDY:15;PDM:06;IC1:1001;IC2:0001;IK1:01;IK2:01;LOG:V") << "six bytes short";
+    EXPECT_EQ(ask(2), "(none)");
+    EXPECT_EQ(log_.Matching({"script error: line 20: chip needs a slot 1 to 4 and a kind"}).size(), 1u);
+    EXPECT_EQ(log_.Matching({"script error: line 21: chip fields"}).size(), 1u) << "four digits for a chip code";
+    EXPECT_EQ(log_.Matching({"script error: line 22: chip fields"}).size(), 1u) << "an unknown field";
+    vq.release();
+}
+
 TEST_F(SimulatedPrinterTest, EveryCallIsLoggedWithItsArguments) {
     Script(kBasicScript + std::string("[printer Sim Printer]\nbogus line\n"));
     {

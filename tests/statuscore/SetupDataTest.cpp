@@ -7,7 +7,7 @@
 #include <vector>
 #include "statuscore/SetupData.h"
 #include "TestSupport.h"
-#include "tests/common/FuzzInput.h"
+#include "tests/common/Mutations.h"
 #include "tests/common/GuardedBuffer.h"
 
 namespace {

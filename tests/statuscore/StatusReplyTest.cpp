@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "tests/common/GuardedBuffer.h"
+#include "tests/common/Mutations.h"
 #include "statuscore/status/PrinterStatus.h"
 
 namespace {
@@ -335,32 +336,11 @@ TEST(StatusReplyFuzz, RandomAndMutatedRepliesParseWithinTheirBytes) {
         Bytes("hbm\x10\x01\x00\xFE\x01\x1C\xFF\x00", 11),
     };
     std::mt19937 random(20240611);
-    auto byte = [&] { return static_cast<char>(random() & 0xFF); };
     const DWORD channels[] = {4, 0x02000001};
     CStatusInfo info;
     for (int round = 0; round < 3000; ++round) {
-        Bytes reply;
         const Bytes& seed = seeds[round % 3];
-        switch (round % 4) {
-            case 0:  // random bytes after a header
-                reply = seed.substr(0, round % 3 == 2 ? 3 : 12);
-                for (int n = random() % 80; n > 0; --n) reply += byte();
-                break;
-            case 1:  // bytes changed
-                reply = seed;
-                for (int n = 1 + random() % 4; n > 0; --n) reply[random() % reply.size()] = byte();
-                break;
-            case 2:  // cut
-                reply = seed.substr(0, random() % seed.size());
-                break;
-            default:  // bytes added or taken out
-                reply = seed;
-                if (random() & 1)
-                    reply.insert(random() % reply.size(), 1 + random() % 6, byte());
-                else
-                    reply.erase(random() % reply.size(), 1 + random() % 6);
-                break;
-        }
+        const Bytes reply = Mutated(seed, static_cast<Mutation>(round % kMutationCount), random, round % 3 == 2 ? 3 : 12);
         Parsed parsed(reply);
         GuardedBuffer copy(reply.size() ? reply.size() : 1);
         memcpy(copy.Tail(reply.size()), reply.data(), reply.size());

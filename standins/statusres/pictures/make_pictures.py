@@ -6,7 +6,9 @@
 Writes the meter's mark bitmaps (a warning triangle and an error disc in
 four sizes, each with a one-bit mask), and, unless only the marks are
 asked for, the printer pictures of the status windows (256-colour frames of
-a print head crossing the page, and one 24-bit picture) and two icons.
+a print head crossing the page, and one 24-bit picture) and the icons: an
+ink drop, an attention mark, one drop per ink of the cartridge information
+dialog and two cartridges of the warning dialogs.
 """
 import os
 import struct
@@ -153,6 +155,10 @@ def write_pictures(folder):
         f.write(rgb24(width, height, idle))
     write_icon(os.path.join(folder, "INKDROP.ICO"), (16, 32), drop_pixel)
     write_icon(os.path.join(folder, "ATTENTION.ICO"), (16, 32), attention_pixel)
+    for number, colour in INK_COLOURS.items():
+        write_icon(os.path.join(folder, f"INK{number}.ICO"), (16, 32), coloured_drop(colour))
+    write_icon(os.path.join(folder, "CARTWARN.ICO"), (16, 32, 48), cartridge_pixel((200, 120, 0)))
+    write_icon(os.path.join(folder, "CARTCHECK.ICO"), (16, 32, 48), cartridge_pixel((200, 20, 20)))
 
 
 def drop_pixel(size, x, y):
@@ -167,6 +173,45 @@ def drop_pixel(size, x, y):
     if abs(px) <= (py / (size * 0.45)) * size * 0.3 and py >= size * 0.08:
         return (0, 90, 200)
     return None
+
+
+# The inks of the cartridge information dialog, by icon number.
+INK_COLOURS = {
+    779: (20, 20, 20),     # black
+    780: (70, 70, 70),     # photo black
+    781: (0, 160, 230),    # cyan
+    782: (220, 0, 130),    # magenta
+    783: (120, 210, 245),  # light cyan
+    784: (245, 140, 200),  # light magenta
+    785: (250, 220, 0),    # yellow
+    786: (150, 150, 150),  # light black
+    787: (220, 30, 30),    # red
+    788: (30, 60, 200),    # blue
+    789: (45, 40, 35),     # matte black
+    790: (250, 140, 0),    # orange
+    791: (0, 160, 70),     # green
+}
+
+
+def coloured_drop(colour):
+    def pixel(size, x, y):
+        return colour if drop_pixel(size, x, y) else None
+    return pixel
+
+
+def cartridge_pixel(mark):
+    """A cartridge body with a mark disc at its lower right; None outside."""
+    def pixel(size, x, y):
+        px, py = (x + 0.5) / size, (y + 0.5) / size
+        mx, my = px - 0.72, py - 0.72
+        if mx * mx + my * my <= 0.26 ** 2:
+            inner = abs(mx) <= 0.05 and (-0.17 <= my <= 0.05 or 0.10 <= my <= 0.16)
+            return WHITE if inner else mark
+        if 0.18 <= px <= 0.62 and 0.10 <= py <= 0.90:
+            edge = px < 0.23 or px > 0.57 or py < 0.15 or py > 0.85
+            return (60, 60, 60) if edge else (190, 190, 200)
+        return None
+    return pixel
 
 
 def attention_pixel(size, x, y):

@@ -5,9 +5,12 @@
 
 Each line of the description: resource id, kind, width, height and one
 argument of the kind. Every picture is a 24-bit bitmap with a 40-byte
-header, except printer8, which is 8-bit with a 256-colour table. The
-resource list preview-bitmaps.rc is written beside the pictures.
+header, except printer8, which is 8-bit with a 256-colour table, and
+cursor, a cursor file. The resource list preview-bitmaps.rc is written
+beside the pictures.
 """
+import colorsys
+import math
 import os
 import struct
 import sys
@@ -123,6 +126,142 @@ def sample(width, height, _):
     return p
 
 
+# The colour dialogs' symbols: drawn on the grey the dialogs leave out.
+KEY = (0xC0, 0xC0, 0xC0)
+INKS = [(0, 160, 220), (220, 0, 130), (250, 210, 0), (30, 30, 30)]
+GREYS = [(210, 210, 210), (150, 150, 150), (90, 90, 90), (30, 30, 30)]
+
+
+def disc(p, cx, cy, r, colour):
+    for y in range(cy - r, cy + r + 1):
+        for x in range(cx - r, cx + r + 1):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r and 0 <= x < p.width and 0 <= y < p.height:
+                p.pixels[y][x] = colour
+
+
+def arrow(p, y, left, right, colour, pointing_right=True):
+    p.fill(left, y - 1, right, y + 1, colour)
+    tip = right - 1 if pointing_right else left
+    step = -1 if pointing_right else 1
+    for i in range(4):
+        p.fill(tip + step * i, y - i, tip + step * i + 1, y + i + 1, colour)
+
+
+def symbol(width, height, what):
+    """A small picture beside a control of the colour dialogs."""
+    p = Picture(width, height, KEY)
+    w, h = width, height
+    dark = (60, 60, 60)
+    if what == "sheet":
+        p.fill(5, 2, w - 5, h - 2, WHITE)
+        p.frame(5, 2, w - 5, h - 2, dark)
+        p.fill(w - 10, 2, w - 5, 7, KEY)
+    elif what == "quality":
+        for i in range(3):
+            for j in range(3):
+                disc(p, 6 + 6 * i, 6 + 6 * j, 1 + (i + j) // 2, dark)
+    elif what in ("colour", "mono"):
+        inks = INKS if what == "colour" else GREYS
+        for i, ink in enumerate(inks):
+            p.fill(3 + 5 * i, 4, 7 + 5 * i, h - 4, ink)
+    elif what.startswith("option"):
+        n = int(what[-1])
+        p.fill(4, 3, w - 4, 9, dark)
+        for i in range(n):
+            arrow(p, 12 + 3 * i, 4, w - 4, (40, 80, 220), i % 2 == 0)
+    elif what == "drop":
+        disc(p, w // 2, h // 2 + 3, 6, INKS[0])
+        for i in range(6):
+            p.fill(w // 2 - i // 2, 4 + i, w // 2 + i // 2 + 1, 5 + i, INKS[0])
+    elif what == "both-ways":
+        arrow(p, h // 2 - 4, 3, w - 3, dark, True)
+        arrow(p, h // 2 + 4, 3, w - 3, dark, False)
+    elif what == "mirror":
+        p.fill(w // 2, 2, w // 2 + 1, h - 2, dark)
+        p.fill(4, 5, 9, 7, INKS[1])
+        p.fill(4, 5, 6, h - 5, INKS[1])
+        p.fill(w - 9, 5, w - 4, 7, INKS[1])
+        p.fill(w - 6, 5, w - 4, h - 5, INKS[1])
+    elif what == "stripes":
+        for y in range(3, h - 3, 4):
+            p.fill(3, y, w - 3, y + 2, (90, 140, 200))
+    elif what == "gear":
+        disc(p, w // 2, h // 2, 8, dark)
+        disc(p, w // 2, h // 2, 3, KEY)
+    elif what == "palette":
+        disc(p, w // 2, h // 2, 9, (200, 170, 120))
+        for i, ink in enumerate(INKS[:3]):
+            disc(p, 7 + 5 * i, 9 + (i % 2) * 5, 2, ink)
+    elif what == "sun":
+        disc(p, w // 2, h // 2, 5, (250, 200, 40))
+        for dx, dy in ((0, -9), (0, 9), (-9, 0), (9, 0)):
+            p.fill(w // 2 + dx - 1, h // 2 + dy - 1, w // 2 + dx + 1, h // 2 + dy + 1, (250, 200, 40))
+    elif what == "contrast":
+        disc(p, w // 2, h // 2, 8, WHITE)
+        for y in range(h):
+            for x in range(w // 2, w):
+                if p.pixels[y][x] == WHITE:
+                    p.pixels[y][x] = dark
+    elif what == "saturation":
+        for i in range(w - 6):
+            shade = 255 - i * 10
+            p.fill(3 + i, 6, 4 + i, h - 6, (220, max(0, shade - 80), max(0, shade - 120)))
+    elif what == "sparkle":
+        p.fill(w // 2 - 1, 3, w // 2 + 1, h - 3, (240, 180, 0))
+        p.fill(3, h // 2 - 1, w - 3, h // 2 + 1, (240, 180, 0))
+    elif what == "tray":
+        p.fill(3, h - 8, w - 3, h - 4, dark)
+        p.fill(6, 4, w - 6, h - 8, WHITE)
+        p.frame(6, 4, w - 6, h - 8, dark)
+    else:
+        raise SystemExit(f"make_preview: no symbol {what}")
+    return p
+
+
+def colour_circle(width, height, _):
+    """The hues around, white in the middle, on the grey the dialog leaves out."""
+    p = Picture(width, height, KEY)
+    cx, cy = (width - 1) / 2, (height - 1) / 2
+    radius = min(width, height) / 2 - 1
+    for y in range(height):
+        for x in range(width):
+            dx, dy = x - cx, cy - y
+            r = math.hypot(dx, dy)
+            if r > radius:
+                continue
+            hue = (math.atan2(dy, dx) / (2 * math.pi)) % 1.0
+            red, green, blue = colorsys.hsv_to_rgb(hue, r / radius, 1.0)
+            p.pixels[y][x] = (int(red * 255), int(green * 255), int(blue * 255))
+    p.fill(int(cx), 0, int(cx) + 1, height, (120, 120, 120))
+    p.fill(0, int(cy), width, int(cy) + 1, (120, 120, 120))
+    return p
+
+
+def cursor(width, height, _):
+    """A cross hair: a monochrome cursor file with its hot spot in the middle."""
+    size = 32
+    xor = [[0] * size for _ in range(size)]
+    mask = [[1] * size for _ in range(size)]
+    for i in range(size):
+        if abs(i - 16) > 2:
+            for x, y in ((i, 16), (16, i)):
+                xor[y][x] = 1
+                mask[y][x] = 0
+    def rows(bits):
+        data = bytearray()
+        for row in reversed(bits):
+            for byte in range(size // 8):
+                value = 0
+                for bit in range(8):
+                    value = value << 1 | row[byte * 8 + bit]
+                data.append(value)
+        return bytes(data)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
+    image = header + bytes((0, 0, 0, 0, 255, 255, 255, 0)) + rows(xor) + rows(mask)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 16, 16, len(image), 22)
+    return struct.pack("<HHH", 0, 2, 1) + entry + image
+
+
 def bmp24(p):
     stride = (3 * p.width + 3) // 4 * 4
     data = bytearray()
@@ -164,7 +303,12 @@ KINDS = {
     "page": lambda w, h, a: bmp24(page(w, h, a)),
     "scale": lambda w, h, a: bmp24(scale_symbol(w, h, a)),
     "sample": lambda w, h, a: bmp24(sample(w, h, a)),
+    "symbol": lambda w, h, a: bmp24(symbol(w, h, a)),
+    "circle": lambda w, h, a: bmp24(colour_circle(w, h, a)),
+    "cursor": lambda w, h, a: cursor(w, h, a),
 }
+# Resource type and file extension of the kinds that are no bitmap.
+OTHER_TYPES = {"cursor": ("CURSOR", "CUR")}
 
 
 def main():
@@ -179,14 +323,15 @@ def main():
             if len(fields) != 5 or fields[1] not in KINDS:
                 raise SystemExit(f"make_preview: {description}:{number}: expected id, kind, width, height, argument")
             rid, kind, width, height, argument = fields[0], fields[1], int(fields[2]), int(fields[3]), fields[4]
-            name = f"PV{rid}.BMP"
+            rtype, extension = OTHER_TYPES.get(kind, ("BITMAP", "BMP"))
+            name = f"PV{rid}.{extension}"
             with open(os.path.join(folder, name), "wb") as out:
                 out.write(KINDS[kind](width, height, argument))
-            entries.append((rid, name))
+            entries.append((rid, rtype, name))
     with open(os.path.join(folder, "preview-bitmaps.rc"), "w", encoding="utf-8") as rc:
         rc.write("/* Written by make_preview.py from preview.txt. */\n")
-        for rid, name in entries:
-            rc.write(f'{rid} BITMAP "{name}"\n')
+        for rid, rtype, name in entries:
+            rc.write(f'{rid} {rtype} "{name}"\n')
 
 
 if __name__ == "__main__":

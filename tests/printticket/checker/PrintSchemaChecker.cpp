@@ -302,7 +302,11 @@ SchemaReport CheckPrintSchema(const std::wstring& xml, const std::wstring& kind)
 std::wstring MeaningOf(const std::wstring& xml) {
     XmlTree tree = ParseXml(xml);
     if (!tree.ok()) return L"";
+    return MeaningOf(*tree.root);
+}
+
+std::wstring MeaningOf(const XmlElement& element) {
     std::wstring out;
-    Meaning(*tree.root, out);
+    Meaning(element, out);
     return out;
 }

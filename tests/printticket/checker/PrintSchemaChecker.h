@@ -24,6 +24,9 @@ SchemaReport CheckPrintSchema(const std::wstring& xml, const std::wstring& kind 
 // attributes sorted, namespace declarations and white space between
 // elements left out. Empty when the document is not well-formed.
 std::wstring MeaningOf(const std::wstring& xml);
+struct XmlElement;
+// The same of one element of a parsed document.
+std::wstring MeaningOf(const XmlElement& element);
 
 // What the checker lets pass where a part of the system asks for it: the
 // rule, the Feature (or Property) it concerns as "{uri}local", and why.

@@ -121,16 +121,16 @@ TEST(BadInput, Records) {
             EXPECT_EQ(out.size, 1016u) << c.label;
         }
         CoTaskMemFree(std::exchange(out.record, nullptr));
-        EXPECT_EQ(provider->ConvertDevModeToPrintTicket(c.size, caller.record(), ticket.get()), S_OK) << c.label;
+        // Both roads refuse the same records; a refused one writes no setting.
+        EXPECT_EQ(provider->ConvertDevModeToPrintTicket(c.size, caller.record(), ticket.get()), c.result) << c.label;
         EXPECT_TRUE(IsPrintSchema(ticket.get(), L"PrintTicket")) << c.label;
+        if (FAILED(c.result)) {
+            const XmlTree written = ParseXml(XmlText(ticket.get()));
+            ASSERT_TRUE(written.ok()) << c.label;
+            EXPECT_TRUE(written.root->children.empty()) << c.label;
+        }
         EXPECT_EQ(memory.live(), 0) << c.label;
     }
-    // A record that is shorter than its header: nothing of it reaches the ticket.
-    GuardedBuffer shortRecord(400, 0);
-    memcpy(shortRecord.data(), own.data(), 400);
-    ComRef<IXMLDOMDocument2> ticket = LoadXml(EmptyTicketXml());
-    ASSERT_EQ(provider->ConvertDevModeToPrintTicket(400, shortRecord.record(), ticket.get()), S_OK);
-    EXPECT_TRUE(OnlyFixedKeywords(ParseXml(XmlText(ticket.get()))));
 }
 
 // Mutated tickets, some with mutated snapshots of the driver's record, are

@@ -26,18 +26,14 @@ struct Answers {
     HRESULT validation = E_FAIL;
 };
 
-// The capabilities' meaning with the printer's stored record, their
-// snapshot default, cleared past its names: the spooler leaves those bytes
-// undefined, different on every read.
-std::wstring StableMeaning(const std::wstring& xml) {
-    std::wstring meaning = MeaningOf(xml);
+// The snapshot default of a capabilities document: the printer's stored
+// record as the driver passes it on.
+std::vector<BYTE> SnapshotDefault(const std::wstring& meaning) {
     const size_t property = meaning.find(L"DefaultValue");
-    if (property == std::wstring::npos) return meaning;
+    if (property == std::wstring::npos) return {};
     const size_t start = meaning.find(L">", meaning.find(L"<", property)) + 1;
     const size_t end = meaning.find(L"<", start);
-    std::vector<BYTE> record = BytesOf(meaning.substr(start, end - start));
-    ClearPastNames(record);
-    return meaning.replace(start, end - start, Base64Of(record));
+    return BytesOf(meaning.substr(start, end - start));
 }
 
 Answers Round(IPrintTicketProvider* provider, const std::vector<BYTE>& record, const std::vector<BYTE>& base) {
@@ -47,7 +43,7 @@ Answers Round(IPrintTicketProvider* provider, const std::vector<BYTE>& record, c
     a.devMode = ToDevMode(provider, ticket.get(), base).record;
     ComRef<IXMLDOMDocument2> capabilities;
     if (SUCCEEDED(provider->GetPrintCapabilities(nullptr, capabilities.Put())))
-        a.capabilities = StableMeaning(XmlText(capabilities.get()));
+        a.capabilities = MeaningOf(XmlText(capabilities.get()));
     ComRef<IXMLDOMDocument2> empty = LoadXml(EmptyTicketXml());
     a.validation = provider->ValidatePrintTicket(empty.get());
     a.validated = MeaningOf(XmlText(empty.get()));
@@ -84,6 +80,13 @@ TEST(Threads, EightAtOnce) {
     ASSERT_EQ(alone.validation, kSPtConflictResolved);
     ASSERT_EQ(alone.devMode.size(), 1016u);
     ASSERT_FALSE(alone.capabilities.empty());
+    // The spooler leaves the bytes past the record's names undefined; none
+    // of them reaches a document.
+    std::vector<BYTE> snapshot = SnapshotDefault(alone.capabilities);
+    ASSERT_GE(snapshot.size(), sizeof(DEVMODEW));
+    const std::vector<BYTE> asRead = snapshot;
+    ClearPastNames(snapshot);
+    EXPECT_TRUE(SameRecord(asRead, snapshot));
 
     shared.start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE threads[kThreads];

@@ -1,13 +1,46 @@
-// Random and mutated input for the parsers' fuzz tests: whole random inputs,
-// and changes to a good input that keep most of it good, so that the
-// parser gets past its first checks.
+// Outside input for the fuzz tests of the parsers: a valid seed changed at
+// random so that the parser gets past its first checks, or random bytes.
+// Two shapes: named mutations of a text seed, and rounds of byte changes
+// to a good record.
 #pragma once
 #include <windows.h>
 
 #include <algorithm>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
+
+enum class Mutation { kRandomTail, kBytesChanged, kCut, kAddedOrTakenOut };
+constexpr int kMutationCount = 4;
+
+// The seed after `keep` of its bytes followed by random ones
+// (kRandomTail), or mutated; never reads past the seed.
+inline std::string Mutated(const std::string& seed, Mutation mutation, std::mt19937& random, size_t keep = 12) {
+    auto byte = [&] { return static_cast<char>(random() & 0xFF); };
+    std::string bytes;
+    switch (mutation) {
+        case Mutation::kRandomTail:
+            bytes = seed.substr(0, keep);
+            for (int n = random() % 80; n > 0; --n) bytes += byte();
+            break;
+        case Mutation::kBytesChanged:
+            bytes = seed;
+            for (int n = 1 + random() % 4; n > 0 && !bytes.empty(); --n) bytes[random() % bytes.size()] = byte();
+            break;
+        case Mutation::kCut:
+            bytes = seed.substr(0, seed.empty() ? 0 : random() % seed.size());
+            break;
+        case Mutation::kAddedOrTakenOut:
+            bytes = seed;
+            if (bytes.empty() || (random() & 1))
+                bytes.insert(bytes.empty() ? 0 : random() % bytes.size(), 1 + random() % 6, byte());
+            else
+                bytes.erase(random() % bytes.size(), 1 + random() % 6);
+            break;
+    }
+    return bytes;
+}
 
 inline std::vector<BYTE> RandomBytes(std::mt19937& random, size_t count) {
     std::vector<BYTE> bytes(count);
