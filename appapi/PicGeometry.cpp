@@ -216,7 +216,7 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
         b += ce2;
         std::swap(b, c);
     }
-    if (d.IsOptionFlag256On()) {
+    if (d.IsPageReversed()) {
         if (portrait) {
             c = py - c - csy;
             b = px - b - csx;

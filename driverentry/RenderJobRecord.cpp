@@ -380,10 +380,10 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
             mono = true;
     }
     if (mono) f |= 0x40000;
-    if (s->TestModelFeatures(0x3000000) ? s->GetRegistryWord127() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
+    if (s->TestModelFeatures(0x3000000) ? s->GetSilentMode() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
         f |= 0x200000;
     if (s->TestModelFeatures(0x4000000) && s->TestInkOptions(0x100)) f |= 0x1000000;
-    if (s->TestModelLayoutOptions(0xC00) ? s->GetRegistryWord127Ex() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
+    if (s->TestModelLayoutOptions(0xC00) ? s->GetSilentModeEx() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
         f |= 0x1000000;
     DWORD platen = 0;
     if (s->TestModelCapabilities(0x8 | 0x10) && s->GetRegistryWord121(&platen) && (platen & 0x1) != 0) f |= 0x2000000;

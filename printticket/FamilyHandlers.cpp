@@ -63,7 +63,7 @@ HRESULT CVXInkPageOrientation::SelectOption(int value, const void*) {
     if (value < 1 || value > 4) return E_FAIL;
     data->SetOrientation(static_cast<short>(value == 1 || value == 3 ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE));
     // The reverse options only hold where the source and duplex allow them.
-    data->SetOptionFlag256(value >= 3 && ReverseAllowed() ? 1 : 0);
+    data->SetPageReversed(value >= 3 && ReverseAllowed() ? 1 : 0);
     return S_OK;
 }
 

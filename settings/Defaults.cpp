@@ -209,7 +209,7 @@ void CData::ResetPublicAndLayoutFields() {
     SetDisplayFrequency(0);
     SetFormName(L"");
     SetResourceDefaults();
-    SetOptionFlag256(0);
+    SetPageReversed(0);
     SetMultiPage(1);
     SetPrivateVersion(kPrivateDevModeVersion);
     SetEndVersion(kPrivateDevModeVersion);
@@ -225,7 +225,7 @@ void CData::ResetPublicAndLayoutFields() {
     }
     if (TestModelHardware(info28::kBorderlessExtension)) {
         const bool cutter =
-            TestSourceFlagsA4000(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
+            TestSourceSpecialFeed(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
         SetSourceOptions((GetSourceOptions() & ~DWORD{0xF}) | (cutter ? 9 : 0));
     }
     if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension)) SetRollIndex(0);

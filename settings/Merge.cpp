@@ -249,7 +249,7 @@ void CData::MergeSource(const CDevMode& r) {
         const int id = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
         ChangeSourceState(4, TestSourceFlagsB16(id) == 1 ? 1 : 0);
         if (moved) {
-            const DWORD low = TestSourceFlagsA4000(id) == 1 && !TestCurrentSourceA(source_a::kNoOption472) ? 9 : 0;
+            const DWORD low = TestSourceSpecialFeed(id) == 1 && !TestCurrentSourceA(source_a::kNoOption472) ? 9 : 0;
             SetSourceOptions((GetSourceOptions() & ~0xFu) | low);
         }
     }

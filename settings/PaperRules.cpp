@@ -410,7 +410,7 @@ void CData::ApplySourceFeedRules(int user) {
         return;
     }
     if ((flagsA & 0x800000) && !(TestDuplexFlags(0x20) && GetOrientation() == DMORIENT_LANDSCAPE))
-        SetOptionFlag256(0);
+        SetPageReversed(0);
     RecomputeDependentSettings();
 }
 
@@ -482,7 +482,7 @@ void CData::ApplySourceSpecialRules(int user) {
             SetOptionWordBit32(0);
         else
             SetOptionWordBit4(0);
-        if (TestSourceFlagsA40000(s) == 1) clearOptionBits(true, true);
+        if (TestSourceBorderlessAlt(s) == 1) clearOptionBits(true, true);
     } else {
         clearOptionBits(true, true);
     }
@@ -503,7 +503,7 @@ void CData::ApplySourceSpecialRules(int user) {
         RecomputeDependentSettings();
         if (IsBorderlessSource(s2)) SetSourceWord(0);
     }
-    SetOptionFlag256(0);
+    SetPageReversed(0);
     if (s2 != 256 && IsDuplexOn()) SetDuplex(DMDUP_SIMPLEX);
 }
 

@@ -69,13 +69,13 @@ int CData::TestSourceFlagsB2(int sourceId) { return TestSourceFlagsB(SourceRecor
 int CData::TestSourceFlagsB1(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup1); }
 int CData::TestSourceFlagsB64(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup40); }
 int CData::TestSourceFlagsB8(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), 8); }
-int CData::TestSourceFlagsA4000(int sourceId) {
+int CData::TestSourceSpecialFeed(int sourceId) {
     return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kSpecialFeed);
 }
-int CData::TestSourceFlagsA40000(int sourceId) {
+int CData::TestSourceBorderlessAlt(int sourceId) {
     return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kBorderlessAlt);
 }
-int CData::TestSourceFlagsA400000(int sourceId) {
+int CData::TestSourceBorderless(int sourceId) {
     return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kBorderless);
 }
 

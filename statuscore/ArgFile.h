@@ -12,12 +12,12 @@ public:
     ArgFile& operator=(const ArgFile&) = delete;
 
     void Reset();
-    BOOL WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId);
-    BOOL WriteLines();
-    BOOL Remove(const wchar_t* fileName);
+    bool WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId);
+    bool WriteLines();
+    bool Remove(const wchar_t* fileName);
 
     // Names a new, empty file in the temporary folder.
-    BOOL MakeTempName();
+    bool MakeTempName();
     const CRefString& GetTempFolder() const { return m_tempFolder; }
     const CRefString& GetFileName() const { return m_fileName; }
     CRefString GetFilePath() const { return m_tempFolder + m_fileName; }
@@ -66,10 +66,10 @@ public:
     TempParamFile(const TempParamFile&) = delete;
     TempParamFile& operator=(const TempParamFile&) = delete;
 
-    BOOL Create();
-    BOOL Write(const void* bytes, DWORD count, DWORD* written);
-    BOOL Close();
-    BOOL Delete();
+    bool Create();
+    bool Write(const void* bytes, DWORD count, DWORD* written);
+    bool Close();
+    bool Delete();
     void Free();
     void CloseAndFree();
 
@@ -90,6 +90,6 @@ struct JobBlockCopy {
     BYTE* block = nullptr;
 
     // header[0] must hold the block's size before the call.
-    BOOL Set(const BYTE* source);
+    bool Set(const BYTE* source);
     void Free();
 };
