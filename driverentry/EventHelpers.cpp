@@ -10,7 +10,7 @@ EventSettings::EventSettings(HANDLE printer)
 
 EventSettings::~EventSettings() { DeletePrinterData(data); }
 
-bool FileExists(const wchar_t* path) {
+bool RegularFileExists(const wchar_t* path) {
     const DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -22,7 +22,7 @@ bool DataFileValue(DriverFileId id, const wchar_t* dataFile, wchar_t (&value)[MA
 bool NamedDriverFile(DriverFileId id, const wchar_t* dataFile, wchar_t (&path)[MAX_PATH]) {
     if (!DataFileValue(id, dataFile, path)) return false;
     CFlnx::MakeDriverPath(path, MAX_PATH, dataFile, 1);
-    return FileExists(path);
+    return RegularFileExists(path);
 }
 
 bool ToAnsiText(const wchar_t* text, char (&out)[MAX_PATH]) {

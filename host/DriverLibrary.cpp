@@ -42,7 +42,9 @@ bool LoadDriverLibrary(const wchar_t* printerName, DriverExports& exports, std::
                                                        {"DevQueryPrintEx", exports.queryPrint},
                                                        {"DllInitialize", exports.initialize},
                                                        {"DrvUpgradePrinter", exports.upgrade},
-                                                       {"DrvQueryColorProfile", exports.colorProfile}});
+                                                       {"DrvQueryColorProfile", exports.colorProfile},
+                                                       {"DrvDocumentPropertySheets", exports.documentSheets},
+                                                       {"DrvDevicePropertySheets", exports.deviceSheets}});
     if (missing != nullptr) error = exports.path + L" lacks " + std::wstring(missing, missing + strlen(missing));
     return missing == nullptr;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <compstui.h>
+
 #include <string>
 
 #include "driverentry/PrinterInterface.h"
@@ -18,6 +20,10 @@ struct DriverExports {
     decltype(&DllInitialize) initialize = nullptr;
     decltype(&DrvUpgradePrinter) upgrade = nullptr;
     decltype(&DrvQueryColorProfile) colorProfile = nullptr;
+    // The property sheets' functions, as the common property-sheet library
+    // calls them.
+    LONG(WINAPI* documentSheets)(PPROPSHEETUI_INFO, LPARAM) = nullptr;
+    LONG(WINAPI* deviceSheets)(PPROPSHEETUI_INFO, LPARAM) = nullptr;
 };
 
 // True when the library was loaded and has every export; error says what

@@ -31,8 +31,22 @@ const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100
 #endif
 
 // The status monitor's programs that the tool library names (the status
-// program and the job monitor), placed in the driver's folder too.
-const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE"};
+// program and the job monitor), the tray launcher that the setup data
+// names and the program of one of its menu items, placed in the driver's
+// folder too.
+#if defined(_WIN64)
+const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE", L"QZTRAY64.EXE", L"QZGUID01.EXE"};
+#else
+const wchar_t* const kStatusProgramFiles[] = {L"QZSRUN01.EXE", L"QZSREP01.EXE", L"QZTRAY32.EXE", L"QZGUID01.EXE"};
+#endif
+
+// The ordering program, the low-ink monitor and the ordering service's
+// module that the setup data names in the driver's folder.
+#if defined(_WIN64)
+const wchar_t* const kOrderingFiles[] = {L"QZIORD01.EXE", L"QZIMON01.EXE", L"QZTARV64.DLL"};
+#else
+const wchar_t* const kOrderingFiles[] = {L"QZIORD01.EXE", L"QZIMON01.EXE", L"QZTARV32.DLL"};
+#endif
 
 std::wstring Upper(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
@@ -76,18 +90,6 @@ std::wstring ReadKey(const std::wstring& dataFile, const wchar_t* key) {
     wchar_t value[MAX_PATH] = {};
     GetPrivateProfileStringW(kFileSection, key, L"", value, MAX_PATH, dataFile.c_str());
     return value;
-}
-
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-bool PrinterExists(const std::wstring& name) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &printer, nullptr)) return false;
-    ClosePrinter(printer);
-    return true;
 }
 
 bool AddOrUpdatePrinter(const PrinterSetup& setup, InstallReport& report) {
@@ -203,6 +205,7 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
              if (preset[0] != 0) names.push_back(preset);
              names.insert(names.end(), std::begin(kStatusFiles), std::end(kStatusFiles));
              names.insert(names.end(), std::begin(kStatusProgramFiles), std::end(kStatusProgramFiles));
+             names.insert(names.end(), std::begin(kOrderingFiles), std::end(kOrderingFiles));
              return names;
          }()) {
         // Only file names count: some keys hold numbers or modes.
@@ -241,28 +244,10 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
     driver.pDependentFiles = dependent.data();
     driver.pDefaultDataType = const_cast<wchar_t*>(L"RAW");
 
-    // Wine's AddPrinterW asks the configuration file's property-sheet entry
-    // point for the printer's first DEVMODE at once. Under Wine the printer
-    // is therefore added while the driver names Wine's own configuration
-    // module, and the driver is then re-added with its real one.
-    std::wstring bootstrap = staging + L"wineps.drv";
-    bool viaWine = RunningUnderWine() && !PrinterExists(setup.printerName);
-    if (viaWine) {
-        wchar_t system[MAX_PATH] = {};
-        GetSystemDirectoryW(system, MAX_PATH);
-        CopyFileW((std::wstring(system) + L"\\wineps.drv").c_str(), bootstrap.c_str(), FALSE);
-        driver.pConfigFile = bootstrap.data();
-        if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_ALL_FILES)) {
-            report.error = LastErrorText(L"AddPrinterDriverExW");
-            return false;
-        }
-        if (!AddOrUpdatePrinter(setup, report)) return false;
-        driver.pConfigFile = configPath.data();
-    }
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_ALL_FILES)) {
         report.error = LastErrorText(L"AddPrinterDriverExW");
         return false;
     }
     report.steps.push_back(L"added driver \"" + setup.driverName + L"\" with configuration file " + configFile);
-    return viaWine || AddOrUpdatePrinter(setup, report);
+    return AddOrUpdatePrinter(setup, report);
 }

@@ -12,8 +12,13 @@
 
 #include "CartridgeScreens.h"
 #include "ColourDialogScreens.h"
+#include "PrefsScreens.h"
+#include "PaperScreens.h"
+#include "LayoutScreens.h"
+#include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
+#include "TrayScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -653,6 +658,10 @@ void ShowPreview(Camera& camera, HMODULE) {
     ShowPreviewScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowOrdering(Camera& camera, HMODULE) {
+    ShowOrderingScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 void ShowSheets(Camera& camera, HMODULE) {
     ShowSheetScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -663,6 +672,22 @@ void ShowCartridgeDialogs(Camera& camera, HMODULE) {
 
 void ShowColourDialogs(Camera& camera, HMODULE) {
     ShowColourDialogScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
+void ShowPreferences(Camera& camera, HMODULE) {
+    ShowPreferencesScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
+void ShowPaper(Camera& camera, HMODULE) {
+    ShowPaperScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
+void ShowLayout(Camera& camera, HMODULE) {
+    ShowLayoutScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
+void ShowTray(Camera& camera, HMODULE) {
+    ShowTrayScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
 // Every set of pictures, in the order they are taken.
@@ -683,6 +708,13 @@ const struct {
     {L"property sheets' drawing routines, test page and test sheet", ShowSheets},
     {L"cartridge check and cartridge information", ShowCartridgeDialogs},
     {L"colour, media and custom settings dialogs", ShowColourDialogs},
+    {L"printing preferences of the demo printer", ShowPreferences},
+    {L"the paper page and its dialogs", ShowPaper},
+    {L"the layout page and its dialogs", ShowLayout},
+    {L"ink-order dialog and package pop-up", ShowOrdering},
+    // Last: the launcher's end leaves this thread asked to quit, which a
+    // modeless run after it would take as its own end.
+    {L"the tray launcher's icons and context menu", ShowTray},
 };
 
 }  // namespace

@@ -29,6 +29,13 @@
 //                            client calls it
 //   qzhost vxdd [printer]    the VXDD_ settings interface as an outside
 //                            program calls it
+//   qzhost prefs [printer] [--cancel] the printing preferences as the print
+//                            subsystem shows them: the main page driven by
+//                            messages, OK (or Cancel), the record's changes
+//   qzhost tray [printer]    the tray launcher under a notification area of
+//                            the host's: icon, menu, items, the printer's end
+//   qzhost ordering [printer [levels]] ink ordering and the low-ink monitor
+//                            for given ink levels (cyan,magenta,yellow,black)
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -40,13 +47,16 @@
 
 #include "EntryCommands.h"
 #include "EventCommands.h"
+#include "OrderingCommands.h"
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
 #include "PicCommands.h"
+#include "PrefsCommands.h"
 #include "VxddCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensCommands.h"
+#include "TrayCommands.h"
 #include "modeldata/ToolLibrary.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Flnx.h"
@@ -183,7 +193,8 @@ int Usage() {
     fwprintf(stderr, L"usage: qzhost install [printer] | info | status | caps | convert | upgrade [printer]"
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
-                     L" | cartridge [printer [script...]]\n");
+                     L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]"
+                     L" | ordering [printer [levels]]\n");
     return 2;
 }
 
@@ -209,5 +220,18 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"pic") return RunPicClient(printer);
     if (command == L"pic-presets") return RunPicPresetClient(printer);
     if (command == L"vxdd") return RunVxddClient(printer);
+    if (command == L"prefs") {
+        bool cancel = false;
+        const wchar_t* name = kDemoPrinterName;
+        for (int i = 2; i < argc; ++i) {
+            if (std::wstring(argv[i]) == L"--cancel")
+                cancel = true;
+            else
+                name = argv[i];
+        }
+        return RunPreferences(name, cancel);
+    }
+    if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
+    if (command == L"ordering") return OrderingCommand(printer, argc > 3 ? argv[3] : nullptr);
     return Usage();
 }

@@ -38,6 +38,10 @@ constexpr size_t kUnknown432 = 432;    // int
 constexpr size_t kColour = 436;      // blue, green, red, fourth byte
 constexpr size_t kDensity = 440;    // short
 constexpr size_t kBitmapPath = 442;  // MAX_PATH wide characters
+// What the picture file was when its cache file was made.
+constexpr size_t kPictureFileSize = 962;  // int
+constexpr size_t kPictureFileDate = 966;  // WORD, DOS date
+constexpr size_t kPictureFileTime = 968;  // WORD, DOS time
 constexpr size_t kCompanionPath = 970;
 constexpr size_t kAspectRatio = 1490;  // 16 bits
 }  // namespace wat_record

@@ -445,7 +445,7 @@
     OP(int, GetWatermarkDialogPath, (wchar_t* out, size_t size)) /* GetDriverFilePath16 */ \
     OP(int, GetInkDisplayControlPath, (wchar_t* out, size_t size)) /* GetDriverFilePath17 */ \
     OP(int, GetPrePrintPath, (wchar_t* out, size_t size)) /* GetDriverFilePath18 */ \
-    OP(int, GetUserFolderPath, (wchar_t* out, size_t size)) \
+    OP(int, GetWatermarkLibraryPath, (wchar_t* out, size_t size)) /* GetUserFolderPath */ \
     OP(int, GetDevmodeNamePath, (wchar_t* out, size_t count)) \
     OP(int, CreatePrinterKey, (const wchar_t* basePath, int view)) \
     OP(int, GetWatermarkAspectRatio, (const BYTE* record, int index)) \
@@ -465,6 +465,11 @@
     OP(int, LoadStringListA, (wchar_t* names, HMODULE module)) \
     OP(int, GetPaperIdList, (WORD* ids)) \
     OP(int, LoadStringListC, (wchar_t* names, HMODULE module)) \
-    OP(int, GetCompanionPrintModeKind2, (int printModeIndex))
+    OP(int, GetCompanionPrintModeKind2, (int printModeIndex)) \
+    OP(int, AreSourcesPaired, (int first, int second)) \
+    SAME(int, GetEffectivePaperSetting, GetPaperMarginChoice, (), ()) \
+    OP(int, GetPartnerSourceId, (int nameNumber)) \
+    OP(int, GetPartnerSourceIndex, ()) \
+    SAME(void, SetWatermarkOn, SetWatermarkStyle, (int on), (on != 0 ? 1 : 0))
 
 // clang-format on

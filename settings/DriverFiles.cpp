@@ -99,8 +99,9 @@ int CData::GetToolLibraryPath(wchar_t* out, size_t size) {
     return Flnx().GetDriverFilePath(m_hPrinter, out, size, kToolLibrary64);
 }
 
-// The preview library of the user's language first, the other one after.
-int CData::GetUserFolderPath(wchar_t* out, size_t size) {
+// The watermark library (the preview user interface's pair of files) of
+// the user's language first, the other one after.
+int CData::GetWatermarkLibraryPath(wchar_t* out, size_t size) {
     const bool driverLanguage = Flnx().IsDriverLanguage(m_hPrinter) != 0;
     const DriverFileId first = driverLanguage ? kPreviewSecond : kPreviewFirst;
     const DriverFileId second = driverLanguage ? kPreviewFirst : kPreviewSecond;

@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
+#include "base/ShellSeams.h"
 #include "base/StringHelpers.h"
-#include "base/SystemLibrary.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ static_assert(sizeof kTabOrder == sizeof(HH_WINTYPE::tabOrder));
 
 HelpLinkHooks g_hooks;
 
+// The platform's HTML Help through the shell seam, so that a test or a
+// logged run sees the call instead of a help window.
 HWND WINAPI PlatformHtmlHelp(HWND window, const wchar_t* file, UINT command, DWORD_PTR data) {
-    static HtmlHelpFunction entry = [] {
-        HMODULE module = LoadSystemLibrary(L"hhctrl.ocx");
-        return module ? reinterpret_cast<HtmlHelpFunction>(GetProcAddress(module, "HtmlHelpW")) : nullptr;
-    }();
-    return entry ? entry(window, file, command, data) : nullptr;
+    return ShellHtmlHelp(window, file, command, data);
 }
 
 bool SameType(const wchar_t* a, const wchar_t* b) { return a && b && lstrcmpiW(a, b) == 0; }

@@ -1,6 +1,7 @@
 #include "MediaChecks.h"
 
 #include "PageFramework.h"
+#include "TableValues.h"
 #include "base/StringHelpers.h"
 #include "modeldata/CfgDatFlags.h"
 #include "settings/Data.h"
@@ -9,17 +10,6 @@ namespace {
 
 constexpr WORD kCheckMedia = 0x10;
 constexpr int kHiddenRecord = 128;
-
-template <class Table>
-int Get(CData* data, int (Table::*get)(int, int*), int index) {
-    int value = 0;
-    return (data->*get)(index, &value) ? value : 0;
-}
-
-int Count(CData* data, int (CCfgDat::*get)(int*)) {
-    int value = 0;
-    return (data->*get)(&value) ? value : 0;
-}
 
 bool MediaRejected(CData* data, int mediaIndex) {
     SourceCheckRecord check{};
@@ -35,7 +25,7 @@ bool PaperTakesAnyMedia(CData* data) {
 
 bool EntryServes(CData* data, int from, int to, int media, int color) {
     for (int j = from; j < to; ++j)
-        if (Get(data, &CCfgDat::GetItemMediaId, j) == media && Get(data, &CCfgDat::GetItemColorMode, j) == color)
+        if (TableValue(data, &CCfgDat::GetItemMediaId, j) == media && TableValue(data, &CCfgDat::GetItemColorMode, j) == color)
             return true;
     return false;
 }
@@ -74,26 +64,26 @@ int GetMediaText(PageContext* context, int printModeIndex, wchar_t* buffer) {
 int MediaFitsMode(PageContext* context, int kind, int mediaIndex) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    int media = Get(data, &CCfgDat::GetMediaRecordId, mediaIndex);
+    int media = TableValue(data, &CCfgDat::GetMediaRecordId, mediaIndex);
     int color = data->GetColorModeWord();
     switch (kind) {
-        case 0: return EntryServes(data, 0, Count(data, &CCfgDat::GetItemCountA), media, color) ? 1 : 0;
+        case 0: return EntryServes(data, 0, TableCount(data, &CCfgDat::GetItemCountA), media, color) ? 1 : 0;
         case 1:
         case 3: {
-            int records = Count(data, &CCfgDat::GetPrintModeRecordCount);
+            int records = TableCount(data, &CCfgDat::GetPrintModeRecordCount);
             for (int j = 0; j < records; ++j)
-                if (!data->TestPrintModeSecondFlags(j, kHiddenRecord) && Get(data, &CCfgDat::GetPrintModeMediaId, j) == media &&
+                if (!data->TestPrintModeSecondFlags(j, kHiddenRecord) && TableValue(data, &CCfgDat::GetPrintModeMediaId, j) == media &&
                     RecordOffersColor(data, j))
                     return 1;
             return 0;
         }
         case 2:
             if (data->GetItemChoice() == 2)
-                return EntryServes(data, Count(data, &CCfgDat::GetItemCountAB), Count(data, &CCfgDat::GetItemCountMain),
+                return EntryServes(data, TableCount(data, &CCfgDat::GetItemCountAB), TableCount(data, &CCfgDat::GetItemCountMain),
                                    media, color)
                            ? 1
                            : 0;
-            return EntryServes(data, Count(data, &CCfgDat::GetItemCountA), Count(data, &CCfgDat::GetItemCountAB), media,
+            return EntryServes(data, TableCount(data, &CCfgDat::GetItemCountA), TableCount(data, &CCfgDat::GetItemCountAB), media,
                                color)
                        ? 1
                        : 0;
@@ -112,12 +102,12 @@ void FillMediaList(HWND window, PageContext* context, int kind) {
     CData* data = context->settings;
     HWND list = GetDlgItem(window, kind == 1 ? kColorMediaList : kMainMediaList);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    int count = Count(data, &CCfgDat::GetMediaRecordCount);
+    int count = TableCount(data, &CCfgDat::GetMediaRecordCount);
     for (int i = 0; i < count; ++i) {
         if (!MediaFitsMode(context, kind, i) || MediaRejected(data, i)) continue;
         if (!data->IsMediaAvailableForSource(i, data->GetDefaultSource()) && !PaperTakesAnyMedia(data)) continue;
         wchar_t name[MAX_PATH] = {};
-        LoadInto(context, MediaNameStringId(Get(data, &CCfgDat::GetMediaNameNumber, i)), name, MAX_PATH);
+        LoadInto(context, MediaNameStringId(TableValue(data, &CCfgDat::GetMediaNameNumber, i)), name, MAX_PATH);
         LRESULT at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
         if (at >= 0) SendMessageW(list, CB_SETITEMDATA, at, i);
     }
@@ -134,11 +124,11 @@ void FillMediaList(HWND window, PageContext* context, int kind) {
 
 int ColorFlagsForEntries(CData* data) {
     if (data == nullptr) return 0;
-    int media = Get(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
-    int flags = 0, entries = Count(data, &CCfgDat::GetItemCountA);
+    int media = TableValue(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
+    int flags = 0, entries = TableCount(data, &CCfgDat::GetItemCountA);
     for (int j = 0; j < entries; ++j) {
-        if (Get(data, &CCfgDat::GetItemMediaId, j) != media) continue;
-        int color = Get(data, &CCfgDat::GetItemColorMode, j);
+        if (TableValue(data, &CCfgDat::GetItemMediaId, j) != media) continue;
+        int color = TableValue(data, &CCfgDat::GetItemColorMode, j);
         if (color >= 0 && color <= 2) flags |= 1 << color;
     }
     return flags;
@@ -146,10 +136,10 @@ int ColorFlagsForEntries(CData* data) {
 
 int ColorFlagsForRecords(CData* data) {
     if (data == nullptr) return 0;
-    int media = Get(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
-    int flags = 0, records = Count(data, &CCfgDat::GetPrintModeRecordCount);
+    int media = TableValue(data, &CCfgDat::GetMediaRecordId, data->GetMediaTypeIndex());
+    int flags = 0, records = TableCount(data, &CCfgDat::GetPrintModeRecordCount);
     for (int j = 0; j < records; ++j) {
-        if (data->TestPrintModeSecondFlags(j, kHiddenRecord) || Get(data, &CCfgDat::GetPrintModeMediaId, j) != media) continue;
+        if (data->TestPrintModeSecondFlags(j, kHiddenRecord) || TableValue(data, &CCfgDat::GetPrintModeMediaId, j) != media) continue;
         if (data->TestPrintModeColorKinds(j, cfgflags::color_kinds::kMono)) flags |= 1;
         if (data->TestPrintModeColorKinds(j, cfgflags::color_kinds::kColor)) flags |= 2;
         if (data->TestPrintModeColorKinds(j, cfgflags::color_kinds::kThird)) flags |= 4;
@@ -198,7 +188,7 @@ void PaperNoteMessage(HWND window, PageContext* context) {
 DWORD GetCurrentPaperFlags(PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    int builtIn = Count(data, &CCfgDat::GetPaperRecordCount);
+    int builtIn = TableCount(data, &CCfgDat::GetPaperRecordCount);
     int paper = 0;
     if (data->TestLayoutFlags(dmflags::layout::kOutputPaper)) {
         int index = 0;
@@ -209,8 +199,8 @@ DWORD GetCurrentPaperFlags(PageContext* context) {
     } else {
         paper = data->GetPaperIndex();
     }
-    if (paper < builtIn) return static_cast<DWORD>(Get(data, &CCfgDat::GetPaperRecordFlags, paper));
-    return static_cast<DWORD>(Get(data, &CUcf::GetUserPaperFlags, paper - builtIn));
+    if (paper < builtIn) return static_cast<DWORD>(TableValue(data, &CCfgDat::GetPaperRecordFlags, paper));
+    return static_cast<DWORD>(TableValue(data, &CUcf::GetUserPaperFlags, paper - builtIn));
 }
 
 int PrintAreaMessage(HWND window, PageContext* context, int value) {
@@ -249,8 +239,8 @@ int AdjustFitMode(PageContext* context, int mediaIndex) {
 int IsFitForced(CData* data) {
     if (data == nullptr) return 0;
     int source = data->GetSourceTableIndex();
-    if (!(Get(data, &CCfgDat::GetSourceFlagsB, source) & 0x100)) return 0;
-    return (Get(data, &CCfgDat::GetSourceFlagsA, source) & 0x20000) ? 1 : 0;
+    if (!(TableValue(data, &CCfgDat::GetSourceFlagsB, source) & 0x100)) return 0;
+    return (TableValue(data, &CCfgDat::GetSourceFlagsA, source) & 0x20000) ? 1 : 0;
 }
 
 int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
@@ -268,8 +258,8 @@ int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
     bool builtIn = data->GetOutputPaperId(&index) != 0;
     bool flagged = builtIn ? data->TestPaperRecordFlags(index, cfgflags::paper::kCallerPrintOptions) != 0 : data->TestUserPaperFlags(index, cfgflags::paper::kCallerPrintOptions) != 0;
     if (flagged) {
-        int paper = builtIn ? index : Count(data, &CCfgDat::GetPaperRecordCount) - 1;
-        int choice = Get(data, &CCfgDat::GetPaperPrintOption, paper);
+        int paper = builtIn ? index : TableCount(data, &CCfgDat::GetPaperRecordCount) - 1;
+        int choice = TableValue(data, &CCfgDat::GetPaperPrintOption, paper);
         bool shown = false;
         if (choice >= 0 && choice <= 3) {
             result = (choice == 0 || choice == 1) ? 1 : 0;

@@ -14,11 +14,22 @@
 
 class CData;
 class CHHelp;
+struct PageContext;
 
 constexpr int kDevModeSnapshotBytes = 1016;
 constexpr int kEditStateWords = 13;
 constexpr int kSheetPages = 4;
 constexpr int kPropertyBlockBytes = 88;
+
+// Start markers (DEVMODE byte 952, then the shared data): four characters,
+// the first in the most significant byte.
+constexpr UINT32 StartMarker(char a, char b, char c, char d) {
+    return static_cast<UINT32>(static_cast<BYTE>(a)) << 24 | static_cast<UINT32>(static_cast<BYTE>(b)) << 16 |
+           static_cast<UINT32>(static_cast<BYTE>(c)) << 8 | static_cast<BYTE>(d);
+}
+constexpr UINT32 kMarkerColorAdjust = StartMarker('V', 'X', 'A', 'D');
+constexpr UINT32 kMarkerColorAdjustW = StartMarker('V', 'X', 'A', 'W');
+constexpr UINT32 kMarkerMaintenance = StartMarker('V', 'X', 'U', 'T');
 
 // One per sheet (or per call without a sheet).
 struct SheetSession {
@@ -34,6 +45,9 @@ struct SheetSession {
     HMODULE resourceLibrary;
     CData* settings;
     CHHelp* help;
+    // The context the document sheet hands its pages: the session frees
+    // what the pages still hold in its shared data when the sheet ends.
+    PageContext* context;
 };
 
 // Zero-filled block shared by the four pages and their sub-dialogs.
@@ -53,6 +67,11 @@ struct PageSharedData {
     INT32 colorDialogRightWidth;
     BYTE pageFlags;
     INT32 collatePictureId;
+    // The user paper size dialog's: set while it writes its name or size
+    // edits itself (their next change notice is its own), and its last
+    // accepted list entry (-1 none).
+    INT32 userPaperFilling;
+    INT32 userPaperLastSelection;
     // 1 when the pages changed the temporary folder: the last page writes
     // the path to the printer's items on apply.
     UINT16 tempFolderChanged;

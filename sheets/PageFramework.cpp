@@ -8,6 +8,7 @@
 
 #include "Tooltips.h"
 #include "base/GlobalBlock.h"
+#include "base/ShellSeams.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
 #include "settings/Data.h"
@@ -300,7 +301,7 @@ void OpenGuide(HWND window, PageContext* context) {
                 MessageBoxW(window, text, caption, MB_ICONINFORMATION | MB_YESNO) == IDNO)
                 return;
         }
-        if (reinterpret_cast<INT_PTR>(ShellExecuteW(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32) return;
+        if (reinterpret_cast<INT_PTR>(ShellOpen(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32) return;
         number = kind + 2;
     }
     wchar_t format[kMessageTextChars] = {}, text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};

@@ -75,11 +75,26 @@ void ArgFile::Reset() {
         if (spec.flag) this->*spec.flag = 0;
     }
     m_pszHwnd = nullptr;
+    m_szCommand.Empty();
+    m_szArgFileName.Empty();
+    m_IconFrom = 0;
+    m_hWndValue = 0;
     m_tempFolder.Empty();
     m_fileName.Empty();
 }
 
 void ArgFile::FillTempFolder() { m_tempFolder = SystemTempFolder(); }
+
+bool ArgFile::FindSwitchField(const wchar_t* name, SwitchField* field) {
+    if (!name || !field) return false;
+    for (const SwitchSpec& spec : kSwitches) {
+        if (spec.kind == SwitchKind::Handle || _wcsicmp(spec.name + 1, name) != 0) continue;
+        field->text = spec.text;
+        field->flag = spec.flag;
+        return true;
+    }
+    return false;
+}
 
 bool ArgFile::MakeTempName() {
     FillTempFolder();
@@ -199,6 +214,40 @@ bool TempParamFile::Write(const void* bytes, DWORD count, DWORD* written) {
     Close();
     if (!ok) DeleteFileW(m_fileName);
     return ok;
+}
+
+bool TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
+    if (text) *text = nullptr;
+    if (!fileName || !*fileName || !text) return false;
+    CloseAndFree();
+    const SIZE_T nameBytes = (wcslen(fileName) + 1) * sizeof(wchar_t);
+    m_fileName = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, nameBytes));
+    if (!m_fileName) return false;
+    memcpy(m_fileName, fileName, nameBytes);
+    m_nameLength = static_cast<int>(nameBytes / sizeof(wchar_t)) - 1;
+    m_file = CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY,
+                         nullptr);
+    LARGE_INTEGER size{};
+    // Only a file on a disk: a pipe or a device named instead could keep
+    // the read waiting.
+    bool ok = m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_DISK &&
+              GetFileSizeEx(m_file, &size) && size.QuadPart >= 0 &&
+              size.QuadPart <= kReadLimit;
+    const DWORD bytes = ok ? static_cast<DWORD>(size.QuadPart) : 0;
+    // Two zero units after the text whatever its length: an odd size
+    // leaves half a unit before them.
+    if (ok) m_text = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes + 2 * sizeof(wchar_t));
+    ok = ok && m_text;
+    DWORD read = 0;
+    if (ok && bytes) ok = ReadFile(m_file, m_text, bytes, &read, nullptr) && read == bytes;
+    Close();
+    if (!ok) {
+        Free();
+        return false;
+    }
+    m_textSize = static_cast<int>(bytes);
+    *text = static_cast<const wchar_t*>(static_cast<void*>(m_text));
+    return true;
 }
 
 bool TempParamFile::Close() {

@@ -18,6 +18,9 @@ public:
 
     // Names a new, empty file in the temporary folder.
     bool MakeTempName();
+    // The system's temporary folder (".\\" when it cannot be had) becomes
+    // the record's.
+    void FillTempFolder();
     const CRefString& GetTempFolder() const { return m_tempFolder; }
     const CRefString& GetFileName() const { return m_fileName; }
     CRefString GetFilePath() const { return m_tempFolder + m_fileName; }
@@ -52,8 +55,22 @@ public:
     CRefString m_szRP;           // /RP
     int m_fTD = 0;               // /TD, only 1 counts
 
+    // The field a switch sets, found by its name without the slash (case
+    // ignored): a text or a flag. False for names without a field of
+    // their own here (/HWND, unknown names).
+    struct SwitchField {
+        CRefString ArgFile::*text = nullptr;
+        int ArgFile::*flag = nullptr;
+    };
+    static bool FindSwitchField(const wchar_t* name, SwitchField* field);
+
+    // What a reader of a command text keeps beside the switches above.
+    CRefString m_szCommand;      // the command text being read
+    CRefString m_szArgFileName;  // /FU: the argument file the text names
+    int m_IconFrom = 0;          // /EF: 0 none, 1 "HKCU", 2 "HKLM"
+    ULONGLONG m_hWndValue = 0;   // /HWND as a number
+
 private:
-    void FillTempFolder();
 
     CRefString m_tempFolder;  // with its trailing backslash
     CRefString m_fileName;    // relative to the temporary folder
@@ -68,6 +85,11 @@ public:
 
     bool Create();
     bool Write(const void* bytes, DWORD count, DWORD* written);
+    // The whole file as UTF-16 text, owned by the object until it is freed
+    // or reads again; false for a file that cannot be read whole or is
+    // longer than kReadLimit bytes.
+    static constexpr DWORD kReadLimit = 64 * 1024;
+    bool ReadAll(const wchar_t* fileName, const wchar_t** text);
     bool Close();
     bool Delete();
     void Free();

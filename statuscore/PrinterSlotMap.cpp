@@ -247,6 +247,22 @@ int CheckMapPrinter(HANDLE mapping, const wchar_t* name, int type, HWND own, HWN
     return result;
 }
 
+int SetMapWindow(HANDLE mapping, const wchar_t* name, int type, HWND window) {
+    if (!mapping || !HasText(name) || SlotIndex(type) < 0) return -1;
+    CSlotMapLock lock;
+    MapView view(mapping);
+    if (!view.Usable()) return -1;
+    for (int k = 0; k < view.Count(); ++k) {
+        PrinterSlotRecord& record = view[k];
+        if (record.name[0] == kSlotEndMarker) return -2;
+        if (HoldsName(record, name)) {
+            WriteSlot(record, type, window);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 void ClearMapPrinter(HANDLE mapping, const wchar_t* printerName, const wchar_t* secondName, int type) {
     const wchar_t* name = ChooseName(printerName, secondName);
     const int slot = SlotIndex(type);

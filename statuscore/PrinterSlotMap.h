@@ -55,6 +55,11 @@ int MultiExecuteCheck(const wchar_t* printerName, const wchar_t* secondName, int
                       HANDLE* mapping);
 // The claim on a mapping already open; kSlotMapUnusable closes it.
 int CheckMapPrinter(HANDLE mapping, const wchar_t* name, int type, HWND own, HWND* other);
+// Stores the window in the slot of a record claimed earlier (a claim
+// that marked the slot before the window existed): 0 written; -2 no
+// record of that name before the end marker; 1 none in a map without an
+// end marker; -1 no usable map or name.
+int SetMapWindow(HANDLE mapping, const wchar_t* name, int type, HWND window);
 // Releases the slot; the record is freed with its last slot.
 void ClearMapPrinter(HANDLE mapping, const wchar_t* printerName, const wchar_t* secondName, int type);
 

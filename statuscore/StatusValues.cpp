@@ -1,6 +1,7 @@
 #include "StatusValues.h"
 #include "ArgFile.h"
 #include "BaseInfo.h"
+#include "Configuration.h"
 #include "FaultGuard.h"
 #include "FuncTrace.h"
 #include "MonitorTargets.h"
@@ -107,6 +108,37 @@ int WriteMonitorDefaults(const wchar_t* profile, const wchar_t* modelSection, co
         key.SetDword(name, GetPrivateProfileIntW(modelSection, name, 0, profile));
     key.Close();
     return WriteNotifyDefaults(keyPath, modelSection, profile) ? 0 : 4;
+}
+
+int SetRegDefaultValue(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
+                       const wchar_t* modelId, const wchar_t* profile) {
+    CFuncTrace trace(L"PrSetRegDefaultValue");
+    auto safe = [](const wchar_t* text) { return text ? text : L""; };
+    trace.Print(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s, DatFileName : %s\n", safe(printerName),
+                safe(driverName), safe(portName), safe(modelId), safe(profile));
+    wchar_t found[MAX_PATH] = {};
+    const wchar_t* profileFile = profile;
+    if (!HasText(profile) && HasText(modelId) && GetProfileFileName(found, MAX_PATH, driverName, modelId, printerName))
+        profileFile = found;
+    const int state = StatusProfile().printerInfo.SetPrinterInformation(printerName, driverName, portName, modelId,
+                                                                        profileFile, nullptr, nullptr);
+    trace.Print(L"SetPrinterInformation : Result : %d\n", state);
+    if (state < 0) return 1;
+
+    const bool byPrinter = HasText(printerName);
+    if (!byPrinter && !HasText(portName)) {
+        trace.Print(L"ERROR : PrinterName/PortName is NULL\n");
+        return 1;
+    }
+    wchar_t keyPath[MAX_PATH] = {};
+    if (GetTargetPrnKey(byPrinter ? printerName : portName, byPrinter ? MonitorTargets::Local : MonitorTargets::Network,
+                        keyPath, MAX_PATH) != 0) {
+        trace.Print(L"ERROR : GetTargetPrnKey Not Found!!\n");
+        return 1;
+    }
+    trace.Print(L"Call : SetRegDefaultValue()\n");
+    trace.Print(L"lpszDatFileName = %s, lpszModelID = %s, szRegName = %s\n", safe(profileFile), safe(modelId), keyPath);
+    return WriteMonitorDefaults(safe(profileFile), modelId, keyPath);
 }
 
 int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const BYTE* reply, DWORD length,

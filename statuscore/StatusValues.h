@@ -14,6 +14,12 @@ int GetNotifySetting(const wchar_t* printerName, const wchar_t* portName, int st
 int GetNotifyItem(HMODULE resources, int* index, wchar_t* text, int* statusNumber);
 // 0; 1 the key cannot be opened; 4 the "Notify" defaults were not read.
 int WriteMonitorDefaults(const wchar_t* profile, const wchar_t* modelSection, const wchar_t* keyPath);
+// The work of the export PrSetRegDefaultValue: fills the process-wide
+// printer information and writes the model's defaults into the printer's
+// monitoring key. 0 written; 1 printer information unusable, no printer or
+// port name, or no key; else WriteMonitorDefaults' result.
+int SetRegDefaultValue(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
+                       const wchar_t* modelId, const wchar_t* profile);
 
 // The printer's monitoring key (a path of MAX_PATH characters): by printer
 // name, else by port in the network list.

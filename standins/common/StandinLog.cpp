@@ -62,12 +62,16 @@ void StandinLogFileText(const wchar_t* standin, const wchar_t* path) {
     while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read >= sizeof(wchar_t))
         text.append(chunk, read / sizeof(wchar_t));
     CloseHandle(file);
+    // A text ended by a zero character ends there; lines end in a line
+    // feed, with or without a carriage return before it.
+    text.resize(wcsnlen(text.c_str(), text.size()));
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find(L"\r\n", start);
+        size_t end = text.find(L'\n', start);
         std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
         AppendUtf8Line(std::wstring(standin) + L" file| " + line);
         if (end == std::wstring::npos) break;
-        start = end + 2;
+        start = end + 1;
     }
 }

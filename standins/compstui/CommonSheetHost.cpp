@@ -9,8 +9,16 @@
 //     CPSFUNC_SET_HSTARTPAGE; an answer of 0 or less ends the call;
 //   GET_INFO_HEADER (lParam: the PROPSHEETUI_INFO_HEADER): title, flags,
 //     parent and icon of the sheet;
+//   a function may add another sheet function with
+//     CPSFUNC_ADD_PFNPROPSHEETUIW (lParam1 the function, lParam2 its
+//     lParamInit), as the print system's own document properties add the
+//     driver's: that one gets its INIT at once (an answer of 0 or less
+//     refuses it), its pages join the sheet, and it gets the SET_RESULT and
+//     DESTROY calls of the sheet before the function that added it; the
+//     answer is its handle, or 0;
 //   the sheet runs; a page's CPSFUNC_SET_RESULT comes back at once as
-//     SET_RESULT (lParam: the SETRESULT_INFO);
+//     SET_RESULT (lParam: the SETRESULT_INFO) to the function whose handle
+//     it names, and from an added function on to the one that added it;
 //   SET_RESULT with the sheet's outcome: CPSUI_OK when it was applied (OK or
 //     Apply), CPSUI_CANCEL otherwise;
 //   DESTROY (lParam: 1 when the sheet was applied), also after a failed
@@ -26,6 +34,7 @@
 #include <compstui.h>
 #include <prsht.h>
 
+#include <memory>
 #include <vector>
 
 #include "standins/common/StandinLog.h"
@@ -43,9 +52,15 @@ struct Host {
     DWORD mark = kHostMark;
     SheetFunction function = nullptr;
     PROPSHEETUI_INFO info{};
+    // The sheet's pages and start page, kept by the first function's host.
     std::vector<HPROPSHEETPAGE> pages;
     UINT startPage = 0;
     HWND sheet = nullptr;
+    // The functions added to this one, in order, and the one that added it.
+    std::vector<std::unique_ptr<Host>> added;
+    Host* parent = nullptr;
+
+    Host& Root() { return parent ? parent->Root() : *this; }
 };
 
 // The sheet being shown, for the sheet's creation callback (one sheet at a
@@ -77,8 +92,27 @@ LONG SetResult(Host& host, HANDLE from, LRESULT result) {
     set.Result = result;
     host.info.Result = static_cast<ULONG_PTR>(result);
     StandinLog(kName, L"SET_RESULT from %p result %Id", from, result);
-    return Call(host, PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&set));
+    const LONG answer = Call(host, PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&set));
+    if (host.parent) SetResult(*host.parent, &host, result);
+    return answer;
 }
+
+// The sheet's outcome and its end, to the added functions first.
+void Finish(Host& host, LRESULT outcome, bool applied) {
+    for (auto& added : host.added) Finish(*added, outcome, applied);
+    if (outcome >= 0) {
+        SETRESULT_INFO set{};
+        set.cbSize = sizeof set;
+        set.hSetResult = &host.Root();
+        set.Result = outcome;
+        host.info.Result = static_cast<ULONG_PTR>(outcome);
+        StandinLog(kName, L"SET_RESULT from %p result %Id", set.hSetResult, outcome);
+        Call(host, PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&set));
+    }
+    Call(host, PROPSHEETUI_REASON_DESTROY, applied ? 1 : 0);
+}
+
+Host* AddFunction(Host& host, SheetFunction function, LPARAM lParam);
 
 int PageIndex(const Host& host, LPARAM handle) {
     for (size_t i = 0; i < host.pages.size(); ++i)
@@ -100,9 +134,10 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
     switch (function) {
         case CPSFUNC_ADD_HPROPSHEETPAGE: {
             auto page = reinterpret_cast<HPROPSHEETPAGE>(lParam1);
+            Host& root = host->Root();
             LONG_PTR answer = 0;
-            if (page && !host->sheet) {
-                host->pages.push_back(page);
+            if (page && !root.sheet) {
+                root.pages.push_back(page);
                 answer = lParam1;
             }
             StandinLog(kName, L"CPSFUNC_ADD_HPROPSHEETPAGE page %p: %p", reinterpret_cast<void*>(lParam1),
@@ -110,13 +145,22 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
             return answer;
         }
         case CPSFUNC_SET_HSTARTPAGE: {
-            const int index = PageIndex(*host, lParam1);
+            Host& root = host->Root();
+            const int index = PageIndex(root, lParam1);
             if (index >= 0) {
-                host->startPage = static_cast<UINT>(index);
-                if (host->sheet) PostMessageW(host->sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+                root.startPage = static_cast<UINT>(index);
+                if (root.sheet) PostMessageW(root.sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
             }
             StandinLog(kName, L"CPSFUNC_SET_HSTARTPAGE page %p: index %d", reinterpret_cast<void*>(lParam1), index);
             return index >= 0 ? 1 : 0;
+        }
+        case CPSFUNC_ADD_PFNPROPSHEETUIW: {
+            Host* added = lParam1 && !host->Root().sheet
+                              ? AddFunction(*host, reinterpret_cast<SheetFunction>(lParam1), lParam2)
+                              : nullptr;
+            StandinLog(kName, L"CPSFUNC_ADD_PFNPROPSHEETUIW function %p lParam %p: %p", reinterpret_cast<void*>(lParam1),
+                       reinterpret_cast<void*>(lParam2), static_cast<void*>(added));
+            return reinterpret_cast<LONG_PTR>(added);
         }
         case CPSFUNC_SET_RESULT: {
             StandinLog(kName, L"CPSFUNC_SET_RESULT handle %p result %Id", reinterpret_cast<void*>(lParam1), lParam2);
@@ -126,6 +170,25 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
             StandinLog(kName, L"function %u (%Id, %Id) not offered: 0", function, lParam1, lParam2);
             return 0;
     }
+}
+
+Host* AddFunction(Host& host, SheetFunction function, LPARAM lParam) {
+    auto added = std::make_unique<Host>();
+    added->function = function;
+    added->parent = &host;
+    added->info.cbSize = sizeof added->info;
+    added->info.Version = PROPSHEETUI_INFO_VERSION;
+    added->info.Flags = PSUIINFO_UNICODE;
+    added->info.hComPropSheet = added.get();
+    added->info.pfnComPropSheet = ComPropSheet;
+    added->info.lParamInit = lParam;
+    if (Call(*added, PROPSHEETUI_REASON_INIT, lParam) <= 0) {
+        Call(*added, PROPSHEETUI_REASON_DESTROY, 0);
+        added->mark = 0;
+        return nullptr;
+    }
+    host.added.push_back(std::move(added));
+    return host.added.back().get();
 }
 
 int CALLBACK SheetCreated(HWND sheet, UINT message, LPARAM) {
@@ -178,7 +241,8 @@ extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI functio
         }
         sheet.hwndParent = header.hWndParent ? header.hWndParent : owner;
         sheet.hInstance = header.hInst;
-        sheet.pszCaption = header.pTitle;
+        // A sheet the function gives no title is the printing preferences.
+        sheet.pszCaption = header.pTitle ? header.pTitle : L"Printing Preferences";
         sheet.nPages = static_cast<UINT>(host.pages.size());
         sheet.nStartPage = host.startPage;
         sheet.phpage = host.pages.data();
@@ -193,11 +257,10 @@ extern "C" LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI functio
             answer = ERR_CPSUI_CREATEPROPPAGE_FAILED;
         } else {
             applied = shown > 0;
-            SetResult(host, &host, applied ? CPSUI_OK : CPSUI_CANCEL);
             answer = applied ? CPSUI_OK : CPSUI_CANCEL;
         }
     }
-    Call(host, PROPSHEETUI_REASON_DESTROY, applied ? 1 : 0);
+    Finish(host, answer == CPSUI_OK || answer == CPSUI_CANCEL ? answer : -1, applied);
     if (result) *result = static_cast<DWORD>(host.info.Result);
     host.mark = 0;
     StandinLog(kName, L"CommonPropertySheetUIW: %ld result %Iu", answer, host.info.Result);

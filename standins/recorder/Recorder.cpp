@@ -36,9 +36,13 @@ bool IsFile(const std::wstring& path) {
 
 // Quoted arguments after the program's own (possibly quoted) path.
 void LogQuotedFiles(const std::wstring& name, const std::wstring& line) {
+    // A program path without quotes holds none: its arguments start at 0.
     size_t at = 0;
-    if (!line.empty() && line[0] == L'"') at = line.find(L'"', 1) + 1;
-    while (at != 0 && at < line.size()) {
+    if (!line.empty() && line[0] == L'"') {
+        const size_t close = line.find(L'"', 1);
+        at = close == std::wstring::npos ? line.size() : close + 1;
+    }
+    while (at < line.size()) {
         const size_t open = line.find(L'"', at);
         if (open == std::wstring::npos) break;
         const size_t close = line.find(L'"', open + 1);

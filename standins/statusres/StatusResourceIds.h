@@ -34,3 +34,17 @@
 #define IDS_INKSTATUSURL_HEADER 31087
 // Trouble-shooting pages: this plus a status's trouble number.
 #define IDR_TROUBLE_PAGE_BASE 11010
+
+/* The tray launcher: its context menu (the first item becomes the
+   printer's name), its icon in three states, and for each extension item
+   of the demo's menu a text (language libraries) and a picture. */
+#define IDM_TRAY_MENU 801
+#define IDI_TRAY_FIRST 700            /* 700-702 */
+#define ID_TRAY_STATUS 900
+#define ID_TRAY_PREFERENCES 901
+#define ID_TRAY_NOZZLE_CHECK 920
+#define ID_TRAY_HEAD_CLEANING 921
+#define ID_TRAY_INK_ORDER 922
+#define ID_TRAY_DRIVER_UPDATE 925
+#define ID_TRAY_GUIDE 930
+#define ID_TRAY_SUPPORT_SITE 950

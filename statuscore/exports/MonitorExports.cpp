@@ -142,32 +142,7 @@ extern "C" {
 
 int WINAPI PrSetRegDefaultValue(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                                 const wchar_t* modelId, const wchar_t* profile) {
-    CFuncTrace trace(L"PrSetRegDefaultValue");
-    trace.Print(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s, DatFileName : %s\n", Safe(printerName),
-                Safe(driverName), Safe(portName), Safe(modelId), Safe(profile));
-    wchar_t found[MAX_PATH] = {};
-    const wchar_t* profileFile = profile;
-    if (!HasText(profile) && HasText(modelId) && GetProfileFileName(found, MAX_PATH, driverName, modelId, printerName))
-        profileFile = found;
-    const int state = StatusProfile().printerInfo.SetPrinterInformation(printerName, driverName, portName, modelId,
-                                                                        profileFile, nullptr, nullptr);
-    trace.Print(L"SetPrinterInformation : Result : %d\n", state);
-    if (state < 0) return 1;
-
-    const bool byPrinter = HasText(printerName);
-    if (!byPrinter && !HasText(portName)) {
-        trace.Print(L"ERROR : PrinterName/PortName is NULL\n");
-        return 1;
-    }
-    wchar_t keyPath[MAX_PATH] = {};
-    if (GetTargetPrnKey(byPrinter ? printerName : portName, byPrinter ? MonitorTargets::Local : MonitorTargets::Network,
-                        keyPath, MAX_PATH) != 0) {
-        trace.Print(L"ERROR : GetTargetPrnKey Not Found!!\n");
-        return 1;
-    }
-    trace.Print(L"Call : SetRegDefaultValue()\n");
-    trace.Print(L"lpszDatFileName = %s, lpszModelID = %s, szRegName = %s\n", Safe(profileFile), Safe(modelId), keyPath);
-    return WriteMonitorDefaults(Safe(profileFile), modelId, keyPath);
+    return SetRegDefaultValue(printerName, driverName, portName, modelId, profile);
 }
 
 int WINAPI PrReleaseRegistry(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,

@@ -864,8 +864,8 @@ TEST(VxddNames, EveryKindInBothForms) {
         {3, 3, kVxddOk, L"Glossy Photo Paper", true},
         {3, 999, kVxddBadArgument, L"", true},
         // The demo model's output options are both 0 and name string 1580,
-        // which its library does not have.
-        {6, 0, kVxddOk, L"", true},
+        // the first entry of the paper page's duplex media list.
+        {6, 0, kVxddOk, L"Standard", true},
         {6, 5, kVxddBadArgument, L"", true},
         {7, 0, kVxddOk, L"", true},
         {7, 1, kVxddOk, L"Quality", true},

@@ -16,7 +16,7 @@
 
 #include "base/ShellSeams.h"
 #include "tests/common/GuardedBuffer.h"
-#include "tests/common/NotificationArea.h"
+#include "tests/common/notify/NotificationArea.h"
 #include "tests/common/TestSupport.h"
 
 namespace {

@@ -57,9 +57,9 @@ const std::wstring& PrinterOf(const std::wstring& modelFile) {
 }
 
 HANDLE HandleOf(const std::wstring& printerName) {
-    static std::map<std::wstring, std::unique_ptr<PrinterHandle>> handles;
+    static std::map<std::wstring, std::unique_ptr<TestPrinterHandle>> handles;
     auto& handle = handles[printerName];
-    if (!handle) handle = std::make_unique<PrinterHandle>(printerName);
+    if (!handle) handle = std::make_unique<TestPrinterHandle>(printerName);
     return handle->get();
 }
 

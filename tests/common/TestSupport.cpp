@@ -56,11 +56,11 @@ PrinterModelData::PrinterModelData(const std::wstring& printerName, HANDLE print
     Flnx().Init(printerName.c_str(), printerName.c_str(), printer);
 }
 
-PrinterHandle::PrinterHandle(const std::wstring& name) {
+TestPrinterHandle::TestPrinterHandle(const std::wstring& name) {
     if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &m_handle, nullptr)) m_handle = nullptr;
 }
 
-PrinterHandle::~PrinterHandle() {
+TestPrinterHandle::~TestPrinterHandle() {
     if (m_handle) ClosePrinter(m_handle);
 }
 

@@ -31,10 +31,10 @@ public:
     std::vector<std::wstring> errors;
 };
 
-class PrinterHandle {
+class TestPrinterHandle {
 public:
-    explicit PrinterHandle(const std::wstring& name);
-    ~PrinterHandle();
+    explicit TestPrinterHandle(const std::wstring& name);
+    ~TestPrinterHandle();
     HANDLE get() const { return m_handle; }
 
 private:

@@ -156,6 +156,21 @@ TEST(HostCommands, Screens) {
     for (const char* name : {"colour-dialog-colour-controls", "colour-dialog-brightness", "colour-dialog-advanced",
                              "media-dialog", "custom-settings-dialog", "name-conflict-dialog", "rename-setting-dialog"})
         EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
+    // The printing preferences of the installed demo printer.
+    EXPECT_TRUE(run.Has("screens: prefs-main-quality.png"));
+    EXPECT_TRUE(run.Has("screens: prefs-main-settings-list-open.png"));
+    EXPECT_TRUE(run.Has("screens: prefs-main-ink-unknown.png"));
+    EXPECT_TRUE(run.Has("screens: prefs-device-page.png"));
+    for (const char* name : {"layout-page-fit", "layout-page-two-up", "layout-page-four-up", "layout-page-poster",
+                             "layout-page-booklet", "layout-page-order-dialog", "layout-poster-dialog",
+                             "layout-binding-dialog"})
+        EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
+    // The launcher's icons, and its menu opened by the icon's callback.
+    EXPECT_TRUE(run.Has("screens: tray-icons.png"));
+    EXPECT_TRUE(run.Has("screens: tray-menu.png"));
+    EXPECT_TRUE(run.Has("screens: tray-menu-selected.png"));
+    EXPECT_TRUE(run.Has("screens: ink-order-level-bar-20.png"));
+    EXPECT_TRUE(run.Has("screens: package-popup-confirm-print.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -186,7 +201,46 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 34u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 73u) << "one per state the screens take";
+}
+
+// The printing preferences as the demo shows them: the print subsystem's
+// road through our common property-sheet library (the load order of the
+// program's environment chooses it), OK delivering the main page's
+// changes, Cancel none, and an application's DocumentPropertiesW.
+TEST(HostCommands, Preferences) {
+    wchar_t saved[512] = {};
+    const DWORD had = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", saved, 512);
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree=;mshtml=;compstui=n,b");
+    InstallDemo();
+    const HostRun ok = Host(L"prefs");
+    EXPECT_EQ(ok.exitCode, 0u);
+    EXPECT_TRUE(ok.Has("prefs: the sheet \"Printing Preferences\" shows 4 pages, the first is the main page"));
+    for (const char* line : {"prefs:   dmColor: 2 -> 1", "prefs:   dmMediaType: 1 -> 3",
+                             "prefs:   quality level (private 330): 1 -> 2", "prefs:   media id (private 336): 1 -> 3",
+                             "prefs:   DocumentPropertiesW answered 1; the record handed back: the record it gave"})
+        EXPECT_TRUE(ok.Has(line)) << line;
+    const HostRun cancel = Host(L"prefs --cancel");
+    EXPECT_EQ(cancel.exitCode, 0u);
+    EXPECT_TRUE(cancel.Has("prefs:   nothing changed"));
+    EXPECT_TRUE(cancel.HasStart("prefs:   DocumentPropertiesW answered 0;"));
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had ? saved : nullptr);
+}
+
+// Ink ordering at given ink levels: the ordering program's dialog in its
+// own process, answered; the low-ink monitor once per ink and state.
+TEST(HostCommands, Ordering) {
+    InstallDemo();
+    HostRun run = Host(L"ordering " + Quoted(kDemoPrinterName) + L" 15,60,45,0");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.Has("ordering: CallInkOrder TRUE"));
+    EXPECT_TRUE(run.Has("ordering: an ordering pop-up of the printer is open"));
+    EXPECT_TRUE(run.Has("ordering: the ink-order dialog is still open")) << "after Buy Now";
+    EXPECT_TRUE(run.Has("ordering: armed threshold after \"Remind me later\": 10, 10, 10, 10 (was 20, 20, 20, 20)"));
+    EXPECT_TRUE(run.Has("ordering:   stand-in: QZIORD01 file| /L \"0F3C2D00\""));
+    EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 3 (BK), kind \"E\": started, Popup 2"));
+    EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 0 (C), kind \"L\": not started, Popup 2"));
+    EXPECT_TRUE(run.HasStart("ordering:   stand-in: QZIMON01 shows ended ink 03 of printer=VEXOR QZ-100 Demo"));
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

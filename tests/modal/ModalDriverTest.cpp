@@ -128,6 +128,44 @@ TEST_F(ModalDriverTest, ASheetsPagesAndASubDialogOverOne) {
     EXPECT_EQ(driver.seen()[0].caption.find(L"Sheet of the test"), 0u);
 }
 
+namespace {
+
+// The notifications of the paper drop-down list that reach the page, sent
+// or posted, in order.
+std::vector<WORD> g_paperCodes;
+void NotePaperCode(const MSG& message) {
+    if (message.message == WM_COMMAND && LOWORD(message.wParam) == IDC_TEST_PAPER)
+        g_paperCodes.push_back(HIWORD(message.wParam));
+}
+LRESULT CALLBACK SentToPage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION) NotePaperCode(MSG{call->hwnd, call->message, call->wParam, call->lParam, 0, {}});
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+LRESULT CALLBACK PostedToPage(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE) NotePaperCode(*reinterpret_cast<const MSG*>(lParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(ModalDriverTest, ADropDownListIsOpenedChosenFromAndClosed) {
+    g_paperCodes.clear();
+    HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, SentToPage, nullptr, GetCurrentThreadId());
+    HHOOK posted = SetWindowsHookExW(WH_GETMESSAGE, PostedToPage, nullptr, GetCurrentThreadId());
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) { sheet.ChooseFromDropDown(IDC_TEST_PAPER, 1); })
+        .Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
+            EXPECT_EQ(SendDlgItemMessageW(sheet.Page(), IDC_TEST_PAPER, CB_GETCURSEL, 0, 0), 1);
+            sheet.Press(IDCANCEL);
+        });
+    RunSheet(run);
+    UnhookWindowsHookEx(sent);
+    UnhookWindowsHookEx(posted);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(g_paperCodes, (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
 TEST_F(ModalDriverTest, MenusAreReadChosenAndDismissed) {
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                                  nullptr, nullptr);
@@ -228,6 +266,8 @@ TEST_F(ModalDriverTest, PressingWhatIsNotThereOrDisabledIsAFault) {
          },
          "pressed the disabled button 1"},
         {"no such entry", [](ModalWindow& d) { d.SelectItem(IDC_TEST_TRAY, 9); }, "no entry 9 to select"},
+        {"not a drop-down list", [](ModalWindow& d) { d.ChooseFromDropDown(IDC_TEST_TRAY, 0); },
+         "no drop-down list"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

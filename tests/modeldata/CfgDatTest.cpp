@@ -79,10 +79,10 @@ int Value(CCfgDat& model, int (CCfgDat::*get)(int*)) {
 class DemoModel : public testing::Test {
 protected:
     void SetUp() override {
-        printer = std::make_unique<PrinterHandle>(DemoPrinter());
+        printer = std::make_unique<TestPrinterHandle>(DemoPrinter());
         model = std::make_unique<TestCfgDat>(DemoPrinter(), printer->get());
     }
-    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestPrinterHandle> printer;
     std::unique_ptr<TestCfgDat> model;
 };
 
@@ -179,7 +179,7 @@ TEST_F(DemoModel, RecordsOfEveryTable) {
 
 TEST_F(DemoModel, PlainVariantWithoutADeviceKey) {
     std::wstring name = VariantPrinter(L"NoDeviceKey", {});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     TestCfgDat m(name, printer.get());
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, m.Reg().GetPrinterKeyPath(), L"INKINF");
     BYTE key[kDeviceKeySize];
@@ -196,7 +196,7 @@ TEST_F(DemoModel, PlainVariantWithoutADeviceKey) {
 // named by the key that carries its suffix.
 TEST_F(DemoModel, SecondVariantByItsDeviceKey) {
     std::wstring name = VariantPrinter(L"SecondVariant", {});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     TestCfgDat m(name, printer.get());
     ASSERT_EQ(m.LoadVariantTable(), 1);
     BYTE modelKey[kModelKeySize];
@@ -227,7 +227,7 @@ class ModelFileOfPrinter : public testing::Test {
 protected:
     void Install(const wchar_t* name, const wchar_t* fileName) {
         printerName = VariantPrinter(name, {FileKey(L"CfgFileI", fileName), FileKey(L"CfgFileI052B", nullptr)});
-        printer = std::make_unique<PrinterHandle>(printerName);
+        printer = std::make_unique<TestPrinterHandle>(printerName);
         model = std::make_unique<TestCfgDat>(printerName, printer->get());
         wchar_t folder[MAX_PATH];
         ASSERT_EQ(model->Flnx().GetDriverDirectory(folder), 1);
@@ -241,7 +241,7 @@ protected:
         CloseHandle(file);
     }
     std::wstring printerName, path;
-    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestPrinterHandle> printer;
     std::unique_ptr<TestCfgDat> model;
 };
 
@@ -363,7 +363,7 @@ TEST_F(ModelFileOfPrinter, MissingFileFailsAndIsLookedForAgain) {
 // no load, and the plain file is not taken in its place.
 TEST(VariantFile, MissingVariantFileFailsTheLoad) {
     std::wstring name = VariantPrinter(L"MissingVariant", {FileKey(L"CfgFileI052B", L"QZT_NOVAR.CFG")});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     TestCfgDat m(name, printer.get());
     ASSERT_EQ(m.LoadVariantTable(), 1);
     BYTE stored[kDeviceKeySize] = {1, 0, 0, 0, 3};

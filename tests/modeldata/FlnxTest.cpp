@@ -19,7 +19,7 @@ std::wstring ReadRaw(const std::wstring& file, const wchar_t* section, const wch
 }
 
 std::wstring DemoDataFile() {
-    PrinterHandle printer(DemoPrinter());
+    TestPrinterHandle printer(DemoPrinter());
     CFlnx flnx;
     flnx.Init(DemoPrinter(), L"VEXOR QZ-100 Demo", printer.get());
     wchar_t path[MAX_PATH] = {};
@@ -129,7 +129,7 @@ protected:
                                      FileKey(L"UIRES2ModuleI64", L"SECOND.DLL"), FileKey(L"VXIBSRI", nullptr)});
     }
     int Resolve(const std::wstring& printerName, wchar_t (&out)[MAX_PATH]) {
-        PrinterHandle printer(printerName);
+        TestPrinterHandle printer(printerName);
         CFlnx flnx;
         flnx.Init(printerName.c_str(), printerName.c_str(), printer.get());
         return flnx.FindUIResModulePath(out, MAX_PATH);
@@ -152,10 +152,10 @@ TEST_F(LanguagePairs, PickTheFileByTheUsersLanguage) {
 class FlnxOfDemo : public testing::Test {
 protected:
     void SetUp() override {
-        printer = std::make_unique<PrinterHandle>(DemoPrinter());
+        printer = std::make_unique<TestPrinterHandle>(DemoPrinter());
         ASSERT_EQ(flnx.Init(DemoPrinter(), L"VEXOR QZ-100 Demo", printer->get()), 1);
     }
-    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestPrinterHandle> printer;
     CFlnx flnx;
 };
 
@@ -192,7 +192,7 @@ TEST_F(FlnxOfDemo, ModelConfigurationPathIsKeptFromTheFirstSuccess) {
 
 TEST(SharedDataFolder, FirstUseMakesTheFolderAndRemembersIt) {
     std::wstring name = VariantPrinter(L"Shared", {});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     CFlnx flnx;
     flnx.Init(name.c_str(), name.c_str(), printer.get());
     std::wstring modelKey = L"SOFTWARE\\VEXOR\\PRINTER\\" + name;

@@ -27,12 +27,12 @@ void DeleteTreeBothViews(const wchar_t* path) {
 class RegOfDemo : public testing::Test {
 protected:
     void SetUp() override {
-        printer = std::make_unique<PrinterHandle>(DemoPrinter());
+        printer = std::make_unique<TestPrinterHandle>(DemoPrinter());
         ASSERT_NE(printer->get(), nullptr);
         ASSERT_EQ(reg.Init(DemoPrinter(), L"VEXOR QZ-100 Demo", printer->get()), 1);
     }
 
-    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestPrinterHandle> printer;
     CReg reg;
 };
 
@@ -239,7 +239,7 @@ TEST_F(RegOfDemo, DeleteIfEmptyKeepsAKeyWithAValue) {
 
 TEST(RegBroker, MissingBrokerFailsRoutedStepsWithThirteenOnly) {
     std::wstring name = VariantPrinter(L"NoBroker", {FileKey(L"QZKAPA0164", nullptr)});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     CReg reg;
     EXPECT_EQ(reg.Init(name.c_str(), L"QZ Test NoBroker", printer.get()), 0);
     wchar_t text[260];
@@ -263,7 +263,7 @@ class RegBrokerKey : public testing::TestWithParam<BrokerKeyCase> {};
 TEST_P(RegBrokerKey, OnlyAFileOfTheDriverFolderIsLoaded) {
     std::wstring name = VariantPrinter(std::wstring(L"Broker") + std::wstring(GetParam().name, GetParam().name + strlen(GetParam().name)),
                                        {FileKey(L"QZKAPA0164", GetParam().value)});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     CReg reg;
     EXPECT_EQ(reg.Init(name.c_str(), L"M", printer.get()), 0);
     EXPECT_FALSE(reg.IsBrokerLoaded());
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Values, RegBrokerKey,
 
 TEST(RegBroker, ShortBrokerBindsAndFailsOnlyTheMissingOrdinal) {
     std::wstring name = VariantPrinter(L"ShortBroker", {FileKey(L"QZKAPA0164", L"QZKAPX64.DLL")});
-    PrinterHandle printer(name);
+    TestPrinterHandle printer(name);
     CReg reg;
     ASSERT_EQ(reg.Init(name.c_str(), L"QZ Test ShortBroker", printer.get()), 1);
     DWORD one = 1, read = 0, size = 4;

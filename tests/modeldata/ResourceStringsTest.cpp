@@ -124,7 +124,7 @@ TEST(ResourceModuleLanguage, UsersLanguageSelectsTheModule) {
     if (const char* expected = std::getenv("QZ_EXPECT_LANG")) {
         ASSERT_EQ(GetUserDefaultLangID(), static_cast<LANGID>(std::atoi(expected)));
     }
-    PrinterHandle printer(DemoPrinter());
+    TestPrinterHandle printer(DemoPrinter());
     CFlnx flnx;
     ASSERT_EQ(flnx.Init(DemoPrinter(), kDemoDriverName, printer.get()), 1);
     wchar_t path[MAX_PATH];

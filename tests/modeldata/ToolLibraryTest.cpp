@@ -23,7 +23,7 @@ public:
 };
 
 ToolQueryStatus Ask(const std::wstring& printerName, ToolQuery& query, bool lock = true) {
-    PrinterHandle printer(printerName);
+    TestPrinterHandle printer(printerName);
     CFlnx flnx;
     flnx.Init(printerName.c_str(), printerName.c_str(), printer.get());
     return query.Run(flnx, printerName.c_str(), L"VEXOR QZ-100 Demo", lock);

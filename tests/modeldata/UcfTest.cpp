@@ -54,7 +54,7 @@ class UserCustomFile : public testing::Test {
 protected:
     void SetUp() override {
         printerName = VariantPrinter(L"UserCustom", {});
-        printer = std::make_unique<PrinterHandle>(printerName);
+        printer = std::make_unique<TestPrinterHandle>(printerName);
         model = Again();
         wchar_t out[MAX_PATH];
         ASSERT_EQ(model->Flnx().GetUcfFilePath(out, MAX_PATH, nullptr), 1);
@@ -71,7 +71,7 @@ protected:
     }
 
     std::wstring printerName, path;
-    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestPrinterHandle> printer;
     std::unique_ptr<TestModel> model;
 };
 

@@ -40,7 +40,7 @@ struct Printer {
         if (model->Flnx().GetUcfFilePath(path, MAX_PATH, nullptr)) DeleteFileW(path);
     }
     std::wstring name;
-    PrinterHandle handle;
+    TestPrinterHandle handle;
     std::unique_ptr<TestModel> model;
 };
 

@@ -93,7 +93,7 @@ class WatermarkFile : public testing::Test {
 protected:
     void Use(const wchar_t* name, const wchar_t* module, const wchar_t* cfgFile = L"QZDEMO.CFG") {
         printerName = PrinterWithModule(name, module, cfgFile);
-        printer = std::make_unique<PrinterHandle>(printerName);
+        printer = std::make_unique<TestPrinterHandle>(printerName);
         model = std::make_unique<TestModel>(printerName, printer->get());
         path = WatPath(*model);
         ASSERT_FALSE(path.empty());
@@ -104,7 +104,7 @@ protected:
     std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
 
     std::wstring printerName, path;
-    std::unique_ptr<PrinterHandle> printer;
+    std::unique_ptr<TestPrinterHandle> printer;
     std::unique_ptr<TestModel> model;
 };
 

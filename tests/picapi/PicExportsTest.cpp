@@ -10,6 +10,7 @@
 #include "PicApiSupport.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
@@ -575,16 +576,31 @@ TEST(PicDevMode, PrintingInformationOfTheDemoDefaults) {
     EXPECT_EQ(wide->borderlessKind, ansi->borderlessKind);
 }
 
-// The print system here never runs the driver's sheet: the dialog road
-// ends in the properties call's failure, and nothing changes.
-TEST(PicDevMode, PrintDialogReportsTheFailedCall) {
+// The print system runs the driver's sheet through the common
+// property-sheet library (ours, as the load order chooses it). OK hands the
+// sheet's record over; Wine's document properties answer 0 to a cancelled
+// sheet instead of IDCANCEL, which the dialog road reports as the failed
+// call, and nothing changes.
+TEST(PicDevMode, PrintDialogRunsTheDriversSheet) {
     Bound pic(Demo());
     ASSERT_EQ(pic.result(), 0);
     const Readback before = ReadAll(pic.get());
     int accepted = -1;
-    EXPECT_EQ(Pic().PIC_PrintDialog(pic.get(), &accepted), 10);
+    {
+        ModalDriver driver;
+        driver.Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
+        EXPECT_EQ(Pic().PIC_PrintDialog(pic.get(), &accepted), 10);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+    }
     EXPECT_EQ(accepted, 2);
     EXPECT_TRUE(ReadAll(pic.get()) == before);
+    {
+        ModalDriver driver;
+        driver.Expect(ModalKind::kSheet, ModalDriver::Press(IDOK));
+        EXPECT_EQ(Pic().PIC_PrintDialog(pic.get(), &accepted), 0);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+    }
+    EXPECT_EQ(accepted, 1);
     EXPECT_EQ(Pic().PIC_PrintDialog(pic.get(), nullptr), 5);
 }
 

@@ -97,9 +97,9 @@ TEST(DriverFiles, VariantsAndLanguages) {
 
     Settings s = SettingsFor(kBase);
     const bool driverLanguage = s->Flnx().IsDriverLanguage(s->GetPrinterHandle()) != 0;
-    EXPECT_EQ(s->GetUserFolderPath(path, MAX_PATH), 1);
+    EXPECT_EQ(s->GetWatermarkLibraryPath(path, MAX_PATH), 1);
     EXPECT_EQ(FileName(path), driverLanguage ? L"QZPVUE64.DLL" : L"QZPVUL64.DLL");
-    EXPECT_EQ(data.GetUserFolderPath(path, MAX_PATH), 1);
+    EXPECT_EQ(data.GetWatermarkLibraryPath(path, MAX_PATH), 1);
     EXPECT_EQ(FileName(path), L"QZPVUL64.DLL") << "the other one when one is missing";
 }
 

@@ -117,7 +117,7 @@ TEST(SettingsObject, TakesThePrintersStoredDefault) {
 
     // A handle opened before the record was stored may still give the
     // printer's information as it was then.
-    PrinterHandle handle(printer);
+    TestPrinterHandle handle(printer);
     CData data(nullptr, handle.get(), nullptr, nullptr);
     ASSERT_EQ(data.IsValid(), 1);
     ASSERT_NE(data.GetWholeDevMode(), nullptr);

@@ -218,6 +218,72 @@ TEST_F(SheetHost, UnknownHandlesAndFunctionsAnswerZero) {
     EXPECT_EQ(g_probe.unknownPage, 0);
 }
 
+namespace {
+
+// A function that adds the test sheet's function as the print system's
+// document properties add a driver's, and records its own reasons.
+struct Adding {
+    TestSheetRun* run = nullptr;
+    LONG_PTR added = 0;
+    Reasons reasons;
+    Results results;
+};
+Adding g_adding;
+
+LONG CALLBACK AddingFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    g_adding.reasons.emplace_back(info->Reason, info->UserData);
+    if (info->Reason == PROPSHEETUI_REASON_INIT) {
+        g_adding.added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                               reinterpret_cast<LPARAM>(TestSheetFunction),
+                                               reinterpret_cast<LPARAM>(g_adding.run));
+        return g_adding.added ? 1 : -1;
+    }
+    if (info->Reason == PROPSHEETUI_REASON_SET_RESULT) {
+        const auto* set = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+        g_adding.results.emplace_back(set->hSetResult, set->Result);
+    }
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(SheetHost, AnAddedFunctionsPagesJoinTheSheet) {
+    g_adding = Adding{};
+    g_adding.run = &run;
+    DWORD result = 0;
+    {
+        ModalDriver driver;
+        ExpectBothPagesThenOk(driver);
+        EXPECT_EQ(RunCommonPropertySheet(nullptr, AddingFunction, 0, &result, LoadCommonSheetLibrary()), CPSUI_OK);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+    }
+    EXPECT_EQ(result, 1u);
+    const HANDLE added = reinterpret_cast<HANDLE>(g_adding.added);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(run.hostHandle, added);
+    // The added function: its page's result, then the sheet's outcome and
+    // its end before the function that added it.
+    EXPECT_EQ(run.reasons, (Reasons{{kInit, 0}, {kSetResult, kUser}, {kSetResult, kUser}, {kDestroy, kUser}}));
+    EXPECT_EQ(run.results.size(), 2u);
+    EXPECT_EQ(g_adding.reasons, (Reasons{{kInit, 0}, {kHeader, 0}, {kSetResult, 0}, {kSetResult, 0}, {kDestroy, 0}}));
+    ASSERT_EQ(g_adding.results.size(), 2u);
+    EXPECT_EQ(g_adding.results[0], (std::pair<HANDLE, LRESULT>{added, CPSUI_OK})) << "passed on from the added one";
+    EXPECT_EQ(g_adding.results[1].second, CPSUI_OK);
+    EXPECT_EQ(log.Count({"CPSFUNC_ADD_PFNPROPSHEETUIW"}), 1u);
+
+    // An added function that refuses its INIT is ended at once; the answer is 0.
+    TestSheetRun refused;
+    refused.resources = run.resources;
+    refused.initAnswer = -1;
+    g_adding = Adding{};
+    g_adding.run = &refused;
+    ModalDriver none;
+    EXPECT_LT(RunCommonPropertySheet(nullptr, AddingFunction, 0, &result, LoadCommonSheetLibrary()), 0);
+    EXPECT_TRUE(none.Done()) << none.Report();
+    EXPECT_EQ(g_adding.added, 0);
+    EXPECT_EQ(refused.reasons, (Reasons{{kInit, 0}, {kDestroy, kUser}}));
+}
+
 // Run with compstui=b: Wine's own library, though the stand-in lies in the
 // system folder, shows the same two pages.
 TEST_F(SheetHost, WineSheetHostShowsTheSamePages) {

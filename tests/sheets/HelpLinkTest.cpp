@@ -12,6 +12,7 @@
 
 #include "sheets/HelpLink.h"
 #include "SheetTestSupport.h"
+#include "tests/common/TestSupport.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
@@ -333,4 +334,15 @@ TEST_F(HelpFixture, CallbackBlockAndMutex) {
     EXPECT_EQ(AnsiToWideBuffer(nullptr, "abc", 8), nullptr);
     EXPECT_EQ(AnsiToWideBuffer(wide, nullptr, 8), nullptr);
     EXPECT_EQ(AnsiToWideBuffer(wide, "too long for it", 4), nullptr);
+}
+
+// Without a recorder the link asks the platform's HTML Help through the
+// shell seam, which a logged run shows instead of a help window.
+TEST(HelpLink, ThePlatformsHelpGoesThroughTheShellSeam) {
+    ShellLogCapture shell;
+    CHHelp help;
+    ASSERT_TRUE(help.IsHelpAvailable());
+    EXPECT_EQ(help.ShowHelp(nullptr, L"C:\\h.chm", 256, nullptr), nullptr);
+    EXPECT_GE(shell.Count({"shell htmlhelp", "file=\"C:\\h.chm>main\""}), 1u);
+    EXPECT_GE(shell.Count({"shell htmlhelp", "command=0x0 "}), 1u) << "the topic is asked for";
 }

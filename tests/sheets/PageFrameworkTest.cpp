@@ -345,6 +345,39 @@ TEST(PageFramework, GuideWithoutTargetShowsTheError) {
     EXPECT_EQ(driver.seen()[0].style, static_cast<UINT>(MB_ICONERROR));
 }
 
+TEST(PageFramework, GuideAddressOpensThroughTheShell) {
+    Page page;
+    // The model's support address, in the registry view the guide reads first.
+    const std::wstring key = std::wstring(L"SOFTWARE\\VEXOR\\") + page.settings->GetModelNamePtr() + L" TS_URL";
+    auto remove = [&key] {
+        HKEY root = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+            RegDeleteTreeW(root, key.substr(15).c_str());
+            RegCloseKey(root);
+        }
+    };
+    remove();
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                              nullptr, &sub, nullptr),
+              0);
+    const wchar_t url[] = L"http://support.example/guide";
+    RegSetValueExW(sub, L"TSupportURL", 0, REG_SZ, reinterpret_cast<const BYTE*>(url), sizeof url);
+    RegCloseKey(sub);
+
+    SheetDialog owner;
+    for (bool agreed : {true, false}) {
+        ShellLogCapture shell;
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(agreed ? IDYES : IDNO));
+        OpenGuide(owner.window(), &page.context);
+        ASSERT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_EQ(driver.seen()[0].text, DemoText(2052));
+        EXPECT_EQ(shell.Count({"shell open", "file=\"http://support.example/guide\"", "show=5"}), agreed ? 1u : 0u);
+    }
+    remove();
+}
+
 TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {
     ScratchFolder scratch;
     std::wstring folder = scratch.path() + L"\\with.point";

@@ -172,6 +172,21 @@ TEST_F(PrinterSlotMapTest, ClaimTakeOverReleaseAndReuse) {
     EXPECT_EQ(fallback.Name(0), L"QZSLOT02:");
 }
 
+TEST_F(PrinterSlotMapTest, AWindowIsStoredInARecordClaimedBeforeItExisted) {
+    // The launcher marks its claim before its window is made.
+    const HWND marked = reinterpret_cast<HWND>(-1);
+    ASSERT_EQ(Claim(kPrinter, kSlotLauncher, marked), kSlotClaimed);
+    EXPECT_EQ(MapLook().WordAt(0, 1058), Word(marked));
+    Window launcher;
+    EXPECT_EQ(SetMapWindow(Map(), L"QZ STATUS CONFIG PRINTER", kSlotLauncher, launcher.get()), 0);
+    EXPECT_EQ(MapLook().WordAt(0, 1058), Word(launcher.get()));
+    EXPECT_EQ(MapLook().WordAt(0, 1042), 0u) << "the other windows untouched";
+    EXPECT_EQ(SetMapWindow(Map(), L"QZ No Record", kSlotLauncher, launcher.get()), -2);
+    EXPECT_EQ(SetMapWindow(Map(), kPrinter, 7, launcher.get()), -1) << "no such type";
+    EXPECT_EQ(SetMapWindow(Map(), L"", kSlotLauncher, launcher.get()), -1);
+    EXPECT_EQ(SetMapWindow(nullptr, kPrinter, kSlotLauncher, launcher.get()), -1);
+}
+
 TEST_F(PrinterSlotMapTest, NamesThatDoNotFitAndEmptyNamesAreRefused) {
     Window own;
     const std::wstring longest(519, L'n');

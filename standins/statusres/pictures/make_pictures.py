@@ -159,6 +159,7 @@ def write_pictures(folder):
         write_icon(os.path.join(folder, f"INK{number}.ICO"), (16, 32), coloured_drop(colour))
     write_icon(os.path.join(folder, "CARTWARN.ICO"), (16, 32, 48), cartridge_pixel((200, 120, 0)))
     write_icon(os.path.join(folder, "CARTCHECK.ICO"), (16, 32, 48), cartridge_pixel((200, 20, 20)))
+    write_tray(folder)
 
 
 def drop_pixel(size, x, y):
@@ -217,6 +218,64 @@ def cartridge_pixel(mark):
 def attention_pixel(size, x, y):
     colour, inside = triangle(size)
     return colour(x, y) if inside(x, y) else None
+
+
+# The tray launcher: its icon in three states (the lamp green, amber and
+# red) and the pictures of the extension items of the demo's menu.
+TRAY_LAMPS = ((0, 170, 70), (240, 160, 0), (210, 30, 30))
+
+
+def tray_pixel(lamp):
+    def pixel(size, x, y):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        if 0.30 <= u <= 0.70 and 0.08 <= v <= 0.40:
+            return (250, 250, 250) if 0.34 <= u <= 0.66 and v >= 0.12 else (90, 90, 90)
+        if 0.06 <= u <= 0.94 and 0.38 <= v <= 0.86:
+            if 0.66 <= u <= 0.84 and 0.64 <= v <= 0.78:
+                return lamp
+            return (150, 150, 150) if 0.12 <= u and u <= 0.88 and v <= 0.80 else (60, 60, 60)
+        return None
+    return pixel
+
+
+def item_nozzle(x, y):
+    return (0, 0, 0) if x % 4 == 1 and 3 <= y <= 12 and 2 <= x <= 13 else (255, 255, 255)
+
+
+def item_cleaning(x, y):
+    px, py = x - 7.5, y - 9.0
+    if px * px + py * py <= 20:
+        return (0, 110, 220)
+    if abs(px) <= (y / 6.0) * 3 and 3 <= y <= 9:
+        return (0, 110, 220)
+    return (255, 255, 255)
+
+
+def item_update(x, y):
+    if 6 <= x <= 9 and 6 <= y <= 14:
+        return (0, 140, 60)
+    if 1 <= y <= 6 and abs(x - 7.5) <= y + 0.5:
+        return (0, 140, 60)
+    return (255, 255, 255)
+
+
+def item_guide(x, y):
+    if 2 <= x <= 13 and 2 <= y <= 13:
+        if x in (2, 13) or y in (2, 13) or x == 7:
+            return (120, 60, 20)
+        return (250, 240, 210) if (y % 3) else (160, 160, 160)
+    return (255, 255, 255)
+
+
+TRAY_ITEMS = {920: item_nozzle, 921: item_cleaning, 925: item_update, 930: item_guide}
+
+
+def write_tray(folder):
+    for index, lamp in enumerate(TRAY_LAMPS):
+        write_icon(os.path.join(folder, f"TRAY{index}.ICO"), (16, 32), tray_pixel(lamp))
+    for item, colour in TRAY_ITEMS.items():
+        with open(os.path.join(folder, f"ITEM{item}.BMP"), "wb") as f:
+            f.write(rgb24(16, 16, colour))
 
 
 def write_icon(path, sizes, pixel):

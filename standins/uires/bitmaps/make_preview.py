@@ -311,23 +311,29 @@ KINDS = {
 OTHER_TYPES = {"cursor": ("CURSOR", "CUR")}
 
 
-def main():
-    description, folder = sys.argv[1], sys.argv[2]
-    os.makedirs(folder, exist_ok=True)
-    entries = []
+def description_lines(description, kinds, tool):
+    """The lines of a description: resource id, kind, width, height and
+    argument; a line of another form ends the tool."""
     with open(description, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             fields = line.split("#", 1)[0].split()
             if not fields:
                 continue
-            if len(fields) != 5 or fields[1] not in KINDS:
-                raise SystemExit(f"make_preview: {description}:{number}: expected id, kind, width, height, argument")
-            rid, kind, width, height, argument = fields[0], fields[1], int(fields[2]), int(fields[3]), fields[4]
-            rtype, extension = OTHER_TYPES.get(kind, ("BITMAP", "BMP"))
-            name = f"PV{rid}.{extension}"
-            with open(os.path.join(folder, name), "wb") as out:
-                out.write(KINDS[kind](width, height, argument))
-            entries.append((rid, rtype, name))
+            if len(fields) != 5 or fields[1] not in kinds:
+                raise SystemExit(f"{tool}: {description}:{number}: expected id, kind, width, height, argument")
+            yield fields[0], fields[1], int(fields[2]), int(fields[3]), fields[4]
+
+
+def main():
+    description, folder = sys.argv[1], sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    entries = []
+    for rid, kind, width, height, argument in description_lines(description, KINDS, "make_preview"):
+        rtype, extension = OTHER_TYPES.get(kind, ("BITMAP", "BMP"))
+        name = f"PV{rid}.{extension}"
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(KINDS[kind](width, height, argument))
+        entries.append((rid, rtype, name))
     with open(os.path.join(folder, "preview-bitmaps.rc"), "w", encoding="utf-8") as rc:
         rc.write("/* Written by make_preview.py from preview.txt. */\n")
         for rid, rtype, name in entries:

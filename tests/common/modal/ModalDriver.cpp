@@ -201,6 +201,26 @@ void ModalWindow::SelectItem(int controlId, int index) const {
                  reinterpret_cast<LPARAM>(list));
 }
 
+void ModalWindow::ChooseFromDropDown(int controlId, int index) const {
+    HWND list = Control(controlId);
+    if (!list || lstrcmpiW(ClassOf(list).c_str(), L"ComboBox") != 0 || !IsWindowEnabled(list)) {
+        if (m_driver)
+            m_driver->Fault(L"no drop-down list " + std::to_wstring(controlId) + L" to choose from in \"" + caption + L"\"");
+        return;
+    }
+    HWND owner = GetParent(list);
+    SendMessageW(owner, WM_COMMAND, MAKEWPARAM(controlId, CBN_DROPDOWN), reinterpret_cast<LPARAM>(list));
+    if (index < 0 || SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR) {
+        if (m_driver)
+            m_driver->Fault(L"no entry " + std::to_wstring(index) + L" to choose in drop-down list " +
+                            std::to_wstring(controlId) + L" of \"" + caption + L"\"");
+        SendMessageW(owner, WM_COMMAND, MAKEWPARAM(controlId, CBN_CLOSEUP), reinterpret_cast<LPARAM>(list));
+        return;
+    }
+    for (WORD code : {static_cast<WORD>(CBN_SELCHANGE), static_cast<WORD>(CBN_SELENDOK), static_cast<WORD>(CBN_CLOSEUP)})
+        PostMessageW(owner, WM_COMMAND, MAKEWPARAM(controlId, code), reinterpret_cast<LPARAM>(list));
+}
+
 void ModalWindow::Type(int controlId, const wchar_t* text) const {
     if (kind == ModalKind::kFileBox) {
         SendMessageW(window, CDM_SETCONTROLTEXT, static_cast<WPARAM>(controlId), reinterpret_cast<LPARAM>(text));
@@ -237,8 +257,26 @@ void ModalWindow::ChooseItem(int position) const {
         if (m_driver) m_driver->Fault(L"chose a menu item of the " + std::wstring(ModalKindName(kind)));
         return;
     }
-    for (int i = 0; i <= position; ++i) PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    ChooseMenuItem(window, position);
+}
+
+void ChooseMenuItem(HWND menu, int position) {
+    for (int i = 0; i <= position; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+HWND WaitForProcessMenu(DWORD processId, DWORD boundMs) {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND window = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); window;
+             window = FindWindowExW(nullptr, window, L"#32768", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == processId && IsWindowVisible(window)) return window;
+        }
+        Sleep(20);
+    } while (GetTickCount() - start < boundMs);
+    return nullptr;
 }
 
 void ModalWindow::Close() const {

@@ -19,6 +19,13 @@
 enum class ModalKind { kSheet, kDialog, kMessageBox, kMenu, kFileBox };
 const wchar_t* ModalKindName(ModalKind kind);
 
+// A popup menu that another process tracks (a program under test), found
+// once it shows; null after the bound.
+HWND WaitForProcessMenu(DWORD processId, DWORD boundMs);
+// Chooses a menu's item by its position among those that can be chosen,
+// by the keys a user presses; the menu may belong to any thread.
+void ChooseMenuItem(HWND menu, int position);
+
 class ModalDriver;
 
 // A modal window as the driver found it once it showed, and what a step may
@@ -39,6 +46,11 @@ public:
     // Selects an entry of a list or combo box, with the selection-change
     // notification a user's choice brings.
     void SelectItem(int controlId, int index) const;
+    // Chooses an entry of a drop-down list the way a user picks it from the
+    // opened list: the list is dropped down first (its owner may refill
+    // it), then the entry is selected and the list closes with the choice
+    // taken (CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP).
+    void ChooseFromDropDown(int controlId, int index) const;
     // Replaces an edit's text (a file box's file name through the box).
     void Type(int controlId, const wchar_t* text) const;
     // A sheet's page by its index, the page it shows and its number of

@@ -149,3 +149,19 @@ INT_PTR CALLBACK TestDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         default: return FALSE;
     }
 }
+
+INT_PTR RunOnePageSheet(HMODULE resources, int templateId, DLGPROC procedure, LPARAM lParam, const wchar_t* caption) {
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.hInstance = resources;
+    page.pszTemplate = MAKEINTRESOURCEW(templateId);
+    page.pfnDlgProc = procedure;
+    page.lParam = lParam;
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.pszCaption = caption;
+    header.nPages = 1;
+    header.ppsp = &page;
+    return PropertySheetW(&header);
+}

@@ -57,3 +57,6 @@ HPROPSHEETPAGE MakeTestPage(TestSheetRun& run, int index, DLGPROC procedure = nu
 // The pages' and the sub-dialog's dialog procedures.
 INT_PTR CALLBACK TestPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK TestDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// A modal property sheet of one page: the resource library's template with
+// a dialog procedure and the page's lParam; PropertySheetW's result.
+INT_PTR RunOnePageSheet(HMODULE resources, int templateId, DLGPROC procedure, LPARAM lParam, const wchar_t* caption);

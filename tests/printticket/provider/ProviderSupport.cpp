@@ -18,7 +18,7 @@ const TicketDriver& Driver() {
 }
 
 HANDLE Printer() {
-    static PrinterHandle handle(DemoPrinter());
+    static TestPrinterHandle handle(DemoPrinter());
     return handle.get();
 }
 

@@ -1,0 +1,226 @@
+// Pictures of the layout page: fit to the output paper, two and four pages
+// per sheet, a poster and a folded booklet, each with a watermark (a text
+// mark and a picture mark the watermark library stand-in added), and the
+// page order, poster and binding margin dialogs over the page.
+#include "LayoutScreens.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PreviewScreens.h"
+#include "PrinterInstall.h"
+#include "base/ShellSeams.h"
+#include "driverentry/PrinterInterface.h"
+#include "settings/Data.h"
+#include "sheets/PageFramework.h"
+#include "sheets/pages/LayoutDialogs.h"
+#include "sheets/pages/LayoutPage.h"
+#include "statusui/controls/ControlLibrary.h"
+#include "tests/common/modal/ModalDriver.h"
+
+namespace {
+
+const wchar_t kSection[] = L"User Mode Printer Driver Information";
+const wchar_t kPrinterName[] = L"VEXOR QZ-100 Layout";
+constexpr int kTextMark = 3, kPictureMark = 4;
+
+struct Printer {
+    std::wstring name;
+    HANDLE handle = nullptr;
+    ~Printer() {
+        if (handle) ClosePrinter(handle);
+    }
+};
+
+bool Open(Printer& printer) {
+    PrinterSetup setup;
+    setup.printerName = setup.driverName = kPrinterName;
+    setup.dataFileName = L"QZLAYOUT.VIF";
+    setup.changes = {{kSection, L"CfgFileI", L"QZDEMO-layout-page.CFG"}, {kSection, L"CfgFileI052B", std::nullopt}};
+    InstallReport report;
+    if (!InstallPrinter(setup, report)) {
+        fwprintf(stderr, L"screens: %ls cannot be installed: %ls\n", kPrinterName, report.error.c_str());
+        return false;
+    }
+    printer.name = kPrinterName;
+    return OpenPrinterW(const_cast<wchar_t*>(printer.name.c_str()), &printer.handle, nullptr) != FALSE;
+}
+
+
+// One run of the sheet with the layout page over a fresh settings object
+// of the printer, changed by adjust; the steps take the pictures.
+bool RunSheet(HMODULE resources, const Printer& printer, ModalDriver& driver, const std::function<void(CData&)>& adjust) {
+    std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
+    if (!settings) return false;
+    if (adjust) adjust(*settings);
+    PageSharedData shared{};
+    shared.resourceModule = resources;
+    SheetSession session{};
+    session.permission = 1;
+    PageContext context{settings.get(), &shared, &session, nullptr};
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.hInstance = resources;
+    page.pszTemplate = MAKEINTRESOURCEW(kLayoutPageTemplate);
+    page.pfnDlgProc = LayoutPageDlgProc;
+    page.lParam = reinterpret_cast<LPARAM>(&context);
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.pszCaption = printer.name.c_str();
+    header.nPages = 1;
+    header.ppsp = &page;
+    PropertySheetW(&header);
+    ReleaseSharedPageData(&shared);
+    if (driver.Done()) return true;
+    fwprintf(stderr, L"screens: the layout page: %hs", driver.Report().c_str());
+    return false;
+}
+
+ModalDriver::Step ShootSheet(const SheetCamera& shoot, const wchar_t* name) {
+    return [&shoot, name](ModalWindow& sheet) {
+        shoot(sheet.window, name, nullptr);
+        sheet.Press(IDCANCEL);
+    };
+}
+
+// A dialog reaches a third of its size past the sheet's lower right
+// corner, so that each dialog's picture has a size of its own.
+ModalDriver::Step ShootDialog(const SheetCamera& shoot, const wchar_t* name) {
+    return [&shoot, name](ModalWindow& dialog) {
+        HWND sheet = GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT);
+        RECT outer{}, own{};
+        GetWindowRect(sheet, &outer);
+        GetWindowRect(dialog.window, &own);
+        const int width = own.right - own.left, height = own.bottom - own.top;
+        SetWindowPos(dialog.window, nullptr, outer.right - width * 2 / 3, outer.bottom - height * 2 / 3, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        shoot(dialog.window, name, sheet);
+        dialog.Press(IDCANCEL);
+    };
+}
+
+void WithMark(CData& data, int mark) {
+    data.SelectWatermark(mark);
+    data.SetWatermarkStyle(1);
+}
+
+// The two user marks, added through the watermark library as a user adds
+// them (the watermark file is saved at once); false when they are not there.
+bool AddMarks(HMODULE resources, const Printer& printer) {
+    wchar_t folder[MAX_PATH] = {}, script[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"qzw", 0, script);
+    const std::wstring text = L"[PreWaterAddDeleteDlg]\r\nadd text DRAFT\r\nset 3 density 100\r\nset 3 size 90\r\n"
+                              L"add picture Scene " + ProgramFolder() + L"QZWMPICT.BMP\r\nset 4 density 100\r\nset 4 size 70\r\n";
+    char bytes[1024] = {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    if (HANDLE file = CreateFileW(script, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, bytes, static_cast<DWORD>(length > 0 ? length - 1 : 0), &written, nullptr);
+        CloseHandle(file);
+    }
+    SetEnvironmentVariableW(L"QZ_WATERMARK_SCRIPT", script);
+    std::unique_ptr<CData> probe(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
+    int marks = 0;
+    if (probe) probe->GetMarkCount(&marks);
+    probe.reset();
+    bool added = marks > kPictureMark;
+    if (!added) {
+        ModalDriver driver;
+        driver.Expect(ModalKind::kSheet, ModalDriver::Press(kAddDeleteWatermarks))
+            .Expect(ModalKind::kDialog, ModalDriver::Press(IDOK))
+            .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
+        added = RunSheet(resources, printer, driver, {});
+    }
+    SetEnvironmentVariableW(L"QZ_WATERMARK_SCRIPT", nullptr);
+    DeleteFileW(script);
+    return added;
+}
+
+}  // namespace
+
+void ShowLayoutScreens(const SheetCamera& shoot) {
+    const struct {
+        const wchar_t* name;
+        std::function<void(CData&)> adjust;
+        int button;  // a sub-dialog's, or 0 for the page
+    } pictures[] = {
+        {L"layout-page-fit",
+         [](CData& d) {
+             d.SetLayoutMode(2);
+             d.SetOutputPaperSize(11);
+             WithMark(d, kTextMark);
+         },
+         0},
+        {L"layout-page-two-up",
+         [](CData& d) {
+             d.SetMultiPage(2);
+             WithMark(d, kTextMark);
+         },
+         0},
+        {L"layout-page-four-up",
+         [](CData& d) {
+             d.SetMultiPage(3);
+             d.SetOptionFlag64(1);
+             WithMark(d, kPictureMark);
+         },
+         0},
+        {L"layout-page-poster",
+         [](CData& d) {
+             d.SetMultiPage(-2);
+             d.SetMultiPageAux(0x10);
+             WithMark(d, kPictureMark);
+         },
+         0},
+        {L"layout-page-booklet",
+         [](CData& d) {
+             d.ApplyBindingEdge();
+             d.EnableBooklet();
+             WithMark(d, kTextMark);
+         },
+         0},
+        {L"layout-page-order-dialog", [](CData& d) { d.SetMultiPage(3); }, kPageOrderButton},
+        {L"layout-poster-dialog",
+         [](CData& d) {
+             d.SetMultiPage(-2);
+             d.SetMultiPageAux(0x10);
+             d.SetPosterFlags(1);
+         },
+         kPosterOptionsButton},
+        {L"layout-binding-dialog",
+         [](CData& d) {
+             d.ApplyBindingEdge();
+             d.SetBindingEdgeTop();
+         },
+         kBindingMarginButton},
+    };
+    HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Printer printer;
+    EnsureCommonControls(ICC_WIN95_CLASSES);
+    if (resources) DriverControls::RegisterInkMeterClasses(resources);
+    if (!resources || !Open(printer) || !AddMarks(resources, printer)) {
+        for (const auto& p : pictures) shoot(nullptr, p.name, nullptr);  // counted as pictures that failed
+        if (resources) FreeLibrary(resources);
+        return;
+    }
+    for (const auto& p : pictures) {
+        ModalDriver driver;
+        if (p.button == 0) {
+            driver.Expect(ModalKind::kSheet, ShootSheet(shoot, p.name));
+        } else {
+            driver.Expect(ModalKind::kSheet, ModalDriver::Press(p.button))
+                .Expect(ModalKind::kDialog, ShootDialog(shoot, p.name))
+                .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
+        }
+        if (!RunSheet(resources, printer, driver, p.adjust)) shoot(nullptr, p.name, nullptr);
+    }
+    FreeLibrary(resources);
+}

@@ -1,0 +1,204 @@
+// The main page's mode, quality, colour and media controls over a test page
+// context: what the track bar is told, what each choice changes in the
+// settings and what it tells the sheet.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PageHost.h"
+#include "sheets/pages/MainPage.h"
+#include "statusui/controls/ControlLibrary.h"
+
+namespace {
+
+// The commands the track bar receives while recorded.
+std::vector<std::pair<WPARAM, LPARAM>> g_trackCommands;
+WNDPROC g_trackProcedure = nullptr;
+
+LRESULT CALLBACK RecordingTrack(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) g_trackCommands.emplace_back(wParam, lParam);
+    return CallWindowProcW(g_trackProcedure, window, message, wParam, lParam);
+}
+
+// The commands that filling the track bar sends.
+std::vector<std::pair<WPARAM, LPARAM>> FillCommands(PageHost& host) {
+    HWND track = host.Control(kQualityTrackBar);
+    g_trackProcedure =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(track, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingTrack)));
+    g_trackCommands.clear();
+    FillQualityTrackBar(host.page, &host.context);
+    SetWindowLongPtrW(track, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_trackProcedure));
+    return g_trackCommands;
+}
+
+LPARAM Range(int low, int high) { return static_cast<LPARAM>(static_cast<DWORD>(high) << 16 | static_cast<WORD>(low)); }
+
+}  // namespace
+
+TEST(MainPageControls, TrackBarTakesThePositionsOfMediaAndColour) {
+    using Commands = std::vector<std::pair<WPARAM, LPARAM>>;
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        DWORD media;
+        short colour;
+        short position;
+        Commands commands;
+        bool shown;
+    } cases[] = {
+        {"two positions", kBase, 1, 1, 1, {{11, 0}, {0, Range(1, 2)}, {1, 1}, {2, 1}}, true},
+        {"nine positions", kItems, 1, 1, 3,
+         {{11, 0}, {0, Range(1, 9)}, {1, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {2, 3}}, true},
+        {"one position", L"QZDEMO-color-presets.CFG", 3, 2, 1, {{11, 0}, {0, Range(1, 1)}, {1, 1}, {2, 1}}, true},
+        {"none for the colour", kBase, 1, 2, 1, {{11, 0}, {0, Range(1, 0)}, {1, 1}, {2, 1}}, true},
+        {"position 0", kBase, 1, 1, 0, {{11, 0}, {0, Range(1, 2)}, {1, 1}, {2, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(c.model, [](CDevMode& view) { view.SetItemChoice(kModeWordQuality); });
+        host.Show();
+        host.settings.Put<DWORD>(336, c.media);
+        host.settings.Put<short>(340, c.colour);
+        host.settings.Put<short>(330, c.position);
+        const Commands sent = FillCommands(host);
+        EXPECT_TRUE(sent == c.commands) << [&sent] {
+            std::string text;
+            for (const auto& [command, value] : sent) text += std::to_string(command) + ":" + std::to_string(value) + " ";
+            return text;
+        }();
+        for (int id : {kQualityTrackBar, kQualityLowLabel, kQualityHighLabel}) EXPECT_EQ(host.Visible(id), c.shown) << id;
+    }
+}
+
+TEST(MainPageControls, QualityStepsApplyTheItem) {
+    PageHost host;
+    host.Show();
+    const std::wstring low = host.Text(kQualityLowLabel), high = host.Text(kQualityHighLabel);
+    EXPECT_EQ(low, ResourceText(host.resources, kQualityLowBase + host.settings->GetUnknown332()));
+    EXPECT_EQ(high, ResourceText(host.resources, kQualityHighBase + host.settings->GetUnknown332()));
+    // A click on the high end's label moves the thumb one step.
+    RECT label;
+    GetWindowRect(host.Control(kQualityHighLabel), &label);
+    SetCursorPos((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    SendMessageW(host.page, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(host.settings->GetQualityLevel(), 2);
+    EXPECT_EQ(SendMessageW(host.Control(kQualityTrackBar), WM_USER, kTrackGetPos, 0), 2);
+    EXPECT_EQ(host.changes, 1);
+    // A click beside the labels moves nothing.
+    SetCursorPos(label.right + 40, label.bottom + 40);
+    SendMessageW(host.page, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(host.settings->GetQualityLevel(), 2);
+    // The position already stored is still applied, and the labels read again.
+    SetDlgItemTextW(host.page, kQualityLowLabel, L"x");
+    SendMessageW(host.page, WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(host.Control(kQualityTrackBar)));
+    EXPECT_EQ(host.settings->GetQualityLevel(), 2);
+    EXPECT_EQ(host.Text(kQualityLowLabel), low);
+    EXPECT_EQ(host.changes, 2);
+    // Another scrolling control only tells the sheet.
+    SendMessageW(host.page, WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(host.Control(kMediaList)));
+    EXPECT_EQ(host.Text(kQualityLowLabel), low);
+    EXPECT_EQ(host.changes, 3);
+}
+
+TEST(MainPageControls, ColourRadios) {
+    PageHost host;
+    host.Show();
+    const std::vector<BYTE> before = host.Record();
+    host.Click(kColorRadio);
+    EXPECT_EQ(host.changes, 1) << "the choice already made is still told";
+    EXPECT_TRUE(host.Record() == before);
+    host.Click(kMonoRadio);
+    EXPECT_EQ(host.settings->CDevMode::GetColor(), DMCOLOR_MONOCHROME);
+    EXPECT_EQ(host.settings->GetColorModeWord(), 0);
+    EXPECT_FALSE(host.Enabled(kModeStoredList));
+    EXPECT_EQ(host.changes, 2);
+    host.Click(kColorRadio);
+    EXPECT_EQ(host.settings->CDevMode::GetColor(), DMCOLOR_COLOR);
+    EXPECT_TRUE(host.Enabled(kModeStoredList));
+}
+
+TEST(MainPageControls, ColourListPutsBackAChoiceTheModelLacks) {
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        DWORD media;
+        LPARAM chosen;
+        short colour;    // the colour choice afterwards
+        LRESULT shown;   // the list's position afterwards
+        int changes;
+    } cases[] = {
+        {"the third choice on a model without it", kBase, 1, 2, 1, 0, 0},
+        {"black", kBase, 1, 0, 0, 1, 1},
+        {"the third choice on glossy paper of the presets model", L"QZDEMO-color-presets.CFG", 3, 2, 2, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(c.model, [&c](CDevMode& view) {
+            view.SetItemChoice(kModeWordQuality);
+            view.SetMediaId(c.media);
+        });
+        host.Show();
+        // The list comes with a template: colour, the third choice, black.
+        HWND list = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 50, 80, host.page,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kColorChoiceList)), nullptr, nullptr);
+        for (LPARAM data : {1, 2, 0}) {
+            const LRESULT at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"entry"));
+            SendMessageW(list, CB_SETITEMDATA, at, data);
+        }
+        host.Choose(kColorChoiceList, c.chosen, CBN_SELCHANGE);
+        EXPECT_EQ(host.settings->GetColorModeWord(), c.colour);
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), c.shown);
+        EXPECT_EQ(host.changes, c.changes);
+        DestroyWindow(list);
+    }
+}
+
+TEST(MainPageControls, MediaChoice) {
+    PageHost host;
+    host.Show();
+    host.Choose(kMediaList, 0, CBN_SELCHANGE);
+    EXPECT_EQ(host.changes, 1) << "the media already chosen is still told";
+    EXPECT_EQ(host.settings->GetMediaId(), 1u);
+    host.Choose(kMediaList, 1, CBN_SELCHANGE);
+    EXPECT_EQ(host.settings->GetMediaId(), 3u);
+    EXPECT_EQ(host.settings->CDevMode::GetMediaType(), 3u);
+    EXPECT_EQ(host.Selected(kMediaList), L"Glossy Photo Paper");
+    EXPECT_EQ(host.changes, 2);
+    EXPECT_EQ(SendMessageW(host.Control(kQualityTrackBar), WM_USER, kTrackGetPos, 0), host.settings->GetQualityLevel());
+}
+
+TEST(MainPageControls, ModeRadiosSwitchTheControls) {
+    PageHost host;
+    host.Show();
+    host.Click(kModeCustom);
+    EXPECT_EQ(host.settings->GetItemChoice(), kModeWordCustom);
+    EXPECT_TRUE(host.Visible(kSettingsList));
+    EXPECT_TRUE(host.Visible(kColorAdjustButton));
+    EXPECT_FALSE(host.Visible(kQualityTrackBar));
+    // Custom settings of the colour dialog: the list offers its entries
+    // once it is dropped down.
+    EXPECT_TRUE(host.settings->IsCmModeFive());
+    EXPECT_EQ(host.Selected(kSettingsList), ResourceText(host.resources, kPlaceholderText));
+    SendMessageW(host.page, WM_COMMAND, MAKEWPARAM(kSettingsList, CBN_DROPDOWN),
+                 reinterpret_cast<LPARAM>(host.Control(kSettingsList)));
+    EXPECT_EQ(host.Selected(kSettingsList), L"Standard");
+
+    host.Click(kModeStoredList);
+    EXPECT_EQ(host.settings->GetItemChoice(), kModeWordStoredList);
+    EXPECT_TRUE(host.settings->IsCmModeOneOrFour());
+    EXPECT_TRUE(host.Visible(kStoredListOption));
+    EXPECT_FALSE(host.Visible(kColorAdjustButton));
+    EXPECT_EQ(host.Selected(kSettingsList), L"Recommended for the media");
+
+    const int quality = host.Visible(kModeQuality) ? kModeQuality : kModeQualityAlt;
+    EXPECT_NE(host.Visible(kModeQuality), host.Visible(kModeQualityAlt)) << "one of the two quality radios shows";
+    host.Click(quality);
+    EXPECT_EQ(host.settings->GetItemChoice(), kModeWordQuality);
+    EXPECT_TRUE(host.settings->IsCmModeZero());
+    EXPECT_TRUE(host.Visible(kQualityTrackBar));
+    EXPECT_FALSE(host.Visible(kSettingsList));
+    EXPECT_EQ(host.changes, 3);
+}

@@ -1,0 +1,178 @@
+// The main page's start, its apply and reset, the colour adjustment
+// button's re-check, its option check boxes and the mode pictures, over a
+// test page context.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <prsht.h>
+
+#include "PageHost.h"
+#include "modeldata/DevModeFlags.h"
+#include "sheets/pages/MainPage.h"
+
+namespace {
+
+// What the mode radios and the mode's controls show.
+struct ModeView {
+    int radio;
+    bool track, list, stored, adjust;
+    bool operator==(const ModeView&) const = default;
+};
+
+// The quality radio stands for whichever of its two forms shows: that one
+// is checked.
+ModeView ViewOf(const PageHost& host) {
+    int radio = 0;
+    for (int id : {kModeQuality, kModeQualityAlt, kModeStoredList, kModeCustom})
+        if (host.Checked(id)) radio = id;
+    if (radio == kModeQuality || radio == kModeQualityAlt) radio = host.Visible(radio) ? kModeQuality : -radio;
+    return {radio, host.Visible(kQualityTrackBar), host.Visible(kSettingsList), host.Visible(kStoredListOption),
+            host.Visible(kColorAdjustButton)};
+}
+
+}  // namespace
+
+TEST(MainPage, StartsInTheRecordsModeAndColour) {
+    const struct {
+        const char* name;
+        short mode;
+        short color;
+        ModeView view;
+        const wchar_t* list;
+    } cases[] = {
+        {"quality track bar", kModeWordQuality, DMCOLOR_COLOR, {kModeQuality, true, false, false, false}, nullptr},
+        {"custom", kModeWordCustom, DMCOLOR_COLOR, {kModeCustom, false, true, false, true}, L"Standard"},
+        {"stored list", kModeWordStoredList, DMCOLOR_COLOR, {kModeStoredList, false, true, true, false},
+         L"Recommended for the media"},
+        {"quality in black", kModeWordQuality, DMCOLOR_MONOCHROME, {kModeQuality, true, false, false, false}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(kBase, [&c](CDevMode& view) {
+            view.SetItemChoice(c.mode);
+            view.SetColor(c.color);
+            view.SetColorModeWord(c.color == DMCOLOR_COLOR ? 1 : 0);
+            // The stored list's entry of plain paper.
+            if (c.mode == kModeWordStoredList) view.SetItemId(20);
+        });
+        host.Show();
+        EXPECT_TRUE(ViewOf(host) == c.view);
+        EXPECT_EQ(host.Checked(kColorRadio), c.color == DMCOLOR_COLOR);
+        EXPECT_EQ(host.Checked(kMonoRadio), c.color != DMCOLOR_COLOR);
+        EXPECT_EQ(host.Enabled(kModeStoredList), c.color == DMCOLOR_COLOR) << "a third mode needs colour";
+        EXPECT_EQ(host.Selected(kMediaList), L"Plain Paper");
+        if (c.list) EXPECT_EQ(host.Selected(kSettingsList), c.list);
+        EXPECT_EQ(host.shared.keepSettings, 0);
+        EXPECT_NE(host.shared.devModeSnapshot, nullptr);
+        EXPECT_FALSE(host.Text(kModelCaption).empty());
+    }
+}
+
+TEST(MainPage, ApplyHandsTheRecordToTheSession) {
+    PageHost host;
+    host.Show();
+    host.Choose(kMediaList, 1, CBN_SELCHANGE);
+    EXPECT_EQ(host.settings.At<DWORD>(336), 3u);
+    EXPECT_EQ(host.Notify(PSN_APPLY), PSNRET_NOERROR);
+    const std::vector<BYTE> record = host.Record();
+    EXPECT_TRUE(std::vector<BYTE>(host.session.devMode, host.session.devMode + kDevModeSnapshotBytes) == record);
+    ASSERT_EQ(host.libraryCalls.size(), 1u);
+    EXPECT_EQ(std::get<0>(host.libraryCalls[0]), static_cast<UINT>(CPSFUNC_SET_RESULT));
+    EXPECT_EQ(std::get<1>(host.libraryCalls[0]), reinterpret_cast<LPARAM>(host.session.pageHandles[0]));
+    EXPECT_EQ(std::get<2>(host.libraryCalls[0]), CPSUI_OK);
+    EXPECT_EQ(host.shared.devModeSnapshot, nullptr) << "released after apply";
+    // A cancel after the apply has no snapshot left: the applied settings stay.
+    host.Notify(PSN_RESET);
+    EXPECT_TRUE(host.Record() == record);
+}
+
+TEST(MainPage, ResetPutsTheSnapshotBack) {
+    PageHost host;
+    // The snapshot is the record the page started from.
+    const std::vector<BYTE> before = host.Record();
+    host.Show();
+    host.Choose(kMediaList, 1, CBN_SELCHANGE);
+    host.Click(kMonoRadio);
+    EXPECT_FALSE(host.Record() == before);
+    host.Notify(PSN_RESET);
+    EXPECT_TRUE(host.Record() == before);
+    EXPECT_EQ(host.shared.devModeSnapshot, nullptr);
+    EXPECT_TRUE(host.libraryCalls.empty());
+    // Notifications the page does not take answer 0: the page lets go.
+    EXPECT_EQ(host.Notify(PSN_KILLACTIVE), 0);
+}
+
+TEST(MainPage, CancelledColourAdjustmentRechecksTheStoredSetting) {
+    PageHost host;
+    host.Show();
+    // The record names a stored user setting that the user's file lacks.
+    host.settings->SetCmModeTwo();
+    host.Modal().Expect(ModalKind::kDialog, ModalDriver::Press(IDCANCEL));
+    host.Click(kColorAdjustButton);
+    EXPECT_TRUE(host.settings->IsCmModeFive());
+    EXPECT_EQ(host.settings->GetItemChoice(), kModeWordCustom);
+    EXPECT_EQ(host.Selected(kSettingsList), ResourceText(host.resources, kPlaceholderText));
+    EXPECT_EQ(host.shared.modePictureId, 7422);
+    EXPECT_EQ(host.changes, 0) << "a cancelled dialog changed nothing the user did";
+}
+
+TEST(MainPage, OptionCheckBoxes) {
+    PageHost host(kBase, [](CDevMode& view) { view.SetItemChoice(kModeWordStoredList); });
+    host.Show();
+    host.Click(kKeepSettings);
+    EXPECT_EQ(host.shared.keepSettings, 1);
+    host.Click(kPreviewOption);
+    EXPECT_TRUE(host.settings->TestJobOptions(dmflags::job::kPreview));
+    host.Click(kPreviewOption);
+    EXPECT_FALSE(host.settings->TestJobOptions(dmflags::job::kPreview));
+    host.Click(kStoredListOption);
+    EXPECT_EQ(host.settings->IsSpecialOn() != 0, host.Checked(kStoredListOption));
+    EXPECT_EQ(host.changes, 4);
+
+    // The optional check box of the correction option, where a template has it.
+    HWND option = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, host.page,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOption32Check)), nullptr, nullptr);
+    host.Click(kOption32Check);
+    EXPECT_EQ(host.settings->IsPrivateFlag32(), 1);
+    host.Click(kOption32Check);
+    EXPECT_EQ(host.settings->IsPrivateFlag32(), 0);
+    DestroyWindow(option);
+}
+
+TEST(MainPage, ModePictureFollowsModeAndColour) {
+    const struct {
+        const char* name;
+        int radioFirst, radioThen;  // clicked after the start (0: none)
+        int picture;
+    } cases[] = {
+        {"quality, standard colour", 0, 0, 7420},
+        {"quality in black", kMonoRadio, 0, 7423},
+        {"custom settings in colour", kModeCustom, 0, 7422},
+        {"custom settings in black", kModeCustom, kMonoRadio, 7425},
+        {"stored list entry 20", kModeStoredList, 0, 6020},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host;
+        host.Show();
+        if (c.radioFirst) host.Click(c.radioFirst);
+        if (c.radioThen) host.Click(c.radioThen);
+        EXPECT_EQ(host.shared.modePictureId, c.picture);
+    }
+}
+
+TEST(MainPage, ModeBitmapsOfTheResourceLibrary) {
+    PageHost host;
+    HDC dc = GetDC(nullptr);
+    for (int id : {7420, 1001, kRollCutPicture}) {
+        HBITMAP bitmap = LoadModeBitmap(&host.context, id, dc);
+        BITMAP size{};
+        EXPECT_NE(bitmap, nullptr) << id;
+        EXPECT_TRUE(GetObjectW(bitmap, sizeof size, &size)) << id;
+        EXPECT_GT(size.bmWidth, 0) << id;
+        DeleteObject(bitmap);
+    }
+    EXPECT_EQ(LoadModeBitmap(&host.context, 4321, dc), nullptr);
+    EXPECT_EQ(LoadModeBitmap(&host.context, kNoModePicture, dc), nullptr);
+    ReleaseDC(nullptr, dc);
+}

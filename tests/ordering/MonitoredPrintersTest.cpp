@@ -1,0 +1,308 @@
+// The local list of monitored printers as the icon registration and the
+// ordering entries see it, the printer names callers pass, and the driver's
+// printing preferences stored as the printer's default (the preferences
+// through the replaceable call, until the driver's own dialog comes).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <memory>
+
+#include "OrderingTestSupport.h"
+#include "statusui/MonitoredPrinters.h"
+#include "tests/common/GuardedBuffer.h"
+
+namespace {
+
+using namespace OrderingPrinter;
+
+const wchar_t kNetworkList[] = L"Software\\VEXOR\\QTM3\\QTMData\\VXNTarget";
+
+std::wstring Entry(const wchar_t* list, int number) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\P%016d", number);
+    return std::wstring(list) + name;
+}
+
+void MakeEntry(const std::wstring& entry, const wchar_t* name) { SetUserText(entry, L"Name", name); }
+
+std::wstring UserText(const std::wstring& key, const wchar_t* name) {
+    wchar_t text[600] = {};
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return L"(none)";
+    return text;
+}
+
+// The printer's stored settings: its information's record (level 2).
+short StoredCopies(const wchar_t* printer) {
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, nullptr)) return -1;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::unique_ptr<BYTE[]> block(new BYTE[needed]);
+    short copies = -1;
+    if (GetPrinterW(handle, 2, block.get(), needed, &needed)) {
+        const DEVMODEW* record = reinterpret_cast<PRINTER_INFO_2W*>(block.get())->pDevMode;
+        if (record) copies = record->dmCopies;
+    }
+    ClosePrinter(handle);
+    return copies;
+}
+
+class MonitoredPrintersTest : public OrderingPrinterTest {
+protected:
+    void SetUp() override {
+        OrderingPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
+        Values(OwnProgramPath());
+        WriteProfile();
+    }
+    void TearDown() override {
+        OrderingPrinterTest::TearDown();
+        SetDocumentPropertiesCall(nullptr);
+    }
+    void Values(const std::wstring& program) {
+        std::vector<Value> values = OrderingValues();
+        if (!program.empty()) values.push_back(Driver("DepExe", program));
+        WriteSetupData(values);
+    }
+};
+
+TEST_F(MonitoredPrintersTest, AnEntryIsMadeOnceAndReused) {
+    wchar_t path[MAX_PATH] = {};
+    const std::wstring first = Entry(kLocalList, 0);
+    EXPECT_EQ(CreateMonitoringReg(kPrinter, path, MAX_PATH), static_cast<int>(first.size()));
+    EXPECT_EQ(std::wstring(path), first);
+    EXPECT_EQ(UserText(first, L"Name"), kPrinter);
+    EXPECT_EQ(UserDword(first, L"Setting"), 0u);
+    EXPECT_EQ(UserDword(first, L"Timer"), 10u);
+
+    // Found again behind another printer's entry (its name in any case),
+    // and its values reset.
+    DeleteUserTree(first.c_str());
+    const std::wstring second = Entry(kLocalList, 1);
+    MakeEntry(Entry(kLocalList, 0), L"Other Printer A");
+    MakeEntry(second, L"qz ORDERING printer");
+    SetUserDword(second, L"Setting", 3);
+    SetUserDword(second, L"Timer", 4);
+    EXPECT_EQ(CreateMonitoringReg(kPrinter, path, MAX_PATH), static_cast<int>(second.size()));
+    EXPECT_EQ(std::wstring(path), second);
+    EXPECT_EQ(UserText(second, L"Name"), kPrinter);
+    EXPECT_EQ(UserDword(second, L"Setting"), 0u);
+    EXPECT_EQ(UserDword(second, L"Timer"), 10u);
+
+    // A new entry takes the first free number.
+    DeleteUserTree(kTree);
+    MakeEntry(Entry(kLocalList, 0), L"Other Printer A");
+    MakeEntry(Entry(kLocalList, 2), L"Other Printer B");
+    EXPECT_GT(CreateMonitoringReg(kPrinter, path, MAX_PATH), 0);
+    EXPECT_EQ(std::wstring(path), Entry(kLocalList, 1));
+
+    // The path's room is the caller's.
+    GuardedBuffer exact((Entry(kLocalList, 1).size() + 1) * sizeof(wchar_t));
+    EXPECT_GT(CreateMonitoringReg(kPrinter, reinterpret_cast<wchar_t*>(exact.data()),
+                                  static_cast<int>(Entry(kLocalList, 1).size() + 1)),
+              0);
+    EXPECT_EQ(CreateMonitoringReg(kPrinter, path, 20), -1);
+    EXPECT_EQ(CreateMonitoringReg(L"", path, MAX_PATH), -1);
+}
+
+TEST_F(MonitoredPrintersTest, LookupsByNameInAnyCaseOrExactly) {
+    const std::wstring upper = Entry(kLocalList, 0), exact = Entry(kLocalList, 1);
+    MakeEntry(upper, L"QZ ORDERING PRINTER");
+    SetUserDword(upper, L"TrayIconEnable", 1);
+    DWORD state = 7;
+    EXPECT_EQ(GetTrayIconInfo(kPrinter, &state), 1);
+    EXPECT_EQ(state, 1u);
+    wchar_t subkey[MAX_PATH] = {};
+    EXPECT_EQ(GetTargetPrinterKey(kPrinter, subkey, MAX_PATH), 0) << "case counts";
+    EXPECT_STREQ(subkey, L"");
+
+    MakeEntry(exact, kPrinter);
+    EXPECT_EQ(GetTargetPrinterKey(kPrinter, subkey, MAX_PATH), 1);
+    EXPECT_STREQ(subkey, L"P0000000000000001");
+
+    // An entry without the value is passed over; none with it: 0.
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, upper.c_str(), L"TrayIconEnable");
+    SetUserDword(exact, L"TrayIconEnable", 0);
+    EXPECT_EQ(GetTrayIconInfo(kPrinter, &state), 1);
+    EXPECT_EQ(state, 0u);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, exact.c_str(), L"TrayIconEnable");
+    EXPECT_EQ(GetTrayIconInfo(kPrinter, &state), 0);
+    EXPECT_EQ(state, static_cast<DWORD>(-1));
+    DeleteUserTree(kTree);
+    EXPECT_EQ(GetTrayIconInfo(kPrinter, &state), 0);
+    EXPECT_EQ(GetTargetPrinterKey(kPrinter, subkey, MAX_PATH), 0);
+}
+
+TEST_F(MonitoredPrintersTest, StaleEntriesAreCleanedOnePerNeighbour) {
+    EXPECT_EQ(CleanMonitoringReg(), -1) << "no lists";
+    const wchar_t noProcessor[] = L"QZ Ordering Printer Without Processor";
+    ASSERT_TRUE(InstallMore({noProcessor}));
+    {
+        HANDLE handle = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(noProcessor), &handle, &all));
+        DWORD needed = 0;
+        GetPrinterW(handle, 2, nullptr, 0, &needed);
+        std::unique_ptr<BYTE[]> block(new BYTE[needed]);
+        ASSERT_TRUE(GetPrinterW(handle, 2, block.get(), needed, &needed));
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.get());
+        info->pPrintProcessor = const_cast<wchar_t*>(L"");
+        info->pSecurityDescriptor = nullptr;
+        ASSERT_TRUE(SetPrinterW(handle, 2, block.get(), 0));
+        ClosePrinter(handle);
+    }
+    MakeEntry(Entry(kLocalList, 0), L"QZ Gone Printer A");
+    MakeEntry(Entry(kLocalList, 1), L"QZ Gone Printer B");
+    MakeEntry(Entry(kLocalList, 2), kPrinter);
+    MakeEntry(Entry(kLocalList, 3), L"");
+    MakeEntry(Entry(kLocalList, 4), noProcessor);
+    SetUserDword(Entry(kLocalList, 5), L"Setting", 1);  // no name at all
+    MakeEntry(Entry(kNetworkList, 0), L"");
+    MakeEntry(Entry(kNetworkList, 1), L"IP_192.0.2.7");
+    EXPECT_EQ(CleanMonitoringReg(), 1);
+    // Each deletion moves the next entry into its index, which is passed over.
+    EXPECT_FALSE(UserKeyExists(Entry(kLocalList, 0)));
+    EXPECT_TRUE(UserKeyExists(Entry(kLocalList, 1)));
+    EXPECT_TRUE(UserKeyExists(Entry(kLocalList, 2)));
+    EXPECT_FALSE(UserKeyExists(Entry(kLocalList, 3)));
+    EXPECT_TRUE(UserKeyExists(Entry(kLocalList, 4)));
+    EXPECT_FALSE(UserKeyExists(Entry(kLocalList, 5)));
+    EXPECT_FALSE(UserKeyExists(Entry(kNetworkList, 0)));
+    EXPECT_TRUE(UserKeyExists(Entry(kNetworkList, 1)));
+
+    EXPECT_EQ(CleanMonitoringReg(), 1);
+    EXPECT_FALSE(UserKeyExists(Entry(kLocalList, 1)));
+    EXPECT_TRUE(UserKeyExists(Entry(kLocalList, 2)));
+    EXPECT_FALSE(UserKeyExists(Entry(kLocalList, 4))) << "a printer without a print processor";
+    EXPECT_TRUE(UserKeyExists(Entry(kNetworkList, 1)));
+    RemovePrinter(noProcessor);
+
+    DeleteUserTree(kNetworkList);
+    EXPECT_EQ(CleanMonitoringReg(), -1) << "no network list";
+}
+
+TEST_F(MonitoredPrintersTest, AKeyTreeIsDeletedWhole) {
+    const std::wstring top = std::wstring(kTree) + L"\\Doomed";
+    SetUserDword(top, L"One", 1);
+    SetUserText(top, L"Two", L"2");
+    SetUserDword(top + L"\\A\\B", L"Deep", 3);
+    SetUserDword(top + L"\\C", L"Side", 4);
+    EXPECT_EQ(DeleteRegKeyTree(top.c_str()), 0);
+    EXPECT_FALSE(UserKeyExists(top));
+    EXPECT_TRUE(UserKeyExists(kTree));
+    EXPECT_EQ(DeleteRegKeyTree(top.c_str()), -1);
+}
+
+TEST_F(MonitoredPrintersTest, TheDefaultsOfANewEntry) {
+    EXPECT_EQ(CreateDefaultRegistry(kPrinter, kDriver, kModel, L"LPT9:"), 1);
+    const std::wstring entry = Entry(kLocalList, 0);
+    EXPECT_EQ(UserText(entry, L"Name"), kPrinter);
+    EXPECT_NE(UserDword(entry, L"TrayIconEnable"), static_cast<DWORD>(-1)) << "the model's defaults were written";
+    WriteBytes(TestDriverDirectory() + L"\\QZORDER.SAD", "[Install]\r\nREGENTER=D,\"Filler\",1\r\n");
+    EXPECT_EQ(CreateDefaultRegistry(kPrinter, kDriver, kModel, L"LPT9:"), 0) << "no profile";
+}
+
+TEST(PrinterNames, TheNameBeforeTheCommaWithoutOneTrailingBlank) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* result;
+    } cases[] = {
+        {L"QZ Printer", L"QZ Printer"}, {L"QZ Printer ", L"QZ Printer"}, {L"QZ Printer  ", L"QZ Printer "},
+        {L"QZ Printer\t", L"QZ Printer"}, {L"QZ Printer,winspool,Ne01:", L"QZ Printer"},
+        {L"QZ Printer ,LPT1:", L"QZ Printer"}, {L",QZ Printer", L""}, {L"", L""}, {L" ", L""},
+    };
+    for (const auto& c : cases) {
+        const size_t characters = wcslen(c.name) + 1;
+        GuardedBuffer out(characters * sizeof(wchar_t));
+        EXPECT_EQ(SplitPrinterFriendlyName(c.name, reinterpret_cast<wchar_t*>(out.data())), 1);
+        EXPECT_STREQ(reinterpret_cast<const wchar_t*>(out.data()), c.result) << Narrow(c.name);
+    }
+}
+
+TEST_F(MonitoredPrintersTest, ThePrintSystemsNamesAndTheCallersProgram) {
+    EXPECT_EQ(std::wstring(GetRealFriendlyName(kPrinter)), kPrinter);
+    EXPECT_EQ(std::wstring(GetRealFriendlyName(L"qz ordering printer")), kPrinter);
+    EXPECT_EQ(std::wstring(GetRealFriendlyName(L"\\\\QZSERVER\\QZ Ordering Printer")), kPrinter)
+        << "a share path the print system does not know";
+    EXPECT_EQ(std::wstring(GetRealFriendlyName(L"\\\\QZSERVER\\No Such Printer")), L"");
+    EXPECT_EQ(std::wstring(GetRealFriendlyName(nullptr)), L"");
+
+    wchar_t model[MAX_PATH] = {};
+    EXPECT_EQ(GetModelID(kDriver, model, kPrinter), 1);
+    EXPECT_STREQ(model, kModel);
+    EXPECT_EQ(GetModelID(std::wstring(240, L'd').c_str(), model, kPrinter), 0);
+    EXPECT_STREQ(model, L"");
+    wchar_t driver[MAX_PATH] = {};
+    EXPECT_EQ(GetDriverNameOfPrinter(kPrinter, driver), 1);
+    EXPECT_STREQ(driver, kDriver);
+    EXPECT_EQ(GetDriverNameOfPrinter(L"No Such Printer", driver), 0);
+    EXPECT_EQ(IsWow64(), sizeof(void*) == 4 ? 1 : 0);
+
+    std::wstring own = OwnProgramPath();
+    for (wchar_t& c : own) c = static_cast<wchar_t>(towupper(c));
+    const struct {
+        std::wstring program;
+        int mine;
+    } cases[] = {{own, 1}, {ProgramFolderFile(kOrderProgram), 0}, {L"", 0}};
+    for (const auto& c : cases) {
+        Values(c.program);
+        EXPECT_EQ(IsMyTargetPrinter(kPrinter), c.mine) << Narrow(c.program);
+    }
+    EXPECT_EQ(IsMyTargetPrinter(L"No Such Printer"), 0);
+}
+
+// The driver's preferences as a user answers them: the record's copies
+// changed and confirmed, or the dialog cancelled.
+struct PreferencesAnswer {
+    static LONG answer;
+    static int prompts;
+    static LONG WINAPI Call(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
+        if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(window, printer, device, output, input, mode);
+        ++prompts;
+        if (answer == IDOK && output) output->dmCopies = 3;
+        return answer;
+    }
+    // One copy confirmed.
+    static LONG WINAPI OneCopy(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input,
+                               DWORD mode) {
+        if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(window, printer, device, output, input, mode);
+        if (output) output->dmCopies = 1;
+        return IDOK;
+    }
+};
+LONG PreferencesAnswer::answer = IDOK;
+int PreferencesAnswer::prompts = 0;
+
+TEST_F(MonitoredPrintersTest, ConfirmedPreferencesBecomeThePrintersDefault) {
+    SetDocumentPropertiesCall(PreferencesAnswer::Call);
+    const short before = StoredCopies(kPrinter);
+    ASSERT_NE(before, 3);
+
+    PreferencesAnswer::answer = IDCANCEL;
+    PreferencesAnswer::prompts = 0;
+    EXPECT_EQ(CallDocumentProperties(kPrinter), 0);
+    EXPECT_EQ(PreferencesAnswer::prompts, 1);
+    EXPECT_EQ(StoredCopies(kPrinter), before);
+
+    PreferencesAnswer::answer = IDOK;
+    EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
+    EXPECT_EQ(StoredCopies(kPrinter), 3);
+
+    // Another program's printer, or none: no dialog at all.
+    PreferencesAnswer::prompts = 0;
+    Values(ProgramFolderFile(kOrderProgram));
+    EXPECT_EQ(CallDocumentProperties(kPrinter), 0);
+    EXPECT_EQ(CallDocumentProperties(L""), 0);
+    EXPECT_EQ(PreferencesAnswer::prompts, 0);
+
+    // Back to one copy, as the printer was.
+    Values(OwnProgramPath());
+    SetDocumentPropertiesCall(PreferencesAnswer::OneCopy);
+    EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
+    EXPECT_EQ(StoredCopies(kPrinter), 1);
+}
+
+}  // namespace

@@ -1,0 +1,510 @@
+// The paper page's sub-dialogs: the user paper size dialog with its names,
+// units, limits, full table, saved sizes picked again and deleted, and the
+// user custom file changed or damaged by others; the output paper and the
+// source settings dialogs; Cancel in each puts the record back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PaperSheetSupport.h"
+#include "SheetTestSupport.h"
+#include "modeldata/Ucf.h"
+#include "settings/Data.h"
+#include "sheets/pages/PaperDialogs.h"
+#include "sheets/pages/PaperPage.h"
+
+namespace {
+
+// The demo sheet feeder's limits of the custom size, in 0.1 mm and in
+// 0.01 inch.
+constexpr int kWidthMm[2] = {890, 2159}, kLengthMm[2] = {1270, 11176};
+
+void UserDefinedA4(CDevMode& d) {
+    d.SetPaperSize(kUserPaperId);
+    d.SetPaperIndex(5);
+    d.SetUnit(1);
+    const int size[2] = {2100, 2970};
+    d.SetFreeSize(size);
+}
+
+std::vector<std::wstring> SavedNames(CData& data) {
+    data.Reset();
+    std::vector<std::wstring> names;
+    int count = 0;
+    data.GetPaperCount(&count);
+    for (int r = 0; r < count; ++r) {
+        wchar_t name[65] = {};
+        data.GetUserPaperName(r, name, 65);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+std::wstring UcfPath(CData& data) {
+    wchar_t path[MAX_PATH] = {};
+    data.Flnx().GetUcfFilePath(path, MAX_PATH, nullptr);
+    return path;
+}
+
+std::vector<BYTE> ReadFile(const std::wstring& path) {
+    std::vector<BYTE> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty()) ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+void WriteFile(const std::wstring& path, const std::vector<BYTE>& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    if (!bytes.empty()) ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A user paper record as a caller asks for it: 100 x 150 mm.
+std::vector<BYTE> Request(const wchar_t* name) {
+    std::vector<BYTE> request(kUserPaperSize, 0);
+    const short unit = 1;
+    const int size[2] = {1000, 1500};
+    std::memcpy(request.data() + 4, &unit, sizeof unit);
+    std::memcpy(request.data() + 8, size, sizeof size);
+    std::memcpy(request.data() + 64, name, wcslen(name) * sizeof(wchar_t));
+    return request;
+}
+
+// The user paper dialog over the sheet's settings, its steps given.
+INT_PTR RunUserPaperDialog(PaperSheet& sheet, const std::function<void(ModalDriver&)>& steps) {
+    ModalDriver driver;
+    steps(driver);
+    const INT_PTR result = RunPaperDialog(sheet, UserPaperSizeDlgProc, kUserPaperTemplate);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    return result;
+}
+
+}  // namespace
+
+TEST(UserPaperDialog, SavedSizeIsPickedAgainAfterReopeningTheSheetAndDeleted) {
+    // The file lives across both sheets; each sheet's settings object
+    // reads it on its own.
+    Settings holder = SettingsFor(kBase);
+    FreshUserFile file(*holder);
+    std::vector<BYTE> applied;
+    {
+        PaperSheet sheet(kBase);
+        CData& data = sheet.data();
+        ModalDriver driver;
+        driver
+            .Expect(ModalKind::kSheet,
+                    [&](ModalWindow& window) {
+                        HWND page = window.Page();
+                        const std::vector<std::wstring> names = Entries(page, kPaperList);
+                        ASSERT_EQ(names.back(), DemoText(256));
+                        Choose(page, kPaperList, static_cast<int>(names.size()) - 1);
+                        EXPECT_EQ(Text(page, kPaperList), L"Postcard");
+                        EXPECT_EQ(data.GetPaperIndex(), 6);  // the built-in count + 0
+                        window.Press(IDOK);
+                    })
+            .Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
+                // The paper was A4: the unit is the user's, 0.01 inch.
+                EXPECT_TRUE(IsChecked(dialog.window, kUserPaperInches));
+                TypeText(dialog.window, kUserPaperName, L"Postcard");
+                TypeText(dialog.window, kUserPaperWidth, L"394");
+                TypeText(dialog.window, kUserPaperLength, L"583");
+                Click(dialog.window, kUserPaperSave);
+                EXPECT_EQ(Entries(dialog.window, kUserPaperNames),
+                          (std::vector<std::wstring>{DemoText(256), L"Postcard"}));
+                EXPECT_EQ(Selection(dialog.window, kUserPaperNames), 1);
+                dialog.Press(IDOK);
+            });
+        sheet.Run(driver);
+        applied.assign(sheet.session.devMode, sheet.session.devMode + kDevModeSnapshotBytes);
+    }
+    EXPECT_EQ(SavedNames(*holder), std::vector<std::wstring>{L"Postcard"});
+
+    PaperSheet again(kBase, [&](CDevMode& d) { std::memcpy(d.GetWholeDevMode(), applied.data(), applied.size()); });
+    CData& data = again.data();
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    HWND page = window.Page();
+                    EXPECT_EQ(Text(page, kPaperList), L"Postcard");
+                    EXPECT_EQ(data.GetPaperSize(), kFirstUserId);
+                    const std::vector<std::wstring> names = Entries(page, kPaperList);
+                    ASSERT_EQ(names[names.size() - 2], DemoText(256));
+                    Choose(page, kPaperList, static_cast<int>(names.size()) - 2);
+                    EXPECT_EQ(data.GetPaperSize(), kUserPaperId);
+                    EXPECT_EQ(Text(page, kPaperList), DemoText(256));
+                    EXPECT_EQ(Entries(page, kPaperList).size(), names.size() - 1);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kDialog,
+                [](ModalWindow& dialog) {
+                    Choose(dialog.window, kUserPaperNames, 1);
+                    EXPECT_EQ(Text(dialog.window, kUserPaperName), L"Postcard");
+                    EXPECT_EQ(Text(dialog.window, kUserPaperWidth), L"394");
+                    dialog.Press(kUserPaperDelete);
+                })
+        .Expect(ModalKind::kMessageBox,
+                [](ModalWindow& box) {
+                    EXPECT_EQ(box.text, DemoText(8019));
+                    EXPECT_EQ(box.style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+                    box.Press(IDOK);
+                })
+        .Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
+            EXPECT_EQ(Entries(dialog.window, kUserPaperNames), std::vector<std::wstring>{DemoText(256)});
+            EXPECT_EQ(Text(dialog.window, kUserPaperName), DemoText(256));
+            EXPECT_FALSE(IsEnabled(dialog.window, kUserPaperDelete));
+            dialog.Press(IDOK);
+        });
+    again.Run(driver);
+    EXPECT_TRUE(SavedNames(*holder).empty());
+}
+
+TEST(UserPaperDialog, NameRules) {
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    file.AddPaper(L"Saved", 1, 1000, 1500);
+    RunUserPaperDialog(sheet, [](ModalDriver& driver) {
+        driver.Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            EXPECT_EQ(Text(w, kUserPaperName), DemoText(256));
+            EXPECT_TRUE(IsEnabled(w, IDOK));
+            EXPECT_FALSE(IsEnabled(w, kUserPaperSave) || IsEnabled(w, kUserPaperDelete));
+            const struct {
+                const wchar_t* typed;
+                const wchar_t* shown;
+                bool save, remove, ok;
+                int selected;
+            } cases[] = {
+                // 30 characters are cut to 24, the caret at their end.
+                {L"abcdefghijklmnopqrstuvwxyz1234", L"abcdefghijklmnopqrstuvwx", true, false, false, -1},
+                // A built-in paper's name, trailing spaces or not.
+                {L"A4 210 x 297 mm", L"A4 210 x 297 mm", false, false, false, -1},
+                {L"A4 210 x 297 mm  ", L"A4 210 x 297 mm  ", false, false, false, -1},
+                // A saved name chooses its record.
+                {L"Saved", L"Saved", true, true, false, 1},
+                {L"saved", L"saved", true, false, false, -1},
+                {L"   ", L"   ", false, false, false, -1},
+            };
+            for (const auto& c : cases) {
+                TypeText(w, kUserPaperName, c.typed);
+                EXPECT_EQ(Text(w, kUserPaperName), c.shown);
+                EXPECT_EQ(IsEnabled(w, kUserPaperSave), c.save) << Text(w, kUserPaperName);
+                EXPECT_EQ(IsEnabled(w, kUserPaperDelete), c.remove) << Text(w, kUserPaperName);
+                EXPECT_EQ(IsEnabled(w, IDOK), c.ok) << Text(w, kUserPaperName);
+                EXPECT_EQ(Selection(w, kUserPaperNames), c.selected) << Text(w, kUserPaperName);
+            }
+            TypeText(w, kUserPaperName, L"abcdefghijklmnopqrstuvwxyz1234");
+            DWORD start = 0, end = 0;
+            SendDlgItemMessageW(w, kUserPaperName, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                reinterpret_cast<LPARAM>(&end));
+            EXPECT_EQ(start, 24u);
+            EXPECT_EQ(end, 24u);
+            dialog.Press(IDCANCEL);
+        });
+    });
+}
+
+TEST(UserPaperDialog, UnitSwitchConvertsAndCancelPutsTheRecordBack) {
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    CData& data = sheet.data();
+    // The record as the settings model leaves it with the user-defined size.
+    data.SetPaperSize(kUserPaperId);
+    const std::vector<BYTE> before = RecordOf(data);
+    const INT_PTR result = RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            EXPECT_TRUE(IsChecked(w, kUserPaperMillimetres));
+            EXPECT_EQ(Text(w, kUserPaperWidthRange), L"[  890 ...  2159]");
+            EXPECT_EQ(Text(w, kUserPaperLengthRange), L"[ 1270 ... 11176]");
+            Click(w, kUserPaperInches);
+            EXPECT_EQ(Text(w, kUserPaperWidth), L"827");
+            EXPECT_EQ(Text(w, kUserPaperLength), L"1169");
+            EXPECT_EQ(Text(w, kUserPaperWidthRange), L"[  350 ...   850]");
+            EXPECT_EQ(Text(w, kUserPaperLengthRange), L"[  500 ...  4400]");
+            EXPECT_EQ(data.GetUnit(), 2);
+            Click(w, kUserPaperMillimetres);
+            EXPECT_EQ(Text(w, kUserPaperWidth), L"2101");
+            EXPECT_EQ(Text(w, kUserPaperLength), L"2969");
+            Click(w, kUserPaperInches);
+            dialog.Press(IDCANCEL);
+        });
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(RecordOf(data), before);
+    EXPECT_EQ(sheet.shared.colorSnapshot, nullptr);
+}
+
+TEST(UserPaperDialog, SizesOutsideTheLimitsAreCorrectedAndKeepTheDialogOpen) {
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    CData& data = sheet.data();
+    const INT_PTR result = RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            const struct {
+                int edit;
+                const wchar_t* typed;
+                const wchar_t* corrected;
+            } cases[] = {{kUserPaperWidth, L"", L"2159"},        {kUserPaperWidth, L"x1", L"2159"},
+                         {kUserPaperWidth, L"100", L"890"},      {kUserPaperWidth, L"-5", L"890"},
+                         {kUserPaperLength, L"99999", L"11176"}, {kUserPaperLength, L"1269", L"1270"}};
+            for (const auto& c : cases) {
+                TypeText(w, kUserPaperWidth, L"1000");
+                TypeText(w, kUserPaperLength, L"1500");
+                TypeText(w, c.edit, c.typed);
+                Click(w, IDOK);
+                ASSERT_TRUE(IsWindow(w)) << c.typed;
+                EXPECT_EQ(Text(w, c.edit), c.corrected) << c.typed;
+            }
+            // The arrows stay within the limits.
+            TypeText(w, kUserPaperWidth, L"2159");
+            SendMessageW(w, WM_VSCROLL, SB_LINEUP, reinterpret_cast<LPARAM>(GetDlgItem(w, kUserPaperWidthStep)));
+            EXPECT_EQ(Text(w, kUserPaperWidth), L"2159");
+            SendMessageW(w, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(GetDlgItem(w, kUserPaperWidthStep)));
+            EXPECT_EQ(Text(w, kUserPaperWidth), L"2158");
+            TypeText(w, kUserPaperLength, L"1500");
+            dialog.Press(IDOK);
+        });
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(data.GetFreeWidth(), 2158);
+    EXPECT_EQ(data.GetFreeLength(), 1500);
+}
+
+TEST(UserPaperDialog, AFullTableRefusesNewNamesButReplacesSavedOnes) {
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    CData& data = sheet.data();
+    int capacity = 0;
+    data.GetItemCountE(&capacity);
+    ASSERT_EQ(capacity, 8);
+    for (int n = 1; n <= capacity; ++n) file.AddPaper((L"Paper " + std::to_wstring(n)).c_str(), 1, 1000, 1500);
+    RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+        driver
+            .Expect(ModalKind::kDialog,
+                    [&](ModalWindow& dialog) {
+                        HWND w = dialog.window;
+                        TypeText(w, kUserPaperName, L"One more");
+                        Click(w, kUserPaperSave);  // refused: message 8
+                        TypeText(w, kUserPaperName, L"Paper 3");
+                        TypeText(w, kUserPaperWidth, L"1200");
+                        TypeText(w, kUserPaperName, L"Paper 3");
+                        Click(w, kUserPaperSave);  // asked and not replaced
+                        Click(w, kUserPaperSave);  // asked and replaced
+                        EXPECT_EQ(Selection(w, kUserPaperNames), 3);
+                        dialog.Press(IDCANCEL);
+                    })
+            .Expect(ModalKind::kMessageBox,
+                    [](ModalWindow& box) {
+                        EXPECT_EQ(box.text, DemoText(8029));
+                        box.Press(IDOK);
+                    })
+            .Expect(ModalKind::kMessageBox,
+                    [](ModalWindow& box) {
+                        EXPECT_EQ(box.text, DemoText(8030));
+                        EXPECT_EQ(box.style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+                        box.Press(IDCANCEL);
+                    })
+            .Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+    });
+    EXPECT_EQ(SavedNames(data).size(), 8u);
+    int size[2] = {};
+    data.GetUserPaperExtent(2, size, sizeof size);
+    EXPECT_EQ(size[0], 1200);
+}
+
+TEST(UserPaperDialog, PapersAnotherProcessSavedAreKept) {
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    EXPECT_TRUE(SavedNames(sheet.data()).empty());
+    // Another settings object of the printer, as another program has, saves
+    // while the sheet's object still holds the empty table.
+    Settings other = SettingsFor(kBase);
+    EXPECT_EQ(other->AddUserPaper(Request(L"Theirs").data(), 0), 1);
+    RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            EXPECT_EQ(Entries(w, kUserPaperNames), (std::vector<std::wstring>{DemoText(256), L"Theirs"}));
+            EXPECT_EQ(other->AddUserPaper(Request(L"Also theirs").data(), 0), 1);
+            TypeText(w, kUserPaperName, L"Mine");
+            Click(w, kUserPaperSave);
+            EXPECT_EQ(Entries(w, kUserPaperNames),
+                      (std::vector<std::wstring>{DemoText(256), L"Theirs", L"Also theirs", L"Mine"}));
+            dialog.Press(IDCANCEL);
+        });
+    });
+    EXPECT_EQ(SavedNames(*other), (std::vector<std::wstring>{L"Theirs", L"Also theirs", L"Mine"}));
+}
+
+TEST(UserPaperDialog, DamagedUserFilesAreReadWithinTheirBounds) {
+    // Random and mutated user custom files: the dialog opens on what can be
+    // read, a save either refuses or writes the file whole, and nothing
+    // reads past a table.
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    CData& data = sheet.data();
+    const std::wstring path = UcfPath(data);
+    file.AddPaper(L"Seed paper", 1, 1000, 1500);
+    file.AddPaper(L"Another", 2, 400, 600);
+    const std::vector<BYTE> good = ReadFile(path);
+    ASSERT_FALSE(good.empty());
+    std::mt19937 random(4711);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<BYTE> damaged = good;
+        switch (round % 4) {
+            case 0:  // bytes flipped anywhere
+                for (int k = 0; k < 16; ++k)
+                    damaged[random() % damaged.size()] ^= static_cast<BYTE>(1 + random() % 255);
+                break;
+            case 1:  // cut short
+                damaged.resize(random() % damaged.size());
+                break;
+            case 2:  // the paper table's records mangled, names without an end
+                for (size_t at = 16 + 4 * kUserSettingSize; at < 16 + 4 * kUserSettingSize + 8 * kUserPaperSize; ++at)
+                    damaged[at] = static_cast<BYTE>(random());
+                break;
+            default:  // random bytes behind a good version word
+                for (size_t at = 2; at < damaged.size(); ++at) damaged[at] = static_cast<BYTE>(random());
+                break;
+        }
+        WriteFile(path, damaged);
+        data.Reset();
+        SCOPED_TRACE(round);
+        RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                HWND w = dialog.window;
+                const size_t entries = Entries(w, kUserPaperNames).size();
+                for (size_t e = 0; e < entries; ++e) Choose(w, kUserPaperNames, static_cast<int>(e));
+                TypeText(w, kUserPaperName, L"Fuzzed");
+                TypeText(w, kUserPaperWidth, L"1000");
+                TypeText(w, kUserPaperLength, L"1500");
+                // A table the damage filled refuses the name with a message.
+                int count = 0, capacity = 0;
+                data.GetPaperCount(&count);
+                data.GetItemCountE(&capacity);
+                if (count >= capacity) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+                Click(w, kUserPaperSave);
+                dialog.Press(IDCANCEL);
+            });
+        });
+        const std::vector<BYTE> after = ReadFile(path);
+        if (after != damaged) {
+            // Written again: whole, of the size its header gives.
+            ASSERT_GE(after.size(), 20u);
+            WORD header[8];
+            std::memcpy(header, after.data(), sizeof header);
+            EXPECT_EQ(header[0], kUcfFileVersion);
+            DWORD profiles = 0;
+            const size_t tables = 16 + size_t{header[2]} * header[3] + size_t{header[4]} * header[5];
+            ASSERT_GE(after.size(), tables + 4);
+            std::memcpy(&profiles, after.data() + tables, sizeof profiles);
+            EXPECT_EQ(after.size(), tables + 4 + size_t{profiles} * kProfileNameSize);
+        }
+    }
+    // The copies a file of another version leaves beside it.
+    WIN32_FIND_DATAW found{};
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    HANDLE search = FindFirstFileW((path + L".old-version*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
+        DeleteFileW((folder + found.cFileName).c_str());
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) {
+    PaperSheet sheet(kBase);
+    FreshUserFile file(sheet.data());
+    file.AddPaper(L"Card", 1, 1000, 1500);
+    CData& data = sheet.data();
+    data.SetPaperSize(9);
+    const std::vector<BYTE> before = RecordOf(data);
+    {
+        ModalDriver driver;
+        // Cancel after a choice puts the record back byte for byte.
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            EXPECT_EQ(Entries(w, kOutputPaperList), (std::vector<std::wstring>{DemoText(9), DemoText(1), DemoText(130),
+                                                                               DemoText(11), DemoText(256), L"Card"}));
+            EXPECT_EQ(ItemData(w, kOutputPaperList), (std::vector<LPARAM>{9, 1, 130, 11, 256, kFirstUserId}));
+            // The user's measurement system chooses: Letter.
+            EXPECT_EQ(Selection(w, kOutputPaperList), 1);
+            Choose(w, kOutputPaperList, 3);
+            EXPECT_EQ(data.GetOutputPaper(), 11);
+            EXPECT_TRUE(data.TestLayoutFlags(0x2));
+            dialog.Press(IDCANCEL);
+        });
+        EXPECT_EQ(RunPaperDialog(sheet, Dlg2250Proc, kOutputPaperTemplate), 0);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+    }
+    EXPECT_EQ(RecordOf(data), before);
+
+    // OK keeps the choice; choosing the paper that is already the output
+    // paper changes nothing more.
+    ModalDriver ok;
+    ok.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+        Choose(dialog.window, kOutputPaperList, 2);
+        const std::vector<BYTE> chosen = RecordOf(data);
+        Choose(dialog.window, kOutputPaperList, 2);
+        EXPECT_EQ(RecordOf(data), chosen);
+        dialog.Press(IDOK);
+    });
+    EXPECT_EQ(RunPaperDialog(sheet, Dlg2250Proc, kOutputPaperTemplate), 1);
+    EXPECT_TRUE(ok.Done()) << ok.Report();
+    EXPECT_EQ(data.GetOutputPaper(), 130);
+    EXPECT_EQ(data.GetPaperSize(), 9);
+    EXPECT_TRUE(data.TestLayoutFlags(0x2));
+}
+
+TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
+    // The track bar shows 2 - the stored value (3 or more at 0); OK stores
+    // 2 - the position and tells whether it changed; Cancel puts the record
+    // back byte for byte.
+    const struct {
+        int stored;
+        int shown;
+        int moved;  // -1 leaves the track bar
+        int button;
+        INT_PTR result;
+        int value;
+    } cases[] = {{2, 0, 2, kSourceSettingsOk, 1, 0},     {0, 2, -1, kSourceSettingsOk, 0, 0},
+                 {1, 1, 0, kSourceSettingsOk, 1, 2},     {3, 0, -1, kSourceSettingsOk, 1, 2},
+                 {2, 0, 2, kSourceSettingsCancel, 0, 2}, {1, 1, 2, IDCANCEL, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored * 100 + c.moved * 10 + c.button);
+        PaperSheet sheet(kPaperPageModel,
+                         [&](CDevMode& d) { d.SetMarginChoice(static_cast<unsigned short>(c.stored)); });
+        CData& data = sheet.data();
+        data.SetMarginChoice(static_cast<unsigned short>(c.stored));
+        const std::vector<BYTE> before = RecordOf(data);
+        ModalDriver driver;
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND track = dialog.Control(kSourceSettingsTrack);
+            EXPECT_EQ(SendMessageW(track, WM_USER, 3, 0), c.shown);
+            EXPECT_EQ(Text(dialog.window, kSourceSettingsFirstLabel), DemoText(2293));
+            EXPECT_EQ(Text(dialog.window, kSourceSettingsNote), DemoText(2296));
+            if (c.moved >= 0) SendMessageW(track, WM_USER, 2, c.moved);
+            if (c.button == IDCANCEL)
+                dialog.Close();
+            else
+                dialog.Press(c.button);
+        });
+        EXPECT_EQ(RunPaperDialog(sheet, Dlg2280Proc, kSourceSettingsTemplate), c.result);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_EQ(data.GetMarginChoice(), c.value);
+        if (c.result == 0) EXPECT_EQ(RecordOf(data), before);
+        EXPECT_EQ(sheet.shared.layoutSnapshot, nullptr);
+    }
+}

@@ -1,0 +1,151 @@
+#include "PaperSheetSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <prsht.h>
+
+#include <cstring>
+
+#include "base/ShellSeams.h"
+#include "sheets/PageFramework.h"
+#include "sheets/pages/PaperPage.h"
+#include "statusui/controls/ControlLibrary.h"
+#include "tests/common/modal/TestSheet.h"
+#include "SheetTestSupport.h"
+
+namespace {
+
+PaperSheet* g_sheet = nullptr;
+
+LONG_PTR CALLBACK RecordCall(HANDLE, UINT function, LPARAM first, LPARAM second) {
+    if (g_sheet) g_sheet->calls.push_back({function, first, second});
+    return 1;
+}
+
+// The control classes on the resource library, once, as the session
+// registers them.
+void RegisterControls() {
+    static const bool registered = [] {
+        EnsureCommonControls(ICC_WIN95_CLASSES);
+        DriverControls::RegisterInkMeterClasses(DemoResources());
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+PaperSheet::PaperSheet(const std::wstring& model, const std::function<void(CDevMode&)>& adjust)
+    : settings(SettingsFor(model, adjust)) {
+    RegisterControls();
+    shared.resourceModule = DemoResources();
+    session.permission = 1;
+    session.settings = settings.data.get();
+    session.resourceLibrary = shared.resourceModule;
+    session.pfnComPropSheet = RecordCall;
+    session.pageHandles[1] = reinterpret_cast<HANDLE>(0x901);
+    std::memcpy(session.devMode, settings.record.data(), kDevModeSnapshotBytes);
+    context = {settings.data.get(), &shared, &session, nullptr};
+    g_sheet = this;
+}
+
+PaperSheet::~PaperSheet() {
+    ReleaseSharedPageData(&shared);
+    if (g_sheet == this) g_sheet = nullptr;
+}
+
+INT_PTR PaperSheet::Run(ModalDriver& driver) {
+    const INT_PTR result = RunOnePageSheet(shared.resourceModule, kPaperPageTemplate, PaperPageDlgProc,
+                                           reinterpret_cast<LPARAM>(&context), L"Paper page");
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    return result;
+}
+
+INT_PTR RunPaperDialog(PaperSheet& sheet, DLGPROC procedure, int templateId) {
+    HWND owner = CreatePageWindow(200, 100);
+    SetWindowLongPtrW(owner, DWLP_USER, reinterpret_cast<LPARAM>(&sheet.context));
+    const INT_PTR result = RunSubDialog(owner, procedure, templateId);
+    DestroyWindow(owner);
+    return result;
+}
+
+void Choose(HWND window, int listId, int index) {
+    HWND list = GetDlgItem(window, listId);
+    wchar_t type[32] = {};
+    GetClassNameW(list, type, 32);
+    const bool isList = lstrcmpiW(type, L"ListBox") == 0;
+    SendMessageW(list, isList ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(listId, isList ? LBN_SELCHANGE : CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+void Click(HWND window, int buttonId) { SendMessageW(GetDlgItem(window, buttonId), BM_CLICK, 0, 0); }
+
+void TypeText(HWND window, int editId, const wchar_t* text) {
+    // The edit emptied, then each character as a key would bring it, so
+    // that the edit's limit and filters apply.
+    HWND edit = GetDlgItem(window, editId);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (const wchar_t* c = text; *c; ++c) SendMessageW(edit, WM_CHAR, *c, 1);
+}
+
+void LeaveEdit(HWND window, int editId) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(editId, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, editId)));
+}
+
+std::vector<std::wstring> Entries(HWND window, int listId) {
+    HWND list = GetDlgItem(window, listId);
+    wchar_t type[32] = {};
+    GetClassNameW(list, type, 32);
+    const bool isList = lstrcmpiW(type, L"ListBox") == 0;
+    std::vector<std::wstring> texts;
+    const LRESULT count = SendMessageW(list, isList ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[260] = {};
+        SendMessageW(list, isList ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+std::vector<LPARAM> ItemData(HWND window, int listId) {
+    HWND list = GetDlgItem(window, listId);
+    wchar_t type[32] = {};
+    GetClassNameW(list, type, 32);
+    const bool isList = lstrcmpiW(type, L"ListBox") == 0;
+    std::vector<LPARAM> data;
+    const LRESULT count = SendMessageW(list, isList ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+        data.push_back(SendMessageW(list, isList ? LB_GETITEMDATA : CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    return data;
+}
+
+int Selection(HWND window, int listId) {
+    HWND list = GetDlgItem(window, listId);
+    wchar_t type[32] = {};
+    GetClassNameW(list, type, 32);
+    return static_cast<int>(SendMessageW(list, lstrcmpiW(type, L"ListBox") == 0 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
+}
+
+std::wstring Text(HWND window, int id) {
+    wchar_t text[260] = {};
+    GetDlgItemTextW(window, id, text, 260);
+    return text;
+}
+
+bool IsChecked(HWND window, int id) { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+bool IsEnabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
+bool IsShown(HWND window, int id) { return (GetWindowLongW(GetDlgItem(window, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+int EntryOf(HWND window, int listId, LPARAM itemData) {
+    const std::vector<LPARAM> data = ItemData(window, listId);
+    for (size_t i = 0; i < data.size(); ++i)
+        if (data[i] == itemData) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<BYTE> RecordOf(CData& data) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
+    return std::vector<BYTE>(bytes, bytes + kDevModeSnapshotBytes);
+}

@@ -1,0 +1,139 @@
+#include "UtyCall.h"
+
+#include <cwchar>
+
+#include "TrayLog.h"
+#include "statuscore/Configuration.h"
+#include "statuscore/PrinterSlotMap.h"
+#include "statuscore/SetupData.h"
+#include "statuscore/StatusHelpers.h"
+
+namespace {
+
+struct UtilityRow {
+    int id;
+    const char* entry;
+    const wchar_t* enter;
+    const wchar_t* exit;
+};
+
+const UtilityRow kUtilities[] = {
+    {1, "UtPrintNozzleTestPatternW", L"Enter pfPrintNozzleW", L"Exit pfPrintNozzleW"},
+    {2, "UtCleanHeadW", L"Enter pfCleaningW", L"Exit pfCleaningW"},
+    {3, "UtAlignGapW", L"Enter pfAlignGapW", L"Exit pfAlignGapW"},
+    {11, "UtAutoCleanHeadW", L"Enter pfAutoCleanHeadW", L"Exit pfAutoCleanHeadW"},
+};
+
+constexpr wchar_t kSemaphorePrefix[] = L"QTM_UtyCall_OBJ_";
+
+}  // namespace
+
+CUtyCall::~CUtyCall() {
+    // The worker uses this object until it gives the semaphore back.
+    WaitForEnd();
+    if (m_thread) CloseHandle(m_thread);
+    if (m_semaphore) CloseHandle(m_semaphore);
+}
+
+BOOL CUtyCall::IsUtyCallMenu(const wchar_t* driverName, const wchar_t* printerName, const wchar_t* modelId,
+                             const wchar_t* value) {
+    if (!HasText(driverName) || !HasText(printerName) || !HasText(modelId) || !HasText(value)) return FALSE;
+    CDatReader reader;
+    const CRefString profile = reader.GetPrivateRegString(printerName, QtmDriverKey(driverName), L"Profile");
+    TrayLog::WritePair(L"CUtyCall::IsUtyCallMenu : csDatName", profile);
+    if (profile.IsEmpty() || profile.GetLength() >= kTextRoom) return FALSE;
+    wchar_t utility[kTextRoom] = {};
+    GetPrivateProfileStringW(modelId, L"UTILITY", L"", utility, kTextRoom, profile);
+    return utility[0] != 0 && wcsstr(value, utility) != nullptr;
+}
+
+void CUtyCall::SemaphoreName(const wchar_t* printerName, wchar_t* name, int size) {
+    CRefString text(kSemaphorePrefix);
+    text += printerName ? printerName : L"";
+    if (!CopyText(name, size, text)) return;
+    for (wchar_t* c = name; *c; ++c)
+        if (*c == L'\\') *c = L'/';
+}
+
+bool CUtyCall::Describe(int utilityId, const char** entryName, const wchar_t** enterText, const wchar_t** exitText) {
+    for (const UtilityRow& row : kUtilities) {
+        if (row.id != utilityId) continue;
+        if (entryName) *entryName = row.entry;
+        if (enterText) *enterText = row.enter;
+        if (exitText) *exitText = row.exit;
+        return true;
+    }
+    return false;
+}
+
+void CUtyCall::StartUtyCall(const wchar_t* printerName, const wchar_t* value) {
+    TrayLog::Write(L"CUtyCall::StartUtyCall");
+    wchar_t name[kTextRoom + 32] = {};
+    SemaphoreName(printerName, name, kTextRoom + 32);
+    TrayLog::WritePair(L"Semaphore name", name);
+    if (!name[0] || !value) return;
+    if (!m_semaphore) {
+        CUserOnlySecurity security;
+        m_semaphore = CreateSemaphoreW(security.Attributes(), 1, 1, name);
+        if (!m_semaphore) return;
+    }
+    if (WaitForSingleObject(m_semaphore, 0) != WAIT_OBJECT_0) return;  // one runs already
+
+    const wchar_t* marker = wcsstr(value, L" /U");
+    const size_t libraryLength = marker ? static_cast<size_t>(marker - value) : 0;
+    if (!CopyText(m_printerName, kTextRoom, printerName) || !marker || libraryLength >= kTextRoom) {
+        ReleaseSemaphore(m_semaphore, 1, nullptr);
+        return;
+    }
+    wmemcpy(m_libraryPath, value, libraryLength);
+    m_libraryPath[libraryLength] = 0;
+    m_utilityId = _wtoi(marker + 3);
+    if (m_thread) CloseHandle(m_thread);
+    m_thread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+    if (!m_thread) ReleaseSemaphore(m_semaphore, 1, nullptr);
+}
+
+bool CUtyCall::IsRunning() {
+    if (!m_semaphore) return false;
+    if (WaitForSingleObject(m_semaphore, 0) != WAIT_OBJECT_0) return true;
+    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    return false;
+}
+
+void CUtyCall::WaitForEnd() {
+    if (!m_semaphore) return;
+    // The worker never waits on this thread, so this wait ends when the
+    // utility returns.
+    if (WaitForSingleObject(m_semaphore, INFINITE) == WAIT_OBJECT_0) ReleaseSemaphore(m_semaphore, 1, nullptr);
+}
+
+DWORD WINAPI CUtyCall::ThreadMain(void* self) {
+    static_cast<CUtyCall*>(self)->UtyCallMain();
+    return 0;
+}
+
+void CUtyCall::UtyCallMain() {
+    TrayLog::Write(L"CUtyCall::UtyCallMain");
+    HMODULE library = LoadPackageLibrary(m_libraryPath);
+    if (!library) {
+        ReleaseSemaphore(m_semaphore, 1, nullptr);
+        TrayLog::Write(L"Error LoadLibrary");
+        return;
+    }
+    const char* entryName = nullptr;
+    const wchar_t* enterText = nullptr;
+    const wchar_t* exitText = nullptr;
+    if (Describe(m_utilityId, &entryName, &enterText, &exitText)) {
+        auto entry = reinterpret_cast<Entry>(GetProcAddress(library, entryName));
+        if (entry) {
+            TrayLog::Write(enterText);
+            entry(m_printerName, m_second, m_third, m_fourth);
+            TrayLog::Write(exitText);
+        }
+    } else {
+        TrayLog::Write(L"default");
+    }
+    FreeLibrary(library);
+    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    TrayLog::Write(L"Exit CUtyCall::UtyCallMain");
+}
