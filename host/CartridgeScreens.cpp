@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "PrinterInstall.h"
+#include "ScreensPrinter.h"
 #include "consumables/CartridgeWarning.h"
 #include "consumables/InkInfoDlg.h"
 #include "statuscore/BaseInfo.h"
@@ -82,56 +82,17 @@ private:
     bool m_shot = false;
 };
 
-// Sets an environment variable while it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const wchar_t* value) : m_name(name) { SetEnvironmentVariableW(name, value); }
-    ~ScopedVariable() { SetEnvironmentVariableW(m_name, nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* m_name;
-};
-
-std::wstring TempFile(const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}
-
-bool WriteText(const std::wstring& path, const char* text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr) != FALSE;
-    CloseHandle(file);
-    return ok;
-}
-
 }  // namespace
 
 void ShowCartridgeScreens(const Shoot& shoot) {
-    // The demo printer, as its setup would install it.
-    PrinterSetup setup;
-    InstallReport report;
-    if (!InstallPrinter(setup, report)) {
-        fwprintf(stderr, L"screens: the demo printer: %ls\n", report.error.c_str());
-        return;
-    }
-    const std::wstring script = TempFile(L"qzscreens-cartridges.vqs");
-    if (!WriteText(script, kPrinterScript)) return;
-    ScopedVariable scriptVariable(L"QZ_VQAPI_SCRIPT", script.c_str());
-    CBaseInfo& info = StatusProfile().printerInfo;
-    const HMODULE resources = CRefString::GetResourceModule();
-    info.SetPrinterInformation(setup.printerName.c_str(), setup.driverName.c_str(), PrintOutputPort().c_str(), L"QZ-100",
-                               nullptr, nullptr, nullptr);
-    const PrinterInfoSnapshot printer = info.Snapshot();
+    ScreensPrinter demo(kPrinterScript, L"qzscreens-cartridges.vqs");
+    if (!demo.Ready()) return;
+    const PrinterInfoSnapshot& printer = demo.Info();
     // A help file in the driver's folder shows the help button of the
     // dialogs that offer the one it names.
     const std::wstring help =
         printer.installPath.IsEmpty() ? std::wstring() : std::wstring(printer.installPath) + L"QZVMCH.CHM";
-    if (!help.empty()) WriteText(help, "help");
+    if (!help.empty()) WriteScreensFile(help, "help");
 
     CartridgeOutcome outcome;
     outcome.flags[1] = outcome.flags[3] = 1;
@@ -168,6 +129,4 @@ void ShowCartridgeScreens(const Shoot& shoot) {
         dialog.DoModal(printer.profile, L"VEXOR QZ-100 Nowhere", nullptr);
     }
     if (!help.empty()) DeleteFileW(help.c_str());
-    DeleteFileW(script.c_str());
-    CRefString::SetResourceModule(resources);
 }

@@ -24,10 +24,10 @@ constexpr wchar_t kRenderingModuleKey[] = L"OutputModuleI";
 // communication library (the simulated printer) lies beside them.
 #if defined(_WIN64)
 const wchar_t* const kStatusFiles[] = {L"QZSTAT64.DLL", L"QZSRES64.DLL", L"QZ100ST.INI", L"VQAPI64.DLL",
-                                       L"QZSRJA64.DLL"};
+                                       L"QZSRJA64.DLL", L"QZSWAV64.DLL"};
 #else
 const wchar_t* const kStatusFiles[] = {L"QZSTAT32.DLL", L"QZSRES32.DLL", L"QZ100ST.INI", L"VQAPI32.DLL",
-                                       L"QZSRJA32.DLL"};
+                                       L"QZSRJA32.DLL", L"QZSWAV32.DLL"};
 #endif
 
 // The status monitor's programs that the tool library names (the status

@@ -18,6 +18,7 @@
 #include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
+#include "StatusWindowScreens.h"
 #include "TrayScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
@@ -674,6 +675,10 @@ void ShowColourDialogs(Camera& camera, HMODULE) {
     ShowColourDialogScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowStatusWindow(Camera& camera, HMODULE) {
+    ShowStatusWindowScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 void ShowPreferences(Camera& camera, HMODULE) {
     ShowPreferencesScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -712,6 +717,7 @@ const struct {
     {L"the paper page and its dialogs", ShowPaper},
     {L"the layout page and its dialogs", ShowLayout},
     {L"ink-order dialog and package pop-up", ShowOrdering},
+    {L"status window, version, print-wait and trouble-shooting dialogs", ShowStatusWindow},
     // Last: the launcher's end leaves this thread asked to quit, which a
     // modeless run after it would take as its own end.
     {L"the tray launcher's icons and context menu", ShowTray},

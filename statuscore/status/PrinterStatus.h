@@ -42,6 +42,29 @@ public:
     int GetSubMessageId() const { return m_row.subMessageId; }
     int GetViewType() const { return m_row.viewType; }
     int GetCallerValue() const { return m_callerValue; }
+    int GetSoundId() const { return m_row.soundId; }
+    // String ids of the status window's OK and sub button captions (0: no
+    // sub button).
+    int GetOkCaptionId() const { return m_row.firstButton; }
+    int GetSubCaptionId() const { return m_row.secondButton; }
+    // The OK button of the cancel captions sends the reset-job command; the
+    // status tables give no status this flag.
+    int GetResetFlag() const { return m_row.reserved; }
+    int OffersTroubleShooting() const { return m_troubleType != TROUBLESHOOT_TYPE_NONE; }
+
+    // The pictures of the status window's message view, read from the view
+    // row: the status picture, the animation with its flag, the blinking
+    // icon (0: none).
+    struct Picture {
+        UINT pictureId;
+        int animate;
+        UINT animationId;
+        UINT blinkIconId;
+    };
+    Picture GetPicture() const {
+        return {static_cast<UINT>(m_view.values[0]), m_view.values[1], static_cast<UINT>(m_view.values[2]),
+                static_cast<UINT>(m_view.values[3])};
+    }
 
 private:
     int m_valid;

@@ -156,6 +156,13 @@ TEST(HostCommands, Screens) {
     for (const char* name : {"colour-dialog-colour-controls", "colour-dialog-brightness", "colour-dialog-advanced",
                              "media-dialog", "custom-settings-dialog", "name-conflict-dialog", "rename-setting-dialog"})
         EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
+    // The status window's body in its types, and its dialogs.
+    for (const char* name : {"status-popup-ready", "status-popup-ink-low", "status-popup-paper-jam",
+                             "status-detail-ready", "status-detail-ink-out", "status-detail-paper-out",
+                             "status-progress-printing", "status-progress-paused-no-tips", "version-dialog",
+                             "wait-two-sided", "wait-black-ink-save", "wait-platen-gap-back", "wait-platen-gap-front",
+                             "trouble-shooting-page1", "trouble-shooting-page2", "trouble-shooting-page3"})
+        EXPECT_TRUE(run.Has(std::string("screens: ") + name + ".png")) << name;
     // The printing preferences of the installed demo printer.
     EXPECT_TRUE(run.Has("screens: prefs-main-quality.png"));
     EXPECT_TRUE(run.Has("screens: prefs-main-settings-list-open.png"));
@@ -201,7 +208,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 73u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 89u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's
