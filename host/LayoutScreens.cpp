@@ -16,6 +16,7 @@
 
 #include "PreviewScreens.h"
 #include "PrinterInstall.h"
+#include "PageScreens.h"
 #include "base/ShellSeams.h"
 #include "driverentry/PrinterInterface.h"
 #include "settings/Data.h"
@@ -24,87 +25,22 @@
 #include "sheets/pages/LayoutPage.h"
 #include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/ModalDriver.h"
+#include "tests/common/modal/TestSheet.h"
 
 namespace {
 
-const wchar_t kSection[] = L"User Mode Printer Driver Information";
 const wchar_t kPrinterName[] = L"VEXOR QZ-100 Layout";
 constexpr int kTextMark = 3, kPictureMark = 4;
 
-struct Printer {
-    std::wstring name;
-    HANDLE handle = nullptr;
-    ~Printer() {
-        if (handle) ClosePrinter(handle);
-    }
-};
-
-bool Open(Printer& printer) {
-    PrinterSetup setup;
-    setup.printerName = setup.driverName = kPrinterName;
-    setup.dataFileName = L"QZLAYOUT.VIF";
-    setup.changes = {{kSection, L"CfgFileI", L"QZDEMO-layout-page.CFG"}, {kSection, L"CfgFileI052B", std::nullopt}};
-    InstallReport report;
-    if (!InstallPrinter(setup, report)) {
-        fwprintf(stderr, L"screens: %ls cannot be installed: %ls\n", kPrinterName, report.error.c_str());
-        return false;
-    }
-    printer.name = kPrinterName;
-    return OpenPrinterW(const_cast<wchar_t*>(printer.name.c_str()), &printer.handle, nullptr) != FALSE;
-}
-
-
-// One run of the sheet with the layout page over a fresh settings object
-// of the printer, changed by adjust; the steps take the pictures.
-bool RunSheet(HMODULE resources, const Printer& printer, ModalDriver& driver, const std::function<void(CData&)>& adjust) {
-    std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
-    if (!settings) return false;
-    if (adjust) adjust(*settings);
-    PageSharedData shared{};
-    shared.resourceModule = resources;
-    SheetSession session{};
-    session.permission = 1;
-    PageContext context{settings.get(), &shared, &session, nullptr};
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.hInstance = resources;
-    page.pszTemplate = MAKEINTRESOURCEW(kLayoutPageTemplate);
-    page.pfnDlgProc = LayoutPageDlgProc;
-    page.lParam = reinterpret_cast<LPARAM>(&context);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.pszCaption = printer.name.c_str();
-    header.nPages = 1;
-    header.ppsp = &page;
-    PropertySheetW(&header);
-    ReleaseSharedPageData(&shared);
-    if (driver.Done()) return true;
-    fwprintf(stderr, L"screens: the layout page: %hs", driver.Report().c_str());
-    return false;
-}
-
-ModalDriver::Step ShootSheet(const SheetCamera& shoot, const wchar_t* name) {
-    return [&shoot, name](ModalWindow& sheet) {
-        shoot(sheet.window, name, nullptr);
-        sheet.Press(IDCANCEL);
-    };
-}
-
-// A dialog reaches a third of its size past the sheet's lower right
-// corner, so that each dialog's picture has a size of its own.
-ModalDriver::Step ShootDialog(const SheetCamera& shoot, const wchar_t* name) {
-    return [&shoot, name](ModalWindow& dialog) {
-        HWND sheet = GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT);
-        RECT outer{}, own{};
-        GetWindowRect(sheet, &outer);
-        GetWindowRect(dialog.window, &own);
-        const int width = own.right - own.left, height = own.bottom - own.top;
-        SetWindowPos(dialog.window, nullptr, outer.right - width * 2 / 3, outer.bottom - height * 2 / 3, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        shoot(dialog.window, name, sheet);
-        dialog.Press(IDCANCEL);
-    };
+// One run of the sheet with the page over a fresh settings object of the
+// printer, changed by adjust; the steps take the pictures.
+bool RunSheet(HMODULE resources, const PagePrinter& printer, ModalDriver& driver,
+              const std::function<void(CData&)>& adjust = {}) {
+    return RunScreensPage(resources, printer, kLayoutPageTemplate, LayoutPageDlgProc, driver,
+                          [&](CData& data, PageSharedData&) {
+                              if (adjust) adjust(data);
+                          },
+                          L"the layout page");
 }
 
 void WithMark(CData& data, int mark) {
@@ -114,7 +50,7 @@ void WithMark(CData& data, int mark) {
 
 // The two user marks, added through the watermark library as a user adds
 // them (the watermark file is saved at once); false when they are not there.
-bool AddMarks(HMODULE resources, const Printer& printer) {
+bool AddMarks(HMODULE resources, const PagePrinter& printer) {
     wchar_t folder[MAX_PATH] = {}, script[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     GetTempFileNameW(folder, L"qzw", 0, script);
@@ -203,10 +139,12 @@ void ShowLayoutScreens(const SheetCamera& shoot) {
          kBindingMarginButton},
     };
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    Printer printer;
+    PagePrinter printer;
     EnsureCommonControls(ICC_WIN95_CLASSES);
     if (resources) DriverControls::RegisterInkMeterClasses(resources);
-    if (!resources || !Open(printer) || !AddMarks(resources, printer)) {
+    if (!resources ||
+        !OpenPagePrinter(ScenarioPrinter(kPrinterName, L"QZLAYOUT.VIF", L"QZDEMO-layout-page.CFG"), printer) ||
+        !AddMarks(resources, printer)) {
         for (const auto& p : pictures) shoot(nullptr, p.name, nullptr);  // counted as pictures that failed
         if (resources) FreeLibrary(resources);
         return;
@@ -217,7 +155,7 @@ void ShowLayoutScreens(const SheetCamera& shoot) {
             driver.Expect(ModalKind::kSheet, ShootSheet(shoot, p.name));
         } else {
             driver.Expect(ModalKind::kSheet, ModalDriver::Press(p.button))
-                .Expect(ModalKind::kDialog, ShootDialog(shoot, p.name))
+                .Expect(ModalKind::kDialog, ShootDialog(shoot, p.name, IDCANCEL))
                 .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
         }
         if (!RunSheet(resources, printer, driver, p.adjust)) shoot(nullptr, p.name, nullptr);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "PreviewScreens.h"
-#include "PrinterInstall.h"
+#include "PageScreens.h"
 #include "base/ShellSeams.h"
 #include "driverentry/PrinterInterface.h"
 #include "settings/Data.h"
@@ -28,53 +28,15 @@
 
 namespace {
 
-const wchar_t kSection[] = L"User Mode Printer Driver Information";
-
-// A printer of the demo model reading a scenario's model file.
-PrinterSetup ScenarioPrinter(const wchar_t* name, const wchar_t* dataFile, const wchar_t* modelFile) {
-    PrinterSetup setup;
-    setup.printerName = setup.driverName = name;
-    setup.dataFileName = dataFile;
-    setup.changes = {{kSection, L"CfgFileI", modelFile}, {kSection, L"CfgFileI052B", std::nullopt}};
-    return setup;
-}
-
-struct Printer {
-    std::wstring name;
-    HANDLE handle = nullptr;
-    ~Printer() {
-        if (handle) ClosePrinter(handle);
-    }
-};
-
-bool Open(const PrinterSetup& setup, Printer& printer) {
-    InstallReport report;
-    if (!InstallPrinter(setup, report)) {
-        fwprintf(stderr, L"screens: %ls cannot be installed: %ls\n", setup.printerName.c_str(), report.error.c_str());
-        return false;
-    }
-    printer.name = setup.printerName;
-    return OpenPrinterW(const_cast<wchar_t*>(printer.name.c_str()), &printer.handle, nullptr) != FALSE;
-}
-
-// One run of the sheet with the paper page over a fresh settings object of
-// the printer; the steps take the pictures and end the sheet.
-bool RunSheet(HMODULE resources, const Printer& printer, ModalDriver& driver,
+// One run of the sheet with the page over a fresh settings object of the
+// printer, changed by adjust; the steps take the pictures.
+bool RunSheet(HMODULE resources, const PagePrinter& printer, ModalDriver& driver,
               const std::function<void(CData&)>& adjust = {}) {
-    std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
-    if (!settings) return false;
-    if (adjust) adjust(*settings);
-    PageSharedData shared{};
-    shared.resourceModule = resources;
-    SheetSession session{};
-    session.permission = 1;
-    PageContext context{settings.get(), &shared, &session, nullptr};
-    RunOnePageSheet(resources, kPaperPageTemplate, PaperPageDlgProc, reinterpret_cast<LPARAM>(&context),
-                    printer.name.c_str());
-    ReleaseSharedPageData(&shared);
-    if (driver.Done()) return true;
-    fwprintf(stderr, L"screens: the paper page of %ls: %hs", printer.name.c_str(), driver.Report().c_str());
-    return false;
+    return RunScreensPage(resources, printer, kPaperPageTemplate, PaperPageDlgProc, driver,
+                          [&](CData& data, PageSharedData&) {
+                              if (adjust) adjust(data);
+                          },
+                          L"the paper page");
 }
 
 int EntryWithData(HWND window, int listId, LPARAM data) {
@@ -88,29 +50,6 @@ int EntryWithData(HWND window, int listId, LPARAM data) {
 int EntryWithText(HWND window, int listId, const wchar_t* text) {
     return static_cast<int>(SendDlgItemMessageW(window, listId, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                 reinterpret_cast<LPARAM>(text)));
-}
-
-// Steps that take a picture of the sheet or of a dialog over it.
-ModalDriver::Step ShootSheet(const SheetCamera& shoot, const wchar_t* name) {
-    return [&shoot, name](ModalWindow& sheet) {
-        shoot(sheet.window, name, nullptr);
-        sheet.Press(IDCANCEL);
-    };
-}
-// A dialog reaches a third of its size past the sheet's lower right
-// corner, so that each dialog's picture has a size of its own.
-ModalDriver::Step ShootDialog(const SheetCamera& shoot, const wchar_t* name, int close) {
-    return [&shoot, name, close](ModalWindow& dialog) {
-        HWND sheet = GetAncestor(GetWindow(dialog.window, GW_OWNER), GA_ROOT);
-        RECT outer{}, own{};
-        GetWindowRect(sheet, &outer);
-        GetWindowRect(dialog.window, &own);
-        const int width = own.right - own.left, height = own.bottom - own.top;
-        SetWindowPos(dialog.window, nullptr, outer.right - width * 2 / 3, outer.bottom - height * 2 / 3, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        shoot(dialog.window, name, sheet);
-        dialog.Press(close);
-    };
 }
 
 void AddUserPaper(CData& data, const wchar_t* name, short unit, int width, int length) {
@@ -129,9 +68,9 @@ void ShowPaperScreens(const SheetCamera& shoot) {
         L"paper-page-sheet-feeder", L"paper-page-partner-source", L"paper-page-two-sided",        L"paper-page-roll",
         L"paper-user-size-dialog",  L"paper-output-paper-dialog", L"paper-source-settings-dialog"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    Printer demo, scenario;
-    if (!resources || !Open(PrinterSetup{}, demo) ||
-        !Open(ScenarioPrinter(L"VEXOR QZ-100 Paper", L"QZPAPER.VIF", L"QZDEMO-paper-page.CFG"), scenario)) {
+    PagePrinter demo, scenario;
+    if (!resources || !OpenPagePrinter(PrinterSetup{}, demo) ||
+        !OpenPagePrinter(ScenarioPrinter(L"VEXOR QZ-100 Paper", L"QZPAPER.VIF", L"QZDEMO-paper-page.CFG"), scenario)) {
         for (const wchar_t* name : names) shoot(nullptr, name, nullptr);
         if (resources) FreeLibrary(resources);
         return;

@@ -203,6 +203,10 @@ bool InstallPrinter(const PrinterSetup& setup, InstallReport& report) {
              wchar_t preset[MAX_PATH] = {};
              GetPrivateProfileStringW(L"ExportAPI", L"PICPreset", L"", preset, MAX_PATH, dataFile.c_str());
              if (preset[0] != 0) names.push_back(preset);
+             // The driver-update program of the maintenance page.
+             wchar_t update[MAX_PATH] = {};
+             GetPrivateProfileStringW(L"Download", L"DOWN_EXE", L"", update, MAX_PATH, dataFile.c_str());
+             if (update[0] != 0) names.push_back(update);
              names.insert(names.end(), std::begin(kStatusFiles), std::end(kStatusFiles));
              names.insert(names.end(), std::begin(kStatusProgramFiles), std::end(kStatusProgramFiles));
              names.insert(names.end(), std::begin(kOrderingFiles), std::end(kOrderingFiles));

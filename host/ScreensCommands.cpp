@@ -15,6 +15,7 @@
 #include "PrefsScreens.h"
 #include "PaperScreens.h"
 #include "LayoutScreens.h"
+#include "MaintenanceScreens.h"
 #include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
@@ -691,6 +692,10 @@ void ShowLayout(Camera& camera, HMODULE) {
     ShowLayoutScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
 
+void ShowMaintenance(Camera& camera, HMODULE) {
+    ShowMaintenanceScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
+}
+
 void ShowTray(Camera& camera, HMODULE) {
     ShowTrayScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
@@ -716,6 +721,7 @@ const struct {
     {L"printing preferences of the demo printer", ShowPreferences},
     {L"the paper page and its dialogs", ShowPaper},
     {L"the layout page and its dialogs", ShowLayout},
+    {L"the maintenance page and its dialogs", ShowMaintenance},
     {L"ink-order dialog and package pop-up", ShowOrdering},
     {L"status window, version, print-wait and trouble-shooting dialogs", ShowStatusWindow},
     // Last: the launcher's end leaves this thread asked to quit, which a

@@ -72,10 +72,11 @@ struct PageSharedData {
     // accepted list entry (-1 none).
     INT32 userPaperFilling;
     INT32 userPaperLastSelection;
-    // 1 when the pages changed the temporary folder: the last page writes
-    // the path to the printer's items on apply.
-    UINT16 tempFolderChanged;
-    wchar_t tempFolderPath[MAX_PATH];
+    // The job folder: prepared (1) by the maintenance page when its dialog
+    // first opens, which edits the path; the page writes it to the
+    // printer's items on apply.
+    UINT16 jobFolderPrepared;
+    wchar_t jobFolderPath[MAX_PATH];
     // Locked movable global blocks of 1016 bytes.
     BYTE* devModeSnapshot;  // the pages', from the first page's start to apply or cancel
     BYTE* layoutSnapshot;   // the layout sub-dialogs'
@@ -92,11 +93,14 @@ struct PageSharedData {
     BYTE* watermarkBlock2;
     UINT32 watermarkWorkingSize;
     HPALETTE illustrationPalette;
-    INT32 monitoringEnabled;
+    // 1 when "QTMSetting" read 1 as the maintenance page started; the job
+    // folder dialog switches it and keeps the state it opened with.
     INT32 monitoringOff;
     UINT32 savedMonitoringState;
-    HBITMAP monitoringBitmaps[8];
-    INT32 statusToolFlag;  // set by the session: 1 when the status tool can be started
+    HBITMAP monitoringBitmaps[8];  // the job folder dialog's drive and folder pictures
+    // Monitoring enabled: set by the session (1 when monitoring is on and
+    // the status tool can be started), switched by the job folder dialog.
+    INT32 statusToolFlag;
     UINT32 startMarker;    // set by the session from the DEVMODE; cleared by the side that acts on it
     // When the ink display began waiting for the printer's reply (tick count).
     DWORD inkPollStart;
@@ -107,6 +111,9 @@ struct PageSharedData {
     // The media adjustment dialog's two signed edits, flagged as the colour
     // adjustment dialog's edits are.
     UINT16 mediaEditState[2];
+    // When the printer adjustment dialog began waiting for the status
+    // program's reply (tick count).
+    DWORD adjustWaitStart;
 };
 
 struct PageContext {

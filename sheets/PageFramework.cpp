@@ -84,6 +84,8 @@ int FieldOf(CData* data, int (CCfgDat::*get)(int, int*), int index) {
     return (data->*get)(index, &value) ? value : 0;
 }
 
+}  // namespace
+
 // A format string of the resource library with one number: only its first
 // %d is filled, so that a string of another shape cannot read past the
 // arguments.
@@ -99,8 +101,6 @@ void FormatOneNumber(wchar_t* out, int size, const wchar_t* format, int number) 
     size_t used = SafeLengthW(out, size);
     SafeFormatW(out + used, size - used, L"%s%s", digits, at + 2);
 }
-
-}  // namespace
 
 PageContext* StartPage(HWND page, LPARAM lParam) {
     const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
@@ -164,6 +164,20 @@ void ReleaseSharedPageData(PageSharedData* shared) {
     FreeGlobalBlock(&shared->subDialogSnapshot);
     if (shared->illustrationPalette) DeleteObject(shared->illustrationPalette);
     shared->illustrationPalette = nullptr;
+}
+
+void HandOverPageRecord(HWND page, PageContext* context, int pageIndex) {
+    CData* data = context->settings;
+    if (context->shared->devModeSnapshot)
+        memcpy(context->shared->devModeSnapshot, data->GetWholeDevMode(), kDevModeSnapshotBytes);
+    if (SheetSession* session = context->session) {
+        auto* own = reinterpret_cast<DEVMODEW*>(session->devMode);
+        if (data->GetDevMode() != own) CopyDevMode(data->GetDevMode(), own);
+        if (session->pfnComPropSheet && pageIndex >= 0 && pageIndex < kSheetPages)
+            session->pfnComPropSheet(session->hComPropSheet, CPSFUNC_SET_RESULT,
+                                     reinterpret_cast<LPARAM>(session->pageHandles[pageIndex]), CPSUI_OK);
+    }
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
 }
 
 void ShowPageHelp(HWND window, PageContext* context, int topic) {
@@ -257,6 +271,13 @@ void ShowControl(HWND window, int controlId, BOOL show) {
     HWND control = GetDlgItem(window, controlId);
     EnableWindow(control, show);
     ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+}
+
+void LockControlsWithoutPermission(HWND page, PageContext* context, const int (*ranges)[2], size_t count) {
+    if (context == nullptr || context->session == nullptr || context->session->permission != 0) return;
+    for (size_t i = 0; i < count; ++i)
+        for (int id = ranges[i][0]; id <= ranges[i][1]; ++id)
+            if (HWND control = GetDlgItem(page, id)) EnableWindow(control, FALSE);
 }
 
 void SetModelCaption(HWND control, PageContext* context) {

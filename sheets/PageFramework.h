@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
 #include "HelpLink.h"
 #include "PageContext.h"
 
@@ -35,18 +37,36 @@ void ReleasePageData(PageContext* context);
 // The same without a settings object, for the session's end: safe to call
 // again, and when the pages never saw apply or cancel.
 void ReleaseSharedPageData(PageSharedData* shared);
+// The end of a page's apply: the sheet's snapshot and the session's record
+// take the settings' record, the common property-sheet library gets the
+// result of the page (its index in the sheet), the page answers
+// PSNRET_NOERROR.
+void HandOverPageRecord(HWND page, PageContext* context, int pageIndex);
 void ShowPageHelp(HWND window, PageContext* context, int topic);
 void ShowPageContextHelp(HWND window, HWND target, UINT command, const HelpTopicRow* table);
 int ShowDriverMessage(HWND owner, PageContext* context, UINT style, int kind);
 int ShowTableMessage(HWND owner, PageContext* context, int number);
 int PaperCaptionId(CData* settings);
 void ShowControl(HWND window, int controlId, BOOL show);
+// At WM_PAINT: a caller without permission to change the settings sees
+// every control of the ranges {first, last} disabled (ids the page lacks
+// are passed over).
+void LockControlsWithoutPermission(HWND page, PageContext* context, const int (*ranges)[2], size_t count);
+template <size_t N>
+void LockControlsWithoutPermission(HWND page, PageContext* context, const int (&ranges)[N][2]) {
+    LockControlsWithoutPermission(page, context, ranges, N);
+}
 void SetModelCaption(HWND control, PageContext* context);
 BOOL HasHtmlViewer();
 void OpenGuide(HWND window, PageContext* context);
 LPARAM DrawListItemText(HWND window, const DRAWITEMSTRUCT* item);
 void DrawItemSeparator(const DRAWITEMSTRUCT* item, BOOL atBottom);
 void MeasureComboItem(HWND window, MEASUREITEMSTRUCT* item);
+
+// A format string of the resource library with one number: only its first
+// %d is filled, so that a string of another shape cannot read past the
+// arguments; cut to size characters.
+void FormatOneNumber(wchar_t* out, int size, const wchar_t* format, int number);
 
 // The text and caption ShowDriverMessage shows for a kind, composed
 // without showing them.

@@ -34,19 +34,10 @@ void EnableControl(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, i
 
 void ApplyLayoutPage(HWND page, PageContext* context) {
     CData* data = context->settings;
-    PageSharedData* shared = context->shared;
     if (data->GetUiState() == 1) return;
     if (data->GetLayoutFlags() & kLayoutPercent) ValidateScaleOnApply(page, context);
     data->CWat::Save();
-    if (shared->devModeSnapshot) memcpy(shared->devModeSnapshot, data->GetWholeDevMode(), kDevModeSnapshotBytes);
-    if (SheetSession* session = context->session) {
-        auto* own = reinterpret_cast<DEVMODEW*>(session->devMode);
-        if (data->GetDevMode() != own) CopyDevMode(data->GetDevMode(), own);
-        if (session->pfnComPropSheet)
-            session->pfnComPropSheet(session->hComPropSheet, CPSFUNC_SET_RESULT,
-                                     reinterpret_cast<LPARAM>(session->pageHandles[kPageResultIndex]), CPSUI_OK);
-    }
-    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    HandOverPageRecord(page, context, kPageResultIndex);
     ReleasePageData(context);
 }
 

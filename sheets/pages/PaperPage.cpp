@@ -166,16 +166,7 @@ int PaperPageApply(HWND page, PageContext* context) {
         return 1;
     }
     data->RecomputeMediaDefaults();
-    if (context->shared->devModeSnapshot)
-        std::memcpy(context->shared->devModeSnapshot, data->GetWholeDevMode(), kDevModeSnapshotBytes);
-    if (SheetSession* session = context->session) {
-        auto* own = reinterpret_cast<DEVMODEW*>(session->devMode);
-        if (data->GetDevMode() != own) CopyDevMode(data->GetDevMode(), own);
-        if (session->pfnComPropSheet)
-            session->pfnComPropSheet(session->hComPropSheet, CPSFUNC_SET_RESULT,
-                                     reinterpret_cast<LPARAM>(session->pageHandles[1]), CPSUI_OK);
-    }
-    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    HandOverPageRecord(page, context, 1);
     return 0;
 }
 
@@ -185,9 +176,7 @@ void PaperPagePaint(HWND page, PageContext* context) {
     PAINTSTRUCT paint;
     BeginPaint(page, &paint);
     EndPaint(page, &paint);
-    if (context->session == nullptr || context->session->permission != 0) return;
-    for (const auto& range : kLockedRanges)
-        for (int id = range[0]; id <= range[1]; ++id) Enable(page, id, false);
+    LockControlsWithoutPermission(page, context, kLockedRanges);
 }
 
 void PaperPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* item) {

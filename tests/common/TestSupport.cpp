@@ -277,3 +277,23 @@ bool SystemStandinPlaced(const wchar_t* fileName) {
     const std::vector<BYTE> built = ReadFileBytes(ProgramFolder() + L"system\\" + fileName);
     return !built.empty() && ReadFileBytes(std::wstring(system) + L"\\" + fileName) == built;
 }
+
+bool SetPrinterPort(const std::wstring& printer, const std::wstring& port) {
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(), REG_SZ,
+                    L"", sizeof(wchar_t));
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &all)) return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
+    if (done) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->pPortName = const_cast<wchar_t*>(port.c_str());
+        info->pSecurityDescriptor = nullptr;
+        done = SetPrinterW(handle, 2, block.data(), 0) != 0;
+    }
+    ClosePrinter(handle);
+    return done;
+}

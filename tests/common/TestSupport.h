@@ -155,5 +155,10 @@ std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstri
 // (WINEDLLOVERRIDES) chooses.
 bool SystemStandinPlaced(const wchar_t* fileName);
 
+// Puts a printer on a port of its own: a file the spooler writes each job
+// of the printer to (registered as a port first: the spooler refuses a
+// port it does not know). True when the printer took it.
+bool SetPrinterPort(const std::wstring& printer, const std::wstring& port);
+
 // True when the registry key exists in the given view.
 bool KeyExists(HKEY root, const wchar_t* path, REGSAM view);

@@ -107,11 +107,7 @@ INT_PTR LayoutSheet::Run(ModalDriver& driver) {
 }
 
 INT_PTR RunLayoutDialog(LayoutSheet& sheet, DLGPROC procedure, int templateId) {
-    HWND owner = CreatePageWindow(200, 100);
-    SetWindowLongPtrW(owner, DWLP_USER, reinterpret_cast<LPARAM>(&sheet.context));
-    const INT_PTR result = RunSubDialog(owner, procedure, templateId);
-    DestroyWindow(owner);
-    return result;
+    return RunDialogOverPage(&sheet.context, procedure, templateId);
 }
 
 WatermarkScript::WatermarkScript(const std::string& text) {

@@ -62,11 +62,7 @@ INT_PTR PaperSheet::Run(ModalDriver& driver) {
 }
 
 INT_PTR RunPaperDialog(PaperSheet& sheet, DLGPROC procedure, int templateId) {
-    HWND owner = CreatePageWindow(200, 100);
-    SetWindowLongPtrW(owner, DWLP_USER, reinterpret_cast<LPARAM>(&sheet.context));
-    const INT_PTR result = RunSubDialog(owner, procedure, templateId);
-    DestroyWindow(owner);
-    return result;
+    return RunDialogOverPage(&sheet.context, procedure, templateId);
 }
 
 void Choose(HWND window, int listId, int index) {

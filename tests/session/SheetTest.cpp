@@ -236,6 +236,42 @@ TEST_F(Sheet, MaintenanceMarkerOpensTheFourthPage) {
     EXPECT_EQ(At<UINT32>(caller.out, kStartMarkerAt), 0u);
 }
 
+// The maintenance page is the sheet's fourth, where the marker opens the
+// sheet: an option of its job folder dialog and the folder reach the caller
+// and the printer when the whole sheet is applied.
+constexpr int kJobFolderControl = 2332, kJobOptionControl = 2501;
+constexpr size_t kJobOptionsAt = 460;
+constexpr DWORD kJobOptionBit = 16;
+
+TEST_F(Sheet, OkDeliversTheMaintenancePagesChanges) {
+    const std::wstring folderKey = L"SOFTWARE\\VEXOR\\PRINTER\\" + Printer();
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, folderKey.c_str(), L"TempFilePath");
+    SheetCaller caller(Handle(), Printer(), kPromptCopy);
+    PokeAt<UINT32>(caller.in, kStartMarkerAt, kMarkerMaintenance);
+    const DWORD before = At<DWORD>(caller.in, kJobOptionsAt) & kJobOptionBit;
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [](ModalWindow& sheet) {
+                ASSERT_EQ(CurrentPage(sheet.window), 3);
+                sheet.Press(kJobFolderControl);
+            })
+        .Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
+            dialog.Press(kJobOptionControl);
+            dialog.Press(IDOK);
+        })
+        .Expect(ModalKind::kSheet, ModalDriver::Press(IDOK));
+    DWORD result = 0;
+    EXPECT_EQ(ShowDocumentSheet(caller.header, &result), CPSUI_OK);
+    ASSERT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(At<DWORD>(caller.out, kJobOptionsAt) & kJobOptionBit, before ^ kJobOptionBit) << "the option's click";
+    EXPECT_EQ(At<UINT32>(caller.out, kStartMarkerAt), 0u);
+    wchar_t folder[MAX_PATH] = {};
+    DWORD size = sizeof folder;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, folderKey.c_str(), L"TempFilePath", RRF_RT_REG_SZ, nullptr, folder, &size),
+              ERROR_SUCCESS);
+    EXPECT_NE(GetFileAttributesW(folder), INVALID_FILE_ATTRIBUTES) << "the folder the dialog offered";
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, folderKey.c_str(), L"TempFilePath");
+}
+
 TEST_F(Sheet, ColourAdjustmentMarkersClickTheButtonOnce) {
     for (UINT32 marker : {kMarkerColorAdjust, kMarkerColorAdjustW}) {
         SheetCaller caller(Handle(), Printer(), kPromptCopy);

@@ -1,5 +1,6 @@
 #include "SheetTestSupport.h"
 
+#include "sheets/PageFramework.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/SettingsSupport.h"
 
@@ -101,4 +102,12 @@ std::wstring DemoText(UINT id) {
     wchar_t text[600] = {};
     LoadStringW(DemoResources(), id, text, 600);
     return text;
+}
+
+INT_PTR RunDialogOverPage(PageContext* context, DLGPROC procedure, int templateId) {
+    HWND owner = CreatePageWindow(200, 100);
+    SetWindowLongPtrW(owner, DWLP_USER, reinterpret_cast<LPARAM>(context));
+    const INT_PTR result = RunSubDialog(owner, procedure, templateId);
+    DestroyWindow(owner);
+    return result;
 }

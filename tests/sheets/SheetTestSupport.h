@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+struct PageContext;
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ std::wstring DemoText(UINT id);
 // A top-level window with a dialog's extra bytes, so that it can keep a
 // page context in DWLP_USER.
 HWND CreatePageWindow(int width, int height);
+// A page's sub-dialog run over a hidden page window that keeps the
+// context, as the page runs it; its result.
+INT_PTR RunDialogOverPage(PageContext* context, DLGPROC procedure, int templateId);
 
 // A top-level window holding a button 1001, an edit 1002, a static 1003, a
 // group frame 1004, a list box 1005 and a combo box 1006.

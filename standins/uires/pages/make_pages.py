@@ -6,8 +6,9 @@
 Each line of the description: resource id, kind, width, height and one
 argument. mode pictures are 24-bit bitmaps with a 40-byte header, mode8 the
 same with a 256-colour table, cut the roll-paper cut mark, icon an icon file
-with the picture at the given size and at 16 pixels. The resource list
-pages-pictures.rc is written beside them.
+with the picture at the given size and at 16 pixels, tool a picture of the
+maintenance page's buttons, place a drive or folder of the job folder
+dialog's lists. The resource list pages-pictures.rc is written beside them.
 """
 import os
 import struct
@@ -20,6 +21,7 @@ from make_preview import Picture as PreviewPicture, bmp24, bmp8, description_lin
 
 KEY = (0xC0, 0xC0, 0xC0)
 CUT_KEY = (0xC6, 0xC3, 0xC6)
+PLACE_KEY = (0, 0, 255)  # the job folder dialog leaves pure blue out
 WHITE = (255, 255, 255)
 DARK = (60, 60, 60)
 INKS_COLOUR = [(0, 160, 220), (220, 0, 130), (250, 210, 0), (30, 30, 30)]
@@ -133,11 +135,80 @@ def icon(width, height, kind):
     return out + b"".join(images)
 
 
+def tool(width, height, what):
+    """A maintenance function: a print head over a sheet, with its sign."""
+    p = Picture(width, height, KEY)
+    head = (90, 90, 110)
+    blue = (0, 110, 200)
+    if what == "status":
+        p.fill(4, 10, 28, 26, (200, 200, 200))
+        p.frame(4, 10, 28, 26, DARK)
+        for i, ink in enumerate(INKS_COLOUR):
+            p.fill(7 + 5 * i, 22 - 3 * (i + 1), 11 + 5 * i, 23, ink)
+        p.disc(24, 7, 4, (0, 170, 0))
+        return p
+    if what == "adjust":
+        p.fill(4, 6, 28, 28, WHITE)
+        p.frame(4, 6, 28, 28, DARK)
+        for i in range(4):
+            p.fill(8, 10 + 4 * i, 8 + 6 + 3 * i, 12 + 4 * i, DARK)
+        p.fill(20, 8, 23, 26, blue)
+        return p
+    # A sheet below, the head above it.
+    p.fill(6, 18, 26, 30, WHITE)
+    p.frame(6, 18, 26, 30, DARK)
+    p.fill(9, 4, 23, 12, head)
+    p.frame(9, 4, 23, 12, DARK)
+    if what == "nozzle":
+        for i in range(4):
+            for j in range(3):
+                p.fill(9 + 4 * i, 20 + 3 * j, 11 + 4 * i, 22 + 3 * j, INKS_COLOUR[i])
+    elif what == "clean":
+        for i in range(3):
+            p.disc(11 + 5 * i, 15, 2, blue)
+    elif what == "align":
+        for i in range(3):
+            p.fill(9 + 6 * i, 20, 10 + 6 * i, 28, DARK)
+            p.fill(11 + 6 * i, 21, 12 + 6 * i, 29, (200, 40, 40))
+    elif what == "ink":
+        p.fill(12, 13, 20, 17, INKS_COLOUR[0])
+        p.fill(14, 20, 18, 28, INKS_COLOUR[1])
+    elif what == "auto":
+        p.disc(16, 24, 4, (0, 170, 0))
+        p.fill(12, 14, 20, 16, blue)
+    return p
+
+
+def place(width, height, kind):
+    """A drive (2 removable, 3 fixed, 4 network, 5 disc, 6 memory) or a
+    folder (10 closed, 11 on the path, 12 open)."""
+    kind = int(kind)
+    p = Picture(width, height, PLACE_KEY)
+    if kind < 10:
+        colours = {2: (200, 200, 120), 3: (170, 170, 170), 4: (120, 170, 210), 5: (220, 220, 230), 6: (150, 200, 150)}
+        p.fill(1, 3, width - 1, height - 2, colours.get(kind, (170, 170, 170)))
+        p.frame(1, 3, width - 1, height - 2, DARK)
+        p.fill(width - 5, height - 5, width - 3, height - 4, (0, 200, 0))
+        return p
+    yellow = (240, 200, 80) if kind != 12 else (250, 225, 130)
+    p.fill(1, 2, 7, 4, yellow)
+    p.fill(1, 3, width - 1, height - 1, yellow)
+    p.frame(1, 3, width - 1, height - 1, (150, 110, 20))
+    if kind == 11:
+        p.fill(4, 6, width - 4, 7, (150, 110, 20))
+    if kind == 12:
+        p.fill(3, 6, width - 1, height - 1, (255, 240, 180))
+        p.frame(3, 6, width - 1, height - 1, (150, 110, 20))
+    return p
+
+
 KINDS = {
     "mode": (lambda w, h, a: bmp24(mode(w, h, a)), "BMP", "BITMAP"),
     "mode8": (lambda w, h, a: bmp8(mode(w, h, a)), "BMP", "BITMAP"),
     "cut": (lambda w, h, a: bmp24(cut(w, h, a)), "BMP", "BITMAP"),
     "icon": (icon, "ICO", "ICON"),
+    "tool": (lambda w, h, a: bmp24(tool(w, h, a)), "BMP", "BITMAP"),
+    "place": (lambda w, h, a: bmp24(place(w, h, a)), "BMP", "BITMAP"),
 }
 
 

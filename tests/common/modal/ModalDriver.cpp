@@ -172,6 +172,22 @@ HWND ModalWindow::Control(int controlId) const {
     return nullptr;
 }
 
+bool PumpWindowUntil(HWND window, const std::function<bool()>& done, DWORD boundMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(window, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > boundMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 void ModalWindow::Press(int controlId) const {
     HWND button = Control(controlId);
     if (!button || !IsWindowEnabled(button)) {

@@ -25,6 +25,10 @@ HWND WaitForProcessMenu(DWORD processId, DWORD boundMs);
 // Chooses a menu's item by its position among those that can be chosen,
 // by the keys a user presses; the menu may belong to any thread.
 void ChooseMenuItem(HWND menu, int position);
+// Inside a step: dispatches the messages of a window and its children (a
+// dialog's timers among them; not the thread's own, which drive the steps)
+// until done answers true; false when the bound passed first.
+bool PumpWindowUntil(HWND window, const std::function<bool()>& done, DWORD boundMs);
 
 class ModalDriver;
 

@@ -1,0 +1,434 @@
+#include "JobFolderDialog.h"
+
+#include <cwctype>
+#include <vector>
+
+#include "SubDialog.h"
+#include "base/StringHelpers.h"
+#include "driverentry/StatusLink.h"
+#include "settings/Data.h"
+#include "settings/ToolCommand.h"
+#include "sheets/Drawing.h"
+#include "sheets/PageFramework.h"
+#include "sheets/Tooltips.h"
+
+namespace {
+
+constexpr HelpTopicRow kJobFolderHelpTable[] = {
+    {2501, 2305}, {2503, 2306}, {2505, 2307}, {2506, 2306}, {2508, 2308}, {2511, 2309}, {2512, 2310}, {2513, 2311},
+    {2514, 2312}, {2517, 2313}, {2518, 2314}, {2519, 2315}, {2504, -1},   {1, -1},      {2, -1},      {0, 0}};
+
+constexpr int kPictureIds[kJobFolderPictures] = {2, 3, 4, 5, 6, 10, 11, 12};
+constexpr COLORREF kPictureMask = RGB(0, 0, 255);
+constexpr int kItemTextChars = MAX_PATH;
+
+constexpr DWORD kJobOption = 16;
+constexpr DWORD kJobNetwork = 32;
+constexpr DWORD kJobProgress = 64;
+constexpr DWORD kExtraBits[] = {2048, 0x8000, 0x10000};
+constexpr DWORD kSourceStateProgressFixed = 512;
+constexpr DWORD kCommWordProgressHidden = 2;
+constexpr DWORD kOptionFlagShown = 1;
+constexpr WORD kToolPreferences = kToolStatusWindow;
+
+constexpr UINT kSavedOff = 0x1;
+constexpr UINT kSavedEnabled = 0x8;
+constexpr int kMonitoringOffMessage = 36;
+
+bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void Enable(HWND dialog, int id, bool on) {
+    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
+}
+
+std::wstring ItemText(HWND list, int index, bool combo) {
+    const LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return L"";
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, 0);
+    SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+std::wstring WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, 0);
+    GetWindowTextW(window, text.data(), length + 1);
+    return text.data();
+}
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+// The name inside a work-list entry's brackets ("[name]", "[-c-]").
+std::wstring Bracketed(const std::wstring& entry) {
+    if (entry.size() < 2 || entry.front() != L'[' || entry.back() != L']') return L"";
+    return entry.substr(1, entry.size() - 2);
+}
+
+std::vector<std::wstring> Components(const std::wstring& path) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find(L'\\', start);
+        const std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!part.empty()) parts.push_back(part);
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+HBITMAP PictureOfKind(PageContext* context, int kind) {
+    for (int i = 0; i < kJobFolderPictures; ++i)
+        if (kPictureIds[i] == kind) return context->shared->monitoringBitmaps[i];
+    return nullptr;
+}
+
+void LoadPictures(PageContext* context) {
+    HMODULE module = ResourceModuleOf(context);
+    for (int i = 0; i < kJobFolderPictures; ++i)
+        context->shared->monitoringBitmaps[i] = module ? LoadBitmapW(module, MAKEINTRESOURCEW(kPictureIds[i])) : nullptr;
+}
+
+void DeletePictures(PageContext* context) {
+    for (HBITMAP& picture : context->shared->monitoringBitmaps) {
+        if (picture) DeleteObject(picture);
+        picture = nullptr;
+    }
+}
+
+void ShowSelectedFolder(HWND dialog) { SetDlgItemTextW(dialog, kJobFolderShown, ShownFolder(dialog).c_str()); }
+
+void RefillWithCurrentDirectory(HWND dialog, bool toTop) {
+    wchar_t current[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+    if (length == 0 || length >= MAX_PATH) return;
+    FillFolderList(dialog, current);
+    if (toTop) SendDlgItemMessageW(dialog, kJobFolderList, LB_SETTOPINDEX, 0, 0);
+    ShowSelectedFolder(dialog);
+}
+
+void DrawListItem(PageContext* context, const DRAWITEMSTRUCT* item) {
+    if (static_cast<int>(item->itemID) < 0) return;
+    const bool combo = item->CtlType == ODT_COMBOBOX;
+    if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+        const LPARAM data = SendMessageW(item->hwndItem, combo ? CB_GETITEMDATA : LB_GETITEMDATA, item->itemID, 0);
+        const int kind = HIWORD(data);
+        const int indent = combo ? 0 : (LOWORD(data) + 1) * 4;
+        HDC dc = item->hDC;
+        const bool selected = (item->itemState & ODS_SELECTED) != 0;
+        const COLORREF oldText = SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        HBITMAP picture = PictureOfKind(context, kind);
+        BITMAP size{};
+        if (picture) GetObjectW(picture, sizeof size, &size);
+        const int height = item->rcItem.bottom - item->rcItem.top;
+        const int top = item->rcItem.top + (height - size.bmHeight) / 2;
+        const std::wstring text = ItemText(item->hwndItem, static_cast<int>(item->itemID), combo);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        RECT area = item->rcItem;
+        ExtTextOutW(dc, item->rcItem.left + indent + size.bmWidth + 4, top + (size.bmHeight - metrics.tmHeight) / 2,
+                    ETO_CLIPPED | ETO_OPAQUE, &area, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+        if (picture) {
+            HDC source = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(source, picture);
+            TransparentBlit(dc, item->rcItem.left + indent, top, source, size.bmWidth, size.bmHeight, kPictureMask);
+            SelectObject(source, old);
+            DeleteDC(source);
+        }
+        SetTextColor(dc, oldText);
+        SetBkColor(dc, oldBack);
+    }
+    if ((item->itemAction & ODA_FOCUS) || (item->itemState & ODS_FOCUS)) {
+        RECT focus = item->rcItem;
+        DrawFocusRect(item->hDC, &focus);
+    }
+}
+
+// ------------------------------------------------------------ start and end
+
+void JobFolderInit(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    PageSharedData* shared = context->shared;
+    FreeGlobalBlock(&shared->colorSnapshot);
+    shared->colorSnapshot = TakeDevModeSnapshot(data);
+    const bool enabled = shared->statusToolFlag != 0;
+    Check(dialog, kJobOptionCheck, data->TestJobOptions(kJobOption) != 0);
+    Check(dialog, kJobProgressCheck, enabled && data->TestJobOptions(kJobProgress) != 0);
+    Enable(dialog, kJobProgressCheck, enabled);
+    Enable(dialog, kJobPreferences, enabled);
+    if (data->TestSourceState(kSourceStateProgressFixed)) ShowControl(dialog, kJobProgressCheck, FALSE);
+    if (data->TestCommWord(kCommWordProgressHidden)) ShowWindow(GetDlgItem(dialog, kJobProgressCheck), SW_HIDE);
+    Check(dialog, kJobOptionFlagCheck, data->TestOptionFlags(kOptionFlagShown) != 0);
+    shared->savedMonitoringState = (shared->monitoringOff ? kSavedOff : 0) | (enabled ? kSavedEnabled : 0);
+    Check(dialog, kJobMonitoringOff, shared->monitoringOff != 0);
+    DWORD flags = 0, value = 0;
+    SyncQtmSetting(data->GetPrinterHandle(), data, &flags, &value);
+    if (flags & 0x1) Enable(dialog, kJobMonitoringOff, false);
+    Check(dialog, kJobNetworkCheck, data->TestJobOptions(kJobNetwork) != 0);
+    LoadPictures(context);
+
+    wchar_t path[MAX_PATH + 1] = {};
+    SafeCopyW(path, MAX_PATH, shared->jobFolderPath);
+    const size_t length = SafeLengthW(path, MAX_PATH);
+    if (length > 0) {
+        if (path[length - 1] == L':') SafeCopyW(path + length, MAX_PATH + 1 - length, L"\\");
+        if (SetCurrentDirectoryW(path)) FillDriveList(dialog, static_cast<wchar_t>(std::towlower(path[0])));
+    }
+    FillFolderList(dialog, path);
+    ShowSelectedFolder(dialog);
+    if (data->EnsurePrinterKey(4) == 0)
+        for (int id : {kJobDriveList, kJobFolderList, kJobPreferences}) Enable(dialog, id, false);
+    for (int i = 0; i < 3; ++i)
+        if (GetDlgItem(dialog, kJobExtraCheckFirst + i)) Check(dialog, kJobExtraCheckFirst + i, data->TestJobOptions(kExtraBits[i]) != 0);
+    DialogHelpTips(dialog, kTipJobFolderDialog);
+}
+
+void JobFolderOk(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    PageSharedData* shared = context->shared;
+    DeletePictures(context);
+    const std::wstring folder = SelectedFolder(dialog);
+    if (!folder.empty()) SafeCopyW(shared->jobFolderPath, MAX_PATH, folder.c_str());
+    WriteQtmSetting(data->GetPrinterHandle(), data, shared->monitoringOff != 0 ? 1 : 0);
+    wchar_t command[MAX_PATH] = {};
+    const int tool = BuildToolCommand(command, data->GetPrinterHandle(), kToolQuery, nullptr, data);
+    if (data->TestSourceState(kSourceStateProgressFixed) && (tool == 2 || tool == 3 || tool == 4))
+        data->ChangeJobOptions(kJobProgress, Checked(dialog, kJobProgressCheck) ? 1 : 0);
+    data->ChangeJobOptions(kJobNetwork, Checked(dialog, kJobNetworkCheck) ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        if (GetDlgItem(dialog, kJobExtraCheckFirst + i))
+            data->ChangeJobOptions(kExtraBits[i], Checked(dialog, kJobExtraCheckFirst + i) ? 1 : 0);
+    FreeGlobalBlock(&shared->colorSnapshot);
+    RemoveDialogTips(kTipJobFolderDialog);
+    EndDialog(dialog, IDOK);
+}
+
+void JobFolderCancel(HWND dialog, PageContext* context) {
+    PageSharedData* shared = context->shared;
+    DeletePictures(context);
+    EndSubDialog(dialog, context, &shared->colorSnapshot, kTipJobFolderDialog, 0);
+    shared->statusToolFlag = (shared->savedMonitoringState & kSavedEnabled) ? 1 : 0;
+    shared->monitoringOff = (shared->savedMonitoringState & kSavedOff) ? 1 : 0;
+    WriteQtmSetting(context->settings->GetPrinterHandle(), context->settings, shared->monitoringOff != 0 ? 1 : 0);
+}
+
+void MonitoringSwitched(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    PageSharedData* shared = context->shared;
+    int enabled = 1;
+    if (Checked(dialog, kJobMonitoringOff)) {
+        shared->monitoringOff = 1;
+        ShowDriverMessage(dialog, context, MB_ICONINFORMATION, kMonitoringOffMessage);
+        enabled = 0;
+    } else {
+        shared->monitoringOff = 0;
+    }
+    Enable(dialog, kJobPreferences, enabled != 0);
+    Enable(dialog, kJobProgressCheck, enabled != 0);
+    Check(dialog, kJobProgressCheck, enabled != 0);
+    data->ChangeJobOptions(kJobProgress, enabled);
+    shared->statusToolFlag = enabled;
+    // Switching off waits for OK; switching on counts at once.
+    if (enabled) WriteQtmSetting(data->GetPrinterHandle(), data, shared->monitoringOff != 0 ? 1 : 0);
+}
+
+void StartPreferences(PageContext* context) {
+    wchar_t command[MAX_PATH] = {};
+    const int tool = BuildToolCommand(command, context->settings->GetPrinterHandle(), kToolPreferences, nullptr,
+                                      context->settings);
+    if (tool == kToolGenerationOne || tool == kToolOther) StartProgram(command);
+}
+
+void DriveChanged(HWND dialog) {
+    HWND list = GetDlgItem(dialog, kJobDriveList);
+    const LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (index < 0) return;
+    const LPARAM data = SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    wchar_t remembered[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, remembered);
+    // The entry's text is the letter, its colon and two spaces.
+    const wchar_t drive[] = {static_cast<wchar_t>(L'a' + LOWORD(data)), L':', 0};
+    wchar_t current[MAX_PATH] = {};
+    const DWORD read = SetCurrentDirectoryW(drive) ? GetCurrentDirectoryW(MAX_PATH, current) : 0;
+    if (read == 0 || read >= MAX_PATH) {
+        if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(remembered);
+        return;
+    }
+    RefillWithCurrentDirectory(dialog, true);
+}
+
+void JobFolderCommand(HWND dialog, PageContext* context, int id, int code) {
+    CData* data = context->settings;
+    switch (id) {
+        case kJobFolderList:
+            if (code == LBN_SELCHANGE) ShowSelectedFolder(dialog);
+            if (code == LBN_DBLCLK)
+                OpenFolderEntry(dialog, static_cast<int>(SendDlgItemMessageW(dialog, kJobFolderList, LB_GETCURSEL, 0, 0)));
+            break;
+        case kJobDriveList:
+            if (code == CBN_SELCHANGE) DriveChanged(dialog);
+            break;
+        case kJobMonitoringOff:
+            if (code == BN_CLICKED) MonitoringSwitched(dialog, context);
+            break;
+        case kJobOptionCheck:
+        case kJobProgressCheck:
+            if (code == BN_CLICKED)
+                data->ChangeJobOptions(id == kJobOptionCheck ? kJobOption : kJobProgress, Checked(dialog, id) ? 1 : 0);
+            break;
+        case kJobPreferences:
+            if (code == BN_CLICKED) StartPreferences(context);
+            break;
+        case kJobFolderHelp:
+            if (code == BN_CLICKED) ShowPageHelp(dialog, context, kJobFolderTopic);
+            break;
+        case IDOK: JobFolderOk(dialog, context); break;
+        case IDCANCEL: JobFolderCancel(dialog, context); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void FillDriveList(HWND dialog, wchar_t currentDrive) {
+    HWND drives = GetDlgItem(dialog, kJobDriveList), work = GetDlgItem(dialog, kJobWorkList);
+    SendMessageW(drives, CB_RESETCONTENT, 0, 0);
+    SendMessageW(work, LB_RESETCONTENT, 0, 0);
+    SendMessageW(work, LB_DIR, DDL_DRIVES | DDL_EXCLUSIVE, reinterpret_cast<LPARAM>(L"*"));
+    const int count = static_cast<int>(SendMessageW(work, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = Lower(Bracketed(ItemText(work, i, false)));
+        // "[-c-]": the letter between the dashes.
+        if (name.size() != 3 || name[0] != L'-' || name[2] != L'-' || name[1] < L'a' || name[1] > L'z') continue;
+        const wchar_t letter = name[1];
+        const wchar_t root[] = {letter, L':', L'\\', 0};
+        if (GetDriveTypeW(root) != DRIVE_FIXED) continue;
+        wchar_t text[8] = {};
+        SafeFormatW(text, 8, L"%c%s", letter, L":  ");
+        const LRESULT at = SendMessageW(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (at < 0) continue;
+        SendMessageW(drives, CB_SETITEMDATA, static_cast<WPARAM>(at), MAKELPARAM(letter - L'a', kItemFixedDrive));
+        if (letter == currentDrive) SendMessageW(drives, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+}
+
+void FillFolderList(HWND dialog, const wchar_t* path) {
+    HWND list = GetDlgItem(dialog, kJobFolderList), work = GetDlgItem(dialog, kJobWorkList);
+    std::wstring current = Lower(path ? path : L"");
+    if (!current.empty() && current.back() == L'\\') current.pop_back();
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(work, LB_RESETCONTENT, 0, 0);
+    SetWindowTextW(list, current.c_str());
+
+    std::vector<std::wstring> parts = Components(current);
+    const int last = static_cast<int>(parts.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const std::wstring text = i == 0 ? parts[0] + L"\\" : parts[static_cast<size_t>(i)];
+        const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (at >= 0)
+            SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at),
+                         MAKELPARAM(i, i == last ? kItemCurrentFolder : kItemPathComponent));
+    }
+    wchar_t pattern[MAX_PATH] = {};
+    if (last >= 0 && SafeFormatW(pattern, MAX_PATH, L"%s\\*.*", current.c_str())) {
+        SendMessageW(work, LB_DIR, DDL_EXCLUSIVE | DDL_DIRECTORY | DDL_HIDDEN, reinterpret_cast<LPARAM>(pattern));
+        const int count = static_cast<int>(SendMessageW(work, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            const std::wstring name = Bracketed(ItemText(work, i, false));
+            if (name.empty() || name[0] == L'.') continue;
+            wchar_t full[MAX_PATH] = {};
+            if (!SafeFormatW(full, MAX_PATH, L"%s\\%s", current.c_str(), name.c_str())) continue;
+            const DWORD attributes = GetFileAttributesW(full);
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) continue;
+            const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            if (at >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), MAKELPARAM(last + 1, kItemSubfolder));
+        }
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    if (last < 0) return;
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(last >= 2 ? last - 1 : 0), 0);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(last), 0);
+}
+
+std::wstring SelectedFolder(HWND dialog) {
+    HWND list = GetDlgItem(dialog, kJobFolderList);
+    const int selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+    if (selected < 0) return L"";
+    std::wstring folder;
+    for (int i = selected; i >= 0; --i) {
+        const int kind = HIWORD(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        if (i != selected && kind != kItemPathComponent && kind != kItemCurrentFolder) continue;
+        std::wstring part = ItemText(list, i, false);
+        if (part.empty() || part.back() != L'\\') part += L'\\';
+        folder = part + folder;
+    }
+    if (!folder.empty()) folder.pop_back();
+    return folder;
+}
+
+std::wstring ShownFolder(HWND dialog) {
+    std::wstring folder = SelectedFolder(dialog);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+    return folder;
+}
+
+void OpenFolderEntry(HWND dialog, int index) {
+    HWND list = GetDlgItem(dialog, kJobFolderList);
+    if (index < 0 || index >= static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0))) return;
+    const LPARAM data = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    const int kind = HIWORD(data), position = LOWORD(data);
+    if (kind == kItemCurrentFolder) return;
+    std::wstring target;
+    if (kind == kItemPathComponent && position > 0) {
+        // By position, not by name: a name may occur more than once.
+        const std::vector<std::wstring> parts = Components(WindowText(list));
+        for (int i = 0; i <= position && i < static_cast<int>(parts.size()); ++i)
+            target += (i == 0 ? L"" : L"\\") + parts[static_cast<size_t>(i)];
+    } else {
+        target = ItemText(list, index, false);
+    }
+    if (target.empty() || target.size() >= MAX_PATH || !SetCurrentDirectoryW(target.c_str())) return;
+    RefillWithCurrentDirectory(dialog, false);
+}
+
+INT_PTR CALLBACK Dlg2500Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        if (PageContext* context = SubDialogContext(dialog)) JobFolderInit(dialog, context);
+        return TRUE;
+    }
+    if (message == WM_MEASUREITEM) {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlID != static_cast<UINT>(kJobDriveList)) return FALSE;
+        MeasureComboItem(dialog, item);
+        return TRUE;
+    }
+    PageContext* context = SubDialogContext(dialog);
+    if (context == nullptr) return FALSE;
+    switch (message) {
+        case WM_COMMAND: JobFolderCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item->CtlID != static_cast<UINT>(kJobDriveList) && item->CtlID != static_cast<UINT>(kJobFolderList))
+                return FALSE;
+            DrawListItem(context, item);
+            if (item->CtlID == static_cast<UINT>(kJobFolderList)) ShowSelectedFolder(dialog);
+            return TRUE;
+        }
+        case WM_NOTIFY: AnswerTipText(reinterpret_cast<const NMHDR*>(lParam), context, kTipJobFolderDialog); return TRUE;
+        case WM_HELP: {
+            const auto* help = reinterpret_cast<const HELPINFO*>(lParam);
+            ShowPageContextHelp(dialog, static_cast<HWND>(help->hItemHandle), HELP_WM_HELP, kJobFolderHelpTable);
+            return TRUE;
+        }
+        case WM_CONTEXTMENU: ShowPageContextHelp(dialog, dialog, HELP_CONTEXTMENU, kJobFolderHelpTable); return TRUE;
+        default: return FALSE;
+    }
+}

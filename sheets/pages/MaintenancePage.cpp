@@ -1,0 +1,337 @@
+// The maintenance page's procedure: its start, the picture buttons and
+// what they run, the job folder, the driver-update program, apply and
+// cancel, painting and the buttons' pictures.
+#include "MaintenancePage.h"
+
+#include <prsht.h>
+#include <winspool.h>
+
+#include <cstring>
+#include <cwchar>
+#include <memory>
+
+#include "JobFolderDialog.h"
+#include "PrinterAdjustDialog.h"
+#include "UtilityLibrary.h"
+#include "base/ShellSeams.h"
+#include "base/StringHelpers.h"
+#include "driverentry/PrinterState.h"
+#include "driverentry/StatusLink.h"
+#include "modeldata/VXFile.h"
+#include "settings/Data.h"
+#include "settings/ToolCommand.h"
+#include "sheets/Drawing.h"
+#include "sheets/PageFramework.h"
+#include "sheets/Tooltips.h"
+
+namespace {
+
+constexpr HelpTopicRow kMaintenanceHelp[] = {
+    {2310, 1025}, {2300, 1025}, {2320, 1025}, {2340, 1025}, {2311, 1026}, {2301, 1026}, {2321, 1026},
+    {2341, 1026}, {2312, 1027}, {2302, 1027}, {2322, 1027}, {2342, 1027}, {2313, 1028}, {2303, 1028},
+    {2323, 1028}, {2343, 1028}, {2314, 1029}, {2304, 1029}, {2324, 1029}, {2344, 1029}, {2315, 1030},
+    {2305, 1030}, {2325, 1030}, {2345, 1030}, {2316, 1031}, {2306, 1031}, {2326, 1031}, {2346, 1031},
+    {2332, 1032}, {2333, 1033}, {2330, -1},   {2331, -1},   {0, 0}};
+
+// What a caller without permission to change the settings sees disabled.
+constexpr int kLockedRanges[][2] = {{2300, 2307}, {2310, 2317}, {2320, 2327}, {2330, 2332}, {2340, 2347}, {2333, 2333}};
+
+// Model flags that give the printer adjustment dialog something to show.
+constexpr DWORD kInfo36Adjustment = 0x100;
+constexpr DWORD kInfo24SingleValue = 0x4000;
+constexpr DWORD kInfo40Groups = 0x1 | 0x2;
+constexpr DWORD kInfo24NoReport = 0x80;
+// The ink-replacement button and its automatic cleaning follow monitoring.
+constexpr DWORD kInfo20InkReplacement = 0x100;
+
+constexpr wchar_t kDownloadSection[] = L"Download";
+constexpr wchar_t kDownloadProgram[] = L"DOWN_EXE";
+constexpr wchar_t kDownloadLibrary[] = L"DOWN_DLL";
+constexpr int kToolCommandChars = MAX_PATH;
+
+void Enable(HWND page, int id, bool on) {
+    if (HWND control = GetDlgItem(page, id)) EnableWindow(control, on ? TRUE : FALSE);
+}
+
+void EnableRow(HWND page, int button, bool on, bool withNote) {
+    Enable(page, button, on);
+    Enable(page, MaintenanceLabels(button, 0), on);
+    Enable(page, MaintenanceLabels(button, 1), on);
+    if (withNote) Enable(page, MaintenanceLabels(button, 2), on);
+}
+
+void ShowRow(HWND page, int button, BOOL show) {
+    for (int id : {button, MaintenanceLabels(button, 0), MaintenanceLabels(button, 1), MaintenanceLabels(button, 2)})
+        if (GetDlgItem(page, id)) ShowControl(page, id, show);
+}
+
+bool HasAdjustmentGroup(CData* data) {
+    return data->TestModelVariantWord(kInfo36Adjustment) || data->TestModelCapabilities(kInfo24SingleValue) ||
+           data->TestModelRenderInfoKinds(kInfo40Groups) || data->TestModelCapabilities(kInfo24NoReport);
+}
+
+bool MonitoringEnabled(PageContext* context) { return context->shared->statusToolFlag != 0; }
+
+// A key of the "Download" section: a file name of the driver's folder.
+bool ReadDownloadKey(CData* data, const wchar_t* key, wchar_t* out, DWORD chars) {
+    out[0] = 0;
+    if (data->GetIniString(kDownloadSection, key, out, chars, L"", nullptr) <= 0 || out[0] == 0) return false;
+    // A value that leaves the folder or carries quotation marks is not ours
+    // to start or to pass on.
+    return std::wcspbrk(out, L"\\/:\"") == nullptr && std::wcscmp(out, L".") != 0 && std::wcscmp(out, L"..") != 0;
+}
+
+bool DriverFolder(CData* data, wchar_t* folder) {
+    folder[0] = 0;
+    HANDLE printer = data->GetPrinterHandle();
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    return needed != 0 && GetDriverDirectory(printer, folder, needed) && folder[0] != 0;
+}
+
+void DrawPictureButton(PageContext* context, const DRAWITEMSTRUCT* item) {
+    if (item->CtlType != ODT_BUTTON) return;
+    HMODULE module = ResourceModuleOf(context);
+    const int picture = kMaintButtonPictureBase + static_cast<int>(item->CtlID) - kMaintStatusTool;
+    HBITMAP bitmap = module ? LoadBitmapW(module, MAKEINTRESOURCEW(picture)) : nullptr;
+    if (bitmap == nullptr) return;
+    DrawBitmapButton(item, bitmap);
+    if (item->itemState & ODS_FOCUS) {
+        RECT focus = item->rcItem;
+        InflateRect(&focus, -4, -4);
+        DrawFocusRect(item->hDC, &focus);
+    }
+    DeleteObject(bitmap);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ start
+
+void MaintenanceButtonAvailability(HWND page, PageContext* context) {
+    CData* data = context->settings;
+    const bool monitoring = MonitoringEnabled(context);
+    EnableRow(page, kMaintStatusTool, monitoring, false);
+    if (!HasAdjustmentGroup(data)) ShowRow(page, kMaintPrinterAdjust, FALSE);
+    if (data->TestModelFeatures(kInfo20InkReplacement)) {
+        EnableRow(page, kMaintInkReplacement, monitoring, true);
+        EnableRow(page, kMaintAutoCleaning, monitoring, true);
+    } else {
+        ShowRow(page, kMaintInkReplacement, FALSE);
+    }
+    UtilityLibrary binding;
+    OpenUtilityLibrary(&binding, data);
+    const wchar_t* path = UtilityLibraryPath(&binding);
+    const bool library = path != nullptr && CVXFile::Exists(path);
+    for (int button : {kMaintHeadCleaning, kMaintHeadAlignment, kMaintNozzleCheck}) EnableRow(page, button, library, false);
+    EnableRow(page, kMaintAutoCleaning, monitoring, false);
+    CloseUtilityLibrary(&binding);
+}
+
+void FollowMonitoring(HWND page, PageContext* context) {
+    const bool monitoring = MonitoringEnabled(context);
+    EnableRow(page, kMaintStatusTool, monitoring, false);
+    EnableRow(page, kMaintAutoCleaning, monitoring, false);
+    if (context->settings->TestModelFeatures(kInfo20InkReplacement)) EnableRow(page, kMaintInkReplacement, monitoring, false);
+}
+
+void MaintenancePageInit(HWND page, PageContext* context) {
+    CData* data = context->settings;
+    data->UpdateUserPaperEntry();
+    MaintenanceButtonAvailability(page, context);
+    context->shared->jobFolderPrepared = 0;
+    SetModelCaption(GetDlgItem(page, kMaintModelCaption), context);
+    data->SetUiState(2);
+    // One request, so that the status program has a fresh reply ready when
+    // the adjustment dialog asks.
+    if (CPrinterState* state = NewPrinterState(data)) {
+        state->RequestStatus();
+        delete state;
+    }
+    DWORD qtm = 0;
+    ReadQtmSetting(data->GetPrinterHandle(), data, &qtm);
+    context->shared->monitoringOff = qtm == 1 ? 1 : 0;
+    DialogHelpTips(page, kTipMaintenancePage);
+    if (data->EnsurePrinterKey(4) == 0)
+        for (int id : {MaintenanceLabels(kMaintPrinterAdjust, 0), MaintenanceLabels(kMaintPrinterAdjust, 2),
+                       static_cast<int>(kMaintPrinterAdjust), MaintenanceLabels(kMaintPrinterAdjust, 1)})
+            Enable(page, id, false);
+    if (DriverUpdateOffered(data))
+        Enable(page, kMaintDriverUpdate, true);
+    else
+        ShowControl(page, kMaintDriverUpdate, FALSE);
+}
+
+// ------------------------------------------------------------ buttons
+
+void StartStatusTool(HWND page, PageContext* context) {
+    wchar_t command[kToolCommandChars] = {};
+    const short tool = context->settings->BuildUtilityCommand(command, kToolCommandChars, kToolStatusProgram, nullptr);
+    if (tool != kToolGenerationOne && tool != kToolOther) return;
+    if (StartProgram(command) == 1) return;
+    wchar_t text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};
+    if (HMODULE module = ResourceModuleOf(context)) {
+        LoadStringW(module, kStatusToolFailedText, text, kMessageTextChars);
+        LoadStringW(module, kStatusToolFailedCaption, caption, kMessageCaptionChars);
+    }
+    MessageBoxW(page, text, caption, MB_ICONERROR);
+}
+
+void PrepareJobFolder(PageContext* context) {
+    PageSharedData* shared = context->shared;
+    shared->jobFolderPrepared = 1;
+    wchar_t* path = shared->jobFolderPath;
+    DWORD size = sizeof shared->jobFolderPath - sizeof(wchar_t);
+    std::memset(path, 0, sizeof shared->jobFolderPath);
+    bool usable = GetPrinterItem(context->settings, kRegTempFilePath, path, &size);
+    path[MAX_PATH - 1] = 0;
+    if (usable) {
+        const DWORD attributes = GetFileAttributesW(path);
+        usable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 !(attributes & FILE_ATTRIBUTE_READONLY);
+    }
+    if (usable) return;
+    wchar_t found[MAX_PATH] = {};
+    const DWORD temp = GetTempPathW(MAX_PATH, found);
+    if (temp == 0 || temp >= MAX_PATH) {
+        const UINT windows = GetWindowsDirectoryW(found, MAX_PATH);
+        if (windows == 0 || windows >= MAX_PATH) found[0] = 0;
+    }
+    const DWORD length = GetLongPathNameW(found, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        const UINT windows = GetWindowsDirectoryW(path, MAX_PATH);
+        if (windows == 0 || windows >= MAX_PATH) path[0] = 0;
+    }
+}
+
+void OpenJobFolderDialog(HWND page, PageContext* context) {
+    if (context->shared->jobFolderPrepared == 0) PrepareJobFolder(context);
+    if (RunSubDialog(page, Dlg2500Proc, kJobFolderTemplate) == 0) return;
+    FollowMonitoring(page, context);
+    if (!MonitoringEnabled(context)) context->settings->NormalizeDuplex();
+    NotifySheetChanged(page, context);
+}
+
+bool DriverUpdateOffered(CData* data) {
+    wchar_t value[MAX_PATH];
+    return ReadDownloadKey(data, kDownloadProgram, value, MAX_PATH) &&
+           ReadDownloadKey(data, kDownloadLibrary, value, MAX_PATH);
+}
+
+bool BuildDriverUpdateCommand(CData* data, HWND root, wchar_t* program, size_t programChars, wchar_t* parameters,
+                              size_t parameterChars) {
+    program[0] = parameters[0] = 0;
+    wchar_t folder[MAX_PATH] = {}, dataFile[MAX_PATH] = {}, executable[MAX_PATH] = {}, library[MAX_PATH] = {};
+    if (!DriverFolder(data, folder) || data->FlnxGetFilePath(dataFile, MAX_PATH) == 0) return false;
+    if (!ReadDownloadKey(data, kDownloadProgram, executable, MAX_PATH)) return false;
+    if (!ReadDownloadKey(data, kDownloadLibrary, library, MAX_PATH)) return false;
+    wchar_t model[kModelNameChars + 1] = {};
+    if (const wchar_t* own = data->GetModelNamePtr()) SafeCopyNW(model, kModelNameChars + 1, own, kModelNameChars);
+    // The model name comes with the caller's record: one that would close
+    // its quotation is not passed on.
+    if (HasQuotationMark(model)) return false;
+    const unsigned window = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(root) & 0xFFFFFFFFu);
+    return SafeFormatW(program, programChars, L"%s%s", folder, executable) &&
+           SafeFormatW(parameters, parameterChars, L" /P \"%s\" /R \"%s%s\" /W \"%08x\"", model, folder, library, window);
+}
+
+void StartDriverUpdate(HWND page, PageContext* context) {
+    wchar_t program[MAX_PATH] = {}, parameters[3 * MAX_PATH] = {};
+    if (!BuildDriverUpdateCommand(context->settings, GetAncestor(page, GA_ROOT), program, MAX_PATH, parameters,
+                                  3 * MAX_PATH))
+        return;
+    ShellOpen(page, L"open", program, parameters, nullptr, SW_SHOW);
+}
+
+void MaintenancePageCommand(HWND page, PageContext* context, int controlId) {
+    switch (controlId) {
+        case kMaintStatusTool: StartStatusTool(page, context); break;
+        case kMaintHeadCleaning:
+        case kMaintHeadAlignment:
+        case kMaintNozzleCheck:
+        case kMaintInkReplacement:
+        case kMaintAutoCleaning: RunUtilityForControl(context->settings, controlId); break;
+        case kMaintPrinterAdjust:
+            if (RunSubDialog(page, PrinterSettingsDlgProc, kPrinterAdjustTemplate) != 0) NotifySheetChanged(page, context);
+            break;
+        case kMaintJobFolder: OpenJobFolderDialog(page, context); break;
+        case kMaintDriverUpdate: StartDriverUpdate(page, context); break;
+        default: break;
+    }
+}
+
+// ------------------------------------------------------------ apply, painting
+
+void MaintenancePageApply(HWND page, PageContext* context) {
+    CData* data = context->settings;
+    PageSharedData* shared = context->shared;
+    if (shared->jobFolderPrepared == 1) {
+        data->EnsurePrinterKey(4);
+        const DWORD bytes = static_cast<DWORD>((SafeLengthW(shared->jobFolderPath, MAX_PATH) + 1) * sizeof(wchar_t));
+        SetPrinterItem(data, kRegTempFilePath, REG_SZ, shared->jobFolderPath, bytes);
+    }
+    HandOverPageRecord(page, context, kSheetPages - 1);
+}
+
+void MaintenancePagePaint(HWND page, PageContext* context) {
+    PAINTSTRUCT paint;
+    BeginPaint(page, &paint);
+    EndPaint(page, &paint);
+    LockControlsWithoutPermission(page, context, kLockedRanges);
+}
+
+void MaintenancePageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* item) {
+    (void)page;
+    if (item->CtlID >= static_cast<UINT>(kMaintStatusTool) && item->CtlID <= static_cast<UINT>(kMaintButtonLast))
+        DrawPictureButton(context, item);
+}
+
+INT_PTR CALLBACK MaintenancePageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        PageContext* context = StartPage(page, lParam);
+        if (context && context->settings && context->shared) MaintenancePageInit(page, context);
+        return TRUE;
+    }
+    if (message == WM_DESTROY) {
+        RemoveDialogTips(kTipMaintenancePage);
+        EndPage(page);
+        return FALSE;
+    }
+    PageContext* context = ContextOf(page);
+    if (context == nullptr || context->settings == nullptr || context->shared == nullptr) return FALSE;
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) MaintenancePageCommand(page, context, LOWORD(wParam));
+            return TRUE;
+        case WM_NOTIFY: {
+            const auto* notification = reinterpret_cast<const NMHDR*>(lParam);
+            AnswerTipText(notification, context, kTipMaintenancePage);
+            switch (notification->code) {
+                case PSN_APPLY:
+                    MaintenancePageApply(page, context);
+                    ReleasePageData(context);
+                    break;
+                case PSN_RESET:
+                    if (context->shared->devModeSnapshot)
+                        context->settings->SetWholeDevMode(context->shared->devModeSnapshot);
+                    ReleasePageData(context);
+                    break;
+                case PSN_HELP: ShowPageHelp(page, context, kMaintenancePageTopic); break;
+                default: break;
+            }
+            return TRUE;
+        }
+        case WM_DRAWITEM:
+            MaintenancePageDrawItem(page, context, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_PAINT: MaintenancePagePaint(page, context); return TRUE;
+        case WM_TIMER: return TRUE;
+        case WM_HELP: {
+            const auto* help = reinterpret_cast<const HELPINFO*>(lParam);
+            ShowPageContextHelp(page, static_cast<HWND>(help->hItemHandle), HELP_WM_HELP, kMaintenanceHelp);
+            return TRUE;
+        }
+        case WM_CONTEXTMENU: ShowPageContextHelp(page, page, HELP_CONTEXTMENU, kMaintenanceHelp); return TRUE;
+        default: return FALSE;
+    }
+}

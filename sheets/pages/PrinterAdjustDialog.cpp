@@ -1,0 +1,564 @@
+#include "PrinterAdjustDialog.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "SubDialog.h"
+#include "UtilityLibrary.h"
+#include "base/StringHelpers.h"
+#include "driverentry/PrinterState.h"
+#include "driverentry/StatusLink.h"
+#include "settings/Data.h"
+#include "sheets/PageFramework.h"
+#include "sheets/Tooltips.h"
+
+namespace {
+
+constexpr HelpTopicRow kAdjustHelpTable[] = {
+    {2350, 4864}, {2351, 4869}, {2352, 4869}, {2353, 4869}, {2354, 4869}, {2355, 4869}, {2356, 4869}, {2357, 4869},
+    {2358, 4869}, {2359, 4869}, {2360, 4869}, {2361, 4869}, {2362, 4869}, {2363, 4869}, {2364, 4869}, {2365, 4869},
+    {2396, 4869}, {2398, 4869}, {2376, 4869}, {2377, 4869}, {2378, 4869}, {2379, 4869}, {2380, 4869}, {2381, 4869},
+    {2382, 4869}, {2383, 4869}, {2384, 4869}, {2385, 4869}, {2386, 4869}, {2387, 4869}, {2388, 4869}, {2389, 4869},
+    {2397, 4869}, {2399, 4869}, {8255, 4869}, {8256, 4869}, {8257, 4869}, {8258, 4869}, {8259, 4869}, {8260, 4869},
+    {8261, 4869}, {8262, 4869}, {8263, 4869}, {8264, 4869}, {8265, 4869}, {8266, 4869}, {8267, 4869}, {8268, 4869},
+    {8269, 4869}, {8270, 4869}, {2366, 4880}, {2367, 4885}, {2368, 4885}, {2369, 4885}, {2390, 4912}, {2391, 4912},
+    {2393, 4917}, {2394, 4928}, {2395, 4933}, {8252, 4960}, {8253, 4965}, {2392, -1},   {2370, -1},   {2371, -1},
+    {2372, -1},   {0, 0}};
+
+// Model flags.
+constexpr DWORD kInfo36SecondRow = 0x4000;
+constexpr DWORD kInfo36CheckAtOk = 0x100;
+constexpr DWORD kInfo40Group1 = 0x1;
+constexpr DWORD kInfo40Group2 = 0x2;
+constexpr DWORD kInfo24Single = 0x4000;
+constexpr DWORD kInfo24NoReport = 0x80;
+constexpr DWORD kInfo28OptionOn = 0x10;
+constexpr DWORD kInfo28OptionDefault = 0x20;
+constexpr DWORD kCommWordNoRequest = 4;
+
+constexpr int kSmallLimit = 100, kGroup2Limit = 256;
+constexpr int kEditChars = 2, kGroup2EditChars = 3;
+constexpr int kValueTextChars = 16;
+constexpr UINT kFirstPollMs = 5, kPollMs = 1;
+constexpr DWORD kDefaultReplyBound = 60000;
+DWORD g_replyBound = kDefaultReplyBound;
+constexpr int kPlatenMessage = 26;
+
+// Item 116.
+constexpr size_t kValidAt = 0, kCountAt = 4, kFirstRowAt = 8, kClearedAt = 48, kClearedBytes = 16, kSecondRowAt = 72;
+constexpr size_t kInfoBytes = 8;
+
+void Enable(HWND dialog, int id, bool on) {
+    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
+}
+void Hide(HWND dialog, int id) {
+    if (HWND control = GetDlgItem(dialog, id)) ShowWindow(control, SW_HIDE);
+}
+bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void Limit(HWND dialog, int id, int chars) { SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, static_cast<WPARAM>(chars), 0); }
+void SetValue(HWND dialog, int id, int value) { SetDlgItemInt(dialog, id, static_cast<UINT>(value), TRUE); }
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+template <size_t N>
+bool In(const int (&ids)[N], int id, int count) {
+    for (int i = 0; i < count && i < static_cast<int>(N); ++i)
+        if (ids[i] == id) return true;
+    return false;
+}
+
+// The edits and separators of a row: the first count edits and the first
+// count - 1 separators are the model's.
+template <size_t E, size_t S>
+void ShapeRow(HWND dialog, const int (&edits)[E], const int (&separators)[S], int count, int chars) {
+    for (int i = 0; i < static_cast<int>(E); ++i) {
+        if (i < count) Limit(dialog, edits[i], chars);
+        else Hide(dialog, edits[i]);
+    }
+    for (int i = count > 0 ? count - 1 : 0; i < static_cast<int>(S); ++i) Hide(dialog, separators[i]);
+}
+
+template <size_t E, size_t S>
+void EnableRow(HWND dialog, const int (&edits)[E], const int (&separators)[S], int count, bool on) {
+    for (int i = 0; i < count && i < static_cast<int>(E); ++i) Enable(dialog, edits[i], on);
+    for (int i = 0; i + 1 < count && i < static_cast<int>(S); ++i) Enable(dialog, separators[i], on);
+}
+
+void ShowRangeMessage(HWND dialog, PageContext* context, int limit) {
+    wchar_t format[kMessageTextChars] = {}, text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};
+    if (HMODULE module = ResourceModuleOf(context)) {
+        LoadStringW(module, kAdjustRangeText, format, kMessageTextChars);
+        LoadStringW(module, kAdjustRangeCaption, caption, kMessageCaptionChars);
+    }
+    FormatOneNumber(text, kMessageTextChars, format, limit - 1);
+    MessageBoxW(dialog, text, caption, MB_ICONERROR);
+}
+
+void DefaultRecord(BYTE* record, int n0) {
+    std::memset(record, 0, kAdjustRecordBytes);
+    const INT32 valid = 1, count = n0, value = kAdjustDefaultValue;
+    std::memcpy(record + kValidAt, &valid, sizeof valid);
+    std::memcpy(record + kCountAt, &count, sizeof count);
+    for (int i = 0; i < n0; ++i) {
+        std::memcpy(record + kFirstRowAt + 4 * i, &value, sizeof value);
+        std::memcpy(record + kSecondRowAt + 4 * i, &value, sizeof value);
+    }
+}
+
+bool ReadRecord(CData* data, BYTE* record) {
+    DWORD size = kAdjustRecordBytes;
+    std::memset(record, 0, kAdjustRecordBytes);
+    return GetPrinterItem(data, kRegVqHeadId, record, &size) && size == kAdjustRecordBytes;
+}
+
+bool WriteRecord(CData* data, const BYTE* record) {
+    return SetPrinterItem(data, kRegVqHeadId, REG_BINARY, record, kAdjustRecordBytes);
+}
+
+INT32 RecordValue(const BYTE* record, size_t at) {
+    INT32 value = 0;
+    std::memcpy(&value, record + at, sizeof value);
+    return value;
+}
+
+// The group's 8-byte record: the printer's when it gave one, else the
+// stored one (or its default).
+void InfoRecord(CPrinterState* state, int (CPrinterState::*fromReply)(BYTE (&)[kInfoRecordBytes]) const,
+                CData* data, int (CData::*stored)(BYTE*), BYTE (&record)[kInfoBytes]) {
+    std::memset(record, 0, kInfoBytes);
+    if (state && (state->*fromReply)(record)) return;
+    (data->*stored)(record);
+}
+
+template <size_t N>
+void ShowInfo(HWND dialog, const int (&edits)[N], int count, const BYTE (&record)[kInfoBytes]) {
+    for (int i = 0; i < count && i < static_cast<int>(N); ++i) SetValue(dialog, edits[i], record[1 + i]);
+}
+
+bool ReadOptionItem(CData* data, DWORD* value) {
+    DWORD size = sizeof *value;
+    *value = 0;
+    return GetPrinterItem(data, kRegCutterInfo, value, &size) && size == sizeof *value;
+}
+
+void WriteOptionItem(CData* data, DWORD value) { SetPrinterItem(data, kRegCutterInfo, REG_DWORD, &value, sizeof value); }
+
+void EndAdjust(HWND dialog, INT_PTR result) {
+    KillTimer(dialog, kAdjustTimer);
+    RemoveDialogTips(kTipPrinterAdjustDialog);
+    EndDialog(dialog, result);
+}
+
+}  // namespace
+
+AdjustModel ReadAdjustModel(CData* data) {
+    AdjustModel model;
+    if (data == nullptr) return model;
+    model.n0 = Clamp(data->GetVariantWordLowByte(), 0, 8);
+    model.secondRow = data->TestModelVariantWord(kInfo36SecondRow) != 0;
+    model.checkAtOk = data->TestModelVariantWord(kInfo36CheckAtOk) != 0;
+    int count = 0;
+    if (data->TestModelRenderInfoKinds(kInfo40Group1)) model.n1 = Clamp(data->GetModelIwfCount(&count) ? count : 0, 1, 4);
+    count = 0;
+    if (data->TestModelRenderInfoKinds(kInfo40Group2)) model.n2 = Clamp(data->GetModelHtCount(&count) ? count : 0, 1, 4);
+    model.single = data->TestModelCapabilities(kInfo24Single) != 0;
+    model.noReport = data->TestModelCapabilities(kInfo24NoReport) != 0;
+    model.optionLive = data->TestModelHardware(kInfo28OptionOn) && !data->TestModelHardware(kInfo28OptionDefault);
+    model.optionReacts = data->TestModelHardware(kInfo28OptionOn | kInfo28OptionDefault) != 0;
+    model.platenFirst = data->IsCapability8Or16() != 0;
+    model.platenSecond = data->IsCapability32Or64() != 0;
+    return model;
+}
+
+DWORD SetAdjustReplyBound(DWORD milliseconds) {
+    const DWORD old = g_replyBound;
+    g_replyBound = milliseconds;
+    return old;
+}
+
+int AdjustValueOf(HWND dialog, int editId, int limit) {
+    wchar_t text[kValueTextChars] = {};
+    HWND edit = GetDlgItem(dialog, editId);
+    if (edit == nullptr || GetWindowTextLengthW(edit) >= kValueTextChars) return -1;
+    GetWindowTextW(edit, text, kValueTextChars);
+    if (text[0] == 0) return -1;
+    int value = 0;
+    for (const wchar_t* c = text; *c; ++c) {
+        if (*c < L'0' || *c > L'9') return -1;
+        value = value * 10 + (*c - L'0');
+        if (value >= limit) return -1;
+    }
+    return value;
+}
+
+// ------------------------------------------------------------ states
+
+void ShowAdjustWaiting(HWND dialog, PageContext* context) {
+    if (HMODULE module = ResourceModuleOf(context)) {
+        wchar_t text[kMessageCaptionChars] = {};
+        LoadStringW(module, kAdjustWaitingText, text, kMessageCaptionChars);
+        SetDlgItemTextW(dialog, kAdjustStateText, text);
+    }
+    EnableRow(dialog, kAdjustFirstRow, kAdjustFirstSeparators, 8, false);
+    EnableRow(dialog, kAdjustSecondRow, kAdjustSecondSeparators, 8, false);
+    EnableRow(dialog, kAdjustGroup1, kAdjustGroup1Separators, 4, false);
+    EnableRow(dialog, kAdjustGroup2, kAdjustGroup2Separators, 4, false);
+    for (int id : {kAdjustGroupLabel, kAdjustGroupLabel2, kAdjustSecondRowLabel, kAdjustGroup1Label, kAdjustGroup2Label,
+                   kAdjustSingleLabel, kAdjustSingleEdit, kAdjustPrintSheet, kAdjustOk})
+        Enable(dialog, id, false);
+    Enable(dialog, kAdjustCancel, true);
+}
+
+void ShowAdjustReady(HWND dialog, PageContext* context, int failed) {
+    const AdjustModel model = ReadAdjustModel(context->settings);
+    if (!model.noReport) {
+        // Values the printer reported are its own; after a failed request
+        // they are typed from the setting sheet, which comes first.
+        EnableRow(dialog, kAdjustFirstRow, kAdjustFirstSeparators, 8, false);
+        EnableRow(dialog, kAdjustSecondRow, kAdjustSecondSeparators, 8, false);
+        EnableRow(dialog, kAdjustGroup1, kAdjustGroup1Separators, 4, false);
+        EnableRow(dialog, kAdjustGroup2, kAdjustGroup2Separators, 4, false);
+        for (int id : {kAdjustGroupLabel, kAdjustGroupLabel2, kAdjustSecondRowLabel, kAdjustGroup1Label,
+                       kAdjustGroup2Label, kAdjustSingleLabel, kAdjustSingleEdit})
+            Enable(dialog, id, false);
+        Enable(dialog, kAdjustPrintSheet, failed == 1);
+    }
+    Enable(dialog, kAdjustOk, true);
+    Enable(dialog, kAdjustCancel, true);
+    if (!model.noReport) {
+        wchar_t text[kMessageCaptionChars] = {};
+        if (HMODULE module = ResourceModuleOf(context))
+            LoadStringW(module, failed == 1 ? kAdjustFailedText : kAdjustReadText, text, kMessageCaptionChars);
+        SetDlgItemTextW(dialog, kAdjustStateText, text);
+    }
+}
+
+void EnableAdjustEdits(HWND dialog, PageContext* context) {
+    const AdjustModel model = ReadAdjustModel(context->settings);
+    EnableRow(dialog, kAdjustFirstRow, kAdjustFirstSeparators, model.n0, true);
+    Enable(dialog, kAdjustGroupLabel, true);
+    Enable(dialog, kAdjustGroupLabel2, true);
+    if (model.secondRow) {
+        EnableRow(dialog, kAdjustSecondRow, kAdjustSecondSeparators, model.n0, true);
+        Enable(dialog, kAdjustSecondRowLabel, true);
+    }
+    EnableRow(dialog, kAdjustGroup1, kAdjustGroup1Separators, model.n1, true);
+    EnableRow(dialog, kAdjustGroup2, kAdjustGroup2Separators, model.n2, true);
+    Enable(dialog, kAdjustGroup1Label, model.n1 > 0);
+    Enable(dialog, kAdjustGroup2Label, model.n2 > 0);
+    Enable(dialog, kAdjustSingleLabel, model.single);
+    Enable(dialog, kAdjustSingleEdit, model.single);
+}
+
+// ------------------------------------------------------------ values
+
+void ResetAdjustToStored(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    const AdjustModel model = ReadAdjustModel(data);
+    BYTE record[kAdjustRecordBytes];
+    if (!ReadRecord(data, record) || (RecordValue(record, kCountAt) == 0 && RecordValue(record, kValidAt) == 0)) {
+        DefaultRecord(record, model.n0);
+        WriteRecord(data, record);
+    }
+    for (int i = 0; i < model.n0; ++i) {
+        SetValue(dialog, kAdjustFirstRow[i], RecordValue(record, kFirstRowAt + 4 * i));
+        if (model.secondRow) SetValue(dialog, kAdjustSecondRow[i], RecordValue(record, kSecondRowAt + 4 * i));
+    }
+    BYTE info[kInfoBytes];
+    if (data->GetIwfInfo(info) == 0) std::memset(info + 1, kAdjustDefaultValue, kInfoBytes - 1);
+    ShowInfo(dialog, kAdjustGroup1, model.n1, info);
+    if (data->GetHtInfo(info) == 0) std::memset(info + 1, 0, kInfoBytes - 1);
+    ShowInfo(dialog, kAdjustGroup2, model.n2, info);
+    if (model.single) SetValue(dialog, kAdjustSingleEdit, static_cast<int>(data->GetRegistryFlagIfCapable()));
+}
+
+void FillAdjustFromReply(HWND dialog, PageContext* context, CPrinterState* state, bool resetOnMismatch) {
+    CData* data = context->settings;
+    const AdjustModel model = ReadAdjustModel(data);
+    const std::vector<BYTE>& values = state->fields().colorWeights;
+    const size_t rows = model.secondRow ? 2 : 1;
+    // The printer's values: N0 a row, the second row after the first.
+    if (values.size() == static_cast<size_t>(model.n0) * rows) {
+        for (int i = 0; i < model.n0; ++i) {
+            SetValue(dialog, kAdjustFirstRow[i], values[static_cast<size_t>(i)]);
+            if (model.secondRow) SetValue(dialog, kAdjustSecondRow[i], values[static_cast<size_t>(model.n0 + i)]);
+        }
+    } else if (resetOnMismatch) {
+        ResetAdjustToStored(dialog, context);
+    }
+    BYTE info[kInfoBytes];
+    InfoRecord(state, &CPrinterState::GetIwfInfo, data, &CData::GetIwfInfo, info);
+    ShowInfo(dialog, kAdjustGroup1, model.n1, info);
+    InfoRecord(state, &CPrinterState::GetHtInfo, data, &CData::GetHtInfo, info);
+    ShowInfo(dialog, kAdjustGroup2, model.n2, info);
+    if (model.single) {
+        const auto& single = state->fields().byte29;
+        SetValue(dialog, kAdjustSingleEdit,
+                 single.present ? single.value : static_cast<int>(data->GetRegistryFlagIfCapable()));
+    }
+}
+
+void RefreshOption2393(HWND dialog, PageContext* context, CPrinterState* state, int fresh) {
+    CData* data = context->settings;
+    if (fresh && !data->TestCommWord(kCommWordNoRequest) && context->shared->statusToolFlag == 0) {
+        const auto& option = state ? state->fields().byte28 : ReplyField<BYTE>{};
+        const bool on = option.present && option.value == 1;
+        Check(dialog, kAdjustOptionCheck, on);
+        Enable(dialog, kAdjustCutterAlign, on);
+        Enable(dialog, kAdjustCutterClean, on);
+        WriteOptionItem(data, on ? 1 : 0);
+        Enable(dialog, kAdjustOptionCheck, false);
+        return;
+    }
+    DWORD value = 0;
+    const bool read = ReadOptionItem(data, &value);
+    if (!read) WriteOptionItem(data, 0);
+    const bool on = read && value == 1;
+    Check(dialog, kAdjustOptionCheck, on);
+    Enable(dialog, kAdjustCutterAlign, on);
+    Enable(dialog, kAdjustCutterClean, on);
+}
+
+int StoreAdjustValues(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    const AdjustModel model = ReadAdjustModel(data);
+    BYTE record[kAdjustRecordBytes];
+    if (!ReadRecord(data, record)) std::memset(record, 0, kAdjustRecordBytes);
+    const INT32 valid = 1, count = model.n0;
+    std::memcpy(record + kValidAt, &valid, sizeof valid);
+    std::memcpy(record + kCountAt, &count, sizeof count);
+    std::memset(record + kClearedAt, 0, kClearedBytes);
+    for (int row = 0; row < (model.secondRow ? 2 : 1); ++row) {
+        for (int i = 0; i < model.n0; ++i) {
+            const int value = AdjustValueOf(dialog, row == 0 ? kAdjustFirstRow[i] : kAdjustSecondRow[i], kSmallLimit);
+            if (value < 0) {
+                ShowRangeMessage(dialog, context, kSmallLimit);
+                return 0;
+            }
+            const INT32 stored = value;
+            std::memcpy(record + (row == 0 ? kFirstRowAt : kSecondRowAt) + 4 * i, &stored, sizeof stored);
+        }
+    }
+    if (model.n0 > 0) WriteRecord(data, record);
+    struct Group {
+        int count;
+        const int* edits;
+        int limit;
+        int (CData::*get)(BYTE*);
+        int (CData::*set)(const BYTE*);
+        BYTE fill;
+    };
+    const Group groups[] = {{model.n1, kAdjustGroup1, kSmallLimit, &CData::GetIwfInfo, &CData::SetIwfInfo, kAdjustDefaultValue},
+                            {model.n2, kAdjustGroup2, kGroup2Limit, &CData::GetHtInfo, &CData::SetHtInfo, 0}};
+    for (const Group& group : groups) {
+        if (group.count == 0) continue;
+        BYTE info[kInfoBytes] = {};
+        if ((data->*group.get)(info) == 0) {
+            std::memset(info, group.fill, kInfoBytes);
+            info[0] = static_cast<BYTE>(group.count);
+        }
+        for (int i = 0; i < group.count; ++i) {
+            const int value = AdjustValueOf(dialog, group.edits[i], group.limit);
+            if (value < 0) {
+                ShowRangeMessage(dialog, context, group.limit);
+                return 0;
+            }
+            info[1 + i] = static_cast<BYTE>(value);
+        }
+        (data->*group.set)(info);
+    }
+    if (model.single) {
+        const int value = AdjustValueOf(dialog, kAdjustSingleEdit, kSmallLimit);
+        if (value < 0) {
+            ShowRangeMessage(dialog, context, kSmallLimit);
+            return 0;
+        }
+        data->SetRegistryFlagIfCapable(static_cast<DWORD>(value));
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------ start, timer, commands
+
+void PrinterSettingsInit(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    const AdjustModel model = ReadAdjustModel(data);
+    std::unique_ptr<CPrinterState> state(NewPrinterState(data));
+    data->EnsurePrinterKey(4);
+
+    BYTE record[kAdjustRecordBytes];
+    if (model.n0 > 0 && !ReadRecord(data, record)) {
+        DefaultRecord(record, model.n0);
+        WriteRecord(data, record);
+    }
+    ShapeRow(dialog, kAdjustFirstRow, kAdjustFirstSeparators, model.n0, kEditChars);
+    ShapeRow(dialog, kAdjustSecondRow, kAdjustSecondSeparators, model.secondRow ? model.n0 : 0, kEditChars);
+    ShapeRow(dialog, kAdjustGroup1, kAdjustGroup1Separators, model.n1, kEditChars);
+    ShapeRow(dialog, kAdjustGroup2, kAdjustGroup2Separators, model.n2, kGroup2EditChars);
+    if (model.n0 == 0) {
+        Hide(dialog, kAdjustGroupLabel);
+        Hide(dialog, kAdjustGroupLabel2);
+    }
+    if (!model.secondRow || model.n0 == 0) Hide(dialog, kAdjustSecondRowLabel);
+    if (model.n1 == 0) Hide(dialog, kAdjustGroup1Label);
+    if (model.n2 == 0) Hide(dialog, kAdjustGroup2Label);
+    if (model.single) {
+        Limit(dialog, kAdjustSingleEdit, kEditChars);
+    } else {
+        Hide(dialog, kAdjustSingleLabel);
+        Hide(dialog, kAdjustSingleEdit);
+    }
+    if (!model.optionReacts)
+        for (int id : {kAdjustOptionCheck, kAdjustCutterAlign, kAdjustCutterClean}) Hide(dialog, id);
+
+    int flag = -1;
+    if (!data->TestCommWord(kCommWordNoRequest) && state) {
+        flag = state->GetRequestFlag();
+        if (flag != 1) state->StartStatusProgram();
+    }
+    if (model.optionLive) RefreshOption2393(dialog, context, state.get(), flag == 2);
+
+    DWORD platen = 0;
+    data->GetRegistryWord121(&platen);
+    if (model.platenFirst) Check(dialog, kAdjustPlatenFirst, (platen & 1) != 0);
+    else Hide(dialog, kAdjustPlatenFirst);
+    if (model.platenSecond) Check(dialog, kAdjustPlatenSecond, (platen & 2) != 0);
+    else Hide(dialog, kAdjustPlatenSecond);
+    DialogHelpTips(dialog, kTipPrinterAdjustDialog);
+
+    if (state == nullptr || state->RequestStatus() != 0) {
+        context->shared->adjustWaitStart = GetTickCount();
+        SetTimer(dialog, kAdjustTimer, kFirstPollMs, nullptr);
+        if (!model.noReport) ShowAdjustWaiting(dialog, context);
+        return;
+    }
+    if (!model.noReport) FillAdjustFromReply(dialog, context, state.get(), false);
+    ShowAdjustReady(dialog, context, 0);
+}
+
+void PrinterSettingsTimer(HWND dialog, PageContext* context) {
+    KillTimer(dialog, kAdjustTimer);
+    CData* data = context->settings;
+    const AdjustModel model = ReadAdjustModel(data);
+    std::unique_ptr<CPrinterState> state(NewPrinterState(data));
+    int flag = state ? state->GetRequestFlag() : 1;
+    // A status program that never answers is given up on, as a failed
+    // request is.
+    if ((flag == 0 || flag == -1) && GetTickCount() - context->shared->adjustWaitStart >= g_replyBound) flag = 1;
+    if (flag == 2) {
+        state->LoadStoredReply();
+        if (!model.noReport) FillAdjustFromReply(dialog, context, state.get(), true);
+        ShowAdjustReady(dialog, context, 0);
+        if (model.optionLive) RefreshOption2393(dialog, context, state.get(), 1);
+    } else if (flag == 1) {
+        if (!model.noReport) ResetAdjustToStored(dialog, context);
+        ShowAdjustReady(dialog, context, 1);
+        if (model.optionLive) RefreshOption2393(dialog, context, state.get(), 0);
+    } else {
+        SetTimer(dialog, kAdjustTimer, kPollMs, nullptr);
+    }
+}
+
+void PrinterSettingsCommand(HWND dialog, PageContext* context, int controlId, int code) {
+    CData* data = context->settings;
+    const AdjustModel model = ReadAdjustModel(data);
+    const bool small = In(kAdjustFirstRow, controlId, 8) || In(kAdjustSecondRow, controlId, 8) ||
+                       In(kAdjustGroup1, controlId, 4) || controlId == kAdjustSingleEdit;
+    if (small || In(kAdjustGroup2, controlId, 4)) {
+        const int limit = small ? kSmallLimit : kGroup2Limit;
+        if (code == EN_KILLFOCUS && AdjustValueOf(dialog, controlId, limit) < 0) ShowRangeMessage(dialog, context, limit);
+        return;
+    }
+    if (code != BN_CLICKED) return;
+    switch (controlId) {
+        case kAdjustPrintSheet:
+            SendPrinterSettings(context);
+            EnableAdjustEdits(dialog, context);
+            break;
+        case kAdjustOk: {
+            if (!model.noReport) {
+                struct Rule {
+                    bool present;
+                    int id;
+                    int limit;
+                };
+                std::vector<Rule> checks;
+                for (int i = 0; i < model.n0 && model.checkAtOk; ++i) {
+                    checks.push_back({true, kAdjustFirstRow[i], kSmallLimit});
+                    if (model.secondRow) checks.push_back({true, kAdjustSecondRow[i], kSmallLimit});
+                }
+                for (int i = 0; i < model.n1; ++i) checks.push_back({true, kAdjustGroup1[i], kSmallLimit});
+                checks.push_back({model.single, kAdjustSingleEdit, kSmallLimit});
+                for (int i = 0; i < model.n2; ++i) checks.push_back({true, kAdjustGroup2[i], kGroup2Limit});
+                for (const auto& check : checks) {
+                    if (!check.present || AdjustValueOf(dialog, check.id, check.limit) >= 0) continue;
+                    ShowRangeMessage(dialog, context, check.limit);
+                    return;
+                }
+            }
+            if (model.optionLive) {
+                const bool on = Checked(dialog, kAdjustOptionCheck);
+                WriteOptionItem(data, on ? 1 : 0);
+                if (!on) {
+                    data->SetOptionWordB1(0);
+                    data->SetOptionWordB2(0);
+                }
+            }
+            if (!model.noReport && StoreAdjustValues(dialog, context) == 0) return;
+            if (model.platenFirst || model.platenSecond) {
+                DWORD platen = 0;
+                if (model.platenFirst && Checked(dialog, kAdjustPlatenFirst)) platen += 1;
+                if (model.platenSecond && Checked(dialog, kAdjustPlatenSecond)) platen += 2;
+                data->SetRegistryWord121(platen);
+            }
+            EndAdjust(dialog, 1);
+            break;
+        }
+        case kAdjustCancel:
+        case IDCANCEL: EndAdjust(dialog, 0); break;
+        case kAdjustHelp: ShowPageHelp(dialog, context, kAdjustTopic); break;
+        case kAdjustOptionCheck:
+            if (model.optionReacts) {
+                const bool on = Checked(dialog, kAdjustOptionCheck);
+                Enable(dialog, kAdjustCutterAlign, on);
+                Enable(dialog, kAdjustCutterClean, on);
+            }
+            break;
+        case kAdjustCutterAlign:
+        case kAdjustCutterClean:
+            if (model.optionReacts) RunUtilityForControl(data, controlId);
+            break;
+        case kAdjustPlatenSecond:
+            if (Checked(dialog, kAdjustPlatenSecond)) ShowDriverMessage(dialog, context, MB_ICONINFORMATION, kPlatenMessage);
+            break;
+        default: break;
+    }
+}
+
+INT_PTR CALLBACK PrinterSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        if (PageContext* context = SubDialogContext(dialog)) PrinterSettingsInit(dialog, context);
+        return TRUE;
+    }
+    PageContext* context = SubDialogContext(dialog);
+    if (context == nullptr) return FALSE;
+    switch (message) {
+        case WM_COMMAND: PrinterSettingsCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+        case WM_TIMER:
+            if (wParam == kAdjustTimer) PrinterSettingsTimer(dialog, context);
+            return TRUE;
+        case WM_NOTIFY:
+            AnswerTipText(reinterpret_cast<const NMHDR*>(lParam), context, kTipPrinterAdjustDialog);
+            return TRUE;
+        case WM_HELP: {
+            const auto* help = reinterpret_cast<const HELPINFO*>(lParam);
+            ShowPageContextHelp(dialog, static_cast<HWND>(help->hItemHandle), HELP_WM_HELP, kAdjustHelpTable);
+            return TRUE;
+        }
+        case WM_CONTEXTMENU: ShowPageContextHelp(dialog, dialog, HELP_CONTEXTMENU, kAdjustHelpTable); return TRUE;
+        default: return FALSE;
+    }
+}

@@ -1,0 +1,407 @@
+// The job folder and monitoring dialog: the fixed drives, the folder tree
+// and the moves through it (by position in the path, so a name that occurs
+// twice goes to the one clicked), the folder taken on OK, the monitoring
+// switch and when "QTMSetting" is written, the option bits and Cancel,
+// the monitoring preferences, and the lists' pictures.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MaintSheetSupport.h"
+#include "SheetTestSupport.h"
+#include "settings/Data.h"
+#include "sheets/pages/JobFolderDialog.h"
+#include "sheets/pages/MaintenancePage.h"
+
+namespace {
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+std::wstring LongPath(const std::wstring& path) {
+    wchar_t out[MAX_PATH] = {};
+    GetLongPathNameW(path.c_str(), out, MAX_PATH);
+    return out;
+}
+
+// The folders of the tests under a scratch folder, and the process's
+// current directory as it was.
+class JobFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        GetCurrentDirectoryW(MAX_PATH, m_current);
+        root = LongPath(scratch.path());
+        for (const wchar_t* folder : {L"\\b", L"\\b\\abc", L"\\b\\abc\\b", L"\\b\\abc\\b\\x", L"\\b\\abc\\b\\y",
+                                      L"\\b\\abc\\b\\.hidden"})
+            CreateDirectoryW((root + folder).c_str(), nullptr);
+        RemoveQtmSetting(PrinterOf(kMaintModel));
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(m_current);
+        for (const wchar_t* folder : {L"\\b\\abc\\b\\.hidden", L"\\b\\abc\\b\\y",
+                                      L"\\b\\abc\\b\\x", L"\\b\\abc\\b", L"\\b\\abc", L"\\b"})
+            RemoveDirectoryW((root + folder).c_str());
+        RemoveQtmSetting(PrinterOf(kMaintModel));
+    }
+
+    // Runs the dialog over a sheet whose job folder is path, one step, then
+    // close; the dialog's result. Later boxes take the further steps.
+    INT_PTR OnDialog(MaintSheet& sheet, const std::wstring& path, const std::function<void(HWND)>& step,
+                     int close = IDOK, const std::vector<ModalDriver::Step>& boxes = {}) {
+        sheet.shared.jobFolderPrepared = 1;
+        wcscpy(sheet.shared.jobFolderPath, path.c_str());
+        ModalDriver driver;
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            step(dialog.window);
+            dialog.Press(close);
+        });
+        for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
+        const INT_PTR result = RunMaintDialog(sheet, Dlg2500Proc, kJobFolderTemplate);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        return result;
+    }
+
+    ScratchFolder scratch;
+    std::wstring root;
+
+private:
+    wchar_t m_current[MAX_PATH] = {};
+};
+
+void DoubleClick(HWND dialog, int index) {
+    SendDlgItemMessageW(dialog, kJobFolderList, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kJobFolderList, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, kJobFolderList)));
+}
+
+int IndexOf(HWND dialog, const std::wstring& text) {
+    const std::vector<std::wstring> entries = Entries(dialog, kJobFolderList);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] == text) return static_cast<int>(i);
+    return -1;
+}
+
+// The components of a path as the list shows them, root first.
+std::vector<std::wstring> Components(const std::wstring& path) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find(L'\\', start);
+        std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!part.empty()) parts.push_back(parts.empty() ? part + L"\\" : part);
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+TEST_F(JobFolder, TreeShowsThePathThenItsOpenSubfolders) {
+    MaintSheet sheet;
+    const std::wstring current = root + L"\\b\\abc\\b";
+    OnDialog(sheet, current, [&](HWND dialog) {
+        std::vector<std::wstring> expected = Components(Lower(current));
+        const size_t depth = expected.size();
+        expected.push_back(L"x");
+        expected.push_back(L"y");
+        EXPECT_EQ(Entries(dialog, kJobFolderList), expected) << "no folder hidden by its point";
+        const std::vector<LPARAM> data = ItemData(dialog, kJobFolderList);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const int kind = i + 1 < depth ? kItemPathComponent : i + 1 == depth ? kItemCurrentFolder : kItemSubfolder;
+            EXPECT_EQ(HIWORD(data[i]), kind) << i;
+            EXPECT_EQ(LOWORD(data[i]), static_cast<int>(i < depth ? i : depth)) << i;
+        }
+        EXPECT_EQ(Selection(dialog, kJobFolderList), static_cast<int>(depth - 1));
+        EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(current));
+        // The drives: the fixed ones, the folder's selected.
+        const std::vector<std::wstring> drives = Entries(dialog, kJobDriveList);
+        ASSERT_FALSE(drives.empty());
+        for (const std::wstring& drive : drives) {
+            ASSERT_EQ(drive.size(), 4u);
+            EXPECT_EQ(drive.substr(1), L":  ");
+            const wchar_t rootPath[] = {drive[0], L':', L'\\', 0};
+            EXPECT_EQ(GetDriveTypeW(rootPath), static_cast<UINT>(DRIVE_FIXED)) << Narrow(drive);
+        }
+        const int selected = Selection(dialog, kJobDriveList);
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(drives[static_cast<size_t>(selected)][0], std::towlower(current[0]));
+        EXPECT_EQ(LOWORD(ItemData(dialog, kJobDriveList)[static_cast<size_t>(selected)]), std::towlower(current[0]) - L'a');
+        EXPECT_EQ(HIWORD(ItemData(dialog, kJobDriveList)[static_cast<size_t>(selected)]), kItemFixedDrive);
+    });
+}
+
+TEST_F(JobFolder, DoubleClickMovesByPositionInThePath) {
+    const std::wstring start = root + L"\\b\\abc\\b";
+    const size_t base = Components(root).size();
+    const struct {
+        const char* name;
+        size_t position;  // of the component clicked, after the scratch folder's
+        std::wstring expected;
+    } cases[] = {{"the component abc, holding b in its name", base + 1, root + L"\\b\\abc"},
+                 {"the first of two folders named b", base, root + L"\\b"},
+                 {"the current folder: nothing", base + 2, start}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaintSheet sheet;
+        OnDialog(sheet, start, [&](HWND dialog) {
+            DoubleClick(dialog, static_cast<int>(c.position));
+            EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(c.expected));
+            wchar_t current[MAX_PATH] = {};
+            GetCurrentDirectoryW(MAX_PATH, current);
+            EXPECT_EQ(Lower(current), Lower(c.expected)) << "the process's current directory";
+        });
+        EXPECT_EQ(Lower(sheet.shared.jobFolderPath), Lower(c.expected));
+    }
+}
+
+TEST_F(JobFolder, SubfoldersAndTheRootAreOpenedByDoubleClick) {
+    MaintSheet sheet;
+    const std::wstring start = root + L"\\b\\abc\\b";
+    OnDialog(sheet, start, [&](HWND dialog) {
+        DoubleClick(dialog, IndexOf(dialog, L"y"));
+        EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(start + L"\\y"));
+        EXPECT_EQ(Entries(dialog, kJobFolderList).back(), L"y") << "y has no subfolders";
+        // The root: the drive and its subfolders.
+        DoubleClick(dialog, 0);
+        const std::wstring drive = Lower(start.substr(0, 2));
+        EXPECT_EQ(Text(dialog, kJobFolderShown), drive + L"\\");
+        EXPECT_EQ(Entries(dialog, kJobFolderList)[0], drive + L"\\");
+        EXPECT_EQ(HIWORD(ItemData(dialog, kJobFolderList)[0]), kItemCurrentFolder);
+    });
+    EXPECT_EQ(std::wstring(sheet.shared.jobFolderPath), Lower(start.substr(0, 2))) << "a drive alone is kept without its backslash";
+}
+
+TEST_F(JobFolder, ADriveAloneShowsTheRoot) {
+    MaintSheet sheet;
+    const std::wstring drive = root.substr(0, 2);
+    OnDialog(sheet, drive, [&](HWND dialog) {
+        EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(drive) + L"\\");
+        const std::vector<LPARAM> data = ItemData(dialog, kJobFolderList);
+        ASSERT_FALSE(data.empty());
+        EXPECT_EQ(HIWORD(data[0]), kItemCurrentFolder);
+        for (size_t i = 1; i < data.size(); ++i) EXPECT_EQ(data[i], MAKELPARAM(1, kItemSubfolder)) << i;
+    });
+}
+
+TEST_F(JobFolder, SelectionIsTakenOnOkAndKeptOnCancel) {
+    for (int close : {IDOK, IDCANCEL}) {
+        MaintSheet sheet;
+        const std::wstring start = root + L"\\b\\abc\\b";
+        const INT_PTR result = OnDialog(sheet, start, [&](HWND dialog) {
+            Choose(dialog, kJobFolderList, IndexOf(dialog, L"x"));
+            EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(start + L"\\x"));
+        }, close);
+        EXPECT_EQ(result, close == IDOK ? IDOK : 0);
+        EXPECT_EQ(std::wstring(sheet.shared.jobFolderPath), close == IDOK ? Lower(start + L"\\x") : start);
+    }
+}
+
+TEST_F(JobFolder, ReadOnlyFoldersAreNotOffered) {
+    // Wine keeps no read-only mark on a folder it makes; the host's own
+    // read-only folders carry it, beside writable ones.
+    const std::wstring readOnly = ReadOnlyFolder();
+    ASSERT_FALSE(readOnly.empty()) << "a read-only folder of the host";
+    const std::wstring parent = readOnly.substr(0, readOnly.rfind(L'\\') + 1);
+    const std::wstring name = Lower(readOnly.substr(parent.size()));
+    MaintSheet sheet;
+    OnDialog(sheet, parent, [&](HWND dialog) {
+        const std::vector<std::wstring> entries = Entries(dialog, kJobFolderList);
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), name), 0) << Narrow(name);
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), L"tmp"), 1) << "a writable folder beside it";
+    }, IDCANCEL);
+}
+
+TEST_F(JobFolder, ChoosingADriveOpensItsCurrentFolder) {
+    MaintSheet sheet;
+    OnDialog(sheet, root + L"\\b\\abc\\b", [&](HWND dialog) {
+        const std::vector<std::wstring> drives = Entries(dialog, kJobDriveList);
+        for (size_t i = 0; i < drives.size(); ++i) {
+            SCOPED_TRACE(Narrow(drives[i]));
+            Choose(dialog, kJobDriveList, static_cast<int>(i));
+            wchar_t current[MAX_PATH] = {};
+            GetCurrentDirectoryW(MAX_PATH, current);
+            std::wstring shown = Lower(current);
+            if (shown.size() > 3 && shown.back() == L'\\') shown.pop_back();
+            EXPECT_EQ(shown[0], drives[i][0]);
+            EXPECT_EQ(Text(dialog, kJobFolderShown), shown);
+            EXPECT_EQ(SendDlgItemMessageW(dialog, kJobFolderList, LB_GETTOPINDEX, 0, 0), 0) << "scrolled to the top";
+        }
+    }, IDCANCEL);
+}
+
+TEST_F(JobFolder, FolderThatCannotBeReachedKeepsTheList) {
+    MaintSheet sheet;
+    const std::wstring start = root + L"\\b\\abc\\b";
+    OnDialog(sheet, start, [&](HWND dialog) {
+        const std::vector<std::wstring> before = Entries(dialog, kJobFolderList);
+        RemoveDirectoryW((start + L"\\x").c_str());
+        DoubleClick(dialog, IndexOf(dialog, L"x"));
+        EXPECT_EQ(Entries(dialog, kJobFolderList), before);
+        CreateDirectoryW((start + L"\\x").c_str(), nullptr);
+    });
+}
+
+TEST_F(JobFolder, MonitoringSwitchAndWhenQtmSettingIsWritten) {
+    const struct {
+        const char* name;
+        bool offAtStart;
+        int close;
+        long long writtenAtOnce;  // after the click, before the dialog ends
+        long long written;        // after it ended
+        int enabledAfter, offAfter;
+    } cases[] = {{"switched off, OK", false, IDOK, -1, 1, 0, 1},
+                 {"switched off, Cancel", false, IDCANCEL, -1, 0, 1, 0},
+                 {"switched on, OK", true, IDOK, 0, 0, 1, 0},
+                 {"switched on, Cancel", true, IDCANCEL, 0, 1, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaintSheet sheet;
+        RemoveQtmSetting(sheet.printer());
+        sheet.shared.statusToolFlag = c.offAtStart ? 0 : 1;
+        sheet.shared.monitoringOff = c.offAtStart ? 1 : 0;
+        if (c.offAtStart) SetQtmSetting(sheet.printer(), 1);
+        std::vector<ModalDriver::Step> boxes;
+        if (!c.offAtStart)
+            boxes.push_back([](ModalWindow& box) {
+                EXPECT_EQ(box.text, DemoText(2516));
+                EXPECT_EQ(box.caption, DemoText(2515));
+                box.Press(IDOK);
+            });
+        OnDialog(sheet, root, [&](HWND dialog) {
+            EXPECT_EQ(IsChecked(dialog, kJobMonitoringOff), c.offAtStart);
+            EXPECT_EQ(IsEnabled(dialog, kJobPreferences), !c.offAtStart);
+            RemoveQtmSetting(sheet.printer());
+            Click(dialog, kJobMonitoringOff);
+            EXPECT_EQ(QtmSetting(sheet.printer()), c.writtenAtOnce);
+            EXPECT_EQ(IsEnabled(dialog, kJobPreferences), c.offAtStart);
+            EXPECT_EQ(IsEnabled(dialog, kJobProgressCheck), c.offAtStart);
+            EXPECT_EQ(IsChecked(dialog, kJobProgressCheck), c.offAtStart);
+            EXPECT_EQ(sheet.data().TestJobOptions(64) != 0, c.offAtStart);
+        }, c.close, boxes);
+        EXPECT_EQ(QtmSetting(sheet.printer()), c.written);
+        EXPECT_EQ(sheet.shared.statusToolFlag, c.enabledAfter);
+        EXPECT_EQ(sheet.shared.monitoringOff, c.offAfter);
+        RemoveQtmSetting(sheet.printer());
+    }
+}
+
+TEST_F(JobFolder, OptionBitsAreWrittenAtOnceOrOnOkAndCancelPutsThemBack) {
+    const struct {
+        int control;
+        DWORD bit;
+        bool atOnce;
+    } cases[] = {{kJobOptionCheck, 16, true},           {kJobProgressCheck, 64, true},
+                 {kJobNetworkCheck, 32, false},         {kJobExtraCheckFirst, 2048, false},
+                 {kJobExtraCheckFirst + 1, 0x8000, false}, {kJobExtraCheckFirst + 2, 0x10000, false}};
+    for (const auto& c : cases) {
+        for (int close : {IDOK, IDCANCEL}) {
+            SCOPED_TRACE(testing::Message() << c.control << (close == IDOK ? " OK" : " Cancel"));
+            MaintSheet sheet;
+            sheet.shared.statusToolFlag = 1;
+            ASSERT_EQ(sheet.data().TestJobOptions(c.bit), 0);
+            OnDialog(sheet, root, [&](HWND dialog) {
+                ASSERT_TRUE(IsEnabled(dialog, c.control));
+                Click(dialog, c.control);
+                EXPECT_EQ(sheet.data().TestJobOptions(c.bit) != 0, c.atOnce);
+            }, close);
+            EXPECT_EQ(sheet.data().TestJobOptions(c.bit) != 0, close == IDOK);
+        }
+    }
+    // The boxes show the record's bits as the dialog opens; 2513 shows bit 1
+    // of the option flags and is not the user's.
+    MaintSheet sheet(kMaintModel, [](CDevMode& d) {
+        d.SetJobOptions(16 | 32 | 2048 | 0x10000);
+        d.SetOptionFlags(1);
+    });
+    sheet.shared.statusToolFlag = 1;
+    OnDialog(sheet, root, [&](HWND dialog) {
+        EXPECT_TRUE(IsChecked(dialog, kJobOptionCheck));
+        EXPECT_TRUE(IsChecked(dialog, kJobNetworkCheck));
+        EXPECT_TRUE(IsChecked(dialog, kJobExtraCheckFirst));
+        EXPECT_FALSE(IsChecked(dialog, kJobExtraCheckFirst + 1));
+        EXPECT_TRUE(IsChecked(dialog, kJobExtraCheckFirst + 2));
+        EXPECT_TRUE(IsChecked(dialog, kJobOptionFlagCheck));
+        EXPECT_FALSE(IsEnabled(dialog, kJobOptionFlagCheck));
+    }, IDCANCEL);
+}
+
+TEST_F(JobFolder, ProgressBoxFollowsMonitoringAndTheRecord) {
+    const struct {
+        const char* name;
+        bool monitoring;
+        DWORD sourceState, commWord;
+        bool shown, enabled, checked;
+    } cases[] = {{"monitoring on", true, 0, 0, true, true, true},
+                 {"monitoring off", false, 0, 0, true, false, false},
+                 {"fixed by the source state", true, 512, 0, false, false, true},
+                 {"hidden by the comm word", true, 0, 2, false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaintSheet sheet(kMaintModel, [&](CDevMode& d) {
+            d.SetJobOptions(64);
+            if (c.sourceState) d.ChangeSourceState(c.sourceState, 1);
+            d.SetCommWord(c.commWord);
+        });
+        sheet.shared.statusToolFlag = c.monitoring ? 1 : 0;
+        OnDialog(sheet, root, [&](HWND dialog) {
+            EXPECT_EQ(IsShown(dialog, kJobProgressCheck), c.shown);
+            EXPECT_EQ(IsEnabled(dialog, kJobProgressCheck), c.enabled);
+            EXPECT_EQ(IsChecked(dialog, kJobProgressCheck), c.checked);
+        }, IDCANCEL);
+    }
+}
+
+TEST_F(JobFolder, PreferencesStartTheStatusWindowProgram) {
+    ToolLibraryAnswer tool;
+    tool.Report(1, 2);
+    MaintSheet sheet;
+    sheet.shared.statusToolFlag = 1;
+    StandinLogCapture log;
+    OnDialog(sheet, root, [&](HWND dialog) { Click(dialog, kJobPreferences); }, IDCANCEL);
+    EXPECT_TRUE(WaitForLine(log, "QZSRUN01 file| /E")) << "the status window's program, asked for its preferences";
+    // Without a tool for the printer the button does nothing.
+    tool.Report(0, 2);
+    StandinLogCapture quiet;
+    OnDialog(sheet, root, [&](HWND dialog) { Click(dialog, kJobPreferences); }, IDCANCEL);
+    EXPECT_EQ(quiet.Count({"QZSRUN01 start"}), 0u);
+}
+
+TEST_F(JobFolder, ListsDrawTheirPicturesTransparently) {
+    MaintSheet sheet;
+    OnDialog(sheet, root + L"\\b\\abc\\b", [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kJobFolderList);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP surface = CreateCompatibleBitmap(screen, 200, 16);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, surface);
+        const int current = Selection(dialog, kJobFolderList);
+        const int level = LOWORD(ItemData(dialog, kJobFolderList)[static_cast<size_t>(current)]);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.CtlID = kJobFolderList;
+        item.itemID = static_cast<UINT>(current);
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = list;
+        item.hDC = dc;
+        item.rcItem = {0, 0, 200, 16};
+        SendMessageW(dialog, WM_DRAWITEM, kJobFolderList, reinterpret_cast<LPARAM>(&item));
+        // The open folder's picture (16 x 12, centred) after the indent: its
+        // blue corner shows the list's background, its body is drawn.
+        const int x = (level + 1) * 4, y = 2;
+        EXPECT_EQ(GetPixel(dc, x, y), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(GetPixel(dc, x + 8, y + 8), RGB(255, 240, 180));
+        SelectObject(dc, old);
+        DeleteObject(surface);
+        DeleteDC(dc);
+    }, IDCANCEL);
+}

@@ -1,0 +1,114 @@
+// The maintenance page in a property sheet of the test's own, over a
+// settings object of a printer of the maintenance scenario (or another
+// model), with a session record whose sheet callback records what the page
+// hands back; its dialogs over a hidden page window; the outside status
+// program's script, and the printer's stored values cleared around each
+// test. Everything is driven by messages on the test's thread.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LayoutSheetSupport.h"
+#include "sheets/PageContext.h"
+#include "tests/common/SettingsSupport.h"
+#include "tests/common/modal/ModalDriver.h"
+
+// The maintenance scenario: ink replacement, every part of the adjustment
+// dialog (two rows of three values, four values in each further group, the
+// single value, the cutter box, both platen boxes) and the longest setting
+// sheet. The plain one keeps no adjustment values.
+constexpr wchar_t kMaintModel[] = L"QZDEMO-maintenance.CFG";
+constexpr wchar_t kPlainModel[] = L"QZDEMO-maintenance-plain.CFG";
+
+// A printer of a model file whose driver data file differs by the given
+// keys; its name.
+std::wstring MaintPrinter(const std::wstring& name, const std::wstring& modelFile,
+                          const std::vector<DataFileChange>& changes);
+
+struct MaintSheet {
+    explicit MaintSheet(const std::wstring& model = kMaintModel, const std::function<void(CDevMode&)>& adjust = {});
+    explicit MaintSheet(Settings own);
+    ~MaintSheet();
+    MaintSheet(const MaintSheet&) = delete;
+    MaintSheet& operator=(const MaintSheet&) = delete;
+
+    CData& data() const { return *settings.data; }
+    const wchar_t* printer() const;
+    // Shows the sheet with the maintenance page until the driver's steps
+    // end it; the sheet's result.
+    INT_PTR Run(ModalDriver& driver);
+
+    Settings settings;
+    PageSharedData shared{};
+    SheetSession session{};
+    PageContext context{};
+    std::vector<SheetCall> calls;
+
+private:
+    void Prepare();
+    // The printer's values the page and its dialogs write, removed before
+    // and after.
+    void ClearStoredValues() const;
+};
+
+// A dialog run over a hidden page window that keeps the sheet's context,
+// as the page runs it; its result.
+INT_PTR RunMaintDialog(MaintSheet& sheet, DLGPROC procedure, int templateId);
+
+// The modal driver's pump inside a step, with the tests' bound.
+inline bool PumpUntil(HWND window, const std::function<bool()>& done, DWORD boundMs = 30000) {
+    return PumpWindowUntil(window, done, boundMs);
+}
+
+// The printer's model-level and printer-level registry values by name
+// (the 64-bit view), as text or bytes; empty when absent.
+std::wstring ModelText(const std::wstring& printer, const wchar_t* name);
+std::vector<BYTE> PrinterBytes(const std::wstring& printer, const wchar_t* name);
+void DeleteModelText(const std::wstring& printer, const wchar_t* name);
+void SetModelText(const std::wstring& printer, const wchar_t* name, const std::wstring& text);
+
+// The printer-data value "QTMSetting" (absent: -1), written and removed.
+long long QtmSetting(const std::wstring& printer);
+void SetQtmSetting(const std::wstring& printer, DWORD value);
+void RemoveQtmSetting(const std::wstring& printer);
+
+// The outside status program's script for the length of a test: what it
+// stores for the printer; the named event "QzMaintStatusDone" is set when
+// the program ends.
+class StatusProgramScript {
+public:
+    StatusProgramScript(const std::wstring& printer, const std::string& lines);
+    ~StatusProgramScript();
+    StatusProgramScript(const StatusProgramScript&) = delete;
+    StatusProgramScript& operator=(const StatusProgramScript&) = delete;
+    bool WaitDone(DWORD boundMs = 30000) const;
+
+private:
+    std::wstring m_path;
+    HANDLE m_done = nullptr;
+};
+
+// The utility library stand-in's script for the length of a test.
+class UtilityScript {
+public:
+    explicit UtilityScript(const std::string& text);
+    ~UtilityScript();
+    UtilityScript(const UtilityScript&) = delete;
+    UtilityScript& operator=(const UtilityScript&) = delete;
+
+private:
+    std::wstring m_path;
+};
+
+std::string Narrow(const std::wstring& text);
+
+// A folder of the machine that is read-only (the host's process folder,
+// as Wine's drive of the whole file system shows it), or empty.
+std::wstring ReadOnlyFolder();
+
+// Waits until the log holds the line (the whole line), as programs started
+// by the test write it; false when the bound passed first.
+bool WaitForLine(const LogCapture& log, const std::string& line, DWORD boundMs = 30000);
