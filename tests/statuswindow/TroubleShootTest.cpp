@@ -183,11 +183,11 @@ TEST_F(TroubleShootTest, ThePagesOfAStatusInTheUsersLanguage) {
     ModalDriver driver;
     driver.Expect(ModalKind::kDialog, [&](ModalWindow& window) {
         EXPECT_EQ(TextOf(window.window), ByLanguage(L"Replacing an Ink Cartridge", L"インクカートリッジの交換"));
-        EXPECT_EQ(ItemText(window.window, kTroubleText), String(4200));
+        EXPECT_EQ(ItemText(window.window, kTroubleText), String(4600));
         Click(window.window, kTroubleNext);
         EXPECT_EQ(dialog.Picture().m_nFrameCount, 3);
         Click(window.window, kTroubleNext);
-        EXPECT_EQ(ItemText(window.window, kTroubleText), String(4202));
+        EXPECT_EQ(ItemText(window.window, kTroubleText), String(4602));
         window.Press(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(info.resource), IDOK);
