@@ -302,7 +302,7 @@ int CDataWrapperForPic::CutPosition(int* length, int* margin) {
     ExpansionPair(pair);
     d.GetResolution(scale);
     d.GetEffectiveResolution(resolution);
-    int cut = d.TestJobOptions(512) ? page[0] - pair[0] : page[1] - pair[1];
+    int cut = d.TestJobOptions(dmflags::job::kAcrossRoll) ? page[0] - pair[0] : page[1] - pair[1];
     int e[4];
     ExpansionRecord(d.GetMarginChoice(), e);
     int scaled[4];

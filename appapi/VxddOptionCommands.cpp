@@ -98,7 +98,7 @@ private:
                 default: return 0;
             }
         }
-        if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(4 | 0x10) &&
+        if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(cfgflags::source_b::kGroup4 | cfgflags::source_b::kGroup10) &&
             TestCurrentMediaFlags(cfgflags::media::kJobFlag400))
             return 0;
         return d.TestPrintOptions(dmflags::print_options::kRotatedMargins) ? 1 : 0;

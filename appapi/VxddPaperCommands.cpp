@@ -130,7 +130,7 @@ protected:
         int resolution[2] = {};
         d.GetResolution(resolution);
         int page[2] = {}, margins[4] = {};
-        if (d.TestLayoutFlags(0xA) && d.GetMultiPageWord() > 0) {
+        if (d.TestLayoutFlags(0x2 | dmflags::layout::kPercentage) && d.GetMultiPageWord() > 0) {
             d.GetPaperDimensions(page, margins, nullptr, nullptr, 0);
         } else {
             d.GetOutputPageSize(page);

@@ -296,7 +296,7 @@ void ImageOffsets(CData* s, const GeometryInputs& in, const PageGeometry& g, con
     if (!borderless && (in.optionWord & dmflags::option_word::kNoLengthMargins) == 0) {
         if (g.rollFeed) {
             const int w = Field(s, &CCfgDat::GetSourcePrintableWidth, in.source);
-            if ((in.jobOptions & 0x200) == 0) {
+            if ((in.jobOptions & dmflags::job::kAcrossRoll) == 0) {
                 if (o == 2) {
                     offset[0] = bigY;
                     offset[2] = w - bigX;

@@ -221,7 +221,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
     job->imageWidth = iw;
     job->imageLength = il;
 
-    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestJobOptions(0x200)) {
+    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestJobOptions(dmflags::job::kAcrossRoll)) {
         std::swap(job->paperWidth, job->paperLength);
         std::swap(job->printableWidth, job->printableLength);
         std::swap(job->imageWidth, job->imageLength);
@@ -386,7 +386,7 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
     if (s->TestModelLayoutOptions(0xC00) ? s->GetSilentModeEx() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
         f |= 0x1000000;
     DWORD platen = 0;
-    if (s->TestModelCapabilities(0x8 | 0x10) && s->GetRegistryWord121(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
+    if (s->TestModelCapabilities(cfgflags::info24::kPlatenA | cfgflags::info24::kPlatenB) && s->GetPlatenInfo(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
     if (HasPrePrintCommand(s)) f |= 0x800000;
     return f;
 }
@@ -408,9 +408,9 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     d->unknownOption412 = static_cast<BYTE>(s->GetUnknownOption412());
     d->unknownOption413 = static_cast<BYTE>(s->GetUnknownOption413());
     d->unknownOption414 = static_cast<BYTE>(s->GetUnknownOption414());
-    if (s->TestModelCapabilities(0x20 | 0x40)) {
+    if (s->TestModelCapabilities(cfgflags::info24::kToolKind5A | cfgflags::info24::kToolKind5B)) {
         DWORD platen = 0;
-        s->GetRegistryWord121(&platen);
+        s->GetPlatenInfo(&platen);
         d->mediaOptionForRender = (platen & 0x2) != 0 ? 1 : 0;
     } else {
         d->mediaOptionForRender = static_cast<BYTE>(s->GetMediaOptionForRender());
@@ -653,9 +653,9 @@ int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanReco
     job->printModeValueB = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetPrintModeMonoBlockValueB, &CCfgDat::GetPrintModeValueB, &CCfgDat::GetPrintModeColorBlockValueB));
     job->xResolution = j.xres;
     job->yResolution = j.yres;
-    const DWORD entry36 = static_cast<DWORD>(Field(s, &CCfgDat::GetPrintModeUnknown36, j.pm));
-    job->printModeUnknown36 = static_cast<short>(entry36 & 0xFFFF);
-    job->printModeUnknown38 = static_cast<short>(entry36 >> 16);
+    const DWORD halves = static_cast<DWORD>(Field(s, &CCfgDat::GetPrintModeUnknown36, j.pm));
+    job->printModeUnknown36 = static_cast<short>(halves & 0xFFFF);
+    job->printModeUnknown38 = static_cast<short>(halves >> 16);
     FillGeometry(j, job, record);
     job->marginDifference = s->GetMarginDifference();
     job->mediaType = s->GetMediaType();

@@ -128,7 +128,7 @@ void ShowItems(CData& settings) {
     };
     for (const auto& item : kItems) ShowItem(settings, item.label, item.id, item.port);
     DWORD word = 0;
-    if (settings.GetRegistryWord259(&word)) wprintf(L"preprint:   259 BRSInfo: %lu\n", word);
+    if (settings.GetBrsInfo(&word)) wprintf(L"preprint:   259 BRSInfo: %lu\n", word);
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ public:
     int GetPaperExtent(int paperId, int* out);
 
     // Registry-backed settings.
-    int GetRegistryWord259(DWORD* value);
-    int SetRegistryWord259(DWORD value);
+    int GetBrsInfo(DWORD* value);
+    int SetBrsInfo(DWORD value);
     int QueryKeyStringValue(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
     int QueryModelSubkeyString(const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
     int FindModelSubkey(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);

@@ -244,8 +244,8 @@
     OP(int, SetHtInfo, (const BYTE* record)) \
     OP(int, GetHtInfo, (BYTE* record)) \
     OP(void, RestoreOrgDevMode, ()) \
-    OP(int, SetRegistryWord120, (DWORD value)) \
-    OP(int, GetRegistryWord120, (DWORD* value)) \
+    OP(int, SetMessageDialogFlag, (DWORD value)) /* SetRegistryWord120 */ \
+    OP(int, GetMessageDialogFlag, (DWORD* value)) /* GetRegistryWord120 */ \
     OP(int, SetDialogPosition, (const void* record)) \
     OP(int, GetDialogPosition, (void* record)) \
     OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
@@ -256,15 +256,15 @@
     OP(int, FillSourceMediaMask, (BYTE* record)) \
     OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
     OP(int, GetRegistryPair, ()) \
-    OP(int, GetRegistryWord121, (DWORD* value)) \
-    OP(int, SetRegistryWord121, (DWORD value)) \
+    OP(int, GetPlatenInfo, (DWORD* value)) /* GetRegistryWord121 */ \
+    OP(int, SetPlatenInfo, (DWORD value)) /* SetRegistryWord121 */ \
     OP(int, FlnxGetUtilModulePath, (wchar_t* out, size_t size)) \
     OP(int, GetOutputPaperMargins, (void* out, int size)) \
     OP(int, GetColorKindCount, (int wanted, int* kind, int* flags)) \
     OP(DWORD, GetPrintModeField, ()) \
     OP(int, GetOutputPaperId, (int* index)) \
     OP(int, FindPaperListIndexById, (int paperId)) \
-    OP(int, GetRegistryWord115, (DWORD* value)) \
+    OP(int, GetCutterInfo, (DWORD* value)) /* GetRegistryWord115 */ \
     OP(void, SetOptionWordB1, (int on)) \
     OP(int, GetBorderCounterpartSource, ()) \
     OP(void, SetOptionWordB2, (int on)) \
@@ -321,8 +321,8 @@
     OP(int, GetOutputPaperIdPrintOption, (int* out)) /* GetCurrentPaperField */ \
     OP(int, GetColorCorrectionValue, ()) \
     OP(int, FindListEntryC, (int sourceId)) \
-    OP(int, IsRegistryWord104Set, ()) \
-    OP(int, SetRegistryWord104, (DWORD value)) \
+    OP(int, IsVqHjfkOptionSet, ()) /* IsRegistryWord104Set */ \
+    OP(int, SetVqHjfkOption, (DWORD value)) /* SetRegistryWord104 */ \
     OP(int, IsInfo28Flag32On, ()) \
     OP(int, PickPrintModeIdForMedia, (int printModeId)) \
     OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
@@ -457,7 +457,7 @@
     OP(int, GetDriverFileById, (int fileId, wchar_t* out, size_t size, const wchar_t* dataFilePath, int prefix)) \
     OP(int, GetOrgDevMode, ()) \
     OP(int, GetSourceMaxWidth, (int sourceIndex)) \
-    OP(void, UpdateAreaFlag512, (int limit)) \
+    OP(void, UpdateAcrossRoll, (int limit)) /* UpdateAreaFlag512 */ \
     SAME(void, NoOperationSlot5, NoOperation, (), ()) \
     OP(int, GetUtilityProgramPath, (wchar_t* out, size_t size)) /* GetDriverFilePath50 */ \
     OP(int, GetUIResModulePath, (wchar_t* out, size_t size)) \

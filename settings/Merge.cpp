@@ -171,7 +171,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
         const int sources = SourceCount();
         for (int i = 0; i < sources; ++i)
             if (FieldOf(&CCfgDat::GetSourceRecordId, i) == GetDefaultSource()) widest = GetSourceMaxWidth(i);
-        UpdateAreaFlag512(widest);
+        UpdateAcrossRoll(widest);
     }
 
     if (fields & DM_COLLATE) {
@@ -186,7 +186,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
     if ((fields & DM_COLOR) && same) MergeColor(r);
 
-    if (IsRegistryWord104Set() == 0) ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
+    if (IsVqHjfkOptionSet() == 0) ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
     RecomputeDependentSettings();
 
     if (TestModelFeatures(info20::kMarginChoice)) {

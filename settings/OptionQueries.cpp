@@ -213,7 +213,7 @@ int CData::IsPageRotated180() { return TestOptionFlags(dmflags::option::kOutputP
 int CData::IsJobOptionUnknown256On() { return TestJobOptions(256); }
 
 void CData::SetOptionWordBit2(int on) { ChangeOptionWord(2, on); }
-void CData::SetOptionWordBit4(int on) { ChangeOptionWord(4, on); }
+void CData::SetOptionWordBit4(int on) { ChangeOptionWord(dmflags::option_word::kRollMode, on); }
 void CData::SetOptionWordBit32(int on) { ChangeOptionWord(32, on); }
 void CData::SetOptionWordBit64(int on) { ChangeOptionWord(64, on); }
 void CData::SetOptionWordB1(int on) { ChangeSourceOptions(1, on); }
@@ -273,7 +273,7 @@ int CData::IsInfo28Flag32On() { return TestModelHardware(info28::kCutterDefault)
 int CData::IsBorderlessSupported() { return TestModelLayoutOptions(info32::kBorderless); }
 
 int CData::IsBorderlessAvailable() {
-    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(2 | 8) &&
+    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(0x2 | dmflags::layout::kPercentage) &&
                    GetSourceWord() != 1 && TestCurrentSourceB(source_b::kBorderlessLayout)
                ? 1
                : 0;
@@ -344,7 +344,7 @@ int CData::GetSheetFeedKind() {
 
 // ------------------------------------------------------------ registry words
 
-int CData::GetRegistryWord115(DWORD* value) {
+int CData::GetCutterInfo(DWORD* value) {
     if (value == nullptr) return 0;
     DWORD read = 0;
     if (ReadWhole(kRegCutterInfo, &read, sizeof read)) {

@@ -99,7 +99,7 @@ int CData::GetMarginSetIndex(int* out, int paperIndex, int builtIn) {
 // The margin choice of the paper in force: the output paper while the page
 // is fitted or scaled to it.
 int CData::GetPaperMarginChoice() {
-    const int paperId = TestLayoutFlags(0xA) ? GetOutputPaper() : GetPaperSize();
+    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? GetOutputPaper() : GetPaperSize();
     int index = 0, value = 0;
     if (GetPaperRecordA(2, paperId, &index))
         GetPaperChoiceWord(index, &value);
@@ -212,21 +212,21 @@ int CData::GetSourceMaxWidth(int sourceIndex) {
     const int current = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
     int width;
     if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) && (current == 530 || current == 531) &&
-        TestOptionWord(4))
+        TestOptionWord(dmflags::option_word::kRollMode))
         width = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
     else
         width = FieldOf(&CCfgDat::GetSourcePrintableWidth, sourceIndex);
     return MmFrom360(width);
 }
 
-void CData::UpdateAreaFlag512(int limit) {
+void CData::UpdateAcrossRoll(int limit) {
     int extent[2] = {};
     GetPaperExtent(GetOutputPaper(), extent);
     int margins[4] = {};
     GetOutputPaperMargins(margins, kMarginSetSize);
     const long long pw = MmFrom360(static_cast<long long>(extent[0]) - margins[kLeft] - margins[kRight]);
     const long long ph = MmFrom360(static_cast<long long>(extent[1]) - margins[kTop] - margins[kBottom]);
-    ChangeJobOptions(0x200, pw < ph && TestOptionWord(4) && ph <= limit ? 1 : 0);
+    ChangeJobOptions(dmflags::job::kAcrossRoll, pw < ph && TestOptionWord(dmflags::option_word::kRollMode) && ph <= limit ? 1 : 0);
 }
 
 // The scale that fits the document page to the output paper; nothing

@@ -79,7 +79,7 @@ int CData::GetPosterLimitForPaper() {
 int CData::GetMaxPosterMode() { return GetMultiPageWord() >= 0 ? -3 : GetPosterLimitForPaper(); }
 
 int CData::GetPrintAreaOrigin(int* pair) {
-    if (pair == nullptr || !TestLayoutFlags(0x2 | 0x8)) return 0;
+    if (pair == nullptr || !TestLayoutFlags(0x2 | dmflags::layout::kPercentage)) return 0;
     GetDocumentPageSize(pair);
     return 1;
 }
@@ -214,7 +214,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     if (s >= 0 && s < 16 && (sourceBits & (DWORD{1} << (2 * s)))) {
         int widest;
         if (GetDefaultSource() == 530 && TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) &&
-            TestOptionWord(4))
+            TestOptionWord(dmflags::option_word::kRollMode))
             widest = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
         else
             widest = FieldOf(&CCfgDat::GetSourcePrintableWidth, s);
@@ -255,7 +255,7 @@ void CData::GetPaperDimensions(int* page, int* margins, int* additions, int* dif
     if (kind == 0 || kind == 1) {
         const int paperId = kind == 1 ? GetOutputPaper() : GetPaperSize();
         GetPaperSizeEntry(paperId, p, kind);
-        if (!(kind == 0 && TestLayoutFlags(0x2 | 0x8) && GetMultiPageWord() > 0)) {
+        if (!(kind == 0 && TestLayoutFlags(0x2 | dmflags::layout::kPercentage) && GetMultiPageWord() > 0)) {
             d = ComputePaperMargins(kind, paperId, m);
             if (IsDuplexWithoutFlag1() && !TestDuplexFlags(0x20)) {
                 const int binding = GetBindingMarginDots();

@@ -310,7 +310,7 @@ int CData::IsKindSupportedByCurrent(int kind) {
 int CData::GetOutputPaperId(int* index) {
     int local = 0;
     int& out = index != nullptr ? *index : local;
-    const int paperId = TestLayoutFlags(2 | 8) ? GetOutputPaper() : GetPaperSizeId(GetPaperIndex());
+    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? GetOutputPaper() : GetPaperSizeId(GetPaperIndex());
     if (GetPaperRecordA(0, paperId, &out)) return 1;
     if (GetPaperRecordB(0, paperId, &out)) return 0;
     out = 0;

@@ -166,7 +166,7 @@ TEST(PaperSizeUtility, Margins) {
         {"no side margins", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoWidthMargins, 1); }, expected(0, s, 0, s)},
         {"no top and bottom", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, expected(s, 0, s, 0)},
         {"none", [](CDevMode& r) { r.ChangeOptionFlags(dmflags::option::kBorderlessSource, 1); }, expected(0, 0, 0, 0)},
-        {"equalised", [](CDevMode& r) { r.ChangePrintOptions(3, 1); }, expected(s, wb, s, wb)},
+        {"equalised", [](CDevMode& r) { r.ChangePrintOptions(dmflags::print_options::kEvenSides | dmflags::print_options::kRotatedMargins, 1); }, expected(s, wb, s, wb)},
         {"layout without margins", [](CDevMode& r) { r.SetLayoutFlags(8); }, expected(0, 0, 0, 0)},
     };
     for (const auto& c : cases) {

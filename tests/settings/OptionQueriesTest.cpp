@@ -548,11 +548,11 @@ TEST(RegistryWords, CutterAndSilent) {
         const std::wstring& printer = PrinterOf(file);
         PrinterValues values(printer, {L"CUTTERINFO"});
         DWORD word = 77;
-        EXPECT_EQ(s->GetRegistryWord115(&word), flags ? 1 : 0);
+        EXPECT_EQ(s->GetCutterInfo(&word), flags ? 1 : 0);
         EXPECT_EQ(word, flags ? 1u : 77u);
         const DWORD stored = 5;
         SetPrinterValue(printer, L"CUTTERINFO", REG_DWORD, &stored, 4);
-        EXPECT_EQ(s->GetRegistryWord115(&word), 1);
+        EXPECT_EQ(s->GetCutterInfo(&word), 1);
         EXPECT_EQ(word, 5u);
 
         DeleteModelValue(printer, L"Silent");
