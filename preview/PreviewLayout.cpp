@@ -2,6 +2,7 @@
 // division as the pages have always drawn it; every divisor that comes from
 // the settings or the model is checked, and a zero one ends the layout.
 #include "PreviewLayout.h"
+#include "modeldata/DevModeFlags.h"
 #include "settings/Units.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void Rotate(PreviewSize& size, PreviewMargins& m) {
 }
 
 void AdjustMargins(const PreviewSettings& s, PreviewMargins& m, int shape) {
-    if (s.printOptions & 1) {
+    if (s.printOptions & dmflags::print_options::kEvenSides) {
         m.left = m.right = std::max(m.left, m.right);
         if (shape == 3) {
             if (m.bottom < 42) m.bottom = m.top;
@@ -43,7 +44,7 @@ void AdjustMargins(const PreviewSettings& s, PreviewMargins& m, int shape) {
 }
 
 const PreviewMargins& MarginsOf(const PreviewSettings& s, const PreviewPaper& paper) {
-    return (s.printOptions & 2) ? paper.rotatedMargins : paper.margins;
+    return (s.printOptions & dmflags::print_options::kRotatedMargins) ? paper.rotatedMargins : paper.margins;
 }
 
 PreviewSize PaperSize(const PreviewSettings& s, const PreviewPaper& paper) {
@@ -189,7 +190,7 @@ bool ScaleMargins(const PreviewMargins& m, const RECT& page, const PreviewSize& 
 bool PagePrintableRects(const PreviewSettings& s, PreviewLayout& layout) {
     PreviewMargins m = layout.printableMargins;
     const int b = BindingDots(s);
-    const bool even = s.printOptions & 1;
+    const bool even = s.printOptions & dmflags::print_options::kEvenSides;
     if (s.bindingLeft) {
         m.left = b;
         if (even) m.right = b;
@@ -278,7 +279,7 @@ bool ContentCells(const PreviewSettings& s, PreviewLayout& layout) {
     }
     for (int k = 0; k < count; ++k) InflateRect(&cells[k], -1, -1);
     Wide hx = 0, vy = 0;
-    if ((!(s.layoutFlags & 8) && m >= 2) || s.duplexSheet) {
+    if ((!(s.layoutFlags & dmflags::layout::kPercentage) && m >= 2) || s.duplexSheet) {
         Wide dw, dh;
         if (!DocumentArea(layout, dw, dh)) return false;
         const Wide cw = cells[0].right - cells[0].left, ch = cells[0].bottom - cells[0].top;
@@ -306,7 +307,7 @@ bool PosterPicture(const PreviewSettings& s, PreviewLayout& layout) {
         h = (dh * 1000 / dw) * cw / 1000;
     }
     RECT& r = layout.pictures[0];
-    if (s.layoutFlags & 8) {
+    if (s.layoutFlags & dmflags::layout::kPercentage) {
         r = {0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
     } else {
         r.left = static_cast<LONG>((cw - w) / 2);
