@@ -8,6 +8,7 @@
 #include "DataWrapperForPic.h"
 #include "PicInternal.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ constexpr int kLengthCodesExtension[] = {2944, 2945, 4992, 4993};
 template <size_t N>
 bool In(const int (&codes)[N], int code) {
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
-
-// 1/360 inch to device dots and back, rounded as the layout does.
-long long Dots(long long v, long long resolution) { return (v * resolution + 180) / 360; }
-
-// A length in tenths of a millimetre or hundredths of an inch as 1/360 inch.
-int From(int v, bool tenthsOfMillimetre) {
-    const long long scaled = tenthsOfMillimetre ? (v * 360LL + 127) / 254 : (v * 360LL + 50) / 100;
-    return static_cast<int>(scaled);
 }
 
 void SwapIf(int* pair, bool swap) {
@@ -190,14 +182,14 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
     int size[2] = {};
     if (paperId == kUserSizeId) {
         const bool metric = d.GetUnit() == 1;
-        size[0] = From(d.GetFreeWidth(), metric);
-        size[1] = From(d.GetFreeLength(), metric);
+        size[0] = static_cast<int>(DotsFromPaperUnit(d.GetFreeWidth(), metric, Rounding::Nearest));
+        size[1] = static_cast<int>(DotsFromPaperUnit(d.GetFreeLength(), metric, Rounding::Nearest));
     } else if (paperId < kFirstSavedUserPaperId) {
         d.GetPaperRecordSize(index, size, sizeof size);
     } else if (d.GetUserPaperExtent(index, size, sizeof size)) {
         const bool metric = d.TestUserPaperUnit(index, 1) != 0;
-        size[0] = From(size[0], metric);
-        size[1] = From(size[1], metric);
+        size[0] = static_cast<int>(DotsFromPaperUnit(size[0], metric, Rounding::Nearest));
+        size[1] = static_cast<int>(DotsFromPaperUnit(size[1], metric, Rounding::Nearest));
     }
     const long long sx = size[0], sy = size[1];
 
@@ -209,13 +201,13 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
 
     const bool lengthFree = (sourceFlags & kPicSourceBorderlessAlt) && d.TestOptionWord(256);
     const long long h = lengthFree ? sy : e[1] + e[3] + sy;
-    const long long csx = Dots(sx, rx), csy = Dots(sy, ry);
-    const long long ce0 = Dots(e[0], rx), ce2 = Dots(e[2], rx);
+    const long long csx = DeviceDots(sx, rx, Rounding::Nearest), csy = DeviceDots(sy, ry, Rounding::Nearest);
+    const long long ce0 = DeviceDots(e[0], rx, Rounding::Nearest), ce2 = DeviceDots(e[2], rx, Rounding::Nearest);
     // The top expansion follows the left one when the length is free and
     // both ends are cut.
-    const long long ce1 = lengthFree && d.TestSourceOptions(2) ? ce0 : Dots(e[1], ry);
-    long long b = (px - ((e[0] + e[2] + sx) * rx + 180) / 360) / 2;
-    long long c = (py - (h * ry + 180) / 360) / 2;
+    const long long ce1 = lengthFree && d.TestSourceOptions(2) ? ce0 : DeviceDots(e[1], ry, Rounding::Nearest);
+    long long b = (px - DeviceDots(e[0] + e[2] + sx, rx, Rounding::Nearest)) / 2;
+    long long c = (py - DeviceDots(h, ry, Rounding::Nearest)) / 2;
     if (!(lengthFree && !d.TestSourceOptions(2))) c += ce1;
     const bool portrait = d.GetOrientation() == 1;
     if (portrait) {
@@ -224,7 +216,7 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
         b += ce2;
         std::swap(b, c);
     }
-    if (d.IsOptionFlag256On()) {
+    if (d.IsPageReversed()) {
         if (portrait) {
             c = py - c - csy;
             b = px - b - csx;
@@ -290,14 +282,14 @@ void CDataWrapperForPic::ExpansionPair(int* pair) {
     const bool extension = d.TestModelHardware(kInfoExtension) != 0;
     pair[0] = pair[1] = 0;
     if (In(kWidthCodes, code) || (extension && In(kWidthCodesExtension, code)))
-        pair[0] = static_cast<int>(Dots(e[0] + e[2], r[0]));
-    const int length = static_cast<int>(Dots(e[1] + e[3], r[1]));
+        pair[0] = static_cast<int>(DeviceDots(e[0] + e[2], r[0], Rounding::Nearest));
+    const int length = static_cast<int>(DeviceDots(e[1] + e[3], r[1], Rounding::Nearest));
     if (In(kLengthCodes, code)) pair[1] = length;
     if (extension) {
         if (code == 16448) pair[1] = 0;
         if (In(kLengthCodesExtension, code)) pair[1] = length;
     } else if (code == 2944 || code == 19328) {
-        pair[1] = -static_cast<int>(Dots(142, r[1]));
+        pair[1] = -static_cast<int>(DeviceDots(142, r[1], Rounding::Nearest));
     }
 }
 
@@ -310,11 +302,11 @@ int CDataWrapperForPic::CutPosition(int* length, int* margin) {
     ExpansionPair(pair);
     d.GetResolution(scale);
     d.GetEffectiveResolution(resolution);
-    int cut = d.TestJobOptions(512) ? page[0] - pair[0] : page[1] - pair[1];
+    int cut = d.TestJobOptions(dmflags::job::kAcrossRoll) ? page[0] - pair[0] : page[1] - pair[1];
     int e[4];
     ExpansionRecord(d.GetMarginChoice(), e);
     int scaled[4];
-    for (int i = 0; i < 4; ++i) scaled[i] = static_cast<int>(Dots(e[i], scale[0]));
+    for (int i = 0; i < 4; ++i) scaled[i] = static_cast<int>(DeviceDots(e[i], scale[0], Rounding::Nearest));
     int edge = 0;
     switch (d.GetLayoutCode()) {
         case 1152:

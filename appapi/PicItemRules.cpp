@@ -70,7 +70,7 @@ int CDataWrapperForPic::ReadFitState(int* state) {
     *state = 1;
     if (d.TestPrintOptions(dmflags::print_options::kRotatedMargins)) {
         const bool kept = d.TestModelHardware(kInfoExtension) && d.TestSourceFlagsA(s, cfgflags::source_a::kBorderlessAlt) &&
-                          d.TestSourceFlagsB(s, 4 | 16) &&
+                          d.TestSourceFlagsB(s, cfgflags::source_b::kGroup4 | cfgflags::source_b::kGroup10) &&
                           d.TestMediaRecordFlags(d.FindMediaTypeIndexById(d.GetMediaId()), kMediaFitA);
         *state = kept ? 1 : 2;
     }
@@ -212,7 +212,7 @@ int CDataWrapperForPic::ApplySourceChange(int sourceId) {
     if (d.TestModelFeatures(kInfoMarginChoice) && sourceId != previous) d.ApplyPaperMarginChoice();
     const int s = d.GetSourceTableIndex();
     if (d.TestSourceFlagsA(s, cfgflags::source_a::kNoOption472)) ApplyCutMode(1);
-    if (d.TestSourceFlagsA(s, 0x4000 | 0x80000)) {
+    if (d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeed | cfgflags::source_a::kSpecialFeedB)) {
         d.ChangeSourceOptions(1, 0);
         d.ChangeOptionWord(64, 0);
         d.ChangeOptionWord(32, 0);

@@ -83,7 +83,7 @@ int CDataWrapperForPic::ReadItem(int item, int* value, int* extra, bool defaultM
         case PIC_ITEM_COLORMANAGEMENTEX: return ReadColorManagement(item, value, defaultMode);
         case PIC_ITEM_AUTOCUT: {
             const int s = d.GetSourceTableIndex();
-            if (!d.TestSourceFlagsA(s, 0x4000 | 0x80000)) return kPicOk;
+            if (!d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeed | cfgflags::source_a::kSpecialFeedB)) return kPicOk;
             // Without bit 1 no cut is made, whatever the other bits hold.
             int cut = 1;
             if (d.TestSourceOptions(1)) cut = (d.TestSourceOptions(2) ? 3 : 2) + (d.TestSourceOptions(4) ? 2 : 0);

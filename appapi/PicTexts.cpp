@@ -199,12 +199,12 @@ int CDataWrapperForPic::GetAdvisoryMessage(int* textId, int* value) {
             }
         }
         const int source = d.GetDefaultSource();
-        if (d.TestSourceFlagsA4000(source)) {
+        if (d.TestSourceSpecialFeed(source)) {
             int cut = -1, unused = 0;
             if (ReadItem(PIC_ITEM_AUTOCUT, &cut, &unused, false) == kPicOk && (cut == 3 || cut == 5) &&
                 d.TestModelUnknown122(4))
                 *textId = 8098;
-        } else if (d.TestSourceFlagsA400000(source)) {
+        } else if (d.TestSourceBorderless(source)) {
             if (d.TestModelUnknown122(2)) *textId = 8095;
         } else {
             int fit = -1, unused = 0;

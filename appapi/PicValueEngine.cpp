@@ -156,9 +156,9 @@ int CDataWrapperForPic::GetSourceFlags(int sourceId, int* twinId, int* flags) {
             break;
         }
     }
-    int bits = d.TestSourceFlagsA4000(sourceId) ? kPicSourceRoll : kPicSourcePlain;
-    if (d.TestSourceFlagsA400000(sourceId)) bits |= kPicSourceBorderless;
-    if (d.TestSourceFlagsA40000(sourceId)) bits |= kPicSourceBorderlessAlt;
+    int bits = d.TestSourceSpecialFeed(sourceId) ? kPicSourceRoll : kPicSourcePlain;
+    if (d.TestSourceBorderless(sourceId)) bits |= kPicSourceBorderless;
+    if (d.TestSourceBorderlessAlt(sourceId)) bits |= kPicSourceBorderlessAlt;
     if (d.TestSourceFlagsB(index, 1024)) bits |= kPicSourceCustomLength;
     if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension)) {
         const DWORD entry = d.GetEntryFlags(index);

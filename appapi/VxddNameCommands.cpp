@@ -121,8 +121,8 @@ protected:
                 switch (value) {
                     case 0: return answer;
                     case 1: return TextOf(d.FlnxGetOutputModulePath(out, chars));
-                    case 2: return TextOf(d.GetDriverFilePath14(out, chars));
-                    case 3: return TextOf(d.GetDriverFilePath13(out, chars));
+                    case 2: return TextOf(d.GetHalftoneModulePath(out, chars));
+                    case 3: return TextOf(d.GetWeaveModulePath(out, chars));
                     case 4:
                     case 5:
                     case 6:

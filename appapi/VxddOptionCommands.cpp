@@ -7,6 +7,7 @@
 #include "VxddCommand.h"
 #include "VxddForms.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ private:
                 default: return 0;
             }
         }
-        if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(4 | 0x10) &&
+        if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(cfgflags::source_b::kGroup4 | cfgflags::source_b::kGroup10) &&
             TestCurrentMediaFlags(cfgflags::media::kJobFlag400))
             return 0;
         return d.TestPrintOptions(dmflags::print_options::kRotatedMargins) ? 1 : 0;
@@ -398,8 +399,8 @@ private:
     DWORD Range() {
         CData& d = Data();
         if (d.IsBorderlessAllowedForMedia() || d.IsDuplexOn()) return 1;
-        const long long length = (static_cast<long long>(d.GetPaperLength()) * 360 + 127) / 254;
-        const long long width = (static_cast<long long>(d.GetPaperWidth()) * 360 + 127) / 254;
+        const long long length = DotsFromPaperUnit(d.GetPaperLength(), true, Rounding::Nearest);
+        const long long width = DotsFromPaperUnit(d.GetPaperWidth(), true, Rounding::Nearest);
         const auto within = [&](long long limit) { return length <= limit && width <= limit; };
         if (within(0x1FFFFFFF)) return 15;
         if (within(0x2AAAAAAA)) return 7;

@@ -8,18 +8,15 @@
 #include "VxddCommand.h"
 #include "VxddForms.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
 constexpr int kUserPaper = 256;
 
-int To254(int v) { return static_cast<int>((static_cast<long long>(v) * 254 + 180) / 360); }
-int From254(int v) { return static_cast<int>((static_cast<long long>(v) * 360 + 127) / 254); }
-int FromInch100(int v) { return static_cast<int>((static_cast<long long>(v) * 360 + 50) / 100); }
-int ToDots(int v, int resolution) { return static_cast<int>((static_cast<long long>(v) * resolution + 180) / 360); }
+// Device dots in tenths of a millimetre; 0 without a resolution.
 int DotsTo254(int v, int resolution) {
-    if (resolution <= 0) return 0;
-    return static_cast<int>((static_cast<long long>(v) * 254 + resolution / 2) / resolution);
+    return resolution > 0 ? static_cast<int>(MmFromDeviceDots(v, resolution, Rounding::Nearest)) : 0;
 }
 
 // Paper width and length, printable width and length, left and top
@@ -108,8 +105,8 @@ protected:
         d.SetPaperSize(static_cast<short>(paperId));
         int size[2] = {};
         d.GetPaperRecordSize(index, size, sizeof(size));
-        d.SetPaperLength(static_cast<short>(To254(size[1])));
-        d.SetPaperWidth(static_cast<short>(To254(size[0])));
+        d.SetPaperLength(static_cast<short>(MmFrom360(size[1])));
+        d.SetPaperWidth(static_cast<short>(MmFrom360(size[0])));
         if (paperId == kUserPaper) {
             d.SetUnit(1);
             d.SetPaperSize(static_cast<short>(kUserPaper));
@@ -133,7 +130,7 @@ protected:
         int resolution[2] = {};
         d.GetResolution(resolution);
         int page[2] = {}, margins[4] = {};
-        if (d.TestLayoutFlags(0xA) && d.GetMultiPageWord() > 0) {
+        if (d.TestLayoutFlags(0x2 | dmflags::layout::kPercentage) && d.GetMultiPageWord() > 0) {
             d.GetPaperDimensions(page, margins, nullptr, nullptr, 0);
         } else {
             d.GetOutputPageSize(page);
@@ -149,8 +146,10 @@ protected:
                 d.GetMarginSetIndex(&record, listIndex, listIndex < papers ? 1 : 0);
                 int e[4] = {};
                 d.GetMarginSetRecord(record, e, sizeof(e));
-                const int left = ToDots(e[0], resolution[0]), right = ToDots(e[2], resolution[0]);
-                const int top = ToDots(e[1], resolution[1]), bottom = ToDots(e[3], resolution[1]);
+                const int left = static_cast<int>(DeviceDots(e[0], resolution[0], Rounding::Nearest));
+                const int right = static_cast<int>(DeviceDots(e[2], resolution[0], Rounding::Nearest));
+                const int top = static_cast<int>(DeviceDots(e[1], resolution[1], Rounding::Nearest));
+                const int bottom = static_cast<int>(DeviceDots(e[3], resolution[1], Rounding::Nearest));
                 page[0] -= left + right;
                 if (info200) {
                     if (d.GetSourceWord() == 0) page[1] -= top + bottom;
@@ -281,8 +280,8 @@ protected:
                 int user[2] = {};
                 d.GetFreeSize(user);
                 const bool metric = (d.GetUnit() & 1) != 0;
-                paper[0] = metric ? From254(user[0]) : FromInch100(user[0]);
-                paper[1] = metric ? From254(user[1]) : FromInch100(user[1]);
+                paper[0] = static_cast<int>(DotsFromPaperUnit(user[0], metric, Rounding::Nearest));
+                paper[1] = static_cast<int>(DotsFromPaperUnit(user[1], metric, Rounding::Nearest));
             } else {
                 d.GetPaperRecordSize(p, paper, sizeof(paper));
             }
@@ -291,13 +290,17 @@ protected:
             d.GetPaperFieldByKind(kind, p, &record);
             int e[4] = {};
             d.GetMarginSetRecord(record, e, sizeof(e));
-            int left = ToDots(e[0], rx), top = ToDots(e[1], ry), right = ToDots(e[2], rx), bottom = ToDots(e[3], ry);
+            int left = static_cast<int>(DeviceDots(e[0], rx, Rounding::Nearest));
+            int top = static_cast<int>(DeviceDots(e[1], ry, Rounding::Nearest));
+            int right = static_cast<int>(DeviceDots(e[2], rx, Rounding::Nearest));
+            int bottom = static_cast<int>(DeviceDots(e[3], ry, Rounding::Nearest));
             const bool joined = sourceB && d.TestOptionWord(0x100);
-            const int totalWidth = ToDots(paper[0] + e[0] + e[2], rx);
-            const int totalHeight = ToDots(paper[1] + (joined ? 0 : e[1] + e[3]), ry);
+            const int totalWidth = static_cast<int>(DeviceDots(paper[0] + e[0] + e[2], rx, Rounding::Nearest));
+            const int totalHeight =
+                static_cast<int>(DeviceDots(paper[1] + (joined ? 0 : e[1] + e[3]), ry, Rounding::Nearest));
             const int cx = (W - totalWidth) / 2, cy = (H - totalHeight) / 2;
-            width = ToDots(paper[0], rx);
-            height = ToDots(paper[1], ry);
+            width = static_cast<int>(DeviceDots(paper[0], rx, Rounding::Nearest));
+            height = static_cast<int>(DeviceDots(paper[1], ry, Rounding::Nearest));
             if (joined && d.TestSourceOptions(2)) {
                 bottom = right;
                 top = left;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "base/RecordLayout.h"
+
 // Result codes of every VXDD_ data call.
 constexpr int kVxddOk = 0;
 constexpr int kVxddUnsupported = -1;  // no command, no memory for it, operation not offered
@@ -44,19 +46,11 @@ struct VxddHandleRecord {
     char printerName[kVxddPrinterNameBytes];
     HGLOBAL session;  // only when size reaches the session threshold
 };
-#if defined(_WIN64)
-static_assert(offsetof(VxddHandleRecord, size) == 0x82);
-static_assert(offsetof(VxddHandleRecord, modelName) == 0x88);
-static_assert(offsetof(VxddHandleRecord, printerName) == 0x286);
-static_assert(offsetof(VxddHandleRecord, session) == 0x390);
-static_assert(sizeof(VxddHandleRecord) == 0x398);
-#else
-static_assert(offsetof(VxddHandleRecord, size) == 0x7A);
-static_assert(offsetof(VxddHandleRecord, modelName) == 0x80);
-static_assert(offsetof(VxddHandleRecord, printerName) == 0x27E);
-static_assert(offsetof(VxddHandleRecord, session) == 0x384);
-static_assert(sizeof(VxddHandleRecord) == 0x388);
-#endif
+QZ_FIELD_AT(VxddHandleRecord, size, 0x82, 0x7A);
+QZ_FIELD_AT(VxddHandleRecord, modelName, 0x88, 0x80);
+QZ_FIELD_AT(VxddHandleRecord, printerName, 0x286, 0x27E);
+QZ_FIELD_AT(VxddHandleRecord, session, 0x390, 0x384);
+QZ_RECORD_SIZE(VxddHandleRecord, 0x398, 0x388);
 
 // The block of VXDD_GetDrivInfo.
 constexpr WORD kVxddDriverInfoVersion = 48;
@@ -80,13 +74,10 @@ struct VxddPrinterInfo {
     DWORD modelVariant;
     BYTE zero[16];
 };
-#if defined(_WIN64)
-static_assert(offsetof(VxddPrinterInfo, revision) == 24 && offsetof(VxddPrinterInfo, modelVariant) == 32);
-static_assert(offsetof(VxddPrinterInfo, zero) == 36 && sizeof(VxddPrinterInfo) == 56);
-#else
-static_assert(offsetof(VxddPrinterInfo, revision) == 20 && offsetof(VxddPrinterInfo, modelVariant) == 24);
-static_assert(offsetof(VxddPrinterInfo, zero) == 28 && sizeof(VxddPrinterInfo) == 44);
-#endif
+QZ_FIELD_AT(VxddPrinterInfo, revision, 24, 20);
+QZ_FIELD_AT(VxddPrinterInfo, modelVariant, 32, 24);
+QZ_FIELD_AT(VxddPrinterInfo, zero, 36, 28);
+QZ_RECORD_SIZE(VxddPrinterInfo, 56, 44);
 constexpr size_t kVxddRevisionBytes = 32;
 
 class CData;
@@ -112,11 +103,7 @@ struct VxddValueList {
     SHORT elementSize;
     void* elements;
 };
-#if defined(_WIN64)
-static_assert(offsetof(VxddValueList, elements) == 8);
-#else
-static_assert(offsetof(VxddValueList, elements) == 4);
-#endif
+QZ_FIELD_AT(VxddValueList, elements, 8, 4);
 
 // The block of the name strings: the capacity the kind needs is written
 // back, the text only when the buffer is set.
@@ -128,11 +115,8 @@ struct VxddNameQuery {
     DWORD value;     // 0: the current setting where the kind has one
     void* buffer;
 };
-#if defined(_WIN64)
-static_assert(offsetof(VxddNameQuery, buffer) == 24 && sizeof(VxddNameQuery) == 32);
-#else
-static_assert(offsetof(VxddNameQuery, buffer) == 20 && sizeof(VxddNameQuery) == 24);
-#endif
+QZ_FIELD_AT(VxddNameQuery, buffer, 24, 20);
+QZ_RECORD_SIZE(VxddNameQuery, 32, 24);
 
 // The block of the rendering-record command.
 struct VxddRenderRequest {
@@ -143,13 +127,9 @@ struct VxddRenderRequest {
     void* record;  // out for create, in for release
     BYTE unread[8];
 };
-#if defined(_WIN64)
-static_assert(offsetof(VxddRenderRequest, record) == 16 && offsetof(VxddRenderRequest, unread) == 24);
-static_assert(sizeof(VxddRenderRequest) == 32);
-#else
-static_assert(offsetof(VxddRenderRequest, record) == 16 && offsetof(VxddRenderRequest, unread) == 20);
-static_assert(sizeof(VxddRenderRequest) == 28);
-#endif
+QZ_FIELD_AT(VxddRenderRequest, record, 16, 16);
+QZ_FIELD_AT(VxddRenderRequest, unread, 24, 20);
+QZ_RECORD_SIZE(VxddRenderRequest, 32, 28);
 
 // Header of every versioned block.
 struct VxddBlockHeader {

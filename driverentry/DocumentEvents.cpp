@@ -343,14 +343,14 @@ void EndDocReset(HANDLE printer) {
         std::memset(status, 0, sizeof status);
         SetPrinterItem(data, kRegVqPrnStatus, REG_BINARY, status, sizeof status);
     }
-    const DWORD zero = 0, minusOne = 0xFFFFFFFF;
+    const DWORD zero = 0, noReading = 0xFFFFFFFF;
     if (data->TestModelHardware(0x4)) SetPrinterItem(data, kRegBinInfo, REG_DWORD, &zero, sizeof zero);
     static const struct {
         DWORD bits;
         RegValueId item;
     } kResets[] = {{0x2, kRegVqStacker}, {0x1002100, kRegVqPgPos}, {0x1000, kRegVqOvTemp}, {0x80000, kRegPaperRemain}};
     for (const auto& row : kResets)
-        if (data->TestModelCapabilities(row.bits)) SetPrinterItem(data, row.item, REG_DWORD, &minusOne, sizeof minusOne);
+        if (data->TestModelCapabilities(row.bits)) SetPrinterItem(data, row.item, REG_DWORD, &noReading, sizeof noReading);
     DWORD ppck = 0;
     size = sizeof ppck;
     if (data->RegReadPortValue(kRegPpck, &ppck, &size, kViewDefault) == ERROR_SUCCESS)

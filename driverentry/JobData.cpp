@@ -7,6 +7,7 @@
 #include "PrinterInterface.h"
 #include "RenderRecords.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ Rect MarginSet(CData* s, int index) {
     return r;
 }
 
-// 1/360 inch to dots, truncating.
-int Dots(int value, int resolution) { return static_cast<int>(static_cast<long long>(value) * resolution / 360); }
+// The job data cuts model lengths (1/360 inch) to the dot below.
+int TruncatedDots(int value, int resolution) {
+    return static_cast<int>(DeviceDots(value, resolution, Rounding::Down));
+}
 
 // A printer and a settings object for one call, released with it.
 class CallSettings {
@@ -78,13 +81,14 @@ bool IsUserSizeId(CData* s, int paperSize) {
 // The free size of the record in 1/360 inch by the unit word.
 int FreeWidth360(CData* s) {
     const int width = s->GetFreeWidth();
-    return (s->GetUnit() & 0x2) != 0 ? width * 360 / 100 : width * 360 / 254;
+    return static_cast<int>(DotsFromPaperUnit(width, (s->GetUnit() & 0x2) == 0, Rounding::Down));
 }
 
 int UserWidth360(CData* s, int index) {
     int size[2] = {};
     s->GetUserPaperExtent(index, size, sizeof size);
-    return (UserField(s, &CUcf::GetUserPaperUnit, index) & 0x1) != 0 ? size[0] * 360 / 254 : size[0] * 360 / 100;
+    const bool metric = (UserField(s, &CUcf::GetUserPaperUnit, index) & 0x1) != 0;
+    return static_cast<int>(DotsFromPaperUnit(size[0], metric, Rounding::Down));
 }
 
 // The record of a paper id the margin routine and the user-size test read.
@@ -198,7 +202,9 @@ int UserSizeTest(CData* s, const GeometryInputs& in) {
     return 0;
 }
 
-void FillGeometry(CData* s, JobDataRecord* record) {
+// The settings the geometry reads; a layout without width or length
+// margins counts as flags 0x42.
+GeometryInputs ReadGeometryInputs(CData* s) {
     GeometryInputs in;
     in.optionWord = s->GetOptionWord();
     in.printOptions = s->GetPrintOptions();
@@ -209,11 +215,25 @@ void FillGeometry(CData* s, JobDataRecord* record) {
     if ((in.optionFlags & dmflags::option::kBorderlessSource) != 0 || (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0) in.layoutFlags |= 0x42;
     s->GetOutputPaperMargins(in.e, sizeof in.e);
     in.source = s->GetSourceTableIndex();
-    const int o = s->GetOrientation();
-    const int multiPage = static_cast<short>(s->GetMultiPageWord());
-    const bool x = s->IsPageRotated180() != 0;
-    const bool m = s->TestInkOptions(dmflags::ink::kOption8) != 0;
-    const bool rollFeed = s->TestSourceFlagsA(in.source, cfgflags::source_a::kSpecialFeedB) != 0;
+    return in;
+}
+
+// The output page in 1/360 inch, its resolution and how it is turned.
+struct PageGeometry {
+    int xres = 0, yres = 0;
+    int printableWidth = 0, printableLength = 0, pageWidth = 0, pageLength = 0;
+    int orientation = 0;
+    int multiPage = 0;
+    bool rotated180 = false, mirrored = false, rollFeed = false;
+};
+
+// False for a resolution of none.
+bool ReadPageGeometry(CData* s, const GeometryInputs& in, PageGeometry& g) {
+    g.orientation = s->GetOrientation();
+    g.multiPage = static_cast<short>(s->GetMultiPageWord());
+    g.rotated180 = s->IsPageRotated180() != 0;
+    g.mirrored = s->TestInkOptions(dmflags::ink::kOption8) != 0;
+    g.rollFeed = s->TestSourceFlagsA(in.source, cfgflags::source_a::kSpecialFeedB) != 0;
     int page[2] = {};
     s->GetOutputPageSize(page);
     IntRect a{}, b{};
@@ -221,24 +241,32 @@ void FillGeometry(CData* s, JobDataRecord* record) {
     s->GetBindingAdditions(&b);
     int resolution[2] = {};
     s->GetResolution(resolution);
-    const int xres = resolution[0], yres = resolution[1];
-    if (xres <= 0 || yres <= 0) return;
+    g.xres = resolution[0];
+    g.yres = resolution[1];
+    if (g.xres <= 0 || g.yres <= 0) return false;
 
     // Caller values: summed and scaled wide, so that no value overflows.
     using Wide = long long;
-    const int printableWidth =
-        static_cast<int>((Wide{page[0]} + b.right - a.right - a.left + b.left) * 360 / xres);
-    const int printableLength =
-        static_cast<int>((Wide{page[1]} + b.bottom - a.bottom - a.top + b.top) * 360 / yres);
-    const int pageWidth = static_cast<int>(Wide{page[0]} * 360 / xres);
-    const int pageLength = static_cast<int>(Wide{page[1]} * 360 / yres);
+    g.printableWidth = static_cast<int>(
+        DotsFromDeviceDots(Wide{page[0]} + b.right - a.right - a.left + b.left, g.xres, Rounding::Down));
+    g.printableLength = static_cast<int>(
+        DotsFromDeviceDots(Wide{page[1]} + b.bottom - a.bottom - a.top + b.top, g.yres, Rounding::Down));
+    g.pageWidth = static_cast<int>(DotsFromDeviceDots(page[0], g.xres, Rounding::Down));
+    g.pageLength = static_cast<int>(DotsFromDeviceDots(page[1], g.yres, Rounding::Down));
+    return true;
+}
 
+// The margins in device dots as the page lies in the printer: A and C
+// across, B and D along.
+Rect DeviceMargins(CData* s, const GeometryInputs& in, const PageGeometry& g) {
     Rect rects[2] = {};
     MarginRoutine(s, in, rects);
     const Rect& r = rects[(in.printOptions & dmflags::print_options::kRotatedMargins) != 0 ? 1 : 0];
     const bool duplexTurn = s->TestDuplexFlags(dmflags::duplex::kBooklet) != 0;
+    const int o = g.orientation, multiPage = g.multiPage;
+    const bool x = g.rotated180, m = g.mirrored;
     const bool turned = (o == 1 && (multiPage == 2 || duplexTurn)) || (o != 1 && multiPage != 2 && !duplexTurn);
-    int marginA360 = 0, marginB360 = 0, marginC360 = 0, marginD360 = 0;  // in 1/360 inch: A and C across, B and D along
+    int marginA360 = 0, marginB360 = 0, marginC360 = 0, marginD360 = 0;  // in 1/360 inch
     if (!turned) {
         if (!x && !m) marginA360 = r.left, marginB360 = r.top, marginC360 = r.right, marginD360 = r.bottom;
         if (!x && m) marginA360 = r.right, marginB360 = r.top, marginC360 = r.left, marginD360 = r.bottom;
@@ -250,23 +278,25 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         if (x && !m) marginA360 = r.bottom, marginB360 = r.left, marginC360 = r.top, marginD360 = r.right;
         if (x && m) marginA360 = r.top, marginB360 = r.left, marginC360 = r.bottom, marginD360 = r.right;
     }
-    const int marginA = Dots(marginA360, xres), marginB = Dots(marginB360, yres), marginC = Dots(marginC360, xres), marginD = Dots(marginD360, yres);
-    record->margins[0] = marginA;
-    record->margins[1] = marginB;
-    record->margins[2] = marginC;
-    record->margins[3] = marginD;
+    return {TruncatedDots(marginA360, g.xres), TruncatedDots(marginB360, g.yres), TruncatedDots(marginC360, g.xres),
+            TruncatedDots(marginD360, g.yres)};
+}
 
-    int offset[5] = {};
-    int bigX = Dots(pageWidth, xres), bigY = Dots(pageLength, yres);
+// The five offsets of the image on the page: the roll feed's, the plain
+// page's, or the borderless page's expansion.
+void ImageOffsets(CData* s, const GeometryInputs& in, const PageGeometry& g, const Rect& margins, int (&offset)[5]) {
+    const int xres = g.xres, yres = g.yres, o = g.orientation;
+    const bool x = g.rotated180, m = g.mirrored;
+    int bigX = TruncatedDots(g.pageWidth, xres), bigY = TruncatedDots(g.pageLength, yres);
     if ((in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0) {
-        bigX = Dots(printableWidth, xres) + marginA + marginC;
-        bigY = Dots(printableLength, yres) + marginB + marginD;
+        bigX = TruncatedDots(g.printableWidth, xres) + margins.left + margins.right;
+        bigY = TruncatedDots(g.printableLength, yres) + margins.top + margins.bottom;
     }
     const bool borderless = (in.optionWord & dmflags::option_word::kNoWidthMargins) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0;
     if (!borderless && (in.optionWord & dmflags::option_word::kNoLengthMargins) == 0) {
-        if (rollFeed) {
+        if (g.rollFeed) {
             const int w = Field(s, &CCfgDat::GetSourcePrintableWidth, in.source);
-            if ((in.jobOptions & 0x200) == 0) {
+            if ((in.jobOptions & dmflags::job::kAcrossRoll) == 0) {
                 if (o == 2) {
                     offset[0] = bigY;
                     offset[2] = w - bigX;
@@ -301,29 +331,31 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         const bool flag100 = (in.optionWord & 0x100) != 0;
         const bool special = (in.optionFlags & dmflags::option::kBorderlessSource) == 0 && flag100;
         if (o == 1) {
-            if (layout || flag100) offset[0] -= Dots(e0 + e2, xres);
-            offset[3] = u == 0 ? Dots(42, xres) : (layout ? Dots(h0, xres) : 0);
+            if (layout || flag100) offset[0] -= TruncatedDots(e0 + e2, xres);
+            offset[3] = u == 0 ? TruncatedDots(42, xres) : (layout ? TruncatedDots(h0, xres) : 0);
             if (special) {
-                offset[2] = offset[4] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
+                offset[2] = offset[4] = (in.sourceOptions & 0x2) != 0 ? -TruncatedDots(e0, yres) : 0;
             } else {
-                offset[2] = -Dots(e1, yres);
-                offset[4] = -Dots(e3, yres);
+                offset[2] = -TruncatedDots(e1, yres);
+                offset[4] = -TruncatedDots(e3, yres);
             }
-            offset[1] = Dots(h0, xres);
+            offset[1] = TruncatedDots(h0, xres);
         } else {
-            if ((in.optionWord & dmflags::option_word::kNoLengthMargins) == 0 || !flag100) offset[0] -= Dots(e1 + e3, xres);
+            if ((in.optionWord & dmflags::option_word::kNoLengthMargins) == 0 || !flag100) offset[0] -= TruncatedDots(e1 + e3, xres);
             if (special) {
-                offset[1] = offset[3] = (in.sourceOptions & 0x2) != 0 ? -Dots(e0, yres) : 0;
+                offset[1] = offset[3] = (in.sourceOptions & 0x2) != 0 ? -TruncatedDots(e0, yres) : 0;
             } else {
-                offset[1] = -Dots(e1, yres);
-                offset[3] = -Dots(e3, yres);
+                offset[1] = -TruncatedDots(e1, yres);
+                offset[3] = -TruncatedDots(e3, yres);
             }
-            offset[2] = u == 0 ? Dots(42, xres) : Dots(h0, xres);
-            offset[4] = Dots(h0, xres);
+            offset[2] = u == 0 ? TruncatedDots(42, xres) : TruncatedDots(h0, xres);
+            offset[4] = TruncatedDots(h0, xres);
         }
     }
-    std::memcpy(record->offsets, offset, sizeof offset);
+}
 
+// The layout kind, the adjustment flag and the output paper.
+void FillLayoutWords(CData* s, const GeometryInputs& in, bool rollFeed, JobDataRecord* record) {
     DWORD layoutKind = 0;
     if ((in.optionWord & dmflags::option_word::kNoLengthMargins) != 0) layoutKind = (in.optionWord & 0x100) != 0 ? 3 : 2;
     if (rollFeed) layoutKind |= 2;
@@ -337,6 +369,21 @@ void FillGeometry(CData* s, JobDataRecord* record) {
         adjust = 1;
     record->adjust = adjust;
     record->paperId = static_cast<WORD>(s->GetOutputPaper());
+}
+
+void FillGeometry(CData* s, JobDataRecord* record) {
+    const GeometryInputs in = ReadGeometryInputs(s);
+    PageGeometry g;
+    if (!ReadPageGeometry(s, in, g)) return;
+    const Rect margins = DeviceMargins(s, in, g);
+    record->margins[0] = margins.left;
+    record->margins[1] = margins.top;
+    record->margins[2] = margins.right;
+    record->margins[3] = margins.bottom;
+    int offset[5] = {};
+    ImageOffsets(s, in, g, margins, offset);
+    std::memcpy(record->offsets, offset, sizeof offset);
+    FillLayoutWords(s, in, g.rollFeed, record);
 }
 
 void LoadName(HMODULE module, UINT id, wchar_t* out) {

@@ -91,8 +91,8 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
     wchar_t command[MAX_PATH] = {};
     if (!Available(BuildToolCommand(command, printer, kToolStatusLibrary, nullptr, settings))) {
         DWORD word = 0;
-        if (!settings->GetRegistryWord259(&word)) word = 0;
-        if (settings->TestModelCapabilities(cfgflags::info24::kContextFlags259) && !(word & 0x80000000)) settings->SetRegistryWord259(word & 1);
+        if (!settings->GetBrsInfo(&word)) word = 0;
+        if (settings->TestModelCapabilities(cfgflags::info24::kBrsInfo) && !(word & 0x80000000)) settings->SetBrsInfo(word & 1);
         if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) ResetIkInfoPortValue(settings);
         return;
     }
@@ -166,7 +166,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
             WriteItem(settings, kRegBinInfo, bin);
         }
         if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
-        if (settings->TestModelCapabilities(0x1002100)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
+        if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckC | cfgflags::info24::kPaperCheckB | cfgflags::info24::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
         if (settings->TestModelFeatures(cfgflags::info20::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
         BYTE info[kInfoRecordBytes];
         if (settings->TestModelRenderInfoKinds(cfgflags::info40::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
@@ -232,8 +232,8 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
 
     DWORD ppck = 0;
     const int source = settings->GetSourceTableIndex();
-    const bool sourceFed = settings->TestSourceFlagsB(source, 0x2 | 0x4) != 0;
-    if (settings->TestModelCapabilities(cfgflags::info24::kPortValue263) && f.paperPath[0].present) {
+    const bool sourceFed = settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup2 | cfgflags::source_b::kGroup4) != 0;
+    if (settings->TestModelCapabilities(cfgflags::info24::kPpckValue) && f.paperPath[0].present) {
         const bool two = f.paperPath[0].value == 2;
         if (!sourceFed && two) ppck |= 0x10000;
         if (sourceFed && !two) ppck |= 0x20000;
@@ -249,8 +249,8 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
     if (ppck != 0) settings->RegWritePortValue(kRegPpck, &ppck, sizeof ppck, kViewBoth);
 
     DWORD brs = 0;
-    if (!settings->GetRegistryWord259(&brs)) brs = 0;
-    if (settings->TestModelCapabilities(cfgflags::info24::kContextFlags259) && !(brs & 0x80000000)) {
+    if (!settings->GetBrsInfo(&brs)) brs = 0;
+    if (settings->TestModelCapabilities(cfgflags::info24::kBrsInfo) && !(brs & 0x80000000)) {
         if (f.text31.present) {
             wchar_t digits[21] = {};
             static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -261,9 +261,9 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
                 digits[2 * i + 1] = kHex[b & 0xF];
             }
             settings->RegWritePortValue(kRegSerialNo, digits, sizeof digits, kViewBoth);
-            settings->SetRegistryWord259(8);
+            settings->SetBrsInfo(8);
         } else {
-            settings->SetRegistryWord259((brs & 1) | 4);
+            settings->SetBrsInfo((brs & 1) | 4);
         }
     }
     if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) {
@@ -334,7 +334,7 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
         const DWORD before = settings->GetJobStatus();
         DWORD word = before;
         const DWORD position = ReadItem(settings, kRegVqPgPos, kNoValue);
-        if (settings->TestModelCapabilities(0x1002000)) {
+        if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckB | cfgflags::info24::kPaperCheckMedia)) {
             word &= ~DWORD{0x200 | 0x400 | 0x800};
             if (position == 1 && (before & 0x200)) word |= 0x200;
             if (position == 0 && !(before & 0x200)) word |= 0x400;
@@ -347,7 +347,7 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     }
     {
         DWORD word = settings->GetJobStatus() & ~DWORD{0x2000};
-        if (settings->TestModelCapabilities(0x60)) {
+        if (settings->TestModelCapabilities(cfgflags::info24::kToolKind5A | cfgflags::info24::kToolKind5B)) {
             wchar_t command[MAX_PATH] = {};
             if (Available(BuildToolCommand(command, printer, kToolExists, nullptr, settings)) &&
                 (ReadItem(settings, kRegPlatenInf) & 0x2))

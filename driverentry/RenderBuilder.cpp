@@ -120,7 +120,7 @@ int FillRenderStruct(RenderStructContext* context, int kind, void* block, Dorlan
             break;
         default: context->error = kRenderBadArgument; return 0;
     }
-    if (record->settings->TestModelCapabilities(cfgflags::info24::kContextFlags259)) record->settings->SetRegistryWord259(context->flags);
+    if (record->settings->TestModelCapabilities(cfgflags::info24::kBrsInfo)) record->settings->SetBrsInfo(context->flags);
     if (context->setAside != nullptr) {
         DeletePrinterData(record->settings);
         record->settings = context->setAside;
@@ -152,7 +152,7 @@ int FreeRenderStruct(RenderStructContext* context, int kind, void* block) {
 void PrepareRenderSettings(RenderStructContext* context, DorlanRecord* record) {
     CData* settings = record->settings;
     const int source = settings->GetSourceTableIndex();
-    const bool linked = settings->TestSourceFlagsB(source, 0x2 | 0x4) &&
+    const bool linked = settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup2 | cfgflags::source_b::kGroup4) &&
                         settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x200);
     const bool override = (record->flags & dorlan_flag::kColorOverride) != 0;
     if (!override && !linked) return;

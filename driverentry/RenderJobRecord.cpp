@@ -7,6 +7,7 @@
 
 #include "RenderBuilder.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -25,13 +26,14 @@ bool IsCode(int code, std::initializer_list<int> codes) {
     return false;
 }
 
-// Model lengths (1/360 inch) to dots, rounded.
-int Dots(int value, int resolution) {
-    return static_cast<int>((static_cast<long long>(value) * resolution + 180) / 360);
+// The render records round model lengths (1/360 inch) to the nearest dot.
+int RoundedDots(int value, int resolution) {
+    return static_cast<int>(DeviceDots(value, resolution, Rounding::Nearest));
 }
 
 Margins DotsOf(const Margins& m, int resolution) {
-    return {Dots(m.left, resolution), Dots(m.top, resolution), Dots(m.right, resolution), Dots(m.bottom, resolution)};
+    return {RoundedDots(m.left, resolution), RoundedDots(m.top, resolution), RoundedDots(m.right, resolution),
+            RoundedDots(m.bottom, resolution)};
 }
 
 int Field(CData* s, int (CCfgDat::*get)(int, int*), int index) {
@@ -127,14 +129,14 @@ void Prepare(JobContext& j, CData* s) {
     const Margins& m = j.selected;
     if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x280, 0x680, 0xA80, 0x380, 0xB80, 0x780, 0x381, 0x781, 0xB81}) ||
         (j.extension && IsCode(code, {0x1280, 0x1380, 0x1381, 0x4380, 0x4B80, 0x4780, 0x5380})))
-        j.hExpansion = Dots(m.left + m.right, j.xres);
+        j.hExpansion = RoundedDots(m.left + m.right, j.xres);
     if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x380, 0x780, 0x381, 0x781}))
-        j.vExpansion = Dots(m.top + m.bottom, j.yres);
+        j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
     if (j.extension) {
         if (code == 0x4040) j.vExpansion = 0;
-        if (IsCode(code, {0xB80, 0x1380, 0xB81, 0x1381})) j.vExpansion = Dots(m.top + m.bottom, j.yres);
+        if (IsCode(code, {0xB80, 0x1380, 0xB81, 0x1381})) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
     } else if (code == 0xB80 || code == 0x4B80) {
-        j.vExpansion = -((142 * j.yres + 180) / 360);
+        j.vExpansion = -RoundedDots(142, j.yres);
     }
 
     if (s->TestModelFeatures(0x4)) {
@@ -169,20 +171,20 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins) && !s->TestSourceFlagsA(j.source, cfgflags::source_a::kPrintOption2Off)) {
             const Margins rotated = MarginSet(s, Field(s, &CCfgDat::GetPaperRotatedMarginSet, j.paper));
             const Margins plain = MarginSet(s, Field(s, &CCfgDat::GetPaperMarginSet, j.paper));
-            if (plain.bottom > rotated.bottom) pl -= static_cast<short>(Dots(plain.bottom - rotated.bottom, j.yres));
+            if (plain.bottom > rotated.bottom) pl -= static_cast<short>(RoundedDots(plain.bottom - rotated.bottom, j.yres));
         }
         pl -= j.vExpansion;
         if (s->TestModelFeatures(cfgflags::info20::kLengthExpansion) && IsCode(code, {0x40, 0x41, 0x48, 0x2050, 0x4040})) {
             const Margins top = MarginSet(s, Field(s, &CCfgDat::GetPaperMarginSetForChoice0, j.paper));
             const Margins bottom = MarginSet(s, Field(s, &CCfgDat::GetPaperRenderMarginSet, j.paper));
-            pl += Dots(top.top - bottom.bottom, j.xres);
+            pl += RoundedDots(top.top - bottom.bottom, j.xres);
         }
         if (IsCode(code, {0x380, 0x780, 0xB80, 0x1380, 0x381, 0x781, 0xB81, 0x1381})) il -= j.vExpansion;
     }
 
     if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaper(s)) {
-        const int m = Dots(j.selected.left + j.selected.right, j.xres);
-        const int t = (42 * j.xres + 180) / 360;
+        const int m = RoundedDots(j.selected.left + j.selected.right, j.xres);
+        const int t = RoundedDots(42, j.xres);
         const int target = pw - m;
         int count = 0;
         s->GetPaperRecordCount(&count);
@@ -190,7 +192,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         bool matched = false;
         for (int i = 0; i < count && !matched; ++i) {
             if (!s->IsPaperForSourceBits(i, bit) || Field(s, &CCfgDat::GetPaperRecordId, i) == kFreeSizePaper) continue;
-            matched = std::abs(Dots(PaperWidth360(s, i), j.xres) - target) <= t;
+            matched = std::abs(RoundedDots(PaperWidth360(s, i), j.xres) - target) <= t;
         }
         if (!matched) {
             pw -= m / 2 + t;
@@ -203,15 +205,15 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         const bool media = s->TestMediaRecordFlags(s->GetMediaTypeIndex(), cfgflags::media::kJobFlag400) != 0;
         if (code == 0x40 || code == 0x41) {
             const int sum = j.selected.top + j.selected.bottom + j.standard.top + j.standard.bottom;
-            h = media ? Dots(sum + 156, j.yres) : Dots(sum, j.yres);
+            h = media ? RoundedDots(sum + 156, j.yres) : RoundedDots(sum, j.yres);
         } else if (code == 0x4040) {
-            h = media && s->TestPrintOptions(dmflags::print_options::kRotatedMargins) ? Dots(156, j.yres) : 0;
+            h = media && s->TestPrintOptions(dmflags::print_options::kRotatedMargins) ? RoundedDots(156, j.yres) : 0;
         }
         pl -= h;
         il -= h;
     }
 
-    const int limit = Dots(Field(s, &CCfgDat::GetSourcePrintableWidth, j.source), j.xres);
+    const int limit = RoundedDots(Field(s, &CCfgDat::GetSourcePrintableWidth, j.source), j.xres);
     if (iw > limit) iw = limit;
     if (pw > limit) pw = limit;
     job->printableWidth = pw;
@@ -219,7 +221,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
     job->imageWidth = iw;
     job->imageLength = il;
 
-    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestJobOptions(0x200)) {
+    if ((record->flags & dorlan_flag::kOwnRecord) != 0 && s->TestJobOptions(dmflags::job::kAcrossRoll)) {
         std::swap(job->paperWidth, job->paperLength);
         std::swap(job->printableWidth, job->printableLength);
         std::swap(job->imageWidth, job->imageLength);
@@ -260,7 +262,7 @@ DWORD PaperId(const JobContext& j) {
     if (!j.extension && s->TestOptionWord(dmflags::option_word::kNoLengthMargins)) {
         int wanted = s->GetPaperWidth();
         if (IsCode(j.code, {0x280, 0x680, 0xA80, 0x1280}))
-            wanted -= ((j.selected.left + j.selected.right) * 254 + 180) / 360;
+            wanted -= MmFrom360(j.selected.left + j.selected.right);
         int count = 0;
         s->GetPaperRecordCount(&count);
         const DWORD bit = s->GetSourceBit();
@@ -268,7 +270,7 @@ DWORD PaperId(const JobContext& j) {
         for (int i = 0; i < count; ++i) {
             const int id = Field(s, &CCfgDat::GetPaperRecordId, i);
             if (!s->IsPaperForSourceBits(i, bit) || id == kFreeSizePaper) continue;
-            const int distance = std::abs((PaperWidth360(s, i) * 254 + 180) / 360 - wanted);
+            const int distance = std::abs(MmFrom360(PaperWidth360(s, i)) - wanted);
             if (best < 0 || distance < bestDistance) {
                 best = id;
                 bestDistance = distance;
@@ -276,7 +278,7 @@ DWORD PaperId(const JobContext& j) {
         }
         return static_cast<DWORD>(best < 0 ? kFreeSizePaper : best);
     }
-    if (j.yres > 0 && static_cast<long long>(s->GetOutputPageHeight()) * 254 / j.yres <= 1500) return kFirstUserPaper;
+    if (j.yres > 0 && MmFromDeviceDots(s->GetOutputPageHeight(), j.yres, Rounding::Down) <= 1500) return kFirstUserPaper;
     return kFreeSizePaper;
 }
 
@@ -378,13 +380,13 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
             mono = true;
     }
     if (mono) f |= 0x40000;
-    if (s->TestModelFeatures(0x3000000) ? s->GetRegistryWord127() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
+    if (s->TestModelFeatures(0x3000000) ? s->GetSilentMode() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
         f |= 0x200000;
     if (s->TestModelFeatures(0x4000000) && s->TestInkOptions(0x100)) f |= 0x1000000;
-    if (s->TestModelLayoutOptions(0xC00) ? s->GetRegistryWord127Ex() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
+    if (s->TestModelLayoutOptions(0xC00) ? s->GetSilentModeEx() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
         f |= 0x1000000;
     DWORD platen = 0;
-    if (s->TestModelCapabilities(0x8 | 0x10) && s->GetRegistryWord121(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
+    if (s->TestModelCapabilities(cfgflags::info24::kPlatenA | cfgflags::info24::kPlatenB) && s->GetPlatenInfo(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
     if (HasPrePrintCommand(s)) f |= 0x800000;
     return f;
 }
@@ -406,9 +408,9 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     d->unknownOption412 = static_cast<BYTE>(s->GetUnknownOption412());
     d->unknownOption413 = static_cast<BYTE>(s->GetUnknownOption413());
     d->unknownOption414 = static_cast<BYTE>(s->GetUnknownOption414());
-    if (s->TestModelCapabilities(0x20 | 0x40)) {
+    if (s->TestModelCapabilities(cfgflags::info24::kToolKind5A | cfgflags::info24::kToolKind5B)) {
         DWORD platen = 0;
-        s->GetRegistryWord121(&platen);
+        s->GetPlatenInfo(&platen);
         d->mediaOptionForRender = (platen & 0x2) != 0 ? 1 : 0;
     } else {
         d->mediaOptionForRender = static_cast<BYTE>(s->GetMediaOptionForRender());
@@ -651,9 +653,9 @@ int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanReco
     job->printModeValueB = static_cast<DWORD>(LinkedField(j, &CCfgDat::GetPrintModeMonoBlockValueB, &CCfgDat::GetPrintModeValueB, &CCfgDat::GetPrintModeColorBlockValueB));
     job->xResolution = j.xres;
     job->yResolution = j.yres;
-    const DWORD entry36 = static_cast<DWORD>(Field(s, &CCfgDat::GetPrintModeUnknown36, j.pm));
-    job->printModeUnknown36 = static_cast<short>(entry36 & 0xFFFF);
-    job->printModeUnknown38 = static_cast<short>(entry36 >> 16);
+    const DWORD halves = static_cast<DWORD>(Field(s, &CCfgDat::GetPrintModeUnknown36, j.pm));
+    job->printModeUnknown36 = static_cast<short>(halves & 0xFFFF);
+    job->printModeUnknown38 = static_cast<short>(halves >> 16);
     FillGeometry(j, job, record);
     job->marginDifference = s->GetMarginDifference();
     job->mediaType = s->GetMediaType();

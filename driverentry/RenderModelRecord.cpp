@@ -375,9 +375,9 @@ RenderFileListRecord* AllocFileListRecord(RenderStructContext* context) {
 int FillFileListRecord(RenderStructContext* context, RenderFileListRecord* list, DorlanRecord* record) {
     CData* s = record->settings;
     wchar_t path[MAX_PATH] = {};
-    if (s->GetDriverFilePath14(path, MAX_PATH)) ToNarrow(path, list->halftoneModule, kRenderPathBytes);
+    if (s->GetHalftoneModulePath(path, MAX_PATH)) ToNarrow(path, list->halftoneModule, kRenderPathBytes);
     path[0] = 0;
-    if (s->GetDriverFilePath13(path, MAX_PATH)) ToNarrow(path, list->rzModule, kRenderPathBytes);
+    if (s->GetWeaveModulePath(path, MAX_PATH)) ToNarrow(path, list->rzModule, kRenderPathBytes);
     int count = 0;
     if (!s->GetFileId15Number(&count)) count = 0;
     // The count is text of the driver data file: a count beyond 16 bits is

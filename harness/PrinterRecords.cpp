@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ExportBinder.h"
+
 namespace harness {
 
 namespace {
@@ -106,7 +108,8 @@ bool ReadPrinterJob(const std::wstring& printerName, PrinterJob& job, std::strin
     // The printer's settings as the driver makes them when the spooler's
     // stored record is not the driver's own (1016 bytes with its private
     // part), as it is not until the driver has written one.
-    auto convert = reinterpret_cast<ConvertRecord>(GetProcAddress(library, "DrvConvertDevMode"));
+    ConvertRecord convert = nullptr;
+    BindExports(library, {{"DrvConvertDevMode", convert}});
     std::vector<BYTE> settings(4096);
     LONG size = static_cast<LONG>(settings.size());
     const DEVMODEW* devMode = printerInfo->pDevMode;
@@ -114,12 +117,16 @@ bool ReadPrinterJob(const std::wstring& printerName, PrinterJob& job, std::strin
         convert(const_cast<wchar_t*>(printerName.c_str()), nullptr, reinterpret_cast<DEVMODEW*>(settings.data()), &size,
                 kDriverDefault))
         devMode = reinterpret_cast<const DEVMODEW*>(settings.data());
-    auto createInfo = reinterpret_cast<CreateInfo>(GetProcAddress(library, "CreateDorlanInfo"));
-    auto destroyInfo = reinterpret_cast<DestroyInfo>(GetProcAddress(library, "DestroyDorlanInfo"));
-    auto createRecord = reinterpret_cast<CreateRecord>(GetProcAddress(library, "CreateStruct"));
-    auto destroyRecord = reinterpret_cast<DestroyRecord>(GetProcAddress(library, "DestroyStruct"));
+    CreateInfo createInfo = nullptr;
+    DestroyInfo destroyInfo = nullptr;
+    CreateRecord createRecord = nullptr;
+    DestroyRecord destroyRecord = nullptr;
+    const char* missing = BindExports(library, {{"CreateDorlanInfo", createInfo},
+                                                {"DestroyDorlanInfo", destroyInfo},
+                                                {"CreateStruct", createRecord},
+                                                {"DestroyStruct", destroyRecord}});
     bool ok = false;
-    if (createInfo && destroyInfo && createRecord && destroyRecord) {
+    if (missing == nullptr) {
         Options options{};
         Request request{devMode, &options, L"test page", L"rzharness", 0, printerName.c_str()};
         void* handle = createInfo(&request);
@@ -151,7 +158,7 @@ bool ReadPrinterJob(const std::wstring& printerName, PrinterJob& job, std::strin
             destroyInfo(handle);
         }
     } else {
-        error = "the driver library lacks the rendering module's exports";
+        error = std::string("the driver library lacks ") + missing;
     }
     FreeLibrary(library);
     return ok;

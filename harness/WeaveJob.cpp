@@ -5,7 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <type_traits>
+
+#include "base/ExportBinder.h"
 
 using std::max;
 using std::min;
@@ -234,13 +235,15 @@ bool WeaveJob::Load(const std::wstring& dir) {
     rz_ = LoadLibraryW((dir + L"\\QZRZAP32.DLL").c_str());
 #endif
     if (!rz_ || !LoadTables(dir)) return false;
-    auto get = [&](auto& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(reinterpret_cast<void*>(GetProcAddress(rz_, name)));
-        return fn != nullptr;
-    };
-    return get(init, "RzInit") && get(init2, "RzInit2") && get(write, "RzWrite") && get(write2, "RzWrite2") &&
-           get(end, "RzEnd") && get(setOption, "RZ_SetOption") && get(getValue, "RZ_GetValue") &&
-           get(memSize, "RZ_MemSize") && get(uni, "RZ_UniTRQL");
+    return BindExports(rz_, {{"RzInit", init},
+                             {"RzInit2", init2},
+                             {"RzWrite", write},
+                             {"RzWrite2", write2},
+                             {"RzEnd", end},
+                             {"RZ_SetOption", setOption},
+                             {"RZ_GetValue", getValue},
+                             {"RZ_MemSize", memSize},
+                             {"RZ_UniTRQL", uni}}) == nullptr;
 }
 
 bool WeaveJob::LoadTables(const std::wstring& dir) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ExportBinder.h"
+
 namespace {
 
 std::wstring ConfigFileOf(const wchar_t* printerName) {
@@ -18,13 +20,6 @@ std::wstring ConfigFileOf(const wchar_t* printerName) {
         path = reinterpret_cast<DRIVER_INFO_3W*>(block.data())->pConfigFile;
     ClosePrinter(printer);
     return path;
-}
-
-template <class F>
-bool Bind(HMODULE module, F& f, const char* name, std::wstring& error) {
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    if (f == nullptr) error += L" " + std::wstring(name, name + strlen(name));
-    return f != nullptr;
 }
 
 }  // namespace
@@ -41,15 +36,15 @@ bool LoadDriverLibrary(const wchar_t* printerName, DriverExports& exports, std::
         return false;
     }
     error.clear();
-    bool all = Bind(exports.module, exports.capabilities, "DrvDeviceCapabilities", error);
-    all = Bind(exports.module, exports.convert, "DrvConvertDevMode", error) && all;
-    all = Bind(exports.module, exports.jobAttributes, "DrvQueryJobAttributes", error) && all;
-    all = Bind(exports.module, exports.queryPrint, "DevQueryPrintEx", error) && all;
-    all = Bind(exports.module, exports.initialize, "DllInitialize", error) && all;
-    all = Bind(exports.module, exports.upgrade, "DrvUpgradePrinter", error) && all;
-    all = Bind(exports.module, exports.colorProfile, "DrvQueryColorProfile", error) && all;
-    all = Bind(exports.module, exports.documentSheets, "DrvDocumentPropertySheets", error) && all;
-    all = Bind(exports.module, exports.deviceSheets, "DrvDevicePropertySheets", error) && all;
-    if (!all) error = exports.path + L" lacks" + error;
-    return all;
+    const char* missing = BindExports(exports.module, {{"DrvDeviceCapabilities", exports.capabilities},
+                                                       {"DrvConvertDevMode", exports.convert},
+                                                       {"DrvQueryJobAttributes", exports.jobAttributes},
+                                                       {"DevQueryPrintEx", exports.queryPrint},
+                                                       {"DllInitialize", exports.initialize},
+                                                       {"DrvUpgradePrinter", exports.upgrade},
+                                                       {"DrvQueryColorProfile", exports.colorProfile},
+                                                       {"DrvDocumentPropertySheets", exports.documentSheets},
+                                                       {"DrvDevicePropertySheets", exports.deviceSheets}});
+    if (missing != nullptr) error = exports.path + L" lacks " + std::wstring(missing, missing + strlen(missing));
+    return missing == nullptr;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DriverLibrary.h"
+#include "base/ExportBinder.h"
 #include "PrePrintPrinter.h"
 #include "driverentry/DriverEvents.h"
 #include "driverentry/PrinterInterface.h"
@@ -34,16 +35,12 @@ struct EventExports {
             fwprintf(stderr, L"%ls: %ls\n", command, error.c_str());
             return false;
         }
-        document = reinterpret_cast<decltype(document)>(
-            reinterpret_cast<void*>(GetProcAddress(driver.module, "DrvDocumentEvent")));
-        printerEvent = reinterpret_cast<decltype(printerEvent)>(
-            reinterpret_cast<void*>(GetProcAddress(driver.module, "DrvPrinterEvent")));
-        driverEvent = reinterpret_cast<decltype(driverEvent)>(
-            reinterpret_cast<void*>(GetProcAddress(driver.module, "DrvDriverEvent")));
-        prePrint = reinterpret_cast<decltype(prePrint)>(
-            reinterpret_cast<void*>(GetProcAddress(driver.module, "DRVUIGetPrePrintStatus")));
-        if (document && printerEvent && driverEvent && prePrint) return true;
-        fwprintf(stderr, L"%ls: %ls lacks an event export\n", command, driver.path.c_str());
+        const char* missing = BindExports(driver.module, {{"DrvDocumentEvent", document},
+                                                          {"DrvPrinterEvent", printerEvent},
+                                                          {"DrvDriverEvent", driverEvent},
+                                                          {"DRVUIGetPrePrintStatus", prePrint}});
+        if (missing == nullptr) return true;
+        fwprintf(stderr, L"%ls: %ls lacks %hs\n", command, driver.path.c_str(), missing);
         return false;
     }
 };
@@ -131,7 +128,7 @@ void ShowItems(CData& settings) {
     };
     for (const auto& item : kItems) ShowItem(settings, item.label, item.id, item.port);
     DWORD word = 0;
-    if (settings.GetRegistryWord259(&word)) wprintf(L"preprint:   259 BRSInfo: %lu\n", word);
+    if (settings.GetBrsInfo(&word)) wprintf(L"preprint:   259 BRSInfo: %lu\n", word);
 }
 
 }  // namespace

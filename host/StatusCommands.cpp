@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "base/ExportBinder.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/RegKey.h"
@@ -31,14 +32,12 @@ struct StatusLibrary {
     bool Load(const wchar_t* path) {
         module = LoadLibraryW(path);
         if (!module) return false;
-        return Bind(start, "PrMonitoringStart") && Bind(getChannel, "PrGetChannel") &&
-               Bind(checkModel, "PrCheckModelID") && Bind(timer, "PrGetTimerValue") &&
-               Bind(getStatus, "PrGetStatus") && Bind(end, "PrMonitoringEnd");
-    }
-    template <class Proc>
-    bool Bind(Proc& proc, const char* name) {
-        proc = reinterpret_cast<Proc>(GetProcAddress(module, name));
-        return proc != nullptr;
+        return BindExports(module, {{"PrMonitoringStart", start},
+                                    {"PrGetChannel", getChannel},
+                                    {"PrCheckModelID", checkModel},
+                                    {"PrGetTimerValue", timer},
+                                    {"PrGetStatus", getStatus},
+                                    {"PrMonitoringEnd", end}}) == nullptr;
     }
 };
 

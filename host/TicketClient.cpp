@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ExportBinder.h"
+
 bool LoadTicketDriver(const wchar_t* printerName, TicketDriver& driver, std::wstring& error) {
     if (!LoadDriverLibrary(printerName, driver.exports, error)) return false;
-    driver.getClassObject = reinterpret_cast<DllGetClassObjectFn>(
-        reinterpret_cast<void*>(GetProcAddress(driver.exports.module, "DllGetClassObject")));
-    driver.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(
-        reinterpret_cast<void*>(GetProcAddress(driver.exports.module, "DllCanUnloadNow")));
-    if (driver.getClassObject == nullptr || driver.canUnloadNow == nullptr) {
-        error = driver.exports.path + L" lacks its COM exports";
-        return false;
-    }
-    return true;
+    const char* missing = BindExports(driver.exports.module, {{"DllGetClassObject", driver.getClassObject},
+                                                              {"DllCanUnloadNow", driver.canUnloadNow}});
+    if (missing != nullptr) error = driver.exports.path + L" lacks " + std::wstring(missing, missing + strlen(missing));
+    return missing == nullptr;
 }
 
 ComRef<IPrintTicketProvider> NewProvider(const TicketDriver& driver, HRESULT* result) {

@@ -7,8 +7,9 @@
 
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
+
+#include "base/ExportBinder.h"
 
 struct VxddClientExports {
     int(WINAPI* open)(void*) = nullptr;
@@ -21,23 +22,16 @@ struct VxddClientExports {
     int(WINAPI* getRange)(void*, int, INT_PTR) = nullptr;
 };
 
-// The missing exports' names; empty when all are there.
-inline std::string BindVxddExports(HMODULE module, VxddClientExports& x) {
-    std::string missing;
-    auto bind = [&](auto& f, const char* name) {
-        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(
-            reinterpret_cast<void*>(GetProcAddress(module, name)));
-        if (f == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
-    };
-    bind(x.open, "VXDD_Open");
-    bind(x.close, "VXDD_Close");
-    bind(x.orgDevMode, "VXDD_GetOrgDevMode");
-    bind(x.drivInfo, "VXDD_GetDrivInfo");
-    bind(x.cmdLevel, "VXDD_GetCmdLevel");
-    bind(x.setData, "VXDD_SetData");
-    bind(x.getData, "VXDD_GetData");
-    bind(x.getRange, "VXDD_GetRange");
-    return missing;
+// The first export the library lacks, or null when it has them all.
+inline const char* BindVxddExports(HMODULE module, VxddClientExports& x) {
+    return BindExports(module, {{"VXDD_Open", x.open},
+                                {"VXDD_Close", x.close},
+                                {"VXDD_GetOrgDevMode", x.orgDevMode},
+                                {"VXDD_GetDrivInfo", x.drivInfo},
+                                {"VXDD_GetCmdLevel", x.cmdLevel},
+                                {"VXDD_SetData", x.setData},
+                                {"VXDD_GetData", x.getData},
+                                {"VXDD_GetRange", x.getRange}});
 }
 
 // The caller record: its own bytes, the size word, the model name (the

@@ -188,9 +188,8 @@ int RunVxddClient(const wchar_t* printerName) {
         return 1;
     }
     VxddExports x;
-    const std::string missing = BindVxddExports(driver.module, x);
-    if (!missing.empty()) {
-        fwprintf(stderr, L"vxdd: the library lacks %hs\n", missing.c_str());
+    if (const char* missing = BindVxddExports(driver.module, x)) {
+        fwprintf(stderr, L"vxdd: the library lacks %hs\n", missing);
         return 1;
     }
     Record record;

@@ -65,11 +65,11 @@ constexpr DWORD kPaperCheckB = 0x2000;
 constexpr DWORD kCapability4000 = 0x4000;
 constexpr DWORD kColorAdjustPresets = 0x8000;
 constexpr DWORD kHpiInfo = 0x10000;
-constexpr DWORD kContextFlags259 = 0x200000;
+constexpr DWORD kBrsInfo = 0x200000;
 constexpr DWORD kJobFlag4000 = 0x800000;
 constexpr DWORD kPaperCheckMedia = 0x1000000;
 constexpr DWORD kColorPrintModeFlag = 0x2000000;
-constexpr DWORD kPortValue263 = 0x4000000;
+constexpr DWORD kPpckValue = 0x4000000;
 }  // namespace info24
 
 // Model information, word 28.

@@ -33,11 +33,15 @@ namespace job {
 constexpr DWORD kNetworkPrinter = 0x20;  // a job to a network or WSD printer
 constexpr DWORD kProgressMonitor = 0x40;
 constexpr DWORD kPreview = 0x80;  // held by the preview marker at byte 964
+// The page lies across the roll: taller than wide, and its length within
+// the roll's printable width.
+constexpr DWORD kAcrossRoll = 0x200;
 }  // namespace job
 
-// Option word (byte 468): the borderless directions.
+// Option word (byte 468): the borderless directions and the roll.
 namespace option_word {
 constexpr DWORD kNoLengthMargins = 0x1;  // top and bottom margins 0
+constexpr DWORD kRollMode = 0x4;
 constexpr DWORD kNoWidthMargins = 0x8;   // left and right margins 0
 }  // namespace option_word
 

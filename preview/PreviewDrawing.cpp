@@ -174,7 +174,7 @@ void DocumentImage(Canvas& c, PageContext* context, CData& data, const PreviewSe
         const RECT& p0 = l.printable[0][0];
         const int pw = p0.right - p0.left, ph = p0.bottom - p0.top;
         int w = pic.right - pic.left, h = pic.bottom - pic.top;
-        if (s.layoutFlags & 8) {
+        if (s.layoutFlags & dmflags::layout::kPercentage) {
             w = w * s.scale / 100;
             h = h * s.scale / 100;
         }
@@ -245,7 +245,7 @@ void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const 
     } else {
         const RECT& pic = l.pictures[0];
         int W = pic.right - pic.left, H = pic.bottom - pic.top;
-        if (s.layoutFlags & 8) {
+        if (s.layoutFlags & dmflags::layout::kPercentage) {
             W = W * s.scale / 100;
             H = H * s.scale / 100;
         }

@@ -2,6 +2,8 @@
 // division as the pages have always drawn it; every divisor that comes from
 // the settings or the model is checked, and a zero one ends the layout.
 #include "PreviewLayout.h"
+#include "modeldata/DevModeFlags.h"
+#include "settings/Units.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,9 +20,6 @@ bool Div(Wide a, Wide b, Wide& out) {
     return true;
 }
 
-int TenthsMmToDots(Wide v) { return static_cast<int>((v * 360 + 127) / 254); }
-int HundredthsInchToDots(Wide v) { return static_cast<int>((v * 360 + 50) / 100); }
-
 bool Portrait(const PreviewSettings& s) { return s.orientation == 1; }
 
 void Rotate(PreviewSize& size, PreviewMargins& m) {
@@ -29,7 +28,7 @@ void Rotate(PreviewSize& size, PreviewMargins& m) {
 }
 
 void AdjustMargins(const PreviewSettings& s, PreviewMargins& m, int shape) {
-    if (s.printOptions & 1) {
+    if (s.printOptions & dmflags::print_options::kEvenSides) {
         m.left = m.right = std::max(m.left, m.right);
         if (shape == 3) {
             if (m.bottom < 42) m.bottom = m.top;
@@ -45,20 +44,20 @@ void AdjustMargins(const PreviewSettings& s, PreviewMargins& m, int shape) {
 }
 
 const PreviewMargins& MarginsOf(const PreviewSettings& s, const PreviewPaper& paper) {
-    return (s.printOptions & 2) ? paper.rotatedMargins : paper.margins;
+    return (s.printOptions & dmflags::print_options::kRotatedMargins) ? paper.rotatedMargins : paper.margins;
 }
 
 PreviewSize PaperSize(const PreviewSettings& s, const PreviewPaper& paper) {
     PreviewSize size{paper.width, paper.length};
     if (paper.custom) {
-        size = {TenthsMmToDots(s.customWidth), TenthsMmToDots(s.customLength)};
+        size = {DotsFromMm(s.customWidth), DotsFromMm(s.customLength)};
     } else if (paper.user) {
-        if (paper.unitWord == 1) size = {TenthsMmToDots(paper.width), TenthsMmToDots(paper.length)};
-        else size = {HundredthsInchToDots(paper.width), HundredthsInchToDots(paper.length)};
+        if (paper.unitWord == 1) size = {DotsFromMm(paper.width), DotsFromMm(paper.length)};
+        else size = {DotsFromHundredthsInch(paper.width), DotsFromHundredthsInch(paper.length)};
     }
     const PreviewMargins& extra = paper.sizeMargins;
-    if (s.borderlessWide || s.borderlessAll) size.width += TenthsMmToDots(Wide{extra.left} + extra.right);
-    if (s.borderlessAll) size.length += TenthsMmToDots(Wide{extra.top} + extra.bottom);
+    if (s.borderlessWide || s.borderlessAll) size.width += DotsFromMm(Wide{extra.left} + extra.right);
+    if (s.borderlessAll) size.length += DotsFromMm(Wide{extra.top} + extra.bottom);
     return size;
 }
 
@@ -169,9 +168,9 @@ bool FitDuplexSheet(const PreviewSettings& s, const RECT& area, const PreviewSiz
 // The binding margin in 1/360 inch.
 int BindingDots(const PreviewSettings& s) {
     const Wide v = s.bindingMargin;
-    if (s.metricUnits) return TenthsMmToDots(v);
+    if (s.metricUnits) return DotsFromMm(v);
     // Hundredths of an inch, rounded through tenths of a millimetre.
-    return static_cast<int>((Wide{TenthsMmToDots(v)} * 254 + 50) / 100);
+    return MmFromHundredthsInch(DotsFromMm(v));
 }
 
 struct Scaled {
@@ -191,7 +190,7 @@ bool ScaleMargins(const PreviewMargins& m, const RECT& page, const PreviewSize& 
 bool PagePrintableRects(const PreviewSettings& s, PreviewLayout& layout) {
     PreviewMargins m = layout.printableMargins;
     const int b = BindingDots(s);
-    const bool even = s.printOptions & 1;
+    const bool even = s.printOptions & dmflags::print_options::kEvenSides;
     if (s.bindingLeft) {
         m.left = b;
         if (even) m.right = b;
@@ -280,7 +279,7 @@ bool ContentCells(const PreviewSettings& s, PreviewLayout& layout) {
     }
     for (int k = 0; k < count; ++k) InflateRect(&cells[k], -1, -1);
     Wide hx = 0, vy = 0;
-    if ((!(s.layoutFlags & 8) && m >= 2) || s.duplexSheet) {
+    if ((!(s.layoutFlags & dmflags::layout::kPercentage) && m >= 2) || s.duplexSheet) {
         Wide dw, dh;
         if (!DocumentArea(layout, dw, dh)) return false;
         const Wide cw = cells[0].right - cells[0].left, ch = cells[0].bottom - cells[0].top;
@@ -308,7 +307,7 @@ bool PosterPicture(const PreviewSettings& s, PreviewLayout& layout) {
         h = (dh * 1000 / dw) * cw / 1000;
     }
     RECT& r = layout.pictures[0];
-    if (s.layoutFlags & 8) {
+    if (s.layoutFlags & dmflags::layout::kPercentage) {
         r = {0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
     } else {
         r.left = static_cast<LONG>((cw - w) / 2);

@@ -39,8 +39,8 @@ struct PreviewSettings {
     bool samePaper;          // output paper equals the document paper
     int orientation;         // 1 portrait, else landscape
     int multiPage;           // pages per sheet 1-3, poster -1 to -3
-    DWORD printOptions;      // bit 0 even margins, bit 1 rotated margin record
-    DWORD layoutFlags;       // bit 1 fit, bit 3 scale to paper
+    DWORD printOptions;      // dmflags::print_options: even margins, rotated margin record
+    DWORD layoutFlags;       // dmflags::layout: bit 1 fit, percentage scaling
     int scale;               // percent
     int bindingMargin;       // tenths of a millimetre or hundredths of an inch
     bool metricUnits;

@@ -3,6 +3,7 @@
 #include "PreviewLayout.h"
 #include "modeldata/CfgDatFlags.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ void ReadPreviewSettings(CData& data, PreviewSettings& s) {
     s.samePaper = outputId == documentId;
     // The user size in tenths of a millimetre.
     const bool metricSize = data.GetUnit() & 1;
-    s.customWidth = metricSize ? data.GetFreeWidth() : data.GetFreeWidth() * 254 / 100;
-    s.customLength = metricSize ? data.GetFreeLength() : data.GetFreeLength() * 254 / 100;
+    s.customWidth = MmFromPaperUnit(data.GetFreeWidth(), metricSize, Rounding::Down);
+    s.customLength = MmFromPaperUnit(data.GetFreeLength(), metricSize, Rounding::Down);
     s.orientation = data.GetOrientation();
     s.multiPage = data.GetMultiPageWord();
     s.printOptions = data.GetPrintOptions();

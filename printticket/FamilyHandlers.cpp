@@ -4,6 +4,7 @@
 
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int Field(CData& data, int (Table::*get)(int, int*), int index) {
 }
 
 // Every Feature list needs the names and, nearly always, the settings.
-HRESULT NamesAndSettings(CVXInkKeywordHandler& handler, IPtDisplayNames** names, CData** data) {
+HRESULT NamesAndSettings(CVXInkKeywordHandler& handler, CVXRes** names, CData** data) {
     if (handler.GetResources(names) != S_OK) return E_FAIL;
     return handler.GetSettings(data) == S_OK ? S_OK : E_FAIL;
 }
@@ -44,13 +45,13 @@ bool CVXInkPageOrientation::ReverseAllowed() {
 }
 
 HRESULT CVXInkPageOrientation::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 15);
     const bool reverse = ReverseAllowed();
     for (int value = 1; value <= (reverse ? 4 : 2); ++value)
-        if (AddOption(value, NameFrom(names, &IPtDisplayNames::GetOrientationString, value)) == nullptr)
+        if (AddOption(value, NameFrom(names, &CVXRes::GetOrientationString, value)) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -62,7 +63,7 @@ HRESULT CVXInkPageOrientation::SelectOption(int value, const void*) {
     if (value < 1 || value > 4) return E_FAIL;
     data->SetOrientation(static_cast<short>(value == 1 || value == 3 ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE));
     // The reverse options only hold where the source and duplex allow them.
-    data->SetOptionFlag256(value >= 3 && ReverseAllowed() ? 1 : 0);
+    data->SetPageReversed(value >= 3 && ReverseAllowed() ? 1 : 0);
     return S_OK;
 }
 
@@ -86,7 +87,7 @@ HRESULT CVXInkPageOrientation::OptionToValue(const QName* option, int* value) {
 // ------------------------------------------------------------ collation
 
 HRESULT CVXInkJobCollateAllDocuments::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 1);
@@ -103,7 +104,7 @@ HRESULT CVXInkJobCollateAllDocuments::BuildOptions() {
         if (!data->IsDuplexOn()) values[count++] = DMCOLLATE_FALSE;
     }
     for (int i = 0; i < count; ++i)
-        if (AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetCollateString, values[i])) == nullptr)
+        if (AddOption(values[i], NameFrom(names, &CVXRes::GetCollateString, values[i])) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -143,7 +144,7 @@ bool CVXInkPageOutputColor::AdvancedBlackAndWhiteAvailable(CData& data) {
 }
 
 HRESULT CVXInkPageOutputColor::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 20);
@@ -157,7 +158,7 @@ HRESULT CVXInkPageOutputColor::BuildOptions() {
     for (int i = 0; i < 3; ++i) {
         if (!offered[i]) continue;
         SizedKeywordOption* option =
-            AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetOutputColorString, values[i]));
+            AddOption(values[i], NameFrom(names, &CVXRes::GetOutputColorString, values[i]));
         if (option == nullptr) return E_OUTOFMEMORY;
         option->first = 0;    // device bits per pixel
         option->second = 24;  // driver bits per pixel
@@ -199,7 +200,7 @@ HRESULT CVXInkPageOutputColor::OptionToValue(const QName* option, int* value) {
 // ------------------------------------------------------------ colour management
 
 HRESULT CVXInkPageColorManagement::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 8);
@@ -208,7 +209,7 @@ HRESULT CVXInkPageColorManagement::BuildOptions() {
     const int values[] = {1, 3, 2};
     for (int i = 0; i < 3; ++i)
         if (offered[i] &&
-            AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetColorManagementString, values[i])) == nullptr)
+            AddOption(values[i], NameFrom(names, &CVXRes::GetColorManagementString, values[i])) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -247,12 +248,12 @@ HRESULT CVXInkPageColorManagement::OptionToValue(const QName* option, int* value
 // ------------------------------------------------------------ rendering intent
 
 HRESULT CVXInkPageICMRenderingIntent::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 23);
     for (int value = 4; value >= 1; --value)
-        if (AddOption(value, NameFrom(names, &IPtDisplayNames::GetRenderingIntentString, value)) == nullptr)
+        if (AddOption(value, NameFrom(names, &CVXRes::GetRenderingIntentString, value)) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -295,14 +296,14 @@ bool CVXInkJobDuplexAllDocumentsContiguously::TwoSidedPossible(CData& data) {
 }
 
 HRESULT CVXInkJobDuplexAllDocumentsContiguously::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK) return E_FAIL;
     StartOptions(names, 4);
     const bool twoSided = TwoSidedPossible(*data);
     const int values[] = {DMDUP_SIMPLEX, DMDUP_HORIZONTAL, DMDUP_VERTICAL};
     for (int i = 0; i < (twoSided ? 3 : 1); ++i)
-        if (AddOption(values[i], NameFrom(names, &IPtDisplayNames::GetDuplexString, values[i])) == nullptr)
+        if (AddOption(values[i], NameFrom(names, &CVXRes::GetDuplexString, values[i])) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
@@ -334,7 +335,7 @@ HRESULT CVXInkJobDuplexAllDocumentsContiguously::OptionToValue(const QName* opti
 // ------------------------------------------------------------ copies
 
 HRESULT CVXInkJobCopiesAllDocuments::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     if (GetResources(&names) != S_OK) return E_FAIL;
     m_displayName = PrintTicketText(names, 31);
     m_nMaximum = 9999;
@@ -383,8 +384,8 @@ HRESULT CVXInkPageImageableSize::BuildOptions() {
     int expansion[4] = {};  // left, top, right, bottom in 1/360 inch
     if (data.TestSourceFlagsA(data.GetSourceTableIndex(), kSourceBorderless) && data.GetSourceWord() == 1 &&
         papers->FindPaperIndex(paper, &index) == S_OK && data.GetPaperExpansionMargins(index, expansion)) {
-        width += TenthsMmFrom360ths(expansion[0] + expansion[2]);
-        length += TenthsMmFrom360ths(expansion[1] + expansion[3]);
+        width += MmFrom360(expansion[0] + expansion[2]);
+        length += MmFrom360(expansion[1] + expansion[3]);
     }
     const int extentWidth = width - left - right;
     const int extentLength = length - top - bottom;
@@ -442,12 +443,12 @@ bool ProfileFileName(const wchar_t* path, std::wstring* name) {
 }
 
 HRESULT CVXInkPageDestinationColorProfile::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     CData* data = nullptr;
     if (NamesAndSettings(*this, &names, &data) != S_OK || GetQueryPrintTicket() != S_OK) return E_FAIL;
     StartOptions(names, 133);
     for (const int value : {0, 1})
-        if (AddOption(value, NameFrom(names, &IPtDisplayNames::GetDestinationProfileString, value)) == nullptr)
+        if (AddOption(value, NameFrom(names, &CVXRes::GetDestinationProfileString, value)) == nullptr)
             return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;

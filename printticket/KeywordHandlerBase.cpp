@@ -42,9 +42,9 @@ HRESULT CVXInkKeywordHandler::GetSettings(CData** out) {
     return Borrow(m_pVendor, m_pSettings, out, [this](CData** made) { return m_pVendor->GetSettings(made); });
 }
 
-HRESULT CVXInkKeywordHandler::GetResources(IPtDisplayNames** out) {
+HRESULT CVXInkKeywordHandler::GetResources(CVXRes** out) {
     return Borrow(m_pVendor, m_pResources, out,
-                  [this](IPtDisplayNames** made) { return m_pVendor->GetResources(made); });
+                  [this](CVXRes** made) { return m_pVendor->GetResources(made); });
 }
 
 HRESULT CVXInkKeywordHandler::GetBinUtility(CVXInkBinUtility** out) {
@@ -102,19 +102,19 @@ bool CVXInkKeywordHandler::AppliedBefore(const wchar_t* earlier, const wchar_t* 
     return first > 0 && second > 0 && first < second;
 }
 
-std::wstring CVXInkKeywordHandler::NameFrom(IPtDisplayNames* names, NameOf getter, int value) {
+std::wstring CVXInkKeywordHandler::NameFrom(CVXRes* names, NameOf getter, int value) {
     if (names == nullptr) return {};
     wchar_t text[kDisplayNameChars] = {};
     return (names->*getter)(value, text, kDisplayNameChars) > 0 ? std::wstring(text) : std::wstring();
 }
 
-std::wstring CVXInkKeywordHandler::PrintTicketText(IPtDisplayNames* names, UINT id) {
+std::wstring CVXInkKeywordHandler::PrintTicketText(CVXRes* names, UINT id) {
     if (names == nullptr) return {};
     wchar_t text[kDisplayNameChars] = {};
     return names->GetPrintTicketString(id, text, kDisplayNameChars) > 0 ? std::wstring(text) : std::wstring();
 }
 
-std::wstring CVXInkKeywordHandler::LanguageText(IPtDisplayNames* names, UINT id) {
+std::wstring CVXInkKeywordHandler::LanguageText(CVXRes* names, UINT id) {
     if (names == nullptr) return {};
     wchar_t text[kDisplayNameChars] = {};
     return names->GetLanguageString(id, text, kDisplayNameChars) > 0 ? std::wstring(text) : std::wstring();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DisplayNames.h"
+#include "sheets/ResourceLibraries.h"
 #include "KeywordHandler.h"
 #include "KeywordTables.h"
 #include "QueryUtilities.h"
@@ -34,6 +34,9 @@ struct SizedKeywordOption : KeywordOption {
     int second = 0;
 };
 
+// Display-name characters the handlers ask for.
+constexpr int kDisplayNameChars = 260;
+
 // The value a handler's constrained field and selection type hold.
 constexpr int kSelectionPickOne = 1;
 constexpr int kConstrainedNone = 1;
@@ -52,7 +55,7 @@ public:
     HRESULT GetQueryPrintTicket(CVXInkQueryPrintTicket** out = nullptr);
     HRESULT GetQueryMatching(CVXInkQueryMatching** out = nullptr);
     HRESULT GetSettings(CData** out = nullptr);
-    HRESULT GetResources(IPtDisplayNames** out = nullptr);
+    HRESULT GetResources(CVXRes** out = nullptr);
     HRESULT GetBinUtility(CVXInkBinUtility** out = nullptr);
     HRESULT GetPaperSizeUtility(CVXInkPaperSizeUtility** out = nullptr);
     HRESULT GetMediaUtility(CVXInkMediaUtility** out = nullptr);
@@ -72,21 +75,21 @@ public:
 protected:
     using ValueToOptionOf = HRESULT (CVXInkQueryMatching::*)(int, QName*);
     using OptionToValueOf = HRESULT (CVXInkQueryMatching::*)(const QName*, int*);
-    using NameOf = int (IPtDisplayNames::*)(int, wchar_t*, int);
+    using NameOf = int (CVXRes::*)(int, wchar_t*, int);
 
     // The keyword's pair of the value/option query object.
     HRESULT ForwardValueToOption(ValueToOptionOf pair, int value, QName* out);
     HRESULT ForwardOptionToValue(OptionToValueOf pair, const QName* option, int* out);
 
     // Display names; empty when they do not load.
-    static std::wstring NameFrom(IPtDisplayNames* names, NameOf getter, int value);
-    static std::wstring PrintTicketText(IPtDisplayNames* names, UINT id);
-    static std::wstring LanguageText(IPtDisplayNames* names, UINT id);
+    static std::wstring NameFrom(CVXRes* names, NameOf getter, int value);
+    static std::wstring PrintTicketText(CVXRes* names, UINT id);
+    static std::wstring LanguageText(CVXRes* names, UINT id);
 
     CVXInkQueryPrintTicket* m_pQueryPrintTicket = nullptr;
     CVXInkQueryMatching* m_pQueryMatching = nullptr;
     CData* m_pSettings = nullptr;
-    IPtDisplayNames* m_pResources = nullptr;
+    CVXRes* m_pResources = nullptr;
     CVXInkBinUtility* m_pBinUtility = nullptr;
     CVXInkPaperSizeUtility* m_pPaperSizeUtility = nullptr;
     CVXInkMediaUtility* m_pMediaUtility = nullptr;
@@ -108,7 +111,7 @@ public:
 protected:
     // The common start of every list: PickOne, the keyword's name from the
     // PrintTicket module, no options.
-    void StartOptions(IPtDisplayNames* names, UINT nameId) {
+    void StartOptions(CVXRes* names, UINT nameId) {
         m_nSelectionType = kSelectionPickOne;
         m_displayName = PrintTicketText(names, nameId);
         m_options.clear();

@@ -35,7 +35,7 @@ bool CVXInkPageMediaSize::IsPaperAllowed(int listIndex) {
 
 HRESULT CVXInkPageMediaSize::BuildOptions() {
     CVXInkPaperSizeUtility* sizes = nullptr;
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     HRESULT hr = GetPaperSizeUtility(&sizes);
     if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
     if ((hr = GetResources(&names)) != S_OK) return FAILED(hr) ? hr : E_FAIL;

@@ -4,6 +4,7 @@
 #include "TypedProperties.h"
 #include "QueryUtilities.h"
 #include "Session.h"
+#include "settings/Units.h"
 
 namespace {
 

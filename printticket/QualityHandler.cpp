@@ -92,7 +92,7 @@ bool CVXInkPageOutputQuality::FindPreset(PresetQuery& query) {
 }
 
 HRESULT CVXInkPageOutputQuality::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     if (GetResources(&names) != S_OK || GetSettings() != S_OK) return E_FAIL;
     CData& data = *m_pSettings;
     StartOptions(names, 33);

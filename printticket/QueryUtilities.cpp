@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/Data.h"
+#include "settings/Units.h"
 
 namespace {
 
@@ -179,8 +180,8 @@ HRESULT CVXInkPaperSizeUtility::GetPaperDimensions(DWORD id, int* width, int* le
         *width = data.GetFreeWidth();
         *length = data.GetFreeLength();
         if (data.GetUnit() != 1) {
-            *width = TenthsMmFromHundredthsInch(*width);
-            *length = TenthsMmFromHundredthsInch(*length);
+            *width = MmFromHundredthsInch(*width);
+            *length = MmFromHundredthsInch(*length);
         }
         return S_OK;
     }
@@ -191,15 +192,15 @@ HRESULT CVXInkPaperSizeUtility::GetPaperDimensions(DWORD id, int* width, int* le
     int size[2] = {};
     if (index < builtIn) {
         if (!data.GetPaperRecordSize(index, size, sizeof size)) return E_FAIL;
-        *width = TenthsMmFrom360ths(size[0]);
-        *length = TenthsMmFrom360ths(size[1]);
+        *width = MmFrom360(size[0]);
+        *length = MmFrom360(size[1]);
         return S_OK;
     }
     const int user = index - builtIn;
     if (!data.GetUserPaperExtent(user, size, sizeof size)) return E_FAIL;
     const bool metric = data.TestUserPaperUnit(user, 1) != 0;
-    *width = metric ? size[0] : TenthsMmFromHundredthsInch(size[0]);
-    *length = metric ? size[1] : TenthsMmFromHundredthsInch(size[1]);
+    *width = metric ? size[0] : MmFromHundredthsInch(size[0]);
+    *length = metric ? size[1] : MmFromHundredthsInch(size[1]);
     return S_OK;
 }
 
@@ -232,10 +233,10 @@ HRESULT CVXInkPaperSizeUtility::GetPaperMargins(DWORD id, int* left, int* top, i
         std::swap(t, b);
     }
     if (data.GetLayoutFlags() & (2 | 8)) l = t = r = b = 0;
-    *left = TenthsMmFrom360ths(l);
-    *top = TenthsMmFrom360ths(t);
-    *right = TenthsMmFrom360ths(r);
-    *bottom = TenthsMmFrom360ths(b);
+    *left = MmFrom360(l);
+    *top = MmFrom360(t);
+    *right = MmFrom360(r);
+    *bottom = MmFrom360(b);
     return S_OK;
 }
 

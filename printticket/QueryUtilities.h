@@ -67,19 +67,3 @@ public:
     // (S_FALSE) when the model has no matching entry.
     HRESULT SetMediaType(int mediaId, int colorMode);
 };
-
-// Sizes of records and model tables come from outside: the conversions
-// are taken in 64 bits, and a result beyond 32 bits stops at the nearest
-// end of the range.
-constexpr int SaturatedInt(long long value) {
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-}
-
-// Model paper units (1/360 inch) and hundredths of an inch to tenths of a
-// millimetre, rounding as the model tables are read.
-constexpr int TenthsMmFrom360ths(int value) { return SaturatedInt((static_cast<long long>(value) * 254 + 180) / 360); }
-constexpr int TenthsMmFromHundredthsInch(int value) {
-    return SaturatedInt((static_cast<long long>(value) * 254 + 50) / 100);
-}
-// Tenths of a millimetre to the microns of Print Schema documents.
-constexpr int MicronsFromTenthsMm(int value) { return SaturatedInt(static_cast<long long>(value) * 100); }

@@ -62,7 +62,7 @@ void SwitchSource(CVXInkKeywordHandler& handler, CData& data, const wchar_t* own
 
 HRESULT CVXInkPageInputBin::BuildOptions() {
     CVXInkBinUtility* bins = nullptr;
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     if (GetBinUtility(&bins) != S_OK || GetResources(&names) != S_OK) return E_FAIL;
     StartOptions(names, 14);
     WORD count = 0;
@@ -136,12 +136,12 @@ bool CVXInkPageBorderless::BorderlessAvailable() {
 }
 
 HRESULT CVXInkPageBorderless::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     if (GetResources(&names) != S_OK) return E_FAIL;
     StartOptions(names, 28);
-    if (BorderlessAvailable() && AddOption(1, NameFrom(names, &IPtDisplayNames::GetBorderlessString, 1)) == nullptr)
+    if (BorderlessAvailable() && AddOption(1, NameFrom(names, &CVXRes::GetBorderlessString, 1)) == nullptr)
         return E_OUTOFMEMORY;
-    if (AddOption(2, NameFrom(names, &IPtDisplayNames::GetBorderlessString, 2)) == nullptr) return E_OUTOFMEMORY;
+    if (AddOption(2, NameFrom(names, &CVXRes::GetBorderlessString, 2)) == nullptr) return E_OUTOFMEMORY;
     m_bBuilt = 1;
     return S_OK;
 }
@@ -217,7 +217,7 @@ bool CVXInkPageMediaType::Allowed(int mediaIndex) {
 }
 
 HRESULT CVXInkPageMediaType::BuildOptions() {
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     if (GetSettings() != S_OK || GetResources(&names) != S_OK) return E_FAIL;
     StartOptions(names, 13);
     CData& data = *m_pSettings;

@@ -149,7 +149,7 @@ HRESULT CVXInkHandler::GetQueryMatching(CVXInkQueryMatching** query) {
     return S_OK;
 }
 
-HRESULT CVXInkHandler::GetResources(IPtDisplayNames** names) {
+HRESULT CVXInkHandler::GetResources(CVXRes** names) {
     if (!m_pResources) {
         HRESULT hr = GetSettings();
         if (hr != S_OK) return hr;
@@ -157,11 +157,12 @@ HRESULT CVXInkHandler::GetResources(IPtDisplayNames** names) {
         const wchar_t* modelName = m_pSettings->GetModelNamePtr();
         if (printerName == nullptr || *printerName == 0 || modelName == nullptr || m_hPrinter == nullptr)
             return E_FAIL;
-        try {
-            m_pResources = OpenDisplayNames(printerName, modelName, m_hPrinter);
-        } catch (...) {
+        // Kept only when the language-dependent and the common libraries
+        // opened; without the PrintTicket library its texts do not load.
+        m_pResources.reset(new (std::nothrow) CVXRes(printerName, modelName, m_hPrinter));
+        if (m_pResources &&
+            (m_pResources->GetDependLangModule() == nullptr || m_pResources->GetCommonModule() == nullptr))
             m_pResources.reset();
-        }
         if (!m_pResources) return E_FAIL;
     }
     if (names != nullptr) *names = m_pResources.get();

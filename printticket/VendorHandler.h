@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "DisplayNames.h"
+#include "sheets/ResourceLibraries.h"
 #include "KeywordTables.h"
 #include "QueryUtilities.h"
 
@@ -51,7 +51,7 @@ public:
     HRESULT GetSettings(CData** settings = nullptr);
     HRESULT GetQueryPrintTicket(CVXInkQueryPrintTicket** query);
     HRESULT GetQueryMatching(CVXInkQueryMatching** query);
-    HRESULT GetResources(IPtDisplayNames** names);
+    HRESULT GetResources(CVXRes** names);
     HRESULT GetBinUtility(CVXInkBinUtility** utility);
     HRESULT GetPaperSizeUtility(CVXInkPaperSizeUtility** utility);
     HRESULT GetMediaUtility(CVXInkMediaUtility** utility);
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<CVXInkQueryPrintTicket> m_pQueryPrintTicket;
     std::unique_ptr<CVXInkQueryMatching> m_pQueryMatching;
     CData* m_pSettings = nullptr;  // destroyed with DeletePrinterData
-    std::unique_ptr<IPtDisplayNames> m_pResources;
+    std::unique_ptr<CVXRes> m_pResources;
     std::unique_ptr<CVXInkBinUtility> m_pBinUtility;
     std::unique_ptr<CVXInkPaperSizeUtility> m_pPaperSizeUtility;
     std::unique_ptr<CVXInkMediaUtility> m_pMediaUtility;

@@ -2,6 +2,7 @@
 // valid profile of the system's colour folder, and the printer profiles.
 #pragma once
 #include <windows.h>
+#include <icm.h>
 
 constexpr int kProfileTextChars = MAX_PATH;
 constexpr int kProfileShortChars = 16;
@@ -37,3 +38,26 @@ constexpr DWORD kAnyProfile = 0x4;
 constexpr DWORD kPair1 = 0x8, kPair2 = 0x10, kPair3 = 0x20;
 constexpr DWORD kAutomatic1 = 0x40, kAutomatic2 = 0x80, kAutomatic3 = 0x100;
 }  // namespace profile_pair
+
+// The profiles the settings know by name.
+inline constexpr wchar_t kSrgbProfile[] = L"sRGB Color Space Profile.icm";
+inline constexpr wchar_t kAdobeRgbProfile[] = L"AdobeRGB1998.icc";
+inline constexpr wchar_t kColorMatchRgbProfile[] = L"ColorMatchRGB.icc";
+
+// Profile names compare with ASCII letters folded.
+inline bool SameProfileName(const wchar_t* a, const wchar_t* b) {
+    for (;; ++a, ++b) {
+        wchar_t x = *a, y = *b;
+        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+// The system's colour folder.
+inline bool ColorFolder(wchar_t (&folder)[MAX_PATH]) {
+    DWORD size = sizeof folder;
+    folder[0] = 0;
+    return GetColorDirectoryW(nullptr, folder, &size) != FALSE;
+}

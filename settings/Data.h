@@ -123,8 +123,8 @@ public:
     int GetPaperExtent(int paperId, int* out);
 
     // Registry-backed settings.
-    int GetRegistryWord259(DWORD* value);
-    int SetRegistryWord259(DWORD value);
+    int GetBrsInfo(DWORD* value);
+    int SetBrsInfo(DWORD value);
     int QueryKeyStringValue(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
     int QueryModelSubkeyString(const wchar_t* suffix, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
     int FindModelSubkey(const wchar_t* keyPath, const wchar_t* valueName, wchar_t* out, DWORD count, int view);
@@ -313,8 +313,16 @@ private:
     void ApplyOptionWord342(const BYTE* options);
     void ApplyOptionColorRules(const BYTE* options);
     void ApplyColorAdjustMode6();
+    // Steps of the default record.
+    void ResetRecordHeader(const wchar_t* modelName);
+    void ResetPaperForLocale();
+    void ResetPublicAndLayoutFields();
+    void ResetMediaAndItem();
+    void ResetColorDefaults();
+    void ResetJobOptions();
     // The print area of the current settings, in device dots.
     void ComputePrintArea(PrintAreaRecord& area);
+    void MeasurePrintArea(PrintAreaRecord& area, int rx, int ry);
     // A fixed-size registry value read whole into buffer; false for a
     // missing value or one of another size (buffer then unchanged).
     bool ReadWhole(RegValueId id, void* buffer, DWORD size);

@@ -22,8 +22,8 @@
     OP(int, IsDuplexInfoOn, ()) \
     OP(int, HasSourceWithoutFlag800000, ()) \
     OP(int, IsSourceFlag800000Off, ()) \
-    OP(int, IsOptionFlag256On, ()) \
-    OP(int, SetOptionFlag256AndRefresh, (int on)) \
+    OP(int, IsPageReversed, ()) /* IsOptionFlag256On */ \
+    OP(int, SetPageReversedAndRefresh, (int on)) /* SetOptionFlag256AndRefresh */ \
     OP(int, GetBindingEdge, ()) \
     OP(int, GetDefaultMediaForKind, (int kind)) \
     OP(int, GetItemKindBit, (int mediaId)) \
@@ -151,7 +151,7 @@
     OP(void, SetPaperSourceIndex, (int index, int user)) \
     OP(void, SetOutputPaperSize, (int paperId)) \
     OP(void, ApplyMediaConstraint, (int kind, int value)) \
-    OP(void, SetOptionFlag256, (int on)) \
+    OP(void, SetPageReversed, (int on)) /* SetOptionFlag256 */ \
     OP(void, TogglePosterOptions, (DWORD bits)) \
     OP(void, SetPosterOption, (DWORD bits, int on)) \
     OP(void, SetPageOrder, (int order)) \
@@ -244,8 +244,8 @@
     OP(int, SetHtInfo, (const BYTE* record)) \
     OP(int, GetHtInfo, (BYTE* record)) \
     OP(void, RestoreOrgDevMode, ()) \
-    OP(int, SetRegistryWord120, (DWORD value)) \
-    OP(int, GetRegistryWord120, (DWORD* value)) \
+    OP(int, SetMessageDialogFlag, (DWORD value)) /* SetRegistryWord120 */ \
+    OP(int, GetMessageDialogFlag, (DWORD* value)) /* GetRegistryWord120 */ \
     OP(int, SetDialogPosition, (const void* record)) \
     OP(int, GetDialogPosition, (void* record)) \
     OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
@@ -256,15 +256,15 @@
     OP(int, FillSourceMediaMask, (BYTE* record)) \
     OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
     OP(int, GetRegistryPair, ()) \
-    OP(int, GetRegistryWord121, (DWORD* value)) \
-    OP(int, SetRegistryWord121, (DWORD value)) \
+    OP(int, GetPlatenInfo, (DWORD* value)) /* GetRegistryWord121 */ \
+    OP(int, SetPlatenInfo, (DWORD value)) /* SetRegistryWord121 */ \
     OP(int, FlnxGetUtilModulePath, (wchar_t* out, size_t size)) \
     OP(int, GetOutputPaperMargins, (void* out, int size)) \
     OP(int, GetColorKindCount, (int wanted, int* kind, int* flags)) \
     OP(DWORD, GetPrintModeField, ()) \
     OP(int, GetOutputPaperId, (int* index)) \
     OP(int, FindPaperListIndexById, (int paperId)) \
-    OP(int, GetRegistryWord115, (DWORD* value)) \
+    OP(int, GetCutterInfo, (DWORD* value)) /* GetRegistryWord115 */ \
     OP(void, SetOptionWordB1, (int on)) \
     OP(int, GetBorderCounterpartSource, ()) \
     OP(void, SetOptionWordB2, (int on)) \
@@ -285,12 +285,12 @@
     OP(void, SetCmModeFour, ()) \
     OP(void, RefreshOptionWord342, ()) \
     OP(int, IsBorderlessForPrintMode, (int printModeIndex)) \
-    OP(int, GetRegistryWord127, ()) \
-    OP(int, GetRegistryWord127Ex, ()) \
-    OP(int, SetRegistryWord127, (DWORD value)) \
-    SAME(int, SetRegistryWord127Slot2, SetRegistryWord127, (DWORD value), (value)) \
-    OP(int, SetRegistryWord127FromInfo20, ()) \
-    OP(int, SetRegistryWord127FromInfo32, ()) \
+    OP(int, GetSilentMode, ()) /* GetRegistryWord127 */ \
+    OP(int, GetSilentModeEx, ()) /* GetRegistryWord127Ex */ \
+    OP(int, SetSilentMode, (DWORD value)) /* SetRegistryWord127 */ \
+    SAME(int, SetSilentModeSlot2, SetSilentMode, (DWORD value), (value)) /* SetRegistryWord127Slot2 */ \
+    OP(int, SetSilentModeToDefault, ()) /* SetRegistryWord127FromInfo20 */ \
+    OP(int, SetSilentModeToDefaultEx, ()) /* SetRegistryWord127FromInfo32 */ \
     OP(void, ApplySettingsListEntry, (int listIndex)) \
     OP(void, ApplyDuplexRecord, (const BYTE* options)) \
     OP(void, NormalizeDuplex, ()) \
@@ -321,8 +321,8 @@
     OP(int, GetOutputPaperIdPrintOption, (int* out)) /* GetCurrentPaperField */ \
     OP(int, GetColorCorrectionValue, ()) \
     OP(int, FindListEntryC, (int sourceId)) \
-    OP(int, IsRegistryWord104Set, ()) \
-    OP(int, SetRegistryWord104, (DWORD value)) \
+    OP(int, IsVqHjfkOptionSet, ()) /* IsRegistryWord104Set */ \
+    OP(int, SetVqHjfkOption, (DWORD value)) /* SetRegistryWord104 */ \
     OP(int, IsInfo28Flag32On, ()) \
     OP(int, PickPrintModeIdForMedia, (int printModeId)) \
     OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
@@ -357,9 +357,9 @@
     OP(int, TestSourceFlagsB2, (int sourceId)) \
     OP(int, TestSourceFlagsB1, (int sourceId)) \
     OP(int, TestSourceFlagsB64, (int sourceId)) \
-    OP(int, TestSourceFlagsA4000, (int sourceId)) \
-    OP(int, TestSourceFlagsA40000, (int sourceId)) \
-    OP(int, TestSourceFlagsA400000, (int sourceId)) \
+    OP(int, TestSourceSpecialFeed, (int sourceId)) /* TestSourceFlagsA4000 */ \
+    OP(int, TestSourceBorderlessAlt, (int sourceId)) /* TestSourceFlagsA40000 */ \
+    OP(int, TestSourceBorderless, (int sourceId)) /* TestSourceFlagsA400000 */ \
     OP(int, TestSourceFlagsB8, (int sourceId)) \
     OP(int, IsUserPaperAllowedForSource, (int sourceId)) \
     OP(void, SetUnits, (int unit)) \
@@ -437,14 +437,14 @@
     OP(void, ApplyUserDestinationProfile3, (int settingIndex, const wchar_t* name)) \
     OP(int, GetDestinationProfileMode, (const wchar_t* name)) \
     OP(int, GetDriverFileName, (int fileId, wchar_t* out, size_t size)) \
-    OP(int, GetDriverFilePath12, (wchar_t* out, size_t size)) \
-    OP(int, GetDriverFilePath13, (wchar_t* out, size_t size)) \
-    OP(int, GetDriverFilePath14, (wchar_t* out, size_t size)) \
+    OP(int, GetOutputModuleTrqlPath, (wchar_t* out, size_t size)) /* GetDriverFilePath12 */ \
+    OP(int, GetWeaveModulePath, (wchar_t* out, size_t size)) /* GetDriverFilePath13 */ \
+    OP(int, GetHalftoneModulePath, (wchar_t* out, size_t size)) /* GetDriverFilePath14 */ \
     OP(int, GetModelVariantFile, (wchar_t* out, size_t size)) \
     OP(int, GetFileId15Number, (int* number)) \
-    OP(int, GetDriverFilePath16, (wchar_t* out, size_t size)) \
-    OP(int, GetDriverFilePath17, (wchar_t* out, size_t size)) \
-    OP(int, GetDriverFilePath18, (wchar_t* out, size_t size)) \
+    OP(int, GetWatermarkDialogPath, (wchar_t* out, size_t size)) /* GetDriverFilePath16 */ \
+    OP(int, GetInkDisplayControlPath, (wchar_t* out, size_t size)) /* GetDriverFilePath17 */ \
+    OP(int, GetPrePrintPath, (wchar_t* out, size_t size)) /* GetDriverFilePath18 */ \
     OP(int, GetWatermarkLibraryPath, (wchar_t* out, size_t size)) /* GetUserFolderPath */ \
     OP(int, GetDevmodeNamePath, (wchar_t* out, size_t count)) \
     OP(int, CreatePrinterKey, (const wchar_t* basePath, int view)) \
@@ -457,11 +457,11 @@
     OP(int, GetDriverFileById, (int fileId, wchar_t* out, size_t size, const wchar_t* dataFilePath, int prefix)) \
     OP(int, GetOrgDevMode, ()) \
     OP(int, GetSourceMaxWidth, (int sourceIndex)) \
-    OP(void, UpdateAreaFlag512, (int limit)) \
+    OP(void, UpdateAcrossRoll, (int limit)) /* UpdateAreaFlag512 */ \
     SAME(void, NoOperationSlot5, NoOperation, (), ()) \
-    OP(int, GetDriverFilePath50, (wchar_t* out, size_t size)) \
+    OP(int, GetUtilityProgramPath, (wchar_t* out, size_t size)) /* GetDriverFilePath50 */ \
     OP(int, GetUIResModulePath, (wchar_t* out, size_t size)) \
-    OP(int, GetDriverFilePath53, (wchar_t* out, size_t size)) \
+    OP(int, GetToolLibraryPath, (wchar_t* out, size_t size)) /* GetDriverFilePath53 */ \
     OP(int, LoadStringListA, (wchar_t* names, HMODULE module)) \
     OP(int, GetPaperIdList, (WORD* ids)) \
     OP(int, LoadStringListC, (wchar_t* names, HMODULE module)) \

@@ -100,7 +100,34 @@ int CData::GetOrgDevMode() {
     return 1;
 }
 
+// The default record of the model, section by section; the order of the
+// steps is the order the settings depend on each other.
 int CData::ResetToDefaults(const wchar_t* modelName) {
+    ResetRecordHeader(modelName);
+    ResetPaperForLocale();
+    ResetPublicAndLayoutFields();
+    ResetMediaAndItem();
+    StoreModelKey();
+    ApplyPrintModeResolution();
+    RecomputeResolution();
+    ResetColorDefaults();
+    ResetJobOptions();
+    RefreshDerived();
+    ApplyPaperMarginChoice();
+    if (TestModelHardware(info28::kBorderlessExtension)) {
+        SetSourceWord(0);
+        SetMediaOptionForRender(0);
+        SetUnknownOption417(0);
+    }
+    ChangeOptionFlags(16, TestModelFeatures(info20::kOption456Bit16));
+    StoreUiResourceLanguage();
+    RecomputeDependentSettings();
+    ChangeJobOptions(dmflags::job::kPreview, 0);
+    return 1;
+}
+
+// A cleared record of this driver's kind for the model and the device.
+void CData::ResetRecordHeader(const wchar_t* modelName) {
     // The name may lie in the record that is about to be cleared.
     wchar_t model[kPrinterNameChars] = {};
     if (modelName != nullptr) SafeCopyW(model, kPrinterNameChars, modelName);
@@ -119,7 +146,11 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     GetModelDefaultFields(&fields);
     SetFields(static_cast<DWORD>(fields));
     SetOrientation(static_cast<short>(DMORIENT_PORTRAIT));
+}
 
+// The paper of the first source, the locale's default paper, and the free
+// size and binding margin in the locale's unit.
+void CData::ResetPaperForLocale() {
     // The first paper of the first source, preferably the locale's.
     const int metric = IsMetricLocale();
     const int kinds = metric ? 1 : 2;
@@ -161,7 +192,11 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetUnit(metric ? kUnitTenthMillimetre : kUnitHundredthInch);
     ChangeDuplexFlags(kMetricMargin, metric);
     SetMargin(metric ? kMetricBindingMargin : kInchBindingMargin);
+}
 
+// The public fields, the watermark defaults, the source options and the
+// layout of the default record.
+void CData::ResetPublicAndLayoutFields() {
     SetCopies(1);
     SetCollate(DMCOLLATE_FALSE);
     SetScale(100);
@@ -174,7 +209,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetDisplayFrequency(0);
     SetFormName(L"");
     SetResourceDefaults();
-    SetOptionFlag256(0);
+    SetPageReversed(0);
     SetMultiPage(1);
     SetPrivateVersion(kPrivateDevModeVersion);
     SetEndVersion(kPrivateDevModeVersion);
@@ -190,7 +225,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     }
     if (TestModelHardware(info28::kBorderlessExtension)) {
         const bool cutter =
-            TestSourceFlagsA4000(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
+            TestSourceSpecialFeed(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
         SetSourceOptions((GetSourceOptions() & ~DWORD{0xF}) | (cutter ? 9 : 0));
     }
     if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension)) SetRollIndex(0);
@@ -207,8 +242,10 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetPosterOptions(0);
     SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     SetColorCorrection(1);
+}
 
-    // The media the current source takes by default, and its first item.
+// The media the current source takes by default, and its first item.
+void CData::ResetMediaAndItem() {
     const DWORD sourceBit = GetSourceBit();
     const int media = MediaCount();
     int defaultMedia = 0;
@@ -228,11 +265,11 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
         }
     }
     ApplyItemRecord(item);
+}
 
-    StoreModelKey();
-    ApplyPrintModeResolution();
-    RecomputeResolution();
-
+// No colour management: profiles cleared, the intents and the method of
+// the colour adjustment in force.
+void CData::ResetColorDefaults() {
     SetColorManagementFlags(0);
     const BYTE cleared[32] = {};
     SetPrinterProfile1Block(cleared);
@@ -246,8 +283,10 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetDitherType(5);
     SetMediaType(static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaRecordId, GetMediaTypeIndex())));
     SetColorMode(GetColorModeWord());
+}
 
-    // Progress monitoring and bidirectional communication.
+// Progress monitoring and bidirectional communication.
+void CData::ResetJobOptions() {
     DWORD monitor = 0, monitorSize = sizeof monitor;
     const bool monitorOff = RegReadUserValue(nullptr, nullptr, kRegPmSetting, &monitor, &monitorSize,
                                              kViewDefault) == ERROR_SUCCESS &&
@@ -262,19 +301,6 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     SetJobOptions(jobOptions);
     SetJobStatus(0);
     SetCommWord(comm);
-
-    RefreshDerived();
-    ApplyPaperMarginChoice();
-    if (TestModelHardware(info28::kBorderlessExtension)) {
-        SetSourceWord(0);
-        SetMediaOptionForRender(0);
-        SetUnknownOption417(0);
-    }
-    ChangeOptionFlags(16, TestModelFeatures(info20::kOption456Bit16));
-    StoreUiResourceLanguage();
-    RecomputeDependentSettings();
-    ChangeJobOptions(dmflags::job::kPreview, 0);
-    return 1;
 }
 
 void CData::StoreModelKey() {

@@ -55,9 +55,9 @@ int CData::GetDriverFileById(int fileId, wchar_t* out, size_t size, const wchar_
     return CFlnx::MakeDriverPath(out, size, dataFilePath, prefix);
 }
 
-int CData::GetDriverFilePath12(wchar_t* out, size_t size) { return GetDriverFileName(kOutputModuleTrql, out, size); }
-int CData::GetDriverFilePath13(wchar_t* out, size_t size) { return GetDriverFileName(kRzModule, out, size); }
-int CData::GetDriverFilePath14(wchar_t* out, size_t size) { return GetDriverFileName(kHalftoneModule, out, size); }
+int CData::GetOutputModuleTrqlPath(wchar_t* out, size_t size) { return GetDriverFileName(kOutputModuleTrql, out, size); }
+int CData::GetWeaveModulePath(wchar_t* out, size_t size) { return GetDriverFileName(kRzModule, out, size); }
+int CData::GetHalftoneModulePath(wchar_t* out, size_t size) { return GetDriverFileName(kHalftoneModule, out, size); }
 
 // The output resource of the printer's model variant: the key with the
 // variant's suffix, or the plain key when the data file has none.
@@ -83,19 +83,19 @@ int CData::GetFileId15Number(int* number) {
     return result;
 }
 
-int CData::GetDriverFilePath16(wchar_t* out, size_t size) {
+int CData::GetWatermarkDialogPath(wchar_t* out, size_t size) {
     return Flnx().GetDriverFilePath(m_hPrinter, out, size, kWaterMarkDialog);
 }
-int CData::GetDriverFilePath17(wchar_t* out, size_t size) {
+int CData::GetInkDisplayControlPath(wchar_t* out, size_t size) {
     return Flnx().GetDriverFilePath(m_hPrinter, out, size, kInkDispControl);
 }
-int CData::GetDriverFilePath18(wchar_t* out, size_t size) {
+int CData::GetPrePrintPath(wchar_t* out, size_t size) {
     return Flnx().GetDriverFilePath(m_hPrinter, out, size, kPrePrint);
 }
-int CData::GetDriverFilePath50(wchar_t* out, size_t size) {
+int CData::GetUtilityProgramPath(wchar_t* out, size_t size) {
     return Flnx().GetDriverFilePath(m_hPrinter, out, size, kUtilProgram);
 }
-int CData::GetDriverFilePath53(wchar_t* out, size_t size) {
+int CData::GetToolLibraryPath(wchar_t* out, size_t size) {
     return Flnx().GetDriverFilePath(m_hPrinter, out, size, kToolLibrary64);
 }
 

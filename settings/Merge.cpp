@@ -171,7 +171,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
         const int sources = SourceCount();
         for (int i = 0; i < sources; ++i)
             if (FieldOf(&CCfgDat::GetSourceRecordId, i) == GetDefaultSource()) widest = GetSourceMaxWidth(i);
-        UpdateAreaFlag512(widest);
+        UpdateAcrossRoll(widest);
     }
 
     if (fields & DM_COLLATE) {
@@ -186,7 +186,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     }
     if ((fields & DM_COLOR) && same) MergeColor(r);
 
-    if (IsRegistryWord104Set() == 0) ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
+    if (IsVqHjfkOptionSet() == 0) ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
     RecomputeDependentSettings();
 
     if (TestModelFeatures(info20::kMarginChoice)) {
@@ -249,7 +249,7 @@ void CData::MergeSource(const CDevMode& r) {
         const int id = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
         ChangeSourceState(4, TestSourceFlagsB16(id) == 1 ? 1 : 0);
         if (moved) {
-            const DWORD low = TestSourceFlagsA4000(id) == 1 && !TestCurrentSourceA(source_a::kNoOption472) ? 9 : 0;
+            const DWORD low = TestSourceSpecialFeed(id) == 1 && !TestCurrentSourceA(source_a::kNoOption472) ? 9 : 0;
             SetSourceOptions((GetSourceOptions() & ~0xFu) | low);
         }
     }

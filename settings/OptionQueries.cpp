@@ -148,7 +148,7 @@ void CData::ApplyBindingEdge() {
 
 void CData::EnableBooklet() {
     ChangeDuplexFlags(kBooklet, 1);
-    SetOptionFlag256(0);
+    SetPageReversed(0);
     SetMultiPage(1);
     AdjustBindingEdge();
     UpdateDuplexDependents();
@@ -162,7 +162,7 @@ void CData::NormalizeDuplex() {
     }
     if (TestModelHardware(info28::kSourceChecks)) {
         SetCollate(DMCOLLATE_FALSE);
-        SetOptionFlag256(0);
+        SetPageReversed(0);
         ChangeOptionFlags(0x80, 0);
     }
 }
@@ -196,9 +196,9 @@ void CData::GetMarginRange(int* range) {
 
 // ------------------------------------------------------------ option bits
 
-int CData::IsOptionFlag256On() { return TestOptionFlags(dmflags::option::kReversed); }
+int CData::IsPageReversed() { return TestOptionFlags(dmflags::option::kReversed); }
 
-int CData::SetOptionFlag256AndRefresh(int on) {
+int CData::SetPageReversedAndRefresh(int on) {
     ChangeOptionFlags(dmflags::option::kReversed, on);
     RefreshDerived();
     return 1;
@@ -213,7 +213,7 @@ int CData::IsPageRotated180() { return TestOptionFlags(dmflags::option::kOutputP
 int CData::IsJobOptionUnknown256On() { return TestJobOptions(256); }
 
 void CData::SetOptionWordBit2(int on) { ChangeOptionWord(2, on); }
-void CData::SetOptionWordBit4(int on) { ChangeOptionWord(4, on); }
+void CData::SetOptionWordBit4(int on) { ChangeOptionWord(dmflags::option_word::kRollMode, on); }
 void CData::SetOptionWordBit32(int on) { ChangeOptionWord(32, on); }
 void CData::SetOptionWordBit64(int on) { ChangeOptionWord(64, on); }
 void CData::SetOptionWordB1(int on) { ChangeSourceOptions(1, on); }
@@ -273,7 +273,7 @@ int CData::IsInfo28Flag32On() { return TestModelHardware(info28::kCutterDefault)
 int CData::IsBorderlessSupported() { return TestModelLayoutOptions(info32::kBorderless); }
 
 int CData::IsBorderlessAvailable() {
-    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(2 | 8) &&
+    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(0x2 | dmflags::layout::kPercentage) &&
                    GetSourceWord() != 1 && TestCurrentSourceB(source_b::kBorderlessLayout)
                ? 1
                : 0;
@@ -344,7 +344,7 @@ int CData::GetSheetFeedKind() {
 
 // ------------------------------------------------------------ registry words
 
-int CData::GetRegistryWord115(DWORD* value) {
+int CData::GetCutterInfo(DWORD* value) {
     if (value == nullptr) return 0;
     DWORD read = 0;
     if (ReadWhole(kRegCutterInfo, &read, sizeof read)) {
@@ -356,26 +356,26 @@ int CData::GetRegistryWord115(DWORD* value) {
     return 1;
 }
 
-int CData::GetRegistryWord127() {
+int CData::GetSilentMode() {
     DWORD value = 0;
     return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
                                                        : TestModelFeatures(info20::kSilentDefault);
 }
 
-int CData::GetRegistryWord127Ex() {
+int CData::GetSilentModeEx() {
     DWORD value = 0;
     return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
                                                        : TestModelLayoutOptions(info32::kSilentDefaultEx);
 }
 
-int CData::SetRegistryWord127(DWORD value) { return RegWritePortValue(kRegSilent, &value, sizeof value, kViewDefault); }
+int CData::SetSilentMode(DWORD value) { return RegWritePortValue(kRegSilent, &value, sizeof value, kViewDefault); }
 
-int CData::SetRegistryWord127FromInfo20() {
-    return SetRegistryWord127(static_cast<DWORD>(TestModelFeatures(info20::kSilentDefault)));
+int CData::SetSilentModeToDefault() {
+    return SetSilentMode(static_cast<DWORD>(TestModelFeatures(info20::kSilentDefault)));
 }
 
-int CData::SetRegistryWord127FromInfo32() {
-    return SetRegistryWord127(static_cast<DWORD>(TestModelLayoutOptions(info32::kSilentDefaultEx)));
+int CData::SetSilentModeToDefaultEx() {
+    return SetSilentMode(static_cast<DWORD>(TestModelLayoutOptions(info32::kSilentDefaultEx)));
 }
 
 // ------------------------------------------------------------ records

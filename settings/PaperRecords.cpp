@@ -2,6 +2,7 @@
 // current source, in the model's paper table or among the user papers.
 #include "Data.h"
 #include "modeldata/CfgDatFlags.h"
+#include "Units.h"
 
 using namespace cfgflags;
 
@@ -59,11 +60,11 @@ constexpr int kMarginSetSize = 16;
 
 enum { kLeft, kTop, kRight, kBottom };
 
-// a x b / d in 64 bits, truncated toward zero; false for d = 0 (a value
-// that a record or the DEVMODE gives can be 0).
-bool Divide(long long a, long long b, long long d, long long& out) {
-    if (d == 0) return false;
-    out = a * b / d;
+// Device dots as 1/360 inch, cut toward zero; false for a resolution of 0
+// (a value that a record or the DEVMODE gives can be 0).
+bool CheckedDotsFromDeviceDots(long long deviceDots, long long resolution, long long& out) {
+    if (resolution == 0) return false;
+    out = DotsFromDeviceDots(deviceDots, resolution, Rounding::Down);
     return true;
 }
 
@@ -98,7 +99,7 @@ int CData::GetMarginSetIndex(int* out, int paperIndex, int builtIn) {
 // The margin choice of the paper in force: the output paper while the page
 // is fitted or scaled to it.
 int CData::GetPaperMarginChoice() {
-    const int paperId = TestLayoutFlags(0xA) ? GetOutputPaper() : GetPaperSize();
+    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? GetOutputPaper() : GetPaperSize();
     int index = 0, value = 0;
     if (GetPaperRecordA(2, paperId, &index))
         GetPaperChoiceWord(index, &value);
@@ -164,19 +165,19 @@ int CData::GetPaperExtent(int paperId, int* out) {
             GetOutputMargins(outputMargins);
             GetBindingAdditions(additions);
             long long e, f;
-            if (!Divide(static_cast<long long>(page[0]) + additions[kLeft] + additions[kRight] -
-                            outputMargins[kLeft] - outputMargins[kRight],
-                        360, resolution[0], e) ||
-                !Divide(static_cast<long long>(page[1]) + additions[kTop] + additions[kBottom] -
-                            outputMargins[kTop] - outputMargins[kBottom],
-                        360, resolution[1], f))
+            if (!CheckedDotsFromDeviceDots(static_cast<long long>(page[0]) + additions[kLeft] + additions[kRight] -
+                                               outputMargins[kLeft] - outputMargins[kRight],
+                                           resolution[0], e) ||
+                !CheckedDotsFromDeviceDots(static_cast<long long>(page[1]) + additions[kTop] + additions[kBottom] -
+                                               outputMargins[kTop] - outputMargins[kBottom],
+                                           resolution[1], f))
                 return 0;
             width = static_cast<int>(margins[kLeft] + margins[kRight] + e);
             length = static_cast<int>(margins[kTop] + margins[kBottom] + f);
         } else {
-            const int divisor = (GetUnit() & 1) ? 254 : 100;
-            width = static_cast<int>(static_cast<long long>(GetFreeWidth()) * 360 / divisor);
-            length = static_cast<int>(static_cast<long long>(GetFreeLength()) * 360 / divisor);
+            const bool metric = (GetUnit() & 1) != 0;
+            width = static_cast<int>(DotsFromPaperUnit(GetFreeWidth(), metric, Rounding::Down));
+            length = static_cast<int>(DotsFromPaperUnit(GetFreeLength(), metric, Rounding::Down));
         }
     } else {
         int index = 0, size[2] = {};
@@ -184,9 +185,9 @@ int CData::GetPaperExtent(int paperId, int* out) {
             GetPaperRecordSize(index, size, sizeof size);
         } else if (GetPaperRecordB(0, paperId, &index)) {
             GetUserPaperExtent(index, size, sizeof size);
-            const int divisor = TestUserPaperUnit(index, 1) ? 254 : 100;
-            size[0] = static_cast<int>(static_cast<long long>(size[0]) * 360 / divisor);
-            size[1] = static_cast<int>(static_cast<long long>(size[1]) * 360 / divisor);
+            const bool metric = TestUserPaperUnit(index, 1) != 0;
+            size[0] = static_cast<int>(DotsFromPaperUnit(size[0], metric, Rounding::Down));
+            size[1] = static_cast<int>(DotsFromPaperUnit(size[1], metric, Rounding::Down));
         } else {
             found = false;
         }
@@ -211,22 +212,21 @@ int CData::GetSourceMaxWidth(int sourceIndex) {
     const int current = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
     int width;
     if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) && (current == 530 || current == 531) &&
-        TestOptionWord(4))
+        TestOptionWord(dmflags::option_word::kRollMode))
         width = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
     else
         width = FieldOf(&CCfgDat::GetSourcePrintableWidth, sourceIndex);
-    return static_cast<int>((static_cast<long long>(width) * 254 + 180) / 360);
+    return MmFrom360(width);
 }
 
-void CData::UpdateAreaFlag512(int limit) {
+void CData::UpdateAcrossRoll(int limit) {
     int extent[2] = {};
     GetPaperExtent(GetOutputPaper(), extent);
     int margins[4] = {};
     GetOutputPaperMargins(margins, kMarginSetSize);
-    const long long width = (static_cast<long long>(extent[0]) - margins[kLeft] - margins[kRight]) * 254 + 180;
-    const long long length = (static_cast<long long>(extent[1]) - margins[kTop] - margins[kBottom]) * 254 + 180;
-    const long long pw = width / 360, ph = length / 360;
-    ChangeJobOptions(0x200, pw < ph && TestOptionWord(4) && ph <= limit ? 1 : 0);
+    const long long pw = MmFrom360(static_cast<long long>(extent[0]) - margins[kLeft] - margins[kRight]);
+    const long long ph = MmFrom360(static_cast<long long>(extent[1]) - margins[kTop] - margins[kBottom]);
+    ChangeJobOptions(dmflags::job::kAcrossRoll, pw < ph && TestOptionWord(dmflags::option_word::kRollMode) && ph <= limit ? 1 : 0);
 }
 
 // The scale that fits the document page to the output paper; nothing
@@ -241,11 +241,12 @@ void CData::RecomputeScaleFromArea() {
     const long long h = GetDocumentPageHeight(), v = GetDocumentPageWidth();
     long long gx, gy;
     if (h == 0 || v == 0 ||
-        !Divide(static_cast<long long>(page[0]) + additions[kLeft] + additions[kRight] - margins[kRight] - margins[kLeft],
-                360, resolution[0], gx) ||
-        !Divide(static_cast<long long>(page[1]) + additions[kTop] + additions[kBottom] - margins[kBottom] -
-                    margins[kTop],
-                360, resolution[1], gy))
+        !CheckedDotsFromDeviceDots(static_cast<long long>(page[0]) + additions[kLeft] + additions[kRight] -
+                                       margins[kRight] - margins[kLeft],
+                                   resolution[0], gx) ||
+        !CheckedDotsFromDeviceDots(static_cast<long long>(page[1]) + additions[kTop] + additions[kBottom] -
+                                       margins[kBottom] - margins[kTop],
+                                   resolution[1], gy))
         return;
     const short sx = static_cast<short>((gx * 100 + h / 2) / h);
     const short sy = static_cast<short>((gy * 100 + v / 2) / v);

@@ -338,7 +338,7 @@ void CData::ApplySourceOptionFlags() {
     const DWORD flags = SourceFlagsA(GetSourceTableIndex());
     DWORD cutter = 0;
     if (TestModelHardware(info28::kCutterInfo | info28::kCutterDefault) &&
-        (!GetRegistryWord115(&cutter) || cutter == 0)) {
+        (!GetCutterInfo(&cutter) || cutter == 0)) {
         SetOptionWordB1(0);
         SetOptionWordB2(0);
     }
@@ -410,7 +410,7 @@ void CData::ApplySourceFeedRules(int user) {
         return;
     }
     if ((flagsA & 0x800000) && !(TestDuplexFlags(0x20) && GetOrientation() == DMORIENT_LANDSCAPE))
-        SetOptionFlag256(0);
+        SetPageReversed(0);
     RecomputeDependentSettings();
 }
 
@@ -456,7 +456,7 @@ void CData::SelectPaperForSource(DWORD bits) {
 }
 
 void CData::EnsurePaperAvailableForSource() {
-    if (TestLayoutFlags(0x2 | 0x8)) return;
+    if (TestLayoutFlags(0x2 | dmflags::layout::kPercentage)) return;
     const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
     const DWORD bit = GetSourceBit();
@@ -482,7 +482,7 @@ void CData::ApplySourceSpecialRules(int user) {
             SetOptionWordBit32(0);
         else
             SetOptionWordBit4(0);
-        if (TestSourceFlagsA40000(s) == 1) clearOptionBits(true, true);
+        if (TestSourceBorderlessAlt(s) == 1) clearOptionBits(true, true);
     } else {
         clearOptionBits(true, true);
     }
@@ -503,7 +503,7 @@ void CData::ApplySourceSpecialRules(int user) {
         RecomputeDependentSettings();
         if (IsBorderlessSource(s2)) SetSourceWord(0);
     }
-    SetOptionFlag256(0);
+    SetPageReversed(0);
     if (s2 != 256 && IsDuplexOn()) SetDuplex(DMDUP_SIMPLEX);
 }
 
@@ -537,7 +537,7 @@ void CData::ApplyOutputPaperFlags() {
             return;
         }
     }
-    ChangeOptionFlags(0x800 | 0x1000, 0);
+    ChangeOptionFlags(dmflags::option::kOutputPaperReversed | dmflags::option::kOutputPaperKind3, 0);
 }
 
 // ------------------------------------------------------------ locale papers
@@ -627,7 +627,7 @@ int CData::CheckDuplexRequest(int duplex) {
 }
 
 void CData::MergeOutputPaper(CData& incoming) {
-    const int paperId = TestLayoutFlags(0x2 | 0x8) ? incoming.GetOutputPaper() : incoming.GetPaperSize();
+    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? incoming.GetOutputPaper() : incoming.GetPaperSize();
     int index = 0;
     auto named = [&](int kind) {
         return paperId < kFirstUserPaperId ? GetPaperRecordA(kind, paperId, &index)

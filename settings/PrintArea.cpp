@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 
 #include "Data.h"
 #include "Units.h"
@@ -63,7 +64,8 @@ struct PrintAreaRecord {
 
 int CData::GetBindingMarginDots() {
     const int margin = GetBindingMargin();
-    return TestDuplexFlags(dmflags::duplex::kMetricMargin) ? margin * 360 / 254 : margin * 360 / 100;
+    return static_cast<int>(
+        DotsFromPaperUnit(margin, TestDuplexFlags(dmflags::duplex::kMetricMargin) != 0, Rounding::Down));
 }
 
 int CData::GetPosterLimitForPaper() {
@@ -77,7 +79,7 @@ int CData::GetPosterLimitForPaper() {
 int CData::GetMaxPosterMode() { return GetMultiPageWord() >= 0 ? -3 : GetPosterLimitForPaper(); }
 
 int CData::GetPrintAreaOrigin(int* pair) {
-    if (pair == nullptr || !TestLayoutFlags(0x2 | 0x8)) return 0;
+    if (pair == nullptr || !TestLayoutFlags(0x2 | dmflags::layout::kPercentage)) return 0;
     GetDocumentPageSize(pair);
     return 1;
 }
@@ -212,7 +214,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     if (s >= 0 && s < 16 && (sourceBits & (DWORD{1} << (2 * s)))) {
         int widest;
         if (GetDefaultSource() == 530 && TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) &&
-            TestOptionWord(4))
+            TestOptionWord(dmflags::option_word::kRollMode))
             widest = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
         else
             widest = FieldOf(&CCfgDat::GetSourcePrintableWidth, s);
@@ -253,7 +255,7 @@ void CData::GetPaperDimensions(int* page, int* margins, int* additions, int* dif
     if (kind == 0 || kind == 1) {
         const int paperId = kind == 1 ? GetOutputPaper() : GetPaperSize();
         GetPaperSizeEntry(paperId, p, kind);
-        if (!(kind == 0 && TestLayoutFlags(0x2 | 0x8) && GetMultiPageWord() > 0)) {
+        if (!(kind == 0 && TestLayoutFlags(0x2 | dmflags::layout::kPercentage) && GetMultiPageWord() > 0)) {
             d = ComputePaperMargins(kind, paperId, m);
             if (IsDuplexWithoutFlag1() && !TestDuplexFlags(0x20)) {
                 const int binding = GetBindingMarginDots();
@@ -363,14 +365,221 @@ void CData::RecomputeResolution() {
 
 // ------------------------------------------------------------ the print area
 
-void CData::ComputePrintArea(PrintAreaRecord& area) {
-    int resolution[2];
-    GetResolution(resolution);
-    const int rx = resolution[0], ry = resolution[1];
+namespace {
+
+// How the print area scales the document page for a layout code.
+enum class AreaFamily {
+    FitPage,          // the whole page, the smaller of the two scales
+    FillPage,         // the page filled, the larger scale
+    ByPercent,        // the record's scale percentage
+    FitCells,         // one cell of the multi-page sheet
+    CellsByPercent,   // one cell, at the scale percentage
+    Poster,           // one piece of the poster
+    FitBindingCell,   // one page beside the binding margin
+    BindingByPercent, // one page beside the binding margin, at the percentage
+    Unscaled,         // the device resolution, no image
+};
+
+constexpr int kFitPageCodes[] = {0,    1,    128,   384,   640,   1152,  1408,  1664, 2176, 2432, 2688, 4224,
+                                 4480, 4736, 16448, 17280, 18304, 19328, 21376, 16,   17,   8208, 8209};
+constexpr int kFillPageCodes[] = {64, 65, 72, 896, 897, 1920, 1921, 2944, 2945, 4992, 4993, 8272};
+constexpr int kByPercentCodes[] = {2, 18, 8210};
+constexpr int kFitCellsCodes[] = {4, 5, 20, 21, 8212, 8213};
+constexpr int kCellsByPercentCodes[] = {6, 22, 8214};
+constexpr int kPosterCodes[] = {8, 9, 10};
+constexpr int kFitBindingCellCodes[] = {32, 33, 8224, 8225};
+constexpr int kBindingByPercentCodes[] = {34, 8226};
+// Layouts whose scaled page keeps no right and bottom margins.
+constexpr int kNoTrailingMarginCodes[] = {6, 22, 33, 34, 8214, 8225, 8226};
+
+struct LayoutFamilyRow {
+    AreaFamily family;
+    const int* codes;
+    size_t count;
+};
+template <size_t N>
+constexpr LayoutFamilyRow Row(AreaFamily family, const int (&codes)[N]) {
+    return {family, codes, N};
+}
+constexpr LayoutFamilyRow kLayoutFamilies[] = {
+    Row(AreaFamily::FitPage, kFitPageCodes),           Row(AreaFamily::FillPage, kFillPageCodes),
+    Row(AreaFamily::ByPercent, kByPercentCodes),       Row(AreaFamily::FitCells, kFitCellsCodes),
+    Row(AreaFamily::CellsByPercent, kCellsByPercentCodes), Row(AreaFamily::Poster, kPosterCodes),
+    Row(AreaFamily::FitBindingCell, kFitBindingCellCodes), Row(AreaFamily::BindingByPercent, kBindingByPercentCodes),
+};
+
+template <size_t N>
+bool IsIn(const int (&codes)[N], int code) {
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+AreaFamily FamilyOfLayout(int code) {
+    for (const LayoutFamilyRow& row : kLayoutFamilies)
+        if (std::find(row.codes, row.codes + row.count, code) != row.codes + row.count) return row.family;
+    return AreaFamily::Unscaled;
+}
+
+// The scaling of the document page into the area of one layout: the
+// resolution, the printable sizes of the document (sw, sh) and of the
+// output page (dw, dh) in dots, the scale percentage and the gap of
+// 20/360 inch between cells. A division by a size the tables or the
+// record made 0 keeps what the area held.
+class AreaScaling {
+public:
+    AreaScaling(PrintAreaRecord& area, int rx, int ry, int percent)
+        : m_area(area), m_rx(rx), m_ry(ry), m_percent(percent),
+          m_sw(area.document[0] - area.documentMargins[kRight] - area.documentMargins[kLeft]),
+          m_sh(area.document[1] - area.documentMargins[kBottom] - area.documentMargins[kTop]),
+          m_dw(area.page[0] - area.pageMargins[kRight] - area.pageMargins[kLeft]),
+          m_dh(area.page[1] - area.pageMargins[kBottom] - area.pageMargins[kTop]),
+          m_gap(DeviceDots(20, rx, Rounding::Down)) {}
+
+    void FitPage() {
+        if (FitInto(m_dw, m_dh)) RoundedImage();
+    }
+    void FillPage() {
+        if (m_sw == 0 || m_sh == 0) return;
+        const long long a = (static_cast<long long>(m_rx) * m_dw + m_sw - 1) / m_sw;
+        const long long b = (static_cast<long long>(m_ry) * m_dh + m_sh - 1) / m_sh;
+        SetBoth(static_cast<int>(std::max(a, b)));
+        PlainImage();
+    }
+    void ByPercent() {
+        m_area.effective[0] = Percent(m_rx, m_percent);
+        m_area.effective[1] = Percent(m_ry, m_percent);
+        RoundedImage();
+    }
+    void FitCells(int multiPage) {
+        long long cw, ch;
+        Cells(multiPage, cw, ch);
+        if (FitInto(cw - m_gap, ch - m_gap)) RoundedImage();
+    }
+    void CellsByPercent(int multiPage) {
+        long long f, h;
+        Cells(multiPage, f, h);
+        int x, y;
+        if (Scaled(f - m_gap, m_rx, m_dw, x) && Scaled(h - m_gap, m_ry, m_dh, y)) {
+            SetBoth(std::min(Percent(x, m_percent), Percent(y, m_percent)));
+            m_area.image[0] = static_cast<int>(f - m_gap);
+            m_area.image[1] = static_cast<int>(h - m_gap);
+        }
+    }
+    // pieces: the multi-page word (its size is the poster's); the poster
+    // flags 0x9 add the gap, 0xA the overlap of the pieces.
+    void Poster(int code, int pieces, DWORD posterFlags) {
+        const long long a = std::abs(pieces);
+        const long long b = (posterFlags & 0x9) == 0x9 ? m_gap : 0;
+        const bool overlap = (posterFlags & 0xA) == 0xA;
+        const long long d = overlap ? DeviceDots(142, m_rx, Rounding::Down) : 0;
+        const long long e = overlap ? DeviceDots(98, m_rx, Rounding::Down) : 0;
+        const long long o = (a * b + e * (a + 1)) * 2 + a * d;
+        if (FitInto(m_dw * (a + 1) - o, m_dh * (a + 1) - o)) {
+            if (code == 10) SetBoth(Percent(m_area.effective[0], m_percent));
+            PlainImage();
+        }
+    }
+    void FitBindingCell(int bindingDots) {
+        long long cw, ch;
+        BindingCell(bindingDots, cw, ch);
+        if (FitInto(cw, ch)) RoundedImage();
+    }
+    void BindingByPercent(int bindingDots) {
+        long long cw, ch;
+        BindingCell(bindingDots, cw, ch);
+        int x, y;
+        if (Scaled(cw, m_rx, m_sw, x) && Scaled(ch, m_ry, m_sh, y)) {
+            SetBoth(std::min(Percent(x, m_percent), Percent(y, m_percent)));
+            m_area.image[0] = static_cast<int>(cw);
+            m_area.image[1] = static_cast<int>(ch);
+        }
+    }
+    void Unscaled() {
+        m_area.effective[0] = m_rx;
+        m_area.effective[1] = m_ry;
+        m_area.image[0] = m_area.image[1] = 0;
+    }
+
+    // The document page and its margins at the effective resolution.
+    void ScaleDocument(int code) {
+        PrintAreaRecord& area = m_area;
+        if (area.effective[0] == m_rx && area.effective[1] == m_ry) {
+            std::copy(area.document, area.document + 2, area.scaled);
+            std::copy(area.documentMargins, area.documentMargins + 4, area.scaledMargins);
+            return;
+        }
+        Scaled(area.document[0], area.effective[0], m_rx, area.scaled[0]);
+        Scaled(area.document[1], area.effective[1], m_ry, area.scaled[1]);
+        Rounded(area.documentMargins[kLeft], area.effective[0], m_rx, area.scaledMargins[kLeft]);
+        Rounded(area.documentMargins[kTop], area.effective[1], m_ry, area.scaledMargins[kTop]);
+        if (IsIn(kNoTrailingMarginCodes, code)) {
+            area.scaledMargins[kRight] = area.scaledMargins[kBottom] = 0;
+        } else {
+            area.scaledMargins[kRight] = std::max(0, area.scaled[0] - area.image[0] - area.scaledMargins[kLeft]);
+            area.scaledMargins[kBottom] = std::max(0, area.scaled[1] - area.image[1] - area.scaledMargins[kTop]);
+        }
+    }
+
+private:
+    void SetBoth(int s) { m_area.effective[0] = m_area.effective[1] = s; }
+    // The image at the effective resolution, rounded or not.
+    void SetImage(bool rounded) {
+        const auto divide = rounded ? Rounded : Scaled;
+        int w = m_area.image[0], h = m_area.image[1];
+        if (divide(m_sw, m_area.effective[0], m_rx, w) && divide(m_sh, m_area.effective[1], m_ry, h)) {
+            m_area.image[0] = w;
+            m_area.image[1] = h;
+        }
+    }
+    void RoundedImage() { SetImage(true); }
+    void PlainImage() { SetImage(false); }
+    // min(rx * cw / sw, ry * ch / sh) into both axes of the resolution.
+    bool FitInto(long long cw, long long ch) {
+        int a, b;
+        if (!Scaled(cw, m_rx, m_sw, a) || !Scaled(ch, m_ry, m_sh, b)) return false;
+        SetBoth(std::min(a, b));
+        return true;
+    }
+    // One cell: half of the page, or of its longer side for two pages.
+    void Cells(int multiPage, long long& cw, long long& ch) const {
+        if (multiPage == 2) {
+            if (m_dw < m_dh) {
+                cw = m_dh / 2;
+                ch = m_dw;
+            } else {
+                cw = m_dw / 2;
+                ch = m_dh;
+            }
+        } else {
+            cw = m_dw / 2;
+            ch = m_dh / 2;
+        }
+    }
+    // The binding margin takes its share from the side the two pages of a
+    // sheet are split along.
+    void BindingCell(int bindingDots, long long& cw, long long& ch) const {
+        const long long m = DeviceDots(bindingDots, m_rx, Rounding::Down);
+        if (m_dw >= m_dh) {
+            cw = m_dw / 2 - m;
+            ch = m_dh;
+        } else {
+            cw = m_dw;
+            ch = m_dh / 2 - m;
+        }
+    }
+
+    PrintAreaRecord& m_area;
+    const int m_rx, m_ry, m_percent;
+    const long long m_sw, m_sh, m_dw, m_dh, m_gap;
+};
+
+}  // namespace
+
+// The document and output pages with their margins in device dots.
+void CData::MeasurePrintArea(PrintAreaRecord& area, int rx, int ry) {
     auto toDots = [&](int* values, int count) {
         for (int k = 0; k < count; ++k) {
             const int r = k % 2 == 0 ? rx : ry;
-            values[k] = static_cast<int>(static_cast<long long>(values[k]) * r / 360);
+            values[k] = static_cast<int>(DeviceDots(values[k], r, Rounding::Down));
         }
     };
     int r24 = 0;
@@ -381,138 +590,30 @@ void CData::ComputePrintArea(PrintAreaRecord& area) {
     toDots(area.page, 2);
     toDots(area.pageMargins, 4);
     toDots(area.additions, 4);
-    area.difference = static_cast<int>(static_cast<long long>(area.difference) * rx / 360);
+    area.difference = static_cast<int>(DeviceDots(area.difference, rx, Rounding::Down));
+}
 
-    const long long sw = area.document[0] - area.documentMargins[kRight] - area.documentMargins[kLeft];
-    const long long sh = area.document[1] - area.documentMargins[kBottom] - area.documentMargins[kTop];
-    const long long dw = area.page[0] - area.pageMargins[kRight] - area.pageMargins[kLeft];
-    const long long dh = area.page[1] - area.pageMargins[kBottom] - area.pageMargins[kTop];
+void CData::ComputePrintArea(PrintAreaRecord& area) {
+    int resolution[2];
+    GetResolution(resolution);
+    const int rx = resolution[0], ry = resolution[1];
+    MeasurePrintArea(area, rx, ry);
+
     const int code = GetLayoutCode();
-    const int p = GetScalePercent();
-    const long long g = static_cast<long long>(rx) * 20 / 360;
-
-    // A division by a size the tables or the record made 0 keeps what the
-    // record held.
+    AreaScaling scaling(area, rx, ry, GetScalePercent());
     GetEffectiveResolution(area.effective);
     area.image[0] = GetImageWidth();
     area.image[1] = GetImageHeight();
-    auto setBoth = [&](int s) { area.effective[0] = area.effective[1] = s; };
-    // The image at the effective resolution (sx, sy), rounded or not.
-    auto setImage = [&](int sx, int sy, bool rounded) {
-        const auto divide = rounded ? Rounded : Scaled;
-        int w = area.image[0], h = area.image[1];
-        if (divide(sw, sx, rx, w) && divide(sh, sy, ry, h)) {
-            area.image[0] = w;
-            area.image[1] = h;
-        }
-    };
-    auto roundedImage = [&] { setImage(area.effective[0], area.effective[1], true); };
-    auto plainImage = [&] { setImage(area.effective[0], area.effective[1], false); };
-    // min(rx * cw / sw, ry * ch / sh) into both axes of the resolution.
-    auto fitInto = [&](long long cw, long long ch) {
-        int a, b;
-        if (!Scaled(cw, rx, sw, a) || !Scaled(ch, ry, sh, b)) return false;
-        setBoth(std::min(a, b));
-        return true;
-    };
-    auto cells = [&](long long& cw, long long& ch) {
-        if (GetMultiPageWord() == 2) {
-            if (dw < dh) {
-                cw = dh / 2;
-                ch = dw;
-            } else {
-                cw = dw / 2;
-                ch = dh;
-            }
-        } else {
-            cw = dw / 2;
-            ch = dh / 2;
-        }
-    };
-    // The binding margin takes its share from the side the two pages of a
-    // sheet are split along.
-    auto bindingCell = [&](long long& cw, long long& ch) {
-        const long long m = static_cast<long long>(GetBindingMarginDots()) * rx / 360;
-        if (dw >= dh) {
-            cw = dw / 2 - m;
-            ch = dh;
-        } else {
-            cw = dw;
-            ch = dh / 2 - m;
-        }
-    };
-
-    if (IsAnyOf(code, {0, 1, 128, 384, 640, 1152, 1408, 1664, 2176, 2432, 2688, 4224, 4480, 4736, 16448, 17280, 18304,
-                       19328, 21376, 16, 17, 8208, 8209})) {
-        if (fitInto(dw, dh)) roundedImage();
-    } else if (IsAnyOf(code, {64, 65, 72, 896, 897, 1920, 1921, 2944, 2945, 4992, 4993, 8272})) {
-        if (sw != 0 && sh != 0) {
-            const long long a = (static_cast<long long>(rx) * dw + sw - 1) / sw;
-            const long long b = (static_cast<long long>(ry) * dh + sh - 1) / sh;
-            setBoth(static_cast<int>(std::max(a, b)));
-            plainImage();
-        }
-    } else if (IsAnyOf(code, {2, 18, 8210})) {
-        area.effective[0] = Percent(rx, p);
-        area.effective[1] = Percent(ry, p);
-        roundedImage();
-    } else if (IsAnyOf(code, {4, 5, 20, 21, 8212, 8213})) {
-        long long cw, ch;
-        cells(cw, ch);
-        if (fitInto(cw - g, ch - g)) roundedImage();
-    } else if (IsAnyOf(code, {6, 22, 8214})) {
-        long long f, h;
-        cells(f, h);
-        int x, y;
-        if (Scaled(f - g, rx, dw, x) && Scaled(h - g, ry, dh, y)) {
-            setBoth(std::min(Percent(x, p), Percent(y, p)));
-            area.image[0] = static_cast<int>(f - g);
-            area.image[1] = static_cast<int>(h - g);
-        }
-    } else if (IsAnyOf(code, {8, 9, 10})) {
-        const long long a = std::abs(GetMultiPageWord());
-        const DWORD poster = GetPosterFlags();
-        const long long b = (poster & 0x9) == 0x9 ? g : 0;
-        const bool overlap = (poster & 0xA) == 0xA;
-        const long long d = overlap ? static_cast<long long>(rx) * 142 / 360 : 0;
-        const long long e = overlap ? static_cast<long long>(rx) * 98 / 360 : 0;
-        const long long o = (a * b + e * (a + 1)) * 2 + a * d;
-        if (fitInto(dw * (a + 1) - o, dh * (a + 1) - o)) {
-            if (code == 10) setBoth(Percent(area.effective[0], p));
-            plainImage();
-        }
-    } else if (IsAnyOf(code, {32, 33, 8224, 8225})) {
-        long long cw, ch;
-        bindingCell(cw, ch);
-        if (fitInto(cw, ch)) roundedImage();
-    } else if (IsAnyOf(code, {34, 8226})) {
-        long long cw, ch;
-        bindingCell(cw, ch);
-        int x, y;
-        if (Scaled(cw, rx, sw, x) && Scaled(ch, ry, sh, y)) {
-            setBoth(std::min(Percent(x, p), Percent(y, p)));
-            area.image[0] = static_cast<int>(cw);
-            area.image[1] = static_cast<int>(ch);
-        }
-    } else {
-        area.effective[0] = rx;
-        area.effective[1] = ry;
-        area.image[0] = area.image[1] = 0;
+    switch (FamilyOfLayout(code)) {
+        case AreaFamily::FitPage: scaling.FitPage(); break;
+        case AreaFamily::FillPage: scaling.FillPage(); break;
+        case AreaFamily::ByPercent: scaling.ByPercent(); break;
+        case AreaFamily::FitCells: scaling.FitCells(GetMultiPageWord()); break;
+        case AreaFamily::CellsByPercent: scaling.CellsByPercent(GetMultiPageWord()); break;
+        case AreaFamily::Poster: scaling.Poster(code, GetMultiPageWord(), GetPosterFlags()); break;
+        case AreaFamily::FitBindingCell: scaling.FitBindingCell(GetBindingMarginDots()); break;
+        case AreaFamily::BindingByPercent: scaling.BindingByPercent(GetBindingMarginDots()); break;
+        case AreaFamily::Unscaled: scaling.Unscaled(); break;
     }
-
-    if (area.effective[0] == rx && area.effective[1] == ry) {
-        std::copy(area.document, area.document + 2, area.scaled);
-        std::copy(area.documentMargins, area.documentMargins + 4, area.scaledMargins);
-        return;
-    }
-    Scaled(area.document[0], area.effective[0], rx, area.scaled[0]);
-    Scaled(area.document[1], area.effective[1], ry, area.scaled[1]);
-    Rounded(area.documentMargins[kLeft], area.effective[0], rx, area.scaledMargins[kLeft]);
-    Rounded(area.documentMargins[kTop], area.effective[1], ry, area.scaledMargins[kTop]);
-    if (IsAnyOf(code, {6, 22, 33, 34, 8214, 8225, 8226})) {
-        area.scaledMargins[kRight] = area.scaledMargins[kBottom] = 0;
-    } else {
-        area.scaledMargins[kRight] = std::max(0, area.scaled[0] - area.image[0] - area.scaledMargins[kLeft]);
-        area.scaledMargins[kBottom] = std::max(0, area.scaled[1] - area.image[1] - area.scaledMargins[kTop]);
-    }
+    scaling.ScaleDocument(code);
 }

@@ -112,7 +112,7 @@ void CData::SetOutputPaperSize(int paperId) {
     ApplyPaperChange(kOutputPaperChange);
 }
 
-void CData::SetOptionFlag256(int on) {
+void CData::SetPageReversed(int on) {
     ChangeOptionFlags(dmflags::option::kReversed, on);
     RefreshDerived();
 }
@@ -271,7 +271,7 @@ void CData::UpdateDuplexDependents() {
         return;
     }
     SetCollate(DMCOLLATE_TRUE);
-    if (!(TestDuplexFlags(kLayout32) && GetOrientation() == DMORIENT_LANDSCAPE)) SetOptionFlag256(0);
+    if (!(TestDuplexFlags(kLayout32) && GetOrientation() == DMORIENT_LANDSCAPE)) SetPageReversed(0);
     ChangeOptionFlags(128, 0);
     if (IsMultiPageOn()) SetMultiPage(1);
     AdjustBindingEdge();

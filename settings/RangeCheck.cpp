@@ -207,7 +207,7 @@ void CData::ValidateColorAdjustPreset() {
 // value 120 outlive the reset.
 void CData::RestoreOrgDevMode() {
     DWORD value120 = 0;
-    GetRegistryWord120(&value120);
+    GetMessageDialogFlag(&value120);
     const DWORD sessionFlags = GetSessionFlags();
     ScopedLockedBlock block(kDevModeSize);
     if (block.get() == nullptr || !PushDevMode(block.get())) return;
@@ -218,7 +218,7 @@ void CData::RestoreOrgDevMode() {
     PopDevMode(block.get());
     SetWholeDevMode(block.get());
     SetSessionFlags(sessionFlags);
-    SetRegistryWord120(value120);
+    SetMessageDialogFlag(value120);
     NoOperation();
 }
 

@@ -85,15 +85,15 @@ int CData::GetTempFolder(wchar_t* out, size_t count) {
     return 1;
 }
 
-// Others store this binary value with 2 bytes, SetRegistryWord104 with 4:
+// Others store this binary value with 2 bytes, SetVqHjfkOption with 4:
 // either is read.
-int CData::IsRegistryWord104Set() {
+int CData::IsVqHjfkOptionSet() {
     DWORD value = 0;
     DWORD size = sizeof value;
     return RegReadPortValue(kRegVqHjfkOption, &value, &size, kViewDefault) == ERROR_SUCCESS && value == 1 ? 1 : 0;
 }
 
-int CData::SetRegistryWord104(DWORD value) { return WriteBoth(kRegVqHjfkOption, &value, sizeof value); }
+int CData::SetVqHjfkOption(DWORD value) { return WriteBoth(kRegVqHjfkOption, &value, sizeof value); }
 
 // Value 119 has no place in the store: both always fail.
 int CData::GetRegistryWord119(DWORD* value) {
@@ -103,15 +103,15 @@ int CData::GetRegistryWord119(DWORD* value) {
 
 int CData::SetRegistryWord119(DWORD value) { return WriteBoth(kRegWord119, &value, sizeof value); }
 
-int CData::GetRegistryWord120(DWORD* value) {
+int CData::GetMessageDialogFlag(DWORD* value) {
     if (value == nullptr) return 0;
     *value = 0;
     return ReadWhole(kRegMesDlgFlag, value, sizeof *value) ? 1 : 0;
 }
 
-int CData::SetRegistryWord120(DWORD value) { return WriteBoth(kRegMesDlgFlag, &value, sizeof value); }
+int CData::SetMessageDialogFlag(DWORD value) { return WriteBoth(kRegMesDlgFlag, &value, sizeof value); }
 
-int CData::GetRegistryWord121(DWORD* value) {
+int CData::GetPlatenInfo(DWORD* value) {
     if (value == nullptr) return ERROR_INVALID_PARAMETER;
     DWORD read = 0, size = sizeof read;
     int result = RegReadPortValue(kRegPlatenInf, &read, &size, kViewDefault);
@@ -120,15 +120,15 @@ int CData::GetRegistryWord121(DWORD* value) {
     return result;
 }
 
-int CData::SetRegistryWord121(DWORD value) { return WriteBoth(kRegPlatenInf, &value, sizeof value); }
+int CData::SetPlatenInfo(DWORD value) { return WriteBoth(kRegPlatenInf, &value, sizeof value); }
 
-int CData::GetRegistryWord259(DWORD* value) {
+int CData::GetBrsInfo(DWORD* value) {
     if (value == nullptr) return 0;
     *value = 0;
     return ReadWhole(kRegBrsInfo, value, sizeof *value) ? 1 : 0;
 }
 
-int CData::SetRegistryWord259(DWORD value) { return WriteBoth(kRegBrsInfo, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0; }
+int CData::SetBrsInfo(DWORD value) { return WriteBoth(kRegBrsInfo, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0; }
 
 // IWF and HT records: a count in byte 0 and one byte per entry after it.
 // A model that has them but no stored record gets its default, unstored.

@@ -2,16 +2,13 @@
 // object: one to three table tests each.
 #include "Data.h"
 #include "modeldata/CfgDatFlags.h"
+#include "Units.h"
 
 using namespace cfgflags;
 
 namespace {
 
 constexpr int kCustomPaperId = 256;
-
-long long To360(int value, int unit) {
-    return unit == 1 ? (static_cast<long long>(value) * 360 + 127) / 254 : (static_cast<long long>(value) * 360 + 50) / 100;
-}
 
 }  // namespace
 
@@ -72,13 +69,13 @@ int CData::TestSourceFlagsB2(int sourceId) { return TestSourceFlagsB(SourceRecor
 int CData::TestSourceFlagsB1(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup1); }
 int CData::TestSourceFlagsB64(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), source_b::kGroup40); }
 int CData::TestSourceFlagsB8(int sourceId) { return TestSourceFlagsB(SourceRecordForId(sourceId), 8); }
-int CData::TestSourceFlagsA4000(int sourceId) {
+int CData::TestSourceSpecialFeed(int sourceId) {
     return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kSpecialFeed);
 }
-int CData::TestSourceFlagsA40000(int sourceId) {
+int CData::TestSourceBorderlessAlt(int sourceId) {
     return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kBorderlessAlt);
 }
-int CData::TestSourceFlagsA400000(int sourceId) {
+int CData::TestSourceBorderless(int sourceId) {
     return TestSourceFlagsA(SourceRecordForId(sourceId), source_a::kBorderless);
 }
 
@@ -313,7 +310,7 @@ int CData::IsKindSupportedByCurrent(int kind) {
 int CData::GetOutputPaperId(int* index) {
     int local = 0;
     int& out = index != nullptr ? *index : local;
-    const int paperId = TestLayoutFlags(2 | 8) ? GetOutputPaper() : GetPaperSizeId(GetPaperIndex());
+    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? GetOutputPaper() : GetPaperSizeId(GetPaperIndex());
     if (GetPaperRecordA(0, paperId, &out)) return 1;
     if (GetPaperRecordB(0, paperId, &out)) return 0;
     out = 0;
@@ -354,7 +351,8 @@ int CData::CheckMediaForOutputPaper(int take, int store) {
 void CData::UpdateUserPaperEntry() {
     if (GetPaperSize() != kCustomPaperId && GetOutputPaper() != kCustomPaperId) return;
     const int unit = GetUnit();
-    const int size[2] = {static_cast<int>(To360(GetFreeWidth(), unit)), static_cast<int>(To360(GetFreeLength(), unit))};
+    const int size[2] = {static_cast<int>(DotsFromPaperUnit(GetFreeWidth(), unit == 1, Rounding::Nearest)),
+                         static_cast<int>(DotsFromPaperUnit(GetFreeLength(), unit == 1, Rounding::Nearest))};
     const int papers = PaperTableCount();
     for (int i = 0; i < papers; ++i) {
         if (!IsPaperIdAt(kCustomPaperId, i)) continue;

@@ -228,7 +228,7 @@ int AdjustFitMode(PageContext* context, int mediaIndex) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
     int source = data->GetSourceTableIndex();
-    if (data->TestMediaRecordFlags(mediaIndex, cfgflags::media::kJobFlag400) && data->TestSourceFlagsB(source, 16 | 4) &&
+    if (data->TestMediaRecordFlags(mediaIndex, cfgflags::media::kJobFlag400) && data->TestSourceFlagsB(source, cfgflags::source_b::kGroup4 | cfgflags::source_b::kGroup10) &&
         !data->TestSourceFlagsA(source, cfgflags::source_a::kBorderless)) {
         data->SetFitMode(2);
         return 1;

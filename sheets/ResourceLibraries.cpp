@@ -201,3 +201,13 @@ int CVXRes::GetOutputQualityString(int value, int labelSet, wchar_t* buffer, int
     if (value < 1 || value > 3 || m_pCommonRes == nullptr) return 0;
     return Load(m_pDependLangRes, kQualityLabels[labelSet][value == 1 ? 0 : 1], buffer, size);
 }
+
+int CVXRes::GetPrintTicketString(UINT id, wchar_t* buffer, int size) { return Load(m_pPrintTicketRes, id, buffer, size); }
+
+int CVXRes::GetLanguageString(UINT id, wchar_t* buffer, int size) {
+    if (GetCommonModule() == nullptr) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return 0;
+    }
+    return Load(m_pDependLangRes, id, buffer, size);
+}

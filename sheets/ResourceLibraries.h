@@ -112,4 +112,9 @@ public:
     int GetBorderlessString(int value, wchar_t* buffer, int size);
     int GetDestinationProfileString(int value, wchar_t* buffer, int size);
     int GetOutputQualityString(int value, int labelSet, wchar_t* buffer, int size);
+    // Any string of the PrintTicket library, and of the language-dependent
+    // library (source, media and paper names; only while the common
+    // library is open too), loaded the same way.
+    int GetPrintTicketString(UINT id, wchar_t* buffer, int size);
+    int GetLanguageString(UINT id, wchar_t* buffer, int size);
 };

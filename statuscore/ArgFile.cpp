@@ -96,25 +96,25 @@ bool ArgFile::FindSwitchField(const wchar_t* name, SwitchField* field) {
     return false;
 }
 
-BOOL ArgFile::MakeTempName() {
+bool ArgFile::MakeTempName() {
     FillTempFolder();
     wchar_t path[MAX_PATH] = {};
     if (!GetTempFileNameW(m_tempFolder, L"Q_S", 0, path)) {
         m_fileName.Empty();
-        return FALSE;
+        return false;
     }
     int folderLength = m_tempFolder.GetLength();
     if (_wcsnicmp(path, m_tempFolder, folderLength) == 0)
         m_fileName = path + folderLength;
     else
         m_fileName = path;
-    return TRUE;
+    return true;
 }
 
-BOOL ArgFile::WriteLines() {
-    if (m_tempFolder.GetLength() + m_fileName.GetLength() >= MAX_PATH || m_fileName.IsEmpty()) return FALSE;
+bool ArgFile::WriteLines() {
+    if (m_tempFolder.GetLength() + m_fileName.GetLength() >= MAX_PATH || m_fileName.IsEmpty()) return false;
     FILE* file = _wfopen(GetFilePath(), L"wb");
-    if (!file) return FALSE;
+    if (!file) return false;
     bool ok = true;
     for (const SwitchSpec& spec : kSwitches) {
         const wchar_t* value = nullptr;
@@ -147,31 +147,31 @@ BOOL ArgFile::WriteLines() {
     return ok;
 }
 
-BOOL ArgFile::WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId) {
-    if (!MakeTempName()) return FALSE;
+bool ArgFile::WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId) {
+    if (!MakeTempName()) return false;
     m_szPrinterName = printerName;
     m_szPortName = portName;
     m_szModelID = modelId;
     if (!WriteLines()) {
         Remove(GetFilePath());
-        return FALSE;
+        return false;
     }
-    return TRUE;
+    return true;
 }
 
-BOOL ArgFile::Remove(const wchar_t* fileName) {
+bool ArgFile::Remove(const wchar_t* fileName) {
     if (m_tempFolder.IsEmpty()) FillTempFolder();
-    if (!fileName || !*fileName) return FALSE;
+    if (!fileName || !*fileName) return false;
     HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return DeleteFileW(fileName);
     }
-    if (m_tempFolder.GetLength() + static_cast<int>(wcslen(fileName)) >= MAX_PATH) return FALSE;
+    if (m_tempFolder.GetLength() + static_cast<int>(wcslen(fileName)) >= MAX_PATH) return false;
     CRefString joined;
     joined.Format(L"%s%s", m_tempFolder.GetString(), fileName);
-    if (GetFileAttributesW(joined) == INVALID_FILE_ATTRIBUTES) return FALSE;
+    if (GetFileAttributesW(joined) == INVALID_FILE_ATTRIBUTES) return false;
     return DeleteFileW(joined);
 }
 
@@ -179,50 +179,50 @@ BOOL ArgFile::Remove(const wchar_t* fileName) {
 
 TempParamFile::~TempParamFile() { CloseAndFree(); }
 
-BOOL TempParamFile::Create() {
+bool TempParamFile::Create() {
     CloseAndFree();
     wchar_t probe[1];
     DWORD needed = GetTempPathW(1, probe);
-    if (needed == 0) return FALSE;
+    if (needed == 0) return false;
     HANDLE heap = GetProcessHeap();
     auto* folder = static_cast<wchar_t*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, needed * sizeof(wchar_t)));
-    if (!folder) return FALSE;
+    if (!folder) return false;
     DWORD length = GetTempPathW(needed, folder);
     SIZE_T nameBytes = 2 * static_cast<SIZE_T>(needed) + 520;
     m_fileName = static_cast<wchar_t*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, nameBytes));
-    BOOL named = length != 0 && length < needed && m_fileName && GetTempFileNameW(folder, L"Q_S", 0, m_fileName);
+    const bool named = length != 0 && length < needed && m_fileName && GetTempFileNameW(folder, L"Q_S", 0, m_fileName);
     HeapFree(heap, 0, folder);
     if (!named) {
         Free();
-        return FALSE;
+        return false;
     }
     m_nameLength = static_cast<int>(wcslen(m_fileName));
-    return TRUE;
+    return true;
 }
 
-BOOL TempParamFile::Write(const void* bytes, DWORD count, DWORD* written) {
-    if (count == 0 || !written) return FALSE;
+bool TempParamFile::Write(const void* bytes, DWORD count, DWORD* written) {
+    if (count == 0 || !written) return false;
     *written = 0;
-    if (!bytes || !Create()) return FALSE;
+    if (!bytes || !Create()) return false;
     m_file = CreateFileW(m_fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
                          nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
         DeleteFileW(m_fileName);  // the name was made as an empty file
-        return FALSE;
+        return false;
     }
-    BOOL ok = WriteFile(m_file, bytes, count, written, nullptr) && *written == count;
+    const bool ok = WriteFile(m_file, bytes, count, written, nullptr) && *written == count;
     Close();
     if (!ok) DeleteFileW(m_fileName);
     return ok;
 }
 
-BOOL TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
+bool TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
     if (text) *text = nullptr;
-    if (!fileName || !*fileName || !text) return FALSE;
+    if (!fileName || !*fileName || !text) return false;
     CloseAndFree();
     const SIZE_T nameBytes = (wcslen(fileName) + 1) * sizeof(wchar_t);
     m_fileName = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, nameBytes));
-    if (!m_fileName) return FALSE;
+    if (!m_fileName) return false;
     memcpy(m_fileName, fileName, nameBytes);
     m_nameLength = static_cast<int>(nameBytes / sizeof(wchar_t)) - 1;
     m_file = CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY,
@@ -230,7 +230,7 @@ BOOL TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
     LARGE_INTEGER size{};
     // Only a file on a disk: a pipe or a device named instead could keep
     // the read waiting.
-    BOOL ok = m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_DISK &&
+    bool ok = m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_DISK &&
               GetFileSizeEx(m_file, &size) && size.QuadPart >= 0 &&
               size.QuadPart <= kReadLimit;
     const DWORD bytes = ok ? static_cast<DWORD>(size.QuadPart) : 0;
@@ -243,22 +243,22 @@ BOOL TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
     Close();
     if (!ok) {
         Free();
-        return FALSE;
+        return false;
     }
     m_textSize = static_cast<int>(bytes);
     *text = static_cast<const wchar_t*>(static_cast<void*>(m_text));
-    return TRUE;
+    return true;
 }
 
-BOOL TempParamFile::Close() {
-    if (m_file == INVALID_HANDLE_VALUE) return TRUE;
-    BOOL ok = CloseHandle(m_file);
+bool TempParamFile::Close() {
+    if (m_file == INVALID_HANDLE_VALUE) return true;
+    const bool ok = CloseHandle(m_file) != FALSE;
     m_file = INVALID_HANDLE_VALUE;
     return ok;
 }
 
-BOOL TempParamFile::Delete() {
-    if (!m_fileName || !*m_fileName || GetFileAttributesW(m_fileName) == INVALID_FILE_ATTRIBUTES) return TRUE;
+bool TempParamFile::Delete() {
+    if (!m_fileName || !*m_fileName || GetFileAttributesW(m_fileName) == INVALID_FILE_ATTRIBUTES) return true;
     return DeleteFileW(m_fileName);
 }
 
@@ -278,9 +278,9 @@ void TempParamFile::CloseAndFree() {
 
 // ---------------------------------------------------------------- JobBlockCopy
 
-BOOL JobBlockCopy::Set(const BYTE* source) {
+bool JobBlockCopy::Set(const BYTE* source) {
     DWORD size = header[0];
-    if (!source || size < sizeof(DWORD)) return FALSE;
+    if (!source || size < sizeof(DWORD)) return false;
     // Words past the block's own size read as 0.
     auto word = [&](DWORD offset) {
         DWORD value = 0;
@@ -294,9 +294,9 @@ BOOL JobBlockCopy::Set(const BYTE* source) {
     header[5] = word(16);
     Free();
     block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size));
-    if (!block) return FALSE;
+    if (!block) return false;
     memcpy(block, source, size);
-    return TRUE;
+    return true;
 }
 
 void JobBlockCopy::Free() {

@@ -12,12 +12,12 @@ public:
     ArgFile& operator=(const ArgFile&) = delete;
 
     void Reset();
-    BOOL WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId);
-    BOOL WriteLines();
-    BOOL Remove(const wchar_t* fileName);
+    bool WriteFor(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId);
+    bool WriteLines();
+    bool Remove(const wchar_t* fileName);
 
     // Names a new, empty file in the temporary folder.
-    BOOL MakeTempName();
+    bool MakeTempName();
     // The system's temporary folder (".\\" when it cannot be had) becomes
     // the record's.
     void FillTempFolder();
@@ -83,15 +83,15 @@ public:
     TempParamFile(const TempParamFile&) = delete;
     TempParamFile& operator=(const TempParamFile&) = delete;
 
-    BOOL Create();
-    BOOL Write(const void* bytes, DWORD count, DWORD* written);
+    bool Create();
+    bool Write(const void* bytes, DWORD count, DWORD* written);
     // The whole file as UTF-16 text, owned by the object until it is freed
     // or reads again; false for a file that cannot be read whole or is
     // longer than kReadLimit bytes.
     static constexpr DWORD kReadLimit = 64 * 1024;
-    BOOL ReadAll(const wchar_t* fileName, const wchar_t** text);
-    BOOL Close();
-    BOOL Delete();
+    bool ReadAll(const wchar_t* fileName, const wchar_t** text);
+    bool Close();
+    bool Delete();
     void Free();
     void CloseAndFree();
 
@@ -112,6 +112,6 @@ struct JobBlockCopy {
     BYTE* block = nullptr;
 
     // header[0] must hold the block's size before the call.
-    BOOL Set(const BYTE* source);
+    bool Set(const BYTE* source);
     void Free();
 };

@@ -41,7 +41,7 @@ public:
                               const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
                               int* created);
     // Both wait for a SetPrinterInformation under way.
-    BOOL IsEnablePrnInfo() const { return GetState() >= 0; }
+    bool IsEnablePrnInfo() const { return GetState() >= 0; }
     int GetState() const;
 
     PrinterInfoSnapshot Snapshot() const;

@@ -4,6 +4,7 @@
 #include "SetupData.h"
 #include "StatusHelpers.h"
 #include "WorkerThread.h"
+#include "base/ExportBinder.h"
 #include <cwchar>
 #include <new>
 
@@ -30,8 +31,11 @@ bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 }  // namespace
 
 // The library and its functions, shared by the object and its worker.
-struct CSAgentCtrl::Library {
-    volatile LONG references = 1;
+struct CSAgentCtrl::Library : RefCounted<Library> {
+    Library() { lock.Init(); }
+    ~Library() {
+        if (module) FreeLibrary(module);
+    }
     HMODULE module = nullptr;
     NameFunction install = nullptr;
     StartFunction start = nullptr;
@@ -42,12 +46,6 @@ struct CSAgentCtrl::Library {
 };
 
 namespace {
-
-void Release(CSAgentCtrl::Library* library) {
-    if (!library || InterlockedDecrement(&library->references) != 0) return;
-    if (library->module) FreeLibrary(library->module);
-    delete library;
-}
 
 // One call into the library under its lock, with a fresh ANSI name.
 template <class Call>
@@ -92,7 +90,7 @@ unsigned __stdcall AgentWorker(void* argument) {
     AgentJob* job = static_cast<AgentJob*>(argument);
     const int result = Perform(*job->library, job->name, job->operation);
     PostMessageW(job->window, job->message, static_cast<WPARAM>(job->operation), static_cast<LPARAM>(result));
-    Release(job->library);
+    CSAgentCtrl::Library::Release(job->library);
     delete job;
     return 0;
 }
@@ -159,13 +157,9 @@ int IsSharedRequestRouter() {
 CSAgentCtrl::CSAgentCtrl() = default;
 
 CSAgentCtrl::~CSAgentCtrl() {
-    if (m_worker) {
-        // One that hangs in the library is left; it holds the library.
-        WaitForThreadEnd(m_worker, ChannelWorkerEndWait());
-        CloseHandle(m_worker);
-        m_worker = nullptr;
-    }
-    Release(m_library);
+    // One that hangs in the library is left; it holds the library.
+    EndThread(m_worker, ChannelWorkerEndWait());
+    Library::Release(m_library);
     m_library = nullptr;
 }
 
@@ -182,19 +176,14 @@ int CSAgentCtrl::Init(const wchar_t* driverName, const wchar_t* printerName) {
         if (path.IsEmpty() || path.GetLength() >= MAX_PATH) return 0;
         Library* library = new (std::nothrow) Library;
         if (!library) return 0;
-        library->lock.Init();
         library->module = LoadLibraryW(path);
         trace.Print(L"SAgentControlDll : %s\n", path.GetString());
-        if (library->module) {
-            auto bind = [&](const char* name) { return GetProcAddress(library->module, name); };
-            library->install = reinterpret_cast<NameFunction>(reinterpret_cast<void*>(bind("InstallSAgent")));
-            library->start = reinterpret_cast<StartFunction>(reinterpret_cast<void*>(bind("StartSAgent")));
-            library->check = reinterpret_cast<CheckFunction>(reinterpret_cast<void*>(bind("CheckSAgent")));
-            library->uninstall = reinterpret_cast<NameFunction>(reinterpret_cast<void*>(bind("UninstallSAgent")));
-        }
-        if (!library->install || !library->start || !library->check || !library->uninstall) {
+        if (BindExports(library->module, {{"InstallSAgent", library->install},
+                                          {"StartSAgent", library->start},
+                                          {"CheckSAgent", library->check},
+                                          {"UninstallSAgent", library->uninstall}}) != nullptr) {
             trace.Print(L"the agent-control library is missing or incomplete\n");
-            Release(library);
+            Library::Release(library);
             return 0;
         }
         m_library = library;
@@ -214,21 +203,17 @@ int CSAgentCtrl::Run(int operation, HWND window, UINT message) {
         Perform(*m_library, m_name, operation);
         return 1;
     }
-    if (m_worker) {
-        WaitForThreadEnd(m_worker, ChannelWorkerEndWait());
-        CloseHandle(m_worker);
-        m_worker = nullptr;
-    }
+    EndThread(m_worker, ChannelWorkerEndWait());
     m_operation = operation;
     m_replyWindow = window;
     m_replyMessage = message;
     AgentJob* job = new (std::nothrow) AgentJob{m_library, operation, window, message, {}};
     if (!job) return -1;
     wcsncpy(job->name, m_name, MAX_PATH - 1);
-    InterlockedIncrement(&m_library->references);
+    m_library->AddRef();
     m_worker = StartWorkerThread(AgentWorker, job);
     if (!m_worker) {
-        Release(m_library);
+        Library::Release(m_library);
         delete job;
         return -1;
     }

@@ -33,12 +33,12 @@ CRefString ProfileString(const wchar_t* section, const wchar_t* key, const wchar
 }
 
 // The install folder followed by a file name the profile gives.
-BOOL JoinToInstallPath(wchar_t* out, int size, const wchar_t* fileName, const wchar_t* driverName,
+bool JoinToInstallPath(wchar_t* out, int size, const wchar_t* fileName, const wchar_t* driverName,
                        const wchar_t* modelId, const wchar_t* printerName) {
     CopyText(out, size, nullptr);
-    if (!HasText(fileName)) return FALSE;
+    if (!HasText(fileName)) return false;
     wchar_t folder[MAX_PATH];
-    if (!GetInstallPath(folder, MAX_PATH, driverName, modelId, printerName)) return FALSE;
+    if (!GetInstallPath(folder, MAX_PATH, driverName, modelId, printerName)) return false;
     return CopyText(out, size, CRefString(folder) + fileName);
 }
 
@@ -48,7 +48,7 @@ CRefString ProfileOf(const wchar_t* driverName, const wchar_t* modelId, const wc
     return CRefString(profile);
 }
 
-BOOL ModelLibraryPath(wchar_t* out, int size, const wchar_t* key, const wchar_t* driverName, const wchar_t* modelId,
+bool ModelLibraryPath(wchar_t* out, int size, const wchar_t* key, const wchar_t* driverName, const wchar_t* modelId,
                       const wchar_t* printerName) {
     CRefString profile = ProfileOf(driverName, modelId, printerName);
     return JoinToInstallPath(out, size, ProfileString(modelId, key, profile), driverName, modelId, printerName);
@@ -78,30 +78,30 @@ CRefString QtmDriverKey(const wchar_t* driverName) {
 void SetStatusModule(HMODULE module) { g_statusModule = module; }
 HMODULE GetStatusModule() { return g_statusModule; }
 
-BOOL GetDriverRegString(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* driverName,
+bool GetDriverRegString(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* driverName,
                         const wchar_t* modelId, const wchar_t* printerName) {
     CopyText(out, size, nullptr);
-    if (!HasText(driverName) || !HasText(modelId)) return FALSE;
+    if (!HasText(driverName) || !HasText(modelId)) return false;
     return CopyText(out, size, DriverString(QtmDriverKey(driverName), valueName, driverName, printerName));
 }
 
-BOOL GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                     const wchar_t* printerName) {
     wchar_t value[MAX_PATH];
     if (!GetDriverRegString(value, MAX_PATH, L"InstallPath", driverName, modelId, printerName)) {
         CopyText(out, size, nullptr);
-        return FALSE;
+        return false;
     }
     size_t length = wcslen(value);
     if (value[length - 1] == L'\\') value[--length] = 0;
     if (length == 0 || !FileExists(value)) {
         CopyText(out, size, nullptr);
-        return FALSE;
+        return false;
     }
     return CopyText(out, size, CRefString(value) + L"\\");
 }
 
-BOOL GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
+bool GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
                        const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName) {
     wchar_t named[MAX_PATH];
     if (GetDriverRegString(named, MAX_PATH, valueName, driverName, modelId, printerName) && FileExists(named))
@@ -110,17 +110,17 @@ BOOL GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const w
     if (JoinToInstallPath(path, MAX_PATH, defaultFile, driverName, modelId, printerName) && FileExists(path))
         return CopyText(out, size, path);
     CopyText(out, size, nullptr);
-    return FALSE;
+    return false;
 }
 
-BOOL GetProfileFileName(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetProfileFileName(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                         const wchar_t* printerName) {
-    if (GetDriverFilePath(out, size, L"Profile", L"", driverName, modelId, printerName)) return TRUE;
-    if (!HasText(modelId)) return FALSE;
+    if (GetDriverFilePath(out, size, L"Profile", L"", driverName, modelId, printerName)) return true;
+    if (!HasText(modelId)) return false;
     return CopyText(out, size, DriverString(kQtmProfileKey, modelId, driverName, printerName));
 }
 
-BOOL GetQtmSrvPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetQtmSrvPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName) {
     wchar_t name[MAX_PATH];
     if (!GetDriverRegString(name, MAX_PATH, L"QTMSRV_NAME", driverName, modelId, printerName))
@@ -141,7 +141,7 @@ DWORD GetVqApiVersion(const wchar_t* driverName, const wchar_t* printerName) {
     return version == -1 ? 0 : static_cast<DWORD>(version);
 }
 
-BOOL GetDriverModelID(const wchar_t* printerName, const wchar_t* driverName, wchar_t* modelId) {
+bool GetDriverModelID(const wchar_t* printerName, const wchar_t* driverName, wchar_t* modelId) {
     CDatReader reader;
     return CopyText(modelId, MAX_PATH, reader.GetPrivateRegString(printerName, QtmDriverKey(driverName), L"ModelID"));
 }
@@ -157,17 +157,17 @@ int IsQtmDisabled(const wchar_t* printerName) {
     return value == 1 ? 1 : 0;
 }
 
-BOOL GetPrnDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetPrnDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName) {
     return ModelLibraryPath(out, size, L"PrnDll", driverName, modelId, printerName);
 }
 
-BOOL GetBmpDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetBmpDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName) {
     return ModelLibraryPath(out, size, L"BmpDll", driverName, modelId, printerName);
 }
 
-BOOL GetResDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetResDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName) {
     CRefString profile = ProfileOf(driverName, modelId, printerName);
     wchar_t name[MAX_PATH] = {};
@@ -278,8 +278,8 @@ int GetLangProfileString(const wchar_t* key, wchar_t* out, const DWORD* sizeInBy
     return out[0] ? 0 : -2;
 }
 
-BOOL ReadLangResDll(wchar_t* out, int size, const wchar_t* profile) {
-    if (!out || size <= 0) return FALSE;
+bool ReadLangResDll(wchar_t* out, int size, const wchar_t* profile) {
+    if (!out || size <= 0) return false;
     DWORD bytes = static_cast<DWORD>(size) * sizeof(wchar_t);
     return GetLangProfileString(L"ResDll", out, &bytes, profile) == 0;
 }

@@ -22,22 +22,22 @@ void SetStatusModule(HMODULE module);
 HMODULE GetStatusModule();
 
 // Driver values, asked by printer when one is named, else by driver.
-BOOL GetDriverRegString(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* driverName,
+bool GetDriverRegString(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* driverName,
                         const wchar_t* modelId, const wchar_t* printerName);
 // The existing folder of "InstallPath", ending in exactly one backslash.
-BOOL GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                     const wchar_t* printerName);
 // The existing file the value names, else the existing default file of the
 // install folder.
-BOOL GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
+bool GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
                        const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName);
-BOOL GetProfileFileName(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetProfileFileName(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                         const wchar_t* printerName);
-BOOL GetQtmSrvPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetQtmSrvPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName);
 // 0 when absent; a null or empty driver name takes the printer's driver.
 DWORD GetVqApiVersion(const wchar_t* driverName, const wchar_t* printerName);
-BOOL GetDriverModelID(const wchar_t* printerName, const wchar_t* driverName, wchar_t* modelId);
+bool GetDriverModelID(const wchar_t* printerName, const wchar_t* driverName, wchar_t* modelId);
 // 1 when the driver library switched monitoring off for the printer, or
 // when the printer cannot be opened.
 int IsQtmDisabled(const wchar_t* printerName);
@@ -45,11 +45,11 @@ int IsQtmDisabled(const wchar_t* printerName);
 // Libraries named by the profile file, joined to the install folder; they
 // fail when the install folder is not known rather than name a file of the
 // current folder.
-BOOL GetPrnDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetPrnDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName);
-BOOL GetBmpDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetBmpDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName);
-BOOL GetResDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
+bool GetResDllPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                    const wchar_t* printerName);
 
 // One line of the profile's "Language" section.
@@ -76,7 +76,7 @@ int GetLanguageSection(wchar_t* section, DWORD* sizeInBytes, const wchar_t* prof
 // 0 found, -2 present but empty, -1 bad arguments, no language section or
 // no such key.
 int GetLangProfileString(const wchar_t* key, wchar_t* out, const DWORD* sizeInBytes, const wchar_t* profile);
-BOOL ReadLangResDll(wchar_t* out, int size, const wchar_t* profile);
+bool ReadLangResDll(wchar_t* out, int size, const wchar_t* profile);
 
 // The model's profile integers into the process-wide record.
 void ReadProfileSettings(const wchar_t* modelSection, const wchar_t* profile);

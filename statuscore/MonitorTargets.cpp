@@ -173,19 +173,19 @@ int DeleteTargetPrnKey(const wchar_t* keyPath) {
     return parent.DeleteKeyTree(slash >= 0 ? path.Mid(slash + 1) : path) ? 0 : -1;
 }
 
-BOOL WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, const wchar_t* profile) {
+bool WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, const wchar_t* profile) {
     CRefString notifyPath;
     notifyPath.Format(L"%s\\%s", keyPath ? keyPath : L"", L"Notify");
     RegKeyWrapper notify;
     bool existed = !notify.Create(HKEY_CURRENT_USER, notifyPath, KEY_ALL_ACCESS);
-    if (!notify.IsOpen()) return FALSE;
+    if (!notify.IsOpen()) return false;
 
     int count = static_cast<int>(GetPrivateProfileIntW(modelSection, L"ITEMNUM", 0, profile));
-    if (count <= 0) return FALSE;
+    if (count <= 0) return false;
     std::unique_ptr<wchar_t[]> section(new (std::nothrow) wchar_t[kSectionRoom]());
-    if (!section) return FALSE;
+    if (!section) return false;
     DWORD read = GetPrivateProfileSectionW(modelSection, section.get(), kSectionRoom, profile);
-    if (read == kSectionRoom - 2) return FALSE;
+    if (read == kSectionRoom - 2) return false;
 
     int handled = 0;
     for (const wchar_t* line = section.get(); handled < count && line < section.get() + read && *line;
@@ -198,5 +198,5 @@ BOOL WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, co
             continue;
         notify.SetDword(name, data);
     }
-    return TRUE;
+    return true;
 }

@@ -40,4 +40,4 @@ int CleanTargetPrnKeys();
 // Deletes a key of HKEY_CURRENT_USER with everything below it: 0 or -1.
 int DeleteTargetPrnKey(const wchar_t* keyPath);
 // Writes the "Notify" values of the model section that the key lacks.
-BOOL WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, const wchar_t* profile);
+bool WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, const wchar_t* profile);

@@ -50,7 +50,7 @@ bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, Driv
 
 }  // namespace
 
-BOOL OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
+bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
     return OpenPrinterW(const_cast<wchar_t*>(name), handle, &defaults);
 }
@@ -99,15 +99,15 @@ CRefString SetupDataFileOf(const DriverFiles& files) {
     return files.driverDir + L"\\" + name;
 }
 
-BOOL GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName) {
+bool GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName) {
     return GetPrinterDriverAndPort(printerName, driverName, nullptr);
 }
 
-BOOL GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wchar_t* portName) {
+bool GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wchar_t* portName) {
     PrinterHandle printer;
-    if (!printer.Open(printerName)) return FALSE;
+    if (!printer.Open(printerName)) return false;
     std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
-    if (!block) return FALSE;
+    if (!block) return false;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
     bool copied = CopyText(driverName, MAX_PATH, info->pDriverName);
     copied = CopyText(portName, MAX_PATH, info->pPortName) || copied;

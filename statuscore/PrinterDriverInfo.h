@@ -13,7 +13,7 @@ struct DriverFiles {
     CRefString dataFileEntry;  // as the spooler reports it
 };
 
-BOOL OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
+bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
 
 // Owner of one printer handle opened for use.
 class PrinterHandle {
@@ -44,5 +44,5 @@ CRefString SetupDataFileOf(const DriverFiles& files);
 
 // Driver and port names of a printer into buffers of MAX_PATH characters;
 // false when the printer cannot be opened or no name was copied.
-BOOL GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName);
-BOOL GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wchar_t* portName);
+bool GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName);
+bool GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wchar_t* portName);

@@ -75,7 +75,7 @@ HANDLE AsHandle(LONG_PTR value) { return reinterpret_cast<HANDLE>(value); }
 
 CRpcBinding::~CRpcBinding() { Unbind(); }
 
-BOOL CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
+bool CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
     Unbind();
     const wchar_t* address = nullptr;
     CRefString endpoint;

@@ -19,7 +19,7 @@ public:
     // This computer (a name beginning with a dot or equal to the computer
     // name) over local RPC, any other over its named pipe "\pipe\" + pipe.
     // The RPC status becomes the thread's last error.
-    BOOL Bind(const wchar_t* server, const wchar_t* pipeName);
+    bool Bind(const wchar_t* server, const wchar_t* pipeName);
     void Unbind();
     RPC_BINDING_HANDLE Handle() const { return m_handle; }
 
@@ -44,6 +44,8 @@ public:
     CProgressIF(const CProgressIF&) = delete;
     CProgressIF& operator=(const CProgressIF&) = delete;
 
+    // The calls answer as the progress interface does: its BOOLs are passed
+    // on whole, as a service's may hold more than success or failure.
     LONG_PTR VXMA_Load(const wchar_t* libraryName, const wchar_t* printerName, DWORD startJobId,
                        const wchar_t* serviceName);
     BOOL VXMA_Free(LONG_PTR instance);

@@ -7,7 +7,6 @@
 #include "SetupData.h"
 #include "StatusHelpers.h"
 #include "WorkerThread.h"
-#include <process.h>
 #include <winspool.h>
 #include <cstring>
 #include <cwchar>
@@ -125,15 +124,11 @@ CProgressMeter::Shared::~Shared() {
     m_CsShared.Delete();
 }
 
-void CProgressMeter::Shared::Release() {
-    if (InterlockedDecrement(&m_refs) == 0) delete this;
-}
-
 CProgressMeter::CProgressMeter() : m_shared(new (std::nothrow) Shared) {}
 
 CProgressMeter::~CProgressMeter() {
     Destroy();
-    if (m_shared) m_shared->Release();
+    Shared::Release(m_shared);
 }
 
 int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portName) {
@@ -197,14 +192,9 @@ int CProgressMeter::AddPMJob(DWORD jobId, DWORD param) {
     }
     // The last run has ended or is ending; one that hangs in an outside
     // call is left, stopped, to end alone.
-    if (previous) {
-        WaitForThreadEnd(previous, kWorkerEndWait);
-        CloseHandle(previous);
-    }
+    EndThread(previous, kWorkerEndWait);
     ProgressWorker* worker = new (std::nothrow) ProgressWorker(shared, run, jobId);
-    HANDLE thread =
-        worker ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ProgressWorker::ThreadMain, worker, 0, nullptr))
-               : nullptr;
+    HANDLE thread = worker ? StartWorkerThread(&ProgressWorker::ThreadMain, worker) : nullptr;
     CCritSectLock locked(shared.m_CsShared);
     if (!thread) {
         delete worker;
@@ -328,12 +318,9 @@ int CProgressMeter::Destroy() {
         InterlockedExchange(&shared.m_stoppedRun, shared.m_startedRun);
         if (shared.m_wake) SetEvent(shared.m_wake);
     }
-    if (thread) {
-        if (!WaitForThreadEnd(thread, kWorkerEndWait)) {
-            CFuncTrace trace(L"CProgressMeter::Destroy");
-            trace.Print(L"worker left to end alone\n");
-        }
-        CloseHandle(thread);
+    if (!EndThread(thread, kWorkerEndWait)) {
+        CFuncTrace trace(L"CProgressMeter::Destroy");
+        trace.Print(L"worker left to end alone\n");
     }
     return 1;
 }
@@ -365,11 +352,9 @@ bool CProgressMeter::HasWorker() const {
 }
 
 ProgressWorker::ProgressWorker(CProgressMeter::Shared& shared, LONG run, DWORD startJobId)
-    : m_shared(shared), m_run(run), m_startJobId(startJobId) {
-    m_shared.AddRef();
-}
+    : m_shared(*shared.AddRef()), m_run(run), m_startJobId(startJobId) {}
 
-ProgressWorker::~ProgressWorker() { m_shared.Release(); }
+ProgressWorker::~ProgressWorker() { CProgressMeter::Shared::Release(&m_shared); }
 
 unsigned __stdcall ProgressWorker::ThreadMain(void* worker) {
     auto* self = static_cast<ProgressWorker*>(worker);

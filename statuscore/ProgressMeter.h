@@ -7,6 +7,7 @@
 #include <cstddef>
 #include "FuncTrace.h"
 #include "RefString.h"
+#include "WorkerThread.h"
 
 constexpr UINT WM_PROGRESSIF_STATUS = WM_USER + 30;
 constexpr UINT WM_PROGRESSIF_WAIT = WM_USER + 31;
@@ -172,14 +173,9 @@ private:
 };
 
 // What a meter's callers and its worker runs share.
-struct CProgressMeter::Shared {
+struct CProgressMeter::Shared : RefCounted<Shared> {
     Shared();
     ~Shared();
-    Shared(const Shared&) = delete;
-    Shared& operator=(const Shared&) = delete;
-    void AddRef() { InterlockedIncrement(&m_refs); }
-    // Frees the block with the last reference.
-    void Release();
 
     // Made by the constructor, then only read: set by Destroy to cut the
     // worker's pauses short, reset when a worker starts.
@@ -187,7 +183,6 @@ struct CProgressMeter::Shared {
     // Changed with interlocked operations, read without a lock. Each
     // worker run has a number; runs up to m_stoppedRun end (the end flag
     // is m_stoppedRun == m_startedRun). Starting a run stops all earlier.
-    volatile LONG m_refs = 1;
     volatile LONG m_startedRun = 0;
     volatile LONG m_stoppedRun = 0;
 

@@ -482,7 +482,7 @@ void CRefString::FormatResource(UINT id, ...) {
     va_end(args);
 }
 
-BOOL CRefString::LoadString(UINT id, HMODULE module) {
+bool CRefString::LoadString(UINT id, HMODULE module) {
     if (!module) module = g_resourceModule;
     wchar_t local[512];
     int loaded = ::LoadStringW(module, id, local, 512);

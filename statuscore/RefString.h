@@ -55,7 +55,7 @@ public:
     void Format(const wchar_t* format, ...);
     void FormatV(const wchar_t* format, va_list args);
     void FormatResource(UINT id, ...);
-    BOOL LoadString(UINT id, HMODULE module = nullptr);
+    bool LoadString(UINT id, HMODULE module = nullptr);
 
     // The process-wide module that string-resource ids resolve against.
     static void SetResourceModule(HMODULE module);

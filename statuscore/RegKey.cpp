@@ -25,7 +25,7 @@ constexpr DWORD kNameRoom = 256;
 
 }  // namespace
 
-RegKeyWrapper::RegKeyWrapper(HKEY root, const wchar_t* subkey, BOOL create, REGSAM access) {
+RegKeyWrapper::RegKeyWrapper(HKEY root, const wchar_t* subkey, bool create, REGSAM access) {
     if (create)
         Create(root, subkey, access ? access : KEY_ALL_ACCESS);
     else
@@ -34,7 +34,7 @@ RegKeyWrapper::RegKeyWrapper(HKEY root, const wchar_t* subkey, BOOL create, REGS
 
 RegKeyWrapper::~RegKeyWrapper() { Close(); }
 
-BOOL RegKeyWrapper::Create(HKEY root, const wchar_t* subkey, REGSAM access) {
+bool RegKeyWrapper::Create(HKEY root, const wchar_t* subkey, REGSAM access) {
     Close();
     m_access = access;
     DWORD disposition = 0;
@@ -45,7 +45,7 @@ BOOL RegKeyWrapper::Create(HKEY root, const wchar_t* subkey, REGSAM access) {
     return m_open && disposition == REG_CREATED_NEW_KEY;
 }
 
-BOOL RegKeyWrapper::Open(HKEY root, const wchar_t* subkey, REGSAM access) {
+bool RegKeyWrapper::Open(HKEY root, const wchar_t* subkey, REGSAM access) {
     Close();
     m_access = access;
     HKEY key = nullptr;
@@ -81,13 +81,13 @@ CRefString RegKeyWrapper::EnumValue(DWORD index) {
     return CRefString(name.get());
 }
 
-BOOL RegKeyWrapper::DeleteKeyTree(const wchar_t* subkey) {
-    if (!m_open || !subkey) return FALSE;
+bool RegKeyWrapper::DeleteKeyTree(const wchar_t* subkey) {
+    if (!m_open || !subkey) return false;
     {
         RegKeyWrapper child;
-        if (!child.Open(m_hKey, subkey, m_access)) return FALSE;
+        if (!child.Open(m_hKey, subkey, m_access)) return false;
         for (CRefString first = child.EnumKey(0); !first.IsEmpty(); first = child.EnumKey(0))
-            if (!child.DeleteKeyTree(first)) return FALSE;
+            if (!child.DeleteKeyTree(first)) return false;
     }
     return RegDeleteKeyW(m_hKey, subkey) == ERROR_SUCCESS;
 }
@@ -119,8 +119,8 @@ CRefString RegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* defaul
     return text;
 }
 
-BOOL RegKeyWrapper::SetString(const wchar_t* name, const wchar_t* text) {
-    if (!m_open) return FALSE;
+bool RegKeyWrapper::SetString(const wchar_t* name, const wchar_t* text) {
+    if (!m_open) return false;
     if (!text) text = L"";
     DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
     return RegSetValueExW(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
@@ -134,8 +134,8 @@ DWORD RegKeyWrapper::QueryDword(const wchar_t* name, DWORD defaultValue) {
     return cell;
 }
 
-BOOL RegKeyWrapper::SetDword(const wchar_t* name, DWORD value) {
-    if (!m_open) return FALSE;
+bool RegKeyWrapper::SetDword(const wchar_t* name, DWORD value) {
+    if (!m_open) return false;
     return RegSetValueExW(m_hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
            ERROR_SUCCESS;
 }

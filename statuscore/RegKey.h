@@ -8,30 +8,30 @@ class RegKeyWrapper {
 public:
     RegKeyWrapper() = default;
     // Access 0: KEY_ALL_ACCESS when creating, KEY_READ when opening.
-    RegKeyWrapper(HKEY root, const wchar_t* subkey, BOOL create, REGSAM access = 0);
+    RegKeyWrapper(HKEY root, const wchar_t* subkey, bool create, REGSAM access = 0);
     virtual ~RegKeyWrapper();
     RegKeyWrapper(const RegKeyWrapper&) = delete;
     RegKeyWrapper& operator=(const RegKeyWrapper&) = delete;
 
     // True only when the key was newly created; IsOpen tells whether it is open.
-    BOOL Create(HKEY root, const wchar_t* subkey, REGSAM access = KEY_ALL_ACCESS);
-    BOOL Open(HKEY root, const wchar_t* subkey, REGSAM access = KEY_READ);
+    bool Create(HKEY root, const wchar_t* subkey, REGSAM access = KEY_ALL_ACCESS);
+    bool Open(HKEY root, const wchar_t* subkey, REGSAM access = KEY_READ);
     void Close();
 
     // "" when not open, past the end or on error.
     CRefString EnumKey(DWORD index);
     CRefString EnumValue(DWORD index);
-    BOOL DeleteKeyTree(const wchar_t* subkey);
+    bool DeleteKeyTree(const wchar_t* subkey);
 
     // Size 0 asks the value's size first; otherwise at most size + 2 bytes
     // are read. Anything but a successful read gives the default.
     CRefString QueryString(const wchar_t* name, const wchar_t* defaultText = L"", DWORD size = 0);
     // The same, telling a failed read apart from an empty text.
     bool ReadString(const wchar_t* name, CRefString& text, DWORD size = 0);
-    BOOL SetString(const wchar_t* name, const wchar_t* text);
+    bool SetString(const wchar_t* name, const wchar_t* text);
     DWORD QueryDword(const wchar_t* name, DWORD defaultValue);
     DWORD QueryDwordOrNone(const wchar_t* name) { return QueryDword(name, static_cast<DWORD>(-1)); }
-    BOOL SetDword(const wchar_t* name, DWORD value);
+    bool SetDword(const wchar_t* name, DWORD value);
 
     // The value "Status": the printer's last raw status reply.
     DWORD GetStatusSize();

@@ -216,9 +216,16 @@ using namespace SetupDataText;
 CSADatText::~CSADatText() { Release(); }
 
 void CSADatText::Release() {
-    delete[] m_bytes;
+    delete[] m_owned;
+    m_owned = nullptr;
     m_bytes = nullptr;
     m_size = m_position = 0;
+}
+
+void CSADatText::Use(const BYTE* bytes, size_t size) {
+    Release();
+    m_bytes = bytes;
+    m_size = bytes != nullptr ? size : 0;
 }
 
 bool CSADatText::Read(const wchar_t* path) {
@@ -230,12 +237,13 @@ bool CSADatText::Read(const wchar_t* path) {
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF;
     if (ok) {
         m_size = static_cast<size_t>(size.QuadPart);
-        m_bytes = new (std::nothrow) BYTE[m_size + 1]();
-        ok = m_bytes != nullptr;
+        m_owned = new (std::nothrow) BYTE[m_size]();
+        m_bytes = m_owned;
+        ok = m_owned != nullptr;
     }
     for (size_t done = 0; ok && done < m_size;) {
         DWORD got = 0;
-        ok = ReadFile(file, m_bytes + done, static_cast<DWORD>(m_size - done), &got, nullptr) && got != 0;
+        ok = ReadFile(file, m_owned + done, static_cast<DWORD>(m_size - done), &got, nullptr) && got != 0;
         done += got;
     }
     CloseHandle(file);
@@ -418,10 +426,20 @@ void CSADatFile::ReadValues(CSADatText& text, const CRefString& driverDir) {
 }
 
 int CSADatFile::LoadFile(CRefString filePath, CRefString driverDir) {
+    CSADatText text;
+    return Load(text, !filePath.IsEmpty() && text.Read(filePath), driverDir);
+}
+
+int CSADatFile::LoadText(const BYTE* bytes, size_t size, CRefString driverDir) {
+    CSADatText text;
+    text.Use(bytes, size);
+    return Load(text, bytes != nullptr, driverDir);
+}
+
+int CSADatFile::Load(CSADatText& text, bool read, const CRefString& driverDir) {
     m_paths.Clear();
     m_values.Clear();
-    CSADatText text;
-    if (!filePath.IsEmpty() && text.Read(filePath)) {
+    if (read) {
         ReadPaths(text);
         ReadValues(text, driverDir);
         text.Release();

@@ -70,11 +70,13 @@ struct RegEnterEntry {
     LONG number = 0;
 };
 
-// The whole file, one extra zero byte, and a read position.
+// The text of a setup-data file and a read position: the whole file read
+// into a buffer of its own, or bytes the caller keeps while it is read.
 class CSADatText {
 public:
     ~CSADatText();
     bool Read(const wchar_t* path);
+    void Use(const BYTE* bytes, size_t size);
     void Release();
     // The next non-empty trimmed line without its comment; false at the end.
     bool ReadLine(CRefString& line);
@@ -83,7 +85,8 @@ public:
     bool FindNextKey(const wchar_t* key, CRefString& value);
 
 private:
-    BYTE* m_bytes = nullptr;
+    BYTE* m_owned = nullptr;
+    const BYTE* m_bytes = nullptr;
     size_t m_size = 0;
     size_t m_position = 0;
 };
@@ -94,6 +97,8 @@ public:
     int LoadByDriver(CRefString driverName);
     // Parses a file already located; the driver directory expands DRIVERDIR.
     int LoadFile(CRefString filePath, CRefString driverDir);
+    // Parses the text of a file, size bytes without a terminator.
+    int LoadText(const BYTE* bytes, size_t size, CRefString driverDir);
     CRefString GetString(CRefString keyPath, CRefString valueName);
     LONG GetDword(CRefString keyPath, CRefString valueName);
 
@@ -101,6 +106,7 @@ public:
     int ValueCount() const { return m_values.GetCount(); }
 
 private:
+    int Load(CSADatText& text, bool read, const CRefString& driverDir);
     void ReadPaths(CSADatText& text);
     void ReadValues(CSADatText& text, const CRefString& driverDir);
     const RegEnterEntry* Find(const CRefString& keyPath, const CRefString& valueName);

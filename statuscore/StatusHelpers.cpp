@@ -11,38 +11,38 @@ OSVERSIONINFOW GetOsVersion() {
     return version;
 }
 
-BOOL IsWinNT() { return GetOsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT; }
+bool IsWinNT() { return GetOsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT; }
 
-BOOL RunProgram(const wchar_t* program, const wchar_t* arguments) {
+bool RunProgram(const wchar_t* program, const wchar_t* arguments) {
     // A quote inside the path would end the quoted name early.
-    if (!program || !*program || wcschr(program, L'"')) return FALSE;
+    if (!program || !*program || wcschr(program, L'"')) return false;
     CRefString commandLine;
     if (arguments && *arguments)
         commandLine.Format(L"\"%s\" %s", program, arguments);
     else
         commandLine.Format(L"\"%s\"", program);
     wchar_t* writable = commandLine.GetBuffer(commandLine.GetLength());
-    if (!writable || commandLine.IsEmpty()) return FALSE;
+    if (!writable || commandLine.IsEmpty()) return false;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, writable, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return FALSE;
+        return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return TRUE;
+    return true;
 }
 
-BOOL HasRtlChars(const wchar_t* text) {
-    if (!text) return FALSE;
+bool HasRtlChars(const wchar_t* text) {
+    if (!text) return false;
     size_t length = wcslen(text);
     std::unique_ptr<WORD[]> types(new (std::nothrow) WORD[length + 1]());
-    if (!types) return FALSE;
+    if (!types) return false;
     if (!GetStringTypeExW(LOCALE_SYSTEM_DEFAULT, CT_CTYPE2, text, static_cast<int>(length + 1), types.get()))
-        return FALSE;
+        return false;
     for (size_t i = 0; i < length; ++i)
-        if (types[i] == C2_RIGHTTOLEFT) return TRUE;
-    return FALSE;
+        if (types[i] == C2_RIGHTTOLEFT) return true;
+    return false;
 }
 
 UINT RtlMessageBoxStyle(const wchar_t* text, const wchar_t* caption, UINT style) {
@@ -54,26 +54,26 @@ int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT 
     return MessageBoxW(owner, text, caption, RtlMessageBoxStyle(text, caption, style));
 }
 
-BOOL FileExists(const wchar_t* path) {
-    if (!HasText(path)) return FALSE;
+bool FileExists(const wchar_t* path) {
+    if (!HasText(path)) return false;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(path, &data);
-    if (find == INVALID_HANDLE_VALUE) return FALSE;
+    if (find == INVALID_HANDLE_VALUE) return false;
     FindClose(find);
-    return TRUE;
+    return true;
 }
 
-BOOL CopyText(wchar_t* out, int size, const wchar_t* text) {
-    if (!out || size <= 0) return FALSE;
+bool CopyText(wchar_t* out, int size, const wchar_t* text) {
+    if (!out || size <= 0) return false;
     out[0] = 0;
     size_t length = text ? wcslen(text) : 0;
-    if (length == 0 || length >= static_cast<size_t>(size)) return FALSE;
+    if (length == 0 || length >= static_cast<size_t>(size)) return false;
     wmemcpy(out, text, length + 1);
-    return TRUE;
+    return true;
 }
 
-BOOL IsChmFile(const wchar_t* name) {
-    if (!name) return FALSE;
+bool IsChmFile(const wchar_t* name) {
+    if (!name) return false;
     const wchar_t* dot = wcsrchr(name, L'.');
     return dot && _wcsnicmp(dot, L".chm", 4) == 0;
 }

@@ -5,19 +5,19 @@
 
 // The version that the platform reports to this process.
 OSVERSIONINFOW GetOsVersion();
-BOOL IsWinNT();
+bool IsWinNT();
 
 // Starts `program` with `arguments` and does not wait. The program path is
 // put in double quotes so that a path with blanks cannot start another file.
-BOOL RunProgram(const wchar_t* program, const wchar_t* arguments);
+bool RunProgram(const wchar_t* program, const wchar_t* arguments);
 
 int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
 // The style RtlMessageBox hands to MessageBoxW.
 UINT RtlMessageBoxStyle(const wchar_t* text, const wchar_t* caption, UINT style);
-BOOL HasRtlChars(const wchar_t* text);
+bool HasRtlChars(const wchar_t* text);
 
 // FindFirstFileW finds the file or folder.
-BOOL FileExists(const wchar_t* path);
+bool FileExists(const wchar_t* path);
 // A drive or network path: nothing is looked for along the search order.
 bool IsFullPath(const wchar_t* path);
 // Loads a library of the printer software that this process runs code of:
@@ -29,7 +29,7 @@ HMODULE LoadPackageLibrary(const wchar_t* name);
 inline bool HasText(const wchar_t* text) { return text && *text; }
 // Copies a non-empty text that fits `size` characters with its zero; the
 // output is "" otherwise.
-BOOL CopyText(wchar_t* out, int size, const wchar_t* text);
+bool CopyText(wchar_t* out, int size, const wchar_t* text);
 
-BOOL IsChmFile(const wchar_t* name);
+bool IsChmFile(const wchar_t* name);
 int AnsiStrNICmp(const char* a, const char* b, int count);

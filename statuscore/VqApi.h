@@ -142,7 +142,7 @@ public:
     int VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout);
 
     // The binding is usable: loaded, bound and initialised.
-    BOOL IsEnable() const { return m_pBase && m_pBase->IsEnable(); }
+    bool IsEnable() const { return m_pBase && m_pBase->IsEnable(); }
     // Result of the binding's last device-id request.
     int GetLastError() const { return m_pBase ? m_pBase->GetDeviceIdResult() : kVqNoBinding; }
     const CRefString& GetDeviceIdText() const { return m_deviceId; }

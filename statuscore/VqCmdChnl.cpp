@@ -385,13 +385,12 @@ int CVqApiEx2::CheckPrintServer() {
     return m_printServerType;
 }
 
-struct CVqCmdChnl::Shared {
+struct CVqCmdChnl::Shared : RefCounted<Shared> {
     Shared() {
         requestLock.Init();
         replyLock.Init();
         ownerLock.Init();
     }
-    volatile LONG references = 1;
     CCritSect requestLock;
     PacketQueue requests;
     CCritSect replyLock;
@@ -401,8 +400,12 @@ struct CVqCmdChnl::Shared {
 };
 
 // One worker run: the object and the worker each hold a reference.
-struct CVqCmdChnl::Run : WorkerRun {
-    volatile LONG references = 2;
+struct CVqCmdChnl::Run : WorkerRun, RefCounted<Run> {
+    ~Run() {
+        delete channel;
+        delete[] candidates;
+        Shared::Release(shared);
+    }
     Shared* shared = nullptr;
     HWND window = nullptr;
     ReplyCallback callback = nullptr;
@@ -416,23 +419,6 @@ struct CVqCmdChnl::Run : WorkerRun {
     int publishedHandle = -1;
 };
 
-namespace {
-
-void ReleaseShared(CVqCmdChnl::Shared* shared) {
-    if (!shared || InterlockedDecrement(&shared->references) != 0) return;
-    delete shared;
-}
-
-void ReleaseRun(CVqCmdChnl::Run* run) {
-    if (!run || InterlockedDecrement(&run->references) != 0) return;
-    delete run->channel;
-    delete[] run->candidates;
-    ReleaseShared(run->shared);
-    delete run;
-}
-
-}  // namespace
-
 CVqCmdChnl::CVqCmdChnl(int kind, const wchar_t* name, DWORD channelId)
     : CVqApiEx2(kind, name, channelId, kVqCommandMode) {
     m_shared = new (std::nothrow) Shared;
@@ -445,7 +431,7 @@ CVqCmdChnl::~CVqCmdChnl() {
         CCritSectLock locked(m_shared->ownerLock);
         m_shared->owner = nullptr;
     }
-    ReleaseShared(m_shared);
+    Shared::Release(m_shared);
     m_shared = nullptr;
     delete[] m_candidates;
 }
@@ -488,8 +474,7 @@ int CVqCmdChnl::StartWorker() {
     if (!m_shared) return 0;
     Run* run = new (std::nothrow) Run;
     if (!run) return 0;
-    run->shared = m_shared;
-    InterlockedIncrement(&m_shared->references);
+    run->shared = m_shared->AddRef();
     run->window = m_ownerWindow;
     run->callback = m_callback;
     run->userData = m_userData;
@@ -506,10 +491,9 @@ int CVqCmdChnl::StartWorker() {
     run->publishedHandle = GetHandle();
     HANDLE thread = nullptr;
     if (run->wake && run->channel && run->candidateCount == m_candidateCount)
-        thread = StartWorkerThread(&CVqCmdChnl::WorkerMain, run);
+        thread = StartSharingWorker(&CVqCmdChnl::WorkerMain, run);
     if (!thread) {
-        run->references = 1;
-        ReleaseRun(run);
+        Run::Release(run);
         return 0;
     }
     m_thread = thread;
@@ -539,7 +523,7 @@ void CVqCmdChnl::EndBlockingThread(int wait) {
         HandOverChannel();
     }
     if (joining) {
-        ReleaseRun(m_run);
+        Run::Release(m_run);
         m_run = nullptr;
     }
     if (m_shared) {
@@ -649,7 +633,7 @@ void CVqCmdChnl::FinishRun(Run& run) {
     if (run.channel->GetHandle() >= 0 && run.channel->GetHandle() == published) {
         run.channel->ForgetHandle();
     }
-    ReleaseRun(&run);
+    Run::Release(&run);
 }
 
 bool CVqCmdChnl::RunCycle(Run& run, CFuncTrace& trace) {

@@ -23,10 +23,9 @@ constexpr wchar_t kMappingPrefix[] = L"QZ_QTMS_";
 
 }  // namespace
 
-struct CVqStatChannel::Shared {
+struct CVqStatChannel::Shared : RefCounted<Shared> {
     Shared() { lock.Init(); }
     ~Shared() { delete[] reply; }
-    volatile LONG references = 1;
     CCritSect lock;
     CVqStatChannel* owner = nullptr;  // null once the object is gone
     BYTE* reply = nullptr;
@@ -37,8 +36,8 @@ struct CVqStatChannel::Shared {
 };
 
 // One worker run: the object and the worker each hold a reference.
-struct CVqStatChannel::Run : WorkerRun {
-    volatile LONG references = 2;
+struct CVqStatChannel::Run : WorkerRun, RefCounted<Run> {
+    ~Run() { delete copy; }
     HWND window = nullptr;
     NotifyCallback callback = nullptr;
     void* argument = nullptr;
@@ -49,16 +48,6 @@ struct CVqStatChannel::Run : WorkerRun {
 };
 
 namespace {
-
-void ReleaseShared(CVqStatChannel::Shared* shared) {
-    if (shared && InterlockedDecrement(&shared->references) == 0) delete shared;
-}
-
-void ReleaseRun(CVqStatChannel::Run* run) {
-    if (!run || InterlockedDecrement(&run->references) != 0) return;
-    delete run->copy;
-    delete run;
-}
 
 // A field of the shared block, read or written under its lock.
 template <class T>
@@ -83,9 +72,7 @@ CVqStatChannel::CVqStatChannel(int kind, const wchar_t* name) : CVqApiChannel(ki
 }
 
 CVqStatChannel::CVqStatChannel(int kind, const wchar_t* name, Shared* shared)
-    : CVqApiChannel(kind, name), m_shared(shared), m_copy(true) {
-    if (m_shared) InterlockedIncrement(&m_shared->references);
-}
+    : CVqApiChannel(kind, name), m_shared(shared ? shared->AddRef() : nullptr), m_copy(true) {}
 
 CVqStatChannel::~CVqStatChannel() {
     if (!m_copy) {
@@ -95,7 +82,7 @@ CVqStatChannel::~CVqStatChannel() {
             m_shared->owner = nullptr;
         }
     }
-    ReleaseShared(m_shared);
+    Shared::Release(m_shared);
 }
 
 CVqStatChannel* CVqStatChannel::NewWorkerCopy() const {
@@ -143,10 +130,9 @@ int CVqStatChannel::StartStatusThread(HWND window, NotifyCallback callback, void
         run->copy->SetChannelState(GetChannelState());
         run->publishedHandle = GetHandle();
     }
-    HANDLE thread = run->wake && run->copy ? StartWorkerThread(&CVqStatChannel::ThreadMain, run) : nullptr;
+    HANDLE thread = run->wake && run->copy ? StartSharingWorker(&CVqStatChannel::ThreadMain, run) : nullptr;
     if (!thread) {
-        run->references = 1;
-        ReleaseRun(run);
+        Run::Release(run);
         return 0;
     }
     m_thread = thread;
@@ -165,7 +151,7 @@ void CVqStatChannel::EndStatusThread(int wait) {
         HandOverChannel();
     }
     if (joining) {
-        ReleaseRun(m_run);
+        Run::Release(m_run);
         m_run = nullptr;
     }
     trace.Print(L"Exit CVqStatChannel::EndStatusThread\n");
@@ -191,7 +177,7 @@ void CVqStatChannel::FinishRun(Run& run) {
         copy.ForgetHandle();
     }
     copy.CloseChannel();
-    ReleaseRun(&run);
+    Run::Release(&run);
 }
 
 unsigned __stdcall CVqStatChannel::ThreadMain(void* argument) {

@@ -49,6 +49,14 @@ bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
     }
 }
 
+bool EndThread(HANDLE& thread, DWORD milliseconds) {
+    if (!thread) return true;
+    const bool ended = WaitForThreadEnd(thread, milliseconds);
+    CloseHandle(thread);
+    thread = nullptr;
+    return ended;
+}
+
 DWORD ChannelWorkerEndWait() {
     return static_cast<DWORD>(InterlockedCompareExchange(&g_channelWorkerEndWait, 0, 0));
 }

@@ -10,10 +10,51 @@ using WorkerEntry = unsigned(__stdcall*)(void* argument);
 // running never outlives the code it runs. Null when no thread started.
 HANDLE StartWorkerThread(WorkerEntry entry, void* argument);
 
+// A block that an owner and its workers share, so that a worker left
+// running never uses one that is gone: each holder keeps one reference
+// (the maker the first), the last to let go deletes the block, and its
+// destructor frees what it holds.
+template <class Block>
+class RefCounted {
+public:
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+
+    Block* AddRef() {
+        InterlockedIncrement(&m_references);
+        return static_cast<Block*>(this);
+    }
+    // Null holds nothing to let go of.
+    static void Release(Block* block) {
+        if (block && InterlockedDecrement(&static_cast<RefCounted*>(block)->m_references) == 0) delete block;
+    }
+
+protected:
+    RefCounted() = default;
+    ~RefCounted() = default;
+
+private:
+    volatile LONG m_references = 1;
+};
+
+// Starts entry(block) as StartWorkerThread does, with a reference on the
+// block for the worker, which lets it go as it ends. Null when no thread
+// started; the caller's reference stays its own.
+template <class Block>
+HANDLE StartSharingWorker(WorkerEntry entry, Block* block) {
+    HANDLE thread = StartWorkerThread(entry, block->AddRef());
+    if (!thread) Block::Release(block);
+    return thread;
+}
+
 // Waits for a thread to end, at most `milliseconds`. Messages that other
 // threads send to this thread's windows are handed on meanwhile, as the
 // thread waited for may be sending one; posted ones stay queued.
 bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds);
+
+// Waits for a thread as WaitForThreadEnd does, then closes its handle and
+// clears it; one that did not end is left to end alone. False only then.
+bool EndThread(HANDLE& thread, DWORD milliseconds);
 
 // The longest an owner waits for its channel worker to end: longer than a
 // command reply may take (two receives of 5 s). A test may shorten it; 0

@@ -153,7 +153,7 @@ bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* heade
 
     data->SetUiState(0);
     DWORD word = 0;
-    data->GetRegistryWord120(&word);
+    data->GetMessageDialogFlag(&word);
     data->SetSessionFlags(word);
 
     DWORD flags = 0, monitoring = 0;

@@ -138,7 +138,7 @@ void ForcedOption8(HWND dialog, CData* data) {
     switch (reinterpret_cast<const PrintModeOptionsLayout*>(options)->inkOption8) {
         case 0:
             Enable(dialog, kInkOption8Check, true);
-            Check(dialog, kInkOption8Check, data->TestInkOptions(8) != 0);
+            Check(dialog, kInkOption8Check, data->TestInkOptions(dmflags::ink::kOption8) != 0);
             break;
         case 1: Enable(dialog, kInkOption8Check, false); Check(dialog, kInkOption8Check, true); break;
         case 2: Enable(dialog, kInkOption8Check, false); Check(dialog, kInkOption8Check, false); break;
@@ -657,7 +657,7 @@ void Paint(HWND dialog, PageContext* context) {
     Check(dialog, kColourRadio, !mono);
     context->shared->colorPictureNumber = mono ? kMonoPicture : kColourPictureNumber;
     for (int id = kFrameTitle; id <= kRightEdge; ++id) Show(dialog, id, false);
-    Check(dialog, kInkOption2Check, data->TestInkOptions(2) != 0);
+    Check(dialog, kInkOption2Check, data->TestInkOptions(dmflags::ink::kOption2) != 0);
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(dialog, &paint);
     if (dc) DrawSliderFrame(dialog, dc);

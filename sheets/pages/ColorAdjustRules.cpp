@@ -250,7 +250,7 @@ void EnableTreatmentRadios(HWND dialog, PageContext* context) {
     Enable(dialog, kTreatment0, Offered(data, offer, kTreatment0));
     Enable(dialog, kTreatment3, Offered(data, offer, kTreatment3));
     SetColourChoiceRadios(dialog, data);
-    if (data->TestInkOptions(2)) Check(dialog, kInkOption2Check, true);
+    if (data->TestInkOptions(dmflags::ink::kOption2)) Check(dialog, kInkOption2Check, true);
     ApplyVisibilityRules(dialog, context);
     ApplyRadioRules(dialog, context);
 }
@@ -266,7 +266,7 @@ void EnableTreatmentRadiosAfterColourChoice(HWND dialog, PageContext* context) {
             SetSliderState(dialog, context, SliderState::kOn);
         }
     }
-    if (data->TestInkOptions(2)) Check(dialog, kInkOption2Check, true);
+    if (data->TestInkOptions(dmflags::ink::kOption2)) Check(dialog, kInkOption2Check, true);
     ApplyVisibilityRules(dialog, context);
     const bool mono = data->GetColorModeWord() == kMono;
     switch (data->GetColorAdjustMethod()) {
@@ -549,8 +549,8 @@ void RefreshOptionChecks(HWND dialog, PageContext* context, int kind) {
     int b = offer.state2178;
     bool set2130 = false, set2178 = false;
     if (kind == 2) {
-        Check(dialog, kInkOption1Check, data->TestInkOptions(1) != 0);
-        Check(dialog, kInkOption2Check, data->TestInkOptions(2) != 0);
+        Check(dialog, kInkOption1Check, data->TestInkOptions(dmflags::ink::kOption1) != 0);
+        Check(dialog, kInkOption2Check, data->TestInkOptions(dmflags::ink::kOption2) != 0);
         set2130 = set2178 = true;
     } else {
         if (a == 0 || a == 3) {

@@ -53,7 +53,7 @@ struct ListRow {
 constexpr ListRow kLists[] = {{kListF, 8152, 3}, {kListG, 8204, 5}, {kListH, 8210, 4}};
 
 // Paper sources whose media value G comes from the media table's other field.
-constexpr int kSourcesOfField21[] = {256, 257, 530, 531};
+constexpr int kSourcesOfUnknown21[] = {256, 257, 530, 531};
 constexpr int kSourcesOfH[] = {4, 258};
 
 UINT16* StateOf(PageContext* context, int edit) {
@@ -248,7 +248,7 @@ void Defaults(HWND dialog, PageContext* context) {
         return false;
     };
     int g = 0, h = 0;
-    if (among(kSourcesOfField21, std::size(kSourcesOfField21)))
+    if (among(kSourcesOfUnknown21, std::size(kSourcesOfUnknown21)))
         data->GetMediaUnknown21(media, &g);
     else
         data->GetMediaRenderOption(media, &g);

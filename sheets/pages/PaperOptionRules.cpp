@@ -107,7 +107,7 @@ void ApplySourceCheckRules(HWND page, PageContext* context, int check) {
                 Enable(page, box, false);
                 Check(page, box, false);
             }
-            data->SetOptionFlag256(0);
+            data->SetPageReversed(0);
         } else {
             Enable(page, kRotateCheck, rotateFree);
             // A reverse order the rule word fixes stays fixed.
@@ -117,7 +117,7 @@ void ApplySourceCheckRules(HWND page, PageContext* context, int check) {
         if (SourceA(data, kNoRotate)) {
             Enable(page, kRotateCheck, false);
             Check(page, kRotateCheck, false);
-            data->SetOptionFlag256(0);
+            data->SetPageReversed(0);
         } else if (!SourceA(data, kNoRotateOrReverse)) {
             Enable(page, kRotateCheck, rotateFree);
         }
@@ -228,7 +228,7 @@ void FillTwoSidedModeList(HWND page, PageContext* context, int count) {
     CData* data = context->settings;
     HWND list = GetDlgItem(page, kTwoSidedModeList);
     DWORD word = 0;
-    const bool readable = data->GetRegistryWord115(&word) != 0;
+    const bool readable = data->GetCutterInfo(&word) != 0;
     LRESULT kept = 0;
     if (readable && word == 1 && !SourceA(data, kSingleTwoSidedMode)) {
         const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
@@ -261,7 +261,7 @@ void RefreshTwoSidedModeList(HWND page, PageContext* context) {
         return;
     }
     DWORD word = 0;
-    if (!data->GetRegistryWord115(&word)) {
+    if (!data->GetCutterInfo(&word)) {
         data->SetOptionWordB1(0);
         SetTwoSidedListState(page, kListHidden);
         return;
@@ -284,7 +284,7 @@ void ChangeTwoSidedForSource(HWND page, PageContext* context, int sourceIndex) {
     CData* data = context->settings;
     const bool groupOn = data->TestOptionWord(kTwoSidedSwitch) && !SourceB(data, kNoTwoSidedGroup);
     DWORD word = 0;
-    if (!data->GetRegistryWord115(&word)) {
+    if (!data->GetCutterInfo(&word)) {
         SetTwoSidedListState(page, kListHidden);
     } else if (word == 1) {
         int count = 0;
@@ -323,7 +323,7 @@ void ApplyTwoSidedModeSelection(HWND page, PageContext* context) {
     const LRESULT entry = selected == CB_ERR ? -1 : SendMessageW(list, CB_GETITEMDATA, selected, 0);
     DWORD word = 0;
     bool cleared = false;
-    if (data->GetRegistryWord115(&word) && word == 1) {
+    if (data->GetCutterInfo(&word) && word == 1) {
         if (SourceA(data, kSingleTwoSidedMode)) {
             data->SetOptionWordB1(0);
             data->SetOptionWordB2(0);
@@ -369,7 +369,7 @@ void BindingClicked(HWND page, PageContext* context, int controlId) {
     if (data->TestModelHardware(kTwoSidedGroupShown)) {
         ApplyTwoSidedModeSelection(page, context);
         DWORD word = 0;
-        if (data->GetRegistryWord115(&word)) {
+        if (data->GetCutterInfo(&word)) {
             const bool hidden = word != 1 || SourceA(data, kSingleTwoSidedMode) || Checked(page, kBindingSecondCheck);
             SetTwoSidedListState(page, hidden ? kListHidden : kListShown);
         }
@@ -386,7 +386,7 @@ void EnableTwoSidedGroup(HWND page, PageContext* context) {
         if (on) {
             Show(page, Checked(page, kBindingFirst) ? kBindingFirstCheck : kBindingSecondCheck, true);
             DWORD word = 0;
-            const bool readable = data->GetRegistryWord115(&word) != 0;
+            const bool readable = data->GetCutterInfo(&word) != 0;
             const bool free =
                 GetTwoSidedModePosition(data) == 1 || (data->TestModelHardware(kTwoSidedGroupShown) &&
                                                        (SourceA(data, kSingleTwoSidedMode) || !readable || word == 0));
@@ -434,7 +434,7 @@ void FinishTwoSidedGroup(HWND page, PageContext* context) {
         Check(page, kBindingSecondCheck, false);
     };
     DWORD word = 0;
-    if (!data->GetRegistryWord115(&word)) {
+    if (!data->GetCutterInfo(&word)) {
         reset(true);
         return;
     }

@@ -74,7 +74,7 @@ void DrawPageList(HWND page, PageContext* context, const DRAWITEMSTRUCT* item) {
         const LRESULT entry = SendMessageW(item->hwndItem, CB_GETITEMDATA, item->itemID, 0);
         const int media = data->GetMediaTypeIndex();
         if ((entry >= 1 && entry <= 3 && data->TestMediaRecordFlags(media, kMediaNoTwoSided)) ||
-            (entry == 1 && data->TestOptionWord(0x8) && data->TestMediaRecordFlags(media, kMediaNoFirstMode)))
+            (entry == 1 && data->TestOptionWord(dmflags::option_word::kNoWidthMargins) && data->TestMediaRecordFlags(media, kMediaNoFirstMode)))
             drawn.itemState |= ODS_DISABLED;
     }
     DrawListItemText(page, &drawn);
@@ -117,7 +117,7 @@ void PaperPageInit(HWND page, PageContext* context) {
     data->SetUiState(2);
     if (data->TestModelHardware(kTwoSidedGroupShown)) {
         RefreshTwoSidedModeList(page, context);
-        const bool groupOn = data->TestOptionWord(0x1) && !SourceB(data, 0x1);
+        const bool groupOn = data->TestOptionWord(dmflags::option_word::kNoLengthMargins) && !SourceB(data, 0x1);
         FillTwoSidedModeList(page, context, groupOn ? GetTwoSidedModePosition(data) : 0);
     }
     EnableTwoSidedGroup(page, context);
@@ -256,7 +256,7 @@ void PaperPageCommand(HWND page, PageContext* context, int controlId, int code) 
         case kLandscape: OrientationChanged(page, context, controlId); return;
         case kRotateCheck:
             NotifySheetChanged(page, context);
-            data->SetOptionFlag256(Checked(page, kRotateCheck) ? 1 : 0);
+            data->SetPageReversed(Checked(page, kRotateCheck) ? 1 : 0);
             break;
         case kFitStandard:
         case kFitAlternate:

@@ -421,7 +421,7 @@ void PrinterSettingsInit(HWND dialog, PageContext* context) {
     if (model.optionLive) RefreshOption2393(dialog, context, state.get(), flag == 2);
 
     DWORD platen = 0;
-    data->GetRegistryWord121(&platen);
+    data->GetPlatenInfo(&platen);
     if (model.platenFirst) Check(dialog, kAdjustPlatenFirst, (platen & 1) != 0);
     else Hide(dialog, kAdjustPlatenFirst);
     if (model.platenSecond) Check(dialog, kAdjustPlatenSecond, (platen & 2) != 0);
@@ -511,7 +511,7 @@ void PrinterSettingsCommand(HWND dialog, PageContext* context, int controlId, in
                 DWORD platen = 0;
                 if (model.platenFirst && Checked(dialog, kAdjustPlatenFirst)) platen += 1;
                 if (model.platenSecond && Checked(dialog, kAdjustPlatenSecond)) platen += 2;
-                data->SetRegistryWord121(platen);
+                data->SetPlatenInfo(platen);
             }
             EndAdjust(dialog, 1);
             break;

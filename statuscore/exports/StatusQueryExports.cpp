@@ -3,8 +3,8 @@
 #include "StatusExports.h"
 #include "StatusQuery.h"
 #include "statuscore/FuncTrace.h"
+#include "statuscore/WorkerThread.h"
 #include "statuscore/status/GetPrinterStatus.h"
-#include <process.h>
 #include <new>
 
 namespace {
@@ -14,26 +14,20 @@ volatile LONG g_waitLimit = kStatusQueryWaitLimit;
 // What the caller and its worker share. Each holds one reference; the last
 // to let go frees the block and a reply nobody took. The worker owns every
 // other field until it ends; the caller reads them only after that.
-struct QueryBlock {
-    volatile LONG references = 2;
+struct QueryBlock : RefCounted<QueryBlock> {
+    ~QueryBlock() {
+        if (reply) GlobalFree(reply);
+    }
     CRefString printerName;
     bool wantReply = false;
     bool wantFlag = false;
     BYTE* reply = nullptr;
     BYTE flag = 0;
     int result = kOneShotNoWorker;
-    HMODULE module = nullptr;  // keeps this code loaded while the worker runs
 };
-
-void Release(QueryBlock* block) {
-    if (InterlockedDecrement(&block->references) != 0) return;
-    if (block->reply) GlobalFree(block->reply);
-    delete block;
-}
 
 unsigned __stdcall QueryWorker(void* argument) {
     auto* block = static_cast<QueryBlock*>(argument);
-    HMODULE module = block->module;
     {
         CFuncTrace trace(L"Enter : ExGetStatus2");
         CGetPrinterStatus query;
@@ -41,9 +35,7 @@ unsigned __stdcall QueryWorker(void* argument) {
         if (block->wantFlag) block->flag = CartridgeFlag(block->printerName);
         trace.Print(L"leave ExGetStatus2\n");
     }
-    Release(block);
-    if (module) FreeLibraryAndExitThread(module, 0);
-    _endthreadex(0);
+    QueryBlock::Release(block);
     return 0;
 }
 
@@ -75,13 +67,10 @@ int WINAPI PrGetPrinterStatus2(const wchar_t* printerName, BYTE** reply, BYTE* c
     block->printerName = printerName ? printerName : L"";
     block->wantReply = reply != nullptr;
     block->wantFlag = cartridgeFlag != nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const wchar_t*>(&QueryWorker),
-                       &block->module);
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, QueryWorker, block, 0, nullptr));
+    HANDLE thread = StartSharingWorker(QueryWorker, block);
     if (!thread) {
         trace.Print(L"Error _beginthreadex\n");
-        if (block->module) FreeLibrary(block->module);
-        delete block;
+        QueryBlock::Release(block);
         return kOneShotNoWorker;
     }
     trace.Print(L"Enter WaitForSingleObject(hThread)\n");
@@ -97,7 +86,7 @@ int WINAPI PrGetPrinterStatus2(const wchar_t* printerName, BYTE** reply, BYTE* c
     } else {
         trace.Print(L"the worker did not end in time\n");
     }
-    Release(block);
+    QueryBlock::Release(block);
     trace.Print(L"PrGetPrinterStatus2 : end\n");
     return result;
 }

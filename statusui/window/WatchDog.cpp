@@ -15,8 +15,10 @@ LONG Read(const volatile LONG& value) { return InterlockedCompareExchange(const_
 
 }  // namespace
 
-struct CWatchDog::Watch {
-    volatile LONG refs = 1;
+struct CWatchDog::Watch : RefCounted<Watch> {
+    ~Watch() {
+        if (event) CloseHandle(event);
+    }
     volatile LONG running = 0;
     volatile LONG period = kDefaultPeriod;
     volatile LONG sleepSeconds = 0;
@@ -25,12 +27,6 @@ struct CWatchDog::Watch {
     HANDLE event = nullptr;
     EmergencyProcedure procedure = nullptr;
 
-    void AddRef() { InterlockedIncrement(&refs); }
-    void Release() {
-        if (InterlockedDecrement(&refs) != 0) return;
-        if (event) CloseHandle(event);
-        delete this;
-    }
     void Wake() const {
         if (event) SetEvent(event);
     }
@@ -40,7 +36,7 @@ CWatchDog::CWatchDog(DWORD stopWait) : m_stopWait(stopWait), m_pWatch(new (std::
 
 CWatchDog::~CWatchDog() {
     Shutdown();
-    if (m_pWatch) m_pWatch->Release();
+    Watch::Release(m_pWatch);
 }
 
 CRefString CWatchDog::EventName(const wchar_t* name) {
@@ -64,11 +60,9 @@ void CWatchDog::Wakeup(const wchar_t* name, EmergencyProcedure procedure) {
     if (!watch.event) watch.event = CreateEventW(nullptr, TRUE, FALSE, eventName);
     // Running before the thread looks at it.
     InterlockedExchange(&watch.running, 1);
-    watch.AddRef();
-    m_hThread = StartWorkerThread(WatchDogMain, &watch);
+    m_hThread = StartSharingWorker(WatchDogMain, &watch);
     if (!m_hThread) {
         InterlockedExchange(&watch.running, 0);
-        watch.Release();
         return;
     }
     m_threadId = GetThreadId(m_hThread);
@@ -100,7 +94,7 @@ void CWatchDog::Shutdown() {
         m_hThread = nullptr;
         m_threadId = 0;
         // A thread left running keeps its block; this object takes a new one.
-        m_pWatch->Release();
+        Watch::Release(m_pWatch);
         m_pWatch = new (std::nothrow) Watch;
         trace.Print(L"CWatchDog::Shutdown : thread is disable");
     }
@@ -166,6 +160,6 @@ unsigned __stdcall CWatchDog::WatchDogMain(void* argument) {
         trace.Print(L"CWatchDog::WatchDogMain : end of watch");
         trace.Print(L"CWatchDog::WatchDogMain : exit");
     }
-    watch.Release();
+    Watch::Release(&watch);
     return 0;
 }

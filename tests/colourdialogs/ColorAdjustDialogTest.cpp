@@ -440,7 +440,7 @@ TEST(ColourAdjustDialog, OptionBoxesRewriteTheirWords) {
     DialogPage page(kDialogsModel, [](CDevMode& d) {
         d.SetColorAdjustMethod(0);
         d.SetExtraItemFlags(0);
-        d.ChangeInkOptions(0x8, 0);
+        d.ChangeInkOptions(dmflags::ink::kOption8, 0);
     });
     int extra = -1, privateFlag = -1, option8 = -1;
     RunColourDialog(page, [&](HWND dialog) {
@@ -449,7 +449,7 @@ TEST(ColourAdjustDialog, OptionBoxesRewriteTheirWords) {
         act::Click(dialog, 2188);
         privateFlag = page.data()->IsPrivateFlag32();
         if (look::Enabled(dialog, 2139)) act::Click(dialog, 2139);
-        option8 = page.data()->TestInkOptions(0x8) != 0;
+        option8 = page.data()->TestInkOptions(dmflags::ink::kOption8) != 0;
         act::Click(dialog, IDOK);
     });
     EXPECT_EQ(extra, 1);

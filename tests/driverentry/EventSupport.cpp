@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ExportBinder.h"
 #include "settings/Data.h"
-
-template <class F>
-static void BindExport(F& f, const char* name) {
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Driver().module, name)));
-    EXPECT_NE(f, nullptr) << name;
-}
 
 const EventExports& Events() {
     static const EventExports exports = [] {
         EventExports e;
-        BindExport(e.document, "DrvDocumentEvent");
-        BindExport(e.printerEvent, "DrvPrinterEvent");
-        BindExport(e.driverEvent, "DrvDriverEvent");
-        BindExport(e.prePrint, "DRVUIGetPrePrintStatus");
+        const char* missing = BindExports(Driver().module, {{"DrvDocumentEvent", e.document},
+                                                            {"DrvPrinterEvent", e.printerEvent},
+                                                            {"DrvDriverEvent", e.driverEvent},
+                                                            {"DRVUIGetPrePrintStatus", e.prePrint}});
+        EXPECT_EQ(missing, nullptr) << missing;
         return e;
     }();
     return exports;

@@ -137,7 +137,7 @@ TEST_P(PrePrintStatus, ItemsAndFoldedWordOfEachReply) {
     expect(kRegCriInfo, c.cri);
     expect(kRegPaperRemain, c.remain);
     DWORD brs = kItemMissing;
-    EXPECT_TRUE(data->GetRegistryWord259(&brs));
+    EXPECT_TRUE(data->GetBrsInfo(&brs));
     EXPECT_EQ(brs, c.brs);
     expect(kRegVqPaperFlag, 1);
     EXPECT_EQ(Item(*data, kRegPpck), kItemMissing) << "no port bit applies";
@@ -190,7 +190,7 @@ TEST(PrePrintStatusWithoutLibrary, FoldsTheStoredItems) {
     SetPrinterItem(data.get(), kRegVqStacker, REG_DWORD, &one, 4);
     SetPrinterItem(data.get(), kRegVqOvTemp, REG_DWORD, &one, 4);
     SetPrinterItem(data.get(), kRegInkLevel, REG_DWORD, &minus, 4);
-    data->SetRegistryWord259(7);
+    data->SetBrsInfo(7);
     const BYTE empty[] = {0, 0, 5};
     data->RegWritePortValue(kRegIkInfo, empty, sizeof empty, kViewBoth);
     // The tool library answers, but names no status library to use.
@@ -198,7 +198,7 @@ TEST(PrePrintStatusWithoutLibrary, FoldsTheStoredItems) {
     tool.Report(2, 2);
     EXPECT_EQ(AskPrePrintStatus(printer, 0x40 | 0x200), 0x100u | 0x1000u);
     DWORD word = 0;
-    EXPECT_TRUE(data->GetRegistryWord259(&word));
+    EXPECT_TRUE(data->GetBrsInfo(&word));
     EXPECT_EQ(word, 1u);
     EXPECT_EQ(Bytes(*data, kRegIkInfo, true), (std::vector<BYTE>{0, 0}));
     EXPECT_EQ(Item(*data, kRegInkLevel), 0xFFFFFFFFu);
@@ -310,16 +310,16 @@ TEST(DerivedItems, SerialBytesBecomeHexDigits) {
     EXPECT_EQ(StoreDerivedStatusItems(state.get(), data.get()), 1);
     EXPECT_EQ(Text(Bytes(*data, kRegSerialNo, true)), L"12AB0000000000000000");
     DWORD word = 0;
-    EXPECT_TRUE(data->GetRegistryWord259(&word));
+    EXPECT_TRUE(data->GetBrsInfo(&word));
     EXPECT_EQ(word, 8u);
     // Once the word has bit 31, the serial number keeps its text.
     ClearItems(*data);
-    data->SetRegistryWord259(0x80000000);
+    data->SetBrsInfo(0x80000000);
     auto text = Holder(*data, {0x1F, 2, 'A', 'B'});
     ASSERT_TRUE(text);
     EXPECT_EQ(StoreDerivedStatusItems(text.get(), data.get()), 1);
     EXPECT_EQ(Text(Bytes(*data, kRegSerialNo, true)), L"AB");
-    EXPECT_TRUE(data->GetRegistryWord259(&word));
+    EXPECT_TRUE(data->GetBrsInfo(&word));
     EXPECT_EQ(word, 0x80000000u);
 }
 
@@ -338,14 +338,14 @@ TEST(HeadCheck, DecisionOfTheReplyFields) {
         {"NothingToCheck", false, {}, 0},
         {"ReplyCode", false, {0x0E, 1, 0}, 1},
         {"EmptyReplyCode", false, {0x0E, 0}, 0},
-        {"Field42AllZero", false, {0x2A, 3, 2, 0, 0}, 0},
-        {"Field42Set", false, {0x2A, 3, 2, 0, 9}, 1},
-        {"Field36IgnoredWithoutMkiwt", false, {0x24, 2, 1, 1}, 0},
-        {"MkiwtWithoutField36", true, {}, 1},
-        {"MkiwtField36Zero", true, {0x24, 2, 1, 0}, 0},
-        {"MkiwtField36Set", true, {0x24, 2, 1, 3}, 1},
-        {"MkiwtField41Set", true, {0x24, 2, 1, 0, 0x29, 2, 1, 5}, 1},
-        {"MkiwtField41Zero", true, {0x24, 2, 1, 0, 0x29, 2, 1, 0}, 0},
+        {"Data42AllZero", false, {0x2A, 3, 2, 0, 0}, 0},
+        {"Data42Set", false, {0x2A, 3, 2, 0, 9}, 1},
+        {"Data36IgnoredWithoutMkiwt", false, {0x24, 2, 1, 1}, 0},
+        {"MkiwtWithoutData36", true, {}, 1},
+        {"MkiwtData36Zero", true, {0x24, 2, 1, 0}, 0},
+        {"MkiwtData36Set", true, {0x24, 2, 1, 3}, 1},
+        {"MkiwtData41Set", true, {0x24, 2, 1, 0, 0x29, 2, 1, 5}, 1},
+        {"MkiwtData41Zero", true, {0x24, 2, 1, 0, 0x29, 2, 1, 0}, 0},
         {"MkiwtReplyCodeIgnored", true, {0x24, 2, 1, 0, 0x0E, 1, 1}, 0},
     };
     for (const HeadCheckCase& c : cases) {

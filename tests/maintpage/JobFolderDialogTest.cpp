@@ -285,7 +285,7 @@ TEST_F(JobFolder, MonitoringSwitchAndWhenQtmSettingIsWritten) {
             EXPECT_EQ(IsEnabled(dialog, kJobPreferences), c.offAtStart);
             EXPECT_EQ(IsEnabled(dialog, kJobProgressCheck), c.offAtStart);
             EXPECT_EQ(IsChecked(dialog, kJobProgressCheck), c.offAtStart);
-            EXPECT_EQ(sheet.data().TestJobOptions(64) != 0, c.offAtStart);
+            EXPECT_EQ(sheet.data().TestJobOptions(dmflags::job::kProgressMonitor) != 0, c.offAtStart);
         }, c.close, boxes);
         EXPECT_EQ(QtmSetting(sheet.printer()), c.written);
         EXPECT_EQ(sheet.shared.statusToolFlag, c.enabledAfter);

@@ -240,7 +240,7 @@ TEST_F(Adjust, OkStoresEveryValueAndCancelNothing) {
         sheet.data().GetIwfInfo(iwf);
         sheet.data().GetHtInfo(ht);
         DWORD platen = 0;
-        sheet.data().GetRegistryWord121(&platen);
+        sheet.data().GetPlatenInfo(&platen);
         const DWORD cutter = PeekAt<DWORD>(PrinterBytes(sheet.printer(), L"CUTTERINFO"), 0);
         if (close == kAdjustOk) {
             EXPECT_EQ(RecordValue(record, 0), 1);

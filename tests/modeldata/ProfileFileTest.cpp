@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/DbcsText.h"
 #include "modeldata/ProfileFile.h"
+#include "tests/common/Mutations.h"
+#include "tests/common/GuardedBuffer.h"
 
 namespace {
 
@@ -362,6 +366,75 @@ TEST(Blanks, SkipBlanksStopsWhereItShould) {
     for (const auto& c : cases)
         EXPECT_EQ(SkipBlanksA(c.text), c.text + c.stop) << c.text;
     EXPECT_EQ(SkipBlanksA(nullptr), nullptr);
+}
+
+// Preset files of any content, each against a page without access: the
+// whole text with its length and no terminator, each line and value text
+// with its terminator as the last byte. Every parse ends with one of the
+// parser's codes and the same text always gives the same sections.
+TEST(ProfileFuzz, RandomAndMutatedTexts) {
+    const std::string seed =
+        "; preset file\r\n"
+        "#if WIN32\n[Paper]\nsize = \"A4\", 210, 297 ; mm\nname = \"say \"\"hi\"\"\", , last,\n"
+        "#elif MAC\n[Mac]\nx=1\n#else\ny=2\n#endif\n"
+        "[Second]\n\x81\x40key = \x82\xA0, \"\x81\"\"\nk2=v\x1A\r\n";
+    const std::vector<BYTE> meaningful = {'[', ']', '"', ',', ';', '#', '=', '\n', '\r', ' ', '\t',
+                                          0x1A, 0x81, 0x40, 0x82, 0};
+    const std::vector<BYTE> good(seed.begin(), seed.end());
+    std::mt19937 random(20261218);
+    int parsed = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<BYTE> bytes = FuzzRound(random, round, good, 10, meaningful);
+        if (bytes.empty()) continue;
+        GuardedBuffer text(bytes.size());
+        std::memcpy(text.data(), bytes.data(), bytes.size());
+        const char* chars = reinterpret_cast<const char*>(text.data());
+        const int length = static_cast<int>(bytes.size());
+
+        VxUtilProfileFile file, again;
+        const int code = file.Parse(chars, length);
+        EXPECT_TRUE(code == kProfileOk || code == kProfileSyntax || code == kProfileBadDirective) << code;
+        EXPECT_EQ(again.Parse(chars, length), code);
+        EXPECT_EQ(Dump(again), Dump(file));
+        if (code == kProfileOk && !file.empty()) ++parsed;
+        for (const auto& [section, keys] : file) {
+            int hasKeys = 0;
+            ASSERT_EQ(file.FirstKey(section, hasKeys), kProfileOk);
+            EXPECT_EQ(hasKeys, keys.empty() ? 0 : 1);
+            size_t seen = 0;
+            for (int end = hasKeys ? 0 : 1; !end;) {
+                std::string key;
+                ProfileValues values;
+                ASSERT_EQ(file.NextKey(key, values, end), kProfileOk);
+                int found = 0;
+                ProfileValues stored;
+                ASSERT_EQ(file.GetValue(section, key, stored, found), kProfileOk);
+                EXPECT_EQ(found, 1);
+                EXPECT_EQ(stored, values);
+                ++seen;
+            }
+            EXPECT_EQ(seen, keys.size());
+        }
+
+        std::vector<std::string> lines;
+        ASSERT_EQ(SplitTextLines(lines, chars, length), kProfileOk);
+        for (const std::string& line : lines) {
+            GuardedBuffer terminated(line.size() + 1);
+            std::memcpy(terminated.data(), line.c_str(), line.size() + 1);
+            const char* lineText = reinterpret_cast<const char*>(terminated.data());
+            std::string key;
+            ProfileValues values;
+            const int lineCode = ParseProfileKeyLine(key, values, lineText);
+            EXPECT_TRUE(lineCode == kProfileOk || lineCode == kProfileSyntax) << lineCode;
+            EXPECT_EQ(ParseProfileValues(values, lineText), kProfileOk);
+            std::string token;
+            const char* stop = nullptr;
+            EXPECT_EQ(ScanProfileToken(token, lineText, '"', true, true, ';', &stop), kProfileOk);
+            EXPECT_TRUE(stop >= lineText && stop <= lineText + line.size());
+        }
+    }
+    EXPECT_GT(parsed, 40) << "the mutations reach the sections";
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/FileUtils.h"
 #include "modeldata/ModelData.h"
+#include "tests/common/Mutations.h"
+#include "tests/common/GuardedBuffer.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -383,6 +387,116 @@ TEST_F(UserCustomFile, ProfileNamesPastTheEndLeaveTheFileUnread) {
     ASSERT_TRUE(WriteFileBytes(path, file));
     model = Again();
     EXPECT_EQ(model->EnsureLoaded(), 1) << "a count that fits";
+}
+
+// What a loaded file answers, read into caller buffers that end at a page
+// without access, and the changes a user makes, which must be read back.
+// Counts the files whose records were read.
+void ExerciseLoadedFile(TestModel& m, const std::function<std::unique_ptr<TestModel>()>& again, int& read) {
+    int settings = -1, papers = -1;
+    const int loaded = m.EnsureLoaded();
+    m.GetSettingCount(&settings);
+    m.GetPaperCount(&papers);
+    if (!loaded) {
+        EXPECT_EQ(settings, 0);
+        EXPECT_EQ(papers, 0);
+        return;
+    }
+    if (papers > 0 || settings > 0) ++read;
+    ASSERT_GE(settings, 0);
+    ASSERT_LE(settings, kSettings);
+    ASSERT_GE(papers, 0);
+    ASSERT_LE(papers, kPapers);
+
+    GuardedBuffer text(256 * sizeof(wchar_t));
+    auto* chars = reinterpret_cast<wchar_t*>(text.data());
+    GuardedBuffer setting(kUserSettingSize), paper(kUserPaperSize), extent(8), block(kUserSettingBlockSize);
+    for (int i = -1; i <= papers; ++i) {
+        SCOPED_TRACE(i);
+        const int answered = m.GetUserPaperName(i, reinterpret_cast<wchar_t*>(text.Tail(64 * sizeof(wchar_t))), 64);
+        EXPECT_EQ(answered, i >= 0 && i < papers ? 1 : 0);
+        EXPECT_EQ(m.GetPaperRecord(i, paper.data(), kUserPaperSize), answered);
+        EXPECT_EQ(m.GetUserPaperExtent(i, extent.data(), 8), answered);
+        int value = 0;
+        EXPECT_EQ(m.GetUserPaperId(i, &value), answered);
+    }
+    for (int i = -1; i <= settings; ++i) {
+        SCOPED_TRACE(i);
+        chars[0] = 0;
+        m.GetUserSettingName(i, chars, 256);
+        EXPECT_LT(wcsnlen(chars, 256), 256u);
+        const int answered = m.CopyUserSetting(i, setting.data());
+        EXPECT_EQ(answered, i >= 0 && i < settings ? 1 : 0);
+        EXPECT_EQ(m.GetSettingRecord(i, block.data(), kUserSettingBlockSize), answered);
+        m.GetUserSettingSourceProfile1(i, reinterpret_cast<wchar_t*>(text.Tail(16 * sizeof(wchar_t))), 16);
+    }
+    GuardedBuffer longName(MAX_PATH * sizeof(wchar_t)), shortName(16 * sizeof(wchar_t));
+    for (const wchar_t* name : {L"VZFN0000", L"VZFN0001", L"VZFN0002"}) {
+        if (m.GetProfileLongName(name, reinterpret_cast<wchar_t*>(longName.data()))) {
+            EXPECT_LT(wcsnlen(reinterpret_cast<wchar_t*>(longName.data()), MAX_PATH), size_t{MAX_PATH});
+        }
+    }
+    ASSERT_EQ(m.GetProfileShortName(L"A profile name made after loading.icc",
+                                    reinterpret_cast<wchar_t*>(shortName.data()), 16),
+              1);
+
+    // A user's changes go into the file and come back from it.
+    const int added = m.AddUserPaper(PaperRequest(L"Added", 1, 1000, 1500).data(), 1);
+    EXPECT_EQ(added, papers < kPapers ? 1 : 3);
+    std::vector<BYTE> record = SettingRecord(3, 1);
+    int id = 0;
+    EXPECT_EQ(m.AddUserSetting(L"Added", L"", record.data(), &id, 1), 1);
+    if (settings > 0 && m.GetUserSettingName(settings, chars, 256)) m.DeleteUserSetting(chars);
+    m.GetSettingCount(&settings);
+    m.GetPaperCount(&papers);
+    EXPECT_EQ(m.FindUserSetting(L"Added"), 0) << "the newest setting is first";
+    std::unique_ptr<TestModel> next = again();
+    int readSettings = -1, readPapers = -1;
+    ASSERT_EQ(next->GetSettingCount(&readSettings), 1);
+    ASSERT_EQ(next->GetPaperCount(&readPapers), 1);
+    EXPECT_EQ(readSettings, settings);
+    EXPECT_EQ(readPapers, papers);
+    EXPECT_EQ(next->FindUserSetting(L"Added"), 0);
+    EXPECT_EQ(next->GetProfileLongName(reinterpret_cast<wchar_t*>(shortName.data()),
+                                       reinterpret_cast<wchar_t*>(longName.data())),
+              1);
+}
+
+// Files of the shared folder of any content: a file that is not read
+// leaves everything empty, one that is read answers within its tables.
+TEST_F(UserCustomFile, RandomAndMutatedFiles) {
+    // A file with papers, settings and profile names in use.
+    for (const wchar_t* name : {L"First", L"Second", L"Third"})
+        ASSERT_EQ(model->AddUserPaper(PaperRequest(name, 1, 1000, 1500).data(), 0), 1);
+    for (const wchar_t* name : {L"Everyday", L"Photo"}) {
+        std::vector<BYTE> record = SettingRecord(3, 1);
+        int id = 0;
+        ASSERT_EQ(model->AddUserSetting(name, L"a comment", record.data(), &id, 0), 1);
+    }
+    wchar_t shortName[16];
+    for (const wchar_t* name : {L"A first profile name longer than twelve.icc", L"A second long profile name.icm"})
+        ASSERT_EQ(model->GetProfileShortName(name, shortName, 16), 1);
+    ASSERT_EQ(model->CUcf::Save(1), 1);
+    const std::vector<BYTE> seed = ReadFileBytes(path);
+    ASSERT_EQ(seed.size(), kFileSize + 2 * kProfileNameSize);
+
+    std::mt19937 random(20261216);
+    const std::vector<BYTE> meaningful = {0, 1, 2, 3, 0xFF};
+    int read = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<BYTE> file = FuzzRound(random, round, seed, 12, meaningful);
+        // Most rounds keep the version, so that the tables are read.
+        if (round % 8 != 0 && random() % 4 != 0) PokeAt<WORD>(file, 0, kUcfFileVersion);
+        ASSERT_TRUE(WriteFileBytes(path, file));
+        for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
+            DeleteFileW((Folder(path) + L"\\" + name).c_str());
+        model = Again();
+        ExerciseLoadedFile(*model, [this] { return Again(); }, read);
+        EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(read, 10) << "the mutations reach the tables";
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/FileUtils.h"
 #include "modeldata/ModelData.h"
+#include "tests/common/Mutations.h"
+#include "tests/common/GuardedBuffer.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -384,6 +388,65 @@ TEST_F(WatermarkFile, MissingModuleMakesNoFile) {
     int count = 0;
     EXPECT_EQ(model->GetMarkCount(&count), 0);
     EXPECT_TRUE(FileIsMissing(path.c_str()));
+}
+
+// Files of the shared folder of any content: a file that is not read
+// leaves no table, one that is read answers within its counts into caller
+// buffers that end at a page without access, and is written back whole.
+TEST_F(WatermarkFile, RandomAndMutatedFiles) {
+    Use(L"WatFuzz", kEnglish);
+    AddUserMarks(*model, {L"Mine", L"Yours"});
+    const std::vector<BYTE> seed = ReadFileBytes(path);
+    ASSERT_EQ(seed.size(), kWatHeaderSize + 5 * kWatRecordSize);
+
+    std::mt19937 random(20261217);
+    const std::vector<BYTE> meaningful = {0, 1, 2, 3, 4, 5, 0xFF};
+    GuardedBuffer name(rec::kNameChars * sizeof(wchar_t)), path260(MAX_PATH * sizeof(wchar_t)),
+        record(kWatRecordSize), colour(4), rect(16);
+    int withUsers = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<BYTE> file = FuzzRound(random, round, seed, 12, meaningful);
+        // Most rounds keep the version and the language, so that the
+        // records are read as they are.
+        if (round % 8 != 0 && random() % 4 != 0)
+            std::memcpy(file.data(), seed.data(), std::min<size_t>(file.size(), 6));
+        ASSERT_TRUE(WriteFileBytes(path, file));
+        RemoveOldCopies(path);
+        model = Again();
+
+        int marks = -1, presets = -1, users = -1, capacity = -1;
+        if (!model->GetMarkCount(&marks)) {
+            EXPECT_EQ(model->GetTable(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(model->GetPresetCount(&presets), 1);
+        ASSERT_EQ(model->GetUserCount(&users), 1);
+        ASSERT_EQ(model->GetExtraCount(&capacity), 1);
+        EXPECT_EQ(marks, presets + users);
+        EXPECT_LE(users, capacity);
+        if (users > 0) ++withUsers;
+        for (int i = 0; i <= marks && i <= 0xFFFF; ++i) {
+            SCOPED_TRACE(i);
+            const WORD index = static_cast<WORD>(i);
+            const int answered = model->GetName(index, reinterpret_cast<wchar_t*>(name.data()), rec::kNameChars);
+            EXPECT_EQ(answered, i < marks ? 1 : 0);
+            if (answered) {
+                EXPECT_LT(wcsnlen(reinterpret_cast<wchar_t*>(name.data()), rec::kNameChars), rec::kNameChars);
+            }
+            EXPECT_EQ(model->GetMarkBitmapPath(index, reinterpret_cast<wchar_t*>(path260.data()), MAX_PATH), answered);
+            EXPECT_EQ(model->GetRecord(index, record.data(), kWatRecordSize), answered);
+            EXPECT_EQ(model->GetColor(index, colour.data(), 4), answered);
+            EXPECT_EQ(model->GetMarkRect(index, rect.data(), 16), answered);
+        }
+        ASSERT_EQ(model->CWat::Save(), 1);
+        auto read = Again();
+        int readMarks = -1;
+        ASSERT_EQ(read->GetMarkCount(&readMarks), 1);
+        EXPECT_EQ(readMarks, marks);
+        EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+    }
+    EXPECT_GT(withUsers, 10) << "the mutations reach the user's records";
 }
 
 // The aspect ratio of a record without a bitmap resource comes from its

@@ -137,7 +137,7 @@ TEST(PaperRules, FitChoices) {
                 EXPECT_EQ(IsEnabled(page, kFitAlternate), c.alternateEnabled);
                 if (!c.standardEnabled) {
                     EXPECT_TRUE(IsChecked(page, kFitStandard));
-                    EXPECT_FALSE(data.TestPrintOptions(2));
+                    EXPECT_FALSE(data.TestPrintOptions(dmflags::print_options::kRotatedMargins));
                 }
             },
             [](CDevMode& d) { d.SetPrintOptions(2); });
@@ -149,13 +149,13 @@ TEST(PaperRules, FitChoices) {
         [](HWND page, PaperSheet& sheet) {
             CData& data = sheet.data();
             Click(page, kFitAlternate);
-            EXPECT_TRUE(data.TestPrintOptions(2));
+            EXPECT_TRUE(data.TestPrintOptions(dmflags::print_options::kRotatedMargins));
             EXPECT_TRUE(IsChecked(page, kFitAlternate));
             Click(page, kFitStandard);
-            EXPECT_FALSE(data.TestPrintOptions(2));
+            EXPECT_FALSE(data.TestPrintOptions(dmflags::print_options::kRotatedMargins));
             EXPECT_TRUE(IsChecked(page, kFitStandard));
             Click(page, kFitEvenSides);
-            EXPECT_TRUE(data.TestPrintOptions(1));
+            EXPECT_TRUE(data.TestPrintOptions(dmflags::print_options::kEvenSides));
         },
         {},
         [](ModalDriver& driver) {

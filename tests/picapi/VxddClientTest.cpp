@@ -28,7 +28,8 @@ TEST(VxddClient, PrinterWithANameOfItsOwn) {
     std::wstring error;
     ASSERT_TRUE(LoadDriverLibrary(printer.c_str(), driver, error)) << std::string(error.begin(), error.end());
     VxddClientExports x;
-    ASSERT_EQ(BindVxddExports(driver.module, x), "");
+    const char* missing = BindVxddExports(driver.module, x);
+    ASSERT_EQ(missing, nullptr) << missing;
 
     VxddCallerRecord record;
     ASSERT_TRUE(record.Fill(printer.c_str(), error)) << std::string(error.begin(), error.end());

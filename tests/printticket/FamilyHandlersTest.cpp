@@ -55,7 +55,7 @@ TEST(KeywordHandlerBase, BorrowsTheVendorsObjects) {
     VendorOn v;
     auto handler = v.Bind<CVXInkPageOrientation>();
     CData* data = nullptr;
-    IPtDisplayNames *names = nullptr, *vendorNames = nullptr;
+    CVXRes *names = nullptr, *vendorNames = nullptr;
     CVXInkBinUtility *bins = nullptr, *vendorBins = nullptr;
     CVXInkMediaUtility *media = nullptr, *vendorMedia = nullptr;
     CVXInkQueryMatching *matching = nullptr, *vendorMatching = nullptr;
@@ -143,7 +143,7 @@ TEST(OrientationHandler, Select) {
     for (const auto& c : cases) {
         VendorOn v(kDuplex);
         if (c.duplex) v->SetDuplex(static_cast<short>(DMDUP_VERTICAL));
-        if (c.reverseBefore) v->SetOptionFlag256(1);
+        if (c.reverseBefore) v->SetPageReversed(1);
         auto handler = v.Bind<CVXInkPageOrientation>();
         EXPECT_EQ(handler->SelectOption(c.value, nullptr), c.result) << c.label;
         int current = 0;

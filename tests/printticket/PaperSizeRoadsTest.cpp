@@ -14,6 +14,7 @@
 #include "printticket/MediaSizeHandler.h"
 #include "printticket/MediaSizeKeyword.h"
 #include "printticket/QueryUtilities.h"
+#include "settings/Units.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
@@ -103,8 +104,8 @@ TEST(PaperSizeRoads, CustomSizeClampedThenRemovedByABuiltInPaper) {
     // The base's own custom size, restated in tenths of a millimetre.
     const std::vector<BYTE> base = DemoRecord();
     const bool inches = PeekAt<short>(base, 776) != 1;
-    const int kept[2] = {inches ? TenthsMmFromHundredthsInch(PeekAt<int>(base, 768)) : PeekAt<int>(base, 768),
-                         inches ? TenthsMmFromHundredthsInch(PeekAt<int>(base, 772)) : PeekAt<int>(base, 772)};
+    const int kept[2] = {inches ? MmFromHundredthsInch(PeekAt<int>(base, 768)) : PeekAt<int>(base, 768),
+                         inches ? MmFromHundredthsInch(PeekAt<int>(base, 772)) : PeekAt<int>(base, 772)};
     for (const auto& c : cases) {
         ComRef<IXMLDOMDocument2> ticket = Ticket(Size(L"psk:CustomMediaSize", c.width, c.height));
         Record r = ToDevmode(ticket.get());
@@ -159,7 +160,7 @@ TEST(PaperSizeRoads, StoredCustomSizeWithinTheFeederLimits) {
         const bool inches = merged.At<short>(776) == 2;
         for (int k = 0; k < 2; ++k) {
             const int stored = merged.At<int>(768 + 4 * k);
-            EXPECT_EQ(inches ? TenthsMmFromHundredthsInch(stored) : stored, c.expected[k]) << c.label << " " << k;
+            EXPECT_EQ(inches ? MmFromHundredthsInch(stored) : stored, c.expected[k]) << c.label << " " << k;
         }
         const XmlTree caps = Capabilities(record);
         for (const wchar_t* parameter : {kMediaSizeWidthParameter, kMediaSizeHeightParameter}) {

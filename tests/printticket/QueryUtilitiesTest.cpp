@@ -5,33 +5,15 @@
 // matte media.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <functional>
 
 #include "HandlerSupport.h"
 #include "printticket/QueryUtilities.h"
+#include "settings/Units.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
 
-// Sizes of any record or table convert without leaving 32 bits: a result
-// beyond them stops at the end of the range.
-TEST(SizeConversions, RoundedAndBounded) {
-    const struct {
-        int (*convert)(int);
-        int value;
-        int expected;
-    } cases[] = {
-        {TenthsMmFrom360ths, 2976, 2100},          {TenthsMmFrom360ths, 0x7FFFFFFF, 1515169018},
-        {TenthsMmFromHundredthsInch, 850, 2159},   {TenthsMmFromHundredthsInch, 2000000000, INT_MAX},
-        {TenthsMmFromHundredthsInch, -2000000000, INT_MIN}, {MicronsFromTenthsMm, 2159, 215900},
-        {MicronsFromTenthsMm, 21474837, INT_MAX},  {MicronsFromTenthsMm, -21474837, INT_MIN},
-    };
-    for (const auto& c : cases) {
-        volatile int value = c.value;  // converted at run time
-        EXPECT_EQ(c.convert(value), c.expected) << c.value;
-    }
-}
 
 TEST(BinUtility, Sources) {
     Settings s = SettingsFor(kBase);
@@ -172,7 +154,7 @@ TEST(PaperSizeUtility, Margins) {
     int set[4] = {}, wide[4] = {};
     ASSERT_TRUE(plain->GetMarginSetRecord(0, set, sizeof set));   // standard
     ASSERT_TRUE(plain->GetMarginSetRecord(1, wide, sizeof wide)); // wide bottom
-    const auto tenths = [](int v) { return TenthsMmFrom360ths(v); };
+    const auto tenths = [](int v) { return MmFrom360(v); };
     const int s = tenths(set[0]), wb = tenths(wide[3]);
     const struct {
         const char* label;
@@ -184,7 +166,7 @@ TEST(PaperSizeUtility, Margins) {
         {"no side margins", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoWidthMargins, 1); }, expected(0, s, 0, s)},
         {"no top and bottom", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, expected(s, 0, s, 0)},
         {"none", [](CDevMode& r) { r.ChangeOptionFlags(dmflags::option::kBorderlessSource, 1); }, expected(0, 0, 0, 0)},
-        {"equalised", [](CDevMode& r) { r.ChangePrintOptions(3, 1); }, expected(s, wb, s, wb)},
+        {"equalised", [](CDevMode& r) { r.ChangePrintOptions(dmflags::print_options::kEvenSides | dmflags::print_options::kRotatedMargins, 1); }, expected(s, wb, s, wb)},
         {"layout without margins", [](CDevMode& r) { r.SetLayoutFlags(8); }, expected(0, 0, 0, 0)},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "PtTestSupport.h"
+#include "printticket/KeywordHandlerBase.h"
 #include "printticket/VendorHandler.h"
 #include "settings/Data.h"
 #include "tests/common/GuardedBuffer.h"
@@ -91,7 +92,7 @@ TEST(VendorHandler, WithoutSettings) {
     EXPECT_EQ(none.GetDevmodeFlags(), 0u);
     CVXInkBinUtility* bins = nullptr;
     EXPECT_EQ(none.GetBinUtility(&bins), E_FAIL);
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     EXPECT_EQ(none.GetResources(&names), E_FAIL);
     // The query objects need no settings.
     CVXInkQueryMatching* matching = nullptr;
@@ -139,7 +140,7 @@ TEST(VendorHandler, SharedObjectsMadeOnce) {
     WORD count = 0;
     EXPECT_EQ(bins->GetSourceCount(&count), S_OK);
     EXPECT_EQ(count, 4);
-    IPtDisplayNames *names = nullptr, *same = nullptr;
+    CVXRes *names = nullptr, *same = nullptr;
     ASSERT_EQ(handler.GetResources(&names), S_OK);
     ASSERT_EQ(handler.GetResources(&same), S_OK);
     EXPECT_EQ(names, same);
@@ -149,26 +150,26 @@ TEST(VendorHandler, SharedObjectsMadeOnce) {
 TEST(DisplayNames, DemoModules) {
     CVXInkHandler handler;
     ASSERT_EQ(handler.Init(DemoHandle(), 0, nullptr), S_OK);
-    IPtDisplayNames* names = nullptr;
+    CVXRes* names = nullptr;
     ASSERT_EQ(handler.GetResources(&names), S_OK);
-    using Getter = int (IPtDisplayNames::*)(int, wchar_t*, int);
+    using Getter = int (CVXRes::*)(int, wchar_t*, int);
     const struct {
         Getter get;
         int value;
         const wchar_t* text;
     } cases[] = {
-        {&IPtDisplayNames::GetCollateString, -1, L"Collate"},
-        {&IPtDisplayNames::GetCollateString, 0, L"Uncollated"},
-        {&IPtDisplayNames::GetCollateString, 2, L""},
-        {&IPtDisplayNames::GetDuplexString, 2, L"Two-sided, long edge"},
-        {&IPtDisplayNames::GetColorManagementString, 2, L"System color management"},
-        {&IPtDisplayNames::GetColorManagementString, 4, L""},
-        {&IPtDisplayNames::GetOrientationString, 4, L"Rotated landscape"},
-        {&IPtDisplayNames::GetOutputColorString, 1, L"Black"},
-        {&IPtDisplayNames::GetOutputColorString, 3, L"Advanced black and white"},
-        {&IPtDisplayNames::GetRenderingIntentString, 1, L"Business graphics"},
-        {&IPtDisplayNames::GetBorderlessString, 2, L"With margins"},
-        {&IPtDisplayNames::GetDestinationProfileString, 0, L"Driver configuration"},
+        {&CVXRes::GetCollateString, -1, L"Collate"},
+        {&CVXRes::GetCollateString, 0, L"Uncollated"},
+        {&CVXRes::GetCollateString, 2, L""},
+        {&CVXRes::GetDuplexString, 2, L"Two-sided, long edge"},
+        {&CVXRes::GetColorManagementString, 2, L"System color management"},
+        {&CVXRes::GetColorManagementString, 4, L""},
+        {&CVXRes::GetOrientationString, 4, L"Rotated landscape"},
+        {&CVXRes::GetOutputColorString, 1, L"Black"},
+        {&CVXRes::GetOutputColorString, 3, L"Advanced black and white"},
+        {&CVXRes::GetRenderingIntentString, 1, L"Business graphics"},
+        {&CVXRes::GetBorderlessString, 2, L"With margins"},
+        {&CVXRes::GetDestinationProfileString, 0, L"Driver configuration"},
     };
     for (const auto& c : cases) {
         wchar_t text[kDisplayNameChars] = L"x";
@@ -192,22 +193,33 @@ TEST(DisplayNames, DemoModules) {
     EXPECT_STREQ(shortText, L"One");
 }
 
-// Without a key for the common module its file is the language module's;
+// Without a key for the common library its file is the language library's;
 // a key naming a file that is not there leaves the names unavailable.
-TEST(DisplayNames, CommonModule) {
+// Without a PrintTicket library its texts come from the language library's
+// file, whose string 1 is a paper name.
+TEST(DisplayNames, KeptOnlyWithTheLanguageAndCommonLibraries) {
     const std::wstring fallback =
         VariantPrinter(L"NoCommonKey", {FileKey(L"UIRESModuleCommon64", nullptr), FileKey(L"UIRESModuleCommon", nullptr)});
-    EXPECT_NE(OpenDisplayNames(fallback.c_str(), fallback.c_str(), HandleOf(fallback)), nullptr);
     const std::wstring missing = VariantPrinter(
         L"MissingCommon", {FileKey(L"UIRESModuleCommon64", L"QZNONE64.DLL"), FileKey(L"UIRESModuleCommon", L"QZNONE32.DLL")});
-    EXPECT_EQ(OpenDisplayNames(missing.c_str(), missing.c_str(), HandleOf(missing)), nullptr);
-    // No PrintTicket module: its texts come from the language module's
-    // file, whose string 1 is a paper name.
     const std::wstring noTicket =
         VariantPrinter(L"NoTicketModule", {FileKey(L"UIRESPTModuleI64", nullptr), FileKey(L"UIRES2PTModuleI64", nullptr),
                                             FileKey(L"UIRESPTModuleI", nullptr), FileKey(L"UIRES2PTModuleI", nullptr)});
-    auto names = OpenDisplayNames(noTicket.c_str(), noTicket.c_str(), HandleOf(noTicket));
-    ASSERT_NE(names, nullptr);
+    const struct {
+        const std::wstring& printer;
+        HRESULT result;
+    } cases[] = {{fallback, S_OK}, {missing, E_FAIL}, {noTicket, S_OK}};
+    for (const auto& c : cases) {
+        CVXInkHandler handler;
+        ASSERT_EQ(handler.Init(HandleOf(c.printer), 0, nullptr), S_OK);
+        CVXRes* names = nullptr;
+        EXPECT_EQ(handler.GetResources(&names), c.result);
+        EXPECT_EQ(names != nullptr, c.result == S_OK);
+    }
+    CVXInkHandler handler;
+    ASSERT_EQ(handler.Init(HandleOf(noTicket), 0, nullptr), S_OK);
+    CVXRes* names = nullptr;
+    ASSERT_EQ(handler.GetResources(&names), S_OK);
     wchar_t text[kDisplayNameChars];
     EXPECT_GT(names->GetCollateString(-1, text, kDisplayNameChars), 0);
     EXPECT_STRNE(text, L"Collate");

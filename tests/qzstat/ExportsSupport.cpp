@@ -3,17 +3,12 @@
 #include <memory>
 #include <sstream>
 #include "TestSupport.h"
+#include "base/ExportBinder.h"
 
 namespace {
 
 const wchar_t kTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
 const wchar_t kLocalList[] = L"Software\\VEXOR\\QTM3\\QTMData\\VXLTarget";
-
-template <class Proc>
-void Bind(HMODULE module, Proc& proc, const char* name) {
-    proc = reinterpret_cast<Proc>(GetProcAddress(module, name));
-    EXPECT_NE(proc, nullptr) << name;
-}
 
 std::string ReadValue(HKEY key, const wchar_t* name) {
     DWORD size = 0;
@@ -33,19 +28,20 @@ const StatusExports& Pr() {
         StatusExports e;
         e.module = LoadLibraryW(ProgramFolderFile(kStatusLibrary).c_str());
         EXPECT_NE(e.module, nullptr);
-        Bind(e.module, e.setDefaults, "PrSetRegDefaultValue");
-        Bind(e.module, e.releaseRegistry, "PrReleaseRegistry");
-        Bind(e.module, e.start, "PrMonitoringStart");
-        Bind(e.module, e.getChannel, "PrGetChannel");
-        Bind(e.module, e.checkModel, "PrCheckModelID");
-        Bind(e.module, e.getStatus, "PrGetStatus");
-        Bind(e.module, e.timer, "PrGetTimerValue");
-        Bind(e.module, e.end, "PrMonitoringEnd");
-        Bind(e.module, e.query, "PrGetPrinterStatus");
-        Bind(e.module, e.query2, "PrGetPrinterStatus2");
-        Bind(e.module, e.release, "PrReleasePrinterStatus");
-        Bind(e.module, e.checkCartridgesA, "PrCheckGenuineCartridgeA");
-        Bind(e.module, e.checkCartridgesW, "PrCheckGenuineCartridgeW");
+        const char* missing = BindExports(e.module, {{"PrSetRegDefaultValue", e.setDefaults},
+                                                     {"PrReleaseRegistry", e.releaseRegistry},
+                                                     {"PrMonitoringStart", e.start},
+                                                     {"PrGetChannel", e.getChannel},
+                                                     {"PrCheckModelID", e.checkModel},
+                                                     {"PrGetStatus", e.getStatus},
+                                                     {"PrGetTimerValue", e.timer},
+                                                     {"PrMonitoringEnd", e.end},
+                                                     {"PrGetPrinterStatus", e.query},
+                                                     {"PrGetPrinterStatus2", e.query2},
+                                                     {"PrReleasePrinterStatus", e.release},
+                                                     {"PrCheckGenuineCartridgeA", e.checkCartridgesA},
+                                                     {"PrCheckGenuineCartridgeW", e.checkCartridgesW}});
+        EXPECT_EQ(missing, nullptr) << missing;
         return e;
     }();
     return exports;

@@ -121,15 +121,15 @@ TEST(JobData, Names) {
 
 TEST(UIData, BorderlessExtension) {
     struct Case {
-        DWORD f468, f472;
+        DWORD optionWord, sourceOptions;
         bool values;
     };
     const Case cases[] = {{0x9, 0, true}, {0x1, 0, false}, {0x9, 0x2, false}, {0x109, 0, false}};
     GuardedBuffer buffer(sizeof(UIDataRecord), 0);
     for (const Case& c : cases) {
         std::vector<BYTE> devMode = A4Record();
-        PokeAt<DWORD>(devMode, 468, c.f468);
-        PokeAt<DWORD>(devMode, 472, c.f472);
+        PokeAt<DWORD>(devMode, 468, c.optionWord);
+        PokeAt<DWORD>(devMode, 472, c.sourceOptions);
         std::memset(buffer.data(), 0xEE, sizeof(UIDataRecord));
         auto* record = reinterpret_cast<UIDataRecord*>(buffer.data());
         ASSERT_EQ(DRVUIGetUIData2(reinterpret_cast<DEVMODEW*>(devMode.data()), record, nullptr, DemoPrinter()), 1);
@@ -139,7 +139,7 @@ TEST(UIData, BorderlessExtension) {
         EXPECT_EQ(record->unknown18, 0xEEEE);
         EXPECT_EQ(record->unknown40, 0);
         // The A4 output paper's margin set: 43 on every side.
-        EXPECT_EQ(record->extensionTop, c.values ? 43 : 0) << std::hex << c.f468 << " " << c.f472;
+        EXPECT_EQ(record->extensionTop, c.values ? 43 : 0) << std::hex << c.optionWord << " " << c.sourceOptions;
         EXPECT_EQ(record->extensionBottom, c.values ? 43 : 0);
     }
     auto* record = reinterpret_cast<UIDataRecord*>(buffer.data());

@@ -32,14 +32,14 @@ TEST(DriverFiles, ByFileId) {
         Path path;
         const wchar_t* file;
     } cases[] = {
-        {"12", &CData::GetDriverFilePath12, L"QZOUTT64.DLL"},
-        {"13", &CData::GetDriverFilePath13, L"QZRZAP64.DLL"},
-        {"14", &CData::GetDriverFilePath14, L"QZHTEN64.DLL"},
-        {"16", &CData::GetDriverFilePath16, L"QZWMDL64.DLL"},
-        {"17", &CData::GetDriverFilePath17, L"QZINKC64.DLL"},
-        {"18", &CData::GetDriverFilePath18, L"QZPREP01.EXE"},
-        {"50", &CData::GetDriverFilePath50, L"QZUTIL.EXE"},
-        {"53", &CData::GetDriverFilePath53, L"QZTOOL64.DLL"},
+        {"12", &CData::GetOutputModuleTrqlPath, L"QZOUTT64.DLL"},
+        {"13", &CData::GetWeaveModulePath, L"QZRZAP64.DLL"},
+        {"14", &CData::GetHalftoneModulePath, L"QZHTEN64.DLL"},
+        {"16", &CData::GetWatermarkDialogPath, L"QZWMDL64.DLL"},
+        {"17", &CData::GetInkDisplayControlPath, L"QZINKC64.DLL"},
+        {"18", &CData::GetPrePrintPath, L"QZPREP01.EXE"},
+        {"50", &CData::GetUtilityProgramPath, L"QZUTIL.EXE"},
+        {"53", &CData::GetToolLibraryPath, L"QZTOOL64.DLL"},
         {"tool library", &CData::FlnxCall, L"QZTOOL64.DLL"},
         {"utility", &CData::FlnxGetUtilModulePath, L"QZUTIL64.DLL"},
         {"output", &CData::FlnxGetOutputModulePath, L"QZOUT64.DLL"},

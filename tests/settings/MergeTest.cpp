@@ -629,9 +629,9 @@ TEST(Merge, ItemFlag32NeedsTheRegistrysWord) {
     for (DWORD stored : {DWORD{0}, DWORD{1}}) {
         Settings s = Defaulted(kBase);
         if (stored) {
-            ASSERT_EQ(s->SetRegistryWord104(stored), ERROR_SUCCESS);
+            ASSERT_EQ(s->SetVqHjfkOption(stored), ERROR_SUCCESS);
         }
-        ASSERT_EQ(s->IsRegistryWord104Set(), static_cast<int>(stored));
+        ASSERT_EQ(s->IsVqHjfkOptionSet(), static_cast<int>(stored));
         EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [](CDevMode& r) { r.ChangeItemFlags(dmflags::item::kSecondOutputModule, 1); })), 1);
         EXPECT_EQ(s->TestItemFlags(dmflags::item::kSecondOutputModule), static_cast<int>(stored));
     }

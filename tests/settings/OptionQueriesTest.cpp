@@ -266,7 +266,7 @@ struct BitCase {
 TEST(OptionBits, SettersAndQueries) {
     const BitCase cases[] = {
         {"456/64", &CData::SetOptionFlag64, &CData::IsOptionFlag64On, 456, 64},
-        {"456/256", nullptr, &CData::IsOptionFlag256On, 456, 256},
+        {"456/256", nullptr, &CData::IsPageReversed, 456, 256},
         {"456/128", nullptr, &CData::IsOptionFlag128On, 456, 128},
         {"456/16", nullptr, &CData::IsOptionFlag16On, 456, 16},
         {"456/32", nullptr, &CData::IsOptionFlag32On, 456, 32},
@@ -307,9 +307,9 @@ TEST(OptionBits, SettersAndQueries) {
 
 TEST(OptionBits, Flag256AndRefresh) {
     Settings s = SettingsFor(kBase);
-    EXPECT_EQ(s->SetOptionFlag256AndRefresh(1), 1);
+    EXPECT_EQ(s->SetPageReversedAndRefresh(1), 1);
     EXPECT_EQ(s.At<DWORD>(456), 256u);
-    s->SetOptionFlag256(0);
+    s->SetPageReversed(0);
     EXPECT_EQ(s.At<DWORD>(456), 0u);
 }
 
@@ -547,23 +547,23 @@ TEST(RegistryWords, CutterAndSilent) {
         const std::wstring& printer = PrinterOf(file);
         PrinterValues values(printer, {L"CUTTERINFO"});
         DWORD word = 77;
-        EXPECT_EQ(s->GetRegistryWord115(&word), flags ? 1 : 0);
+        EXPECT_EQ(s->GetCutterInfo(&word), flags ? 1 : 0);
         EXPECT_EQ(word, flags ? 1u : 77u);
         const DWORD stored = 5;
         SetPrinterValue(printer, L"CUTTERINFO", REG_DWORD, &stored, 4);
-        EXPECT_EQ(s->GetRegistryWord115(&word), 1);
+        EXPECT_EQ(s->GetCutterInfo(&word), 1);
         EXPECT_EQ(word, 5u);
 
         DeleteModelValue(printer, L"Silent");
-        EXPECT_EQ(s->GetRegistryWord127(), flags ? 1 : 0);
-        EXPECT_EQ(s->GetRegistryWord127Ex(), flags ? 1 : 0);
-        EXPECT_EQ(s->SetRegistryWord127FromInfo20(), 0);
-        EXPECT_EQ(s->GetRegistryWord127(), flags ? 1 : 0);
-        EXPECT_EQ(s->SetRegistryWord127(9), 0);
-        EXPECT_EQ(s->GetRegistryWord127(), 9);
-        EXPECT_EQ(s->GetRegistryWord127Ex(), 9);
-        EXPECT_EQ(s->SetRegistryWord127FromInfo32(), 0);
-        EXPECT_EQ(s->GetRegistryWord127(), flags ? 1 : 0);
+        EXPECT_EQ(s->GetSilentMode(), flags ? 1 : 0);
+        EXPECT_EQ(s->GetSilentModeEx(), flags ? 1 : 0);
+        EXPECT_EQ(s->SetSilentModeToDefault(), 0);
+        EXPECT_EQ(s->GetSilentMode(), flags ? 1 : 0);
+        EXPECT_EQ(s->SetSilentMode(9), 0);
+        EXPECT_EQ(s->GetSilentMode(), 9);
+        EXPECT_EQ(s->GetSilentModeEx(), 9);
+        EXPECT_EQ(s->SetSilentModeToDefaultEx(), 0);
+        EXPECT_EQ(s->GetSilentMode(), flags ? 1 : 0);
         DeleteModelValue(printer, L"Silent");
     }
 }

@@ -271,20 +271,20 @@ TEST(PaperExtent, WidestPrintableWidth) {
 }
 
 // A4 without 3 mm each side is 2039 x 2909 tenths of a millimetre.
-TEST(PaperExtent, AreaFlag512) {
+TEST(PaperExtent, AcrossTheRoll) {
     const struct {
         WORD outputPaper;
         DWORD rollMode;
         int limit;
-        int flag;
+        int across;
     } cases[] = {{9, 4, 2909, 1}, {9, 4, 2908, 0}, {9, 0, 5000, 0}, {1234, 4, 5000, 0}};
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase);
         s.Put<WORD>(778, c.outputPaper);
         s.Put<DWORD>(468, c.rollMode);
-        s.Put<DWORD>(460, c.flag ? 0 : 0x200);
-        s->UpdateAreaFlag512(c.limit);
-        EXPECT_EQ(s.At<DWORD>(460), c.flag ? 0x200u : 0u) << c.outputPaper << "/" << c.limit;
+        s.Put<DWORD>(460, c.across ? 0 : dmflags::job::kAcrossRoll);
+        s->UpdateAcrossRoll(c.limit);
+        EXPECT_EQ(s.At<DWORD>(460), c.across ? dmflags::job::kAcrossRoll : 0u) << c.outputPaper << "/" << c.limit;
     }
 }
 

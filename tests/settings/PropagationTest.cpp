@@ -361,7 +361,7 @@ TEST(Propagation, PlainSetters) {
          Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetSourceOptionsAndRefresh(0x1234); },
          {{472, 4, 0x1234}, {kQuality, -2, 360}}},
         {"option flag 256, and the resolution is recomputed", kBase,
-         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetOptionFlag256(1); },
+         Start([](CDevMode& r) { r.SetPrintQuality(123); }), [](CData& d) { d.SetPageReversed(1); },
          {{kOptionFlags, 4, 256}, {kQuality, -2, 360}}},
         {"the poster word is stored whole, and the resolution is recomputed", kBase,
          Start([](CDevMode& r) {

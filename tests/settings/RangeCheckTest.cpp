@@ -360,7 +360,7 @@ TEST(RestoreDefaults, TakesTheDefaultsAndKeepsTheSessionFlags) {
         PokeAt<DWORD>(record, 944, 0x8 | 0x2);
         Recorder data(record, printer);
         if (stored) {
-            ASSERT_EQ(data.SetRegistryWord120(7), 0);
+            ASSERT_EQ(data.SetMessageDialogFlag(7), 0);
         }
         data.defaults = OwnRecord(printer);
         PokeAt<short>(data.defaults, 78, DMPAPER_A5);
@@ -372,7 +372,7 @@ TEST(RestoreDefaults, TakesTheDefaultsAndKeepsTheSessionFlags) {
         PokeAt<DWORD>(expected, 944, 0x8 | 0x2);
         EXPECT_EQ(record, expected) << stored;
         DWORD value = 99;
-        EXPECT_EQ(data.GetRegistryWord120(&value), 1) << "written back even when it was missing";
+        EXPECT_EQ(data.GetMessageDialogFlag(&value), 1) << "written back even when it was missing";
         EXPECT_EQ(value, stored ? 7u : 0u);
         EXPECT_EQ(data.noOperations, 1);
     }
@@ -390,7 +390,7 @@ TEST(RestoreDefaults, NothingChangesWhenTheDefaultsCannotBeHad) {
         data.RestoreOrgDevMode();
         EXPECT_EQ(record, before) << "no default record";
         DWORD value = 99;
-        EXPECT_EQ(data.GetRegistryWord120(&value), 0) << "value 120 is left alone";
+        EXPECT_EQ(data.GetMessageDialogFlag(&value), 0) << "value 120 is left alone";
         EXPECT_EQ(data.noOperations, 0);
     }
     {

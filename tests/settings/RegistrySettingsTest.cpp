@@ -65,35 +65,35 @@ TEST(RegistryWords, WordsByValueId) {
     PrinterValues values(printer, {L"VQ_HJFKOPTION", L"BRSInfo"});
     DeleteModelValue(printer, L"PLATENINF");
 
-    EXPECT_EQ(s->IsRegistryWord104Set(), 0);
-    EXPECT_EQ(s->SetRegistryWord104(1), 0);
-    EXPECT_EQ(s->IsRegistryWord104Set(), 1);
+    EXPECT_EQ(s->IsVqHjfkOptionSet(), 0);
+    EXPECT_EQ(s->SetVqHjfkOption(1), 0);
+    EXPECT_EQ(s->IsVqHjfkOptionSet(), 1);
     const WORD shortOne = 1, shortTwo = 2;
     SetPrinterValue(printer, L"VQ_HJFKOPTION", REG_BINARY, &shortOne, 2);
-    EXPECT_EQ(s->IsRegistryWord104Set(), 1) << "the two bytes others store";
+    EXPECT_EQ(s->IsVqHjfkOptionSet(), 1) << "the two bytes others store";
     SetPrinterValue(printer, L"VQ_HJFKOPTION", REG_BINARY, &shortTwo, 2);
-    EXPECT_EQ(s->IsRegistryWord104Set(), 0);
+    EXPECT_EQ(s->IsVqHjfkOptionSet(), 0);
 
     DWORD word = 77;
     EXPECT_EQ(s->GetRegistryWord119(&word), 2);
     EXPECT_EQ(s->SetRegistryWord119(5), 2);
 
-    EXPECT_NE(s->GetRegistryWord121(&word), 0);
+    EXPECT_NE(s->GetPlatenInfo(&word), 0);
     EXPECT_EQ(word, 0u);
-    EXPECT_EQ(s->SetRegistryWord121(12), 0);
-    EXPECT_EQ(s->GetRegistryWord121(&word), 0);
+    EXPECT_EQ(s->SetPlatenInfo(12), 0);
+    EXPECT_EQ(s->GetPlatenInfo(&word), 0);
     EXPECT_EQ(word, 12u);
     const WORD shortValue = 12;
     SetModelValue(printer, L"PLATENINF", REG_BINARY, &shortValue, 2);
-    EXPECT_NE(s->GetRegistryWord121(&word), 0) << "a value of another size";
+    EXPECT_NE(s->GetPlatenInfo(&word), 0) << "a value of another size";
     EXPECT_EQ(word, 0u);
     DeleteModelValue(printer, L"PLATENINF");
 
     word = 77;
-    EXPECT_EQ(s->GetRegistryWord259(&word), 0);
+    EXPECT_EQ(s->GetBrsInfo(&word), 0);
     EXPECT_EQ(word, 0u);
-    EXPECT_EQ(s->SetRegistryWord259(3), 1);
-    EXPECT_EQ(s->GetRegistryWord259(&word), 1);
+    EXPECT_EQ(s->SetBrsInfo(3), 1);
+    EXPECT_EQ(s->GetBrsInfo(&word), 1);
     EXPECT_EQ(word, 3u);
 }
 
@@ -110,10 +110,10 @@ TEST(RegistryWords, PerUserValues) {
         }
     }
     DWORD word = 77;
-    EXPECT_EQ(s->GetRegistryWord120(&word), 0);
+    EXPECT_EQ(s->GetMessageDialogFlag(&word), 0);
     EXPECT_EQ(word, 0u);
-    EXPECT_EQ(s->SetRegistryWord120(7), 0);
-    EXPECT_EQ(s->GetRegistryWord120(&word), 1);
+    EXPECT_EQ(s->SetMessageDialogFlag(7), 0);
+    EXPECT_EQ(s->GetMessageDialogFlag(&word), 1);
     EXPECT_EQ(word, 7u);
 
     BYTE position[16];

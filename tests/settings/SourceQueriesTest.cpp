@@ -52,9 +52,9 @@ int RunIdTest(CData& d, IdTest test, int id) {
         case kB1: return d.TestSourceFlagsB1(id);
         case kB64: return d.TestSourceFlagsB64(id);
         case kB8: return d.TestSourceFlagsB8(id);
-        case kA4000: return d.TestSourceFlagsA4000(id);
-        case kA40000: return d.TestSourceFlagsA40000(id);
-        case kA400000: return d.TestSourceFlagsA400000(id);
+        case kA4000: return d.TestSourceSpecialFeed(id);
+        case kA40000: return d.TestSourceBorderlessAlt(id);
+        case kA400000: return d.TestSourceBorderless(id);
         default: return -1;
     }
 }
@@ -92,11 +92,11 @@ TEST(SourceIds, FlagTestsByModel) {
 TEST(SourceIds, CurrentIdReadsTheCurrentIndex) {
     Settings s = SettingsFor(kBase);
     s.Put<short>(324, 1);
-    EXPECT_EQ(s->TestSourceFlagsA400000(7), 1);
+    EXPECT_EQ(s->TestSourceBorderless(7), 1);
     EXPECT_EQ(s->TestSourceFlagsB1(7), 1);
     EXPECT_EQ(s->IsBorderlessSource(7), 0) << "the other tests search";
     EXPECT_EQ(s->IsUserPaperAllowedForSource(7), 0) << "the user size is not for source 259";
-    EXPECT_EQ(s->TestSourceFlagsA400000(259), 1);
+    EXPECT_EQ(s->TestSourceBorderless(259), 1);
     s.Put<short>(324, 9);
     EXPECT_EQ(s->TestSourceFlagsB1(7), 0) << "an index past the table";
     EXPECT_EQ(s->IsUserPaperAllowedForSource(7), 0);

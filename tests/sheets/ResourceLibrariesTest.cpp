@@ -134,6 +134,37 @@ TEST(ResourceLibraries, DisplayNames) {
     wchar_t shortText[4];
     EXPECT_EQ(res.GetDuplexString(1, shortText, 4), 3);
     EXPECT_STREQ(shortText, L"One");
+
+    // Any string by its id: of the PrintTicket library, and of the
+    // language-dependent library (a paper name).
+    const struct {
+        int (CVXRes::*get)(UINT, wchar_t*, int);
+        UINT id;
+        const wchar_t* text;
+    } strings[] = {{&CVXRes::GetPrintTicketString, 14, L"Paper source"},
+                   {&CVXRes::GetPrintTicketString, 9999, L""},
+                   {&CVXRes::GetLanguageString, 1, L"Letter 8 1/2 x 11 in"},
+                   {&CVXRes::GetLanguageString, 9999, L""}};
+    for (const auto& c : strings) {
+        wchar_t text[MAX_PATH] = L"x";
+        EXPECT_EQ((res.*c.get)(c.id, text, MAX_PATH), static_cast<int>(wcslen(c.text))) << c.id;
+        EXPECT_STREQ(text, c.text) << c.id;
+    }
+}
+
+// A common library that does not load leaves the language-dependent
+// library's names out, not the PrintTicket library's.
+TEST(ResourceLibraries, LanguageNamesNeedTheCommonLibrary) {
+    const std::wstring printer = VariantPrinter(
+        L"Sheets with missing common",
+        {FileKey(L"UIRESModuleCommon64", L"QZNONE64.DLL"), FileKey(L"UIRESModuleCommon", L"QZNONE32.DLL")});
+    CVXRes res(printer.c_str(), printer.c_str(), nullptr);
+    ASSERT_NE(res.GetDependLangModule(), nullptr);
+    ASSERT_EQ(res.GetCommonModule(), nullptr);
+    wchar_t text[MAX_PATH] = L"x";
+    EXPECT_EQ(res.GetLanguageString(1, text, MAX_PATH), 0);
+    EXPECT_STREQ(text, L"");
+    EXPECT_GT(res.GetPrintTicketString(14, text, MAX_PATH), 0);
 }
 
 // A driver whose data file names no common library takes the language

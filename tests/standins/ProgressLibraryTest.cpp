@@ -7,6 +7,7 @@
 #include <string>
 
 #include "StandinTestSupport.h"
+#include "base/ExportBinder.h"
 
 namespace {
 
@@ -19,23 +20,26 @@ using GetInfoFn = BOOL(WINAPI*)(HANDLE, DWORD, DWORD, void*, DWORD, DWORD*);
 
 constexpr WORD kOrdinals[] = {53, 4, 5, 102, 103, 200, 202, 300, 301};
 
-template <typename T>
-T Ordinal(HMODULE module, WORD ordinal) {
-    return reinterpret_cast<T>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)));
-}
-
 struct ProgressLibrary {
     HMODULE module = LoadLibraryW(ProgramFolderFile(L"qzrelk10.dll").c_str());
-    OpenFn open = Ordinal<OpenFn>(module, 53);
-    HandleFn close = Ordinal<HandleFn>(module, 4);
-    HandleFn test = Ordinal<HandleFn>(module, 5);
-    CurrentJobFn currentJob = Ordinal<CurrentJobFn>(module, 102);
-    JobFn testJob = Ordinal<JobFn>(module, 103);
-    SetInfoFn setInfo = Ordinal<SetInfoFn>(module, 200);
-    GetInfoFn getInfo = Ordinal<GetInfoFn>(module, 202);
-    JobFn startProgress = Ordinal<JobFn>(module, 300);
-    JobFn endProgress = Ordinal<JobFn>(module, 301);
+    OpenFn open = nullptr;
+    HandleFn close = nullptr, test = nullptr;
+    CurrentJobFn currentJob = nullptr;
+    JobFn testJob = nullptr, startProgress = nullptr, endProgress = nullptr;
+    SetInfoFn setInfo = nullptr;
+    GetInfoFn getInfo = nullptr;
 
+    ProgressLibrary() {
+        BindExports(module, {{MAKEINTRESOURCEA(53), open},
+                             {MAKEINTRESOURCEA(4), close},
+                             {MAKEINTRESOURCEA(5), test},
+                             {MAKEINTRESOURCEA(102), currentJob},
+                             {MAKEINTRESOURCEA(103), testJob},
+                             {MAKEINTRESOURCEA(200), setInfo},
+                             {MAKEINTRESOURCEA(202), getInfo},
+                             {MAKEINTRESOURCEA(300), startProgress},
+                             {MAKEINTRESOURCEA(301), endProgress}});
+    }
     ~ProgressLibrary() {
         if (module) FreeLibrary(module);
     }

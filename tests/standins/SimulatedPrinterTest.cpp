@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "StandinTestSupport.h"
+#include "base/ExportBinder.h"
 
 namespace {
 
@@ -55,16 +56,16 @@ struct Library {
     explicit Library(const wchar_t* name = kLibrary) {
         module = LoadLibraryW(ProgramFolderFile(name).c_str());
         if (!module) return;
-        initialize = reinterpret_cast<InitializeFn>(GetProcAddress(module, "VQInitialize"));
-        release = reinterpret_cast<InitializeFn>(GetProcAddress(module, "VQRelease"));
-        deviceId = reinterpret_cast<DeviceIdFn>(GetProcAddress(module, "VQGetDeviceID"));
-        channels = reinterpret_cast<ChannelListFn>(GetProcAddress(module, "VQGetAvailableChannel"));
-        open = reinterpret_cast<ChannelOpenFn>(GetProcAddress(module, "VQOpenChannel"));
-        close = reinterpret_cast<ChannelFn>(GetProcAddress(module, "VQCloseChannel"));
-        receiveCancel = reinterpret_cast<ChannelFn>(GetProcAddress(module, "VQReceiveCancel"));
-        status = reinterpret_cast<StatusFn>(GetProcAddress(module, "VQGetStatus"));
-        receive = reinterpret_cast<ReceiveFn>(GetProcAddress(module, "VQReceive"));
-        send = reinterpret_cast<SendFn>(GetProcAddress(module, "VQSend"));
+        BindExports(module, {{"VQInitialize", initialize},
+                             {"VQRelease", release},
+                             {"VQGetDeviceID", deviceId},
+                             {"VQGetAvailableChannel", channels},
+                             {"VQOpenChannel", open},
+                             {"VQCloseChannel", close},
+                             {"VQReceiveCancel", receiveCancel},
+                             {"VQGetStatus", status},
+                             {"VQReceive", receive},
+                             {"VQSend", send}});
     }
     ~Library() {
         if (module) FreeLibrary(module);

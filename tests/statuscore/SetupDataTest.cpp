@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 #include "statuscore/SetupData.h"
 #include "TestSupport.h"
 #include "RefStringText.h"
+#include "tests/common/Mutations.h"
+#include "tests/common/GuardedBuffer.h"
 
 namespace {
 
@@ -201,6 +207,54 @@ TEST(SetupDataGrammarTest, ListsKeepTheirOrderPastOneNodeBlock) {
     ASSERT_EQ(data.LoadFile(file.c_str(), L"C:\\d"), 1);  // a reload starts from empty lists
     EXPECT_EQ(data.ValueCount(), 25);
     DeleteFileW(file.c_str());
+}
+
+// Setup-data files of any content, read in place from bytes that end at a
+// page without access: the file loads only with both kinds of lines, and
+// reading it from the file gives the same answers.
+TEST(SetupDataFuzz, RandomAndMutatedFiles) {
+    std::ifstream fixture(FixturePath(L"grammar.sad").c_str(), std::ios::binary);
+    const std::vector<BYTE> seed{std::istreambuf_iterator<char>(fixture), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(seed.empty());
+    const std::vector<BYTE> meaningful = {'[', ']', '"', ',', ';', '=', '+', '\n', '\r', ' ', '\t', 0, 0xE9, 'x'};
+    const std::vector<Lookup> lookups = GrammarLookups();
+    const std::wstring path = TempFolder() + L"qzsc-fuzz.sad";
+    std::mt19937 random(20261219);
+    int loadedRounds = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<BYTE> bytes = FuzzRound(random, round, seed, 16, meaningful);
+        GuardedBuffer text(bytes.size());
+        if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
+
+        CSADatFile data;
+        const int loaded = data.LoadText(text.data(), bytes.size(), kFakeDriverDir);
+        EXPECT_EQ(loaded, data.PathCount() > 0 && data.ValueCount() > 0 ? 1 : 0);
+        if (!loaded) {
+            EXPECT_EQ(data.PathCount() + data.ValueCount(), 0);
+        }
+        loadedRounds += loaded;
+        const bool compare = round % 10 == 1;
+        CSADatFile fromFile;
+        if (compare) {
+            ASSERT_TRUE(WriteBytes(path, std::string(bytes.begin(), bytes.end())));
+            EXPECT_EQ(fromFile.LoadFile(path.c_str(), kFakeDriverDir), bytes.empty() ? 0 : loaded);
+        }
+        // Every lookup walks the lists under their mutex: a few rows a
+        // round, all of them where the file is read too.
+        for (size_t k = 0; k < (compare ? lookups.size() : 4); ++k) {
+            const Lookup& row = compare ? lookups[k] : lookups[random() % lookups.size()];
+            const LONG number = data.GetDword(row.keyPath, row.valueName);
+            const std::wstring textValue = Text(data.GetString(row.keyPath, row.valueName));
+            EXPECT_TRUE(number == -1 || textValue.empty()) << "a value has one type";
+            if (compare && !bytes.empty()) {
+                EXPECT_EQ(fromFile.GetDword(row.keyPath, row.valueName), number);
+                EXPECT_EQ(Text(fromFile.GetString(row.keyPath, row.valueName)), textValue);
+            }
+        }
+    }
+    DeleteFileW(path.c_str());
+    EXPECT_GT(loadedRounds, 30) << "the mutations reach the values";
 }
 
 // The getters find the file through a driver installed in the spooler.

@@ -1,0 +1,259 @@
+// The store's life, its binding of the registry broker library and the
+// routing of each key operation to the broker or to the platform.
+#include "RegInternals.h"
+
+#include <winspool.h>
+
+#include <cwchar>
+
+#include "base/FileCache.h"
+#include "base/StringHelpers.h"
+#include "base/TextPath.h"
+
+using namespace reg_internal;
+
+// ------------------------------------------------------ life and binding
+
+CReg::CReg()
+    : m_wInitialised(0), m_hPrinter(nullptr), m_hBroker(nullptr), m_bOwnsBroker(false), m_pfnCreateKey(nullptr), m_pfnOpenKey(nullptr),
+      m_pfnDeleteKey(nullptr), m_pfnEnumKey(nullptr), m_pfnQueryValue(nullptr), m_pfnDeleteValue(nullptr),
+      m_pfnSetValue(nullptr), m_pfnUnused17(nullptr), m_pfnQueryInfo(nullptr), m_pfnCloseKey(nullptr),
+      m_pfnNotify(nullptr) {
+    for (wchar_t* text : {m_szPrinterKey, m_szModelKey, m_szBaseKey, m_szVQPrinterKey, m_szVQProviderLptKey,
+                          m_szSAProfileKey, m_szMakerKey, m_szVQProviderKey, m_szSAKey, m_szCalibrationKey,
+                          m_szPrinterName, m_szModelName})
+        text[0] = 0;
+    m_szDriverDataKey[0] = 0;
+    JoinInto(m_szVQPrinterKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR", L"\\", L"VQPrinter4"});
+    JoinInto(m_szVQProviderLptKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR", L"\\", L"VQProvider3", L"\\", L"LPT"});
+    JoinInto(m_szSAProfileKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR", L"\\", L"SA", L"\\", L"Profile"});
+    JoinInto(m_szVQProviderKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR", L"\\", L"VQProvider3"});
+    JoinInto(m_szSAKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR", L"\\", L"SA"});
+}
+
+CReg::~CReg() {
+    if (m_hBroker != nullptr && m_bOwnsBroker) FreeLibrary(m_hBroker);
+}
+
+void CReg::BuildKeyPaths() {
+    wchar_t printer[MAX_PATH];
+    CopyCommaNameW(printer, MAX_PATH, m_szPrinterName);
+    JoinInto(m_szBaseKey, MAX_PATH, {kBasePath, L"\\"});
+    JoinInto(m_szPrinterKey, MAX_PATH, {m_szBaseKey, m_szModelName, L"\\", printer});
+    JoinInto(m_szModelKey, MAX_PATH, {m_szBaseKey, m_szModelName});
+    JoinInto(m_szDriverDataKey, 520, {kPrintersPath, printer, L"\\PrinterDriverData"});
+    JoinInto(m_szMakerKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR"});
+    wchar_t brand[64];
+    SafeFormatW(brand, 64, L"%s %s\\", L"VEXOR", L"Quillmere");
+    JoinInto(m_szCalibrationKey, MAX_PATH, {m_szBaseKey, brand, m_szModelName, L"\\"});
+}
+
+int CReg::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {
+    return InitWithDataFile(printerName, modelName, printer, nullptr);
+}
+
+namespace {
+
+// The broker libraries of the process, by path: each is loaded once and kept
+// while the process runs, as every settings object of every thread binds it.
+// Guarded by g_brokerLock.
+SRWLOCK g_brokerLock = SRWLOCK_INIT;
+struct LoadedBroker {
+    wchar_t path[MAX_PATH];
+    HMODULE module;
+};
+constexpr int kMostBrokers = 8;
+LoadedBroker g_brokers[kMostBrokers] = {};
+int g_brokerCount = 0;
+
+HMODULE SharedBroker(const wchar_t* path) {
+    AcquireSRWLockShared(&g_brokerLock);
+    HMODULE found = nullptr;
+    for (int i = 0; i < g_brokerCount && found == nullptr; ++i)
+        if (_wcsicmp(g_brokers[i].path, path) == 0) found = g_brokers[i].module;
+    ReleaseSRWLockShared(&g_brokerLock);
+    if (found != nullptr) return found;
+
+    // Loaded outside the lock: the loader takes its own.
+    HMODULE module = LoadLibraryExW(path, nullptr, 0);
+    if (module == nullptr) return nullptr;
+    AcquireSRWLockExclusive(&g_brokerLock);
+    for (int i = 0; i < g_brokerCount && found == nullptr; ++i)
+        if (_wcsicmp(g_brokers[i].path, path) == 0) found = g_brokers[i].module;
+    if (found == nullptr && g_brokerCount < kMostBrokers) {
+        SafeCopyW(g_brokers[g_brokerCount].path, MAX_PATH, path);
+        g_brokers[g_brokerCount].module = module;
+        ++g_brokerCount;
+        found = module;
+        module = nullptr;
+    }
+    ReleaseSRWLockExclusive(&g_brokerLock);
+    // Another thread's load won, or the table is full: this load is not
+    // kept (a full table's broker is loaded afresh by each store).
+    if (module != nullptr && found != nullptr) FreeLibrary(module);
+    return found != nullptr ? found : module;
+}
+
+}  // namespace
+
+int CReg::InitWithDataFile(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer,
+                           const wchar_t* dataFile) {
+    if (printerName == nullptr || modelName == nullptr) return 0;
+    SafeCopyW(m_szPrinterName, MAX_PATH, printerName);
+    SafeCopyW(m_szModelName, MAX_PATH, modelName);
+    BuildKeyPaths();
+    m_wInitialised = 1;
+    m_hPrinter = printer;
+    wchar_t libraryPath[MAX_PATH];
+    if (!LocateLibrary(dataFile, libraryPath)) return 0;
+    HMODULE module = SharedBroker(libraryPath);
+    if (module == nullptr) return 0;
+    BindLibrary(module);
+    // Only a broker that the process table could not keep is this store's.
+    AcquireSRWLockShared(&g_brokerLock);
+    bool shared = false;
+    for (int i = 0; i < g_brokerCount && !shared; ++i) shared = g_brokers[i].module == module;
+    ReleaseSRWLockShared(&g_brokerLock);
+    m_bOwnsBroker = !shared;
+    return 1;
+}
+
+bool CReg::LocateLibrary(const wchar_t* knownDataFile, wchar_t (&libraryPath)[MAX_PATH]) {
+    if (m_hPrinter == nullptr) return false;
+    wchar_t dataFile[MAX_PATH] = {};
+    if (knownDataFile != nullptr && knownDataFile[0] != 0) {
+        SafeCopyW(dataFile, MAX_PATH, knownDataFile);
+    } else {
+        DWORD needed = 0;
+        GetPrinterDriverW(m_hPrinter, nullptr, 2, nullptr, 0, &needed);
+        if (needed == 0) return false;
+        HGLOBAL block = GlobalAlloc(GPTR, needed);
+        if (block == nullptr) return false;
+        auto* info = static_cast<DRIVER_INFO_2W*>(block);
+        bool ok = GetPrinterDriverW(m_hPrinter, nullptr, 2, static_cast<BYTE*>(block), needed, &needed) &&
+                  info->pDataFile != nullptr;
+        if (ok) SafeCopyW(dataFile, MAX_PATH, info->pDataFile);
+        GlobalFree(block);
+        if (!ok) return false;
+    }
+
+    wchar_t value[MAX_PATH];
+    CachedProfileString(kDataSection, kBrokerKey, kMissing, value, MAX_PATH, dataFile);
+    if (wcscmp(value, kMissing) == 0) return false;
+    // The broker is loaded by full path from the driver's folder only.
+    if (value[0] == 0 || wcspbrk(value, L"\\/:") != nullptr) return false;
+    wchar_t drive[3], directory[256];
+    SplitDriveDirectory(dataFile, drive, directory);
+    if (drive[0] == 0 && !(directory[0] == L'\\' && directory[1] == L'\\')) return false;
+    JoinInto(libraryPath, MAX_PATH, {drive, directory, value});
+    return true;
+}
+
+void CReg::BindLibrary(HMODULE module) {
+    if (m_hBroker != nullptr && m_hBroker != module && m_bOwnsBroker) FreeLibrary(m_hBroker);
+    m_hBroker = module;
+    m_bOwnsBroker = true;
+    auto bind = [this](int ordinal) {
+        return GetProcAddress(m_hBroker, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
+    };
+    m_pfnCreateKey = reinterpret_cast<CreateKeyFn>(bind(2));
+    m_pfnOpenKey = reinterpret_cast<OpenKeyFn>(bind(4));
+    m_pfnDeleteKey = reinterpret_cast<DeleteKeyFn>(bind(6));
+    m_pfnCloseKey = reinterpret_cast<CloseKeyFn>(bind(7));
+    m_pfnEnumKey = reinterpret_cast<EnumKeyFn>(bind(9));
+    m_pfnQueryInfo = reinterpret_cast<QueryInfoFn>(bind(19));
+    m_pfnQueryValue = reinterpret_cast<QueryValueFn>(bind(11));
+    m_pfnDeleteValue = reinterpret_cast<DeleteValueFn>(bind(13));
+    m_pfnSetValue = reinterpret_cast<SetValueFn>(bind(15));
+    m_pfnUnused17 = reinterpret_cast<UnusedFn>(bind(17));
+    m_pfnNotify = reinterpret_cast<NotifyFn>(bind(20));
+}
+
+// ------------------------------------------------------------- routing
+
+bool CReg::UsesBroker(HKEY root, const wchar_t* path, int mode) const {
+    if (mode == kRoutedBroker) return true;
+    if (mode == kRouteDirect || mode == kRoutedApi) return false;
+    return root == HKEY_LOCAL_MACHINE && StartsWithNoCase(path, kMakerPrefix, 14);
+}
+
+LONG CReg::RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out) {
+    out.key = nullptr;
+    if (UsesBroker(root, path, mode)) {
+        out.mode = kRoutedBroker;
+        return m_pfnOpenKey ? m_pfnOpenKey(root, path, 0, access, &out.key) : kBrokerMissing;
+    }
+    out.mode = kRoutedApi;
+    return RegOpenKeyExW(root, path, 0, access, &out.key);
+}
+
+LONG CReg::RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
+                        DWORD* disposition, int mode, OpenedKey& out) {
+    out.key = nullptr;
+    if (UsesBroker(root, path, mode)) {
+        out.mode = kRoutedBroker;
+        return m_pfnCreateKey ? m_pfnCreateKey(root, path, 0, nullptr, options, access, security, &out.key, disposition)
+                              : kBrokerMissing;
+    }
+    out.mode = kRoutedApi;
+    return RegCreateKeyExW(root, path, 0, nullptr, options, access, security, &out.key, disposition);
+}
+
+LONG CReg::RoutedClose(const OpenedKey& key) {
+    if (key.mode == kRoutedBroker) return m_pfnCloseKey ? m_pfnCloseKey(key.key) : kBrokerMissing;
+    return RegCloseKey(key.key);
+}
+
+LONG CReg::RoutedQuery(const OpenedKey& key, const wchar_t* name, void* data, DWORD* size) {
+    DWORD type = 0;
+    if (key.mode == kRoutedBroker)
+        return m_pfnQueryValue ? m_pfnQueryValue(key.key, name, nullptr, &type, static_cast<BYTE*>(data), size)
+                               : kBrokerMissing;
+    return RegQueryValueExW(key.key, name, nullptr, &type, static_cast<BYTE*>(data), size);
+}
+
+LONG CReg::RoutedSet(const OpenedKey& key, const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    if (key.mode == kRoutedBroker)
+        return m_pfnSetValue ? m_pfnSetValue(key.key, name, 0, type, static_cast<const BYTE*>(data), size)
+                             : kBrokerMissing;
+    return RegSetValueExW(key.key, name, 0, type, static_cast<const BYTE*>(data), size);
+}
+
+LONG CReg::RoutedDeleteValue(const OpenedKey& key, const wchar_t* name) {
+    if (key.mode == kRoutedBroker) return m_pfnDeleteValue ? m_pfnDeleteValue(key.key, name) : kBrokerMissing;
+    return RegDeleteValueW(key.key, name);
+}
+
+LONG CReg::RoutedEnumKey(const OpenedKey& key, DWORD index, wchar_t* name, DWORD* nameLength) {
+    FILETIME lastWrite;
+    if (key.mode == kRoutedBroker)
+        return m_pfnEnumKey ? m_pfnEnumKey(key.key, index, name, nameLength, nullptr, nullptr, nullptr, &lastWrite)
+                            : kBrokerMissing;
+    return RegEnumKeyExW(key.key, index, name, nameLength, nullptr, nullptr, nullptr, &lastWrite);
+}
+
+LONG CReg::RoutedQueryInfo(const OpenedKey& key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values) {
+    if (key.mode == kRoutedBroker)
+        return m_pfnQueryInfo ? m_pfnQueryInfo(key.key, nullptr, nullptr, nullptr, subKeys, maxSubKeyLength, nullptr,
+                                               values, nullptr, nullptr, nullptr, nullptr)
+                              : kBrokerMissing;
+    return RegQueryInfoKeyW(key.key, nullptr, nullptr, nullptr, subKeys, maxSubKeyLength, nullptr, values, nullptr,
+                            nullptr, nullptr, nullptr);
+}
+
+LONG CReg::RoutedDeleteKey(HKEY root, const wchar_t* path, REGSAM viewBits, int mode) {
+    if (!UsesBroker(root, path, mode)) return RegDeleteKeyExW(root, path, viewBits, 0);
+    if (m_pfnDeleteKey == nullptr) return kBrokerMissing;
+    const wchar_t* leaf = path ? wcsrchr(path, L'\\') : nullptr;
+    if (viewBits == 0 || root != HKEY_LOCAL_MACHINE || leaf == nullptr) return m_pfnDeleteKey(root, path);
+    // The broker's delete takes no view: delete the leaf under its parent
+    // opened in the view, so that the key of the chosen view goes.
+    wchar_t parent[520];
+    SafeCopyNW(parent, 520, path, static_cast<size_t>(leaf - path));
+    OpenedKey parentKey;
+    LONG r = RoutedOpen(root, parent, KEY_ALL_ACCESS | viewBits, kRoutedBroker, parentKey);
+    if (r != ERROR_SUCCESS) return r;
+    r = m_pfnDeleteKey(parentKey.key, leaf + 1);
+    RoutedClose(parentKey);
+    return r;
+}
