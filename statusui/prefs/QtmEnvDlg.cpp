@@ -133,11 +133,13 @@ void CQtmEnvDlg::Initialize() {
 }
 
 INT_PTR CQtmEnvDlg::DoModal() {
+    EnsureCommonControls(ICC_LISTVIEW_CLASSES);
     return DialogBoxParamW(m_hResource, MAKEINTRESOURCEW(kTemplate), nullptr, QtmEnvDlgProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CQtmEnvDlg2::DoModal() {
+    EnsureCommonControls(ICC_LISTVIEW_CLASSES);
     return DialogBoxParamW(m_hResource, MAKEINTRESOURCEW(kTemplate), nullptr, QtmEnvDlgProc,
                            reinterpret_cast<LPARAM>(this));
 }
@@ -475,7 +477,7 @@ BOOL CQtmEnvDlg::CreateNtfyList() {
         if (GetNotifyItem(m_hResource, &index, record.szText, &number) != 0) break;
         swprintf(record.szValueName, MAX_PATH, L"%03d", number);
         wchar_t profileKey[MAX_PATH + 8];
-        swprintf(profileKey, MAX_PATH + 8, L"ITEM%s", record.szValueName);
+        swprintf(profileKey, MAX_PATH + 8, L"ITEM%ls", record.szValueName);
         DWORD state = 0;
         if (!notify.IsOpen() || !ReadDword(notify.GetKey(), record.szValueName, state)) {
             state = ProfileInt(m_szModelId, profileKey, m_szDataFile);
@@ -642,7 +644,7 @@ DWORD CQtmEnvDlg2::AreaContext(int x, int y) const {
 
 bool CQtmEnvDlg::HelpTopic(DWORD context, CRefString& topic) const {
     wchar_t text[520];
-    const int written = _snwprintf(text, 520, L"%s::HTML\\X%04X.htm>%s", m_szHelpFile.GetString(),
+    const int written = _snwprintf(text, 520, L"%ls::HTML\\X%04X.htm>%ls", m_szHelpFile.GetString(),
                                    static_cast<unsigned>(context), L"QtmHH_Context");
     if (written < 0 || written >= 520) return false;
     text[519] = 0;

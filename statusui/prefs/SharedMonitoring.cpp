@@ -211,7 +211,7 @@ CRefString CQtmEnvDlg::SrpTargetFolder() {
         if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_APPDATA, &list)) && list) {
             wchar_t common[MAX_PATH] = {};
             if (SHGetPathFromIDListW(list, common) && wcslen(common) + wcslen(kAuxFolder) < MAX_PATH)
-                swprintf(folder, MAX_PATH, L"%s%s", common, kAuxFolder);
+                swprintf(folder, MAX_PATH, L"%ls%ls", common, kAuxFolder);
             CoTaskMemFree(list);
         }
     }
