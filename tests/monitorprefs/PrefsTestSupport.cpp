@@ -17,8 +17,18 @@ void WriteSetup(const std::vector<Value>& extra) {
     values.push_back(Driver("QZ_SICN", IconProgram()));
     values.push_back(Driver("QTMSRV_NAME", kServiceProgram));
     values.push_back(Driver("QTMSRV_INTERNALNAME", kServiceName));
-    values.insert(values.end(), extra.begin(), extra.end());
+    // A value given again replaces the default.
+    for (const Value& value : extra) {
+        for (auto it = values.begin(); it != values.end();)
+            it = it->pathId == value.pathId && it->name == value.name ? values.erase(it) : it + 1;
+        values.push_back(value);
+    }
     WriteSetupData(values);
+}
+
+void AppendSetupNumber(const char* name, DWORD value) {
+    const std::wstring path = TestDriverDirectory() + L"\\QZORDER.SAD";
+    WriteBytes(path, ReadBytes(path) + "REGENTER=D,\"" + name + "\"," + std::to_string(value) + "\r\n");
 }
 
 std::wstring Profile() { return ProfilePath(); }

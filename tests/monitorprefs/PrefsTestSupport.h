@@ -27,6 +27,8 @@ inline constexpr wchar_t kServiceName[] = L"QZ_TEST_PM_SERVICE";
 // The ordering values, the calling program as "DepExe", the icon program
 // and the service program, then `extra`.
 void WriteSetup(const std::vector<Value>& extra = {});
+// A number of the driver key added to the setup data.
+void AppendSetupNumber(const char* name, DWORD value);
 // The model's section lines and the English language section's lines.
 void WriteModelProfile(const std::string& modelLines, const std::string& languageLines = "SOUND=1\r\n");
 std::wstring Profile();
