@@ -83,6 +83,9 @@ TEST_F(SharedMonitoringTest, TheServiceProgramInstallsAndRemovesTheService) {
     EXPECT_EQ(m_dialog.ChkSRP(), 1) << "installed, not running";
     EXPECT_TRUE(FileExists(Target()));
     EXPECT_NE(Target().find(L"\\VEXOR\\QZAUXPROG\\"), std::wstring::npos) << Narrow(Target());
+    // A service that is there already stays as it is.
+    EXPECT_EQ(Step(1), 1);
+    EXPECT_EQ(m_dialog.ChkSRP(), 1);
     EXPECT_EQ(Step(0), 1);
     EXPECT_EQ(m_dialog.ChkSRP(), -1);
 }

@@ -157,4 +157,12 @@ TEST_F(WindowExportsTest, TheIconInstallWaitsForAnotherOne) {
     EXPECT_TRUE(log.WaitFor(kIconLog));
 }
 
+TEST(WindowExportNames, TheStatusLibraryExportsTheWindowAndConsumablesEntriesByName) {
+    Library status(kStatusLibraryFile);
+    ASSERT_TRUE(status.get());
+    for (const char* name : {"PrStartPreference", "PrEntryIconDlg", "PrDocumentProperties", "PrIconInstall",
+                             "PrTarvinPopUp", "PrPackagePopUp", "PrTarvSameDrvs", "PrGetGoVexorUrl"})
+        EXPECT_NE(GetProcAddress(status.get(), name), nullptr) << name;
+}
+
 }  // namespace
