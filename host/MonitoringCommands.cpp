@@ -147,22 +147,24 @@ bool Checked(const ModalWindow& dialog, int id) {
 }
 
 // The visible property sheet of another process; null when there is none.
+struct SheetSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSheet(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<SheetSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->process || !IsWindowVisible(window)) return TRUE;
+    if (!SendMessageW(window, PSM_GETTABCONTROL, 0, 0)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 HWND FindSheet(DWORD process) {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s->process || !IsWindowVisible(window)) return TRUE;
-            if (!SendMessageW(window, PSM_GETTABCONTROL, 0, 0)) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    SheetSearch search{process, nullptr};
+    EnumWindows(MatchSheet, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

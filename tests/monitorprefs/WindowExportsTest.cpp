@@ -131,20 +131,21 @@ TEST_F(WindowExportsTest, ThePrintingPreferencesOpenOncePerPrinter) {
     EXPECT_EQ(g_prompts, 2);
 }
 
+struct IconInstallCall {
+    std::atomic<int> result{-1};
+};
+
+DWORD WINAPI RunIconInstall(void* context) {
+    static_cast<IconInstallCall*>(context)->result = PrIconInstall(L"", kDriver, kModel);
+    return 0;
+}
+
 TEST_F(WindowExportsTest, TheIconInstallWaitsForAnotherOne) {
     CallLog log(L"QZ_STANDIN_LOG");
     HANDLE other = CreateMutexW(nullptr, FALSE, L"QTM3 StartCallingIcon /I");
     ASSERT_TRUE(other);
-    struct Call {
-        std::atomic<int> result{-1};
-    } call;
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* context) -> DWORD {
-            static_cast<Call*>(context)->result = PrIconInstall(L"", kDriver, kModel);
-            return 0;
-        },
-        &call, 0, nullptr);
+    IconInstallCall call;
+    HANDLE thread = CreateThread(nullptr, 0, RunIconInstall, &call, 0, nullptr);
     ASSERT_TRUE(thread);
     // While the other one runs nothing is registered.
     EXPECT_EQ(WaitForSingleObject(thread, 300), static_cast<DWORD>(WAIT_TIMEOUT));
