@@ -322,6 +322,52 @@ TEST_F(PrefsDialogTest, AResourceLibraryThatDoesNotLoadIsToldAndNothingChanges) 
     EXPECT_EQ(RunValue(), L"(none)");
 }
 
+// Help: the button, F1 on an item and on a button, and the context menu's
+// "What's This?", through the shell's help calls (logged, not made).
+TEST_F(PrefsDialogTest, HelpGoesToTheItemsTopicsOfCompiledHelpElseToWinHelp) {
+    struct Case {
+        const char* what;
+        std::string language;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"compiled help", "SOUND=1\r\nHelpFile=QZHELP.CHM\r\n",
+         {"htmlhelp", "command=0xF data=0x3000", "QZHELP.CHM::HTML\\X3005.htm>QtmHH_Context", "command=0x11",
+          "QZHELP.CHM::HTML\\X3010.htm>QtmHH_Context"}},
+        {"no help file", "SOUND=1\r\n", {"winhelp", "command=0x1 data=0x3000", "command=0xC", "command=0xA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteModelProfile(kDefaults, c.language);
+        CallLog log(L"QZ_SHELL_LOG");
+        Run([&](ModalDriver& driver, const bool&) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+                w.Press(kQtmHelp);
+            });
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+                // F1 on the notification list, then on OK.
+                HELPINFO help{sizeof help, HELPINFO_WINDOW, kQtmNotifyList, w.Control(kQtmNotifyList), 0, {}};
+                SendMessageW(w.window, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+                RECT ok{};
+                GetWindowRect(w.Control(IDOK), &ok);
+                help = {sizeof help, HELPINFO_WINDOW, IDOK, w.Control(IDOK), 0, {(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2}};
+                SendMessageW(w.window, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+                // The context menu over the icon chooser.
+                RECT chooser{};
+                GetWindowRect(w.Control(kQtmIconList), &chooser);
+                PostMessageW(w.window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.Control(kQtmIconList)),
+                             MAKELPARAM(chooser.left + 2, chooser.top + 2));
+            });
+            if (c.language.find("CHM") != std::string::npos)
+                driver.Expect(ModalKind::kMenu, [](ModalWindow& menu) {
+                    EXPECT_EQ(menu.items.size(), 1u);
+                    menu.ChooseItem(0);
+                });
+            driver.Expect(ModalKind::kDialog, ModalDriver::Press(IDCANCEL));
+        });
+        for (const std::string& line : c.lines) EXPECT_GT(log.Count(line), 0) << line;
+    }
+}
+
 // ---------------------------------------------------------------- the second form
 
 class OrderingFormTest : public PrefsDialogTest {
