@@ -133,7 +133,9 @@ TEST_F(SharedMonitoringTest, TheCopysAgeIsItsLastAccess) {
 
 TEST_F(SharedMonitoringTest, AnOlderCopyIsRefreshedAndTheServiceInstalledAgain) {
     EXPECT_EQ(Step(1), 1);
-    // The copy is older than the program by its last access.
+    // The copy is older than the program by its last access, whenever the
+    // program was last read.
+    Touch(ProgramFolderFile(kServiceProgram), -600, 0);
     Touch(Target(), -7200, -3600);
     CallLog log(L"QZ_STANDIN_LOG");
     EXPECT_EQ(m_dialog.UpdateSRP(), 1);
