@@ -16,6 +16,7 @@
 #include "PaperScreens.h"
 #include "LayoutScreens.h"
 #include "MaintenanceScreens.h"
+#include "MonitoringScreens.h"
 #include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
@@ -680,6 +681,10 @@ void ShowStatusWindow(Camera& camera, HMODULE) {
     ShowStatusWindowScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowMonitoring(Camera& camera, HMODULE) {
+    ShowMonitoringScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 void ShowPreferences(Camera& camera, HMODULE) {
     ShowPreferencesScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -724,6 +729,7 @@ const struct {
     {L"the maintenance page and its dialogs", ShowMaintenance},
     {L"ink-order dialog and package pop-up", ShowOrdering},
     {L"status window, version, print-wait and trouble-shooting dialogs", ShowStatusWindow},
+    {L"monitoring preferences and the icon registration's question", ShowMonitoring},
     // Last: the launcher's end leaves this thread asked to quit, which a
     // modeless run after it would take as its own end.
     {L"the tray launcher's icons and context menu", ShowTray},

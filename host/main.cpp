@@ -36,6 +36,9 @@
 //                            the host's: icon, menu, items, the printer's end
 //   qzhost ordering [printer [levels]] ink ordering and the low-ink monitor
 //                            for given ink levels (cyan,magenta,yellow,black)
+//   qzhost monitoring [printer] the monitoring preferences through the
+//                            status library, the launcher they start, and the
+//                            driver's preferences as the ordering program asks
 // The driver library is loaded from the printer driver folder, as the
 // spooler loads it.
 #include <windows.h>
@@ -48,6 +51,7 @@
 #include "EntryCommands.h"
 #include "EventCommands.h"
 #include "OrderingCommands.h"
+#include "MonitoringCommands.h"
 #include "StatusCommands.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
@@ -194,7 +198,7 @@ int Usage() {
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
                      L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]"
-                     L" | ordering [printer [levels]]\n");
+                     L" | ordering [printer [levels]] | monitoring [printer]\n");
     return 2;
 }
 
@@ -233,5 +237,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
     if (command == L"ordering") return OrderingCommand(printer, argc > 3 ? argv[3] : nullptr);
+    if (command == L"monitoring") return MonitoringCommand(printer);
     return Usage();
 }

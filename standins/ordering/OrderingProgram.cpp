@@ -5,7 +5,10 @@
 // was started and what the file held, deletes the file, and calls the
 // status library's PrTarvinPopUp (the library beside it) with the printer,
 // driver, port and model and a request of the /T, /L, /N and /IC values,
-// which shows the ink-order dialog in this process.
+// which shows the ink-order dialog in this process. With " /DP" it calls
+// PrDocumentProperties for the printer instead (the driver's printing
+// preferences, kept as the printer's default), with " /I" PrIconInstall
+// for the printer (may be empty), driver and model.
 #include <windows.h>
 
 #include <string>
@@ -30,6 +33,30 @@ struct Request {
     const wchar_t* inkCodes;
 };
 using TarvinPopUpProc = int(WINAPI*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const Request*);
+using DocumentPropertiesProc = int(WINAPI*)(const wchar_t*);
+using IconInstallProc = int(WINAPI*)(const wchar_t*, const wchar_t*, const wchar_t*);
+
+// The other entries this program calls; 1 when the switch chose one.
+bool CallOtherEntry(HMODULE library, const SwitchMap& switches, const std::wstring& printer,
+                    const std::wstring& driver, const std::wstring& model, int* exitCode) {
+    if (HasSwitch(switches, L"/DP")) {
+        auto call = reinterpret_cast<DocumentPropertiesProc>(GetProcAddress(library, "PrDocumentProperties"));
+        StandinLog(kName, L"PrDocumentProperties called");
+        const int result = call ? call(printer.c_str()) : -1;
+        StandinLog(kName, L"PrDocumentProperties returned %d", result);
+        *exitCode = call ? 0 : 1;
+        return true;
+    }
+    if (HasSwitch(switches, L"/I")) {
+        auto call = reinterpret_cast<IconInstallProc>(GetProcAddress(library, "PrIconInstall"));
+        StandinLog(kName, L"PrIconInstall called");
+        const int result = call ? call(printer.c_str(), driver.c_str(), model.c_str()) : -1;
+        StandinLog(kName, L"PrIconInstall returned %d", result);
+        *exitCode = call ? 0 : 1;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -53,6 +80,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
 
     const std::wstring libraryPath = OwnFolder() + kStatusLibrary;
     HMODULE library = LoadLibraryW(libraryPath.c_str());
+    int exitCode = 0;
+    if (library && CallOtherEntry(library, switches, printer, driver, model, &exitCode)) {
+        FreeLibrary(library);
+        return exitCode;
+    }
     auto popUp = library ? reinterpret_cast<TarvinPopUpProc>(GetProcAddress(library, "PrTarvinPopUp")) : nullptr;
     if (!popUp) {
         StandinLog(kName, L"no PrTarvinPopUp in %s", libraryPath.c_str());

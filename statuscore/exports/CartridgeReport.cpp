@@ -1,4 +1,5 @@
 #include "CartridgeReport.h"
+#include "ResourceLibraries.h"
 #include "StatusExports.h"
 #include "consumables/CartridgeDialogs.h"
 #include "statuscore/BaseInfo.h"
@@ -7,7 +8,6 @@
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/Qzkapa.h"
 #include "statuscore/StatusValues.h"
-#include "statusui/Pictures.h"
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,38 +28,6 @@ enum ReportCode {
 // Ends the registry-broker session of the report on every path.
 struct BrokerSession {
     ~BrokerSession() { QzkapaSessionEnd(); }
-};
-
-// The printer's resource and bitmap libraries, current for the dialogs
-// while they are loaded; the modules current before come back with the
-// libraries' end, so that no freed module stays current.
-class ResourceLibraries {
-public:
-    ResourceLibraries(const wchar_t* resources, const wchar_t* bitmaps)
-        : m_resources(LoadLibraryW(resources)), m_bitmaps(LoadLibraryW(bitmaps)) {
-        if (!Loaded()) return;
-        m_savedResources = CRefString::GetResourceModule();
-        m_savedBitmaps = GetBitmapModule();
-        CRefString::SetResourceModule(m_resources);
-        SetBitmapModule(m_bitmaps);
-    }
-    ~ResourceLibraries() {
-        if (Loaded()) {
-            CRefString::SetResourceModule(m_savedResources);
-            SetBitmapModule(m_savedBitmaps);
-        }
-        if (m_resources) FreeLibrary(m_resources);
-        if (m_bitmaps) FreeLibrary(m_bitmaps);
-    }
-    ResourceLibraries(const ResourceLibraries&) = delete;
-    ResourceLibraries& operator=(const ResourceLibraries&) = delete;
-    bool Loaded() const { return m_resources && m_bitmaps; }
-
-private:
-    HMODULE m_resources;
-    HMODULE m_bitmaps;
-    HMODULE m_savedResources = nullptr;
-    HMODULE m_savedBitmaps = nullptr;
 };
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }

@@ -178,6 +178,8 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: tray-menu-selected.png"));
     EXPECT_TRUE(run.Has("screens: ink-order-level-bar-20.png"));
     EXPECT_TRUE(run.Has("screens: package-popup-confirm-print.png"));
+    EXPECT_TRUE(run.Has("screens: monitoring-preferences-ordering.png"));
+    EXPECT_TRUE(run.Has("screens: icon-registration-question.png"));
     std::vector<std::string> pictures;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.png").c_str(), &found);
@@ -208,7 +210,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 92u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 96u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's
@@ -248,6 +250,23 @@ TEST(HostCommands, Ordering) {
     EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 3 (BK), kind \"E\": started, Popup 2"));
     EXPECT_TRUE(run.Has("ordering: low-ink monitor for ink 0 (C), kind \"L\": not started, Popup 2"));
     EXPECT_TRUE(run.HasStart("ordering:   stand-in: QZIMON01 shows ended ink 03 of printer=VEXOR QZ-100 Demo"));
+}
+
+// The monitoring preferences through the status library, the launcher they
+// start and stop, and the driver's preferences as the ordering program
+// asks for them, once per printer.
+TEST(HostCommands, Monitoring) {
+    InstallDemo();
+    HostRun run = Host(L"monitoring " + Quoted(kDemoPrinterName));
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.HasStart("monitoring: PrStartPreference shows \"Monitoring Preferences : VEXOR QZ-100 Demo\""));
+    EXPECT_TRUE(run.Has("monitoring: the icon switched on: the chooser shows 3 pictures; the third chosen"));
+    EXPECT_TRUE(run.Has("monitoring: OK pressed; PrStartPreference returned 0"));
+    EXPECT_TRUE(run.Has("monitoring: the launcher started and showed the printer's icon \"VEXOR QZ-100 Demo\""));
+    EXPECT_TRUE(run.Has("monitoring: the launcher took its icon away"));
+    EXPECT_TRUE(run.Has("monitoring: switched off, start-up entry: none"));
+    EXPECT_TRUE(run.Has("monitoring: a second ordering program for the printer ended: QZIORD01 PrDocumentProperties returned 0"));
+    EXPECT_TRUE(run.Has("monitoring: OK pressed; the first ordering program ended: QZIORD01 PrDocumentProperties returned 1"));
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

@@ -1,0 +1,204 @@
+// The icon program's registration: its start now with an argument file (or
+// its switches on the command line), the start-up entry in both forms, the
+// registration for the printers of a driver, and the registration
+// dialog's mutex.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "PrefsTestSupport.h"
+#include "consumables/OrderingEntries.h"
+#include "statusui/MonitoredPrinters.h"
+#include "statusui/prefs/IconRegistration.h"
+
+namespace {
+
+using namespace OrderingPrinter;
+using namespace Prefs;
+
+std::wstring Quoted(const wchar_t* text) { return std::to_wstring(wcslen(text)) + L" \"" + text + L"\""; }
+
+class IconRegistrationTest : public PrefsTest {
+protected:
+    void SetUp() override {
+        PrefsTest::SetUp();
+        SetInkOrderRegWait(1);
+    }
+    void TearDown() override {
+        SetInkOrderRegWait(0);
+        PrefsTest::TearDown();
+    }
+    // The argument file of the recorder's n-th start.
+    std::wstring StartedWith(const CallLog& log, int n) {
+        if (!log.WaitFor(kIconLog, n + 1)) return L"(not started)";
+        return ArgumentText(ArgumentFileOf(Widen(log.After(kIconLog)[n])));
+    }
+};
+
+TEST_F(IconRegistrationTest, TheIconProgramStartsWithAnArgumentFileToShowOrRemoveTheIcon) {
+    CallLog log(L"QZ_STANDIN_LOG");
+    const std::wstring port = Port();
+    ASSERT_EQ(StartTrayIconExe(1, kPrinter, kDriver, port.c_str(), kModel), 1);
+    ASSERT_EQ(StartTrayIconExe(0, kPrinter, kDriver, port.c_str(), kModel), 1);
+    const std::wstring shown = StartedWith(log, 0), removed = StartedWith(log, 1);
+    for (const std::wstring& text : {shown, removed}) {
+        EXPECT_NE(text.find(L"/P" + Quoted(kPrinter)), std::wstring::npos) << Narrow(text);
+        EXPECT_NE(text.find(L"/O" + Quoted(port.c_str())), std::wstring::npos) << Narrow(text);
+        EXPECT_NE(text.find(L"/M" + Quoted(kModel)), std::wstring::npos) << Narrow(text);
+    }
+    EXPECT_EQ(shown.find(L"/R"), std::wstring::npos);
+    EXPECT_NE(removed.find(L"/R"), std::wstring::npos);
+}
+
+TEST_F(IconRegistrationTest, AMissingIconProgramLeavesNoArgumentFile) {
+    WriteSetup({Driver("QZ_SICN", ProgramFolderFile(L"QZNOSUCH.EXE"))});
+    const std::vector<std::wstring> before = TempFiles(L"Q_S");
+    EXPECT_EQ(StartTrayIconExe(1, kPrinter, kDriver, Port().c_str(), kModel), 0);
+    EXPECT_EQ(TempFiles(L"Q_S"), before);
+}
+
+TEST_F(IconRegistrationTest, WithoutATemporaryFolderTheSwitchesGoOnTheCommandLine) {
+    CallLog log(L"QZ_STANDIN_LOG");
+    wchar_t tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+    const std::wstring missing = TempFolder() + L"qzmp-no-such-folder\\";
+    SetEnvironmentVariableW(L"TMP", missing.c_str());
+    SetEnvironmentVariableW(L"TEMP", missing.c_str());
+    const int started = StartTrayIconExe(0, kPrinter, kDriver, L"PORT1:", kModel);
+    SetEnvironmentVariableW(L"TMP", tmp);
+    SetEnvironmentVariableW(L"TEMP", temp);
+    ASSERT_EQ(started, 1);
+    ASSERT_TRUE(log.WaitFor(kIconLog));
+    const std::string line = log.After(kIconLog)[0];
+    EXPECT_NE(line.find(Narrow(L"/P" + Quoted(kPrinter) + L" /O6 \"PORT1:\" /M \"" + kModel + L"\"")), std::string::npos)
+        << line;
+    EXPECT_EQ(line.substr(line.size() - 3), " /R") << line;
+}
+
+TEST_F(IconRegistrationTest, TheStartUpEntryIsWrittenWithItsOwnFileAndDeletedWithIt) {
+    const std::wstring port = Port();
+    EXPECT_EQ(RegStartupEntry(1, kPrinter, kDriver, port.c_str(), kModel), 1);
+    const std::wstring first = RunValue();
+    EXPECT_EQ(first.rfind(IconProgram() + L" /FU \"" + TempFolder(), 0), 0u) << Narrow(first);
+    EXPECT_EQ(first.substr(first.size() - 11), L" /EF \"HKCU\"");
+    const std::wstring firstFile = ArgumentFileOf(first);
+    EXPECT_NE(ArgumentText(firstFile).find(L"/P" + Quoted(kPrinter)), std::wstring::npos);
+    // A new entry deletes the old one's file.
+    RegStartupEntry(1, kPrinter, kDriver, port.c_str(), kModel);
+    const std::wstring second = RunValue();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(FileExists(firstFile));
+    EXPECT_TRUE(FileExists(ArgumentFileOf(second)));
+    // Any other state deletes the entry and its file.
+    EXPECT_EQ(RegStartupEntry(0, kPrinter, kDriver, port.c_str(), kModel), 1);
+    EXPECT_EQ(RunValue(), L"(none)");
+    EXPECT_FALSE(FileExists(ArgumentFileOf(second)));
+    // Without a printer name the entry is named after the port.
+    RegStartupEntry(1, L"", kDriver, L"QZTESTPORT:", kModel);
+    EXPECT_NE(RunValue(L"QZTESTPORT:"), L"(none)");
+    RegStartupEntry(0, L"", kDriver, L"QZTESTPORT:", kModel);
+    EXPECT_EQ(RunValue(L"QZTESTPORT:"), L"(none)");
+}
+
+TEST_F(IconRegistrationTest, TheDriversFormWritesItsSwitchTextAndKeepsTheOldFile) {
+    RegStartupEntry(1, kPrinter, kDriver, Port().c_str(), kModel);
+    const std::wstring oldFile = ArgumentFileOf(RunValue());
+    RegStartupEntry(kPrinter, kDriver, L"PORT1:", kModel);
+    const std::wstring entry = RunValue();
+    EXPECT_EQ(entry.rfind(IconProgram() + L" /FU \"", 0), 0u) << Narrow(entry);
+    EXPECT_EQ(ArgumentText(ArgumentFileOf(entry)),
+              L"/P" + Quoted(kPrinter) + L"\n/O6 \"PORT1:\"\n/M \"" + std::wstring(kModel) + L"\"");
+    EXPECT_TRUE(FileExists(oldFile));
+    DeleteFileW(oldFile.c_str());
+    DeleteFileW(ArgumentFileOf(entry).c_str());
+}
+
+TEST_F(IconRegistrationTest, ANameWithAQuoteKeepsItsLength) {
+    // A printer the print system does not know has no icon program: its
+    // argument file stays behind, holding the name with its length.
+    const std::vector<std::wstring> before = TempFiles(L"Q_S");
+    const wchar_t name[] = L"Printer \"A\" 2";
+    EXPECT_EQ(ExecuteIcon(name, kDriver, kModel, 1), 0);
+    std::vector<std::wstring> added;
+    for (const std::wstring& file : TempFiles(L"Q_S"))
+        if (std::find(before.begin(), before.end(), file) == before.end()) added.push_back(file);
+    ASSERT_EQ(added.size(), 1u);
+    const std::wstring path = TempFolder() + added[0];
+    EXPECT_EQ(ArgumentText(path), L"/P" + Quoted(name) + L"\n/M" + Quoted(kModel) + L"\n/I\n");
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(IconRegistrationTest, EveryOwnPrinterOfTheDriverIsRegisteredAndStarted) {
+    struct Case {
+        const char* what;
+        const wchar_t* option;
+        bool registered;
+    } cases[] = {
+        {"every printer", L"", true},
+        {"the printer by name", kPrinter, true},
+        {"a name cut at its comma, one blank dropped", L"QZ Ordering Printer ,winspool,Ne00:", true},
+        {"another printer", L"QZ No Such Printer", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteRunValue();
+        DeleteUserTree(kTree);
+        CallLog log(L"QZ_STANDIN_LOG");
+        EXPECT_EQ(StartCallingIcon(c.option, kDriver, kModel), 1);
+        EXPECT_EQ(RunValue() != L"(none)", c.registered);
+        if (!c.registered) continue;
+        DWORD state = 0;
+        EXPECT_EQ(GetTrayIconInfo(kPrinter, &state), 1) << "the printer's entry with its defaults";
+        const std::wstring text = StartedWith(log, 0);
+        EXPECT_NE(text.find(L"/P" + Quoted(kPrinter)), std::wstring::npos) << Narrow(text);
+        EXPECT_NE(text.find(L"/I\n"), std::wstring::npos);
+    }
+}
+
+TEST_F(IconRegistrationTest, AnIconSwitchedOffIsStillRegisteredWithTheRemoveSwitch) {
+    WriteModelProfile("TrayIconEnable=0\r\n");
+    CallLog log(L"QZ_STANDIN_LOG");
+    EXPECT_EQ(StartCallingIcon(L"", kDriver, kModel), 1);
+    EXPECT_NE(RunValue(), L"(none)");
+    EXPECT_NE(StartedWith(log, 0).find(L"/R\n/I\n"), std::wstring::npos);
+}
+
+TEST_F(IconRegistrationTest, NoModelIdMeansNothingIsListed) {
+    std::vector<Value> values{Driver("InstallPath", ProgramFolderFile(L"")), Driver("Profile", ProfilePath()),
+                              Driver("DepExe", OwnProgramPath()), Driver("QZ_SICN", IconProgram())};
+    WriteSetupData(values);
+    EXPECT_EQ(StartCallingIcon(kPrinter, kDriver, L""), 0);
+    EXPECT_EQ(RunValue(), L"(none)");
+    // Given by the caller, it serves.
+    EXPECT_EQ(StartCallingIcon(kPrinter, kDriver, kModel), 1);
+    EXPECT_NE(RunValue(), L"(none)");
+}
+
+TEST_F(IconRegistrationTest, APrinterOfAnotherOrderingProgramIsLeftAlone) {
+    WriteSetup({Driver("DepExe", ProgramFolderFile(kOrderProgram))});
+    EXPECT_EQ(StartCallingIcon(L"", kDriver, kModel), 1);
+    EXPECT_EQ(RunValue(), L"(none)");
+}
+
+TEST_F(IconRegistrationTest, OneRegistrationQuestionPerPrinter) {
+    const wchar_t* names[] = {kPrinter, L"\\\\server\\Shared Printer"};
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(Narrow(name));
+        EXPECT_EQ(CEntryIconDlg::MultiEntryIconDlgCheck(name), 0);
+        HANDLE mutex = nullptr;
+        ASSERT_EQ(CEntryIconDlg::CreateMutex(name, &mutex), 1);
+        EXPECT_EQ(CEntryIconDlg::MultiEntryIconDlgCheck(name), 1);
+        HANDLE second = nullptr;
+        EXPECT_EQ(CEntryIconDlg::CreateMutex(name, &second), 0);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_EQ(CEntryIconDlg::MultiEntryIconDlgCheck(L"Another Printer"), 0);
+        CloseHandle(mutex);
+        EXPECT_EQ(CEntryIconDlg::MultiEntryIconDlgCheck(name), 0);
+    }
+    EXPECT_EQ(CEntryIconDlg::CreateMutex(kPrinter, nullptr), 0);
+    EXPECT_EQ(CEntryIconDlg::MultiEntryIconDlgCheck(L""), 0);
+}
+
+}  // namespace

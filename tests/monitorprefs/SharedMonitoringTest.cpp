@@ -1,0 +1,169 @@
+// Shared-printer monitoring: the print-server service program installed,
+// refreshed and removed through Wine's service control manager with the
+// stand-in program, the copy's age by its last access, the access token's
+// administrators, and the setup data's switch of the check box.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "PrefsTestSupport.h"
+#include "statusui/prefs/QtmEnvDlg.h"
+
+namespace {
+
+using namespace OrderingPrinter;
+using namespace Prefs;
+
+FILETIME Offset(LONGLONG seconds) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER value{};
+    value.LowPart = now.dwLowDateTime;
+    value.HighPart = now.dwHighDateTime;
+    value.QuadPart += static_cast<ULONGLONG>(seconds * 10000000LL);
+    return FILETIME{value.LowPart, value.HighPart};
+}
+
+// Gives a file its times of writing and of last access.
+void Touch(const std::wstring& path, LONGLONG written, LONGLONG accessed) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME write = Offset(written), access = Offset(accessed);
+    SetFileTime(file, nullptr, &access, &write);
+    CloseHandle(file);
+}
+
+void Stamp(const std::wstring& path, LONGLONG written, LONGLONG accessed) {
+    WriteBytes(path, "program");
+    Touch(path, written, accessed);
+}
+
+class SharedMonitoringTest : public PrefsTest {
+protected:
+    void SetUp() override {
+        PrefsTest::SetUp();
+        SetEnvironmentVariableW(L"QZ_STANDIN_SERVICE", kServiceName);
+        m_dialog.m_szPrinterName = kPrinter;
+        m_dialog.m_szDriverName = kDriver;
+        m_dialog.m_szModelId = kModel;
+        m_dialog.m_szServiceName = kServiceName;
+        m_done = CreateEventW(nullptr, TRUE, FALSE, (std::wstring(L"QzPrintService-") + kServiceName).c_str());
+        Remove();
+    }
+    void TearDown() override {
+        Remove();
+        CloseHandle(m_done);
+        SetEnvironmentVariableW(L"QZ_STANDIN_SERVICE", nullptr);
+        PrefsTest::TearDown();
+    }
+    // Runs the program's step and waits for it to report.
+    int Step(int install) {
+        ResetEvent(m_done);
+        const int result = m_dialog.SetSRP(install);
+        EXPECT_EQ(WaitForSingleObject(m_done, 60000), WAIT_OBJECT_0);
+        return result;
+    }
+    void Remove() {
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (!manager) return;
+        if (SC_HANDLE service = OpenServiceW(manager, kServiceName, DELETE)) {
+            DeleteService(service);
+            CloseServiceHandle(service);
+        }
+        CloseServiceHandle(manager);
+    }
+    std::wstring Target() { return m_dialog.SrpTargetFolder().GetString() + std::wstring(L"\\") + kServiceProgram; }
+
+    CQtmEnvDlg m_dialog;
+    HANDLE m_done = nullptr;
+};
+
+TEST_F(SharedMonitoringTest, TheServiceProgramInstallsAndRemovesTheService) {
+    EXPECT_EQ(m_dialog.ChkSRP(), -1);
+    EXPECT_EQ(Step(1), 1);
+    EXPECT_EQ(m_dialog.ChkSRP(), 1) << "installed, not running";
+    EXPECT_TRUE(FileExists(Target()));
+    EXPECT_NE(Target().find(L"\\VEXOR\\QZAUXPROG\\"), std::wstring::npos) << Narrow(Target());
+    // A service that is there already stays as it is.
+    EXPECT_EQ(Step(1), 1);
+    EXPECT_EQ(m_dialog.ChkSRP(), 1);
+    EXPECT_EQ(Step(0), 1);
+    EXPECT_EQ(m_dialog.ChkSRP(), -1);
+}
+
+TEST_F(SharedMonitoringTest, AMissingServiceProgramStartsNothing) {
+    WriteSetup({Driver("QTMSRV_NAME", L"QZNOSUCH.EXE")});
+    CallLog log(L"QZ_STANDIN_LOG");
+    EXPECT_EQ(m_dialog.SetSRP(1), -2);
+    EXPECT_EQ(m_dialog.UpdateSRP(), -3);
+    EXPECT_EQ(log.Count("QZSRVP01"), 0);
+}
+
+TEST_F(SharedMonitoringTest, TheCopysAgeIsItsLastAccess) {
+    const std::wstring source = TempFolder() + L"QZSRVT01.EXE";
+    const std::wstring target = m_dialog.SrpTargetFolder().GetString() + std::wstring(L"\\QZSRVT01.EXE");
+    CreateDirectoryW(m_dialog.SrpTargetFolder().Left(m_dialog.SrpTargetFolder().ReverseFind(L'\\')), nullptr);
+    CreateDirectoryW(m_dialog.SrpTargetFolder(), nullptr);
+    struct Case {
+        const char* what;
+        LONGLONG sourceWritten, sourceAccessed, targetWritten, targetAccessed;
+        bool targetThere;
+        int result;
+    } cases[] = {
+        {"accessed later, though written earlier", -600, -300, -7200, -60, true, 0},
+        {"accessed at the same time", -600, -300, -600, -300, true, 0},
+        {"accessed earlier", -600, -300, -7200, -3600, true, 1},
+        {"no copy", -600, -300, 0, 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stamp(source, c.sourceWritten, c.sourceAccessed);
+        DeleteFileW(target.c_str());
+        if (c.targetThere) Stamp(target, c.targetWritten, c.targetAccessed);
+        wchar_t out[MAX_PATH] = {};
+        EXPECT_EQ(m_dialog.GetSrpTarget(source.c_str(), out), c.result);
+        EXPECT_EQ(std::wstring(out), target);
+    }
+    wchar_t out[MAX_PATH] = {};
+    EXPECT_EQ(m_dialog.GetSrpTarget((TempFolder() + L"QZNOSUCH.EXE").c_str(), out), -3);
+    EXPECT_EQ(m_dialog.GetSrpTarget(L"", out), -1);
+    EXPECT_EQ(m_dialog.GetSrpTarget(source.c_str(), nullptr), -1);
+    DeleteFileW(target.c_str());
+    DeleteFileW(source.c_str());
+}
+
+TEST_F(SharedMonitoringTest, AnOlderCopyIsRefreshedAndTheServiceInstalledAgain) {
+    EXPECT_EQ(Step(1), 1);
+    // The copy is older than the program by its last access, whenever the
+    // program was last read.
+    Touch(ProgramFolderFile(kServiceProgram), -600, 0);
+    Touch(Target(), -7200, -3600);
+    CallLog log(L"QZ_STANDIN_LOG");
+    EXPECT_EQ(m_dialog.UpdateSRP(), 1);
+    ASSERT_TRUE(log.WaitFor("QZSRVP01 installed")) << [&] {
+        std::string all;
+        for (const std::string& line : log.Lines()) all += line + "\n";
+        return all;
+    }();
+    EXPECT_EQ(log.Count("QZSRVP01 removed"), 1);
+    EXPECT_EQ(m_dialog.ChkSRP(), 1);
+    EXPECT_EQ(ReadBytes(Target()), ReadBytes(ProgramFolderFile(kServiceProgram)));
+    // A current copy is left alone.
+    EXPECT_EQ(m_dialog.UpdateSRP(), 0);
+}
+
+TEST_F(SharedMonitoringTest, TheSetupDataAndTheTokenDecideTheCheckBox) {
+    EXPECT_EQ(m_dialog.IsAdminUser(), 1) << "Wine's user is an administrator";
+    EXPECT_EQ(m_dialog.IsEnableSharedCheck(), 1) << "no SAgentType";
+    AppendSetupNumber("SAgentType", 0);
+    EXPECT_EQ(m_dialog.IsEnableSharedCheck(), 0);
+    m_dialog.m_nCommLevel = 2;
+    EXPECT_EQ(m_dialog.IsNwLinkInstalled(), 0);
+    // Where the box is hidden nothing of it runs.
+    CallLog log(L"QZ_STANDIN_LOG");
+    m_dialog.m_bSharedAvailable = 0;
+    EXPECT_EQ(m_dialog.InitSharedCheck(), 1);
+    EXPECT_EQ(log.Count("QZSRVP01"), 0);
+    EXPECT_EQ(m_dialog.ChkSRP(), -1);
+}
+
+}  // namespace
