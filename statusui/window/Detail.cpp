@@ -47,9 +47,17 @@ CRefString String(UINT id, HMODULE module) {
 
 }  // namespace
 
-void SetCurrentDetail(CDetail* detail) {
+CDetail* SetCurrentDetail(CDetail* detail) {
     AcquireSRWLockExclusive(&g_DetailLock);
+    CDetail* previous = g_pDetail;
     g_pDetail = detail;
+    ReleaseSRWLockExclusive(&g_DetailLock);
+    return previous;
+}
+
+void ReleaseCurrentDetail(CDetail* detail, CDetail* previous) {
+    AcquireSRWLockExclusive(&g_DetailLock);
+    if (g_pDetail == detail) g_pDetail = previous;
     ReleaseSRWLockExclusive(&g_DetailLock);
 }
 

@@ -67,6 +67,10 @@ constexpr DWORD kConditionSameStatus = 0x20000;
 constexpr DWORD kConditionHelpWindow = 0x100000;
 constexpr int kConditionRows = 14;
 extern const DialogConditionRow kConditionTable[kConditionRows + 1];
+// The first row that applies to a condition code (job part 0x100 ready,
+// 0x200 printing, 0x400 waiting; error part 1 normal, 2 notified) in a
+// layout type; -1 when none does.
+int FindConditionRow(int layoutType, DWORD code, bool autoMode, bool helpWindow, bool sameStatus);
 
 // The printer commands of the OK and sub buttons.
 constexpr int kButtonCommandLength = 5;
@@ -259,4 +263,9 @@ private:
 // The window of the running status window of this process, set by
 // PrStartView; the emergency procedure reads it under g_DetailLock.
 extern CDetail* g_pDetail;
-void SetCurrentDetail(CDetail* detail);
+// Makes the window current; the one current before.
+CDetail* SetCurrentDetail(CDetail* detail);
+// A window that ends hands the pointer back to the one current before it,
+// unless another window has become current since (a second request for a
+// printer runs on another caller's thread while the first window lives).
+void ReleaseCurrentDetail(CDetail* detail, CDetail* previous);

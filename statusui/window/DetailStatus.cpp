@@ -21,6 +21,19 @@ const DialogConditionRow kConditionTable[kConditionRows + 1] = {
     {-1, 0x201, 3},   {-1, 0x202, 1},    {-1, 0x401, 2},   {-1, 0x402, 2}, {0, 0, 0},
 };
 
+int FindConditionRow(int layoutType, DWORD code, bool autoMode, bool helpWindow, bool sameStatus) {
+    for (int row = 0; kConditionTable[row].flags != 0; ++row) {
+        const DialogConditionRow& entry = kConditionTable[row];
+        if (entry.currentType != -1 && entry.currentType != layoutType) continue;
+        if ((entry.flags & 0xFFFF) != code) continue;
+        if ((entry.flags & kConditionAutoMode) && !autoMode) continue;
+        if ((entry.flags & kConditionHelpWindow) && !helpWindow) continue;
+        if ((entry.flags & kConditionSameStatus) && !sameStatus) continue;
+        return row;
+    }
+    return -1;
+}
+
 namespace {
 
 constexpr int kStatusPrinterError = 20;
@@ -50,8 +63,12 @@ void CDetail::ReplaceStatus(CPrinterStatus* status) {
 }
 
 void CDetail::MakeStatus(int number) {
-    const DWORD channel = StatusChannelOpen() ? StatusChannelId() : CVqApiChannel::EnumStatusChannel(0);
-    const DWORD shared = SharedBit();
+    // The searching status belongs to no channel: only there does it have
+    // its own row.
+    const bool searching = number == kStatusBeforeReply;
+    const DWORD channel =
+        searching ? 0 : StatusChannelOpen() ? StatusChannelId() : CVqApiChannel::EnumStatusChannel(0);
+    const DWORD shared = searching ? 0 : SharedBit();
     ReplaceStatus(m_StatusInfo.CreateStatusObject(channel, nullptr, 0, number, static_cast<int>(shared), 0));
 }
 
@@ -262,17 +279,12 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status, const CProgressI
     code |= notify ? 2 : 1;
     const int statusNumber = status ? status->GetRealStatusNo() : 0;
 
+    const int row = FindConditionRow(LayoutType(), code, m_bAutoMode != FALSE, m_hHelpWnd && IsWindow(m_hHelpWnd),
+                                     statusNumber == s_iLastStatusNo);
     int next = LayoutType();
-    for (int row = 0; kConditionTable[row].flags != 0; ++row) {
-        const DialogConditionRow& entry = kConditionTable[row];
-        if (entry.currentType != -1 && entry.currentType != LayoutType()) continue;
-        if ((entry.flags & 0xFFFF) != code) continue;
-        if ((entry.flags & kConditionAutoMode) && !m_bAutoMode) continue;
-        if ((entry.flags & kConditionHelpWindow) && !(m_hHelpWnd && IsWindow(m_hHelpWnd))) continue;
-        if ((entry.flags & kConditionSameStatus) && statusNumber != s_iLastStatusNo) continue;
-        next = entry.nextType;
-        trace.Print(L"ConditionTable[%d][1] : 0x%08x\n", row, static_cast<unsigned>(entry.flags));
-        break;
+    if (row >= 0) {
+        next = kConditionTable[row].nextType;
+        trace.Print(L"ConditionTable[%d][1] : 0x%08x\n", row, static_cast<unsigned>(kConditionTable[row].flags));
     }
 
     const bool error = WaitDialogError(notify, statusNumber);

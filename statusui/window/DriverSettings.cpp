@@ -82,9 +82,10 @@ CRefString CDriverSettings::GetHelpFilePath(const wchar_t* profileFile) const {
     if (m_printerName.IsEmpty() ||
         !OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_printerName)), &printer, &access))
         return path;
-    BYTE probe[1];
+    // The size is asked with no buffer: Wine writes the fixed part of the
+    // record into a one-byte buffer.
     DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 3, probe, 1, &needed);
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
     std::unique_ptr<BYTE[]> block(needed >= sizeof(DRIVER_INFO_3W) ? new (std::nothrow) BYTE[needed] : nullptr);
     if (block && GetPrinterDriverW(printer, nullptr, 3, block.get(), needed, &needed)) {
         const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.get());
