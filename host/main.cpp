@@ -49,6 +49,7 @@
 #include "EventCommands.h"
 #include "OrderingCommands.h"
 #include "StatusCommands.h"
+#include "StatusWindowRoad.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
 #include "PicCommands.h"
@@ -194,7 +195,8 @@ int Usage() {
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
                      L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]"
-                     L" | ordering [printer [levels]]\n");
+                     L" | ordering [printer [levels]]"
+                     L" | statuswindow [view type]\n");
     return 2;
 }
 
@@ -233,5 +235,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
     if (command == L"ordering") return OrderingCommand(printer, argc > 3 ? argv[3] : nullptr);
+    if (command == L"statuswindow") return StatusWindowCommand(kDemoPrinterName, argc > 2 ? _wtoi(argv[2]) : 0);
     return Usage();
 }

@@ -2,6 +2,7 @@
 // raise a dialog, the replies of the three command channels, the reset and
 // cancel of the current job, and the ordering and low-ink decisions.
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "Detail.h"
@@ -522,7 +523,7 @@ void CDetail::PopupInkMonitor() {
         while (row->code != 0 && row->code != record.inkCodes[i]) ++row;
         if (row->code == 0) return;
         if (!key.IsOpen()) continue;
-        if (key.QueryString(L"Color", L"") != CRefString(row->name)) {
+        if (wcscmp(key.QueryString(L"Color", L""), row->name) != 0) {
             key.SetDword(L"Popup", 0);
             key.SetDword(L"InkRemain", 100);
             key.SetDword(L"IsPopup", 0);
