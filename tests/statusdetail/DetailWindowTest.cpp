@@ -250,3 +250,4 @@ TEST_F(DetailWindowTest, AReplyThatChangesEveryPollIsFollowedWithoutAHang) {
 }
 
 }  // namespace
+
