@@ -159,8 +159,9 @@ TEST_F(DetailWindowTest, TheStatusProgramOffersTheTrayIconWhenItsStartUpEntryIsM
         }
         Printer({kReady});
         const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
-            if (c.started)
+            if (c.started) {
                 EXPECT_TRUE(Until(w.window, [&] { return Logged({"QZSRUN01", "file| /TD"}); }));
+            }
             PostMessageW(w.window, WM_CLOSE, 0, 0);
         }}});
         EXPECT_EQ(result, 0);
@@ -175,24 +176,25 @@ TEST_F(DetailWindowTest, TheStatusProgramOffersTheTrayIconWhenItsStartUpEntryIsM
     RegDeleteValueW(run.GetKey(), ConfigPrinter::kPrinter);
 }
 
+// A second caller of PrStartView for the printer, on a thread of its own.
+struct SecondRequest {
+    DetailWindowTest* test;
+    int result = -1;
+    static unsigned __stdcall Run(void* argument) {
+        auto* self = static_cast<SecondRequest*>(argument);
+        self->result = self->test->StartView(kDialogDetail);
+        return 0;
+    }
+};
+
 TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
     Printer({kReady});
     HWND first = nullptr;
     const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
         first = w.window;
         EXPECT_TRUE(Window().AutoMode());
-        struct Second {
-            DetailWindowTest* test;
-            int result = -1;
-        } second{this};
-        HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(
-            nullptr, 0,
-            [](void* argument) -> unsigned {
-                auto* s = static_cast<Second*>(argument);
-                s->result = s->test->StartView(kDialogDetail);
-                return 0;
-            },
-            &second, 0, nullptr));
+        SecondRequest second{this};
+        HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SecondRequest::Run, &second, 0, nullptr));
         ASSERT_NE(thread, nullptr);
         EXPECT_TRUE(Until(w.window, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
         CloseHandle(thread);
