@@ -49,6 +49,8 @@ bool WaitFor(Done done) {
     return true;
 }
 
+}  // namespace
+
 // The ordering service's setup: the driver's ordering key from the
 // readable configuration beside the program, and its shop data file.
 bool WriteOrderingConfiguration(const wchar_t* driverName) {
@@ -85,6 +87,8 @@ bool WriteOrderingConfiguration(const wchar_t* driverName) {
     }
     return true;
 }
+
+namespace {
 
 std::wstring Levels(const wchar_t* keyPath) {
     RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_READ);
@@ -123,6 +127,12 @@ HWND FindDialog(DWORD process, bool question) {
     EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+}  // namespace
+
+HWND FindInkOrderDialog() { return FindDialog(0, false); }
+
+namespace {
 
 std::wstring TextOf(HWND window) {
     wchar_t text[1024] = {};

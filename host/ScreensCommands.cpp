@@ -20,6 +20,7 @@
 #include "OrderingScreens.h"
 #include "PreviewScreens.h"
 #include "SheetScreens.h"
+#include "StatusWindowRoad.h"
 #include "StatusWindowScreens.h"
 #include "TrayScreens.h"
 #include "standins/statusres/StatusResourceIds.h"
@@ -685,6 +686,10 @@ void ShowMonitoring(Camera& camera, HMODULE) {
     ShowMonitoringScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
 }
 
+void ShowStatusWindowRoad(Camera& camera, HMODULE) {
+    ShowStatusWindowRoadScreens([&](HWND window, const wchar_t* name) { camera.Shoot(window, name); });
+}
+
 void ShowPreferences(Camera& camera, HMODULE) {
     ShowPreferencesScreens([&](HWND window, const wchar_t* name, HWND under) { camera.Shoot(window, name, under); });
 }
@@ -730,6 +735,7 @@ const struct {
     {L"ink-order dialog and package pop-up", ShowOrdering},
     {L"status window, version, print-wait and trouble-shooting dialogs", ShowStatusWindow},
     {L"monitoring preferences and the icon registration's question", ShowMonitoring},
+    {L"the status window on the demo printer from ready to off", ShowStatusWindowRoad},
     // Last: the launcher's end leaves this thread asked to quit, which a
     // modeless run after it would take as its own end.
     {L"the tray launcher's icons and context menu", ShowTray},

@@ -53,6 +53,7 @@
 #include "OrderingCommands.h"
 #include "MonitoringCommands.h"
 #include "StatusCommands.h"
+#include "StatusWindowRoad.h"
 #include "StateCommands.h"
 #include "TicketCommands.h"
 #include "PicCommands.h"
@@ -198,7 +199,8 @@ int Usage() {
                      L" | state [printer [script...]] | screens [folder] | ticket ... | vxdd [printer]"
                      L" | uninstall [printer] | print [printer [preview]] | preprint [printer [script...]]"
                      L" | cartridge [printer [script...]] | prefs [printer] [--cancel] | tray [printer]"
-                     L" | ordering [printer [levels]] | monitoring [printer]\n");
+                     L" | ordering [printer [levels]] | monitoring [printer]"
+                     L" | statuswindow [view type]\n");
     return 2;
 }
 
@@ -238,5 +240,6 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"tray") return RunTrayCommand(argc > 2 ? argv[2] : kTrayPrinterName);
     if (command == L"ordering") return OrderingCommand(printer, argc > 3 ? argv[3] : nullptr);
     if (command == L"monitoring") return MonitoringCommand(printer);
+    if (command == L"statuswindow") return StatusWindowCommand(kDemoPrinterName, argc > 2 ? _wtoi(argv[2]) : 0);
     return Usage();
 }

@@ -764,6 +764,11 @@ void CProgressInfo::Store(const ProgressData& record) {
     m_valid = 1;
 }
 
+void CProgressInfo::Clear() {
+    m_data = ProgressData{};
+    m_valid = 0;
+}
+
 int CProgressInfo::GetProgressData(ProgressData* out, int force) const {
     if (!out) return 0;
     if (m_valid && (m_data.dwParam != 0 || force == 1)) {

@@ -264,6 +264,8 @@ private:
 class CProgressInfo {
 public:
     void Store(const ProgressData& record);
+    // All 0 and not valid.
+    void Clear();
     int GetProgressData(ProgressData* out, int force) const;
     int IsValid() const { return m_valid; }
 

@@ -104,7 +104,7 @@ bool PrinterHasJob(const wchar_t* printerName, CFuncTrace& trace) {
 
 }  // namespace
 
-int CStatusInfo::SetProfilePath(const wchar_t* profilePath) {
+int CHtmlPage::SetPath(const wchar_t* profilePath) {
     m_profilePath = profilePath ? profilePath : L"";
     HKEY key = nullptr;
     m_htmlHandler = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &key) == ERROR_SUCCESS ? 1 : 0;

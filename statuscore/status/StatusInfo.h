@@ -32,17 +32,28 @@ struct TroubleDialogInfo {
 // First trouble-shooting page resource; the status's trouble number is added.
 constexpr int kTroublePageResourceBase = 11010;
 
-class CStatusInfo {
+// The model's profile path that the trouble-shooting look-up reads, and
+// whether a program opens HTML pages.
+class CHtmlPage {
+public:
+    // Null or empty switches the trouble-shooting look-up off; returns 1.
+    int SetPath(const wchar_t* profilePath);
+    const CRefString& GetProfilePath() const { return m_profilePath; }
+    int HasHtmlHandler() const { return m_htmlHandler; }
+
+protected:
+    CRefString m_profilePath;
+    int m_htmlHandler = 0;
+};
+
+class CStatusInfo : public CHtmlPage {
 public:
     CStatusInfo() = default;
     virtual ~CStatusInfo() = default;
     CStatusInfo(const CStatusInfo&) = delete;
     CStatusInfo& operator=(const CStatusInfo&) = delete;
 
-    // Null or empty switches the trouble-shooting look-up off; returns 1.
-    int SetProfilePath(const wchar_t* profilePath);
-    const CRefString& GetProfilePath() const { return m_profilePath; }
-    int HasHtmlHandler() const { return m_htmlHandler; }
+    int SetProfilePath(const wchar_t* profilePath) { return SetPath(profilePath); }
 
     // A new status object for a reply of the channel, or for the given
     // status number (0: the reply's); null when the reply cannot be parsed
@@ -65,8 +76,4 @@ public:
     static int CheckPrinterOffline(const wchar_t* printerName);
 
     void SetTroubleDialogInfo(const StatusClassInfo& row, TroubleDialogInfo& info);
-
-private:
-    CRefString m_profilePath;
-    int m_htmlHandler = 0;
 };

@@ -210,7 +210,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 96u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 104u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's

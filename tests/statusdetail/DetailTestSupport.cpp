@@ -1,0 +1,153 @@
+#include "DetailTestSupport.h"
+
+#include "ConfigPrinter.h"
+#include "TestSupport.h"
+#include "statuscore/MonitorTargets.h"
+#include "statuscore/PrinterSlotMap.h"
+#include "statuscore/RegKey.h"
+#include "statuscore/exports/ViewExports.h"
+
+const char kReady[] = "ST:04;IQ:64646464;INK:0003,0004,0005,0001;";
+const char kPrinting[] = "ST:03;IQ:64646464;INK:0003,0004,0005,0001;";
+const char kPaperOut[] = "ST:00;ER:04;IQ:64646464;INK:0003,0004,0005,0001;";
+const char kInkOut[] = "ST:00;ER:06;IQ:64646464;INK:0003,0004,0005,0001;";
+const char kInkLow[] = "ST:04;IQ:0F646464;WR:10;INK:0003,0004,0005,0001;";
+
+namespace {
+
+const wchar_t kNextRead[] = L"Local\\QzsdNextStatusRead";
+const wchar_t kQtmData[] = L"Software\\VEXOR\\QTM3\\QTMData";
+std::vector<std::wstring>* g_sounds = nullptr;
+
+BOOL WINAPI RecordSound(LPCWSTR sound, HMODULE, DWORD) {
+    if (g_sounds)
+        g_sounds->push_back(IS_INTRESOURCE(sound) ? std::to_wstring(reinterpret_cast<ULONG_PTR>(sound))
+                                                  : std::wstring(sound ? sound : L"(stop)"));
+    return TRUE;
+}
+
+}  // namespace
+
+void DetailWindowTest::SetUp() {
+    using namespace ConfigPrinter;
+    StatusWindowTest::SetUp();
+    DeleteUserTree(kQtmData);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(AddTargetPrnKey(kPrinter, MonitorTargets::Local, path), 0);
+    m_key = path;
+    WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L""))),
+                    Driver("Profile", Quoted(m_profile)), Driver("VQAPI32", Quoted(kVqLibrary)),
+                    Driver("LocalMonitoringTimer", Quoted(L"1"))});
+    m_nextRead = CreateEventW(nullptr, FALSE, FALSE, kNextRead);
+    g_sounds = &m_sounds;
+    ShellCalls calls;
+    calls.playSound = RecordSound;
+    m_savedShell = SetShellCalls(calls);
+}
+
+void DetailWindowTest::TearDown() {
+    SetShellCalls(m_savedShell);
+    g_sounds = nullptr;
+    if (m_nextRead) CloseHandle(m_nextRead);
+    DeleteUserTree(kQtmData);
+    StatusWindowTest::TearDown();
+}
+
+void DetailWindowTest::Printer(const std::vector<std::string>& replies, bool stepped, const std::string& more) {
+    std::string script = "[printer QZ Status Config Printer]\ndeviceid MFG:VX;CMD:VXL,BDC;MDL:QZ-T;\n"
+                         "channel 0x10000005 0x0007\n";
+    for (const std::string& reply : replies) script += "status text " + reply + "\n";
+    if (stepped) script += "hold VQGetStatus:size Local\\QzsdNextStatusRead\n";
+    Script(script + more);
+}
+
+void DetailWindowTest::Advance() { SetEvent(m_nextRead); }
+
+int DetailWindowTest::StartView(int viewType, const BYTE* block, DWORD size, const wchar_t* resources) {
+    const std::wstring library =
+        resources ? ProgramFolderFile(resources) : ProgramFolderFile(Japanese() ? kJapaneseResources : kStatusResources);
+    return PrStartView(viewType, ConfigPrinter::kPrinter, ConfigPrinter::kDriver, L"FILE:", ConfigPrinter::kModel,
+                       m_profile.c_str(), library.c_str(), block, size);
+}
+
+int DetailWindowTest::Run(int viewType, std::vector<std::pair<ModalKind, ModalDriver::Step>> steps, const BYTE* block,
+                          DWORD size) {
+    ModalDriver driver(60000);
+    for (auto& step : steps) {
+        // A step that failed leaves a window that neither Cancel nor its
+        // close item may end: a suspend ends it.
+        ModalDriver::Step body = std::move(step.second);
+        driver.Expect(step.first, [body](ModalWindow& window) {
+            body(window);
+            if (::testing::Test::HasFailure() && g_pDetail && window.window == g_pDetail->m_hWnd)
+                PostMessageW(window.window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        });
+    }
+    const int result = StartView(viewType, block, size);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    // A status read still held would keep the printer's worker waiting.
+    SetEvent(m_nextRead);
+    return result;
+}
+
+bool DetailWindowTest::Until(HWND window, const std::function<bool()>& condition, DWORD bound) {
+    return PumpWindowUntil(window, [&] { return g_pDetail && condition(); }, bound);
+}
+
+int DetailWindowTest::StatusNumber() {
+    return g_pDetail && g_pDetail->Status() ? g_pDetail->Status()->GetRealStatusNo() : -1;
+}
+
+void DetailWindowTest::Click(HWND window, int id) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+bool DetailWindowTest::Logged(std::initializer_list<const char*> texts) const {
+    for (const std::string& line : Log().Lines()) {
+        bool all = true;
+        for (const char* text : texts) all = all && line.find(text) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+void DetailWindowTest::SetMonitoringValue(const wchar_t* name, DWORD value) {
+    RegKeyWrapper key(HKEY_CURRENT_USER, m_key.c_str(), FALSE, KEY_ALL_ACCESS);
+    ASSERT_TRUE(key.IsOpen());
+    key.SetDword(name, value);
+}
+
+void DetailWindowTest::SetNotify(int notifyNumber, DWORD value) {
+    RegKeyWrapper key(HKEY_CURRENT_USER, (m_key + L"\\Notify").c_str(), TRUE, KEY_ALL_ACCESS);
+    ASSERT_TRUE(key.IsOpen());
+    wchar_t name[8];
+    swprintf(name, 8, L"%03d", notifyNumber);
+    key.SetDword(name, value);
+}
+
+bool StatusSlotFree() {
+    HWND other = nullptr;
+    HANDLE map = nullptr;
+    const int claim = MultiExecuteCheck(ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow,
+                                        reinterpret_cast<HWND>(1), &other, &map);
+    if (claim == kSlotClaimed) ClearMapPrinter(map, ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow);
+    if (map) CloseHandle(map);
+    return claim == kSlotClaimed;
+}
+
+namespace {
+
+BOOL CALLBACK FindDialogWindow(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (wcscmp(name, L"#32770") == 0) *reinterpret_cast<bool*>(found) = true;
+    return TRUE;
+}
+
+}  // namespace
+
+bool NoStatusWindowLeft() {
+    bool found = false;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, reinterpret_cast<LPARAM>(&found));
+    return !found && g_pDetail == nullptr;
+}

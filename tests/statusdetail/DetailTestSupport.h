@@ -1,0 +1,75 @@
+// The status window run through PrStartView on the config printer of the
+// status-core tests, with the simulated printer stepped one status read
+// at a time, the stand-ins' log, the sounds chosen, and the window driven
+// by messages through the modal driver.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "base/ShellSeams.h"
+#include "statusui/window/Detail.h"
+#include "tests/common/modal/ModalDriver.h"
+
+// The printer's replies: "ST:04;" ready, paper out (its OK button sends
+// "pj"), paper jam... as status text fields.
+extern const char kReady[];
+extern const char kPrinting[];
+extern const char kPaperOut[];   // status 6: OK "pj"
+extern const char kInkOut[];     // status 5: OK "rs", sub "pe"
+extern const char kInkLow[];     // status 20: a low-ink warning
+
+// A resource library of the package without the status window's template.
+#if defined(_WIN64)
+constexpr wchar_t kCommonResources[] = L"QZCMRS64.DLL";
+#else
+constexpr wchar_t kCommonResources[] = L"QZCMRS32.DLL";
+#endif
+
+class DetailWindowTest : public StatusWindowTest {
+public:
+    // PrStartView of the config printer.
+    int StartView(int viewType, const BYTE* block = nullptr, DWORD size = 0, const wchar_t* resources = nullptr);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The simulated printer answering these replies in turn (the last one
+    // repeats); with `stepped`, each status read waits for Advance.
+    void Printer(const std::vector<std::string>& replies, bool stepped = true, const std::string& more = "");
+    // Lets one more status read through.
+    void Advance();
+    // Runs PrStartView while the driver acts on its windows; its result.
+    int Run(int viewType, std::vector<std::pair<ModalKind, ModalDriver::Step>> steps, const BYTE* block = nullptr,
+            DWORD size = 0);
+
+    // Inside a step: pumps the window until the condition holds.
+    static bool Until(HWND window, const std::function<bool()>& condition, DWORD bound = 30000);
+    static CDetail& Window() { return *g_pDetail; }
+    static int StatusNumber();
+    // Presses a button of the window as a user's click does.
+    static void Click(HWND window, int id);
+    // The stand-ins' log has a line with every one of the texts.
+    bool Logged(std::initializer_list<const char*> texts) const;
+    // The monitoring key's DWORD.
+    void SetMonitoringValue(const wchar_t* name, DWORD value);
+    void SetNotify(int notifyNumber, DWORD value);
+
+    std::wstring m_key;
+    HANDLE m_nextRead = nullptr;
+    std::vector<std::wstring> m_sounds;
+
+private:
+    ShellCalls m_savedShell{};
+};
+
+// The slot of the printer's status window is free (claimed and released
+// again here).
+bool StatusSlotFree();
+// No status window of this process is left.
+bool NoStatusWindowLeft();

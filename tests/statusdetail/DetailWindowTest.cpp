@@ -1,0 +1,255 @@
+// The status window end to end: PrStartView on a scripted printer, the
+// statuses it shows, the dialog types they give, the commands its buttons
+// send to the printer, and every way the window ends.
+#include <process.h>
+
+#include <string>
+
+#include "ConfigPrinter.h"
+#include "DetailTestSupport.h"
+#include "TestSupport.h"
+#include "statuscore/PrinterSlotMap.h"
+#include "statuscore/RegKey.h"
+#include "statuscore/status/StatusTables.h"
+
+#include <winspool.h>
+
+namespace {
+
+using Steps = std::vector<std::pair<ModalKind, ModalDriver::Step>>;
+
+std::wstring Caption(HMODULE module, UINT id) {
+    wchar_t text[256] = {};
+    LoadStringW(module, id, text, 256);
+    return text;
+}
+
+TEST_F(DetailWindowTest, TheDetailWindowFollowsThePrinterAndItsButtonsSendCommands) {
+    SetNotify(12, 0);
+    Printer({kReady, kPaperOut, kInkOut, kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        EXPECT_EQ(Window().Layout().GetDialogType(), kDialogDetail);
+        EXPECT_EQ(StatusNumber(), kStatusBeforeReply) << "searching until the first read";
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        EXPECT_EQ(ItemText(w.window, IDOK), Caption(m_resources, kButtonNone));
+
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 6; }));
+        EXPECT_EQ(ItemText(w.window, IDOK), Caption(m_resources, kButtonDischargePaper));
+        Click(w.window, IDOK);
+        EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=70 6A 01 00 01"}); }))
+            << "paper out: OK sends \"pj\"";
+
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 5; }));
+        EXPECT_EQ(ItemText(w.window, IDOK), Caption(m_resources, kButtonCancel));
+        EXPECT_EQ(ItemText(w.window, kItemSubButton), Caption(m_resources, kButtonReturn));
+        Click(w.window, kItemSubButton);
+        EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=70 65 01 00 01"}); }))
+            << "the sub button sends \"pe\"";
+        Click(w.window, IDOK);
+        EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=72 73 01 00 01"}); }))
+            << "OK sends \"rs\"; outside the pop-up no job is cancelled";
+        SendMessageW(w.window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(w.window) && g_pDetail) << "the close item is grayed while OK is not the close button";
+
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        EXPECT_EQ(Window().Layout().GetDialogType(), kDialogDetail) << "the user's window stays";
+        PostMessageW(w.window, WM_CLOSE, 0, 0);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+    EXPECT_TRUE(StatusSlotFree());
+    EXPECT_GE(Count("VQCloseChannel"), 3) << "the window closes its channels";
+}
+
+TEST_F(DetailWindowTest, OkWithThePlainCaptionEndsTheWindow) {
+    Printer({kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        Click(w.window, IDOK);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
+TEST_F(DetailWindowTest, APopUpOfAReadyPrinterClosesItselfAfterItsSound) {
+    const std::string wave(kWaveLibrary, kWaveLibrary + wcslen(kWaveLibrary));
+    Profile("", "WAVRES=" + wave + "\r\n");
+    SetMonitoringValue(L"SoundNotifyEnable", 1);
+    SetNotify(11, 1);
+    Printer({kReady});
+    int typeAtStart = 0;
+    const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        typeAtStart = Window().Layout().GetDialogType();
+        EXPECT_EQ(StatusNumber(), kStatusCommError) << "no status stored yet: a communication error";
+        EXPECT_TRUE(Window().AutoMode());
+        Advance();
+    }}});
+    EXPECT_EQ(result, 0) << "a ready printer closes the window that came up by itself";
+    EXPECT_EQ(typeAtStart, kDialogDetail);
+    ASSERT_FALSE(m_sounds.empty()) << "the pop-up start plays its first status";
+    EXPECT_EQ(m_sounds[0], L"16009");
+    EXPECT_TRUE(NoStatusWindowLeft());
+    EXPECT_TRUE(StatusSlotFree());
+}
+
+TEST_F(DetailWindowTest, AnEmergencyWithoutPrintingShowsSearchingAndNeverClosesTheWindow) {
+    Printer({kReady});
+    const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        CDetail::EmergencyProc();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == kStatusBeforeReply; }));
+        EXPECT_TRUE(IsWindow(w.window)) << "the table says close; an emergency never does";
+        Advance();
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
+TEST_F(DetailWindowTest, MonitoringSwitchedOffOpensNoWindow) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(ConfigPrinter::kPrinter), &printer, &access));
+    const DWORD off = 1;
+    SetPrinterDataW(printer, const_cast<wchar_t*>(L"QTMSetting"), REG_DWORD, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&off)),
+                    sizeof off);
+    Printer({kReady}, false);
+    EXPECT_EQ(Run(kDialogDetail, {}), 1);
+    const DWORD on = 0;
+    SetPrinterDataW(printer, const_cast<wchar_t*>(L"QTMSetting"), REG_DWORD, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&on)),
+                    sizeof on);
+    ClosePrinter(printer);
+    EXPECT_EQ(Count("VQOpenChannel"), 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
+TEST_F(DetailWindowTest, AResourceLibraryWithoutTheWindowsTemplateShowsNoWindow) {
+    Printer({kReady}, false);
+    ModalDriver driver;
+    EXPECT_EQ(StartView(kDialogDetail, nullptr, 0, kCommonResources), 1);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_TRUE(NoStatusWindowLeft());
+    EXPECT_TRUE(StatusSlotFree());
+}
+
+TEST_F(DetailWindowTest, TheStatusProgramOffersTheTrayIconWhenItsStartUpEntryIsMissing) {
+    struct Case {
+        const char* name;
+        DWORD trayIcon;
+        bool registered;
+        bool started;
+    };
+    const Case cases[] = {{"wanted, not registered", 1, false, true},
+                          {"wanted and registered", 1, true, false},
+                          {"not wanted", 0, false, false}};
+    const wchar_t kRun[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().Clear();
+        SetMonitoringValue(L"TrayIconEnable", c.trayIcon);
+        {
+            RegKeyWrapper run(HKEY_CURRENT_USER, kRun, TRUE, KEY_ALL_ACCESS);
+            if (c.registered)
+                run.SetString(ConfigPrinter::kPrinter, L"QZSICN01.EXE /FU x");
+            else
+                RegDeleteValueW(run.GetKey(), ConfigPrinter::kPrinter);
+        }
+        Printer({kReady});
+        const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+            if (c.started) {
+                EXPECT_TRUE(Until(w.window, [&] { return Logged({"QZSRUN01", "file| /TD"}); }));
+            }
+            PostMessageW(w.window, WM_CLOSE, 0, 0);
+        }}});
+        EXPECT_EQ(result, 0);
+        if (c.started) {
+            EXPECT_TRUE(Logged({"QZSRUN01", "start commandline=", "/FU"}));
+            EXPECT_TRUE(Logged({"QZSRUN01", "file| /P24 \"QZ Status Config Printer\""}));
+        } else {
+            EXPECT_FALSE(Logged({"QZSRUN01"}));
+        }
+    }
+    RegKeyWrapper run(HKEY_CURRENT_USER, kRun, FALSE, KEY_ALL_ACCESS);
+    RegDeleteValueW(run.GetKey(), ConfigPrinter::kPrinter);
+}
+
+// A second caller of PrStartView for the printer, on a thread of its own.
+struct SecondRequest {
+    DetailWindowTest* test;
+    int result = -1;
+    static unsigned __stdcall Run(void* argument) {
+        auto* self = static_cast<SecondRequest*>(argument);
+        self->result = self->test->StartView(kDialogDetail);
+        return 0;
+    }
+};
+
+TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
+    Printer({kReady});
+    HWND first = nullptr;
+    const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        first = w.window;
+        EXPECT_TRUE(Window().AutoMode());
+        SecondRequest second{this};
+        HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SecondRequest::Run, &second, 0, nullptr));
+        ASSERT_NE(thread, nullptr);
+        EXPECT_TRUE(Until(w.window, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+        CloseHandle(thread);
+        EXPECT_EQ(second.result, 0);
+        EXPECT_TRUE(Until(w.window, [] { return !Window().AutoMode(); })) << "the first window became the user's";
+        HWND other = nullptr;
+        HANDLE map = nullptr;
+        EXPECT_EQ(MultiExecuteCheck(ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow, reinterpret_cast<HWND>(1),
+                                    &other, &map),
+                  kSlotTaken);
+        EXPECT_EQ(other, w.window) << "the second window left the first one's slot in place";
+        if (map) CloseHandle(map);
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        EXPECT_TRUE(IsWindow(w.window)) << "ready in the user's window: it stays";
+        PostMessageW(w.window, WM_CLOSE, 0, 0);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(first, nullptr);
+    EXPECT_TRUE(NoStatusWindowLeft());
+    EXPECT_TRUE(StatusSlotFree());
+}
+
+TEST_F(DetailWindowTest, AWindowClosedWhileACommandIsPendingEndsAtOnce) {
+    Printer({kPaperOut, kReady}, true, "reply hex 70 6A 01 00 01 = \"pj:01:\" delay 100000\n");
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 6; }));
+        Click(w.window, IDOK);
+        ASSERT_TRUE(Until(w.window, [&] { return Logged({"VQReceive", "waiting"}); }));
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        PostMessageW(w.window, WM_CLOSE, 0, 0);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Logged({"VQReceive", "cancelled"})) << "the pending reply is given up, not waited for";
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
+TEST_F(DetailWindowTest, AReplyThatChangesEveryPollIsFollowedWithoutAHang) {
+    Printer({kReady, kPaperOut, kReady, kPaperOut, kReady, kPaperOut, kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        for (int read = 0; read < 7; ++read) {
+            SCOPED_TRACE(read);
+            const int expected = read % 2 ? 6 : 1;
+            Advance();
+            ASSERT_TRUE(Until(w.window, [&] { return StatusNumber() == expected; }));
+            EXPECT_EQ(ItemText(w.window, IDOK),
+                      Caption(m_resources, read % 2 ? kButtonDischargePaper : kButtonNone));
+        }
+        PostMessageW(w.window, WM_CLOSE, 0, 0);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
+}  // namespace
+
