@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr DWORD kReady = 0x100, kPrinting = 0x200, kWaiting = 0x400;
+constexpr DWORD kJobReady = 0x100, kJobPrinting = 0x200, kJobWaiting = 0x400;
 constexpr DWORD kNormal = 1, kError = 2;
 
 struct ConditionCase {
@@ -29,21 +29,21 @@ struct ConditionCase {
 
 TEST(ConditionTableTest, EachDialogTypeChangeOfTheTable) {
     const ConditionCase cases[] = {
-        {"waiting, normal, an automatic detail window hides", 2, kWaiting | kNormal, true, false, false, 0, 4},
-        {"waiting, normal, an automatic progress window hides", 3, kWaiting | kNormal, true, false, false, 1, 4},
-        {"waiting, normal, hidden stays hidden", 4, kWaiting | kNormal, false, false, false, 2, 4},
-        {"waiting, an error that repeats keeps it hidden", 4, kWaiting | kError, false, false, true, 3, 4},
-        {"waiting, a new error pops the hidden window up", 4, kWaiting | kError, false, false, false, 4, 1},
-        {"waiting, an error keeps the pop-up", 1, kWaiting | kError, true, false, false, 5, 1},
-        {"ready in an automatic window with help open hides it", 2, kReady | kNormal, true, true, false, 6, 4},
-        {"ready in an automatic window closes it", 1, kReady | kNormal, true, false, false, 7, 0},
-        {"ready in the user's detail window keeps it", 2, kReady | kNormal, false, false, false, 8, 2},
-        {"ready with an error shows the detail", 4, kReady | kError, true, false, false, 9, 2},
-        {"printing, normal, shows the progress", 2, kPrinting | kNormal, true, false, false, 10, 3},
-        {"printing with an error pops up", 3, kPrinting | kError, true, false, true, 11, 1},
-        {"waiting, normal, the user's detail window stays", 2, kWaiting | kNormal, false, false, false, 12, 2},
-        {"waiting with an error in the user's detail window", 2, kWaiting | kError, false, false, false, 13, 2},
-        {"waiting with an error that repeats in the pop-up", 1, kWaiting | kError, false, false, true, 5, 1},
+        {"waiting, normal, an automatic detail window hides", 2, kJobWaiting | kNormal, true, false, false, 0, 4},
+        {"waiting, normal, an automatic progress window hides", 3, kJobWaiting | kNormal, true, false, false, 1, 4},
+        {"waiting, normal, hidden stays hidden", 4, kJobWaiting | kNormal, false, false, false, 2, 4},
+        {"waiting, an error that repeats keeps it hidden", 4, kJobWaiting | kError, false, false, true, 3, 4},
+        {"waiting, a new error pops the hidden window up", 4, kJobWaiting | kError, false, false, false, 4, 1},
+        {"waiting, an error keeps the pop-up", 1, kJobWaiting | kError, true, false, false, 5, 1},
+        {"ready in an automatic window with help open hides it", 2, kJobReady | kNormal, true, true, false, 6, 4},
+        {"ready in an automatic window closes it", 1, kJobReady | kNormal, true, false, false, 7, 0},
+        {"ready in the user's detail window keeps it", 2, kJobReady | kNormal, false, false, false, 8, 2},
+        {"ready with an error shows the detail", 4, kJobReady | kError, true, false, false, 9, 2},
+        {"printing, normal, shows the progress", 2, kJobPrinting | kNormal, true, false, false, 10, 3},
+        {"printing with an error pops up", 3, kJobPrinting | kError, true, false, true, 11, 1},
+        {"waiting, normal, the user's detail window stays", 2, kJobWaiting | kNormal, false, false, false, 12, 2},
+        {"waiting with an error in the user's detail window", 2, kJobWaiting | kError, false, false, false, 13, 2},
+        {"waiting with an error that repeats in the pop-up", 1, kJobWaiting | kError, false, false, true, 5, 1},
     };
     for (const ConditionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +55,7 @@ TEST(ConditionTableTest, EachDialogTypeChangeOfTheTable) {
 
 TEST(ConditionTableTest, EveryCodeInEveryTypeFindsARow) {
     for (int type = 1; type <= 4; ++type)
-        for (DWORD job : {kReady, kPrinting, kWaiting})
+        for (DWORD job : {kJobReady, kJobPrinting, kJobWaiting})
             for (DWORD error : {kNormal, kError})
                 for (int flags = 0; flags < 8; ++flags) {
                     SCOPED_TRACE(testing::Message() << "type " << type << " code " << (job | error) << " flags "
