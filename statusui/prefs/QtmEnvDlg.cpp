@@ -3,7 +3,6 @@
 #include <winspool.h>
 
 #include <cwchar>
-#include <memory>
 #include <new>
 
 #include "IconRegistration.h"
@@ -18,6 +17,7 @@
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
+#include "statusui/window/DriverSettings.h"
 
 namespace {
 
@@ -273,7 +273,8 @@ BOOL CQtmEnvDlg::OnInitDialog() {
         m_szHelpFile = CRefString(folder) + helpName;
     }
     if (m_szHelpFile.IsEmpty())
-        m_szHelpFile = DriverHelpFilePath(m_szDriverName, m_szModelId, m_szPrinterName, m_szDataFile);
+        m_szHelpFile = CDriverSettings(m_szDriverName, m_szModelId, m_szPrinterName, m_szPortName)
+                           .GetHelpFilePath(m_szDataFile);
     SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
     SetWindowContextHelpId(m_hWnd, kHelpContext);
     CRefString caption;
@@ -753,39 +754,4 @@ void CQtmEnvDlg::SetHelpWinType() {
     type.rcWindowPos.top = cursor.y + h > height ? cursor.y - h : cursor.y;
     type.rcWindowPos.bottom = type.rcWindowPos.top + h;
     ShellHtmlHelp(m_hWnd, m_szHelpFile, HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
-}
-
-// ---------------------------------------------------------------- the driver's help file
-
-CRefString DriverHelpFilePath(const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName,
-                              const wchar_t* profile) {
-    wchar_t name[MAX_PATH] = {};
-    if (HasText(profile)) {
-        wchar_t key[MAX_PATH] = {};
-        const DWORD size = sizeof key;
-        if (GetLangProfileString(L"VifHelpFile", key, &size, profile) == 0) {
-            CGoVexorUrl urls(printerName);
-            const CRefString dataFile = urls.GetDriverDataFileName();
-            if (!dataFile.IsEmpty()) GetPrivateProfileStringW(kDriverSection, key, L"", name, MAX_PATH, dataFile);
-        }
-    }
-    if (name[0]) {
-        wchar_t folder[MAX_PATH] = {};
-        GetInstallPath(folder, MAX_PATH, driverName, modelId, printerName);
-        return CRefString(folder) + name;
-    }
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!HasText(printerName) || !OpenPrinterW(const_cast<wchar_t*>(printerName), &printer, &defaults)) return CRefString();
-    DWORD needed = 0;
-    BYTE probe[1];
-    GetPrinterDriverW(printer, nullptr, 3, probe, 1, &needed);
-    CRefString help;
-    std::unique_ptr<BYTE[]> block(needed ? new (std::nothrow) BYTE[needed]() : nullptr);
-    if (block && GetPrinterDriverW(printer, nullptr, 3, block.get(), needed, &needed)) {
-        const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.get());
-        if (info->pHelpFile) help = info->pHelpFile;
-    }
-    ClosePrinter(printer);
-    return help;
 }

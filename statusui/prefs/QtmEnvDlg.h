@@ -173,9 +173,3 @@ public:
 // and the icon program is started or told to go.
 int StatusMonitorSetting(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                          const wchar_t* modelId, const wchar_t* dataFile, const wchar_t* resourcePath);
-
-// The driver's help file: the profile's "VifHelpFile" names a key of the
-// driver data file, joined to the install folder; else the help file the
-// print system knows for the printer's driver; empty when none.
-CRefString DriverHelpFilePath(const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName,
-                              const wchar_t* profile);
