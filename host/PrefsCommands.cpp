@@ -156,6 +156,10 @@ void DriveMainPage(ModalDriver& driver, bool cancel) {
 bool ShowApplicationRoad(HANDLE printer, const wchar_t* printerName, bool cancel) {
     auto* name = const_cast<wchar_t*>(printerName);
     const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
+    if (size <= 0 || size > kRecordBytes) {
+        fwprintf(stderr, L"prefs: the driver's record has %ld bytes, not at most %d\n", size, kRecordBytes);
+        return false;
+    }
     BYTE record[kRecordBytes] = {}, shown[kRecordBytes] = {};
     const LONG copied = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(record), nullptr,
                                             DM_OUT_BUFFER);

@@ -117,18 +117,23 @@ int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
     std::unique_ptr<BYTE[]> infoBlock;
     if (GetPrinterBlock(printer, 2, infoBlock) != 0) return 0;
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(infoBlock.get());
-    std::unique_ptr<BYTE[]> ownRecord;
+    // The driver's record may be larger than the one the printer holds:
+    // its answer goes to a block of the size the driver asks for.
+    const LONG size = CallDriverProperties(nullptr, printer, name, nullptr, nullptr, 0);
+    if (size <= 0) return 0;
+    std::unique_ptr<BYTE[]> defaults;
     if (!info->pDevMode) {
-        const LONG size = CallDriverProperties(nullptr, printer, name, nullptr, nullptr, 0);
-        if (size <= 0) return 0;
-        ownRecord.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
-        if (!ownRecord) return 0;
-        auto* record = reinterpret_cast<DEVMODEW*>(ownRecord.get());
+        defaults.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
+        if (!defaults) return 0;
+        auto* record = reinterpret_cast<DEVMODEW*>(defaults.get());
         if (CallDriverProperties(nullptr, printer, name, record, nullptr, DM_OUT_BUFFER) != IDOK) return 0;
         info->pDevMode = record;
     }
-    const LONG answer = CallDriverProperties(nullptr, printer, name, info->pDevMode, info->pDevMode,
-                                             DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    std::unique_ptr<BYTE[]> answered(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
+    if (!answered) return 0;
+    const LONG answer = CallDriverProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(answered.get()),
+                                             info->pDevMode, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    info->pDevMode = reinterpret_cast<DEVMODEW*>(answered.get());
     trace.Print(L"DocumentProperties = %d\n", static_cast<int>(answer));
     if (answer != IDOK) return 0;
     if (administer && SetPrinterW(printer, 2, reinterpret_cast<BYTE*>(info), 0)) return 1;

@@ -21,7 +21,8 @@ struct HostRun {
     }
 };
 
-HostRun Host(const std::wstring& arguments) {
+// A run of a program of the build's folder with its arguments.
+HostRun Run(const wchar_t* program, const std::wstring& arguments) {
     HostRun run;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
@@ -33,7 +34,7 @@ HostRun Host(const std::wstring& arguments) {
     startup.hStdOutput = write;
     startup.hStdError = write;
     PROCESS_INFORMATION process{};
-    std::wstring command = L"\"" + ProgramFolder() + L"qzhost.exe\" " + arguments;
+    std::wstring command = L"\"" + ProgramFolder() + program + L"\" " + arguments;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         CloseHandle(read);
         CloseHandle(write);
@@ -58,7 +59,23 @@ HostRun Host(const std::wstring& arguments) {
     return run;
 }
 
+HostRun Host(const std::wstring& arguments) { return Run(L"qzhost.exe", arguments); }
+
 std::wstring Quoted(const wchar_t* printer) { return L"\"" + std::wstring(printer) + L"\""; }
+
+// The demo printer's job and model records as the weave harness reads them
+// from the driver library, and the page it prints from them.
+HostRun PrinterRecords() {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring capture = std::wstring(folder) + L"host-records.cap";
+    std::wstring libraries = ProgramFolder();
+    if (!libraries.empty() && libraries.back() == L'\\') libraries.pop_back();
+    HostRun run = Run(L"rzharness.exe", Quoted(libraries.c_str()) + L" printer " + Quoted(capture.c_str()) +
+                                            L" --printer " + Quoted(kDemoPrinterName));
+    DeleteFileW(capture.c_str());
+    return run;
+}
 
 void InstallDemo() {
     InstallReport report;
@@ -257,6 +274,7 @@ TEST(HostCommands, Ordering) {
 // asks for them, once per printer.
 TEST(HostCommands, Monitoring) {
     InstallDemo();
+    const HostRun recordsBefore = PrinterRecords();
     HostRun run = Host(L"monitoring " + Quoted(kDemoPrinterName));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.HasStart("monitoring: PrStartPreference shows \"Monitoring Preferences : VEXOR QZ-100 Demo\""));
@@ -267,6 +285,13 @@ TEST(HostCommands, Monitoring) {
     EXPECT_TRUE(run.Has("monitoring: switched off, start-up entry: none"));
     EXPECT_TRUE(run.Has("monitoring: a second ordering program for the printer ended: QZIORD01 PrDocumentProperties returned 0"));
     EXPECT_TRUE(run.Has("monitoring: OK pressed; the first ordering program ended: QZIORD01 PrDocumentProperties returned 1"));
+    // The preferences stored by the ordering program's road leave the
+    // printer's settings whole: the rendering records read as before.
+    const HostRun recordsAfter = PrinterRecords();
+    EXPECT_EQ(recordsAfter.exitCode, 0u);
+    ASSERT_FALSE(recordsBefore.lines.empty());
+    EXPECT_EQ(recordsBefore.lines[0].rfind("job record v1: 360 x 360 dpi", 0), 0u) << recordsBefore.lines[0];
+    EXPECT_EQ(recordsAfter.lines, recordsBefore.lines);
 }
 
 // The PrintTicket client's verbs: the provider through the class factory,

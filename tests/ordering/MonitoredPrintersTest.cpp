@@ -6,7 +6,11 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "OrderingTestSupport.h"
 #include "statusui/MonitoredPrinters.h"
@@ -34,20 +38,49 @@ std::wstring UserText(const std::wstring& key, const wchar_t* name) {
     return text;
 }
 
-// The printer's stored settings: its information's record (level 2).
-short StoredCopies(const wchar_t* printer) {
+// The printer's stored settings record, whole; empty when it has none.
+std::vector<BYTE> StoredRecord(const wchar_t* printer) {
     HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, nullptr)) return -1;
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, nullptr)) return {};
     DWORD needed = 0;
     GetPrinterW(handle, 2, nullptr, 0, &needed);
     std::unique_ptr<BYTE[]> block(new BYTE[needed]);
-    short copies = -1;
+    std::vector<BYTE> copy;
     if (GetPrinterW(handle, 2, block.get(), needed, &needed)) {
-        const DEVMODEW* record = reinterpret_cast<PRINTER_INFO_2W*>(block.get())->pDevMode;
-        if (record) copies = record->dmCopies;
+        const auto* record = reinterpret_cast<const BYTE*>(reinterpret_cast<PRINTER_INFO_2W*>(block.get())->pDevMode);
+        if (record) {
+            const auto* head = reinterpret_cast<const DEVMODEW*>(record);
+            copy.assign(record, record + head->dmSize + head->dmDriverExtra);
+        }
     }
     ClosePrinter(handle);
-    return copies;
+    return copy;
+}
+
+// The copies of the printer's stored settings; -1 without a record.
+short StoredCopies(const wchar_t* printer) {
+    const std::vector<BYTE> record = StoredRecord(printer);
+    if (record.size() < offsetof(DEVMODEW, dmCopies) + sizeof(short)) return -1;
+    return reinterpret_cast<const DEVMODEW*>(record.data())->dmCopies;
+}
+
+// The printer's stored settings record replaced; true when stored.
+bool StoreRecord(const wchar_t* printer, std::vector<BYTE> record) {
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, &all)) return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    bool stored = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
+    if (stored) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->pDevMode = reinterpret_cast<DEVMODEW*>(record.data());
+        info->pSecurityDescriptor = nullptr;
+        stored = SetPrinterW(handle, 2, block.data(), 0) != 0;
+    }
+    ClosePrinter(handle);
+    return stored;
 }
 
 class MonitoredPrintersTest : public OrderingPrinterTest {
@@ -262,18 +295,39 @@ struct PreferencesAnswer {
     static LONG WINAPI Call(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
         if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(window, printer, device, output, input, mode);
         ++prompts;
-        if (answer == IDOK && output) output->dmCopies = 3;
+        if (answer == IDOK && Merge(window, printer, device, output, input)) output->dmCopies = 3;
         return answer;
     }
     // One copy confirmed.
     static LONG WINAPI OneCopy(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input,
                                DWORD mode) {
         if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(window, printer, device, output, input, mode);
-        if (output) output->dmCopies = 1;
+        if (Merge(window, printer, device, output, input)) output->dmCopies = 1;
         return IDOK;
+    }
+    // The driver's own merge of the caller's record into its answer.
+    static bool Merge(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input) {
+        return output && DocumentPropertiesW(window, printer, device, output, input, DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK;
     }
 };
 LONG PreferencesAnswer::answer = IDOK;
+
+// A driver whose record is larger than the one the printer holds: its
+// answer fills the whole size it asks for.
+struct LargerRecord {
+    static constexpr WORD kExtra = 512;
+    static constexpr BYTE kFill = 0xA5;
+    static LONG WINAPI Call(HWND window, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
+        const LONG stored = DocumentPropertiesW(window, printer, device, nullptr, nullptr, 0);
+        if (mode == 0) return stored + kExtra;
+        if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(window, printer, device, output, input, mode);
+        const WORD publicBytes = input->dmSize;
+        std::memmove(output, input, publicBytes);
+        output->dmDriverExtra = static_cast<WORD>(stored + kExtra - publicBytes);
+        std::memset(reinterpret_cast<BYTE*>(output) + publicBytes, kFill, output->dmDriverExtra);
+        return IDOK;
+    }
+};
 int PreferencesAnswer::prompts = 0;
 
 TEST_F(MonitoredPrintersTest, ConfirmedPreferencesBecomeThePrintersDefault) {
@@ -303,6 +357,27 @@ TEST_F(MonitoredPrintersTest, ConfirmedPreferencesBecomeThePrintersDefault) {
     SetDocumentPropertiesCall(PreferencesAnswer::OneCopy);
     EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
     EXPECT_EQ(StoredCopies(kPrinter), 1);
+}
+
+// A driver record larger than the one the printer holds is stored whole,
+// not cut to the old one's size or written past it.
+TEST_F(MonitoredPrintersTest, LargerDriverRecordIsStoredWhole) {
+    const std::vector<BYTE> before = StoredRecord(kPrinter);
+    ASSERT_FALSE(before.empty());
+    const std::wstring port = OrderingPrinter::Port();
+    SetDocumentPropertiesCall(LargerRecord::Call);
+    EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
+    const std::vector<BYTE> record = StoredRecord(kPrinter);
+    ASSERT_EQ(record.size(), before.size() + LargerRecord::kExtra);
+    const auto* head = reinterpret_cast<const DEVMODEW*>(record.data());
+    const auto* old = reinterpret_cast<const DEVMODEW*>(before.data());
+    EXPECT_EQ(std::wstring(head->dmDeviceName, wcsnlen(head->dmDeviceName, CCHDEVICENAME)),
+              std::wstring(old->dmDeviceName, wcsnlen(old->dmDeviceName, CCHDEVICENAME)));
+    EXPECT_EQ(head->dmSize, old->dmSize);
+    const WORD publicBytes = reinterpret_cast<const DEVMODEW*>(record.data())->dmSize;
+    EXPECT_TRUE(std::all_of(record.begin() + publicBytes, record.end(), [](BYTE b) { return b == LargerRecord::kFill; }));
+    EXPECT_EQ(OrderingPrinter::Port(), port);
+    EXPECT_TRUE(StoreRecord(kPrinter, before));
 }
 
 }  // namespace
