@@ -12,6 +12,19 @@ namespace rz {
 
 namespace {
 
+// The run starts of word w of a repeat map: positions whose next m - 1
+// bytes repeat them.
+inline uint64_t RunStarts(const uint64_t* repeats, int w, int m) {
+    uint64_t here = repeats[w], next = repeats[w + 1];
+    uint64_t starts = here >> 1 | next << 63;
+    if (m == 3) return starts & (here >> 2 | next << 62);
+    for (int k = 2; k < m && starts; ++k) {
+        int from = w + (k >> 6), b = k & 63;
+        starts &= (repeats[from] >> b) | ((repeats[from + 1] << 1) << (63 - b));
+    }
+    return starts;
+}
+
 // Where the blocks of a stretch of the row lie, 64 positions to a word:
 // the repeat map (bit p: byte p equals byte p - 1) and the map of run
 // starts (bit p: m equal bytes start at p, all inside the row). Blocks are
@@ -90,26 +103,11 @@ private:
             ClearWords(own_ + used);
             repeats_ = own_;
         }
-        // A run of m starts where the m - 1 bytes after it repeat.
         int lastWord = -1;
-        if (m_ == 3) {
-            for (int w = 0; w < used; ++w) {
-                uint64_t here = repeats_[w], next = repeats_[w + 1];
-                uint64_t bits = (here >> 1 | next << 63) & (here >> 2 | next << 62);
-                starts_[w] = bits;
-                lastWord = bits ? w : lastWord;
-            }
-        } else {
-            auto ahead = [&](int w, int k) {  // the bits k positions further on
-                int from = w + (k >> 6), b = k & 63;
-                return (repeats_[from] >> b) | ((repeats_[from + 1] << 1) << (63 - b));
-            };
-            for (int w = 0; w < used; ++w) {
-                uint64_t bits = ahead(w, 1);
-                for (int k = 2; k < m_ && bits; ++k) bits &= ahead(w, k);
-                starts_[w] = bits;
-                lastWord = bits ? w : lastWord;
-            }
+        for (int w = 0; w < used; ++w) {
+            uint64_t bits = RunStarts(repeats_, w, m_);
+            starts_[w] = bits;
+            lastWord = bits ? w : lastWord;
         }
         if (lastWord >= 0) last_ = base + 64 * lastWord + 63 - __builtin_clzll(starts_[lastWord]);
         ClearWords(starts_ + used);
@@ -222,19 +220,6 @@ inline BYTE* PutLiteral(BYTE* op, const BYTE* from, int len) {
     CopyHead(op + 1, from);
     if (len > 32) CopyWhole(op + 1, from);
     return op + len + (len != 0);
-}
-
-// The run starts of word w of a repeat map: positions whose next m - 1
-// bytes repeat them.
-inline uint64_t RunStarts(const uint64_t* repeats, int w, int m) {
-    uint64_t here = repeats[w], next = repeats[w + 1];
-    uint64_t starts = here >> 1 | next << 63;
-    if (m == 3) return starts & (here >> 2 | next << 62);
-    for (int k = 2; k < m && starts; ++k) {
-        int from = w + (k >> 6), b = k & 63;
-        starts &= (repeats[from] >> b) | ((repeats[from + 1] << 1) << (63 - b));
-    }
-    return starts;
 }
 
 // With the row's whole map, and literals that begin with their first
