@@ -112,6 +112,16 @@ inline void ClearBytes(BYTE* to, int n) {
 
 // The first byte from `from` on that is not zero, or `to`.
 inline int FirstDot(const BYTE* row, int from, int to) {
+#if defined(__SSE2__)
+    // Rows without dots are read whole: 64 bytes a test.
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 64 <= to; from += 64) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(row + from);
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
+    }
+#endif
     while (from + 8 <= to) {
         uint64_t w;
         memcpy(&w, row + from, 8);

@@ -116,7 +116,15 @@ bool RowData(RzState* s, int p, int j, const Extent& x, const BYTE*& data, int& 
             length = n;
         }
     }
-    if (ps.compressed) {
+    if (ps.compressed && data == s->blankRow) {
+        // Coded once for each length: blank rows are many on most pages.
+        if (s->blankCodedFor != length) {
+            s->blankCodedLength = RunLength(s->rleParam, data, length, s->blankCoded, 0, s->compBufferSize);
+            s->blankCodedFor = length;
+        }
+        data = s->blankCoded;
+        length = s->blankCodedLength;
+    } else if (ps.compressed) {
         length = RunLength(s->rleParam, data, length, s->compBuffer, Readable(s, data), s->compBufferSize,
                            data == s->lineBuffer ? s->repeatMap : nullptr);
         data = s->compBuffer;

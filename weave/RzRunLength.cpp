@@ -12,6 +12,19 @@ namespace rz {
 
 namespace {
 
+// The run starts of word w of a repeat map: positions whose next m - 1
+// bytes repeat them.
+inline uint64_t RunStarts(const uint64_t* repeats, int w, int m) {
+    uint64_t here = repeats[w], next = repeats[w + 1];
+    uint64_t starts = here >> 1 | next << 63;
+    if (m == 3) return starts & (here >> 2 | next << 62);
+    for (int k = 2; k < m && starts; ++k) {
+        int from = w + (k >> 6), b = k & 63;
+        starts &= (repeats[from] >> b) | ((repeats[from + 1] << 1) << (63 - b));
+    }
+    return starts;
+}
+
 // Where the blocks of a stretch of the row lie, 64 positions to a word:
 // the repeat map (bit p: byte p equals byte p - 1) and the map of run
 // starts (bit p: m equal bytes start at p, all inside the row). Blocks are
@@ -90,26 +103,11 @@ private:
             ClearWords(own_ + used);
             repeats_ = own_;
         }
-        // A run of m starts where the m - 1 bytes after it repeat.
         int lastWord = -1;
-        if (m_ == 3) {
-            for (int w = 0; w < used; ++w) {
-                uint64_t here = repeats_[w], next = repeats_[w + 1];
-                uint64_t bits = (here >> 1 | next << 63) & (here >> 2 | next << 62);
-                starts_[w] = bits;
-                lastWord = bits ? w : lastWord;
-            }
-        } else {
-            auto ahead = [&](int w, int k) {  // the bits k positions further on
-                int from = w + (k >> 6), b = k & 63;
-                return (repeats_[from] >> b) | ((repeats_[from + 1] << 1) << (63 - b));
-            };
-            for (int w = 0; w < used; ++w) {
-                uint64_t bits = ahead(w, 1);
-                for (int k = 2; k < m_ && bits; ++k) bits &= ahead(w, k);
-                starts_[w] = bits;
-                lastWord = bits ? w : lastWord;
-            }
+        for (int w = 0; w < used; ++w) {
+            uint64_t bits = RunStarts(repeats_, w, m_);
+            starts_[w] = bits;
+            lastWord = bits ? w : lastWord;
         }
         if (lastWord >= 0) last_ = base + 64 * lastWord + 63 - __builtin_clzll(starts_[lastWord]);
         ClearWords(starts_ + used);
@@ -196,6 +194,71 @@ bool NoRuns(const uint64_t* repeats, int n, int m) {
     return any == 0;
 }
 
+// What a literal copied whole reads and writes past its first byte.
+constexpr int kWholeCopy = 128;
+
+// The most bytes n bytes code to: with runs of 3 or more only literals
+// add, a byte per 127; with shorter runs a lone byte can take two.
+int LongestCoding(int m, int n) { return m <= 2 ? 2 * n : n + n / 127 + 1; }
+
+// The first 32 bytes of a literal block: most blocks hold no more.
+inline void CopyHead(BYTE* to, const BYTE* from) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+#else
+    memcpy(to, from, 32);
+#endif
+}
+
+// A literal block of 0 to 127 bytes at op, which both buffers have room to
+// copy 128 bytes past; returns the end of the block. A block of none
+// writes a header the next block writes over: no branch on its length.
+inline BYTE* PutLiteral(BYTE* op, const BYTE* from, int len) {
+    op[0] = BYTE(len - 1);
+    CopyHead(op + 1, from);
+    if (len > 32) CopyWhole(op + 1, from);
+    return op + len + (len != 0);
+}
+
+// With the row's whole map, and literals that begin with their first
+// byte, the repeat blocks are the runs of m or more at their first bytes,
+// taken two words of the map at a time (the loop over a stretch's runs
+// ends where no processor foresees, so the fewer stretches the better),
+// and literals fill the gaps: no block waits for the one before it to be
+// measured. The blocks go to op, which has room for the worst row and a
+// block's copy past it. Returns the bytes coded: short of n where a run
+// longer than a block leaves the rest to the walk.
+int CodeByMap(const BYTE* in, int n, int m, const uint64_t* repeats, BYTE*& op) {
+    BYTE* o = op;
+    int i = 0;
+    for (int w = 0; w <= n / 64; w += 2) {
+        uint64_t lo = RunStarts(repeats, w, m) & ~repeats[w];
+        uint64_t hi = w + 1 <= n / 64 ? RunStarts(repeats, w + 1, m) & ~repeats[w + 1] : 0;
+        while (lo | hi) {
+            int at = 64 * w + (lo ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(hi));
+            hi = lo ? hi : hi & (hi - 1);
+            lo &= lo - 1;
+            for (; at - i > 127; i += 127) o = PutLiteral(o, in + i, 127);
+            o = PutLiteral(o, in + i, at - i);
+            int run = OnesFrom(repeats, at + 1, 128) + 1;
+            i = at;
+            if (run > 128) {
+                op = o;
+                return i;
+            }
+            o[0] = BYTE(1 - run);
+            o[1] = in[at];
+            o += 2;
+            i += run;
+        }
+    }
+    for (; i < n; i += 127) o = PutLiteral(o, in + i, min(127, n - i));
+    op = o;
+    return n;
+}
+
 #if defined(__SSE2__)
 // Whole literal blocks of 127 bytes copied 32 at a time, while both
 // buffers have room for the last copy; returns the input bytes done, o
@@ -275,39 +338,13 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
         }
         o += 2;
     };
-    if (repeats && param <= 0) {
-        // With the row's whole map, and literals that begin with their
-        // first byte, the repeat blocks are the runs of m or more at their
-        // first bytes, taken word by word, and literals fill the gaps: no
-        // block waits for the one before it to be measured. A run longer
-        // than a block leaves the rest of the row to the walk below.
-        bool whole = true;
-        for (int w = 0; w <= n / 64 && whole; ++w) {
-            uint64_t here = repeats[w], next = repeats[w + 1];
-            uint64_t starts = here >> 1 | next << 63;
-            if (m == 3) starts &= here >> 2 | next << 62;
-            for (int k = 2; m > 3 && k < m && starts; ++k) {
-                int from = w + (k >> 6), b = k & 63;
-                starts &= (repeats[from] >> b) | ((repeats[from + 1] << 1) << (63 - b));
-            }
-            for (uint64_t firsts = starts & ~here; firsts; firsts &= firsts - 1) {
-                int at = 64 * w + __builtin_ctzll(firsts);
-                for (; at - i > 127; i += 127) literal(i, 127);
-                if (at > i) literal(i, at - i);
-                int run = OnesFrom(repeats, at + 1, 128) + 1;
-                i = at;
-                if (run > 128) {
-                    whole = false;
-                    break;
-                }
-                repeat(at, run);
-                i += run;
-            }
-        }
-        if (whole) {
-            for (; i < n; i += 127) literal(i, min(127, n - i));
-            return o;
-        }
+    // The row's whole map, literals that begin with their first byte and
+    // room for whole-block copies in both buffers: the quick way.
+    if (repeats && param <= 0 && out && n + kWholeCopy <= inRoom && LongestCoding(m, n) + kWholeCopy + 1 <= outRoom) {
+        BYTE* op = out;
+        i = CodeByMap(in, n, m, repeats, op);
+        o = int(op - out);
+        if (i == n) return o;
     }
     RunMaps maps(in, n, m, inRoom, repeats);
     while (i < n) {
@@ -336,11 +373,12 @@ int RunLength(int param, const BYTE* in, int n, BYTE* out, int inRoom, int outRo
 
 // With a parameter of 2 or less in size a lone byte can make a block of two
 // bytes, and a byte before a pair four bytes for three: up to twice the
-// input. Otherwise only literals add, a byte per 127.
+// input. Otherwise only literals add, a byte per 127. Past that, room for
+// a literal copied whole: rows of the full width take the quick way too.
 int RunLengthRoom(int param, int n) {
     int shortest = param < 0 ? -param : param;
-    if (shortest <= 2) return 2 * n + 64;
-    return n + n / 8 + 64;
+    if (shortest <= 2) return 2 * n + 64 + kWholeCopy;
+    return n + n / 8 + 64 + kWholeCopy;
 }
 
 }  // namespace rz

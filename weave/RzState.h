@@ -320,6 +320,10 @@ struct RzStateData {
     int lineBufferSize = 0;
     int compBufferSize = 0;
     uint64_t* repeatMap = nullptr;  // of the row in the line buffer
+    // Rows of zeros code alike: the coding of the last length asked for.
+    BYTE* blankCoded = nullptr;  // compBufferSize bytes
+    int blankCodedFor = -1;
+    int blankCodedLength = 0;
 };
 
 }  // namespace rz

@@ -756,9 +756,10 @@ bool Initialise(RzState** out, int index, int hres, int vres, int mode, int flag
         s->compBufferSize = RunLengthRoom(s->rleParam, s->width);
         s->lineBuffer = static_cast<BYTE*>(Alloc(size_t(s->lineBufferSize)));
         s->compBuffer = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
+        s->blankCoded = static_cast<BYTE*>(Alloc(size_t(s->compBufferSize)));
         s->blankRow = static_cast<BYTE*>(Alloc(size_t(s->width) + size_t(s->width) / 8 + 64));
         s->repeatMap = static_cast<uint64_t*>(Alloc(sizeof(uint64_t) * size_t(RepeatMapWords(s->width))));
-        if (!s->lineBuffer || !s->compBuffer || !s->blankRow || !s->repeatMap) return fail();
+        if (!s->lineBuffer || !s->compBuffer || !s->blankRow || !s->repeatMap || !s->blankCoded) return fail();
         MEMORYSTATUS ms{};
         ms.dwLength = sizeof ms;
         GlobalMemoryStatus(&ms);
@@ -818,6 +819,7 @@ void FreeState(RzState* s) {
     if (s->slotBlock) Free(s->slotBlock);
     if (s->lineBuffer) Free(s->lineBuffer);
     if (s->compBuffer) Free(s->compBuffer);
+    if (s->blankCoded) Free(s->blankCoded);
     if (s->blankRow) Free(s->blankRow);
     if (s->repeatMap) Free(s->repeatMap);
     if (s->byteString) Free(s->byteString);

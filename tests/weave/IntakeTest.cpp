@@ -185,6 +185,30 @@ TEST(RowCopies, CopyEveryByteOfAnyLength) {
     }
 }
 
+// The first and last bytes with dots, wherever a row holds them and
+// however long it is.
+TEST(RowCopies, FindTheFirstAndLastDots) {
+    for (int n = 0; n <= 200; ++n) {
+        for (int dot : {-1, 0, 1, 7, 8, 15, 16, 63, 64, 65, 127, 128, 150, 199}) {
+            if (dot >= n) continue;
+            std::vector<uint8_t> row(static_cast<size_t>(n), 0);
+            if (dot >= 0) row[size_t(dot)] = 0x40;
+            int last = dot;
+            if (dot >= 0 && dot + 3 < n) row[size_t(last = dot + 3)] = 0x01;
+            SCOPED_TRACE(testing::Message() << n << " bytes, dot at " << dot);
+            EXPECT_EQ(dot < 0 ? n : dot, rz::FirstDot(row.data(), 0, n));
+            EXPECT_EQ(dot < 0 ? -1 : last, rz::LastDot(row.data(), 0, n));
+            if (dot >= 0) {
+                // Parts of the row: before the first dot, and after it.
+                EXPECT_EQ(dot, rz::FirstDot(row.data(), 0, dot));
+                EXPECT_EQ(-1, rz::LastDot(row.data(), 0, dot));
+                EXPECT_EQ(last > dot ? last : n, rz::FirstDot(row.data(), dot + 1, n));
+                EXPECT_EQ(last > dot ? last : dot, rz::LastDot(row.data(), dot + 1, n));
+            }
+        }
+    }
+}
+
 // Rows that code to the most bytes: every byte unlike its neighbours (one
 // block per byte when a run of one is a repeat), a byte then a pair (a
 // literal and a repeat per three bytes), a byte then three alike.
@@ -204,6 +228,16 @@ TEST_F(CodingFixture, WorstRowsFitTheCompressionBuffer) {
             EXPECT_LE(len, s->compBufferSize) << "pattern " << pattern;
             if (len <= s->compBufferSize) {
                 EXPECT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer));
+                // With the repeat map and room past the input, as a pass
+                // codes a repacked row: whole copies stay in the buffer.
+                const std::vector<uint8_t> plain(s->compBuffer, s->compBuffer + len);
+                std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), 0);
+                for (int p = 1; p < n; ++p)
+                    if (in[size_t(p)] == in[size_t(p - 1)]) repeats[size_t(p / 64)] |= 1ull << (p % 64);
+                in.resize(size_t(n) + 128);
+                EXPECT_EQ(len, rz::RunLength(param, in.data(), n, s->compBuffer, n + 128, s->compBufferSize,
+                                             repeats.data()));
+                EXPECT_EQ(plain, std::vector<uint8_t>(s->compBuffer, s->compBuffer + len)) << "pattern " << pattern;
             }
         }
     }
