@@ -3,6 +3,14 @@
 set(QZ_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
 set(QZ_DEFINES UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 STRICT)
 
+# Line tables without the variables' locations (-g1 for -g) are enough
+# for a backtrace, and cost far less to compile and link than full debug
+# information.
+foreach(lang C CXX)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+    "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+endforeach()
+
 # Runtimes are linked statically so that each binary stands alone.
 set(QZ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
