@@ -436,6 +436,9 @@ void PrinterSettingsInit(HWND dialog, PageContext* context) {
     }
     if (!model.noReport) FillAdjustFromReply(dialog, context, state.get(), false);
     ShowAdjustReady(dialog, context, 0);
+    // The reply may have come after the option was first shown (the status
+    // program answers while the dialog starts): the option follows it too.
+    if (model.optionLive) RefreshOption2393(dialog, context, state.get(), 1);
 }
 
 void PrinterSettingsTimer(HWND dialog, PageContext* context) {
