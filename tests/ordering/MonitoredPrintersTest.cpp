@@ -40,21 +40,12 @@ std::wstring UserText(const std::wstring& key, const wchar_t* name) {
 
 // The printer's stored settings record, whole; empty when it has none.
 std::vector<BYTE> StoredRecord(const wchar_t* printer) {
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, nullptr)) return {};
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::unique_ptr<BYTE[]> block(new BYTE[needed]);
-    std::vector<BYTE> copy;
-    if (GetPrinterW(handle, 2, block.get(), needed, &needed)) {
-        const auto* record = reinterpret_cast<const BYTE*>(reinterpret_cast<PRINTER_INFO_2W*>(block.get())->pDevMode);
-        if (record) {
-            const auto* head = reinterpret_cast<const DEVMODEW*>(record);
-            copy.assign(record, record + head->dmSize + head->dmDriverExtra);
-        }
-    }
-    ClosePrinter(handle);
-    return copy;
+    const std::vector<BYTE> block = OrderingPrinter::Information(printer);
+    if (block.empty()) return {};
+    const auto* record = reinterpret_cast<const BYTE*>(reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pDevMode);
+    if (!record) return {};
+    const auto* head = reinterpret_cast<const DEVMODEW*>(record);
+    return std::vector<BYTE>(record, record + head->dmSize + head->dmDriverExtra);
 }
 
 // The copies of the printer's stored settings; -1 without a record.
@@ -66,21 +57,8 @@ short StoredCopies(const wchar_t* printer) {
 
 // The printer's stored settings record replaced; true when stored.
 bool StoreRecord(const wchar_t* printer, std::vector<BYTE> record) {
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, &all)) return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    bool stored = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
-    if (stored) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->pDevMode = reinterpret_cast<DEVMODEW*>(record.data());
-        info->pSecurityDescriptor = nullptr;
-        stored = SetPrinterW(handle, 2, block.data(), 0) != 0;
-    }
-    ClosePrinter(handle);
-    return stored;
+    return OrderingPrinter::EditInformation(
+        printer, [&](PRINTER_INFO_2W& info) { info.pDevMode = reinterpret_cast<DEVMODEW*>(record.data()); });
 }
 
 class MonitoredPrintersTest : public OrderingPrinterTest {

@@ -47,21 +47,7 @@ bool UseOwnPort(const wchar_t* printer) {
     const std::wstring port = JobsFile();
     RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(),
                     REG_SZ, L"", sizeof(wchar_t));
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, &all)) return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
-    if (done) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->pPortName = const_cast<wchar_t*>(port.c_str());
-        info->pSecurityDescriptor = nullptr;
-        done = SetPrinterW(handle, 2, block.data(), 0) != 0;
-    }
-    ClosePrinter(handle);
-    return done;
+    return EditInformation(printer, [&](PRINTER_INFO_2W& info) { info.pPortName = const_cast<wchar_t*>(port.c_str()); });
 }
 
 bool Install() {
@@ -86,17 +72,38 @@ void RemovePrinter(const wchar_t* printer) {
     ClosePrinter(handle);
 }
 
-std::wstring Port() {
+std::vector<BYTE> Information(const wchar_t* printer) {
     HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(kPrinter), &handle, nullptr)) return L"";
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, nullptr)) return {};
     DWORD needed = 0;
     GetPrinterW(handle, 2, nullptr, 0, &needed);
     std::vector<BYTE> block(needed);
-    std::wstring port;
-    if (needed && GetPrinterW(handle, 2, block.data(), needed, &needed))
-        port = reinterpret_cast<PRINTER_INFO_2W*>(block.data())->pPortName;
+    if (!needed || !GetPrinterW(handle, 2, block.data(), needed, &needed)) block.clear();
     ClosePrinter(handle);
-    return port;
+    return block;
+}
+
+bool EditInformation(const wchar_t* printer, const std::function<void(PRINTER_INFO_2W&)>& edit) {
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, &all)) return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
+    if (done) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->pSecurityDescriptor = nullptr;
+        edit(*info);
+        done = SetPrinterW(handle, 2, block.data(), 0) != 0;
+    }
+    ClosePrinter(handle);
+    return done;
+}
+
+std::wstring Port() {
+    const std::vector<BYTE> block = Information(kPrinter);
+    return block.empty() ? std::wstring() : reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pPortName;
 }
 
 Value Driver(const std::string& name, const std::wstring& text) { return {"D", name, text}; }
