@@ -16,22 +16,6 @@ constexpr size_t kHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD)
 
 void* ProcessHeapBlock(size_t size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
 
-// The spooler leaves what follows a name's terminator undefined, different
-// from one read to the next: the names are passed on up to their
-// terminator, the rest of each field zero.
-void ClearPastNames(BYTE* record, size_t bytes) {
-    const size_t publicBytes = std::min<size_t>(reinterpret_cast<const DEVMODEW*>(record)->dmSize, bytes);
-    for (const size_t at : {offsetof(DEVMODEW, dmDeviceName), offsetof(DEVMODEW, dmFormName)}) {
-        constexpr size_t kChars = CCHDEVICENAME;
-        static_assert(CCHFORMNAME == kChars);
-        if (at + kChars * sizeof(wchar_t) > publicBytes) continue;
-        auto* name = reinterpret_cast<wchar_t*>(record + at);
-        size_t length = 0;
-        while (length < kChars && name[length] != 0) ++length;
-        std::fill(name + length, name + kChars, L'\0');
-    }
-}
-
 }  // namespace
 
 BYTE* CopyPrinterDevMode(HANDLE printer, DWORD* size, void* (*allocate)(size_t)) {
@@ -47,7 +31,6 @@ BYTE* CopyPrinterDevMode(HANDLE printer, DWORD* size, void* (*allocate)(size_t))
     if (copy == nullptr) return nullptr;
     std::memset(copy, 0, bytes);
     std::memcpy(copy, record, bytes);
-    ClearPastNames(copy, bytes);
     *size = bytes;
     return copy;
 }

@@ -1,6 +1,8 @@
 // The printer's level-2 information, read into a block of its own the way
 // the print subsystem wants it: a size query that must fail for want of
-// room, then the call into a zero-filled block of that size.
+// room, then the call into a zero-filled block of that size. The names in
+// its record end at their terminators: the spooler's undefined bytes past
+// them are cleared.
 #pragma once
 #include <windows.h>
 #include <winspool.h>

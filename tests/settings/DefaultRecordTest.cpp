@@ -10,6 +10,7 @@
 // fails instead of checking the other column.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -150,10 +151,16 @@ std::wstring TextAt(const BYTE* record, size_t offset) {
 TEST(DefaultRecord, MatchesTheReviewedFields) {
     const char* expected = std::getenv("QZ_EXPECT_MEASURE");
     const std::wstring& printer = PrinterOf(kBase);
+    // The model's default is what a printer without a record of this driver
+    // gets: one stored before (the demo stores one) is set aside meanwhile.
+    StoredDefaultKept kept(printer);
     std::vector<BYTE> stored = StoredDefault(printer);
-    ASSERT_FALSE(stored.size() >= kDevModeSize &&
-                 IsDriverOwnDevMode(reinterpret_cast<const DEVMODEW*>(stored.data()), printer.c_str()))
-        << "the demo printer must have no stored record of this driver";
+    if (stored.size() >= kDevModeSize &&
+        IsDriverOwnDevMode(reinterpret_cast<const DEVMODEW*>(stored.data()), printer.c_str())) {
+        stored.resize(kPublicDevModeSize);
+        PokeAt<WORD>(stored, offsetof(DEVMODEW, dmDriverExtra), 0);
+        ASSERT_TRUE(StoreDefault(printer, stored));
+    }
 
     CData data(nullptr, HandleOf(printer), nullptr, nullptr);
     ASSERT_EQ(data.IsValid(), 1);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,13 +105,20 @@ TEST(SettingsObject, QueriesPrinterNames) {
 }
 
 // Without a record of its own caller, the object copies the printer's
-// stored default when it is this driver's record for this driver.
+// stored default when it is this driver's record for this driver; its
+// names end at their terminators, whatever the spooler gives past them.
 TEST(SettingsObject, TakesThePrintersStoredDefault) {
     const std::wstring& printer = PrinterOf(kOptions);
     std::vector<BYTE> stored = OwnRecord(printer);
     for (size_t i = 300; i < 1000; ++i) stored[i] = static_cast<BYTE>(i * 13);
     CDevMode view(reinterpret_cast<DEVMODEW*>(stored.data()));
     view.SetModelName(printer.c_str());
+    for (const size_t name : {offsetof(DEVMODEW, dmDeviceName), offsetof(DEVMODEW, dmFormName)}) {
+        const size_t end = name + CCHDEVICENAME * sizeof(wchar_t);
+        size_t at = name;
+        while (at < end - 2 && (stored[at] != 0 || stored[at + 1] != 0)) at += 2;
+        std::fill(stored.begin() + at + 2, stored.begin() + end, BYTE{'Q'});
+    }
     ASSERT_TRUE(StoreDefault(printer, stored));
     const std::vector<BYTE> spooled = StoredDefault(printer);
     ASSERT_EQ(spooled.size(), kDevModeSize);
@@ -121,8 +130,7 @@ TEST(SettingsObject, TakesThePrintersStoredDefault) {
     ASSERT_EQ(data.IsValid(), 1);
     ASSERT_NE(data.GetWholeDevMode(), nullptr);
     const BYTE* whole = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
-    std::vector<BYTE> taken(whole, whole + kDevModeSize);
-    ClearPastNames(taken);
+    const std::vector<BYTE> taken(whole, whole + kDevModeSize);
     EXPECT_EQ(taken, spooled);
 }
 
