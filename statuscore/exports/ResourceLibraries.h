@@ -1,39 +1,51 @@
 // The printer's resource and bitmap libraries of an export, current for its
-// dialogs while they are loaded; the modules current before come back with
-// the libraries' end, so that no freed module stays current.
+// dialogs and windows while they are loaded; the modules current before come
+// back with the libraries' end, so that no freed module stays current. Only
+// full paths are loaded: a bare name would be searched for.
 #pragma once
 #include <windows.h>
 
 #include "statuscore/RefString.h"
+#include "statuscore/StatusHelpers.h"
 #include "statusui/Pictures.h"
 
 class ResourceLibraries {
 public:
-    ResourceLibraries(const wchar_t* resources, const wchar_t* bitmaps)
-        : m_resources(LoadLibraryW(resources)), m_bitmaps(LoadLibraryW(bitmaps)) {
-        if (!Loaded()) return;
+    explicit ResourceLibraries(const wchar_t* resources)
+        : m_resources(IsFullPath(resources) ? LoadLibraryW(resources) : nullptr) {
+        if (!m_resources) return;
         m_savedResources = CRefString::GetResourceModule();
         m_savedBitmaps = GetBitmapModule();
         CRefString::SetResourceModule(m_resources);
-        SetBitmapModule(m_bitmaps);
+    }
+    ResourceLibraries(const wchar_t* resources, const wchar_t* bitmaps) : ResourceLibraries(resources) {
+        LoadBitmaps(bitmaps);
     }
     ~ResourceLibraries() {
-        if (Loaded()) {
+        if (m_resources) {
             CRefString::SetResourceModule(m_savedResources);
             SetBitmapModule(m_savedBitmaps);
+            FreeLibrary(m_resources);
         }
-        if (m_resources) FreeLibrary(m_resources);
         if (m_bitmaps) FreeLibrary(m_bitmaps);
     }
     ResourceLibraries(const ResourceLibraries&) = delete;
     ResourceLibraries& operator=(const ResourceLibraries&) = delete;
+
+    // The bitmaps may come later than the strings (a window reads its timer
+    // first); without the resources they are not loaded.
+    void LoadBitmaps(const wchar_t* path) {
+        if (!m_resources || m_bitmaps) return;
+        m_bitmaps = IsFullPath(path) ? LoadLibraryW(path) : nullptr;
+        if (m_bitmaps) SetBitmapModule(m_bitmaps);
+    }
     bool Loaded() const { return m_resources && m_bitmaps; }
     HMODULE Resources() const { return m_resources; }
     HMODULE Bitmaps() const { return m_bitmaps; }
 
 private:
     HMODULE m_resources;
-    HMODULE m_bitmaps;
+    HMODULE m_bitmaps = nullptr;
     HMODULE m_savedResources = nullptr;
     HMODULE m_savedBitmaps = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ResourceLibraries.h"
 #include "consumables/InkMonitor.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
@@ -22,41 +23,6 @@ const wchar_t kRunKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
 volatile LONG g_timerDefault = kTimerFallback;
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
-
-// The resource and bitmap libraries current while the window runs; the
-// modules current before come back when they are freed.
-class WindowLibraries {
-public:
-    explicit WindowLibraries(const wchar_t* resources) {
-        m_resources = IsFullPath(resources) ? LoadLibraryW(resources) : nullptr;
-        if (!m_resources) return;
-        m_savedResources = CRefString::GetResourceModule();
-        m_savedBitmaps = GetBitmapModule();
-        CRefString::SetResourceModule(m_resources);
-    }
-    ~WindowLibraries() {
-        if (m_resources) {
-            CRefString::SetResourceModule(m_savedResources);
-            SetBitmapModule(m_savedBitmaps);
-            FreeLibrary(m_resources);
-        }
-        if (m_bitmaps) FreeLibrary(m_bitmaps);
-    }
-    WindowLibraries(const WindowLibraries&) = delete;
-    WindowLibraries& operator=(const WindowLibraries&) = delete;
-
-    void LoadBitmaps(const wchar_t* path) {
-        m_bitmaps = IsFullPath(path) ? LoadLibraryW(path) : nullptr;
-        if (m_bitmaps) SetBitmapModule(m_bitmaps);
-    }
-    HMODULE Resources() const { return m_resources; }
-
-private:
-    HMODULE m_resources = nullptr;
-    HMODULE m_bitmaps = nullptr;
-    HMODULE m_savedResources = nullptr;
-    HMODULE m_savedBitmaps = nullptr;
-};
 
 // Starts the status program so that it offers the tray icon's
 // registration, when the icon is wanted but not registered for start-up.
@@ -112,7 +78,7 @@ extern "C" int WINAPI PrStartView(int viewType, const wchar_t* printerName, cons
                                           nullptr) < 0)
         return 1;
     const PrinterInfoSnapshot info = printerInfo.Snapshot();
-    WindowLibraries libraries(info.resDllPath);
+    ResourceLibraries libraries(info.resDllPath);
     if (!libraries.Resources()) return 1;
 
     CRefString period;
