@@ -23,12 +23,18 @@ inline bool HasShuffle() {
     }();
     return has;
 }
+// Whether the 32-byte forms may be used where the processor has them:
+// tests turn them off to check that the 16-byte forms give the same bytes.
+inline bool& WideVectorsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
 inline bool HasWideVectors() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    return has;
+    return has && WideVectorsAllowed();
 }
 #define RZ_SHUFFLE __attribute__((target("ssse3")))
 #define RZ_WIDE __attribute__((target("avx2")))

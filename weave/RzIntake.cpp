@@ -5,10 +5,6 @@
 
 #include <string.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace rz {
 
 namespace {
@@ -184,21 +180,6 @@ bool StoreRow(RzState* s, const RzLongBlock& block, int k, int emit, bool blank)
     InitSlot(s, sl, r);
     bool asBlank = blank || r < s->firstDataRow || r < s->blankBelow;
     bool any = false;
-#if defined(__SSE2__)
-    // Rows a few ahead are fetched while this one is stored: the passes
-    // printed between two rows leave the processor no stream to follow.
-    if (!blank && block.rowBytes > 0) {
-        constexpr int kAhead = 4;
-        for (int ahead = k == 0 ? 1 : kAhead; ahead <= kAhead && k + ahead < block.rowCount; ++ahead)
-            for (int p = 0; p < s->planes; ++p) {
-                const BYTE* plane = block.planes[CallerPlane(s, p)];
-                if (!plane) continue;
-                const char* row = reinterpret_cast<const char*>(plane + size_t(k + ahead) * size_t(block.rowBytes));
-                for (int at = 0; at < block.rowBytes; at += 64) _mm_prefetch(row + at, _MM_HINT_T1);
-                _mm_prefetch(row + block.rowBytes - 1, _MM_HINT_T1);
-            }
-    }
-#endif
     for (int p = 0; p < s->planes; ++p) {
         const BYTE* plane = asBlank ? nullptr : block.planes[CallerPlane(s, p)];
         const BYTE* src = plane ? plane + (size_t)k * size_t(block.rowBytes) : nullptr;

@@ -150,11 +150,31 @@ int Gather(const BYTE* const* t, int k, const BYTE* in, int n, BYTE* out, int st
 }
 
 #if defined(__SSE2__)
-// Marks of the repeat map for the bytes `bits` of `count` bits describe,
-// from position at (a multiple of the count).
-inline void PutRepeats(uint64_t* repeats, int at, uint32_t bits, int count) {
-    memcpy(reinterpret_cast<BYTE*>(repeats) + unsigned(at) / 8, &bits, unsigned(count) / 8);
-}
+// The repeat map's words gathered from the marks of 16 or 32 bytes at a
+// time and stored whole: the coder reads the map as words straight after,
+// and a word put together from several smaller stores still on their way
+// to the cache cannot be forwarded to it, which stalls each read.
+class MapWords {
+public:
+    explicit MapWords(uint64_t* repeats) : repeats_(repeats) {}
+    // The marks of `count` bytes from position at (a multiple of count).
+    void Put(int at, uint32_t bits, int count) {
+        if (!repeats_) return;
+        word_ |= uint64_t(bits) << (at & 63);
+        if ((at & 63) + count == 64) {
+            repeats_[at >> 6] = word_;
+            word_ = 0;
+        }
+    }
+    // Stores the last word begun, before the position `end`.
+    void Finish(int end) {
+        if (repeats_ && (end & 63)) repeats_[end >> 6] = word_;
+    }
+
+private:
+    uint64_t* repeats_;
+    uint64_t word_ = 0;
+};
 
 RZ_SHUFFLE inline __m128i Lookup(__m128i v, __m128i low, __m128i high) {
     const __m128i four = _mm_set1_epi8(0x0F);
@@ -173,13 +193,15 @@ RZ_SHUFFLE int LookupBytes(const BYTE* nibbles, const BYTE* in, int n, BYTE* out
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles + 16));
     __m128i before = _mm_setzero_si128();
+    MapWords map(repeats);
     int o = 0;
     for (; o + 16 <= n; o += 16) {
         __m128i v = Lookup(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + o)), low, high);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 16);
+        map.Put(o, Repeats(v, before), 16);
         before = v;
     }
+    map.Finish(o);
     return o;
 }
 
@@ -193,6 +215,7 @@ RZ_SHUFFLE int LookupPairs(const BYTE* first, const BYTE* second, const BYTE* in
     __m128i high1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16));
     const __m128i evenBytes = _mm_set1_epi16(0x00FF);
     __m128i before = _mm_setzero_si128();
+    MapWords map(repeats);
     int o = 0;
     for (; o + 16 <= pairs; o += 16) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * o));
@@ -201,9 +224,10 @@ RZ_SHUFFLE int LookupPairs(const BYTE* first, const BYTE* second, const BYTE* in
         __m128i odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
         __m128i v = _mm_or_si128(Lookup(even, low0, high0), Lookup(odd, low1, high1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 16);
+        map.Put(o, Repeats(v, before), 16);
         before = v;
     }
+    map.Finish(o);
     return o;
 }
 
@@ -227,13 +251,15 @@ RZ_WIDE inline __m256i Halves(const BYTE* table) {
 RZ_WIDE int WideLookupBytes(const BYTE* nibbles, const BYTE* in, int n, BYTE* out, uint64_t* repeats, int& marked) {
     __m256i low = Halves(nibbles), high = Halves(nibbles + 16);
     __m256i before = _mm256_setzero_si256();
+    MapWords map(repeats);
     int o = 0;
     for (; o + 32 <= n; o += 32) {
         __m256i v = Lookup(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + o)), low, high);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), v);
-        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 32);
+        map.Put(o, Repeats(v, before), 32);
         before = v;
     }
+    map.Finish(o);
     marked = o;
     // The rest as the last 32, again over some done already.
     if (o < n && n >= 32) {
@@ -265,13 +291,15 @@ RZ_WIDE int WideLookupPairs(const BYTE* first, const BYTE* second, const BYTE* i
                             uint64_t* repeats, int& marked) {
     const __m256i tables[4] = {Halves(first), Halves(first + 16), Halves(second), Halves(second + 16)};
     __m256i before = _mm256_setzero_si256();
+    MapWords map(repeats);
     int o = 0;
     for (; o + 32 <= pairs; o += 32) {
         __m256i v = PairBytes(in + 2 * o, tables);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), v);
-        if (repeats) PutRepeats(repeats, o, Repeats(v, before), 32);
+        map.Put(o, Repeats(v, before), 32);
         before = v;
     }
+    map.Finish(o);
     marked = o;
     // The rest as the last 32, again over some done already.
     if (o < pairs && pairs >= 32) {

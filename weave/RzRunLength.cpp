@@ -201,47 +201,62 @@ constexpr int kWholeCopy = 128;
 // add, a byte per 127; with shorter runs a lone byte can take two.
 int LongestCoding(int m, int n) { return m <= 2 ? 2 * n : n + n / 127 + 1; }
 
-// The first 32 bytes of a literal block: most blocks hold no more.
-inline void CopyHead(BYTE* to, const BYTE* from) {
-#if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
-#else
-    memcpy(to, from, 32);
-#endif
-}
-
-// A literal block of 0 to 127 bytes at op, which both buffers have room to
-// copy 128 bytes past; returns the end of the block. A block of none
-// writes a header the next block writes over: no branch on its length.
+// A literal block of 0 to 127 bytes at op, both buffers having room to
+// copy 128 bytes past: copied whole whatever its length, since a branch on
+// the length goes either way on most rows. A block of none writes a
+// header the next block writes over. Returns the end of the block.
 inline BYTE* PutLiteral(BYTE* op, const BYTE* from, int len) {
     op[0] = BYTE(len - 1);
-    CopyHead(op + 1, from);
-    if (len > 32) CopyWhole(op + 1, from);
+    CopyWhole(op + 1, from);
     return op + len + (len != 0);
 }
 
+// The literals of the gap from i to a run start: two blocks whatever the
+// gap up to 254 bytes (the second most often of none), more only past
+// that, so that the gap's length decides no branch.
+inline BYTE* PutGap(BYTE* o, const BYTE* in, int i, int at) {
+    for (; at - i > 254; i += 127) o = PutLiteral(o, in + i, 127);
+    int first = min(127, at - i);
+    o = PutLiteral(o, in + i, first);
+    return PutLiteral(o, in + i + first, at - i - first);
+}
+
+// The positions of the set bits of `bits` from base on, in order, at
+// `to`; returns the end of the list. Four are written whatever the count,
+// so that a word's loop ends without a branch on its bits; `to` has room
+// for four past the list.
+inline int* ListBits(int* to, int base, uint64_t bits) {
+    for (int k = 0; k < 4; ++k) {
+        *to = base + __builtin_ctzll(bits | 1ull << 63);
+        to += bits != 0;
+        bits &= bits - 1;
+    }
+    for (; bits; bits &= bits - 1) *to++ = base + __builtin_ctzll(bits);
+    return to;
+}
+
 // With the row's whole map, and literals that begin with their first
-// byte, the repeat blocks are the runs of m or more at their first bytes,
-// taken two words of the map at a time (the loop over a stretch's runs
-// ends where no processor foresees, so the fewer stretches the better),
+// byte, the repeat blocks are the runs of m or more at their first bytes
 // and literals fill the gaps: no block waits for the one before it to be
-// measured. The blocks go to op, which has room for the worst row and a
-// block's copy past it. Returns the bytes coded: short of n where a run
-// longer than a block leaves the rest to the walk.
+// measured. The run starts of a stretch of the row are listed first, so
+// that the loop over its blocks ends once a stretch instead of once a word
+// (a branch no processor foresees). The blocks go to op, which has room
+// for the worst row and a block's copy past it. Returns the bytes coded:
+// short of n where a run longer than a block leaves the rest to the walk.
 int CodeByMap(const BYTE* in, int n, int m, const uint64_t* repeats, BYTE*& op) {
+    constexpr int kStretchWords = 16;
+    // A run start follows a byte unlike it and has at least one like it:
+    // starts are two or more apart. Four are written past the last.
+    int starts[kStretchWords * 64 / 2 + 8];
     BYTE* o = op;
     int i = 0;
-    for (int w = 0; w <= n / 64; w += 2) {
-        uint64_t lo = RunStarts(repeats, w, m) & ~repeats[w];
-        uint64_t hi = w + 1 <= n / 64 ? RunStarts(repeats, w + 1, m) & ~repeats[w + 1] : 0;
-        while (lo | hi) {
-            int at = 64 * w + (lo ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(hi));
-            hi = lo ? hi : hi & (hi - 1);
-            lo &= lo - 1;
-            for (; at - i > 127; i += 127) o = PutLiteral(o, in + i, 127);
-            o = PutLiteral(o, in + i, at - i);
+    for (int first = 0; first <= n / 64; first += kStretchWords) {
+        int* end = starts;
+        for (int w = first; w < first + kStretchWords && w <= n / 64; ++w)
+            end = ListBits(end, 64 * w, RunStarts(repeats, w, m) & ~repeats[w]);
+        for (const int* k = starts; k < end; ++k) {
+            int at = *k;
+            o = PutGap(o, in, i, at);
             int run = OnesFrom(repeats, at + 1, 128) + 1;
             i = at;
             if (run > 128) {

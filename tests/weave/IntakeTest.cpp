@@ -23,6 +23,12 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
     return v;
 }
 
+// The 32-byte forms allowed or not while it lives.
+struct WideVectorsAs {
+    explicit WideVectorsAs(bool allowed) { rz::WideVectorsAllowed() = allowed; }
+    ~WideVectorsAs() { rz::WideVectorsAllowed() = true; }
+};
+
 TEST(RunLength, BlocksAsThePrinterReadsThem) {
     std::vector<uint8_t> ramp;
     for (int i = 0; i < 130; ++i) ramp.push_back(uint8_t(i));
@@ -163,8 +169,12 @@ TEST(RunLength, LongRowsMatchTheRunByRunRules) {
             std::vector<uint8_t> out(size_t(n) * 2 + 256);
             int len = rz::RunLength(param, exact.data(), n, out.data());
             ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
-            len = rz::RunLength(param, in.data(), n, out.data(), n + 128, int(out.size()), repeats.data());
-            ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len)) << param << " " << n;
+            for (bool wide : {true, false}) {
+                WideVectorsAs form(wide);
+                len = rz::RunLength(param, in.data(), n, out.data(), n + 128, int(out.size()), repeats.data());
+                ASSERT_EQ(reference, std::vector<uint8_t>(out.begin(), out.begin() + len))
+                    << param << " " << n << " wide " << wide;
+            }
         }
     }
 }
@@ -373,8 +383,13 @@ TEST_F(EngineFixture, RepackingLongRowsMatchesTheTablesByteByByte) {
             for (auto& phase : set)
                 for (auto& table : phase) table = nullptr;
         EXPECT_NE(nullptr, s->head[2].nibbles[0][0][0]) << "the demo tables split by halves";
+        // Every length to 100, and lengths about the whole words of the
+        // repeat map, which the vector paths gather before storing them.
+        std::vector<int> lengths;
+        for (int n = 0; n <= 100; ++n) lengths.push_back(n);
+        for (int n : {127, 128, 129, 191, 192, 255, 256, 257, 300, 383, 384, 385}) lengths.push_back(n);
         for (uint16_t mask : {0x5555, 0xAAAA, 0x3333, 0xCCCC}) {
-            for (int n = 0; n <= 100; ++n) {
+            for (int n : lengths) {
                 std::vector<uint8_t> in(static_cast<size_t>(n), 0);
                 // Every other length from two byte values, for repeats.
                 for (auto& b : in) b = n % 2 ? uint8_t(rng()) : (rng() & 1) ? 0xFF : 0x00;
@@ -384,16 +399,20 @@ TEST_F(EngineFixture, RepackingLongRowsMatchesTheTablesByteByByte) {
                 ASSERT_EQ(b, a) << "length " << n << " mask " << mask;
                 ASSERT_EQ(slow, fast) << "length " << n << " mask " << mask;
                 // The repeat map written beside the row, over a map of a
-                // longer row: every bit of it, and the clear words past it.
-                for (const rz::Head* h : {&s->head[2], &oneByOne}) {
-                    std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), ~0ull);
-                    std::vector<uint8_t> mapped(size_t(n) + 4, 0xEE);
-                    ASSERT_EQ(a, rz::Repack(s, *h, mask, in.data(), n, mapped.data(), repeats.data()));
-                    ASSERT_EQ(slow, mapped);
-                    for (int p = 0; p < 64 * rz::RepeatMapWords(a); ++p) {
-                        bool repeated = p > 0 && p < a && mapped[size_t(p)] == mapped[size_t(p - 1)];
-                        ASSERT_EQ(repeated, ((repeats[size_t(p / 64)] >> (p % 64)) & 1) != 0)
-                            << "length " << n << " mask " << mask << " byte " << p;
+                // longer row: every bit of it, and the clear words past it;
+                // by the tables alone and by vectors of 32 and 16 bytes.
+                for (bool wide : {true, false}) {
+                    WideVectorsAs form(wide);
+                    for (const rz::Head* h : {&s->head[2], &oneByOne}) {
+                        std::vector<uint64_t> repeats(size_t(rz::RepeatMapWords(n)), ~0ull);
+                        std::vector<uint8_t> mapped(size_t(n) + 4, 0xEE);
+                        ASSERT_EQ(a, rz::Repack(s, *h, mask, in.data(), n, mapped.data(), repeats.data()));
+                        ASSERT_EQ(slow, mapped);
+                        for (int p = 0; p < 64 * rz::RepeatMapWords(a); ++p) {
+                            bool repeated = p > 0 && p < a && mapped[size_t(p)] == mapped[size_t(p - 1)];
+                            ASSERT_EQ(repeated, ((repeats[size_t(p / 64)] >> (p % 64)) & 1) != 0)
+                                << "length " << n << " mask " << mask << " byte " << p << " wide " << wide;
+                        }
                     }
                 }
             }
