@@ -23,19 +23,22 @@ set(QZ_PCH_HEADERS <windows.h> <winspool.h>)
 # is most of what a small test file costs to compile.
 set(QZ_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
 # The test programs' own code is compiled for compile time: the code under
-# test keeps its libraries' options. Line tables without the variables'
-# locations are enough for a backtrace. GCC 12 reports its false bounds
+# test keeps its libraries' options. -O1 compiles the test framework's
+# templates faster than -O0, which emits every instance it inlines away.
+# Line tables without the variables' locations are enough for a
+# backtrace. GCC 12 reports its false bounds
 # warnings in the standard library's inlined string code as the caller's
 # when the headers come precompiled; they are left out here, where they
 # would be the only ones, and stay on for the code under test.
 set(QZ_TEST_OPTIONS -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-# A test program's files are compiled in batches, each as one source (a
-# unity build): most of a small test file's time goes to the headers and
-# the test framework's templates, which a batch then handles once. The
-# files' own file-local names must therefore differ within a program.
+# The files of a target (library, program, test program) are compiled in
+# batches, each as one source (a unity build): most of a small file's time
+# goes to the headers and their templates, which a batch then handles
+# once. Files whose file-local names would clash go in different batches
+# (_qz_unity_batches).
 # QZ_UNITY=OFF compiles each file alone, e.g. to see that it includes what
 # it uses.
-option(QZ_UNITY "Compile the test programs' files in batches" ON)
+option(QZ_UNITY "Compile each target's files in batches" ON)
 set(QZ_UNITY_BATCH 8)
 # ccache takes a file compiled with a precompiled header only when told
 # that the header's macros and time stamps need no check of their own.
@@ -80,6 +83,7 @@ function(qz_library name)
   cmake_parse_arguments(A "NO_RTTI" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   _qz_precompiled_headers(${name})
+  _qz_unity(${name})
   qz_headers(${name}_headers)
   file(RELATIVE_PATH unit ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${name}_headers)
@@ -192,6 +196,7 @@ endfunction()
 
 function(_qz_binary_common name)
   _qz_precompiled_headers(${name})
+  _qz_unity(${name})
   target_compile_definitions(${name} PRIVATE ${QZ_DEFINES})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_options(${name} PRIVATE ${QZ_STATIC_RUNTIME} -Wl,--enable-stdcall-fixup)
@@ -270,6 +275,7 @@ function(qz_objects name)
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   _qz_precompiled_headers(${name})
+  _qz_unity(${name})
 endfunction()
 
 # qz_test(<subsystem> [PREFIX] SOURCES ... [LIBS ...] [DEPENDS targets...])
@@ -285,8 +291,7 @@ function(qz_test subsystem)
   _qz_binary_common(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
   target_compile_options(${name} PRIVATE ${QZ_TEST_OPTIONS})
-  set_target_properties(${name} PROPERTIES QZ_TEST ON UNITY_BUILD ${QZ_UNITY}
-    UNITY_BUILD_BATCH_SIZE ${QZ_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES QZ_TEST ON)
   # scripts/wine-run holds the desktop with it before the test runs.
   add_dependencies(${name} desktopkeeper ${A_DEPENDS})
   add_test(NAME ${subsystem} COMMAND ${name} --gtest_brief=1)
@@ -301,39 +306,76 @@ function(qz_test subsystem)
   if(NOT deferred)
     set_property(DIRECTORY PROPERTY QZ_TESTS_DEFERRED ON)
     cmake_language(DEFER CALL _qz_order_tests)
-    cmake_language(DEFER CALL _qz_check_unity)
   endif()
 endfunction()
 
-# Before a test program's files are compiled together, scripts/check-unity
-# makes sure that none of them declares file-locally a name that another
-# declares or means otherwise. Called once the folder has added its sources.
-function(_qz_check_unity)
-  if(NOT QZ_UNITY)
-    return()
+# A target of the functions above compiles its files in batches (QZ_UNITY),
+# which _qz_unity_batches makes once the whole tree is configured.
+function(_qz_unity name)
+  if(QZ_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set_property(GLOBAL APPEND PROPERTY QZ_UNITY_TARGETS ${name})
   endif()
-  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_unity_batches)
+
+# scripts/check-unity puts each target's files in batches of at most
+# QZ_UNITY_BATCH files, in their order but keeping apart two files of which
+# one declares file-locally a name that the other declares or means
+# otherwise: in one batch the first would clash with the second or hide
+# its name without a word. Before a target compiles, the same script
+# checks each batch again, in case a file changed since; a clash then
+# fails the build and the next build makes new batches. Files that no
+# batch holds (C sources) are compiled alone.
+function(_qz_unity_batches)
+  get_property(targets GLOBAL PROPERTY QZ_UNITY_TARGETS)
+  set(lines)
   foreach(t ${targets})
-    get_target_property(test ${t} QZ_TEST)
-    if(NOT test)
+    get_target_property(unity ${t} UNITY_BUILD)
+    if(NOT unity)
+      # Turned off by the target's folder.
       continue()
     endif()
     get_target_property(sources ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
     set(files)
     foreach(f ${sources})
       if(f MATCHES "\\.cpp$")
-        get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(f ${f} ABSOLUTE BASE_DIR ${dir})
         list(APPEND files ${f})
       endif()
     endforeach()
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${t}.unity-checked)
-    add_custom_command(OUTPUT ${stamp}
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity ${files}
-      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-      DEPENDS ${files} ${CMAKE_SOURCE_DIR}/scripts/check-unity
-      COMMENT "Checking that the files of ${t} compile together" VERBATIM)
-    add_custom_target(${t}_unity_check DEPENDS ${stamp})
-    add_dependencies(${t} ${t}_unity_check)
+    string(APPEND lines "${t}|${dir}|${files}\n")
+  endforeach()
+  set(dir ${CMAKE_BINARY_DIR}/qz_unity)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/targets.txt.new "${lines}")
+  file(COPY_FILE ${dir}/targets.txt.new ${dir}/targets.txt ONLY_IF_DIFFERENT)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity
+      --batches ${QZ_UNITY_BATCH} ${dir}/targets.txt ${dir}/batches.cmake ${dir}/scan-cache.json
+    COMMAND_ERROR_IS_FATAL ANY)
+  include(${dir}/batches.cmake)
+  foreach(t ${targets})
+    get_target_property(batches ${t} QZ_UNITY_BATCHES)
+    get_target_property(unity ${t} UNITY_BUILD)
+    if(NOT batches OR NOT unity)
+      continue()
+    endif()
+    set(all)
+    foreach(b ${batches})
+      string(REPLACE "," ";" files "${b}")
+      list(APPEND all ${files})
+    endforeach()
+    if(all)
+      set(stamp ${dir}/${t}.checked)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-unity --batch ${dir}/batches.cmake ${batches}
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${all} ${CMAKE_SOURCE_DIR}/scripts/check-unity
+        COMMENT "Checking that the batches of ${t} compile together" VERBATIM)
+      add_custom_target(${t}_unity_check DEPENDS ${stamp})
+      add_dependencies(${t} ${t}_unity_check)
+    endif()
   endforeach()
 endfunction()
 
