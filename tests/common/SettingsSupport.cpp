@@ -192,21 +192,9 @@ std::vector<BYTE> StoredDefault(const std::wstring& printer) {
 }
 
 bool StoreDefault(const std::wstring& printer, const std::vector<BYTE>& record) {
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &access)) return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed ? needed : 1);
-    bool ok = GetPrinterW(handle, 2, block.data(), needed, &needed) != FALSE;
-    if (ok) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(record.data()));
-        info->pSecurityDescriptor = nullptr;
-        ok = SetPrinterW(handle, 2, block.data(), 0) != FALSE;
-    }
-    ClosePrinter(handle);
-    return ok;
+    return EditPrinterInformation(printer, [&](PRINTER_INFO_2W& info) {
+        info.pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(record.data()));
+    });
 }
 
 StoredDefaultKept::StoredDefaultKept(const std::wstring& printer) : m_printer(printer), m_record(StoredDefault(printer)) {}

@@ -278,9 +278,7 @@ bool SystemStandinPlaced(const wchar_t* fileName) {
     return !built.empty() && ReadFileBytes(std::wstring(system) + L"\\" + fileName) == built;
 }
 
-bool SetPrinterPort(const std::wstring& printer, const std::wstring& port) {
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(), REG_SZ,
-                    L"", sizeof(wchar_t));
+bool EditPrinterInformation(const std::wstring& printer, const std::function<void(PRINTER_INFO_2W&)>& edit) {
     HANDLE handle = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &all)) return false;
@@ -290,10 +288,17 @@ bool SetPrinterPort(const std::wstring& printer, const std::wstring& port) {
     bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
     if (done) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->pPortName = const_cast<wchar_t*>(port.c_str());
         info->pSecurityDescriptor = nullptr;
+        edit(*info);
         done = SetPrinterW(handle, 2, block.data(), 0) != 0;
     }
     ClosePrinter(handle);
     return done;
+}
+
+bool SetPrinterPort(const std::wstring& printer, const std::wstring& port) {
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(), REG_SZ,
+                    L"", sizeof(wchar_t));
+    return EditPrinterInformation(printer,
+                                  [&](PRINTER_INFO_2W& info) { info.pPortName = const_cast<wchar_t*>(port.c_str()); });
 }

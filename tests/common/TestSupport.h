@@ -1,8 +1,10 @@
 // Printers and stand-in logs for the tests of the model data store.
 #pragma once
 #include <windows.h>
+#include <winspool.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,10 @@ std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstri
 // they are loaded with the process, as the load order
 // (WINEDLLOVERRIDES) chooses.
 bool SystemStandinPlaced(const wchar_t* fileName);
+
+// The printer's information read, changed by `edit` and stored back with
+// full access (its security left as it is); true when stored.
+bool EditPrinterInformation(const std::wstring& printer, const std::function<void(PRINTER_INFO_2W&)>& edit);
 
 // Puts a printer on a port of its own: a file the spooler writes each job
 // of the printer to (registered as a port first: the spooler refuses a
