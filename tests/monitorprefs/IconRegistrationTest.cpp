@@ -39,9 +39,12 @@ protected:
 TEST_F(IconRegistrationTest, TheIconProgramStartsWithAnArgumentFileToShowOrRemoveTheIcon) {
     CallLog log(L"QZ_STANDIN_LOG");
     const std::wstring port = Port();
+    // The program is not waited for: the second start follows the first's
+    // record, or the two records could come in either order.
     ASSERT_EQ(StartTrayIconExe(1, kPrinter, kDriver, port.c_str(), kModel), 1);
+    const std::wstring shown = StartedWith(log, 0);
     ASSERT_EQ(StartTrayIconExe(0, kPrinter, kDriver, port.c_str(), kModel), 1);
-    const std::wstring shown = StartedWith(log, 0), removed = StartedWith(log, 1);
+    const std::wstring removed = StartedWith(log, 1);
     for (const std::wstring& text : {shown, removed}) {
         EXPECT_NE(text.find(L"/P" + Quoted(kPrinter)), std::wstring::npos) << Narrow(text);
         EXPECT_NE(text.find(L"/O" + Quoted(port.c_str())), std::wstring::npos) << Narrow(text);
