@@ -19,6 +19,12 @@ struct HostRun {
     bool HasStart(const std::string& start) const {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
     }
+    // The whole output, for a failure's message.
+    std::string Text() const {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        return text;
+    }
 };
 
 // A run of a program of the build's folder with its arguments.
@@ -258,7 +264,7 @@ TEST(HostCommands, Preferences) {
 TEST(HostCommands, Ordering) {
     InstallDemo();
     HostRun run = Host(L"ordering " + Quoted(kDemoPrinterName) + L" 15,60,45,0");
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 0u) << run.Text();
     EXPECT_TRUE(run.Has("ordering: CallInkOrder TRUE"));
     EXPECT_TRUE(run.Has("ordering: an ordering pop-up of the printer is open"));
     EXPECT_TRUE(run.Has("ordering: the ink-order dialog is still open")) << "after Buy Now";
