@@ -8,18 +8,11 @@
 
 #include <string>
 
-#include "driverentry/session/SheetSession.h"
+#include "SessionSupport.h"
 #include "sheets/PageContext.h"
-#include "tests/common/SettingsSupport.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
-
-#if defined(_WIN64)
-constexpr wchar_t kLanguageLibrary[] = L"QZDRRS64.DLL";
-#else
-constexpr wchar_t kLanguageLibrary[] = L"QZDRRS32.DLL";
-#endif
 
 // The page's text as it starts over the printer's settings, with the label
 // from the given library.
@@ -54,7 +47,7 @@ TEST(DevicePage, VersionIsAppendedWithinTheTextsBound) {
     const std::wstring unversioned =
         VariantPrinter(L"NoVersion", {{L"VersionInformation", L"DriverVersion", std::nullopt}});
 
-    HMODULE language = LoadLibraryExW((DriverFolderOf(HandleOf(DemoPrinter())) + kLanguageLibrary).c_str(), nullptr,
+    HMODULE language = LoadLibraryExW((DriverFolderOf(Handle()) + kResourceFile).c_str(), nullptr,
                                       LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(language, nullptr);
     wchar_t label[MAX_PATH] = {};
@@ -70,11 +63,11 @@ TEST(DevicePage, VersionIsAppendedWithinTheTextsBound) {
         HMODULE labels;
         std::wstring text;
     } rows[] = {
-        {"the demo's version", DemoPrinter(), language, std::wstring(label) + L" 1.00"},
+        {"the demo's version", Printer(), language, std::wstring(label) + L" 1.00"},
         {"a version cut to what the file read takes", longPrinter, language,
          std::wstring(label) + L" " + longVersion.substr(0, 127)},
         {"no version: the default", unversioned, language, std::wstring(label) + L" 5.00"},
-        {"a wide label, a short version", DemoPrinter(), own, wide + L" 1.00"},
+        {"a wide label, a short version", Printer(), own, wide + L" 1.00"},
         {"a wide label cuts the version to the text", longPrinter, own, wide + L" " + longVersion.substr(0, 8)},
     };
     for (const auto& r : rows) EXPECT_EQ(DeviceText(r.printer, r.labels), r.text) << r.name;
