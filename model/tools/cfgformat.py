@@ -104,7 +104,7 @@ FLAG_SETS = {
         "auto_bin_default": 0x10, "restricted": 0x20, **_bits(0x40),
     },
     "printmode": {
-        **_bits(0x800, 0x4000, 0x10000, 0x400000),
+        **_bits(0x100, 0x800, 0x4000, 0x10000, 0x400000),
         "model_notice": 0x8000000, "mode_note": 0x20000,
         "ink4_on": 0x1, "ink4_off": 0x2, "ink2_on": 0x10, "ink2_off": 0x20, "ink1_on": 0x40,
         "ink1_off": 0x80, "no_option512": 0x200, "second_key_reset": 0x400, "borderless": 0x80000,

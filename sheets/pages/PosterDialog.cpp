@@ -295,11 +295,11 @@ bool BuildPosterLayout(CData& data, const RECT& client, PosterLayout& l) {
     const long long g = side - 2 * kInset;
     long long pw, ph;
     if (W > H) {
-        if (W / H > 3) W = 3 * H;
+        if (W > 3 * H) W = 3 * H;
         pw = g;
         ph = H * 1000 / W * g / 1000;
     } else {
-        if (H / W > 3) H = 3 * W;
+        if (H > 3 * W) H = 3 * W;
         pw = std::min(g, W * 1000 / H * g / 1000);
         ph = g;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PaperSheetSupport.h"
+#include "UpDownArrow.h"
 #include "SheetTestSupport.h"
 #include "modeldata/Ucf.h"
 #include "settings/Data.h"
@@ -272,10 +273,15 @@ TEST(UserPaperDialog, SizesOutsideTheLimitsAreCorrectedAndKeepTheDialogOpen) {
             }
             // The arrows stay within the limits.
             TypeText(w, kUserPaperWidth, L"2159");
-            SendMessageW(w, WM_VSCROLL, SB_LINEUP, reinterpret_cast<LPARAM>(GetDlgItem(w, kUserPaperWidthStep)));
+            PressArrow(w, kUserPaperWidthStep, true);
             EXPECT_EQ(Text(w, kUserPaperWidth), L"2159");
-            SendMessageW(w, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(GetDlgItem(w, kUserPaperWidthStep)));
+            PressArrow(w, kUserPaperWidthStep, false);
             EXPECT_EQ(Text(w, kUserPaperWidth), L"2158");
+            TypeText(w, kUserPaperLength, L"1270");
+            PressArrow(w, kUserPaperLengthStep, false);
+            EXPECT_EQ(Text(w, kUserPaperLength), L"1270");
+            PressArrow(w, kUserPaperLengthStep, true);
+            EXPECT_EQ(Text(w, kUserPaperLength), L"1271");
             TypeText(w, kUserPaperLength, L"1500");
             dialog.Press(IDOK);
         });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PaperSheetSupport.h"
+#include "UpDownArrow.h"
 #include "settings/Data.h"
 #include "sheets/pages/PaperDialogs.h"
 #include "sheets/pages/PaperPage.h"
@@ -255,8 +256,7 @@ TEST(PaperPage, OrientationCollationAndCopies) {
         for (const auto& c : cases) {
             TypeText(page, kCopiesEdit, c.typed);
             if (c.step >= 0)
-                SendMessageW(page, WM_VSCROLL, MAKEWPARAM(c.step, 0),
-                             reinterpret_cast<LPARAM>(GetDlgItem(page, kCopiesUpDown)));
+                PressArrow(page, kCopiesUpDown, c.step == SB_LINEUP);
             else
                 LeaveEdit(page, kCopiesEdit);
             EXPECT_EQ(Text(page, kCopiesEdit), c.shown) << c.typed;

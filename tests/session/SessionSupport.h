@@ -19,6 +19,13 @@ constexpr size_t kRecordBytes = 1016;
 inline const std::wstring& Printer() { return PrinterOf(kBase); }
 inline HANDLE Handle() { return HandleOf(Printer()); }
 
+// The demo driver's language library, in the driver folder.
+#if defined(_WIN64)
+constexpr wchar_t kResourceFile[] = L"QZDRRS64.DLL";
+#else
+constexpr wchar_t kResourceFile[] = L"QZDRRS32.DLL";
+#endif
+
 // DEVMODE offsets the sheets change.
 constexpr size_t kQualityLevelAt = 330;
 constexpr size_t kMediaIdAt = 336;

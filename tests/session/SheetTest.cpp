@@ -25,11 +25,6 @@ namespace {
 
 constexpr LPARAM kGlossyMedia = 1;  // the demo model's second media (id 3)
 constexpr DWORD kPromptCopy = DM_PROMPT | DM_COPY;
-#if defined(_WIN64)
-constexpr wchar_t kResourceFile[] = L"QZDRRS64.DLL";
-#else
-constexpr wchar_t kResourceFile[] = L"QZDRRS32.DLL";
-#endif
 
 int IndexOfData(HWND list, LPARAM data) {
     const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);

@@ -1,6 +1,7 @@
 // The ink display of the pages over meters that record their commands: the
-// set-up, the levels of replies in both layouts, the unavailable state and
-// the poll on timer 3 over the printer's stored request flag.
+// set-up, the levels of replies in both layouts, the unavailable state, the
+// first request as the page opens and the poll on timer 3 over the
+// printer's stored request flag.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -41,12 +42,12 @@ LRESULT CALLBACK RecordingMeter(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // A page with the ink display of both layouts, the meters recording.
 struct InkPage {
-    Settings settings = SettingsFor(kBase);
+    Settings settings;
     PageSharedData shared{};
     PageContext context{settings.data.get(), &shared, nullptr, nullptr};
     HWND window = nullptr;
 
-    InkPage() {
+    explicit InkPage(const std::wstring& model = kBase) : settings(SettingsFor(model)) {
         WNDCLASSW meter{};
         meter.lpfnWndProc = RecordingMeter;
         meter.lpszClassName = L"QzSheetsRecordingMeter";
@@ -306,4 +307,130 @@ TEST(InkLevels, InkCodesStylesAndTips) {
     wchar_t small[4];
     GetInkName(0, &context, small, 4);
     EXPECT_STREQ(small, L"QZ1");
+
+    // A model that names its inks' colours: yellow (id 4), the last id of
+    // the range (14) and the first beyond it. The tooltip joins the
+    // colour's text and the ink's name from the driver data file.
+    Settings named = SettingsFor(kSheetsModel);
+    PageSharedData namedShared{};
+    namedShared.resourceModule = DemoResources();
+    PageContext namedContext{named.data.get(), &namedShared, nullptr, nullptr};
+    const struct {
+        int position, code;
+        std::wstring tip;
+    } positions[] = {{0, 3, DemoText(3020) + L" QZ10Y"},
+                     {1, 13, DemoText(3030) + L" "},
+                     {2, -1, L" "},
+                     {3, -1, L" "},
+                     {15, -1, L" "}};
+    for (const auto& p : positions) {
+        EXPECT_EQ(InkColorCode(named.data.get(), p.position), p.code) << p.position;
+        EXPECT_EQ(SetInkToolTipText(&namedContext, p.position), p.tip) << p.position;
+    }
+    EXPECT_EQ(InkColorCode(named.data.get(), 16), -1);
+}
+
+TEST(InkLevels, PerInkSetUpStylesEachMeter) {
+    InkPage page(kSheetsModel);
+    ASSERT_EQ(page.settings.data->GetVariantBitCount(), 3);
+    InitInkMeters(page.window, &page.context);
+    ASSERT_EQ(Commands(), (Commands_t{{25000, 13}, {25001, 13}, {25002, 13}}));
+    // Yellow, light light black, and no colour for the id outside the range.
+    const int styles[] = {4, 12, 0};
+    for (int i = 0; i < 3; ++i) {
+        const InkMeterRequest& r = g_calls[i].record;
+        EXPECT_EQ(r.kind, styles[i]) << i;
+        EXPECT_EQ(r.module, page.shared.resourceModule) << i;
+        EXPECT_EQ(r.slot, i + 1) << i;
+        EXPECT_EQ(r.scale, 100) << i;
+        EXPECT_EQ(r.flagA, 0) << i;
+        EXPECT_EQ(r.flagB, -1) << i;
+    }
+    // The two-meter layout's names stay untouched.
+    EXPECT_EQ(page.TextOf(2021), L"");
+    EXPECT_EQ(page.TextOf(2022), L"");
+}
+
+namespace {
+
+// The outside status program's stand-in, scripted to store nothing and to
+// signal when it is done; the argument files its starts leave are removed.
+class StatusProgramRuns {
+public:
+    explicit StatusProgramRuns(const std::wstring& printer)
+        : m_done(CreateEventW(nullptr, TRUE, FALSE, kDoneEvent)), m_before(Files()) {
+        std::string name(printer.begin(), printer.end());
+        const std::string text = "[printer " + name + "]\nsignal QzSheetsStatusProgramDone\n";
+        WriteFileBytes(m_scratch.File(L"program.txt"), std::vector<BYTE>(text.begin(), text.end()));
+        SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", m_scratch.File(L"program.txt").c_str());
+    }
+    ~StatusProgramRuns() {
+        SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", nullptr);
+        for (const std::wstring& file : NewFiles()) DeleteFileW((TempFolder() + file).c_str());
+        CloseHandle(m_done);
+    }
+    // The argument files made since: one for each start, made before the
+    // program runs.
+    std::vector<std::wstring> NewFiles() const {
+        std::vector<std::wstring> out;
+        for (const std::wstring& file : Files())
+            if (std::find(m_before.begin(), m_before.end(), file) == m_before.end()) out.push_back(file);
+        return out;
+    }
+    bool Done() const { return WaitForSingleObject(m_done, 30000) == WAIT_OBJECT_0; }
+    void Rearm() const { ResetEvent(m_done); }
+
+private:
+    static constexpr wchar_t kDoneEvent[] = L"QzSheetsStatusProgramDone";
+    static std::vector<std::wstring> Files() { return FilesMatching(TempFolder(), L"qzk*.tmp"); }
+    ScratchFolder m_scratch;
+    HANDLE m_done;
+    std::vector<std::wstring> m_before;
+};
+
+}  // namespace
+
+// The first request as the main page opens: a request under way or a
+// reply that cannot be shown as it is polls; a usable reply shows at once.
+TEST(InkLevels, StartDecisions) {
+    const struct {
+        const char* name;
+        DWORD flag;           // the stored request flag, with a fresh time
+        std::string reply;    // stored reply
+        bool starts;          // the status program is asked for a new reply
+        bool polls;           // timer 3 armed
+        Commands_t perInk;    // what the meters of each layout are told
+        Commands_t twoMeters;
+    } cases[] = {
+        {"request pending", 0, "ST:04;IQ:4A1428;", false, true, {}, {}},
+        {"fresh reply with an error", 2, "ST:00;ER:05;IQ:4A0028;", true, true, {}, {}},
+        {"an ink not final", 2, "ST:04;IQ:4A28CI;", true, true, {}, {}},
+        {"levels shown", 2, "ST:04;IQ:4A1428;", false, false, {{25000, 14}, {25001, 14}, {25002, 14}},
+         {{2019, 1}, {2020, 6}}},
+    };
+    for (const wchar_t* model : {kSheetsModel, kBase}) {
+        const bool perInk = std::wstring(model) == kSheetsModel;
+        const std::wstring& printer = PrinterOf(model);
+        PrinterValues values{printer, {L"VQ_STATUS", L"VQ_TIME", L"VQ_FLAG"}};
+        StatusProgramRuns program(printer);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (perInk ? "per ink: " : "two meters: ") << c.name);
+            std::vector<BYTE> reply = TextReply(c.reply);
+            SetPrinterValue(printer, L"VQ_STATUS", REG_BINARY, reply.data(), static_cast<DWORD>(reply.size()));
+            SYSTEMTIME now;
+            GetLocalTime(&now);
+            SetPrinterValue(printer, L"VQ_TIME", REG_BINARY, &now, sizeof now);
+            SetPrinterValue(printer, L"VQ_FLAG", REG_BINARY, &c.flag, sizeof c.flag);
+            const size_t startsBefore = program.NewFiles().size();
+            program.Rearm();
+
+            InkPage page(model);
+            MainPageStartStatus(page.window);
+            const size_t starts = program.NewFiles().size() - startsBefore;
+            EXPECT_EQ(starts, c.starts ? 1u : 0u);
+            if (starts != 0) EXPECT_TRUE(program.Done());
+            EXPECT_EQ(page.TimerArmed(), c.polls);
+            EXPECT_EQ(Commands(), perInk ? c.perInk : c.twoMeters);
+        }
+    }
 }

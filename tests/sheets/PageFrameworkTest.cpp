@@ -279,16 +279,33 @@ TEST(PageFramework, DriverMessagesByKind) {
         EXPECT_EQ(driver.seen()[0].caption, c.caption) << c.kind;
         EXPECT_EQ(driver.seen()[0].style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION)) << c.kind;
     }
-    // Kind 18 on a mode that lacks flag 256 with option bit 2 names the
-    // unidirectional setting too.
-    page.settings.Put<DWORD>(428, page.settings.At<DWORD>(428) | 2);
-    wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
-    ComposeDriverMessage(&page.context, 18, text, caption);
-    int mode = page.settings.data->GetPrintModeIndex();
-    std::wstring expected = page.settings.data->TestPrintModeFlags(mode, 256)
-                                ? L"<<" + plain + L"/" + quality + L">>\n" + DemoText(8094)
-                                : L"<<" + plain + L"/" + quality + L"/" + DemoText(8005) + L">>\n" + DemoText(8094);
-    EXPECT_EQ(text, expected);
+}
+
+// Kind 18 names the unidirectional setting too when option bit 2 is on and
+// the print mode lacks flag 256.
+TEST(PageFramework, DriverMessageOfKind18NamesTheUnidirectionalSetting) {
+    const std::wstring plain = DemoText(1100), quality = DemoText(1200);
+    const struct {
+        const wchar_t* model;  // the standard colour mode with (sheets) or without flag 256
+        bool option2;
+        bool named;
+    } rows[] = {{kBase, true, true}, {kBase, false, false}, {kSheetsModel, true, false}, {kSheetsModel, false, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.model == kBase ? "mode without flag 256" : "mode with flag 256")
+                                        << (r.option2 ? ", option bit 2" : ""));
+        Settings settings = SettingsFor(r.model);
+        const DWORD options = settings.At<DWORD>(428);
+        settings.Put<DWORD>(428, r.option2 ? (options | 2) : (options & ~DWORD{2}));
+        ASSERT_EQ(settings->GetPrintModeId(), 1);
+        PageSharedData shared{};
+        shared.resourceModule = DemoResources();
+        PageContext context{settings.data.get(), &shared, nullptr, nullptr};
+        wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
+        ComposeDriverMessage(&context, 18, text, caption);
+        const std::wstring note = r.named ? L"/" + DemoText(8005) : L"";
+        EXPECT_EQ(text, L"<<" + plain + L"/" + quality + note + L">>\n" + DemoText(8094));
+        EXPECT_EQ(caption, DemoText(2257));
+    }
 }
 
 TEST(PageFramework, PaperCaptionBySourceFlags) {

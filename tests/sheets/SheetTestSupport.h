@@ -9,6 +9,11 @@ struct PageContext;
 #include <string>
 #include <vector>
 
+// The sheets' scenario model: one ink meter per ink, the inks' colours
+// named (yellow, light light black, an id of no colour), and a standard
+// colour mode of print-mode flag 256.
+constexpr wchar_t kSheetsModel[] = L"QZDEMO-sheets.CFG";
+
 // The demo printer's language library, loaded as the sheets load it (a
 // data file from the driver folder), and one of its strings.
 HMODULE DemoResources();

@@ -112,16 +112,20 @@ TEST(Tooltips, ReattachAfterRemoveMakesNewWindowAndHook) {
         ASSERT_TRUE(DialogHelpTips(dialog.window(), kTipUserPaperDialog));
         firstTooltip = ThreadTipRecord(kTipUserPaperDialog)->tooltip;
         firstHook = ThreadTipRecord(kTipUserPaperDialog)->hook;
+        ASSERT_NE(firstHook, nullptr);
         RemoveDialogTips(kTipUserPaperDialog);
     }
     EXPECT_FALSE(IsWindow(firstTooltip));  // it went with its dialog
+    EXPECT_FALSE(UnhookWindowsHookEx(firstHook)) << "the removed tips' hook is still installed";
     SheetDialog again;
     ASSERT_TRUE(DialogHelpTips(again.window(), kTipUserPaperDialog));
     EXPECT_NE(ThreadTipRecord(kTipUserPaperDialog)->tooltip, firstTooltip);
     EXPECT_TRUE(IsWindow(ThreadTipRecord(kTipUserPaperDialog)->tooltip));
-    EXPECT_NE(ThreadTipRecord(kTipUserPaperDialog)->hook, nullptr);
-    (void)firstHook;
+    const HHOOK secondHook = ThreadTipRecord(kTipUserPaperDialog)->hook;
+    EXPECT_NE(secondHook, nullptr);
+    EXPECT_NE(secondHook, firstHook);
     RemoveDialogTips(kTipUserPaperDialog);
+    EXPECT_FALSE(UnhookWindowsHookEx(secondHook)) << "the second dialog's hook is still installed";
     ReleaseThreadTips();
 }
 
