@@ -54,8 +54,9 @@ constexpr UINT kOutputPaperTextId = 8041;
 INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Source settings dialog: a three-step track bar over the margin choice
-// (the word at byte 476: 0, 1 or 2, shown at position 2 - value). Result 1
-// when OK changed the value, else 0.
+// (the word at byte 476: 0, 1 or 2 shown at position 2 - value; the model's
+// 3 and 4 at position 2, kept unless the thumb moves). Result 1 when OK
+// changed the value, else 0.
 enum SourceSettingsControl : int {
     kSourceSettingsFirstLabel = 2281,
     kSourceSettingsMiddleLabel = 2282,

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <prsht.h>
+
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PaperSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "modeldata/Ucf.h"
 #include "settings/Data.h"
+#include "sheets/PageFramework.h"
 #include "sheets/pages/PaperDialogs.h"
 #include "sheets/pages/PaperPage.h"
 
@@ -468,10 +472,63 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
     EXPECT_TRUE(data.TestLayoutFlags(0x2));
 }
 
+namespace {
+
+// The windows PSM_CHANGED named while a test watched the thread.
+std::vector<HWND> g_changedPages;
+
+LRESULT CALLBACK WatchChangeNotices(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == PSM_CHANGED) g_changedPages.push_back(reinterpret_cast<HWND>(call->wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(OutputPaperDialog, OverThePageInASheetRefreshesThatPage) {
+    // Opened over the page of a real sheet, the dialog's owner is the
+    // sheet's frame: the fit controls it refreshes and the change notice
+    // are still the page's. From the rear feeder A5 has the caller's fit
+    // choice 2 (its controls hidden), 4 x 6 the choice 0 (shown).
+    PaperSheet sheet(kPageChecks, [](CDevMode& d) {
+        d.SetSourceTableIndex(2);
+        d.SetDefaultSource(256);
+    });
+    g_changedPages.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchChangeNotices, nullptr, GetCurrentThreadId());
+    HWND page = nullptr;
+    INT_PTR result = -1;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    page = window.Page();
+                    result = RunSubDialog(page, Dlg2250Proc, kOutputPaperTemplate);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            for (const auto& [paper, shown] : {std::pair{11, false}, std::pair{130, true}, std::pair{11, false}}) {
+                SCOPED_TRACE(paper);
+                Choose(w, kOutputPaperList, EntryOf(w, kOutputPaperList, paper));
+                EXPECT_EQ(sheet.data().GetOutputPaper(), paper);
+                EXPECT_EQ(IsShown(page, kFitAlternateCheck), shown);
+                EXPECT_EQ(IsShown(page, kFitLabel), shown);
+            }
+            dialog.Press(IDOK);
+        });
+    sheet.Run(driver);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(result, 1);
+    ASSERT_FALSE(g_changedPages.empty());
+    for (HWND named : g_changedPages) EXPECT_EQ(named, page);
+}
+
 TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
-    // The track bar shows 2 - the stored value (3 or more at 0); OK stores
-    // 2 - the position and tells whether it changed; Cancel puts the record
-    // back byte for byte.
+    // The track bar shows 2 - the stored value, and the model's 3 and 4 at
+    // 2; OK stores 2 - the position when the thumb moved and tells whether
+    // it did, so merely opening the dialog keeps a 3 or 4; Cancel puts the
+    // record back byte for byte.
     const struct {
         int stored;
         int shown;
@@ -480,8 +537,10 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
         INT_PTR result;
         int value;
     } cases[] = {{2, 0, 2, kSourceSettingsOk, 1, 0},     {0, 2, -1, kSourceSettingsOk, 0, 0},
-                 {1, 1, 0, kSourceSettingsOk, 1, 2},     {3, 0, -1, kSourceSettingsOk, 1, 2},
-                 {2, 0, 2, kSourceSettingsCancel, 0, 2}, {1, 1, 2, IDCANCEL, 0, 1}};
+                 {1, 1, 0, kSourceSettingsOk, 1, 2},     {3, 2, -1, kSourceSettingsOk, 0, 3},
+                 {4, 2, 2, kSourceSettingsOk, 0, 4},     {4, 2, 1, kSourceSettingsOk, 1, 1},
+                 {3, 2, 0, kSourceSettingsOk, 1, 2},     {2, 0, 2, kSourceSettingsCancel, 0, 2},
+                 {1, 1, 2, IDCANCEL, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored * 100 + c.moved * 10 + c.button);
         PaperSheet sheet(kPaperPageModel,
