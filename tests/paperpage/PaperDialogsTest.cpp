@@ -1,12 +1,14 @@
 // The paper page's sub-dialogs: the user paper size dialog with its names,
 // units, limits, full table, saved sizes picked again and deleted, and the
 // user custom file changed or damaged by others; the output paper and the
-// source settings dialogs; Cancel in each puts the record back.
+// source settings dialogs; Cancel in each puts the record back; right-click
+// help over the page and its dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <prsht.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@
 #include "SheetTestSupport.h"
 #include "modeldata/Ucf.h"
 #include "settings/Data.h"
+#include "sheets/HelpLink.h"
 #include "sheets/PageFramework.h"
 #include "sheets/pages/PaperDialogs.h"
 #include "sheets/pages/PaperPage.h"
@@ -474,13 +477,46 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
 
 namespace {
 
-// The windows PSM_CHANGED named while a test watched the thread.
-std::vector<HWND> g_changedPages;
+// What the thread's windows were sent of a few messages while a test
+// watched: the window and its wParam.
+struct SentMessage {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+};
+std::vector<SentMessage> g_sent;
 
-LRESULT CALLBACK WatchChangeNotices(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK RecordSent(int code, WPARAM wParam, LPARAM lParam) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && call->message == PSM_CHANGED) g_changedPages.push_back(reinterpret_cast<HWND>(call->wParam));
+    if (code == HC_ACTION && (call->message == PSM_CHANGED || call->message == WM_ENTERMENULOOP))
+        g_sent.push_back({call->hwnd, call->message, call->wParam});
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class SentMessages {
+public:
+    SentMessages() {
+        g_sent.clear();
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, RecordSent, nullptr, GetCurrentThreadId());
+    }
+    ~SentMessages() { UnhookWindowsHookEx(m_hook); }
+    SentMessages(const SentMessages&) = delete;
+    SentMessages& operator=(const SentMessages&) = delete;
+    std::vector<SentMessage> Of(UINT message) const {
+        std::vector<SentMessage> found;
+        for (const SentMessage& sent : g_sent)
+            if (sent.message == message) found.push_back(sent);
+        return found;
+    }
+
+private:
+    HHOOK m_hook = nullptr;
+};
+
+void PointAt(HWND window, int controlId) {
+    RECT rect{};
+    GetWindowRect(GetDlgItem(window, controlId), &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
 }  // namespace
@@ -494,8 +530,7 @@ TEST(OutputPaperDialog, OverThePageInASheetRefreshesThatPage) {
         d.SetSourceTableIndex(2);
         d.SetDefaultSource(256);
     });
-    g_changedPages.clear();
-    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchChangeNotices, nullptr, GetCurrentThreadId());
+    SentMessages sent;
     HWND page = nullptr;
     INT_PTR result = -1;
     ModalDriver driver;
@@ -518,10 +553,60 @@ TEST(OutputPaperDialog, OverThePageInASheetRefreshesThatPage) {
             dialog.Press(IDOK);
         });
     sheet.Run(driver);
-    UnhookWindowsHookEx(hook);
     EXPECT_EQ(result, 1);
-    ASSERT_FALSE(g_changedPages.empty());
-    for (HWND named : g_changedPages) EXPECT_EQ(named, page);
+    const std::vector<SentMessage> notices = sent.Of(PSM_CHANGED);
+    ASSERT_FALSE(notices.empty());
+    for (const SentMessage& notice : notices) EXPECT_EQ(reinterpret_cast<HWND>(notice.wParam), page);
+}
+
+TEST(ContextHelp, RightClickMenuIsOwnedByTheWindowClicked) {
+    // A right click on the page in its sheet and on a sub-dialog over it:
+    // the one-item menu belongs to the window that got the click (the
+    // system refuses a menu owner of another thread), and its item shows
+    // the control's topic in the pop-up help type, the desktop calling the
+    // viewer.
+    PaperSheet sheet(kBase);
+    CHHelp help;
+    ASSERT_TRUE(help.IsHelpAvailable());
+    sheet.context.help = &help;
+    wchar_t file[MAX_PATH] = {};
+    sheet.data().FlnxGetModuleName(file, MAX_PATH);
+    const std::wstring wideFile = file;
+    const std::string helpFile(wideFile.begin(), wideFile.end());
+    ShellLogCapture shell;
+    SentMessages sent;
+    HWND page = nullptr, dialog = nullptr;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    page = window.Page();
+                    PointAt(page, kPaperList);
+                    SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), 0);
+                    RunSubDialog(page, Dlg2280Proc, kSourceSettingsTemplate);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kMenu, [](ModalWindow& menu) { menu.ChooseItem(0); })
+        .Expect(ModalKind::kDialog,
+                [&](ModalWindow& window) {
+                    dialog = window.window;
+                    PointAt(dialog, kSourceSettingsTrack);
+                    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog), 0);
+                    window.Press(kSourceSettingsCancel);
+                })
+        .Expect(ModalKind::kMenu, [](ModalWindow& menu) { menu.ChooseItem(0); });
+    sheet.Run(driver);
+    sheet.context.help = nullptr;
+    std::vector<HWND> owners;
+    for (const SentMessage& entered : sent.Of(WM_ENTERMENULOOP)) owners.push_back(entered.window);
+    EXPECT_EQ(owners, (std::vector<HWND>{page, dialog}));
+    char desktop[32];
+    snprintf(desktop, sizeof desktop, "window=0x%llX", static_cast<unsigned long long>(
+                                                            reinterpret_cast<ULONG_PTR>(GetDesktopWindow())));
+    for (const char* topic : {"::/html/0X0201.htm>VXHelpType2", "::/html/0X1901.htm>VXHelpType2"}) {
+        SCOPED_TRACE(topic);
+        EXPECT_EQ(shell.Count({"htmlhelp", desktop, (helpFile + topic).c_str()}), 1u);
+    }
 }
 
 TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
