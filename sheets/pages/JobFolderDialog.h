@@ -6,7 +6,9 @@
 // record's changes are live and undone by Cancel through the dialog's
 // snapshot; the folder stays in the sheet's shared record until the page
 // applies. The dialog changes the process's current directory while the
-// user browses. Sheet thread only.
+// user browses and puts it back as it ends. A monitoring switch the printer
+// does not take is told, and OK then keeps the dialog open. Sheet thread
+// only.
 #pragma once
 #include <windows.h>
 
