@@ -537,7 +537,8 @@ void RunLayoutDialog(HWND page, PageContext* context, int controlId) {
         case kBindingMarginButton: result = RunSubDialog(page, Dlg2960Proc, kBindingTemplate); break;
         default: return;
     }
-    if (result != 0 && result != -1) {
+    // Cancel has put the whole record back.
+    if (result == IDOK) {
         NotifySheetChanged(page, context);
         Redraw(page, context);
     }

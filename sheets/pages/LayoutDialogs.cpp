@@ -273,9 +273,12 @@ void RefreshMarginRange(HWND dialog, PageContext* context) {
     Enable(dialog, kMarginEdit, true);
     int low = 0, high = 0;
     MarginRange(data, &low, &high);
-    if (low >= data->GetBindingMargin()) {
-        SetDlgItemInt(dialog, kMarginEdit, static_cast<UINT>(low), TRUE);
-        data->SetBindingMargin(low);
+    // A new edge or unit may narrow the range from either side.
+    const int margin = data->GetBindingMargin();
+    const int kept = margin <= low ? low : margin > high ? high : margin;
+    if (kept != margin || margin == low) {
+        SetDlgItemInt(dialog, kMarginEdit, static_cast<UINT>(kept), TRUE);
+        data->SetBindingMargin(kept);
     }
     wchar_t text[64];
     SafeFormatW(text, 64, L"[%d ... %d]", low, high);

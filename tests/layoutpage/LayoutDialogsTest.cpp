@@ -74,12 +74,15 @@ TEST(BindingDialog, MarginRangeLimitsAndUnits) {
             EXPECT_FALSE(IsEnabled(dialog, kMarginSpin));
             EXPECT_EQ(sheet.data().GetBindingMargin(), 350);
             EXPECT_EQ(Text(dialog, kMarginEdit), L"350");
-            // The top edge has the whole range.
+            // The top edge has the whole range, below the left edge's
+            // margin: the margin comes down to its maximum.
             Click(dialog, kBindingTop);
             EXPECT_TRUE(sheet.data().IsBindingEdgeTop());
             EXPECT_TRUE(IsShown(dialog, kMarginRange));
             EXPECT_EQ(Text(dialog, kMarginRange), L"[30 ... 300]");
             EXPECT_TRUE(IsEnabled(dialog, kMarginEdit));
+            EXPECT_EQ(sheet.data().GetBindingMargin(), 300);
+            EXPECT_EQ(Text(dialog, kMarginEdit), L"300");
         });
     }
     const struct {
