@@ -117,12 +117,16 @@ void FillValue11List(HWND dialog, PageContext* context) {
     for (int i = 0; i < 3; ++i) AddEntry(list, context, kFirstValue11Text + i, values[i]);
 }
 
+// The advanced sliders only show the values their edits take: the range
+// places their positions, and they take no input, since a move of theirs
+// would change nothing.
 void SetUpAdvancedSliders(HWND dialog) {
     for (int i = 0; i < kAdvancedRows; ++i) {
         const int id = kFirstAdvancedSlider + i;
         const int middle = i == kAdvancedRows - 1 ? kGainMiddle : kSliderMiddle;
         SendDlgItemMessageW(dialog, id, WM_USER, kTrackSetRange, MAKELPARAM(0, i == kAdvancedRows - 1 ? kGainMiddle : 2 * kSliderMiddle));
         SendDlgItemMessageW(dialog, id, WM_USER, kTrackSetMark, middle);
+        Enable(dialog, id, false);
     }
 }
 
