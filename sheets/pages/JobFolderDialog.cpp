@@ -438,7 +438,7 @@ void OpenFolderEntry(HWND dialog, int index) {
     RefillWithCurrentDirectory(dialog, false);
 }
 
-INT_PTR CALLBACK Dlg2500Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         if (PageContext* context = SubDialogContext(dialog))

@@ -41,7 +41,7 @@ constexpr int kItemCurrentFolder = 12;
 constexpr int kJobFolderTopic = 2304;
 constexpr int kJobFolderPictures = 8;  // bitmaps 2-6 and 10-12
 
-INT_PTR CALLBACK Dlg2500Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2500Proc
 
 // The drive list with the fixed drives, the given drive letter selected.
 void FillDriveList(HWND dialog, wchar_t currentDrive);

@@ -317,7 +317,7 @@ void SetTwoUpChoices(HWND dialog, PageContext* context, int portrait) {
     for (int id : turned) Enable(dialog, id, portrait == 0);
 }
 
-INT_PTR CALLBACK Dlg2960Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK BindingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         PageContext* context = StartLayoutSubDialog(dialog, lParam, &PageSharedData::colorSnapshot);
         if (context) {
@@ -339,7 +339,7 @@ INT_PTR CALLBACK Dlg2960Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR CALLBACK Dlg2450Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PageOrderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         PageContext* context = StartLayoutSubDialog(dialog, lParam, &PageSharedData::layoutSnapshot);
         if (context) {

@@ -187,7 +187,7 @@ void DrawSourcePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
 
 }  // namespace
 
-INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK OutputPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         PageContext* context = KeepContext(dialog, lParam);
         if (context == nullptr) return TRUE;
@@ -236,7 +236,7 @@ INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR CALLBACK Dlg2280Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK SourceSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         if (PageContext* context = KeepContext(dialog, lParam)) InitSourceSettings(dialog, context);
         return TRUE;

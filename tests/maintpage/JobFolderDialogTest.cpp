@@ -70,7 +70,7 @@ protected:
             dialog.Press(close);
         });
         for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
-        const INT_PTR result = RunMaintDialog(sheet, Dlg2500Proc, kJobFolderTemplate);
+        const INT_PTR result = RunMaintDialog(sheet, JobFolderDlgProc, kJobFolderTemplate);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(CurrentDirectory(), before) << "the process's current directory after the dialog";
         return result;
@@ -367,7 +367,7 @@ TEST_F(JobFolder, WithoutAUsableContextTheDialogEndsAtOnce) {
     MaintSheet sheet;
     PageContext context{nullptr, &sheet.shared, nullptr, nullptr};
     ModalDriver driver;
-    EXPECT_EQ(RunDialogOverPage(&context, Dlg2500Proc, kJobFolderTemplate), 0);
+    EXPECT_EQ(RunDialogOverPage(&context, JobFolderDlgProc, kJobFolderTemplate), 0);
     EXPECT_TRUE(driver.Done()) << driver.Report();
     EXPECT_TRUE(driver.seen().empty());
 }

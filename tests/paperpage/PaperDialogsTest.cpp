@@ -453,7 +453,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
             EXPECT_TRUE(data.TestLayoutFlags(0x2));
             dialog.Press(IDCANCEL);
         });
-        EXPECT_EQ(RunPaperDialog(sheet, Dlg2250Proc, kOutputPaperTemplate), 0);
+        EXPECT_EQ(RunPaperDialog(sheet, OutputPaperDlgProc, kOutputPaperTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
     EXPECT_EQ(RecordOf(data), before);
@@ -468,7 +468,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
         EXPECT_EQ(RecordOf(data), chosen);
         dialog.Press(IDOK);
     });
-    EXPECT_EQ(RunPaperDialog(sheet, Dlg2250Proc, kOutputPaperTemplate), 1);
+    EXPECT_EQ(RunPaperDialog(sheet, OutputPaperDlgProc, kOutputPaperTemplate), 1);
     EXPECT_TRUE(ok.Done()) << ok.Report();
     EXPECT_EQ(data.GetOutputPaper(), 130);
     EXPECT_EQ(data.GetPaperSize(), 9);
@@ -538,7 +538,7 @@ TEST(OutputPaperDialog, OverThePageInASheetRefreshesThatPage) {
         .Expect(ModalKind::kSheet,
                 [&](ModalWindow& window) {
                     page = window.Page();
-                    result = RunSubDialog(page, Dlg2250Proc, kOutputPaperTemplate);
+                    result = RunSubDialog(page, OutputPaperDlgProc, kOutputPaperTemplate);
                     window.Press(IDCANCEL);
                 })
         .Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
@@ -583,7 +583,7 @@ TEST(ContextHelp, RightClickMenuIsOwnedByTheWindowClicked) {
                     page = window.Page();
                     PointAt(page, kPaperList);
                     SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), 0);
-                    RunSubDialog(page, Dlg2280Proc, kSourceSettingsTemplate);
+                    RunSubDialog(page, SourceSettingsDlgProc, kSourceSettingsTemplate);
                     window.Press(IDCANCEL);
                 })
         .Expect(ModalKind::kMenu, [](ModalWindow& menu) { menu.ChooseItem(0); })
@@ -645,7 +645,7 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
             else
                 dialog.Press(c.button);
         });
-        EXPECT_EQ(RunPaperDialog(sheet, Dlg2280Proc, kSourceSettingsTemplate), c.result);
+        EXPECT_EQ(RunPaperDialog(sheet, SourceSettingsDlgProc, kSourceSettingsTemplate), c.result);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(data.GetMarginChoice(), c.value);
         if (c.result == 0) EXPECT_EQ(RecordOf(data), before);
