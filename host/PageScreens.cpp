@@ -40,7 +40,8 @@ bool OpenPagePrinter(const PrinterSetup& setup, PagePrinter& printer) {
 }
 
 bool RunScreensPage(HMODULE resources, const PagePrinter& printer, int templateId, DLGPROC procedure,
-                    ModalDriver& driver, const std::function<void(CData&, PageSharedData&)>& prepare, const wchar_t* what) {
+                    ModalDriver& driver, const std::function<void(CData&, PageSharedData&)>& prepare, const wchar_t* what,
+                    CHHelp* help) {
     std::unique_ptr<CData> settings(NewPrinterData(nullptr, printer.handle, printer.name.c_str(), nullptr));
     if (!settings) return false;
     PageSharedData shared{};
@@ -48,7 +49,7 @@ bool RunScreensPage(HMODULE resources, const PagePrinter& printer, int templateI
     if (prepare) prepare(*settings, shared);
     SheetSession session{};
     session.permission = 1;
-    PageContext context{settings.get(), &shared, &session, nullptr};
+    PageContext context{settings.get(), &shared, &session, help};
     RunOnePageSheet(resources, templateId, procedure, reinterpret_cast<LPARAM>(&context), printer.name.c_str());
     ReleaseSharedPageData(&shared);
     if (driver.Done()) return true;

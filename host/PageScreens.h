@@ -32,10 +32,12 @@ bool OpenPagePrinter(const PrinterSetup& setup, PagePrinter& printer);
 
 // One run of a page in a sheet of its own over a fresh settings object of
 // the printer (with permission to change it), both handed to prepare first;
-// the driver's steps take the pictures and end the sheet. False, said on
-// the error stream with what, when a step did not run.
+// the driver's steps take the pictures and end the sheet. The page's help
+// goes to help, when given. False, said on the error stream with what, when
+// a step did not run.
 bool RunScreensPage(HMODULE resources, const PagePrinter& printer, int templateId, DLGPROC procedure,
-                    ModalDriver& driver, const std::function<void(CData&, PageSharedData&)>& prepare, const wchar_t* what);
+                    ModalDriver& driver, const std::function<void(CData&, PageSharedData&)>& prepare, const wchar_t* what,
+                    CHHelp* help = nullptr);
 
 // A step that photographs the sheet and cancels it.
 ModalDriver::Step ShootSheet(const SheetCamera& shoot, const wchar_t* name);

@@ -19,6 +19,7 @@
 #include "base/ShellSeams.h"
 #include "driverentry/PrinterInterface.h"
 #include "settings/Data.h"
+#include "sheets/HelpLink.h"
 #include "sheets/PageFramework.h"
 #include "sheets/pages/PaperDialogs.h"
 #include "sheets/pages/PaperPage.h"
@@ -31,12 +32,12 @@ namespace {
 // One run of the sheet with the page over a fresh settings object of the
 // printer, changed by adjust; the steps take the pictures.
 bool RunSheet(HMODULE resources, const PagePrinter& printer, ModalDriver& driver,
-              const std::function<void(CData&)>& adjust = {}) {
+              const std::function<void(CData&)>& adjust = {}, CHHelp* help = nullptr) {
     return RunScreensPage(resources, printer, kPaperPageTemplate, PaperPageDlgProc, driver,
                           [&](CData& data, PageSharedData&) {
                               if (adjust) adjust(data);
                           },
-                          L"the paper page");
+                          L"the paper page", help);
 }
 
 int EntryWithData(HWND window, int listId, LPARAM data) {
@@ -66,7 +67,8 @@ void AddUserPaper(CData& data, const wchar_t* name, short unit, int width, int l
 void ShowPaperScreens(const SheetCamera& shoot) {
     const wchar_t* names[] = {
         L"paper-page-sheet-feeder", L"paper-page-partner-source", L"paper-page-two-sided",        L"paper-page-roll",
-        L"paper-user-size-dialog",  L"paper-output-paper-dialog", L"paper-source-settings-dialog"};
+        L"paper-user-size-dialog",  L"paper-output-paper-dialog", L"paper-source-settings-dialog",
+        L"paper-page-context-help"};
     HMODULE resources = LoadLibraryExW(kScreensUiResources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     PagePrinter demo, scenario;
     if (!resources || !OpenPagePrinter(PrinterSetup{}, demo) ||
@@ -157,6 +159,28 @@ void ShowPaperScreens(const SheetCamera& shoot) {
             .Expect(ModalKind::kDialog, ShootDialog(shoot, names[5], IDCANCEL))
             .Expect(ModalKind::kSheet, ModalDriver::Press(IDCANCEL));
         failed(RunSheet(resources, scenario, driver), {names[5]});
+    }
+    // A right click on the paper list: the help menu the page owns.
+    {
+        CHHelp help;
+        HWND sheetWindow = nullptr;
+        ModalDriver driver;
+        driver
+            .Expect(ModalKind::kSheet,
+                    [&](ModalWindow& sheet) {
+                        sheetWindow = sheet.window;
+                        HWND page = sheet.Page();
+                        RECT list{};
+                        GetWindowRect(GetDlgItem(page, kPaperList), &list);
+                        SetCursorPos((list.left + list.right) / 2, (list.top + list.bottom) / 2);
+                        SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), 0);
+                        sheet.Press(IDCANCEL);
+                    })
+            .Expect(ModalKind::kMenu, [&](ModalWindow& menu) {
+                shoot(menu.window, names[7], sheetWindow);
+                menu.Close();
+            });
+        failed(RunSheet(resources, demo, driver, {}, &help), {names[7]});
     }
     DriverControls::UnregisterInkMeterClasses(resources);
     FreeLibrary(resources);

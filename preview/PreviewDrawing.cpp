@@ -468,14 +468,16 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
     PreviewGdi::Delete(font);
 }
 
-void PrinterPicture(Canvas& c, PageContext* context, CData& data, const PreviewLayout& l) {
+// The printer picture sits below the centre, but never reaches into the
+// caption lines under it: its bottom stays above lowest.
+void PrinterPicture(Canvas& c, PageContext* context, CData& data, const PreviewLayout& l, int lowest) {
     int shape = 0;
     const int id = PrinterPictureId(data, &shape);
     HBITMAP printer = LoadPicture(context, id, c.dc);
     if (!printer) return;
     const int width = l.control.right - l.control.left, height = l.control.bottom - l.control.top;
     const SIZE size = BitmapSize(printer);
-    const int x = (width - size.cx) / 2, y = (height - size.cy) / 2 + 30;
+    const int x = (width - size.cx) / 2, y = std::min((height - size.cy) / 2 + 30, lowest - size.cy);
     Blit(c, printer, x, y, 0, 0, SRCCOPY, false);
     if (!data.TestOptionWord(dmflags::option_word::kNoLengthMargins)) {
         HBITMAP overlay = LoadPicture(context, OverlayPictureId(data, shape), c.dc);
@@ -486,38 +488,34 @@ void PrinterPicture(Canvas& c, PageContext* context, CData& data, const PreviewL
     PreviewGdi::Delete(printer);
 }
 
-void CaptionLines(Canvas& c, HWND dialog, int controlId, PageContext* context, CData& data, const PreviewLayout& l) {
+// The caption lines, the bottom one first; an empty text keeps its line.
+constexpr int kCaptionLines = 5;
+constexpr int kCaptionGap = 5;
+struct Captions {
+    wchar_t text[kCaptionLines][kTextChars] = {};
+    bool fit[kCaptionLines] = {};
+    int count = 0;
+};
+
+void ComposeCaptions(PageContext* context, CData& data, Captions& captions) {
     HMODULE module = ModuleOf(context);
-    HFONT font;
-    HGDIOBJ oldFont;
-    if (!SelectFont(c, context, font, oldFont)) return;
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(c.dc, &metrics);
-    int base = l.control.bottom - 5;
-    const int x = l.control.left + 5;
-    wchar_t text[kTextChars];
-    auto line = [&](bool fit) {
-        if (fit) FitTextToControl(dialog, c.dc, text, controlId);
-        const int top = base - metrics.tmHeight;
-        ExtTextOutW(c.dc, x, top, 0, nullptr, text, static_cast<UINT>(wcslen(text)), nullptr);
-        base = top - 5;
+    auto line = [&](int id, bool fit) {
+        LoadText(module, id, captions.text[captions.count]);
+        captions.fit[captions.count] = fit;
+        return captions.text[captions.count++];
     };
     const int word428 = data.GetInkOptions();
-    if (data.TestModelCapabilities(cfgflags::info24::kColorKinds)) {
-        LoadText(module, word428 & 0x200 ? 8141 : word428 & 0x400 ? 8142 : word428 & 0x800 ? 8143 : 8140, text);
-        line(false);
-    }
-    LoadText(module, data.TestInkOptions(dmflags::ink::kOption4) ? 8006 : 8007, text);
-    if (SourceHas(data, 0x200)) text[0] = 0;
-    line(true);
+    if (data.TestModelCapabilities(cfgflags::info24::kColorKinds))
+        line(word428 & 0x200 ? 8141 : word428 & 0x400 ? 8142 : word428 & 0x800 ? 8143 : 8140, false);
+    wchar_t* sheet = line(data.TestInkOptions(dmflags::ink::kOption4) ? 8006 : 8007, true);
+    if (SourceHas(data, 0x200)) sheet[0] = 0;
     const int printMode = data.GetPrintModeIndex();
     if (!data.TestModelLayoutOptions(2)) {
         int id = 8004;
         if (data.TestPrintModeFlags(printMode, 0x100)) id = 8003;
         else if (word428 & 2) id = 8005;
         else if (data.TestInkOptions(dmflags::ink::kOption1)) id = 8003;
-        LoadText(module, id, text);
-        line(true);
+        line(id, true);
     }
     int colourId = -1;
     switch (data.GetColorAdjustMethod()) {
@@ -530,22 +528,48 @@ void CaptionLines(Canvas& c, HWND dialog, int controlId, PageContext* context, C
         case 6: colourId = 8139; break;
         default: break;
     }
-    LoadText(module, colourId, text);
-    line(true);
+    line(colourId, true);
     int record = 0, quality = 0;
     data.GetPrintModeQuality(printMode, &record);
     data.GetQualityNameNumber(record, &quality);
-    LoadText(module, 1200 + quality, text);
+    wchar_t* media = line(1200 + quality, true);
     if (quality != 16 && data.TestPrintModeFlags(printMode, 0x8000)) {
         wchar_t extra[kTextChars];
         LoadText(module, 1250, extra);
-        wcsncat_s(text, kTextChars, extra, _TRUNCATE);
+        wcsncat_s(media, kTextChars, extra, _TRUNCATE);
     }
     const int word320 = data.GetItemChoice();
     if (word320 == 1 || word320 == 2) {
-        if (wchar_t* dash = wcschr(text, L'-')) *dash = 0;
+        if (wchar_t* dash = wcschr(media, L'-')) *dash = 0;
     }
-    line(true);
+}
+
+// The caption lines stacked upward from the control's bottom, and the
+// printer picture above them.
+void PrinterAndCaptions(Canvas& c, HWND dialog, int controlId, PageContext* context, CData& data,
+                        const PreviewLayout& l) {
+    Captions captions;
+    ComposeCaptions(context, data, captions);
+    HFONT font;
+    HGDIOBJ oldFont;
+    if (!SelectFont(c, context, font, oldFont)) {
+        PrinterPicture(c, context, data, l, l.control.bottom);
+        return;
+    }
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(c.dc, &metrics);
+    const int bottom = l.control.bottom - kCaptionGap;
+    const int top = bottom - captions.count * (static_cast<int>(metrics.tmHeight) + kCaptionGap) + kCaptionGap;
+    PrinterPicture(c, context, data, l, top - kCaptionGap);
+    const int x = l.control.left + 5;
+    int base = bottom;
+    for (int i = 0; i < captions.count; ++i) {
+        wchar_t* text = captions.text[i];
+        if (captions.fit[i]) FitTextToControl(dialog, c.dc, text, controlId);
+        const int lineTop = base - metrics.tmHeight;
+        ExtTextOutW(c.dc, x, lineTop, 0, nullptr, text, static_cast<UINT>(wcslen(text)), nullptr);
+        base = lineTop - kCaptionGap;
+    }
     SelectObject(c.dc, oldFont);
     PreviewGdi::Delete(font);
 }
@@ -714,8 +738,7 @@ int PaintSettingsPreview(HDC target, HWND dialog, PageContext* context, int cont
         PrintableFrames(c, settings, layout);
         PageOutlines(c, settings, layout);
         InformationLines(c, dialog, controlId, context, data, layout);
-        PrinterPicture(c, context, data, layout);
-        CaptionLines(c, dialog, controlId, context, data, layout);
+        PrinterAndCaptions(c, dialog, controlId, context, data, layout);
     }
     const bool drawn = c.ok;
     if (drawn) BitBlt(target, client.left + 1, client.top + 1, client.right - 2, client.bottom - 2, c.dc, 0, 0, SRCCOPY);

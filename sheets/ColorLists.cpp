@@ -10,6 +10,8 @@
 namespace {
 
 constexpr DWORD kAdvancedColor = 0x8000;
+// The colour adjustment dialog's boxes these refresh.
+constexpr int kInkOption4Check = 2137, kInkOption4Picture = 2136, kExtraCheck = 2186;
 constexpr int kHiddenRecord = 128;
 constexpr int kPlainGamma[] = {150, 180, 220};
 constexpr int kAdvancedGammaValues[] = {160, 180, 200, 220, 240};
@@ -240,11 +242,11 @@ void FillGammaList(HWND window, PageContext* context) {
     SendMessageW(list, CB_SETCURSEL, at, 0);
 }
 
-void RefreshOption2137(HWND window, PageContext* context, BOOL keep) {
+void RefreshInkOption4Check(HWND window, PageContext* context, BOOL keep) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
     bool hidden = data->TestSourceFlagsB(data->GetSourceTableIndex(), 512) != 0;
-    for (int id : {2137, 2136}) ShowWindow(GetDlgItem(window, id), hidden ? SW_HIDE : SW_SHOW);
+    for (int id : {kInkOption4Check, kInkOption4Picture}) ShowWindow(GetDlgItem(window, id), hidden ? SW_HIDE : SW_SHOW);
     int mode = data->GetPrintModeIndex();
     int state = 0;
     switch (data->GetColorModeWord()) {
@@ -253,33 +255,33 @@ void RefreshOption2137(HWND window, PageContext* context, BOOL keep) {
         default: state = Get(data, &CCfgDat::GetPrintModeMonoBlockInk4Option, data->GetCompanionPrintModeMono(mode)); break;
     }
     if (keep) {
-        Enable(window, 2137, true);
-        Check(window, 2137, data->TestInkOptions(dmflags::ink::kOption4) != 0);
+        Enable(window, kInkOption4Check, true);
+        Check(window, kInkOption4Check, data->TestInkOptions(dmflags::ink::kOption4) != 0);
         if (state == 0 || state == 3) return;
     }
     switch (state) {
-        case 0: Check(window, 2137, true); Enable(window, 2137, true); data->ChangeInkOptions(dmflags::ink::kOption4, 1); break;
-        case 3: Check(window, 2137, false); Enable(window, 2137, true); data->ChangeInkOptions(dmflags::ink::kOption4, 0); break;
-        case 1: Check(window, 2137, true); Enable(window, 2137, false); data->ChangeInkOptions(dmflags::ink::kOption4, 1); break;
-        case 2: Check(window, 2137, false); Enable(window, 2137, false); data->ChangeInkOptions(dmflags::ink::kOption4, 0); break;
+        case 0: Check(window, kInkOption4Check, true); Enable(window, kInkOption4Check, true); data->ChangeInkOptions(dmflags::ink::kOption4, 1); break;
+        case 3: Check(window, kInkOption4Check, false); Enable(window, kInkOption4Check, true); data->ChangeInkOptions(dmflags::ink::kOption4, 0); break;
+        case 1: Check(window, kInkOption4Check, true); Enable(window, kInkOption4Check, false); data->ChangeInkOptions(dmflags::ink::kOption4, 1); break;
+        case 2: Check(window, kInkOption4Check, false); Enable(window, kInkOption4Check, false); data->ChangeInkOptions(dmflags::ink::kOption4, 0); break;
         default: break;
     }
 }
 
-void RefreshOption2186(HWND window, PageContext* context) {
+void RefreshExtraCheck(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return;
     CData* data = context->settings;
     int options = data->GetExtraItemFlags();
     int treatment = data->GetColorAdjustMethod();
     if (treatment == 2 || treatment == 6) {
-        Check(window, 2186, false);
-        Enable(window, 2186, false);
+        Check(window, kExtraCheck, false);
+        Enable(window, kExtraCheck, false);
         data->SetExtraItemFlags(options & ~1);
     } else if (treatment == 5) {
-        Check(window, 2186, false);
+        Check(window, kExtraCheck, false);
         data->SetExtraItemFlags(options & ~1);
     } else {
-        Enable(window, 2186, true);
-        Check(window, 2186, (options & 1) != 0);
+        Enable(window, kExtraCheck, true);
+        Check(window, kExtraCheck, (options & 1) != 0);
     }
 }

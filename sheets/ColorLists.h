@@ -35,5 +35,5 @@ int DefaultGammaIndex(PageContext* context);
 bool AdvancedGamma(CData* data);
 // Fills a gamma list with the values of its kind; item data the position.
 void FillGammaValues(HWND list, PageContext* context, bool advanced);
-void RefreshOption2137(HWND window, PageContext* context, BOOL keep);
-void RefreshOption2186(HWND window, PageContext* context);
+void RefreshInkOption4Check(HWND window, PageContext* context, BOOL keep);  // RefreshOption2137
+void RefreshExtraCheck(HWND window, PageContext* context);  // RefreshOption2186

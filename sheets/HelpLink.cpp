@@ -250,6 +250,10 @@ void CHHelp::DefineWindowType(HWND window, const wchar_t* helpFile, const wchar_
 
 void CHHelp::ShowContextHelp(HWND parent, HWND control, const wchar_t* helpFile, UINT command,
                              const HelpTopicRow* table) {
+    // The menu belongs to a window of this thread (the system refuses an
+    // owner of another thread, such as the desktop): the caller's, else the
+    // window that got the right click. The desktop only calls the viewer.
+    HWND menuOwner = parent ? parent : control;
     if (parent == nullptr) parent = GetDesktopWindow();
     POINT cursor{};
     GetCursorPos(&cursor);
@@ -274,7 +278,7 @@ void CHHelp::ShowContextHelp(HWND parent, HWND control, const wchar_t* helpFile,
         HMENU menu = CreatePopupMenu();
         if (menu == nullptr) return;
         AppendMenuW(menu, MF_STRING, 1, m_szMenuText);
-        BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0, parent, nullptr);
+        BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, cursor.x, cursor.y, 0, menuOwner, nullptr);
         DestroyMenu(menu);
         if (chosen != 1) return;
     }

@@ -55,6 +55,10 @@ public:
 
     HelpCallbackBlock* GetCallbackBlock();
     HWND ShowHelp(HWND window, const wchar_t* helpFile, int topic, const wchar_t* windowType);
+    // F1 (HELP_WM_HELP) or right-click (HELP_CONTEXTMENU) help of the
+    // control under the cursor. The viewer is called for the parent (null:
+    // the desktop); the right-click menu is owned by the parent, or without
+    // one by the control window, which must be of the calling thread.
     void ShowContextHelp(HWND parent, HWND control, const wchar_t* helpFile, UINT command,
                          const HelpTopicRow* table);
     HWND DisplayTopic(HWND window, const wchar_t* helpFile, int topic, const wchar_t* typeName, int kind);

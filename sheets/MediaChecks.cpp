@@ -10,6 +10,8 @@ namespace {
 
 constexpr WORD kCheckMedia = 0x10;
 constexpr int kHiddenRecord = 128;
+// The colour adjustment dialog's box of ink option 1.
+constexpr int kInkOption1Check = 2130;
 
 bool MediaRejected(CData* data, int mediaIndex) {
     SourceCheckRecord check{};
@@ -299,11 +301,11 @@ int SyncOptionWordsOff(HWND, PageContext*, CData* data, int mediaIndex) {
     return b != 0;
 }
 
-int Disable2130ForPaper(HWND window, PageContext* context) {
+int DisableInkOption1ForBorderless(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
     if (data->TestModelHardware(cfgflags::info28::kKeepAllSourceBits)) return 1;
     if (!data->TestSourceFlagsA(data->GetSourceTableIndex(), cfgflags::source_a::kBorderless)) return 0;
-    EnableWindow(GetDlgItem(window, 2130), FALSE);
+    EnableWindow(GetDlgItem(window, kInkOption1Check), FALSE);
     return 1;
 }

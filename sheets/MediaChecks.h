@@ -30,6 +30,6 @@ int RefreshFitControls(HWND window, PageContext* context, BOOL apply);
 int IsFitForced(CData* data);
 int SyncOptionWordsOn(HWND window, PageContext* context, CData* data, int mediaIndex);
 int SyncOptionWordsOff(HWND window, PageContext* context, CData* data, int mediaIndex);
-int Disable2130ForPaper(HWND window, PageContext* context);
+int DisableInkOption1ForBorderless(HWND window, PageContext* context);  // Disable2130ForPaper
 // Whether print-mode record j offers the current colour choice.
 bool RecordOffersColor(CData* data, int record);

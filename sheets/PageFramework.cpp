@@ -147,23 +147,32 @@ void EndSubDialog(HWND dialog, PageContext* context, BYTE** snapshot, int tipInd
     EndDialog(dialog, static_cast<INT16>(result));
 }
 
-void ReleasePageData(PageContext* context) {
-    if (context == nullptr || context->shared == nullptr || context->settings == nullptr) return;
-    ReleaseSharedPageData(context->shared);
-}
+namespace {
 
-void ReleaseSharedPageData(PageSharedData* shared) {
-    if (shared == nullptr) return;
+void FreeSharedBlocks(PageSharedData* shared) {
     FreeGlobalBlock(&shared->previewImageBlock);
     FreeGlobalBlock(&shared->watermarkBlock1);
     FreeGlobalBlock(&shared->watermarkBlock2);
-    ReleaseThreadTips();
     FreeGlobalBlock(&shared->devModeSnapshot);
     FreeGlobalBlock(&shared->layoutSnapshot);
     FreeGlobalBlock(&shared->colorSnapshot);
     FreeGlobalBlock(&shared->subDialogSnapshot);
     if (shared->illustrationPalette) DeleteObject(shared->illustrationPalette);
     shared->illustrationPalette = nullptr;
+}
+
+}  // namespace
+
+// An apply may leave the sheet open: the pages keep their tooltips.
+void ReleasePageData(PageContext* context) {
+    if (context == nullptr || context->shared == nullptr || context->settings == nullptr) return;
+    FreeSharedBlocks(context->shared);
+}
+
+void ReleaseSharedPageData(PageSharedData* shared) {
+    if (shared == nullptr) return;
+    FreeSharedBlocks(shared);
+    ReleaseThreadTips();
 }
 
 void HandOverPageRecord(HWND page, PageContext* context, int pageIndex) {

@@ -32,10 +32,12 @@ void EndSubDialog(HWND dialog, PageContext* context, BYTE** snapshot, int tipInd
 // A locked movable block of 1016 bytes holding the settings' DEVMODE, or null.
 BYTE* TakeDevModeSnapshot(CData* settings);
 void FreeGlobalBlock(BYTE** block);
-// After apply or cancel: what the pages hold in the shared data.
+// After apply or cancel: what the pages hold in the shared data, but for
+// their tooltips (the sheet may stay open after an apply).
 void ReleasePageData(PageContext* context);
-// The same without a settings object, for the session's end: safe to call
-// again, and when the pages never saw apply or cancel.
+// The same without a settings object, and the thread's tooltips, for the
+// sheet's end: safe to call again, and when the pages never saw apply or
+// cancel.
 void ReleaseSharedPageData(PageSharedData* shared);
 // The end of a page's apply: the sheet's snapshot and the session's record
 // take the settings' record, the common property-sheet library gets the

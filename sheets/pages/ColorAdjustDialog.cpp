@@ -117,12 +117,16 @@ void FillValue11List(HWND dialog, PageContext* context) {
     for (int i = 0; i < 3; ++i) AddEntry(list, context, kFirstValue11Text + i, values[i]);
 }
 
+// The advanced sliders only show the values their edits take: the range
+// places their positions, and they take no input, since a move of theirs
+// would change nothing.
 void SetUpAdvancedSliders(HWND dialog) {
     for (int i = 0; i < kAdvancedRows; ++i) {
         const int id = kFirstAdvancedSlider + i;
         const int middle = i == kAdvancedRows - 1 ? kGainMiddle : kSliderMiddle;
         SendDlgItemMessageW(dialog, id, WM_USER, kTrackSetRange, MAKELPARAM(0, i == kAdvancedRows - 1 ? kGainMiddle : 2 * kSliderMiddle));
         SendDlgItemMessageW(dialog, id, WM_USER, kTrackSetMark, middle);
+        Enable(dialog, id, false);
     }
 }
 
@@ -131,7 +135,7 @@ void ColourPictureFollowsChoice(HWND dialog, PageContext* context) {
     if (context->shared) context->shared->colorPictureNumber = choice == kMono ? kMonoPicture : kColourPictureNumber;
 }
 
-void ForcedOption8(HWND dialog, CData* data) {
+void RefreshInkOption8Check(HWND dialog, CData* data) {
     BYTE options[kPrintModeOptionsSize] = {};
     data->GetPrintModeOptions(options);
     data->ApplyDuplexRecord(options);
@@ -181,11 +185,11 @@ void Initialise(HWND dialog, PageContext* context) {
     FillQualityList(dialog, context);
     FillOptionList(dialog, context);
     EnableTreatmentRadios(dialog, context);
-    RefreshOption2137(dialog, context, FALSE);
+    RefreshInkOption4Check(dialog, context, FALSE);
     FillOutputList(dialog, context, false);
-    ForcedOption8(dialog, data);
-    RefreshCheck2154(dialog, context);
-    RefreshOption2186(dialog, context);
+    RefreshInkOption8Check(dialog, data);
+    RefreshSecondKeyCheck(dialog, context);
+    RefreshExtraCheck(dialog, context);
     SetUpTrackBars(dialog, context);
     if (Advanced(data)) ShowPresetList(dialog, data, 1);
     ShowValue11(dialog, context);
@@ -196,7 +200,7 @@ void Initialise(HWND dialog, PageContext* context) {
     else
         FillCorrectionList(dialog, context);
     RefreshOptionChecks(dialog, context, 2);
-    Disable2130ForPaper(dialog, context);
+    DisableInkOption1ForBorderless(dialog, context);
     SetDialogWidth(dialog, context);
     DialogHelpTips(dialog, kTipColorDialog);
 }
@@ -225,13 +229,13 @@ void MediaOrQualityChanged(HWND dialog, PageContext* context, int id) {
         PrintModeNote(dialog, context);
     }
     QualityMessage(dialog, context);
-    RefreshOption2137(dialog, context, TRUE);
+    RefreshInkOption4Check(dialog, context, TRUE);
     FillOutputList(dialog, context, false);
     FillQualityList(dialog, context);
     FillOptionList(dialog, context);
-    RefreshCheck2154(dialog, context);
+    RefreshSecondKeyCheck(dialog, context);
     RefreshOptionChecks(dialog, context, 1);
-    Disable2130ForPaper(dialog, context);
+    DisableInkOption1ForBorderless(dialog, context);
     ApplyVisibilityRules(dialog, context);
     FillCorrectionList(dialog, context);
     ApplyRadioRules(dialog, context);
@@ -265,10 +269,10 @@ void ColourChoiceChanged(HWND dialog, PageContext* context, int id) {
     }
     data->SetColorMode(choice);
     if (choice == kMono) {
-        Check(dialog, kTreatment1, true);
-        Enable(dialog, kTreatment4, false);
+        Check(dialog, kIcmRadio, true);
+        Enable(dialog, kMonoToneRadio, false);
     } else {
-        Enable(dialog, kTreatment4, true);
+        Enable(dialog, kMonoToneRadio, true);
     }
     if (GetDlgItem(dialog, kOptionPicture)) {
         FillOptionList(dialog, context);
@@ -285,14 +289,14 @@ void ColourChoiceChanged(HWND dialog, PageContext* context, int id) {
     FillGammaList(dialog, context);
     RefreshOptionChecks(dialog, context, 2);
     FillQualityList(dialog, context);
-    RefreshCheck2154(dialog, context);
-    RefreshOption2186(dialog, context);
+    RefreshSecondKeyCheck(dialog, context);
+    RefreshExtraCheck(dialog, context);
     FillMediaList(dialog, context, 1);
     ApplyVisibilityRules(dialog, context);
     ApplyRadioRules(dialog, context);
-    RefreshOption2137(dialog, context, FALSE);
+    RefreshInkOption4Check(dialog, context, FALSE);
     FillOutputList(dialog, context, false);
-    Disable2130ForPaper(dialog, context);
+    DisableInkOption1ForBorderless(dialog, context);
     FillCorrectionList(dialog, context);
     SelectColourChoice(dialog, data);
 }
@@ -301,7 +305,7 @@ void TreatmentChosen(HWND dialog, PageContext* context, int id) {
     CData* data = DataOf(context);
     const int method = data->GetColorAdjustMethod();
     const int wanted = TreatmentOfRadio(id);
-    if ((id == kTreatment1 && method == 1) || (id == kTreatment0 && Advanced(data) && method == 7)) {
+    if ((id == kIcmRadio && method == 1) || (id == kPlainRadio && Advanced(data) && method == 7)) {
         CheckTreatmentRadio(dialog, id);
         return;
     }
@@ -310,15 +314,15 @@ void TreatmentChosen(HWND dialog, PageContext* context, int id) {
     CheckTreatmentRadio(dialog, id);
     const bool mono = data->GetColorModeWord() == kMono;
     switch (id) {
-        case kTreatment1:
+        case kIcmRadio:
             ApplyVisibilityRules(dialog, context);
             ApplyRadioRules(dialog, context);
-            CheckTreatmentRadio(dialog, kTreatment1);
+            CheckTreatmentRadio(dialog, kIcmRadio);
             SetSliderState(dialog, context, SliderState::kOff);
             ShowGammaList(dialog, context, FALSE);
             FillCorrectionList(dialog, context);
             break;
-        case kTreatment0:
+        case kPlainRadio:
             SetSliderState(dialog, context, SliderState::kOn);
             if (mono) SetSliderState(dialog, context, SliderState::kFirstTwo);
             FillCorrectionList(dialog, context);
@@ -326,16 +330,16 @@ void TreatmentChosen(HWND dialog, PageContext* context, int id) {
             ApplyRadioRules(dialog, context);
             FillGammaList(dialog, context);
             return;
-        case kTreatment2:
+        case kBrightnessRadio:
             FillColorModeList(dialog, context);
             RefreshToneControls(dialog, context);
             SetTrackBar(dialog, kBrightnessBar, data->GetImageCorrection() - 1);
-            CheckTreatmentRadio(dialog, kTreatment2);
+            CheckTreatmentRadio(dialog, kBrightnessRadio);
             SetSliderState(dialog, context, SliderState::kOff);
             ShowGammaList(dialog, context, FALSE);
             FillCorrectionList(dialog, context);
             break;
-        case kTreatment3:
+        case kTreatmentThreeRadio:
             SetSliderState(dialog, context, SliderState::kOff);
             ShowGammaList(dialog, context, FALSE);
             break;
@@ -347,14 +351,14 @@ void TreatmentChosen(HWND dialog, PageContext* context, int id) {
 
 void AfterOptionCheck(HWND dialog, PageContext* context, int id) {
     FillOptionList(dialog, context);
-    if (id == kInkOption4Check || id == kCheck2154) EnableTreatmentRadios(dialog, context);
+    if (id == kInkOption4Check || id == kSecondKeyCheck) EnableTreatmentRadios(dialog, context);
     RefreshOptionChecks(dialog, context, 2);
-    if (id != kCheck2154) RefreshCheck2154(dialog, context);
+    if (id != kSecondKeyCheck) RefreshSecondKeyCheck(dialog, context);
     if (id == kInkOption4Check) {
-        Disable2130ForPaper(dialog, context);
+        DisableInkOption1ForBorderless(dialog, context);
         return;
     }
-    RefreshOption2137(dialog, context, FALSE);
+    RefreshInkOption4Check(dialog, context, FALSE);
     FillOutputList(dialog, context, false);
 }
 
@@ -391,12 +395,12 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         case kColourChoiceList:
             if (chosen) ColourChoiceChanged(dialog, context, id);
             return;
-        case kTreatment0:
-        case kTreatment1:
-        case kTreatment2:
-        case kTreatment3:
-        case kTreatment4:
-        case kTreatment6:
+        case kPlainRadio:
+        case kIcmRadio:
+        case kBrightnessRadio:
+        case kTreatmentThreeRadio:
+        case kMonoToneRadio:
+        case kSixthRadio:
             if (clicked) TreatmentChosen(dialog, context, id);
             return;
         case kOptionList:
@@ -483,11 +487,11 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         }
         case kInkOption1Check:
         case kInkOption4Check:
-        case kCheck2154:
+        case kSecondKeyCheck:
         case kInkOption2Check: {
             if (!clicked) return;
             ClearLoadedMarker(context);
-            const int item = id == kInkOption1Check ? 14 : id == kInkOption4Check ? 15 : id == kCheck2154 ? 17 : 16;
+            const int item = id == kInkOption1Check ? 14 : id == kInkOption4Check ? 15 : id == kSecondKeyCheck ? 17 : 16;
             data->ApplyItemChange(item, Checked(dialog, id) ? 1 : 0);
             if (id == kInkOption1Check) Enable(dialog, kInkOption2Check, Checked(dialog, id));
             AfterOptionCheck(dialog, context, id);
@@ -537,7 +541,7 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
             if (clicked) RunSubDialog(dialog, CustomSettingsDlgProc, kCustomSettingsTemplate);
             return;
         case kMediaButton:
-            if (clicked) RunSubDialog(dialog, Dlg2750Proc, kMediaAdjustTemplate);
+            if (clicked) RunSubDialog(dialog, MediaAdjustDlgProc, kMediaAdjustTemplate);
             return;
         case kHelpButton:
             if (clicked) ShowPageHelp(dialog, context, kHelpTopic);

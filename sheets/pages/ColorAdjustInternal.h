@@ -20,13 +20,13 @@ enum Control : int {
     kColourRadio = 2117,
     kColourPicture = 2116,
     kColourChoiceList = 8120,
-    kTreatment0 = 2110,
-    kTreatment1 = 2109,
-    kTreatment2 = 2111,
-    kTreatment3 = 2112,
-    kTreatment4 = 2113,
-    kTreatment5 = 2191,
-    kTreatment6 = 2099,
+    kPlainRadio = 2110,
+    kIcmRadio = 2109,
+    kBrightnessRadio = 2111,
+    kTreatmentThreeRadio = 2112,
+    kMonoToneRadio = 2113,
+    kFixedRadio = 2191,
+    kSixthRadio = 2099,
     kOptionList = 2134,
     kOptionPicture = 2135,
     kColourModeList = 2102,
@@ -52,8 +52,8 @@ enum Control : int {
     kInkOption2Label = 2108,
     kInkOption4Check = 2137,
     kInkOption8Check = 2139,
-    kCheck2154 = 2154,
-    kPicture2155 = 2155,
+    kSecondKeyCheck = 2154,
+    kSecondKeyPicture = 2155,
     kExtraCheck = 2186,
     kExtraPicture = 2187,
     kOutputList = 2193,
@@ -90,8 +90,8 @@ constexpr DWORD kAdvancedColour = 0x8000;     // capability word: the advanced g
 constexpr DWORD kOutputListOffered = 0x400;   // capability word: list 2193
 constexpr DWORD kValue11ListOffered = 0x8000000;  // capability word: list 8571 in place of check box 8521
 constexpr DWORD kNoCorrectionList = 0x8000000;  // feature word: no list 2119
-constexpr DWORD kNo2154 = 0x8;                // feature word
-constexpr DWORD kNo2178 = 0x4;                // feature word
+constexpr DWORD kNoSecondKeyCheck = 0x8;                // feature word
+constexpr DWORD kNoInkOption2Check = 0x4;                // feature word
 
 // Colour choices and treatments by their values.
 constexpr int kMono = 0, kColour = 1, kThird = 2;
@@ -103,9 +103,9 @@ struct PrintModeOffer {
     int treatments;  // treatment radios
     int corrections; // list 2119: bit n for entry n, 0x400 for the last
     int outputs;     // list 2193
-    int state2154;
-    int state2130;
-    int state2178;
+    int secondKeyState;
+    int inkOption1State;
+    int inkOption2State;
 };
 PrintModeOffer OfferOf(CData* data);
 
@@ -139,7 +139,7 @@ void SetDialogWidth(HWND dialog, PageContext* context);
 void FillCorrectionList(HWND dialog, PageContext* context);
 void FillOptionList(HWND dialog, PageContext* context);
 void FillOutputList(HWND dialog, PageContext* context, bool mediaChanged);
-void RefreshCheck2154(HWND dialog, PageContext* context);
+void RefreshSecondKeyCheck(HWND dialog, PageContext* context);  // RefreshCheck2154
 // kind 1 after a media or quality change, 2 after a check box's.
 void RefreshOptionChecks(HWND dialog, PageContext* context, int kind);
 

@@ -13,8 +13,8 @@ namespace colouradjust {
 
 namespace {
 
-constexpr int kTreatmentRadios[] = {kTreatment6, kTreatment1, kTreatment0, kTreatment2, kTreatment3, kTreatment4, kTreatment5};
-constexpr int kOfferedRadios[] = {kTreatment1, kTreatment2, kTreatment3, kTreatment4};
+constexpr int kTreatmentRadios[] = {kSixthRadio, kIcmRadio, kPlainRadio, kBrightnessRadio, kTreatmentThreeRadio, kMonoToneRadio, kFixedRadio};
+constexpr int kOfferedRadios[] = {kIcmRadio, kBrightnessRadio, kTreatmentThreeRadio, kMonoToneRadio};
 
 // The colour group: shown with treatments 0 and 7.
 constexpr int kColourGroup[] = {2090, 2091, 2092, 2093, 2094, 2095, 2101, 2070, 2071, 2072, 2073, 2074, 2075, 2119, 2143,
@@ -104,19 +104,19 @@ void ShowColourGroup(HWND dialog, PageContext* context, bool show) {
 bool Offered(CData* data, const PrintModeOffer& offer, int radio) {
     const int option = data->GetPrintModeOption();
     switch (radio) {
-        case kTreatment1:
+        case kIcmRadio:
             return ((offer.treatments & 4) && option == 0) || ((offer.treatments & 8) && option == 3) ||
                    ((offer.treatments & 16) && option == 1) || ((offer.treatments & 32) && option == 2);
-        case kTreatment2: return (offer.treatments & 2) != 0;
-        case kTreatment0: return (offer.treatments & 1) != 0;
-        case kTreatment3: return (offer.treatments & 64) != 0;
+        case kBrightnessRadio: return (offer.treatments & 2) != 0;
+        case kPlainRadio: return (offer.treatments & 1) != 0;
+        case kTreatmentThreeRadio: return (offer.treatments & 64) != 0;
         default: return true;
     }
 }
 
 void FallBackToPlain(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
-    CheckTreatmentRadio(dialog, kTreatment0);
+    CheckTreatmentRadio(dialog, kPlainRadio);
     SetSliderState(dialog, context, SliderState::kOn);
     data->SetColorAdjustMethod(kPlain);
     data->SetICMMethod(3);
@@ -131,8 +131,8 @@ void EnableRadios(HWND dialog, PageContext* context) {
         ShowWindow(GetDlgItem(dialog, id), SW_SHOW);
         Enable(dialog, id, Offered(data, offer, id));
     }
-    Show(dialog, kTreatment5, false);
-    Enable(dialog, kTreatment6, data->GetPrintModeDetails() == 1);
+    Show(dialog, kFixedRadio, false);
+    Enable(dialog, kSixthRadio, data->GetPrintModeDetails() == 1);
 }
 
 void HideRadios(HWND dialog) {
@@ -140,8 +140,8 @@ void HideRadios(HWND dialog) {
         ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
         Enable(dialog, id, false);
     }
-    Show(dialog, kTreatment5, true);
-    Enable(dialog, kTreatment6, false);
+    Show(dialog, kFixedRadio, true);
+    Enable(dialog, kSixthRadio, false);
 }
 
 void SetColourChoiceRadios(HWND dialog, CData* data) {
@@ -188,8 +188,8 @@ namespace {
 
 constexpr struct {
     int treatment, radio;
-} kTreatmentRadioRows[] = {{kPlain, kTreatment0}, {kIcm, kTreatment1},  {kBrightness, kTreatment2}, {kTreatmentThree, kTreatment3},
-                           {kMonoTone, kTreatment4}, {kFixed, kTreatment5}, {kSixth, kTreatment6}};
+} kTreatmentRadioRows[] = {{kPlain, kPlainRadio}, {kIcm, kIcmRadio},  {kBrightness, kBrightnessRadio}, {kTreatmentThree, kTreatmentThreeRadio},
+                           {kMonoTone, kMonoToneRadio}, {kFixed, kFixedRadio}, {kSixth, kSixthRadio}};
 
 }  // namespace
 
@@ -214,7 +214,7 @@ void SetSliderState(HWND dialog, PageContext* context, SliderState state) {
     const bool noList = data->TestModelFeatures(kNoCorrectionList) != 0;
     switch (state) {
         case SliderState::kOn: {
-            Enable(dialog, kTreatment0, true);
+            Enable(dialog, kPlainRadio, true);
             if (!noList)
                 for (int id : {kCorrectionList, kCorrectionLabel}) Enable(dialog, id, true);
             const bool rows = data->GetCorrectionMethod() != 3;
@@ -238,17 +238,17 @@ void SetSliderState(HWND dialog, PageContext* context, SliderState state) {
 void EnableTreatmentRadios(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
     const PrintModeOffer offer = OfferOf(data);
-    for (int id : {kTreatment1, kTreatment2}) {
+    for (int id : {kIcmRadio, kBrightnessRadio}) {
         if (Offered(data, offer, id)) {
             Enable(dialog, id, true);
             continue;
         }
         Enable(dialog, id, false);
-        if (id == kTreatment1) data->SetICMMethod(3);
+        if (id == kIcmRadio) data->SetICMMethod(3);
         if (Checked(dialog, id)) FallBackToPlain(dialog, context);
     }
-    Enable(dialog, kTreatment0, Offered(data, offer, kTreatment0));
-    Enable(dialog, kTreatment3, Offered(data, offer, kTreatment3));
+    Enable(dialog, kPlainRadio, Offered(data, offer, kPlainRadio));
+    Enable(dialog, kTreatmentThreeRadio, Offered(data, offer, kTreatmentThreeRadio));
     SetColourChoiceRadios(dialog, data);
     if (data->TestInkOptions(dmflags::ink::kOption2)) Check(dialog, kInkOption2Check, true);
     ApplyVisibilityRules(dialog, context);
@@ -258,11 +258,11 @@ void EnableTreatmentRadios(HWND dialog, PageContext* context) {
 void EnableTreatmentRadiosAfterColourChoice(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
     const PrintModeOffer offer = OfferOf(data);
-    for (int id : {kTreatment1, kTreatment2, kTreatment0, kTreatment3}) {
+    for (int id : {kIcmRadio, kBrightnessRadio, kPlainRadio, kTreatmentThreeRadio}) {
         const bool on = Offered(data, offer, id);
         Enable(dialog, id, on);
-        if (!on && id != kTreatment0 && Checked(dialog, id)) {
-            CheckTreatmentRadio(dialog, kTreatment0);
+        if (!on && id != kPlainRadio && Checked(dialog, id)) {
+            CheckTreatmentRadio(dialog, kPlainRadio);
             SetSliderState(dialog, context, SliderState::kOn);
         }
     }
@@ -271,11 +271,11 @@ void EnableTreatmentRadiosAfterColourChoice(HWND dialog, PageContext* context) {
     const bool mono = data->GetColorModeWord() == kMono;
     switch (data->GetColorAdjustMethod()) {
         case kPlain:
-            CheckTreatmentRadio(dialog, kTreatment0);
+            CheckTreatmentRadio(dialog, kPlainRadio);
             SetSliderState(dialog, context, SliderState::kOn);
             if (mono) {
                 SetSliderState(dialog, context, SliderState::kFirstTwo);
-                Enable(dialog, kTreatment3, false);
+                Enable(dialog, kTreatmentThreeRadio, false);
             }
             break;
         case kIcm:
@@ -286,24 +286,24 @@ void EnableTreatmentRadiosAfterColourChoice(HWND dialog, PageContext* context) {
             break;
         case kMonoTone:
             if (data->GetCorrectionMethod() != 3) break;
-            CheckTreatmentRadio(dialog, kTreatment4);
+            CheckTreatmentRadio(dialog, kMonoToneRadio);
             SetSliderState(dialog, context, SliderState::kOff);
             if (mono) {
-                ShowWindow(GetDlgItem(dialog, kTreatment4), SW_HIDE);
-                CheckTreatmentRadio(dialog, kTreatment0);
+                ShowWindow(GetDlgItem(dialog, kMonoToneRadio), SW_HIDE);
+                CheckTreatmentRadio(dialog, kPlainRadio);
                 SetSliderState(dialog, context, SliderState::kOn);
                 SetSliderState(dialog, context, SliderState::kFirstTwo);
             }
             break;
         case kFixed:
-            CheckTreatmentRadio(dialog, kTreatment5);
+            CheckTreatmentRadio(dialog, kFixedRadio);
             SetSliderState(dialog, context, SliderState::kOff);
-            for (int id : {kTreatment0, kTreatment2, kTreatment4, kTreatment1, kTreatment3})
+            for (int id : {kPlainRadio, kBrightnessRadio, kMonoToneRadio, kIcmRadio, kTreatmentThreeRadio})
                 ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
-            ShowWindow(GetDlgItem(dialog, kTreatment5), SW_SHOW);
+            ShowWindow(GetDlgItem(dialog, kFixedRadio), SW_SHOW);
             break;
         case kAdvanced:
-            CheckTreatmentRadio(dialog, kTreatment0);
+            CheckTreatmentRadio(dialog, kPlainRadio);
             SetSliderState(dialog, context, SliderState::kOn);
             break;
         default: break;
@@ -320,7 +320,7 @@ void ApplyRadioRules(HWND dialog, PageContext* context) {
     switch (data->GetColorAdjustMethod()) {
         case kPlain:
             EnableRadios(dialog, context);
-            CheckTreatmentRadio(dialog, kTreatment0);
+            CheckTreatmentRadio(dialog, kPlainRadio);
             SetSliderState(dialog, context, SliderState::kOn);
             if (mono) {
                 monoRows();
@@ -337,30 +337,30 @@ void ApplyRadioRules(HWND dialog, PageContext* context) {
             break;
         case kMonoTone:
             if (data->GetCorrectionMethod() != 3) break;
-            CheckTreatmentRadio(dialog, kTreatment4);
+            CheckTreatmentRadio(dialog, kMonoToneRadio);
             SetSliderState(dialog, context, SliderState::kOff);
             if (mono) {
-                Enable(dialog, kTreatment4, false);
-                CheckTreatmentRadio(dialog, kTreatment0);
+                Enable(dialog, kMonoToneRadio, false);
+                CheckTreatmentRadio(dialog, kPlainRadio);
                 SetSliderState(dialog, context, SliderState::kOn);
                 monoRows();
             }
             break;
         case kFixed:
             HideRadios(dialog);
-            CheckTreatmentRadio(dialog, kTreatment5);
+            CheckTreatmentRadio(dialog, kFixedRadio);
             SetSliderState(dialog, context, SliderState::kOff);
             data->ApplyItemChange(18, 0);
             break;
         case kAdvanced:
             EnableRadios(dialog, context);
-            CheckTreatmentRadio(dialog, kTreatment0);
+            CheckTreatmentRadio(dialog, kPlainRadio);
             SetSliderState(dialog, context, SliderState::kOn);
             for (int id : kOfferedRadios) Enable(dialog, id, false);
             break;
         default: break;
     }
-    RefreshOption2186(dialog, context);
+    RefreshExtraCheck(dialog, context);
 }
 
 void RefreshBrightnessGroup(HWND dialog, PageContext* context) {
@@ -378,7 +378,7 @@ void RefreshBrightnessGroup(HWND dialog, PageContext* context) {
 
 void ApplyVisibilityRules(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
-    Enable(dialog, kTreatment6, data->GetPrintModeDetails() == 1);
+    Enable(dialog, kSixthRadio, data->GetPrintModeDetails() == 1);
     const int method = data->GetColorAdjustMethod();
     const bool optionThree = data->GetCorrectionMethod() == 3;
     if (!(method == kMonoTone && !optionThree)) {
@@ -523,19 +523,19 @@ void FillOutputList(HWND dialog, PageContext* context, bool mediaChanged) {
     }
 }
 
-void RefreshCheck2154(HWND dialog, PageContext* context) {
+void RefreshSecondKeyCheck(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
-    if (data->TestModelFeatures(kNo2154)) {
-        for (int id : {kCheck2154, kPicture2155}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+    if (data->TestModelFeatures(kNoSecondKeyCheck)) {
+        for (int id : {kSecondKeyCheck, kSecondKeyPicture}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
         return;
     }
-    switch (OfferOf(data).state2154) {
+    switch (OfferOf(data).secondKeyState) {
         case 0:
-            Enable(dialog, kCheck2154, true);
-            Check(dialog, kCheck2154, Field(data, &CCfgDat::GetPrintModeSecondKey, data->GetPrintModeIndex()) != 0);
+            Enable(dialog, kSecondKeyCheck, true);
+            Check(dialog, kSecondKeyCheck, Field(data, &CCfgDat::GetPrintModeSecondKey, data->GetPrintModeIndex()) != 0);
             break;
-        case 1: Check(dialog, kCheck2154, true); Enable(dialog, kCheck2154, false); break;
-        case 2: Check(dialog, kCheck2154, false); Enable(dialog, kCheck2154, false); break;
+        case 1: Check(dialog, kSecondKeyCheck, true); Enable(dialog, kSecondKeyCheck, false); break;
+        case 2: Check(dialog, kSecondKeyCheck, false); Enable(dialog, kSecondKeyCheck, false); break;
         default: break;
     }
 }
@@ -545,27 +545,27 @@ void RefreshOptionChecks(HWND dialog, PageContext* context, int kind) {
     ShowWindow(GetDlgItem(dialog, kInkOption1Check), data->GetColorAdjustMethod() == kFixed ? SW_HIDE : SW_SHOW);
     data->ApplyInkOptionFlags(kind);
     const PrintModeOffer offer = OfferOf(data);
-    const int a = offer.state2130;
-    int b = offer.state2178;
-    bool set2130 = false, set2178 = false;
+    const int a = offer.inkOption1State;
+    int b = offer.inkOption2State;
+    bool setInkOption1 = false, setInkOption2 = false;
     if (kind == 2) {
         Check(dialog, kInkOption1Check, data->TestInkOptions(dmflags::ink::kOption1) != 0);
         Check(dialog, kInkOption2Check, data->TestInkOptions(dmflags::ink::kOption2) != 0);
-        set2130 = set2178 = true;
+        setInkOption1 = setInkOption2 = true;
     } else {
         if (a == 0 || a == 3) {
             Check(dialog, kInkOption1Check, a == 0);
-            set2130 = true;
+            setInkOption1 = true;
         } else if (b == 0 || b == 2) {
             Check(dialog, kInkOption2Check, b == 0);
-            set2178 = true;
+            setInkOption2 = true;
         }
     }
     if (data->IsPrintModeFlag()) {
         b = 3;
         Check(dialog, kInkOption2Check, false);
     }
-    if (set2130 && kind == 1) Enable(dialog, kInkOption1Check, true);
+    if (setInkOption1 && kind == 1) Enable(dialog, kInkOption1Check, true);
     if (a == 1) {
         Check(dialog, kInkOption1Check, true);
         Enable(dialog, kInkOption1Check, false);
@@ -575,7 +575,7 @@ void RefreshOptionChecks(HWND dialog, PageContext* context, int kind) {
             Enable(dialog, id, false);
         }
     }
-    if (set2178)
+    if (setInkOption2)
         for (int id : {kInkOption2Check, kInkOption2Label}) {
             ShowWindow(GetDlgItem(dialog, id), SW_SHOW);
             Enable(dialog, id, true);
@@ -591,7 +591,7 @@ void RefreshOptionChecks(HWND dialog, PageContext* context, int kind) {
     }
     ShowWindow(GetDlgItem(dialog, kInkOption2Check),
                data->IsBorderlessForPrintMode(data->GetPrintModeIndex()) ? SW_HIDE : SW_SHOW);
-    if (data->TestModelFeatures(kNo2178))
+    if (data->TestModelFeatures(kNoInkOption2Check))
         for (int id : {kInkOption2Check, kInkOption2Label}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
 }
 

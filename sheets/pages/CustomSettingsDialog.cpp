@@ -219,9 +219,9 @@ void Store(HWND dialog, PageContext* context) {
     const int found = data->FindUserSetting(name);
     int id = 0, stored = 0;
     if (found < 0) {
+        // The dialog stays open: its snapshot stays for its Cancel.
         if (SettingCount(data) >= Count(data, &CCfgDat::GetItemCountD)) {
             ShowDriverMessage(dialog, context, MB_OK, kMessageTableFull);
-            FreeGlobalBlock(&shared->subDialogSnapshot);
             return;
         }
         stored = data->AddUserSetting(name, L"", record.data(), &id, 0);
@@ -230,10 +230,7 @@ void Store(HWND dialog, PageContext* context) {
             shared->loadedSettingNumber = static_cast<UINT32>(builtIn);
         }
     } else {
-        if (ShowDriverMessage(dialog, context, MB_OKCANCEL, kMessageOverwrite) != IDOK) {
-            FreeGlobalBlock(&shared->subDialogSnapshot);
-            return;
-        }
+        if (ShowDriverMessage(dialog, context, MB_OKCANCEL, kMessageOverwrite) != IDOK) return;
         stored = data->AddUserSetting(name, L"", record.data(), &id, 1);
         if (stored == 1) {
             shared->loadedSetting = 1;
@@ -281,10 +278,7 @@ void Delete(HWND dialog, PageContext* context) {
     wchar_t applied[kStoredNameChars] = {};
     const bool inUse = data->IsCmModeTwo() && data->GetAppliedUserSettingName(applied, kStoredNameChars) &&
                        wcsncmp(applied, name, kStoredNameChars - 1) == 0;
-    if (data->DeleteUserSetting(name) != 1) {
-        FreeGlobalBlock(&shared->subDialogSnapshot);
-        return;
-    }
+    if (data->DeleteUserSetting(name) != 1) return;
     if (ListMode(data)) {
         FillList(dialog, context);
         for (int id : {kStore, kDelete, kExport}) Enable(dialog, id, false);

@@ -34,6 +34,10 @@ constexpr WORD kToolPreferences = kToolStatusWindow;
 constexpr UINT kSavedOff = 0x1;
 constexpr UINT kSavedEnabled = 0x8;
 constexpr int kMonitoringOffMessage = 36;
+// A monitoring switch the printer did not take: "Monitoring" and the
+// operation-failed text.
+constexpr UINT kNotStoredCaption = 2515;
+constexpr UINT kNotStoredText = 5040;
 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
@@ -151,9 +155,42 @@ void DrawListItem(PageContext* context, const DRAWITEMSTRUCT* item) {
 
 // ------------------------------------------------------------ start and end
 
+// The browsing moves the process's current directory, which the printing
+// application's relative paths and library search depend on.
+void KeepStartDirectory(PageSharedData* shared) {
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, shared->jobFolderStartDirectory);
+    if (length == 0 || length >= MAX_PATH) shared->jobFolderStartDirectory[0] = 0;
+}
+
+void RestoreStartDirectory(PageSharedData* shared) {
+    if (shared->jobFolderStartDirectory[0]) SetCurrentDirectoryW(shared->jobFolderStartDirectory);
+    shared->jobFolderStartDirectory[0] = 0;
+}
+
+// Writes the monitoring switch the dialog shows; false, after telling the
+// user, when the printer keeps the other state (a user who may not change
+// the printer's data). A failed write that leaves the wanted state loses
+// nothing and is not told.
+bool StoreMonitoring(HWND dialog, PageContext* context) {
+    CData* data = context->settings;
+    const DWORD wanted = context->shared->monitoringOff != 0 ? 1 : 0;
+    if (WriteQtmSetting(data->GetPrinterHandle(), data, wanted)) return true;
+    DWORD stored = 0;
+    ReadQtmSetting(data->GetPrinterHandle(), data, &stored);
+    if ((stored & kQtmMonitoringOff) == wanted) return true;
+    wchar_t text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};
+    if (HMODULE module = ResourceModuleOf(context)) {
+        LoadStringW(module, kNotStoredText, text, kMessageTextChars);
+        LoadStringW(module, kNotStoredCaption, caption, kMessageCaptionChars);
+    }
+    MessageBoxW(dialog, text, caption, MB_ICONERROR);
+    return false;
+}
+
 void JobFolderInit(HWND dialog, PageContext* context) {
     CData* data = context->settings;
     PageSharedData* shared = context->shared;
+    KeepStartDirectory(shared);
     FreeGlobalBlock(&shared->colorSnapshot);
     shared->colorSnapshot = TakeDevModeSnapshot(data);
     const bool enabled = shared->statusToolFlag != 0;
@@ -191,10 +228,11 @@ void JobFolderInit(HWND dialog, PageContext* context) {
 void JobFolderOk(HWND dialog, PageContext* context) {
     CData* data = context->settings;
     PageSharedData* shared = context->shared;
+    // The dialog stays open rather than close on a switch it did not keep.
+    if (!StoreMonitoring(dialog, context)) return;
     DeletePictures(context);
     const std::wstring folder = SelectedFolder(dialog);
     if (!folder.empty()) SafeCopyW(shared->jobFolderPath, MAX_PATH, folder.c_str());
-    WriteQtmSetting(data->GetPrinterHandle(), data, shared->monitoringOff != 0 ? 1 : 0);
     wchar_t command[MAX_PATH] = {};
     const int tool = BuildToolCommand(command, data->GetPrinterHandle(), kToolQuery, nullptr, data);
     if (data->TestSourceState(kSourceStateProgressFixed) && (tool == 2 || tool == 3 || tool == 4))
@@ -205,16 +243,18 @@ void JobFolderOk(HWND dialog, PageContext* context) {
             data->ChangeJobOptions(kExtraBits[i], Checked(dialog, kJobExtraCheckFirst + i) ? 1 : 0);
     FreeGlobalBlock(&shared->colorSnapshot);
     RemoveDialogTips(kTipJobFolderDialog);
+    RestoreStartDirectory(shared);
     EndDialog(dialog, IDOK);
 }
 
 void JobFolderCancel(HWND dialog, PageContext* context) {
     PageSharedData* shared = context->shared;
     DeletePictures(context);
-    EndSubDialog(dialog, context, &shared->colorSnapshot, kTipJobFolderDialog, 0);
     shared->statusToolFlag = (shared->savedMonitoringState & kSavedEnabled) ? 1 : 0;
     shared->monitoringOff = (shared->savedMonitoringState & kSavedOff) ? 1 : 0;
-    WriteQtmSetting(context->settings->GetPrinterHandle(), context->settings, shared->monitoringOff != 0 ? 1 : 0);
+    StoreMonitoring(dialog, context);
+    RestoreStartDirectory(shared);
+    EndSubDialog(dialog, context, &shared->colorSnapshot, kTipJobFolderDialog, 0);
 }
 
 void MonitoringSwitched(HWND dialog, PageContext* context) {
@@ -234,7 +274,7 @@ void MonitoringSwitched(HWND dialog, PageContext* context) {
     data->ChangeJobOptions(kJobProgress, enabled);
     shared->statusToolFlag = enabled;
     // Switching off waits for OK; switching on counts at once.
-    if (enabled) WriteQtmSetting(data->GetPrinterHandle(), data, shared->monitoringOff != 0 ? 1 : 0);
+    if (enabled) StoreMonitoring(dialog, context);
 }
 
 void StartPreferences(PageContext* context) {
@@ -398,10 +438,13 @@ void OpenFolderEntry(HWND dialog, int index) {
     RefillWithCurrentDirectory(dialog, false);
 }
 
-INT_PTR CALLBACK Dlg2500Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = SubDialogContext(dialog)) JobFolderInit(dialog, context);
+        if (PageContext* context = SubDialogContext(dialog))
+            JobFolderInit(dialog, context);
+        else
+            EndDialog(dialog, 0);  // its Cancel could not end it without a context
         return TRUE;
     }
     if (message == WM_MEASUREITEM) {

@@ -6,7 +6,9 @@
 // record's changes are live and undone by Cancel through the dialog's
 // snapshot; the folder stays in the sheet's shared record until the page
 // applies. The dialog changes the process's current directory while the
-// user browses. Sheet thread only.
+// user browses and puts it back as it ends. A monitoring switch the printer
+// does not take is told, and OK then keeps the dialog open. Sheet thread
+// only.
 #pragma once
 #include <windows.h>
 
@@ -39,7 +41,7 @@ constexpr int kItemCurrentFolder = 12;
 constexpr int kJobFolderTopic = 2304;
 constexpr int kJobFolderPictures = 8;  // bitmaps 2-6 and 10-12
 
-INT_PTR CALLBACK Dlg2500Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2500Proc
 
 // The drive list with the fixed drives, the given drive letter selected.
 void FillDriveList(HWND dialog, wchar_t currentDrive);

@@ -532,12 +532,13 @@ void PosterSizeChanged(HWND page, PageContext* context, int controlId) {
 void RunLayoutDialog(HWND page, PageContext* context, int controlId) {
     INT_PTR result = 0;
     switch (controlId) {
-        case kPageOrderButton: result = RunSubDialog(page, Dlg2450Proc, kPageOrderTemplate); break;
-        case kPosterOptionsButton: result = RunSubDialog(page, Dlg2950Proc, kPosterTemplate); break;
-        case kBindingMarginButton: result = RunSubDialog(page, Dlg2960Proc, kBindingTemplate); break;
+        case kPageOrderButton: result = RunSubDialog(page, PageOrderDlgProc, kPageOrderTemplate); break;
+        case kPosterOptionsButton: result = RunSubDialog(page, PosterDlgProc, kPosterTemplate); break;
+        case kBindingMarginButton: result = RunSubDialog(page, BindingDlgProc, kBindingTemplate); break;
         default: return;
     }
-    if (result != 0 && result != -1) {
+    // Cancel has put the whole record back.
+    if (result == IDOK) {
         NotifySheetChanged(page, context);
         Redraw(page, context);
     }

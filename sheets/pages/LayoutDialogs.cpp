@@ -273,9 +273,12 @@ void RefreshMarginRange(HWND dialog, PageContext* context) {
     Enable(dialog, kMarginEdit, true);
     int low = 0, high = 0;
     MarginRange(data, &low, &high);
-    if (low >= data->GetBindingMargin()) {
-        SetDlgItemInt(dialog, kMarginEdit, static_cast<UINT>(low), TRUE);
-        data->SetBindingMargin(low);
+    // A new edge or unit may narrow the range from either side.
+    const int margin = data->GetBindingMargin();
+    const int kept = margin <= low ? low : margin > high ? high : margin;
+    if (kept != margin || margin == low) {
+        SetDlgItemInt(dialog, kMarginEdit, static_cast<UINT>(kept), TRUE);
+        data->SetBindingMargin(kept);
     }
     wchar_t text[64];
     SafeFormatW(text, 64, L"[%d ... %d]", low, high);
@@ -314,7 +317,7 @@ void SetTwoUpChoices(HWND dialog, PageContext* context, int portrait) {
     for (int id : turned) Enable(dialog, id, portrait == 0);
 }
 
-INT_PTR CALLBACK Dlg2960Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK BindingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         PageContext* context = StartLayoutSubDialog(dialog, lParam, &PageSharedData::colorSnapshot);
         if (context) {
@@ -336,7 +339,7 @@ INT_PTR CALLBACK Dlg2960Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR CALLBACK Dlg2450Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PageOrderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         PageContext* context = StartLayoutSubDialog(dialog, lParam, &PageSharedData::layoutSnapshot);
         if (context) {

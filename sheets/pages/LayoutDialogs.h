@@ -68,9 +68,9 @@ constexpr DWORD kPosterMarkBit2 = 2;
 constexpr DWORD kPosterDialogOpen = 4;
 constexpr DWORD kPosterMarksWanted = 8;
 
-INT_PTR CALLBACK Dlg2960Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK Dlg2450Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK Dlg2950Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK BindingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);    // Dlg2960Proc
+INT_PTR CALLBACK PageOrderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2450Proc
+INT_PTR CALLBACK PosterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);     // Dlg2950Proc
 
 // The start of each dialog: the context from lParam into DWLP_USER and a
 // fresh snapshot of the DEVMODE in the shared data's field; the context,

@@ -265,7 +265,7 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             if (code == BN_CLICKED) OpenGuide(page, context);
             break;
         case kOption32Check:
-            if (code == BN_CLICKED) Option2053Changed(page, context);
+            if (code == BN_CLICKED) PrivateFlagCheckChanged(page, context);
             break;
         case kCorrectionList: {
             if (code != CBN_SELCHANGE) break;

@@ -84,7 +84,7 @@ void ColorListChanged(HWND page, PageContext* context);
 void SelectColorListEntry(HWND page, PageContext* context, int listId);
 void MediaChanged(HWND page, PageContext* context);
 void OpenColorAdjust(HWND page, PageContext* context);
-void Option2053Changed(HWND page, PageContext* context);
+void PrivateFlagCheckChanged(HWND page, PageContext* context);  // Option2053Changed
 void ForceMonochrome(HWND page, PageContext* context);
 void RefreshModeControls(HWND page, PageContext* context);
 void ShowModeOneRadio(HWND page, PageContext* context);

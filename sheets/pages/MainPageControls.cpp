@@ -334,7 +334,7 @@ void OpenColorAdjust(HWND page, PageContext* context) {
     Redraw(page, context);
 }
 
-void Option2053Changed(HWND page, PageContext* context) {
+void PrivateFlagCheckChanged(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (IsDlgButtonChecked(page, kOption32Check) == BST_CHECKED) {
         data->SetPrivateFlag32(1);

@@ -206,7 +206,7 @@ void PrepareJobFolder(PageContext* context) {
 
 void OpenJobFolderDialog(HWND page, PageContext* context) {
     if (context->shared->jobFolderPrepared == 0) PrepareJobFolder(context);
-    if (RunSubDialog(page, Dlg2500Proc, kJobFolderTemplate) == 0) return;
+    if (RunSubDialog(page, JobFolderDlgProc, kJobFolderTemplate) == 0) return;
     FollowMonitoring(page, context);
     if (!MonitoringEnabled(context)) context->settings->NormalizeDuplex();
     NotifySheetChanged(page, context);

@@ -326,7 +326,7 @@ int MediaStepOf(int value) {
     return 4;
 }
 
-INT_PTR CALLBACK Dlg2750Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK MediaAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         if (PageContext* context = SubDialogContext(dialog)) Initialise(dialog, context);

@@ -8,7 +8,7 @@
 
 constexpr int kMediaAdjustTemplate = 2750;
 
-INT_PTR CALLBACK Dlg2750Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MediaAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2750Proc
 
 // The step of the five-step track bar nearest to a stored value: 0 for 100
 // (and anything from 75 up), then 50, 30, 10 and 6.

@@ -51,11 +51,12 @@ enum OutputPaperControl : int {
     kOutputPaperList = 2252,
 };
 constexpr UINT kOutputPaperTextId = 8041;
-INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK OutputPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2250Proc
 
 // Source settings dialog: a three-step track bar over the margin choice
-// (the word at byte 476: 0, 1 or 2, shown at position 2 - value). Result 1
-// when OK changed the value, else 0.
+// (the word at byte 476: 0, 1 or 2 shown at position 2 - value; the model's
+// 3 and 4 at position 2, kept unless the thumb moves). Result 1 when OK
+// changed the value, else 0.
 enum SourceSettingsControl : int {
     kSourceSettingsFirstLabel = 2281,
     kSourceSettingsMiddleLabel = 2282,
@@ -72,4 +73,4 @@ constexpr int kSourceSettingsFirstBitmap = 2289;
 constexpr int kSourceSettingsLastBitmap = 2291;
 constexpr UINT kSourceSettingsFirstText = 2293;  // 2293-2295 the labels, 2296 the note
 constexpr int kSourceSettingsTopic = 6400;
-INT_PTR CALLBACK Dlg2280Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK SourceSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2280Proc

@@ -441,7 +441,7 @@ void PaperChanged(HWND page, PageContext* context) {
         FillPaperList(page, context);
     } else if (index < builtIn) {
         if (data->TestLayoutFlags(kLayoutOutputPaper) || data->IsPaperForSourceBits(index, data->GetSourceBit()) ||
-            RunSubDialog(page, Dlg2250Proc, kOutputPaperTemplate) != 0) {
+            RunSubDialog(page, OutputPaperDlgProc, kOutputPaperTemplate) != 0) {
             data->SetPaperListIndex(index);
         } else {
             const LRESULT entries = SendMessageW(list, CB_GETCOUNT, 0, 0);

@@ -249,7 +249,7 @@ void PaperPageCommand(HWND page, PageContext* context, int controlId, int code) 
         case kPartnerCheck: SourceChanged(page, context, kPartnerCheck); return;
         case kSourceSettingsButton:
             if (data->TestModelFeatures(cfgflags::info20::kMarginChoice) &&
-                RunSubDialog(page, Dlg2280Proc, kSourceSettingsTemplate) != 0)
+                RunSubDialog(page, SourceSettingsDlgProc, kSourceSettingsTemplate) != 0)
                 NotifySheetChanged(page, context);
             break;
         case kPortrait:

@@ -34,8 +34,12 @@ constexpr int kLastStep = 2;
 constexpr int kLayoutFitToPage = 2;
 
 // The page the dialog works for: the fit controls and the sheet's change
-// notice are the page's.
-HWND OwnerPage(HWND dialog) { return GetWindow(dialog, GW_OWNER); }
+// notice are the page's. The dialog's owner is the sheet's frame, not the
+// page; the page that opened it is the sheet's current one.
+HWND PageOf(PageContext* context) {
+    HWND sheet = context->shared->sheetWindow;
+    return sheet ? reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+}
 
 // The context kept at WM_INITDIALOG; a dialog without a whole one ends at
 // once with its Cancel result.
@@ -100,7 +104,7 @@ LRESULT SelectedPaperId(HWND dialog) {
 
 void OutputPaperChanged(HWND dialog, PageContext* context) {
     CData* data = context->settings;
-    HWND page = OwnerPage(dialog);
+    HWND page = PageOf(context);
     data->SetLayoutMode(kLayoutFitToPage);
     const LRESULT id = SelectedPaperId(dialog);
     if (id == CB_ERR) return;
@@ -128,9 +132,11 @@ void DrawOutputPaper(HWND dialog, PageContext* context, const DRAWITEMSTRUCT* it
 
 // ------------------------------------------------------------ source settings
 
-int StoredStep(CData* data) {
+// A stored choice beyond the three steps (3 and 4 are legal) shows at the
+// last position; only a move of the thumb replaces it.
+int ShownPosition(CData* data) {
     const int value = data->GetMarginChoice();
-    return value >= kLastStep + 1 ? kLastStep : value;
+    return value > kLastStep ? kLastStep : kLastStep - value;
 }
 
 void InitSourceSettings(HWND dialog, PageContext* context) {
@@ -142,7 +148,7 @@ void InitSourceSettings(HWND dialog, PageContext* context) {
     SendMessageW(track, WM_USER, kTrackPosition, 1);
     SendMessageW(track, WM_USER, kTrackStateB, 0);
     SendMessageW(track, WM_USER, kTrackMark, 1);
-    SendMessageW(track, WM_USER, kTrackPosition, kLastStep - StoredStep(data));
+    SendMessageW(track, WM_USER, kTrackPosition, ShownPosition(data));
     const int labels[] = {kSourceSettingsFirstLabel, kSourceSettingsMiddleLabel, kSourceSettingsLastLabel,
                           kSourceSettingsNote};
     for (int i = 0; i < 4; ++i) {
@@ -159,9 +165,8 @@ void AcceptSourceSettings(HWND dialog, PageContext* context) {
         static_cast<int>(SendDlgItemMessageW(dialog, kSourceSettingsTrack, WM_USER, kTrackReadPosition, 0));
     FreeGlobalBlock(&context->shared->layoutSnapshot);
     RemoveDialogTips(kTipPaper2280);
-    const int value = kLastStep - position;
-    if (value != data->GetMarginChoice()) {
-        data->SetMarginChoice(value);
+    if (position != ShownPosition(data)) {
+        data->SetMarginChoice(kLastStep - position);
         EndDialog(dialog, 1);
     } else {
         EndDialog(dialog, 0);
@@ -182,7 +187,7 @@ void DrawSourcePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
 
 }  // namespace
 
-INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK OutputPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         PageContext* context = KeepContext(dialog, lParam);
         if (context == nullptr) return TRUE;
@@ -231,7 +236,7 @@ INT_PTR CALLBACK Dlg2250Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR CALLBACK Dlg2280Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK SourceSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         if (PageContext* context = KeepContext(dialog, lParam)) InitSourceSettings(dialog, context);
         return TRUE;

@@ -350,7 +350,7 @@ DWORD ToggledPosterMask(DWORD mask, int sheet, int sheets) {
     return (next & all) == all ? mask : next;
 }
 
-INT_PTR CALLBACK Dlg2950Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PosterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         if (PageContext* context = StartLayoutSubDialog(dialog, lParam, &PageSharedData::layoutSnapshot)) {
             PosterInit(dialog, context);

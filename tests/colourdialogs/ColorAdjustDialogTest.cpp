@@ -363,6 +363,30 @@ TEST(ColourAdjustDialog, AdvancedValuesCoordinatesAndPresets) {
     EXPECT_EQ(page.data()->GetGamma(), 220);
 }
 
+TEST(ColourAdjustDialog, AdvancedSlidersOnlyShowTheirEdits) {
+    // A slider of the advanced group follows its edit (value + 25, the
+    // gain's value + 50) and takes no input: a move of its own would change
+    // nothing.
+    DialogPage page(kColorPresets, Advanced);
+    std::vector<LRESULT> positions;
+    std::vector<bool> enabled;
+    RunColourDialog(page, [&](HWND dialog) {
+        act::Type(dialog, 8510, L"6");
+        act::Type(dialog, 8514, L"-20");
+        for (int slider = 8515; slider <= 8519; ++slider) {
+            positions.push_back(SendDlgItemMessageW(dialog, slider, WM_USER, 3, 0));
+            enabled.push_back(IsWindowEnabled(GetDlgItem(dialog, slider)) != FALSE);
+        }
+        act::Click(dialog, IDCANCEL);
+    });
+    const int stored[] = {6, page.data()->GetColorAdjustValue(1), page.data()->GetColorAdjustValue(6),
+                          page.data()->GetColorAdjustValue(7)};
+    ASSERT_EQ(positions.size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(positions[static_cast<size_t>(i)], stored[i] + 25) << 8515 + i;
+    EXPECT_EQ(positions[4], -20 + 50);
+    EXPECT_EQ(enabled, std::vector<bool>(5, false));
+}
+
 TEST(ColourAdjustDialog, TheMarkerFollowsTheCoordinates) {
     DialogPage page(kColorPresets, Advanced);
     WindowPicture circle;

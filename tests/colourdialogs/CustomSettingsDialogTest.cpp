@@ -59,6 +59,11 @@ ModalDriver::Step PickFile(const std::wstring& path) {
     };
 }
 
+std::vector<BYTE> RecordOf(CData& data) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
+    return std::vector<BYTE>(bytes, bytes + kDevModeSnapshotBytes);
+}
+
 void SelectAll(HWND dialog) {
     SendDlgItemMessageW(dialog, kList, LB_SETSEL, TRUE, -1);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, kList)));
@@ -191,6 +196,36 @@ TEST(CustomSettingsDialog, AFullTableRefusesANewName) {
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(page.data()->FindUserSetting(L"One more"), -1);
     EXPECT_EQ(static_cast<int>(UserSettingNames(page).size()), most);
+}
+
+TEST(CustomSettingsDialog, CancelAfterAStoreThatStoppedPutsTheRecordBack) {
+    // A store of correction 6 first sets the correction of the mode; when
+    // the store then stops (a full table, a declined overwrite) the dialog
+    // stays open, and its Cancel still puts the whole record back.
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "a full table" : "a declined overwrite");
+        DialogPage page(kBase, [](CDevMode& d) { d.SetCorrectionMethod(6); });
+        FreshUserFile file(*page.data());
+        int most = 1;
+        if (full) page.data()->GetItemCountD(&most);
+        for (int i = 0; i < most; ++i) AddUserSettingOf(page, (L"Setting " + std::to_wstring(i)).c_str());
+        const std::vector<BYTE> before = RecordOf(*page.data());
+        ModalDriver driver;
+        driver
+            .Expect(ModalKind::kDialog,
+                    [&](ModalWindow& dialog) {
+                        act::Type(dialog.window, kName, full ? L"One more" : L"Setting 0");
+                        dialog.Press(kStore);
+                    })
+            .Expect(ModalKind::kMessageBox, Answer(full ? IDOK : IDCANCEL, full ? 8017 : 8021))
+            .Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                EXPECT_NE(RecordOf(*page.data()), before) << "the store changed the live record";
+                act::Escape(dialog.window);
+            });
+        EXPECT_EQ(RunCustom(page, driver), IDCANCEL);
+        EXPECT_EQ(RecordOf(*page.data()), before);
+        EXPECT_EQ(page.shared.subDialogSnapshot, nullptr);
+    }
 }
 
 TEST(CustomSettingsDialog, DeletingTheSettingInUseLetsGoOfIt) {

@@ -18,7 +18,7 @@ namespace {
 INT_PTR RunMediaDialog(DialogPage& page, const std::function<void(HWND)>& step) {
     ModalDriver driver;
     driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) { step(dialog.window); });
-    const INT_PTR result = RunSubDialog(page.window(), Dlg2750Proc, kMediaAdjustTemplate);
+    const INT_PTR result = RunSubDialog(page.window(), MediaAdjustDlgProc, kMediaAdjustTemplate);
     EXPECT_TRUE(driver.Done()) << driver.Report();
     return result;
 }

@@ -191,6 +191,7 @@ TEST(HostCommands, Screens) {
     EXPECT_TRUE(run.Has("screens: prefs-main-settings-list-open.png"));
     EXPECT_TRUE(run.Has("screens: prefs-main-ink-unknown.png"));
     EXPECT_TRUE(run.Has("screens: prefs-device-page.png"));
+    EXPECT_TRUE(run.Has("screens: paper-page-context-help.png"));
     for (const char* name : {"layout-page-fit", "layout-page-two-up", "layout-page-four-up", "layout-page-poster",
                              "layout-page-booklet", "layout-page-order-dialog", "layout-poster-dialog",
                              "layout-binding-dialog"})
@@ -233,7 +234,7 @@ TEST(HostCommands, Screens) {
     }
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     RemoveDirectoryW(folder.c_str());
-    EXPECT_EQ(pictures.size(), 104u) << "one per state the screens take";
+    EXPECT_EQ(pictures.size(), 105u) << "one per state the screens take";
 }
 
 // The printing preferences as the demo shows them: the print subsystem's

@@ -67,19 +67,22 @@ TEST(BindingDialog, MarginRangeLimitsAndUnits) {
     // margin only, shown without its range and not to be edited.
     {
         LayoutSheet sheet(kLayoutModel, TwoSided(1, 0, true));
-        OnDialog(sheet, Dlg2960Proc, kBindingTemplate, [&](HWND dialog) {
+        OnDialog(sheet, BindingDlgProc, kBindingTemplate, [&](HWND dialog) {
             EXPECT_TRUE(IsChecked(dialog, kBindingLeft));
             EXPECT_FALSE(IsShown(dialog, kMarginRange));
             EXPECT_FALSE(IsEnabled(dialog, kMarginEdit));
             EXPECT_FALSE(IsEnabled(dialog, kMarginSpin));
             EXPECT_EQ(sheet.data().GetBindingMargin(), 350);
             EXPECT_EQ(Text(dialog, kMarginEdit), L"350");
-            // The top edge has the whole range.
+            // The top edge has the whole range, below the left edge's
+            // margin: the margin comes down to its maximum.
             Click(dialog, kBindingTop);
             EXPECT_TRUE(sheet.data().IsBindingEdgeTop());
             EXPECT_TRUE(IsShown(dialog, kMarginRange));
             EXPECT_EQ(Text(dialog, kMarginRange), L"[30 ... 300]");
             EXPECT_TRUE(IsEnabled(dialog, kMarginEdit));
+            EXPECT_EQ(sheet.data().GetBindingMargin(), 300);
+            EXPECT_EQ(Text(dialog, kMarginEdit), L"300");
         });
     }
     const struct {
@@ -89,7 +92,7 @@ TEST(BindingDialog, MarginRangeLimitsAndUnits) {
     } limits[] = {{"above the maximum", L"999", 300}, {"below the minimum", L"5", 30}, {"inside", L"123", 123}};
     for (const auto& c : limits) {
         LayoutSheet sheet(kLayoutModel, TwoSided(9, 2, true));
-        OnDialog(sheet, Dlg2960Proc, kBindingTemplate, [&](HWND dialog) {
+        OnDialog(sheet, BindingDlgProc, kBindingTemplate, [&](HWND dialog) {
             TypeText(dialog, kMarginEdit, c.typed);
             LeaveEdit(dialog, kMarginEdit);
             EXPECT_EQ(sheet.data().GetBindingMargin(), c.kept) << c.name;
@@ -98,7 +101,7 @@ TEST(BindingDialog, MarginRangeLimitsAndUnits) {
     }
     LayoutSheet sheet(kLayoutModel, TwoSided(9, 2, false));
     CData& data = sheet.data();
-    OnDialog(sheet, Dlg2960Proc, kBindingTemplate, [&](HWND dialog) {
+    OnDialog(sheet, BindingDlgProc, kBindingTemplate, [&](HWND dialog) {
         SetDlgItemTextW(dialog, kMarginEdit, L"100");
         LeaveEdit(dialog, kMarginEdit);
         ASSERT_TRUE(IsChecked(dialog, kMarginInches));
@@ -126,7 +129,7 @@ TEST(PageOrderDialog, ChoicesFollowThePrintableArea) {
         const int wide[2] = {4000, 2000}, none[4] = {};
         data.SetOutputPageSize(wide);
         data.SetOutputMargins(none);
-        OnDialog(sheet, Dlg2450Proc, kPageOrderTemplate, [&](HWND dialog) {
+        OnDialog(sheet, PageOrderDlgProc, kPageOrderTemplate, [&](HWND dialog) {
             EXPECT_FALSE(IsEnabled(dialog, kOrderFirst));
             EXPECT_FALSE(IsEnabled(dialog, kOrderFirst + 1));
             EXPECT_TRUE(IsEnabled(dialog, kOrderFirst + 2));
@@ -141,7 +144,7 @@ TEST(PageOrderDialog, ChoicesFollowThePrintableArea) {
     LayoutSheet sheet(kLayoutModel, [](CDevMode& d) { d.SetMultiPageWord(3); });
     CData& data = sheet.data();
     data.SetOptionFlag64(1);
-    const INT_PTR result = OnDialog(sheet, Dlg2450Proc, kPageOrderTemplate, [&](HWND dialog) {
+    const INT_PTR result = OnDialog(sheet, PageOrderDlgProc, kPageOrderTemplate, [&](HWND dialog) {
         for (int id = kOrderFirst; id <= kOrderLast; ++id) EXPECT_TRUE(IsEnabled(dialog, id)) << id;
         EXPECT_TRUE(IsShown(dialog, kOrderLabelLast));
         EXPECT_EQ(Text(dialog, kOrderLabelLast), DemoText(1913));
@@ -161,7 +164,7 @@ TEST(PosterDialog, OptionsAndSheetsLeftOut) {
         d.SetMultiPageAux(0xE);  // only sheet 0 printed
     });
     CData& data = sheet.data();
-    OnDialog(sheet, Dlg2950Proc, kPosterTemplate, [&](HWND dialog) {
+    OnDialog(sheet, PosterDlgProc, kPosterTemplate, [&](HWND dialog) {
         EXPECT_TRUE(IsChecked(dialog, kPosterMarks));
         EXPECT_TRUE(IsChecked(dialog, kPosterMarkStyle1));
         EXPECT_TRUE(data.GetPosterFlags() & kPosterDialogOpen);
@@ -193,7 +196,7 @@ TEST(PosterDialog, OptionsAndSheetsLeftOut) {
         d.SetDefaultSource(259);
         d.SetMultiPageWord(-2);
     });
-    OnDialog(borderless, Dlg2950Proc, kPosterTemplate, [&](HWND dialog) {
+    OnDialog(borderless, PosterDlgProc, kPosterTemplate, [&](HWND dialog) {
         EXPECT_FALSE(IsShown(dialog, kPosterMarks));
         EXPECT_TRUE(IsShown(dialog, kPosterBorderlessNote));
     });
@@ -207,18 +210,18 @@ TEST(LayoutDialogs, CancelRestoresTheWholeRecord) {
         std::function<void(CDevMode&)> adjust;
         std::function<void(HWND, CData&)> change;
     } cases[] = {
-        {"binding margin", Dlg2960Proc, kBindingTemplate, TwoSided(9, 2, true),
+        {"binding margin", BindingDlgProc, kBindingTemplate, TwoSided(9, 2, true),
          [](HWND dialog, CData&) {
              Click(dialog, kBindingRight);
              Click(dialog, kMarginInches);
              Spin(dialog, kMarginSpin, SB_LINEUP);
          }},
-        {"page order", Dlg2450Proc, kPageOrderTemplate, [](CDevMode& d) { d.SetMultiPageWord(3); },
+        {"page order", PageOrderDlgProc, kPageOrderTemplate, [](CDevMode& d) { d.SetMultiPageWord(3); },
          [](HWND dialog, CData& data) {
              Click(dialog, kOrderFirst + 2);
              data.SetOptionFlag64(1);
          }},
-        {"poster", Dlg2950Proc, kPosterTemplate, [](CDevMode& d) { d.SetMultiPageWord(-3); },
+        {"poster", PosterDlgProc, kPosterTemplate, [](CDevMode& d) { d.SetMultiPageWord(-3); },
          [](HWND dialog, CData& data) {
              Click(dialog, kPosterMarks);
              ClickAt(dialog, SheetCentre(dialog, data, 5));

@@ -195,6 +195,42 @@ TEST(LayoutPage, SeveralPagesPerSheetAndPosters) {
     });
 }
 
+TEST(LayoutPage, OnlyASubDialogsOkChangesTheSheet) {
+    // Cancel puts the whole record back: the page tells the sheet of no
+    // change, so Apply stays off.
+    const struct {
+        const char* name;
+        std::vector<int> clicks;
+        bool twoSidedNotice;
+        int button;
+    } cases[] = {{"page order", {kMultiPageCheck}, false, kPageOrderButton},
+                 {"poster", {kMultiPageCheck, kPoster}, false, kPosterOptionsButton},
+                 {"binding margin", {kTwoSidedCheck}, true, kBindingMarginButton}};
+    for (const auto& c : cases) {
+        for (int close : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(testing::Message() << c.name << (close == IDOK ? ", OK" : ", Cancel"));
+            LayoutSheet sheet;
+            int changes = -1;
+            ModalDriver driver;
+            driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+                HWND page = window.Page();
+                for (int id : c.clicks) Click(page, id);
+                ChangeCounter counter(sheet.shared);
+                Click(page, c.button);
+                changes = counter.changes;
+                window.Press(IDCANCEL);
+            });
+            if (c.twoSidedNotice) driver.Expect(ModalKind::kMessageBox, ExpectMessage(2439));
+            driver.Expect(ModalKind::kDialog, ModalDriver::Press(close));
+            sheet.Run(driver);
+            if (close == IDOK)
+                EXPECT_GT(changes, 0);
+            else
+                EXPECT_EQ(changes, 0);
+        }
+    }
+}
+
 TEST(LayoutPage, SourcesAndPapersTakeAwayWhatTheyDoNotAllow) {
     const struct {
         const char* name;

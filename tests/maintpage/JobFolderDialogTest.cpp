@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,16 @@ std::wstring LongPath(const std::wstring& path) {
     return out;
 }
 
-// The folders of the tests under a scratch folder, and the process's
-// current directory as it was.
+std::wstring CurrentDirectory() {
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    return current;
+}
+
+// The folders of the tests under a scratch folder.
 class JobFolder : public testing::Test {
 protected:
     void SetUp() override {
-        GetCurrentDirectoryW(MAX_PATH, m_current);
         root = LongPath(scratch.path());
         for (const wchar_t* folder : {L"\\b", L"\\b\\abc", L"\\b\\abc\\b", L"\\b\\abc\\b\\x", L"\\b\\abc\\b\\y",
                                       L"\\b\\abc\\b\\.hidden"})
@@ -45,7 +50,6 @@ protected:
         RemoveQtmSetting(PrinterOf(kMaintModel));
     }
     void TearDown() override {
-        SetCurrentDirectoryW(m_current);
         for (const wchar_t* folder : {L"\\b\\abc\\b\\.hidden", L"\\b\\abc\\b\\y",
                                       L"\\b\\abc\\b\\x", L"\\b\\abc\\b", L"\\b\\abc", L"\\b"})
             RemoveDirectoryW((root + folder).c_str());
@@ -53,27 +57,40 @@ protected:
     }
 
     // Runs the dialog over a sheet whose job folder is path, one step, then
-    // close; the dialog's result. Later boxes take the further steps.
+    // close; the dialog's result. Later boxes take the further steps. The
+    // browsing leaves the process's current directory as it was.
     INT_PTR OnDialog(MaintSheet& sheet, const std::wstring& path, const std::function<void(HWND)>& step,
                      int close = IDOK, const std::vector<ModalDriver::Step>& boxes = {}) {
         sheet.shared.jobFolderPrepared = 1;
         wcscpy(sheet.shared.jobFolderPath, path.c_str());
+        const std::wstring before = CurrentDirectory();
         ModalDriver driver;
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
             step(dialog.window);
             dialog.Press(close);
         });
         for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
-        const INT_PTR result = RunMaintDialog(sheet, Dlg2500Proc, kJobFolderTemplate);
+        const INT_PTR result = RunMaintDialog(sheet, JobFolderDlgProc, kJobFolderTemplate);
         EXPECT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_EQ(CurrentDirectory(), before) << "the process's current directory after the dialog";
         return result;
     }
 
     ScratchFolder scratch;
     std::wstring root;
+};
 
-private:
-    wchar_t m_current[MAX_PATH] = {};
+// A settings object whose writes of "QTMSetting" fail while refused is
+// set, as for a user who may not change the printer's data.
+class RefusingMonitoringWrites : public CData {
+public:
+    RefusingMonitoringWrites(std::vector<BYTE>& record, const std::wstring& printer)
+        : CData(reinterpret_cast<DEVMODEW*>(record.data()), HandleOf(printer), printer.c_str(), printer.c_str()) {}
+    DWORD SetPrinterDataValue(HANDLE printer, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) override {
+        if (refused && name && lstrcmpiW(name, L"QTMSetting") == 0) return ERROR_ACCESS_DENIED;
+        return CData::SetPrinterDataValue(printer, name, type, data, size);
+    }
+    bool refused = false;
 };
 
 void DoubleClick(HWND dialog, int index) {
@@ -292,6 +309,67 @@ TEST_F(JobFolder, MonitoringSwitchAndWhenQtmSettingIsWritten) {
         EXPECT_EQ(sheet.shared.monitoringOff, c.offAfter);
         RemoveQtmSetting(sheet.printer());
     }
+}
+
+TEST_F(JobFolder, AMonitoringSwitchThePrinterDidNotTakeIsTold) {
+    // The writes of "QTMSetting" fail from the first step on. Told is a
+    // state the printer does not keep; OK then leaves the dialog open (the
+    // step's OK, then the closing Cancel). A failed write that leaves the
+    // wanted state stored is not told.
+    const struct {
+        const char* name;
+        bool offAtStart;
+        bool click;
+        bool okInStep;
+        long long storedMeanwhile;  // by another program; -1 none
+        bool told;
+        INT_PTR result;
+        long long stored;
+    } cases[] = {{"switched on, the printer keeps it off", true, true, false, -1, true, 0, 1},
+                 {"switched off, OK stays open", false, true, true, -1, true, 0, 0},
+                 {"Cancel, the other state stored meanwhile", false, false, false, 1, true, 0, 1},
+                 {"OK, nothing changed", false, false, false, -1, false, IDOK, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings own = SettingsFor(kMaintModel);
+        auto refusing = std::make_unique<RefusingMonitoringWrites>(own.record, PrinterOf(kMaintModel));
+        RefusingMonitoringWrites* data = refusing.get();
+        own.data = std::move(refusing);
+        MaintSheet sheet(std::move(own));
+        RemoveQtmSetting(sheet.printer());
+        sheet.shared.statusToolFlag = c.offAtStart ? 0 : 1;
+        sheet.shared.monitoringOff = c.offAtStart ? 1 : 0;
+        if (c.offAtStart) SetQtmSetting(sheet.printer(), 1);
+        std::vector<ModalDriver::Step> boxes;
+        if (c.click && !c.offAtStart) boxes.push_back(ModalDriver::Press(IDOK));  // monitoring is switched off
+        if (c.told)
+            boxes.push_back([](ModalWindow& box) {
+                EXPECT_EQ(box.text, DemoText(5040));
+                EXPECT_EQ(box.caption, DemoText(2515));
+                EXPECT_EQ(box.style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+                box.Press(IDOK);
+            });
+        const INT_PTR result = OnDialog(sheet, root, [&](HWND dialog) {
+            data->refused = true;
+            if (c.storedMeanwhile >= 0) SetQtmSetting(sheet.printer(), static_cast<DWORD>(c.storedMeanwhile));
+            if (c.click) Click(dialog, kJobMonitoringOff);
+            if (c.okInStep) Click(dialog, IDOK);
+        }, c.result == IDOK ? IDOK : IDCANCEL, boxes);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(QtmSetting(sheet.printer()), c.stored);
+        RemoveQtmSetting(sheet.printer());
+    }
+}
+
+TEST_F(JobFolder, WithoutAUsableContextTheDialogEndsAtOnce) {
+    // Its Cancel needs the settings: a dialog that opened without them
+    // could not be closed.
+    MaintSheet sheet;
+    PageContext context{nullptr, &sheet.shared, nullptr, nullptr};
+    ModalDriver driver;
+    EXPECT_EQ(RunDialogOverPage(&context, JobFolderDlgProc, kJobFolderTemplate), 0);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_TRUE(driver.seen().empty());
 }
 
 TEST_F(JobFolder, OptionBitsAreWrittenAtOnceOrOnOkAndCancelPutsThemBack) {

@@ -1,13 +1,18 @@
 // The paper page's sub-dialogs: the user paper size dialog with its names,
 // units, limits, full table, saved sizes picked again and deleted, and the
 // user custom file changed or damaged by others; the output paper and the
-// source settings dialogs; Cancel in each puts the record back.
+// source settings dialogs; Cancel in each puts the record back; right-click
+// help over the page and its dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <prsht.h>
+
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PaperSheetSupport.h"
@@ -15,6 +20,8 @@
 #include "SheetTestSupport.h"
 #include "modeldata/Ucf.h"
 #include "settings/Data.h"
+#include "sheets/HelpLink.h"
+#include "sheets/PageFramework.h"
 #include "sheets/pages/PaperDialogs.h"
 #include "sheets/pages/PaperPage.h"
 
@@ -452,7 +459,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
             EXPECT_TRUE(data.TestLayoutFlags(0x2));
             dialog.Press(IDCANCEL);
         });
-        EXPECT_EQ(RunPaperDialog(sheet, Dlg2250Proc, kOutputPaperTemplate), 0);
+        EXPECT_EQ(RunPaperDialog(sheet, OutputPaperDlgProc, kOutputPaperTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
     EXPECT_EQ(RecordOf(data), before);
@@ -467,17 +474,152 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
         EXPECT_EQ(RecordOf(data), chosen);
         dialog.Press(IDOK);
     });
-    EXPECT_EQ(RunPaperDialog(sheet, Dlg2250Proc, kOutputPaperTemplate), 1);
+    EXPECT_EQ(RunPaperDialog(sheet, OutputPaperDlgProc, kOutputPaperTemplate), 1);
     EXPECT_TRUE(ok.Done()) << ok.Report();
     EXPECT_EQ(data.GetOutputPaper(), 130);
     EXPECT_EQ(data.GetPaperSize(), 9);
     EXPECT_TRUE(data.TestLayoutFlags(0x2));
 }
 
+namespace {
+
+// What the thread's windows were sent of a few messages while a test
+// watched: the window and its wParam.
+struct SentMessage {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+};
+std::vector<SentMessage> g_sent;
+
+LRESULT CALLBACK RecordSent(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && (call->message == PSM_CHANGED || call->message == WM_ENTERMENULOOP))
+        g_sent.push_back({call->hwnd, call->message, call->wParam});
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class SentMessages {
+public:
+    SentMessages() {
+        g_sent.clear();
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, RecordSent, nullptr, GetCurrentThreadId());
+    }
+    ~SentMessages() { UnhookWindowsHookEx(m_hook); }
+    SentMessages(const SentMessages&) = delete;
+    SentMessages& operator=(const SentMessages&) = delete;
+    std::vector<SentMessage> Of(UINT message) const {
+        std::vector<SentMessage> found;
+        for (const SentMessage& sent : g_sent)
+            if (sent.message == message) found.push_back(sent);
+        return found;
+    }
+
+private:
+    HHOOK m_hook = nullptr;
+};
+
+void PointAt(HWND window, int controlId) {
+    RECT rect{};
+    GetWindowRect(GetDlgItem(window, controlId), &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+}  // namespace
+
+TEST(OutputPaperDialog, OverThePageInASheetRefreshesThatPage) {
+    // Opened over the page of a real sheet, the dialog's owner is the
+    // sheet's frame: the fit controls it refreshes and the change notice
+    // are still the page's. From the rear feeder A5 has the caller's fit
+    // choice 2 (its controls hidden), 4 x 6 the choice 0 (shown).
+    PaperSheet sheet(kPageChecks, [](CDevMode& d) {
+        d.SetSourceTableIndex(2);
+        d.SetDefaultSource(256);
+    });
+    SentMessages sent;
+    HWND page = nullptr;
+    INT_PTR result = -1;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    page = window.Page();
+                    result = RunSubDialog(page, OutputPaperDlgProc, kOutputPaperTemplate);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            for (const auto& [paper, shown] : {std::pair{11, false}, std::pair{130, true}, std::pair{11, false}}) {
+                SCOPED_TRACE(paper);
+                Choose(w, kOutputPaperList, EntryOf(w, kOutputPaperList, paper));
+                EXPECT_EQ(sheet.data().GetOutputPaper(), paper);
+                EXPECT_EQ(IsShown(page, kFitAlternateCheck), shown);
+                EXPECT_EQ(IsShown(page, kFitLabel), shown);
+            }
+            dialog.Press(IDOK);
+        });
+    sheet.Run(driver);
+    EXPECT_EQ(result, 1);
+    const std::vector<SentMessage> notices = sent.Of(PSM_CHANGED);
+    ASSERT_FALSE(notices.empty());
+    for (const SentMessage& notice : notices) EXPECT_EQ(reinterpret_cast<HWND>(notice.wParam), page);
+}
+
+TEST(ContextHelp, RightClickMenuIsOwnedByTheWindowClicked) {
+    // A right click on the page in its sheet and on a sub-dialog over it:
+    // the one-item menu belongs to the window that got the click (the
+    // system refuses a menu owner of another thread), and its item shows
+    // the control's topic in the pop-up help type, the desktop calling the
+    // viewer.
+    PaperSheet sheet(kBase);
+    CHHelp help;
+    ASSERT_TRUE(help.IsHelpAvailable());
+    sheet.context.help = &help;
+    wchar_t file[MAX_PATH] = {};
+    sheet.data().FlnxGetModuleName(file, MAX_PATH);
+    const std::wstring wideFile = file;
+    const std::string helpFile(wideFile.begin(), wideFile.end());
+    ShellLogCapture shell;
+    SentMessages sent;
+    HWND page = nullptr, dialog = nullptr;
+    ModalDriver driver;
+    driver
+        .Expect(ModalKind::kSheet,
+                [&](ModalWindow& window) {
+                    page = window.Page();
+                    PointAt(page, kPaperList);
+                    SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), 0);
+                    RunSubDialog(page, SourceSettingsDlgProc, kSourceSettingsTemplate);
+                    window.Press(IDCANCEL);
+                })
+        .Expect(ModalKind::kMenu, [](ModalWindow& menu) { menu.ChooseItem(0); })
+        .Expect(ModalKind::kDialog,
+                [&](ModalWindow& window) {
+                    dialog = window.window;
+                    PointAt(dialog, kSourceSettingsTrack);
+                    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog), 0);
+                    window.Press(kSourceSettingsCancel);
+                })
+        .Expect(ModalKind::kMenu, [](ModalWindow& menu) { menu.ChooseItem(0); });
+    sheet.Run(driver);
+    sheet.context.help = nullptr;
+    std::vector<HWND> owners;
+    for (const SentMessage& entered : sent.Of(WM_ENTERMENULOOP)) owners.push_back(entered.window);
+    EXPECT_EQ(owners, (std::vector<HWND>{page, dialog}));
+    char desktop[32];
+    snprintf(desktop, sizeof desktop, "window=0x%llX", static_cast<unsigned long long>(
+                                                            reinterpret_cast<ULONG_PTR>(GetDesktopWindow())));
+    for (const char* topic : {"::/html/0X0201.htm>VXHelpType2", "::/html/0X1901.htm>VXHelpType2"}) {
+        SCOPED_TRACE(topic);
+        EXPECT_EQ(shell.Count({"htmlhelp", desktop, (helpFile + topic).c_str()}), 1u);
+    }
+}
+
 TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
-    // The track bar shows 2 - the stored value (3 or more at 0); OK stores
-    // 2 - the position and tells whether it changed; Cancel puts the record
-    // back byte for byte.
+    // The track bar shows 2 - the stored value, and the model's 3 and 4 at
+    // 2; OK stores 2 - the position when the thumb moved and tells whether
+    // it did, so merely opening the dialog keeps a 3 or 4; Cancel puts the
+    // record back byte for byte.
     const struct {
         int stored;
         int shown;
@@ -486,8 +628,10 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
         INT_PTR result;
         int value;
     } cases[] = {{2, 0, 2, kSourceSettingsOk, 1, 0},     {0, 2, -1, kSourceSettingsOk, 0, 0},
-                 {1, 1, 0, kSourceSettingsOk, 1, 2},     {3, 0, -1, kSourceSettingsOk, 1, 2},
-                 {2, 0, 2, kSourceSettingsCancel, 0, 2}, {1, 1, 2, IDCANCEL, 0, 1}};
+                 {1, 1, 0, kSourceSettingsOk, 1, 2},     {3, 2, -1, kSourceSettingsOk, 0, 3},
+                 {4, 2, 2, kSourceSettingsOk, 0, 4},     {4, 2, 1, kSourceSettingsOk, 1, 1},
+                 {3, 2, 0, kSourceSettingsOk, 1, 2},     {2, 0, 2, kSourceSettingsCancel, 0, 2},
+                 {1, 1, 2, IDCANCEL, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored * 100 + c.moved * 10 + c.button);
         PaperSheet sheet(kPaperPageModel,
@@ -507,7 +651,7 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
             else
                 dialog.Press(c.button);
         });
-        EXPECT_EQ(RunPaperDialog(sheet, Dlg2280Proc, kSourceSettingsTemplate), c.result);
+        EXPECT_EQ(RunPaperDialog(sheet, SourceSettingsDlgProc, kSourceSettingsTemplate), c.result);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(data.GetMarginChoice(), c.value);
         if (c.result == 0) EXPECT_EQ(RecordOf(data), before);

@@ -14,6 +14,7 @@
 #include "PaperSheetSupport.h"
 #include "UpDownArrow.h"
 #include "settings/Data.h"
+#include "sheets/Tooltips.h"
 #include "sheets/pages/PaperDialogs.h"
 #include "sheets/pages/PaperPage.h"
 #include "SheetTestSupport.h"
@@ -296,6 +297,27 @@ TEST(PaperPage, OkHandsTheRecordToTheSessionAndCancelPutsItBack) {
         }
         EXPECT_EQ(sheet.shared.devModeSnapshot, nullptr);
     }
+}
+
+TEST(PaperPage, ApplyWithTheSheetLeftOpenKeepsItsTooltips) {
+    // Only the sheet's end takes the pages' tooltips away.
+    PaperSheet sheet(kBase);
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+        HWND page = window.Page();
+        const TipRecord* before = ThreadTipRecord(kTipPaperPage);
+        ASSERT_NE(before, nullptr);
+        const HHOOK hook = before->hook;
+        ASSERT_NE(hook, nullptr);
+        SendMessageW(window.window, PSM_APPLY, 0, 0);
+        EXPECT_EQ(sheet.shared.devModeSnapshot, nullptr) << "the apply released the page data";
+        const TipRecord* after = ThreadTipRecord(kTipPaperPage);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->dialog, page);
+        EXPECT_EQ(after->hook, hook);
+        window.Press(IDCANCEL);
+    });
+    sheet.Run(driver);
 }
 
 TEST(PaperPage, ACallerWithoutPermissionSeesTheControlsDisabled) {

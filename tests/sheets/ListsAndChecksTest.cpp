@@ -168,7 +168,7 @@ TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
     EXPECT_EQ(AdjustFitMode(&page.context, 0), 0);
     EXPECT_EQ(SyncOptionWordsOn(page.window, &page.context, page.data(), 0), 0);
     EXPECT_EQ(SyncOptionWordsOff(page.window, &page.context, page.data(), 0), 0);
-    EXPECT_EQ(Disable2130ForPaper(page.window, &page.context), 0);
+    EXPECT_EQ(DisableInkOption1ForBorderless(page.window, &page.context), 0);
     EXPECT_TRUE(IsWindowEnabled(page.Item(2130)));
 }
 
@@ -375,15 +375,15 @@ TEST(ColorLists, OptionBoxes) {
             record.SetColorAdjustMethod(c.treatment);
             record.SetExtraItemFlags(c.options);
         });
-        RefreshOption2186(page.window, &page.context);
+        RefreshExtraCheck(page.window, &page.context);
         EXPECT_EQ(page.Checked(2186), c.checked) << c.treatment;
         EXPECT_EQ(IsWindowEnabled(page.Item(2186)) != 0, c.enabled) << c.treatment;
         EXPECT_EQ(page.data()->GetExtraItemFlags(), c.after) << c.treatment;
     }
     ListPage page(kBase);
-    RefreshOption2137(page.window, &page.context, TRUE);
+    RefreshInkOption4Check(page.window, &page.context, TRUE);
     EXPECT_TRUE(page.Shown(2137));
-    RefreshOption2137(page.window, &page.context, FALSE);
+    RefreshInkOption4Check(page.window, &page.context, FALSE);
     EXPECT_EQ(page.Checked(2137), page.data()->TestInkOptions(dmflags::ink::kOption4) != 0);
 }
 

@@ -65,20 +65,23 @@ class Picture:
 
 
 def printer(width, height, variant):
+    """A grey body under its paper slot, filling the picture: the
+    illustration has little room between the sheet and its captions."""
     p = Picture(width, height)
     body = (200, 200, 200)
-    p.fill(4, 18, width - 4, height - 4, body)
-    p.frame(4, 18, width - 4, height - 4, (90, 90, 90))
+    top = height // 5
+    p.fill(2, top, width - 2, height - 1, body)
+    p.frame(2, top, width - 2, height - 1, (90, 90, 90))
     # The paper slot, narrower for the special feeds.
-    slot = 70 if variant < 6 else 50
+    slot = width * 7 // 10 if variant < 6 else width // 2
     left = (width - slot) // 2
-    p.fill(left, 14, left + slot, 22, (60, 60, 60))
+    p.fill(left, top - 3, left + slot, top + 3, (60, 60, 60))
     # The output tray and a light that tells the variants apart.
-    p.fill(20, height - 12, width - 20, height - 8, (120, 120, 120))
+    p.fill(width // 5, height - 6, width - width // 5, height - 4, (120, 120, 120))
     lights = [(0, 170, 0), (0, 120, 200), (200, 120, 0), (150, 0, 150)]
-    p.fill(10, 26, 16, 32, lights[variant % 4])
+    p.fill(6, top + 5, 11, top + 10, lights[variant % 4])
     for i in range(variant % 6):
-        p.fill(20 + 6 * i, 26, 24 + 6 * i, 30, (80, 80, 80))
+        p.fill(14 + 5 * i, top + 5, 17 + 5 * i, top + 8, (80, 80, 80))
     return p
 
 
@@ -86,17 +89,19 @@ def path(width, height, direction):
     p = Picture(width, height)
     blue = (40, 80, 220)
     mid_y, mid_x = height // 2, width // 2
+    # The arrow's head as large as the picture lets it be.
+    head = min(8, min(width, height) // 2)
     if direction in ("right", "left"):
-        p.fill(4, mid_y - 2, width - 4, mid_y + 2, blue)
+        p.fill(4, mid_y - 1, width - 4, mid_y + 1, blue)
         tip = width - 6 if direction == "right" else 5
         step = -1 if direction == "right" else 1
-        for i in range(8):
+        for i in range(head):
             p.fill(tip + step * i, mid_y - i, tip + step * i + 1, mid_y + i + 1, blue)
     else:
-        p.fill(mid_x - 2, 2, mid_x + 2, height - 2, blue)
+        p.fill(mid_x - 1, 2, mid_x + 1, height - 2, blue)
         tip = height - 3 if direction == "down" else 2
         step = -1 if direction == "down" else 1
-        for i in range(8):
+        for i in range(head):
             p.fill(mid_x - i, tip + step * i, mid_x + i + 1, tip + step * i + 1, blue)
     return p
 

@@ -36,27 +36,50 @@ PreviewLayout LayoutOf(PreviewPage& page, const RECT& client) {
 // A drawing's pixel lands one to the right and one down in the control.
 COLORREF Drawn(const Rendered& r, int x, int y) { return r.At(x + 1, y + 1); }
 
-TEST(PreviewDrawing, PrinterPictureSitsBelowTheCentre) {
-    // 100 x 60 in 200 x 150: (50, 75). The caption lines cover its left
-    // part; the body's frame ends at (95, 18) of the picture.
-    PreviewPage small;
-    const Rendered r = Render(small, k200x150);
-    ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(Drawn(r, 50 + 95, 75 + 18), RGB(90, 90, 90));
-    EXPECT_EQ(Drawn(r, 50 + 96, 75 + 18), kWhite);
-    EXPECT_EQ(Drawn(r, 50 + 95, 75 + 17), kWhite);
-    // In 200 x 300 at (50, 150), clear of the captions: frame, paper slot,
-    // body, and the paper path's arrow ANDed into the bottom-right corner.
+// The top of the caption lines in a control of the height: five lines of
+// the caption font stacked upward from 5 pixels above its bottom, 5 apart.
+int CaptionTop(PreviewPage& page, int height) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreatePreviewFont(dc, &page.context);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return height - 5 - 5 * static_cast<int>(metrics.tmHeight) - 4 * 5;
+}
+
+constexpr COLORREF kPrinterFrame = RGB(90, 90, 90), kPrinterBody = RGB(200, 200, 200);
+
+TEST(PreviewDrawing, PrinterPictureSitsBelowTheCentreAboveTheCaptions) {
+    // 80 x 28 in 200 x 300: (60, 166), clear of the captions: frame, paper
+    // slot, body, and the paper path's arrow ANDed into the bottom-right
+    // corner.
     PreviewPage tall({}, 200, 300);
+    ASSERT_LE(166 + 28 + 5, CaptionTop(tall, 300));
     const Rendered t = Render(tall, k200x300);
     ASSERT_EQ(t.result, 1);
-    EXPECT_EQ(Drawn(t, 50 + 4, 150 + 18), RGB(90, 90, 90));
-    EXPECT_EQ(Drawn(t, 50 + 3, 150 + 18), kWhite);
-    EXPECT_EQ(Drawn(t, 50 + 50, 150 + 16), RGB(60, 60, 60));
-    EXPECT_EQ(Drawn(t, 50 + 50, 150 + 30), RGB(200, 200, 200));
-    const COLORREF arrow = Drawn(t, 50 + 60 + 20, 150 + 36 + 12);
+    EXPECT_EQ(Drawn(t, 60 + 2, 166 + 15), kPrinterFrame);
+    EXPECT_EQ(Drawn(t, 60 + 1, 166 + 15), kWhite);
+    EXPECT_EQ(Drawn(t, 60 + 40, 166 + 3), RGB(60, 60, 60));
+    EXPECT_EQ(Drawn(t, 60 + 40, 166 + 15), kPrinterBody);
+    const COLORREF arrow = Drawn(t, 60 + 52 + 14, 166 + 14 + 7);
     EXPECT_GT(GetBValue(arrow), 150);
     EXPECT_LT(GetRValue(arrow), 100);
+    // In 200 x 150 the centre's place would reach into the captions: the
+    // picture ends 5 pixels above them, and none of it is among them.
+    PreviewPage small;
+    const int top = CaptionTop(small, 150) - 5 - 28;
+    const Rendered r = Render(small, k200x150);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(Drawn(r, 60 + 2, top + 15), kPrinterFrame);
+    EXPECT_EQ(Drawn(r, 60 + 40, top + 26), kPrinterFrame) << "its bottom edge";
+    for (int y = top + 28; y < 150 - 2; ++y)
+        for (int x : {60 + 2, 60 + 77}) {
+            const COLORREF seen = Drawn(r, x, y);
+            EXPECT_TRUE(seen != kPrinterFrame && seen != kPrinterBody) << x << ", " << y;
+        }
 }
 
 TEST(PreviewDrawing, PrinterPictureWithoutItsPathInBorderlessPrinting) {
@@ -64,7 +87,7 @@ TEST(PreviewDrawing, PrinterPictureWithoutItsPathInBorderlessPrinting) {
     const Rendered r = Render(page, k200x300);
     ASSERT_EQ(r.result, 1);
     // Picture 10017 has no path laid over it: body grey where the arrow was.
-    EXPECT_EQ(Drawn(r, 50 + 60 + 20, 150 + 36 + 12), RGB(200, 200, 200));
+    EXPECT_EQ(Drawn(r, 60 + 52 + 14, 166 + 14 + 7), kPrinterBody);
 }
 
 TEST(PreviewDrawing, ShadowFallsFourPixelsRightAndDown) {
@@ -89,10 +112,10 @@ bool RowHas(const Rendered& r, int y, int left, int right, COLORREF colour) {
 }
 
 TEST(PreviewDrawing, FramesOfThePrintableAreaAndTheCells) {
-    PreviewPage page([](CDevMode& d) { d.SetMultiPageWord(2); });
-    const Rendered r = Render(page, k200x150);
+    PreviewPage page([](CDevMode& d) { d.SetMultiPageWord(2); }, 200, 300);
+    const Rendered r = Render(page, k200x300);
     ASSERT_EQ(r.result, 1);
-    const PreviewLayout layout = LayoutOf(page, k200x150);
+    const PreviewLayout layout = LayoutOf(page, k200x300);
     const RECT& p = layout.printable[0][0];
     EXPECT_TRUE(RowHas(r, p.top, p.left + 2, p.right - 2, RGB(0x50, 0x50, 0x50))) << "dotted printable frame";
     const RECT& cell = layout.cells[0];
@@ -323,7 +346,7 @@ TEST(PreviewDrawing, MissingPicturesLeaveTheirPlaceEmpty) {
     const Rendered r = Render(page, k200x150);
     ASSERT_EQ(r.result, 1);
     // No printer: white where its body would be; the sheet is still drawn.
-    EXPECT_EQ(Drawn(r, 50 + 50, 75 + 30), kWhite);
+    EXPECT_EQ(Drawn(r, 60 + 40, CaptionTop(page, 150) - 5 - 28 + 15), kWhite);
     const RECT sheet = LayoutOf(page, k200x150).pages[0][0];
     EXPECT_EQ(Drawn(r, sheet.right + 2, sheet.top + 30), kShadow);
 }
@@ -490,8 +513,8 @@ TEST(PreviewPictures, PaletteBitmapOnlyForPicturesOf256Colours) {
     ASSERT_NE(bitmap, nullptr);
     BITMAP info{};
     GetObjectW(bitmap, sizeof info, &info);
-    EXPECT_EQ(info.bmWidth, 100);
-    EXPECT_EQ(info.bmHeight, 60);
+    EXPECT_EQ(info.bmWidth, 80);
+    EXPECT_EQ(info.bmHeight, 28);
     DeleteObject(bitmap);
     HPALETTE kept = page.shared.illustrationPalette;
     EXPECT_NE(kept, nullptr);
