@@ -103,8 +103,6 @@ std::vector<std::wstring> Components(const std::wstring& path) {
     return parts;
 }
 
-}  // namespace
-
 TEST_F(JobFolder, TreeShowsThePathThenItsOpenSubfolders) {
     MaintSheet sheet;
     const std::wstring current = root + L"\\b\\abc\\b";
@@ -405,3 +403,5 @@ TEST_F(JobFolder, ListsDrawTheirPicturesTransparently) {
         DeleteDC(dc);
     }, IDCANCEL);
 }
+
+}  // namespace

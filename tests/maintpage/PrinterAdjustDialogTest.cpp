@@ -83,8 +83,6 @@ std::vector<BYTE> HeadRecord(const std::wstring& printer) { return PrinterBytes(
 
 INT32 RecordValue(const std::vector<BYTE>& record, size_t at) { return PeekAt<INT32>(record, at); }
 
-}  // namespace
-
 TEST_F(Adjust, ValuesTheSimulatedPrinterReports) {
     MaintSheet sheet;
     StatusProgramScript program(sheet.printer(), kReply);
@@ -360,3 +358,5 @@ TEST_F(Adjust, StoredValuesAndRepliesOfAnyShape) {
         }
     });
 }
+
+}  // namespace

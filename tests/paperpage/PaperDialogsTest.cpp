@@ -504,7 +504,9 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
         EXPECT_EQ(RunPaperDialog(sheet, Dlg2280Proc, kSourceSettingsTemplate), c.result);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(data.GetMarginChoice(), c.value);
-        if (c.result == 0) EXPECT_EQ(RecordOf(data), before);
+        if (c.result == 0) {
+            EXPECT_EQ(RecordOf(data), before);
+        }
         EXPECT_EQ(sheet.shared.layoutSnapshot, nullptr);
     }
 }
