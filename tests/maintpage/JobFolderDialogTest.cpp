@@ -64,7 +64,7 @@ protected:
             dialog.Press(close);
         });
         for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
-        const INT_PTR result = RunMaintDialog(sheet, Dlg2500Proc, kJobFolderTemplate);
+        const INT_PTR result = sheet.RunDialog(Dlg2500Proc, kJobFolderTemplate);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         return result;
     }

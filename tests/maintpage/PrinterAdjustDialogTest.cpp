@@ -59,7 +59,7 @@ protected:
             dialog.Press(close);
         });
         for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
-        const INT_PTR result = RunMaintDialog(sheet, PrinterSettingsDlgProc, kPrinterAdjustTemplate);
+        const INT_PTR result = sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         return result;
     }
@@ -282,7 +282,7 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
             EXPECT_TRUE(IsWindowVisible(dialog.window)) << "OK did not end the dialog";
             dialog.Press(kAdjustCancel);
         });
-        EXPECT_EQ(RunMaintDialog(sheet, PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
+        EXPECT_EQ(sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
 }
