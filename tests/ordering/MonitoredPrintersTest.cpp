@@ -40,7 +40,7 @@ std::wstring UserText(const std::wstring& key, const wchar_t* name) {
 
 // The printer's stored settings record, whole; empty when it has none.
 std::vector<BYTE> StoredRecord(const wchar_t* printer) {
-    const std::vector<BYTE> block = OrderingPrinter::Information(printer);
+    const std::vector<BYTE> block = PrinterInformation(printer);
     if (block.empty()) return {};
     const auto* record = reinterpret_cast<const BYTE*>(reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pDevMode);
     if (!record) return {};
@@ -57,7 +57,7 @@ short StoredCopies(const wchar_t* printer) {
 
 // The printer's stored settings record replaced; true when stored.
 bool StoreRecord(const wchar_t* printer, std::vector<BYTE> record) {
-    return OrderingPrinter::EditInformation(
+    return EditPrinterInformation(
         printer, [&](PRINTER_INFO_2W& info) { info.pDevMode = reinterpret_cast<DEVMODEW*>(record.data()); });
 }
 
