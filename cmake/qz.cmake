@@ -322,8 +322,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_unity_batches)
 # scripts/check-unity puts each target's files in batches of at most
 # QZ_UNITY_BATCH files, in their order but keeping apart two files of which
 # one declares file-locally a name that the other declares or means
-# otherwise: in one batch the first would clash with the second or hide
-# its name without a word. Before a target compiles, the same script
+# otherwise, or defines a macro whose name the other spells: in one batch
+# the first would clash with the second or hide or rewrite its name
+# without a word. Before a target compiles, the same script
 # checks each batch again, in case a file changed since; a clash then
 # fails the build and the next build makes new batches. Files that no
 # batch holds (C sources) are compiled alone.

@@ -51,8 +51,6 @@ void AddEntry(HWND list, const wchar_t* text, LPARAM data) {
     if (at >= 0) SendMessageW(list, CB_SETITEMDATA, at, data);
 }
 
-void Check(HWND window, int id, bool on) { CheckDlgButton(window, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void Enable(HWND window, int id, bool on) { EnableWindow(GetDlgItem(window, id), on); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "DialogControls.h"
 #include "base/StringHelpers.h"
 #include "driverentry/PrinterState.h"
 #include "settings/Data.h"
@@ -39,8 +40,6 @@ void Send(HWND page, int control, int command, const void* record) {
     SendDlgItemMessageW(page, control, WM_USER, static_cast<WPARAM>(command),
                         reinterpret_cast<LPARAM>(record));
 }
-
-void Enable(HWND page, int control, BOOL on) { EnableWindow(GetDlgItem(page, control), on); }
 
 // The level record from the state's ink level bytes; false without ink data.
 bool LevelRecord(const CPrinterState* state, InkMeterRequest& record, int* count) {

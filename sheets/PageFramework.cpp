@@ -169,6 +169,12 @@ void ReleasePageData(PageContext* context) {
     FreeSharedBlocks(context->shared);
 }
 
+void CancelPageChanges(PageContext* context) {
+    if (context == nullptr || context->shared == nullptr || context->settings == nullptr) return;
+    if (context->shared->devModeSnapshot) context->settings->SetWholeDevMode(context->shared->devModeSnapshot);
+    ReleasePageData(context);
+}
+
 void ReleaseSharedPageData(PageSharedData* shared) {
     if (shared == nullptr) return;
     FreeSharedBlocks(shared);
@@ -274,12 +280,6 @@ int ShowTableMessage(HWND owner, PageContext* context, int number) {
     LoadText(context, static_cast<int>(row.text), text, kMessageTextChars);
     LoadText(context, static_cast<int>(row.caption), caption, kMessageCaptionChars);
     return MessageBoxW(owner, text, caption, row.style);
-}
-
-void ShowControl(HWND window, int controlId, BOOL show) {
-    HWND control = GetDlgItem(window, controlId);
-    EnableWindow(control, show);
-    ShowWindow(control, show ? SW_SHOW : SW_HIDE);
 }
 
 void LockControlsWithoutPermission(HWND page, PageContext* context, const int (*ranges)[2], size_t count) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "DialogControls.h"
 #include "HelpLink.h"
 #include "PageContext.h"
 
@@ -35,9 +36,12 @@ void FreeGlobalBlock(BYTE** block);
 // After apply or cancel: what the pages hold in the shared data, but for
 // their tooltips (the sheet may stay open after an apply).
 void ReleasePageData(PageContext* context);
-// The same without a settings object, and the thread's tooltips, for the
-// sheet's end: safe to call again, and when the pages never saw apply or
-// cancel.
+// A page's cancel (PSN_RESET): the settings take back the sheet's snapshot,
+// when there is one, and the pages' data is released.
+void CancelPageChanges(PageContext* context);
+// The same as ReleasePageData without a settings object, and the thread's
+// tooltips, for the sheet's end: safe to call again, and when the pages
+// never saw apply or cancel.
 void ReleaseSharedPageData(PageSharedData* shared);
 // The end of a page's apply: the sheet's snapshot and the session's record
 // take the settings' record, the common property-sheet library gets the
@@ -49,7 +53,6 @@ void ShowPageContextHelp(HWND window, HWND target, UINT command, const HelpTopic
 int ShowDriverMessage(HWND owner, PageContext* context, UINT style, int kind);
 int ShowTableMessage(HWND owner, PageContext* context, int number);
 int PaperCaptionId(CData* settings);
-void ShowControl(HWND window, int controlId, BOOL show);
 // At WM_PAINT: a caller without permission to change the settings sees
 // every control of the ranges {first, last} disabled (ids the page lacks
 // are passed over).

@@ -63,6 +63,10 @@ bool CopyField(BYTE*& field, int& fieldLength, const BYTE* bytes, int length) {
     return true;
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: the shared record, a class with linkage,
+// holds them.
 struct PacketNode {
     CVqCmdPacket packet;
     PacketNode* next = nullptr;
@@ -99,8 +103,6 @@ private:
     PacketNode* m_tail = nullptr;
     int m_count = 0;
 };
-
-}  // namespace
 
 bool CVqCmdPacket::SetRequest(const BYTE* bytes, int length) { return CopyField(m_request, m_requestLength, bytes, length); }
 

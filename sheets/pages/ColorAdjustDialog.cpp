@@ -27,11 +27,6 @@ void ClearLoadedMarker(PageContext* context) {
     context->shared->loadedSettingNumber = 0;
 }
 
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void Enable(HWND dialog, int id, bool on) {
-    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on);
-}
 void Show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
 void Repaint(HWND dialog, int id) {
     if (HWND control = GetDlgItem(dialog, id)) InvalidateRect(control, nullptr, TRUE);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "sheets/ColorLists.h"
+#include "sheets/DialogControls.h"
 #include "sheets/PageContext.h"
 
 class CData;
@@ -113,9 +114,6 @@ enum class SliderState { kOn, kOff, kFirstTwo };
 
 CData* DataOf(PageContext* context);
 void ClearLoadedMarker(PageContext* context);
-bool Checked(HWND dialog, int id);
-void Check(HWND dialog, int id, bool on);
-void Enable(HWND dialog, int id, bool on);
 void Show(HWND dialog, int id, bool on);
 void Repaint(HWND dialog, int id);
 LPARAM SelectedData(HWND dialog, int listId);

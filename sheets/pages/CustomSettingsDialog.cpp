@@ -46,8 +46,6 @@ int SettingCount(CData* data) {
     return data->GetSettingCount(&value) ? value : 0;
 }
 
-void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
-
 HWND ListOf(HWND dialog) { return GetDlgItem(dialog, kList); }
 
 // The list may allow one selection or several; either way the dialog asks

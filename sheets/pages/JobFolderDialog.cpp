@@ -39,12 +39,6 @@ constexpr int kMonitoringOffMessage = 36;
 constexpr UINT kNotStoredCaption = 2515;
 constexpr UINT kNotStoredText = 5040;
 
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void Enable(HWND dialog, int id, bool on) {
-    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
-}
-
 std::wstring ItemText(HWND list, int index, bool combo) {
     const LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length < 0) return L"";

@@ -26,9 +26,6 @@ constexpr int kPosterControls[] = {kPoster2x2, kPoster3x3, kPoster4x4, kPosterOp
 constexpr int kNameChars = MAX_PATH;
 constexpr int kUserPaperNameChars = 32;
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void Enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
 template <size_t N>
 void ShowAll(HWND page, const int (&ids)[N], bool show) {
     for (int id : ids) ShowControl(page, id, show ? TRUE : FALSE);

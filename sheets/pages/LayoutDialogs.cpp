@@ -22,8 +22,6 @@ constexpr HelpTopicRow kPageOrderTopics[] = {{2450, 1536}, {2451, 1541}, {2452, 
 constexpr int kFrameWidth = 2;
 constexpr int kFocusInset = 4;
 
-void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
-
 int TextNumber(HWND dialog, int id) {
     BOOL translated = FALSE;
     const int value = static_cast<int>(GetDlgItemInt(dialog, id, &translated, TRUE));

@@ -96,10 +96,7 @@ void LayoutPageNotify(HWND page, PageContext* context, const NMHDR* notification
     switch (notification->code) {
         case PSN_SETACTIVE: LayoutPageRefresh(page, context); break;
         case PSN_APPLY: ApplyLayoutPage(page, context); break;
-        case PSN_RESET:
-            if (shared->devModeSnapshot) context->settings->SetWholeDevMode(shared->devModeSnapshot);
-            ReleasePageData(context);
-            break;
+        case PSN_RESET: CancelPageChanges(context); break;
         case PSN_HELP: ShowPageHelp(page, context, kLayoutPageTopic); break;
         default: break;
     }

@@ -45,8 +45,6 @@ constexpr COLORREF kRollCutTransparent = 0xC6C3C6;
 constexpr DWORD kKeepSettingsItem = 0x3000000;
 constexpr int kIllustrationPalette = 9500;
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-
 int MediaKindForMode(int mode) {
     switch (mode) {
         case kModeWordQuality: return 0;
@@ -164,10 +162,7 @@ void MainPageNotify(HWND page, PageContext* context, const NMHDR* notification) 
             MainPageApply(page, context);
             ReleasePageData(context);
             break;
-        case PSN_RESET:
-            if (context->shared->devModeSnapshot) data->SetWholeDevMode(context->shared->devModeSnapshot);
-            ReleasePageData(context);
-            break;
+        case PSN_RESET: CancelPageChanges(context); break;
         case PSN_HELP: ShowPageHelp(page, context, kMainPageTopic); break;
         default: break;
     }

@@ -49,10 +49,6 @@ constexpr wchar_t kDownloadProgram[] = L"DOWN_EXE";
 constexpr wchar_t kDownloadLibrary[] = L"DOWN_DLL";
 constexpr int kToolCommandChars = MAX_PATH;
 
-void Enable(HWND page, int id, bool on) {
-    if (HWND control = GetDlgItem(page, id)) EnableWindow(control, on ? TRUE : FALSE);
-}
-
 void EnableRow(HWND page, int button, bool on, bool withNote) {
     Enable(page, button, on);
     Enable(page, MaintenanceLabels(button, 0), on);
@@ -311,11 +307,7 @@ INT_PTR CALLBACK MaintenancePageDlgProc(HWND page, UINT message, WPARAM wParam, 
                     MaintenancePageApply(page, context);
                     ReleasePageData(context);
                     break;
-                case PSN_RESET:
-                    if (context->shared->devModeSnapshot)
-                        context->settings->SetWholeDevMode(context->shared->devModeSnapshot);
-                    ReleasePageData(context);
-                    break;
+                case PSN_RESET: CancelPageChanges(context); break;
                 case PSN_HELP: ShowPageHelp(page, context, kMaintenancePageTopic); break;
                 default: break;
             }

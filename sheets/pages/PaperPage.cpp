@@ -345,11 +345,7 @@ INT_PTR CALLBACK PaperPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM
                 case PSN_APPLY:
                     if (PaperPageApply(page, context) == 0) ReleasePageData(context);
                     break;
-                case PSN_RESET:
-                    if (context->shared->devModeSnapshot)
-                        context->settings->SetWholeDevMode(context->shared->devModeSnapshot);
-                    ReleasePageData(context);
-                    break;
+                case PSN_RESET: CancelPageChanges(context); break;
                 case PSN_HELP: ShowPageHelp(page, context, kPaperPageTopic); break;
                 case UDN_DELTAPOS:
                     // The arrows step the copies themselves; the control keeps no count.

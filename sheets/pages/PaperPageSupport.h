@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "settings/Data.h"
+#include "sheets/DialogControls.h"
 #include "sheets/PageContext.h"
 
 namespace paperpage {
@@ -21,9 +22,6 @@ inline bool SourceA(CData* data, DWORD mask) { return data->TestSourceFlagsA(dat
 inline bool SourceB(CData* data, DWORD mask) { return data->TestSourceFlagsB(data->GetSourceTableIndex(), mask) != 0; }
 inline bool SourceAt(CData* data, int index, DWORD mask) { return data->TestSourceFlagsA(index, mask) != 0; }
 
-inline bool Checked(HWND window, int id) { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
-inline void Check(HWND window, int id, bool on) { CheckDlgButton(window, id, on ? BST_CHECKED : BST_UNCHECKED); }
-inline void Enable(HWND window, int id, bool on) { EnableWindow(GetDlgItem(window, id), on ? TRUE : FALSE); }
 inline void Show(HWND window, int id, bool on) { ShowWindow(GetDlgItem(window, id), on ? SW_SHOW : SW_HIDE); }
 // Whether the control is meant to be seen, whether or not its window is.
 inline bool HasVisibleStyle(HWND window, int id) {

@@ -25,8 +25,6 @@ constexpr COLORREF kNumber = 0xFF0000;
 constexpr COLORREF kGuide = 0xA0A0A0;
 constexpr int kInset = 5;
 
-void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 bool Has(CData* data, DWORD bits) { return (data->GetPosterFlags() & bits) != 0; }
 
 void RepaintPicture(HWND dialog) { InvalidateRect(GetDlgItem(dialog, kPosterPicture), nullptr, FALSE); }

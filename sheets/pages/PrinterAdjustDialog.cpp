@@ -49,14 +49,9 @@ constexpr int kPlatenMessage = 26;
 constexpr size_t kValidAt = 0, kCountAt = 4, kFirstRowAt = 8, kClearedAt = 48, kClearedBytes = 16, kSecondRowAt = 72;
 constexpr size_t kInfoBytes = 8;
 
-void Enable(HWND dialog, int id, bool on) {
-    if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on ? TRUE : FALSE);
-}
 void Hide(HWND dialog, int id) {
     if (HWND control = GetDlgItem(dialog, id)) ShowWindow(control, SW_HIDE);
 }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 void Limit(HWND dialog, int id, int chars) { SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, static_cast<WPARAM>(chars), 0); }
 void SetValue(HWND dialog, int id, int value) { SetDlgItemInt(dialog, id, static_cast<UINT>(value), TRUE); }
 

@@ -176,12 +176,9 @@ void FreshUserFile::AddPaper(const wchar_t* name, short unit, int width, int len
 
 std::vector<BYTE> StoredDefault(const std::wstring& printer) {
     std::vector<BYTE> record;
-    HANDLE handle = HandleOf(printer);
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed ? needed : 1);
-    if (!GetPrinterW(handle, 2, block.data(), needed, &needed)) return record;
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    const std::vector<BYTE> block = PrinterInformation(printer);
+    if (block.empty()) return record;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
     if (info->pDevMode == nullptr) return record;
     const BYTE* from = reinterpret_cast<const BYTE*>(info->pDevMode);
     size_t size = info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;

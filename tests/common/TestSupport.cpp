@@ -278,14 +278,33 @@ bool SystemStandinPlaced(const wchar_t* fileName) {
     return !built.empty() && ReadFileBytes(std::wstring(system) + L"\\" + fileName) == built;
 }
 
+namespace {
+
+// The level-2 block of an open printer; empty when it cannot be read.
+std::vector<BYTE> InformationOf(HANDLE handle) {
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    if (!needed || !GetPrinterW(handle, 2, block.data(), needed, &needed)) block.clear();
+    return block;
+}
+
+}  // namespace
+
+std::vector<BYTE> PrinterInformation(const std::wstring& printer) {
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr)) return {};
+    std::vector<BYTE> block = InformationOf(handle);
+    ClosePrinter(handle);
+    return block;
+}
+
 bool EditPrinterInformation(const std::wstring& printer, const std::function<void(PRINTER_INFO_2W&)>& edit) {
     HANDLE handle = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &all)) return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
+    std::vector<BYTE> block = InformationOf(handle);
+    bool done = !block.empty();
     if (done) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
         info->pSecurityDescriptor = nullptr;

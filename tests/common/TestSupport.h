@@ -157,6 +157,9 @@ std::vector<BYTE> TakeArgumentFile(const std::wstring& command, const std::wstri
 // (WINEDLLOVERRIDES) chooses.
 bool SystemStandinPlaced(const wchar_t* fileName);
 
+// The printer's information (level 2) as the spooler gives it; empty when
+// it cannot be read.
+std::vector<BYTE> PrinterInformation(const std::wstring& printer);
 // The printer's information read, changed by `edit` and stored back with
 // full access (its security left as it is); true when stored.
 bool EditPrinterInformation(const std::wstring& printer, const std::function<void(PRINTER_INFO_2W&)>& edit);

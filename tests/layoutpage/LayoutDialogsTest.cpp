@@ -29,7 +29,7 @@ INT_PTR OnDialog(LayoutSheet& sheet, DLGPROC procedure, int templateId, const st
         step(dialog.window);
         dialog.Press(close);
     });
-    const INT_PTR result = RunLayoutDialog(sheet, procedure, templateId);
+    const INT_PTR result = sheet.RunDialog(procedure, templateId);
     EXPECT_TRUE(driver.Done()) << driver.Report();
     return result;
 }

@@ -1,42 +1,12 @@
 #include "LayoutSheetSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <commctrl.h>
-#include <prsht.h>
-
-#include <cstring>
 #include <utility>
 
-#include "SheetTestSupport.h"
-#include "base/ShellSeams.h"
-#include "sheets/PageFramework.h"
 #include "sheets/pages/LayoutPage.h"
-#include "statusui/controls/ControlLibrary.h"
 
 namespace {
 
-LayoutSheet* g_sheet = nullptr;
-
-LONG_PTR CALLBACK RecordCall(HANDLE, UINT function, LPARAM first, LPARAM second) {
-    if (g_sheet) g_sheet->calls.push_back({function, first, second});
-    return 1;
-}
-
-void RegisterControls() {
-    static const bool registered = [] {
-        EnsureCommonControls(ICC_WIN95_CLASSES);
-        DriverControls::RegisterInkMeterClasses(DemoResources());
-        return true;
-    }();
-    (void)registered;
-}
-
-bool IsList(HWND control) {
-    wchar_t type[32] = {};
-    GetClassNameW(control, type, 32);
-    return lstrcmpiW(type, L"ListBox") == 0;
-}
+const SheetPage kLayoutPage{kLayoutPageTemplate, LayoutPageDlgProc, 2, L"Layout page"};
 
 }  // namespace
 
@@ -64,51 +34,9 @@ void FreshWatermarks::Clear() const {
 }
 
 LayoutSheet::LayoutSheet(const std::wstring& model, const std::function<void(CDevMode&)>& adjust)
-    : watermarks(model), settings(SettingsFor(model, adjust)) {
-    Prepare();
-}
+    : LayoutWatermarks(model), OnePageSheet(kLayoutPage, SettingsFor(model, adjust)) {}
 
-LayoutSheet::LayoutSheet(Settings own) : settings(std::move(own)) { Prepare(); }
-
-void LayoutSheet::Prepare() {
-    RegisterControls();
-    shared.resourceModule = DemoResources();
-    session.permission = 1;
-    session.settings = settings.data.get();
-    session.resourceLibrary = shared.resourceModule;
-    session.pfnComPropSheet = RecordCall;
-    session.pageHandles[2] = reinterpret_cast<HANDLE>(0x902);
-    std::memcpy(session.devMode, settings.record.data(), kDevModeSnapshotBytes);
-    context = {settings.data.get(), &shared, &session, nullptr};
-    g_sheet = this;
-}
-
-LayoutSheet::~LayoutSheet() {
-    ReleaseSharedPageData(&shared);
-    if (g_sheet == this) g_sheet = nullptr;
-}
-
-INT_PTR LayoutSheet::Run(ModalDriver& driver) {
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.hInstance = shared.resourceModule;
-    page.pszTemplate = MAKEINTRESOURCEW(kLayoutPageTemplate);
-    page.pfnDlgProc = LayoutPageDlgProc;
-    page.lParam = reinterpret_cast<LPARAM>(&context);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.pszCaption = L"Layout page";
-    header.nPages = 1;
-    header.ppsp = &page;
-    const INT_PTR result = PropertySheetW(&header);
-    EXPECT_TRUE(driver.Done()) << driver.Report();
-    return result;
-}
-
-INT_PTR RunLayoutDialog(LayoutSheet& sheet, DLGPROC procedure, int templateId) {
-    return RunDialogOverPage(&sheet.context, procedure, templateId);
-}
+LayoutSheet::LayoutSheet(Settings own) : OnePageSheet(kLayoutPage, std::move(own)) {}
 
 WatermarkScript::WatermarkScript(const std::string& text) {
     wchar_t folder[MAX_PATH], file[MAX_PATH];
@@ -124,67 +52,9 @@ WatermarkScript::~WatermarkScript() {
     DeleteFileW(m_path.c_str());
 }
 
-void Choose(HWND window, int listId, int index) {
-    HWND list = GetDlgItem(window, listId);
-    const bool isList = IsList(list);
-    SendMessageW(list, isList ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(listId, isList ? LBN_SELCHANGE : CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(list));
-}
-
-void Click(HWND window, int buttonId) { SendMessageW(GetDlgItem(window, buttonId), BM_CLICK, 0, 0); }
-
-void TypeText(HWND window, int editId, const wchar_t* text) {
-    HWND edit = GetDlgItem(window, editId);
-    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    for (const wchar_t* c = text; *c; ++c) SendMessageW(edit, WM_CHAR, *c, 1);
-}
-
-void LeaveEdit(HWND window, int editId) {
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(editId, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(window, editId)));
-}
-
 void Spin(HWND window, int scrollId, int code) {
     SendMessageW(window, WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(window, scrollId)));
 }
-
-std::vector<std::wstring> Entries(HWND window, int listId) {
-    HWND list = GetDlgItem(window, listId);
-    const bool isList = IsList(list);
-    std::vector<std::wstring> texts;
-    const LRESULT count = SendMessageW(list, isList ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[260] = {};
-        SendMessageW(list, isList ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.emplace_back(text);
-    }
-    return texts;
-}
-
-std::vector<LPARAM> ItemData(HWND window, int listId) {
-    HWND list = GetDlgItem(window, listId);
-    const bool isList = IsList(list);
-    std::vector<LPARAM> data;
-    const LRESULT count = SendMessageW(list, isList ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i)
-        data.push_back(SendMessageW(list, isList ? LB_GETITEMDATA : CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
-    return data;
-}
-
-int Selection(HWND window, int listId) {
-    HWND list = GetDlgItem(window, listId);
-    return static_cast<int>(SendMessageW(list, IsList(list) ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
-}
-
-std::wstring Text(HWND window, int id) {
-    wchar_t text[260] = {};
-    GetDlgItemTextW(window, id, text, 260);
-    return text;
-}
-
-bool IsChecked(HWND window, int id) { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
-bool IsEnabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
-bool IsShown(HWND window, int id) { return (GetWindowLongW(GetDlgItem(window, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 
 bool SeparatorDrawn(HWND page, int listId, int item) {
     HDC screen = GetDC(nullptr);
@@ -211,11 +81,6 @@ bool SeparatorDrawn(HWND page, int listId, int item) {
     ReleaseDC(nullptr, screen);
     // A dotted line colours every other pixel of the row.
     return black > 30;
-}
-
-std::vector<BYTE> RecordOf(CData& data) {
-    const auto* bytes = reinterpret_cast<const BYTE*>(data.GetWholeDevMode());
-    return std::vector<BYTE>(bytes, bytes + kDevModeSnapshotBytes);
 }
 
 std::vector<BYTE> BitmapFile(int width, int height, int bits, bool core) {

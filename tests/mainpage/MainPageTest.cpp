@@ -61,7 +61,9 @@ TEST(MainPage, StartsInTheRecordsModeAndColour) {
         EXPECT_EQ(host.Checked(kMonoRadio), c.color != DMCOLOR_COLOR);
         EXPECT_EQ(host.Enabled(kModeStoredList), c.color == DMCOLOR_COLOR) << "a third mode needs colour";
         EXPECT_EQ(host.Selected(kMediaList), L"Plain Paper");
-        if (c.list) EXPECT_EQ(host.Selected(kSettingsList), c.list);
+        if (c.list) {
+            EXPECT_EQ(host.Selected(kSettingsList), c.list);
+        }
         EXPECT_EQ(host.shared.keepSettings, 0);
         EXPECT_NE(host.shared.devModeSnapshot, nullptr);
         EXPECT_FALSE(host.Text(kModelCaption).empty());

@@ -85,7 +85,9 @@ void PageHost::Show() {
 }
 
 PageHost::~PageHost() {
-    if (m_guard) EXPECT_TRUE(m_guard->Done()) << m_guard->Report();
+    if (m_guard) {
+        EXPECT_TRUE(m_guard->Done()) << m_guard->Report();
+    }
     m_guard.reset();
     if (sheet) DestroyWindow(sheet);
     ReleaseSharedPageData(&shared);

@@ -70,7 +70,7 @@ protected:
             dialog.Press(close);
         });
         for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
-        const INT_PTR result = RunMaintDialog(sheet, JobFolderDlgProc, kJobFolderTemplate);
+        const INT_PTR result = sheet.RunDialog(JobFolderDlgProc, kJobFolderTemplate);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(CurrentDirectory(), before) << "the process's current directory after the dialog";
         return result;
@@ -119,8 +119,6 @@ std::vector<std::wstring> Components(const std::wstring& path) {
     }
     return parts;
 }
-
-}  // namespace
 
 TEST_F(JobFolder, TreeShowsThePathThenItsOpenSubfolders) {
     MaintSheet sheet;
@@ -483,3 +481,5 @@ TEST_F(JobFolder, ListsDrawTheirPicturesTransparently) {
         DeleteDC(dc);
     }, IDCANCEL);
 }
+
+}  // namespace

@@ -2,39 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-#include <prsht.h>
 #include <winspool.h>
 
-#include <cstring>
 #include <utility>
 
-#include "SheetTestSupport.h"
-#include "base/ShellSeams.h"
-#include "sheets/PageFramework.h"
 #include "sheets/pages/MaintenancePage.h"
-#include "statusui/controls/ControlLibrary.h"
-#include "tests/common/modal/TestSheet.h"
 
 namespace {
 
-MaintSheet* g_sheet = nullptr;
+const SheetPage kMaintenancePage{kMaintenancePageTemplate, MaintenancePageDlgProc, 3, L"Maintenance page"};
 constexpr wchar_t kPrinterBase[] = L"SOFTWARE\\VEXOR\\PRINTER\\";
 constexpr wchar_t kStatusDone[] = L"QzMaintStatusDone";
-
-LONG_PTR CALLBACK RecordCall(HANDLE, UINT function, LPARAM first, LPARAM second) {
-    if (g_sheet) g_sheet->calls.push_back({function, first, second});
-    return 1;
-}
-
-void RegisterControls() {
-    static const bool registered = [] {
-        EnsureCommonControls(ICC_WIN95_CLASSES);
-        DriverControls::RegisterInkMeterClasses(DemoResources());
-        return true;
-    }();
-    (void)registered;
-}
 
 std::wstring CommaName(const std::wstring& name) {
     std::wstring out = name;
@@ -114,28 +92,13 @@ std::wstring MaintPrinter(const std::wstring& name, const std::wstring& modelFil
 }
 
 MaintSheet::MaintSheet(const std::wstring& model, const std::function<void(CDevMode&)>& adjust)
-    : settings(SettingsFor(model, adjust)) {
-    Prepare();
-}
-
-MaintSheet::MaintSheet(Settings own) : settings(std::move(own)) { Prepare(); }
-
-const wchar_t* MaintSheet::printer() const { return settings.data->GetPrinterName(); }
-
-void MaintSheet::Prepare() {
-    RegisterControls();
-    shared.resourceModule = DemoResources();
-    session.permission = 1;
-    session.settings = settings.data.get();
-    session.resourceLibrary = shared.resourceModule;
-    session.pfnComPropSheet = RecordCall;
-    session.pageHandles[3] = reinterpret_cast<HANDLE>(0x903);
-    std::memcpy(session.devMode, settings.record.data(), kDevModeSnapshotBytes);
-    context = {settings.data.get(), &shared, &session, nullptr};
-    g_sheet = this;
-    const std::wstring name = printer();
+    : OnePageSheet(kMaintenancePage, SettingsFor(model, adjust)) {
     ClearStoredValues();
 }
+
+MaintSheet::MaintSheet(Settings own) : OnePageSheet(kMaintenancePage, std::move(own)) { ClearStoredValues(); }
+
+const wchar_t* MaintSheet::printer() const { return settings.data->GetPrinterName(); }
 
 // What the page and its dialogs write for the printer, and the status
 // program's reply.
@@ -148,21 +111,8 @@ void MaintSheet::ClearStoredValues() const {
 }
 
 MaintSheet::~MaintSheet() {
-    ReleaseSharedPageData(&shared);
     for (HBITMAP picture : shared.monitoringBitmaps) EXPECT_EQ(picture, nullptr) << "a picture left behind";
     ClearStoredValues();
-    if (g_sheet == this) g_sheet = nullptr;
-}
-
-INT_PTR MaintSheet::Run(ModalDriver& driver) {
-    const INT_PTR result = RunOnePageSheet(shared.resourceModule, kMaintenancePageTemplate, MaintenancePageDlgProc,
-                                           reinterpret_cast<LPARAM>(&context), L"Maintenance page");
-    EXPECT_TRUE(driver.Done()) << driver.Report();
-    return result;
-}
-
-INT_PTR RunMaintDialog(MaintSheet& sheet, DLGPROC procedure, int templateId) {
-    return RunDialogOverPage(&sheet.context, procedure, templateId);
 }
 
 std::wstring ModelText(const std::wstring& printer, const wchar_t* name) {

@@ -1,9 +1,7 @@
-// The maintenance page in a property sheet of the test's own, over a
+// The maintenance page in a one-page sheet of the test's own, over a
 // settings object of a printer of the maintenance scenario (or another
-// model), with a session record whose sheet callback records what the page
-// hands back; its dialogs over a hidden page window; the outside status
-// program's script, and the printer's stored values cleared around each
-// test. Everything is driven by messages on the test's thread.
+// model); the outside status program's script, and the printer's stored
+// values cleared around each test.
 #pragma once
 #include <windows.h>
 
@@ -11,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LayoutSheetSupport.h"
-#include "sheets/PageContext.h"
-#include "tests/common/SettingsSupport.h"
-#include "tests/common/modal/ModalDriver.h"
+#include "tests/common/PageSheet.h"
 
 // The maintenance scenario: ink replacement, every part of the adjustment
 // dialog (two rows of three values, four values in each further group, the
@@ -28,35 +23,18 @@ constexpr wchar_t kPlainModel[] = L"QZDEMO-maintenance-plain.CFG";
 std::wstring MaintPrinter(const std::wstring& name, const std::wstring& modelFile,
                           const std::vector<DataFileChange>& changes);
 
-struct MaintSheet {
+struct MaintSheet : OnePageSheet {
     explicit MaintSheet(const std::wstring& model = kMaintModel, const std::function<void(CDevMode&)>& adjust = {});
     explicit MaintSheet(Settings own);
     ~MaintSheet();
-    MaintSheet(const MaintSheet&) = delete;
-    MaintSheet& operator=(const MaintSheet&) = delete;
 
-    CData& data() const { return *settings.data; }
     const wchar_t* printer() const;
-    // Shows the sheet with the maintenance page until the driver's steps
-    // end it; the sheet's result.
-    INT_PTR Run(ModalDriver& driver);
-
-    Settings settings;
-    PageSharedData shared{};
-    SheetSession session{};
-    PageContext context{};
-    std::vector<SheetCall> calls;
 
 private:
-    void Prepare();
     // The printer's values the page and its dialogs write, removed before
     // and after.
     void ClearStoredValues() const;
 };
-
-// A dialog run over a hidden page window that keeps the sheet's context,
-// as the page runs it; its result.
-INT_PTR RunMaintDialog(MaintSheet& sheet, DLGPROC procedure, int templateId);
 
 // The modal driver's pump inside a step, with the tests' bound.
 inline bool PumpUntil(HWND window, const std::function<bool()>& done, DWORD boundMs = 30000) {

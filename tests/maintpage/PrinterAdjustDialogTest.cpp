@@ -59,7 +59,7 @@ protected:
             dialog.Press(close);
         });
         for (const auto& box : boxes) driver.Expect(ModalKind::kMessageBox, box);
-        const INT_PTR result = RunMaintDialog(sheet, PrinterSettingsDlgProc, kPrinterAdjustTemplate);
+        const INT_PTR result = sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         return result;
     }
@@ -82,8 +82,6 @@ ModalDriver::Step RangeMessage(int limit) {
 std::vector<BYTE> HeadRecord(const std::wstring& printer) { return PrinterBytes(printer, L"VQ_HEADID"); }
 
 INT32 RecordValue(const std::vector<BYTE>& record, size_t at) { return PeekAt<INT32>(record, at); }
-
-}  // namespace
 
 TEST_F(Adjust, ValuesTheSimulatedPrinterReports) {
     MaintSheet sheet;
@@ -284,7 +282,7 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
             EXPECT_TRUE(IsWindowVisible(dialog.window)) << "OK did not end the dialog";
             dialog.Press(kAdjustCancel);
         });
-        EXPECT_EQ(RunMaintDialog(sheet, PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
+        EXPECT_EQ(sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
 }
@@ -360,3 +358,5 @@ TEST_F(Adjust, StoredValuesAndRepliesOfAnyShape) {
         }
     });
 }
+
+}  // namespace

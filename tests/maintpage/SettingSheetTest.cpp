@@ -196,7 +196,7 @@ TEST(SettingSheet, PrintedSheetReachesThePortAsARawJob) {
         EXPECT_TRUE(IsEnabled(dialog.window, kAdjustGroup2[3]));
         dialog.Press(kAdjustCancel);
     });
-    RunMaintDialog(sheet, PrinterSettingsDlgProc, kPrinterAdjustTemplate);
+    sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate);
     ASSERT_TRUE(driver.Done()) << driver.Report();
 
     // The port's file holds the job's bytes: the sequence of the model, its

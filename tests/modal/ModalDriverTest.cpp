@@ -17,7 +17,6 @@
 
 namespace {
 
-
 INT_PTR RunDetails(TestSheetRun& run, HWND owner = nullptr) {
     return DialogBoxParamW(run.resources, MAKEINTRESOURCEW(IDD_TEST_DETAILS), owner, TestDetailsProc,
                            reinterpret_cast<LPARAM>(&run));
@@ -33,7 +32,6 @@ INT_PTR RunSheet(TestSheetRun& run) {
     return PropertySheetW(&sheet);
 }
 
-
 class ModalDriverTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -43,8 +41,6 @@ protected:
     }
     TestSheetRun run;
 };
-
-}  // namespace
 
 TEST_F(ModalDriverTest, MessageBoxesWithTheirStyle) {
     const struct {
@@ -128,8 +124,6 @@ TEST_F(ModalDriverTest, ASheetsPagesAndASubDialogOverOne) {
     EXPECT_EQ(driver.seen()[0].caption.find(L"Sheet of the test"), 0u);
 }
 
-namespace {
-
 // The notifications of the paper drop-down list that reach the page, sent
 // or posted, in order.
 std::vector<WORD> g_paperCodes;
@@ -146,8 +140,6 @@ LRESULT CALLBACK PostedToPage(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && wParam == PM_REMOVE) NotePaperCode(*reinterpret_cast<const MSG*>(lParam));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
-
-}  // namespace
 
 TEST_F(ModalDriverTest, ADropDownListIsOpenedChosenFromAndClosed) {
     g_paperCodes.clear();
@@ -277,3 +269,5 @@ TEST_F(ModalDriverTest, PressingWhatIsNotThereOrDisabledIsAFault) {
         EXPECT_NE(driver.Report().find(c.fault), std::string::npos) << driver.Report();
     }
 }
+
+}  // namespace

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "OrderingTestSupport.h"
@@ -40,7 +39,7 @@ std::wstring UserText(const std::wstring& key, const wchar_t* name) {
 
 // The printer's stored settings record, whole; empty when it has none.
 std::vector<BYTE> StoredRecord(const wchar_t* printer) {
-    const std::vector<BYTE> block = OrderingPrinter::Information(printer);
+    const std::vector<BYTE> block = PrinterInformation(printer);
     if (block.empty()) return {};
     const auto* record = reinterpret_cast<const BYTE*>(reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pDevMode);
     if (!record) return {};
@@ -57,7 +56,7 @@ short StoredCopies(const wchar_t* printer) {
 
 // The printer's stored settings record replaced; true when stored.
 bool StoreRecord(const wchar_t* printer, std::vector<BYTE> record) {
-    return OrderingPrinter::EditInformation(
+    return EditPrinterInformation(
         printer, [&](PRINTER_INFO_2W& info) { info.pDevMode = reinterpret_cast<DEVMODEW*>(record.data()); });
 }
 
@@ -151,20 +150,8 @@ TEST_F(MonitoredPrintersTest, StaleEntriesAreCleanedOnePerNeighbour) {
     EXPECT_EQ(CleanMonitoringReg(), -1) << "no lists";
     const wchar_t noProcessor[] = L"QZ Ordering Printer Without Processor";
     ASSERT_TRUE(InstallMore({noProcessor}));
-    {
-        HANDLE handle = nullptr;
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(noProcessor), &handle, &all));
-        DWORD needed = 0;
-        GetPrinterW(handle, 2, nullptr, 0, &needed);
-        std::unique_ptr<BYTE[]> block(new BYTE[needed]);
-        ASSERT_TRUE(GetPrinterW(handle, 2, block.get(), needed, &needed));
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.get());
-        info->pPrintProcessor = const_cast<wchar_t*>(L"");
-        info->pSecurityDescriptor = nullptr;
-        ASSERT_TRUE(SetPrinterW(handle, 2, block.get(), 0));
-        ClosePrinter(handle);
-    }
+    ASSERT_TRUE(EditPrinterInformation(
+        noProcessor, [](PRINTER_INFO_2W& info) { info.pPrintProcessor = const_cast<wchar_t*>(L""); }));
     MakeEntry(Entry(kLocalList, 0), L"QZ Gone Printer A");
     MakeEntry(Entry(kLocalList, 1), L"QZ Gone Printer B");
     MakeEntry(Entry(kLocalList, 2), kPrinter);

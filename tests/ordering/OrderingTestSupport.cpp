@@ -41,26 +41,17 @@ std::wstring JobsFile() {
     return full;
 }
 
-// A port the spooler does not know fails the printer's set-up: it is
-// registered first.
-bool UseOwnPort(const wchar_t* printer) {
-    const std::wstring port = JobsFile();
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", port.c_str(),
-                    REG_SZ, L"", sizeof(wchar_t));
-    return EditInformation(printer, [&](PRINTER_INFO_2W& info) { info.pPortName = const_cast<wchar_t*>(port.c_str()); });
-}
-
 bool Install() {
     static const bool installed = [] {
         return PlaceInDriverDirectory(kBrokerFile) && PlaceInDriverDirectory(kWebPortal) &&
-               InstallTestPrinter(Spec(kPrinter)) && UseOwnPort(kPrinter);
+               InstallTestPrinter(Spec(kPrinter)) && SetPrinterPort(kPrinter, JobsFile());
     }();
     return installed;
 }
 
 bool InstallMore(const std::vector<std::wstring>& printers) {
     for (const std::wstring& printer : printers)
-        if (!InstallTestPrinter(Spec(printer)) || !UseOwnPort(printer.c_str())) return false;
+        if (!InstallTestPrinter(Spec(printer)) || !SetPrinterPort(printer, JobsFile())) return false;
     return true;
 }
 
@@ -72,37 +63,8 @@ void RemovePrinter(const wchar_t* printer) {
     ClosePrinter(handle);
 }
 
-std::vector<BYTE> Information(const wchar_t* printer) {
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, nullptr)) return {};
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    if (!needed || !GetPrinterW(handle, 2, block.data(), needed, &needed)) block.clear();
-    ClosePrinter(handle);
-    return block;
-}
-
-bool EditInformation(const wchar_t* printer, const std::function<void(PRINTER_INFO_2W&)>& edit) {
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<wchar_t*>(printer), &handle, &all)) return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    bool done = needed && GetPrinterW(handle, 2, block.data(), needed, &needed);
-    if (done) {
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->pSecurityDescriptor = nullptr;
-        edit(*info);
-        done = SetPrinterW(handle, 2, block.data(), 0) != 0;
-    }
-    ClosePrinter(handle);
-    return done;
-}
-
 std::wstring Port() {
-    const std::vector<BYTE> block = Information(kPrinter);
+    const std::vector<BYTE> block = PrinterInformation(kPrinter);
     return block.empty() ? std::wstring() : reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pPortName;
 }
 

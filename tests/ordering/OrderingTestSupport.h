@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #if defined(_WIN64)
 inline constexpr wchar_t kStatusResources[] = L"QZSRES64.DLL";
@@ -58,12 +59,6 @@ void RemovePrinter(const wchar_t* printer);
 // The printer's port: a file of its own in the build tree's folder of
 // printed jobs.
 std::wstring Port();
-// The printer's information (level 2) as the spooler gives it; empty when
-// it cannot be read.
-std::vector<BYTE> Information(const wchar_t* printer);
-// The printer's information read, changed by `edit` and stored back with
-// full access; true when stored.
-bool EditInformation(const wchar_t* printer, const std::function<void(PRINTER_INFO_2W&)>& edit);
 std::wstring JobsFile();
 
 // One line of the setup data: the driver key ("D"), the profile key ("P")

@@ -95,7 +95,7 @@ std::vector<BYTE> Request(const wchar_t* name) {
 INT_PTR RunUserPaperDialog(PaperSheet& sheet, const std::function<void(ModalDriver&)>& steps) {
     ModalDriver driver;
     steps(driver);
-    const INT_PTR result = RunPaperDialog(sheet, UserPaperSizeDlgProc, kUserPaperTemplate);
+    const INT_PTR result = sheet.RunDialog(UserPaperSizeDlgProc, kUserPaperTemplate);
     EXPECT_TRUE(driver.Done()) << driver.Report();
     return result;
 }
@@ -459,7 +459,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
             EXPECT_TRUE(data.TestLayoutFlags(0x2));
             dialog.Press(IDCANCEL);
         });
-        EXPECT_EQ(RunPaperDialog(sheet, OutputPaperDlgProc, kOutputPaperTemplate), 0);
+        EXPECT_EQ(sheet.RunDialog(OutputPaperDlgProc, kOutputPaperTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
     EXPECT_EQ(RecordOf(data), before);
@@ -474,7 +474,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
         EXPECT_EQ(RecordOf(data), chosen);
         dialog.Press(IDOK);
     });
-    EXPECT_EQ(RunPaperDialog(sheet, OutputPaperDlgProc, kOutputPaperTemplate), 1);
+    EXPECT_EQ(sheet.RunDialog(OutputPaperDlgProc, kOutputPaperTemplate), 1);
     EXPECT_TRUE(ok.Done()) << ok.Report();
     EXPECT_EQ(data.GetOutputPaper(), 130);
     EXPECT_EQ(data.GetPaperSize(), 9);
@@ -651,10 +651,12 @@ TEST(SourceSettingsDialog, ThreeStepsOfTheMarginChoice) {
             else
                 dialog.Press(c.button);
         });
-        EXPECT_EQ(RunPaperDialog(sheet, SourceSettingsDlgProc, kSourceSettingsTemplate), c.result);
+        EXPECT_EQ(sheet.RunDialog(SourceSettingsDlgProc, kSourceSettingsTemplate), c.result);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(data.GetMarginChoice(), c.value);
-        if (c.result == 0) EXPECT_EQ(RecordOf(data), before);
+        if (c.result == 0) {
+            EXPECT_EQ(RecordOf(data), before);
+        }
         EXPECT_EQ(sheet.shared.layoutSnapshot, nullptr);
     }
 }

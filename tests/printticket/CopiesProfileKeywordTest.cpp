@@ -146,7 +146,9 @@ TEST(ProfileKeyword, TicketsCarryTheChoiceOnly) {
         const XmlElement* feature = Child(*after.root, L"Feature", Psk(L"PageDestinationColorProfile"));
         ASSERT_TRUE(feature) << c.label;
         EXPECT_EQ(NameOf(*Children(*feature, L"Option").at(0)), c.option) << c.label;
-        if (!c.body.empty()) EXPECT_EQ(MeaningOf(XmlText(validated.get())), before) << c.label;
+        if (!c.body.empty()) {
+            EXPECT_EQ(MeaningOf(XmlText(validated.get())), before) << c.label;
+        }
     }
 }
 

@@ -110,7 +110,9 @@ TEST(MediaSizeHandler, UserPapers) {
     for (const auto& c : back) {
         int value = -1;
         EXPECT_EQ(h.handler.OptionToValue(&c.option, &value), c.result) << c.label;
-        if (c.result == S_OK) EXPECT_EQ(value, c.value) << c.label;
+        if (c.result == S_OK) {
+            EXPECT_EQ(value, c.value) << c.label;
+        }
     }
     EXPECT_EQ(h.handler.OptionToValue(nullptr, nullptr), E_INVALIDARG);
     EXPECT_EQ(h.handler.ValueToOption(4242, &option), E_FAIL);

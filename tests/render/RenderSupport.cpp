@@ -24,7 +24,9 @@ Handle::Handle(const std::wstring& printer, RequestParts parts) : m_parts(std::m
 
 Handle::~Handle() {
     for (auto& [type, made] : m_made) DestroyStruct(type, made, m_info);
-    if (m_info != nullptr) EXPECT_EQ(DestroyDorlanInfo(m_info), 1);
+    if (m_info != nullptr) {
+        EXPECT_EQ(DestroyDorlanInfo(m_info), 1);
+    }
 }
 
 NoLeak::~NoLeak() { EXPECT_EQ(RenderBlocksLive(), m_before) << "render blocks left behind"; }

@@ -231,7 +231,9 @@ TEST(NoWindow, PropertyBlockFuzz) {
         const bool taken = ReadPropertyBlock(Handle(), block);
         const bool valid = value.size() >= kPropertyBlockBytes && value[0] == (1312 & 0xFF) && value[1] == (1312 >> 8);
         ASSERT_EQ(taken, valid) << round << " of " << value.size() << " bytes";
-        if (taken) EXPECT_EQ(std::memcmp(block, value.data(), kPropertyBlockBytes), 0);
+        if (taken) {
+            EXPECT_EQ(std::memcmp(block, value.data(), kPropertyBlockBytes), 0);
+        }
         for (size_t i = kPropertyBlockBytes; i < sizeof block; ++i) ASSERT_EQ(block[i], 0xEE) << "written past the block";
     }
     RemovePrinterDataValue(Printer(), L"VXProperty");

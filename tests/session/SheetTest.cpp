@@ -88,8 +88,6 @@ protected:
     StoredStatus status{Printer(), ReadyReply(80, 60, 40, 20)};
 };
 
-}  // namespace
-
 TEST_F(Sheet, OkDeliversTheMainPagesChanges) {
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     const std::vector<BYTE> input = caller.in;
@@ -364,8 +362,6 @@ TEST_F(Sheet, MissingResourceLibraryIsToldAndRefused) {
     }
 }
 
-namespace {
-
 // A common library that takes pages until it refuses one.
 struct RefusingHost {
     int taken = 0, limit = 0;
@@ -399,8 +395,6 @@ LONG InitRefused(int limit, DocumentPropertyHeader& header) {
     EXPECT_EQ(info.UserData, 0u);
     return answer;
 }
-
-}  // namespace
 
 TEST_F(Sheet, PreparedPagesShareWhatTheSessionFound) {
     const struct {
@@ -466,8 +460,6 @@ TEST_F(Sheet, ARefusedPageEndsTheSheetAndLeaksNothing) {
     EXPECT_EQ(after.threadWindows, before.threadWindows);
 }
 
-namespace {
-
 INT_PTR CALLBACK PlainPage(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 // What the platform's own property sheet keeps of each showing of four
@@ -504,8 +496,6 @@ int PlatformSheetKeeps() {
     FreeLibrary(resources);
     return kept;
 }
-
-}  // namespace
 
 TEST_F(Sheet, AThousandSheetsLeakNothing) {
     constexpr int kCycles = 1000;
@@ -544,3 +534,5 @@ TEST_F(Sheet, AThousandSheetsLeakNothing) {
     const TipRecord* tips = ThreadTipRecord(kTipMainPage);
     EXPECT_TRUE(tips == nullptr || tips->hook == nullptr);
 }
+
+}  // namespace

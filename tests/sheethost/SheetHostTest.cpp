@@ -28,7 +28,6 @@ constexpr WORD kInit = PROPSHEETUI_REASON_INIT, kHeader = PROPSHEETUI_REASON_GET
                kSetResult = PROPSHEETUI_REASON_SET_RESULT, kDestroy = PROPSHEETUI_REASON_DESTROY;
 constexpr ULONG_PTR kUser = kTestSheetUserData;
 
-
 std::wstring SystemFile(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
     GetSystemDirectoryW(folder, MAX_PATH);
@@ -42,7 +41,6 @@ std::vector<std::string> ReasonLines(const StandinLogCapture& log) {
         if (line.rfind("compstui reason ", 0) == 0) reasons.push_back(line.substr(16, line.find(' ', 16) - 16));
     return reasons;
 }
-
 
 // Both pages, one after the other, then OK.
 void ExpectBothPagesThenOk(ModalDriver& driver) {
@@ -74,8 +72,6 @@ protected:
     TestSheetRun run;
     StandinLogCapture log;
 };
-
-}  // namespace
 
 TEST_F(SheetHost, TheLibraryOfTheSystemFolderIsTheStandIn) {
     HMODULE library = LoadCommonSheetLibrary();
@@ -192,8 +188,6 @@ TEST_F(SheetHost, ARefusalEndsWithDestroyAndNoSheet) {
     }
 }
 
-namespace {
-
 // What the host's callback answers to what it does not know.
 struct Probe {
     LONG_PTR unknownHandle = -1, unknownFunction = -1, unknownPage = -1;
@@ -208,8 +202,6 @@ LONG CALLBACK ProbingFunction(PROPSHEETUI_INFO* info, LPARAM) {
     return -1;
 }
 
-}  // namespace
-
 TEST_F(SheetHost, UnknownHandlesAndFunctionsAnswerZero) {
     DWORD result = 0;
     EXPECT_LT(RunCommonPropertySheet(nullptr, ProbingFunction, 0, &result, LoadCommonSheetLibrary()), 0);
@@ -217,8 +209,6 @@ TEST_F(SheetHost, UnknownHandlesAndFunctionsAnswerZero) {
     EXPECT_EQ(g_probe.unknownFunction, 0);
     EXPECT_EQ(g_probe.unknownPage, 0);
 }
-
-namespace {
 
 // A function that adds the test sheet's function as the print system's
 // document properties add a driver's, and records its own reasons.
@@ -244,8 +234,6 @@ LONG CALLBACK AddingFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
     }
     return 1;
 }
-
-}  // namespace
 
 TEST_F(SheetHost, AnAddedFunctionsPagesJoinTheSheet) {
     g_adding = Adding{};
@@ -300,3 +288,5 @@ TEST_F(SheetHost, WineSheetHostShowsTheSamePages) {
     EXPECT_NE(std::find(reasons.begin(), reasons.end(), kHeader), reasons.end());
     EXPECT_EQ(reasons.back(), kDestroy);
 }
+
+}  // namespace

@@ -116,8 +116,6 @@ SIZE Screen() {
 
 const BYTE kTabOrder[20] = {0, 1, 2, 3, 4, 255, 255, 255, 255, 255, 255, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
-}  // namespace
-
 TEST_F(HelpFixture, TopicInTheMainWindow) {
     CHHelp help;
     ASSERT_TRUE(help.IsHelpAvailable());
@@ -346,3 +344,5 @@ TEST(HelpLink, ThePlatformsHelpGoesThroughTheShellSeam) {
     EXPECT_GE(shell.Count({"shell htmlhelp", "file=\"C:\\h.chm>main\""}), 1u);
     EXPECT_GE(shell.Count({"shell htmlhelp", "command=0x0 "}), 1u) << "the topic is asked for";
 }
+
+}  // namespace

@@ -428,7 +428,9 @@ TEST(InkLevels, StartDecisions) {
             MainPageStartStatus(page.window);
             const size_t starts = program.NewFiles().size() - startsBefore;
             EXPECT_EQ(starts, c.starts ? 1u : 0u);
-            if (starts != 0) EXPECT_TRUE(program.Done());
+            if (starts != 0) {
+                EXPECT_TRUE(program.Done());
+            }
             EXPECT_EQ(page.TimerArmed(), c.polls);
             EXPECT_EQ(Commands(), perInk ? c.perInk : c.twoMeters);
         }

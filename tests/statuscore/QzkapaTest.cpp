@@ -58,7 +58,7 @@ TEST_F(QzkapaTest, ADataFileGivenByBareNameIsReadInTheDriverFolder) {
 }
 
 TEST_F(QzkapaTest, ReadsInsideASessionGoThroughTheBroker) {
-    StandinLogCapture log;
+    StandinLogFile log;
     {
         QzkapaRegKeyWrapper key(kMachineKey);
         ASSERT_EQ(key.IsOpen(), 1);
@@ -110,7 +110,7 @@ TEST_F(QzkapaTest, SessionLoadsOnceAndUnloadsAtItsEnd) {
 }
 
 TEST_F(QzkapaTest, ABrokerLackingOrdinalsKeepsTheSessionButEveryReadFails) {
-    StandinLogCapture log;
+    StandinLogFile log;
     ASSERT_EQ(QzkapaSessionBegin(QZKAPA_BY_PRINTER, L"QZ Broker Partial Printer"), 1);
     EXPECT_TRUE(QzkapaBinding().IsLoaded());
     EXPECT_FALSE(QzkapaBinding().TableABound()) << "ordinal 11 is missing";

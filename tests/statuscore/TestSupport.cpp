@@ -8,12 +8,6 @@
 
 std::wstring FixturePath(const wchar_t* name) { return std::wstring(QZ_STATUSCORE_FIXTURES) + L"\\" + name; }
 
-std::wstring TempFolder() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, folder);
-    return folder;
-}
-
 std::wstring ProgramFolderFile(const wchar_t* name) {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -52,13 +46,13 @@ bool PlaceInDriverDirectory(const wchar_t* name) {
     return FileExists(target) || CopyFileW(ProgramFolderFile(name).c_str(), target.c_str(), TRUE);
 }
 
-StandinLogCapture::StandinLogCapture() {
+StandinLogFile::StandinLogFile() {
     m_path = TempFolder() + L"qzsc-standin.log";
     DeleteFileW(m_path.c_str());
     SetEnvironmentVariableW(L"QZ_STANDIN_LOG", m_path.c_str());
 }
 
-StandinLogCapture::~StandinLogCapture() {
+StandinLogFile::~StandinLogFile() {
     SetEnvironmentVariableW(L"QZ_STANDIN_LOG", nullptr);
     DeleteFileW(m_path.c_str());
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "tests/common/TestSupport.h"
+
 // The user's tree of monitored printers, and the record of defaults that
 // the tests give the status core.
 inline constexpr wchar_t kStatusTree[] = L"Software\\VEXOR\\QTM3\\QTMData";
@@ -31,7 +33,6 @@ std::wstring TestDriverDirectory();
 // replaced).
 bool PlaceInDriverDirectory(const wchar_t* name);
 std::wstring FixturePath(const wchar_t* name);
-std::wstring TempFolder();
 // Full path of a file of the test program's own folder.
 std::wstring ProgramFolderFile(const wchar_t* name);
 bool FileExists(const std::wstring& path);
@@ -39,10 +40,10 @@ std::string ReadBytes(const std::wstring& path);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // Points the stand-ins' call log at a fresh file while it lives.
-class StandinLogCapture {
+class StandinLogFile {
 public:
-    StandinLogCapture();
-    ~StandinLogCapture();
+    StandinLogFile();
+    ~StandinLogFile();
     std::string Text() const { return ReadBytes(m_path); }
 
 private:
