@@ -69,7 +69,10 @@ void EndPoll(PageContext* context) {
 }
 
 void ArmPoll(HWND page, PageContext* context, UINT elapse) {
-    if (context->shared && context->shared->inkPollStart == 0) context->shared->inkPollStart = GetTickCount() | 1;
+    // Odd, so never the "no poll" 0, and never past now: a start one tick
+    // ahead would read as a wait of 49 days at a timer in the same tick.
+    if (context->shared && context->shared->inkPollStart == 0)
+        context->shared->inkPollStart = (GetTickCount() - 1) | 1;
     SetTimer(page, kInkTimer, elapse, nullptr);
 }
 

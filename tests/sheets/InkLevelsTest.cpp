@@ -242,7 +242,7 @@ TEST(InkLevels, PollFollowsTheRequestFlag) {
         // Running: polled again; another timer id is not the display's.
         InkPage page;
         setFlag(0);
-        page.shared.inkPollStart = GetTickCount() | 1;
+        page.shared.inkPollStart = (GetTickCount() - 1) | 1;
         MainPageTimer(page.window, kInkTimer);
         EXPECT_TRUE(page.TimerArmed());
         MainPageTimer(page.window, 4);
