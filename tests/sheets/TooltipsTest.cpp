@@ -325,22 +325,28 @@ struct TipThread {
     HANDLE thread = nullptr;
     bool result = false;
 
+    // A page with a button only: the slots are what is tested, and Wine's
+    // text shaping, which edit and list controls use, once hung with many
+    // threads making them at once.
     static DWORD WINAPI Run(void* parameter) {
         auto* self = static_cast<TipThread*>(parameter);
-        {
-            SheetDialog dialog;
-            self->result = DialogHelpTips(dialog.window(), kTipMainPage);
-            SetEvent(self->attached);
-            WaitServingMessages(self->release, 60000);
-            ReleaseThreadTips();
-        }
+        HWND page = CreatePageWindow(300, 200);
+        CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 5, 120, 25, page,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(1001)), nullptr, nullptr);
+        self->result = DialogHelpTips(page, kTipMainPage);
+        SetEvent(self->attached);
+        WaitServingMessages(self->release, 60000);
+        ReleaseThreadTips();
+        DestroyWindow(page);
         return 0;
     }
     void Start() { thread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+    // Released, a thread ends at once; a bound short enough that a thread
+    // stuck elsewhere fails the test instead of holding it past its limit.
     ~TipThread() {
         SetEvent(release);
         if (thread) {
-            WaitServingMessages(thread, 60000);
+            WaitServingMessages(thread, 10000);
             CloseHandle(thread);
         }
         CloseHandle(attached);
