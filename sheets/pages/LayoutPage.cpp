@@ -36,7 +36,7 @@ void ApplyLayoutPage(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (data->GetUiState() == 1) return;
     if (data->GetLayoutFlags() & kLayoutPercent) ValidateScaleOnApply(page, context);
-    data->CWat::Save();
+    SaveWatermarks(page, context);
     HandOverPageRecord(page, context, kPageResultIndex);
     ReleasePageData(context);
 }

@@ -48,39 +48,30 @@ DWORD WINAPI SharedFileLockHeld::Hold(void* self) {
     return 0;
 }
 
-namespace {
-
-constexpr REGSAM kViews[2] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-
-}  // namespace
-
 KeyWritesRefused::KeyWritesRefused(std::wstring path) : m_path(std::move(path)) {
     PSECURITY_DESCRIPTOR refusing = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x2;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
                                                               &refusing, nullptr))
         return;
-    for (int v = 0; v < 2; ++v) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, READ_CONTROL | WRITE_DAC | kViews[v],
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
-            continue;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_64KEY,
+                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
         DWORD size = 0;
         RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
         std::vector<BYTE> list(size);
         if (size != 0 && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, list.data(), &size) == ERROR_SUCCESS &&
             RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, refusing) == ERROR_SUCCESS)
-            m_lists[v] = std::move(list);
+            m_list = std::move(list);
         RegCloseKey(key);
     }
     LocalFree(refusing);
 }
 
 KeyWritesRefused::~KeyWritesRefused() {
-    for (int v = 0; v < 2; ++v) {
-        if (m_lists[v].empty()) continue;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, WRITE_DAC | kViews[v], &key) != ERROR_SUCCESS) continue;
-        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_lists[v].data());
-        RegCloseKey(key);
-    }
+    HKEY key = nullptr;
+    if (m_list.empty() ||
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return;
+    RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_list.data());
+    RegCloseKey(key);
 }

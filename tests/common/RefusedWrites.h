@@ -41,8 +41,10 @@ private:
     bool m_held = false;
 };
 
-// A key under HKEY_LOCAL_MACHINE, in both registry views: values cannot be
-// set nor keys made under it while this lives.
+// A key under HKEY_LOCAL_MACHINE whose values cannot be set while this
+// lives, in the 64-bit registry view: the store writes both views, so a
+// refused one fails its writes. (In the 32-bit view Wine would refuse the
+// subkeys' values too.)
 class KeyWritesRefused {
 public:
     explicit KeyWritesRefused(std::wstring path);
@@ -52,5 +54,5 @@ public:
 
 private:
     std::wstring m_path;
-    std::vector<BYTE> m_lists[2];
+    std::vector<BYTE> m_list;
 };
