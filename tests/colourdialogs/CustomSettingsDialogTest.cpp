@@ -569,18 +569,6 @@ void CutLastRecord(const std::wstring& path) {
     CloseHandle(file);
 }
 
-std::vector<std::wstring> SettingNamesOf(CData& data) {
-    int count = 0;
-    data.GetSettingCount(&count);
-    std::vector<std::wstring> names;
-    for (int i = 0; i < count; ++i) {
-        wchar_t name[256] = {};
-        data.GetUserSettingName(i, name, 256);
-        names.push_back(name);
-    }
-    return names;
-}
-
 }  // namespace
 
 // What happens to the user custom file while an import asks: another
@@ -623,7 +611,7 @@ TEST(CustomSettingsImport, TheUserFileMeanwhile) {
         EXPECT_EQ(ImportUserSettingsFile(&page.context, path.c_str(), prompts).imported, c.imported);
         if (c.fileHeld) EXPECT_EQ(ReadFileBytes(user), before);
         held.reset();
-        EXPECT_EQ(SettingNamesOf(*SettingsFor(kDialogsModel).data), c.names) << "in the file";
+        EXPECT_EQ(UserSettingNamesOf(*SettingsFor(kDialogsModel).data), c.names) << "in the file";
         EXPECT_EQ(UserSettingNames(page), c.names) << "and in the page's copy";
     }
 }

@@ -30,31 +30,6 @@ using TestModel = PrinterModelData;
 
 std::wstring Folder(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
-// The names of the used user settings (newest first) or user papers.
-std::vector<std::wstring> SettingNames(CUcf& ucf) {
-    int count = 0;
-    ucf.GetSettingCount(&count);
-    std::vector<std::wstring> names;
-    for (int i = 0; i < count; ++i) {
-        wchar_t name[256] = {};
-        ucf.GetUserSettingName(i, name, 256);
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::vector<std::wstring> PaperNames(CUcf& ucf) {
-    int count = 0;
-    ucf.GetPaperCount(&count);
-    std::vector<std::wstring> names;
-    for (int i = 0; i < count; ++i) {
-        wchar_t name[64] = {};
-        ucf.GetUserPaperName(i, name, 64);
-        names.push_back(name);
-    }
-    return names;
-}
-
 // A user-paper request: unit, width, length and name.
 std::vector<BYTE> PaperRequest(const wchar_t* name, short unit, int width, int length) {
     std::vector<BYTE> request(kUserPaperSize, 0);
@@ -283,8 +258,8 @@ TEST_F(UserCustomFile, TwoWritersKeepEachOthersChanges) {
     EXPECT_EQ(other->AddUserSetting(L"Mine", L"", record.data(), &otherId, 0), 2) << "the other's setting is seen";
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1000, 1500).data(), 0), 1);
     ASSERT_EQ(other->AddUserPaper(PaperRequest(L"Label", 1, 500, 800).data(), 0), 1);
-    EXPECT_EQ(SettingNames(*other), (std::vector<std::wstring>{L"Theirs", L"Mine"}));
-    EXPECT_EQ(PaperNames(*other), (std::vector<std::wstring>{L"Card", L"Label"}));
+    EXPECT_EQ(UserSettingNamesOf(*other), (std::vector<std::wstring>{L"Theirs", L"Mine"}));
+    EXPECT_EQ(UserPaperNamesOf(*other), (std::vector<std::wstring>{L"Card", L"Label"}));
     EXPECT_NE(PaperId(*other, 0), PaperId(*other, 1));
 
     // A setting stored over by position is known by its id, wherever the
@@ -296,11 +271,11 @@ TEST_F(UserCustomFile, TwoWritersKeepEachOthersChanges) {
     ASSERT_EQ(model->DeletePaperById(PaperId(*other, 1)), 1);
 
     auto fresh = Again();
-    EXPECT_EQ(SettingNames(*fresh), (std::vector<std::wstring>{L"Mine"}));
+    EXPECT_EQ(UserSettingNamesOf(*fresh), (std::vector<std::wstring>{L"Mine"}));
     int media = 0;
     ASSERT_EQ(fresh->GetUserSettingMediaId(0, &media), 1);
     EXPECT_EQ(media, 3);
-    EXPECT_EQ(PaperNames(*fresh), (std::vector<std::wstring>{L"Card"}));
+    EXPECT_EQ(UserPaperNamesOf(*fresh), (std::vector<std::wstring>{L"Card"}));
 }
 
 // What a copy holds unwritten (an import's records, profile names) goes
@@ -330,12 +305,12 @@ TEST_F(UserCustomFile, KeptChangesJoinTheOtherWritersFile) {
 
     ASSERT_EQ(model->CUcf::Save(1), 1);
     auto fresh = Again();
-    EXPECT_EQ(SettingNames(*fresh), (std::vector<std::wstring>{L"Imported", L"Shared"}))
+    EXPECT_EQ(UserSettingNamesOf(*fresh), (std::vector<std::wstring>{L"Imported", L"Shared"}))
         << "the deleted one stays deleted";
     int media = 0;
     ASSERT_EQ(fresh->GetUserSettingMediaId(1, &media), 1);
     EXPECT_EQ(media, 4) << "stored over in place";
-    EXPECT_EQ(PaperNames(*fresh), (std::vector<std::wstring>{L"Theirs"}));
+    EXPECT_EQ(UserPaperNamesOf(*fresh), (std::vector<std::wstring>{L"Theirs"}));
     ASSERT_EQ(fresh->GetProfileLongName(otherShort, longName), 1);
     EXPECT_STREQ(longName, L"Their profile with a long name.icc");
     ASSERT_EQ(model->GetProfileShortName(L"Kept profile with a long name.icc", shortName, 16), 1);
@@ -374,7 +349,7 @@ TEST_F(UserCustomFile, WritersOnSeveralThreadsLoseNothing) {
     CloseHandle(start);
     EXPECT_EQ(writers[0].added + writers[1].added, kPapers);
     auto fresh = Again();
-    std::vector<std::wstring> names = PaperNames(*fresh);
+    std::vector<std::wstring> names = UserPaperNamesOf(*fresh);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"A0", L"A1", L"A2", L"A3", L"B0", L"B1", L"B2", L"B3"}));
     std::vector<int> ids;
@@ -416,8 +391,8 @@ TEST_F(UserCustomFile, ChangesThatCannotBeWrittenLeaveTheFileAndTheCopy) {
                 ASSERT_TRUE(file->held());
             }
             EXPECT_EQ(road.change(), kUcfNotWritten);
-            EXPECT_EQ(SettingNames(*model), (std::vector<std::wstring>{L"Kept"}));
-            EXPECT_EQ(PaperNames(*model), (std::vector<std::wstring>{L"Kept"}));
+            EXPECT_EQ(UserSettingNamesOf(*model), (std::vector<std::wstring>{L"Kept"}));
+            EXPECT_EQ(UserPaperNamesOf(*model), (std::vector<std::wstring>{L"Kept"}));
             EXPECT_EQ(model->CUcf::Save(1), 0);
             file.reset();
             lock.reset();
