@@ -104,8 +104,9 @@ int CUcf::LoadFile() {
     const bool variants = GetPrinterVariantSuffix(suffix);
     if (!Flnx().GetUcfFilePath(m_szPath, MAX_PATH, variants ? suffix : nullptr)) return 0;
 
-    // A file is made only under its lock, so that none made meanwhile is
-    // written over; one that is there is read whole without it.
+    // The file is read under its lock too: a reader holding it open would
+    // keep a writer from replacing it. It is made only under the lock, so
+    // that none made meanwhile is written over.
     const SharedFileLock lock(m_szPath);
     if (FileIsMissing(m_szPath)) {
         if (!lock.Held()) return 0;

@@ -104,7 +104,9 @@ int CWat::LoadFile() {
     if (TestModelFeatures(kNoWatermarksFlag)) return 0;
     Flnx().GetUIResModulePath(m_szModulePath, MAX_PATH);
     if (!Flnx().GetWatFilePath(m_szWatFilePath, MAX_PATH, 2)) return 0;
-    // The file is made or made again only under its lock.
+    // The file is read under its lock too: a reader holding it open would
+    // keep a writer from replacing it. It is made or made again only under
+    // the lock.
     const SharedFileLock lock(m_szWatFilePath);
     if (!CVXFile(m_szWatFilePath).IsReadable()) {
         // A file that exists but cannot be read is not ours to replace.
