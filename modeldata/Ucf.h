@@ -2,7 +2,9 @@
 // settings (named snapshots of the quality and colour settings), the user
 // paper sizes and the short names of long colour-profile file names, each
 // table of a size fixed by the model configuration. Loaded on first use,
-// written whole after every change.
+// written whole after every change. The object is its settings object's
+// thread's; the file, which every process shares, is read and written only
+// under its named lock (SharedDataFile.h).
 #pragma once
 #include <windows.h>
 

@@ -2,7 +2,9 @@
 // from the user-interface resource module; the user's own follow them. All
 // live as fixed records in one watermark file of the driver's shared data
 // folder, which is made on first use and made again when the module speaks
-// another language than the one stamped in the file.
+// another language than the one stamped in the file. The object is its
+// settings object's thread's; the file, which every process shares, is
+// read and written only under its named lock (SharedDataFile.h).
 #pragma once
 #include <windows.h>
 
