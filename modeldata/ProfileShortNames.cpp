@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Ucf.h"
+#include "base/GlobalBlock.h"
 #include "base/StringHelpers.h"
 
 namespace {
@@ -27,6 +28,40 @@ const wchar_t* ShortNameOf(const BYTE* record) { return reinterpret_cast<const w
 const wchar_t* LongNameOf(const BYTE* record) { return reinterpret_cast<const wchar_t*>(record + kLongNameAt); }
 
 }  // namespace
+
+// A name added here keeps its short name when no other writer added one
+// meanwhile; otherwise it is named for the place it takes.
+bool CUcf::MergeProfileNames(const BYTE* theirs, int count) {
+    const int added = m_nProfileCount > m_nBaseProfileCount ? m_nProfileCount - m_nBaseProfileCount : 0;
+    int capacity = kProfileTableGrowth;
+    while (capacity < count + added) capacity += kProfileTableGrowth;
+    BYTE* table = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(capacity) * kProfileNameSize));
+    if (table == nullptr) return false;
+    if (count != 0) std::memcpy(table, theirs, static_cast<size_t>(count) * kProfileNameSize);
+    int n = count;
+    for (int k = m_nBaseProfileCount; k < m_nProfileCount && m_pProfiles != nullptr; ++k) {
+        const BYTE* own = m_pProfiles + static_cast<size_t>(k) * kProfileNameSize;
+        bool known = false;
+        for (int i = 0; i < n && !known; ++i)
+            known = SameName(LongNameOf(table + static_cast<size_t>(i) * kProfileNameSize), LongNameOf(own),
+                             kLongNameChars);
+        if (known) continue;
+        BYTE* record = table + static_cast<size_t>(n) * kProfileNameSize;
+        std::memcpy(record, own, kProfileNameSize);
+        std::memset(record, 0, kLongNameAt);
+        if (!SafeFormatW(reinterpret_cast<wchar_t*>(record), kShortNameChars, L"%s%04x", L"VZFN", n)) {
+            FreeLockedBlock(table);
+            return false;
+        }
+        ++n;
+    }
+    FreeLockedBlock(m_pProfiles);
+    m_pProfiles = table;
+    m_nProfileCapacity = capacity;
+    m_nProfileCount = n;
+    m_nBaseProfileCount = count;
+    return true;
+}
 
 int CUcf::GetProfileShortName(const wchar_t* longName, wchar_t* out, int count) {
     if (longName == nullptr || out == nullptr || count <= 0 || !EnsureLoaded()) return 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <tuple>
 
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
@@ -43,7 +44,8 @@ void FieldText(BYTE* record, wchar_t (&out)[CharsOf<F>() + 1]) {
 CUcf::CUcf()
     : m_wVersion(0), m_wSettingCount(0), m_wPaperCount(0), m_nSettingCapacity(0), m_nPaperCapacity(0),
       m_pSettings(nullptr), m_pPapers(nullptr), m_nProfileCount(0), m_nProfileCapacity(kProfileTableStart),
-      m_pProfiles(nullptr) {
+      m_pProfiles(nullptr), m_pBaseSettings(nullptr), m_pBasePapers(nullptr), m_wBaseSettingCount(0),
+      m_wBasePaperCount(0), m_nBaseProfileCount(0) {
     m_szPath[0] = 0;
 }
 
@@ -53,14 +55,18 @@ CUcf::~CUcf() {
 }
 
 void CUcf::FreeTables() {
-    FreeLockedBlock(m_pSettings);
-    FreeLockedBlock(m_pPapers);
-    m_pSettings = m_pPapers = nullptr;
+    for (BYTE** table : {&m_pSettings, &m_pPapers, &m_pBaseSettings, &m_pBasePapers}) {
+        FreeLockedBlock(*table);
+        *table = nullptr;
+    }
 }
 
 void CUcf::ForgetLoad() {
     m_wVersion = 0;
     m_wSettingCount = m_wPaperCount = 0;
+    m_wBaseSettingCount = m_wBasePaperCount = 0;
+    m_nBaseProfileCount = 0;
+    m_stamp = {};
 }
 
 BYTE* CUcf::SettingAt(int index) const { return m_pSettings + static_cast<size_t>(index) * kUserSettingSize; }
@@ -79,13 +85,14 @@ int CUcf::LoadFile() {
     if (settings == 0 && papers == 0) return 1;
 
     FreeTables();
-    if (settings > 0) {
-        m_pSettings = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(settings) * kUserSettingSize));
-        if (m_pSettings == nullptr) return 0;
-    }
-    if (papers > 0) {
-        m_pPapers = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(papers) * kUserPaperSize));
-        if (m_pPapers == nullptr) return 0;
+    // Each table has its copy of the file as read, which this copy's own
+    // changes are measured against.
+    for (auto [table, base, count, size] : {std::tuple{&m_pSettings, &m_pBaseSettings, settings, kUserSettingSize},
+                                            std::tuple{&m_pPapers, &m_pBasePapers, papers, kUserPaperSize}}) {
+        if (count <= 0) continue;
+        *table = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(count) * size));
+        *base = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(count) * size));
+        if (*table == nullptr || *base == nullptr) return 0;
     }
     // The fresh table holds no names yet, whatever an earlier load read.
     FreeLockedBlock(m_pProfiles);
@@ -97,7 +104,12 @@ int CUcf::LoadFile() {
     const bool variants = GetPrinterVariantSuffix(suffix);
     if (!Flnx().GetUcfFilePath(m_szPath, MAX_PATH, variants ? suffix : nullptr)) return 0;
 
+    // The file is read under its lock too: a reader holding it open would
+    // keep a writer from replacing it. It is made only under the lock, so
+    // that none made meanwhile is written over.
+    const SharedFileLock lock(m_szPath);
     if (FileIsMissing(m_szPath)) {
+        if (!lock.Held()) return 0;
         m_wVersion = kUcfFileVersion;
         CreateDefaultFile();
     } else {
@@ -111,6 +123,7 @@ int CUcf::LoadFile() {
         if (ReadAt<WORD>(header, 0) != kUcfFileVersion) {
             ReportError(L"Version Error of ucf file");
             file.Close();
+            if (!lock.Held()) return 0;
             // The old layout cannot be read; its copy stays beside the new
             // file, and without a copy the file stays as it is.
             if (!KeepCopyOfOldFile(m_szPath)) return 0;
@@ -122,9 +135,10 @@ int CUcf::LoadFile() {
                 return 0;
             }
             m_wVersion = kUcfFileVersion;
+            CountUsedRecords();
+            RememberFile(StampOfHandle(file.GetHandle()));
         }
     }
-    CountUsedRecords();
     return 1;
 }
 
@@ -191,7 +205,7 @@ int CUcf::CreateDefaultFile() {
         WriteAt<short>(record, fields::UserPaperId::offset, static_cast<short>(kFirstUserId + j));
         std::memcpy(PaperAt(j), record, kUserPaperSize);
     }
-    m_wPaperCount = 0;
+    CountUsedRecords();
     return Save(0);
 }
 
@@ -205,7 +219,13 @@ int CUcf::Reset() {
 // ------------------------------------------------------------ saving
 
 int CUcf::Save(int checkLoaded) {
-    if (checkLoaded == 1 && !EnsureLoaded()) return 0;
+    if (checkLoaded != 1) return WriteOwnCopy() ? 1 : 0;
+    if (!EnsureLoaded()) return 0;
+    const SharedFileLock lock(m_szPath);
+    return lock.Held() && CatchUp() && WriteOwnCopy() ? 1 : 0;
+}
+
+bool CUcf::WriteOwnCopy() {
     const WORD header[8] = {kUcfFileVersion,
                             0,
                             static_cast<WORD>(kUserSettingSize),
@@ -215,15 +235,24 @@ int CUcf::Save(int checkLoaded) {
                             0,
                             0};
     const DWORD count = m_pProfiles != nullptr ? static_cast<DWORD>(m_nProfileCount) : 0;
-    return WriteFileReplacing(
-               m_szPath,
-               {{header, kUcfHeaderSize},
-                {m_pSettings, static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize},
-                {m_pPapers, static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize},
-                {&count, sizeof count},
-                {m_pProfiles, count * kProfileNameSize}})
-               ? 1
-               : 0;
+    if (!WriteFileReplacing(m_szPath, {{header, kUcfHeaderSize},
+                                       {m_pSettings, static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize},
+                                       {m_pPapers, static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize},
+                                       {&count, sizeof count},
+                                       {m_pProfiles, count * kProfileNameSize}}))
+        return false;
+    RememberFile(StampOfFile(m_szPath));
+    return true;
+}
+
+template <class F>
+int CUcf::ChangeFile(F apply) {
+    const SharedFileLock lock(m_szPath);
+    if (!lock.Held() || !CatchUp()) return kUcfNotWritten;
+    const int result = apply();
+    if (result != 1 || WriteOwnCopy()) return result;
+    GoBackToFile();
+    return kUcfNotWritten;
 }
 
 // ------------------------------------------------------------ accessors
@@ -361,49 +390,49 @@ void CUcf::ComputePaperSourceMask(BYTE* paper) {
 int CUcf::AddUserPaper(const BYTE* request, int flags) {
     if (request == nullptr || !EnsureLoaded() || m_pPapers == nullptr) return 0;
     wchar_t name[CharsOf<fields::UserPaperName>() + 1];
-    SafeCopyNW(name, CharsOf<fields::UserPaperName>() + 1, reinterpret_cast<const wchar_t*>(request + fields::UserPaperName::offset),
-               CharsOf<fields::UserPaperName>());
-
-    BYTE record[kUserPaperSize] = {};
-    int position = -1;
-    for (int i = 0; i < m_wPaperCount; ++i) {
-        wchar_t existing[CharsOf<fields::UserPaperName>() + 1];
-        FieldText<fields::UserPaperName>(PaperAt(i), existing);
-        if (lstrcmpW(existing, name) == 0) {
-            if ((flags & 1) == 0) return 2;
-            std::memcpy(record, PaperAt(i), kUserPaperSize);
-            position = i;
-            break;
+    SafeCopyNW(name, CharsOf<fields::UserPaperName>() + 1,
+               reinterpret_cast<const wchar_t*>(request + fields::UserPaperName::offset), CharsOf<fields::UserPaperName>());
+    return ChangeFile([&] {
+        BYTE record[kUserPaperSize] = {};
+        int position = -1;
+        for (int i = 0; i < m_wPaperCount; ++i) {
+            wchar_t existing[CharsOf<fields::UserPaperName>() + 1];
+            FieldText<fields::UserPaperName>(PaperAt(i), existing);
+            if (lstrcmpW(existing, name) == 0) {
+                if ((flags & 1) == 0) return 2;
+                std::memcpy(record, PaperAt(i), kUserPaperSize);
+                position = i;
+                break;
+            }
         }
-    }
-    if (position < 0) {
-        if (m_wPaperCount >= m_nPaperCapacity) return 3;
-        const int custom = FindCustomSizePaper(true);
-        if (custom >= 0) GetPaperTableRecord(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
-        position = m_wPaperCount;
-        int id = kFirstUserId + m_wPaperCount;
-        for (bool taken = true; taken;) {
-            taken = false;
-            for (int i = 0; i < m_wPaperCount && !taken; ++i) taken = ReadAt<short>(PaperAt(i), 0) == id;
-            if (taken) ++id;
+        if (position < 0) {
+            if (m_wPaperCount >= m_nPaperCapacity) return 3;
+            const int custom = FindCustomSizePaper(true);
+            if (custom >= 0) GetPaperTableRecord(custom, record, static_cast<int>(CfgRecordSize(CfgTable::Dat1)));
+            position = m_wPaperCount;
+            int id = kFirstUserId + m_wPaperCount;
+            for (bool taken = true; taken;) {
+                taken = false;
+                for (int i = 0; i < m_wPaperCount && !taken; ++i) taken = ReadAt<short>(PaperAt(i), 0) == id;
+                if (taken) ++id;
+            }
+            WriteAt<short>(record, fields::UserPaperId::offset, static_cast<short>(id));
         }
-        WriteAt<short>(record, fields::UserPaperId::offset, static_cast<short>(id));
-    }
-    std::memset(record + fields::UserPaperName::offset, 0, fields::UserPaperName::size);
-    SafeCopyW(TextOf<fields::UserPaperName>(record), CharsOf<fields::UserPaperName>(), name);
-    WriteAt<short>(record, fields::UserPaperPosition::offset, static_cast<short>(position));
-    WriteAt<short>(record, fields::UserPaperState::offset, kRecordInUse);
-    WriteAt<short>(record, fields::UserPaperUnit::offset, ReadAt<short>(request, fields::UserPaperUnit::offset));
-    const int width = ReadAt<int>(request, 8), length = ReadAt<int>(request, 12);
-    WriteAt<int>(record, 8, width);
-    WriteAt<int>(record, 12, length);
-    ComputePaperSourceMask(record);
-    WriteAt<WORD>(record, fields::UserPaperLandscape::offset, width > length ? 1 : 0);
+        std::memset(record + fields::UserPaperName::offset, 0, fields::UserPaperName::size);
+        SafeCopyW(TextOf<fields::UserPaperName>(record), CharsOf<fields::UserPaperName>(), name);
+        WriteAt<short>(record, fields::UserPaperPosition::offset, static_cast<short>(position));
+        WriteAt<short>(record, fields::UserPaperState::offset, kRecordInUse);
+        WriteAt<short>(record, fields::UserPaperUnit::offset, ReadAt<short>(request, fields::UserPaperUnit::offset));
+        const int width = ReadAt<int>(request, 8), length = ReadAt<int>(request, 12);
+        WriteAt<int>(record, 8, width);
+        WriteAt<int>(record, 12, length);
+        ComputePaperSourceMask(record);
+        WriteAt<WORD>(record, fields::UserPaperLandscape::offset, width > length ? 1 : 0);
 
-    std::memcpy(PaperAt(position), record, kUserPaperSize);
-    if (position == m_wPaperCount) ++m_wPaperCount;
-    Save(1);
-    return 1;
+        std::memcpy(PaperAt(position), record, kUserPaperSize);
+        if (position == m_wPaperCount) ++m_wPaperCount;
+        return 1;
+    });
 }
 
 int CUcf::DeletePaper(int index) {
@@ -419,16 +448,14 @@ int CUcf::DeletePaper(int index) {
     return 1;
 }
 
+// 1 deleted, 0 no such id or no file, kUcfNotWritten.
 int CUcf::DeletePaperById(int id) {
     if (!EnsureLoaded()) return 0;
-    for (int i = 0; i < m_wPaperCount; ++i) {
-        if (ReadAt<short>(PaperAt(i), fields::UserPaperId::offset) == id) {
-            DeletePaper(i);
-            Save(1);
-            return 1;
-        }
-    }
-    return 0;
+    return ChangeFile([&] {
+        for (int i = 0; i < m_wPaperCount; ++i)
+            if (ReadAt<short>(PaperAt(i), fields::UserPaperId::offset) == id) return DeletePaper(i);
+        return 0;
+    });
 }
 
 // ------------------------------------------------------------ user settings
@@ -496,18 +523,38 @@ int CUcf::AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* reco
               comment != nullptr ? comment : L"");
     wchar_t stored[CharsOf<fields::UserSettingName>() + 1];
     FieldText<fields::UserSettingName>(record, stored);
-    const int found = FindUserSetting(stored);
-    if (found < 0) {
-        if (m_wSettingCount >= m_nSettingCapacity) return 3;
-        return StoreUserSetting(record, -1, id);
-    }
-    if ((flags & 1) == 0) return 2;
-    return StoreUserSetting(record, found, id);
+    return ChangeFile([&] {
+        const int found = FindUserSetting(stored);
+        if (found < 0) {
+            if (m_wSettingCount >= m_nSettingCapacity) return 3;
+            return PutUserSetting(record, -1, id);
+        }
+        if ((flags & 1) == 0) return 2;
+        return PutUserSetting(record, found, id);
+    });
+}
+
+int CUcf::FindSettingId(DWORD id) const {
+    for (int i = 0; i < m_wSettingCount; ++i)
+        if (ReadAt<DWORD>(SettingAt(i), fields::SettingId::offset) == id) return i;
+    return -1;
 }
 
 int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
     if (record == nullptr || !EnsureLoaded() || m_pSettings == nullptr) return 0;
-    if (position != -1 && (position < 0 || position >= m_wSettingCount)) return 0;
+    if (position < -1 || position >= m_wSettingCount) return 0;
+    // Another writer may have moved the setting: it is known by its id.
+    const DWORD target = position >= 0 ? ReadAt<DWORD>(SettingAt(position), fields::SettingId::offset) : 0;
+    return ChangeFile([&] { return PutUserSetting(record, position >= 0 ? FindSettingId(target) : -1, id); });
+}
+
+int CUcf::KeepUserSetting(BYTE* record, int position, int* id) {
+    if (record == nullptr || !EnsureLoaded() || m_pSettings == nullptr) return 0;
+    if (position < -1 || position >= m_wSettingCount) return 0;
+    return PutUserSetting(record, position, id);
+}
+
+int CUcf::PutUserSetting(BYTE* record, int position, int* id) {
     if (position == -1 && m_wSettingCount >= m_nSettingCapacity) return 0;
     ComputeSettingSourceMask(record);
     DWORD newId;
@@ -535,20 +582,21 @@ int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     WriteAt<SYSTEMTIME>(stored, fields::SettingTime::offset, now);
-    Save(1);
     return 1;
 }
 
 int CUcf::DeleteUserSetting(const wchar_t* name) {
-    const int found = FindUserSetting(name);
-    if (found < 0) return 0;
-    const int last = m_wSettingCount - 1;
-    if (found < last)
-        std::memmove(SettingAt(found), SettingAt(found + 1), static_cast<size_t>(last - found) * kUserSettingSize);
-    WriteAt<WORD>(SettingAt(last), fields::UserSettingState::offset, kRecordFree);
-    --m_wSettingCount;
-    Save(1);
-    return 1;
+    if (name == nullptr || !EnsureLoaded()) return 0;
+    return ChangeFile([&] {
+        const int found = FindUserSetting(name);
+        if (found < 0) return 0;
+        const int last = m_wSettingCount - 1;
+        if (found < last)
+            std::memmove(SettingAt(found), SettingAt(found + 1), static_cast<size_t>(last - found) * kUserSettingSize);
+        WriteAt<WORD>(SettingAt(last), fields::UserSettingState::offset, kRecordFree);
+        --m_wSettingCount;
+        return 1;
+    });
 }
 
 int CUcf::CopyUserSetting(int index, BYTE* buffer) {

@@ -2,12 +2,15 @@
 // settings (named snapshots of the quality and colour settings), the user
 // paper sizes and the short names of long colour-profile file names, each
 // table of a size fixed by the model configuration. Loaded on first use,
-// written whole after every change.
+// written whole after every change. The object is its settings object's
+// thread's; the file, which every process shares, is read and written only
+// under its named lock (SharedDataFile.h).
 #pragma once
 #include <windows.h>
 
 #include "CfgDat.h"
 #include "RecordFields.h"
+#include "SharedDataFile.h"
 
 class CVXFile;
 
@@ -24,6 +27,8 @@ constexpr int kFirstUserId = 768;
 // Record states.
 constexpr int kRecordInUse = 2;
 constexpr int kRecordFree = 3;
+// A change whose file could not be written: this copy is the file's again.
+constexpr int kUcfNotWritten = 4;
 
 constexpr DWORD kExportHeaderSize = 284;
 constexpr WORD kExportVersion = 0x1001;
@@ -231,18 +236,30 @@ public:
     // cannot be had, the path cannot be built or the file exists and cannot
     // be read.
     int LoadFile();
+    // Save(1) writes this copy under the file's lock; the changes of this
+    // copy since the file was last read or written here are first made
+    // again on the file when another writer replaced it. Save(0) writes at
+    // once (the default file, while loading).
     int CreateDefaultFile();
     // The count is one of the used-record counts of this object.
     int IsValidIndex(const WORD& count, int index);
     int IsValidIndexOut(const WORD& count, int index, const void* out);
 
+    // Each change below is made under the file's lock on the file as it is
+    // then (read again when another writer replaced it) and written at
+    // once; kUcfNotWritten when the lock or the file could not be had.
     // 1 done, 2 the name exists and bit 0 of flags (replace) is clear, 3 the
     // table is full, 0 bad arguments or no file.
     int AddUserPaper(const BYTE* request, int flags);
     int AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* record, int* id, int flags);
-    // Stores a whole user setting at position, or as the newest (first) one
-    // for position -1; 1 stored, 0 not.
+    // Stores a whole user setting over the one at position (known by its id,
+    // stored as a new one when another writer deleted it meanwhile), or as
+    // the newest (first) one for position -1; 1 stored, 0 not.
     int StoreUserSetting(BYTE* record, int position, int* id);
+    // The same into this copy only, which Save then writes with whatever
+    // another writer stored meanwhile (an import's records go in one write).
+    int KeepUserSetting(BYTE* record, int position, int* id);
+    // 1 deleted, 0 no such name or no file.
     int DeleteUserSetting(const wchar_t* name);
     int CopyUserSetting(int index, BYTE* buffer);
     int GetUserSettingId(int index, int* id);
@@ -288,6 +305,24 @@ private:
     bool ReadFileTables(CVXFile& file, unsigned long long fileSize);
     void CountUsedRecords();
     bool GrowProfileTable(int capacity);
+    // The store of a user setting without a write.
+    int PutUserSetting(BYTE* record, int position, int* id);
+    int FindSettingId(DWORD id) const;
+    // The lock taken, this copy caught up with the file, apply run and,
+    // when it answers 1, the copy written.
+    template <class F>
+    int ChangeFile(F apply);
+    int CatchUp();
+    bool WriteOwnCopy();
+    // The file as it was last read or written here becomes the base that
+    // this copy's own changes are measured against.
+    void RememberFile(const SharedFileStamp& stamp);
+    // The user settings and papers go back to the file's.
+    void GoBackToFile();
+    // The file's profile names (count records) followed by the names this
+    // copy added since the file was read here, which the file lacks; false
+    // when the table cannot be had (nothing changed then).
+    bool MergeProfileNames(const BYTE* theirs, int count);
 
     WORD m_wVersion;
     WORD m_wSettingCount;
@@ -300,4 +335,11 @@ private:
     int m_nProfileCount;
     int m_nProfileCapacity;
     BYTE* m_pProfiles;
+    // The file as it was last read or written here.
+    SharedFileStamp m_stamp;
+    BYTE* m_pBaseSettings;
+    BYTE* m_pBasePapers;
+    WORD m_wBaseSettingCount;
+    WORD m_wBasePaperCount;
+    int m_nBaseProfileCount;
 };

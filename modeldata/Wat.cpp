@@ -85,7 +85,8 @@ DWORD WatermarkColourOfLetter(wchar_t letter) {
 
 CWat::CWat()
     : m_nMarkCount(0), m_nPresetCount(0), m_nUserCount(0), m_nUserCapacity(0), m_pHeader(nullptr),
-      m_pTable(nullptr), m_nTableRecords(0), m_hModule(nullptr) {
+      m_pTable(nullptr), m_nTableRecords(0), m_hModule(nullptr), m_pBase(nullptr), m_nBaseRecords(0),
+      m_nBasePresets(0), m_nBaseMarks(0) {
     m_szWatFilePath[0] = 0;
     m_szModulePath[0] = 0;
 }
@@ -93,6 +94,7 @@ CWat::CWat()
 CWat::~CWat() {
     FreeLockedBlock(m_pHeader);
     FreeLockedBlock(m_pTable);
+    FreeLockedBlock(m_pBase);
     if (m_hModule != nullptr) FreeLibrary(m_hModule);
 }
 
@@ -102,12 +104,16 @@ int CWat::LoadFile() {
     if (TestModelFeatures(kNoWatermarksFlag)) return 0;
     Flnx().GetUIResModulePath(m_szModulePath, MAX_PATH);
     if (!Flnx().GetWatFilePath(m_szWatFilePath, MAX_PATH, 2)) return 0;
+    // The file is read under its lock too: a reader holding it open would
+    // keep a writer from replacing it. It is made or made again only under
+    // the lock.
+    const SharedFileLock lock(m_szWatFilePath);
     if (!CVXFile(m_szWatFilePath).IsReadable()) {
         // A file that exists but cannot be read is not ours to replace.
-        if (!FileIsMissing(m_szWatFilePath)) return 0;
+        if (!FileIsMissing(m_szWatFilePath) || !lock.Held()) return 0;
         CreateDefaultFile();
     }
-    if (ReadWatFile(true) == 0) CheckFileVersion();
+    if (ReadWatFile(lock.Held()) == 0 && lock.Held()) CheckFileVersion();
     return m_pHeader != nullptr ? 1 : 0;
 }
 
@@ -156,11 +162,12 @@ int CWat::ReadWatFile(bool rebuild) {
     if (!ReserveTable(0ULL + presets + capacity)) return drop();
     const DWORD bytes = static_cast<DWORD>(records * kWatRecordSize);
     if (bytes != 0 && file.Read(m_pTable, bytes) != static_cast<int>(bytes)) return drop();
-    file.Close();
     m_nPresetCount = presets;
     m_nUserCount = users;
     m_nMarkCount = presets + users;
     m_nUserCapacity = capacity;
+    RememberFile(StampOfHandle(file.GetHandle()));
+    file.Close();
 
     if (rebuild && ReadAt<WORD>(m_pHeader, kHeaderLanguage) != GetModuleLanguage()) {
         // The presets are made again in the module's language; the user's
@@ -222,6 +229,40 @@ DWORD ReadModuleLanguage(const wchar_t* path) {
 // module's version block is read once per version of the module.
 WORD ResourceModuleLanguage(const wchar_t* path) {
     return static_cast<WORD>(CachedFileAnswer(path, kQuestionModuleLanguage, ReadModuleLanguage));
+}
+
+bool IsLocalPicturePath(const wchar_t* path) {
+    if (path == nullptr) return false;
+    const size_t length = SafeLengthW(path, MAX_PATH);
+    const wchar_t drive = path[0] >= L'a' && path[0] <= L'z' ? static_cast<wchar_t>(path[0] - L'a' + L'A') : path[0];
+    if (length < 4 || length >= MAX_PATH || drive < L'A' || drive > L'Z' || path[1] != L':' ||
+        (path[2] != L'\\' && path[2] != L'/'))
+        return false;
+    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
+                                              L"CONOUT$", L"CLOCK$"};
+    for (size_t start = 3; start < length;) {
+        size_t end = start;
+        while (end < length && path[end] != L'\\' && path[end] != L'/') ++end;
+        for (size_t i = start; i < end; ++i)
+            if (path[i] < 0x20 || wcschr(L":*?\"<>|", path[i]) != nullptr) return false;
+        // A device answers to its name with any extension and trailing spaces.
+        size_t stem = start;
+        while (stem < end && path[stem] != L'.') ++stem;
+        while (stem > start && path[stem - 1] == L' ') --stem;
+        wchar_t name[8] = {};
+        if (stem - start < 8) {
+            SafeCopyNW(name, 8, path + start, stem - start);
+            CharUpperBuffW(name, static_cast<DWORD>(stem - start));
+            for (const wchar_t* device : kDevices)
+                if (wcscmp(name, device) == 0) return false;
+            if (stem - start == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
+                name[3] >= L'1' && name[3] <= L'9')
+                return false;
+        }
+        start = end + 1;
+    }
+    const wchar_t root[] = {drive, L':', L'\\', 0};
+    return GetDriveTypeW(root) != DRIVE_REMOTE;
 }
 
 // ------------------------------------------------------------ presets
@@ -331,8 +372,9 @@ WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
         const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
         return bytes != nullptr ? AspectOfImage(static_cast<const BYTE*>(bytes), SizeofResource(m_hModule, found)) : 0;
     }
-    wchar_t path[MAX_PATH];
-    SafeCopyNW(path, MAX_PATH, reinterpret_cast<const wchar_t*>(record + rec::kBitmapPath), MAX_PATH);
+    wchar_t path[MAX_PATH + 1];
+    SafeCopyNW(path, MAX_PATH + 1, reinterpret_cast<const wchar_t*>(record + rec::kBitmapPath), MAX_PATH);
+    if (!IsLocalPicturePath(path)) return 0;
     CVXFile file(path);
     if (!file.Open(0x20)) return 0;
     BYTE image[kBitmapFileHeaderSize + 40] = {};
@@ -344,11 +386,14 @@ WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
 
 int CWat::Save() {
     if (m_pHeader == nullptr && !LoadFile()) return 0;
+    const SharedFileLock lock(m_szWatFilePath);
+    if (!lock.Held() || !CatchUp()) return 0;
     if (m_nMarkCount < 0 || static_cast<unsigned long long>(m_nMarkCount) > m_nTableRecords) return 0;
-    return WriteFileReplacing(m_szWatFilePath, {{m_pHeader, kWatHeaderSize},
-                                                {m_pTable, static_cast<DWORD>(m_nMarkCount) * kWatRecordSize}})
-               ? 1
-               : 0;
+    if (!WriteFileReplacing(m_szWatFilePath, {{m_pHeader, kWatHeaderSize},
+                                              {m_pTable, static_cast<DWORD>(m_nMarkCount) * kWatRecordSize}}))
+        return 0;
+    RememberFile(StampOfFile(m_szWatFilePath));
+    return 1;
 }
 
 // ------------------------------------------------------------ accessors
@@ -408,7 +453,11 @@ int CWat::GetName(WORD index, wchar_t* buffer, int count) {
     return CopyText(RecordAt(index), rec::kName, rec::kNameChars, buffer, count);
 }
 int CWat::GetMarkBitmapPath(WORD index, wchar_t* buffer, int count) {
-    return CopyText(RecordAt(index), rec::kBitmapPath, MAX_PATH, buffer, count);
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!CopyText(RecordAt(index), rec::kBitmapPath, MAX_PATH, path, MAX_PATH + 1)) return 0;
+    if (!IsLocalPicturePath(path)) path[0] = 0;
+    SafeCopyNW(buffer, static_cast<size_t>(count), path, MAX_PATH);
+    return path[0] != 0 ? 1 : 0;
 }
 int CWat::GetMarkCompanionPath(WORD index, wchar_t* buffer, int count) {
     return CopyText(RecordAt(index), rec::kCompanionPath, MAX_PATH, buffer, count);

@@ -2,11 +2,14 @@
 // from the user-interface resource module; the user's own follow them. All
 // live as fixed records in one watermark file of the driver's shared data
 // folder, which is made on first use and made again when the module speaks
-// another language than the one stamped in the file.
+// another language than the one stamped in the file. The object is its
+// settings object's thread's; the file, which every process shares, is
+// read and written only under its named lock (SharedDataFile.h).
 #pragma once
 #include <windows.h>
 
 #include "CfgDat.h"
+#include "SharedDataFile.h"
 
 constexpr DWORD kWatFileVersion = 0x1000;
 constexpr DWORD kWatHeaderSize = 18;
@@ -54,16 +57,26 @@ DWORD WatermarkColourOfLetter(wchar_t letter);
 // when it has none or it cannot be read.
 WORD ResourceModuleLanguage(const wchar_t* path);
 
+// The records are written by any user of the machine: a picture path is
+// used only when it names a file of a local drive ("X:\..." on a drive
+// that is not a network one), no device and no stream.
+bool IsLocalPicturePath(const wchar_t* path);
+
 class CWat : public virtual CCfgDat {
 public:
     ~CWat() override;
 
+    // Writes this copy under the file's lock; when another writer replaced
+    // the file since it was read here, this copy's changes since then are
+    // first made again on that file (built-in marks known by their place,
+    // the user's by their names). 1 written, 0 not.
     virtual int Save();
     virtual int GetMarkCount(int* count);
     virtual int GetPresetCount(int* count);
     virtual int GetUserCount(int* count);
     virtual int GetExtraCount(int* count);
     virtual int GetName(WORD index, wchar_t* buffer, int count);
+    // 0, and an empty buffer, for a path IsLocalPicturePath refuses.
     virtual int GetMarkBitmapPath(WORD index, wchar_t* buffer, int count);
     virtual int GetMarkCompanionPath(WORD index, wchar_t* buffer, int count);
     virtual int GetMarkKind(WORD index, int* value);
@@ -95,6 +108,8 @@ public:
     WORD ComputeAspectRatio(const BYTE* record, int index);
     // The first language of the resource module's version information.
     WORD GetModuleLanguage();
+    // The watermark file, in the shared data folder ("" before loading).
+    const wchar_t* GetWatermarkFilePath() const { return m_szWatFilePath; }
 
 protected:
     CWat();
@@ -115,6 +130,10 @@ private:
     void BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t colourCount);
     // Makes room for records records in the table (kept when big enough).
     bool ReserveTable(unsigned long long records);
+    int CatchUp();
+    // The file as read or written here becomes the base that this copy's
+    // own changes are measured against.
+    void RememberFile(const SharedFileStamp& stamp);
 
     int m_nMarkCount;
     int m_nPresetCount;
@@ -127,4 +146,10 @@ private:
     wchar_t m_szWatFilePath[MAX_PATH];
     wchar_t m_szModulePath[MAX_PATH];
     HMODULE m_hModule;
+    // The file as it was last read or written here.
+    SharedFileStamp m_stamp;
+    BYTE* m_pBase;
+    unsigned long long m_nBaseRecords;
+    int m_nBasePresets;
+    int m_nBaseMarks;
 };

@@ -95,6 +95,7 @@ struct PageSharedData {
     BYTE* watermarkBlock1;
     BYTE* watermarkBlock2;
     UINT32 watermarkWorkingSize;
+    ULONGLONG watermarkPictureKey;  // the mark the two blocks show (0: none)
     HPALETTE illustrationPalette;
     // 1 when "QTMSetting" read 1 as the maintenance page started; the job
     // folder dialog switches it and keeps the state it opened with.

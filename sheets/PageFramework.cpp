@@ -37,7 +37,9 @@ constexpr DriverMessageRow kDriverMessages[] = {
     {34, 8106, 8105}, {35, 8101, 2258}, {36, 2516, 2515}, {37, 2439, 2438}, {38, 8093, 1504},
     {39, 8093, 1502}, {40, 8093, kNone}, {41, 8094, kNone}, {42, 8093, 1500}, {43, 8094, 1500},
     {44, 8093, 1548}, {45, 8093, 1549}, {46, 8094, 1548}, {47, 8095, 8136}, {48, 8093, 1544},
-    {49, 8094, 1544}};
+    {49, 8094, 1544},
+    {kCustomSettingsNotWritten, 5040, 8018}, {kWatermarksNotWritten, 5040, 8036},
+    {kAdjustValuesNotStored, 5040, 8079}, {kApplyNotStored, 5040, kCaptionModel}};
 constexpr UINT kExtraText = 8095;
 constexpr UINT kUnsetSourceText = 8005;
 

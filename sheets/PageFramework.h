@@ -51,6 +51,11 @@ void HandOverPageRecord(HWND page, PageContext* context, int pageIndex);
 void ShowPageHelp(HWND window, PageContext* context, int topic);
 void ShowPageContextHelp(HWND window, HWND target, UINT command, const HelpTopicRow* table);
 int ShowDriverMessage(HWND owner, PageContext* context, UINT style, int kind);
+// Kinds of a store that could not be written.
+constexpr int kCustomSettingsNotWritten = 60;
+constexpr int kWatermarksNotWritten = 61;
+constexpr int kAdjustValuesNotStored = 62;
+constexpr int kApplyNotStored = 63;
 int ShowTableMessage(HWND owner, PageContext* context, int number);
 int PaperCaptionId(CData* settings);
 // At WM_PAINT: a caller without permission to change the settings sees

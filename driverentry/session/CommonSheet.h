@@ -12,6 +12,8 @@ using SheetFunction = LONG(CALLBACK*)(PPROPSHEETUI_INFO info, LPARAM lParam);
 
 // "compstui.dll" of the system folder, or null; never found by a search.
 HMODULE LoadCommonSheetLibrary();
+// Tests: the file name looked for in the system folder instead; the old one.
+const wchar_t* SetCommonSheetLibraryName(const wchar_t* fileName);
 // Runs the sheet function through the library's CommonPropertySheetUIW
 // and answers its answer (-1 without the library or the entry point); the
 // library's result goes to result. The library is unloaded afterwards.

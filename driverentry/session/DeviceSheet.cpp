@@ -154,7 +154,9 @@ extern "C" BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) {
     DevicePropertyHeader header;
     BuildDeviceHeader(printer, &header);
     DWORD result = 1;
-    RunCommonPropertySheet(window, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result,
-                           LoadCommonSheetLibrary());
+    // A sheet the common library could not show is no success.
+    if (RunCommonPropertySheet(window, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result,
+                               LoadCommonSheetLibrary()) < 0)
+        return FALSE;
     return result != 0 ? TRUE : FALSE;
 }

@@ -124,8 +124,10 @@ LONG RunDocumentProperties(HWND window, HANDLE printer, PWSTR deviceName, PDEVMO
     header.fMode = mode;
     if (mode & DM_PROMPT) {
         DWORD result = mode;
-        RunCommonPropertySheet(window, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header), &result,
-                               LoadCommonSheetLibrary());
+        // Without a sheet the output record was never written.
+        if (RunCommonPropertySheet(window, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header), &result,
+                                   LoadCommonSheetLibrary()) < 0)
+            return -1;
         return static_cast<LONG>(result);
     }
     header.cbOut = kDriverDevModeBytes;

@@ -89,7 +89,8 @@ bool ReadPropertyBlock(HANDLE printer, BYTE* destination);
 const wchar_t* ChooseHelpCaption(HANDLE printer);
 const wchar_t* HelpCaptionFor(const wchar_t* dataFile);
 
-// The document-properties roads without a sheet and through one.
+// The document-properties roads without a sheet and through one; -1 when
+// the common library could not show the sheet.
 LONG DocumentPropertiesNoUi(DocumentPropertyHeader* header);
 LONG RunDocumentProperties(HWND window, HANDLE printer, PWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD mode);
 // Copies the session's record to the caller's output at SET_RESULT, never

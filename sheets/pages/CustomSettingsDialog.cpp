@@ -233,26 +233,35 @@ void Store(HWND dialog, PageContext* context) {
         if (stored == 1) {
             shared->loadedSetting = 1;
             shared->loadedFromList = 1;
-            shared->loadedSettingNumber = static_cast<UINT32>(builtIn + found);
+            // Where the setting is now: another writer may have moved it.
+            shared->loadedSettingNumber = static_cast<UINT32>(builtIn + data->FindUserSetting(name));
         }
     }
-    if (stored == 1) {
-        // The colour dialog's Cancel must not bring back a reference to a
-        // setting that has just changed.
-        if (BYTE* snapshot = shared->colorSnapshot) {
-            INT16 mode = 0;
-            DWORD applied = 0;
-            memcpy(&mode, snapshot + devmode_fields::SettingsMode::offset, sizeof mode);
-            memcpy(&applied, snapshot + devmode_fields::AppliedUserSettingId::offset, sizeof applied);
-            if (mode == 2 && applied == static_cast<DWORD>(id)) {
-                mode = 5;
-                memcpy(snapshot + devmode_fields::SettingsMode::offset, &mode, sizeof mode);
-            }
+    if (stored != 1) {
+        // Nothing was stored (another writer may have filled the table
+        // meanwhile): the dialog stays, its list the file's.
+        ShowDriverMessage(dialog, context, MB_OK, stored == 3 ? kMessageTableFull : kCustomSettingsNotWritten);
+        if (ListMode(data)) {
+            FillList(dialog, context);
+            SelectByName(dialog, context, name);
         }
-        data->GetWholeDevMode()->priv.userSettingId = static_cast<DWORD>(id);
-        data->SetColorManagementBlock(record.data());
-        data->LoadSettingsBlock(record.data() + devmode_fields::ColorManagementCopy::size);
+        return;
     }
+    // The colour dialog's Cancel must not bring back a reference to a
+    // setting that has just changed.
+    if (BYTE* snapshot = shared->colorSnapshot) {
+        INT16 mode = 0;
+        DWORD applied = 0;
+        memcpy(&mode, snapshot + devmode_fields::SettingsMode::offset, sizeof mode);
+        memcpy(&applied, snapshot + devmode_fields::AppliedUserSettingId::offset, sizeof applied);
+        if (mode == 2 && applied == static_cast<DWORD>(id)) {
+            mode = 5;
+            memcpy(snapshot + devmode_fields::SettingsMode::offset, &mode, sizeof mode);
+        }
+    }
+    data->GetWholeDevMode()->priv.userSettingId = static_cast<DWORD>(id);
+    data->SetColorManagementBlock(record.data());
+    data->LoadSettingsBlock(record.data() + devmode_fields::ColorManagementCopy::size);
     if (ListMode(data)) {
         FillList(dialog, context);
         Enable(dialog, kExport, true);
@@ -276,7 +285,14 @@ void Delete(HWND dialog, PageContext* context) {
     wchar_t applied[kStoredNameChars] = {};
     const bool inUse = data->IsCmModeTwo() && data->GetAppliedUserSettingName(applied, kStoredNameChars) &&
                        wcsncmp(applied, name, kStoredNameChars - 1) == 0;
-    if (data->DeleteUserSetting(name) != 1) return;
+    const int deleted = data->DeleteUserSetting(name);
+    if (deleted != 1) {
+        if (deleted == kUcfNotWritten) {
+            ShowDriverMessage(dialog, context, MB_OK, kCustomSettingsNotWritten);
+            if (ListMode(data)) FillList(dialog, context);
+        }
+        return;
+    }
     if (ListMode(data)) {
         FillList(dialog, context);
         for (int id : {kStore, kDelete, kExport}) Enable(dialog, id, false);

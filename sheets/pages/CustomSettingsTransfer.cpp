@@ -7,7 +7,6 @@
 
 #include "CustomSettingsDialog.h"
 #include "SubDialog.h"
-#include "base/FileUtils.h"
 #include "base/StringHelpers.h"
 #include "modeldata/VXFile.h"
 #include "sheets/PageFramework.h"
@@ -25,9 +24,6 @@ constexpr size_t kHeaderRecordCount = 4;
 constexpr size_t kHeaderMarks = 8;
 constexpr int kMarkedRecord = 7;
 constexpr int kReadError = 1;
-// No user custom file comes near this; a larger one is not kept for a
-// restore and the import is refused instead.
-constexpr ULONGLONG kLargestUserFile = 64ull << 20;
 
 enum Control : int {
     kConflictText = 5027,
@@ -43,44 +39,6 @@ int Count(CData* data, int (CCfgDat::*get)(int*)) {
     return (data->*get)(&value) ? value : 0;
 }
 
-// The user custom file as it was before an import, put back when the
-// import fails: the records stored on the way are written as they come.
-class UserFileKeeper {
-public:
-    explicit UserFileKeeper(const wchar_t* path) {
-        SafeCopyW(m_path, MAX_PATH, path ? path : L"");
-        if (m_path[0] == 0) return;
-        HANDLE file = CreateFileW(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            m_kept = FileIsMissing(m_path);  // nothing to keep: a failure removes what the import made
-            return;
-        }
-        LARGE_INTEGER size{};
-        if (GetFileSizeEx(file, &size) && static_cast<ULONGLONG>(size.QuadPart) <= kLargestUserFile) {
-            m_bytes.resize(static_cast<size_t>(size.QuadPart));
-            DWORD read = 0;
-            m_existed = m_bytes.empty() ||
-                        (ReadFile(file, m_bytes.data(), static_cast<DWORD>(m_bytes.size()), &read, nullptr) && read == m_bytes.size());
-            m_kept = m_existed;
-        }
-        CloseHandle(file);
-    }
-    bool kept() const { return m_kept; }
-    void PutBack() const {
-        if (!m_kept) return;
-        if (m_existed)
-            WriteFileReplacing(m_path, {{m_bytes.data(), static_cast<DWORD>(m_bytes.size())}});
-        else
-            DeleteFileW(m_path);
-    }
-
-private:
-    wchar_t m_path[MAX_PATH] = {};
-    std::vector<BYTE> m_bytes;
-    bool m_existed = false;
-    bool m_kept = false;
-};
-
 wchar_t* NameOf(BYTE* record) { return reinterpret_cast<wchar_t*>(record + ucf_fields::UserSettingName::offset); }
 
 void Rename(BYTE* record, const wchar_t* name) {
@@ -88,8 +46,8 @@ void Rename(BYTE* record, const wchar_t* name) {
     SafeCopyW(NameOf(record), ucf_fields::UserSettingName::size / sizeof(wchar_t), name);
 }
 
-// One record read from the file: stored, renamed, put over the setting of
-// its name or left out. False when it could not be stored.
+// One record read from the file: kept in the copy, renamed, put over the
+// setting of its name or left out. False when it could not be kept.
 bool StoreImported(PageContext* context, BYTE* record, ImportPrompts& prompts) {
     CData* data = context->settings;
     wchar_t name[ucf_fields::UserSettingName::size / sizeof(wchar_t)] = {};
@@ -97,16 +55,16 @@ bool StoreImported(PageContext* context, BYTE* record, ImportPrompts& prompts) {
     const int found = data->FindUserSetting(name);
     int id = 0;
     if (found < 0 && !IsBlankSettingName(name) && !IsReservedSettingName(context, name))
-        return data->StoreUserSetting(record, -1, &id) == 1;
+        return data->KeepUserSetting(record, -1, &id) == 1;
     wchar_t pending[kPendingChars] = {};
     SafeCopyNW(pending, kPendingChars, name, kPendingChars - 1);
     switch (prompts.NameConflict(pending)) {
         case kConflictOverwrite:
             // The setting keeps its place and id; a reserved name stores nothing.
-            return found < 0 || data->StoreUserSetting(record, found, &id) == 1;
+            return found < 0 || data->KeepUserSetting(record, found, &id) == 1;
         case kConflictRenamed:
             Rename(record, pending);
-            return data->StoreUserSetting(record, -1, &id) == 1;
+            return data->KeepUserSetting(record, -1, &id) == 1;
         default: return true;
     }
 }
@@ -176,13 +134,10 @@ ImportOutcome ImportUserSettingsFile(PageContext* context, const wchar_t* path, 
         default: return outcome;
     }
     if (!data->EnsureLoaded()) return outcome;
-    const UserFileKeeper keeper(data->CUcf::GetFilePath());
-    if (!keeper.kept()) return outcome;
-    outcome.imported = ImportRecords(context, file, header, prompts) && data->SaveUserCustomFile();
-    if (!outcome.imported) {
-        keeper.PutBack();
-        data->Reset();
-    }
+    // The records are written in one go at the end, on the file as another
+    // writer may have left it meanwhile; until then the file is untouched.
+    outcome.imported = ImportRecords(context, file, header, prompts) && data->SaveUserCustomFile() == 1;
+    if (!outcome.imported) data->Reset();
     return outcome;
 }
 

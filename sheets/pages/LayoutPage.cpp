@@ -36,7 +36,7 @@ void ApplyLayoutPage(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (data->GetUiState() == 1) return;
     if (data->GetLayoutFlags() & kLayoutPercent) ValidateScaleOnApply(page, context);
-    data->CWat::Save();
+    SaveWatermarks(page, context);
     HandOverPageRecord(page, context, kPageResultIndex);
     ReleasePageData(context);
 }
@@ -89,10 +89,6 @@ int LayoutPageRefresh(HWND page, PageContext* context) {
 
 void LayoutPageNotify(HWND page, PageContext* context, const NMHDR* notification) {
     AnswerTipText(notification, context, kTipLayoutPage);
-    PageSharedData* shared = context->shared;
-    FreeGlobalBlock(&shared->watermarkBlock1);
-    FreeGlobalBlock(&shared->watermarkBlock2);
-    shared->watermarkWorkingSize = 0;
     switch (notification->code) {
         case PSN_SETACTIVE: LayoutPageRefresh(page, context); break;
         case PSN_APPLY: ApplyLayoutPage(page, context); break;

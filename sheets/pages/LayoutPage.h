@@ -136,6 +136,10 @@ void DrawWatermarkItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* it
 // the current mark, mode 1 adds or deletes marks. The mark chosen after it
 // (-1: none).
 int RunWatermarkLibrary(HWND page, PageContext* context, int mode);
+// Writes the watermark table; the current mark keeps its name wherever
+// another writer's marks moved it. False, with the user told, when the
+// file could not be written.
+bool SaveWatermarks(HWND page, PageContext* context);
 
 // What the outside watermark library is given besides the table: the
 // driver's module name and the colour kind (0 colour, 4 monochrome).

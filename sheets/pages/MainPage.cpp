@@ -133,7 +133,8 @@ void MainPageApply(HWND page, PageContext* context) {
     data->RecomputeMediaDefaults();
     if (data->TestModelFeatures(kKeepSettingsItem)) {
         const INT32 keep = context->shared->keepSettings;
-        SetPrinterItem(data, kRegSilent, REG_DWORD, &keep, sizeof keep);
+        if (!SetPrinterItem(data, kRegSilent, REG_DWORD, &keep, sizeof keep))
+            ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kApplyNotStored);
     }
     SheetSession* session = context->session;
     if (session == nullptr) return;

@@ -264,7 +264,8 @@ void MaintenancePageApply(HWND page, PageContext* context) {
     if (shared->jobFolderPrepared == 1) {
         data->EnsurePrinterKey(4);
         const DWORD bytes = static_cast<DWORD>((SafeLengthW(shared->jobFolderPath, MAX_PATH) + 1) * sizeof(wchar_t));
-        SetPrinterItem(data, kRegTempFilePath, REG_SZ, shared->jobFolderPath, bytes);
+        if (!SetPrinterItem(data, kRegTempFilePath, REG_SZ, shared->jobFolderPath, bytes))
+            ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kApplyNotStored);
     }
     HandOverPageRecord(page, context, kSheetPages - 1);
 }

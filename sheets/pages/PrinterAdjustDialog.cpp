@@ -138,7 +138,16 @@ bool ReadOptionItem(CData* data, DWORD* value) {
     return GetPrinterItem(data, kRegCutterInfo, value, &size) && size == sizeof *value;
 }
 
-void WriteOptionItem(CData* data, DWORD value) { SetPrinterItem(data, kRegCutterInfo, REG_DWORD, &value, sizeof value); }
+bool WriteOptionItem(CData* data, DWORD value) {
+    return SetPrinterItem(data, kRegCutterInfo, REG_DWORD, &value, sizeof value);
+}
+
+// The values are machine-wide: a user who may not write there is told, and
+// the dialog stays.
+int NotStored(HWND dialog, PageContext* context) {
+    ShowDriverMessage(dialog, context, MB_OK | MB_ICONERROR, kAdjustValuesNotStored);
+    return 0;
+}
 
 void EndAdjust(HWND dialog, INT_PTR result) {
     KillTimer(dialog, kAdjustTimer);
@@ -336,7 +345,7 @@ int StoreAdjustValues(HWND dialog, PageContext* context) {
             std::memcpy(record + (row == 0 ? kFirstRowAt : kSecondRowAt) + 4 * i, &stored, sizeof stored);
         }
     }
-    if (model.n0 > 0) WriteRecord(data, record);
+    if (model.n0 > 0 && !WriteRecord(data, record)) return NotStored(dialog, context);
     struct Group {
         int count;
         const int* edits;
@@ -362,7 +371,7 @@ int StoreAdjustValues(HWND dialog, PageContext* context) {
             }
             info[1 + i] = static_cast<BYTE>(value);
         }
-        (data->*group.set)(info);
+        if ((data->*group.set)(info) != 1) return NotStored(dialog, context);
     }
     if (model.single) {
         const int value = AdjustValueOf(dialog, kAdjustSingleEdit, kSmallLimit);
@@ -370,7 +379,7 @@ int StoreAdjustValues(HWND dialog, PageContext* context) {
             ShowRangeMessage(dialog, context, kSmallLimit);
             return 0;
         }
-        data->SetRegistryFlagIfCapable(static_cast<DWORD>(value));
+        if (data->SetRegistryFlagIfCapable(static_cast<DWORD>(value)) != 1) return NotStored(dialog, context);
     }
     return 1;
 }
@@ -498,7 +507,10 @@ void PrinterSettingsCommand(HWND dialog, PageContext* context, int controlId, in
             }
             if (model.optionLive) {
                 const bool on = Checked(dialog, kAdjustOptionCheck);
-                WriteOptionItem(data, on ? 1 : 0);
+                if (!WriteOptionItem(data, on ? 1 : 0)) {
+                    NotStored(dialog, context);
+                    return;
+                }
                 if (!on) {
                     data->SetOptionWordB1(0);
                     data->SetOptionWordB2(0);
@@ -509,7 +521,10 @@ void PrinterSettingsCommand(HWND dialog, PageContext* context, int controlId, in
                 DWORD platen = 0;
                 if (model.platenFirst && Checked(dialog, kAdjustPlatenFirst)) platen += 1;
                 if (model.platenSecond && Checked(dialog, kAdjustPlatenSecond)) platen += 2;
-                data->SetPlatenInfo(platen);
+                if (data->SetPlatenInfo(platen) != ERROR_SUCCESS) {
+                    NotStored(dialog, context);
+                    return;
+                }
             }
             EndAdjust(dialog, 1);
             break;

@@ -85,7 +85,8 @@ void ShowAdjustWaiting(HWND dialog, PageContext* context);
 void ShowAdjustReady(HWND dialog, PageContext* context, int failed);
 void EnableAdjustEdits(HWND dialog, PageContext* context);
 void RefreshOption2393(HWND dialog, PageContext* context, CPrinterState* state, int fresh);
-// 1 when every value was stored; otherwise the range message was shown.
+// 1 when every value was stored; otherwise the range message, or the
+// message of a value that could not be written, was shown.
 int StoreAdjustValues(HWND dialog, PageContext* context);
 
 // How long the dialog waits for the status program's reply before it

@@ -382,7 +382,8 @@ void Delete(HWND dialog, PageContext* context) {
     const int record = FindRecord(data, name);
     if (record < 0) return;
     if (ShowDriverMessage(dialog, context, MB_OKCANCEL | MB_ICONQUESTION, kDeleteKind) != IDOK) return;
-    data->DeletePaperById(UserFieldOf(data, &CUcf::GetUserPaperId, record));
+    // A deletion that could not be written leaves the papers where they were.
+    if (data->DeletePaperById(UserFieldOf(data, &CUcf::GetUserPaperId, record)) != 1) return;
     // The papers after the deleted one move down; the deleted one itself
     // gives way to the user-defined size.
     const int builtIn = PaperCount(data);

@@ -84,6 +84,184 @@ void EndTexts(BYTE* record) {
     WriteAt<wchar_t>(record, rec::kCompanionPath + (MAX_PATH - 1) * sizeof(wchar_t), 0);
 }
 
+// The library's module, loaded for one call.
+class WatermarkLibraryModule {
+public:
+    explicit WatermarkLibraryModule(const wchar_t* path) : m_module(LoadLibraryW(path)) {}
+    ~WatermarkLibraryModule() {
+        if (m_module != nullptr) FreeLibrary(m_module);
+    }
+    WatermarkLibraryModule(const WatermarkLibraryModule&) = delete;
+    WatermarkLibraryModule& operator=(const WatermarkLibraryModule&) = delete;
+    HMODULE get() const { return m_module; }
+
+private:
+    HMODULE m_module;
+};
+
+// What the library handed back: its table (owned), taken only as far as
+// its block, the most records asked for and the file's counts allow; the
+// records it holds and the mark it chose (-1 none).
+struct LibraryAnswer {
+    LibraryAnswer() = default;
+    ~LibraryAnswer() { FreeLockedBlock(table); }
+    LibraryAnswer(const LibraryAnswer&) = delete;
+    LibraryAnswer& operator=(const LibraryAnswer&) = delete;
+    BYTE* record(int index) const { return table + static_cast<size_t>(index) * kWatRecordSize; }
+
+    BYTE* table = nullptr;
+    int count = 0;
+    int chosen = -1;
+};
+
+// The mark and its word as they were before the library was called, and
+// the whole record for a change that could not be written.
+struct MarkBeforeLibrary {
+    explicit MarkBeforeLibrary(CData* data)
+        : mark(data->GetWatermarkIndex()), word(data->GetWatermarkStyleWord()), record(*data->GetWholeDevMode()) {}
+    int Restore(CData* data) const {
+        data->SetWatermarkIndex(mark);
+        data->SetWatermarkStyle(static_cast<int>(word));
+        return mark;
+    }
+    int RestoreAll(CData* data) const {
+        data->SetWholeDevMode(&record);
+        return mark;
+    }
+
+    int mark;
+    DWORD word;
+    DriverDevMode record;
+};
+
+// The current mark's placement goes into its record, then the library's
+// entry gets the table with the page's paper; false when it gave nothing
+// that can be taken (no library, no entry, no table, fewer records than
+// the built-in marks).
+bool CallLibrary(HWND page, PageContext* context, const char* entryName, int most, LibraryAnswer& answer) {
+    CData* data = context->settings;
+    const int current = data->GetWatermarkIndex();
+    const DWORD word = data->GetWatermarkStyleWord();
+    const int marks = Count(data, &CWat::GetMarkCount), presets = Count(data, &CWat::GetPresetCount);
+    if (current >= 0 && current < marks) {
+        const WORD mark = static_cast<WORD>(current);
+        int rect[4] = {};
+        data->GetWatermarkRect(rect);
+        data->SetMarkPosition(mark, data->GetWatermarkPosition());
+        data->SetMarkRect(mark, rect, sizeof rect);
+        data->SetMarkSize(mark, data->GetWatermarkSize());
+        data->SetMarkStyle(mark, static_cast<int>(word & 0xFFFF));
+    }
+    int size[2] = {};
+    INT32 margins[4] = {};
+    data->GetDocumentPageSize(size);
+    data->GetDocumentMargins(margins);
+    if (data->GetOrientation() == DMORIENT_LANDSCAPE) {
+        std::swap(size[0], size[1]);
+        std::rotate(margins, margins + 1, margins + 4);
+    }
+    const ULONGLONG sizePair = static_cast<ULONGLONG>(static_cast<DWORD>(size[1])) << 32 | static_cast<DWORD>(size[0]);
+    WatermarkModuleRecord module{};
+    data->FlnxGetModuleName(module.name, MAX_PATH);
+    module.kind = data->GetColorModeWord() == 1 ? kColourKind : kMonochromeKind;
+
+    wchar_t path[MAX_PATH] = {};
+    if (!data->GetWatermarkLibraryPath(path, MAX_PATH)) return false;
+    const WatermarkLibraryModule library(path);
+    if (library.get() == nullptr) return false;
+    auto entry = reinterpret_cast<WatermarkLibraryEntry>(GetProcAddress(library.get(), entryName));
+    if (entry == nullptr) return false;
+    INT32 count = marks;
+    INT16 index = static_cast<INT16>(current);
+    answer.table = entry(page, ResourceModuleOf(context), data->GetTable(), &count, &index,
+                         static_cast<WORD>(Count(data, &CWat::GetExtraCount)), sizePair, margins, nullptr, &module,
+                         context->help ? context->help->GetCallbackBlock() : nullptr);
+    if (answer.table == nullptr) return false;
+    // The table is the library's answer: it is taken only as far as its
+    // block, the record table's room and the file's counts allow.
+    HGLOBAL handle = GlobalHandle(answer.table);
+    if (handle == nullptr) return false;
+    const long long records = static_cast<long long>(GlobalSize(handle) / kWatRecordSize);
+    answer.count = static_cast<int>(std::min<long long>({count < 0 ? 0 : count, records, most}));
+    answer.chosen = index >= -1 && index < answer.count ? index : -1;
+    if (answer.count < presets) return false;
+    for (int i = 0; i < answer.count; ++i) EndTexts(answer.record(i));
+    if (answer.chosen != -1) {
+        BYTE* record = answer.record(answer.chosen);
+        WriteAt<WORD>(record, rec::kAspectRatio, static_cast<WORD>(data->GetWatermarkAspectRatio(record, answer.chosen)));
+    }
+    return true;
+}
+
+// The index of the mark of this name, the one at guess first; -1 none.
+int MarkNamed(CData* data, const wchar_t* name, int guess) {
+    const int marks = Count(data, &CWat::GetMarkCount);
+    auto named = [&](int i) {
+        wchar_t other[kNameChars + 1] = {};
+        data->GetName(static_cast<WORD>(i), other, kNameChars + 1);
+        return wcscmp(other, name) == 0;
+    };
+    if (guess >= 0 && guess < marks && named(guess)) return guess;
+    for (int i = 0; i < marks && i <= 0xFFFF; ++i)
+        if (named(i)) return i;
+    return -1;
+}
+
+// The changed table written at once; the chosen mark's index after the
+// write, which may have moved it. When it cannot be written the user is
+// told, and the table is the file's again and the settings as before.
+int WriteMarks(HWND page, PageContext* context, int chosen, const MarkBeforeLibrary& before) {
+    CData* data = context->settings;
+    if (!SaveWatermarks(page, context)) {
+        data->CWat::LoadFile();
+        return before.RestoreAll(data);
+    }
+    NotifySheetChanged(page, context);
+    return chosen == -1 ? -1 : data->GetWatermarkIndex();
+}
+
+// Edit one mark: the record the library chose replaces its own.
+int EditOneMark(HWND page, PageContext* context) {
+    CData* data = context->settings;
+    const MarkBeforeLibrary before(data);
+    const int marks = Count(data, &CWat::GetMarkCount);
+    LibraryAnswer answer;
+    if (!CallLibrary(page, context, kEditEntry, marks, answer) || answer.chosen == -1) return before.Restore(data);
+    const bool changed =
+        std::memcmp(answer.table, data->GetTable(), static_cast<size_t>(answer.count) * kWatRecordSize) != 0;
+    data->CWat::SetRecord(static_cast<WORD>(answer.chosen), answer.record(answer.chosen), kWatRecordSize);
+    data->SelectWatermark(answer.chosen);
+    return changed ? WriteMarks(page, context, answer.chosen, before) : answer.chosen;
+}
+
+// Add or delete marks: the library's table becomes the watermark table.
+int AddOrDeleteMarks(HWND page, PageContext* context) {
+    CData* data = context->settings;
+    const MarkBeforeLibrary before(data);
+    const int marks = Count(data, &CWat::GetMarkCount), users = Count(data, &CWat::GetUserCount);
+    const int presets = Count(data, &CWat::GetPresetCount);
+    LibraryAnswer answer;
+    if (!CallLibrary(page, context, kAddDeleteEntry, presets + Count(data, &CWat::GetExtraCount), answer))
+        return before.Restore(data);
+    bool changed;
+    if (answer.count != marks) {
+        data->SetUserCount(users + answer.count - marks);
+        data->SetMarkCount(answer.count);
+        changed = true;
+    } else {
+        changed = std::memcmp(answer.table, data->GetTable(), static_cast<size_t>(marks) * kWatRecordSize) != 0;
+    }
+    if (!changed && answer.chosen < presets) return before.Restore(data);
+    data->SetTable(answer.table, static_cast<SIZE_T>(answer.count) * kWatRecordSize);
+    if (answer.chosen != -1) {
+        data->SelectWatermark(answer.chosen);
+    } else {
+        data->SetWatermarkIndex(0);
+        data->SetWatermarkStyle(0);
+    }
+    return changed ? WriteMarks(page, context, answer.chosen, before) : answer.chosen;
+}
+
 }  // namespace
 
 void FillWatermarkListInitial(HWND page, PageContext* context) {
@@ -160,108 +338,21 @@ void DrawWatermarkItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* it
     if (wcscmp(text, last) == 0) DrawItemSeparator(item, TRUE);
 }
 
-int RunWatermarkLibrary(HWND page, PageContext* context, int mode) {
+bool SaveWatermarks(HWND page, PageContext* context) {
     CData* data = context->settings;
-    const int before = data->GetWatermarkIndex();
-    const DWORD word = data->GetWatermarkStyleWord();
-    const int marks = Count(data, &CWat::GetMarkCount), users = Count(data, &CWat::GetUserCount);
-    const int presets = Count(data, &CWat::GetPresetCount), capacity = Count(data, &CWat::GetExtraCount);
-    auto restore = [&] {
-        data->SetWatermarkIndex(before);
-        data->SetWatermarkStyle(static_cast<int>(word));
-        return before;
-    };
+    const int current = data->GetWatermarkIndex();
+    wchar_t name[kNameChars + 1] = {};
+    if (current >= 0 && current <= 0xFFFF) data->GetName(static_cast<WORD>(current), name, kNameChars + 1);
+    if (data->CWat::Save() != 1) {
+        ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kWatermarksNotWritten);
+        return false;
+    }
+    // Another writer's marks may have moved the current one.
+    const int now = name[0] != 0 ? MarkNamed(data, name, current) : -1;
+    if (now >= 0 && now != current) data->SetWatermarkIndex(now);
+    return true;
+}
 
-    // The current mark's placement goes into its record first.
-    if (before >= 0 && before < marks) {
-        const WORD mark = static_cast<WORD>(before);
-        int rect[4] = {};
-        data->GetWatermarkRect(rect);
-        data->SetMarkPosition(mark, data->GetWatermarkPosition());
-        data->SetMarkRect(mark, rect, sizeof rect);
-        data->SetMarkSize(mark, data->GetWatermarkSize());
-        data->SetMarkStyle(mark, static_cast<int>(word & 0xFFFF));
-    }
-    int size[2] = {};
-    INT32 margins[4] = {};
-    data->GetDocumentPageSize(size);
-    data->GetDocumentMargins(margins);
-    if (data->GetOrientation() == DMORIENT_LANDSCAPE) {
-        std::swap(size[0], size[1]);
-        std::rotate(margins, margins + 1, margins + 4);
-    }
-    const ULONGLONG sizePair = static_cast<ULONGLONG>(static_cast<DWORD>(size[1])) << 32 | static_cast<DWORD>(size[0]);
-    WatermarkModuleRecord module{};
-    data->FlnxGetModuleName(module.name, MAX_PATH);
-    module.kind = data->GetColorModeWord() == 1 ? kColourKind : kMonochromeKind;
-
-    wchar_t path[MAX_PATH] = {};
-    if (!data->GetWatermarkLibraryPath(path, MAX_PATH)) return restore();
-    HMODULE library = LoadLibraryW(path);
-    if (library == nullptr) return restore();
-    auto entry = reinterpret_cast<WatermarkLibraryEntry>(GetProcAddress(library, mode == 0 ? kEditEntry : kAddDeleteEntry));
-    INT32 count = marks;
-    INT16 index = static_cast<INT16>(before);
-    BYTE* table = entry ? entry(page, ResourceModuleOf(context), data->GetTable(), &count, &index,
-                                static_cast<WORD>(capacity), sizePair, margins, nullptr, &module,
-                                context->help ? context->help->GetCallbackBlock() : nullptr)
-                        : nullptr;
-    FreeLibrary(library);
-    if (table == nullptr) return restore();
-    // The table is the library's answer: it is taken only as far as its
-    // block, the record table's room and the file's counts allow.
-    HGLOBAL handle = GlobalHandle(table);
-    if (handle == nullptr) return restore();
-    const long long records = static_cast<long long>(GlobalSize(handle) / kWatRecordSize);
-    long long kept = std::min<long long>({count < 0 ? 0 : count, records, 0LL + presets + capacity});
-    if (mode == 0) kept = std::min<long long>(kept, marks);
-    const int newCount = static_cast<int>(kept);
-    int chosen = index;
-    if (chosen < -1 || chosen >= newCount) chosen = -1;
-    if (newCount < presets || (mode == 0 && chosen == -1)) {
-        FreeLockedBlock(table);
-        return restore();
-    }
-    for (int i = 0; i < newCount; ++i) EndTexts(table + static_cast<size_t>(i) * kWatRecordSize);
-    if (chosen != -1) {
-        BYTE* record = table + static_cast<size_t>(chosen) * kWatRecordSize;
-        WriteAt<WORD>(record, rec::kAspectRatio, static_cast<WORD>(data->GetWatermarkAspectRatio(record, chosen)));
-    }
-
-    bool changed;
-    if (mode == 1 && newCount != marks) {
-        data->SetUserCount(users + newCount - marks);
-        data->SetMarkCount(newCount);
-        changed = true;
-    } else {
-        changed = std::memcmp(table, data->GetTable(), static_cast<size_t>(std::min(newCount, marks)) * kWatRecordSize) != 0;
-    }
-    if (!changed && mode == 1 && chosen < presets) {
-        FreeLockedBlock(table);
-        return restore();
-    }
-    int result;
-    if (mode == 0) {
-        data->CWat::SetRecord(static_cast<WORD>(chosen), table + static_cast<size_t>(chosen) * kWatRecordSize,
-                              kWatRecordSize);
-        FreeLockedBlock(table);
-        data->SelectWatermark(chosen);
-        result = chosen;
-    } else {
-        data->SetTable(table, static_cast<SIZE_T>(newCount) * kWatRecordSize);
-        FreeLockedBlock(table);
-        if (chosen != -1) {
-            data->SelectWatermark(chosen);
-            result = chosen;
-        } else {
-            data->SetWatermarkIndex(0);
-            data->SetWatermarkStyle(0);
-            result = -1;
-        }
-    }
-    if (changed) {
-        data->CWat::Save();
-        NotifySheetChanged(page, context);
-    }
-    return result;
+int RunWatermarkLibrary(HWND page, PageContext* context, int mode) {
+    return mode == 0 ? EditOneMark(page, context) : AddOrDeleteMarks(page, context);
 }

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 #include "base/DibResource.h"
 #include "base/GlobalBlock.h"
 #include "base/StringHelpers.h"
+#include "base/TextPath.h"
 #include "modeldata/RecordFields.h"
+#include "modeldata/SharedDataFile.h"
 #include "modeldata/Wat.h"
 #include "preview/PreviewDrawing.h"
 #include "settings/Data.h"
@@ -78,6 +81,12 @@ HANDLE OpenForReading(const wchar_t* path) {
     return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Any user may have written the mark's path: only a file of a local drive
+// is opened.
+HANDLE OpenPicture(const wchar_t* path) {
+    return IsLocalPicturePath(path) ? OpenForReading(path) : INVALID_HANDLE_VALUE;
+}
+
 // The cache file's DIB when the open file is a cache this library wrote.
 SIZE_T ReadCacheFile(HANDLE file, WatermarkDib& dib) {
     WatermarkDib image;
@@ -104,20 +113,22 @@ int PresetCount(CData* data) {
     return data->GetPresetCount(&presets) ? presets : 0;
 }
 
-// The cache file of a mark: a built-in mark's picture is named by the
-// module's string, any other by its picture path.
+// The cache file of a mark, in the shared data folder beside the
+// watermark file (never where a record says): a built-in mark's picture is
+// named by the module's string, any other by its picture path.
 bool CacheFileOf(PageContext* context, int mark, const wchar_t* path, wchar_t* out) {
     CData* data = context->settings;
-    wchar_t cachePath[MAX_PATH];
-    if (!MarkText(data, mark, &CWat::GetMarkCompanionPath, cachePath)) return false;
+    int marks = 0;
+    if (mark < 0 || !data->GetMarkCount(&marks) || mark >= marks) return false;
     wchar_t picture[MAX_PATH] = {};
-    if (mark < PresetCount(data)) {
+    const bool preset = mark < PresetCount(data);
+    if (preset) {
         HMODULE module = ResourceModuleOf(context);
         if (module == nullptr || !LoadStringW(module, kPresetPictureNames + mark, picture, MAX_PATH)) return false;
-    } else if (path != nullptr) {
-        SafeCopyW(picture, MAX_PATH, path);
+    } else if (path == nullptr || !SafeCopyW(picture, MAX_PATH, path)) {
+        return false;
     }
-    return WatermarkCacheName(cachePath, picture, out, MAX_PATH);
+    return WatermarkCacheName(data->GetWatermarkFilePath(), picture, !preset, out, MAX_PATH);
 }
 
 // What a picture file was when its cache was made: its size and the DOS
@@ -140,7 +151,7 @@ bool ReadStamp(HANDLE file, PictureStamp& stamp) {
 // The mark's record learns the picture its new cache was made from, so
 // that a picture that could not be read never passes for the cached one.
 void RecordStamp(CData* data, int mark, const wchar_t* path) {
-    HANDLE picture = OpenForReading(path);
+    HANDLE picture = OpenPicture(path);
     if (picture == INVALID_HANDLE_VALUE) return;
     PictureStamp stamp;
     const bool stamped = ReadStamp(picture, stamp);
@@ -161,20 +172,20 @@ int ScreenBits() {
     return bits;
 }
 
-// Re-entered while a message of the loader shows: the illustration then
-// draws what there is.
-bool g_loading = false;
-
-WatermarkPicture PreviewPicture(PageContext* context) {
-    if (context == nullptr || context->shared == nullptr || context->settings == nullptr) return {};
-    PageSharedData* shared = context->shared;
-    if (!g_loading) {
-        g_loading = true;
-        LoadCurrentWatermarkDib(shared->sheetWindow, context);
-        g_loading = false;
-    }
-    return {shared->watermarkBlock2, shared->watermarkBlock2 ? shared->watermarkWorkingSize : 0};
+// The mark a picture is of: its place and what names its picture. Never 0.
+ULONGLONG PictureKeyOf(CData* data, int mark) {
+    BYTE record[kWatRecordSize];
+    if (mark < 0 || mark > 0xFFFF || !data->CWat::GetRecord(static_cast<WORD>(mark), record, sizeof record)) return 1;
+    wchar_t key[MAX_PATH + 40] = {};
+    SafeFormatW(key, std::size(key), L"%d|%d|%lu|%.260s", mark, ReadAt<int>(record, rec::kKind),
+                static_cast<unsigned long>(ReadAt<DWORD>(record, rec::kResourceId)),
+                reinterpret_cast<const wchar_t*>(record + rec::kBitmapPath));
+    return PathKey(key) | 1;
 }
+
+// Sheets on several threads each draw: a thread re-entering while a
+// message of its loader shows draws what there is.
+thread_local bool t_loadingWatermark = false;
 
 // The illustration of every page takes the current mark's picture from
 // here once the pages are part of the library.
@@ -182,7 +193,25 @@ const bool g_previewSource = (UseWatermarkPicturesInPreview(), true);
 
 }  // namespace
 
-void UseWatermarkPicturesInPreview() { SetPreviewWatermarkSource(PreviewPicture); }
+void UseWatermarkPicturesInPreview() { SetPreviewWatermarkSource(WatermarkPictureForPreview); }
+
+// The decoded picture stays until the mark changes; only its tint, which
+// follows the colour settings, is made again.
+WatermarkPicture WatermarkPictureForPreview(PageContext* context) {
+    if (context == nullptr || context->shared == nullptr || context->settings == nullptr) return {};
+    PageSharedData* shared = context->shared;
+    CData* data = context->settings;
+    const bool kept = shared->watermarkBlock1 != nullptr && shared->watermarkBlock2 != nullptr &&
+                      shared->watermarkPictureKey == PictureKeyOf(data, data->GetWatermarkIndex());
+    if (kept) {
+        TintWatermarkDib(shared->sheetWindow, context);
+    } else if (!t_loadingWatermark) {
+        t_loadingWatermark = true;
+        LoadCurrentWatermarkDib(shared->sheetWindow, context);
+        t_loadingWatermark = false;
+    }
+    return {shared->watermarkBlock2, shared->watermarkBlock2 ? shared->watermarkWorkingSize : 0};
+}
 
 SIZE WatermarkShrunkenSize(int width, int height) {
     const long long w = width < 0 ? -static_cast<long long>(width) : width;
@@ -203,29 +232,34 @@ BYTE LightenComponent(BYTE value, int density) {
     return static_cast<BYTE>(255 - (255 - value) * density / 100);
 }
 
-bool WatermarkCacheName(const wchar_t* cachePath, const wchar_t* pictureName, wchar_t* out, size_t chars) {
+bool WatermarkCacheName(const wchar_t* folder, const wchar_t* picture, bool keyed, wchar_t* out, size_t chars) {
     if (out == nullptr || chars == 0) return false;
     out[0] = 0;
-    if (cachePath == nullptr || pictureName == nullptr) return false;
-    const size_t cacheLength = SafeLengthW(cachePath, MAX_PATH);
-    size_t folder = cacheLength;
-    while (folder > 0 && cachePath[folder - 1] != L'\\') --folder;
-    if (folder == 0) return false;
-    const size_t pictureLength = SafeLengthW(pictureName, MAX_PATH);
+    if (folder == nullptr || picture == nullptr) return false;
+    // The folder of the file path given (the watermark file).
+    size_t folderLength = SafeLengthW(folder, MAX_PATH);
+    while (folderLength > 0 && folder[folderLength - 1] != L'\\') --folderLength;
+    const size_t pictureLength = SafeLengthW(picture, MAX_PATH);
     size_t name = pictureLength;
-    while (name > 0 && pictureName[name - 1] != L'\\' && pictureName[name - 1] != L'/') --name;
-    if (name == pictureLength) return false;
+    while (name > 0 && picture[name - 1] != L'\\' && picture[name - 1] != L'/') --name;
+    if (folderLength == 0 || name == pictureLength) return false;
     wchar_t built[MAX_PATH] = {};
-    if (!SafeCopyNW(built, MAX_PATH, cachePath, folder) ||
-        !SafeCopyNW(built + folder, MAX_PATH - folder, pictureName + name, pictureLength - name))
+    if (!SafeCopyNW(built, MAX_PATH, folder, folderLength) ||
+        !SafeCopyNW(built + folderLength, MAX_PATH - folderLength, picture + name, pictureLength - name))
         return false;
     // Only the file name's own dot counts; without one the extension is
     // added, so that the cache never takes the picture's own name.
-    wchar_t* dot = wcsrchr(built + folder, L'.');
+    wchar_t* dot = wcsrchr(built + folderLength, L'.');
     const size_t keep = dot ? static_cast<size_t>(dot - built) : SafeLengthW(built, MAX_PATH);
-    if (keep + 5 > MAX_PATH) return false;
-    SafeCopyW(built + keep, MAX_PATH - keep, L".SWB");
-    if (_wcsicmp(built, pictureName) == 0) return false;
+    wchar_t tail[24] = {};
+    if (keyed) {
+        // Pictures of one name in two folders keep a cache each.
+        const ULONGLONG key = PathKey(picture);
+        SafeFormatW(tail, std::size(tail), L".%08lx%08lx", static_cast<unsigned long>(key >> 32),
+                    static_cast<unsigned long>(key & 0xFFFFFFFFu));
+    }
+    if (!SafeCopyW(built + keep, MAX_PATH - keep, tail) || !AppendTextW(built, MAX_PATH, L".SWB")) return false;
+    if (_wcsicmp(built, picture) == 0) return false;
     return SafeCopyW(out, chars, built);
 }
 
@@ -387,7 +421,7 @@ SIZE_T LoadCachedWatermarkDib(int mark, PageContext* context, const wchar_t* pat
     CData* data = context->settings;
     int marks = 0;
     if (mark < 0 || !data->GetMarkCount(&marks) || mark >= marks) return 0;
-    HANDLE picture = OpenForReading(path);
+    HANDLE picture = OpenPicture(path);
     if (picture != INVALID_HANDLE_VALUE) {
         PictureStamp stamp;
         const bool stamped = ReadStamp(picture, stamp);
@@ -415,7 +449,10 @@ int WriteWatermarkCache(SIZE_T size, PageContext* context, int mark, const wchar
     WriteAt<WORD>(header, 0, kBitmapSignature);
     WriteAt<DWORD>(header, 2, static_cast<DWORD>(size + kFileHeaderBytes));
     WriteAt<DWORD>(header, 10, kFileHeaderBytes);
-    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Every user may put a file there: whatever has the name is removed
+    // and a new file made, never written through.
+    DeleteFileW(name);
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     DWORD written = 0, more = 0;
     const bool ok = WriteFile(file, header, sizeof header, &written, nullptr) && written == sizeof header &&
@@ -435,6 +472,7 @@ int ReadWatermarkBitmap(HWND, const wchar_t* path, int pathChars, PageContext* c
     PageSharedData* shared = context->shared;
     FreeGlobalBlock(&shared->watermarkBlock2);
     shared->watermarkWorkingSize = 0;
+    shared->watermarkPictureKey = 0;
     wchar_t picturePath[MAX_PATH] = {};
     if (path != nullptr && pathChars > 0) SafeCopyNW(picturePath, MAX_PATH, path, static_cast<size_t>(pathChars));
 
@@ -462,7 +500,7 @@ int ReadWatermarkBitmap(HWND, const wchar_t* path, int pathChars, PageContext* c
         const BYTE* image = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
         result = image ? DecodeWatermarkPicture(image, SizeofResource(module, found), picture) : kWatermarkNoResource;
     } else if (!cached) {
-        HANDLE file = OpenForReading(picturePath);
+        HANDLE file = OpenPicture(picturePath);
         if (file == INVALID_HANDLE_VALUE) {
             result = kWatermarkNotOpened;
         } else {
@@ -497,6 +535,7 @@ int ReadWatermarkBitmap(HWND, const wchar_t* path, int pathChars, PageContext* c
     shared->watermarkBlock1 = picture.block;
     shared->watermarkBlock2 = working;
     shared->watermarkWorkingSize = static_cast<UINT32>(picture.bytes);
+    shared->watermarkPictureKey = PictureKeyOf(data, mark);
     return kWatermarkLoaded;
 }
 

@@ -3,16 +3,21 @@
 // built-in mark, or from the mark's cache file; shrunk to fit 128 x 128
 // pixels, kept in the cache file (extension "SWB") for later sheets, and
 // copied, tinted with the mark's colour and lightened by its density, for
-// the illustration to draw (the illustration asks for it afresh each time
-// it draws a watermark). The blocks live in the sheet's shared data:
-// the shrunken picture, its working copy and the copy's size.
+// the illustration to draw (which keeps the picture until the mark
+// changes and tints it afresh). The blocks live in the sheet's shared
+// data: the shrunken picture, its working copy, the copy's size and the
+// mark they are of.
 //
 // Picture files and cache files are the user's: every read is bounded by
 // the file, and no block is sized from a number of the file before that
-// number was checked against the file. Sheet thread only.
+// number was checked against the file. The watermark file names the
+// pictures and any user may write it: a picture is opened only from a
+// local drive, and cache files are made only in the shared data folder.
+// Sheet thread only.
 #pragma once
 #include <windows.h>
 
+#include "preview/PreviewDrawing.h"
 #include "sheets/PageContext.h"
 
 // Picture files above this size are refused (driver message 10).
@@ -53,10 +58,14 @@ int ReadWatermarkBitmap(HWND window, const wchar_t* path, int pathChars, PageCon
 // mark; the picture's aspect goes to the settings.
 void TintWatermarkDib(HWND window, PageContext* context);
 
-// Makes the settings illustration draw the current mark's picture (loaded
-// afresh each time); done once the pages are part of the library, and
-// again as the layout page starts.
+// Makes the settings illustration draw the current mark's picture; done
+// once the pages are part of the library, and again as the layout page
+// starts.
 void UseWatermarkPicturesInPreview();
+// The current mark's picture, tinted, as the illustration is handed it:
+// read while the mark's picture is not the one kept (and no load of this
+// thread is under way, which a message of it may re-enter).
+WatermarkPicture WatermarkPictureForPreview(PageContext* context);
 
 // The steps of ReadWatermarkBitmap.
 // A picture file image (14-byte file header, then the DIB) as a packed DIB
@@ -85,10 +94,12 @@ SIZE WatermarkShrunkenSize(int width, int height);
 // (file header, 40-byte header of at most 128 x 128 at 1 or 8 bits, its
 // size as written); 0 for anything else.
 SIZE_T CachedDibBytes(const BYTE* image, size_t size);
-// The cache file of a picture: the folder of cachePath, the file name of
-// pictureName, its extension replaced by (or, without one, extended by)
-// "SWB". False when cachePath names no folder, the name does not fit, or
-// it would be the picture file itself.
-bool WatermarkCacheName(const wchar_t* cachePath, const wchar_t* pictureName, wchar_t* out, size_t chars);
+// The cache file of a picture: the folder of filePath (the watermark
+// file's), the file name of picture, its extension replaced by (or,
+// without one, extended by) "SWB"; keyed, a key of the picture's whole path
+// comes before the extension, so that pictures of one name in two folders
+// keep a cache each. False when filePath names no folder, the name does
+// not fit, or it would be the picture file itself.
+bool WatermarkCacheName(const wchar_t* filePath, const wchar_t* picture, bool keyed, wchar_t* out, size_t chars);
 // A colour component lightened by a density in percent (0-100).
 BYTE LightenComponent(BYTE value, int density);

@@ -1,12 +1,14 @@
 // The custom settings dialog and its two small dialogs: the name rules,
-// storing and deleting in both modes, the full table, and export and
-// import through the common file boxes, with name conflicts and files the
-// import refuses.
+// storing and deleting in both modes, the full table, a user custom file
+// that cannot be written, and export and import through the common file
+// boxes, with name conflicts, files the import refuses and another writer
+// of the user custom file meanwhile.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "settings/Data.h"
 #include "sheets/PageFramework.h"
 #include "sheets/pages/CustomSettingsDialog.h"
+#include "tests/common/RefusedWrites.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/modal/ModalDriver.h"
 
@@ -225,6 +228,52 @@ TEST(CustomSettingsDialog, CancelAfterAStoreThatStoppedPutsTheRecordBack) {
         EXPECT_EQ(RunCustom(page, driver), IDCANCEL);
         EXPECT_EQ(RecordOf(*page.data()), before);
         EXPECT_EQ(page.shared.subDialogSnapshot, nullptr);
+    }
+}
+
+// A change that cannot be written is not said to be kept: the dialog tells
+// and stays, its list and the file as they were. Another program holds the
+// file open.
+TEST(CustomSettingsDialog, StoreAndDeleteThatCannotBeWrittenAreTold) {
+    const struct {
+        const char* what;
+        const wchar_t* model;
+        const wchar_t* name;
+        int button;
+        UINT question;  // answered OK first (0 none)
+    } cases[] = {{"a new setting, simple mode", kBase, L"Evening", kStore, 0},
+                 {"over a setting, list mode", kDialogsModel, L"Holiday", kStore, 8021},
+                 {"a deletion, list mode", kDialogsModel, L"Holiday", kDelete, 8019},
+                 {"a deletion, simple mode", kBase, L"Holiday", kDelete, 8019}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogPage page(c.model);
+        FreshUserFile file(*page.data());
+        AddUserSettingOf(page, L"Holiday");
+        const std::wstring user = UserFilePath(page);
+        const std::vector<BYTE> before = ReadFileBytes(user);
+        std::unique_ptr<FileHeldOpen> held;
+        bool stayed = false;
+        ModalDriver driver;
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            act::Type(dialog.window, kName, c.name);
+            held = std::make_unique<FileHeldOpen>(user);
+            ASSERT_TRUE(held->held());
+            dialog.Press(c.button);
+        });
+        if (c.question) driver.Expect(ModalKind::kMessageBox, Answer(IDOK, c.question));
+        driver.Expect(ModalKind::kMessageBox, TableMessage(8018, 5040));
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            stayed = true;
+            EXPECT_EQ(look::ListBox(dialog.window, kList), (std::vector<std::wstring>{L"Holiday"}));
+            held.reset();
+            act::Escape(dialog.window);
+        });
+        RunCustom(page, driver);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(ReadFileBytes(user), before);
+        EXPECT_EQ(UserSettingNames(page), (std::vector<std::wstring>{L"Holiday"}));
+        EXPECT_EQ(page.shared.loadedSetting, 0);
     }
 }
 
@@ -537,5 +586,69 @@ TEST(CustomSettingsImport, MarkedRecordsAreLeftOutWhenTheFileSaysSo) {
         EXPECT_TRUE(ImportUserSettingsFile(&page.context, path.c_str(), prompts).imported);
         EXPECT_EQ(prompts.marked.size(), marks ? 1u : 0u);
         EXPECT_EQ(page.data()->FindUserSetting(L"Matched") >= 0, marks == 0) << marks;
+    }
+}
+
+namespace {
+
+// The export file without the second half of its last record.
+void CutLastRecord(const std::wstring& path) {
+    const size_t size = ReadFileBytes(path).size() - kUserSettingSize / 2;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+// What happens to the user custom file while an import asks: another
+// settings object of the printer stores a setting (kept whether the
+// import succeeds or not), or another program holds the file open (the
+// import fails and leaves the file as it was).
+TEST(CustomSettingsImport, TheUserFileMeanwhile) {
+    const struct {
+        const char* what;
+        bool otherStores, fileCut, fileHeld;
+        bool imported;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"another writer stores", true, false, false, true, {L"Two", L"One again", L"Theirs", L"One"}},
+        {"another writer stores, the import fails", true, true, false, false, {L"Theirs", L"One"}},
+        {"the file is held open", false, false, true, false, {L"One"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogPage page(kDialogsModel);
+        FreshUserFile file(*page.data());
+        ScratchFolder folder;
+        const std::wstring path = folder.File(L"two.csf");
+        ExportOf(page, {L"One", L"Two"}, path);
+        page.data()->DeleteUserSetting(L"Two");
+        const std::wstring user = UserFilePath(page);
+        Settings other = SettingsFor(kDialogsModel);
+        std::unique_ptr<FileHeldOpen> held;
+        ScriptedPrompts prompts({{kConflictRenamed, L"One again"}});
+        prompts.onConflict = [&] {
+            if (c.otherStores) {
+                std::vector<BYTE> record(kUserSettingSize, 0);
+                int id = 0;
+                EXPECT_EQ(other->AddUserSetting(L"Theirs", L"", record.data(), &id, 0), 1);
+            }
+            if (c.fileCut) CutLastRecord(path);
+            if (c.fileHeld) held = std::make_unique<FileHeldOpen>(user);
+        };
+        const std::vector<BYTE> before = ReadFileBytes(user);
+        EXPECT_EQ(ImportUserSettingsFile(&page.context, path.c_str(), prompts).imported, c.imported);
+        if (c.fileHeld) {
+            EXPECT_EQ(ReadFileBytes(user), before);
+        }
+        held.reset();
+        EXPECT_EQ(UserSettingNamesOf(*SettingsFor(kDialogsModel).data), c.names) << "in the file";
+        EXPECT_EQ(UserSettingNames(page), c.names) << "and in the page's copy";
     }
 }

@@ -33,17 +33,7 @@ int AddUserSettingOf(DialogPage& page, const wchar_t* name) {
     return id;
 }
 
-std::vector<std::wstring> UserSettingNames(DialogPage& page) {
-    std::vector<std::wstring> names;
-    int count = 0;
-    page.data()->GetSettingCount(&count);
-    for (int i = 0; i < count; ++i) {
-        wchar_t name[256] = {};
-        page.data()->GetUserSettingName(i, name, 256);
-        names.push_back(name);
-    }
-    return names;
-}
+std::vector<std::wstring> UserSettingNames(DialogPage& page) { return UserSettingNamesOf(*page.data()); }
 
 namespace act {
 

@@ -123,6 +123,9 @@ VariantKeys KeysOf(CData& data) {
     return keys;
 }
 
+std::wstring PrinterKeyOf(const std::wstring& printer) { return PrinterKey(printer); }
+std::wstring ModelKeyOf(const std::wstring& driver) { return kPrinterBase + driver; }
+
 void SetPrinterValue(const std::wstring& printer, const wchar_t* name, DWORD type, const void* data, DWORD size) {
     ForBothViews(PrinterKey(printer), [&](HKEY key) {
         RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);

@@ -68,6 +68,11 @@ struct VariantKeys {
 };
 VariantKeys KeysOf(CData& data);
 
+// The machine keys of the registry store under HKEY_LOCAL_MACHINE: a
+// printer's own and its model's.
+std::wstring PrinterKeyOf(const std::wstring& printer);
+std::wstring ModelKeyOf(const std::wstring& driver);
+
 // Registry values of a printer's own key (the printer key of the registry
 // store), written and removed in both registry views.
 void SetPrinterValue(const std::wstring& printer, const wchar_t* name, DWORD type, const void* data, DWORD size);

@@ -139,6 +139,31 @@ bool KeyExists(HKEY root, const wchar_t* path, REGSAM view) {
     return true;
 }
 
+namespace {
+
+template <size_t Chars>
+std::vector<std::wstring> UcfNames(CUcf& ucf, int (CUcf::*count)(int*), int (CUcf::*name)(int, wchar_t*, int)) {
+    int used = 0;
+    (ucf.*count)(&used);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < used; ++i) {
+        wchar_t text[Chars + 1] = {};
+        (ucf.*name)(i, text, Chars + 1);
+        names.push_back(text);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::wstring> UserSettingNamesOf(CUcf& ucf) {
+    return UcfNames<255>(ucf, &CUcf::GetSettingCount, &CUcf::GetUserSettingName);
+}
+
+std::vector<std::wstring> UserPaperNamesOf(CUcf& ucf) {
+    return UcfNames<63>(ucf, &CUcf::GetPaperCount, &CUcf::GetUserPaperName);
+}
+
 std::vector<BYTE> ReadFileBytes(const std::wstring& path) {
     std::vector<BYTE> bytes;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

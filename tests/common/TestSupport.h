@@ -87,6 +87,11 @@ private:
 // for wide text).
 void WriteTextFile(const std::wstring& path, const std::wstring& text);
 
+// The names of a user custom file's used settings (newest first) and
+// papers.
+std::vector<std::wstring> UserSettingNamesOf(CUcf& ucf);
+std::vector<std::wstring> UserPaperNamesOf(CUcf& ucf);
+
 // A whole file's bytes (empty when it cannot be read), and a whole file
 // written from bytes.
 std::vector<BYTE> ReadFileBytes(const std::wstring& path);

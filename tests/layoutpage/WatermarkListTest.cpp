@@ -1,13 +1,15 @@
 // The watermark list and the watermark library (the stand-in, driven by
 // its script and its dialog): marks added, edited and deleted are merged
 // and saved and a reopened sheet shows them; what the library is given;
-// tables handed back too long, with unterminated names or none at all.
+// tables handed back too long, with unterminated names or none at all; a
+// watermark file that cannot be written.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "sheets/HelpLink.h"
 #include "sheets/pages/LayoutPage.h"
 #include "standins/watermark/WatermarkDialogIds.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -215,9 +218,12 @@ TEST(WatermarkList, TablesHandedBackAreBoundedOrRefused) {
         {"a name without an end", "add text Long\nunterminated 3\n", 4, 0, false,
          [](CData& data) {
              EXPECT_EQ(NameOf(data, 3), std::wstring(31, L'W'));
+             BYTE record[kWatRecordSize];
+             ASSERT_EQ(data.CWat::GetRecord(3, record, kWatRecordSize), 1);
+             EXPECT_EQ(wcsnlen(reinterpret_cast<const wchar_t*>(record + wat_record::kBitmapPath), MAX_PATH),
+                       MAX_PATH - 1u);
              wchar_t path[MAX_PATH] = {};
-             data.GetMarkBitmapPath(3, path, MAX_PATH);
-             EXPECT_EQ(wcslen(path), MAX_PATH - 1u);
+             EXPECT_EQ(data.GetMarkBitmapPath(3, path, MAX_PATH), 0) << "no file of a drive";
          }},
         {"an index beyond the table: no mark", "add text X\nselect 12\n", 4, 0, false, {}},
         {"fewer records than the built-in marks", "delete 0\nselect 0\n", 3, 1, true, {}},
@@ -238,6 +244,69 @@ TEST(WatermarkList, TablesHandedBackAreBoundedOrRefused) {
             EXPECT_EQ(NameOf(data, 0), DemoText(1840));
             if (c.check) c.check(data);
         });
+    }
+}
+
+// Marks that cannot be written are not said to be kept: the page tells,
+// its list and the marks are the file's, the settings as before, and the
+// layout page's apply tells the same. Another program holds the file open.
+TEST(WatermarkList, ChangesThatCannotBeWrittenAreTold) {
+    const ModalDriver::Step told = [](ModalWindow& box) {
+        EXPECT_EQ(box.text, DemoText(5040));
+        EXPECT_EQ(box.caption, DemoText(8036));
+        box.Press(IDOK);
+    };
+    const struct {
+        const char* what;
+        int button;  // 0: the sheet's OK
+        const char* script;
+    } cases[] = {{"marks added", kAddDeleteWatermarks, "[PreWaterAddDeleteDlg]\nadd text Lost\n"},
+                 {"the current mark edited", kWatermarkSettings, "[PreWatermarkDialog]\nset 1 size 80\n"},
+                 {"the page applied", 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatermarkScript script(c.script);
+        LayoutSheet sheet;
+        CData& data = sheet.data();
+        const std::wstring file = sheet.watermarks.file();
+        std::vector<BYTE> before;
+        int size = 0;
+        std::unique_ptr<FileHeldOpen> held;
+        ModalDriver driver;
+        driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+            HWND page = window.Page();
+            Choose(page, kWatermarkList, 2);
+            before = ReadFileBytes(file);
+            size = data.GetWatermarkSize();
+            held = std::make_unique<FileHeldOpen>(file);
+            ASSERT_TRUE(held->held());
+            if (c.button == 0) {
+                window.Press(IDOK);
+                return;
+            }
+            Click(page, c.button);
+        });
+        if (c.button != 0) {
+            driver.Expect(ModalKind::kDialog, ModalDriver::Press(IDOK))
+                .Expect(ModalKind::kMessageBox, told)
+                .Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+                    HWND page = window.Page();
+                    EXPECT_EQ(Entries(page, kWatermarkList), PresetNames());
+                    EXPECT_EQ(Selection(page, kWatermarkList), 2);
+                    EXPECT_EQ(Count(data, &CWat::GetMarkCount), kPresets);
+                    EXPECT_EQ(data.GetWatermarkIndex(), 1);
+                    EXPECT_EQ(data.GetWatermarkSize(), size);
+                    window.Press(IDCANCEL);
+                });
+        } else {
+            driver.Expect(ModalKind::kMessageBox, told);
+        }
+        sheet.Run(driver);
+        held.reset();
+        EXPECT_EQ(ReadFileBytes(file), before);
+        if (c.button == 0) {
+            EXPECT_EQ(sheet.calls.size(), 1u) << "the settings are applied all the same";
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LayoutSheetSupport.h"
@@ -81,6 +82,13 @@ Loaded Read(LayoutSheet& sheet, const std::wstring& path, int mark) {
     return loaded;
 }
 
+// Where the cache of a user's picture file is kept.
+std::wstring CacheOf(LayoutSheet& sheet, const std::wstring& picture) {
+    wchar_t out[MAX_PATH] = {};
+    EXPECT_TRUE(WatermarkCacheName(sheet.data().GetWatermarkFilePath(), picture.c_str(), true, out, MAX_PATH));
+    return out;
+}
+
 std::vector<BYTE> PictureBits(const PageSharedData& shared) {
     return std::vector<BYTE>(shared.watermarkBlock1, shared.watermarkBlock1 + shared.watermarkWorkingSize);
 }
@@ -110,23 +118,101 @@ TEST(WatermarkPictures, DensityLightensTowardsWhite) {
 
 TEST(WatermarkPictures, CacheFileNameNeverReplacesThePicture) {
     const struct {
-        const wchar_t *cache, *picture, *name;
+        const wchar_t *file, *picture, *name;
     } cases[] = {
-        {L"C:\\marks\\QZWMCONF.SWB", L"C:\\drivers\\3\\QZWMCONF.BMP", L"C:\\marks\\QZWMCONF.SWB"},
-        {L"C:\\marks\\old.swb", L"D:\\pictures.v2\\photo", L"C:\\marks\\photo.SWB"},
-        {L"C:\\marks\\old.swb", L"D:\\pictures\\logo.final.bmp", L"C:\\marks\\logo.final.SWB"},
-        {L"C:\\marks\\x.swb", L"C:\\marks\\picture.SWB", nullptr},
-        {L"nofolder.swb", L"C:\\p.bmp", nullptr},
-        {L"C:\\marks\\x.swb", L"", nullptr},
-        {L"C:\\marks\\x.swb", L"C:\\marks\\", nullptr},
+        {L"C:\\marks\\QZWM.WAT", L"C:\\drivers\\3\\QZWMCONF.BMP", L"C:\\marks\\QZWMCONF.SWB"},
+        {L"C:\\marks\\QZWM.WAT", L"D:\\pictures.v2\\photo", L"C:\\marks\\photo.SWB"},
+        {L"C:\\marks\\QZWM.WAT", L"D:\\pictures\\logo.final.bmp", L"C:\\marks\\logo.final.SWB"},
+        {L"C:\\marks\\QZWM.WAT", L"C:\\marks\\picture.SWB", nullptr},
+        {L"nofolder.wat", L"C:\\p.bmp", nullptr},
+        {L"C:\\marks\\QZWM.WAT", L"", nullptr},
+        {L"C:\\marks\\QZWM.WAT", L"C:\\marks\\", nullptr},
     };
     for (const auto& c : cases) {
         wchar_t out[MAX_PATH];
-        const bool made = WatermarkCacheName(c.cache, c.picture, out, MAX_PATH);
+        const bool made = WatermarkCacheName(c.file, c.picture, false, out, MAX_PATH);
         EXPECT_EQ(made, c.name != nullptr) << c.picture;
         if (made && c.name) {
             EXPECT_EQ(std::wstring(out), c.name);
         }
+    }
+    // A user's picture: a name of its own for each picture path, whatever
+    // the case of its letters.
+    auto keyed = [](const wchar_t* picture) {
+        wchar_t out[MAX_PATH] = {};
+        EXPECT_TRUE(WatermarkCacheName(L"C:\\marks\\QZWM.WAT", picture, true, out, MAX_PATH)) << picture;
+        return std::wstring(out);
+    };
+    const std::wstring first = keyed(L"D:\\one\\logo.bmp");
+    EXPECT_EQ(first.rfind(L"C:\\marks\\logo.", 0), 0u);
+    EXPECT_EQ(first.size(), std::wstring(L"C:\\marks\\logo.").size() + 16 + 4);
+    EXPECT_EQ(first.substr(first.size() - 4), L".SWB");
+    EXPECT_NE(keyed(L"D:\\two\\logo.bmp"), first);
+    EXPECT_EQ(_wcsicmp(keyed(L"d:\\ONE\\LOGO.BMP").c_str(), first.c_str()), 0);
+}
+
+// The watermark file is any user's: a record's paths are taken only as
+// far as they stay on local drives, and cache files are made only in the
+// shared data folder, each picture with its own.
+TEST(WatermarkPictures, RecordPathsOfAnotherUser) {
+    LayoutSheet sheet;
+    ScratchFolder scratch, other;
+    CData& data = sheet.data();
+    const std::wstring wide = scratch.File(L"scene.bmp"), tall = other.File(L"scene.bmp");
+    ASSERT_TRUE(WriteFileBytes(wide, BitmapFile(300, 150, 8)));
+    ASSERT_TRUE(WriteFileBytes(tall, BitmapFile(100, 400, 8)));
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.path().c_str())) << "so that a relative path names a file";
+    const struct {
+        const char* what;
+        std::wstring picture;  // the record's picture file
+        std::wstring cache;    // its cache path: the shared folder's, else one elsewhere
+        SIZE shown;            // the picture shown; 0 x 0 none
+    } cases[] = {
+        {"a local picture", wide, sheet.watermarks.folder() + L"scene.SWB", {128, 64}},
+        {"another local picture of the same name", tall, sheet.watermarks.folder() + L"scene.SWB", {32, 128}},
+        {"a network picture", L"\\\\qzserver\\share\\scene.bmp", sheet.watermarks.folder() + L"x.SWB", {0, 0}},
+        {"the local picture by a device path", L"\\\\?\\" + wide, sheet.watermarks.folder() + L"x.SWB", {0, 0}},
+        {"a relative path", L"scene.bmp", sheet.watermarks.folder() + L"x.SWB", {0, 0}},
+        {"a network cache path", wide, L"\\\\qzserver\\share\\scene.SWB", {128, 64}},
+        {"a cache path outside the shared folder", wide, other.File(L"scene.SWB"), {128, 64}},
+    };
+    // The first two cases' marks stay; the others take turns in a third.
+    std::vector<int> marks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (marks.size() < 3) marks.push_back(AddMark(data, sheet.watermarks.folder(), L"Scene", 1, 0, c.picture, L""));
+        const int mark = marks.back();
+        SetMark(data, mark, 1, c.picture);
+        BYTE record[kWatRecordSize];
+        ASSERT_EQ(data.CWat::GetRecord(static_cast<WORD>(mark), record, sizeof record), 1);
+        std::memset(record + rec::kCompanionPath, 0, MAX_PATH * sizeof(wchar_t));
+        std::memcpy(record + rec::kCompanionPath, c.cache.c_str(), c.cache.size() * sizeof(wchar_t));
+        ASSERT_EQ(data.CWat::SetRecord(static_cast<WORD>(mark), record, sizeof record), 1);
+        wchar_t path[MAX_PATH] = {};
+        data.GetMarkBitmapPath(static_cast<WORD>(mark), path, MAX_PATH);
+        const Loaded loaded = Read(sheet, path, mark);
+        if (c.shown.cx == 0) {
+            EXPECT_NE(loaded.result, kWatermarkLoaded);
+            EXPECT_EQ(path[0], 0) << "the record's path is not named";
+        } else {
+            ASSERT_EQ(loaded.result, kWatermarkLoaded);
+            EXPECT_EQ(loaded.dib.width, c.shown.cx);
+            EXPECT_EQ(loaded.dib.height, c.shown.cy);
+        }
+        // Nothing is made outside the shared folder.
+        EXPECT_TRUE(FilesMatching(other.path(), L"*.SWB").empty());
+        EXPECT_TRUE(FilesMatching(scratch.path(), L"*.SWB").empty());
+    }
+    SetCurrentDirectoryW(current);
+    // The two pictures of one name keep a cache each, which gives each mark
+    // its own picture again.
+    EXPECT_NE(CacheOf(sheet, wide), CacheOf(sheet, tall));
+    EXPECT_EQ(sheet.watermarks.Caches().size(), 2u);
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(Read(sheet, wide, marks[0]).dib.width, 128);
+        EXPECT_EQ(Read(sheet, tall, marks[1]).dib.width, 32);
     }
 }
 
@@ -203,7 +289,7 @@ TEST(WatermarkPictures, PictureFileIsShrunkCachedOnceReusedAndReadAgainWhenChang
     ASSERT_TRUE(WriteFileBytes(picture, BitmapFile(300, 150, 8)));
     CData& data = sheet.data();
     const int mark = AddMark(data, sheet.watermarks.folder(), L"Scene", 1, 0, picture, L"scene.SWB");
-    const std::wstring cache = sheet.watermarks.folder() + L"scene.SWB";
+    const std::wstring cache = CacheOf(sheet, picture);
 
     Loaded first = Read(sheet, picture, mark);
     ASSERT_EQ(first.result, kWatermarkLoaded);
@@ -334,6 +420,83 @@ TEST(WatermarkPictures, TooLargePictureShowsMessage10AndResetsTheWatermark) {
     EXPECT_EQ(sheet.shared.watermarkBlock2, nullptr);
 }
 
+// The illustration keeps the decoded picture until the mark changes: the
+// picture's files gone meanwhile and a notification of the page take
+// nothing away; another mark is read.
+TEST(WatermarkPictures, TheIllustrationKeepsThePictureUntilTheMarkChanges) {
+    LayoutSheet sheet;
+    ScratchFolder scratch;
+    CData& data = sheet.data();
+    const std::wstring picture = scratch.File(L"kept.bmp");
+    ASSERT_TRUE(WriteFileBytes(picture, BitmapFile(300, 150, 8)));
+    const int mark = AddMark(data, sheet.watermarks.folder(), L"Kept", 1, 0, picture, L"");
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+        HWND page = window.Page();
+        Choose(page, kWatermarkList, mark + 1);
+        const BYTE* decoded = sheet.shared.watermarkBlock1;
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_TRUE(DeleteFileW(picture.c_str()));
+        ASSERT_TRUE(DeleteFileW(CacheOf(sheet, picture).c_str()));
+        NMHDR notice{GetDlgItem(page, kWatermarkList), kWatermarkList, static_cast<UINT>(NM_SETFOCUS)};
+        SendMessageW(page, WM_NOTIFY, kWatermarkList, reinterpret_cast<LPARAM>(&notice));
+        for (int draw = 0; draw < 2; ++draw) {
+            EXPECT_NE(WatermarkPictureForPreview(&sheet.context).dib, nullptr);
+            EXPECT_EQ(sheet.shared.watermarkBlock1, decoded) << "neither read again nor let go";
+        }
+        EXPECT_NE(data.GetWatermarkStyleWord(), 0u) << "the mark stays on";
+        Choose(page, kWatermarkList, 1);
+        DibResource preset;
+        ASSERT_TRUE(ParseDib(sheet.shared.watermarkBlock1, sheet.shared.watermarkWorkingSize, preset));
+        EXPECT_EQ(preset.height, 32) << "the first built-in mark's picture, 800 x 200";
+        window.Press(IDCANCEL);
+    });
+    sheet.Run(driver);
+}
+
+// Sheets on two threads: one thread's loader, held in its message, keeps
+// no other thread from loading its own picture.
+TEST(WatermarkPictures, ALoaderHeldOnOneThreadLeavesTheOthersFree) {
+    LayoutSheet held, free;
+    ScratchFolder scratch;
+    const std::wstring big = scratch.File(L"big.bmp"), good = scratch.File(L"good.bmp");
+    std::vector<BYTE> file = BitmapFile(2000, 1000, 24);
+    file.resize(kLargestWatermarkFile + 16);
+    ASSERT_TRUE(WriteFileBytes(big, file));
+    ASSERT_TRUE(WriteFileBytes(good, BitmapFile(300, 150, 8)));
+    for (auto [sheet, picture] : {std::pair{&held, big}, std::pair{&free, good}}) {
+        CData& data = sheet->data();
+        data.SelectWatermark(AddMark(data, sheet->watermarks.folder(), L"Mark", 1, 0, picture, L""));
+        data.SetWatermarkStyle(1);
+    }
+    struct Holder {
+        LayoutSheet* sheet;
+        HANDLE inside, release;
+        bool done = false;
+    } holder{&held, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+        auto* h = static_cast<Holder*>(p);
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMessageBox, [h](ModalWindow& box) {
+            SetEvent(h->inside);
+            WaitForSingleObject(h->release, 30000);
+            box.Press(IDOK);
+        });
+        WatermarkPictureForPreview(&h->sheet->context);
+        h->done = driver.Done();
+        return 0;
+    }, &holder, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(holder.inside, 30000), WAIT_OBJECT_0);
+    EXPECT_NE(WatermarkPictureForPreview(&free.context).dib, nullptr);
+    SetEvent(holder.release);
+    EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(holder.inside);
+    CloseHandle(holder.release);
+    EXPECT_TRUE(holder.done);
+}
+
 TEST(WatermarkPictures, TintTakesTheMarksColourAndDensity) {
     const struct {
         const char* name;
@@ -381,7 +544,7 @@ TEST(WatermarkPictures, RandomAndDamagedPicturesAndCachesThroughTheLoader) {
     CData& data = sheet.data();
     const std::wstring picture = scratch.File(L"fuzz.bmp");
     const int mark = AddMark(data, sheet.watermarks.folder(), L"Fuzz", 1, 0, picture, L"fuzz.SWB");
-    const std::wstring cache = sheet.watermarks.folder() + L"fuzz.SWB";
+    const std::wstring cache = CacheOf(sheet, picture);
     std::mt19937 random(0x5EED);
     std::vector<std::vector<BYTE>> seeds = {BitmapFile(37, 11, 1), BitmapFile(20, -9, 4), BitmapFile(64, 30, 8),
                                             BitmapFile(15, 15, 24), BitmapFile(40, 8, 8, true), BitmapFile(9, 9, 1, true)};

@@ -1,4 +1,5 @@
-// The main page's start, its apply and reset, the colour adjustment
+// The main page's start, its apply (and its item that cannot be written)
+// and reset, the colour adjustment
 // button's re-check, its option check boxes and the mode pictures, over a
 // test page context.
 #include <gtest/gtest.h>
@@ -6,9 +7,12 @@
 
 #include <prsht.h>
 
+#include <cwchar>
+
 #include "PageHost.h"
 #include "modeldata/DevModeFlags.h"
 #include "sheets/pages/MainPage.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -86,6 +90,24 @@ TEST(MainPage, ApplyHandsTheRecordToTheSession) {
     // A cancel after the apply has no snapshot left: the applied settings stay.
     host.Notify(PSN_RESET);
     EXPECT_TRUE(host.Record() == record);
+}
+
+// The keep-settings item is machine-wide: a user who may not write it is
+// told, and the settings are applied all the same.
+TEST(MainPage, KeepSettingsItemThatCannotBeWrittenIsTold) {
+    PageHost host(kOptions);
+    host.Show();
+    ASSERT_NE(host.settings->TestModelFeatures(0x3000000), 0) << "the model keeps the item";
+    KeyWritesRefused refused(ModelKeyOf(PrinterOf(kOptions)));
+    host.Modal().Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
+        EXPECT_EQ(box.text, ResourceText(host.resources, 5040));
+        const wchar_t* model = host.settings->GetModelNamePtr();
+        EXPECT_EQ(box.caption, std::wstring(model, wcsnlen(model, 32)));
+        box.Press(IDOK);
+    });
+    EXPECT_EQ(host.Notify(PSN_APPLY), PSNRET_NOERROR);
+    ASSERT_EQ(host.libraryCalls.size(), 1u);
+    EXPECT_EQ(std::get<2>(host.libraryCalls[0]), CPSUI_OK);
 }
 
 TEST(MainPage, ResetPutsTheSnapshotBack) {

@@ -2,14 +2,15 @@
 // utility library's functions for the printer, the status tool, the
 // adjustment dialog, the driver-update program through the shell), the
 // buttons that follow the model, the library and monitoring, the job
-// folder written on apply and not on cancel, and a caller without
-// permission.
+// folder written on apply and not on cancel (and a folder that cannot be
+// written told), and a caller without permission.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <prsht.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "sheets/pages/JobFolderDialog.h"
 #include "sheets/pages/MaintenancePage.h"
 #include "sheets/pages/UtilityLibrary.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -300,6 +302,24 @@ TEST(MaintenancePage, JobFolderIsWrittenOnApplyAndNotOnCancel) {
     MaintSheet sheet;
     OnPage(sheet, [](HWND) {}, {}, IDOK);
     EXPECT_EQ(ModelText(sheet.printer(), L"TempFilePath"), L"");
+}
+
+TEST(MaintenancePage, JobFolderThatCannotBeWrittenOnApplyIsTold) {
+    MaintSheet sheet;
+    std::unique_ptr<KeyWritesRefused> refused;
+    OnPage(sheet, [&](HWND page) {
+        Click(page, kMaintJobFolder);
+        refused = std::make_unique<KeyWritesRefused>(ModelKeyOf(sheet.printer()));
+    }, {{ModalKind::kDialog, ModalDriver::Press(IDOK)}, {ModalKind::kMessageBox, [&](ModalWindow& box) {
+             EXPECT_EQ(box.text, DemoText(5040));
+             const wchar_t* model = sheet.data().GetModelNamePtr();
+             EXPECT_EQ(box.caption, std::wstring(model, wcsnlen(model, 32)));
+             box.Press(IDOK);
+         }}}, IDOK);
+    refused.reset();
+    EXPECT_EQ(ModelText(sheet.printer(), L"TempFilePath"), L"");
+    ASSERT_EQ(sheet.calls.size(), 1u) << "the settings are applied all the same";
+    EXPECT_EQ(sheet.calls[0].second, CPSUI_OK);
 }
 
 TEST(MaintenancePage, JobFolderPreparedFromTheStoredItemOrTheTemporaryFolder) {

@@ -2,7 +2,7 @@
 // the outside status program (the stand-in stores the simulated printer's
 // reply), a request that fails and a program that never answers, the
 // controls a model has, the range of what the user types, what OK stores
-// and Cancel does not, the cutter box, the platen boxes, and stored values
+// and Cancel does not, values that cannot be written, the cutter box, the platen boxes, and stored values
 // and replies of any shape.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -22,6 +22,7 @@
 #include "settings/Data.h"
 #include "sheets/pages/MaintenancePage.h"
 #include "sheets/pages/PrinterAdjustDialog.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -284,6 +285,56 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
         });
         EXPECT_EQ(sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
+    }
+}
+
+// The values are machine-wide: a user who may not write a key is told, and
+// the dialog stays open instead of closing as if they were kept.
+TEST_F(Adjust, ValuesThatCannotBeWrittenKeepTheDialogOpen) {
+    const struct {
+        const char* what;
+        bool printerKey;  // refused: the printer's own key, else the model's
+    } cases[] = {{"the printer's key: the cutter item and the adjustment values", true},
+                 {"the model's key: the platen word", false}};
+    const ModalDriver::Step told = [](ModalWindow& box) {
+        EXPECT_EQ(box.text, DemoText(5040));
+        EXPECT_EQ(box.caption, DemoText(kAdjustRangeCaption));
+        box.Press(IDOK);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MaintSheet sheet;
+        StatusProgramScript program(sheet.printer(), "flag 1\n");
+        std::unique_ptr<KeyWritesRefused> refused;
+        ModalDriver driver;
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            ASSERT_TRUE(PumpUntil(dialog.window, [&] { return IsEnabled(dialog.window, kAdjustOk); }));
+            EnableAdjustEdits(dialog.window, &sheet.context);
+            SetDlgItemTextW(dialog.window, kAdjustFirstRow[0], L"7");
+            Click(dialog.window, kAdjustPlatenFirst);
+            Click(dialog.window, kAdjustOptionCheck);
+            refused = std::make_unique<KeyWritesRefused>(c.printerKey ? PrinterKeyOf(sheet.printer())
+                                                                      : ModelKeyOf(sheet.printer()));
+            dialog.Press(kAdjustOk);
+        });
+        driver.Expect(ModalKind::kMessageBox, told);
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            EXPECT_TRUE(IsWindowVisible(dialog.window)) << "OK did not end the dialog";
+            // The values' own road, which OK takes after the cutter item.
+            if (c.printerKey) {
+                EXPECT_EQ(StoreAdjustValues(dialog.window, &sheet.context), 0);
+            }
+            refused.reset();
+            dialog.Press(kAdjustCancel);
+        });
+        if (c.printerKey) driver.Expect(ModalKind::kMessageBox, told);
+        EXPECT_EQ(sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
+        EXPECT_TRUE(driver.Done()) << driver.Report();
+        DWORD platen = 0;
+        sheet.data().GetPlatenInfo(&platen);
+        EXPECT_EQ(platen, 0u) << "the platen word is written last";
+        EXPECT_EQ(PeekAt<DWORD>(PrinterBytes(sheet.printer(), L"CUTTERINFO"), 0), c.printerKey ? 0u : 1u);
+        EXPECT_EQ(RecordValue(HeadRecord(sheet.printer()), 8), c.printerKey ? 50 : 7);
     }
 }
 

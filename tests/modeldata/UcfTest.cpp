@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "modeldata/ModelData.h"
 #include "tests/common/Mutations.h"
 #include "tests/common/GuardedBuffer.h"
+#include "tests/common/RefusedWrites.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -240,6 +242,164 @@ TEST_F(UserCustomFile, SettingsAreStoredNewestFirst) {
     EXPECT_EQ(time.wYear, now.wYear) << "stamped when stored";
     std::vector<BYTE> file = ReadFileBytes(path);
     EXPECT_EQ(PeekAt<WORD>(file, kUcfHeaderSize + 3 * kUserSettingSize + 404), 3) << "the freed record";
+}
+
+// Two settings objects of one printer, as two preference windows open at
+// once: each change is made on the file as the other left it.
+TEST_F(UserCustomFile, TwoWritersKeepEachOthersChanges) {
+    auto other = Again();
+    ASSERT_EQ(model->EnsureLoaded(), 1);
+    ASSERT_EQ(other->EnsureLoaded(), 1);
+    std::vector<BYTE> record = SettingRecord(1, 1);
+    int id = 0, otherId = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Mine", L"", record.data(), &id, 0), 1);
+    ASSERT_EQ(other->AddUserSetting(L"Theirs", L"", record.data(), &otherId, 0), 1);
+    EXPECT_NE(otherId, id) << "ids stay unique";
+    EXPECT_EQ(other->AddUserSetting(L"Mine", L"", record.data(), &otherId, 0), 2) << "the other's setting is seen";
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Card", 1, 1000, 1500).data(), 0), 1);
+    ASSERT_EQ(other->AddUserPaper(PaperRequest(L"Label", 1, 500, 800).data(), 0), 1);
+    EXPECT_EQ(UserSettingNamesOf(*other), (std::vector<std::wstring>{L"Theirs", L"Mine"}));
+    EXPECT_EQ(UserPaperNamesOf(*other), (std::vector<std::wstring>{L"Card", L"Label"}));
+    EXPECT_NE(PaperId(*other, 0), PaperId(*other, 1));
+
+    // A setting stored over by position is known by its id, wherever the
+    // other writer moved it.
+    ASSERT_EQ(model->FindUserSetting(L"Mine"), 1);
+    ASSERT_EQ(other->DeleteUserSetting(L"Theirs"), 1);
+    PokeAt<DWORD>(record, f::UserSettingMediaId::offset, 3);
+    ASSERT_EQ(model->StoreUserSetting(record.data(), 1, &id), 1);
+    ASSERT_EQ(model->DeletePaperById(PaperId(*other, 1)), 1);
+
+    auto fresh = Again();
+    EXPECT_EQ(UserSettingNamesOf(*fresh), (std::vector<std::wstring>{L"Mine"}));
+    int media = 0;
+    ASSERT_EQ(fresh->GetUserSettingMediaId(0, &media), 1);
+    EXPECT_EQ(media, 3);
+    EXPECT_EQ(UserPaperNamesOf(*fresh), (std::vector<std::wstring>{L"Card"}));
+}
+
+// What a copy holds unwritten (an import's records, profile names) goes
+// in with the next save on top of what another writer stored meanwhile.
+TEST_F(UserCustomFile, KeptChangesJoinTheOtherWritersFile) {
+    std::vector<BYTE> record = SettingRecord(1, 1);
+    int id = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Shared", L"", record.data(), &id, 0), 1);
+    ASSERT_EQ(model->AddUserSetting(L"Old", L"", record.data(), &id, 0), 1);
+    auto other = Again();
+    ASSERT_EQ(other->EnsureLoaded(), 1);
+
+    std::vector<BYTE> imported = SettingRecord(3, 1);
+    std::memcpy(imported.data() + f::UserSettingName::offset, L"Imported", sizeof L"Imported");
+    ASSERT_EQ(model->KeepUserSetting(imported.data(), -1, &id), 1);
+    std::vector<BYTE> over = SettingRecord(4, 1);
+    std::memcpy(over.data() + f::UserSettingName::offset, L"Shared", sizeof L"Shared");
+    ASSERT_EQ(model->KeepUserSetting(over.data(), model->FindUserSetting(L"Shared"), &id), 1);
+    wchar_t shortName[16], longName[MAX_PATH];
+    ASSERT_EQ(model->GetProfileShortName(L"Kept profile with a long name.icc", shortName, 16), 1);
+
+    ASSERT_EQ(other->DeleteUserSetting(L"Old"), 1);
+    ASSERT_EQ(other->AddUserPaper(PaperRequest(L"Theirs", 1, 1000, 1500).data(), 0), 1);
+    wchar_t otherShort[16];
+    ASSERT_EQ(other->GetProfileShortName(L"Their profile with a long name.icc", otherShort, 16), 1);
+    ASSERT_EQ(other->CUcf::Save(1), 1);
+
+    ASSERT_EQ(model->CUcf::Save(1), 1);
+    auto fresh = Again();
+    EXPECT_EQ(UserSettingNamesOf(*fresh), (std::vector<std::wstring>{L"Imported", L"Shared"}))
+        << "the deleted one stays deleted";
+    int media = 0;
+    ASSERT_EQ(fresh->GetUserSettingMediaId(1, &media), 1);
+    EXPECT_EQ(media, 4) << "stored over in place";
+    EXPECT_EQ(UserPaperNamesOf(*fresh), (std::vector<std::wstring>{L"Theirs"}));
+    ASSERT_EQ(fresh->GetProfileLongName(otherShort, longName), 1);
+    EXPECT_STREQ(longName, L"Their profile with a long name.icc");
+    ASSERT_EQ(model->GetProfileShortName(L"Kept profile with a long name.icc", shortName, 16), 1);
+    ASSERT_EQ(fresh->GetProfileLongName(shortName, longName), 1);
+    EXPECT_STREQ(longName, L"Kept profile with a long name.icc");
+}
+
+// Two writers at once on threads of their own, each with its own copy.
+TEST_F(UserCustomFile, WritersOnSeveralThreadsLoseNothing) {
+    ASSERT_EQ(model->EnsureLoaded(), 1);
+    struct Writer {
+        std::unique_ptr<TestModel> copy;
+        std::wstring prefix;
+        HANDLE start;
+        int added = 0;
+    };
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Writer writers[2] = {{Again(), L"A", start}, {Again(), L"B", start}};
+    HANDLE threads[2];
+    for (int t = 0; t < 2; ++t) {
+        threads[t] = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+            auto* w = static_cast<Writer*>(p);
+            w->copy->EnsureLoaded();
+            WaitForSingleObject(w->start, 30000);
+            for (int i = 0; i < kPapers / 2; ++i) {
+                const std::wstring name = w->prefix + std::to_wstring(i);
+                if (w->copy->AddUserPaper(PaperRequest(name.c_str(), 1, 1000, 1500).data(), 0) == 1) ++w->added;
+            }
+            return 0;
+        }, &writers[t], 0, nullptr);
+        ASSERT_NE(threads[t], nullptr);
+    }
+    SetEvent(start);
+    EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 60000), WAIT_OBJECT_0);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    CloseHandle(start);
+    EXPECT_EQ(writers[0].added + writers[1].added, kPapers);
+    auto fresh = Again();
+    std::vector<std::wstring> names = UserPaperNamesOf(*fresh);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"A0", L"A1", L"A2", L"A3", L"B0", L"B1", L"B2", L"B3"}));
+    std::vector<int> ids;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) ids.push_back(PaperId(*fresh, i));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "no id given twice";
+}
+
+// A change whose file cannot be written says so, and the copy goes back
+// to the file, which stays as it was: the file held open by another
+// program, or its lock held by another writer.
+TEST_F(UserCustomFile, ChangesThatCannotBeWrittenLeaveTheFileAndTheCopy) {
+    std::vector<BYTE> record = SettingRecord(1, 1);
+    int id = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Kept", L"", record.data(), &id, 0), 1);
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Kept", 1, 1000, 1500).data(), 0), 1);
+    const int paperId = PaperId(*model, 0);
+    const struct {
+        const char* road;
+        std::function<int()> change;
+    } roads[] = {
+        {"add a setting", [&] { return model->AddUserSetting(L"New", L"", record.data(), &id, 0); }},
+        {"store a setting over", [&] { return model->StoreUserSetting(record.data(), 0, &id); }},
+        {"delete a setting", [&] { return model->DeleteUserSetting(L"Kept"); }},
+        {"add a paper", [&] { return model->AddUserPaper(PaperRequest(L"New", 1, 1000, 1500).data(), 0); }},
+        {"delete a paper", [&] { return model->DeletePaperById(paperId); }},
+    };
+    const std::vector<BYTE> before = ReadFileBytes(path);
+    for (bool lockHeld : {false, true}) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(testing::Message() << road.road << (lockHeld ? ", lock held" : ", file held"));
+            std::unique_ptr<FileHeldOpen> file;
+            std::unique_ptr<SharedFileLockHeld> lock;
+            if (lockHeld) {
+                lock = std::make_unique<SharedFileLockHeld>(path);
+                ASSERT_TRUE(lock->held());
+            } else {
+                file = std::make_unique<FileHeldOpen>(path);
+                ASSERT_TRUE(file->held());
+            }
+            EXPECT_EQ(road.change(), kUcfNotWritten);
+            EXPECT_EQ(UserSettingNamesOf(*model), (std::vector<std::wstring>{L"Kept"}));
+            EXPECT_EQ(UserPaperNamesOf(*model), (std::vector<std::wstring>{L"Kept"}));
+            EXPECT_EQ(model->CUcf::Save(1), 0);
+            file.reset();
+            lock.reset();
+            EXPECT_EQ(ReadFileBytes(path), before);
+        }
+    }
+    EXPECT_EQ(model->DeleteUserSetting(L"Kept"), 1) << "written once nothing holds the file";
 }
 
 TEST_F(UserCustomFile, SettingTextsAndRecords) {

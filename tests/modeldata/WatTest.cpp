@@ -14,6 +14,7 @@
 #include "modeldata/ModelData.h"
 #include "tests/common/Mutations.h"
 #include "tests/common/GuardedBuffer.h"
+#include "tests/common/RefusedWrites.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -373,6 +374,80 @@ TEST_F(WatermarkFile, FieldsReadBackWithTheirWidths) {
     EXPECT_EQ(value, -3) << "saved";
 }
 
+std::vector<std::wstring> MarkNames(TestModel& model) {
+    int marks = 0;
+    model.GetMarkCount(&marks);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < marks; ++i) {
+        wchar_t name[33] = {};
+        model.GetName(static_cast<WORD>(i), name, 33);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Two settings objects of one printer: each save is made on the file as
+// the other left it.
+TEST_F(WatermarkFile, TwoWritersKeepEachOthersMarks) {
+    Use(L"WatTwoWriters", kEnglish);
+    AddUserMarks(*model, {L"Old"});
+    auto other = Again();
+    int loaded = 0;
+    ASSERT_EQ(other->GetMarkCount(&loaded), 1);
+    AddUserMarks(*model, {L"Mine"});
+    AddUserMarks(*other, {L"Theirs"});
+    // The other deletes Old; this one moves a built-in mark.
+    int presets = 0, marks = 0;
+    ASSERT_EQ(other->GetPresetCount(&presets), 1);
+    ASSERT_EQ(other->GetMarkCount(&marks), 1);
+    std::vector<BYTE> table(other->GetTable(), other->GetTable() + static_cast<size_t>(marks) * kWatRecordSize);
+    ASSERT_EQ(MarkNames(*other)[presets], L"Old");
+    table.erase(table.begin() + presets * kWatRecordSize, table.begin() + (presets + 1) * kWatRecordSize);
+    ASSERT_EQ(other->SetTable(table.data(), table.size()), 1);
+    ASSERT_EQ(other->SetUserCount(marks - presets - 1), 1);
+    ASSERT_EQ(other->SetMarkCount(marks - 1), 1);
+    ASSERT_EQ(other->CWat::Save(), 1);
+    ASSERT_EQ(model->SetMarkSize(0, 77), 1);
+    ASSERT_EQ(model->CWat::Save(), 1);
+
+    auto fresh = Again();
+    std::vector<std::wstring> names = MarkNames(*fresh);
+    ASSERT_EQ(static_cast<int>(names.size()), presets + 2);
+    EXPECT_EQ(std::vector<std::wstring>(names.begin() + presets, names.end()),
+              (std::vector<std::wstring>{L"Mine", L"Theirs"}));
+    int value = 0, users = 0;
+    ASSERT_EQ(fresh->GetMarkSize(0, &value), 1);
+    EXPECT_EQ(value, 77);
+    ASSERT_EQ(fresh->GetUserCount(&users), 1);
+    EXPECT_EQ(users, 2);
+    for (int i = 0; i < presets + 2; ++i) {
+        BYTE record[kWatRecordSize];
+        ASSERT_EQ(fresh->GetRecord(static_cast<WORD>(i), record, kWatRecordSize), 1);
+        EXPECT_EQ(ReadAt<WORD>(record, rec::kIndex), i) << "numbered by place";
+    }
+}
+
+// A save that cannot be written says so and leaves the file: the file held
+// open by another program, or its lock held by another writer.
+TEST_F(WatermarkFile, SaveThatCannotBeWrittenLeavesTheFile) {
+    Use(L"WatHeld", kEnglish);
+    AddUserMarks(*model, {L"Kept"});
+    const std::vector<BYTE> before = ReadFileBytes(path);
+    ASSERT_EQ(model->SetMarkSize(0, 12), 1);
+    {
+        FileHeldOpen file(path);
+        ASSERT_TRUE(file.held());
+        EXPECT_EQ(model->CWat::Save(), 0);
+    }
+    {
+        SharedFileLockHeld lock(path);
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(model->CWat::Save(), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(model->CWat::Save(), 1);
+}
+
 TEST_F(WatermarkFile, ModelWithoutWatermarksMakesNoFile) {
     Use(L"WatNone", kEnglish, L"QZDEMO-no-watermarks.CFG");
     int count = 7;
@@ -434,7 +509,12 @@ TEST_F(WatermarkFile, RandomAndMutatedFiles) {
             if (answered) {
                 EXPECT_LT(wcsnlen(reinterpret_cast<wchar_t*>(name.data()), rec::kNameChars), rec::kNameChars);
             }
-            EXPECT_EQ(model->GetMarkBitmapPath(index, reinterpret_cast<wchar_t*>(path260.data()), MAX_PATH), answered);
+            // A path of the file is named only when it is a local one.
+            const int named = model->GetMarkBitmapPath(index, reinterpret_cast<wchar_t*>(path260.data()), MAX_PATH);
+            EXPECT_LE(named, answered);
+            if (named) {
+                EXPECT_TRUE(IsLocalPicturePath(reinterpret_cast<wchar_t*>(path260.data())));
+            }
             EXPECT_EQ(model->GetRecord(index, record.data(), kWatRecordSize), answered);
             EXPECT_EQ(model->GetColor(index, colour.data(), 4), answered);
             EXPECT_EQ(model->GetMarkRect(index, rect.data(), 16), answered);
@@ -488,5 +568,53 @@ INSTANTIATE_TEST_SUITE_P(
                     BitmapCase{"CutHeader", std::vector<BYTE>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0}, 0},
                     BitmapCase{"NoFile", {}, 0}),
     [](const testing::TestParamInfo<BitmapCase>& info) { return std::string(info.param.what); });
+
+// Any user may write the watermark file: a picture path is used only when
+// it names a file of a local drive.
+TEST(WatermarkPicturePaths, OnlyLocalDriveFilesAreNamed) {
+    ScratchFolder scratch;
+    const std::wstring bitmap = scratch.File(L"mark.bmp");
+    ASSERT_TRUE(WriteFileBytes(bitmap, BitmapBytes(false, 800, 200)));
+    ASSERT_EQ(bitmap.compare(1, 2, L":\\"), 0) << "the scratch folder is on a drive";
+    const struct {
+        std::wstring path;
+        bool local;
+    } cases[] = {
+        {bitmap, true},
+        {L"c:/folder/mark.bmp", true},
+        {L"C:\\folder\\CONTRACT.bmp", true},
+        {L"C:\\folder\\COM10.bmp", true},
+        {L"\\\\server\\share\\mark.bmp", false},
+        {L"//server/share/mark.bmp", false},
+        {L"\\\\?\\" + bitmap, false},
+        {L"\\\\.\\" + bitmap, false},
+        {L"\\\\?\\UNC\\server\\share\\mark.bmp", false},
+        {L"mark.bmp", false},
+        {L"..\\mark.bmp", false},
+        {L"\\folder\\mark.bmp", false},
+        {L"C:mark.bmp", false},
+        {L"C:\\folder\\CON", false},
+        {L"C:\\folder\\con.bmp", false},
+        {L"C:\\NUL .bmp", false},
+        {L"C:\\folder\\com1.txt", false},
+        {L"C:\\LPT9", false},
+        {L"C:\\folder\\CONOUT$", false},
+        {L"C:\\aux\\mark.bmp", false},
+        {bitmap + L":stream", false},
+        {L"C:\\folder\\ma\x01rk.bmp", false},
+        {L"", false},
+    };
+    BareModel model;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+        EXPECT_EQ(IsLocalPicturePath(c.path.c_str()), c.local);
+    }
+    // The file exists under every spelling below; only the local one is read.
+    for (const std::wstring& path : {bitmap, L"\\\\?\\" + bitmap, L"\\\\.\\" + bitmap}) {
+        std::vector<BYTE> record(kWatRecordSize, 0);
+        std::memcpy(record.data() + rec::kBitmapPath, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        EXPECT_EQ(model.ComputeAspectRatio(record.data(), 0), path == bitmap ? 400 : 0);
+    }
+}
 
 }  // namespace

@@ -2,18 +2,21 @@
 // property-sheet library of the system folder, driven by messages: OK
 // delivers the main page's changes to the caller's record, Cancel nothing,
 // the start markers, the permission, the missing resource library, a
-// refused page, and the leaks of many sheets.
+// refused page, a common library that cannot be loaded, and the leaks of
+// many sheets.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "SessionSupport.h"
+#include "driverentry/session/CommonSheet.h"
 #include "sheets/PageContext.h"
 #include "sheets/Tooltips.h"
 #include "sheets/pages/MainPage.h"
@@ -323,6 +326,27 @@ TEST_F(Sheet, DeviceSheetShowsTheDriversVersion) {
         EXPECT_EQ(PrinterProperties(nullptr, Handle()), ok ? TRUE : FALSE);
         ASSERT_TRUE(driver.Done()) << driver.Report();
     }
+}
+
+// Without the common library no sheet is shown: the exports answer the
+// failure and the caller's record stays unwritten.
+TEST_F(Sheet, WithoutTheCommonLibraryTheExportsFail) {
+    const wchar_t* name = SetCommonSheetLibraryName(L"QZNOSHEET.DLL");
+    SheetCaller caller(Handle(), Printer(), kPromptCopy);
+    std::fill(caller.out.begin(), caller.out.end(), BYTE{0xA5});
+    const std::vector<BYTE> untouched = caller.out;
+    ModalDriver driver;  // expects no window at all
+    EXPECT_LT(DrvDocumentProperties(nullptr, Handle(), const_cast<wchar_t*>(Printer().c_str()), caller.output(),
+                                    caller.input(), kPromptCopy),
+              0);
+    EXPECT_EQ(DrvAdvancedDocumentProperties(nullptr, Handle(), const_cast<wchar_t*>(Printer().c_str()),
+                                            caller.output(), caller.input()),
+              0);
+    EXPECT_EQ(PrinterProperties(nullptr, Handle()), FALSE);
+    SetCommonSheetLibraryName(name);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_TRUE(driver.seen().empty());
+    EXPECT_TRUE(caller.out == untouched);
 }
 
 TEST_F(Sheet, MissingResourceLibraryIsToldAndRefused) {

@@ -1,0 +1,81 @@
+#include "SharedDataFile.h"
+
+#include "base/OpenSecurity.h"
+#include "base/StringHelpers.h"
+
+namespace {
+
+constexpr DWORD kSharedFileDefaultWait = 10000;
+volatile LONG g_sharedFileWaitBound = kSharedFileDefaultWait;
+
+}  // namespace
+
+SharedFileStamp StampOfHandle(HANDLE file) {
+    SharedFileStamp stamp;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) return stamp;
+    stamp.present = true;
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.indexHigh = info.nFileIndexHigh;
+    stamp.indexLow = info.nFileIndexLow;
+    stamp.size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.written = info.ftLastWriteTime;
+    return stamp;
+}
+
+SharedFileStamp StampOfFile(const wchar_t* path) {
+    if (path == nullptr || path[0] == 0) return {};
+    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const SharedFileStamp stamp = StampOfHandle(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return stamp;
+}
+
+bool SameStamp(const SharedFileStamp& a, const SharedFileStamp& b) {
+    if (a.present != b.present) return false;
+    return !a.present || (a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
+                          a.size == b.size && CompareFileTime(&a.written, &b.written) == 0);
+}
+
+ULONGLONG PathKey(const wchar_t* path) {
+    ULONGLONG key = 14695981039346656037ull;
+    for (const wchar_t* c = path; c != nullptr && *c; ++c) {
+        wchar_t letter = *c;
+        CharUpperBuffW(&letter, 1);
+        key = (key ^ static_cast<WORD>(letter)) * 1099511628211ull;
+    }
+    return key;
+}
+
+void SharedFileLock::NameOf(const wchar_t* path, wchar_t* name) {
+    // The same file under another spelling of its path takes the same lock.
+    wchar_t full[MAX_PATH] = {};
+    const DWORD length = path ? GetFullPathNameW(path, MAX_PATH, full, nullptr) : 0;
+    const ULONGLONG key = PathKey(length != 0 && length < MAX_PATH ? full : path);
+    SafeFormatW(name, MAX_PATH, L"Global\\QZ shared file %08lx%08lx", static_cast<unsigned long>(key >> 32),
+                static_cast<unsigned long>(key & 0xFFFFFFFFu));
+}
+
+SharedFileLock::SharedFileLock(const wchar_t* path) {
+    wchar_t name[MAX_PATH];
+    NameOf(path, name);
+    // Every user opens what the first one made.
+    SharedObjectSecurity security(SharedObjectKind::Mutex);
+    if (!security.IsValid()) return;
+    m_mutex = CreateMutexExW(security.Attributes(), name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+    if (m_mutex == nullptr) return;
+    const DWORD waited = WaitForSingleObject(m_mutex, static_cast<DWORD>(g_sharedFileWaitBound));
+    // A holder that ended without releasing left the file whole: it is
+    // replaced in one move.
+    m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+SharedFileLock::~SharedFileLock() {
+    if (m_owned) ReleaseMutex(m_mutex);
+    if (m_mutex != nullptr) CloseHandle(m_mutex);
+}
+
+DWORD SharedFileLock::SetWaitBound(DWORD milliseconds) {
+    return static_cast<DWORD>(InterlockedExchange(&g_sharedFileWaitBound, static_cast<LONG>(milliseconds)));
+}

@@ -1,0 +1,209 @@
+// The user custom file caught up with another writer: the changes this copy
+// made since the file was last read or written here are made again on the
+// file as it is now. User settings and user papers are known by their ids,
+// profile names by their long names.
+#include <cstring>
+
+#include "Ucf.h"
+#include "VXFile.h"
+#include "base/GlobalBlock.h"
+
+namespace fields = ucf_fields;
+
+namespace {
+
+// How the records of one table are known and freed.
+struct TableRule {
+    DWORD size;
+    DWORD (*idOf)(const BYTE* record);
+    void (*setId)(BYTE* record, DWORD id);
+    void (*markFree)(BYTE* record);
+    bool newestFirst;  // records added here go before the others, else after
+};
+
+DWORD SettingIdOf(const BYTE* record) { return ReadAt<DWORD>(record, fields::SettingId::offset); }
+void SetSettingId(BYTE* record, DWORD id) { WriteAt<DWORD>(record, fields::SettingId::offset, id); }
+void FreeSetting(BYTE* record) { WriteAt<WORD>(record, fields::UserSettingState::offset, kRecordFree); }
+
+DWORD PaperIdOf(const BYTE* record) { return static_cast<WORD>(ReadAt<short>(record, fields::UserPaperId::offset)); }
+void SetPaperId(BYTE* record, DWORD id) { WriteAt<short>(record, fields::UserPaperId::offset, static_cast<short>(id)); }
+void FreePaper(BYTE* record) {
+    WriteAt<short>(record, fields::UserPaperState::offset, kRecordFree);
+    WriteAt<short>(record, fields::UserPaperPosition::offset, static_cast<short>(0xFFFF));
+    std::memset(record + fields::UserPaperName::offset, 0, fields::UserPaperName::size);
+}
+
+constexpr TableRule kSettingRule{kUserSettingSize, SettingIdOf, SetSettingId, FreeSetting, true};
+constexpr TableRule kPaperRule{kUserPaperSize, PaperIdOf, SetPaperId, FreePaper, false};
+
+struct Table {
+    const BYTE* records;
+    int used;
+};
+
+const BYTE* RecordOf(const TableRule& rule, const BYTE* records, int index) {
+    return records + static_cast<size_t>(index) * rule.size;
+}
+
+const BYTE* FindId(const TableRule& rule, Table table, DWORD id) {
+    for (int i = 0; i < table.used; ++i)
+        if (rule.idOf(RecordOf(rule, table.records, i)) == id) return RecordOf(rule, table.records, i);
+    return nullptr;
+}
+
+int UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateAt, bool wide) {
+    int used = 0;
+    for (int i = 0; i < capacity; ++i) {
+        const BYTE* record = records + static_cast<size_t>(i) * size;
+        const int state = wide ? ReadAt<WORD>(record, stateAt) : ReadAt<short>(record, stateAt);
+        if (state == kRecordInUse) ++used;
+    }
+    return used;
+}
+
+// Theirs with our changes since base: deleted here, gone; changed here,
+// ours; added here (or changed here and deleted there), ours with an id of
+// their own. The result goes to out (capacity records), free records after
+// the used ones; false when it does not fit.
+bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int capacity, BYTE* out, int& outUsed) {
+    if (capacity <= 0) {
+        outUsed = 0;
+        return true;
+    }
+    ScopedLockedBlock merged(static_cast<SIZE_T>(capacity) * rule.size);
+    ScopedLockedBlock added(static_cast<SIZE_T>(capacity));
+    if (merged.get() == nullptr || added.get() == nullptr) return false;
+    int n = 0;
+    auto put = [&](const BYTE* record, bool own) {
+        if (n >= capacity) return false;
+        std::memcpy(merged.get() + static_cast<size_t>(n) * rule.size, record, rule.size);
+        added.get()[n++] = own ? 1 : 0;
+        return true;
+    };
+    auto changedHere = [&](const BYTE* record) {
+        const BYTE* before = FindId(rule, base, rule.idOf(record));
+        return before == nullptr || std::memcmp(before, record, rule.size) != 0;
+    };
+    auto addedHere = [&](const BYTE* record) {
+        const DWORD id = rule.idOf(record);
+        return FindId(rule, base, id) == nullptr || (FindId(rule, theirs, id) == nullptr && changedHere(record));
+    };
+    auto putAdded = [&] {
+        for (int i = 0; i < ours.used; ++i) {
+            const BYTE* record = RecordOf(rule, ours.records, i);
+            if (addedHere(record) && !put(record, true)) return false;
+        }
+        return true;
+    };
+    if (rule.newestFirst && !putAdded()) return false;
+    for (int i = 0; i < theirs.used; ++i) {
+        const BYTE* record = RecordOf(rule, theirs.records, i);
+        const DWORD id = rule.idOf(record);
+        const BYTE* before = FindId(rule, base, id);
+        const BYTE* own = FindId(rule, ours, id);
+        if (before != nullptr && own == nullptr) continue;
+        const bool mine = before != nullptr && std::memcmp(before, own, rule.size) != 0;
+        if (!put(mine ? own : record, false)) return false;
+    }
+    if (!rule.newestFirst && !putAdded()) return false;
+
+    // An added record whose id the other writer gave too takes the next
+    // free one, as a record added here does.
+    auto taken = [&](DWORD id, int except) {
+        for (int j = 0; j < n; ++j)
+            if (j != except && rule.idOf(merged.get() + static_cast<size_t>(j) * rule.size) == id) return true;
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        BYTE* record = merged.get() + static_cast<size_t>(i) * rule.size;
+        if (!added.get()[i] || !taken(rule.idOf(record), i)) continue;
+        DWORD id = kFirstUserId + static_cast<DWORD>(n);
+        while (taken(id, i)) ++id;
+        rule.setId(record, id);
+    }
+    std::memcpy(out, theirs.records, static_cast<size_t>(capacity) * rule.size);
+    std::memcpy(out, merged.get(), static_cast<size_t>(n) * rule.size);
+    for (int i = n; i < theirs.used; ++i) rule.markFree(out + static_cast<size_t>(i) * rule.size);
+    outUsed = n;
+    return true;
+}
+
+}  // namespace
+
+void CUcf::RememberFile(const SharedFileStamp& stamp) {
+    if (m_pBaseSettings && m_pSettings)
+        std::memcpy(m_pBaseSettings, m_pSettings, static_cast<size_t>(m_nSettingCapacity) * kUserSettingSize);
+    if (m_pBasePapers && m_pPapers)
+        std::memcpy(m_pBasePapers, m_pPapers, static_cast<size_t>(m_nPaperCapacity) * kUserPaperSize);
+    m_wBaseSettingCount = m_wSettingCount;
+    m_wBasePaperCount = m_wPaperCount;
+    m_nBaseProfileCount = m_nProfileCount;
+    m_stamp = stamp;
+}
+
+void CUcf::GoBackToFile() {
+    if (m_pBaseSettings && m_pSettings)
+        std::memcpy(m_pSettings, m_pBaseSettings, static_cast<size_t>(m_nSettingCapacity) * kUserSettingSize);
+    if (m_pBasePapers && m_pPapers)
+        std::memcpy(m_pPapers, m_pBasePapers, static_cast<size_t>(m_nPaperCapacity) * kUserPaperSize);
+    m_wSettingCount = m_wBaseSettingCount;
+    m_wPaperCount = m_wBasePaperCount;
+}
+
+int CUcf::CatchUp() {
+    const SharedFileStamp now = StampOfFile(m_szPath);
+    // A file gone since is made again from this copy.
+    if (!now.present || SameStamp(now, m_stamp)) return 1;
+    CVXFile file(m_szPath);
+    if (!file.Open(0x20)) return 0;
+    const SharedFileStamp read = StampOfHandle(file.GetHandle());
+    BYTE header[kUcfHeaderSize] = {};
+    if (file.Read(header, kUcfHeaderSize) != static_cast<int>(kUcfHeaderSize) ||
+        ReadAt<WORD>(header, 0) != kUcfFileVersion)
+        return 0;
+    const DWORD settingBytes = static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize;
+    const DWORD paperBytes = static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize;
+    ScopedLockedBlock settings(settingBytes + 1), papers(paperBytes + 1);
+    ScopedLockedBlock mergedSettings(settingBytes + 1), mergedPapers(paperBytes + 1);
+    if (!settings.get() || !papers.get() || !mergedSettings.get() || !mergedPapers.get()) return 0;
+    // Short reads leave the rest of a table zero, as a load does.
+    if (settingBytes != 0) file.Read(settings.get(), settingBytes);
+    if (paperBytes != 0) file.Read(papers.get(), paperBytes);
+    DWORD profiles = 0;
+    if (file.Read(&profiles, sizeof profiles) != static_cast<int>(sizeof profiles)) profiles = 0;
+    const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof profiles;
+    if (profiles > (read.size > before ? (read.size - before) / kProfileNameSize : 0)) return 0;
+    ScopedLockedBlock names(static_cast<SIZE_T>(profiles) * kProfileNameSize + 1);
+    if (names.get() == nullptr) return 0;
+    if (profiles != 0 && file.Read(names.get(), profiles * kProfileNameSize) !=
+                             static_cast<int>(profiles * kProfileNameSize))
+        return 0;
+    file.Close();
+
+    const int theirSettings = UsedRecords(settings.get(), m_nSettingCapacity, kUserSettingSize,
+                                          fields::UserSettingState::offset, true);
+    const int theirPapers =
+        UsedRecords(papers.get(), m_nPaperCapacity, kUserPaperSize, fields::UserPaperState::offset, false);
+    int settingCount = 0, paperCount = 0;
+    if (!MergeTable(kSettingRule, {m_pBaseSettings, m_wBaseSettingCount}, {m_pSettings, m_wSettingCount},
+                    {settings.get(), theirSettings}, m_nSettingCapacity, mergedSettings.get(), settingCount) ||
+        !MergeTable(kPaperRule, {m_pBasePapers, m_wBasePaperCount}, {m_pPapers, m_wPaperCount},
+                    {papers.get(), theirPapers}, m_nPaperCapacity, mergedPapers.get(), paperCount) ||
+        !MergeProfileNames(names.get(), static_cast<int>(profiles)))
+        return 0;
+
+    if (settingBytes != 0) {
+        std::memcpy(m_pSettings, mergedSettings.get(), settingBytes);
+        std::memcpy(m_pBaseSettings, settings.get(), settingBytes);
+    }
+    if (paperBytes != 0) {
+        std::memcpy(m_pPapers, mergedPapers.get(), paperBytes);
+        std::memcpy(m_pBasePapers, papers.get(), paperBytes);
+    }
+    m_wSettingCount = static_cast<WORD>(settingCount);
+    m_wPaperCount = static_cast<WORD>(paperCount);
+    m_wBaseSettingCount = static_cast<WORD>(theirSettings);
+    m_wBasePaperCount = static_cast<WORD>(theirPapers);
+    m_stamp = read;
+    return 1;
+}

@@ -1,0 +1,58 @@
+// What makes a write of the system fail, as a user without the right to
+// write there or another program meets it: a file held open without delete
+// sharing (it cannot be replaced), the named lock of a shared data file held
+// by another writer past the wait's bound, and a machine key of the
+// registry store whose list refuses values to everyone. Each undoes itself.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class FileHeldOpen {
+public:
+    explicit FileHeldOpen(const std::wstring& path);
+    ~FileHeldOpen();
+    FileHeldOpen(const FileHeldOpen&) = delete;
+    FileHeldOpen& operator=(const FileHeldOpen&) = delete;
+    bool held() const { return m_file != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_file;
+};
+
+// Held by a thread of its own; the wait for the lock is bounded to a fifth
+// of a second meanwhile.
+class SharedFileLockHeld {
+public:
+    explicit SharedFileLockHeld(const std::wstring& path);
+    ~SharedFileLockHeld();
+    SharedFileLockHeld(const SharedFileLockHeld&) = delete;
+    SharedFileLockHeld& operator=(const SharedFileLockHeld&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    static DWORD WINAPI Hold(void* self);
+    std::wstring m_name;
+    HANDLE m_taken;
+    HANDLE m_release;
+    HANDLE m_thread = nullptr;
+    DWORD m_oldBound;
+    bool m_held = false;
+};
+
+// A key under HKEY_LOCAL_MACHINE whose values cannot be set while this
+// lives, in the 64-bit registry view: the store writes both views, so a
+// refused one fails its writes. (In the 32-bit view Wine would refuse the
+// subkeys' values too.)
+class KeyWritesRefused {
+public:
+    explicit KeyWritesRefused(std::wstring path);
+    ~KeyWritesRefused();
+    KeyWritesRefused(const KeyWritesRefused&) = delete;
+    KeyWritesRefused& operator=(const KeyWritesRefused&) = delete;
+
+private:
+    std::wstring m_path;
+    std::vector<BYTE> m_list;
+};
