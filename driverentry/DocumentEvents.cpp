@@ -322,7 +322,7 @@ bool StartPreviewProgram(HANDLE printer, const wchar_t* printerName, DWORD jobId
     if (!QueryPreviewProgramName(printer, programName, dataFile, settings)) return false;
     wchar_t program[kPathChars];
     if (FAILED(FormatString(program, kPathChars, L"%s%s%s", drive, directory, programName))) return false;
-    int modelFlag = settings->TestModelFeatures(cfgflags::info20::kNoWatermarks) ? 1 : 0;
+    int modelFlag = settings->TestModelFeatures(cfgflags::model_features::kNoWatermarks) ? 1 : 0;
     wchar_t arguments[2 * kPathChars];
     if (FAILED(FormatString(arguments, 2 * kPathChars, L" VEXORPPEXESMNAME%u,%s,%s,%d,%d", jobId, dataFile,
                             printerName != nullptr ? printerName : L"", 2, modelFlag)))

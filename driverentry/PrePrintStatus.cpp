@@ -92,14 +92,14 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
     if (!Available(BuildToolCommand(command, printer, kToolStatusLibrary, nullptr, settings))) {
         DWORD word = 0;
         if (!settings->GetBrsInfo(&word)) word = 0;
-        if (settings->TestModelCapabilities(cfgflags::info24::kBrsInfo) && !(word & 0x80000000)) settings->SetBrsInfo(word & 1);
-        if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) ResetIkInfoPortValue(settings);
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kBrsInfo) && !(word & 0x80000000)) settings->SetBrsInfo(word & 1);
+        if (settings->TestModelLayoutOptions(cfgflags::model_layout_options::kPortValueReset)) ResetIkInfoPortValue(settings);
         return;
     }
     DWORD image[kHeadImageWords] = {};
     BYTE record[kStatusRecordBytes] = {};
     size_t positions = 0;
-    if (settings->TestModelVariantWord(cfgflags::info36::kRenderOption100)) {
+    if (settings->TestModelVariantWord(cfgflags::model_variant_word::kRenderOption100)) {
         // The image holds ten positions per set, whatever the model counts.
         const size_t count = static_cast<size_t>(std::max(settings->GetVariantBitCount(), 0));
         image[kImageValid] = 1;
@@ -112,10 +112,10 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
     if (!GetPrinterItem(settings, kRegVqHeadId, image, &size)) {
         for (size_t i = 0; i < positions; ++i) {
             image[kImageFirstSet + i] = kDefaultNozzleValue;
-            if (settings->TestModelVariantWord(cfgflags::info36::kSecondSetValue)) image[kImageSecondSet + i] = kDefaultNozzleValue;
+            if (settings->TestModelVariantWord(cfgflags::model_variant_word::kSecondSetValue)) image[kImageSecondSet + i] = kDefaultNozzleValue;
         }
-        if (settings->TestModelFeatures(cfgflags::info20::kRenderOption48)) image[kImageFlag] = 1;
-        if (settings->TestModelFeatures(cfgflags::info20::kSourcesByRegistry)) image[kImageBinA] = 1;
+        if (settings->TestModelFeatures(cfgflags::model_features::kRenderOption48)) image[kImageFlag] = 1;
+        if (settings->TestModelFeatures(cfgflags::model_features::kSourcesByRegistry)) image[kImageBinA] = 1;
     }
     image[kImageCount] = std::min<DWORD>(image[kImageCount], kHeadPositions);
     if (!QueryPrinterStatusItems(settings, image, record)) return;
@@ -130,7 +130,7 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
 int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords],
                             BYTE (&statusRecord)[kStatusRecordBytes]) {
     if (settings == nullptr) return 0;
-    const bool inkLevel = settings->TestModelFeatures(cfgflags::info20::kUtilityJobCheck) != 0;
+    const bool inkLevel = settings->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck) != 0;
     if (inkLevel) WriteItem(settings, kRegInkLevel, kNoValue);
     HolderOwner holder(settings);
     CPrinterState* state = holder.state;
@@ -165,17 +165,17 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
             }
             WriteItem(settings, kRegBinInfo, bin);
         }
-        if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
-        if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckC | cfgflags::info24::kPaperCheckB | cfgflags::info24::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
-        if (settings->TestModelFeatures(cfgflags::info20::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kRenderItem128)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
+        if (settings->TestModelFeatures(cfgflags::model_features::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
         BYTE info[kInfoRecordBytes];
-        if (settings->TestModelRenderInfoKinds(cfgflags::info40::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
+        if (settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
             state->GetIwfInfo(info))
             SetPrinterItem(settings, kRegIwfInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestModelRenderInfoKinds(cfgflags::info40::kHtInfo) && f.htInfo.present && !f.htInfo.value.empty() &&
+        if (settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo) && f.htInfo.present && !f.htInfo.value.empty() &&
             state->GetHtInfo(info))
             SetPrinterItem(settings, kRegHtInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestModelCapabilities(cfgflags::info24::kCapability4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kCapability4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
         result = 1;
     }
     StoreDerivedStatusItems(state, settings);
@@ -198,7 +198,7 @@ int DecideHeadCheck(CPrinterState* state, CData* settings) {
 int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
     if (state == nullptr || settings == nullptr) return 1;
     const PrinterStateFields& f = state->fields();
-    if (settings->TestModelCapabilities(cfgflags::info24::kHpiInfo)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kHpiInfo)) {
         const DWORD hpi = ReadItem(settings, kRegHpiInfo);
         if (f.record32.present && f.record32.value.size() >= 2) {
             WriteItem(settings, kRegHpiInfo, (hpi & 3) | 2);
@@ -233,12 +233,12 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
     DWORD ppck = 0;
     const int source = settings->GetSourceTableIndex();
     const bool sourceFed = settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup2 | cfgflags::source_b::kGroup4) != 0;
-    if (settings->TestModelCapabilities(cfgflags::info24::kPpckValue) && f.paperPath[0].present) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPpckValue) && f.paperPath[0].present) {
         const bool two = f.paperPath[0].value == 2;
         if (!sourceFed && two) ppck |= 0x10000;
         if (sourceFed && !two) ppck |= 0x20000;
     }
-    if (settings->TestModelLayoutOptions(cfgflags::info32::kPrintModeRenderFlag) && settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x4000) &&
+    if (settings->TestModelLayoutOptions(cfgflags::model_layout_options::kPrintModeRenderFlag) && settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x4000) &&
         settings->GetPublicDevMode()->dmColor != 1) {
         const DWORD ink = state->GetWarningInkSummary();
         if ((ink >> 16) == 0)
@@ -250,7 +250,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
 
     DWORD brs = 0;
     if (!settings->GetBrsInfo(&brs)) brs = 0;
-    if (settings->TestModelCapabilities(cfgflags::info24::kBrsInfo) && !(brs & 0x80000000)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kBrsInfo) && !(brs & 0x80000000)) {
         if (f.text31.present) {
             wchar_t digits[21] = {};
             static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -266,7 +266,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             settings->SetBrsInfo((brs & 1) | 4);
         }
     }
-    if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) {
+    if (settings->TestModelLayoutOptions(cfgflags::model_layout_options::kPortValueReset)) {
         DWORD size = 0;
         std::vector<BYTE> ink;
         if (state->FindInkRecord(nullptr, &size) && size != 0) {
@@ -309,7 +309,7 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
         settings->SetJobStatus(word);
     }
     if (settings->TestModelHardware(0x4)) ApplyBinInfoFlags(settings);
-    if (settings->TestModelFeatures(cfgflags::info20::kUtilityJobCheck)) {
+    if (settings->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck)) {
         DWORD word = settings->GetJobStatus();
         DWORD ink = 0, size = sizeof ink;
         const bool read = GetPrinterItem(settings, kRegInkLevel, &ink, &size) && ink != kNoValue;
@@ -327,18 +327,18 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     }
     {
         DWORD word = settings->GetJobStatus() & ~DWORD{0x100};
-        if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
         settings->SetJobStatus(word);
     }
     {
         const DWORD before = settings->GetJobStatus();
         DWORD word = before;
         const DWORD position = ReadItem(settings, kRegVqPgPos, kNoValue);
-        if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckB | cfgflags::info24::kPaperCheckMedia)) {
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) {
             word &= ~DWORD{0x200 | 0x400 | 0x800};
             if (position == 1 && (before & 0x200)) word |= 0x200;
             if (position == 0 && !(before & 0x200)) word |= 0x400;
-        } else if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckC)) {
+        } else if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC)) {
             if (position != 1) word &= ~DWORD{0x200};
         } else {
             word &= ~DWORD{0x200};
@@ -347,7 +347,7 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     }
     {
         DWORD word = settings->GetJobStatus() & ~DWORD{0x2000};
-        if (settings->TestModelCapabilities(cfgflags::info24::kToolKind5A | cfgflags::info24::kToolKind5B)) {
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kToolKind5A | cfgflags::model_capabilities::kToolKind5B)) {
             wchar_t command[MAX_PATH] = {};
             if (Available(BuildToolCommand(command, printer, kToolExists, nullptr, settings)) &&
                 (ReadItem(settings, kRegPlatenInf) & 0x2))

@@ -57,15 +57,15 @@ struct OptionByte {
     int low, high, fallback;
 };
 constexpr OptionByte kOptionBytes[] = {
-    {info72::kOptionByte408, &CDevMode::GetUnknownOption408, &CDevMode::SetUnknownOption408, ByteRule::Clamp, -50, 20, 0},
-    {info72::kOptionByte409, &CDevMode::GetUnknownOption409, &CDevMode::SetUnknownOption409, ByteRule::Clamp, -70, 70, 0},
-    {info72::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
-    {info72::kOptionByte411, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
-    {info72::kOptionByte412, &CDevMode::GetUnknownOption412, &CDevMode::SetUnknownOption412, ByteRule::Values412, 0, 0, 100},
-    {info72::kOptionByte413, &CDevMode::GetUnknownOption413, &CDevMode::SetUnknownOption413, ByteRule::RangeElse, 0, 3, 0},
-    {info72::kOptionByte414, &CDevMode::GetUnknownOption414, &CDevMode::SetUnknownOption414, ByteRule::Clamp, 0, 20, 0},
-    {info72::kOptionByte416, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
-    {info72::kOptionByte417, &CDevMode::GetUnknownOption417, &CDevMode::SetUnknownOption417, ByteRule::RangeElse, 0, 3, 0},
+    {model_item_option_bytes::kOptionByte408, &CDevMode::GetUnknownOption408, &CDevMode::SetUnknownOption408, ByteRule::Clamp, -50, 20, 0},
+    {model_item_option_bytes::kOptionByte409, &CDevMode::GetUnknownOption409, &CDevMode::SetUnknownOption409, ByteRule::Clamp, -70, 70, 0},
+    {model_item_option_bytes::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
+    {model_item_option_bytes::kOptionByte411, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
+    {model_item_option_bytes::kOptionByte412, &CDevMode::GetUnknownOption412, &CDevMode::SetUnknownOption412, ByteRule::Values412, 0, 0, 100},
+    {model_item_option_bytes::kOptionByte413, &CDevMode::GetUnknownOption413, &CDevMode::SetUnknownOption413, ByteRule::RangeElse, 0, 3, 0},
+    {model_item_option_bytes::kOptionByte414, &CDevMode::GetUnknownOption414, &CDevMode::SetUnknownOption414, ByteRule::Clamp, 0, 20, 0},
+    {model_item_option_bytes::kOptionByte416, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
+    {model_item_option_bytes::kOptionByte417, &CDevMode::GetUnknownOption417, &CDevMode::SetUnknownOption417, ByteRule::RangeElse, 0, 3, 0},
 };
 
 int CheckedOptionByte(const OptionByte& rule, int value) {
@@ -162,14 +162,14 @@ int CData::ValidatePrivateSettings() {
         if (checked != value) (this->*rule.set)(checked);
     }
 
-    if (TestItemFlags(kItemFlag32) && !TestModelFeatures(info20::kItemFlag20Allowed)) ChangeItemFlags(kItemFlag32, 0);
+    if (TestItemFlags(kItemFlag32) && !TestModelFeatures(model_features::kItemFlag20Allowed)) ChangeItemFlags(kItemFlag32, 0);
     return 1;
 }
 
 // The presets belong to the second colour kind of models that offer them;
 // the preset word itself is never changed.
 void CData::ValidateColorAdjustPreset() {
-    if (!TestModelCapabilities(info24::kColorAdjustPresets) || GetColorModeWord() != kSecondColorKind) return;
+    if (!TestModelCapabilities(model_capabilities::kColorAdjustPresets) || GetColorModeWord() != kSecondColorKind) return;
     const int preset = GetColorAdjustExtra();
     if (preset == kCustomPreset) {
         if (!IsOneOf(GetGamma(), {160, 180, 200, 220, 240})) SetGamma(220);

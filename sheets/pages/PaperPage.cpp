@@ -248,7 +248,7 @@ void PaperPageCommand(HWND page, PageContext* context, int controlId, int code) 
             return;
         case kPartnerCheck: SourceChanged(page, context, kPartnerCheck); return;
         case kSourceSettingsButton:
-            if (data->TestModelFeatures(cfgflags::info20::kMarginChoice) &&
+            if (data->TestModelFeatures(cfgflags::model_features::kMarginChoice) &&
                 RunSubDialog(page, Dlg2280Proc, kSourceSettingsTemplate) != 0)
                 NotifySheetChanged(page, context);
             break;
