@@ -16,6 +16,8 @@
 #include "StatusLink.h"
 #include "settings/Data.h"
 
+namespace preprint = dmflags::preprint;
+
 namespace {
 
 constexpr WORD kToolExists = 5, kToolStatusLibrary = 6;
@@ -104,9 +106,10 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
         const size_t count = static_cast<size_t>(std::max(settings->GetVariantBitCount(), 0));
         image[kImageValid] = 1;
         image[kImageCount] = static_cast<DWORD>(std::min(count, kHeadPositions));
-        positions = std::min(settings->TestModelRenderInfoKinds(0x400000) ? 2 * count : count, kHeadPositions);
+        positions = std::min(settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kDoubleHeadPositions) ? 2 * count : count, kHeadPositions);
     }
-    if (image[kImageValid] == 0 && !settings->TestModelVariantWord(0x400 | 0x1000)) return;
+    if (image[kImageValid] == 0 && !settings->TestModelVariantWord(cfgflags::model_variant_word::kRenderOption400 | cfgflags::model_variant_word::kHeadCheck))
+        return;
 
     DWORD size = sizeof image;
     if (!GetPrinterItem(settings, kRegVqHeadId, image, &size)) {
@@ -121,7 +124,7 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
     if (!QueryPrinterStatusItems(settings, image, record)) return;
     image[kImageValid] = 1;
     SetPrinterItem(settings, kRegVqHeadId, REG_BINARY, image, sizeof image);
-    if (settings->TestModelVariantWord(0x1000)) {
+    if (settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) {
         SetPrinterItem(settings, kRegVqPrnStatus, REG_BINARY, record, sizeof record);
         WriteItem(settings, kRegVqPaperFlag, 1);
     }
@@ -157,7 +160,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
         headImage[kImageFlag + 1] = nozzles[kImageFlag + 1];
         if (f.paperPath[0].present) headImage[kImageBinA] = headImage[kImageBinB] = 1;
 
-        if (settings->TestModelHardware(0x4)) {
+        if (settings->TestModelHardware(cfgflags::model_hardware::kBinInfo)) {
             DWORD bin = kNoValue;
             if (f.paperPath[0].present) {
                 const BYTE first = f.paperPath[0].value, second = f.paperPath[1].value;
@@ -183,7 +186,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
 }
 
 int DecideHeadCheck(CPrinterState* state, CData* settings) {
-    if (state == nullptr || settings == nullptr || !settings->TestModelVariantWord(0x1000)) return 0;
+    if (state == nullptr || settings == nullptr || !settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) return 0;
     if (state->GetStatusLibraryMode() == 1) return state->GetStatusLibraryFlag() == 1 ? 1 : 0;
     const PrinterStateFields& f = state->fields();
     const int mkiwt = settings->GetIniInt(L"User Mode Printer Driver Information", L"MKIWT", 0, nullptr);
@@ -209,7 +212,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             WriteItem(settings, kRegHpiInfo, hpi & 1);
         }
     }
-    if (settings->TestModelCapabilities(0x20000)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kCriInfo)) {
         const DWORD cri = ReadItem(settings, kRegCriInfo);
         if (f.text31.present) {
             WriteItem(settings, kRegCriInfo, (cri & 3) | 2);
@@ -225,7 +228,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             WriteItem(settings, kRegCriInfo, cri & 1);
         }
     }
-    if (settings->TestModelCapabilities(0x80000)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperRemain)) {
         const std::vector<BYTE>& codes = f.warnings.value;
         WriteItem(settings, kRegPaperRemain, std::find(codes.begin(), codes.end(), 0) != codes.end() ? 1 : 0);
     }
@@ -298,36 +301,36 @@ void ResetIkInfoPortValue(CData* settings) {
 
 void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     if (settings == nullptr) return;
-    if (settings->TestModelVariantWord(0x1000)) {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x8};
+    if (settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) {
+        DWORD word = settings->GetJobStatus() & ~preprint::kHeadCheck;
         BYTE record[kStatusRecordBytes] = {};
         DWORD size = sizeof record;
         DWORD decision = 0;
         if (GetPrinterItem(settings, kRegVqPrnStatus, record, &size) && size >= kRecordHeadCheck + sizeof decision)
             std::memcpy(&decision, record + kRecordHeadCheck, sizeof decision);
-        if (ReadItem(settings, kRegVqPaperFlag) == 1 && decision == 1) word |= 0x8;
+        if (ReadItem(settings, kRegVqPaperFlag) == 1 && decision == 1) word |= preprint::kHeadCheck;
         settings->SetJobStatus(word);
     }
-    if (settings->TestModelHardware(0x4)) ApplyBinInfoFlags(settings);
+    if (settings->TestModelHardware(cfgflags::model_hardware::kBinInfo)) ApplyBinInfoFlags(settings);
     if (settings->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck)) {
         DWORD word = settings->GetJobStatus();
         DWORD ink = 0, size = sizeof ink;
         const bool read = GetPrinterItem(settings, kRegInkLevel, &ink, &size) && ink != kNoValue;
-        if ((word & 0x40) && read) {
+        if ((word & preprint::kInkCheck) && read) {
             if ((ink & 0xFFFF) == 0)
-                word = (word & ~DWORD{0x40}) | 0x80;
+                word = (word & ~preprint::kInkCheck) | preprint::kInkOut;
             else if ((ink >> 16) == 1)
-                word &= ~DWORD{0x40 | 0x80};
+                word &= ~(preprint::kInkCheck | preprint::kInkOut);
             else
-                word &= ~DWORD{0x80};
+                word &= ~preprint::kInkOut;
         } else {
-            word &= ~DWORD{0x40 | 0x80};
+            word &= ~(preprint::kInkCheck | preprint::kInkOut);
         }
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x100};
-        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
+        DWORD word = settings->GetJobStatus() & ~preprint::kStacker;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= preprint::kStacker;
         settings->SetJobStatus(word);
     }
     {
@@ -335,34 +338,35 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
         DWORD word = before;
         const DWORD position = ReadItem(settings, kRegVqPgPos, kNoValue);
         if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) {
-            word &= ~DWORD{0x200 | 0x400 | 0x800};
-            if (position == 1 && (before & 0x200)) word |= 0x200;
-            if (position == 0 && !(before & 0x200)) word |= 0x400;
+            word &= ~(preprint::kPagePosition | preprint::kPagePositionUnasked | 0x800);
+            if (position == 1 && (before & preprint::kPagePosition)) word |= preprint::kPagePosition;
+            if (position == 0 && !(before & preprint::kPagePosition)) word |= preprint::kPagePositionUnasked;
         } else if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC)) {
-            if (position != 1) word &= ~DWORD{0x200};
+            if (position != 1) word &= ~preprint::kPagePosition;
         } else {
-            word &= ~DWORD{0x200};
+            word &= ~preprint::kPagePosition;
         }
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x2000};
+        DWORD word = settings->GetJobStatus() & ~preprint::kStatusTool;
         if (settings->TestModelCapabilities(cfgflags::model_capabilities::kToolKind5A | cfgflags::model_capabilities::kToolKind5B)) {
             wchar_t command[MAX_PATH] = {};
             if (Available(BuildToolCommand(command, printer, kToolExists, nullptr, settings)) &&
                 (ReadItem(settings, kRegPlatenInf) & 0x2))
-                word |= 0x2000;
+                word |= preprint::kStatusTool;
         }
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x1000};
-        if (settings->TestModelCapabilities(0x1000) && ReadItem(settings, kRegVqOvTemp) == 1) word |= 0x1000;
+        DWORD word = settings->GetJobStatus() & ~preprint::kOverTemperature;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kOverTemperatureStatus) && ReadItem(settings, kRegVqOvTemp) == 1)
+            word |= preprint::kOverTemperature;
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x8000};
-        if (settings->TestModelCapabilities(0x80000) && ReadItem(settings, kRegPaperRemain) == 1) word |= 0x8000;
+        DWORD word = settings->GetJobStatus() & ~preprint::kPaperRemain;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperRemain) && ReadItem(settings, kRegPaperRemain) == 1) word |= preprint::kPaperRemain;
         settings->SetJobStatus(word);
     }
     DWORD ppck = 0, size = sizeof ppck;

@@ -64,7 +64,7 @@ struct JobContext {
     Margins model{};
     int hExpansion = 0, vExpansion = 0;
     WORD areaVersion = 0;
-    IntRect block816{}, block832{};
+    IntRect outputMargins{}, bindingAdditions{};
 };
 
 Margins PaperMargins(const JobContext& j, bool standard) {
@@ -117,8 +117,8 @@ void Prepare(JobContext& j, CData* s) {
     j.selected = PaperMargins(j, false);
     j.deviceStandard = DotsOf(j.standard, j.xres);
     j.deviceSelected = DotsOf(j.selected, j.xres);
-    s->GetOutputMargins(&j.block816);
-    s->GetBindingAdditions(&j.block832);
+    s->GetOutputMargins(&j.outputMargins);
+    s->GetBindingAdditions(&j.bindingAdditions);
 
     const int code = j.code;
     const Margins& m = j.selected;
@@ -134,7 +134,7 @@ void Prepare(JobContext& j, CData* s) {
         j.vExpansion = -RoundedDots(142, j.yres);
     }
 
-    if (s->TestModelFeatures(0x4)) {
+    if (s->TestModelFeatures(cfgflags::model_features::kModelMargins)) {
         if (IsIn(codes::kModelMargins, code))
             j.model = DotsOf(MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)), j.xres);
     } else {
@@ -152,14 +152,14 @@ bool IsUserSizePaper(CData* s) {
 void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* record) {
     CData* s = j.s;
     const int code = j.code;
-    const int w808 = s->GetOutputPageWidth(), h812 = s->GetOutputPageHeight();
-    const IntRect& a = j.block816;
-    const IntRect& b = j.block832;
-    job->paperWidth = w808 - j.hExpansion;
-    job->paperLength = h812 - j.vExpansion;
+    const int pageWidth = s->GetOutputPageWidth(), pageHeight = s->GetOutputPageHeight();
+    const IntRect& a = j.outputMargins;
+    const IntRect& b = j.bindingAdditions;
+    job->paperWidth = pageWidth - j.hExpansion;
+    job->paperLength = pageHeight - j.vExpansion;
 
-    const int width = w808 + b.right + b.left - a.right - a.left;
-    const int length = h812 + b.bottom + b.top - a.bottom - a.top;
+    const int width = pageWidth + b.right + b.left - a.right - a.left;
+    const int length = pageHeight + b.bottom + b.top - a.bottom - a.top;
     int pw = width, pl = length, iw = width, il = length;
     const bool extensionWhole = j.extension && IsIn(codes::kExtensionWholePage, code);
     if (!extensionWhole) {
@@ -229,7 +229,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
 
     if (IsIn(codes::kWidthExpansion, code) || IsIn(codes::kExtensionWidthExpansion, code) ||
         code == codes::kBorderlessDuplexLayout)
-        job->leftMargin = s->TestModelFeatures(0x4) ? MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)).left
+        job->leftMargin = s->TestModelFeatures(cfgflags::model_features::kModelMargins) ? MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)).left
                                                   : j.standard.left;
 }
 
@@ -388,13 +388,13 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
 
 void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     d->version = version;
-    int info72 = 0;
-    s->GetModelItemOptionBytes(&info72);
-    DWORD flags = static_cast<DWORD>(info72);
-    if ((s->GetUnknownOption415() & 0x1) == 0) flags &= ~0x8u;
+    int optionBytes = 0;
+    s->GetModelItemOptionBytes(&optionBytes);
+    DWORD flags = static_cast<DWORD>(optionBytes);
+    if ((s->GetUnknownOption415() & 0x1) == 0) flags &= ~cfgflags::model_item_option_bytes::kOptionByte411;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
         (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
-        flags &= ~0x201u;
+        flags &= ~(cfgflags::model_item_option_bytes::kOptionByte408 | cfgflags::model_item_option_bytes::kKeepByte418);
     d->flags = flags;
     d->unknownOption408Scaled = static_cast<DWORD>((static_cast<signed char>(s->GetUnknownOption408()) + 100) * 1024 / 100);
     d->unknownOption409 = static_cast<signed char>(s->GetUnknownOption409());

@@ -55,7 +55,7 @@ DWORD HalftoneCode(CData* s, DorlanRecord* record) {
     int v[6];
     for (int i = 0; i < 6; ++i) v[i] = Field(s, kValues[kind][i], linked);
     const int base = v[0];
-    const bool both468 = s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100);
+    const bool noLengthMarginsWithBit100 = s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100);
     const bool flag100 = (record->flags & dorlan_flag::kOption100) != 0;
     int d = base;
     switch (selector) {
@@ -75,11 +75,11 @@ DWORD HalftoneCode(CData* s, DorlanRecord* record) {
             }
             break;
         case 1: d = v[2]; break;
-        case 2: d = both468 ? base : (flag100 ? base : v[1]); break;
+        case 2: d = noLengthMarginsWithBit100 ? base : (flag100 ? base : v[1]); break;
         case 3: d = v[3]; break;
         case 4: d = 3; break;
         case 5: d = v[1]; break;
-        case 6: d = both468 ? base : (flag100 ? base : v[4]); break;
+        case 6: d = noLengthMarginsWithBit100 ? base : (flag100 ? base : v[4]); break;
         case 7: d = v[5]; break;
         default: d = base; break;
     }

@@ -33,11 +33,12 @@ constexpr DWORD kDitherType = 0x4000000;
 // Model features, information word 20 (TestModelFeatures).
 namespace model_features {
 constexpr DWORD kRenderOption48 = 0x1;
+constexpr DWORD kModelMargins = 0x4;  // the job record takes the paper's model margins
 constexpr DWORD kSourcesByRegistry = 0x2;
 constexpr DWORD kCbtEnable = 0x20;
 constexpr DWORD kNoWatermarks = 0x80;
 constexpr DWORD kDuplexKind1 = 0x400;
-constexpr DWORD kItemFlag20Allowed = 0x800;
+constexpr DWORD kSecondOutputModule = 0x800;  // a record may ask for the second output module
 constexpr DWORD kRenderItem130 = 0x1000;
 constexpr DWORD kTwoGroups = 0x2000;
 constexpr DWORD kNameBlock = 0x4000;
@@ -61,10 +62,13 @@ constexpr DWORD kToolKind5B = 0x40;
 constexpr DWORD kPaperCheckC = 0x100;
 constexpr DWORD kColorKinds = 0x400;
 constexpr DWORD kMonoAsKind2 = 0x800;
+constexpr DWORD kOverTemperatureStatus = 0x1000;
 constexpr DWORD kPaperCheckB = 0x2000;
 constexpr DWORD kCapability4000 = 0x4000;
 constexpr DWORD kColorAdjustPresets = 0x8000;
 constexpr DWORD kHpiInfo = 0x10000;
+constexpr DWORD kCriInfo = 0x20000;
+constexpr DWORD kPaperRemain = 0x80000;
 constexpr DWORD kBrsInfo = 0x200000;
 constexpr DWORD kJobFlag4000 = 0x800000;
 constexpr DWORD kPaperCheckMedia = 0x1000000;
@@ -76,6 +80,7 @@ constexpr DWORD kPpckValue = 0x4000000;
 namespace model_hardware {
 constexpr DWORD kBidiComm = 0x1;
 constexpr DWORD kOption456Bit512 = 0x2;
+constexpr DWORD kBinInfo = 0x4;
 constexpr DWORD kKeepAllSourceBits = 0x8;
 constexpr DWORD kCutterInfo = 0x10;
 constexpr DWORD kCutterDefault = 0x20;
@@ -100,6 +105,7 @@ constexpr DWORD kPrintModeRenderFlag = 0x1000;
 namespace model_variant_word {
 constexpr DWORD kRenderOption100 = 0x100;
 constexpr DWORD kRenderOption400 = 0x400;
+constexpr DWORD kHeadCheck = 0x1000;  // the head-check decision of the pre-print status
 constexpr DWORD kVariantInfoTwo = 0x4000;
 constexpr DWORD kSecondSetValue = 0x400000;
 }  // namespace model_variant_word
@@ -109,6 +115,7 @@ constexpr DWORD kSecondSetValue = 0x400000;
 namespace model_render_info_kinds {
 constexpr DWORD kIwfInfo = 0x1;
 constexpr DWORD kHtInfo = 0x2;
+constexpr DWORD kDoubleHeadPositions = 0x400000;
 }  // namespace model_render_info_kinds
 
 // Option bytes an item brings or keeps, information word 72

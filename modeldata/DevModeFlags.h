@@ -44,6 +44,22 @@ constexpr DWORD kPreview = 0x80;  // held by the preview marker at byte 964
 constexpr DWORD kAcrossRoll = 0x200;
 }  // namespace job
 
+// Pre-print status word (byte 464): what the printer's status says before
+// a job; the caller's record asks for the ink and page-position checks.
+namespace preprint {
+constexpr DWORD kHeadCheck = 0x8;             // a head check is due
+constexpr DWORD kBinNotForSource = 0x20;      // the bin information says 1, the source does not suit it
+constexpr DWORD kInkCheck = 0x40;             // asked for, and still open
+constexpr DWORD kInkOut = 0x80;               // the first ink-level half is 0
+constexpr DWORD kStacker = 0x100;             // the stacker reports 2
+constexpr DWORD kPagePosition = 0x200;        // asked for, and as asked
+constexpr DWORD kPagePositionUnasked = 0x400; // reported but not asked for
+constexpr DWORD kOverTemperature = 0x1000;
+constexpr DWORD kStatusTool = 0x2000;         // the status tool is there and the platen item has 0x2
+constexpr DWORD kBinNotForSource2 = 0x4000;   // the bin information says 2, the source does not suit it
+constexpr DWORD kPaperRemain = 0x8000;
+}  // namespace preprint
+
 // Option word (byte 468): the borderless directions and the roll.
 namespace option_word {
 constexpr DWORD kNoLengthMargins = 0x1;  // top and bottom margins 0

@@ -144,6 +144,10 @@ public:
     int ValidatePrivateSettings();
     void ValidateColorAdjustPreset();
 
+    // A record copied over the settings block, but for the option bytes
+    // the model keeps.
+    void SetSettingsBlockKeepingOptionBytes(const BYTE* block);
+
     // Paper kinds of the current and of the output paper.
     int GetPaperKind();
     int GetOutputPaperKind();

@@ -375,40 +375,32 @@ int CData::SetSilentModeToDefaultEx() {
 
 // ------------------------------------------------------------ records
 
-// Bytes 408 and 418 stay with the record when the model says so.
-namespace {
-
-struct KeptOptionBytes {
-    bool keep408, keep418;
-    int byte408, byte418;
-};
-
-}  // namespace
+// Option bytes 408 and 418 stay when the model says so.
+void CData::SetSettingsBlockKeepingOptionBytes(const BYTE* block) {
+    const bool keep408 = TestModelItemOptionBytes(model_item_option_bytes::kOptionByte408) != 0;
+    const bool keep418 = TestModelItemOptionBytes(model_item_option_bytes::kKeepByte418) != 0;
+    const int kept408 = GetUnknownOption408(), kept418 = GetUnknownOption418();
+    SetSettingsBlock(block);
+    if (keep408) SetUnknownOption408(kept408);
+    if (keep418) SetUnknownOption418(kept418);
+}
 
 void CData::ApplyItemRecord(int index) {
     BYTE record[sizeof(SettingsBlock)];
     if (!GetItemRecord(index, record, sizeof record)) return;
-    const KeptOptionBytes kept{TestModelItemOptionBytes(model_item_option_bytes::kOptionByte408) != 0, TestModelItemOptionBytes(model_item_option_bytes::kKeepByte418) != 0,
-                               GetUnknownOption408(), GetUnknownOption418()};
-    SetSettingsBlock(record);
-    if (kept.keep408) SetUnknownOption408(kept.byte408);
-    if (kept.keep418) SetUnknownOption418(kept.byte418);
+    SetSettingsBlockKeepingOptionBytes(record);
 }
 
 void CData::ApplyUserSetting(int settingIndex) {
     BYTE setting[kUserSettingSize];
     if (!CopyUserSetting(settingIndex, setting)) return;
-    const KeptOptionBytes kept{TestModelItemOptionBytes(model_item_option_bytes::kOptionByte408) != 0, TestModelItemOptionBytes(model_item_option_bytes::kKeepByte418) != 0,
-                               GetUnknownOption408(), GetUnknownOption418()};
     constexpr size_t kBlockAt = sizeof(ColorManagementBlock);
-    SetSettingsBlock(setting + kBlockAt);
+    SetSettingsBlockKeepingOptionBytes(setting + kBlockAt);
     SetColorManagementBlock(setting);
     DWORD id;
     std::memcpy(&id, setting + ucf_fields::SettingId::offset, sizeof id);
     // No accessor names the id of the applied user setting.
     GetWholeDevMode()->priv.userSettingId = id;
-    if (kept.keep408) SetUnknownOption408(kept.byte408);
-    if (kept.keep418) SetUnknownOption418(kept.byte418);
     ApplyIcmDefaults();
 }
 

@@ -88,23 +88,25 @@ int CData::GetLayoutCode() {
     }
     if (IsDuplexWithFlag1()) code += 0x20;
     const bool extension = TestModelHardware(model_hardware::kBorderlessExtension) != 0;
-    const bool bit1 = TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0, bit8 = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0, bit128 = TestOptionWord(128) != 0;
+    const bool noLengthMargins = TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
+    const bool noWidthMargins = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0;
+    const bool bit128 = TestOptionWord(128) != 0;
     if (extension) {
-        if (bit8 && !bit1 && !bit128) {
+        if (noWidthMargins && !noLengthMargins && !bit128) {
             code += 0x40;
             if (GetSourceWord() == 1) code += 0x4000;
             return code;
         }
-        if (!((bit1 && !bit128) || bit8)) return code;
+        if (!((noLengthMargins && !bit128) || noWidthMargins)) return code;
     } else {
         if (TestOptionFlags(dmflags::option::kBorderlessSource)) code += 0x40;
-        if (!bit1 && !bit8) return code;
+        if (!noLengthMargins && !noWidthMargins) return code;
     }
     code += 0x80;
     const bool add100 = !TestOptionWord(256);
     if (add100) code += 0x100;
-    if (bit8) code += 0x200;
-    if (extension && add100 && bit8 && GetSourceWord() == 1) code += 0x4000;
+    if (noWidthMargins) code += 0x200;
+    if (extension && add100 && noWidthMargins && GetSourceWord() == 1) code += 0x4000;
     const bool b1 = TestSourceOptions(1) != 0, b2 = TestSourceOptions(2) != 0, b8 = TestSourceOptions(8) != 0;
     if (b1 && !b2 && !b8) code += 0x400;
     if (b1 && b2 && !b8) code += 0x800;

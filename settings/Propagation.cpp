@@ -352,12 +352,7 @@ void CData::AdjustBindingEdge() {
 
 void CData::LoadSettingsBlock(const BYTE* block) {
     if (block == nullptr) return;
-    const bool keep408 = TestModelItemOptionBytes(model_item_option_bytes::kOptionByte408) != 0;
-    const bool keep418 = TestModelItemOptionBytes(model_item_option_bytes::kKeepByte418) != 0;
-    const int byte408 = GetUnknownOption408(), byte418 = GetUnknownOption418();
-    SetSettingsBlock(block);
-    if (keep408) SetUnknownOption408(byte408);
-    if (keep418) SetUnknownOption418(byte418);
+    SetSettingsBlockKeepingOptionBytes(block);
     SetColor(GetColorModeWord() != 0 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
     SetMediaType(static_cast<DWORD>(GetMediaId()));
     ApplyItemChange(0, 0);

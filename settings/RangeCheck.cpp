@@ -12,8 +12,6 @@ using namespace cfgflags;
 
 namespace {
 
-constexpr DWORD kPreviewBit = 0x80;  // job-option flags at 460
-constexpr DWORD kItemFlag32 = 0x20;  // item flags at 436
 constexpr DWORD kSessionFlag8 = 8;   // session flags at 944
 constexpr int kGammaItem = 13;
 constexpr int kCustomPreset = 4;
@@ -105,7 +103,7 @@ int CData::ValidatePrivateSettings() {
 
     DWORD previewOff = 0;
     if (ReadWhole(kRegPrintPreviewOff, &previewOff, sizeof previewOff) && previewOff == 1)
-        ChangeJobOptions(kPreviewBit, 0);
+        ChangeJobOptions(dmflags::job::kPreview, 0);
     SetJobStatus(0);
 
     const DWORD layout = GetLayoutFlags();
@@ -162,7 +160,8 @@ int CData::ValidatePrivateSettings() {
         if (checked != value) (this->*rule.set)(checked);
     }
 
-    if (TestItemFlags(kItemFlag32) && !TestModelFeatures(model_features::kItemFlag20Allowed)) ChangeItemFlags(kItemFlag32, 0);
+    if (TestItemFlags(dmflags::item::kSecondOutputModule) && !TestModelFeatures(model_features::kSecondOutputModule))
+        ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
     return 1;
 }
 
@@ -204,10 +203,10 @@ void CData::ValidateColorAdjustPreset() {
 
 // The defaults are built in the object's own record while the current one
 // is set aside, then taken over whole; the session flags and the per-user
-// value 120 outlive the reset.
+// message dialog flag outlive the reset.
 void CData::RestoreOrgDevMode() {
-    DWORD value120 = 0;
-    GetMessageDialogFlag(&value120);
+    DWORD messageDialogFlag = 0;
+    GetMessageDialogFlag(&messageDialogFlag);
     const DWORD sessionFlags = GetSessionFlags();
     ScopedLockedBlock block(kDevModeSize);
     if (block.get() == nullptr || !PushDevMode(block.get())) return;
@@ -218,15 +217,15 @@ void CData::RestoreOrgDevMode() {
     PopDevMode(block.get());
     SetWholeDevMode(block.get());
     SetSessionFlags(sessionFlags);
-    SetMessageDialogFlag(value120);
+    SetMessageDialogFlag(messageDialogFlag);
     NoOperation();
 }
 
 int CData::SaveUserCustomFile() { return CUcf::Save(1); }
 
-int CData::IsPrivateFlag32() { return TestItemFlags(kItemFlag32); }
+int CData::IsPrivateFlag32() { return TestItemFlags(dmflags::item::kSecondOutputModule); }
 
-void CData::SetPrivateFlag32(int on) { ChangeItemFlags(kItemFlag32, on); }
+void CData::SetPrivateFlag32(int on) { ChangeItemFlags(dmflags::item::kSecondOutputModule, on); }
 
 void CData::SetOption944Bit8(int on) { ChangeSessionFlags(kSessionFlag8, on); }
 

@@ -30,9 +30,9 @@ FLAG_SETS = {
         "media_type": 0x2000000, "dither_type": 0x4000000,
     },
     "model_features": {
-        **_bits(0x4, 0x8, 0x10, 0x40, 0x100, 0x8000000),
-        "render_option48": 0x1, "sources_by_registry": 0x2, "cbt_enable": 0x20,
-        "no_watermarks": 0x80, "duplex_kind1": 0x400, "item_flag20_allowed": 0x800,
+        **_bits(0x8, 0x10, 0x40, 0x100, 0x8000000),
+        "render_option48": 0x1, "model_margins": 0x4, "sources_by_registry": 0x2, "cbt_enable": 0x20,
+        "no_watermarks": 0x80, "duplex_kind1": 0x400, "second_output_module": 0x800,
         "render_item130": 0x1000, "two_groups": 0x2000, "name_block": 0x4000,
         "margin_choice": 0x8000, "item368_bit1": 0x10000, "item368_bit2": 0x20000,
         "length_expansion": 0x40000, "option456_bit16": 0x200000, "print_option2_on": 0x800000,
@@ -40,7 +40,8 @@ FLAG_SETS = {
         "utility_job_check": 0x10000000,
     },
     "model_capabilities": {
-        **_bits(0x4, 0x80, 0x200, 0x1000, 0x20000, 0x40000, 0x80000, 0x100000, 0x8000000),
+        **_bits(0x4, 0x80, 0x200, 0x40000, 0x100000, 0x8000000),
+        "over_temperature_status": 0x1000, "cri_info": 0x20000, "paper_remain": 0x80000,
         "render_item128": 0x2, "platen_a": 0x8, "platen_b": 0x10, "tool_kind5_a": 0x20,
         "tool_kind5_b": 0x40, "paper_check_c": 0x100, "color_kinds": 0x400,
         "mono_as_kind2": 0x800, "paper_check_b": 0x2000, "capability_4000": 0x4000,
@@ -49,8 +50,8 @@ FLAG_SETS = {
         "color_print_mode_flag": 0x2000000, "ppck_value": 0x4000000,
     },
     "model_hardware": {
-        **_bits(0x4, 0x40),
-        "bidi_comm": 0x1, "option456_bit512": 0x2, "keep_all_source_bits": 0x8,
+        **_bits(0x40),
+        "bidi_comm": 0x1, "bin_info": 0x4, "option456_bit512": 0x2, "keep_all_source_bits": 0x8,
         "cutter_info": 0x10, "cutter_default": 0x20, "source_checks": 0x80,
         "roll_paper": 0x100, "borderless_extension": 0x200,
     },
@@ -62,11 +63,11 @@ FLAG_SETS = {
     # Word 36 also holds the variant byte count (low byte, or the top byte
     # with wide_variant_count); those are written from [info].variant_bytes.
     "model_variant_word": {
-        **_bits(0x200, 0x1000, 0x2000),
-        "render_option100": 0x100, "render_option400": 0x400, "variant_info_two": 0x4000,
+        **_bits(0x200, 0x2000),
+        "render_option100": 0x100, "head_check": 0x1000, "render_option400": 0x400, "variant_info_two": 0x4000,
         "second_set_value": 0x400000,
     },
-    "model_render_info_kinds": {**_bits(0x400000), "iwf_info": 0x1, "ht_info": 0x2},
+    "model_render_info_kinds": {"iwf_info": 0x1, "ht_info": 0x2, "double_head_positions": 0x400000},
     "model_item_option_bytes": {
         "option_byte408": 0x1, "option_byte409": 0x2, "option_byte410": 0x4, "option_byte411": 0x8,
         "option_byte412": 0x10, "option_byte413": 0x20, "option_byte414": 0x40,
