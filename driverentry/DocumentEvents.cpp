@@ -349,7 +349,7 @@ void EndDocReset(HANDLE printer) {
         DWORD bits;
         RegValueId item;
     } kResets[] = {
-        {cfgflags::model_capabilities::kRenderItem128, kRegVqStacker},
+        {cfgflags::model_capabilities::kStackerStatus, kRegVqStacker},
         {cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia, kRegVqPgPos},
         {cfgflags::model_capabilities::kOverTemperatureStatus, kRegVqOvTemp},
         {cfgflags::model_capabilities::kPaperRemain, kRegPaperRemain},

@@ -168,7 +168,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
             }
             WriteItem(settings, kRegBinInfo, bin);
         }
-        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kRenderItem128)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kStackerStatus)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
         if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
         if (settings->TestModelFeatures(cfgflags::model_features::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
         BYTE info[kInfoRecordBytes];
@@ -178,7 +178,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
         if (settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo) && f.htInfo.present && !f.htInfo.value.empty() &&
             state->GetHtInfo(info))
             SetPrinterItem(settings, kRegHtInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kCapability4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
         result = 1;
     }
     StoreDerivedStatusItems(state, settings);
@@ -330,7 +330,7 @@ void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     }
     {
         DWORD word = settings->GetJobStatus() & ~preprint::kStacker;
-        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= preprint::kStacker;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kStackerStatus) && ReadItem(settings, kRegVqStacker) == 1) word |= preprint::kStacker;
         settings->SetJobStatus(word);
     }
     {

@@ -410,7 +410,7 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     } else {
         d->mediaOptionForRender = static_cast<BYTE>(s->GetMediaOptionForRender());
     }
-    if (s->TestModelCapabilities(cfgflags::model_capabilities::kCapability4000)) {
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue)) {
         DWORD value = 0, size = sizeof value;
         if (s->RegReadPortValue(kRegRtInfo, &value, &size, kViewDefault) != ERROR_SUCCESS) value = 0;
         d->unknownOption417 = static_cast<WORD>(value);

@@ -54,7 +54,7 @@ constexpr DWORD kUtilityJobCheck = 0x10000000;
 
 // Model capabilities, information word 24 (TestModelCapabilities).
 namespace model_capabilities {
-constexpr DWORD kRenderItem128 = 0x2;
+constexpr DWORD kStackerStatus = 0x2;
 constexpr DWORD kPlatenA = 0x8;
 constexpr DWORD kPlatenB = 0x10;
 constexpr DWORD kToolKind5A = 0x20;
@@ -64,7 +64,7 @@ constexpr DWORD kColorKinds = 0x400;
 constexpr DWORD kMonoAsKind2 = 0x800;
 constexpr DWORD kOverTemperatureStatus = 0x1000;
 constexpr DWORD kPaperCheckB = 0x2000;
-constexpr DWORD kCapability4000 = 0x4000;
+constexpr DWORD kSingleAdjustValue = 0x4000;  // the printer's one adjustment value (its RT information)
 constexpr DWORD kColorAdjustPresets = 0x8000;
 constexpr DWORD kHpiInfo = 0x10000;
 constexpr DWORD kCriInfo = 0x20000;

@@ -263,7 +263,7 @@ void CData::SetCmModeFive() { SetSettingsMode(5); }
 
 int CData::IsCapability8Or16() { return TestModelCapabilities(model_capabilities::kPlatenA | model_capabilities::kPlatenB); }
 int CData::IsCapability32Or64() { return TestModelCapabilities(model_capabilities::kToolKind5A | model_capabilities::kToolKind5B); }
-int CData::IsCapability4000() { return TestModelCapabilities(model_capabilities::kCapability4000); }
+int CData::IsCapability4000() { return TestModelCapabilities(model_capabilities::kSingleAdjustValue); }
 int CData::IsInfo28Flag32On() { return TestModelHardware(model_hardware::kCutterDefault); }
 int CData::IsBorderlessSupported() { return TestModelLayoutOptions(model_layout_options::kBorderless); }
 

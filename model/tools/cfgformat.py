@@ -42,9 +42,9 @@ FLAG_SETS = {
     "model_capabilities": {
         **_bits(0x4, 0x80, 0x200, 0x40000, 0x100000, 0x8000000),
         "over_temperature_status": 0x1000, "cri_info": 0x20000, "paper_remain": 0x80000,
-        "render_item128": 0x2, "platen_a": 0x8, "platen_b": 0x10, "tool_kind5_a": 0x20,
+        "stacker_status": 0x2, "platen_a": 0x8, "platen_b": 0x10, "tool_kind5_a": 0x20,
         "tool_kind5_b": 0x40, "paper_check_c": 0x100, "color_kinds": 0x400,
-        "mono_as_kind2": 0x800, "paper_check_b": 0x2000, "capability_4000": 0x4000,
+        "mono_as_kind2": 0x800, "paper_check_b": 0x2000, "single_adjust_value": 0x4000,
         "color_adjust_presets": 0x8000, "hpi_info": 0x10000, "brs_info": 0x200000,
         "job_flag4000": 0x800000, "paper_check_media": 0x1000000,
         "color_print_mode_flag": 0x2000000, "ppck_value": 0x4000000,
