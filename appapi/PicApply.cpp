@@ -180,7 +180,7 @@ int PicInstance::SaveMonoSnapshot() {
         m_values[PIC_ITEM_ADVANCEDMONOTYPE].value != 1)
         return kPicOk;
     int read = -1, extra = 0;
-    if (!m_wrapper->Settings()->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) || ReadItemValue(PIC_ITEM_COLOR, &read, &extra) != kPicOk ||
+    if (!m_wrapper->Settings()->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) || ReadItemValue(PIC_ITEM_COLOR, &read, &extra) != kPicOk ||
         read != 4)
         return kPicNotAllowed;
     return WrapperCode(m_wrapper->GetAdvancedMonoSnapshot(&m_item22Record));
@@ -236,7 +236,7 @@ int PicInstance::WritePaperSize(int value, int length, int width, int rollLength
     if (range.size() != 2) return kPicOverflow;
     if (rollLength < range[0] || rollLength > range[1]) return kPicOk;
     int userLength = 0, userWidth = 0;
-    PIC_TRY(PaperSize(kUserSizeId, &userLength, &userWidth));
+    PIC_TRY(PaperSize(kCustomPaperId, &userLength, &userWidth));
     const int pair[2] = {rollLength, userWidth};
     return WrapperCode(m_wrapper->SetUserPaperSize(pair));
 }
@@ -339,7 +339,7 @@ int PicInstance::ReconcileItem(int item, bool reconcile, const PicItemValueW* re
                 bool roll = false;
                 int source = m_record.slots[0].value;
                 if (source != -1) PIC_TRY(IsRollSource(source, &roll));
-                if (d == kUserSizeId && roll && m_record.slots[kRollSlot].value != 0) return kPicOk;
+                if (d == kCustomPaperId && roll && m_record.slots[kRollSlot].value != 0) return kPicOk;
                 if (d != -1) PIC_TRY(PaperSize(d, &length, &width));
             }
         }
@@ -437,7 +437,7 @@ int PicInstance::ReconcileItem(int item, bool reconcile, const PicItemValueW* re
         PicItemValueW* color = Slot(PIC_ITEM_COLOR);
         if (color != nullptr && color->value == 4) {
             int read = -1, extra = 0;
-            if (!m_wrapper->Settings()->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) ||
+            if (!m_wrapper->Settings()->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) ||
                 ReadItemValue(PIC_ITEM_COLOR, &read, &extra) != kPicOk || read != 4)
                 return kPicReadFailed;
             return WrapperCode(m_wrapper->ApplyAdvancedMonoSnapshot(&m_item22Record));
@@ -458,7 +458,7 @@ bool PicInstance::VerifyItem(int item, const PicItemValueW& req) {
         if (read == 9 && m_substitute6To9) read = 6;
         return g == read;
     }
-    if (item == PIC_ITEM_PAPER && value == kUserSizeId && m_record.slots[kRollSlot].value != 0) return true;
+    if (item == PIC_ITEM_PAPER && value == kCustomPaperId && m_record.slots[kRollSlot].value != 0) return true;
     if (item == PIC_ITEM_ROLLPAPERHEIGHT && F(kPicFeaturePaperEx) && req.value == 0) return true;
     if (value != req.value) return false;
     return item != PIC_ITEM_POSTEROPTIONS || extra == req.extra;

@@ -312,7 +312,7 @@ template <class Char>
 int PicInstance::CallbackAddUserPaper(const Char* name, const int* size, int* paperId, int flag) {
     if (m_wrapper == nullptr) return kPicNoSettings;
     const size_t length = Length(name, kUserPaperNameMax + 1);
-    if (!IsPaperSizeAllowed(kUserSizeId, size[0], size[1]) || length < 1 ||
+    if (!IsPaperSizeAllowed(kCustomPaperId, size[0], size[1]) || length < 1 ||
         length > static_cast<size_t>(kUserPaperNameMax))
         return kPicNotAllowed;
     int id = -1;
@@ -329,7 +329,7 @@ int PicInstance::CallbackAddUserPaper(const Char* name, const int* size, int* pa
 
 int PicInstance::CallbackDeleteUserPaper(int paperId) {
     if (m_wrapper == nullptr || m_wrapper->Settings() == nullptr) return kPicNoSettings;
-    if (paperId < kFirstSavedUserPaperId) return kPicNotAllowed;
+    if (paperId < kFirstUserId) return kPicNotAllowed;
     PicValueList papers;
     int extra = 0;
     PIC_TRY(PaperCode(m_wrapper->GetAllowedValues(PIC_ITEM_PAPEREX, papers, &extra, false)));

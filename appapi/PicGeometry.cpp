@@ -8,21 +8,10 @@
 #include "DataWrapperForPic.h"
 #include "PicInternal.h"
 #include "settings/Data.h"
+#include "settings/LayoutCodes.h"
 #include "settings/Units.h"
 
 namespace {
-
-constexpr DWORD kInfoExtension = 512;  // info word 28
-// Printable-flag codes of the layouts whose expansion widens the page.
-constexpr int kWidthCodes[] = {64, 65, 72, 640, 896, 897, 1664, 1920, 1921, 2688, 2944, 2945, 16448};
-constexpr int kWidthCodesExtension[] = {4736, 4992, 4993, 17280, 18304, 19328, 21376};
-constexpr int kLengthCodes[] = {64, 65, 72, 896, 897, 1920, 1921, 16448};
-constexpr int kLengthCodesExtension[] = {2944, 2945, 4992, 4993};
-
-template <size_t N>
-bool In(const int (&codes)[N], int code) {
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
 
 void SwapIf(int* pair, bool swap) {
     if (swap) std::swap(pair[0], pair[1]);
@@ -32,7 +21,7 @@ void SwapIf(int* pair, bool swap) {
 // of the user-defined size, else the last record.
 int OutputPaperRecord(CData& d, int paperId) {
     int index = 0, papers = 0;
-    if (d.GetPaperRecordA(2, paperId, &index) || d.GetPaperRecordA(2, kUserSizeId, &index)) return index;
+    if (d.GetPaperRecordA(2, paperId, &index) || d.GetPaperRecordA(2, kCustomPaperId, &index)) return index;
     d.GetPaperRecordCount(&papers);
     return papers - 1;
 }
@@ -170,21 +159,21 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
     d.GetPaperRecordCount(&papers);
     if (d.GetPaperRecordA(2, paperId, &index)) {
     } else if (d.GetPaperRecordB(2, paperId, &index)) {
-    } else if (d.GetPaperRecordA(2, kUserSizeId, &index)) {
+    } else if (d.GetPaperRecordA(2, kCustomPaperId, &index)) {
         // A saved user paper is read at its own position among the user
         // papers, never at the user-defined size's index in the paper table.
-        if (paperId >= kFirstSavedUserPaperId && FindUserPaperIndex(paperId, false, &index) != kPicOk)
-            paperId = kUserSizeId;
+        if (paperId >= kFirstUserId && FindUserPaperIndex(paperId, false, &index) != kPicOk)
+            paperId = kCustomPaperId;
     } else {
         index = papers - 1;
-        paperId = kUserSizeId;
+        paperId = kCustomPaperId;
     }
     int size[2] = {};
-    if (paperId == kUserSizeId) {
+    if (paperId == kCustomPaperId) {
         const bool metric = d.GetUnit() == 1;
         size[0] = static_cast<int>(DotsFromPaperUnit(d.GetFreeWidth(), metric, Rounding::Nearest));
         size[1] = static_cast<int>(DotsFromPaperUnit(d.GetFreeLength(), metric, Rounding::Nearest));
-    } else if (paperId < kFirstSavedUserPaperId) {
+    } else if (paperId < kFirstUserId) {
         d.GetPaperRecordSize(index, size, sizeof size);
     } else if (d.GetUserPaperExtent(index, size, sizeof size)) {
         const bool metric = d.TestUserPaperUnit(index, 1) != 0;
@@ -193,9 +182,9 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
     }
     const long long sx = size[0], sy = size[1];
 
-    const int level = (sourceFlags & kPicSourceBorderless) && d.TestModelFeatures(cfgflags::info20::kMarginChoice) ? d.GetMarginChoice() : 0;
+    const int level = (sourceFlags & kPicSourceBorderless) && d.TestModelFeatures(cfgflags::model_features::kMarginChoice) ? d.GetMarginChoice() : 0;
     int record = 0, key = 0;
-    if (!d.GetPaperRecordA(2, paperId, &record) && !d.GetPaperRecordA(2, kUserSizeId, &record)) record = papers - 1;
+    if (!d.GetPaperRecordA(2, paperId, &record) && !d.GetPaperRecordA(2, kCustomPaperId, &record)) record = papers - 1;
     int e[4] = {};
     if (d.GetPaperFieldByKind(level, record, &key)) d.GetMarginSetRecord(key, e, sizeof e);
 
@@ -232,8 +221,8 @@ void CDataWrapperForPic::BorderlessOffset(int sourceFlags, int* offset) {
 int CDataWrapperForPic::PaperSizeInDeviceUnits(const PicPrintingInfo& info, int* page) {
     CData& d = *m_pSettings;
     const int paperId = d.GetPaperSize();
-    const SizeSource source = paperId == kUserSizeId               ? SizeSource::UserSize
-                              : paperId >= kFirstSavedUserPaperId ? SizeSource::SavedUserPaper
+    const SizeSource source = paperId == kCustomPaperId               ? SizeSource::UserSize
+                              : paperId >= kFirstUserId ? SizeSource::SavedUserPaper
                                                                   : SizeSource::BuiltIn;
     int size[2] = {}, units = 0;
     PIC_TRY(PaperSizeWithUnits(source, paperId, size, &units));
@@ -264,7 +253,7 @@ void CDataWrapperForPic::ExpansionRecord(int level, int* record) {
     CData& d = *m_pSettings;
     record[0] = record[1] = record[2] = record[3] = 0;
     const int index = OutputPaperRecord(d, d.GetOutputPaper());
-    if (!d.TestModelHardware(kInfoExtension) && d.GetLayoutCode() == 16448) {
+    if (!d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) && d.GetLayoutCode() == layout_codes::kBorderlessRoll) {
         d.GetPaperExpansionMargins(index, record);
         return;
     }
@@ -279,16 +268,17 @@ void CDataWrapperForPic::ExpansionPair(int* pair) {
     ExpansionRecord(d.GetMarginChoice(), e);
     d.GetResolution(r);
     const int code = d.GetLayoutCode();
-    const bool extension = d.TestModelHardware(kInfoExtension) != 0;
+    const bool extension = d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) != 0;
     pair[0] = pair[1] = 0;
-    if (In(kWidthCodes, code) || (extension && In(kWidthCodesExtension, code)))
+    if (layout_codes::IsIn(layout_codes::kWidthExpansion, code) ||
+        (extension && layout_codes::IsIn(layout_codes::kExtensionWidthExpansion, code)))
         pair[0] = static_cast<int>(DeviceDots(e[0] + e[2], r[0], Rounding::Nearest));
     const int length = static_cast<int>(DeviceDots(e[1] + e[3], r[1], Rounding::Nearest));
-    if (In(kLengthCodes, code)) pair[1] = length;
+    if (layout_codes::IsIn(layout_codes::kLengthExpansion, code)) pair[1] = length;
     if (extension) {
-        if (code == 16448) pair[1] = 0;
-        if (In(kLengthCodesExtension, code)) pair[1] = length;
-    } else if (code == 2944 || code == 19328) {
+        if (code == layout_codes::kBorderlessRoll) pair[1] = 0;
+        if (layout_codes::IsIn(layout_codes::kExtensionLengthExpansion, code)) pair[1] = length;
+    } else if (layout_codes::IsIn(layout_codes::kShortenedLength, code)) {
         pair[1] = -static_cast<int>(DeviceDots(142, r[1], Rounding::Nearest));
     }
 }
@@ -296,7 +286,7 @@ void CDataWrapperForPic::ExpansionPair(int* pair) {
 int CDataWrapperForPic::CutPosition(int* length, int* margin) {
     CData& d = *m_pSettings;
     *length = *margin = 0;
-    if (d.TestModelHardware(kInfoExtension)) return kPicOk;
+    if (d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension)) return kPicOk;
     int page[2] = {}, pair[2] = {}, scale[2] = {}, resolution[2] = {};
     d.GetOutputPageSize(page);
     ExpansionPair(pair);
@@ -309,15 +299,15 @@ int CDataWrapperForPic::CutPosition(int* length, int* margin) {
     for (int i = 0; i < 4; ++i) scaled[i] = static_cast<int>(DeviceDots(e[i], scale[0], Rounding::Nearest));
     int edge = 0;
     switch (d.GetLayoutCode()) {
-        case 1152:
-        case 1408:
-        case 1664:
-        case 1920: break;
-        case 2688:
+        case 0x480:
+        case 0x580:
+        case 0x680:
+        case 0x780: break;
+        case 0xA80:
             edge = scaled[0];
             cut -= edge;
             break;
-        case 2944:
+        case 0xB80:
             edge = scaled[1];
             cut = cut + pair[1] - scaled[3];
             break;

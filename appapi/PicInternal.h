@@ -52,6 +52,3 @@ int PicMulDiv(int* out, int a, int b, int divisor);
 
 // The order in which a request's items are applied.
 inline constexpr int kPicApplyOrder[] = {1, 4, 2, 14, 5, 7, 6, 8, 9, 10, 11, 12, 22, 23, 24, 13, 3, 15, 25, 26, 27, 16, 17};
-
-constexpr int kUserSizeId = 256;
-constexpr int kFirstSavedUserPaperId = 768;

@@ -24,7 +24,7 @@ constexpr DWORD kPaperFitB = 1024;                // paper word B: field 46 deci
 // The record of the paper in force: the private paper index, or for a
 // user paper the record of the user-defined size.
 int PaperIndexInForce(CDataWrapperForPic& w, CData& d, int* index) {
-    if (d.IsUserPaperSelected()) return w.FindPaperIndex(kUserSizeId, true, index);
+    if (d.IsUserPaperSelected()) return w.FindPaperIndex(kCustomPaperId, true, index);
     *index = d.GetPaperIndex();
     return kPicOk;
 }
@@ -90,7 +90,7 @@ int CDataWrapperForPic::FitChoices() {
         bits = 3;
     } else {
         int paper = 0, papers = 0;
-        if (!d.GetPaperRecordA(2, d.GetOutputPaper(), &paper) && !d.GetPaperRecordA(2, kUserSizeId, &paper)) {
+        if (!d.GetPaperRecordA(2, d.GetOutputPaper(), &paper) && !d.GetPaperRecordA(2, kCustomPaperId, &paper)) {
             d.GetPaperRecordCount(&papers);
             paper = papers - 1;
         }
@@ -264,9 +264,9 @@ int CDataWrapperForPic::ApplyPaperChange(int paperId, const int* userSize) {
     PIC_TRY(PicMulDiv(&length, size[1], 254, 360));
     d.SetPaperLength(length);
     d.SetPaperWidth(width);
-    if (paperId == kUserSizeId && userSize != nullptr) {
+    if (paperId == kCustomPaperId && userSize != nullptr) {
         d.SetUnit(1);
-        d.SetPaperSize(static_cast<short>(kUserSizeId));
+        d.SetPaperSize(static_cast<short>(kCustomPaperId));
         const bool fits = userSize[0] <= 0x7FFF && userSize[1] <= 0x7FFF;
         d.SetPaperLength(fits ? userSize[0] : 0);
         d.SetPaperWidth(fits ? userSize[1] : 0);

@@ -92,8 +92,8 @@ int CDataWrapperForPic::ReadItem(int item, int* value, int* extra, bool defaultM
         }
         case PIC_ITEM_BORDERLESSLEVEL: {
             const int s = d.GetSourceTableIndex();
-            const DWORD qualifying = d.TestModelHardware(cfgflags::info28::kBorderlessExtension) ? 0x40000 | 0x400000 : 0x400000;
-            if (!d.TestModelFeatures(cfgflags::info20::kMarginChoice) || !d.TestSourceFlagsA(s, qualifying)) return kPicOk;
+            const DWORD qualifying = d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) ? 0x40000 | 0x400000 : 0x400000;
+            if (!d.TestModelFeatures(cfgflags::model_features::kMarginChoice) || !d.TestSourceFlagsA(s, qualifying)) return kPicOk;
             *value = (defaultMode ? d.GetPaperMarginChoice() : d.GetMarginChoice()) + 1;
             return kPicOk;
         }
@@ -364,7 +364,7 @@ int CDataWrapperForPic::ListColors(PicValueList& list, bool full) {
         if (!d.GetPrintModeColorKinds(p, &kinds)) return kPicReadFailed;
         bits |= static_cast<DWORD>(kinds) & (1 | 2 | 8);
     }
-    if (d.TestModelCapabilities(cfgflags::info24::kMonoAsKind2)) bits &= ~1u;
+    if (d.TestModelCapabilities(cfgflags::model_capabilities::kMonoAsKind2)) bits &= ~1u;
     static const PicValueMask kValues[] = {{2, 1}, {1, 2}, {4, 8}};
     return ValuesForBits(list, bits, kValues);
 }
@@ -398,7 +398,7 @@ int CDataWrapperForPic::ListAutoCut(PicValueList& list, bool full) {
 
 int CDataWrapperForPic::ListBorderlessLevels(PicValueList& list, bool full) {
     CData& d = *m_pSettings;
-    if (!full && !(d.TestModelFeatures(cfgflags::info20::kMarginChoice) && IsBorderlessSource() && d.GetSourceWord() != 1)) return kPicOk;
+    if (!full && !(d.TestModelFeatures(cfgflags::model_features::kMarginChoice) && IsBorderlessSource() && d.GetSourceWord() != 1)) return kPicOk;
     int levels = 0;
     d.GetModelMaxMarginChoice(&levels);
     for (int v = 1; v <= levels; ++v) list.push_back(v);
@@ -434,7 +434,7 @@ int CDataWrapperForPic::ListOptionBit256(PicValueList& list, bool full) {
     DWORD bits = 0;
     for (int s = full ? 0 : d.GetSourceTableIndex(); s < (full ? sources : d.GetSourceTableIndex() + 1); ++s) {
         if (!d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeed)) continue;
-        if (!d.TestModelHardware(cfgflags::info28::kBorderlessExtension))
+        if (!d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension))
             bits |= 3;
         else
             bits |= d.TestSourceFlagsA(s, cfgflags::source_a::kSpecialFeedB) ? 2 : 1;
@@ -445,7 +445,7 @@ int CDataWrapperForPic::ListOptionBit256(PicValueList& list, bool full) {
 
 int CDataWrapperForPic::ListAdvancedMono(int item, PicValueList& list, bool full) {
     CData& d = *m_pSettings;
-    if (!d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) || (!full && ColorItem() != 4)) return kPicOk;
+    if (!d.TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) || (!full && ColorItem() != 4)) return kPicOk;
     switch (item) {
         case PIC_ITEM_ADVANCEDMONOTYPE: list = {2, 3, 4, 5, 1}; break;
         case PIC_ITEM_ADVANCEDMONOLEVEL: list = {1, 2, 3, 4, 5}; break;
@@ -517,7 +517,7 @@ int CDataWrapperForPic::ApplyItem(int item, int value, int extra) {
                 d.ApplyItemChange(2, 4 - value);
                 return kPicOk;
             }
-            if (d.TestModelCapabilities(cfgflags::info24::kMonoAsKind2) && ColorItem() == 2) return kPicNotAllowed;
+            if (d.TestModelCapabilities(cfgflags::model_capabilities::kMonoAsKind2) && ColorItem() == 2) return kPicNotAllowed;
             d.SetColorCorrection(0);
             d.FindListEntryA(value == 4 ? 6 : 15, 3);
             d.RecomputeResolution();
@@ -622,7 +622,7 @@ int CDataWrapperForPic::GetAdvancedMonoSnapshot(PicAdvancedMonoSnapshot* snapsho
     if (m_pSettings == nullptr) return kPicNoSettings;
     if (snapshot == nullptr) return kPicNotAllowed;
     CData& d = *m_pSettings;
-    if (!d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) || ColorItem() != 4) return kPicNotAllowed;
+    if (!d.TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) || ColorItem() != 4) return kPicNotAllowed;
     const int position = LevelPosition(d.GetGamma());
     if (position < 0) return kPicNotAllowed;
     *snapshot = {d.GetColorAdjustValue(9), d.GetColorAdjustValue(10), position, d.GetColorAdjustValue(0),

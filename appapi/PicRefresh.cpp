@@ -75,9 +75,9 @@ int PicInstance::ReadItemValue(int item, int* value, int* extra) {
         }
         if (item == PIC_ITEM_ROLLPAPERHEIGHT) {
             *value = 0;
-            if (d->GetPaperSize() != kUserSizeId) return kPicOk;
+            if (d->GetPaperSize() != kCustomPaperId) return kPicOk;
             int width = 0;
-            return PaperSize(kUserSizeId, value, &width);
+            return PaperSize(kCustomPaperId, value, &width);
         }
         const bool extended = item == PIC_ITEM_POSTEROPTIONS || item == PIC_ITEM_ADVANCEDMONOTYPE;
         const int result = m_wrapper->GetItemValue(item, value, extra, false, extended);
@@ -178,7 +178,7 @@ int PicInstance::FilterList(int item, PicValueList& values) {
     PicValueList kept;
     for (int v : values) {
         if (!F(kPicFeaturePaperEx)) {
-            if (v != kUserSizeId) kept.push_back(v);
+            if (v != kCustomPaperId) kept.push_back(v);
             continue;
         }
         int flags = 0;
@@ -383,7 +383,7 @@ int PicInstance::RefreshCurrentValue(int item) {
         if (item == PIC_ITEM_COLORMANAGEMENTEX && (d == 4 || (d == 8 && m_substitute4To8))) d = -1;
         if (item == PIC_ITEM_COLORMANAGEMENT && d == 4) d = -1;
         if (item == PIC_ITEM_QUALITY && !m_dialogAccepted) d = -1;
-        if (item == PIC_ITEM_PAPER && d == kUserSizeId &&
+        if (item == PIC_ITEM_PAPER && d == kCustomPaperId &&
             (!F(kPicFeaturePaperEx) || (m_storeToDriver && m_record.slots[10].value != 0)))
             d = -1;
         if (item == PIC_ITEM_ROLLPAPERHEIGHT && m_storeToDriver && m_record.slots[10].value == 0) d = 0;
@@ -510,12 +510,12 @@ int PicInstance::SyncPaperSizeList(bool reselect) {
         if (entry != nullptr && !sizeDiffers) return kPicOk;
         int length = slot->length;
         if (m_record.slots[10].value != 0) length = m_record.slots[10].value;
-        if (!IsPaperSizeAllowed(kUserSizeId, length, slot->width)) return kPicOk;
+        if (!IsPaperSizeAllowed(kCustomPaperId, length, slot->width)) return kPicOk;
         const int pair[2] = {length, slot->width};
         PIC_TRY(WrapperCode(m_wrapper->SetUserPaperSize(pair)));
         for (PicItemValueW* s : {slot, mapped ? &m_values[PIC_ITEM_PAPER] : nullptr}) {
             if (s == nullptr) continue;
-            s->value = kUserSizeId;
+            s->value = kCustomPaperId;
             s->length = length;
             s->width = pair[1];
             s->hold = 0;

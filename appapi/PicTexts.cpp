@@ -115,7 +115,7 @@ int CDataWrapperForPic::GetValueText(int type, int value, std::wstring& text) {
 
 int CDataWrapperForPic::FixedTextId(int type, int code, int* id) {
     CData& d = *m_pSettings;
-    if (!d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets)) return kPicNotAllowed;
+    if (!d.TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets)) return kPicNotAllowed;
     static const int kMonoType[] = {8118, 8114, 8115, 8116, 8117};
     static const int kMonoLevel[] = {8600, 8601, 8602, 8603, 8604};
     const bool extendedAdjust = d.TestModelCapabilities(0x8000000) != 0;
@@ -183,7 +183,7 @@ int CDataWrapperForPic::GetAdvisoryMessage(int* textId, int* value) {
     return PicGuarded([&] {
         CData& d = *m_pSettings;
         int paper = d.GetPaperIndex();
-        if (d.GetPaperSize() == kUserSizeId) PIC_TRY(FindPaperIndex(kUserSizeId, true, &paper));
+        if (d.GetPaperSize() == kCustomPaperId) PIC_TRY(FindPaperIndex(kCustomPaperId, true, &paper));
         if (d.TestPaperRecordFlags(paper, 256)) {
             if (d.TestModelUnknown122(32)) *textId = 2037;
         } else if (d.TestPaperRecordFlags(paper, cfgflags::paper::kOption456Bit800) && d.TestModelUnknown122(128)) {
@@ -334,5 +334,5 @@ int CDataWrapperForPic::GetLevelKinds(PicValueList& list) {
 
 bool CDataWrapperForPic::IsRollPaperMode() {
     CData& d = *m_pSettings;
-    return d.TestModelCapabilities(cfgflags::info24::kColorPrintModeFlag) && d.GetColorModeWord() == 1 && d.TestPrintModeFlags(d.GetPrintModeIndex(), cfgflags::printmode::kPrintModeFlag);
+    return d.TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag) && d.GetColorModeWord() == 1 && d.TestPrintModeFlags(d.GetPrintModeIndex(), cfgflags::printmode::kPrintModeFlag);
 }

@@ -160,7 +160,7 @@ int CDataWrapperForPic::GetSourceFlags(int sourceId, int* twinId, int* flags) {
     if (d.TestSourceBorderless(sourceId)) bits |= kPicSourceBorderless;
     if (d.TestSourceBorderlessAlt(sourceId)) bits |= kPicSourceBorderlessAlt;
     if (d.TestSourceFlagsB(index, 1024)) bits |= kPicSourceCustomLength;
-    if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension)) {
+    if (d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension)) {
         const DWORD entry = d.GetEntryFlags(index);
         if (entry & (4 | 8)) bits |= kPicSourceEntryCut;
         if (entry & (0x200 | 0x400)) bits |= kPicSourceEntrySheet;
@@ -193,11 +193,11 @@ int CDataWrapperForPic::GetPaperFlags(int paperId, int* flags) {
     int bits = 0;
     if (mask & 0x5555) bits |= kPicPaperLowerBits;
     if (mask & 0xAAAA) bits |= kPicPaperUpperBits;
-    if (paperId == kUserSizeId && builtIn) bits |= kPicPaperUserSize;
+    if (paperId == kCustomPaperId && builtIn) bits |= kPicPaperUserSize;
     if (saved) bits |= kPicPaperSavedUser;
     if (flags != nullptr) *flags |= bits;
     int index = 0;
-    PIC_TRY(FindPaperIndex(saved ? kUserSizeId : paperId, false, &index));
+    PIC_TRY(FindPaperIndex(saved ? kCustomPaperId : paperId, false, &index));
     if (d.TestPaperRecordFlags(index, 0x4000) && flags != nullptr) *flags |= kPicPaperCustomLength;
     return kPicOk;
 }
@@ -230,6 +230,6 @@ int CDataWrapperForPic::SetUserPaperSize(const int* pair) {
         GetUserSizeLimits(minimum, maximum);
         for (int i = 0; i < 2; ++i)
             if (pair[i] < minimum[i] || pair[i] > maximum[i]) return kPicNotAllowed;
-        return ApplyPaperChange(kUserSizeId, pair);
+        return ApplyPaperChange(kCustomPaperId, pair);
     });
 }

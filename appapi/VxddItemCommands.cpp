@@ -44,7 +44,7 @@ protected:
         ChooseFitMode();
         if (!EnsureMediaForSource(source)) return kVxddBadArgument;
         // The default borderless level of the paper in force.
-        if (d.TestModelFeatures(cfgflags::info20::kMarginChoice) && previous != d.GetDefaultSource()) d.SetMarginChoice(d.GetPaperMarginChoice());
+        if (d.TestModelFeatures(cfgflags::model_features::kMarginChoice) && previous != d.GetDefaultSource()) d.SetMarginChoice(d.GetPaperMarginChoice());
         ApplySourceFlagRules();
         ApplyMediaLayoutRule();
         if (TestCurrentSourceFlagsA(cfgflags::source_a::kFixedOutputPaper)) d.SetLayoutMode(-2);
@@ -218,7 +218,7 @@ protected:
         const void* block = reinterpret_cast<const void*>(data);
         if (VxddBlockRead(block, 0) != kVxddBlockVersion || VxddBlockRead(block, 4) < kGetSize) return kVxddBadArgument;
         const DWORD colour = VxddBlockRead(block, 8);
-        if (colour == 1 && Data().TestModelCapabilities(cfgflags::info24::kMonoAsKind2)) return kVxddBadArgument;
+        if (colour == 1 && Data().TestModelCapabilities(cfgflags::model_capabilities::kMonoAsKind2)) return kVxddBadArgument;
         VxddItemQuery q = Query(4, colour, VxddBlockRead(block, 16), nullptr);
         q.mediaId = static_cast<WORD>(VxddBlockRead(block, 12));
         if (!FindPrintItem(q)) return kVxddBadArgument;

@@ -24,11 +24,11 @@ void CDevCommand::ListMediaOfSource(VxddListWriter& list) {
 int CDevCommand::WantedKind(int colorValue, bool fallback) {
     CData& d = Data();
     int kind;
-    if (d.TestModelCapabilities(cfgflags::info24::kColorAdjustPresets))
+    if (d.TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets))
         kind = colorValue == 1 ? 0 : colorValue == 256 ? 2 : 1;
     else
         kind = d.IsValueTwo(colorValue) ? 1 : 0;
-    if (fallback && d.TestModelCapabilities(cfgflags::info24::kMonoAsKind2) && kind == 0) return -2;
+    if (fallback && d.TestModelCapabilities(cfgflags::model_capabilities::kMonoAsKind2) && kind == 0) return -2;
     return kind;
 }
 
@@ -116,7 +116,7 @@ bool CDevCommand::ApplyPrintItem(int type, int item, int selector) {
     d.ApplyIcmDefaults();
     d.RecomputeResolution();
     d.RecomputeMediaDefaults();
-    if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && (TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeed) || TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeedB))) {
+    if (d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) && (TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeed) || TestCurrentSourceFlagsA(cfgflags::source_a::kSpecialFeedB))) {
         const int m = d.GetMediaTypeIndex();
         if (d.TestMediaRecordFlags(m, 0x2000000) && d.TestSourceOptions(1) && !d.TestSourceOptions(2) &&
             !d.TestSourceOptions(8)) {
@@ -180,7 +180,7 @@ int CDevCommand::SetQuality(int manual, int level, int media, int colorValue) {
 
 void CDevCommand::ChooseFitMode() {
     CData& d = Data();
-    if (d.TestModelFeatures(cfgflags::info20::kPrintOption2On)) {
+    if (d.TestModelFeatures(cfgflags::model_features::kPrintOption2On)) {
         d.SetFitMode(3);
         return;
     }
@@ -188,7 +188,7 @@ void CDevCommand::ChooseFitMode() {
         d.SetFitMode(2);
         return;
     }
-    if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension)) {
+    if (d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension)) {
         const int source = d.GetDefaultSource();
         if (d.IsMediaOrSourceSpecial(source)) {
             d.SetFitMode(2);

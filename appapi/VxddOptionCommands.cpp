@@ -33,11 +33,11 @@ protected:
         if (TestCurrentSourceFlagsB(cfgflags::source_b::kPrintOption2Off)) return 1;
         const int field = CurrentPaperPrintOption();
         const bool paperAllows = !TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) || field == 0 || field > 2;
-        return !Data().TestModelFeatures(cfgflags::info20::kPrintOption2On) && paperAllows ? 1 : 0;
+        return !Data().TestModelFeatures(cfgflags::model_features::kPrintOption2On) && paperAllows ? 1 : 0;
     }
     int CentringState() {
         const bool sourceCentres = TestCurrentSourceFlagsB(cfgflags::source_b::kPrintOption2Off) != 0;
-        if (Data().TestModelFeatures(cfgflags::info20::kPrintOption2On) && !sourceCentres) return 0;
+        if (Data().TestModelFeatures(cfgflags::model_features::kPrintOption2On) && !sourceCentres) return 0;
         const int field = CurrentPaperPrintOption();
         if (!sourceCentres && TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) && (field == 1 || field == 2)) return 0;
         const int kind = SourceKind(0xF00);
@@ -83,13 +83,13 @@ private:
     int SecondAvailable() {
         CData& d = Data();
         const int field = CurrentPaperPrintOption();
-        return d.TestModelFeatures(0x10) && !d.TestModelFeatures(cfgflags::info20::kPrintOption2On) && !TestCurrentSourceFlagsA(cfgflags::source_a::kPrintOption2Off) &&
+        return d.TestModelFeatures(0x10) && !d.TestModelFeatures(cfgflags::model_features::kPrintOption2On) && !TestCurrentSourceFlagsA(cfgflags::source_a::kPrintOption2Off) &&
                (!TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions) || field == 0 || field == 3);
     }
     int SecondState() {
         CData& d = Data();
         if (TestCurrentSourceFlagsA(cfgflags::source_a::kPrintOption2Off)) return 0;
-        if (d.TestModelFeatures(cfgflags::info20::kPrintOption2On)) return 1;
+        if (d.TestModelFeatures(cfgflags::model_features::kPrintOption2On)) return 1;
         if (TestCurrentPaperFlags(cfgflags::paper::kCallerPrintOptions)) {
             switch (CurrentPaperPrintOption()) {
                 case 0:
@@ -98,7 +98,7 @@ private:
                 default: return 0;
             }
         }
-        if (d.TestModelHardware(cfgflags::info28::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(cfgflags::source_b::kGroup4 | cfgflags::source_b::kGroup10) &&
+        if (d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) && TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) && TestCurrentSourceFlagsB(cfgflags::source_b::kGroup4 | cfgflags::source_b::kGroup10) &&
             TestCurrentMediaFlags(cfgflags::media::kJobFlag400))
             return 0;
         return d.TestPrintOptions(dmflags::print_options::kRotatedMargins) ? 1 : 0;
@@ -295,17 +295,17 @@ protected:
     }
     int DoGet(INT_PTR data) override {
         if (!Available()) return VxddScalarOut(data, -1);
-        return VxddScalarOut(data, Data().TestModelFeatures(cfgflags::info20::kMarginChoice) ? Data().GetMarginChoice() + 1 : 1);
+        return VxddScalarOut(data, Data().TestModelFeatures(cfgflags::model_features::kMarginChoice) ? Data().GetMarginChoice() + 1 : 1);
     }
     int DoGetRange(INT_PTR data) override { return VxddScalarOut(data, Range()); }
 
     bool Available() {
-        if (Data().TestModelHardware(cfgflags::info28::kBorderlessExtension))
+        if (Data().TestModelHardware(cfgflags::model_hardware::kBorderlessExtension))
             return (TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) || TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless)) && Data().GetSourceWord() != 1;
         return TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless) != 0;
     }
     int Range() {
-        if (!Available() || !Data().TestModelFeatures(cfgflags::info20::kMarginChoice)) return -1;
+        if (!Available() || !Data().TestModelFeatures(cfgflags::model_features::kMarginChoice)) return -1;
         int count = 0;
         Data().GetModelMaxMarginChoice(&count);
         return count != 0 ? count : 3;
@@ -331,7 +331,7 @@ protected:
             int papers = 0;
             d.GetPaperRecordCount(&papers);
             const int paper = d.GetPaperIndex() < papers ? d.GetPaperIndex() : papers;
-            const int kind = d.TestModelFeatures(cfgflags::info20::kMarginChoice) ? number - 1 : 0;
+            const int kind = d.TestModelFeatures(cfgflags::model_features::kMarginChoice) ? number - 1 : 0;
             int recordNumber = 0;
             BYTE margins[16] = {};
             if (d.GetPaperFieldByKind(kind, paper, &recordNumber) && d.GetMarginSetRecord(recordNumber, margins, 16)) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kUserPaper = 256;
-
 // Device dots in tenths of a millimetre; 0 without a resolution.
 int DotsTo254(int v, int resolution) {
     return resolution > 0 ? static_cast<int>(MmFromDeviceDots(v, resolution, Rounding::Nearest)) : 0;
@@ -95,7 +93,7 @@ protected:
         for (int i = 0; i < papers && index < 0; ++i)
             if (d.IsPaperIdAt(paperId, i) && d.IsPaperForSourceBits(i, bits)) index = i;
         if (index < 0) return kVxddBadArgument;
-        if (paperId == kUserPaper) {
+        if (paperId == kCustomPaperId) {
             int maximum[2] = {}, minimum[2] = {};
             if (!d.GetCurrentSourceSizeLimit(1, maximum) || !d.GetCurrentSourceSizeLimit(0, minimum)) return kVxddNoSettings;
             if (width < minimum[0] || width > maximum[0] || length < minimum[1] || length > maximum[1])
@@ -107,9 +105,9 @@ protected:
         d.GetPaperRecordSize(index, size, sizeof(size));
         d.SetPaperLength(static_cast<short>(MmFrom360(size[1])));
         d.SetPaperWidth(static_cast<short>(MmFrom360(size[0])));
-        if (paperId == kUserPaper) {
+        if (paperId == kCustomPaperId) {
             d.SetUnit(1);
-            d.SetPaperSize(static_cast<short>(kUserPaper));
+            d.SetPaperSize(static_cast<short>(kCustomPaperId));
             const bool fits = width <= 32767 && length <= 32767;
             d.SetPaperLength(static_cast<short>(fits ? length : 0));
             d.SetPaperWidth(static_cast<short>(fits ? width : 0));
@@ -130,12 +128,12 @@ protected:
         int resolution[2] = {};
         d.GetResolution(resolution);
         int page[2] = {}, margins[4] = {};
-        if (d.TestLayoutFlags(0x2 | dmflags::layout::kPercentage) && d.GetMultiPageWord() > 0) {
+        if (d.TestLayoutFlags(dmflags::layout::kScaled) && d.GetMultiPageWord() > 0) {
             d.GetPaperDimensions(page, margins, nullptr, nullptr, 0);
         } else {
             d.GetOutputPageSize(page);
             d.GetOutputMargins(margins);
-            const bool info200 = d.TestModelHardware(cfgflags::info28::kBorderlessExtension) != 0;
+            const bool info200 = d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) != 0;
             const bool extra = info200 ? TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) != 0
                                        : TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless) || TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt);
             if (extra) {
@@ -276,7 +274,7 @@ protected:
             int p = d.GetPaperIndex();
             if (p > papers - 1) p = papers - 1;
             int paper[2] = {};
-            if (Field(&CCfgDat::GetPaperRecordId, p) == kUserPaper) {
+            if (Field(&CCfgDat::GetPaperRecordId, p) == kCustomPaperId) {
                 int user[2] = {};
                 d.GetFreeSize(user);
                 const bool metric = (d.GetUnit() & 1) != 0;
@@ -285,7 +283,7 @@ protected:
             } else {
                 d.GetPaperRecordSize(p, paper, sizeof(paper));
             }
-            const int kind = sourceA && d.TestModelFeatures(cfgflags::info20::kMarginChoice) ? d.GetMarginChoice() : 0;
+            const int kind = sourceA && d.TestModelFeatures(cfgflags::model_features::kMarginChoice) ? d.GetMarginChoice() : 0;
             int record = 0;
             d.GetPaperFieldByKind(kind, p, &record);
             int e[4] = {};

@@ -469,7 +469,7 @@ protected:
         Data().GetPrintModeRecordCount(&count);
         int kinds = 0;
         for (int i = 0; i < count; ++i) kinds |= Field(&CCfgDat::GetPrintModeColorKinds, i);
-        if (Data().TestModelCapabilities(cfgflags::info24::kMonoAsKind2)) kinds &= ~1;
+        if (Data().TestModelCapabilities(cfgflags::model_capabilities::kMonoAsKind2)) kinds &= ~1;
         for (const auto& [bit, value] : {std::pair<int, int>{1, 1}, {2, 2}, {8, 256}})
             if (kinds & bit) list.Add(value);
         return kVxddOk;

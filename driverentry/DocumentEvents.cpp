@@ -322,7 +322,7 @@ bool StartPreviewProgram(HANDLE printer, const wchar_t* printerName, DWORD jobId
     if (!QueryPreviewProgramName(printer, programName, dataFile, settings)) return false;
     wchar_t program[kPathChars];
     if (FAILED(FormatString(program, kPathChars, L"%s%s%s", drive, directory, programName))) return false;
-    int modelFlag = settings->TestModelFeatures(cfgflags::info20::kNoWatermarks) ? 1 : 0;
+    int modelFlag = settings->TestModelFeatures(cfgflags::model_features::kNoWatermarks) ? 1 : 0;
     wchar_t arguments[2 * kPathChars];
     if (FAILED(FormatString(arguments, 2 * kPathChars, L" VEXORPPEXESMNAME%u,%s,%s,%d,%d", jobId, dataFile,
                             printerName != nullptr ? printerName : L"", 2, modelFlag)))
@@ -344,11 +344,16 @@ void EndDocReset(HANDLE printer) {
         SetPrinterItem(data, kRegVqPrnStatus, REG_BINARY, status, sizeof status);
     }
     const DWORD zero = 0, noReading = 0xFFFFFFFF;
-    if (data->TestModelHardware(0x4)) SetPrinterItem(data, kRegBinInfo, REG_DWORD, &zero, sizeof zero);
+    if (data->TestModelHardware(cfgflags::model_hardware::kBinInfo)) SetPrinterItem(data, kRegBinInfo, REG_DWORD, &zero, sizeof zero);
     static const struct {
         DWORD bits;
         RegValueId item;
-    } kResets[] = {{0x2, kRegVqStacker}, {0x1002100, kRegVqPgPos}, {0x1000, kRegVqOvTemp}, {0x80000, kRegPaperRemain}};
+    } kResets[] = {
+        {cfgflags::model_capabilities::kStackerStatus, kRegVqStacker},
+        {cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia, kRegVqPgPos},
+        {cfgflags::model_capabilities::kOverTemperatureStatus, kRegVqOvTemp},
+        {cfgflags::model_capabilities::kPaperRemain, kRegPaperRemain},
+    };
     for (const auto& row : kResets)
         if (data->TestModelCapabilities(row.bits)) SetPrinterItem(data, row.item, REG_DWORD, &noReading, sizeof noReading);
     DWORD ppck = 0;
@@ -359,16 +364,16 @@ void EndDocReset(HANDLE printer) {
 
 void ApplyBinInfoFlags(CData* settings) {
     if (settings == nullptr) return;
-    DWORD word = settings->GetJobStatus() & ~DWORD{0x20 | 0x4000};
+    DWORD word = settings->GetJobStatus() & ~(dmflags::preprint::kBinNotForSource | dmflags::preprint::kBinNotForSource2);
     DWORD bin = 0;
     DWORD size = sizeof bin;
     if (!GetPrinterItem(settings, kRegBinInfo, &bin, &size)) bin = 0;
     const int source = settings->GetDefaultSource();
     if (bin == 1) {
         if (!settings->IsSourceFlag4000(source) && !settings->TestSourceFlagsB(settings->GetSourceTableIndex(), cfgflags::source_b::kGroup80))
-            word |= 0x20;
+            word |= dmflags::preprint::kBinNotForSource;
     } else if (bin == 2) {
-        if (!settings->IsSourceInGroup1(source)) word |= 0x4000;
+        if (!settings->IsSourceInGroup1(source)) word |= dmflags::preprint::kBinNotForSource2;
     }
     settings->SetJobStatus(word);
 }

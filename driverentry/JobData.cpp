@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kFreeSizePaper = 256;
-constexpr int kFirstUserPaper = 768;
 constexpr int kNameChars = 260;
 
 struct Rect {
@@ -75,7 +73,7 @@ private:
 bool IsUserSizeId(CData* s, int paperSize) {
     int users = 0;
     s->GetPaperCount(&users);
-    return paperSize == kFreeSizePaper || (paperSize >= kFirstUserPaper && paperSize <= kFirstUserPaper + users);
+    return paperSize == kCustomPaperId || (paperSize >= kFirstUserId && paperSize <= kFirstUserId + users);
 }
 
 // The free size of the record in 1/360 inch by the unit word.
@@ -101,17 +99,17 @@ struct PaperOf {
 PaperOf FindPaper(CData* s, int paperId) {
     PaperOf p;
     int index = 0;
-    if (paperId != kFreeSizePaper && s->GetPaperRecordA(0, paperId, &index)) {
+    if (paperId != kCustomPaperId && s->GetPaperRecordA(0, paperId, &index)) {
         p.index = index;
         return p;
     }
-    if (paperId != kFreeSizePaper && s->GetPaperRecordB(0, paperId, &index)) {
+    if (paperId != kCustomPaperId && s->GetPaperRecordB(0, paperId, &index)) {
         p.builtIn = false;
         p.index = index;
         return p;
     }
     p.freeSize = true;
-    if (s->GetPaperRecordA(0, kFreeSizePaper, &index)) p.index = index;
+    if (s->GetPaperRecordA(0, kCustomPaperId, &index)) p.index = index;
     return p;
 }
 
@@ -194,7 +192,7 @@ int UserSizeTest(CData* s, const GeometryInputs& in) {
     const int source = s->GetSourceTableIndex();
     const DWORD bit = source < 16 ? 1u << (2 * source) : 0;
     for (int i = 0; i < count; ++i) {
-        if (Field(s, &CCfgDat::GetPaperRecordId, i) == kFreeSizePaper || !s->TestPaperSourceBits(i, bit)) continue;
+        if (Field(s, &CCfgDat::GetPaperRecordId, i) == kCustomPaperId || !s->TestPaperSourceBits(i, bit)) continue;
         int size[2] = {};
         s->GetPaperRecordSize(i, size, sizeof size);
         if (std::abs(size[0] + sides - w) <= 42) return 1;
@@ -288,7 +286,7 @@ void ImageOffsets(CData* s, const GeometryInputs& in, const PageGeometry& g, con
     const int xres = g.xres, yres = g.yres, o = g.orientation;
     const bool x = g.rotated180, m = g.mirrored;
     int bigX = TruncatedDots(g.pageWidth, xres), bigY = TruncatedDots(g.pageLength, yres);
-    if ((in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0) {
+    if ((in.layoutFlags & dmflags::layout::kScaled) != 0) {
         bigX = TruncatedDots(g.printableWidth, xres) + margins.left + margins.right;
         bigY = TruncatedDots(g.printableLength, yres) + margins.top + margins.bottom;
     }
@@ -327,7 +325,7 @@ void ImageOffsets(CData* s, const GeometryInputs& in, const PageGeometry& g, con
         const int u = IsUserSizeId(s, s->GetPaperSize()) ? UserSizeTest(s, in) : 1;
         const int e0 = in.e[0], e1 = in.e[1], e2 = in.e[2], e3 = in.e[3];
         const int h0 = -((e0 + e2) / 2);
-        const bool layout = (in.layoutFlags & (0x2 | dmflags::layout::kPercentage)) != 0;
+        const bool layout = (in.layoutFlags & dmflags::layout::kScaled) != 0;
         const bool flag100 = (in.optionWord & 0x100) != 0;
         const bool special = (in.optionFlags & dmflags::option::kBorderlessSource) == 0 && flag100;
         if (o == 1) {
@@ -362,7 +360,7 @@ void FillLayoutWords(CData* s, const GeometryInputs& in, bool rollFeed, JobDataR
     record->layoutKind = layoutKind;
 
     DWORD adjust = 0;
-    if (s->TestModelFeatures(cfgflags::info20::kNoWatermarks) || (in.optionWord & (dmflags::option_word::kNoLengthMargins | dmflags::option_word::kNoWidthMargins)) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0 ||
+    if (s->TestModelFeatures(cfgflags::model_features::kNoWatermarks) || (in.optionWord & (dmflags::option_word::kNoLengthMargins | dmflags::option_word::kNoWidthMargins)) != 0 || (in.optionFlags & dmflags::option::kBorderlessSource) != 0 ||
         s->TestSourceFlagsA(in.source, 0x10000))
         adjust = 1;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) && s->IsDuplexOn() && s->GetDuplexState() == 3)
@@ -402,7 +400,7 @@ void FillNames(CData* s, JobDataRecord* record) {
     LoadName(module, static_cast<UINT>(u >= 100 ? u + 4700 : u + 1100), record->mediaName);
     const int paper = static_cast<WORD>(s->GetOutputPaper());
     int index = 0;
-    if (paper < kFirstUserPaper) {
+    if (paper < kFirstUserId) {
         LoadName(module, static_cast<UINT>(paper), record->paperName);
     } else if (s->GetPaperRecordB(0, paper, &index)) {
         wchar_t name[kNameChars] = {};

@@ -16,6 +16,8 @@
 #include "StatusLink.h"
 #include "settings/Data.h"
 
+namespace preprint = dmflags::preprint;
+
 namespace {
 
 constexpr WORD kToolExists = 5, kToolStatusLibrary = 6;
@@ -92,36 +94,37 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
     if (!Available(BuildToolCommand(command, printer, kToolStatusLibrary, nullptr, settings))) {
         DWORD word = 0;
         if (!settings->GetBrsInfo(&word)) word = 0;
-        if (settings->TestModelCapabilities(cfgflags::info24::kBrsInfo) && !(word & 0x80000000)) settings->SetBrsInfo(word & 1);
-        if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) ResetIkInfoPortValue(settings);
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kBrsInfo) && !(word & 0x80000000)) settings->SetBrsInfo(word & 1);
+        if (settings->TestModelLayoutOptions(cfgflags::model_layout_options::kPortValueReset)) ResetIkInfoPortValue(settings);
         return;
     }
     DWORD image[kHeadImageWords] = {};
     BYTE record[kStatusRecordBytes] = {};
     size_t positions = 0;
-    if (settings->TestModelVariantWord(cfgflags::info36::kRenderOption100)) {
+    if (settings->TestModelVariantWord(cfgflags::model_variant_word::kRenderOption100)) {
         // The image holds ten positions per set, whatever the model counts.
         const size_t count = static_cast<size_t>(std::max(settings->GetVariantBitCount(), 0));
         image[kImageValid] = 1;
         image[kImageCount] = static_cast<DWORD>(std::min(count, kHeadPositions));
-        positions = std::min(settings->TestModelRenderInfoKinds(0x400000) ? 2 * count : count, kHeadPositions);
+        positions = std::min(settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kDoubleHeadPositions) ? 2 * count : count, kHeadPositions);
     }
-    if (image[kImageValid] == 0 && !settings->TestModelVariantWord(0x400 | 0x1000)) return;
+    if (image[kImageValid] == 0 && !settings->TestModelVariantWord(cfgflags::model_variant_word::kRenderOption400 | cfgflags::model_variant_word::kHeadCheck))
+        return;
 
     DWORD size = sizeof image;
     if (!GetPrinterItem(settings, kRegVqHeadId, image, &size)) {
         for (size_t i = 0; i < positions; ++i) {
             image[kImageFirstSet + i] = kDefaultNozzleValue;
-            if (settings->TestModelVariantWord(cfgflags::info36::kSecondSetValue)) image[kImageSecondSet + i] = kDefaultNozzleValue;
+            if (settings->TestModelVariantWord(cfgflags::model_variant_word::kSecondSetValue)) image[kImageSecondSet + i] = kDefaultNozzleValue;
         }
-        if (settings->TestModelFeatures(cfgflags::info20::kRenderOption48)) image[kImageFlag] = 1;
-        if (settings->TestModelFeatures(cfgflags::info20::kSourcesByRegistry)) image[kImageBinA] = 1;
+        if (settings->TestModelFeatures(cfgflags::model_features::kRenderOption48)) image[kImageFlag] = 1;
+        if (settings->TestModelFeatures(cfgflags::model_features::kSourcesByRegistry)) image[kImageBinA] = 1;
     }
     image[kImageCount] = std::min<DWORD>(image[kImageCount], kHeadPositions);
     if (!QueryPrinterStatusItems(settings, image, record)) return;
     image[kImageValid] = 1;
     SetPrinterItem(settings, kRegVqHeadId, REG_BINARY, image, sizeof image);
-    if (settings->TestModelVariantWord(0x1000)) {
+    if (settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) {
         SetPrinterItem(settings, kRegVqPrnStatus, REG_BINARY, record, sizeof record);
         WriteItem(settings, kRegVqPaperFlag, 1);
     }
@@ -130,7 +133,7 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings) {
 int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords],
                             BYTE (&statusRecord)[kStatusRecordBytes]) {
     if (settings == nullptr) return 0;
-    const bool inkLevel = settings->TestModelFeatures(cfgflags::info20::kUtilityJobCheck) != 0;
+    const bool inkLevel = settings->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck) != 0;
     if (inkLevel) WriteItem(settings, kRegInkLevel, kNoValue);
     HolderOwner holder(settings);
     CPrinterState* state = holder.state;
@@ -157,7 +160,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
         headImage[kImageFlag + 1] = nozzles[kImageFlag + 1];
         if (f.paperPath[0].present) headImage[kImageBinA] = headImage[kImageBinB] = 1;
 
-        if (settings->TestModelHardware(0x4)) {
+        if (settings->TestModelHardware(cfgflags::model_hardware::kBinInfo)) {
             DWORD bin = kNoValue;
             if (f.paperPath[0].present) {
                 const BYTE first = f.paperPath[0].value, second = f.paperPath[1].value;
@@ -165,17 +168,17 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
             }
             WriteItem(settings, kRegBinInfo, bin);
         }
-        if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
-        if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckC | cfgflags::info24::kPaperCheckB | cfgflags::info24::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
-        if (settings->TestModelFeatures(cfgflags::info20::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kStackerStatus)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
+        if (settings->TestModelFeatures(cfgflags::model_features::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
         BYTE info[kInfoRecordBytes];
-        if (settings->TestModelRenderInfoKinds(cfgflags::info40::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
+        if (settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&
             state->GetIwfInfo(info))
             SetPrinterItem(settings, kRegIwfInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestModelRenderInfoKinds(cfgflags::info40::kHtInfo) && f.htInfo.present && !f.htInfo.value.empty() &&
+        if (settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo) && f.htInfo.present && !f.htInfo.value.empty() &&
             state->GetHtInfo(info))
             SetPrinterItem(settings, kRegHtInfo, REG_BINARY, info, sizeof info);
-        if (settings->TestModelCapabilities(cfgflags::info24::kCapability4000)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue)) WriteItem(settings, kRegRtInfo, f.byte29.present ? f.byte29.value : 0);
         result = 1;
     }
     StoreDerivedStatusItems(state, settings);
@@ -183,7 +186,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
 }
 
 int DecideHeadCheck(CPrinterState* state, CData* settings) {
-    if (state == nullptr || settings == nullptr || !settings->TestModelVariantWord(0x1000)) return 0;
+    if (state == nullptr || settings == nullptr || !settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) return 0;
     if (state->GetStatusLibraryMode() == 1) return state->GetStatusLibraryFlag() == 1 ? 1 : 0;
     const PrinterStateFields& f = state->fields();
     const int mkiwt = settings->GetIniInt(L"User Mode Printer Driver Information", L"MKIWT", 0, nullptr);
@@ -198,7 +201,7 @@ int DecideHeadCheck(CPrinterState* state, CData* settings) {
 int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
     if (state == nullptr || settings == nullptr) return 1;
     const PrinterStateFields& f = state->fields();
-    if (settings->TestModelCapabilities(cfgflags::info24::kHpiInfo)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kHpiInfo)) {
         const DWORD hpi = ReadItem(settings, kRegHpiInfo);
         if (f.record32.present && f.record32.value.size() >= 2) {
             WriteItem(settings, kRegHpiInfo, (hpi & 3) | 2);
@@ -209,7 +212,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             WriteItem(settings, kRegHpiInfo, hpi & 1);
         }
     }
-    if (settings->TestModelCapabilities(0x20000)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kCriInfo)) {
         const DWORD cri = ReadItem(settings, kRegCriInfo);
         if (f.text31.present) {
             WriteItem(settings, kRegCriInfo, (cri & 3) | 2);
@@ -225,7 +228,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             WriteItem(settings, kRegCriInfo, cri & 1);
         }
     }
-    if (settings->TestModelCapabilities(0x80000)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperRemain)) {
         const std::vector<BYTE>& codes = f.warnings.value;
         WriteItem(settings, kRegPaperRemain, std::find(codes.begin(), codes.end(), 0) != codes.end() ? 1 : 0);
     }
@@ -233,12 +236,12 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
     DWORD ppck = 0;
     const int source = settings->GetSourceTableIndex();
     const bool sourceFed = settings->TestSourceFlagsB(source, cfgflags::source_b::kGroup2 | cfgflags::source_b::kGroup4) != 0;
-    if (settings->TestModelCapabilities(cfgflags::info24::kPpckValue) && f.paperPath[0].present) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPpckValue) && f.paperPath[0].present) {
         const bool two = f.paperPath[0].value == 2;
         if (!sourceFed && two) ppck |= 0x10000;
         if (sourceFed && !two) ppck |= 0x20000;
     }
-    if (settings->TestModelLayoutOptions(cfgflags::info32::kPrintModeRenderFlag) && settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x4000) &&
+    if (settings->TestModelLayoutOptions(cfgflags::model_layout_options::kPrintModeRenderFlag) && settings->TestPrintModeSecondFlags(settings->GetPrintModeIndex(), 0x4000) &&
         settings->GetPublicDevMode()->dmColor != 1) {
         const DWORD ink = state->GetWarningInkSummary();
         if ((ink >> 16) == 0)
@@ -250,7 +253,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
 
     DWORD brs = 0;
     if (!settings->GetBrsInfo(&brs)) brs = 0;
-    if (settings->TestModelCapabilities(cfgflags::info24::kBrsInfo) && !(brs & 0x80000000)) {
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kBrsInfo) && !(brs & 0x80000000)) {
         if (f.text31.present) {
             wchar_t digits[21] = {};
             static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -266,7 +269,7 @@ int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {
             settings->SetBrsInfo((brs & 1) | 4);
         }
     }
-    if (settings->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) {
+    if (settings->TestModelLayoutOptions(cfgflags::model_layout_options::kPortValueReset)) {
         DWORD size = 0;
         std::vector<BYTE> ink;
         if (state->FindInkRecord(nullptr, &size) && size != 0) {
@@ -298,71 +301,72 @@ void ResetIkInfoPortValue(CData* settings) {
 
 void FoldPrePrintStatus(HANDLE printer, CData* settings) {
     if (settings == nullptr) return;
-    if (settings->TestModelVariantWord(0x1000)) {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x8};
+    if (settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) {
+        DWORD word = settings->GetJobStatus() & ~preprint::kHeadCheck;
         BYTE record[kStatusRecordBytes] = {};
         DWORD size = sizeof record;
         DWORD decision = 0;
         if (GetPrinterItem(settings, kRegVqPrnStatus, record, &size) && size >= kRecordHeadCheck + sizeof decision)
             std::memcpy(&decision, record + kRecordHeadCheck, sizeof decision);
-        if (ReadItem(settings, kRegVqPaperFlag) == 1 && decision == 1) word |= 0x8;
+        if (ReadItem(settings, kRegVqPaperFlag) == 1 && decision == 1) word |= preprint::kHeadCheck;
         settings->SetJobStatus(word);
     }
-    if (settings->TestModelHardware(0x4)) ApplyBinInfoFlags(settings);
-    if (settings->TestModelFeatures(cfgflags::info20::kUtilityJobCheck)) {
+    if (settings->TestModelHardware(cfgflags::model_hardware::kBinInfo)) ApplyBinInfoFlags(settings);
+    if (settings->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck)) {
         DWORD word = settings->GetJobStatus();
         DWORD ink = 0, size = sizeof ink;
         const bool read = GetPrinterItem(settings, kRegInkLevel, &ink, &size) && ink != kNoValue;
-        if ((word & 0x40) && read) {
+        if ((word & preprint::kInkCheck) && read) {
             if ((ink & 0xFFFF) == 0)
-                word = (word & ~DWORD{0x40}) | 0x80;
+                word = (word & ~preprint::kInkCheck) | preprint::kInkOut;
             else if ((ink >> 16) == 1)
-                word &= ~DWORD{0x40 | 0x80};
+                word &= ~(preprint::kInkCheck | preprint::kInkOut);
             else
-                word &= ~DWORD{0x80};
+                word &= ~preprint::kInkOut;
         } else {
-            word &= ~DWORD{0x40 | 0x80};
+            word &= ~(preprint::kInkCheck | preprint::kInkOut);
         }
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x100};
-        if (settings->TestModelCapabilities(cfgflags::info24::kRenderItem128) && ReadItem(settings, kRegVqStacker) == 1) word |= 0x100;
+        DWORD word = settings->GetJobStatus() & ~preprint::kStacker;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kStackerStatus) && ReadItem(settings, kRegVqStacker) == 1) word |= preprint::kStacker;
         settings->SetJobStatus(word);
     }
     {
         const DWORD before = settings->GetJobStatus();
         DWORD word = before;
         const DWORD position = ReadItem(settings, kRegVqPgPos, kNoValue);
-        if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckB | cfgflags::info24::kPaperCheckMedia)) {
-            word &= ~DWORD{0x200 | 0x400 | 0x800};
-            if (position == 1 && (before & 0x200)) word |= 0x200;
-            if (position == 0 && !(before & 0x200)) word |= 0x400;
-        } else if (settings->TestModelCapabilities(cfgflags::info24::kPaperCheckC)) {
-            if (position != 1) word &= ~DWORD{0x200};
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) {
+            word &= ~(preprint::kPagePosition | preprint::kPagePositionUnasked | 0x800);
+            if (position == 1 && (before & preprint::kPagePosition)) word |= preprint::kPagePosition;
+            if (position == 0 && !(before & preprint::kPagePosition)) word |= preprint::kPagePositionUnasked;
+        } else if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC)) {
+            if (position != 1) word &= ~preprint::kPagePosition;
         } else {
-            word &= ~DWORD{0x200};
+            word &= ~preprint::kPagePosition;
         }
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x2000};
-        if (settings->TestModelCapabilities(cfgflags::info24::kToolKind5A | cfgflags::info24::kToolKind5B)) {
+        DWORD word = settings->GetJobStatus() & ~preprint::kStatusTool;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kToolKind5A | cfgflags::model_capabilities::kToolKind5B)) {
             wchar_t command[MAX_PATH] = {};
             if (Available(BuildToolCommand(command, printer, kToolExists, nullptr, settings)) &&
                 (ReadItem(settings, kRegPlatenInf) & 0x2))
-                word |= 0x2000;
+                word |= preprint::kStatusTool;
         }
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x1000};
-        if (settings->TestModelCapabilities(0x1000) && ReadItem(settings, kRegVqOvTemp) == 1) word |= 0x1000;
+        DWORD word = settings->GetJobStatus() & ~preprint::kOverTemperature;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kOverTemperatureStatus) && ReadItem(settings, kRegVqOvTemp) == 1)
+            word |= preprint::kOverTemperature;
         settings->SetJobStatus(word);
     }
     {
-        DWORD word = settings->GetJobStatus() & ~DWORD{0x8000};
-        if (settings->TestModelCapabilities(0x80000) && ReadItem(settings, kRegPaperRemain) == 1) word |= 0x8000;
+        DWORD word = settings->GetJobStatus() & ~preprint::kPaperRemain;
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperRemain) && ReadItem(settings, kRegPaperRemain) == 1) word |= preprint::kPaperRemain;
         settings->SetJobStatus(word);
     }
     DWORD ppck = 0, size = sizeof ppck;

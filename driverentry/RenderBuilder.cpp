@@ -120,7 +120,7 @@ int FillRenderStruct(RenderStructContext* context, int kind, void* block, Dorlan
             break;
         default: context->error = kRenderBadArgument; return 0;
     }
-    if (record->settings->TestModelCapabilities(cfgflags::info24::kBrsInfo)) record->settings->SetBrsInfo(context->flags);
+    if (record->settings->TestModelCapabilities(cfgflags::model_capabilities::kBrsInfo)) record->settings->SetBrsInfo(context->flags);
     if (context->setAside != nullptr) {
         DeletePrinterData(record->settings);
         record->settings = context->setAside;
@@ -206,7 +206,7 @@ void SwitchToLinkedPrintMode(CData* settings) {
 int LinkedPrintModeEntry(CData* settings, LinkedKind* kind) {
     const int pm = settings->GetPrintModeIndex();
     LinkedKind which = kLinkedMono;
-    if (settings->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) && settings->GetColorModeWord() == 2)
+    if (settings->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) && settings->GetColorModeWord() == 2)
         which = kLinkedSpecial;
     else if (settings->CDevMode::GetColor() == DMCOLOR_COLOR)
         which = kLinkedColor;

@@ -3,10 +3,10 @@
 // bytes ask for, computed from the settings the DorlanRecord names.
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "RenderBuilder.h"
 #include "settings/Data.h"
+#include "settings/LayoutCodes.h"
 #include "settings/Units.h"
 
 namespace {
@@ -16,15 +16,10 @@ struct Margins {
 };
 static_assert(sizeof(Margins) == 16);
 
-constexpr int kFreeSizePaper = 256;
-constexpr int kFirstUserPaper = 768;
 constexpr WORD kMaxJobVersion = 10;
 
-bool IsCode(int code, std::initializer_list<int> codes) {
-    for (int c : codes)
-        if (c == code) return true;
-    return false;
-}
+using layout_codes::IsIn;
+namespace codes = layout_codes;
 
 // The render records round model lengths (1/360 inch) to the nearest dot.
 int RoundedDots(int value, int resolution) {
@@ -69,13 +64,13 @@ struct JobContext {
     Margins model{};
     int hExpansion = 0, vExpansion = 0;
     WORD areaVersion = 0;
-    IntRect block816{}, block832{};
+    IntRect outputMargins{}, bindingAdditions{};
 };
 
 Margins PaperMargins(const JobContext& j, bool standard) {
     CData* s = j.s;
     Margins m{};
-    if (!j.extension && j.code == 0x4040) {
+    if (!j.extension && j.code == codes::kBorderlessRoll) {
         if (!s->GetPaperExpansionMargins(j.paper, &m)) m = {};
         return m;
     }
@@ -109,7 +104,7 @@ int FindPaperEntry(CData* s) {
 void Prepare(JobContext& j, CData* s) {
     j.s = s;
     j.code = s->GetLayoutCode();
-    j.extension = s->TestModelHardware(cfgflags::info28::kBorderlessExtension) != 0;
+    j.extension = s->TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) != 0;
     int resolution[2] = {};
     s->GetResolution(resolution);
     j.xres = resolution[0];
@@ -122,25 +117,25 @@ void Prepare(JobContext& j, CData* s) {
     j.selected = PaperMargins(j, false);
     j.deviceStandard = DotsOf(j.standard, j.xres);
     j.deviceSelected = DotsOf(j.selected, j.xres);
-    s->GetOutputMargins(&j.block816);
-    s->GetBindingAdditions(&j.block832);
+    s->GetOutputMargins(&j.outputMargins);
+    s->GetBindingAdditions(&j.bindingAdditions);
 
     const int code = j.code;
     const Margins& m = j.selected;
-    if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x280, 0x680, 0xA80, 0x380, 0xB80, 0x780, 0x381, 0x781, 0xB81}) ||
-        (j.extension && IsCode(code, {0x1280, 0x1380, 0x1381, 0x4380, 0x4B80, 0x4780, 0x5380})))
+    const bool duplexLayout = code == codes::kBorderlessDuplexLayout;
+    if (IsIn(codes::kWidthExpansion, code) || duplexLayout ||
+        (j.extension && IsIn(codes::kExtensionWidthExpansion, code)))
         j.hExpansion = RoundedDots(m.left + m.right, j.xres);
-    if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x380, 0x780, 0x381, 0x781}))
-        j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
+    if (IsIn(codes::kLengthExpansion, code) || duplexLayout) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
     if (j.extension) {
-        if (code == 0x4040) j.vExpansion = 0;
-        if (IsCode(code, {0xB80, 0x1380, 0xB81, 0x1381})) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
-    } else if (code == 0xB80 || code == 0x4B80) {
+        if (code == codes::kBorderlessRoll) j.vExpansion = 0;
+        if (IsIn(codes::kExtensionLengthExpansion, code)) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
+    } else if (IsIn(codes::kShortenedLength, code)) {
         j.vExpansion = -RoundedDots(142, j.yres);
     }
 
-    if (s->TestModelFeatures(0x4)) {
-        if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48}))
+    if (s->TestModelFeatures(cfgflags::model_features::kModelMargins)) {
+        if (IsIn(codes::kModelMargins, code))
             j.model = DotsOf(MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)), j.xres);
     } else {
         j.model = j.deviceStandard;
@@ -151,22 +146,22 @@ bool IsUserSizePaper(CData* s) {
     const int paperSize = s->GetPaperSize();
     int users = 0;
     s->GetPaperCount(&users);
-    return paperSize == kFreeSizePaper || (paperSize >= kFirstUserPaper && paperSize <= kFirstUserPaper + users);
+    return paperSize == kCustomPaperId || (paperSize >= kFirstUserId && paperSize <= kFirstUserId + users);
 }
 
 void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* record) {
     CData* s = j.s;
     const int code = j.code;
-    const int w808 = s->GetOutputPageWidth(), h812 = s->GetOutputPageHeight();
-    const IntRect& a = j.block816;
-    const IntRect& b = j.block832;
-    job->paperWidth = w808 - j.hExpansion;
-    job->paperLength = h812 - j.vExpansion;
+    const int pageWidth = s->GetOutputPageWidth(), pageHeight = s->GetOutputPageHeight();
+    const IntRect& a = j.outputMargins;
+    const IntRect& b = j.bindingAdditions;
+    job->paperWidth = pageWidth - j.hExpansion;
+    job->paperLength = pageHeight - j.vExpansion;
 
-    const int width = w808 + b.right + b.left - a.right - a.left;
-    const int length = h812 + b.bottom + b.top - a.bottom - a.top;
+    const int width = pageWidth + b.right + b.left - a.right - a.left;
+    const int length = pageHeight + b.bottom + b.top - a.bottom - a.top;
     int pw = width, pl = length, iw = width, il = length;
-    const bool extensionWhole = j.extension && IsCode(code, {0x40, 0x41, 0x4040});
+    const bool extensionWhole = j.extension && IsIn(codes::kExtensionWholePage, code);
     if (!extensionWhole) {
         if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins) && !s->TestSourceFlagsA(j.source, cfgflags::source_a::kPrintOption2Off)) {
             const Margins rotated = MarginSet(s, Field(s, &CCfgDat::GetPaperRotatedMarginSet, j.paper));
@@ -174,12 +169,12 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
             if (plain.bottom > rotated.bottom) pl -= static_cast<short>(RoundedDots(plain.bottom - rotated.bottom, j.yres));
         }
         pl -= j.vExpansion;
-        if (s->TestModelFeatures(cfgflags::info20::kLengthExpansion) && IsCode(code, {0x40, 0x41, 0x48, 0x2050, 0x4040})) {
+        if (s->TestModelFeatures(cfgflags::model_features::kLengthExpansion) && IsIn(codes::kModelMargins, code)) {
             const Margins top = MarginSet(s, Field(s, &CCfgDat::GetPaperMarginSetForChoice0, j.paper));
             const Margins bottom = MarginSet(s, Field(s, &CCfgDat::GetPaperRenderMarginSet, j.paper));
             pl += RoundedDots(top.top - bottom.bottom, j.xres);
         }
-        if (IsCode(code, {0x380, 0x780, 0xB80, 0x1380, 0x381, 0x781, 0xB81, 0x1381})) il -= j.vExpansion;
+        if (IsIn(codes::kImageLengthExpansion, code)) il -= j.vExpansion;
     }
 
     if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaper(s)) {
@@ -191,7 +186,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         const DWORD bit = s->GetSourceBit();
         bool matched = false;
         for (int i = 0; i < count && !matched; ++i) {
-            if (!s->IsPaperForSourceBits(i, bit) || Field(s, &CCfgDat::GetPaperRecordId, i) == kFreeSizePaper) continue;
+            if (!s->IsPaperForSourceBits(i, bit) || Field(s, &CCfgDat::GetPaperRecordId, i) == kCustomPaperId) continue;
             matched = std::abs(RoundedDots(PaperWidth360(s, i), j.xres) - target) <= t;
         }
         if (!matched) {
@@ -206,7 +201,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         if (code == 0x40 || code == 0x41) {
             const int sum = j.selected.top + j.selected.bottom + j.standard.top + j.standard.bottom;
             h = media ? RoundedDots(sum + 156, j.yres) : RoundedDots(sum, j.yres);
-        } else if (code == 0x4040) {
+        } else if (code == codes::kBorderlessRoll) {
             h = media && s->TestPrintOptions(dmflags::print_options::kRotatedMargins) ? RoundedDots(156, j.yres) : 0;
         }
         pl -= h;
@@ -227,14 +222,14 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         std::swap(job->imageWidth, job->imageLength);
     }
 
-    const bool modelCode = IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48});
+    const bool modelCode = IsIn(codes::kModelMargins, code);
     int top = s->IsPageRotated180() ? a.bottom : a.top;
     if (modelCode) top = j.model.top;
     job->topOffset = top - b.top;
 
-    if (IsCode(code, {0x40, 0x4040, 0x41, 0x2050, 0x48, 0x280, 0x680, 0xA80, 0x1280, 0x380, 0xB80, 0x780, 0x1380, 0x381,
-                      0xB81, 0x781, 0x1381, 0x4380, 0x4B80, 0x4780, 0x5380}))
-        job->leftMargin = s->TestModelFeatures(0x4) ? MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)).left
+    if (IsIn(codes::kWidthExpansion, code) || IsIn(codes::kExtensionWidthExpansion, code) ||
+        code == codes::kBorderlessDuplexLayout)
+        job->leftMargin = s->TestModelFeatures(cfgflags::model_features::kModelMargins) ? MarginSet(s, Field(s, &CCfgDat::GetPaperModelMarginSet, j.paper)).left
                                                   : j.standard.left;
 }
 
@@ -257,11 +252,11 @@ DWORD PaperId(const JobContext& j) {
     int v = s->GetOutputPaper();
     int users = 0;
     s->GetItemCountE(&users);
-    if (v >= kFirstUserPaper && v <= kFirstUserPaper + users) v = kFreeSizePaper;
-    if (v != kFreeSizePaper) return static_cast<DWORD>(v);
+    if (v >= kFirstUserId && v <= kFirstUserId + users) v = kCustomPaperId;
+    if (v != kCustomPaperId) return static_cast<DWORD>(v);
     if (!j.extension && s->TestOptionWord(dmflags::option_word::kNoLengthMargins)) {
         int wanted = s->GetPaperWidth();
-        if (IsCode(j.code, {0x280, 0x680, 0xA80, 0x1280}))
+        if (IsIn(codes::kSideMarginsOffWidth, j.code))
             wanted -= MmFrom360(j.selected.left + j.selected.right);
         int count = 0;
         s->GetPaperRecordCount(&count);
@@ -269,17 +264,17 @@ DWORD PaperId(const JobContext& j) {
         int best = -1, bestDistance = 0;
         for (int i = 0; i < count; ++i) {
             const int id = Field(s, &CCfgDat::GetPaperRecordId, i);
-            if (!s->IsPaperForSourceBits(i, bit) || id == kFreeSizePaper) continue;
+            if (!s->IsPaperForSourceBits(i, bit) || id == kCustomPaperId) continue;
             const int distance = std::abs(MmFrom360(PaperWidth360(s, i)) - wanted);
             if (best < 0 || distance < bestDistance) {
                 best = id;
                 bestDistance = distance;
             }
         }
-        return static_cast<DWORD>(best < 0 ? kFreeSizePaper : best);
+        return static_cast<DWORD>(best < 0 ? kCustomPaperId : best);
     }
-    if (j.yres > 0 && MmFromDeviceDots(s->GetOutputPageHeight(), j.yres, Rounding::Down) <= 1500) return kFirstUserPaper;
-    return kFreeSizePaper;
+    if (j.yres > 0 && MmFromDeviceDots(s->GetOutputPageHeight(), j.yres, Rounding::Down) <= 1500) return kFirstUserId;
+    return kCustomPaperId;
 }
 
 int LinkedField(const JobContext& j, int (CCfgDat::*special)(int, int*), int (CCfgDat::*color)(int, int*),
@@ -309,16 +304,16 @@ DWORD PrintFlags(const JobContext& j, RenderStructContext* context, DorlanRecord
     if (s->TestSourceFlagsB(j.source, 0x200)) f &= ~0x4u;
     if (s->TestPrintModeFlags(j.pm, 0x10000)) f = (f & ~0x2u) | ((f & 0x4) ? 0 : 0x2);
     if (s->TestPrintModeSecondFlags(j.pm, 0x1000)) f |= 0x400;
-    if (s->TestModelFeatures(cfgflags::info20::kUtilityJobCheck) && s->TestPrintModeFlags(j.pm, cfgflags::printmode::kUtilityJob) &&
+    if (s->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck) && s->TestPrintModeFlags(j.pm, cfgflags::printmode::kUtilityJob) &&
         (record->flags & dorlan_flag::kColorOverride) != 0)
         f |= 0x8;
-    if (s->TestModelCapabilities(cfgflags::info24::kColorKinds) && s->TestInkOptions(0x200 | 0x400 | 0x800)) {
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kColorKinds) && s->TestInkOptions(dmflags::ink::kColorKinds)) {
         f |= 0x10;
-        const bool b400 = s->TestInkOptions(0x400) != 0, b800 = s->TestInkOptions(0x800) != 0;
-        if (b400 && !b800) f |= 0x20;
-        if (b800 && !b400) f |= 0x40;
+        const bool kind1 = s->TestInkOptions(dmflags::ink::kColorKind1) != 0, kind2 = s->TestInkOptions(dmflags::ink::kColorKind2) != 0;
+        if (kind1 && !kind2) f |= 0x20;
+        if (kind2 && !kind1) f |= 0x40;
     }
-    if (s->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
         f |= 0x80;
         if (s->GetColorAdjust11() == 2) f |= 0x200;
     }
@@ -353,7 +348,7 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
     if (s->TestJobOptions(0x1)) f |= 0x4;
     if (s->TestSourceState(0x1)) f |= 0x8;
     if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins)) f |= 0x10;
-    if (s->TestModelFeatures(cfgflags::info20::kRenderItem130) || (s->IsOptionFlag16On() && !s->TestOptionWord(dmflags::option_word::kNoLengthMargins))) f |= 0x200;
+    if (s->TestModelFeatures(cfgflags::model_features::kRenderItem130) || (s->IsOptionFlag16On() && !s->TestOptionWord(dmflags::option_word::kNoLengthMargins))) f |= 0x200;
     if (static_cast<short>(s->GetMultiPageWord()) < 0) f |= 0x200;
     if (s->TestInkOptions(dmflags::ink::kOption8)) f |= 0x80;
     if (s->IsDuplexOn()) {
@@ -386,20 +381,20 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
     if (s->TestModelLayoutOptions(0xC00) ? s->GetSilentModeEx() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
         f |= 0x1000000;
     DWORD platen = 0;
-    if (s->TestModelCapabilities(cfgflags::info24::kPlatenA | cfgflags::info24::kPlatenB) && s->GetPlatenInfo(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kPlatenA | cfgflags::model_capabilities::kPlatenB) && s->GetPlatenInfo(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
     if (HasPrePrintCommand(s)) f |= 0x800000;
     return f;
 }
 
 void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     d->version = version;
-    int info72 = 0;
-    s->GetModelItemOptionBytes(&info72);
-    DWORD flags = static_cast<DWORD>(info72);
-    if ((s->GetUnknownOption415() & 0x1) == 0) flags &= ~0x8u;
+    int optionBytes = 0;
+    s->GetModelItemOptionBytes(&optionBytes);
+    DWORD flags = static_cast<DWORD>(optionBytes);
+    if ((s->GetUnknownOption415() & 0x1) == 0) flags &= ~cfgflags::model_item_option_bytes::kOptionByte411;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
         (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
-        flags &= ~0x201u;
+        flags &= ~(cfgflags::model_item_option_bytes::kOptionByte408 | cfgflags::model_item_option_bytes::kKeepByte418);
     d->flags = flags;
     d->unknownOption408Scaled = static_cast<DWORD>((static_cast<signed char>(s->GetUnknownOption408()) + 100) * 1024 / 100);
     d->unknownOption409 = static_cast<signed char>(s->GetUnknownOption409());
@@ -408,14 +403,14 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     d->unknownOption412 = static_cast<BYTE>(s->GetUnknownOption412());
     d->unknownOption413 = static_cast<BYTE>(s->GetUnknownOption413());
     d->unknownOption414 = static_cast<BYTE>(s->GetUnknownOption414());
-    if (s->TestModelCapabilities(cfgflags::info24::kToolKind5A | cfgflags::info24::kToolKind5B)) {
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kToolKind5A | cfgflags::model_capabilities::kToolKind5B)) {
         DWORD platen = 0;
         s->GetPlatenInfo(&platen);
         d->mediaOptionForRender = (platen & 0x2) != 0 ? 1 : 0;
     } else {
         d->mediaOptionForRender = static_cast<BYTE>(s->GetMediaOptionForRender());
     }
-    if (s->TestModelCapabilities(cfgflags::info24::kCapability4000)) {
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue)) {
         DWORD value = 0, size = sizeof value;
         if (s->RegReadPortValue(kRegRtInfo, &value, &size, kViewDefault) != ERROR_SUCCESS) value = 0;
         d->unknownOption417 = static_cast<WORD>(value);
@@ -435,7 +430,7 @@ DWORD CopyNarrowName(const wchar_t* name, char* out, int limit) {
 }
 
 bool FillNameBlock(CData* s, RenderNameBlock* n, WORD version, DorlanRecord* record) {
-    if (!s->TestModelFeatures(cfgflags::info20::kNameBlock)) return false;
+    if (!s->TestModelFeatures(cfgflags::model_features::kNameBlock)) return false;
     n->version = version;
     int mask = 0, variant = 0;
     s->GetModelVariantMask(&mask);
@@ -452,13 +447,13 @@ bool FillNameBlock(CData* s, RenderNameBlock* n, WORD version, DorlanRecord* rec
 bool FillAreaBlock(const JobContext& j, RenderAreaBlock* area, const RenderJobRecord* job) {
     CData* s = j.s;
     if (j.extension ? !s->TestSourceFlagsA(j.source, cfgflags::source_a::kBorderlessAlt)
-                    : (!s->TestSourceFlagsA(j.source, cfgflags::source_a::kBorderless) || j.code == 0x4040))
+                    : (!s->TestSourceFlagsA(j.source, cfgflags::source_a::kBorderless) || j.code == codes::kBorderlessRoll))
         return false;
     area->version = j.areaVersion;
     const Margins& o = j.model;
     const Margins& m = j.deviceSelected;
     const int c = o.left + o.right - m.right - m.left;
-    if (j.extension && IsCode(j.code, {0x4040, 0x4380, 0x4780, 0x4B80, 0x5380})) {
+    if (j.extension && IsIn(codes::kExtensionPlainArea, j.code)) {
         area->printableWidth = job->printableWidth;
         area->printableLength = job->printableLength;
         area->imageWidth = job->imageWidth;
@@ -481,7 +476,7 @@ bool FillAreaBlock(const JobContext& j, RenderAreaBlock* area, const RenderJobRe
 bool FillInkBlock(CData* s, RenderInkBlock* ink, WORD version) {
     int count = 0;
     s->GetModelHtCount(&count);
-    if (count <= 0 || !s->TestModelRenderInfoKinds(cfgflags::info40::kHtInfo)) return false;
+    if (count <= 0 || !s->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo)) return false;
     ink->version = version;
     BYTE item[kRenderSmallBlock] = {};
     DWORD size = sizeof item;
@@ -497,9 +492,9 @@ void FillPageBlock(const JobContext& j, RenderJobRecord* job, RenderStructContex
     WORD kind = 0;
     int start = 0, length = 0;
     if (j.extension) {
-        if (IsCode(code, {0x480, 0x580, 0x680, 0x780, 0x781, 0x4780}))
+        if (IsIn(codes::kExtensionPageKind1, code))
             kind = 1;
-        else if (IsCode(code, {0x980, 0xA80, 0xB80, 0xB81, 0x4B80}))
+        else if (IsIn(codes::kExtensionPageKind2, code))
             kind = 2;
     } else {
         const int h = job->paperLength;
@@ -563,7 +558,7 @@ void FillModuleBlock(CData* s, RenderJobRecord* job, RenderStructContext* contex
 }
 
 void FillPortValue(CData* s, RenderJobRecord* job, RenderStructContext* context) {
-    if (!s->TestModelLayoutOptions(cfgflags::info32::kPortValueReset)) return;
+    if (!s->TestModelLayoutOptions(cfgflags::model_layout_options::kPortValueReset)) return;
     DWORD size = 0;
     if (s->RegReadPortValue(kRegIkInfo, nullptr, &size, kViewDefault) != ERROR_SUCCESS || size == 0) return;
     BYTE* value = static_cast<BYTE*>(RenderAlloc(context, size));
@@ -640,7 +635,7 @@ int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanReco
     job->version = context->jobVersion;
     if ((rf & dorlan_flag::kOwnRecord) != 0)
         job->colorKind = 7;
-    else if (s->TestInkOptions(0x400))
+    else if (s->TestInkOptions(dmflags::ink::kColorKind1))
         job->colorKind = 2;
     else if (s->CDevMode::GetColor() == DMCOLOR_MONOCHROME)
         job->colorKind = 0;

@@ -55,7 +55,7 @@ DWORD HalftoneCode(CData* s, DorlanRecord* record) {
     int v[6];
     for (int i = 0; i < 6; ++i) v[i] = Field(s, kValues[kind][i], linked);
     const int base = v[0];
-    const bool both468 = s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100);
+    const bool noLengthMarginsWithBit100 = s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100);
     const bool flag100 = (record->flags & dorlan_flag::kOption100) != 0;
     int d = base;
     switch (selector) {
@@ -75,11 +75,11 @@ DWORD HalftoneCode(CData* s, DorlanRecord* record) {
             }
             break;
         case 1: d = v[2]; break;
-        case 2: d = both468 ? base : (flag100 ? base : v[1]); break;
+        case 2: d = noLengthMarginsWithBit100 ? base : (flag100 ? base : v[1]); break;
         case 3: d = v[3]; break;
         case 4: d = 3; break;
         case 5: d = v[1]; break;
-        case 6: d = both468 ? base : (flag100 ? base : v[4]); break;
+        case 6: d = noLengthMarginsWithBit100 ? base : (flag100 ? base : v[4]); break;
         case 7: d = v[5]; break;
         default: d = base; break;
     }
@@ -114,9 +114,9 @@ void FillHeadValues(CData* s, RenderModelRecord* model) {
 
 // The "CW:" records; false when the model has none or they do not fit.
 bool BuildNozzleImage(CData* s, BYTE (&image)[kNozzleBlockBytes], RenderStructContext* context) {
-    const int n = s->TestModelVariantWord(cfgflags::info36::kRenderOption100) ? s->GetVariantWordLowByte() : 0;
+    const int n = s->TestModelVariantWord(cfgflags::model_variant_word::kRenderOption100) ? s->GetVariantWordLowByte() : 0;
     if (n <= 0 || n > kNozzleCount) return false;
-    const int groups = s->TestModelFeatures(cfgflags::info20::kTwoGroups) ? 2 : 1;
+    const int groups = s->TestModelFeatures(cfgflags::model_features::kTwoGroups) ? 2 : 1;
     // The model configuration must keep the records inside the block;
     // one that does not fails the record instead of running past it.
     if (groups * (n + 5) + 1 > static_cast<int>(kNozzleBlockBytes)) {
@@ -137,7 +137,7 @@ bool BuildNozzleImage(CData* s, BYTE (&image)[kNozzleBlockBytes], RenderStructCo
     DWORD first = 0;
     std::memcpy(&first, headId, sizeof first);
     const bool useItem = read && first == 1;
-    const bool secondForFirst = s->TestModelVariantWord(cfgflags::info36::kVariantInfoTwo) && s->TestPrintModeFlags(s->GetPrintModeIndex(), 0x400000);
+    const bool secondForFirst = s->TestModelVariantWord(cfgflags::model_variant_word::kVariantInfoTwo) && s->TestPrintModeFlags(s->GetPrintModeIndex(), 0x400000);
     std::memset(image, 0, sizeof image);
     size_t at = 0;
     for (int g = 0; g < groups; ++g) {
@@ -195,7 +195,7 @@ void FillItem146(CData* s, BYTE* block) {
 }
 
 BYTE* ReadItem157(CData* s, RenderStructContext* context) {
-    if (!s->TestModelCapabilities(cfgflags::info24::kHpiInfo)) return nullptr;
+    if (!s->TestModelCapabilities(cfgflags::model_capabilities::kHpiInfo)) return nullptr;
     DWORD hpi = 0, size = sizeof hpi;
     if (s->RegReadPortValue(kRegHpiInfo, &hpi, &size, kViewDefault) != ERROR_SUCCESS || !HasFlag1Or2(static_cast<int>(hpi)))
         return nullptr;
@@ -331,7 +331,7 @@ int FillModelRecord(RenderStructContext* context, RenderModelRecord* model, Dorl
     }
     int n = 0;
     s->GetModelIwfCount(&n);
-    if (model->iwfInfo != nullptr && s->TestModelRenderInfoKinds(cfgflags::info40::kIwfInfo) && n > 0 && n + 1 <= static_cast<int>(kRenderSmallBlock)) {
+    if (model->iwfInfo != nullptr && s->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kIwfInfo) && n > 0 && n + 1 <= static_cast<int>(kRenderSmallBlock)) {
         FillItem146(s, model->iwfInfo);
     } else {
         RenderFree(context, model->iwfInfo);
@@ -340,7 +340,7 @@ int FillModelRecord(RenderStructContext* context, RenderModelRecord* model, Dorl
     if (model->version >= 3) {
         model->highPrecisionId = ReadItem157(s, context);
         model->calibrationFile = ReadCalibrationFile(s, record, context);
-        if (context->colorBlockVersion == 1 && s->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
+        if (context->colorBlockVersion == 1 && s->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
             model->colorBlock = static_cast<RenderColorBlock*>(RenderAlloc(context, sizeof(RenderColorBlock)));
             if (model->colorBlock != nullptr) FillColorBlock(s, model->colorBlock);
         }

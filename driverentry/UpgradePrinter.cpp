@@ -30,23 +30,23 @@ DWORD ItemBytes(CData& data, RegValueId id, void* buffer, DWORD size) {
 }
 
 void WriteModelItems(CData& data) {
-    if (data.TestModelFeatures(info20::kCbtEnable)) {
+    if (data.TestModelFeatures(model_features::kCbtEnable)) {
         const DWORD on = 1;
         data.SetPrinterDataValue(data.GetPrinterHandle(), kCbtEnable, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
                                  sizeof on);
     }
-    if (data.TestModelFeatures(info20::kSilentDefault | 0x1000000))
-        WriteItem(data, kRegSilent, data.TestModelFeatures(info20::kSilentDefault) ? 1 : 0);
-    const bool feedA = data.TestModelCapabilities(info24::kPlatenA | info24::kPlatenB) != 0,
-               feedB = data.TestModelCapabilities(info24::kToolKind5A | info24::kToolKind5B) != 0;
+    if (data.TestModelFeatures(model_features::kSilentDefault | 0x1000000))
+        WriteItem(data, kRegSilent, data.TestModelFeatures(model_features::kSilentDefault) ? 1 : 0);
+    const bool feedA = data.TestModelCapabilities(model_capabilities::kPlatenA | model_capabilities::kPlatenB) != 0,
+               feedB = data.TestModelCapabilities(model_capabilities::kToolKind5A | model_capabilities::kToolKind5B) != 0;
     if (feedA || feedB)
         WriteItem(data, kRegPlatenInf,
-                  (feedA && data.TestModelCapabilities(info24::kPlatenB) ? 1 : 0) +
-                      (feedB && data.TestModelCapabilities(info24::kToolKind5B) ? 2 : 0));
-    if (data.TestModelHardware(info28::kCutterInfo | info28::kCutterDefault)) {
+                  (feedA && data.TestModelCapabilities(model_capabilities::kPlatenB) ? 1 : 0) +
+                      (feedB && data.TestModelCapabilities(model_capabilities::kToolKind5B) ? 2 : 0));
+    if (data.TestModelHardware(model_hardware::kCutterInfo | model_hardware::kCutterDefault)) {
         DWORD cutter = 0;
         if (ItemBytes(data, kRegCutterInfo, &cutter, sizeof cutter) <= 1)
-            WriteItem(data, kRegCutterInfo, data.TestModelHardware(info28::kCutterDefault) ? 1 : 0);
+            WriteItem(data, kRegCutterInfo, data.TestModelHardware(model_hardware::kCutterDefault) ? 1 : 0);
     }
     DWORD previewOff = 0, size = sizeof previewOff;
     if (data.RegReadPortValue(kRegPrintPreviewOff, &previewOff, &size, kViewDefault) != ERROR_SUCCESS || size < 2) {

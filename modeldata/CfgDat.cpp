@@ -24,6 +24,13 @@ constexpr DWORD kLfpRecordSize = 16;
 constexpr CfgTable kDatTables[8] = {CfgTable::Dat1, CfgTable::Dat2, CfgTable::Dat3, CfgTable::Dat4,
                                     CfgTable::Dat5, CfgTable::Dat6, CfgTable::Dat7, CfgTable::Dat8};
 
+// The variant byte count of information word 36: its low byte, or its top
+// byte when the word says the count is wide.
+constexpr DWORD kWideVariantCount = 0x8000;
+DWORD VariantByteCount(DWORD variantWord) {
+    return (variantWord & kWideVariantCount) ? variantWord >> 24 : variantWord & 0xFF;
+}
+
 // True when length bytes from at lie inside an image of size bytes; offsets
 // and counts come from the file, so nothing here may wrap.
 bool Fits(DWORD size, unsigned long long at, unsigned long long length) {
@@ -42,10 +49,10 @@ BYTE* CopyBlock(const BYTE* from, SIZE_T capacity, SIZE_T length) {
 
 CCfgDat::CCfgDat()
     : m_wItemVersion(0), m_wCountA(0), m_wCountB(0), m_wCountC(0), m_wCountD(0), m_wCountE(0), m_wCountABCD(0),
-      m_wCountMain(0), m_wCountAB(0), m_wDataVersion(0), m_dwInfo20(0), m_dwInfo36(0), m_dwInfo40(0), m_dwSpare(0),
+      m_wCountMain(0), m_wCountAB(0), m_wDataVersion(0), m_dwModelFeatures(0), m_dwVariantWord(0), m_dwRenderInfoKinds(0), m_dwSpare(0),
       m_wDat1Count(0), m_wDat2Count(0), m_wDat3Count(0), m_wDat4Count(0), m_wDat5Count(0), m_wDat6Count(0),
-      m_wDat7Count(0), m_wDat8Count(0), m_dwInfo72(0), m_bInfo76(0), m_bInfo77(0), m_bInfo78(0), m_wInfo62(0),
-      m_sInfo64(0), m_sInfo66(0), m_wLfpRecordOffset(0), m_wLfpWord2(0), m_dwLfpFlags(0), m_wLfpCount(0),
+      m_wDat7Count(0), m_wDat8Count(0), m_dwItemOptionBytes(0), m_bMaxMarginChoice(0), m_bIwfCount(0), m_bHtCount(0), m_wUnknown62(0),
+      m_sUnknown64(0), m_sUnknown66(0), m_wLfpRecordOffset(0), m_wLfpWord2(0), m_dwLfpFlags(0), m_wLfpCount(0),
       m_pItems(nullptr), m_pInfo(nullptr), m_pDat{}, m_pLfpHeader(nullptr), m_pLfpRecords(nullptr),
       m_pVariants(nullptr), m_wVariantCount(0), m_dwVariantMask(0), m_wDefaultVariant(0), m_dwVariantBytes(0) {
     m_szFailedPath[0] = 0;
@@ -71,12 +78,12 @@ void CCfgDat::Unload() {
     m_wItemVersion = m_wDataVersion = 0;
     m_wCountA = m_wCountB = m_wCountC = m_wCountD = m_wCountE = 0;
     m_wCountABCD = m_wCountMain = m_wCountAB = 0;
-    m_dwInfo20 = m_dwInfo36 = m_dwInfo40 = m_dwInfo72 = 0;
+    m_dwModelFeatures = m_dwVariantWord = m_dwRenderInfoKinds = m_dwItemOptionBytes = 0;
     m_wDat1Count = m_wDat2Count = m_wDat3Count = m_wDat4Count = 0;
     m_wDat5Count = m_wDat6Count = m_wDat7Count = m_wDat8Count = 0;
-    m_bInfo76 = m_bInfo77 = m_bInfo78 = 0;
-    m_wInfo62 = 0;
-    m_sInfo64 = m_sInfo66 = 0;
+    m_bMaxMarginChoice = m_bIwfCount = m_bHtCount = 0;
+    m_wUnknown62 = 0;
+    m_sUnknown64 = m_sUnknown66 = 0;
     m_wLfpRecordOffset = m_wLfpWord2 = m_wLfpCount = 0;
     m_dwLfpFlags = 0;
 }
@@ -170,16 +177,16 @@ int CCfgDat::ParseImage(const BYTE* image, DWORD size) {
         WORD* datCounts[8] = {&m_wDat1Count, &m_wDat2Count, &m_wDat3Count, &m_wDat4Count,
                               &m_wDat5Count, &m_wDat6Count, &m_wDat7Count, &m_wDat8Count};
         for (int t = 0; t < 8; ++t) *datCounts[t] = ReadAt<WORD>(info, 46 + 2 * t);
-        m_dwInfo20 = ReadAt<DWORD>(info, 20);
-        m_dwInfo36 = ReadAt<DWORD>(info, 36);
-        m_dwInfo40 = ReadAt<DWORD>(info, 40);
-        m_dwInfo72 = ReadAt<DWORD>(info, 72);
-        m_bInfo76 = info[76];
-        m_bInfo77 = info[77];
-        m_bInfo78 = info[78];
-        m_wInfo62 = ReadAt<WORD>(info, 62);
-        m_sInfo64 = ReadAt<short>(info, 64);
-        m_sInfo66 = ReadAt<short>(info, 66);
+        m_dwModelFeatures = ReadAt<DWORD>(info, 20);
+        m_dwVariantWord = ReadAt<DWORD>(info, 36);
+        m_dwRenderInfoKinds = ReadAt<DWORD>(info, 40);
+        m_dwItemOptionBytes = ReadAt<DWORD>(info, 72);
+        m_bMaxMarginChoice = info[76];
+        m_bIwfCount = info[77];
+        m_bHtCount = info[78];
+        m_wUnknown62 = ReadAt<WORD>(info, 62);
+        m_sUnknown64 = ReadAt<short>(info, 64);
+        m_sUnknown66 = ReadAt<short>(info, 66);
 
         // The tables sit behind the variant table of the plain file; a file
         // whose own variant table is longer or shorter keeps them elsewhere.
@@ -272,10 +279,9 @@ int CCfgDat::ParseVariantTable(const BYTE* image, DWORD size) {
     const WORD count = ReadAt<WORD>(info, 44);
     const DWORD tableBytes = kVariantEntrySize * count;
     if (!Fits(size, 1ULL * infoAt + kInfoSize, tableBytes)) return 0;
-    const DWORD word36 = ReadAt<DWORD>(info, 36);
     m_dwVariantMask = ReadAt<DWORD>(info, 116);
     m_wDefaultVariant = ReadAt<WORD>(info, 114);
-    m_dwVariantBytes = (word36 & 0x8000) ? word36 >> 24 : word36 & 0xFF;
+    m_dwVariantBytes = VariantByteCount(ReadAt<DWORD>(info, 36));
 
     FreeLockedBlock(m_pVariants);
     m_pVariants = nullptr;
@@ -471,10 +477,10 @@ void CCfgDat::ReportError(const wchar_t*) {}
 
 int CCfgDat::GetVariantBitCount() {
     if (!EnsureLoaded()) return 0;
-    return static_cast<int>((m_dwInfo36 & 0x8000) ? m_dwInfo36 >> 24 : m_dwInfo36 & 0xFF);
+    return static_cast<int>(VariantByteCount(m_dwVariantWord));
 }
 
-int CCfgDat::GetVariantWordLowByte() { return EnsureLoaded() ? static_cast<int>(m_dwInfo36 & 0xFF) : 0; }
+int CCfgDat::GetVariantWordLowByte() { return EnsureLoaded() ? static_cast<int>(m_dwVariantWord & 0xFF) : 0; }
 
 int CCfgDat::PrepareLoad() {
     wchar_t printer[256], model[256];
@@ -488,7 +494,7 @@ int CCfgDat::PrepareLoad() {
 void CCfgDat::GetVariantInfo(DWORD* out) {
     out[0] = static_cast<DWORD>(GetVariantBitCount());
     out[1] = static_cast<DWORD>(GetVariantWordLowByte());
-    const WORD rows = TestModelVariantWord(cfgflags::info36::kVariantInfoTwo) ? 2 : 1;
+    const WORD rows = TestModelVariantWord(cfgflags::model_variant_word::kVariantInfoTwo) ? 2 : 1;
     std::memcpy(&out[2], &rows, sizeof rows);
     out[3] = 0;
 }

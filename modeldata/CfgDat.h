@@ -17,6 +17,9 @@ constexpr WORD kCfgFileVersion = 0x0710;
 constexpr size_t kDeviceKeySize = 32;
 constexpr size_t kModelKeySize = 16;
 constexpr size_t kVariantSuffixChars = 64;
+// The paper id of the custom size, whose width and length are the
+// DEVMODE's free size; user papers have ids from kFirstUserId on.
+constexpr int kCustomPaperId = 256;
 // Registry value id of the printer's device key.
 constexpr RegValueId kDeviceKeyValueId = kRegInkInf;
 // The device key, which names the model variant of a printer.
@@ -75,8 +78,8 @@ static_assert(sizeof(DeviceKeyLayout) == kDeviceKeySize);
     OP(REPORT_ERROR, ReportError, _) \
     OP(VARIANT_WORD, GetVariantBitCount, _) \
     OP(VARIANT_WORD, GetVariantWordLowByte, _) /* GetInfo36LowByte */ \
-    OP(MEMBER_TEST, TestModelVariantWord, m_dwInfo36) /* TestInfoFlags36 */ \
-    OP(MEMBER_TEST, TestModelRenderInfoKinds, m_dwInfo40) /* TestInfoFlags40 */ \
+    OP(MEMBER_TEST, TestModelVariantWord, m_dwVariantWord) /* TestInfoFlags36 */ \
+    OP(MEMBER_TEST, TestModelRenderInfoKinds, m_dwRenderInfoKinds) /* TestInfoFlags40 */ \
     OP(PREPARE_LOAD, PrepareLoad, _) \
     OP(VARIANT_INFO, GetVariantInfo, _) \
     OP(COUNT, GetItemVersion, m_wItemVersion) \
@@ -99,13 +102,13 @@ static_assert(sizeof(DeviceKeyLayout) == kDeviceKeySize);
     OP(COUNT, GetOutputOptionRecordCount, m_wDat4Count) /* GetDat4Count */ \
     OP(COUNT, GetRollRecordCount, m_wLfpCount) /* GetLfpCount */ \
     OP(COUNT, GetSpareWord, m_dwSpare) \
-    OP(MEMBER_GET, GetModelItemOptionBytes, m_dwInfo72) /* GetInfo72 */ \
-    OP(MEMBER_GET, GetModelMaxMarginChoice, m_bInfo76) /* GetInfo76 */ \
-    OP(MEMBER_GET, GetModelIwfCount, m_bInfo77) /* GetInfo77 */ \
-    OP(MEMBER_GET, GetModelHtCount, m_bInfo78) /* GetInfo78 */ \
-    OP(MEMBER_GET, GetModelUnknown62, m_wInfo62) /* GetInfo62 */ \
-    OP(MEMBER_GET, GetModelUnknown64, m_sInfo64) /* GetInfo64 */ \
-    OP(MEMBER_GET, GetModelUnknown66, m_sInfo66) /* GetInfo66 */ \
+    OP(MEMBER_GET, GetModelItemOptionBytes, m_dwItemOptionBytes) /* GetInfo72 */ \
+    OP(MEMBER_GET, GetModelMaxMarginChoice, m_bMaxMarginChoice) /* GetInfo76 */ \
+    OP(MEMBER_GET, GetModelIwfCount, m_bIwfCount) /* GetInfo77 */ \
+    OP(MEMBER_GET, GetModelHtCount, m_bHtCount) /* GetInfo78 */ \
+    OP(MEMBER_GET, GetModelUnknown62, m_wUnknown62) /* GetInfo62 */ \
+    OP(MEMBER_GET, GetModelUnknown64, m_sUnknown64) /* GetInfo64 */ \
+    OP(MEMBER_GET, GetModelUnknown66, m_sUnknown66) /* GetInfo66 */ \
     OP(COUNT, GetRollRecordOffset, m_wLfpRecordOffset) /* GetLfpRecordOffset */ \
     OP(COUNT, GetRollHeaderWord, m_wLfpWord2) /* GetLfpWord2 */ \
     OP(COUNT, GetRollFlags, m_dwLfpFlags) /* GetLfpFlags */ \
@@ -426,14 +429,14 @@ private:
     WORD m_wCountA, m_wCountB, m_wCountC, m_wCountD, m_wCountE;
     WORD m_wCountABCD, m_wCountMain, m_wCountAB;
     WORD m_wDataVersion;
-    DWORD m_dwInfo20, m_dwInfo36, m_dwInfo40;
+    DWORD m_dwModelFeatures, m_dwVariantWord, m_dwRenderInfoKinds;
     DWORD m_dwSpare;
     WORD m_wDat1Count, m_wDat2Count, m_wDat3Count, m_wDat4Count;
     WORD m_wDat5Count, m_wDat6Count, m_wDat7Count, m_wDat8Count;
-    DWORD m_dwInfo72;
-    BYTE m_bInfo76, m_bInfo77, m_bInfo78;
-    WORD m_wInfo62;
-    short m_sInfo64, m_sInfo66;
+    DWORD m_dwItemOptionBytes;
+    BYTE m_bMaxMarginChoice, m_bIwfCount, m_bHtCount;
+    WORD m_wUnknown62;
+    short m_sUnknown64, m_sUnknown66;
     WORD m_wLfpRecordOffset, m_wLfpWord2;
     DWORD m_dwLfpFlags;
     WORD m_wLfpCount;

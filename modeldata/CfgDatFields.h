@@ -39,12 +39,12 @@ constexpr size_t CfgRecordSize(CfgTable table) {
 // clang-format off
 #define QZ_CFGDAT_FIELDS(X) \
     X(ModelDefaultFields, Info, 12, DWORD, "default dmFields of the model (cfgflags::dm_fields)") \
-    X(ModelFeatures, Info, 20, DWORD, "model flags (cfgflags::info20)") \
-    X(ModelCapabilities, Info, 24, DWORD, "model flags (cfgflags::info24)") \
-    X(ModelHardware, Info, 28, DWORD, "model flags (cfgflags::info28)") \
-    X(ModelLayoutOptions, Info, 32, DWORD, "model flags (cfgflags::info32)") \
-    X(ModelVariantWord, Info, 36, DWORD, "variant byte count (low byte; top byte under 0x8000), model flags (cfgflags::info36)") \
-    X(ModelRenderInfoKinds, Info, 40, DWORD, "model flags (cfgflags::info40)") \
+    X(ModelFeatures, Info, 20, DWORD, "model flags (cfgflags::model_features)") \
+    X(ModelCapabilities, Info, 24, DWORD, "model flags (cfgflags::model_capabilities)") \
+    X(ModelHardware, Info, 28, DWORD, "model flags (cfgflags::model_hardware)") \
+    X(ModelLayoutOptions, Info, 32, DWORD, "model flags (cfgflags::model_layout_options)") \
+    X(ModelVariantWord, Info, 36, DWORD, "variant byte count (low byte; top byte under 0x8000), model flags (cfgflags::model_variant_word)") \
+    X(ModelRenderInfoKinds, Info, 40, DWORD, "model flags (cfgflags::model_render_info_kinds)") \
     X(ModelVariantCount, Info, 44, WORD, "number of model-variant entries") \
     X(ModelPaperCount, Info, 46, WORD, "number of paper records") \
     X(ModelMarginSetCount, Info, 48, WORD, "number of margin sets") \
@@ -57,7 +57,7 @@ constexpr size_t CfgRecordSize(CfgTable table) {
     X(ModelUnknown62, Info, 62, WORD, "unknown: a model value nothing here interprets") \
     X(ModelUnknown64, Info, 64, short, "unknown: a model value nothing here interprets") \
     X(ModelUnknown66, Info, 66, short, "unknown: a model value nothing here interprets") \
-    X(ModelItemOptionBytes, Info, 72, DWORD, "option bytes an item brings or keeps (cfgflags::info72)") \
+    X(ModelItemOptionBytes, Info, 72, DWORD, "option bytes an item brings or keeps (cfgflags::model_item_option_bytes)") \
     X(ModelMaxMarginChoice, Info, 76, BYTE, "highest margin choice (DEVMODE word 476)") \
     X(ModelIwfCount, Info, 77, BYTE, "element count of the IWF block of the rendering records") \
     X(ModelHtCount, Info, 78, BYTE, "element count of the HT block of the rendering records") \

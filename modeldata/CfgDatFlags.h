@@ -30,14 +30,15 @@ constexpr DWORD kMediaType = 0x2000000;
 constexpr DWORD kDitherType = 0x4000000;
 }  // namespace dm_fields
 
-// Model information, word 20.
-namespace info20 {
+// Model features, information word 20 (TestModelFeatures).
+namespace model_features {
 constexpr DWORD kRenderOption48 = 0x1;
+constexpr DWORD kModelMargins = 0x4;  // the job record takes the paper's model margins
 constexpr DWORD kSourcesByRegistry = 0x2;
 constexpr DWORD kCbtEnable = 0x20;
 constexpr DWORD kNoWatermarks = 0x80;
 constexpr DWORD kDuplexKind1 = 0x400;
-constexpr DWORD kItemFlag20Allowed = 0x800;
+constexpr DWORD kSecondOutputModule = 0x800;  // a record may ask for the second output module
 constexpr DWORD kRenderItem130 = 0x1000;
 constexpr DWORD kTwoGroups = 0x2000;
 constexpr DWORD kNameBlock = 0x4000;
@@ -49,11 +50,11 @@ constexpr DWORD kOption456Bit16 = 0x200000;
 constexpr DWORD kPrintOption2On = 0x800000;
 constexpr DWORD kSilentDefault = 0x2000000;
 constexpr DWORD kUtilityJobCheck = 0x10000000;
-}  // namespace info20
+}  // namespace model_features
 
-// Model information, word 24.
-namespace info24 {
-constexpr DWORD kRenderItem128 = 0x2;
+// Model capabilities, information word 24 (TestModelCapabilities).
+namespace model_capabilities {
+constexpr DWORD kStackerStatus = 0x2;
 constexpr DWORD kPlatenA = 0x8;
 constexpr DWORD kPlatenB = 0x10;
 constexpr DWORD kToolKind5A = 0x20;
@@ -61,31 +62,35 @@ constexpr DWORD kToolKind5B = 0x40;
 constexpr DWORD kPaperCheckC = 0x100;
 constexpr DWORD kColorKinds = 0x400;
 constexpr DWORD kMonoAsKind2 = 0x800;
+constexpr DWORD kOverTemperatureStatus = 0x1000;
 constexpr DWORD kPaperCheckB = 0x2000;
-constexpr DWORD kCapability4000 = 0x4000;
+constexpr DWORD kSingleAdjustValue = 0x4000;  // the printer's one adjustment value (its RT information)
 constexpr DWORD kColorAdjustPresets = 0x8000;
 constexpr DWORD kHpiInfo = 0x10000;
+constexpr DWORD kCriInfo = 0x20000;
+constexpr DWORD kPaperRemain = 0x80000;
 constexpr DWORD kBrsInfo = 0x200000;
 constexpr DWORD kJobFlag4000 = 0x800000;
 constexpr DWORD kPaperCheckMedia = 0x1000000;
 constexpr DWORD kColorPrintModeFlag = 0x2000000;
 constexpr DWORD kPpckValue = 0x4000000;
-}  // namespace info24
+}  // namespace model_capabilities
 
-// Model information, word 28.
-namespace info28 {
+// Model hardware, information word 28 (TestModelHardware).
+namespace model_hardware {
 constexpr DWORD kBidiComm = 0x1;
 constexpr DWORD kOption456Bit512 = 0x2;
+constexpr DWORD kBinInfo = 0x4;
 constexpr DWORD kKeepAllSourceBits = 0x8;
 constexpr DWORD kCutterInfo = 0x10;
 constexpr DWORD kCutterDefault = 0x20;
 constexpr DWORD kSourceChecks = 0x80;
 constexpr DWORD kRollPaper = 0x100;
 constexpr DWORD kBorderlessExtension = 0x200;
-}  // namespace info28
+}  // namespace model_hardware
 
-// Model information, word 32.
-namespace info32 {
+// Model layout options, information word 32 (TestModelLayoutOptions).
+namespace model_layout_options {
 constexpr DWORD kBorderless = 0x1;
 constexpr DWORD kDuplexKind2 = 0x4;
 constexpr DWORD kDuplexKind3 = 0x8;
@@ -93,24 +98,29 @@ constexpr DWORD kDuplexInfoDefault = 0x20;
 constexpr DWORD kPortValueReset = 0x200;
 constexpr DWORD kSilentDefaultEx = 0x400;
 constexpr DWORD kPrintModeRenderFlag = 0x1000;
-}  // namespace info32
+}  // namespace model_layout_options
 
-// Model information, word 36 (also the variant byte count).
-namespace info36 {
+// Model variant word, information word 36, which also holds the variant
+// byte count (TestModelVariantWord).
+namespace model_variant_word {
 constexpr DWORD kRenderOption100 = 0x100;
 constexpr DWORD kRenderOption400 = 0x400;
+constexpr DWORD kHeadCheck = 0x1000;  // the head-check decision of the pre-print status
 constexpr DWORD kVariantInfoTwo = 0x4000;
 constexpr DWORD kSecondSetValue = 0x400000;
-}  // namespace info36
+}  // namespace model_variant_word
 
-// Model information, word 40.
-namespace info40 {
+// Render information the model has, information word 40
+// (TestModelRenderInfoKinds).
+namespace model_render_info_kinds {
 constexpr DWORD kIwfInfo = 0x1;
 constexpr DWORD kHtInfo = 0x2;
-}  // namespace info40
+constexpr DWORD kDoubleHeadPositions = 0x400000;
+}  // namespace model_render_info_kinds
 
-// Model information, word 72: option bytes an item brings or keeps.
-namespace info72 {
+// Option bytes an item brings or keeps, information word 72
+// (TestModelItemOptionBytes).
+namespace model_item_option_bytes {
 constexpr DWORD kOptionByte408 = 0x1;
 constexpr DWORD kOptionByte409 = 0x2;
 constexpr DWORD kOptionByte410 = 0x4;
@@ -121,7 +131,7 @@ constexpr DWORD kOptionByte414 = 0x40;
 constexpr DWORD kOptionByte416 = 0x80;
 constexpr DWORD kOptionByte417 = 0x100;
 constexpr DWORD kKeepByte418 = 0x200;
-}  // namespace info72
+}  // namespace model_item_option_bytes
 
 // Paper record, word 4: the locales a paper is the default of.
 namespace paper_locale {

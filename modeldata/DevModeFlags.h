@@ -12,6 +12,12 @@ constexpr DWORD kOption1 = 0x1;
 constexpr DWORD kOption2 = 0x2;
 constexpr DWORD kOption4 = 0x4;
 constexpr DWORD kOption8 = 0x8;
+// The colour kind chosen (the settings item 20): at most one of the three,
+// none for the fourth kind.
+constexpr DWORD kColorKind0 = 0x200;
+constexpr DWORD kColorKind1 = 0x400;
+constexpr DWORD kColorKind2 = 0x800;
+constexpr DWORD kColorKinds = kColorKind0 | kColorKind1 | kColorKind2;
 }  // namespace ink
 
 // Item flags (byte 436): the item record's properties, and one of the
@@ -38,6 +44,22 @@ constexpr DWORD kPreview = 0x80;  // held by the preview marker at byte 964
 constexpr DWORD kAcrossRoll = 0x200;
 }  // namespace job
 
+// Pre-print status word (byte 464): what the printer's status says before
+// a job; the caller's record asks for the ink and page-position checks.
+namespace preprint {
+constexpr DWORD kHeadCheck = 0x8;             // a head check is due
+constexpr DWORD kBinNotForSource = 0x20;      // the bin information says 1, the source does not suit it
+constexpr DWORD kInkCheck = 0x40;             // asked for, and still open
+constexpr DWORD kInkOut = 0x80;               // the first ink-level half is 0
+constexpr DWORD kStacker = 0x100;             // the stacker reports 2
+constexpr DWORD kPagePosition = 0x200;        // asked for, and as asked
+constexpr DWORD kPagePositionUnasked = 0x400; // reported but not asked for
+constexpr DWORD kOverTemperature = 0x1000;
+constexpr DWORD kStatusTool = 0x2000;         // the status tool is there and the platen item has 0x2
+constexpr DWORD kBinNotForSource2 = 0x4000;   // the bin information says 2, the source does not suit it
+constexpr DWORD kPaperRemain = 0x8000;
+}  // namespace preprint
+
 // Option word (byte 468): the borderless directions and the roll.
 namespace option_word {
 constexpr DWORD kNoLengthMargins = 0x1;  // top and bottom margins 0
@@ -56,13 +78,21 @@ namespace layout {
 constexpr DWORD kOutputPaper = 0x1;  // the output paper differs from the document's
 constexpr DWORD kFitToPage = 0x2 | 0x4;  // both bits
 constexpr DWORD kPercentage = 0x8;  // scaled by the percentage at byte 892
+// The page is scaled: fitted to the output paper (the first fit bit) or by
+// the percentage.
+constexpr DWORD kScaled = 0x2 | kPercentage;
 constexpr DWORD kFurtherLayout = 0x40;
 }  // namespace layout
 
-// Duplex flags (byte 896).
+// Duplex flags (byte 896): booklet or one of the two duplex layouts, which
+// make the duplex states 2 and 3; the second has a second form.
 namespace duplex {
 constexpr DWORD kBooklet = 0x1;
+constexpr DWORD kLayoutState2 = 0x4;
 constexpr DWORD kMetricMargin = 0x10;  // the binding margin in 0.1 mm
+constexpr DWORD kLayoutState3 = 0x20;
+constexpr DWORD kLayoutState3Second = 0x40;
 constexpr DWORD kOn = 0x80;
+constexpr DWORD kLayouts = kLayoutState2 | kLayoutState3 | kLayoutState3Second;
 }  // namespace duplex
 }  // namespace dmflags

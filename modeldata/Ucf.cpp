@@ -13,7 +13,6 @@ namespace fields = ucf_fields;
 
 namespace {
 
-constexpr int kCustomSizePaperId = 256;
 constexpr int kProfileTableStart = 50;
 constexpr DWORD kSourceMaskSources = 16;
 constexpr DWORD kKeepAllSourceBitsFlag = 8;
@@ -189,7 +188,7 @@ int CUcf::FindCustomSizePaper(bool orLast) {
     GetPaperRecordCount(&count);
     for (int i = 0; i < count; ++i) {
         int id = 0;
-        if (GetPaperRecordId(i, &id) && id == kCustomSizePaperId) return i;
+        if (GetPaperRecordId(i, &id) && id == kCustomPaperId) return i;
     }
     return orLast && count > 0 ? count - 1 : -1;
 }

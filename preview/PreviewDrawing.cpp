@@ -21,7 +21,6 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kCellBorder = 0xA0A0A0;
 constexpr COLORREF kPrintableFrame = 0x505050;
 constexpr int kTextChars = 260;
-constexpr int kCustomPaperId = 256;
 
 PreviewWatermarkSource g_watermarkSource = nullptr;
 
@@ -209,7 +208,7 @@ void StretchDib(Canvas& c, const DibResource& dib, int x, int y, int w, int h) {
 
 void Watermark(Canvas& c, HWND dialog, PageContext* context, CData& data, const PreviewSettings& s,
                const PreviewLayout& l, HBRUSH white) {
-    if (data.GetWatermarkStyleWord() == 0 || data.TestModelFeatures(cfgflags::info20::kNoWatermarks)) return;
+    if (data.GetWatermarkStyleWord() == 0 || data.TestModelFeatures(cfgflags::model_features::kNoWatermarks)) return;
     const WatermarkPicture picture = g_watermarkSource ? g_watermarkSource(context) : WatermarkPicture{};
     DibResource dib;
     if (!ParseDib(picture.dib, picture.bytes, dib)) {
@@ -436,7 +435,7 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
         PaperName(data, module, data.GetPaperSize(), text);
         line(text);
         const int source = SourceIndex(data);
-        if (data.GetLayoutFlags() & 0xA) {
+        if (data.GetLayoutFlags() & dmflags::layout::kScaled) {
             HBITMAP symbol = PreviewGdi::LoadPicture(module, 7504);
             Blit(c, symbol, x, y, 3 * metrics.tmAveCharWidth, metrics.tmHeight, SRCAND, true);
             PreviewGdi::Delete(symbol);
@@ -451,7 +450,7 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
             data.GetSourceFlagsA(source, &flags);
             const DWORD bits = static_cast<DWORD>(flags);
             LoadText(module, bits & 0x400000 ? 1521 : bits & 0x40000 ? 1520 : -1, text);
-            if (data.TestModelFeatures(cfgflags::info20::kMarginChoice) && (bits & 0x400000)) {
+            if (data.TestModelFeatures(cfgflags::model_features::kMarginChoice) && (bits & 0x400000)) {
                 const int adjustment = data.GetMarginChoice();
                 if (adjustment >= 0 && adjustment <= 2) {
                     wchar_t extra[kTextChars], joined[kTextChars];
@@ -504,16 +503,20 @@ void ComposeCaptions(PageContext* context, CData& data, Captions& captions) {
         captions.fit[captions.count] = fit;
         return captions.text[captions.count++];
     };
-    const int word428 = data.GetInkOptions();
-    if (data.TestModelCapabilities(cfgflags::info24::kColorKinds))
-        line(word428 & 0x200 ? 8141 : word428 & 0x400 ? 8142 : word428 & 0x800 ? 8143 : 8140, false);
+    const int inkOptions = data.GetInkOptions();
+    if (data.TestModelCapabilities(cfgflags::model_capabilities::kColorKinds))
+        line(inkOptions & dmflags::ink::kColorKind0   ? 8141
+             : inkOptions & dmflags::ink::kColorKind1 ? 8142
+             : inkOptions & dmflags::ink::kColorKind2 ? 8143
+                                                      : 8140,
+             false);
     wchar_t* sheet = line(data.TestInkOptions(dmflags::ink::kOption4) ? 8006 : 8007, true);
     if (SourceHas(data, 0x200)) sheet[0] = 0;
     const int printMode = data.GetPrintModeIndex();
     if (!data.TestModelLayoutOptions(2)) {
         int id = 8004;
         if (data.TestPrintModeFlags(printMode, 0x100)) id = 8003;
-        else if (word428 & 2) id = 8005;
+        else if (inkOptions & dmflags::ink::kOption2) id = 8005;
         else if (data.TestInkOptions(dmflags::ink::kOption1)) id = 8003;
         line(id, true);
     }
@@ -538,8 +541,8 @@ void ComposeCaptions(PageContext* context, CData& data, Captions& captions) {
         LoadText(module, 1250, extra);
         wcsncat_s(media, kTextChars, extra, _TRUNCATE);
     }
-    const int word320 = data.GetItemChoice();
-    if (word320 == 1 || word320 == 2) {
+    const int itemChoice = data.GetItemChoice();
+    if (itemChoice == 1 || itemChoice == 2) {
         if (wchar_t* dash = wcschr(media, L'-')) *dash = 0;
     }
 }
@@ -631,7 +634,7 @@ int PrinterPictureId(CData& data, int* shapeOut) {
     if (SourceHas(data, 2)) return 10052;
     const int output = data.GetOutputPaper();
     int index = 0;
-    if (data.GetLayoutFlags() & 0xA) {
+    if (data.GetLayoutFlags() & dmflags::layout::kScaled) {
         int size[2] = {};
         data.GetPaperSizeEntry(output, size, 0);
         if (size[0] >= size[1]) shape = 1;

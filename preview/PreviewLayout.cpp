@@ -324,7 +324,7 @@ bool CellPictures(const PreviewSettings& s, PreviewLayout& layout) {
     const RECT& c0 = layout.cells[0];
     const Wide cw = c0.right - c0.left, ch = c0.bottom - c0.top;
     Wide dx = 0, dy = 0;
-    if (((f & 8) && m >= 2) || ((f & 0xA) && !s.samePaper)) {
+    if (((f & dmflags::layout::kPercentage) && m >= 2) || ((f & dmflags::layout::kScaled) && !s.samePaper)) {
         Wide dw, dh;
         if (!DocumentArea(layout, dw, dh)) return false;
         Wide fw, fh;
@@ -342,7 +342,7 @@ bool CellPictures(const PreviewSettings& s, PreviewLayout& layout) {
         const RECT& c = layout.cells[k];
         layout.pictures[k] = {c.left, c.top, static_cast<LONG>(c.right - dx), static_cast<LONG>(c.bottom - dy)};
     }
-    if ((f & 0xA) || m >= 2) {
+    if ((f & dmflags::layout::kScaled) || m >= 2) {
         Wide qw = layout.pictures[0].right - layout.pictures[0].left;
         Wide qh = layout.pictures[0].bottom - layout.pictures[0].top;
         if (s.samePaper) {

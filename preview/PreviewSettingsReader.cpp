@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kCustomPaperId = 256;
-
 PreviewMargins MarginRecord(CData& data, int number) {
     int m[4] = {};
     data.GetMarginSetRecord(number, m, sizeof m);

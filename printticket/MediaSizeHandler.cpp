@@ -9,7 +9,6 @@ namespace {
 constexpr WORD kGivenPaperIds = 0x180;
 constexpr int kPaperRefused = 0x80;
 constexpr int kOutputPaperRefused = 0x40;
-constexpr DWORD kScaledToOutputPaper = 1;
 constexpr int kUserPaperNameChars = 260;
 constexpr int kOptionNameChars = 64;
 constexpr UINT kMediaSizeNameId = 12;
@@ -29,7 +28,7 @@ bool CVXInkPageMediaSize::IsPaperAllowed(int listIndex) {
     record.paperId = static_cast<WORD>(id);
     record.outputPaperId = static_cast<WORD>(id);
     const int conflicts = settings->ValidateRecordEx(&record);
-    const int refusing = (settings->GetLayoutFlags() & kScaledToOutputPaper) ? kPaperRefused : kOutputPaperRefused;
+    const int refusing = (settings->GetLayoutFlags() & dmflags::layout::kOutputPaper) ? kPaperRefused : kOutputPaperRefused;
     return (conflicts & refusing) == 0;
 }
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr DWORD kCustomPaperId = 256;
 constexpr DWORD kSourceBorderless = 0x400000;
 constexpr DWORD kSourceBorderlessVariant = 0x40000;
 constexpr DWORD kSourceDuplex = 0x100000;

@@ -121,6 +121,10 @@ public:
     // Paper records.
     int GetPaperExpansionMargins(int paperIndex, void* out);
     int GetPaperExtent(int paperId, int* out);
+    // The paper a page is laid out on: the output paper while this object's
+    // page is scaled, else the document's paper (the callers say where each
+    // id comes from: a merge takes the incoming record's).
+    int LaidOutPaperId(int outputPaper, int documentPaper);
 
     // Registry-backed settings.
     int GetBrsInfo(DWORD* value);
@@ -139,6 +143,10 @@ public:
     // this driver brings; out-of-range values are replaced silently.
     int ValidatePrivateSettings();
     void ValidateColorAdjustPreset();
+
+    // A record copied over the settings block, but for the option bytes
+    // the model keeps.
+    void SetSettingsBlockKeepingOptionBytes(const BYTE* block);
 
     // Paper kinds of the current and of the output paper.
     int GetPaperKind();

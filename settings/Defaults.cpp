@@ -114,12 +114,12 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     ResetJobOptions();
     RefreshDerived();
     ApplyPaperMarginChoice();
-    if (TestModelHardware(info28::kBorderlessExtension)) {
+    if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         SetSourceWord(0);
         SetMediaOptionForRender(0);
         SetUnknownOption417(0);
     }
-    ChangeOptionFlags(16, TestModelFeatures(info20::kOption456Bit16));
+    ChangeOptionFlags(16, TestModelFeatures(model_features::kOption456Bit16));
     StoreUiResourceLanguage();
     RecomputeDependentSettings();
     ChangeJobOptions(dmflags::job::kPreview, 0);
@@ -219,16 +219,16 @@ void CData::ResetPublicAndLayoutFields() {
     SetOptionWord(0);
     SetSourceOptions(0);
     RefreshDerived();
-    if (TestModelHardware(info28::kRollPaper)) {
+    if (TestModelHardware(model_hardware::kRollPaper)) {
         ChangeSourceOptions(1, 1);
         RefreshDerived();
     }
-    if (TestModelHardware(info28::kBorderlessExtension)) {
+    if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         const bool cutter =
             TestSourceSpecialFeed(GetDefaultSource()) == 1 && !TestCurrentSourceA(source_a::kNoOption472);
         SetSourceOptions((GetSourceOptions() & ~DWORD{0xF}) | (cutter ? 9 : 0));
     }
-    if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension)) SetRollIndex(0);
+    if (TestModelHardware(model_hardware::kRollPaper | model_hardware::kBorderlessExtension)) SetRollIndex(0);
     ApplySourceOptionFlags();
     SetLayoutFlags(0);
     ResetLayout();
@@ -292,12 +292,12 @@ void CData::ResetJobOptions() {
                                              kViewDefault) == ERROR_SUCCESS &&
                             monitorSize == sizeof monitor && monitor == 0;
     DWORD jobOptions = monitorOff ? 0x10 : 0x50;
-    DWORD comm = TestModelHardware(info28::kBidiComm) ? 1 : 0;
+    DWORD comm = TestModelHardware(model_hardware::kBidiComm) ? 1 : 0;
     if ((GetIniInt(L"ModelInfo", L"NoBidComm", 0, nullptr) & 0xFFFF) == 1) {
         jobOptions &= ~DWORD{0x40};
         comm |= 15;
     }
-    if (TestModelCapabilities(info24::kJobFlag4000)) jobOptions |= 0x4000;
+    if (TestModelCapabilities(model_capabilities::kJobFlag4000)) jobOptions |= 0x4000;
     SetJobOptions(jobOptions);
     SetJobStatus(0);
     SetCommWord(comm);

@@ -19,7 +19,6 @@ using namespace cfgflags;
 
 namespace {
 
-constexpr int kCustomPaperId = 256;
 constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
 // The utility command's query kind and its answers for a utility of
 // record mode 1 and of any other mode.
@@ -112,7 +111,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (!view) return 0;
     CData& r = *view;
 
-    if (!TestModelHardware(info28::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout)) r.ChangeLayoutFlags(0x4F, 0);
+    if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout)) r.ChangeLayoutFlags(0x4F, 0);
     int infoFields = 0;
     GetModelDefaultFields(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
@@ -154,7 +153,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if ((fields & DM_PAPERSIZE) && r.GetPaperSize() != 0) {
         MergeOutputPaper(r);
         SetPaperSize(static_cast<short>(r.GetPaperSize()));
-        if (TestModelHardware(info28::kSourceChecks)) ApplyPaperRestrictions(GetPaperSize());
+        if (TestModelHardware(model_hardware::kSourceChecks)) ApplyPaperRestrictions(GetPaperSize());
         if (r.GetPaperSize() == kCustomPaperId) MergeUserPaperSize(r);
     }
     if (fields & DM_PAPERSIZE) RefreshDerived();
@@ -166,7 +165,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
         RefreshDerived();
     }
 
-    if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension)) {
+    if (TestModelHardware(model_hardware::kRollPaper | model_hardware::kBorderlessExtension)) {
         int widest = 0;
         const int sources = SourceCount();
         for (int i = 0; i < sources; ++i)
@@ -189,17 +188,17 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (IsVqHjfkOptionSet() == 0) ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
     RecomputeDependentSettings();
 
-    if (TestModelFeatures(info20::kMarginChoice)) {
+    if (TestModelFeatures(model_features::kMarginChoice)) {
         int highest = 0;
         GetModelMaxMarginChoice(&highest);
         if (FindListEntryC(GetDefaultSource()) == 0 || GetMarginChoice() > highest) SetMarginChoice(GetPaperMarginChoice());
     }
-    if ((GetItemOption() & 0x7FFF) == 3 && TestModelFeatures(info20::kItem368Bit1 | info20::kItem368Bit2)) {
+    if ((GetItemOption() & 0x7FFF) == 3 && TestModelFeatures(model_features::kItem368Bit1 | model_features::kItem368Bit2)) {
         const int on = CDevMode::GetColor() == DMCOLOR_COLOR && GetColorAdjustMethod() == 2 && GetOptionWord9() <= 2 ? 1 : 0;
-        if (TestModelFeatures(info20::kItem368Bit1)) ChangeSpecialWord(1, on);
-        if (TestModelFeatures(info20::kItem368Bit2)) ChangeSpecialWord(2, on);
+        if (TestModelFeatures(model_features::kItem368Bit1)) ChangeSpecialWord(1, on);
+        if (TestModelFeatures(model_features::kItem368Bit2)) ChangeSpecialWord(2, on);
     }
-    if (TestModelHardware(info28::kBorderlessExtension) && TestMediaRecordFlags(GetMediaTypeIndex(), media::kClearOption472))
+    if (TestModelHardware(model_hardware::kBorderlessExtension) && TestMediaRecordFlags(GetMediaTypeIndex(), media::kClearOption472))
         SetSourceOptions(GetSourceOptions() & ~0xFu);
     ClampCustomSizeToSource();
     return 1;
@@ -228,7 +227,7 @@ void CData::MergeSource(const CDevMode& r) {
     int s = r.GetDefaultSource();
     if (s == 0) s = GetDefaultSource();
     int ok;
-    if (TestModelHardware(info28::kSourceChecks)) {
+    if (TestModelHardware(model_hardware::kSourceChecks)) {
         ok = CheckSourceForMedia(s);
     } else {
         SourceCheckRecord check{};
@@ -241,7 +240,7 @@ void CData::MergeSource(const CDevMode& r) {
 
     s = GetDefaultSource();
     if (FindListEntryC(s) != 1) ApplyPaperMarginChoice();
-    const bool extension = TestModelHardware(info28::kBorderlessExtension) != 0;
+    const bool extension = TestModelHardware(model_hardware::kBorderlessExtension) != 0;
     if (extension && s == 257) ApplySourceSpecialRules(1);
     const bool moved = GetSourceTableIndex() != r.GetSourceTableIndex();
     if (IsBorderlessAvailable() == 1 && moved) SetPosterOption(11, 0);
@@ -264,30 +263,30 @@ void CData::MergeDuplex(const CDevMode& r) {
     const short duplex = static_cast<short>(r.GetDuplex());
     const bool sourceDuplex = TestCurrentSourceA(source_a::kDuplex) != 0;
     if (!kinds()) {
-        if (TestModelHardware(info28::kSourceChecks)) {
+        if (TestModelHardware(model_hardware::kSourceChecks)) {
             if (CheckDuplexRequest(duplex)) SetDuplex(duplex);
         } else {
             SetDuplex(sourceDuplex ? duplex : static_cast<short>(DMDUP_SIMPLEX));
         }
     } else if (duplex == DMDUP_SIMPLEX || !sourceDuplex) {
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-        ChangeDuplexFlags(0xE5, 0);
-    } else if (r.TestDuplexFlags(32)) {
+        ChangeDuplexFlags(dmflags::duplex::kOn | dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+    } else if (r.TestDuplexFlags(dmflags::duplex::kLayoutState3)) {
         if (duplex == DMDUP_VERTICAL) {
             SetDuplex(duplex);
         } else {
             SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-            ChangeDuplexFlags(0x65, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
         }
     } else if (IsKindSupportedByCurrent(2) == 1 && IsDuplexInfoOn() == 1) {
         if (!r.TestDuplexFlags(dmflags::duplex::kOn)) {
-            ChangeDuplexFlags(0x64, 0);
-            ChangeDuplexFlags(4, 1);
+            ChangeDuplexFlags(dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kLayoutState2, 1);
         }
         SetDuplex(duplex);
     } else {
         SetDuplex(duplex);
-        ChangeDuplexFlags(0x64, 0);
+        ChangeDuplexFlags(dmflags::duplex::kLayouts, 0);
     }
 
     // Without the utility that handles it, only a duplex kind the model
@@ -296,12 +295,12 @@ void CData::MergeDuplex(const CDevMode& r) {
         const int state = GetDuplexState();
         if (!kinds() || state == 1 || state == 0) {
             PutDuplexField(DMDUP_SIMPLEX);
-            ChangeDuplexFlags(0x65, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
         }
     }
     const int now = GetDuplex();
     if (kinds() && (now == DMDUP_VERTICAL || now == DMDUP_HORIZONTAL) && IsKindSupportedByCurrent(GetDuplexState()) == 0) {
-        ChangeDuplexFlags(0x65, 0);
+        ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     }
     RecomputeResolution();
@@ -311,14 +310,14 @@ void CData::MergeDuplex(const CDevMode& r) {
 // or the print mode print nothing else.
 void CData::MergeColor(const CDevMode& r) {
     int color = r.GetColor();
-    if (TestModelCapabilities(info24::kMonoAsKind2) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
+    if (TestModelCapabilities(model_capabilities::kMonoAsKind2) && color == DMCOLOR_MONOCHROME) color = DMCOLOR_COLOR;
     const int media = GetMediaTypeIndex();
     if (TestMediaRecordFlags(media, media::kColorOnly) ||
         (FindListEntryC(GetDefaultSource()) != 0 && TestMediaRecordFlags(media, media::kColorOnBorderless)) ||
         TestPrintModeSecondFlags(GetPrintModeIndex(), printmode2::kColorKind2))
         color = DMCOLOR_COLOR;
     int kind = 3;
-    const int wanted = TestInkOptions(0x200) ? 16 : TestInkOptions(0x400) ? 32 : TestInkOptions(0x800) ? 64 : 128;
+    const int wanted = TestInkOptions(dmflags::ink::kColorKind0) ? 16 : TestInkOptions(dmflags::ink::kColorKind1) ? 32 : TestInkOptions(dmflags::ink::kColorKind2) ? 64 : 128;
     const int word = r.GetColorModeWord();
     SetColorMode(color != DMCOLOR_COLOR ? 0 : word == 1 || word == 2 ? word : 1);
     GetColorKindCount(wanted, &kind, nullptr);
@@ -327,7 +326,7 @@ void CData::MergeColor(const CDevMode& r) {
 
 // Roll and borderless-extension layouts of the source in force.
 void CData::ApplyMergedLayoutFlags() {
-    if (!TestModelHardware(info28::kBorderlessExtension)) return;
+    if (!TestModelHardware(model_hardware::kBorderlessExtension)) return;
     const int s = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
     const bool grouped = TestSourceFlagsB16(s) == 1 || TestSourceFlagsB4(s) == 1;
     const bool roll = s == 530 || s == 531;
@@ -349,25 +348,25 @@ void CData::ApplyMergedLayoutFlags() {
 
 void CData::ApplyMergedJobFlags() {
     ChangeJobStatus(0x40, 0);
-    if (TestModelFeatures(info20::kUtilityJobCheck)) {
+    if (TestModelFeatures(model_features::kUtilityJobCheck)) {
         const int utility = BuildUtilityCommand(nullptr, 0, kUtilityQueryKind, nullptr);
         if ((utility == kUtilityQueryMode1 || utility == kUtilityQueryOther) &&
             TestPrintModeFlags(GetPrintModeIndex(), printmode::kUtilityJob))
             ChangeJobStatus(0x40, 1);
     }
 
-    if (TestModelCapabilities(info24::kPaperCheckC | info24::kPaperCheckB | info24::kPaperCheckMedia)) {
+    if (TestModelCapabilities(model_capabilities::kPaperCheckC | model_capabilities::kPaperCheckB | model_capabilities::kPaperCheckMedia)) {
         int kind = 0;
         const int paper = FindPaperForSource(&kind);
         int flagged = (kind == 1 && TestPaperRecordFlags(paper, paper::kPaperJobFlag)) ||
                       (kind == 2 && TestUserPaperFlags(paper, paper::kPaperJobFlag));
-        if (TestModelCapabilities(info24::kPaperCheckMedia))
+        if (TestModelCapabilities(model_capabilities::kPaperCheckMedia))
             flagged = flagged && TestMediaRecordFlags(GetMediaTypeIndex(), media::kPaperJobMedia);
         ChangeJobStatus(0x200, flagged ? 1 : 0);
     }
 
     ChangeOptionFlags(0x400, 0);
-    if (TestModelHardware(info28::kBorderlessExtension)) {
+    if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         const int s = GetSourceTableIndex();
         const int id = FieldOf(&CCfgDat::GetSourceRecordId, s);
         ChangeJobOptions(0x400, TestMediaRecordFlags(FindMediaTypeIndexById(GetMediaId()), cfgflags::media::kJobFlag400) && (id == 258 || id == 264));
@@ -462,7 +461,7 @@ int CData::FindPaperForSource(int* kind) {
 void CData::UpdateOptionFlag512() {
     ChangeOptionFlags(0x200, 0);
     const int colorMode = GetColorModeWord();
-    const bool on = TestModelHardware(info28::kOption456Bit512) && GetColorAdjustMethod() != 6 && colorMode != 0 &&
+    const bool on = TestModelHardware(model_hardware::kOption456Bit512) && GetColorAdjustMethod() != 6 && colorMode != 0 &&
                     colorMode != 2 && !TestPrintModeFlags(GetPrintModeIndex(), printmode::kNoOption512) &&
                     !(IsMultiPageOn() == 1 && TestPosterFlags(2 | 8)) && !TestWatermarkStyleWord(1) &&
                     !TestOptionWord(dmflags::option_word::kNoLengthMargins) && IsDuplexOn() == 0 && !TestJobOptions(dmflags::job::kPreview);

@@ -11,11 +11,6 @@ using namespace cfgflags;
 namespace {
 
 // Duplex flags (byte 896).
-constexpr DWORD kBooklet = 0x1;
-constexpr DWORD kLayout4 = 0x4;
-constexpr DWORD kLayout32 = 0x20;
-constexpr DWORD kSubLayout64 = 0x40;
-constexpr DWORD kDuplexLayouts = kBooklet | kLayout4 | kLayout32 | kSubLayout64;
 
 // Binding-margin ranges of the two units, in their units.
 constexpr int kMetricMinimum = 30, kMetricMaximum = 300;
@@ -44,16 +39,16 @@ int CData::IsDuplexOn() {
     return duplex == DMDUP_VERTICAL || duplex == DMDUP_HORIZONTAL ? 1 : 0;
 }
 
-int CData::IsDuplexWithFlag1() { return IsDuplexOn() && TestDuplexFlags(kBooklet) ? 1 : 0; }
+int CData::IsDuplexWithFlag1() { return IsDuplexOn() && TestDuplexFlags(dmflags::duplex::kBooklet) ? 1 : 0; }
 
-int CData::IsDuplexWithoutFlag1() { return IsDuplexOn() && !TestDuplexFlags(kBooklet) ? 1 : 0; }
+int CData::IsDuplexWithoutFlag1() { return IsDuplexOn() && !TestDuplexFlags(dmflags::duplex::kBooklet) ? 1 : 0; }
 
-int CData::IsDuplexWithLayoutFlag() { return IsDuplexOn() && TestDuplexFlags(kLayout4 | kLayout32) ? 1 : 0; }
+int CData::IsDuplexWithLayoutFlag() { return IsDuplexOn() && TestDuplexFlags(dmflags::duplex::kLayoutState2 | dmflags::duplex::kLayoutState3) ? 1 : 0; }
 
 int CData::GetDuplexState() {
     if (!IsDuplexOn()) return 0;
-    if (TestDuplexFlags(kLayout32)) return 3;
-    return TestDuplexFlags(kLayout4) ? 2 : 1;
+    if (TestDuplexFlags(dmflags::duplex::kLayoutState3)) return 3;
+    return TestDuplexFlags(dmflags::duplex::kLayoutState2) ? 2 : 1;
 }
 
 void CData::SetDuplexState(int state) {
@@ -63,31 +58,31 @@ void CData::SetDuplexState(int state) {
         case 2:
         case 3:
             SetDuplex(DMDUP_VERTICAL);
-            ChangeDuplexFlags(kDuplexLayouts, 0);
-            if (state == 2) ChangeDuplexFlags(kLayout4, 1);
-            if (state == 3) ChangeDuplexFlags(kLayout32, 1);
+            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            if (state == 2) ChangeDuplexFlags(dmflags::duplex::kLayoutState2, 1);
+            if (state == 3) ChangeDuplexFlags(dmflags::duplex::kLayoutState3, 1);
             return;
         default: return;
     }
 }
 
 int CData::GetDuplexSubState() {
-    if (!IsDuplexOn() || !TestDuplexFlags(kLayout32)) return 0;
-    return TestDuplexFlags(kSubLayout64) ? 2 : 1;
+    if (!IsDuplexOn() || !TestDuplexFlags(dmflags::duplex::kLayoutState3)) return 0;
+    return TestDuplexFlags(dmflags::duplex::kLayoutState3Second) ? 2 : 1;
 }
 
 int CData::SetDuplexSubState(int subState) {
-    if (!TestDuplexFlags(kLayout32)) return 0;
-    if (subState == 1) ChangeDuplexFlags(kSubLayout64, 0);
-    if (subState == 2) ChangeDuplexFlags(kSubLayout64, 1);
+    if (!TestDuplexFlags(dmflags::duplex::kLayoutState3)) return 0;
+    if (subState == 1) ChangeDuplexFlags(dmflags::duplex::kLayoutState3Second, 0);
+    if (subState == 2) ChangeDuplexFlags(dmflags::duplex::kLayoutState3Second, 1);
     return 1;
 }
 
 int CData::IsDuplexKindSupported(int kind) {
     switch (kind) {
-        case 1: return TestModelFeatures(info20::kDuplexKind1);
-        case 2: return TestModelLayoutOptions(info32::kDuplexKind2);
-        case 3: return TestModelLayoutOptions(info32::kDuplexKind3);
+        case 1: return TestModelFeatures(model_features::kDuplexKind1);
+        case 2: return TestModelLayoutOptions(model_layout_options::kDuplexKind2);
+        case 3: return TestModelLayoutOptions(model_layout_options::kDuplexKind3);
         default: return 0;
     }
 }
@@ -109,7 +104,7 @@ int CData::IsSourceFlag800000Off() {
     return GetDuplexState() == 3 && GetOrientation() == DMORIENT_LANDSCAPE ? 1 : 0;
 }
 
-void CData::SetLayoutFlag4(int on) { ChangeDuplexFlags(kLayout4, on); }
+void CData::SetLayoutFlag4(int on) { ChangeDuplexFlags(dmflags::duplex::kLayoutState2, on); }
 
 int CData::GetBindingEdge() { return GetBindingEdgeWord(); }
 
@@ -136,7 +131,7 @@ void CData::SetBindingEdgeTop() {
 }
 
 void CData::ApplyBindingEdge() {
-    if (IsDuplexWithFlag1()) ChangeDuplexFlags(kBooklet, 0);
+    if (IsDuplexWithFlag1()) ChangeDuplexFlags(dmflags::duplex::kBooklet, 0);
     if (IsBindingEdgeRight())
         SetBindingEdgeRight();
     else if (IsBindingEdgeTop())
@@ -147,7 +142,7 @@ void CData::ApplyBindingEdge() {
 }
 
 void CData::EnableBooklet() {
-    ChangeDuplexFlags(kBooklet, 1);
+    ChangeDuplexFlags(dmflags::duplex::kBooklet, 1);
     SetPageReversed(0);
     SetMultiPage(1);
     AdjustBindingEdge();
@@ -160,7 +155,7 @@ void CData::NormalizeDuplex() {
         ApplyBindingEdge();
         SetDuplex(DMDUP_SIMPLEX);
     }
-    if (TestModelHardware(info28::kSourceChecks)) {
+    if (TestModelHardware(model_hardware::kSourceChecks)) {
         SetCollate(DMCOLLATE_FALSE);
         SetPageReversed(0);
         ChangeOptionFlags(0x80, 0);
@@ -266,14 +261,14 @@ void CData::SetCmModeFive() { SetSettingsMode(5); }
 
 // ------------------------------------------------------------ capabilities
 
-int CData::IsCapability8Or16() { return TestModelCapabilities(info24::kPlatenA | info24::kPlatenB); }
-int CData::IsCapability32Or64() { return TestModelCapabilities(info24::kToolKind5A | info24::kToolKind5B); }
-int CData::IsCapability4000() { return TestModelCapabilities(info24::kCapability4000); }
-int CData::IsInfo28Flag32On() { return TestModelHardware(info28::kCutterDefault); }
-int CData::IsBorderlessSupported() { return TestModelLayoutOptions(info32::kBorderless); }
+int CData::IsCapability8Or16() { return TestModelCapabilities(model_capabilities::kPlatenA | model_capabilities::kPlatenB); }
+int CData::IsCapability32Or64() { return TestModelCapabilities(model_capabilities::kToolKind5A | model_capabilities::kToolKind5B); }
+int CData::IsCapability4000() { return TestModelCapabilities(model_capabilities::kSingleAdjustValue); }
+int CData::IsInfo28Flag32On() { return TestModelHardware(model_hardware::kCutterDefault); }
+int CData::IsBorderlessSupported() { return TestModelLayoutOptions(model_layout_options::kBorderless); }
 
 int CData::IsBorderlessAvailable() {
-    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(0x2 | dmflags::layout::kPercentage) &&
+    return IsBorderlessSupported() && TestCurrentSourceA(source_a::kBorderless) && !TestLayoutFlags(dmflags::layout::kScaled) &&
                    GetSourceWord() != 1 && TestCurrentSourceB(source_b::kBorderlessLayout)
                ? 1
                : 0;
@@ -351,69 +346,61 @@ int CData::GetCutterInfo(DWORD* value) {
         *value = read;
         return 1;
     }
-    if (!TestModelHardware(info28::kCutterInfo)) return 0;
-    *value = static_cast<DWORD>(TestModelHardware(info28::kCutterDefault));
+    if (!TestModelHardware(model_hardware::kCutterInfo)) return 0;
+    *value = static_cast<DWORD>(TestModelHardware(model_hardware::kCutterDefault));
     return 1;
 }
 
 int CData::GetSilentMode() {
     DWORD value = 0;
     return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
-                                                       : TestModelFeatures(info20::kSilentDefault);
+                                                       : TestModelFeatures(model_features::kSilentDefault);
 }
 
 int CData::GetSilentModeEx() {
     DWORD value = 0;
     return ReadWhole(kRegSilent, &value, sizeof value) ? static_cast<int>(value)
-                                                       : TestModelLayoutOptions(info32::kSilentDefaultEx);
+                                                       : TestModelLayoutOptions(model_layout_options::kSilentDefaultEx);
 }
 
 int CData::SetSilentMode(DWORD value) { return RegWritePortValue(kRegSilent, &value, sizeof value, kViewDefault); }
 
 int CData::SetSilentModeToDefault() {
-    return SetSilentMode(static_cast<DWORD>(TestModelFeatures(info20::kSilentDefault)));
+    return SetSilentMode(static_cast<DWORD>(TestModelFeatures(model_features::kSilentDefault)));
 }
 
 int CData::SetSilentModeToDefaultEx() {
-    return SetSilentMode(static_cast<DWORD>(TestModelLayoutOptions(info32::kSilentDefaultEx)));
+    return SetSilentMode(static_cast<DWORD>(TestModelLayoutOptions(model_layout_options::kSilentDefaultEx)));
 }
 
 // ------------------------------------------------------------ records
 
-// Bytes 408 and 418 stay with the record when the model says so.
-namespace {
-
-struct KeptOptionBytes {
-    bool keep408, keep418;
-    int byte408, byte418;
-};
-
-}  // namespace
+// Option bytes 408 and 418 stay when the model says so.
+void CData::SetSettingsBlockKeepingOptionBytes(const BYTE* block) {
+    const bool keep408 = TestModelItemOptionBytes(model_item_option_bytes::kOptionByte408) != 0;
+    const bool keep418 = TestModelItemOptionBytes(model_item_option_bytes::kKeepByte418) != 0;
+    const int kept408 = GetUnknownOption408(), kept418 = GetUnknownOption418();
+    SetSettingsBlock(block);
+    if (keep408) SetUnknownOption408(kept408);
+    if (keep418) SetUnknownOption418(kept418);
+}
 
 void CData::ApplyItemRecord(int index) {
     BYTE record[sizeof(SettingsBlock)];
     if (!GetItemRecord(index, record, sizeof record)) return;
-    const KeptOptionBytes kept{TestModelItemOptionBytes(info72::kOptionByte408) != 0, TestModelItemOptionBytes(info72::kKeepByte418) != 0,
-                               GetUnknownOption408(), GetUnknownOption418()};
-    SetSettingsBlock(record);
-    if (kept.keep408) SetUnknownOption408(kept.byte408);
-    if (kept.keep418) SetUnknownOption418(kept.byte418);
+    SetSettingsBlockKeepingOptionBytes(record);
 }
 
 void CData::ApplyUserSetting(int settingIndex) {
     BYTE setting[kUserSettingSize];
     if (!CopyUserSetting(settingIndex, setting)) return;
-    const KeptOptionBytes kept{TestModelItemOptionBytes(info72::kOptionByte408) != 0, TestModelItemOptionBytes(info72::kKeepByte418) != 0,
-                               GetUnknownOption408(), GetUnknownOption418()};
     constexpr size_t kBlockAt = sizeof(ColorManagementBlock);
-    SetSettingsBlock(setting + kBlockAt);
+    SetSettingsBlockKeepingOptionBytes(setting + kBlockAt);
     SetColorManagementBlock(setting);
     DWORD id;
     std::memcpy(&id, setting + ucf_fields::SettingId::offset, sizeof id);
     // No accessor names the id of the applied user setting.
     GetWholeDevMode()->priv.userSettingId = id;
-    if (kept.keep408) SetUnknownOption408(kept.byte408);
-    if (kept.keep418) SetUnknownOption418(kept.byte418);
     ApplyIcmDefaults();
 }
 
@@ -443,16 +430,16 @@ int CData::GetAppliedUserSettingName(wchar_t* name, int count) {
 void CData::RecomputeDependentSettings() {
     const int source = FindSourceRecord(GetDefaultSource());
     int paper = 0;
-    if (!GetPaperRecordA(2, GetOutputPaper(), &paper) && !GetPaperRecordA(2, 256, &paper))
+    if (!GetPaperRecordA(2, GetOutputPaper(), &paper) && !GetPaperRecordA(2, kCustomPaperId, &paper))
         paper = PaperTableCount() - 1;
     int bit = -1;
     if (TestSourceFlagsB(source, source_b::kPrintOption2Off)) {
         bit = 0;
-    } else if (TestModelFeatures(info20::kPrintOption2On)) {
+    } else if (TestModelFeatures(model_features::kPrintOption2On)) {
         bit = 1;
     } else if (TestSourceFlagsA(source, source_a::kPrintOption2Off)) {
         bit = 0;
-    } else if (TestModelHardware(info28::kBorderlessExtension)) {
+    } else if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         if (IsBorderlessSource(GetDefaultSource()))
             bit = 1;
         else if (TestMediaRecordFlags(GetMediaTypeIndex(), media::kJobFlag400))

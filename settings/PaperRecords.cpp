@@ -55,7 +55,6 @@ int CData::UserPaperRecordForSource(int kind, int paperId, int sourceIndex, int*
 
 namespace {
 
-constexpr int kCustomPaperId = 256;
 constexpr int kMarginSetSize = 16;
 
 enum { kLeft, kTop, kRight, kBottom };
@@ -83,7 +82,7 @@ int CData::GetPaperFieldByKind(int choice, int paperIndex, int* out) {
 }
 
 int CData::GetMarginSetIndex(int* out, int paperIndex, int builtIn) {
-    if (!TestModelFeatures(info20::kMarginChoice))
+    if (!TestModelFeatures(model_features::kMarginChoice))
         return builtIn == 1 ? GetPaperMarginSetForChoice0(paperIndex, out) : GetUserPaperMarginSetForChoice0(paperIndex, out);
     const int choice = GetMarginChoice();
     if (builtIn == 1) return GetPaperFieldByKind(choice, paperIndex, out);
@@ -96,10 +95,13 @@ int CData::GetMarginSetIndex(int* out, int paperIndex, int builtIn) {
     }
 }
 
-// The margin choice of the paper in force: the output paper while the page
-// is fitted or scaled to it.
+int CData::LaidOutPaperId(int outputPaper, int documentPaper) {
+    return TestLayoutFlags(dmflags::layout::kScaled) ? outputPaper : documentPaper;
+}
+
+// The margin choice of the paper the page is laid out on.
 int CData::GetPaperMarginChoice() {
-    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? GetOutputPaper() : GetPaperSize();
+    const int paperId = LaidOutPaperId(GetOutputPaper(), GetPaperSize());
     int index = 0, value = 0;
     if (GetPaperRecordA(2, paperId, &index))
         GetPaperChoiceWord(index, &value);
@@ -211,7 +213,7 @@ int CData::GetPaperExtent(int paperId, int* out) {
 int CData::GetSourceMaxWidth(int sourceIndex) {
     const int current = FieldOf(&CCfgDat::GetSourceRecordId, GetSourceTableIndex());
     int width;
-    if (TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) && (current == 530 || current == 531) &&
+    if (TestModelHardware(model_hardware::kRollPaper | model_hardware::kBorderlessExtension) && (current == 530 || current == 531) &&
         TestOptionWord(dmflags::option_word::kRollMode))
         width = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
     else

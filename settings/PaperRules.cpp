@@ -9,8 +9,6 @@ using namespace cfgflags;
 
 namespace {
 
-constexpr int kCustomPaperId = 256;
-constexpr int kFirstUserPaperId = 768;
 constexpr int kLargestPaperExtent = 32767;
 constexpr DWORD kPaperExtentFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
 
@@ -180,7 +178,7 @@ void CData::StorePaperDimensions() {
     if (NominalWidthWanted()) {
         if (paperId == kCustomPaperId) {
             width = GetUnit() == 2 ? MmFromHundredthsInch(GetFreeWidth()) : GetFreeWidth();
-        } else if (paperId >= kFirstUserPaperId) {
+        } else if (paperId >= kFirstUserId) {
             const int user = FindPaperListIndexById(paperId) - builtIn;
             int size[2] = {};
             if (user >= 0) GetUserPaperExtent(user, size, sizeof size);
@@ -271,7 +269,7 @@ void CData::ApplySourceChange(int kind, int, int user) {
     }
     ApplySourceOptionFlags();
     const DWORD flags = SourceFlagsA(s);
-    const bool extension = TestModelHardware(info28::kBorderlessExtension) != 0;
+    const bool extension = TestModelHardware(model_hardware::kBorderlessExtension) != 0;
     if (extension)
         ChangeOptionWord(256, !(flags & source_a::kSpecialFeed) || (flags & source_a::kSpecialFeedB) ? 0 : 1);
     else if (!(flags & source_a::kSpecialFeed))
@@ -298,7 +296,7 @@ void CData::ApplySourceChange(int kind, int, int user) {
         SetOutputPaper(FieldOf(&CCfgDat::GetPaperRecordId, index));
         RecomputeResolution();
     }
-    if (!TestModelHardware(info28::kRollPaper)) ApplySourceSpecialRules(user);
+    if (!TestModelHardware(model_hardware::kRollPaper)) ApplySourceSpecialRules(user);
     RecomputeMediaDefaults();
     if (flags & source_a::kFixedOutputPaper) {
         SetLayoutMode(-2);
@@ -337,7 +335,7 @@ int CData::IsCustomSizeOutsideSource() {
 void CData::ApplySourceOptionFlags() {
     const DWORD flags = SourceFlagsA(GetSourceTableIndex());
     DWORD cutter = 0;
-    if (TestModelHardware(info28::kCutterInfo | info28::kCutterDefault) &&
+    if (TestModelHardware(model_hardware::kCutterInfo | model_hardware::kCutterDefault) &&
         (!GetCutterInfo(&cutter) || cutter == 0)) {
         SetOptionWordB1(0);
         SetOptionWordB2(0);
@@ -383,7 +381,7 @@ void CData::ApplySourceFeedRules(int user) {
     };
     if (!IsDuplexOn() || (flagsB & source_b::kGroup4)) {
         ApplySourceRecord(user);
-        if (!TestModelHardware(info28::kRollPaper))
+        if (!TestModelHardware(model_hardware::kRollPaper))
             decide((flagsA >> 4) & 0xF, [&](int on) { ChangeOptionFlags(128, on); });
     }
     decide((flagsA >> 8) & 0xF, [&](int on) { ChangePrintOptions(dmflags::print_options::kEvenSides, on); });
@@ -401,7 +399,7 @@ void CData::ApplySourceFeedRules(int user) {
     ApplyBorderlessConstraints();
     if (flagsA & source_a::kFixedOutputPaper) ChangeLayoutFlags(0x1 | 0x2 | 0x4 | 0x8, 0);
     const int sourceId = GetDefaultSource();
-    if (TestModelHardware(info28::kBorderlessExtension) && (sourceId == 258 || sourceId == 264 || sourceId == 531) &&
+    if (TestModelHardware(model_hardware::kBorderlessExtension) && (sourceId == 258 || sourceId == 264 || sourceId == 531) &&
         GetSourceWord() == 1)
         SetLayoutMode(-2);
     if (flagsA & 0x10000) SetWatermarkStyle(0);
@@ -409,7 +407,7 @@ void CData::ApplySourceFeedRules(int user) {
         RecomputeDependentSettings();
         return;
     }
-    if ((flagsA & 0x800000) && !(TestDuplexFlags(0x20) && GetOrientation() == DMORIENT_LANDSCAPE))
+    if ((flagsA & 0x800000) && !(TestDuplexFlags(dmflags::duplex::kLayoutState3) && GetOrientation() == DMORIENT_LANDSCAPE))
         SetPageReversed(0);
     RecomputeDependentSettings();
 }
@@ -456,7 +454,7 @@ void CData::SelectPaperForSource(DWORD bits) {
 }
 
 void CData::EnsurePaperAvailableForSource() {
-    if (TestLayoutFlags(0x2 | dmflags::layout::kPercentage)) return;
+    if (TestLayoutFlags(dmflags::layout::kScaled)) return;
     const int index = GetPaperIndex();
     const int builtIn = PaperTableCount();
     const DWORD bit = GetSourceBit();
@@ -467,8 +465,8 @@ void CData::EnsurePaperAvailableForSource() {
 
 void CData::ApplySourceSpecialRules(int user) {
     const int s = GetDefaultSource();
-    if (!TestModelHardware(info28::kBorderlessExtension)) {
-        if (!TestModelHardware(info28::kRollPaper) && TestOptionWord(dmflags::option_word::kNoLengthMargins) && user) ChangeOptionWord(256 | 32 | 64, 0);
+    if (!TestModelHardware(model_hardware::kBorderlessExtension)) {
+        if (!TestModelHardware(model_hardware::kRollPaper) && TestOptionWord(dmflags::option_word::kNoLengthMargins) && user) ChangeOptionWord(256 | 32 | 64, 0);
         return;
     }
     auto clearOptionBits = [&](bool bit2, bool bit4) {
@@ -627,10 +625,10 @@ int CData::CheckDuplexRequest(int duplex) {
 }
 
 void CData::MergeOutputPaper(CData& incoming) {
-    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? incoming.GetOutputPaper() : incoming.GetPaperSize();
+    const int paperId = LaidOutPaperId(incoming.GetOutputPaper(), incoming.GetPaperSize());
     int index = 0;
     auto named = [&](int kind) {
-        return paperId < kFirstUserPaperId ? GetPaperRecordA(kind, paperId, &index)
+        return paperId < kFirstUserId ? GetPaperRecordA(kind, paperId, &index)
                                            : GetPaperRecordB(kind, paperId, &index);
     };
     if (named(2)) return;

@@ -4,10 +4,9 @@
 // size and the scale.
 #include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
-#include <iterator>
 
 #include "Data.h"
+#include "LayoutCodes.h"
 #include "Units.h"
 #include "modeldata/CfgDatFlags.h"
 
@@ -15,17 +14,11 @@ using namespace cfgflags;
 
 namespace {
 
-constexpr int kCustomPaperId = 256;
-constexpr int kFirstUserPaperId = 768;
 constexpr int kMarginSetSize = 16;
 // A4 in 1/360 inch, for a paper id that nothing describes.
 constexpr int kFallbackWidth = 2976, kFallbackLength = 4209;
 
 enum { kLeft, kTop, kRight, kBottom };
-
-bool IsAnyOf(int code, std::initializer_list<int> codes) {
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 // value * times / over in 64 bits; false (out unchanged) for over 0, so
 // that a guarded result keeps what it held.
@@ -79,7 +72,7 @@ int CData::GetPosterLimitForPaper() {
 int CData::GetMaxPosterMode() { return GetMultiPageWord() >= 0 ? -3 : GetPosterLimitForPaper(); }
 
 int CData::GetPrintAreaOrigin(int* pair) {
-    if (pair == nullptr || !TestLayoutFlags(0x2 | dmflags::layout::kPercentage)) return 0;
+    if (pair == nullptr || !TestLayoutFlags(dmflags::layout::kScaled)) return 0;
     GetDocumentPageSize(pair);
     return 1;
 }
@@ -94,24 +87,26 @@ int CData::GetLayoutCode() {
         if (IsDuplexWithLayoutFlag()) code += 0x2000;
     }
     if (IsDuplexWithFlag1()) code += 0x20;
-    const bool extension = TestModelHardware(info28::kBorderlessExtension) != 0;
-    const bool bit1 = TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0, bit8 = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0, bit128 = TestOptionWord(128) != 0;
+    const bool extension = TestModelHardware(model_hardware::kBorderlessExtension) != 0;
+    const bool noLengthMargins = TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
+    const bool noWidthMargins = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0;
+    const bool bit128 = TestOptionWord(128) != 0;
     if (extension) {
-        if (bit8 && !bit1 && !bit128) {
+        if (noWidthMargins && !noLengthMargins && !bit128) {
             code += 0x40;
             if (GetSourceWord() == 1) code += 0x4000;
             return code;
         }
-        if (!((bit1 && !bit128) || bit8)) return code;
+        if (!((noLengthMargins && !bit128) || noWidthMargins)) return code;
     } else {
         if (TestOptionFlags(dmflags::option::kBorderlessSource)) code += 0x40;
-        if (!bit1 && !bit8) return code;
+        if (!noLengthMargins && !noWidthMargins) return code;
     }
     code += 0x80;
     const bool add100 = !TestOptionWord(256);
     if (add100) code += 0x100;
-    if (bit8) code += 0x200;
-    if (extension && add100 && bit8 && GetSourceWord() == 1) code += 0x4000;
+    if (noWidthMargins) code += 0x200;
+    if (extension && add100 && noWidthMargins && GetSourceWord() == 1) code += 0x4000;
     const bool b1 = TestSourceOptions(1) != 0, b2 = TestSourceOptions(2) != 0, b8 = TestSourceOptions(8) != 0;
     if (b1 && !b2 && !b8) code += 0x400;
     if (b1 && b2 && !b8) code += 0x800;
@@ -134,7 +129,7 @@ int CData::GetPaperSizeEntry(int paperId, int* size, int kind) {
         size[1] = metric ? DotsFromMm(GetFreeLength()) : DotsFromHundredthsInch(GetFreeLength());
     };
     int user = -1;
-    if (paperId >= kFirstUserPaperId) {
+    if (paperId >= kFirstUserId) {
         const int users = UserPaperCount();
         for (int j = 0; j < users && user < 0; ++j)
             if (FieldOf(&CUcf::GetUserPaperId, j) == paperId) user = j;
@@ -158,8 +153,8 @@ int CData::GetPaperSizeEntry(int paperId, int* size, int kind) {
         size[1] = kFallbackLength;
     }
     const int code = GetLayoutCode();
-    const bool widthOnly = IsAnyOf(code, {640, 1664, 2688, 4736, 16448, 17280, 18304, 19328, 21376});
-    const bool whole = kind == 1 && IsAnyOf(code, {64, 65, 72, 896, 897, 1920, 1921, 2944, 2945, 4992, 4993, 8272});
+    const bool widthOnly = layout_codes::IsIn(layout_codes::kWidenedPaper, code);
+    const bool whole = kind == 1 && layout_codes::IsIn(layout_codes::kFillPage, code);
     if (widthOnly || whole) {
         int key = 0, extension[4] = {};
         GetMarginSetIndex(&key, position, 1);
@@ -200,7 +195,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     if (borderless8 || borderless4) m[kLeft] = m[kRight] = 0;
     bool keepTopBottom;
     const int s = GetSourceTableIndex();
-    if (TestModelHardware(info28::kBorderlessExtension)) {
+    if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         const bool sourceWord = GetSourceWord() != 0;
         keepTopBottom = (!borderless8 || sourceWord) && (!borderless8 || !TestOptionWord(128)) &&
                         (!TestOptionWord(dmflags::option_word::kNoLengthMargins) || TestSourceFlagsA(s, source_a::kSpecialFeedB)) &&
@@ -213,7 +208,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     // Nothing may be printed beyond what the source's head covers.
     if (s >= 0 && s < 16 && (sourceBits & (DWORD{1} << (2 * s)))) {
         int widest;
-        if (GetDefaultSource() == 530 && TestModelHardware(info28::kRollPaper | info28::kBorderlessExtension) &&
+        if (GetDefaultSource() == 530 && TestModelHardware(model_hardware::kRollPaper | model_hardware::kBorderlessExtension) &&
             TestOptionWord(dmflags::option_word::kRollMode))
             widest = FieldOf(&CCfgDat::GetRollPrintableWidth, GetRollIndex());
         else
@@ -255,9 +250,9 @@ void CData::GetPaperDimensions(int* page, int* margins, int* additions, int* dif
     if (kind == 0 || kind == 1) {
         const int paperId = kind == 1 ? GetOutputPaper() : GetPaperSize();
         GetPaperSizeEntry(paperId, p, kind);
-        if (!(kind == 0 && TestLayoutFlags(0x2 | dmflags::layout::kPercentage) && GetMultiPageWord() > 0)) {
+        if (!(kind == 0 && TestLayoutFlags(dmflags::layout::kScaled) && GetMultiPageWord() > 0)) {
             d = ComputePaperMargins(kind, paperId, m);
-            if (IsDuplexWithoutFlag1() && !TestDuplexFlags(0x20)) {
+            if (IsDuplexWithoutFlag1() && !TestDuplexFlags(dmflags::duplex::kLayoutState3)) {
                 const int binding = GetBindingMarginDots();
                 const int width = p[0] - m[kLeft] - m[kRight];
                 const int height = p[1] - m[kTop] - m[kBottom];
@@ -340,7 +335,7 @@ void CData::RecomputeResolution() {
     GetResolution(resolution);
     if (TestLayoutFlags(dmflags::layout::kPercentage)) {
         scale = std::clamp(scale, 10, 400);
-    } else if (IsAnyOf(code, {4, 5, 8, 9, 20, 21, 24, 25, 32, 33, 8212, 8213, 8224, 8225})) {
+    } else if (layout_codes::IsIn(layout_codes::kScaleAgainstPlainPage, code)) {
         // The same page at 100 % tells what the layout's resolution means
         // as a percentage.
         const DWORD layout = GetLayoutFlags();
@@ -380,18 +375,6 @@ enum class AreaFamily {
     Unscaled,         // the device resolution, no image
 };
 
-constexpr int kFitPageCodes[] = {0,    1,    128,   384,   640,   1152,  1408,  1664, 2176, 2432, 2688, 4224,
-                                 4480, 4736, 16448, 17280, 18304, 19328, 21376, 16,   17,   8208, 8209};
-constexpr int kFillPageCodes[] = {64, 65, 72, 896, 897, 1920, 1921, 2944, 2945, 4992, 4993, 8272};
-constexpr int kByPercentCodes[] = {2, 18, 8210};
-constexpr int kFitCellsCodes[] = {4, 5, 20, 21, 8212, 8213};
-constexpr int kCellsByPercentCodes[] = {6, 22, 8214};
-constexpr int kPosterCodes[] = {8, 9, 10};
-constexpr int kFitBindingCellCodes[] = {32, 33, 8224, 8225};
-constexpr int kBindingByPercentCodes[] = {34, 8226};
-// Layouts whose scaled page keeps no right and bottom margins.
-constexpr int kNoTrailingMarginCodes[] = {6, 22, 33, 34, 8214, 8225, 8226};
-
 struct LayoutFamilyRow {
     AreaFamily family;
     const int* codes;
@@ -402,16 +385,15 @@ constexpr LayoutFamilyRow Row(AreaFamily family, const int (&codes)[N]) {
     return {family, codes, N};
 }
 constexpr LayoutFamilyRow kLayoutFamilies[] = {
-    Row(AreaFamily::FitPage, kFitPageCodes),           Row(AreaFamily::FillPage, kFillPageCodes),
-    Row(AreaFamily::ByPercent, kByPercentCodes),       Row(AreaFamily::FitCells, kFitCellsCodes),
-    Row(AreaFamily::CellsByPercent, kCellsByPercentCodes), Row(AreaFamily::Poster, kPosterCodes),
-    Row(AreaFamily::FitBindingCell, kFitBindingCellCodes), Row(AreaFamily::BindingByPercent, kBindingByPercentCodes),
+    Row(AreaFamily::FitPage, layout_codes::kFitPage),
+    Row(AreaFamily::FillPage, layout_codes::kFillPage),
+    Row(AreaFamily::ByPercent, layout_codes::kByPercent),
+    Row(AreaFamily::FitCells, layout_codes::kFitCells),
+    Row(AreaFamily::CellsByPercent, layout_codes::kCellsByPercent),
+    Row(AreaFamily::Poster, layout_codes::kPoster),
+    Row(AreaFamily::FitBindingCell, layout_codes::kFitBindingCell),
+    Row(AreaFamily::BindingByPercent, layout_codes::kBindingByPercent),
 };
-
-template <size_t N>
-bool IsIn(const int (&codes)[N], int code) {
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
 
 AreaFamily FamilyOfLayout(int code) {
     for (const LayoutFamilyRow& row : kLayoutFamilies)
@@ -474,7 +456,7 @@ public:
         const long long e = overlap ? DeviceDots(98, m_rx, Rounding::Down) : 0;
         const long long o = (a * b + e * (a + 1)) * 2 + a * d;
         if (FitInto(m_dw * (a + 1) - o, m_dh * (a + 1) - o)) {
-            if (code == 10) SetBoth(Percent(m_area.effective[0], m_percent));
+            if (code == layout_codes::kPosterByPercent) SetBoth(Percent(m_area.effective[0], m_percent));
             PlainImage();
         }
     }
@@ -511,7 +493,7 @@ public:
         Scaled(area.document[1], area.effective[1], m_ry, area.scaled[1]);
         Rounded(area.documentMargins[kLeft], area.effective[0], m_rx, area.scaledMargins[kLeft]);
         Rounded(area.documentMargins[kTop], area.effective[1], m_ry, area.scaledMargins[kTop]);
-        if (IsIn(kNoTrailingMarginCodes, code)) {
+        if (layout_codes::IsIn(layout_codes::kNoTrailingMargin, code)) {
             area.scaledMargins[kRight] = area.scaledMargins[kBottom] = 0;
         } else {
             area.scaledMargins[kRight] = std::max(0, area.scaled[0] - area.image[0] - area.scaledMargins[kLeft]);

@@ -229,9 +229,9 @@ void CData::ApplyOptionColorRules(const BYTE* options) {
         SetColorCorrectionByMode();
     };
     using namespace color_rules;
-    const int w342 = GetPrintModeOption();
-    if ((!(f & kWord342Is0) || w342 != 0) && (!(f & kWord342Is3) || w342 != 3) && (!(f & kWord342Is1) || w342 != 1) &&
-        (!(f & kWord342Is2) || w342 != 2) && GetColorAdjustMethod() == 1)
+    const int printModeOption = GetPrintModeOption();
+    if ((!(f & kWord342Is0) || printModeOption != 0) && (!(f & kWord342Is3) || printModeOption != 3) && (!(f & kWord342Is1) || printModeOption != 1) &&
+        (!(f & kWord342Is2) || printModeOption != 2) && GetColorAdjustMethod() == 1)
         reset();
     if (!(f & kMethodReset2) && GetColorAdjustMethod() == 2) reset();
     if (!(f & kMode6Keep) && GetColorAdjustMethod() == 6) ApplyColorAdjustMode6();

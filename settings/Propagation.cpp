@@ -21,17 +21,6 @@ enum ChangeKind {
     kSourceIndexChange = 15,
 };
 
-// Duplex flags (byte 896).
-constexpr DWORD kBooklet = 0x1;
-constexpr DWORD kDuplexLayouts = 0x1 | 0x4 | 0x20 | 0x40;
-constexpr DWORD kLayout32 = 0x20;
-constexpr DWORD kMetricMargin = 0x10;
-
-// Page-layout word (byte 888).
-constexpr DWORD kOutputScaling = 0x1;
-constexpr DWORD kFitBits = 0x2 | 0x4;
-constexpr DWORD kPercentage = 0x8;
-
 // Gamma values (times 100) of item 13.
 constexpr int kGammaPresets[] = {160, 180, 200, 220, 240};
 constexpr int kGammaPlain[] = {150, 180, 220};
@@ -216,7 +205,7 @@ void CData::CheckLayoutAgainstSource() {
         SetMultiPageWord(1);
         SetPosterFlags(0);
     }
-    if (TestCurrentSourceA(source_a::kFixedOutputPaper)) ChangeLayoutFlags(kOutputScaling, 0);
+    if (TestCurrentSourceA(source_a::kFixedOutputPaper)) ChangeLayoutFlags(dmflags::layout::kOutputPaper, 0);
 }
 
 // ------------------------------------------------------------ page layout
@@ -225,17 +214,17 @@ void CData::SetLayoutMode(int mode) {
     const DWORD before = GetLayoutFlags();
     if (mode == 2 || mode == 8) {
         if (mode == 2) {
-            ChangeLayoutFlags(kPercentage, 0);
-            ChangeLayoutFlags(kFitBits, 1);
+            ChangeLayoutFlags(dmflags::layout::kPercentage, 0);
+            ChangeLayoutFlags(dmflags::layout::kFitToPage, 1);
         } else {
-            ChangeLayoutFlags(kFitBits, 0);
-            ChangeLayoutFlags(kPercentage, 1);
+            ChangeLayoutFlags(dmflags::layout::kFitToPage, 0);
+            ChangeLayoutFlags(dmflags::layout::kPercentage, 1);
         }
-        if (!(before & kOutputScaling))
+        if (!(before & dmflags::layout::kOutputPaper))
             SetOutputPaper(GetPaperSize());
-        else if (!(before & (0x2 | kPercentage)))
+        else if (!(before & dmflags::layout::kScaled))
             SelectLocaleOutputPaper();
-        ChangeLayoutFlags(kOutputScaling, 1);
+        ChangeLayoutFlags(dmflags::layout::kOutputPaper, 1);
         if (TestCurrentSourceA(source_a::kBorderless) && IsMultiPageOn()) SetMultiPage(1);
     } else {
         SetLayoutFlags(0);
@@ -266,12 +255,12 @@ void CData::ResetLayout() {
 void CData::UpdateDuplexDependents() {
     const int duplex = GetDuplex();
     if (duplex != DMDUP_VERTICAL && duplex != DMDUP_HORIZONTAL) {
-        ChangeDuplexFlags(kDuplexLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
         SetCollate(DMCOLLATE_FALSE);
         return;
     }
     SetCollate(DMCOLLATE_TRUE);
-    if (!(TestDuplexFlags(kLayout32) && GetOrientation() == DMORIENT_LANDSCAPE)) SetPageReversed(0);
+    if (!(TestDuplexFlags(dmflags::duplex::kLayoutState3) && GetOrientation() == DMORIENT_LANDSCAPE)) SetPageReversed(0);
     ChangeOptionFlags(128, 0);
     if (IsMultiPageOn()) SetMultiPage(1);
     AdjustBindingEdge();
@@ -284,7 +273,7 @@ void CData::UpdateDuplexDependents() {
     const int margin = GetBindingMargin();
     if (margin < range[0] || margin > range[1]) {
         SetMargin(range[0]);
-        ChangeDuplexFlags(kMetricMargin, IsMetricLocale());
+        ChangeDuplexFlags(dmflags::duplex::kMetricMargin, IsMetricLocale());
     }
 }
 
@@ -295,8 +284,8 @@ void CData::SetDuplex(short duplex) {
     int d = duplex;
     if (d == GetDuplex()) {
         if (d != DMDUP_VERTICAL && d != DMDUP_HORIZONTAL) {
-            ChangeDuplexFlags(kBooklet, 0);
-            ChangeDuplexFlags(kDuplexLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBooklet, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
             return;
         }
         SetCollate(DMCOLLATE_TRUE);
@@ -363,12 +352,7 @@ void CData::AdjustBindingEdge() {
 
 void CData::LoadSettingsBlock(const BYTE* block) {
     if (block == nullptr) return;
-    const bool keep408 = TestModelItemOptionBytes(info72::kOptionByte408) != 0;
-    const bool keep418 = TestModelItemOptionBytes(info72::kKeepByte418) != 0;
-    const int byte408 = GetUnknownOption408(), byte418 = GetUnknownOption418();
-    SetSettingsBlock(block);
-    if (keep408) SetUnknownOption408(byte408);
-    if (keep418) SetUnknownOption418(byte418);
+    SetSettingsBlockKeepingOptionBytes(block);
     SetColor(GetColorModeWord() != 0 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
     SetMediaType(static_cast<DWORD>(GetMediaId()));
     ApplyItemChange(0, 0);
@@ -393,7 +377,7 @@ void CData::ApplyItemChange(int item, int value) {
             break;
         case 12: SetCorrectionMethod(static_cast<WORD>(value)); break;
         case 13: {
-            const bool presets = TestModelCapabilities(info24::kColorAdjustPresets) && GetColorAdjustMethod() == 7;
+            const bool presets = TestModelCapabilities(model_capabilities::kColorAdjustPresets) && GetColorAdjustMethod() == 7;
             const int gamma = presets ? GammaAt(kGammaPresets, 5, value) : GammaAt(kGammaPlain, 3, value);
             if (gamma >= 0) SetGamma(gamma);
             break;
@@ -405,10 +389,10 @@ void CData::ApplyItemChange(int item, int value) {
         case 18: flag(0x8); break;
         case 19: flag(0x100); break;
         case 20:
-            ChangeInkOptions(0x200 | 0x400 | 0x800, 0);
-            if (value == 0) ChangeInkOptions(0x200, 1);
-            if (value == 1) ChangeInkOptions(0x400, 1);
-            if (value == 2) ChangeInkOptions(0x800, 1);
+            ChangeInkOptions(dmflags::ink::kColorKinds, 0);
+            if (value == 0) ChangeInkOptions(dmflags::ink::kColorKind0, 1);
+            if (value == 1) ChangeInkOptions(dmflags::ink::kColorKind1, 1);
+            if (value == 2) ChangeInkOptions(dmflags::ink::kColorKind2, 1);
             break;
         case 21: ApplyColorOrMediaChange(21, value); break;
         default: break;

@@ -12,8 +12,6 @@ using namespace cfgflags;
 
 namespace {
 
-constexpr DWORD kPreviewBit = 0x80;  // job-option flags at 460
-constexpr DWORD kItemFlag32 = 0x20;  // item flags at 436
 constexpr DWORD kSessionFlag8 = 8;   // session flags at 944
 constexpr int kGammaItem = 13;
 constexpr int kCustomPreset = 4;
@@ -57,15 +55,15 @@ struct OptionByte {
     int low, high, fallback;
 };
 constexpr OptionByte kOptionBytes[] = {
-    {info72::kOptionByte408, &CDevMode::GetUnknownOption408, &CDevMode::SetUnknownOption408, ByteRule::Clamp, -50, 20, 0},
-    {info72::kOptionByte409, &CDevMode::GetUnknownOption409, &CDevMode::SetUnknownOption409, ByteRule::Clamp, -70, 70, 0},
-    {info72::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
-    {info72::kOptionByte411, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
-    {info72::kOptionByte412, &CDevMode::GetUnknownOption412, &CDevMode::SetUnknownOption412, ByteRule::Values412, 0, 0, 100},
-    {info72::kOptionByte413, &CDevMode::GetUnknownOption413, &CDevMode::SetUnknownOption413, ByteRule::RangeElse, 0, 3, 0},
-    {info72::kOptionByte414, &CDevMode::GetUnknownOption414, &CDevMode::SetUnknownOption414, ByteRule::Clamp, 0, 20, 0},
-    {info72::kOptionByte416, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
-    {info72::kOptionByte417, &CDevMode::GetUnknownOption417, &CDevMode::SetUnknownOption417, ByteRule::RangeElse, 0, 3, 0},
+    {model_item_option_bytes::kOptionByte408, &CDevMode::GetUnknownOption408, &CDevMode::SetUnknownOption408, ByteRule::Clamp, -50, 20, 0},
+    {model_item_option_bytes::kOptionByte409, &CDevMode::GetUnknownOption409, &CDevMode::SetUnknownOption409, ByteRule::Clamp, -70, 70, 0},
+    {model_item_option_bytes::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
+    {model_item_option_bytes::kOptionByte411, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
+    {model_item_option_bytes::kOptionByte412, &CDevMode::GetUnknownOption412, &CDevMode::SetUnknownOption412, ByteRule::Values412, 0, 0, 100},
+    {model_item_option_bytes::kOptionByte413, &CDevMode::GetUnknownOption413, &CDevMode::SetUnknownOption413, ByteRule::RangeElse, 0, 3, 0},
+    {model_item_option_bytes::kOptionByte414, &CDevMode::GetUnknownOption414, &CDevMode::SetUnknownOption414, ByteRule::Clamp, 0, 20, 0},
+    {model_item_option_bytes::kOptionByte416, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
+    {model_item_option_bytes::kOptionByte417, &CDevMode::GetUnknownOption417, &CDevMode::SetUnknownOption417, ByteRule::RangeElse, 0, 3, 0},
 };
 
 int CheckedOptionByte(const OptionByte& rule, int value) {
@@ -105,7 +103,7 @@ int CData::ValidatePrivateSettings() {
 
     DWORD previewOff = 0;
     if (ReadWhole(kRegPrintPreviewOff, &previewOff, sizeof previewOff) && previewOff == 1)
-        ChangeJobOptions(kPreviewBit, 0);
+        ChangeJobOptions(dmflags::job::kPreview, 0);
     SetJobStatus(0);
 
     const DWORD layout = GetLayoutFlags();
@@ -162,14 +160,15 @@ int CData::ValidatePrivateSettings() {
         if (checked != value) (this->*rule.set)(checked);
     }
 
-    if (TestItemFlags(kItemFlag32) && !TestModelFeatures(info20::kItemFlag20Allowed)) ChangeItemFlags(kItemFlag32, 0);
+    if (TestItemFlags(dmflags::item::kSecondOutputModule) && !TestModelFeatures(model_features::kSecondOutputModule))
+        ChangeItemFlags(dmflags::item::kSecondOutputModule, 0);
     return 1;
 }
 
 // The presets belong to the second colour kind of models that offer them;
 // the preset word itself is never changed.
 void CData::ValidateColorAdjustPreset() {
-    if (!TestModelCapabilities(info24::kColorAdjustPresets) || GetColorModeWord() != kSecondColorKind) return;
+    if (!TestModelCapabilities(model_capabilities::kColorAdjustPresets) || GetColorModeWord() != kSecondColorKind) return;
     const int preset = GetColorAdjustExtra();
     if (preset == kCustomPreset) {
         if (!IsOneOf(GetGamma(), {160, 180, 200, 220, 240})) SetGamma(220);
@@ -204,10 +203,10 @@ void CData::ValidateColorAdjustPreset() {
 
 // The defaults are built in the object's own record while the current one
 // is set aside, then taken over whole; the session flags and the per-user
-// value 120 outlive the reset.
+// message dialog flag outlive the reset.
 void CData::RestoreOrgDevMode() {
-    DWORD value120 = 0;
-    GetMessageDialogFlag(&value120);
+    DWORD messageDialogFlag = 0;
+    GetMessageDialogFlag(&messageDialogFlag);
     const DWORD sessionFlags = GetSessionFlags();
     ScopedLockedBlock block(kDevModeSize);
     if (block.get() == nullptr || !PushDevMode(block.get())) return;
@@ -218,15 +217,15 @@ void CData::RestoreOrgDevMode() {
     PopDevMode(block.get());
     SetWholeDevMode(block.get());
     SetSessionFlags(sessionFlags);
-    SetMessageDialogFlag(value120);
+    SetMessageDialogFlag(messageDialogFlag);
     NoOperation();
 }
 
 int CData::SaveUserCustomFile() { return CUcf::Save(1); }
 
-int CData::IsPrivateFlag32() { return TestItemFlags(kItemFlag32); }
+int CData::IsPrivateFlag32() { return TestItemFlags(dmflags::item::kSecondOutputModule); }
 
-void CData::SetPrivateFlag32(int on) { ChangeItemFlags(kItemFlag32, on); }
+void CData::SetPrivateFlag32(int on) { ChangeItemFlags(dmflags::item::kSecondOutputModule, on); }
 
 void CData::SetOption944Bit8(int on) { ChangeSessionFlags(kSessionFlag8, on); }
 

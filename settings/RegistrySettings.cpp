@@ -148,13 +148,13 @@ int CData::WriteInfoRecord(RegValueId id, DWORD flag, const BYTE* record) {
     return WriteBoth(id, record, kRecordBytes) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(kRegIwfInfo, info40::kIwfInfo, record); }
+int CData::SetIwfInfo(const BYTE* record) { return WriteInfoRecord(kRegIwfInfo, model_render_info_kinds::kIwfInfo, record); }
 int CData::GetIwfInfo(BYTE* record) {
-    return DefaultInfoRecord(kRegIwfInfo, info40::kIwfInfo, 0x32, &CCfgDat::GetModelIwfCount, record);
+    return DefaultInfoRecord(kRegIwfInfo, model_render_info_kinds::kIwfInfo, 0x32, &CCfgDat::GetModelIwfCount, record);
 }
-int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(kRegHtInfo, info40::kHtInfo, record); }
+int CData::SetHtInfo(const BYTE* record) { return WriteInfoRecord(kRegHtInfo, model_render_info_kinds::kHtInfo, record); }
 int CData::GetHtInfo(BYTE* record) {
-    return DefaultInfoRecord(kRegHtInfo, info40::kHtInfo, 0x00, &CCfgDat::GetModelHtCount, record);
+    return DefaultInfoRecord(kRegHtInfo, model_render_info_kinds::kHtInfo, 0x00, &CCfgDat::GetModelHtCount, record);
 }
 
 DWORD CData::GetRegistryFlagIfCapable() {
@@ -185,7 +185,7 @@ int CData::SetDuplexInfo(DWORD value) {
 DWORD CData::GetDuplexInfo() {
     DWORD value = 0;
     if (ReadWhole(kRegDuplexInfo, &value, sizeof value)) return value;
-    value = static_cast<DWORD>(TestModelLayoutOptions(info32::kDuplexInfoDefault));
+    value = static_cast<DWORD>(TestModelLayoutOptions(model_layout_options::kDuplexInfoDefault));
     RegWritePortValue(kRegDuplexInfo, &value, sizeof value, kViewDefault);
     return value;
 }

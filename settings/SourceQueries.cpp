@@ -6,12 +6,6 @@
 
 using namespace cfgflags;
 
-namespace {
-
-constexpr int kCustomPaperId = 256;
-
-}  // namespace
-
 // ------------------------------------------------------------ source ids
 
 int CData::SourceRecordForId(int sourceId) {
@@ -58,7 +52,7 @@ int CData::FindListEntryC(int sourceId) {
     if (s < 0) return 0;
     const DWORD a = SourceFlagsA(s);
     return (a & source_a::kBorderless) ||
-                   (TestModelHardware(info28::kBorderlessExtension) && (a & source_a::kBorderlessAlt))
+                   (TestModelHardware(model_hardware::kBorderlessExtension) && (a & source_a::kBorderlessAlt))
                ? 1
                : 0;
 }
@@ -107,7 +101,7 @@ int CData::IsBorderlessForPrintMode(int printModeIndex) {
     return IsBorderlessSource(GetDefaultSource()) && TestPrintModeFlags(printModeIndex, printmode::kBorderless) ? 1 : 0;
 }
 
-int CData::HasManualFeed() { return TestModelHardware(info28::kSourceChecks) || FindSourceRecord(4) >= 0 ? 1 : 0; }
+int CData::HasManualFeed() { return TestModelHardware(model_hardware::kSourceChecks) || FindSourceRecord(4) >= 0 ? 1 : 0; }
 
 int CData::IsSameSourceGroup(int first, int second) {
     const DWORD a1 = SourceFlagsA(first), a2 = SourceFlagsA(second);
@@ -118,7 +112,7 @@ int CData::IsSameSourceGroup(int first, int second) {
     if (bothB(source_b::kGroup10)) return (b1 & source_b::kGroup40) || (b2 & source_b::kGroup40) ? 0 : 1;
     if (bothB(source_b::kGroup2000)) return 1;
     if (bothA(source_a::kSpecialFeed)) {
-        if (!TestModelHardware(info28::kBorderlessExtension) || bothA(source_a::kSpecialFeedB)) return 1;
+        if (!TestModelHardware(model_hardware::kBorderlessExtension) || bothA(source_a::kSpecialFeedB)) return 1;
         return bothB(0x8) ? 1 : 0;
     }
     if (bothB(source_b::kGroup1) || bothB(source_b::kGroup4)) return 1;
@@ -195,7 +189,7 @@ int CData::FillSourceMediaMask(BYTE* record) {
     const int media = GetMediaTypeIndex();
     DWORD mask = static_cast<DWORD>(FieldOf(&CCfgDat::GetMediaSourceMask, media)) &
                  static_cast<DWORD>(FieldOf(&CCfgDat::GetPrintModeSourceMask, GetPrintModeIndex()));
-    if (!TestModelHardware(info28::kKeepAllSourceBits) && !TestInkOptions(dmflags::ink::kOption1)) {
+    if (!TestModelHardware(model_hardware::kKeepAllSourceBits) && !TestInkOptions(dmflags::ink::kOption1)) {
         const int count = SourceCount();
         for (int s = 0; s < count; ++s) {
             if (!TestSourceFlagsA(s, source_a::kBorderless)) continue;
@@ -310,7 +304,7 @@ int CData::IsKindSupportedByCurrent(int kind) {
 int CData::GetOutputPaperId(int* index) {
     int local = 0;
     int& out = index != nullptr ? *index : local;
-    const int paperId = TestLayoutFlags(0x2 | dmflags::layout::kPercentage) ? GetOutputPaper() : GetPaperSizeId(GetPaperIndex());
+    const int paperId = LaidOutPaperId(GetOutputPaper(), GetPaperSizeId(GetPaperIndex()));
     if (GetPaperRecordA(0, paperId, &out)) return 1;
     if (GetPaperRecordB(0, paperId, &out)) return 0;
     out = 0;
@@ -396,7 +390,7 @@ int CData::GetPrintModeDetails() {
 }
 
 int CData::IsColorPrintModeFlagged() {
-    return TestModelCapabilities(info24::kColorPrintModeFlag) && GetColorModeWord() == 1 &&
+    return TestModelCapabilities(model_capabilities::kColorPrintModeFlag) && GetColorModeWord() == 1 &&
                    TestPrintModeSecondFlags(GetPrintModeIndex(), printmode2::kColorFlagged)
                ? 1
                : 0;
@@ -409,7 +403,7 @@ int CData::IsColorPrintModeMethod2() {
 }
 
 int CData::GetItemDisplayKind(int code) {
-    const bool f = TestModelHardware(info28::kBorderlessExtension) != 0;
+    const bool f = TestModelHardware(model_hardware::kBorderlessExtension) != 0;
     switch (code) {
         case 0: return f ? 10 : 12;
         case 1: return f ? 41 : 1;

@@ -12,7 +12,6 @@ using namespace cfgflags;
 namespace {
 
 constexpr int kSourceBitsPerSource = 2;
-constexpr int kCustomPaperId = 256;
 
 // Bit 2s (upper 0) or 2s + 1 (upper 1) of the source masks; no bit for an
 // index that no 32-bit mask holds.
@@ -21,7 +20,6 @@ DWORD SourceMaskBit(int sourceIndex, int upper) {
     if (sourceIndex < 0 || bit >= 32) return 0;
     return DWORD{1} << bit;
 }
-
 
 }  // namespace
 
@@ -117,7 +115,7 @@ int CData::LoadStringListA(wchar_t* names, HMODULE module) {
 }
 
 int CData::GetRegistryPair() {
-    if (!TestModelFeatures(info20::kSourcesByRegistry)) return 0;
+    if (!TestModelFeatures(model_features::kSourcesByRegistry)) return 0;
     BYTE record[112] = {};
     if (!ReadWhole(kRegVqHeadId, record, sizeof record)) return 0;
     DWORD first, second;
@@ -135,7 +133,7 @@ DWORD CData::GetEntryFlags(int sourceIndex) {
     if (b & kGroup10) d = (a & kBorderless) ? 2 : (a & kBorderlessAlt) ? 256 : 1;
     if (a & kSpecialFeed) {
         const bool f = (a & kBorderlessAlt) == 0;
-        if (TestModelHardware(info28::kBorderlessExtension)) {
+        if (TestModelHardware(model_hardware::kBorderlessExtension)) {
             if (b & 0x8) d |= f ? 4 : 8;
             if (a & kSpecialFeedB) d |= f ? 512 : 1024;
         } else {
@@ -472,7 +470,7 @@ DWORD CData::GetPrintModeField() { return static_cast<DWORD>(FieldOf(&CCfgDat::G
 
 int CData::GetColorKindCount(int wanted, int* kind, int* flags) {
     if (kind != nullptr) *kind = 3;
-    if (!TestModelCapabilities(info24::kColorKinds)) return 0;
+    if (!TestModelCapabilities(model_capabilities::kColorKinds)) return 0;
     const int variant = CurrentVariantIndex();
     int word = 0;
     switch (GetColorModeWord()) {

@@ -248,7 +248,7 @@ int IsFitForced(CData* data) {
 int RefreshFitControls(HWND window, PageContext* context, BOOL apply) {
     if (context == nullptr || context->settings == nullptr) return 1;
     CData* data = context->settings;
-    if (data->TestModelFeatures(cfgflags::info20::kPrintOption2On)) return 1;
+    if (data->TestModelFeatures(cfgflags::model_features::kPrintOption2On)) return 1;
     if (IsFitForced(data)) {
         data->SetFitMode(2);
         ShowControl(window, 2248, FALSE);
@@ -304,7 +304,7 @@ int SyncOptionWordsOff(HWND, PageContext*, CData* data, int mediaIndex) {
 int DisableInkOption1ForBorderless(HWND window, PageContext* context) {
     if (context == nullptr || context->settings == nullptr) return 0;
     CData* data = context->settings;
-    if (data->TestModelHardware(cfgflags::info28::kKeepAllSourceBits)) return 1;
+    if (data->TestModelHardware(cfgflags::model_hardware::kKeepAllSourceBits)) return 1;
     if (!data->TestSourceFlagsA(data->GetSourceTableIndex(), cfgflags::source_a::kBorderless)) return 0;
     EnableWindow(GetDlgItem(window, kInkOption1Check), FALSE);
     return 1;

@@ -798,7 +798,6 @@ bool PassStep(RzState* s) {
     if (s->endOfInput && ps.first > s->lastRow) return Fail(s, kErrDrained);
     if (!Assemble(s)) return Fail(s, kErrLayout);
 
-    const Head& h = s->head[s->curBand];
     int lowRow = s->firstDataRow - LargestOffset(s);
     bool hasData = s->passCounter == 0 && s->widthOverride != 0;
     for (int j = 0; j < ps.count; ++j) {
@@ -815,7 +814,6 @@ bool PassStep(RzState* s) {
             if (!s->slots[sl].blank[p] && !s->slots[sl].done[p]) hasData = true;
         }
     }
-    (void)h;
     if (hasData && !PrintPass(s)) return false;
 
     for (int j = 0; j < ps.count; ++j) {

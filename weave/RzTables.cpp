@@ -109,7 +109,7 @@ bool ReadOptions(RzState* s) {
     return true;
 }
 
-bool MatchTableA(RzState* s, int flags) {
+bool MatchTableA(RzState* s) {
     Table t;
     if (!LoadTable(s->client, HeadTableA(s->configIndex), t)) return false;
     int kind = s->headKind >= 2 && s->headKind <= 8 ? s->headKind : 0;
@@ -174,7 +174,6 @@ bool MatchTableA(RzState* s, int flags) {
     }
     bool bad = t.fault;
     ReleaseTable(t);
-    (void)flags;
     return found && !bad && s->interleave > 0;
 }
 
@@ -435,7 +434,7 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     if (!DecodeLayout(s, layout, pageLength)) return false;
     if (!ReadItems(s)) return false;
     if (!ReadOptions(s)) return false;
-    bool matched = s->headKind == 1 ? MatchTableB(s) : MatchTableA(s, flags);
+    bool matched = s->headKind == 1 ? MatchTableB(s) : MatchTableA(s);
     if (!matched) return false;
     // Each row class of the interleave keeps its position in a ring.
     if (s->interleave > kRings) return false;

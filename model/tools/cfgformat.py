@@ -29,45 +29,46 @@ FLAG_SETS = {
         "collate": 0x8000, "form_name": 0x10000, "icm_method": 0x800000, "icm_intent": 0x1000000,
         "media_type": 0x2000000, "dither_type": 0x4000000,
     },
-    "info20": {
-        **_bits(0x4, 0x8, 0x10, 0x40, 0x100, 0x8000000),
-        "render_option48": 0x1, "sources_by_registry": 0x2, "cbt_enable": 0x20,
-        "no_watermarks": 0x80, "duplex_kind1": 0x400, "item_flag20_allowed": 0x800,
+    "model_features": {
+        **_bits(0x8, 0x10, 0x40, 0x100, 0x8000000),
+        "render_option48": 0x1, "model_margins": 0x4, "sources_by_registry": 0x2, "cbt_enable": 0x20,
+        "no_watermarks": 0x80, "duplex_kind1": 0x400, "second_output_module": 0x800,
         "render_item130": 0x1000, "two_groups": 0x2000, "name_block": 0x4000,
         "margin_choice": 0x8000, "item368_bit1": 0x10000, "item368_bit2": 0x20000,
         "length_expansion": 0x40000, "option456_bit16": 0x200000, "print_option2_on": 0x800000,
         "silent_default": 0x2000000,
         "utility_job_check": 0x10000000,
     },
-    "info24": {
-        **_bits(0x4, 0x80, 0x200, 0x1000, 0x20000, 0x40000, 0x80000, 0x100000, 0x8000000),
-        "render_item128": 0x2, "platen_a": 0x8, "platen_b": 0x10, "tool_kind5_a": 0x20,
+    "model_capabilities": {
+        **_bits(0x4, 0x80, 0x200, 0x40000, 0x100000, 0x8000000),
+        "over_temperature_status": 0x1000, "cri_info": 0x20000, "paper_remain": 0x80000,
+        "stacker_status": 0x2, "platen_a": 0x8, "platen_b": 0x10, "tool_kind5_a": 0x20,
         "tool_kind5_b": 0x40, "paper_check_c": 0x100, "color_kinds": 0x400,
-        "mono_as_kind2": 0x800, "paper_check_b": 0x2000, "capability_4000": 0x4000,
+        "mono_as_kind2": 0x800, "paper_check_b": 0x2000, "single_adjust_value": 0x4000,
         "color_adjust_presets": 0x8000, "hpi_info": 0x10000, "brs_info": 0x200000,
         "job_flag4000": 0x800000, "paper_check_media": 0x1000000,
         "color_print_mode_flag": 0x2000000, "ppck_value": 0x4000000,
     },
-    "info28": {
-        **_bits(0x4, 0x40),
-        "bidi_comm": 0x1, "option456_bit512": 0x2, "keep_all_source_bits": 0x8,
+    "model_hardware": {
+        **_bits(0x40),
+        "bidi_comm": 0x1, "bin_info": 0x4, "option456_bit512": 0x2, "keep_all_source_bits": 0x8,
         "cutter_info": 0x10, "cutter_default": 0x20, "source_checks": 0x80,
         "roll_paper": 0x100, "borderless_extension": 0x200,
     },
-    "info32": {
+    "model_layout_options": {
         **_bits(0x2, 0x800),
         "borderless": 0x1, "duplex_kind2": 0x4, "duplex_kind3": 0x8, "duplex_info_default": 0x20,
         "port_value_reset": 0x200, "silent_default_ex": 0x400, "print_mode_render_flag": 0x1000,
     },
     # Word 36 also holds the variant byte count (low byte, or the top byte
     # with wide_variant_count); those are written from [info].variant_bytes.
-    "info36": {
-        **_bits(0x200, 0x1000, 0x2000),
-        "render_option100": 0x100, "render_option400": 0x400, "variant_info_two": 0x4000,
+    "model_variant_word": {
+        **_bits(0x200, 0x2000),
+        "render_option100": 0x100, "head_check": 0x1000, "render_option400": 0x400, "variant_info_two": 0x4000,
         "second_set_value": 0x400000,
     },
-    "info40": {**_bits(0x400000), "iwf_info": 0x1, "ht_info": 0x2},
-    "info72": {
+    "model_render_info_kinds": {"iwf_info": 0x1, "ht_info": 0x2, "double_head_positions": 0x400000},
+    "model_item_option_bytes": {
         "option_byte408": 0x1, "option_byte409": 0x2, "option_byte410": 0x4, "option_byte411": 0x8,
         "option_byte412": 0x10, "option_byte413": 0x20, "option_byte414": 0x40,
         "option_byte416": 0x80, "option_byte417": 0x100, "keep_byte418": 0x200,
@@ -310,15 +311,15 @@ DAT_ORDER = ["paper", "margin", "source", "dat4", "keyword", "media", "dat7", "p
 # Info block fields written from [info] (offsets in the 128-byte block).
 INFO_FIELDS = [
     F("default_fields", 12, "u32", "flags:dm_fields"),
-    F("flags20", 20, "u32", "flags:info20"),
-    F("flags24", 24, "u32", "flags:info24"),
-    F("flags28", 28, "u32", "flags:info28"),
-    F("flags32", 32, "u32", "flags:info32"),
-    F("flags40", 40, "u32", "flags:info40"),
+    F("flags20", 20, "u32", "flags:model_features"),
+    F("flags24", 24, "u32", "flags:model_capabilities"),
+    F("flags28", 28, "u32", "flags:model_hardware"),
+    F("flags32", 32, "u32", "flags:model_layout_options"),
+    F("flags40", 40, "u32", "flags:model_render_info_kinds"),
     F("value62", 62, "u16"),
     F("value64", 64, "i16"),
     F("value66", 66, "i16"),
-    F("flags72", 72, "u32", "flags:info72"),
+    F("flags72", 72, "u32", "flags:model_item_option_bytes"),
     F("value76", 76, "u8"),
     F("iwf_count", 77, "u8"),
     F("ht_count", 78, "u8"),

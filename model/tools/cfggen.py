@@ -289,7 +289,7 @@ class Model:
             self.pack_field(block, field, info[name], f"info.{name}")
         # Word 36: the variant byte count and its flags.
         count = _check_range(info.get("variant_bytes", 0), "u8", "info.variant_bytes", (0, 16))
-        word36 = self.value(dict(kind="flags:info36", ctype="u32"), info.get("flags36", []), "info.flags36")
+        word36 = self.value(dict(kind="flags:model_variant_word", ctype="u32"), info.get("flags36", []), "info.flags36")
         if info.get("wide_variant_count"):
             word36 |= 0x8000 | (count << 24)
         else:

@@ -486,10 +486,10 @@ void FillOutputList(HWND dialog, PageContext* context, bool mediaChanged) {
     const struct {
         int mask, text, value;
         bool chosen;
-    } entries[] = {{8, kOutputNameFirst, 3, (flags & 0xE00) == 0},
-                   {1, kOutputNameFirst + 1, 0, (flags & 0x200) != 0},
-                   {2, kOutputNameFirst + 2, 1, (flags & 0x400) != 0},
-                   {4, kOutputNameFirst + 3, 2, (flags & 0x800) != 0}};
+    } entries[] = {{8, kOutputNameFirst, 3, (flags & dmflags::ink::kColorKinds) == 0},
+                   {1, kOutputNameFirst + 1, 0, (flags & dmflags::ink::kColorKind0) != 0},
+                   {2, kOutputNameFirst + 2, 1, (flags & dmflags::ink::kColorKind1) != 0},
+                   {4, kOutputNameFirst + 3, 2, (flags & dmflags::ink::kColorKind2) != 0}};
     bool selected = false;
     for (const auto& entry : entries) {
         if (!(offer & entry.mask)) continue;

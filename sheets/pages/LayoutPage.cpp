@@ -77,7 +77,7 @@ int LayoutPageRefresh(HWND page, PageContext* context) {
     RefreshLayoutControls(page, context);
     EnablePosterRadios(page, context);
     FillOutputPaperList(page, context);
-    if (!data->TestModelFeatures(cfgflags::info20::kNoWatermarks)) {
+    if (!data->TestModelFeatures(cfgflags::model_features::kNoWatermarks)) {
         FillWatermarkListInitial(page, context);
         LoadCurrentWatermarkDib(page, context);
     }

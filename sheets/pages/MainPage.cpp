@@ -154,7 +154,7 @@ void MainPageNotify(HWND page, PageContext* context, const NMHDR* notification) 
             FillMediaList(page, context, MediaKindForMode(data->GetItemChoice()));
             RefreshKeepSettings(page, context);
             RefreshModeControls(page, context);
-            if (data->TestModelCapabilities(cfgflags::info24::kColorAdjustPresets)) {
+            if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets)) {
                 FillPresetList(page, context->shared, kPresetList, 4);
                 ShowPresetList(page, data, 0);
             }
@@ -190,7 +190,7 @@ void MainPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* ite
     if (id == kNoModePicture || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
     CData* data = context->settings;
     HBITMAP picture = LoadModeBitmap(context, id, item->hDC);
-    if (data->TestModelCapabilities(cfgflags::info24::kColorPrintModeFlag) && data->IsColorPrintModeMethod2() == 1) {
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag) && data->IsColorPrintModeMethod2() == 1) {
         BITMAP size{};
         const int top = item->rcItem.top, height = item->rcItem.bottom - item->rcItem.top;
         if (picture && GetObjectW(picture, sizeof size, &size))

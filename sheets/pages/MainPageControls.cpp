@@ -17,10 +17,10 @@
 
 namespace {
 
-using cfgflags::info24::kColorAdjustPresets;
-using cfgflags::info24::kColorKinds;
+using cfgflags::model_capabilities::kColorAdjustPresets;
+using cfgflags::model_capabilities::kColorKinds;
 // Models whose quality radio has a roll-paper form.
-constexpr DWORD kRollPaperModel = cfgflags::info24::kColorPrintModeFlag;
+constexpr DWORD kRollPaperModel = cfgflags::model_capabilities::kColorPrintModeFlag;
 // The settings block's flag of print modes that print in black only.
 constexpr DWORD kMonoOnlyPrintMode = 0x800;
 // Media and papers that keep no settings.
@@ -437,19 +437,19 @@ void ApplyPrintModeOptions(HWND, PageContext* context) {
     bool blocked = false;
     int value = 0;
     if (offer & 8) {
-        if (!(flags & 0xE00)) blocked = true;
+        if (!(flags & dmflags::ink::kColorKinds)) blocked = true;
         if (offer & 0x80) value = 3;
     }
     if (offer & 1) {
-        if (flags & 0x200) blocked = true;
+        if (flags & dmflags::ink::kColorKind0) blocked = true;
         if (offer & 0x10) value = 0;
     }
     if (offer & 2) {
-        if (flags & 0x400) blocked = true;
+        if (flags & dmflags::ink::kColorKind1) blocked = true;
         if (offer & 0x20) value = 1;
     }
     if (offer & 4) {
-        if (flags & 0x800) blocked = true;
+        if (flags & dmflags::ink::kColorKind2) blocked = true;
         if (offer & 0x40) value = 2;
     }
     if (!blocked) data->ApplyItemChange(kPrintModeOptionItem, value);

@@ -26,12 +26,12 @@ constexpr DWORD kPartner = cfgflags::source_a::kBorderless;
 constexpr DWORD kKeepsDuplex = cfgflags::source_a::kDuplex;
 // Model information +20: the margin choice and its source settings
 // dialog; the fit radios read again after a source change.
-constexpr DWORD kMarginChoice = cfgflags::info20::kMarginChoice;
-constexpr DWORD kRefitAfterSource = cfgflags::info20::kPrintOption2On;
+constexpr DWORD kMarginChoice = cfgflags::model_features::kMarginChoice;
+constexpr DWORD kRefitAfterSource = cfgflags::model_features::kPrintOption2On;
 constexpr DWORD kTwoSidedGroupShown = 0x10;  // +28
 // Job options (460) bit 4 keeps the user papers off a partner source's list.
 constexpr DWORD kNoUserPapersOnPartner = 0x4;
-constexpr DWORD kLayoutOutputPaper = 0x2 | 0x8;
+constexpr DWORD kLayoutOutputPaper = dmflags::layout::kScaled;
 constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
 // Sources by id the page knows.
 constexpr int kBorderlessSheetFeeder = 259;

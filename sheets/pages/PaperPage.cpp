@@ -38,7 +38,7 @@ constexpr int kOwnerDrawnLists[] = {kPaperList, kSourceList, kTwoSidedModeList, 
 
 constexpr int kMaxCopies = 9999;
 constexpr int kCopiesChars = 4;
-constexpr DWORD kLayoutOutputPaper = 0x2 | 0x8;  // the document goes onto another paper
+constexpr DWORD kLayoutOutputPaper = dmflags::layout::kScaled;  // the document goes onto another paper
 constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
 constexpr DWORD kTwoSidedGroupShown = 0x10;
 // Media flags that grey out two-sided modes.
@@ -248,7 +248,7 @@ void PaperPageCommand(HWND page, PageContext* context, int controlId, int code) 
             return;
         case kPartnerCheck: SourceChanged(page, context, kPartnerCheck); return;
         case kSourceSettingsButton:
-            if (data->TestModelFeatures(cfgflags::info20::kMarginChoice) &&
+            if (data->TestModelFeatures(cfgflags::model_features::kMarginChoice) &&
                 RunSubDialog(page, SourceSettingsDlgProc, kSourceSettingsTemplate) != 0)
                 NotifySheetChanged(page, context);
             break;

@@ -29,7 +29,7 @@ constexpr char kAddDeleteEntry[] = "PreWaterAddDeleteDlg";
 constexpr WORD kColourKind = 0;
 constexpr WORD kMonochromeKind = 4;
 
-bool NoWatermarks(CData* data) { return data->TestModelFeatures(cfgflags::info20::kNoWatermarks) != 0; }
+bool NoWatermarks(CData* data) { return data->TestModelFeatures(cfgflags::model_features::kNoWatermarks) != 0; }
 
 int Count(CData* data, int (CWat::*get)(int*)) {
     int value = 0;

@@ -166,9 +166,9 @@ TEST_F(DemoModel, RecordsOfEveryTable) {
     EXPECT_EQ(m.IsItemRecordEqual(3, record, 128), 1);
     EXPECT_EQ(m.IsItemRecordEqual(4, record, 128), 0);
     // Information block.
-    EXPECT_EQ(m.TestModelFeatures(cfgflags::info20::kMarginChoice), 1) << "margin choice";
-    EXPECT_EQ(m.TestModelCapabilities(cfgflags::info24::kColorKinds), 1) << "colour kinds";
-    EXPECT_EQ(m.TestModelRenderInfoKinds(cfgflags::info40::kHtInfo), 1) << "HT records";
+    EXPECT_EQ(m.TestModelFeatures(cfgflags::model_features::kMarginChoice), 1) << "margin choice";
+    EXPECT_EQ(m.TestModelCapabilities(cfgflags::model_capabilities::kColorKinds), 1) << "colour kinds";
+    EXPECT_EQ(m.TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo), 1) << "HT records";
     EXPECT_EQ(Value(m, &CCfgDat::GetModelMaxMarginChoice), 2);
     EXPECT_EQ(Value(m, &CCfgDat::GetModelIwfCount), 3);
     EXPECT_EQ(Value(m, &CCfgDat::GetModelHtCount), 7);
@@ -217,7 +217,7 @@ TEST_F(DemoModel, SecondVariantByItsDeviceKey) {
     EXPECT_EQ(Value(m, &CCfgDat::GetModelOwnVariant), 1) << "the second variant's own file";
     EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordCount), 7) << "with its B5 paper";
     EXPECT_EQ(Value(m, &CCfgDat::GetPaperRecordId, 5), 13);
-    EXPECT_EQ(m.TestModelFeatures(cfgflags::info20::kDuplexKind1), 1) << "duplex";
+    EXPECT_EQ(m.TestModelFeatures(cfgflags::model_features::kDuplexKind1), 1) << "duplex";
 }
 
 // ------------------------------------------- version errors and retries

@@ -216,7 +216,7 @@ TEST(PreviewDrawing, WatermarkIsAndedIntoThePicture) {
     int block[4] = {};
     with.settings.data->GetWatermarkRect(block);
     EXPECT_GT(changed, 0) << "style " << with.settings.data->GetWatermarkStyleWord() << " flag80 "
-                          << with.settings.data->TestModelFeatures(cfgflags::info20::kNoWatermarks) << " block " << block[0] << " " << block[1]
+                          << with.settings.data->TestModelFeatures(cfgflags::model_features::kNoWatermarks) << " block " << block[0] << " " << block[1]
                           << " " << block[2] << " " << block[3];
 }
 
