@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cwchar>
 
 #include "StringHelpers.h"
 
 namespace {
+
+constexpr size_t kShellTargetChars = 32768;
 
 SRWLOCK g_callsLock = SRWLOCK_INIT;
 ShellCalls g_calls;  // guarded by g_callsLock
@@ -221,6 +224,48 @@ HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
     // Above 32 is success.
     return logged ? reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33))
                   : ShellExecuteW(window, verb, file, parameters, folder, show);
+}
+
+namespace {
+
+// A text the shell may take whole: bounded, without control characters or
+// a quotation mark that would end it early.
+bool IsPlainTarget(const wchar_t* target, size_t* length) {
+    *length = target ? SafeLengthW(target, kShellTargetChars) : 0;
+    if (*length == 0 || *length >= kShellTargetChars) return false;
+    for (size_t i = 0; i < *length; ++i)
+        if (target[i] < L' ' || target[i] == L'"') return false;
+    return true;
+}
+
+bool HasWebScheme(const wchar_t* target, size_t length) {
+    for (const wchar_t* scheme : {L"http://", L"https://"}) {
+        const size_t schemeLength = wcslen(scheme);
+        if (length > schemeLength && _wcsnicmp(target, scheme, schemeLength) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsWebAddress(const wchar_t* target) {
+    size_t length = 0;
+    return IsPlainTarget(target, &length) && HasWebScheme(target, length);
+}
+
+bool IsOpenableShellTarget(const wchar_t* target) {
+    size_t length = 0;
+    if (!IsPlainTarget(target, &length)) return false;
+    if (HasWebScheme(target, length)) return true;
+    const bool local = ((target[0] >= L'A' && target[0] <= L'Z') || (target[0] >= L'a' && target[0] <= L'z')) &&
+                       target[1] == L':' && target[2] == L'\\';
+    const DWORD attributes = local ? GetFileAttributesW(target) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+HINSTANCE OpenShellTarget(HWND window, LPCWSTR verb, LPCWSTR target, LPCWSTR parameters, LPCWSTR folder, INT show) {
+    if (!IsOpenableShellTarget(target)) return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(SE_ERR_FNF));
+    return ShellOpen(window, verb, target, parameters, folder, show);
 }
 
 bool EnsureCommonControls(DWORD classes) {

@@ -48,6 +48,17 @@ HWND ShellHtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data);
 // the machine's browser).
 HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder, INT show);
 
+// The one check of whatever the system hands the shell to open: a web
+// address only as http or https; anything else only as an existing file
+// (no folder) by a full local path, a drive letter, a colon and a
+// backslash. Never a name the shell would look for, a share or a device.
+bool IsOpenableShellTarget(const wchar_t* target);
+// The web half of that check: an http or https address it lets through.
+bool IsWebAddress(const wchar_t* target);
+// ShellOpen of a target that passes IsOpenableShellTarget; SE_ERR_FNF,
+// with nothing opened or written to the shell log, for one that does not.
+HINSTANCE OpenShellTarget(HWND window, LPCWSTR verb, LPCWSTR target, LPCWSTR parameters, LPCWSTR folder, INT show);
+
 // Initialises the common-control classes (ICC_ flags) that a window needs
 // before it is made; each class once per process. True when all of them
 // are initialised.

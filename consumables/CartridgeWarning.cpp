@@ -340,7 +340,7 @@ INT_PTR CVmchFY06WrDlg4::DialogProc(HWND window, UINT message, WPARAM wParam, LP
 void CVmchFY06WrDlg4::OnHowToBuyBtn() {
     CFuncTrace trace(L"CVmchFY06WrDlg4::OnHowToBuyBtn");
     const CRefString address = Text(kWarnHowToBuyAddress);
-    if (!address.IsEmpty()) ShellOpen(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    if (!address.IsEmpty()) OpenShellTarget(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 INT_PTR RunCartridgeWarning(int kind, HWND forwardWindow, CProgressMeter* meter, int helpFlag,

@@ -22,11 +22,17 @@ bool IsMutexOpen(const wchar_t* name) {
     return true;
 }
 
-// One line of the argument file: a required value ends the text when empty.
+// One line of the argument file: a required value ends the text when
+// empty, and so does one with a quotation mark, which the program would
+// take as the value's end.
 bool AddLine(CRefString& text, const wchar_t* format, const CRefString& value, CFuncTrace& trace,
              const wchar_t* missing) {
     if (value.IsEmpty()) {
         trace.Print(L"%s\n", missing);
+        return false;
+    }
+    if (wcschr(value, L'"')) {
+        trace.Print(L"Not started : a name holds a quotation mark (%s)\n", value.GetString());
         return false;
     }
     CRefString line;
@@ -96,6 +102,11 @@ BOOL CInkMonitor::InkMonitorExec(const CRefString& printerName, const CRefString
     CDatReader reader;
     const CRefString program = reader.GetPrivateRegString(printerName, QtmDriverKey(driverName), L"INKMONITOR_NAME");
     trace.Print(L"INKMONITOR_NAME = %s\n", program.GetString());
+    // A bare name would be looked for in the current folder and the path.
+    if (!IsFullPath(program)) {
+        trace.Print(L"INKMONITOR_NAME is no full path\n");
+        return FALSE;
+    }
 
     CRefString text(L"/PPOP\n");
     if (!AddLine(text, L" /p\"%s\"\n", printerName, trace, L"Printer Name don't find") ||

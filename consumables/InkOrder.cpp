@@ -122,7 +122,20 @@ BOOL CInkOrder::CallInkOrder(const StatusReplyRecord& record, int threshold) {
     const wchar_t* mode = L"";
     for (int i = 0; i < kThresholdCount; ++i)
         if (m_thresholds[i] == threshold) mode = AutoModeName(i);
+    // A bare name would be looked for in the current folder and the path.
+    if (!IsFullPath(m_orderProgram)) {
+        trace.Print(L"DepExe is no full path : %s\n", m_orderProgram.GetString());
+        return FALSE;
+    }
     const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    // The program reads each name up to the next quotation mark: one in a
+    // name would end it early and make its rest switches.
+    for (const wchar_t* name : {info.printerName.GetString(), info.driverName.GetString(), info.modelId.GetString(),
+                                info.portName.GetString()})
+        if (wcschr(name, L'"')) {
+            trace.Print(L"Not started : a name holds a quotation mark (%s)\n", name);
+            return FALSE;
+        }
     const CRefString text =
         OrderArguments(mode, info.printerName, info.driverName, info.modelId, info.portName, record);
     TempParamFile file;

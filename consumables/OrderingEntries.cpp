@@ -60,11 +60,12 @@ void SetInkOrderRegWait(DWORD milliseconds) { g_regWait = milliseconds ? millise
 
 bool OpenWebAddress(HWND window, const wchar_t* address) {
     CFuncTrace trace(L"OpenWebAddress");
-    if (!address || (_wcsnicmp(address, L"http://", 7) != 0 && _wcsnicmp(address, L"https://", 8) != 0)) {
+    // Only an address, never a file the shell would open as well.
+    if (!IsWebAddress(address)) {
         trace.Print(L"Not a web address : %s\n", address ? address : L"");
         return false;
     }
-    const HINSTANCE result = ShellOpen(window, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result = OpenShellTarget(window, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32) {
         trace.Print(L"Open failed : Error = %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(result)));
         return false;
@@ -209,6 +210,16 @@ BOOL ExecuteInkOrderWithSameDrivers(const wchar_t* driverName, const wchar_t* mo
     for (DWORD i = 0; i < count; ++i) {
         const PRINTER_INFO_2W& printer = printers[i];
         if (!printer.pDriverName || wcscmp(printer.pDriverName, driverName ? driverName : L"") != 0) continue;
+        // The program reads each name up to the next quotation mark: one in
+        // a name (a print server chooses its connections') would end it
+        // early and make its rest switches.
+        if ((printer.pPrinterName && wcschr(printer.pPrinterName, L'"')) ||
+            (printer.pPortName && wcschr(printer.pPortName, L'"')) || (modelId && wcschr(modelId, L'"')) ||
+            wcschr(mode, L'"')) {
+            trace.Print(L"Not started : a name holds a quotation mark (%s)\n",
+                        printer.pPrinterName ? printer.pPrinterName : L"");
+            continue;
+        }
         CRefString arguments;
         arguments.Format(smart ? L"/ASMRT /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\""
                                : L"/A /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\"",
@@ -217,7 +228,7 @@ BOOL ExecuteInkOrderWithSameDrivers(const wchar_t* driverName, const wchar_t* mo
         trace.Print(L"CmdLine = \"%s\" %s\n", ownPath.GetString(), arguments.GetString());
         // The program is named apart from its switches, so a printer name
         // cannot change what is started.
-        const HINSTANCE started = ShellOpen(nullptr, nullptr, ownPath, arguments, nullptr, SW_SHOWNORMAL);
+        const HINSTANCE started = OpenShellTarget(nullptr, nullptr, ownPath, arguments, nullptr, SW_SHOWNORMAL);
         if (reinterpret_cast<INT_PTR>(started) <= 32) trace.Print(L"Start failed\n");
     }
     return TRUE;

@@ -93,23 +93,6 @@ void RearmDefaultPrinterRequest(CData* settings);
 // 1 when the program started; 0 also for a printer name with a quotation
 // mark.
 int NotifySharingChange(CData* settings, bool shared);
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
-// The folder of the sharing program (with its trailing backslash) is
-// created with a list that lets only administrators and the system change
-// it when missing. The folder and the program file are each trusted when
-// they are no link (reparse point), their owner is Administrators, SYSTEM,
-// TrustedInstaller or this process's own account when it is an
-// administrator, and their list lets only those change them.
-bool PrepareSharingProgramFolder(const wchar_t* folder);
-bool IsTrustedProgramFolder(const wchar_t* folder);
-bool IsTrustedProgramFile(const wchar_t* path);
-// The decision on what was read of a folder or file: its attributes and
-// its owner and list.
-bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor);
-bool IsTrustedProgramOwner(PSID owner);
-// Only those owners may change what the list guards, by entries allowing
-// access of any form; an entry whose form is not known is not trusted.
-bool IsTrustedProgramAcl(const ACL* dacl);
 
 BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver);
 

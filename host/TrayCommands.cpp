@@ -1,7 +1,6 @@
 #include "TrayCommands.h"
 
 #include <windows.h>
-#include <shlobj.h>
 #include <winspool.h>
 
 #include <cstdio>
@@ -16,6 +15,8 @@
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
+#include "statuscore/StatusValues.h"
+#include "tests/common/launcher/LauncherSupport.h"
 #include "tests/common/modal/ModalDriver.h"
 #include "tests/common/notify/NotificationArea.h"
 #include "tray/MainFrame.h"
@@ -25,7 +26,6 @@ const wchar_t kTrayPrinterName[] = L"VEXOR QZ-100 Tray";
 namespace {
 
 constexpr DWORD kBound = 30000;
-constexpr wchar_t kLogSwitchKey[] = L"SOFTWARE\\VEXOR\\QTM3";
 
 // Positions of the demo menu's items among those that can be chosen.
 enum MenuPosition { kStatusItem = 0, kPreferencesItem = 1, kNozzleCheckItem = 2, kGuideItem = 5 };
@@ -100,68 +100,15 @@ private:
     std::set<std::string> m_seen;
 };
 
-// The launcher's line log, switched on for the road.
-class LauncherLog {
-public:
-    LauncherLog() {
-        wchar_t folder[MAX_PATH] = {};
-        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder);
-        m_vexor = std::wstring(folder) + L"\\VEXOR";
-        m_madeVexor = CreateDirectoryW(m_vexor.c_str(), nullptr) != FALSE;
-        m_madeQtm = CreateDirectoryW((m_vexor + L"\\QTM3").c_str(), nullptr) != FALSE;
-        m_path = m_vexor + L"\\QTM3\\QZMLOG01.LOG";
-        DeleteFileW(m_path.c_str());
-        RegKeyWrapper key(HKEY_CURRENT_USER, kLogSwitchKey, TRUE);
-        key.SetDword(L"QZ_SIC", 1);
-    }
-    // The log, and the folders made for it, go again: the folder is the
-    // status library's trace folder too.
-    ~LauncherLog() {
-        RegKeyWrapper key(HKEY_CURRENT_USER, kLogSwitchKey, FALSE, KEY_ALL_ACCESS);
-        if (key.IsOpen()) RegDeleteValueW(key.GetKey(), L"QZ_SIC");
-        DeleteFileW(m_path.c_str());
-        if (m_madeQtm) RemoveDirectoryW((m_vexor + L"\\QTM3").c_str());
-        if (m_madeVexor) RemoveDirectoryW(m_vexor.c_str());
-    }
-    // The lines of one launcher process, without their prefix.
-    std::vector<std::string> Bodies(DWORD processId) const {
-        char process[16];
-        snprintf(process, sizeof process, "%04X;", static_cast<unsigned>(processId));
-        std::ifstream in(m_path.c_str());
-        std::vector<std::string> bodies;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const size_t body = line.find("; ", line.find("; ") + 1);
-            if (line.rfind(process, 0) == 0 && body != std::string::npos) bodies.push_back(line.substr(body + 2));
-        }
-        return bodies;
-    }
-    // Waits until the launcher has written the line.
-    bool WaitFor(DWORD processId, const char* wanted) const {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            for (const auto& body : Bodies(processId))
-                if (body.rfind(wanted, 0) == 0) return true;
-            if (GetTickCount() - start > kBound) return false;
-            Sleep(50);
-        }
-    }
-    // Its lines that begin with one of the texts.
-    void Show(DWORD processId, std::initializer_list<const char*> texts) const {
-        for (const auto& body : Bodies(processId))
-            for (const char* wanted : texts)
-                if (body.rfind(wanted, 0) == 0) {
-                    printf("tray:   launcher log: %s\n", body.c_str());
-                    break;
-                }
-    }
-
-private:
-    std::wstring m_vexor;
-    std::wstring m_path;
-    bool m_madeVexor = false;
-    bool m_madeQtm = false;
-};
+// The launcher's lines that begin with one of the texts.
+void ShowLog(const LauncherLog& log, DWORD processId, std::initializer_list<const char*> texts) {
+    for (const auto& body : log.Bodies(processId))
+        for (const char* wanted : texts)
+            if (body.rfind(wanted, 0) == 0) {
+                printf("tray:   launcher log: %s\n", body.c_str());
+                break;
+            }
+}
 
 std::wstring RunEntry(const wchar_t* printerName) {
     RegKeyWrapper run(HKEY_CURRENT_USER, kRunKey, FALSE, KEY_READ);
@@ -213,6 +160,8 @@ int RunTrayCommand(const wchar_t* printerName) {
     wprintf(L"tray: a window of class Shell_TrayWnd plays the notification area\n");
     StandinLog standins;
     LauncherLog launcherLog;
+    // Named before the launcher starts, which reads it at each printer open.
+    PrinterOpenFault openFault;
 
     // The start-up entry as the status library's icon registration writes
     // it: the icon program the setup data names, its argument file, /EF.
@@ -226,7 +175,7 @@ int RunTrayCommand(const wchar_t* printerName) {
         return 1;
     }
     const std::wstring argumentFile = arguments.GetFilePath().GetString();
-    const std::wstring entry = std::wstring(launcher) + L" /FU \"" + argumentFile + L"\" /EF \"HKCU\"";
+    const std::wstring entry = StartupEntryText(launcher, argumentFile.c_str()).GetString();
     {
         RegKeyWrapper run(HKEY_CURRENT_USER, kRunKey, TRUE);
         run.SetString(printerName, entry.c_str());
@@ -254,7 +203,7 @@ int RunTrayCommand(const wchar_t* printerName) {
     ShowCalls(area, shown);
     const HWND icon = area.Icons().empty() ? nullptr : area.Icons().front().window;
     failures += !launcherLog.WaitFor(process.dwProcessId, "MainFrame.StartUp() : Result");
-    launcherLog.Show(process.dwProcessId, {"cmdInfo.", "MenuName", "CMainFrame::AddExMenu : csSeparators",
+    ShowLog(launcherLog, process.dwProcessId, {"cmdInfo.", "MenuName", "CMainFrame::AddExMenu : csSeparators",
                                            "AppendMenu", "MainFrame.StartUp() : Result"});
 
     const struct {
@@ -295,6 +244,29 @@ int RunTrayCommand(const wchar_t* printerName) {
     }();
     wprintf(L"tray: the printer's monitoring key HKCU\\%ls\n", monitorKey.c_str());
 
+    // The spooler stops answering for a while, as when a driver update
+    // restarts it: a printer that cannot be opened now is not deleted.
+    const DWORD pid = process.dwProcessId;
+    const size_t monitoringChecks = launcherLog.Count(pid, "CMainFrame::OnTimer : Mask check");
+    if (!openFault.Set(RPC_S_SERVER_UNAVAILABLE)) ++failures;
+    wprintf(L"tray: the printer's opens now fail with error %d (the spooler not running), through the seam of the "
+            L"printer open\n",
+            static_cast<int>(RPC_S_SERVER_UNAVAILABLE));
+    // Two monitoring checks begun: the first has ended and re-armed.
+    const bool checked = launcherLog.WaitFor(pid, "OpenPrinter error") &&
+                         launcherLog.WaitFor(pid, "CMainFrame::OnTimer : Mask check", monitoringChecks + 2);
+    openFault.Set(0);
+    ShowLog(launcherLog, pid, {"OpenPrinter error"});
+    const bool running = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    wchar_t keyPath[MAX_PATH] = {};
+    const bool entryKept = !RunEntry(printerName).empty(), fileKept = FileThere(argumentFile),
+               keyKept = GetTargetPrnKey(printerName, MonitorTargets::Local, keyPath, MAX_PATH) == 0;
+    wprintf(L"tray: after printer checks and a monitoring check that could not open it, the launcher %ls; "
+            L"start-up entry %ls, argument file %ls, monitoring key %ls; the spooler answers again\n",
+            running ? L"runs" : L"ended", entryKept ? L"kept" : L"removed", fileKept ? L"kept" : L"removed",
+            keyKept ? L"kept" : L"removed");
+    failures += !checked || !running || !entryKept || !fileKept || !keyKept;
+
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     const bool deleted = OpenPrinterW(const_cast<wchar_t*>(printerName), &printer, &defaults) &&
@@ -307,7 +279,7 @@ int RunTrayCommand(const wchar_t* printerName) {
     if (!ended) TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hProcess);
     ShowCalls(area, shown);
-    launcherLog.Show(process.dwProcessId, {"CMainFrame::OnTimer : Printer check", "Delete Reg HKCU\\run",
+    ShowLog(launcherLog, process.dwProcessId, {"CMainFrame::OnTimer : Printer check", "Delete Reg HKCU\\run",
                                            "Post WM_CLOSE", "CMainFrame::DestroyWindow"});
     wprintf(L"tray: the launcher %ls (exit code %lu)\n", ended ? L"ended" : L"did not end", exitCode);
     const bool entryGone = RunEntry(printerName).empty();

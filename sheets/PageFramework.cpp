@@ -333,7 +333,7 @@ void OpenGuide(HWND window, PageContext* context) {
                 MessageBoxW(window, text, caption, MB_ICONINFORMATION | MB_YESNO) == IDNO)
                 return;
         }
-        if (reinterpret_cast<INT_PTR>(ShellOpen(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32) return;
+        if (reinterpret_cast<INT_PTR>(OpenShellTarget(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32) return;
         number = kind + 2;
     }
     wchar_t format[kMessageTextChars] = {}, text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};

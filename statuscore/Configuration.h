@@ -38,8 +38,8 @@ bool GetQtmSrvPath(wchar_t* out, int size, const wchar_t* driverName, const wcha
 // 0 when absent; a null or empty driver name takes the printer's driver.
 DWORD GetVqApiVersion(const wchar_t* driverName, const wchar_t* printerName);
 bool GetDriverModelID(const wchar_t* printerName, const wchar_t* driverName, wchar_t* modelId);
-// 1 when the driver library switched monitoring off for the printer, or
-// when the printer cannot be opened.
+// 1 when the driver library switched monitoring off for the printer; 0
+// also when it cannot be opened (whether it is gone is another question).
 int IsQtmDisabled(const wchar_t* printerName);
 
 // Libraries named by the profile file, joined to the install folder; they

@@ -35,16 +35,6 @@ std::vector<CRefString> SubkeyNames(RegKeyWrapper& key) {
     return names;
 }
 
-// No printer of that name, or one that lost its driver or print processor.
-bool PrinterIsGone(const wchar_t* name) {
-    PrinterHandle printer;
-    if (!printer.Open(name)) return true;
-    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
-    if (!block) return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
-    return !HasText(info->pDriverName) || !HasText(info->pPrintProcessor);
-}
-
 // Deletes the stale entries of one list; false when it cannot be opened.
 template <class IsStale>
 bool CleanList(int list, IsStale isStale) {
@@ -159,8 +149,18 @@ int GetOrCreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName,
     return result;
 }
 
+bool IsStaleMonitoredPrinter(const wchar_t* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterForUse(name, &printer)) return IsPrinterGone(name, GetLastError());
+    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer);
+    ClosePrinter(printer);
+    if (!block) return false;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
+    return !HasText(info->pDriverName) || !HasText(info->pPrintProcessor);
+}
+
 int CleanTargetPrnKeys() {
-    if (!CleanList(Local, [](const CRefString& name) { return PrinterIsGone(name); })) return -1;
+    if (!CleanList(Local, [](const CRefString& name) { return IsStaleMonitoredPrinter(name); })) return -1;
     if (!CleanList(Network, [](const CRefString&) { return false; })) return -1;
     return 0;
 }

@@ -35,7 +35,12 @@ int CreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName, cons
 // to be made.
 int GetOrCreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId, int* list,
                             wchar_t* path, int size, int* created);
-// 0, or -1 when a list key cannot be opened.
+// A local entry's printer that is gone (IsPrinterGone) or that lost its
+// driver or print processor; one that cannot be opened now, or whose
+// information cannot be read, is kept.
+bool IsStaleMonitoredPrinter(const wchar_t* name);
+// Deletes the local entries of stale printers and the network entries
+// without a name: 0, or -1 when a list key cannot be opened.
 int CleanTargetPrnKeys();
 // Deletes a key of HKEY_CURRENT_USER with everything below it: 0 or -1.
 int DeleteTargetPrnKey(const wchar_t* keyPath);

@@ -2,6 +2,7 @@
 #include "StatusHelpers.h"
 #include <winspool.h>
 #include <cwchar>
+#include <atomic>
 #include <new>
 
 namespace {
@@ -48,11 +49,69 @@ bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, Driv
     return false;
 }
 
+std::atomic<OpenPrinterFunction> g_openPrinter{nullptr};
+
+// The error number of the fault file; 0 when none is named or it holds none.
+DWORD PrinterOpenFault() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(kPrinterOpenFaultVariable, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 0;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    char text[16] = {};
+    DWORD read = 0;
+    const BOOL ok = ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    DWORD error = 0;
+    for (DWORD i = 0; ok && i < read && text[i] >= '0' && text[i] <= '9' && error < 100000000; ++i)
+        error = error * 10 + static_cast<DWORD>(text[i] - '0');
+    return error;
+}
+
 }  // namespace
 
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
+    if (handle) *handle = nullptr;
+    const DWORD fault = PrinterOpenFault();
+    if (fault != 0) {
+        SetLastError(fault);
+        return false;
+    }
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    return OpenPrinterW(const_cast<wchar_t*>(name), handle, &defaults);
+    const OpenPrinterFunction replaced = g_openPrinter.load();
+    return (replaced ? replaced : OpenPrinterW)(const_cast<wchar_t*>(name), handle, &defaults) != FALSE;
+}
+
+OpenPrinterFunction SetOpenPrinterCall(OpenPrinterFunction call) { return g_openPrinter.exchange(call); }
+
+bool IsPrinterGone(const wchar_t* name, DWORD openError) {
+    if (openError != ERROR_INVALID_PRINTER_NAME || !name || !*name) return false;
+    // A list that cannot be had is no answer.
+    constexpr DWORD kFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0, count = 0;
+    if (!EnumPrintersW(kFlags, nullptr, 4, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return false;
+    if (needed == 0) return true;
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
+    if (!block || !EnumPrintersW(kFlags, nullptr, 4, block.get(), needed, &needed, &count)) return false;
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(block.get());
+    for (DWORD i = 0; i < count; ++i)
+        if (printers[i].pPrinterName && _wcsicmp(printers[i].pPrinterName, name) == 0) return false;
+    return true;
+}
+
+PrinterPresence CheckPrinterPresence(const wchar_t* name, DWORD* openError) {
+    if (openError) *openError = 0;
+    if (!name || !*name) return PrinterPresence::Unknown;
+    HANDLE printer = nullptr;
+    if (OpenPrinterForUse(name, &printer)) {
+        ClosePrinter(printer);
+        return PrinterPresence::Present;
+    }
+    const DWORD error = GetLastError();
+    if (openError) *openError = error;
+    return IsPrinterGone(name, error) ? PrinterPresence::Gone : PrinterPresence::Unknown;
 }
 
 PrinterHandle::~PrinterHandle() {

@@ -2,6 +2,7 @@
 // driver.
 #pragma once
 #include <windows.h>
+#include <winspool.h>
 #include <memory>
 #include "RefString.h"
 
@@ -13,7 +14,28 @@ struct DriverFiles {
     CRefString dataFileEntry;  // as the spooler reports it
 };
 
+// Opens a printer by name for use through the print system's OpenPrinterW,
+// which tests may replace in-process (SetOpenPrinterCall) and which fails
+// with the error number that the file named by the environment variable
+// QZ_PRINTER_OPEN_FAULT holds, while it holds one other than 0, without
+// asking the spooler (a test's or the demo's launcher process).
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
+using OpenPrinterFunction = BOOL(WINAPI*)(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
+// Null restores the print system's; returns the one it replaced.
+OpenPrinterFunction SetOpenPrinterCall(OpenPrinterFunction call);
+inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
+
+// Whether a printer is there as far as the print system can tell now.
+// Gone only when its open fails with "invalid printer name" and a fresh
+// list of the local and connected printers does not hold the name;
+// Unknown for any other failure (the spooler not answering, access
+// denied, a print server away) and for an empty name: nothing of a
+// printer may be deleted then, a later check asks again. The open's error
+// goes to `openError` when it failed.
+enum class PrinterPresence { Present, Gone, Unknown };
+PrinterPresence CheckPrinterPresence(const wchar_t* name, DWORD* openError = nullptr);
+// The same decision after an open of the name failed with that error.
+bool IsPrinterGone(const wchar_t* name, DWORD openError);
 
 // Owner of one printer handle opened for use.
 class PrinterHandle {

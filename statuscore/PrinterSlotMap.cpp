@@ -26,6 +26,16 @@ int SlotIndex(int type) {
     }
 }
 
+// The full path of a process's program; false when it cannot be had.
+bool ProgramOf(HANDLE process, wchar_t* path, DWORD size) {
+    DWORD length = size;
+    return process && QueryFullProcessImageNameW(process, 0, path, &length) && length > 0 && length < size;
+}
+
+bool IsLiveSlotWindow(int type, HWND window) {
+    return type == kSlotLauncher ? IsLauncherWindow(window) : IsWindow(window) != FALSE;
+}
+
 // A view of the whole map and the records it really holds: a mapping
 // made smaller by someone else is never read past its end.
 class MapView {
@@ -154,6 +164,23 @@ int GetMapFileName(const wchar_t* printerName, wchar_t* mapName) {
     return static_cast<int>(wcslen(mapName));
 }
 
+bool IsLauncherWindow(HWND window) {
+    wchar_t text[64] = {};
+    if (!IsWindow(window) || !GetClassNameW(window, text, 64) || wcscmp(text, kLauncherClassName) != 0) return false;
+    text[0] = 0;
+    if (!GetWindowTextW(window, text, 64) || wcscmp(text, kLauncherWindowTitle) != 0) return false;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == GetCurrentProcessId()) return true;
+    wchar_t own[MAX_PATH] = {}, other[MAX_PATH] = {};
+    const DWORD ownLength = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    if (ownLength == 0 || ownLength >= MAX_PATH) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    const bool same = ProgramOf(process, other, MAX_PATH) && _wcsicmp(own, other) == 0;
+    if (process) CloseHandle(process);
+    return same;
+}
+
 HANDLE OpenPrinterSlotMap(const wchar_t* mapName) {
     if (!HasText(mapName)) return nullptr;
     CUserOnlySecurity security;
@@ -210,7 +237,7 @@ int CheckMapPrinter(HANDLE mapping, const wchar_t* name, int type, HWND own, HWN
                 const int slot = SlotIndex(type);
                 if (slot < 0) {
                     result = kSlotTaken;
-                } else if (record.windows[slot] == 0 || !IsWindow(reinterpret_cast<HWND>(record.windows[slot]))) {
+                } else if (record.windows[slot] == 0 || !IsLiveSlotWindow(type, reinterpret_cast<HWND>(record.windows[slot]))) {
                     // Free, or left by a window that is gone.
                     record.windows[slot] = reinterpret_cast<ULONG_PTR>(own);
                     result = kSlotClaimed;

@@ -42,15 +42,24 @@ constexpr DWORD kSlotMapLockWait = 5000;
 // The map's name for a printer (or port) into 260 characters; its length.
 int GetMapFileName(const wchar_t* printerName, wchar_t* mapName);
 
+// The launcher's window as the launcher makes it.
+inline constexpr wchar_t kLauncherClassName[] = L"TrayIconWClass";
+inline constexpr wchar_t kLauncherWindowTitle[] = L"QTM3 TrayIcon";
+// A window of a launcher: of its class and title and of a process that
+// runs the same program as this one. The handle a launcher left in the map
+// may name another program's window after a crash.
+bool IsLauncherWindow(HWND window);
+
 // Results of a claim.
 enum SlotClaimResult { kSlotClaimed = 0, kSlotTaken = 1, kSlotMapUnusable = 2 };
 
 // Claims the printer's slot of a dialog type, making the map when it is not
-// there. The printer name, or the second name when it is empty. The
-// mapping is handed out except after kSlotMapUnusable; no map at all gives
-// kSlotClaimed without a mapping. A name the record cannot hold (519 units
-// at most, not beginning with the end marker's unit 0x00FF) gives
-// kSlotMapUnusable.
+// there. A slot is free when its window is gone (the launcher's, when it
+// is no launcher's window). The printer name, or the second name when it is
+// empty. The mapping is handed out except after kSlotMapUnusable; no map at
+// all gives kSlotClaimed without a mapping. A name the record cannot hold
+// (519 units at most, not beginning with the end marker's unit 0x00FF)
+// gives kSlotMapUnusable.
 int MultiExecuteCheck(const wchar_t* printerName, const wchar_t* secondName, int type, HWND own, HWND* other,
                       HANDLE* mapping);
 // The claim on a mapping already open; kSlotMapUnusable closes it.

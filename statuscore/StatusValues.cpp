@@ -234,6 +234,34 @@ bool IsOwnArgumentFile(const wchar_t* path) {
     return _wcsicmp(longTemp, longFolder) == 0 && _wcsnicmp(name, L"Q_S", 3) == 0;
 }
 
+CRefString StartupEntryText(const wchar_t* program, const wchar_t* argumentFile) {
+    CRefString text;
+    text.Format(L"\"%s\" /FU \"%s\" /EF \"HKCU\"", program ? program : L"", argumentFile ? argumentFile : L"");
+    return text;
+}
+
+CRefString StartupEntryFile(const wchar_t* entryText) {
+    const wchar_t* at = entryText ? entryText : L"";
+    // A quoted program may hold anything but a quote; a path never holds a
+    // slash, so an unquoted one cannot hide the switch.
+    if (*at == L'"') {
+        const wchar_t* close = wcschr(at + 1, L'"');
+        if (!close) return CRefString();
+        at = close + 1;
+    }
+    for (; *at; ++at) {
+        if (at[0] != L'/' || (at[1] != L'F' && at[1] != L'f') || (at[2] != L'U' && at[2] != L'u')) continue;
+        const wchar_t* open = at + 3;
+        while (*open == L' ' || *open == L'\t') ++open;
+        const wchar_t* close = *open == L'"' ? wcschr(open + 1, L'"') : nullptr;
+        if (!close || close == open + 1) return CRefString();
+        CRefString path;
+        path.AssignCopy(static_cast<int>(close - open - 1), open + 1);
+        return path;
+    }
+    return CRefString();
+}
+
 void DelOldIconRegFile(HKEY, const wchar_t*, const wchar_t* valueName) {
     CFuncTrace trace(L"DelOldIconRegFile");
     const wchar_t kRunKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -244,12 +272,8 @@ void DelOldIconRegFile(HKEY, const wchar_t*, const wchar_t* valueName) {
     if (!key.IsOpen()) return;
     CRefString value = key.QueryString(valueName);
     trace.Print(L"csParam = %s\n", value.GetString());
-    if (!wcsstr(value, L"/F")) return;
-    const wchar_t* open = wcschr(value, L'"');
-    const wchar_t* close = open ? wcschr(open + 1, L'"') : nullptr;
-    if (!close) return;
-    CRefString path;
-    path.AssignCopy(static_cast<int>(close - open - 1), open + 1);
+    const CRefString path = StartupEntryFile(value);
+    if (path.IsEmpty()) return;
     trace.Print(L"Path = %s\n", path.GetString());
     // Only an argument file of the library's own is deleted, whatever
     // else the entry may name.

@@ -44,6 +44,13 @@ struct JobBlockLayout {
 int IsPrintingPortFile(const BYTE* jobBlock, DWORD* jobId);
 bool WaitForPrintingCompletion(const wchar_t* printerName, const wchar_t* portName, DWORD jobId);
 
+// The icon program's start-up entry in the user's run list: the program
+// in quotes, " /FU ", the argument file in quotes and " /EF \"HKCU\"".
+CRefString StartupEntryText(const wchar_t* program, const wchar_t* argumentFile);
+// The argument file that a start-up entry names after "/FU" (case
+// ignored), with its program quoted or, as older builds wrote it, not;
+// empty when it names none.
+CRefString StartupEntryFile(const wchar_t* entryText);
 // Deletes the argument file that an old start-up entry names, when it is
 // one of the library's own ("Q_S" files of the temporary folder).
 void DelOldIconRegFile(HKEY root, const wchar_t* keyPath, const wchar_t* valueName);

@@ -34,18 +34,6 @@ LONG CallDriverProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMO
 // The entry's "Name", at most 520 bytes; empty when missing or longer.
 CRefString EntryName(RegKeyWrapper& entry) { return entry.QueryString(L"Name", L"", kNameBytes - 2); }
 
-// No printer of that name, or one set up without driver or print
-// processor; a printer whose information cannot be read is kept.
-bool IsStalePrinter(const wchar_t* name) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterForUse(name, &printer)) return true;
-    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer);
-    ClosePrinter(printer);
-    if (!block) return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
-    return !HasText(info->pDriverName) || !HasText(info->pPrintProcessor);
-}
-
 // The entries of one list by index, as the list is now; an entry deleted
 // during the walk moves the next one into its index, which is passed over.
 template <class Visit>
@@ -256,7 +244,7 @@ int CleanMonitoringReg() {
             RegKeyWrapper entry(HKEY_CURRENT_USER, path, FALSE, KEY_READ);
             if (!entry.IsOpen()) return;
             const CRefString name = EntryName(entry);
-            stale = name.IsEmpty() || IsStalePrinter(name);
+            stale = name.IsEmpty() || IsStaleMonitoredPrinter(name);
         }
         if (!stale) return;
         RegKeyWrapper entry(HKEY_CURRENT_USER, path, FALSE, KEY_ALL_ACCESS);

@@ -23,8 +23,10 @@ int CreateDefaultRegistry(const wchar_t* printerName, const wchar_t* driverName,
 // The length of the entry's key path (in `keyPath`, `size` characters),
 // or -1.
 int CreateMonitoringReg(const wchar_t* printerName, wchar_t* keyPath, int size);
-// 1, or -1 when a list cannot be opened. An entry that moves into a
-// deleted one's index is looked at by the next call only.
+// Deletes the local entries of stale printers (IsStaleMonitoredPrinter:
+// gone, or set up without driver or print processor) and the network
+// entries without a name. 1, or -1 when a list cannot be opened. An entry that
+// moves into a deleted one's index is looked at by the next call only.
 int CleanMonitoringReg();
 // 0 when the key of HKEY_CURRENT_USER is gone with everything below it, -1
 // when it or a subkey could not be opened or deleted.

@@ -69,6 +69,38 @@ CRefString WithFolder(const wchar_t* value, const wchar_t* folder) {
     return text;
 }
 
+// The program of an item's value and the switches after it: a quoted
+// program whole, an unquoted one the longest part before a blank (or the
+// whole value) that names an existing file, so that a path with blanks
+// starts that program and no other. False when there is none.
+bool SplitProgram(const wchar_t* value, CRefString& program, CRefString& switches) {
+    program.Empty();
+    switches.Empty();
+    const wchar_t* end = value + wcslen(value);
+    const wchar_t* rest = nullptr;
+    if (*value == L'"') {
+        const wchar_t* close = wcschr(value + 1, L'"');
+        if (!close || close == value + 1) return false;
+        program.AssignCopy(static_cast<int>(close - value - 1), value + 1);
+        rest = close + 1;
+    } else {
+        for (const wchar_t* cut = end; cut > value; --cut) {
+            if (cut != end && *cut != L' ') continue;
+            CRefString candidate;
+            candidate.AssignCopy(static_cast<int>(cut - value), value);
+            const DWORD attributes = GetFileAttributesW(candidate);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                program = candidate;
+                rest = cut;
+                break;
+            }
+        }
+        if (!rest) return false;
+    }
+    switches = Trimmed(rest, end);
+    return true;
+}
+
 }  // namespace
 
 BOOL CMainFrame::GetDepExeName(wchar_t* fileName) {
@@ -302,8 +334,8 @@ void CMainFrame::OnUniAux(UINT id) {
         }
         TrayLog::WritePair(L"ExeName", program);
         TrayLog::WritePair(L"parameter", parameters);
-        ShellOpen(nullptr, L"open", program, parameters.IsEmpty() ? nullptr : parameters.GetString(), nullptr,
-                  SW_SHOWNORMAL);
+        OpenShellTarget(nullptr, L"open", program, parameters.IsEmpty() ? nullptr : parameters.GetString(), nullptr,
+                        SW_SHOWNORMAL);
         return;
     }
 
@@ -332,25 +364,36 @@ void CMainFrame::OnUniAux(UINT id) {
         }
         TrayLog::WritePair(L"Driver update exe", program);
         TrayLog::WritePair(L"Driver update param", parameters);
-        ShellOpen(nullptr, L"open", program, parameters.IsEmpty() ? nullptr : parameters.GetString(), nullptr,
-                  SW_SHOWNORMAL);
+        OpenShellTarget(nullptr, L"open", program, parameters.IsEmpty() ? nullptr : parameters.GetString(), nullptr,
+                        SW_SHOWNORMAL);
         return;
     }
 
+    CRefString program, switches;
+    if (!SplitProgram(value, program, switches)) {
+        TrayLog::WritePair(L"CMainFrame::OnUniAux : no program in", value);
+        return;
+    }
+    TrayLog::WritePair(L"CMainFrame::OnUniAux : program", program);
+    CRefString command;
+    command.Format(L"\"%s\"", program.GetString());
+    if (switches.IsEmpty()) {
+        StartExe(command);
+        return;
+    }
     if (!RefreshPort()) return;
     TrayLog::WritePair(L"CMainFrame::OnUniAux : printer name", m_szPrinterName);
     TrayLog::WritePair(L"CMainFrame::OnUniAux : port name", m_szPortName);
     TrayLog::WritePair(L"CMainFrame::OnUniAux : model id", m_szModelID);
     TrayLog::WritePair(L"CMainFrame::OnUniAux : driver name", m_szDriverName);
-    const wchar_t* text = value;
-    const wchar_t* blank = wcschr(text, L' ');
-    if (!blank) {
-        StartExe(value);
-        return;
-    }
-    CRefString program;
-    program.AssignCopy(static_cast<int>(blank - text), text);
-    CRefString arguments(blank + 1);
+    // The program reads the names up to the next quotation mark: one inside
+    // a name would end it early and make its rest switches.
+    for (const wchar_t* name : {m_szPrinterName, m_szModelID, m_szDriverName, m_szPortName})
+        if (wcschr(name, L'"')) {
+            TrayLog::WritePair(L"CMainFrame::OnUniAux : a name holds a quotation mark", name);
+            return;
+        }
+    CRefString arguments(switches);
     CRefString lines;
     lines.Format(L"\n/P \"%s\"\n/M \"%s\"\n/D \"%s\"\n/O \"%s\"", m_szPrinterName, m_szModelID, m_szDriverName,
                  m_szPortName);
@@ -362,7 +405,8 @@ void CMainFrame::OnUniAux(UINT id) {
                     &written))
         return;
     // The file stays for the program whatever becomes of the start.
-    CRefString command;
-    command.Format(L"%s /FU \"%s\"", program.GetString(), file.GetFileName());
+    CRefString fileSwitch;
+    fileSwitch.Format(L" /FU \"%s\"", file.GetFileName());
+    command += fileSwitch;
     StartExe(command);
 }

@@ -448,9 +448,14 @@ BOOL CMainFrame::ChkDelPrn() {
         TrayLog::Write(L"Utility executing");
         return TRUE;
     }
-    {
-        PrinterHandle printer;
-        if (printer.Open(m_szPrinterName)) return TRUE;
+    // A launcher of a port only has no printer to look for.
+    if (!m_szPrinterName[0]) return TRUE;
+    DWORD openError = 0;
+    const PrinterPresence presence = CheckPrinterPresence(m_szPrinterName, &openError);
+    if (presence != PrinterPresence::Gone) {
+        // Not reachable now is not deleted: the next check asks again.
+        if (presence == PrinterPresence::Unknown) TrayLog::WriteNumber(L"OpenPrinter error", openError);
+        return TRUE;
     }
     KillTimer(m_hWnd, kPrinterCheckTimer);
     TrayLog::Write(L"Delete Reg HKCU\\run");
@@ -517,7 +522,7 @@ LRESULT CALLBACK CMainFrame::TrayWndProc(HWND window, UINT message, WPARAM wPara
                 TrayLog::Write(L"WM_DESTROY");
                 TrayLog::Write(L"CMainFrame::CheckUtyCall");
                 TrayLog::Write(L"CUtyCall::CheckUtyCall");
-                frame->m_utyCall.WaitForEnd();
+                if (!frame->m_utyCall.WaitForEnd()) TrayLog::Write(L"Utility still executing");
                 frame->DestroyWindow();
                 PostQuitMessage(0);
                 break;

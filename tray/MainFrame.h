@@ -12,13 +12,15 @@
 #include <shellapi.h>
 
 #include "UtyCall.h"
+#include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RefString.h"
 
 constexpr UINT WM_TRAYNOTIFY = 1124;      // the icon's callback message
 constexpr UINT WM_TRAYICONCHANGE = 1224;  // another launcher: read the icon choice again
 
-constexpr wchar_t kTrayClassName[] = L"TrayIconWClass";
-constexpr wchar_t kTrayWindowTitle[] = L"QTM3 TrayIcon";
+// What another launcher knows the window by (IsLauncherWindow).
+constexpr const wchar_t* kTrayClassName = kLauncherClassName;
+constexpr const wchar_t* kTrayWindowTitle = kLauncherWindowTitle;
 constexpr wchar_t kRunKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Commands of the context menu.
@@ -88,8 +90,9 @@ public:
     void OnTrayNotify(UINT mouseMessage);
     void OnIconChange();
     void OnTimer(UINT_PTR timerId);
-    // 1 the printer is there (or a utility runs); 0 after the clean-up of
-    // a deleted printer.
+    // 0 after the clean-up of a printer that is gone (CheckPrinterPresence);
+    // 1 when it is there, cannot be told now, a utility runs, or the
+    // launcher watches a port only.
     BOOL ChkDelPrn();
     BOOL DisableIconReg();
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <memory>
 #include <new>
 
 #include "ArgParser.h"
@@ -12,12 +13,6 @@
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
-
-namespace {
-
-constexpr int kRunValueRoom = 256;  // names and texts of at most 255 characters
-
-}  // namespace
 
 CTrayIconApp::~CTrayIconApp() { delete m_frame; }
 
@@ -95,19 +90,26 @@ void CTrayIconApp::DeleteStartupReg(const wchar_t* printerName, const wchar_t* a
     }
     // An empty name is in every text: no entry is the launcher's then.
     if (!HasText(argumentFile)) return;
+    DWORD nameRoom = 0, dataBytes = 0;
+    if (RegQueryInfoKeyW(run.GetKey(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nameRoom,
+                         &dataBytes, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    // Room for the longest name and text, and a zero after each.
+    std::unique_ptr<wchar_t[]> name(new (std::nothrow) wchar_t[nameRoom + 1]());
+    std::unique_ptr<wchar_t[]> data(new (std::nothrow) wchar_t[dataBytes / sizeof(wchar_t) + 1]());
+    if (!name || !data) return;
     for (DWORD index = 0;; ++index) {
-        wchar_t name[kRunValueRoom] = {};
-        wchar_t data[kRunValueRoom + 1] = {};
-        DWORD nameLength = kRunValueRoom;
-        DWORD dataBytes = kRunValueRoom * sizeof(wchar_t);
+        DWORD nameLength = nameRoom + 1;
+        DWORD bytes = dataBytes;
         DWORD type = 0;
-        if (RegEnumValueW(run.GetKey(), index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
-                          &dataBytes) != ERROR_SUCCESS)
-            return;
-        data[dataBytes / sizeof(wchar_t)] = 0;
-        if (!data[0]) return;
-        if (wcsstr(data, argumentFile)) {
-            RegDeleteValueW(run.GetKey(), name);
+        const LONG read = RegEnumValueW(run.GetKey(), index, name.get(), &nameLength, nullptr, &type,
+                                        reinterpret_cast<BYTE*>(data.get()), &bytes);
+        if (read == ERROR_NO_MORE_ITEMS) return;
+        if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) continue;
+        data[bytes / sizeof(wchar_t)] = 0;
+        // Its own argument file, not a text that merely holds the name.
+        if (_wcsicmp(StartupEntryFile(data.get()), argumentFile) == 0) {
+            RegDeleteValueW(run.GetKey(), name.get());
             return;
         }
     }
@@ -121,12 +123,8 @@ void CTrayIconApp::DelOldIconRegFile(const wchar_t* valueName) {
     if (!HasText(valueName) || !run.Open(HKEY_CURRENT_USER, kRunKey, KEY_ALL_ACCESS)) return;
     const CRefString value = run.QueryString(valueName);
     TrayLog::WritePair(L"csParam", value);
-    const wchar_t* switchAt = wcsstr(value, L"/F");
-    const wchar_t* open = switchAt ? wcschr(switchAt, L'"') : nullptr;
-    const wchar_t* close = open ? wcschr(open + 1, L'"') : nullptr;
-    if (!close) return;
-    CRefString path;
-    path.AssignCopy(static_cast<int>(close - open - 1), open + 1);
+    const CRefString path = StartupEntryFile(value);
+    if (path.IsEmpty()) return;
     TrayLog::WritePair(L"Path", path);
     // The entry is outside text: only an argument file of the package's own
     // is deleted, whatever else it may name.

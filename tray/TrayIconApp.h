@@ -19,11 +19,11 @@ public:
     CMainFrame* Frame() const { return m_frame; }
 
     // Removes the launcher's start-up entry: the value named after the
-    // printer, or without a printer the first whose text holds the
-    // argument file's name.
+    // printer, or without a printer the first whose own argument file
+    // (StartupEntryFile) is that file, case ignored.
     static void DeleteStartupReg(const wchar_t* printerName, const wchar_t* argumentFile);
     // Deletes the argument file that the start-up entry of that name
-    // names after "/F", when it is one of the package's own.
+    // names after "/FU", when it is one of the package's own.
     static void DelOldIconRegFile(const wchar_t* valueName);
 
     // How long start-up waits before it looks at the shared printer map:

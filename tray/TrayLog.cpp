@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ProgramTrust.h"
 #include "statuscore/RegKey.h"
 
 namespace TrayLog {
@@ -34,12 +35,20 @@ int WriteBody(const std::string& body) {
     if (!g_on) return 0;
     char prefix[64];
     FormatPrefix(prefix, sizeof prefix, GetCurrentProcessId(), GetTickCount());
+    const std::string line = std::string(prefix) + body + "\r\n";
     AcquireSRWLockExclusive(&g_fileLock);
-    FILE* file = _wfopen(g_path, L"a+");
+    // The name is fixed in a folder that every user may write to: a file
+    // another user planted there (a link to elsewhere, or one of theirs)
+    // is not written through.
+    HANDLE file = CreateFileW(g_path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     int written = 0;
-    if (file) {
-        written = fprintf(file, "%s%s\n", prefix, body.c_str()) > 0;
-        fclose(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD bytes = 0;
+        written = IsOwnUserFile(file) && WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &bytes, nullptr) &&
+                  bytes == line.size();
+        CloseHandle(file);
     }
     ReleaseSRWLockExclusive(&g_fileLock);
     return written;

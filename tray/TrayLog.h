@@ -1,6 +1,7 @@
 // The launcher's line log: one line per event, appended to
 // "QZMLOG01.LOG" of the common application-data folder while the user's
-// switch "QZ_SIC" is set. Any thread may write; a line is written whole.
+// switch "QZ_SIC" is set, never through a link or into a file of another
+// user's. Any thread may write; a line is written whole.
 #pragma once
 #include <windows.h>
 

@@ -1,6 +1,7 @@
 #include "UtyCall.h"
 
 #include <cwchar>
+#include <new>
 
 #include "TrayLog.h"
 #include "statuscore/Configuration.h"
@@ -26,11 +27,27 @@ const UtilityRow kUtilities[] = {
 
 constexpr wchar_t kSemaphorePrefix[] = L"QTM_UtyCall_OBJ_";
 
+// What a worker uses, owned by it from its start.
+struct UtilityJob {
+    wchar_t printerName[CUtyCall::kTextRoom] = {};
+    wchar_t libraryPath[CUtyCall::kTextRoom] = {};
+    // Passed to the utility empty.
+    wchar_t second[CUtyCall::kTextRoom] = {};
+    wchar_t third[CUtyCall::kTextRoom] = {};
+    wchar_t fourth[CUtyCall::kTextRoom] = {};
+    int utilityId = 0;
+    HANDLE semaphore = nullptr;  // a handle of its own, taken for it
+
+    ~UtilityJob() {
+        if (!semaphore) return;
+        ReleaseSemaphore(semaphore, 1, nullptr);
+        CloseHandle(semaphore);
+    }
+};
+
 }  // namespace
 
 CUtyCall::~CUtyCall() {
-    // The worker uses this object until it gives the semaphore back.
-    WaitForEnd();
     if (m_thread) CloseHandle(m_thread);
     if (m_semaphore) CloseHandle(m_semaphore);
 }
@@ -81,16 +98,20 @@ void CUtyCall::StartUtyCall(const wchar_t* printerName, const wchar_t* value) {
 
     const wchar_t* marker = wcsstr(value, L" /U");
     const size_t libraryLength = marker ? static_cast<size_t>(marker - value) : 0;
-    if (!CopyText(m_printerName, kTextRoom, printerName) || !marker || libraryLength >= kTextRoom) {
+    UtilityJob* job = new (std::nothrow) UtilityJob;
+    if (!job || !CopyText(job->printerName, kTextRoom, printerName) || !marker || libraryLength >= kTextRoom ||
+        !DuplicateHandle(GetCurrentProcess(), m_semaphore, GetCurrentProcess(), &job->semaphore, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        delete job;
         ReleaseSemaphore(m_semaphore, 1, nullptr);
         return;
     }
-    wmemcpy(m_libraryPath, value, libraryLength);
-    m_libraryPath[libraryLength] = 0;
-    m_utilityId = _wtoi(marker + 3);
+    wmemcpy(job->libraryPath, value, libraryLength);
+    job->libraryPath[libraryLength] = 0;
+    job->utilityId = _wtoi(marker + 3);
     if (m_thread) CloseHandle(m_thread);
-    m_thread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
-    if (!m_thread) ReleaseSemaphore(m_semaphore, 1, nullptr);
+    m_thread = CreateThread(nullptr, 0, UtyCallMain, job, 0, nullptr);
+    if (!m_thread) delete job;  // which gives the semaphore back
 }
 
 bool CUtyCall::IsRunning() {
@@ -100,40 +121,39 @@ bool CUtyCall::IsRunning() {
     return false;
 }
 
-void CUtyCall::WaitForEnd() {
-    if (!m_semaphore) return;
-    // The worker never waits on this thread, so this wait ends when the
-    // utility returns.
-    if (WaitForSingleObject(m_semaphore, INFINITE) == WAIT_OBJECT_0) ReleaseSemaphore(m_semaphore, 1, nullptr);
+bool CUtyCall::WaitForEnd() {
+    if (!m_semaphore) return true;
+    // A utility may wait on its user: the launcher's end does not wait for
+    // it without a bound.
+    if (WaitForSingleObject(m_semaphore, m_endWait) != WAIT_OBJECT_0) return false;
+    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    return true;
 }
 
-DWORD WINAPI CUtyCall::ThreadMain(void* self) {
-    static_cast<CUtyCall*>(self)->UtyCallMain();
-    return 0;
-}
-
-void CUtyCall::UtyCallMain() {
+DWORD WINAPI CUtyCall::UtyCallMain(void* parameter) {
+    UtilityJob* job = static_cast<UtilityJob*>(parameter);
     TrayLog::Write(L"CUtyCall::UtyCallMain");
-    HMODULE library = LoadPackageLibrary(m_libraryPath);
+    HMODULE library = LoadPackageLibrary(job->libraryPath);
     if (!library) {
-        ReleaseSemaphore(m_semaphore, 1, nullptr);
+        delete job;
         TrayLog::Write(L"Error LoadLibrary");
-        return;
+        return 0;
     }
     const char* entryName = nullptr;
     const wchar_t* enterText = nullptr;
     const wchar_t* exitText = nullptr;
-    if (Describe(m_utilityId, &entryName, &enterText, &exitText)) {
+    if (Describe(job->utilityId, &entryName, &enterText, &exitText)) {
         auto entry = reinterpret_cast<Entry>(GetProcAddress(library, entryName));
         if (entry) {
             TrayLog::Write(enterText);
-            entry(m_printerName, m_second, m_third, m_fourth);
+            entry(job->printerName, job->second, job->third, job->fourth);
             TrayLog::Write(exitText);
         }
     } else {
         TrayLog::Write(L"default");
     }
     FreeLibrary(library);
-    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    delete job;
     TrayLog::Write(L"Exit CUtyCall::UtyCallMain");
+    return 0;
 }

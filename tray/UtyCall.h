@@ -2,17 +2,19 @@
 // thread one at a time per printer: a named semaphore, which a launcher of
 // another process for the same printer takes too, is held while one runs.
 //
-// Threads: StartUtyCall, IsRunning, WaitForEnd and the destructor run on
-// the window thread. The worker reads the texts and the utility id, which
-// the window thread writes only while it holds the semaphore and before it
-// starts the worker, and gives the semaphore back when it ends; nothing
-// else is shared.
+// Threads: every member runs on the window thread. A worker owns a block
+// of its own (the texts, the utility id and a handle of the semaphore of
+// its own), made before it starts and freed by it when it ends, so a
+// launcher that ends without it leaves it nothing to touch; it gives the
+// semaphore back when it ends.
 #pragma once
 #include <windows.h>
 
 class CUtyCall {
 public:
     static constexpr int kTextRoom = 260;
+    // How long the launcher's end waits for a running utility.
+    static constexpr DWORD kEndWait = 30000;
     // The library's entry points, by utility id.
     using Entry = WORD(WINAPI*)(const wchar_t* printerName, const wchar_t* second, const wchar_t* third,
                                 const wchar_t* fourth);
@@ -38,20 +40,16 @@ public:
     void StartUtyCall(const wchar_t* printerName, const wchar_t* value);
     // A utility runs now: the semaphore exists and cannot be taken at once.
     bool IsRunning();
-    // Waits without limit until a running utility has ended.
-    void WaitForEnd();
+    // Waits until a running utility has ended, at most the end wait; false
+    // when it still runs (it is left to end with the process).
+    bool WaitForEnd();
+    // The end wait (kEndWait unless a test says otherwise; 0 restores it).
+    void SetEndWait(DWORD milliseconds) { m_endWait = milliseconds ? milliseconds : kEndWait; }
 
 private:
-    static DWORD WINAPI ThreadMain(void* self);
-    void UtyCallMain();
+    static DWORD WINAPI UtyCallMain(void* job);
 
-    wchar_t m_printerName[kTextRoom] = {};
-    wchar_t m_libraryPath[kTextRoom] = {};
-    // Passed to the utility empty.
-    wchar_t m_second[kTextRoom] = {};
-    wchar_t m_third[kTextRoom] = {};
-    wchar_t m_fourth[kTextRoom] = {};
-    int m_utilityId = 0;
     HANDLE m_semaphore = nullptr;  // made at the first call, kept until the end
     HANDLE m_thread = nullptr;     // the last worker; never waited on
+    DWORD m_endWait = kEndWait;
 };

@@ -236,7 +236,7 @@ void StartDriverUpdate(HWND page, PageContext* context) {
     if (!BuildDriverUpdateCommand(context->settings, GetAncestor(page, GA_ROOT), program, MAX_PATH, parameters,
                                   3 * MAX_PATH))
         return;
-    ShellOpen(page, L"open", program, parameters, nullptr, SW_SHOW);
+    OpenShellTarget(page, L"open", program, parameters, nullptr, SW_SHOW);
 }
 
 void MaintenancePageCommand(HWND page, PageContext* context, int controlId) {

@@ -40,14 +40,6 @@ CRefString IconProgram(const wchar_t* driverName, const wchar_t* modelId, const 
     return program;
 }
 
-// The entry text of the run list: the program, its argument file and the
-// mark that it was started from this entry.
-CRefString EntryText(const wchar_t* program, const wchar_t* argumentFile) {
-    CRefString text;
-    text.Format(L"%s /FU \"%s\" /EF \"HKCU\"", Safe(program), Safe(argumentFile));
-    return text;
-}
-
 // A printer's mutex name; a share path's backslashes would make it a path.
 CRefString EntryMutexName(const wchar_t* printerName) {
     CRefString name;
@@ -88,7 +80,7 @@ int RegStartupEntry(int state, const wchar_t* printerName, const wchar_t* driver
         ArgFile file;
         CRefString text;
         if (file.WriteFor(printerName, portName, modelId)) {
-            text = EntryText(program, file.GetFilePath());
+            text = StartupEntryText(program, file.GetFilePath());
             if (text.GetLength() > kCommandChars) {
                 file.Remove(file.GetFilePath());
                 text.Empty();
@@ -120,7 +112,7 @@ void RegStartupEntry(const wchar_t* printerName, const wchar_t* driverName, cons
     if (!file.Write(switches.GetString(), static_cast<DWORD>((switches.GetLength() + 1) * sizeof(wchar_t)), &written))
         return;
     if (Length(file.GetFileName()) > kPathChars) return;
-    const CRefString text = EntryText(program, file.GetFileName());
+    const CRefString text = StartupEntryText(program, file.GetFileName());
     RegKeyWrapper run;
     run.Create(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS | (IsWow64() ? KEY_WOW64_64KEY : 0));
     if (run.IsOpen()) run.SetString(EntryName(printerName, portName), text);
@@ -155,20 +147,26 @@ int Execute(const wchar_t* commandLine) {
 
 int ExecuteIcon(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId, DWORD trayIconState) {
     CFuncTrace trace(L"ExecuteIcon");
+    // The program first: without one no argument file is left behind.
+    wchar_t program[MAX_PATH] = {};
+    if (!GetIconPath(driverName, program, printerName)) return 0;
+    // The program's path in quotes: a path with blanks cannot start another file.
+    if (wcschr(program, L'"')) return 0;
     CRefString switches;
     switches.Format(L"/P%d \"%s\"\n/M%d \"%s\"\n%s/I\n", Length(printerName), Safe(printerName), Length(modelId),
                     Safe(modelId), trayIconState == 0 ? L"/R\n" : L"");
     TempParamFile file;
     DWORD written = 0;
-    file.Write(switches.GetString(), static_cast<DWORD>((switches.GetLength() + 1) * sizeof(wchar_t)), &written);
-    wchar_t program[MAX_PATH] = {};
-    if (!GetIconPath(driverName, program, printerName)) return 0;
-    // The program's path in quotes: a path with blanks cannot start another file.
-    if (wcschr(program, L'"')) return 0;
+    if (!file.Write(switches.GetString(), static_cast<DWORD>((switches.GetLength() + 1) * sizeof(wchar_t)), &written)) {
+        trace.Print(L"Argument file not written\n");
+        return 0;
+    }
     CRefString command;
     command.Format(L"\"%s\" /FU \"%s\"", program, file.GetFileName());
     trace.Print(L"Command : %s\n", command.GetString());
-    return Execute(command);
+    if (Execute(command)) return 1;
+    file.Delete();
+    return 0;
 }
 
 int StartCallingIcon(const wchar_t* printerOption, const wchar_t* driverName, const wchar_t* modelId) {

@@ -30,7 +30,8 @@ void RegStartupEntry(const wchar_t* printerName, const wchar_t* driverName, cons
 // given). 1 when they were processed, 0 when no model id can be had or a
 // matching printer's tray-icon state cannot be read.
 int StartCallingIcon(const wchar_t* printerOption, const wchar_t* driverName, const wchar_t* modelId);
-// 1 when the icon program was started with a new argument file.
+// 1 when the icon program was started with a new argument file; without a
+// program, a written file or a start, 0 and no file is left behind.
 int ExecuteIcon(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId, DWORD trayIconState);
 // 1 when the process was created; it is not waited for.
 int Execute(const wchar_t* commandLine);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "QtmEnvDlg.h"
+#include "base/ProgramTrust.h"
 #include "statuscore/BiDirectional.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
@@ -47,6 +48,36 @@ const wchar_t* FileNamePart(const wchar_t* path) {
 
 ULONGLONG Ticks(const FILETIME& time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The service program runs with the system's rights: it is copied into
+// and started from a folder and a file that ordinary users could neither
+// have put there nor changed (as the driver's sharing program of the same
+// folder), each held while it is checked and used.
+bool CopyServiceProgram(const CRefString& source, const CRefString& folder, const CRefString& target,
+                        CFuncTrace& trace) {
+    const CRefString folderPath = folder + L"\\";
+    PrepareTrustedProgramFolder(folderPath);
+    const HeldPath held(folderPath, true);
+    if (!held.Trusted()) {
+        trace.Print(L"Not copied : %s may be changed by ordinary users\n", folderPath.GetString());
+        return false;
+    }
+    return CopyFileW(source, target, FALSE) != FALSE;
+}
+
+// False only when it was not started for that.
+bool StartServiceProgram(const CRefString& folder, const CRefString& target, const wchar_t* action,
+                         CFuncTrace& trace) {
+    const CRefString folderPath = folder + L"\\";
+    const HeldPath heldFolder(folderPath, true);
+    const HeldPath heldProgram(target, false);
+    if (!heldFolder.Trusted() || !heldProgram.Trusted()) {
+        trace.Print(L"Not started : %s may be changed by ordinary users\n", target.GetString());
+        return false;
+    }
+    if (!StartProcessChecked(target, CRefString(L" ") + action)) trace.Print(L"Start failed\n");
+    return true;
 }
 
 }  // namespace
@@ -222,6 +253,9 @@ CRefString CQtmEnvDlg::SrpTargetFolder() {
     return folder;
 }
 
+// 1 once the program was started (or its start failed), -1 without a
+// path, -2 without a source, -3 when the folder or the program may be
+// changed by ordinary users (nothing copied or started).
 int CQtmEnvDlg::SetSRP(int install) {
     CFuncTrace trace(L"CQtmEnvDlg::SetSRP");
     const CRefString source = ServiceSource();
@@ -233,17 +267,11 @@ int CQtmEnvDlg::SetSRP(int install) {
     if (folder.IsEmpty()) return -1;
     CRefString target = folder + L"\\" + FileNamePart(source);
     if (target.GetLength() > kPathChars) return -1;
-    if (install) {
-        // The folder of the application data may not be there yet.
-        CreateDirectoryW(folder.Left(folder.ReverseFind(L'\\')), nullptr);
-        CreateDirectoryW(folder, nullptr);
-        CopyFileW(source, target, FALSE);
-    }
     const wchar_t* action = install ? L"/IS" : L"/R";
     if (target.GetLength() + 1 + static_cast<int>(wcslen(action)) > kPathChars) return -1;
+    if (install && !CopyServiceProgram(source, folder, target, trace)) return -3;
     trace.Print(L"%s %s\n", target.GetString(), action);
-    RunProgram(target, action);
-    return 1;
+    return StartServiceProgram(folder, target, action, trace) ? 1 : -3;
 }
 
 int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {
@@ -279,7 +307,7 @@ int CQtmEnvDlg::UpdateSRP() {
     if (result <= 0) return result;
     SetSRP(0);
     for (int i = 0; i < kRemoveWaits && ChkSRP() >= 0; ++i) Sleep(kRemoveWait);
-    CopyFileW(source, target, FALSE);
+    // SetSRP copies it once more through the same checks before it starts it.
     SetSRP(1);
     return 1;
 }

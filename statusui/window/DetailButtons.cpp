@@ -258,7 +258,7 @@ void CDetail::OnSupportBtn() {
         caption.LoadString(kStringSupportAskCaption, m_hResModule);
         if (RtlMessageBox(m_hWnd, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     }
-    const HINSTANCE opened = ShellOpen(m_hWnd, nullptr, m_strSupportPath, nullptr, nullptr, SW_SHOWNORMAL);
+    const HINSTANCE opened = OpenShellTarget(m_hWnd, nullptr, m_strSupportPath, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(opened) > 32) return;
     CRefString text, caption;
     text.LoadString(kStringSupportFailed, m_hResModule);

@@ -378,7 +378,7 @@ void CDetail::OnTroubleShootBtn() {
     m_bAutoMode = FALSE;
     const PrinterInfoSnapshot names = StatusProfile().printerInfo.Snapshot();
     switch (type) {
-        case TROUBLESHOOT_TYPE_WEB: ShellOpen(nullptr, nullptr, info.text, nullptr, nullptr, SW_SHOWNORMAL); break;
+        case TROUBLESHOOT_TYPE_WEB: OpenShellTarget(nullptr, nullptr, info.text, nullptr, nullptr, SW_SHOWNORMAL); break;
         case TROUBLESHOOT_TYPE_PAGE: {
             HWND button = GetDlgItem(m_hWnd, kItemTroubleButton);
             EnableWindow(button, FALSE);

@@ -10,6 +10,7 @@
 #include <mmsystem.h>
 
 #include <cstddef>
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -280,6 +281,55 @@ TEST(ShellSeams, LinesOfCallersOnSeveralThreadsStayWhole) {
         const std::string address = "file=\"https://order.example/" + std::string(300, static_cast<char>('a' + t)) + "\"";
         EXPECT_EQ(log.Count({address.c_str(), "show=5"}), static_cast<size_t>(kCalls));
     }
+}
+
+// The one check of what the system hands the shell to open: an http or
+// https address, or an existing file by a full local path; never a name
+// the shell would look for along its search order, a share, a device, a
+// folder, another scheme or a text whose quotation mark would end it.
+TEST(ShellSeams, OnlyWebAddressesAndExistingLocalFilesAreOpened) {
+    ScratchFolder scratch;
+    const std::wstring file = scratch.File(L"Guide.htm");
+    ASSERT_TRUE(WriteFileBytes(file, {'<'}));
+    const struct {
+        const char* name;
+        std::wstring target;
+        bool web;
+        bool opened;
+    } cases[] = {
+        {"an https address", L"https://order.example/ink?m=QZ-100", true, true},
+        {"an http address in capitals", L"HTTP://support.example/", true, true},
+        {"an existing file by its full path", file, false, true},
+        {"the same with a drive in lower case", std::wstring(1, towlower(file[0])) + file.substr(1), false, true},
+        {"a scheme alone", L"https://", false, false},
+        {"another scheme", L"file:///" + file, false, false},
+        {"a mail address", L"mailto:support@example.com", false, false},
+        {"a missing file", scratch.File(L"Missing.htm"), false, false},
+        {"a folder", scratch.path(), false, false},
+        {"a bare name", L"notepad.exe", false, false},
+        {"a relative path", L"..\\Guide.htm", false, false},
+        {"a drive-relative path", file.substr(0, 2) + file.substr(3), false, false},
+        {"a share", L"\\\\server\\share\\Guide.htm", false, false},
+        {"a device path", L"\\\\?\\" + file, false, false},
+        {"a quotation mark", L"https://order.example/\" /x", false, false},
+        {"a line feed", L"https://order.example/\n/x", false, false},
+        {"an empty text", L"", false, false},
+    };
+    ShellLogCapture log;
+    size_t opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsWebAddress(c.target.c_str()), c.web);
+        EXPECT_EQ(IsOpenableShellTarget(c.target.c_str()), c.opened);
+        const INT_PTR result =
+            reinterpret_cast<INT_PTR>(OpenShellTarget(nullptr, L"open", c.target.c_str(), nullptr, nullptr, SW_SHOW));
+        EXPECT_EQ(result, c.opened ? 33 : SE_ERR_FNF);
+        opened += c.opened;
+        EXPECT_EQ(log.Count({"shell open"}), opened) << "a refused target is not handed on";
+    }
+    EXPECT_FALSE(IsOpenableShellTarget(nullptr));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(OpenShellTarget(nullptr, nullptr, nullptr, nullptr, nullptr, SW_SHOW)),
+              SE_ERR_FNF);
 }
 
 TEST(ShellSeams, CommonControlsAreThereForTheWindowsThatNeedThem) {

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "EventSupport.h"
+#include "base/ProgramTrust.h"
 #include "driverentry/PrinterInterface.h"
+#include "tests/common/AccessLists.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
@@ -379,21 +381,6 @@ std::wstring SharingFolder() {
     return std::wstring(common) + L"\\VEXOR\\QZAUXPROG\\";
 }
 
-// Writes the list of a text form as the file's or folder's own (Wine keeps
-// a list given that way); true when written.
-bool SetList(const std::wstring& path, const wchar_t* sddl) {
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return false;
-    const bool written = GetSecurityDescriptorDacl(sd, &present, &list, &defaulted) &&
-                         SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
-    LocalFree(sd);
-    return written;
-}
-
 // Places the sharing program as setup does: a new file, with the folder's
 // list. A program an earlier test started may still be ending and hold its
 // file: that is waited for.
@@ -411,7 +398,7 @@ class Sharing : public testing::Test {
 protected:
     void SetUp() override {
         printer = EventPrinter(L"Printer Sharing");
-        ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
+        ASSERT_TRUE(PrepareTrustedProgramFolder(SharingFolder().c_str()));
         ASSERT_TRUE(IsTrustedProgramFolder(SharingFolder().c_str()));
         ASSERT_TRUE(PlaceSharingProgram(printer));
     }
@@ -465,7 +452,7 @@ TEST_F(Sharing, AProgramFileOthersMayChangeIsNotStarted) {
 // program's command line early: the program is not started for it.
 TEST(SharingName, APrinterNameWithAQuotationMarkStartsNothing) {
     const std::wstring printer = QuotedPrinter();
-    ASSERT_TRUE(PrepareSharingProgramFolder(SharingFolder().c_str()));
+    ASSERT_TRUE(PrepareTrustedProgramFolder(SharingFolder().c_str()));
     ASSERT_TRUE(PlaceSharingProgram(printer));
     std::unique_ptr<CData> settings(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
     ASSERT_NE(settings, nullptr);
@@ -488,7 +475,7 @@ TEST_F(Sharing, AnAttributeRecordTooShortIsIgnored) {
 TEST(SharingFolder, MadeSoThatOrdinaryUsersReadAndRunButCannotChange) {
     ScratchFolder scratch;
     const std::wstring made = scratch.File(L"made\\");
-    ASSERT_TRUE(PrepareSharingProgramFolder(made.c_str()));
+    ASSERT_TRUE(PrepareTrustedProgramFolder(made.c_str()));
     EXPECT_TRUE(IsTrustedProgramFolder(made.c_str()));
 
     PACL dacl = nullptr;

@@ -84,7 +84,7 @@ TEST_F(IconRegistrationTest, TheStartUpEntryIsWrittenWithItsOwnFileAndDeletedWit
     const std::wstring port = Port();
     EXPECT_EQ(RegStartupEntry(1, kPrinter, kDriver, port.c_str(), kModel), 1);
     const std::wstring first = RunValue();
-    EXPECT_EQ(first.rfind(IconProgram() + L" /FU \"" + TempFolder(), 0), 0u) << Narrow(first);
+    EXPECT_EQ(first.rfind(L"\"" + IconProgram() + L"\" /FU \"" + TempFolder(), 0), 0u) << Narrow(first);
     EXPECT_EQ(first.substr(first.size() - 11), L" /EF \"HKCU\"");
     const std::wstring firstFile = ArgumentFileOf(first);
     EXPECT_NE(ArgumentText(firstFile).find(L"/P" + Quoted(kPrinter)), std::wstring::npos);
@@ -110,7 +110,7 @@ TEST_F(IconRegistrationTest, TheDriversFormWritesItsSwitchTextAndKeepsTheOldFile
     const std::wstring oldFile = ArgumentFileOf(RunValue());
     RegStartupEntry(kPrinter, kDriver, L"PORT1:", kModel);
     const std::wstring entry = RunValue();
-    EXPECT_EQ(entry.rfind(IconProgram() + L" /FU \"", 0), 0u) << Narrow(entry);
+    EXPECT_EQ(entry.rfind(L"\"" + IconProgram() + L"\" /FU \"", 0), 0u) << Narrow(entry);
     EXPECT_EQ(ArgumentText(ArgumentFileOf(entry)),
               L"/P" + Quoted(kPrinter) + L"\n/O6 \"PORT1:\"\n/M \"" + std::wstring(kModel) + L"\"");
     EXPECT_TRUE(FileExists(oldFile));
@@ -118,19 +118,88 @@ TEST_F(IconRegistrationTest, TheDriversFormWritesItsSwitchTextAndKeepsTheOldFile
     DeleteFileW(ArgumentFileOf(entry).c_str());
 }
 
-TEST_F(IconRegistrationTest, ANameWithAQuoteKeepsItsLength) {
-    // A printer the print system does not know has no icon program: its
-    // argument file stays behind, holding the name with its length.
-    const std::vector<std::wstring> before = TempFiles(L"Q_S");
-    const wchar_t name[] = L"Printer \"A\" 2";
-    EXPECT_EQ(ExecuteIcon(name, kDriver, kModel, 1), 0);
-    std::vector<std::wstring> added;
-    for (const std::wstring& file : TempFiles(L"Q_S"))
-        if (std::find(before.begin(), before.end(), file) == before.end()) added.push_back(file);
-    ASSERT_EQ(added.size(), 1u);
-    const std::wstring path = TempFolder() + added[0];
-    EXPECT_EQ(ArgumentText(path), L"/P" + Quoted(name) + L"\n/M" + Quoted(kModel) + L"\n/I\n");
-    DeleteFileW(path.c_str());
+// The icon program under a folder with a blank: the logon runs the entry
+// as a command line, which starts that program, not the file that the
+// part before the blank names.
+TEST_F(IconRegistrationTest, AnIconProgramUnderAFolderWithABlankStartsFromItsEntry) {
+    const std::wstring scratch = TempFolder() + L"qzmp-icon";
+    const std::wstring folder = scratch + L"\\QZ Icon", planted = scratch + L"\\QZ.exe";
+    CreateDirectoryW(scratch.c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring program = folder + L"\\QZGUID01.exe";
+    ASSERT_TRUE(CopyFileW(IconProgram().c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(ProgramFolderFile(L"QZDLUP01.exe").c_str(), planted.c_str(), FALSE));
+    WriteSetup({Driver("QZ_SICN", program)});
+    const std::wstring port = Port();
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form == 0 ? "the entry of the preferences" : "the entry of a driver's printers");
+        if (form == 0)
+            RegStartupEntry(1, kPrinter, kDriver, port.c_str(), kModel);
+        else
+            RegStartupEntry(kPrinter, kDriver, port.c_str(), kModel);
+        std::wstring entry = RunValue();
+        EXPECT_EQ(entry.rfind(L"\"" + program + L"\" /FU \"", 0), 0u) << Narrow(entry);
+        CallLog log(L"QZ_STANDIN_LOG");
+        STARTUPINFOW startup = {sizeof startup};
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessW(nullptr, entry.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_TRUE(log.WaitFor(kIconLog));
+        EXPECT_TRUE(log.After("QZDLUP01 started").empty());
+        DeleteFileW(ArgumentFileOf(RunValue()).c_str());
+    }
+    DeleteRunValue();
+    DeleteFileW(program.c_str());
+    DeleteFileW(planted.c_str());
+    RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(scratch.c_str());
+}
+
+// The icon program started for a printer of a driver: its argument file
+// holds the names with their length, and it is left behind only for a
+// program that started.
+TEST_F(IconRegistrationTest, TheIconProgramStartsWithItsFileOrLeavesNone) {
+    const std::wstring quoted = L"QZ Ordering \"Quoted\" Printer";
+    ASSERT_TRUE(InstallMore({quoted}));
+    const struct {
+        const char* name;
+        std::wstring program;  // of the setup data; empty: none
+        bool temporaryFolder;
+        bool started;
+    } cases[] = {
+        {"the program", IconProgram(), true, true},
+        {"no program", L"", true, false},
+        {"a program that is not there", ProgramFolderFile(L"QZNOSUCH.EXE"), true, false},
+        {"no argument file can be written", IconProgram(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSetup({Driver("QZ_SICN", c.program)});
+        CallLog log(L"QZ_STANDIN_LOG");
+        const std::vector<std::wstring> before = TempFiles(L"Q_S");
+        wchar_t tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+        GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+        if (!c.temporaryFolder) {
+            const std::wstring missing = TempFolder() + L"qzmp-no-such-folder\\";
+            SetEnvironmentVariableW(L"TMP", missing.c_str());
+            SetEnvironmentVariableW(L"TEMP", missing.c_str());
+        }
+        const int result = ExecuteIcon(quoted.c_str(), kDriver, kModel, 1);
+        SetEnvironmentVariableW(L"TMP", tmp);
+        SetEnvironmentVariableW(L"TEMP", temp);
+        EXPECT_EQ(result, c.started ? 1 : 0);
+        if (!c.started) {
+            EXPECT_EQ(TempFiles(L"Q_S"), before);
+            continue;
+        }
+        const std::wstring text = StartedWith(log, 0);
+        EXPECT_EQ(text, L"/P" + Quoted(quoted.c_str()) + L"\n/M" + Quoted(kModel) + L"\n/I\n");
+    }
+    RemovePrinter(quoted.c_str());
 }
 
 TEST_F(IconRegistrationTest, EveryOwnPrinterOfTheDriverIsRegisteredAndStarted) {

@@ -226,7 +226,7 @@ TEST_F(PrefsDialogTest, TheIconSwitchedOnWithAPictureRegistersTheIconProgram) {
     EXPECT_EQ(UserDword(Key(), L"TrayIconEnable"), 1u);
     EXPECT_EQ(UserDword(Key(), L"TrayIconSelected"), 1u);
     const std::wstring entry = RunValue();
-    EXPECT_EQ(entry.rfind(IconProgram() + L" /FU \"", 0), 0u) << Narrow(entry);
+    EXPECT_EQ(entry.rfind(L"\"" + IconProgram() + L"\" /FU \"", 0), 0u) << Narrow(entry);
     EXPECT_NE(entry.find(L"\" /EF \"HKCU\""), std::wstring::npos) << Narrow(entry);
     const std::wstring entryFile = ArgumentFileOf(entry);
     EXPECT_NE(ArgumentText(entryFile).find(std::wstring(L"/P") + std::to_wstring(wcslen(kPrinter)) + L" \"" + kPrinter + L"\""),

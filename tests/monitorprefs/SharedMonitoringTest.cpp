@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include "PrefsTestSupport.h"
+#include "base/ProgramTrust.h"
 #include "statusui/prefs/QtmEnvDlg.h"
+#include "tests/common/AccessLists.h"
 
 namespace {
 
@@ -101,8 +103,7 @@ TEST_F(SharedMonitoringTest, AMissingServiceProgramStartsNothing) {
 TEST_F(SharedMonitoringTest, TheCopysAgeIsItsLastAccess) {
     const std::wstring source = TempFolder() + L"QZSRVT01.EXE";
     const std::wstring target = m_dialog.SrpTargetFolder().GetString() + std::wstring(L"\\QZSRVT01.EXE");
-    CreateDirectoryW(m_dialog.SrpTargetFolder().Left(m_dialog.SrpTargetFolder().ReverseFind(L'\\')), nullptr);
-    CreateDirectoryW(m_dialog.SrpTargetFolder(), nullptr);
+    ASSERT_TRUE(PrepareTrustedProgramFolder(m_dialog.SrpTargetFolder() + L"\\"));
     struct Case {
         const char* what;
         LONGLONG sourceWritten, sourceAccessed, targetWritten, targetAccessed;
@@ -149,6 +150,45 @@ TEST_F(SharedMonitoringTest, AnOlderCopyIsRefreshedAndTheServiceInstalledAgain) 
     EXPECT_EQ(ReadBytes(Target()), ReadBytes(ProgramFolderFile(kServiceProgram)));
     // A current copy is left alone.
     EXPECT_EQ(m_dialog.UpdateSRP(), 0);
+}
+
+// The program runs with the system's rights: from a folder or a file that
+// ordinary users may change it is neither copied nor started. (Under Wine
+// the lists are kept, not enforced: what counts is the list read back.)
+TEST_F(SharedMonitoringTest, AFolderOrProgramOthersMayChangeStartsNothing) {
+    const std::wstring folder = m_dialog.SrpTargetFolder().GetString() + std::wstring(L"\\");
+    ASSERT_TRUE(PrepareTrustedProgramFolder(folder.c_str()));
+    EXPECT_EQ(Step(1), 1) << "a folder as the driver makes it";
+    EXPECT_EQ(Step(0), 1);
+    const struct {
+        const char* name;
+        std::wstring path;
+        int install;
+    } cases[] = {
+        {"the folder, before the copy", folder, 1},
+        {"the folder, before a removal", folder, 0},
+        {"the program, before a removal", Target(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetList(c.path, L"D:P(A;OICI;FA;;;WD)"));
+        if (c.install) DeleteFileW(Target().c_str());
+        CallLog log(L"QZ_STANDIN_LOG");
+        EXPECT_EQ(m_dialog.SetSRP(c.install), -3);
+        EXPECT_EQ(log.Count("QZSRVP01"), 0);
+        if (c.install) {
+            EXPECT_FALSE(FileExists(Target())) << "not copied either";
+        }
+        EXPECT_EQ(m_dialog.ChkSRP(), -1);
+        // As the driver's setup leaves them.
+        ASSERT_TRUE(SetList(folder, L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"));
+        if (FileExists(Target())) {
+            ASSERT_TRUE(SetList(Target(), L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1200a9;;;BU)"));
+        } else {
+            EXPECT_EQ(Step(1), 1);
+            EXPECT_EQ(Step(0), 1);
+        }
+    }
 }
 
 TEST_F(SharedMonitoringTest, TheSetupDataAndTheTokenDecideTheCheckBox) {

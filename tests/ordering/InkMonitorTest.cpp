@@ -28,9 +28,10 @@ protected:
     void TearDown() override {
         OrderingPrinterTest::TearDown();
     }
-    void Values(bool withMonitor) {
+    void Values(bool withMonitor) { Values(withMonitor ? ProgramFolderFile(kMonitorProgram) : L""); }
+    void Values(const std::wstring& monitor) {
         std::vector<Value> values = OrderingValues();
-        if (withMonitor) values.push_back(Driver("INKMONITOR_NAME", ProgramFolderFile(kMonitorProgram)));
+        if (!monitor.empty()) values.push_back(Driver("INKMONITOR_NAME", monitor));
         WriteSetupData(values);
     }
     BOOL Exec(const wchar_t* kind, DWORD ink, const wchar_t* port = L"LPT9:") {
@@ -130,6 +131,9 @@ TEST_F(InkMonitorTest, RefusedStartsLeaveNoArgumentFile) {
     EXPECT_FALSE(Exec(L"L", 0, L"")) << "no port";
     EXPECT_FALSE(Exec(L"", 0)) << "no kind";
     EXPECT_FALSE(Exec(L"L", 5)) << "no key for the ink";
+    EXPECT_FALSE(Exec(L"L", 0, L"LPT\"9:")) << "a port name whose quotation mark would end it early";
+    Values(std::wstring(kMonitorProgram));
+    EXPECT_FALSE(Exec(L"E", 0)) << "a bare program name, which would be looked for along the path";
     Values(false);
     EXPECT_FALSE(Exec(L"E", 0)) << "no monitor program";
     EXPECT_EQ(TempFiles(L"Q_S"), before);

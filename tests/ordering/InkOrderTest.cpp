@@ -7,6 +7,7 @@
 
 #include "OrderingTestSupport.h"
 #include "consumables/InkOrder.h"
+#include "statuscore/BaseInfo.h"
 
 namespace {
 
@@ -92,20 +93,38 @@ TEST_F(InkOrderTest, WithoutAnInkTankTypeOrderingIsOff) {
     EXPECT_EQ(UserDword(key, L"InkOrderDisable"), 0u);
 }
 
-TEST_F(InkOrderTest, WithoutAnOrderingProgramNothingStarts) {
-    CallLog log(L"QZ_STANDIN_LOG");
-    Values(true, L"");
-    const std::vector<std::wstring> before = TempFiles(L"Q_S");
-    CInkOrder order;
-    EXPECT_TRUE(order.CallInkOrder(Inks({{10, 3}}), 20));
-    EXPECT_FALSE(order.CheckPopupState(key.c_str()));
-    EXPECT_EQ(TempFiles(L"Q_S"), before);
-
-    Values(true, ProgramFolderFile(L"QZNOSUCH.EXE"));
-    CInkOrder missing;
-    EXPECT_FALSE(missing.CallInkOrder(Inks({{10, 3}}), 20));
-    EXPECT_EQ(TempFiles(L"Q_S"), before) << "the argument file of a failed start is deleted";
-    EXPECT_EQ(log.Count("QZIORD01"), 0);
+// Nothing starts without a program, for one that is not there, for a bare
+// name (it would be looked for in the current folder and along the path),
+// or for names that a quotation mark would cut short in the argument file;
+// no argument file is left behind.
+TEST_F(InkOrderTest, WithoutAProgramToStartNothingStarts) {
+    const std::wstring quotedPort = L"LPT\"9:";
+    const struct {
+        const char* name;
+        std::wstring program;
+        const wchar_t* port;  // null: the printer's
+        BOOL result;
+    } cases[] = {
+        {"no ordering program", L"", nullptr, TRUE},
+        {"a program that is not there", ProgramFolderFile(L"QZNOSUCH.EXE"), nullptr, FALSE},
+        {"a bare name", kOrderProgram, nullptr, FALSE},
+        {"a port name with a quotation mark", ProgramFolderFile(kOrderProgram), quotedPort.c_str(), FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallLog log(L"QZ_STANDIN_LOG");
+        Values(true, c.program);
+        if (c.port)
+            StatusProfile().printerInfo.SetPrinterInformation(kPrinter, kDriver, c.port, kModel, nullptr, nullptr,
+                                                              nullptr);
+        const std::vector<std::wstring> before = TempFiles(L"Q_S");
+        CInkOrder order;
+        EXPECT_EQ(order.CallInkOrder(Inks({{10, 3}}), 20), c.result);
+        EXPECT_FALSE(order.CheckPopupState(key.c_str()));
+        EXPECT_EQ(TempFiles(L"Q_S"), before);
+        EXPECT_EQ(log.Count("QZIORD01"), 0);
+        SetPrinterInformation();
+    }
 }
 
 TEST_F(InkOrderTest, TheArmedThresholdIsWrittenWhereItIsMissing) {

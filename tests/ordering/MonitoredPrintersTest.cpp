@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrderingTestSupport.h"
+#include "tests/common/launcher/LauncherSupport.h"
 #include "statusui/MonitoredPrinters.h"
 #include "tests/common/GuardedBuffer.h"
 
@@ -180,6 +181,36 @@ TEST_F(MonitoredPrintersTest, StaleEntriesAreCleanedOnePerNeighbour) {
 
     DeleteUserTree(kNetworkList);
     EXPECT_EQ(CleanMonitoringReg(), -1) << "no network list";
+}
+
+// An entry is stale only when its printer is gone: its open says "invalid
+// printer name" and the printers listed afresh do not hold it. A printer
+// that cannot be opened now for another reason keeps its entry, and so
+// does one listed still (a connection whose server does not answer).
+TEST_F(MonitoredPrintersTest, APrinterThatCannotBeOpenedNowKeepsItsEntry) {
+    const struct {
+        const char* name;
+        const wchar_t* printer;
+        DWORD error;  // 0: the print system answers
+        bool removed;
+    } cases[] = {
+        {"invalid name, not listed", L"QZ Gone Printer", 0, true},
+        {"invalid name, still listed", kPrinter, ERROR_INVALID_PRINTER_NAME, false},
+        {"a print server unavailable", kPrinter, ERROR_BAD_NETPATH, false},
+        {"access denied", kPrinter, ERROR_ACCESS_DENIED, false},
+        {"the spooler not running", kPrinter, RPC_S_SERVER_UNAVAILABLE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteUserTree(kTree);
+        MakeEntry(Entry(kLocalList, 0), c.printer);
+        MakeEntry(Entry(kNetworkList, 0), L"IP_192.0.2.7");
+        {
+            std::unique_ptr<FailingPrinterOpen> failing(c.error ? new FailingPrinterOpen(c.error) : nullptr);
+            EXPECT_EQ(CleanMonitoringReg(), 1);
+        }
+        EXPECT_EQ(!UserKeyExists(Entry(kLocalList, 0)), c.removed);
+    }
 }
 
 TEST_F(MonitoredPrintersTest, AKeyTreeIsDeletedWhole) {

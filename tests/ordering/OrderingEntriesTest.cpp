@@ -207,8 +207,11 @@ TEST_F(OrderingEntriesTest, TheWaitForTheOrderingConfiguration) {
     SetInkOrderRegWait(0);
 }
 
+// Every printer of the driver but one whose name a quotation mark would
+// cut short on the program's command line (a print server chooses its
+// connections' names).
 TEST_F(OrderingEntriesTest, TheOrderingProgramForEveryPrinterOfTheDriver) {
-    const std::vector<std::wstring> more = {L"QZ Ordering Printer 2", L"QZ Ordering Printer 3"};
+    const std::vector<std::wstring> more = {L"QZ Ordering Printer 2", L"QZ Ordering \"Printer\" 3"};
     ASSERT_TRUE(InstallMore(more));
     ShellRecorder shell;
     EXPECT_FALSE(ExecuteInkOrderWithSameDrivers(kDriver, kModel, L"Menu"));
@@ -232,7 +235,7 @@ TEST_F(OrderingEntriesTest, TheOrderingProgramForEveryPrinterOfTheDriver) {
         }
         std::sort(started.begin(), started.end());
         std::vector<std::string> expected;
-        for (const std::wstring& printer : {std::wstring(kPrinter), more[0], more[1]})
+        for (const std::wstring& printer : {std::wstring(kPrinter), more[0]})
             expected.push_back(std::string(c.head) + " /T \"MENU\" /P \"" + Narrow(printer) + "\" /O\"" + port +
                                "\" /D \"" + Narrow(kDriver) + "\" /M \"" + Narrow(kModel) + "\"");
         std::sort(expected.begin(), expected.end());

@@ -9,6 +9,7 @@
 #include <htmlhelp.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -374,25 +375,45 @@ TEST(PageFramework, GuideAddressOpensThroughTheShell) {
         }
     };
     remove();
+    // Gone again however the test ends: the guide of the other tests has
+    // no address.
+    struct Removal {
+        std::function<void()> remove;
+        ~Removal() { remove(); }
+    } removal{remove};
     HKEY sub = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                               nullptr, &sub, nullptr),
               0);
-    const wchar_t url[] = L"http://support.example/guide";
-    RegSetValueExW(sub, L"TSupportURL", 0, REG_SZ, reinterpret_cast<const BYTE*>(url), sizeof url);
-    RegCloseKey(sub);
 
     SheetDialog owner;
-    for (bool agreed : {true, false}) {
+    // Only a web address goes to the shell: a name it would look for is
+    // the error of an address that does not open.
+    const struct {
+        const wchar_t* address;
+        bool agreed;
+        bool opened;
+    } cases[] = {{L"http://support.example/guide", true, true},
+                 {L"http://support.example/guide", false, false},
+                 {L"notepad.exe", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.address)) + (c.agreed ? " agreed" : ""));
+        RegSetValueExW(sub, L"TSupportURL", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.address),
+                       static_cast<DWORD>((wcslen(c.address) + 1) * sizeof(wchar_t)));
         ShellLogCapture shell;
         ModalDriver driver;
-        driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(agreed ? IDYES : IDNO));
+        driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(c.agreed ? IDYES : IDNO));
+        if (c.agreed && !c.opened) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
         OpenGuide(owner.window(), &page.context);
         ASSERT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(driver.seen()[0].text, DemoText(2052));
-        EXPECT_EQ(shell.Count({"shell open", "file=\"http://support.example/guide\"", "show=5"}), agreed ? 1u : 0u);
+        if (c.agreed && !c.opened) {
+            EXPECT_EQ(driver.seen()[1].text, L"The guide could not be opened (4).");
+        }
+        EXPECT_EQ(shell.Count({"shell open"}), c.opened ? 1u : 0u);
+        EXPECT_EQ(shell.Count({"shell open", "file=\"http://support.example/guide\"", "show=5"}), c.opened ? 1u : 0u);
     }
-    remove();
+    RegCloseKey(sub);
 }
 
 TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {

@@ -350,7 +350,7 @@ TEST_F(ConfigurationTest, MonitoringIsOffOnlyWhenTheDriverSaysSo) {
         EXPECT_EQ(IsQtmDisabled(kPrinter), c.expected) << c.name;
     }
     ClosePrinter(printer);
-    EXPECT_EQ(IsQtmDisabled(L"No Such Printer"), 1);
+    EXPECT_EQ(IsQtmDisabled(L"No Such Printer"), 0) << "cannot be opened is not switched off";
     EXPECT_EQ(IsQtmDisabled(L""), 0);
     EXPECT_EQ(IsQtmDisabled(nullptr), 0);
 }

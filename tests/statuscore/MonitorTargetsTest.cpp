@@ -4,6 +4,7 @@
 #include <vector>
 #include "ConfigPrinter.h"
 #include "statuscore/MonitorTargets.h"
+#include "tests/common/launcher/LauncherSupport.h"
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
 #include "RefStringText.h"
@@ -113,6 +114,30 @@ TEST_F(MonitorTargetsTest, CleanRemovesStaleLocalEntriesOnly) {
     EXPECT_EQ(Names(Local), std::vector<std::wstring>{kPrinter}) << "two neighbours, an empty and a missing name go";
     EXPECT_TRUE(Exists(Entry(Local, 2)));
     EXPECT_EQ(Names(Network), std::vector<std::wstring>{L"NOSUCHPORT:"}) << "ports are not checked";
+}
+
+// A printer's entry goes only when the printer is gone: a printer that
+// cannot be opened now keeps it, whichever process cleans the list.
+TEST_F(MonitorTargetsTest, CleanKeepsAPrinterThatCannotBeOpenedNow) {
+    const struct {
+        const char* name;
+        DWORD error;
+    } cases[] = {{"invalid name, still listed", ERROR_INVALID_PRINTER_NAME},
+                 {"a print server unavailable", ERROR_BAD_NETPATH},
+                 {"access denied", ERROR_ACCESS_DENIED},
+                 {"the spooler not running", RPC_S_SERVER_UNAVAILABLE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteUserTree(kStatusTree);
+        wchar_t path[MAX_PATH];
+        ASSERT_EQ(AddTargetPrnKey(kPrinter, Local, path), 0);
+        ASSERT_EQ(AddTargetPrnKey(L"NOSUCHPORT:", Network, path), 0);
+        {
+            FailingPrinterOpen failing(c.error);
+            EXPECT_EQ(CleanTargetPrnKeys(), 0);
+        }
+        EXPECT_EQ(Names(Local), std::vector<std::wstring>{kPrinter});
+    }
 }
 
 TEST_F(MonitorTargetsTest, CleanStopsWhenAListIsMissing) {

@@ -209,6 +209,37 @@ protected:
     }
 };
 
+// The one form the status library writes and the one rule by which it and
+// the launcher find the file again, also in entries of older builds.
+TEST(StartUpEntryText, TheArgumentFileIsTheTextAfterFU) {
+    const wchar_t program[] = L"C:\\Program Files\\QZ\\QZSICN01.EXE";
+    const wchar_t file[] = L"C:\\Users\\me\\Temp\\Q_S1.tmp";
+    const CRefString written = StartupEntryText(program, file);
+    EXPECT_STREQ(written, L"\"C:\\Program Files\\QZ\\QZSICN01.EXE\" /FU \"C:\\Users\\me\\Temp\\Q_S1.tmp\" /EF \"HKCU\"");
+    const struct {
+        const char* name;
+        const wchar_t* entry;
+        const wchar_t* file;
+    } cases[] = {
+        {"written now", written, file},
+        {"an older build's, the program unquoted with blanks",
+         L"C:\\Program Files\\QZ\\QZSICN01.EXE /FU \"C:\\T\\Q_S2.tmp\" /EF \"HKCU\"", L"C:\\T\\Q_S2.tmp"},
+        {"the switch in lower case", L"\"C:\\QZ\\Q.EXE\" /fu \"C:\\T\\Q_S3.tmp\"", L"C:\\T\\Q_S3.tmp"},
+        {"a quoted program holding the switch's letters", L"\"C:\\a /FU \\Q.EXE\" /FU \"C:\\T\\Q_S4.tmp\"", L"C:\\T\\Q_S4.tmp"},
+        {"/F alone", L"C:\\QZ\\Q.EXE /F \"C:\\T\\Q_S5.tmp\"", L""},
+        {"no switch", L"\"C:\\T\\Q_S6.tmp\"", L""},
+        {"an empty file", L"C:\\QZ\\Q.EXE /FU \"\"", L""},
+        {"a file without its closing quote", L"C:\\QZ\\Q.EXE /FU \"C:\\T\\Q_S7.tmp", L""},
+        {"a program without its closing quote", L"\"C:\\QZ\\Q.EXE /FU \"C:\\T\\Q_S8.tmp\"", L""},
+        {"nothing", L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(StartupEntryFile(c.entry), c.file);
+    }
+    EXPECT_STREQ(StartupEntryFile(nullptr), L"");
+}
+
 TEST_F(RunEntryTest, OnlyTheLibrarysOwnArgumentFileIsDeleted) {
     const std::wstring temp = TempFolder();
     const std::wstring own = temp + L"Q_S1A2B.tmp";
@@ -222,8 +253,8 @@ TEST_F(RunEntryTest, OnlyTheLibrarysOwnArgumentFileIsDeleted) {
     };
     const Case cases[] = {
         {"own file", own, L"C:\\QZ\\QZSICN01.EXE /FU \"" + own + L"\"", true},
-        {"the first quoted text names the file", own, L"\"C:\\QZ\\QZSICN01.EXE\" /FU \"" + own + L"\"", false},
-        {"own file, /F", own, L"/F \"" + own + L"\"", true},
+        {"own file after a quoted program", own, L"\"C:\\QZ\\QZSICN01.EXE\" /FU \"" + own + L"\"", true},
+        {"own file, /F without U", own, L"/F \"" + own + L"\"", false},
         {"no /F", own, L"\"" + own + L"\"", false},
         {"not an argument file", other, L"/FU \"" + other + L"\"", false},
         {"outside the temporary folder", elsewhere, L"/FU \"" + elsewhere + L"\"", false},

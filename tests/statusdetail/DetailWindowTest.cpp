@@ -9,6 +9,7 @@
 #include "DetailTestSupport.h"
 #include "TestSupport.h"
 #include "statuscore/PrinterSlotMap.h"
+#include "base/ShellSeams.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/status/StatusTables.h"
 
@@ -253,3 +254,64 @@ TEST_F(DetailWindowTest, AReplyThatChangesEveryPollIsFollowedWithoutAHang) {
 
 }  // namespace
 
+
+namespace {
+
+// The support button hands the shell only what the one check lets
+// through: the support address of the driver's settings as a web address;
+// a name the shell would look for is the failure of an address.
+std::vector<std::wstring> g_opened;
+HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+    g_opened.push_back(file ? file : L"");
+    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
+}
+
+TEST_F(DetailWindowTest, TheSupportButtonOpensOnlyAWebAddress) {
+    // The support address and the shell as they were, however the test ends.
+    struct Restore {
+        std::wstring key = std::wstring(L"software\\VEXOR\\") + ConfigPrinter::kDriver + L" TS_URL";
+        ShellCalls shell = SetShellCalls(ShellCalls());
+        ~Restore() {
+            SetShellCalls(shell);
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+        }
+    } restore;
+    const std::wstring& key = restore.key;
+    ShellCalls recording = restore.shell;
+    recording.shellExecute = RecordOpen;
+    SetShellCalls(recording);
+    const struct {
+        const wchar_t* address;
+        bool opened;
+    } cases[] = {{L"https://support.example/qz", true}, {L"notepad.exe", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address, c.address + wcslen(c.address)));
+        {
+            RegKeyWrapper sub(HKEY_LOCAL_MACHINE, (key + L"\\E").c_str(), TRUE);
+            ASSERT_TRUE(sub.SetString(L"TSupportURL", c.address));
+        }
+        Printer({kReady});
+        g_opened.clear();
+        std::wstring box;
+        Steps steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+            Advance();
+            ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+            Click(w.window, kItemSupport);
+            PostMessageW(w.window, WM_CLOSE, 0, 0);
+        }}};
+        if (!c.opened)
+            steps.push_back({ModalKind::kMessageBox, [&](ModalWindow& b) {
+                                 box = b.text;
+                                 b.Press(IDOK);
+                             }});
+        const int result = Run(kDialogDetail, steps);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(g_opened, c.opened ? std::vector<std::wstring>{c.address} : std::vector<std::wstring>{});
+        if (!c.opened) {
+            EXPECT_EQ(box.size() > 2 ? box.substr(box.size() - 2) : box, L" 4");
+        }
+    }
+}
+
+}  // namespace

@@ -10,6 +10,10 @@
 
 #include "TraySupport.h"
 #include "statuscore/ArgFile.h"
+#include "statuscore/MonitorTargets.h"
+#include "statuscore/RegKey.h"
+#include "statuscore/StatusValues.h"
+#include "tests/common/launcher/LauncherSupport.h"
 #include "tests/common/notify/NotificationArea.h"
 #include "tray/TrayIconApp.h"
 
@@ -46,6 +50,27 @@ public:
                GetExitCodeProcess(m_process.hProcess, &code) && code == 0;
     }
     bool Running() const { return m_process.hProcess && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD id() const { return m_process.dwProcessId; }
+    // Closes its window as another launcher would.
+    void Close() const {
+        struct Search {
+            DWORD id;
+            HWND found;
+        } search = {m_process.dwProcessId, nullptr};
+        EnumWindows(
+            [](HWND window, LPARAM parameter) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(parameter);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, 64);
+                if (owner != s->id || wcscmp(name, kTrayClassName) != 0) return TRUE;
+                s->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found) PostMessageW(search.found, WM_CLOSE, 0, 0);
+    }
 
 private:
     PROCESS_INFORMATION m_process = {};
@@ -53,14 +78,18 @@ private:
 
 // The start-up entry as the icon registration writes it: an argument file
 // with the printer's names, named with /FU, and /EF.
+// With an empty printer name, the entry of a launcher of the printer's port
+// alone, named after the port, whose file names the driver too.
 class StartUpEntry {
 public:
-    explicit StartUpEntry(const std::wstring& printer) : m_printer(printer) {
+    explicit StartUpEntry(const std::wstring& printer)
+        : m_printer(printer.empty() ? TrayPrinter::Port() : printer) {
         ArgFile record;
+        if (printer.empty()) record.m_szDriverName = TrayPrinter::kDriver;
         EXPECT_TRUE(record.WriteFor(printer.c_str(), TrayPrinter::Port().c_str(), TrayPrinter::kModel));
         m_file = record.GetFilePath().GetString();
         m_arguments = L"/FU \"" + m_file + L"\" /EF \"HKCU\"";
-        TrayPrinter::SetRunEntry(printer, L"\"" + TrayPrinter::LauncherProgram() + L"\" " + m_arguments);
+        TrayPrinter::SetRunEntry(m_printer, StartupEntryText(TrayPrinter::LauncherProgram().c_str(), m_file.c_str()).GetString());
     }
     ~StartUpEntry() {
         TrayPrinter::RemoveRunEntry(m_printer);
@@ -117,7 +146,15 @@ TEST_F(TrayLauncher, OneLauncherPerPrinter) {
     EXPECT_FALSE(TrayPrinter::RunEntry(kTrayPrinter).empty()) << "the printer is there: its entry stays";
 }
 
-TEST_F(TrayLauncher, ADeletedPrinterEndsItsLauncherAndRemovesItsEntries) {
+// Only a printer that is gone loses its launcher, start-up entry, argument
+// file and monitoring key: its open says "invalid printer name" and the
+// printers listed afresh do not hold it. A printer that cannot be opened
+// now for any other reason (the spooler restarting, a print server away)
+// keeps all of it, its launcher running on through the printer and
+// monitoring checks that find it so; so does a launcher of a port alone,
+// which has no printer to open. The launcher runs as a program, its opens
+// failing through the seam.
+TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
 #if defined(_WIN64)
     const std::wstring service = L"qztray_tarvin64.dll";
 #else
@@ -128,29 +165,76 @@ TEST_F(TrayLauncher, ADeletedPrinterEndsItsLauncherAndRemovesItsEntries) {
     setup.modelLines = "TrayIconEndTime=200\r\n";
     setup.values = {TrayPrinter::Driver("SMRT_TARVIN", TrayPrinter::InDriverFolder(Narrow(service)))};
     Prepare(setup);
-    StandinLogCapture standins;
-    const std::wstring printer = L"QZ Test Tray Deleted";
-    ASSERT_TRUE(TrayPrinter::InstallSecond(printer));
+    const std::wstring printer = L"QZ Test Tray Checked";
+    enum class Road { Deleted, Failing, PortOnly };
+    const struct {
+        const char* name;
+        Road road;
+        DWORD error;  // of every open while the checks run
+        bool removed;
+    } cases[] = {
+        {"invalid name, no longer listed", Road::Deleted, 0, true},
+        {"invalid name, still listed", Road::Failing, ERROR_INVALID_PRINTER_NAME, false},
+        {"a print server unavailable", Road::Failing, ERROR_BAD_NETPATH, false},
+        {"access denied", Road::Failing, ERROR_ACCESS_DENIED, false},
+        {"the spooler not running", Road::Failing, RPC_S_SERVER_UNAVAILABLE, false},
+        {"a launcher of a port alone", Road::PortOnly, 0, false},
+    };
     NotificationArea area;
     ASSERT_TRUE(area.Ready());
-    StartUpEntry entry(printer);
-    Launcher launcher(entry.arguments());
-    ASSERT_TRUE(area.WaitForCalls(1, kBound));
-    ASSERT_FALSE(TrayPrinter::MonitorKey(printer).empty());
-
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &defaults));
-    EXPECT_TRUE(DeletePrinter(handle));
-    ClosePrinter(handle);
-
-    EXPECT_TRUE(launcher.EndsCleanly());
-    EXPECT_TRUE(area.Icons().empty());
-    EXPECT_TRUE(TrayPrinter::RunEntry(printer).empty());
-    EXPECT_FALSE(FileThere(entry.file()));
-    EXPECT_TRUE(TrayPrinter::MonitorKey(printer).empty());
-    EXPECT_GE(standins.Count({"QZTRAYTV FY07TarvinCloseExW [QZ Test Tray Deleted]"}), 1u)
-        << "the ordering service is told";
+    LauncherLog log;
+    PrinterOpenFault fault;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool port = c.road == Road::PortOnly;
+        const std::wstring name = port ? TrayPrinter::Port() : printer;
+        ASSERT_TRUE(TrayPrinter::InstallSecond(printer));
+        if (port) {
+            // The launcher of a port is enabled in its own key.
+            wchar_t key[MAX_PATH] = {};
+            CreateTargetPrnKey(L"", name.c_str(), TrayPrinter::kModel, MonitorTargets::Network, key, MAX_PATH);
+            TrayPrinter::SetMonitorValue(name, L"TrayIconEnable", 1, true);
+        }
+        StandinLogCapture standins;
+        {
+            StartUpEntry entry(port ? L"" : printer);
+            Launcher launcher(entry.arguments());
+            ASSERT_TRUE(log.WaitFor(launcher.id(), "MainFrame.StartUp() : Result : 1"))
+                << ::testing::PrintToString(log.Bodies(launcher.id()));
+            ASSERT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
+            const size_t printerChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Printer check");
+            const size_t monitoringChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Mask check");
+            if (c.road == Road::Deleted) TrayPrinter::Uninstall(printer);
+            ASSERT_TRUE(fault.Set(c.error));
+            if (c.removed) {
+                EXPECT_TRUE(launcher.EndsCleanly());
+            } else {
+                if (c.error) {
+                    EXPECT_TRUE(log.WaitFor(launcher.id(), ("OpenPrinter error : " + std::to_string(c.error)).c_str()));
+                }
+                EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Printer check", printerChecks + 2));
+                // Two monitoring checks begun: the first has ended and re-armed.
+                EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Mask check", monitoringChecks + 2));
+                EXPECT_TRUE(launcher.Running());
+            }
+            ASSERT_TRUE(fault.Set(0));
+            EXPECT_EQ(TrayPrinter::RunEntry(name).empty(), c.removed);
+            EXPECT_EQ(!FileThere(entry.file()), c.removed);
+            EXPECT_EQ(TrayPrinter::MonitorKey(name, port).empty(), c.removed);
+            EXPECT_EQ(standins.Count({"QZTRAYTV FY07TarvinCloseExW [QZ Test Tray Checked]"}) > 0, c.removed)
+                << "the ordering service is told of a printer that is gone";
+            if (!c.removed) {
+                // Its end finds the printer and leaves everything.
+                launcher.Close();
+                EXPECT_TRUE(launcher.EndsCleanly());
+                EXPECT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
+                EXPECT_FALSE(TrayPrinter::RunEntry(name).empty());
+            }
+        }
+        EXPECT_TRUE(area.Icons().empty());
+        TrayPrinter::RemoveMonitorKey(name, port);
+        TrayPrinter::Uninstall(printer);
+    }
 }
 
 TEST_F(TrayLauncher, NotWantedForThePrinterItRemovesItsStartUpEntry) {
@@ -192,17 +276,44 @@ TEST_F(TrayLauncher, EndsAtOnceWithoutAPrinterItCanServe) {
 TEST(TrayStartUpEntry, RemovedByPrinterNameOrByItsArgumentFile) {
     TrayPrinter::SetRunEntry(L"QZ Entry A", L"C:\\QZ\\QZTRAY64.EXE /FU \"C:\\T\\Q_Sa.tmp\" /EF \"HKCU\"");
     TrayPrinter::SetRunEntry(L"QZ Entry B", L"C:\\QZ\\QZTRAY64.EXE /FU \"C:\\T\\Q_Sb.tmp\" /EF \"HKCU\"");
-    CTrayIconApp::DeleteStartupReg(L"QZ Entry A", L"Q_Sb.tmp");
+    CTrayIconApp::DeleteStartupReg(L"QZ Entry A", L"C:\\T\\Q_Sb.tmp");
     EXPECT_TRUE(TrayPrinter::RunEntry(L"QZ Entry A").empty());
     EXPECT_FALSE(TrayPrinter::RunEntry(L"QZ Entry B").empty());
-    // Without a printer: the entry that names the file.
-    CTrayIconApp::DeleteStartupReg(L"", L"Q_Sb.tmp");
-    EXPECT_TRUE(TrayPrinter::RunEntry(L"QZ Entry B").empty());
+    TrayPrinter::RemoveRunEntry(L"QZ Entry B");
+
+    // Without a printer: the entry whose own argument file is the file,
+    // whatever other values come before it.
+    const std::wstring file = L"C:\\T\\Q_Sc.tmp";
+    const struct {
+        const char* name;
+        std::wstring text;
+        bool deleted;
+    } cases[] = {
+        {"its file, the program quoted", L"\"C:\\Q Z\\QZTRAY64.EXE\" /FU \"" + file + L"\" /EF \"HKCU\"", true},
+        {"its file in another case", L"C:\\QZ\\QZTRAY64.EXE /FU \"C:\\t\\q_sc.TMP\"", true},
+        {"the name inside a longer file", L"C:\\QZ\\QZTRAY64.EXE /FU \"" + file + L".old\"", false},
+        {"the name elsewhere in the text", L"C:\\QZ\\OTHER.EXE \"" + file + L"\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Values before it: a text longer than 255 characters, an empty
+        // one and a number.
+        TrayPrinter::SetRunEntry(L"QZ Entry 1", L"C:\\" + std::wstring(300, L'x') + L".EXE");
+        TrayPrinter::SetRunEntry(L"QZ Entry 2", L"");
+        {
+            RegKeyWrapper run(HKEY_CURRENT_USER, kRunKey, FALSE, KEY_ALL_ACCESS);
+            run.SetDword(L"QZ Entry 3", 7);
+        }
+        TrayPrinter::SetRunEntry(L"QZ Entry C", c.text);
+        CTrayIconApp::DeleteStartupReg(L"", file.c_str());
+        EXPECT_EQ(TrayPrinter::RunEntry(L"QZ Entry C").empty(), c.deleted);
+        EXPECT_FALSE(TrayPrinter::RunEntry(L"QZ Entry 1").empty());
+    }
     // An empty file name names no entry.
-    TrayPrinter::SetRunEntry(L"QZ Entry C", L"C:\\QZ\\QZTRAY64.EXE");
     CTrayIconApp::DeleteStartupReg(L"", L"");
-    EXPECT_FALSE(TrayPrinter::RunEntry(L"QZ Entry C").empty());
-    TrayPrinter::RemoveRunEntry(L"QZ Entry C");
+    EXPECT_FALSE(TrayPrinter::RunEntry(L"QZ Entry 1").empty());
+    for (const wchar_t* name : {L"QZ Entry 1", L"QZ Entry 2", L"QZ Entry 3", L"QZ Entry C"})
+        TrayPrinter::RemoveRunEntry(name);
 }
 
 TEST(TrayStartUpEntry, ItsArgumentFileIsDeletedWhenItIsThePackagesOwn) {

@@ -62,18 +62,25 @@ std::string Describe(HWND window) {
            std::to_string(GetCurrentProcessId()) + ")";
 }
 
-// A window of another launcher: it notes the messages it gets.
+// A window of another launcher (its class and title, in a process of the
+// same program), or of some other program: it notes the messages it gets.
 class OtherLauncher {
 public:
-    OtherLauncher() {
+    explicit OtherLauncher(bool launcher = true) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        const wchar_t* className = launcher ? kTrayClassName : L"QzTrayTestOther";
         WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QzTrayTestOther";
-        RegisterClassW(&windowClass);
-        m_window = CreateWindowExW(0, L"QzTrayTestOther", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+        // The launcher's class as the launcher registers it, for the
+        // launchers of the tests that follow.
+        windowClass.lpfnWndProc = launcher ? CMainFrame::TrayWndProc : DefWindowProcW;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = className;
+        if (!GetClassInfoW(instance, className, &windowClass)) RegisterClassW(&windowClass);
+        m_window = CreateWindowExW(0, className, launcher ? kTrayWindowTitle : L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                   nullptr, instance, nullptr);
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_procedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure)));
     }
     ~OtherLauncher() { DestroyWindow(m_window); }
     HWND window() const { return m_window; }
@@ -86,9 +93,11 @@ private:
             self->messages.push_back(message);
             return 0;
         }
-        return DefWindowProcW(window, message, wParam, lParam);
+        return self ? CallWindowProcW(self->m_procedure, window, message, wParam, lParam)
+                    : DefWindowProcW(window, message, wParam, lParam);
     }
     HWND m_window = nullptr;
+    WNDPROC m_procedure = nullptr;
 };
 
 // The printer's launcher slot, claimed for a window of the test's while
@@ -246,8 +255,11 @@ TEST_F(TrayFrame, OneLauncherPerPrinter) {
     }
     EXPECT_EQ(shell.Count({"shell icon add"}), 0u);
 
-    // A slot whose launcher is gone, or only claimed, is taken over.
-    for (const HWND stale : {reinterpret_cast<HWND>(-1), reinterpret_cast<HWND>(0x7FFF0)}) {
+    // A slot whose launcher is gone, or only claimed, is taken over; so is
+    // one whose handle now names another program's window (after a crash),
+    // which is told nothing.
+    OtherLauncher foreign(false);
+    for (const HWND stale : {reinterpret_cast<HWND>(-1), reinterpret_cast<HWND>(0x7FFF0), foreign.window()}) {
         HWND ignored = nullptr;
         HANDLE map = nullptr;
         ASSERT_EQ(MultiExecuteCheck(kTrayPrinter.c_str(), L"", kSlotLauncher, stale, &ignored, &map), kSlotClaimed);
@@ -259,6 +271,8 @@ TEST_F(TrayFrame, OneLauncherPerPrinter) {
         EXPECT_EQ(SlotHolder(), nullptr) << "released when the launcher ends";
         CloseHandle(map);
     }
+    PumpPending();
+    EXPECT_TRUE(foreign.messages.empty());
 }
 
 TEST_F(TrayFrame, WithoutTheNotificationAreaTheLauncherEnds) {
@@ -520,6 +534,10 @@ TEST_F(TrayFrame, WithoutTheStatusProgramABoxSaysSo) {
 }
 
 TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
+    // The shell opens only files that are there.
+    ScratchFolder tools;
+    const std::string toolFolder = Narrow(tools.path());
+    for (const wchar_t* name : {L"QZ Tool.exe", L"QZTool.exe"}) ASSERT_TRUE(WriteFileBytes(tools.File(name), {'M'}));
     TrayPrinter::Setup setup;
     setup.values = {Menu("930", InDriverFolder("QZGUID01.EXE /X")),
                     Menu("931", InDriverFolder("QZGUID01.EXE")),
@@ -527,8 +545,10 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
                     Menu("926", "\"%sQZDUPD01.EXE\""),
                     Driver("DriverUpdateName", InDriverFolder("qzdupd01.exe")),
                     Menu("950", "\"https://www.example.com/qz|two words\""),
-                    Menu("951", "\"C:\\Tools\\QZ Tool.exe /switch\""),
-                    Menu("952", "\" C:\\Tools\\QZTool.exe \""),
+                    Menu("951", "\"" + toolFolder + "\\QZ Tool.exe /switch\""),
+                    Menu("952", "\" " + toolFolder + "\\QZTool.exe \""),
+                    Menu("953", "\"QZTool.exe|found along the path\""),
+                    Menu("954", "\"file:///C:/Tools/QZTool.exe|another scheme\""),
                     Menu("940", "\"\"")};
     Prepare(setup);
     StandinLogCapture standins;
@@ -536,6 +556,8 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
     TestFrame frame;
     ASSERT_EQ(frame.Start(), 1);
     const std::string folder = Narrow(TrayPrinter::DriverFolder());
+    const std::wstring update = TrayPrinter::DriverFolder() + L"QZDUPD01.EXE";
+    ASSERT_TRUE(WriteFileBytes(update, {'M'}));
     auto run = [&](UINT id) {
         PostMessageW(frame.window(), WM_COMMAND, id, 0);
         PumpPending();
@@ -555,15 +577,17 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
         return std::string();
     };
     const std::string command = started("QZGUID01 started ");
-    EXPECT_EQ(command.rfind(folder + "QZGUID01.EXE /FU \"", 0), 0u) << command;
-    const std::string file = command.substr(command.find('"') + 1, command.rfind('"') - command.find('"') - 1);
+    const std::string head = "\"" + folder + "QZGUID01.EXE\" /FU \"";
+    EXPECT_EQ(command.rfind(head, 0), 0u) << command;
+    const std::string file = command.substr(head.size(), command.rfind('"') - head.size());
     EXPECT_TRUE(FileThere(std::wstring(file.begin(), file.end())));
     DeleteFileA(file.c_str());
 
-    // Without a blank the value is the whole command line.
+    // Without switches the program alone.
     run(931);
     ASSERT_TRUE(PumpUntil([&] { return standins.Count({"QZGUID01 started"}) == 2; }));
-    EXPECT_EQ(standins.Count({("QZGUID01 started " + folder + "QZGUID01.EXE").c_str(), "/FU"}), 1u);
+    EXPECT_EQ(standins.Count({("QZGUID01 started \"" + folder + "QZGUID01.EXE\"").c_str()}), 2u)
+        << ::testing::PrintToString(standins.Lines());
 
     // The shell opens the rest.
     const struct {
@@ -574,8 +598,8 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
         {925, folder + "QZDUPD01.EXE", "\"/MODEL QZ-TRAY\""},
         {926, folder + "QZDUPD01.EXE", "-"},
         {950, "https://www.example.com/qz", "\"two words\""},
-        {951, "C:\\Tools\\QZ Tool.exe", "\"/switch\""},
-        {952, "C:\\Tools\\QZTool.exe", "-"},
+        {951, toolFolder + "\\QZ Tool.exe", "\"/switch\""},
+        {952, toolFolder + "\\QZTool.exe", "-"},
     };
     for (const auto& o : opened) {
         SCOPED_TRACE(o.id);
@@ -586,10 +610,79 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
         EXPECT_EQ(lines.back(), "shell open window=0x0 verb=\"open\" file=\"" + o.file + "\" parameters=" +
                                     o.parameters + " folder=- show=1");
     }
-    // An empty value does nothing.
+    // A name to look for and another scheme are not opened; an empty value
+    // does nothing.
     const size_t before = shell.Lines().size() + standins.Lines().size();
-    run(940);
+    for (UINT id : {953u, 954u, 940u}) run(id);
     EXPECT_EQ(shell.Lines().size() + standins.Lines().size(), before);
+    DeleteFileW(update.c_str());
+}
+
+// An item's program is taken whole and started quoted, so that a path with
+// blanks starts that program and no other; the printer's names go into its
+// argument file only when no quotation mark would cut them short.
+TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
+    ScratchFolder scratch;
+    const std::wstring tools = scratch.File(L"QZ Tools");
+    ASSERT_TRUE(CreateDirectoryW(tools.c_str(), nullptr));
+    const std::wstring program = tools + L"\\QZGUID01.EXE";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZGUID01.EXE").c_str(), program.c_str(), FALSE));
+    // What the part before the blank would start.
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZDLUP01.EXE").c_str(), scratch.File(L"QZ.exe").c_str(), FALSE));
+    const std::string path = Narrow(program);
+    const struct {
+        const char* name;
+        std::string value;
+        const char* started;  // null: nothing
+    } cases[] = {
+        {"a path with a blank and switches", path + " /X", "/FU"},
+        {"the same in quotes (doubled in the setup data)", "\"\"" + path + "\"\" /X", "/FU"},
+        {"a path with a blank alone", path, nullptr},
+        {"no part of it names a file", Narrow(scratch.File(L"QZ Nothing.exe")) + " /X", nullptr},
+        {"a quote left open", "\"\"" + path + " /X", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayPrinter::Setup setup;
+        setup.values = {Menu("930", "\"" + c.value + "\"")};
+        Prepare(setup);
+        StandinLogCapture standins;
+        ShellLogCapture shell;
+        TestFrame frame;
+        ASSERT_EQ(frame.Start(), 1);
+        PostMessageW(frame.window(), WM_COMMAND, 930, 0);
+        PumpPending();
+        const bool expected = c.started || c.value == path;
+        if (expected) {
+            const std::string line = "QZGUID01 started \"" + path + "\"" + (c.started ? " /FU \"" : "");
+            EXPECT_TRUE(WaitForLine(standins, {line.c_str()})) << ::testing::PrintToString(standins.Lines());
+        }
+        EXPECT_EQ(standins.Count({"QZDLUP01 started"}), 0u);
+        if (!expected) {
+            EXPECT_EQ(standins.Count({"started"}), 0u);
+        }
+    }
+}
+
+TEST_F(TrayFrame, NamesWithAQuotationMarkStartNoExtensionProgram) {
+    const std::wstring printer = L"QZ Test \"Quoted\" Tray";
+    TrayPrinter::Setup setup;
+    setup.values = {Menu("930", InDriverFolder("QZGUID01.EXE /X"))};
+    Prepare(setup);
+    ASSERT_TRUE(TrayPrinter::InstallSecond(printer));
+    StandinLogCapture standins;
+    TrayLogCapture log;
+    ShellLogCapture shell;
+    {
+        TestFrame frame(printer);
+        ASSERT_EQ(frame.Start(), 1);
+        PostMessageW(frame.window(), WM_COMMAND, 930, 0);
+        PumpPending();
+        EXPECT_TRUE(log.Has("CMainFrame::OnUniAux : a name holds a quotation mark"));
+        EXPECT_EQ(standins.Count({"QZGUID01 started"}), 0u);
+    }
+    TrayPrinter::RemoveMonitorKey(printer);
+    TrayPrinter::Uninstall(printer);
 }
 
 TEST_F(TrayFrame, TimersWatchMonitoringAndThePrinter) {

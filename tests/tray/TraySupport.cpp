@@ -98,6 +98,14 @@ bool InstallSecond(const std::wstring& name) {
     return ok;
 }
 
+void Uninstall(const std::wstring& name) {
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &handle, &defaults)) return;
+    EXPECT_TRUE(DeletePrinter(handle));
+    ClosePrinter(handle);
+}
+
 std::wstring DriverFolder() {
     TestPrinterHandle printer(kPrinter);
     return printer.get() ? DriverFolderOf(printer.get()) : std::wstring();
@@ -113,14 +121,14 @@ std::wstring LauncherProgram() {
 #endif
 }
 
-std::wstring MonitorKey(const std::wstring& printer) {
+std::wstring MonitorKey(const std::wstring& printer, bool port) {
     wchar_t path[MAX_PATH] = {};
-    return GetTargetPrnKey(printer.c_str(), MonitorTargets::Local, path, MAX_PATH) == 0 ? std::wstring(path)
-                                                                                         : std::wstring();
+    const int list = port ? MonitorTargets::Network : MonitorTargets::Local;
+    return GetTargetPrnKey(printer.c_str(), list, path, MAX_PATH) == 0 ? std::wstring(path) : std::wstring();
 }
 
-void RemoveMonitorKey(const std::wstring& printer) {
-    const std::wstring key = MonitorKey(printer);
+void RemoveMonitorKey(const std::wstring& printer, bool port) {
+    const std::wstring key = MonitorKey(printer, port);
     if (!key.empty()) DeleteTargetPrnKey(key.c_str());
 }
 
@@ -137,8 +145,8 @@ DWORD MonitorValue(const std::wstring& printer, const wchar_t* name, DWORD missi
     return read ? value : missing;
 }
 
-void SetMonitorValue(const std::wstring& printer, const wchar_t* name, DWORD value) {
-    const std::wstring key = MonitorKey(printer);
+void SetMonitorValue(const std::wstring& printer, const wchar_t* name, DWORD value, bool port) {
+    const std::wstring key = MonitorKey(printer, port);
     ASSERT_FALSE(key.empty());
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
 }

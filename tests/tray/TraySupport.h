@@ -43,8 +43,10 @@ struct Setup {
 bool Install(const Setup& setup = Setup());
 // Writes the setup data and profile anew.
 void Write(const Setup& setup);
-// Installs the second printer of the driver again (tests delete it).
+// Installs the second printer of the driver again (tests delete it), and
+// deletes a printer when it is there.
 bool InstallSecond(const std::wstring& name);
+void Uninstall(const std::wstring& name);
 
 // The printer-driver folder with its trailing backslash, the printer's
 // port and the launcher program of the build.
@@ -52,12 +54,13 @@ std::wstring DriverFolder();
 std::wstring Port();
 std::wstring LauncherProgram();
 
-// The monitoring key of a printer (empty when none), removed with what it
-// holds; its start-up entry in the user's run list.
-std::wstring MonitorKey(const std::wstring& printer);
-void RemoveMonitorKey(const std::wstring& printer);
+// The monitoring key of a printer (empty when none), or of a port that a
+// launcher watches alone, removed with what it holds; its start-up entry in
+// the user's run list.
+std::wstring MonitorKey(const std::wstring& printer, bool port = false);
+void RemoveMonitorKey(const std::wstring& printer, bool port = false);
 DWORD MonitorValue(const std::wstring& printer, const wchar_t* name, DWORD missing);
-void SetMonitorValue(const std::wstring& printer, const wchar_t* name, DWORD value);
+void SetMonitorValue(const std::wstring& printer, const wchar_t* name, DWORD value, bool port = false);
 std::wstring RunEntry(const std::wstring& name);
 void SetRunEntry(const std::wstring& name, const std::wstring& data);
 void RemoveRunEntry(const std::wstring& name);

@@ -162,6 +162,49 @@ TEST_F(TrayUtility, OneUtilityAtATimeAndTheLauncherWaitsForIt) {
     EXPECT_LT(at("Exit pfPrintNozzleW"), at("CMainFrame::DestroyWindow"));
 }
 
+// A utility that does not return (it may wait on its user) holds the
+// launcher's end only up to its bound; it is left to end with the process
+// and touches nothing of the launcher's when it does.
+TEST_F(TrayUtility, TheLaunchersEndWaitsForAUtilityOnlyUpToItsBound) {
+    StandinLogCapture standins;
+    TrayLogCapture log;
+    ShellLogCapture shell;
+    HeldUtility held;
+    {
+        TestFrame frame;
+        ASSERT_EQ(frame.Start(), 1);
+        frame->UtyCall().SetEndWait(50);
+        PostMessageW(frame.window(), WM_COMMAND, 920, 0);
+        PumpPending();
+        ASSERT_TRUE(held.WaitBegan());
+        // Released only after a bound far beyond the launcher's, or once
+        // the launcher's end is over.
+        struct Late {
+            const HeldUtility* held;
+            HANDLE over;
+            static DWORD WINAPI Run(void* self) {
+                auto* late = static_cast<Late*>(self);
+                WaitForSingleObject(late->over, 30000);
+                late->held->Release();
+                return 0;
+            }
+        } late{&held, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        HANDLE thread = CreateThread(nullptr, 0, Late::Run, &late, 0, nullptr);
+        frame.Destroy();
+        const std::vector<std::string> ended = log.Bodies();
+        SetEvent(late.over);
+        WaitForSingleObject(thread, 30000);
+        CloseHandle(thread);
+        CloseHandle(late.over);
+        const auto at = [&](const char* body) { return std::find(ended.begin(), ended.end(), body) - ended.begin(); };
+        EXPECT_LT(at("Utility still executing"), at("CMainFrame::DestroyWindow"));
+        EXPECT_EQ(at("Exit pfPrintNozzleW"), static_cast<ptrdiff_t>(ended.size())) << "the utility still ran";
+    }
+    // The window object is gone; the utility ends on its own.
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("Exit CUtyCall::UtyCallMain"); }));
+    EXPECT_EQ(standins.Count({"UtPrintNozzleTestPatternW -> 1"}), 1u);
+}
+
 TEST_F(TrayUtility, ItemsMarkedByTheModelsUtilityLibrary) {
     const std::wstring value = L"C:\\QZ\\" + std::wstring(kUtility.begin(), kUtility.end()) + L" /U1";
     const struct {

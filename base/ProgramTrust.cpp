@@ -1,0 +1,258 @@
+#include "ProgramTrust.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstddef>
+#include <cwchar>
+#include <vector>
+
+#include "StringHelpers.h"
+
+namespace {
+
+constexpr size_t kPathChars = 260;
+
+// Administrators and SYSTEM change the folder; ordinary users read and run.
+constexpr wchar_t kProgramFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                      FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                      GENERIC_ALL;
+
+bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
+    BYTE buffer[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof buffer;
+    return CreateWellKnownSid(type, nullptr, buffer, &size) && EqualSid(sid, buffer);
+}
+
+// The account this process runs as.
+bool IsOwnAccount(PSID sid) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+                     EqualSid(sid, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+    CloseHandle(token);
+    return own;
+}
+
+// That account, when it is an administrator (the spooler runs as SYSTEM;
+// Wine writes a folder's list as its owner's).
+bool IsOwnAdministratorAccount(PSID sid) {
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    BOOL member = FALSE;
+    return IsOwnAccount(sid) && CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+           CheckTokenMembership(nullptr, administrators, &member) && member;
+}
+
+}  // namespace
+
+bool PrepareTrustedProgramFolder(const wchar_t* folder) {
+    if (folder == nullptr || folder[0] == 0) return false;
+    if (GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES) return true;
+    // The maker's folder above it may be missing too; it keeps the
+    // inherited list.
+    wchar_t parent[MAX_PATH];
+    SafeCopyW(parent, MAX_PATH, folder);
+    size_t length = SafeLengthW(parent, MAX_PATH);
+    if (length > 0 && parent[length - 1] == L'\\') parent[--length] = 0;
+    if (wchar_t* last = std::wcsrchr(parent, L'\\')) {
+        *last = 0;
+        CreateDirectoryW(parent, nullptr);
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kProgramFolderSddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    bool made = CreateDirectoryW(folder, &attributes) != FALSE;
+    // Set once more as the folder's own: Wine keeps a list given that way
+    // (as its owner, group and other rights), not the one of the creation.
+    PACL dacl = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (made && GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present)
+        made = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder), SE_FILE_OBJECT,
+                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                     dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return made;
+}
+
+namespace {
+
+// The right of an allowing entry and whom it is for; false for an entry
+// whose layout is not known (it cannot be told harmless).
+bool ReadAllowingAce(const ACE_HEADER* header, ACCESS_MASK* mask, PSID* sid) {
+    const BYTE* start = reinterpret_cast<const BYTE*>(header);
+    const BYTE* end = start + header->AceSize;
+    const BYTE* sidAt = nullptr;
+    switch (header->AceType) {
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+            if (header->AceSize < offsetof(ACCESS_ALLOWED_ACE, SidStart)) return false;
+            *mask = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header)->Mask;
+            sidAt = start + offsetof(ACCESS_ALLOWED_ACE, SidStart);
+            break;
+        case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE: {
+            // Header, mask and flags; the two GUIDs follow only when their
+            // flags say so, and the SID after them.
+            if (header->AceSize < offsetof(ACCESS_ALLOWED_OBJECT_ACE, ObjectType)) return false;
+            const auto* ace = reinterpret_cast<const ACCESS_ALLOWED_OBJECT_ACE*>(header);
+            *mask = ace->Mask;
+            sidAt = start + offsetof(ACCESS_ALLOWED_OBJECT_ACE, ObjectType);
+            if (ace->Flags & ACE_OBJECT_TYPE_PRESENT) sidAt += sizeof(GUID);
+            if (ace->Flags & ACE_INHERITED_OBJECT_TYPE_PRESENT) sidAt += sizeof(GUID);
+            break;
+        }
+        default:
+            return false;
+    }
+    if (sidAt + 8 > end) return false;
+    const auto* candidate = reinterpret_cast<const SID*>(sidAt);
+    if (sidAt + 8 + static_cast<size_t>(candidate->SubAuthorityCount) * sizeof(DWORD) > end) return false;
+    *sid = const_cast<BYTE*>(sidAt);
+    return IsValidSid(*sid) != FALSE;
+}
+
+bool IsTrustedInstaller(PSID sid) {
+    PSID installer = nullptr;
+    if (!ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &installer))
+        return false;
+    const bool same = EqualSid(sid, installer) != FALSE;
+    LocalFree(installer);
+    return same;
+}
+
+}  // namespace
+
+bool IsTrustedProgramAcl(const ACL* dacl) {
+    // A missing list lets everyone write.
+    if (dacl == nullptr) return false;
+    ACL_SIZE_INFORMATION size = {};
+    if (!GetAclInformation(const_cast<ACL*>(dacl), &size, sizeof size, AclSizeInformation)) return false;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(const_cast<ACL*>(dacl), i, &ace)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        switch (header->AceType) {
+            // Denying entries only take rights away; audit, alarm and label
+            // entries grant none.
+            case ACCESS_DENIED_ACE_TYPE:
+            case ACCESS_DENIED_OBJECT_ACE_TYPE:
+            case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+            case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+            case SYSTEM_AUDIT_ACE_TYPE:
+            case SYSTEM_ALARM_ACE_TYPE:
+            case SYSTEM_AUDIT_OBJECT_ACE_TYPE:
+            case SYSTEM_ALARM_OBJECT_ACE_TYPE:
+            case SYSTEM_AUDIT_CALLBACK_ACE_TYPE:
+            case SYSTEM_ALARM_CALLBACK_ACE_TYPE:
+            case SYSTEM_AUDIT_CALLBACK_OBJECT_ACE_TYPE:
+            case SYSTEM_ALARM_CALLBACK_OBJECT_ACE_TYPE:
+            case SYSTEM_MANDATORY_LABEL_ACE_TYPE:
+                continue;
+            default:
+                break;
+        }
+        // Every other entry allows something, in whatever form.
+        ACCESS_MASK mask = 0;
+        PSID sid = nullptr;
+        if (!ReadAllowingAce(header, &mask, &sid)) return false;
+        if ((mask & kChangeRights) == 0) continue;
+        if (!IsWellKnown(sid, WinBuiltinAdministratorsSid) && !IsWellKnown(sid, WinLocalSystemSid) &&
+            !IsTrustedInstaller(sid) && !IsOwnAdministratorAccount(sid))
+            return false;
+    }
+    return true;
+}
+
+bool IsTrustedProgramOwner(PSID owner) {
+    if (owner == nullptr || !IsValidSid(owner)) return false;
+    return IsWellKnown(owner, WinBuiltinAdministratorsSid) || IsWellKnown(owner, WinLocalSystemSid) ||
+           IsTrustedInstaller(owner) || IsOwnAdministratorAccount(owner);
+}
+
+bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor) {
+    // A link or mount point leads elsewhere than it looks.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+    if (descriptor == nullptr) return false;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE, present = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+        return false;
+    return IsTrustedProgramOwner(owner) && present && IsTrustedProgramAcl(dacl);
+}
+
+HeldPath::HeldPath(const wchar_t* path, bool folder) {
+    if (path == nullptr || path[0] == 0) return;
+    const DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES | (folder ? 0 : GENERIC_READ);
+    const DWORD share = FILE_SHARE_READ | (folder ? FILE_SHARE_WRITE : 0);
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+    m_handle = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+HeldPath::~HeldPath() {
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+}
+
+bool HeldPath::Trusted() const {
+    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(m_handle, &info)) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(m_handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool trusted = IsTrustedProgramSecurity(info.dwFileAttributes, descriptor);
+    LocalFree(descriptor);
+    return trusted;
+}
+
+bool IsTrustedProgramFolder(const wchar_t* folder) { return HeldPath(folder, true).Trusted(); }
+
+bool IsTrustedProgramFile(const wchar_t* path) { return HeldPath(path, false).Trusted(); }
+
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
+    if (program == nullptr || program[0] == 0) return 0;
+    std::vector<wchar_t> line;
+    const size_t programChars = SafeLengthW(program, kPathChars);
+    const size_t argumentChars = arguments != nullptr ? SafeLengthW(arguments, 32767) : 0;
+    line.reserve(programChars + argumentChars + 3);
+    line.push_back(L'"');
+    line.insert(line.end(), program, program + programChars);
+    line.push_back(L'"');
+    if (arguments != nullptr) line.insert(line.end(), arguments, arguments + argumentChars);
+    line.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 1;
+}
+
+bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || names != 1) return false;
+    return owner != nullptr && IsValidSid(owner) &&
+           (IsOwnAccount(owner) || IsWellKnown(owner, WinBuiltinAdministratorsSid));
+}
+
+bool IsOwnUserFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool own = IsOwnUserFileInfo(info.dwFileAttributes, info.nNumberOfLinks, owner);
+    LocalFree(descriptor);
+    return own;
+}

@@ -1,0 +1,53 @@
+// What a program that runs with more rights than its user must come from:
+// a folder and a file that ordinary users could neither have put there nor
+// changed. The driver's sharing program and the status library's
+// print-server service program lie in the same folder of the common
+// application data and are checked alike.
+#pragma once
+#include <windows.h>
+
+// The folder (with its trailing backslash) is created when missing, with a
+// list that lets only administrators and the system change it. The folder
+// and a program file are each trusted when they are no link (reparse
+// point), their owner is Administrators, SYSTEM, TrustedInstaller or this
+// process's own account when it is an administrator, and their list lets
+// only those change them.
+bool PrepareTrustedProgramFolder(const wchar_t* folder);
+bool IsTrustedProgramFolder(const wchar_t* folder);
+bool IsTrustedProgramFile(const wchar_t* path);
+// The decision on what was read of a folder or file: its attributes and
+// its owner and list.
+bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor);
+bool IsTrustedProgramOwner(PSID owner);
+// Only those owners may change what the list guards, by entries allowing
+// access of any form; an entry whose form is not known is not trusted.
+bool IsTrustedProgramAcl(const ACL* dacl);
+
+// A folder or file opened without sharing its deletion, so that it is
+// neither renamed nor replaced while it is checked, copied into and the
+// program runs from it; the link itself when it is one.
+class HeldPath {
+public:
+    HeldPath(const wchar_t* path, bool folder);
+    ~HeldPath();
+    HeldPath(const HeldPath&) = delete;
+    HeldPath& operator=(const HeldPath&) = delete;
+
+    // Trusted as above.
+    bool Trusted() const;
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// Starts the program by its full path (no search), quoted on its command
+// line, and does not wait. 1 when it started.
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
+
+// A file opened by the caller that another user cannot have planted: no
+// link of either kind (reparse point, or a name of a file with several),
+// owned by this process's user or by Administrators.
+bool IsOwnUserFile(HANDLE file);
+// The decision on what was read of such a file: its attributes, its
+// number of names and its owner.
+bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner);

@@ -1,0 +1,76 @@
+// What the tests and qzhost tray watch a launcher process by: its line log,
+// and the answer its printer opens get (and those of the test's own
+// process).
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "statuscore/PrinterDriverInfo.h"
+
+// The launcher's line log as its processes write it: the user's switch
+// "QZ_SIC" set and the log's folder in the common application-data folder
+// made while the object lives, then both taken away with the file. Its
+// lines are read per process, without their prefix.
+class LauncherLog {
+public:
+    LauncherLog();
+    ~LauncherLog();
+    LauncherLog(const LauncherLog&) = delete;
+    LauncherLog& operator=(const LauncherLog&) = delete;
+
+    // The lines of one launcher process, without process and time.
+    std::vector<std::string> Bodies(DWORD processId) const;
+    // Its lines that begin with the text.
+    size_t Count(DWORD processId, const char* wanted) const;
+    // Waits until it has written `count` such lines; false after the bound.
+    bool WaitFor(DWORD processId, const char* wanted, size_t count = 1, DWORD boundMs = 30000) const;
+
+private:
+    std::wstring m_vexor;
+    std::wstring m_path;
+    bool m_madeVexor = false;
+    bool m_madeQtm = false;
+};
+
+// The fault of the printer open (kPrinterOpenFaultVariable): a file of the
+// temporary folder named in this process's environment while the object
+// lives, so that the programs it starts meanwhile read it at each open.
+// Empty, the print system answers; with an error number, every open fails
+// with it.
+class PrinterOpenFault {
+public:
+    PrinterOpenFault();
+    ~PrinterOpenFault();
+    PrinterOpenFault(const PrinterOpenFault&) = delete;
+    PrinterOpenFault& operator=(const PrinterOpenFault&) = delete;
+
+    // 0 lets the print system answer again.
+    bool Set(DWORD error) const;
+
+private:
+    std::wstring m_path;
+};
+
+// The print system's open replaced in this process while the object lives:
+// every printer's open fails with the error.
+class FailingPrinterOpen {
+public:
+    explicit FailingPrinterOpen(DWORD error) {
+        s_error = error;
+        m_before = SetOpenPrinterCall(Open);
+    }
+    ~FailingPrinterOpen() { SetOpenPrinterCall(m_before); }
+    FailingPrinterOpen(const FailingPrinterOpen&) = delete;
+    FailingPrinterOpen& operator=(const FailingPrinterOpen&) = delete;
+
+private:
+    static BOOL WINAPI Open(LPWSTR, LPHANDLE printer, LPPRINTER_DEFAULTSW) {
+        if (printer) *printer = nullptr;
+        SetLastError(s_error);
+        return FALSE;
+    }
+    static inline DWORD s_error = 0;
+    OpenPrinterFunction m_before = nullptr;
+};
