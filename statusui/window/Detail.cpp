@@ -156,8 +156,8 @@ INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, co
 }
 
 void CDetail::EndWindow(int code) {
-    EndDialog(m_hWnd, code == 1 ? IDOK : IDCANCEL);
-    PostQuitMessage(code);
+    EndProc();
+    EndRun(code);
 }
 
 BOOL CDetail::InitVqapiObject(const wchar_t* printerName, const wchar_t* portName) {
@@ -466,7 +466,6 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_POWERBROADCAST:
             if (wParam == PBT_APMSUSPEND) {
                 m_ProgressMeter.Destroy();
-                EndProc();
                 EndWindow(2);
                 return 0;
             }
@@ -499,7 +498,6 @@ BOOL CDetail::OnClose() {
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     const UINT state = menu ? GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) : 0;
     if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return FALSE;
-    EndProc();
     EndWindow(2);
     return TRUE;
 }

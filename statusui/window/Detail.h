@@ -180,6 +180,7 @@ public:
     static int s_iLastStatusNo;
 
 private:
+    // EndProc, then the run's end with the code (1 after OK, else 2).
     void EndWindow(int code);
     void OnTimer(UINT_PTR id);
     void OnSize(WPARAM kind);

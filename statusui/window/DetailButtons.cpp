@@ -125,7 +125,6 @@ void CDetail::OnOK() {
                 m_DialogView.ChangeDialogType(kDialogHideProgress);
                 return;
             }
-            EndProc();
             EndWindow(1);
             return;
     }

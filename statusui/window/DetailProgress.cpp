@@ -67,7 +67,6 @@ void CDetail::OnProgressIFStatus(WPARAM source, LPARAM value) {
     }
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus, &m_ProgressInfo) == 0) {
-        EndProc();
         EndWindow(2);
         return;
     }
