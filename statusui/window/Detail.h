@@ -33,6 +33,7 @@ constexpr UINT WM_DETAIL_EMERGENCY = WM_USER + 43;
 // Commands of the status window beside its views' buttons.
 enum DetailCommand {
     kCmdServiceCall = 91,
+    kCmdJobCancel = 310,  // cancel the job shown; no button of the template sends it
     kCmdVersionMenu = 912,
 };
 
@@ -128,6 +129,10 @@ public:
     void OnProgressIFStatus(WPARAM source, LPARAM value);
     int ProgressTimer();
     void OnProgressIFWait(WPARAM wParam, LPARAM jobId);
+    // The dialog of one wait reason; its result, or kWaitPending when no
+    // dialog was shown and the reason stays for later.
+    INT_PTR RunWaitDialog(DWORD reason, DWORD jobId);
+    static constexpr INT_PTR kWaitPending = -2;
     void OnVqSendRev(WPARAM channel, LPARAM length);
     BOOL SendResetCommand(int force);
     void CancelPrintingData(int layoutType);
@@ -250,6 +255,8 @@ private:
     UINT_PTR m_hCommErrTimer = 0;
     BOOL m_bCommErrEnable = TRUE;
     BOOL m_bDispWaitDlg = FALSE;
+    // The job of a wait notice that came while a wait dialog ran; 0 when none.
+    DWORD m_dwDeferredWaitJobId = 0;
     DWORD m_dwLastJobId = 0;
     BOOL m_bTroubleRunning = FALSE;
     int m_iResetRetry = 0;
