@@ -610,7 +610,7 @@ int CDetail::EndProc() {
     }
 
     if (m_pSoundRes) {
-        if (m_pSoundRes->m_bReady && m_pSoundRes->m_bLastSoundStarted) m_pSoundRes->StopSounds();
+        m_pSoundRes->StopSounds();
         delete m_pSoundRes;
         m_pSoundRes = nullptr;
     }
