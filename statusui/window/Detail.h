@@ -73,6 +73,9 @@ extern const DialogConditionRow kConditionTable[kConditionRows + 1];
 // layout type; -1 when none does.
 int FindConditionRow(int layoutType, DWORD code, bool autoMode, bool helpWindow, bool sameStatus);
 
+// The delete reason of a job that the status window cancels.
+constexpr DWORD kCancelFromStatusWindow = 0x10000;
+
 // The printer commands of the OK and sub buttons.
 constexpr int kButtonCommandLength = 5;
 extern const BYTE kCommandDischargePaper[kButtonCommandLength];  // "pj"
@@ -206,7 +209,9 @@ private:
     DWORD SharedBit() const;
     int LayoutType() const { return m_DialogView.GetDialogType(); }
     bool MeterWatchesJobs();
-    void CancelJob();
+    // Stops following the job shown and cancels it; a forced read takes
+    // the record's job id even when the record hands out nothing.
+    void CancelFollowedJob(int forcedRead);
     void ShowAgain();
     void ShowBody(BOOL visible);
     void StopChannel(CVqStatChannel* status);

@@ -396,12 +396,7 @@ void CDetail::CancelPrintingData(int layoutType) {
         m_DialogView.DisableStopButton();
         m_DialogView.DisablePauseButton();
     }
-    trace.Print(L"Job Cancel\n");
-    m_bFollowProgress = FALSE;
-    ProgressData record{};
-    m_ProgressInfo.GetProgressData(&record, 1);
-    trace.Print(L"  Job ID : 0x%08X\n", static_cast<unsigned>(record.dwJobId));
-    m_ProgressMeter.CancelJob(record.dwJobId, 0x10000);
+    CancelFollowedJob(1);
 }
 
 void CDetail::PopupInkOrder() {
