@@ -302,8 +302,12 @@ void CDetail::CheckInkOrderAvailable() {
 void CDetail::SetBuyButtonText() {
     const CRefString text = GetCustomBtnWhereToBuy(StatusProfile().printerInfo.Snapshot().driverName);
     if (text.IsEmpty()) return;
-    SetDlgItemTextW(m_hWnd, kItemOrderButton, text);
-    SetDlgItemTextW(m_hWnd, kItemJobOrderButton, text);
+    // The buttons are drawn by their owners: the caption drawn is theirs.
+    for (CFlatButton* button : {&m_DialogView.ButtonView().OrderButton(), &m_DialogView.ProgressView().OrderButton()}) {
+        button->m_strCaption = text;
+        SetWindowTextW(button->m_hWnd, text);
+        InvalidateRect(button->m_hWnd, nullptr, FALSE);
+    }
 }
 
 void CDetail::OnSplBtn() {
