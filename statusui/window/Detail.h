@@ -197,6 +197,23 @@ private:
     BOOL OnClose();
     void SetWindowPosition();
     BOOL InitVqapiObject(const wchar_t* printerName, const wchar_t* portName);
+    // The steps of OnInitDialog. One window per printer: false when
+    // another window has the printer's slot (the request is handed to it)
+    // or the shared map cannot be used.
+    bool ClaimPrinterSlot();
+    // The kept caller block as WM_COPYDATA carries it: its size field, at
+    // most the size given.
+    COPYDATASTRUCT CallerBlockData() const;
+    // System menu, icon and caption.
+    void Decorate();
+    // The first status and dialog type of the request, the caller block
+    // taken up; the first type.
+    int TakeRequest();
+    // The support target and the ordering buttons.
+    void SetUpButtons();
+    void ShowFirst(int firstType);
+    // The status thread and the three command channels.
+    bool StartWorkers();
     void ReadMonitoringPeriods();
     // Replaces the status shown; a null object keeps the old one.
     void ReplaceStatus(CPrinterStatus* status);
