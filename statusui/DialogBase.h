@@ -60,7 +60,6 @@ public:
     // The dialog's own end: its loop ends with `result` once the handler
     // that called this returns. The first end's result stays.
     void EndRun(INT_PTR result);
-    bool RunEnded() const { return m_runEnded; }
 
 protected:
     // Ends the run when the thread's quit, or the end of a run that this
