@@ -4,6 +4,7 @@
 #include <new>
 
 #include "statuscore/FuncTrace.h"
+#include "statuscore/WorkerThread.h"
 #include "statuscore/status/PrinterStatus.h"
 
 namespace {
@@ -31,10 +32,16 @@ void VmchWrDlg::CheckLOGOflagErr(DWORD logoResult, DWORD mask, CartridgeOutcome&
     }
 }
 
-void EndHiddenRun(HWND window, INT_PTR code) {
-    if (!window) return;
-    EndDialog(window, code);
-    PostQuitMessage(static_cast<int>(code));
+namespace {
+
+volatile LONG g_windowlessCheckWait = kWindowlessCheckWait;
+
+}  // namespace
+
+DWORD WindowlessCheckWait() { return static_cast<DWORD>(InterlockedCompareExchange(&g_windowlessCheckWait, 0, 0)); }
+
+void SetWindowlessCheckWait(DWORD milliseconds) {
+    InterlockedExchange(&g_windowlessCheckWait, static_cast<LONG>(milliseconds ? milliseconds : kWindowlessCheckWait));
 }
 
 void DropCommandChannel(CVqCmdChnl*& channel) {
@@ -49,7 +56,7 @@ void CCheckEngine::ChannelCallbackThunk(void* engine, UINT message, WPARAM wPara
     if (engine) static_cast<CCheckEngine*>(engine)->OnChannelCallback(message, wParam, lParam);
 }
 
-int CCheckEngine::RunCheck(CFuncTrace& trace) {
+int CCheckEngine::RunCheck(CFuncTrace& trace, int silentCode) {
     m_hWnd = nullptr;
     const INT_PTR run = DoModal();
     if (run == 1 || run == 2) return m_result;
@@ -57,14 +64,27 @@ int CCheckEngine::RunCheck(CFuncTrace& trace) {
     trace.Print(L"Faild to create window\n");
     // The worker reports through the callback until the check ends it.
     if (!OnInitDialog()) return m_result;
-    if (HANDLE thread = WorkerThread()) WaitForSingleObject(thread, INFINITE);
+    HANDLE thread = WorkerThread();
+    if (thread && !WaitForThreadEnd(thread, WindowlessCheckWait())) {
+        trace.Print(L"the check did not end within %u ms\n", static_cast<unsigned>(WindowlessCheckWait()));
+        // Stopped, the worker tells nothing more: what it found counts for
+        // nothing, and nothing of the check is touched by it afterwards.
+        EndWorker(1);
+        m_end = 1;
+        m_result = silentCode;
+    }
     return m_result;
 }
 
 void CCheckEngine::EndCheck() {
     m_end = 1;
     EndWorker(m_hWnd ? 1 : 0);
-    EndHiddenRun(m_hWnd, IDOK);
+    if (m_hWnd) EndRun(IDOK);
+}
+
+void CCheckEngine::OnRunCut() {
+    m_result = kCheckWindowEnded;
+    EndCheck();
 }
 
 VmchStatusCheck::VmchStatusCheck() = default;
@@ -106,7 +126,7 @@ int VmchStatusCheck::CheckPrnStatus(const wchar_t* printerName, int mode) {
         trace.Print(L"Vqapi disabled\n");
         return m_result = kCheckLibraryDisabled;
     }
-    return RunCheck(trace);
+    return RunCheck(trace, kCheckNoStatus);
 }
 
 int VmchStatusCheck::GetRCCode() const {
@@ -245,7 +265,7 @@ int VmchIIStatusCheck::CheckComInkStatus(const wchar_t* printerName, int mode, i
     if (first != kCheckDone) return m_result = first;
     const int made = Initialize();
     if (made != kCheckDone) return m_result = made;
-    return RunCheck(trace);
+    return RunCheck(trace, kCheckCommandFailed);
 }
 
 int VmchIIStatusCheck::Initialize() {

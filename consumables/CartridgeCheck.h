@@ -51,9 +51,13 @@ public:
     static void CheckLOGOflagErr(DWORD logoResult, DWORD mask, CartridgeOutcome& outcome);
 };
 
-// Ends the run of a hidden window with `code`: EndDialog and the quit
-// message its loop ends on. Nothing without a window.
-void EndHiddenRun(HWND window, INT_PTR code);
+// The longest a check without a window waits for its worker to end:
+// longer than a check of four slots that asks each three times, each
+// answer taking two receives of 5 s, with the pauses between. A test may
+// shorten it; 0 restores it.
+constexpr DWORD kWindowlessCheckWait = 180000;
+DWORD WindowlessCheckWait();
+void SetWindowlessCheckWait(DWORD milliseconds);
 
 // Stops a command channel's worker (waiting for it), closes the channel
 // and deletes the object.
@@ -83,12 +87,17 @@ protected:
     ~CCheckEngine() override = default;
 
     // Runs the hidden window until the check ends; when it cannot be made,
-    // starts the check directly and waits for the worker. The result code.
-    int RunCheck(CFuncTrace& trace);
+    // starts the check directly and waits for the worker, at most
+    // WindowlessCheckWait(): a worker that does not end by then is stopped
+    // and the check fails with `silentCode`. The result code.
+    int RunCheck(CFuncTrace& trace, int silentCode);
     // Sets the end flag, stops the worker (waiting for it only when it
     // posts to a window: otherwise this runs on the worker) and ends the
     // window's run.
     void EndCheck();
+    // The check fails as a window that ended without it (the thread's
+    // quit, or the end of a run around the check).
+    void OnRunCut() override;
     virtual HANDLE WorkerThread() const = 0;
     virtual void EndWorker(int wait) = 0;
 

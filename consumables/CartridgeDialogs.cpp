@@ -240,7 +240,7 @@ void CBrennicWaitDlg::DispError(const CartridgeOutcome& outcome) {
 
 void CBrennicWaitDlg::EndWait(INT_PTR code) {
     m_end = 1;
-    EndHiddenRun(m_hWnd, code);
+    EndRun(code);
 }
 
 // ---------------------------------------------------------------------------
@@ -392,8 +392,10 @@ void CVmchWaitDialog::DispErrorAndSendEXCmd(const CartridgeOutcome& outcome) {
 
 void CVmchWaitDialog::EndWait(INT_PTR code) {
     m_end = 1;
-    EndHiddenRun(m_hWnd, code);
+    EndRun(code);
 }
+
+void CVmchWaitDialog::OnRunCut() { EndWait(kWaitNotRun); }
 
 CheckDate CVmchWaitDialog::GetToday() {
     RegKeyWrapper debug(HKEY_LOCAL_MACHINE, kDebugKey, FALSE, KEY_READ);

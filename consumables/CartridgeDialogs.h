@@ -128,6 +128,10 @@ public:
 
     const CheckDate& Today() const { return m_today; }
 
+protected:
+    // Closed, as WM_CLOSE closes it.
+    void OnRunCut() override;
+
 private:
     HWND m_statusWindow = nullptr;
     CProgressMeter* m_meter = nullptr;

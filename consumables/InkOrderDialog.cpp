@@ -389,8 +389,7 @@ void CInkOrderDialog::SaveEnablePopup() {
 }
 
 void CInkOrderDialog::End() {
-    EndDialog(m_hWnd, IDCANCEL);
-    PostQuitMessage(2);
+    EndRun(IDCANCEL);
 }
 
 INT_PTR CInkOrderDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {

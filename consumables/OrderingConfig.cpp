@@ -83,7 +83,7 @@ int ParseDecimalPairs(const wchar_t* text, int* values, int count) {
     return read;
 }
 
-CRefString FillPlaceholders(const wchar_t* templateText, const wchar_t* const* texts, int count) {
+CRefString FillPlaceholders(const wchar_t* templateText, const wchar_t* const* texts, int count, wchar_t conversion) {
     CRefString result;
     if (!templateText) return result;
     int next = 0;
@@ -99,7 +99,7 @@ CRefString FillPlaceholders(const wchar_t* templateText, const wchar_t* const* t
         if (*at == L'%') {
             result += L"%";
             ++at;
-        } else if (*at == L's') {
+        } else if (*at == conversion) {
             if (next < count && texts && texts[next]) result += texts[next];
             ++next;
             ++at;

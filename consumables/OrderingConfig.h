@@ -50,7 +50,8 @@ void ParseBorderLine(const wchar_t* text, int (&thresholds)[kThresholdCount]);
 // last character is ignored. The number of pairs read.
 int ParseDecimalPairs(const wchar_t* text, int* values, int count);
 
-// The template with its "%s" placeholders taken in order by the texts; a
-// placeholder without a text and any other conversion give nothing, "%%"
-// gives one "%".
-CRefString FillPlaceholders(const wchar_t* templateText, const wchar_t* const* texts, int count);
+// The template with its "%s" placeholders (or those of the conversion
+// letter given) taken in order by the texts; a placeholder without a text
+// and any other conversion give nothing, "%%" gives one "%".
+CRefString FillPlaceholders(const wchar_t* templateText, const wchar_t* const* texts, int count,
+                            wchar_t conversion = L's');

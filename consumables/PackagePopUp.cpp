@@ -188,13 +188,11 @@ void CMainFrameBase::SavePopupCheck() {
         key.Create(HKEY_CURRENT_USER, PopupInkKeyPath(m_monitoringKey, m_inkNumber), KEY_ALL_ACCESS);
         if (key.IsOpen()) key.SetDword(L"IsPopup", 1);
     }
-    EndDialog(m_hWnd, IDOK);
-    PostQuitMessage(1);
+    EndRun(IDOK);
 }
 
 void CMainFrameBase::OnCancel() {
-    EndDialog(m_hWnd, IDCANCEL);
-    PostQuitMessage(2);
+    EndRun(IDCANCEL);
 }
 
 void CMainFrameBase::OnDrawItem(const DRAWITEMSTRUCT* item) {

@@ -57,10 +57,7 @@ private:
 
 // Ends a window's own loop without any of its buttons, which would write
 // the user's choices.
-void EndRun(HWND window) {
-    EndDialog(window, IDCANCEL);
-    PostQuitMessage(2);
-}
+void EndRun(HWND window) { EndRunOfWindow(window, IDCANCEL); }
 
 struct OrderScene {
     int form;  // index of kForms

@@ -736,8 +736,8 @@ const struct {
     {L"status window, version, print-wait and trouble-shooting dialogs", ShowStatusWindow},
     {L"monitoring preferences and the icon registration's question", ShowMonitoring},
     {L"the status window on the demo printer from ready to off", ShowStatusWindowRoad},
-    // Last: the launcher's end leaves this thread asked to quit, which a
-    // modeless run after it would take as its own end.
+    // Last: the launcher's end leaves this thread asked to quit, which
+    // would cut a modeless run after it short.
     {L"the tray launcher's icons and context menu", ShowTray},
 };
 

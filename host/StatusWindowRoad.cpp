@@ -13,14 +13,14 @@
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/exports/ViewExports.h"
-#include "statusui/window/StatusWindowIds.h"
+#include "statusui/window/Detail.h"
+#include "tests/common/modal/CallerJobBlock.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
 constexpr DWORD kStateWait = 60000;
-constexpr DWORD kJob = 7, kSecondJob = 8;
-constexpr int kItemJobCancel = 310;
+constexpr DWORD kJob = 7, kSecondJob = 8, kEndingJob = 9;
 const wchar_t kNextRead[] = L"Local\\QzhostStatusWindowRead";
 const wchar_t kDebugKey[] = L"Software\\Vexor\\QTM3\\Debug";
 // The messages of the statuses the road goes through.
@@ -59,6 +59,16 @@ const char kJobScript[] =
     "state sheets=4,4 progress=4,4\nticks 16\n"
     "[job 8]\nid 1008\ndocument \"Photo album.jpg\"\nmedia \"Photo paper\"\npapersize A4\n"
     "state status=0 sheets=1,20 progress=1,20\nticks forever\n";
+
+// The job of a printing program's own request, which ends after a few
+// steps while the version dialog is open.
+const char kEndingJobScript[] =
+    "[job 9]\nid 1009\ndocument \"Invoice.pdf\"\nmedia \"Plain paper\"\npapersize A4\n"
+    "state status=0 sheets=1,2 progress=1,2\nstate sheets=2,2 progress=2,2\nticks 8\n";
+
+// The driver's own caption of the ordering buttons, as its setup may
+// write it beside the ordering configuration.
+const wchar_t kWhereToBuy[] = L"Order ink";
 
 std::wstring TempFile(const wchar_t* name) { return ScreensTempFile(name); }
 
@@ -120,6 +130,7 @@ public:
         m_shellLog = TempFile(L"qzhost-statuswindow-shell.log");
         m_script = TempFile(L"qzhost-statuswindow.vqs");
         m_jobScript = TempFile(L"qzhost-statuswindow.pms");
+        m_endingJobScript = TempFile(L"qzhost-statuswindow-ending.pms");
         DeleteFileW(m_standinLog.c_str());
         DeleteFileW(m_shellLog.c_str());
         m_nextRead = CreateEventW(nullptr, FALSE, FALSE, kNextRead);
@@ -130,8 +141,11 @@ public:
         for (const wchar_t* name : {L"QZ_STANDIN_LOG", L"QZ_SHELL_LOG", L"QZ_VQAPI_SCRIPT", L"QZ_PROGRESS_SCRIPT"})
             SetEnvironmentVariableW(name, nullptr);
         RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
+        // Only this road's window shows the driver's caption.
+        if (!m_orderingKey.empty()) RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, m_orderingKey.c_str(), L"Custom_BtnWhereToBuy");
         DeleteFileW(m_script.c_str());
         DeleteFileW(m_jobScript.c_str());
+        DeleteFileW(m_endingJobScript.c_str());
     }
 
     bool Prepare() {
@@ -155,7 +169,8 @@ public:
         m_resources = resources;
         m_strings = LoadLibraryExW(resources, nullptr, LOAD_LIBRARY_AS_DATAFILE);
         m_profile = profile;
-        if (!WriteScreensFile(m_script, Script(m_printer.c_str())) || !WriteScreensFile(m_jobScript, kJobScript))
+        if (!WriteScreensFile(m_script, Script(m_printer.c_str())) || !WriteScreensFile(m_jobScript, kJobScript) ||
+            !WriteScreensFile(m_endingJobScript, kEndingJobScript))
             return false;
         SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", m_script.c_str());
         SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", m_jobScript.c_str());
@@ -173,8 +188,14 @@ public:
                               KEY_ALL_ACCESS);
         monitor.SetDword(L"Initialize", 0);
         monitor.SetDword(L"Disable", 0);
-        return WriteOrderingConfiguration(driver);
+        if (!WriteOrderingConfiguration(driver)) return false;
+        m_orderingKey = std::wstring(L"Software\\VEXOR\\") + driver + L" IO_URL";
+        RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, m_orderingKey.c_str(), FALSE, KEY_ALL_ACCESS);
+        return ordering.IsOpen() && ordering.SetString(L"Custom_BtnWhereToBuy", kWhereToBuy);
     }
+
+    // The progress library reads its jobs again when it is next loaded.
+    void UseEndingJob() { SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", m_endingJobScript.c_str()); }
 
     int StartView(int viewType, const BYTE* block, DWORD size) {
         HMODULE module = LoadLibraryW(m_library.c_str());
@@ -279,32 +300,47 @@ private:
     std::wstring m_printer, m_driver, m_port, m_model, m_library, m_resources, m_profile;
     bool m_verbose;
     std::function<void(HWND, const wchar_t*)> m_shoot;
-    std::wstring m_standinLog, m_shellLog, m_script, m_jobScript;
+    std::wstring m_standinLog, m_shellLog, m_script, m_jobScript, m_endingJobScript, m_orderingKey;
     HANDLE m_nextRead = nullptr;
     HMODULE m_strings = nullptr;
     size_t m_standinSeen = 0, m_shellSeen = 0;
 };
 
-// The job block a printing application hands the status window: the job
-// id and the meter's option flags (1: follow its progress).
-std::vector<BYTE> JobBlock(DWORD jobId) {
-    const std::wstring id = std::to_wstring(jobId), options = L"1";
-    const DWORD tableAt = 24, tableSize = 32, idAt = tableAt + tableSize;
-    const DWORD idSize = static_cast<DWORD>(id.size() * sizeof(wchar_t));
-    const DWORD optionsAt = idAt + idSize, optionsSize = static_cast<DWORD>(options.size() * sizeof(wchar_t));
-    std::vector<BYTE> block(optionsAt + optionsSize);
-    const DWORD header[6] = {static_cast<DWORD>(block.size()), tableAt, tableSize, 0, 2, 0};
-    const DWORD items[8] = {idAt, idSize, 10, 0, optionsAt, optionsSize, 11, 0};
-    memcpy(block.data(), header, sizeof header);
-    memcpy(block.data() + tableAt, items, sizeof items);
-    memcpy(block.data() + idAt, id.data(), idSize);
-    memcpy(block.data() + optionsAt, options.data(), optionsSize);
-    return block;
+// A printing program's request for its job: the window comes up by itself
+// in the progress type, the user opens the version dialog from its system
+// menu, and the job ends meanwhile, which ends the window and the dialog
+// with it.
+bool EndWithTheVersionDialogOpen(Road& road, bool verbose) {
+    road.UseEndingJob();
+    HWND status = nullptr, version = nullptr;
+    ModalDriver driver(120000);
+    driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+        status = w.window;
+        road.State(w.window, nullptr, L"a printing program's job: the progress window");
+        PostMessageW(w.window, WM_SYSCOMMAND, kCmdVersionMenu, 0);
+    });
+    driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+        version = w.window;
+        if (verbose) wprintf(L"statuswindow: the version dialog \"%ls\" is open over it; the job ends\n", w.caption.c_str());
+    });
+    std::vector<BYTE> block = CallerJobBlock(kEndingJob);
+    // Its first status read goes through: a ready printer.
+    road.Release();
+    const int result = road.StartView(kDialogProgress, block.data(), static_cast<DWORD>(block.size()));
+    road.Release();
+    const bool left = (status && IsWindow(status)) || (version && IsWindow(version));
+    if (verbose) {
+        wprintf(L"statuswindow: PrStartView returned %d; %ls\n", result,
+                left ? L"a window is left" : L"no window is left");
+        fflush(stdout);
+    }
+    if (!driver.Done()) fwprintf(stderr, L"statuswindow: %hs\n", driver.Report().c_str());
+    return driver.Done() && result == 0 && version && !left;
 }
 
-int RunRoad(const wchar_t* printerName, int viewType, bool verbose, std::function<void(HWND, const wchar_t*)> shoot) {
-    Road road(printerName, verbose, std::move(shoot));
-    if (!road.Prepare()) return 1;
+// The user's window from ready to off, driven by the road's steps; whether
+// every state came.
+bool WalkFromReadyToOff(Road& road, int viewType, bool verbose) {
     bool ok = true;
     auto check = [&](bool held, const wchar_t* what) {
         if (!held) {
@@ -322,7 +358,7 @@ int RunRoad(const wchar_t* printerName, int viewType, bool verbose, std::functio
         road.State(window, L"statuswindow-ready", L"ready");
 
         // A printing application hands its job to the window.
-        std::vector<BYTE> block = JobBlock(kJob);
+        std::vector<BYTE> block = CallerJobBlock(kJob);
         COPYDATASTRUCT data{0, static_cast<DWORD>(block.size()), block.data()};
         SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         if (!check(road.WaitFor(window, [&] {
@@ -347,7 +383,7 @@ int RunRoad(const wchar_t* printerName, int viewType, bool verbose, std::functio
         road.State(window, L"statuswindow-resumed", L"the user pressed the button that resumes; the printer prints on");
 
         // A second job prints while the ink runs low.
-        block = JobBlock(kSecondJob);
+        block = CallerJobBlock(kSecondJob);
         data = COPYDATASTRUCT{0, static_cast<DWORD>(block.size()), block.data()};
         SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         road.Advance(window);
@@ -369,7 +405,7 @@ int RunRoad(const wchar_t* printerName, int viewType, bool verbose, std::functio
         check(road.WaitFor(window, [&] { return road.Shows(window, kMessageNoAnswer); }), L"the printer's silence");
         road.State(window, L"statuswindow-off", L"the printer is off: it answers no more");
         // The user cancels the job, then closes the window.
-        SendMessageW(window, WM_COMMAND, MAKEWPARAM(kItemJobCancel, BN_CLICKED), 0);
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(kCmdJobCancel, BN_CLICKED), 0);
         check(road.WaitFor(window, [&] { return road.Logged("job=1008 id=201 size=4 value=0x3"); }), L"the job's cancel");
         road.WaitFor(window, [&] { return Shown(window, IDOK) && IsWindowEnabled(GetDlgItem(window, IDOK)) &&
                                           TypeOf(window) == kDialogDetail; });
@@ -390,7 +426,13 @@ int RunRoad(const wchar_t* printerName, int viewType, bool verbose, std::functio
         fwprintf(stderr, L"statuswindow: %hs\n", driver.Report().c_str());
         ok = false;
     }
-    return ok && result == 0 ? 0 : 1;
+    return ok && result == 0;
+}
+
+int RunRoad(const wchar_t* printerName, int viewType, bool verbose, std::function<void(HWND, const wchar_t*)> shoot) {
+    Road road(printerName, verbose, std::move(shoot));
+    if (!road.Prepare()) return 1;
+    return WalkFromReadyToOff(road, viewType, verbose) && EndWithTheVersionDialogOpen(road, verbose) ? 0 : 1;
 }
 
 }  // namespace

@@ -289,10 +289,10 @@ DWORD CProgressMeter::GetJobIdAt(int index) {
     return entry ? entry->dwJobId : 0;
 }
 
-void CProgressMeter::RemoveJobAt(int index) {
-    if (!m_shared) return;
+bool CProgressMeter::RemoveJob(DWORD jobId) {
+    if (!m_shared) return false;
     CCritSectLock locked(m_shared->m_CsShared);
-    m_shared->m_JobArray.RemoveRange(index);
+    return m_shared->m_JobArray.RemoveJob(jobId);
 }
 
 int CProgressMeter::GetJobHostInfo(BYTE* out40) {

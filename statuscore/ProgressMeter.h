@@ -139,7 +139,9 @@ public:
     int GetNoticeWnd(HWND* window);
     int GetJobCount();
     DWORD GetJobIdAt(int index);
-    void RemoveJobAt(int index);
+    // Stops watching the job: false when it was not watched (the worker
+    // may have taken a finished job off meanwhile).
+    bool RemoveJob(DWORD jobId);
     int GetJobHostInfo(BYTE* out40);
     // Stops the worker and waits for it, handing on the messages it sends
     // to this thread's windows meanwhile, at most kWorkerEndWait.

@@ -35,7 +35,35 @@ INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UI
     return dialog->DialogProc(window, message, wParam, lParam);
 }
 
+// The innermost modeless run of the thread; each run links to the one it
+// runs inside of.
+thread_local CModelessDialog* t_innermostRun = nullptr;
+
 }  // namespace
+
+// Links a run into its thread's nesting for as long as it runs.
+class RunNesting {
+public:
+    explicit RunNesting(CModelessDialog& run) : m_run(run) {
+        m_run.m_outerRun = t_innermostRun;
+        t_innermostRun = &m_run;
+    }
+    ~RunNesting() {
+        t_innermostRun = m_run.m_outerRun;
+        m_run.m_outerRun = nullptr;
+    }
+    RunNesting(const RunNesting&) = delete;
+    RunNesting& operator=(const RunNesting&) = delete;
+
+    static CModelessDialog* RunOfWindow(HWND window) {
+        for (CModelessDialog* run = t_innermostRun; run; run = run->m_outerRun)
+            if (run->m_hWnd == window) return run;
+        return nullptr;
+    }
+
+private:
+    CModelessDialog& m_run;
+};
 
 bool CDialogBase::PrepareRun() {
     if (m_nIDTemplate == 0) return false;
@@ -66,16 +94,29 @@ INT_PTR CModelessDialog::DoModal() {
         EnableWindow(m_hWndOwner, FALSE);
         reenable = true;
     }
+    m_runEnded = false;
+    m_runResult = 0;
+    // Linked before the dialog is made: it may end, or run a check of its
+    // own, during its initialisation.
+    RunNesting nesting(*this);
     HWND dialog = CreateDialogParamW(m_hModule, MAKEINTRESOURCEW(LOWORD(m_nIDTemplate)), m_hWndOwner,
                                      ModelessDialogProc, reinterpret_cast<LPARAM>(this));
     if (!dialog) {
         if (reenable) EnableWindow(m_hWndOwner, TRUE);
         return -1;
     }
-    MSG message{};
-    for (;;) {
-        BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) break;
+    while (!m_runEnded) {
+        if (OuterRunEnded()) {
+            CutRun();
+            break;
+        }
+        MSG message{};
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+            CutRun();
+            break;
+        }
         if (!PreTranslateMessage(&message) && !IsDialogMessageW(dialog, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -86,10 +127,41 @@ INT_PTR CModelessDialog::DoModal() {
     // The platform's EndDialog enables the owner; one that was disabled
     // before the run stays so.
     if (ownerDisabled && IsWindow(m_hWndOwner)) EnableWindow(m_hWndOwner, FALSE);
-    return static_cast<INT32>(message.wParam);
+    return static_cast<INT32>(m_runResult);
 }
 
 BOOL CModelessDialog::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CModelessDialog::EndRun(INT_PTR result) {
+    if (m_runEnded) return;
+    m_runEnded = true;
+    m_runResult = result;
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        EndDialog(m_hWnd, result);
+        // Wakes the loop when this end came from a message sent while it
+        // waited.
+        PostMessageW(m_hWnd, WM_NULL, 0, 0);
+    }
+}
+
+void CModelessDialog::OnRunCut() { EndRun(IDCANCEL); }
+
+void CModelessDialog::CutRun() {
+    if (!m_runEnded) OnRunCut();
+    EndRun(IDCANCEL);
+}
+
+bool CModelessDialog::OuterRunEnded() const {
+    for (const CModelessDialog* run = m_outerRun; run; run = run->m_outerRun)
+        if (run->m_runEnded) return true;
+    return false;
+}
+
+bool EndRunOfWindow(HWND window, INT_PTR result) {
+    CModelessDialog* run = window ? RunNesting::RunOfWindow(window) : nullptr;
+    if (run) run->EndRun(result);
+    return run != nullptr;
+}
 
 INT_PTR CALLBACK ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return RouteMessage(window, message, wParam, lParam, SWP_NOSIZE | SWP_NOZORDER);

@@ -40,17 +40,48 @@ protected:
     bool PrepareRun();
 };
 
-// A dialog with a message loop of its own. It ends its run by calling
-// EndDialog and posting the quit message whose exit code is its result.
+// A dialog with a message loop of its own. It ends its run with EndRun;
+// the thread's quit message is never a dialog's end: a loop that retrieves
+// it posts it again with the same code, for the loops around it and the
+// caller's, as the platform's modal loops do. Runs of one thread nest:
+// when a run ends, the runs nested in it end too, innermost first.
+//
+// Threads: a run, and everything that ends it, stays on its thread.
 class CModelessDialog : public CDialogBase {
 public:
     explicit CModelessDialog(UINT templateId = 0) : CDialogBase(templateId) {}
     // Disables an enabled owner for the run and enables it again after.
+    // The result given to EndRun.
     INT_PTR DoModal() override;
     // Nonzero when the message of the run's loop was consumed; the loop
     // serves every window of the thread.
     virtual BOOL PreTranslateMessage(MSG* message);
+
+    // The dialog's own end: its loop ends with `result` once the handler
+    // that called this returns. The first end's result stays.
+    void EndRun(INT_PTR result);
+
+protected:
+    // Ends the run when the thread's quit, or the end of a run that this
+    // one is nested in, cuts it short; EndRun(IDCANCEL) unless a dialog
+    // says otherwise. What a dialog hands back at its end belongs here too.
+    virtual void OnRunCut();
+
+private:
+    friend class RunNesting;
+    void CutRun();
+    bool OuterRunEnded() const;
+
+    bool m_runEnded = false;
+    INT_PTR m_runResult = 0;
+    // The run of the thread that this one runs inside of, while it runs.
+    CModelessDialog* m_outerRun = nullptr;
 };
+
+// Ends the run of a dialog of this thread by its window, as the dialog's
+// own EndRun would (for a caller that holds only the window); false when
+// no run of the thread has that window.
+bool EndRunOfWindow(HWND window, INT_PTR result);
 
 INT_PTR CALLBACK ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ModelessDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

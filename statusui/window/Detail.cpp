@@ -156,8 +156,8 @@ INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, co
 }
 
 void CDetail::EndWindow(int code) {
-    EndDialog(m_hWnd, code == 1 ? IDOK : IDCANCEL);
-    PostQuitMessage(code);
+    EndProc();
+    EndRun(code);
 }
 
 BOOL CDetail::InitVqapiObject(const wchar_t* printerName, const wchar_t* portName) {
@@ -175,48 +175,10 @@ BOOL CDetail::InitVqapiObject(const wchar_t* printerName, const wchar_t* portNam
 BOOL CDetail::OnInitDialog() {
     CFuncTrace trace(L"CDetail::OnInitDialog");
     m_bWindowMade = TRUE;
-    auto endWindow = [&]() {
-        EndProc();
+    if (!ClaimPrinterSlot() || !InitVqapiObject(m_strPrinter, m_strPort)) {
         EndWindow(2);
         return TRUE;
-    };
-
-    HWND other = nullptr;
-    HANDLE map = nullptr;
-    const int claim = MultiExecuteCheck(m_strPrinter, m_strPort, kSlotStatusWindow, m_hWnd, &other, &map);
-    m_hMap = map;
-    StatusProfile().printerInfo.SetSharedMap(nullptr);
-    if (claim != kSlotClaimed) {
-        trace.Print(L"Dialog has already opened.\n");
-        if (claim == kSlotMapUnusable) {
-            RtlMessageBox(nullptr, String(kStringSlotMapError, m_hResModule),
-                          String(kStringStatusCaption, m_hResModule), MB_OK);
-        } else if (other) {
-            switch (m_iDialogType) {
-                case kDialogPopup: SetForegroundWindow(other); break;
-                case kDialogDetail:
-                    SetForegroundWindow(other);
-                    PostMessageW(other, WM_USERDETAIL, 0, 0);
-                    break;
-                case kDialogProgress:
-                    if (m_pCallerBlock) {
-                        DWORD size;
-                        memcpy(&size, m_pCallerBlock, sizeof size);
-                        if (size > m_dwCallerBlockSize) size = m_dwCallerBlockSize;
-                        COPYDATASTRUCT data{0, size, const_cast<BYTE*>(m_pCallerBlock)};
-                        DWORD_PTR answer = 0;
-                        SendMessageTimeoutW(other, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
-                                            reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
-                    }
-                    break;
-                default: break;
-            }
-        }
-        m_bSecondInstance = TRUE;
-        return endWindow();
     }
-
-    if (!InitVqapiObject(m_strPrinter, m_strPort)) return endWindow();
 
     m_bThreadEnd = FALSE;
     m_bTroubleRunning = FALSE;
@@ -228,7 +190,84 @@ BOOL CDetail::OnInitDialog() {
         delete m_pSoundRes;
         m_pSoundRes = nullptr;
     }
+    Decorate();
 
+    m_StatusInfo.SetPath(m_strDatFile);
+    m_ProgressMeter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
+    m_ProgressMeter.SetNotice(2, static_cast<LONG_PTR>(kAutoClearMask));
+    const LayoutExtra extra{m_strDatFile, m_strModel};
+    m_DialogView.Initialize(m_hWnd, m_hResModule, &extra);
+
+    const int firstType = TakeRequest();
+    SetUpButtons();
+    ShowFirst(firstType);
+    ReadMonitoringPeriods();
+
+    const int quiet = StatusProfile().commErrQuietTime;
+    if (firstType == kDialogDetail && quiet != 0) {
+        m_bCommErrEnable = FALSE;
+        m_hCommErrTimer = SetTimer(m_hWnd, kTimerCommErr, static_cast<UINT>(quiet), nullptr);
+    } else {
+        m_bCommErrEnable = TRUE;
+    }
+    {
+        CInkOrder order;
+        if (order.IsOrderEnabled()) order.InitOrderLevels(m_strKey);
+        order.SetDisableState(m_strKey);
+    }
+    m_bDispWaitDlg = FALSE;
+
+    if (!StartWorkers()) {
+        EndWindow(2);
+        return TRUE;
+    }
+    m_hAmberBrush = CreateSolidBrush(RGB(255, 204, 0));
+    trace.Print(L"Exit CDetail::OnInitDialog\n");
+    return TRUE;
+}
+
+bool CDetail::ClaimPrinterSlot() {
+    CFuncTrace trace(L"CDetail::ClaimPrinterSlot");
+    HWND other = nullptr;
+    HANDLE map = nullptr;
+    const int claim = MultiExecuteCheck(m_strPrinter, m_strPort, kSlotStatusWindow, m_hWnd, &other, &map);
+    m_hMap = map;
+    StatusProfile().printerInfo.SetSharedMap(nullptr);
+    if (claim == kSlotClaimed) return true;
+    trace.Print(L"Dialog has already opened.\n");
+    if (claim == kSlotMapUnusable) {
+        RtlMessageBox(nullptr, String(kStringSlotMapError, m_hResModule), String(kStringStatusCaption, m_hResModule),
+                      MB_OK);
+    } else if (other) {
+        switch (m_iDialogType) {
+            case kDialogPopup: SetForegroundWindow(other); break;
+            case kDialogDetail:
+                SetForegroundWindow(other);
+                PostMessageW(other, WM_USERDETAIL, 0, 0);
+                break;
+            case kDialogProgress:
+                if (m_pCallerBlock) {
+                    COPYDATASTRUCT data = CallerBlockData();
+                    DWORD_PTR answer = 0;
+                    SendMessageTimeoutW(other, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                                        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
+                }
+                break;
+            default: break;
+        }
+    }
+    m_bSecondInstance = TRUE;
+    return false;
+}
+
+COPYDATASTRUCT CDetail::CallerBlockData() const {
+    DWORD size;
+    memcpy(&size, m_pCallerBlock, sizeof size);
+    if (size > m_dwCallerBlockSize) size = m_dwCallerBlockSize;
+    return COPYDATASTRUCT{0, size, const_cast<BYTE*>(m_pCallerBlock)};
+}
+
+void CDetail::Decorate() {
     if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
         const CRefString version = String(kStringVersionMenu, m_hResModule);
         if (!version.IsEmpty()) {
@@ -250,15 +289,10 @@ BOOL CDetail::OnInitDialog() {
     caption += L" : ";
     caption += m_strPrinter.IsEmpty() ? m_strPort : m_strPrinter;
     SetWindowTextW(m_hWnd, caption);
+}
 
-    m_StatusInfo.SetPath(m_strDatFile);
-
-    m_ProgressMeter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
-    m_ProgressMeter.SetNotice(2, static_cast<LONG_PTR>(kAutoClearMask));
-
-    const LayoutExtra extra{m_strDatFile, m_strModel};
-    m_DialogView.Initialize(m_hWnd, m_hResModule, &extra);
-
+int CDetail::TakeRequest() {
+    CFuncTrace trace(L"CDetail::TakeRequest");
     int firstType;
     if (m_iDialogType == kDialogPopup) {
         m_bPopupPos = TRUE;
@@ -271,10 +305,7 @@ BOOL CDetail::OnInitDialog() {
         m_bAutoMode = TRUE;
         MakeStatus(kStatusBeforeReply);
         if (m_pCallerBlock) {
-            DWORD size;
-            memcpy(&size, m_pCallerBlock, sizeof size);
-            if (size > m_dwCallerBlockSize) size = m_dwCallerBlockSize;
-            COPYDATASTRUCT data{0, size, const_cast<BYTE*>(m_pCallerBlock)};
+            const COPYDATASTRUCT data = CallerBlockData();
             OnCopyData(&data);
         }
         firstType = kDialogHideProgress;
@@ -287,7 +318,10 @@ BOOL CDetail::OnInitDialog() {
         trace.Print(L"First dialog type : Detail\n");
     }
     m_iDialogType = firstType;
+    return firstType;
+}
 
+void CDetail::SetUpButtons() {
     m_strSupportPath = GetSupportPath();
     HKEY htm = nullptr;
     m_DialogView.SupportView().m_bHtmlHandler =
@@ -297,7 +331,9 @@ BOOL CDetail::OnInitDialog() {
 
     CheckInkOrderAvailable();
     SetBuyButtonText();
+}
 
+void CDetail::ShowFirst(int firstType) {
     m_DialogView.SetVisible(FALSE);
     m_DialogView.SetViewStatus(m_pPrinterStatus, &m_ProgressInfo);
     SetSoundStatus(m_pPrinterStatus);
@@ -306,35 +342,15 @@ BOOL CDetail::OnInitDialog() {
     m_DialogView.SetVisible(TRUE);
     ::ShowWindow(m_hWnd, firstType == kDialogHideProgress ? SW_HIDE : SW_SHOW);
     m_DialogView.ShowByType(0);
+}
 
-    ReadMonitoringPeriods();
-
-    const int quiet = StatusProfile().commErrQuietTime;
-    if (firstType == kDialogDetail && quiet != 0) {
-        m_bCommErrEnable = FALSE;
-        m_hCommErrTimer = SetTimer(m_hWnd, kTimerCommErr, static_cast<UINT>(quiet), nullptr);
-    } else {
-        m_bCommErrEnable = TRUE;
-    }
-
-    {
-        CInkOrder order;
-        if (order.IsOrderEnabled()) order.InitOrderLevels(m_strKey);
-        order.SetDisableState(m_strKey);
-    }
-    m_bDispWaitDlg = FALSE;
-
-    if (!m_pVqStatus->StartStatusThread(m_hWnd, nullptr, nullptr)) return endWindow();
+bool CDetail::StartWorkers() {
+    if (!m_pVqStatus->StartStatusThread(m_hWnd, nullptr, nullptr)) return false;
     static const DWORD kCommandList[] = {kResetChannel, 0};
     static const DWORD kResetList[] = {kNetworkChannel, kResetChannel, 0};
-    if (!m_pCommandChannel->StartBlockingThread(m_hWnd, kCommandList, sizeof kCommandList) ||
-        !m_pVmchRemainChannel->StartBlockingThread(m_hWnd, kCommandList, sizeof kCommandList) ||
-        !m_pResetCommandChannel->StartBlockingThread(m_hWnd, kResetList, sizeof kResetList))
-        return endWindow();
-
-    m_hAmberBrush = CreateSolidBrush(RGB(255, 204, 0));
-    trace.Print(L"Exit CDetail::OnInitDialog\n");
-    return TRUE;
+    return m_pCommandChannel->StartBlockingThread(m_hWnd, kCommandList, sizeof kCommandList) &&
+           m_pVmchRemainChannel->StartBlockingThread(m_hWnd, kCommandList, sizeof kCommandList) &&
+           m_pResetCommandChannel->StartBlockingThread(m_hWnd, kResetList, sizeof kResetList);
 }
 
 void CDetail::ReadMonitoringPeriods() {
@@ -432,7 +448,7 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 case kItemTroubleButton: OnTroubleShootBtn(); break;
                 case kItemStopButton: OnPrnStopBtn(); break;
                 case kItemPauseButton: OnPrnPauseBtn(); break;
-                case 310: OnPrnCancelBtn(); break;
+                case kCmdJobCancel: OnPrnCancelBtn(); break;
                 case kItemTipButton: OnTipBtn(); break;
                 case kItemTipHelp: OnTipHelpBtn(); break;
                 case kItemSubButton: OnSubBtn(); break;
@@ -466,7 +482,6 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_POWERBROADCAST:
             if (wParam == PBT_APMSUSPEND) {
                 m_ProgressMeter.Destroy();
-                EndProc();
                 EndWindow(2);
                 return 0;
             }
@@ -499,7 +514,6 @@ BOOL CDetail::OnClose() {
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     const UINT state = menu ? GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) : 0;
     if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return FALSE;
-    EndProc();
     EndWindow(2);
     return TRUE;
 }
@@ -612,7 +626,7 @@ int CDetail::EndProc() {
     }
 
     if (m_pSoundRes) {
-        if (m_pSoundRes->m_bReady && m_pSoundRes->m_bLastSoundStarted) m_pSoundRes->StopSounds();
+        m_pSoundRes->StopSounds();
         delete m_pSoundRes;
         m_pSoundRes = nullptr;
     }

@@ -33,6 +33,7 @@ constexpr UINT WM_DETAIL_EMERGENCY = WM_USER + 43;
 // Commands of the status window beside its views' buttons.
 enum DetailCommand {
     kCmdServiceCall = 91,
+    kCmdJobCancel = 310,  // cancel the job shown; no button of the template sends it
     kCmdVersionMenu = 912,
 };
 
@@ -71,6 +72,9 @@ extern const DialogConditionRow kConditionTable[kConditionRows + 1];
 // 0x200 printing, 0x400 waiting; error part 1 normal, 2 notified) in a
 // layout type; -1 when none does.
 int FindConditionRow(int layoutType, DWORD code, bool autoMode, bool helpWindow, bool sameStatus);
+
+// The delete reason of a job that the status window cancels.
+constexpr DWORD kCancelFromStatusWindow = 0x10000;
 
 // The printer commands of the OK and sub buttons.
 constexpr int kButtonCommandLength = 5;
@@ -128,6 +132,10 @@ public:
     void OnProgressIFStatus(WPARAM source, LPARAM value);
     int ProgressTimer();
     void OnProgressIFWait(WPARAM wParam, LPARAM jobId);
+    // The dialog of one wait reason; its result, or kWaitPending when no
+    // dialog was shown and the reason stays for later.
+    INT_PTR RunWaitDialog(DWORD reason, DWORD jobId);
+    static constexpr INT_PTR kWaitPending = -2;
     void OnVqSendRev(WPARAM channel, LPARAM length);
     BOOL SendResetCommand(int force);
     void CancelPrintingData(int layoutType);
@@ -180,6 +188,7 @@ public:
     static int s_iLastStatusNo;
 
 private:
+    // EndProc, then the run's end with the code (1 after OK, else 2).
     void EndWindow(int code);
     void OnTimer(UINT_PTR id);
     void OnSize(WPARAM kind);
@@ -188,6 +197,23 @@ private:
     BOOL OnClose();
     void SetWindowPosition();
     BOOL InitVqapiObject(const wchar_t* printerName, const wchar_t* portName);
+    // The steps of OnInitDialog. One window per printer: false when
+    // another window has the printer's slot (the request is handed to it)
+    // or the shared map cannot be used.
+    bool ClaimPrinterSlot();
+    // The kept caller block as WM_COPYDATA carries it: its size field, at
+    // most the size given.
+    COPYDATASTRUCT CallerBlockData() const;
+    // System menu, icon and caption.
+    void Decorate();
+    // The first status and dialog type of the request, the caller block
+    // taken up; the first type.
+    int TakeRequest();
+    // The support target and the ordering buttons.
+    void SetUpButtons();
+    void ShowFirst(int firstType);
+    // The status thread and the three command channels.
+    bool StartWorkers();
     void ReadMonitoringPeriods();
     // Replaces the status shown; a null object keeps the old one.
     void ReplaceStatus(CPrinterStatus* status);
@@ -200,7 +226,9 @@ private:
     DWORD SharedBit() const;
     int LayoutType() const { return m_DialogView.GetDialogType(); }
     bool MeterWatchesJobs();
-    void CancelJob();
+    // Stops following the job shown and cancels it; a forced read takes
+    // the record's job id even when the record hands out nothing.
+    void CancelFollowedJob(int forcedRead);
     void ShowAgain();
     void ShowBody(BOOL visible);
     void StopChannel(CVqStatChannel* status);
@@ -249,6 +277,8 @@ private:
     UINT_PTR m_hCommErrTimer = 0;
     BOOL m_bCommErrEnable = TRUE;
     BOOL m_bDispWaitDlg = FALSE;
+    // The job of a wait notice that came while a wait dialog ran; 0 when none.
+    DWORD m_dwDeferredWaitJobId = 0;
     DWORD m_dwLastJobId = 0;
     BOOL m_bTroubleRunning = FALSE;
     int m_iResetRetry = 0;

@@ -86,14 +86,14 @@ void CDetail::PostButtonCommand(const BYTE* command) {
     if (m_pCommandChannel) m_pCommandChannel->PostCommand(command, kButtonCommandLength);
 }
 
-void CDetail::CancelJob() {
-    CFuncTrace trace(L"CDetail::CancelJob");
+void CDetail::CancelFollowedJob(int forcedRead) {
+    CFuncTrace trace(L"CDetail::CancelFollowedJob");
     trace.Print(L"Job Cancel\n");
     m_bFollowProgress = FALSE;
     ProgressData record{};
-    m_ProgressInfo.GetProgressData(&record, 0);
+    m_ProgressInfo.GetProgressData(&record, forcedRead);
     trace.Print(L"  Job ID : 0x%08X\n", static_cast<unsigned>(record.dwJobId));
-    m_ProgressMeter.CancelJob(record.dwJobId, 0x10000);
+    m_ProgressMeter.CancelJob(record.dwJobId, kCancelFromStatusWindow);
 }
 
 void CDetail::OnOK() {
@@ -102,7 +102,7 @@ void CDetail::OnOK() {
     switch (m_DialogView.GetOkCaptionId()) {
         case kCaptionStop:
             trace.Print(L"ButtonType : IDS_STOP\n");
-            if (popup) CancelJob();
+            if (popup) CancelFollowedJob(0);
             return;
         case kButtonDischargePaper:
             trace.Print(L"ButtonType : IDS_DISCHARGE_PAPER\n");
@@ -116,7 +116,7 @@ void CDetail::OnOK() {
                 SendResetCommand(1);
             else
                 PostButtonCommand(kCommandReset);
-            if (popup) CancelJob();
+            if (popup) CancelFollowedJob(0);
             return;
         default:
             trace.Print(L"ButtonType : IDS_CLOSE\n");
@@ -125,7 +125,6 @@ void CDetail::OnOK() {
                 m_DialogView.ChangeDialogType(kDialogHideProgress);
                 return;
             }
-            EndProc();
             EndWindow(1);
             return;
     }
@@ -147,17 +146,13 @@ void CDetail::DeleteWatchedSpoolerJobs() {
                 trace.Print(L"Job info is found\n");
                 trace.Print(L"Job Info Num : %d\n", static_cast<int>(count));
                 const auto* job = reinterpret_cast<const JOB_INFO_2W*>(block.get());
-                const int watched = m_ProgressMeter.GetJobCount();
-                trace.Print(L"Max Job Num: %d\n", watched);
-                for (int i = 0; i < watched; ++i) {
-                    const DWORD id = m_ProgressMeter.GetJobIdAt(i);
-                    trace.Print(L"Del Job ID : %d\n", static_cast<int>(id));
-                    if (id != job->JobId) continue;
+                trace.Print(L"Del Job ID : %d\n", static_cast<int>(job->JobId));
+                // Taken off by its id in one step: the meter's worker takes
+                // finished jobs off meanwhile, which moves the others.
+                if (m_ProgressMeter.RemoveJob(job->JobId)) {
                     trace.Print(L"Del Spooler Job\n");
                     SetJobW(printer, job->JobId, 0, nullptr, JOB_CONTROL_CANCEL);
-                    m_ProgressMeter.RemoveJobAt(i);
                     cancelled = true;
-                    break;
                 }
             }
             ClosePrinter(printer);
@@ -182,9 +177,7 @@ void CDetail::OnPrnStopBtn() {
     m_DialogView.DisablePauseButton();
     m_bFollowProgress = FALSE;
     SendResetCommand(1);
-    ProgressData record{};
-    m_ProgressInfo.GetProgressData(&record, 0);
-    m_ProgressMeter.CancelJob(record.dwJobId, 0x10000);
+    CancelFollowedJob(0);
 }
 
 void CDetail::OnPrnPauseBtn() {
@@ -200,10 +193,7 @@ void CDetail::OnPrnCancelBtn() {
     CFuncTrace trace(L"CDetail::OnPrnCancelBtn");
     m_DialogView.DisableStopButton();
     m_DialogView.DisablePauseButton();
-    m_bFollowProgress = FALSE;
-    ProgressData record{};
-    m_ProgressInfo.GetProgressData(&record, 0);
-    m_ProgressMeter.CancelJob(record.dwJobId, 0x10000);
+    CancelFollowedJob(0);
 }
 
 void CDetail::OnTipBtn() {
@@ -312,8 +302,12 @@ void CDetail::CheckInkOrderAvailable() {
 void CDetail::SetBuyButtonText() {
     const CRefString text = GetCustomBtnWhereToBuy(StatusProfile().printerInfo.Snapshot().driverName);
     if (text.IsEmpty()) return;
-    SetDlgItemTextW(m_hWnd, kItemOrderButton, text);
-    SetDlgItemTextW(m_hWnd, kItemJobOrderButton, text);
+    // The buttons are drawn by their owners: the caption drawn is theirs.
+    for (CFlatButton* button : {&m_DialogView.ButtonView().OrderButton(), &m_DialogView.ProgressView().OrderButton()}) {
+        button->m_strCaption = text;
+        SetWindowTextW(button->m_hWnd, text);
+        InvalidateRect(button->m_hWnd, nullptr, FALSE);
+    }
 }
 
 void CDetail::OnSplBtn() {

@@ -19,8 +19,8 @@
 
 namespace {
 
-// One wait dialog of the process at a time: a nested wait notice, sent
-// while a dialog's loop runs, opens no second one.
+// One two-sided dialog of the process at a time, whichever status window
+// (of another caller's thread) would open it.
 volatile LONG g_waitDialogRunning = 0;
 
 constexpr DWORD kResetRetryPause = 500;
@@ -67,7 +67,6 @@ void CDetail::OnProgressIFStatus(WPARAM source, LPARAM value) {
     }
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus, &m_ProgressInfo) == 0) {
-        EndProc();
         EndWindow(2);
         return;
     }
@@ -142,6 +141,13 @@ void CDetail::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
         return;
     }
     if (m_bThreadEnd) return;
+    if (m_bDispWaitDlg) {
+        // A notice that comes while a wait dialog runs (forwarded by it, or
+        // sent by the meter) is taken up once the dialog has returned.
+        trace.Print(L"a wait dialog runs: the wait is taken up after it\n");
+        m_dwDeferredWaitJobId = jobId;
+        return;
+    }
     if (m_bSizeMove) {
         m_dwWaitJobId = jobId;
         if (!m_hWaitTimer) m_hWaitTimer = SetTimer(m_hWnd, kTimerWait, 100, nullptr);
@@ -149,60 +155,16 @@ void CDetail::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
     }
     m_bDispWaitDlg = TRUE;
     if (IsIconic(m_hWnd)) ::ShowWindow(m_hWnd, SW_RESTORE);
-    const int nameKind = m_bUsePort ? 0 : 1;
-    const wchar_t* name = m_bUsePort ? m_strPort : m_strPrinter;
 
     DWORD reason = 0;
+    bool pending = false;
     while (!m_bThreadEnd && m_ProgressMeter.GetWaitReason(&reason)) {
-        INT_PTR result = 1;
-        if (reason == 0x1) {
-            trace.Print(L"*** VMCH check start ***\n");
-            m_dwWaitJobId = 0;
-            CVmchWaitDialog check;
-            check.SetStatusWindow(m_hWnd);
-            result = check.DoModal(m_strPrinter, m_strDatFile, &m_ProgressMeter);
-            trace.Print(L"*** VMCH check end ***\niResult : %d\n", static_cast<int>(result));
-        } else if (reason == kWaitDoubleSidesEnd || reason == kWaitDoubleSides) {
-            if (InterlockedCompareExchange(&g_waitDialogRunning, 1, 0) != 0) {
-                trace.Print(L"WaitDialog is running. return 0\n");
-                return;
-            }
-            trace.Print(L"*** double side printing dialog start ***\n");
-            const int notify = GetNotifyState(m_pPrinterStatus, nullptr, nullptr);
-            const int number = m_pPrinterStatus ? m_pPrinterStatus->GetRealStatusNo() : 0;
-            if (notify && number != 20 && number != kStatusCommError && number != 32) {
-                trace.Print(L"Reserve processing (error status)\n");
-                m_bDispWaitDlg = FALSE;
-                InterlockedExchange(&g_waitDialogRunning, 0);
-                return;
-            }
-            m_dwWaitJobId = 0;
-            if (!((number == 20 || number == 32) && LayoutType() != kDialogProgress)) {
-                trace.Print(L"Main Dialog hides\n");
-                m_DialogView.SetVisible(FALSE);
-                ::ShowWindow(m_hWnd, SW_HIDE);
-            }
-            CDoubleSidesDlg dialog(m_hWnd);
-            dialog.m_hModule = m_hResModule;
-            result = dialog.Run(reason, &m_ProgressMeter, nameKind, name, jobId);
-            m_DialogView.SetVisible(TRUE);
-            if (!m_bThreadEnd) ::ShowWindow(m_hWnd, LayoutType() == kDialogHideProgress ? SW_HIDE : SW_SHOW);
-            InterlockedExchange(&g_waitDialogRunning, 0);
-            trace.Print(L"*** double side printing dialog end ***\n");
-        } else if (reason == kWaitInkSave) {
-            trace.Print(L"*** BKINKSAVE Judgment start ***\n");
-            CInkSaveDlg dialog(m_hWnd, &m_ProgressMeter);
-            dialog.m_hModule = m_hResModule;
-            dialog.m_hWndOwner = m_hWnd;
-            result = dialog.DoModal();
-            trace.Print(L"*** BKINKSAVE Judgment end ***\niResult : %d\n", static_cast<int>(result));
-            m_ProgressMeter.SendInkSaveCommand(jobId, static_cast<int>(result));
-        } else if (reason == kWaitPlatenGap || reason == kWaitPlatenGapWide) {
-            trace.Print(L"*** PG Lever alert dialog start ***\n");
-            CPGapDlg dialog(m_hWnd);
-            dialog.m_hModule = m_hResModule;
-            result = dialog.DoModal(reason, &m_ProgressMeter, nameKind, name, jobId);
-            trace.Print(L"*** PG Lever alert dialog end ***\n");
+        INT_PTR result = RunWaitDialog(reason, jobId);
+        // Nothing is acted on for a dialog that the window's end cut short.
+        if (m_bThreadEnd) break;
+        if (result == kWaitPending) {
+            pending = true;
+            break;
         }
         if (result != 2) result = 1;
 
@@ -222,8 +184,80 @@ void CDetail::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
         m_ProgressMeter.ClearWaitReason(reason);
     }
     m_bDispWaitDlg = FALSE;
-    if (!m_bThreadEnd) SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 2, 0);
+    if (!m_bThreadEnd) {
+        if (!pending) SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 2, 0);
+        // Posted, so that the window's own loop takes it up.
+        if (m_dwDeferredWaitJobId)
+            PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, static_cast<LPARAM>(m_dwDeferredWaitJobId));
+    }
+    m_dwDeferredWaitJobId = 0;
     trace.Print(L"Exit CDetail::OnProgressIFWait\n");
+}
+
+INT_PTR CDetail::RunWaitDialog(DWORD reason, DWORD jobId) {
+    CFuncTrace trace(L"CDetail::RunWaitDialog");
+    const int nameKind = m_bUsePort ? 0 : 1;
+    const wchar_t* name = m_bUsePort ? m_strPort : m_strPrinter;
+    if (reason == 0x1) {
+        trace.Print(L"*** VMCH check start ***\n");
+        m_dwWaitJobId = 0;
+        CVmchWaitDialog check;
+        check.SetStatusWindow(m_hWnd);
+        const INT_PTR result = check.DoModal(m_strPrinter, m_strDatFile, &m_ProgressMeter);
+        trace.Print(L"*** VMCH check end ***\niResult : %d\n", static_cast<int>(result));
+        return result;
+    }
+    if (reason == kWaitDoubleSidesEnd || reason == kWaitDoubleSides) {
+        if (InterlockedCompareExchange(&g_waitDialogRunning, 1, 0) != 0) {
+            trace.Print(L"WaitDialog is running. return 0\n");
+            return kWaitPending;
+        }
+        trace.Print(L"*** double side printing dialog start ***\n");
+        const int notify = GetNotifyState(m_pPrinterStatus, nullptr, nullptr);
+        const int number = m_pPrinterStatus ? m_pPrinterStatus->GetRealStatusNo() : 0;
+        if (notify && number != 20 && number != kStatusCommError && number != 32) {
+            trace.Print(L"Reserve processing (error status)\n");
+            InterlockedExchange(&g_waitDialogRunning, 0);
+            return kWaitPending;
+        }
+        m_dwWaitJobId = 0;
+        if (!((number == 20 || number == 32) && LayoutType() != kDialogProgress)) {
+            trace.Print(L"Main Dialog hides\n");
+            m_DialogView.SetVisible(FALSE);
+            ::ShowWindow(m_hWnd, SW_HIDE);
+        }
+        CDoubleSidesDlg dialog(m_hWnd);
+        dialog.m_hModule = m_hResModule;
+        const INT_PTR result = dialog.Run(reason, &m_ProgressMeter, nameKind, name, jobId);
+        m_DialogView.SetVisible(TRUE);
+        if (!m_bThreadEnd) ::ShowWindow(m_hWnd, LayoutType() == kDialogHideProgress ? SW_HIDE : SW_SHOW);
+        InterlockedExchange(&g_waitDialogRunning, 0);
+        trace.Print(L"*** double side printing dialog end ***\n");
+        return result;
+    }
+    if (reason == kWaitInkSave) {
+        trace.Print(L"*** BKINKSAVE Judgment start ***\n");
+        CInkSaveDlg dialog(m_hWnd, &m_ProgressMeter);
+        dialog.m_hModule = m_hResModule;
+        dialog.m_hWndOwner = m_hWnd;
+        INT_PTR result = dialog.DoModal();
+        trace.Print(L"*** BKINKSAVE Judgment end ***\niResult : %d\n", static_cast<int>(result));
+        if (m_bThreadEnd) return result;
+        // The printer waits for an answer: a dialog that could not be shown
+        // answers "print normally".
+        if (result == -1) result = 1;
+        m_ProgressMeter.SendInkSaveCommand(jobId, static_cast<int>(result));
+        return result;
+    }
+    if (reason == kWaitPlatenGap || reason == kWaitPlatenGapWide) {
+        trace.Print(L"*** PG Lever alert dialog start ***\n");
+        CPGapDlg dialog(m_hWnd);
+        dialog.m_hModule = m_hResModule;
+        const INT_PTR result = dialog.DoModal(reason, &m_ProgressMeter, nameKind, name, jobId);
+        trace.Print(L"*** PG Lever alert dialog end ***\n");
+        return result;
+    }
+    return 1;
 }
 
 void CDetail::OnVqSendRev(WPARAM channel, LPARAM length) {
@@ -362,12 +396,7 @@ void CDetail::CancelPrintingData(int layoutType) {
         m_DialogView.DisableStopButton();
         m_DialogView.DisablePauseButton();
     }
-    trace.Print(L"Job Cancel\n");
-    m_bFollowProgress = FALSE;
-    ProgressData record{};
-    m_ProgressInfo.GetProgressData(&record, 1);
-    trace.Print(L"  Job ID : 0x%08X\n", static_cast<unsigned>(record.dwJobId));
-    m_ProgressMeter.CancelJob(record.dwJobId, 0x10000);
+    CancelFollowedJob(1);
 }
 
 void CDetail::PopupInkOrder() {

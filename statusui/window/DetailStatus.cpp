@@ -111,7 +111,6 @@ void CDetail::UpdateStatus(int reason, int result) {
     }
     trace.Print(L"CDetail::UpdateStatus : close dialog\n");
     if (reason == 1) return;
-    EndProc();
     EndWindow(2);
 }
 

@@ -1,6 +1,9 @@
 #include "StatusViews.h"
 
 #include <cwchar>
+#include <string>
+
+#include "consumables/OrderingConfig.h"
 
 namespace {
 
@@ -19,6 +22,19 @@ CRefString RecordText(const wchar_t (&field)[N]) {
 }
 
 }  // namespace
+
+CRefString JobCountText(const wchar_t* templateText, std::initializer_list<int> numbers) {
+    std::wstring digits[4];
+    const wchar_t* texts[4] = {};
+    int count = 0;
+    for (int number : numbers) {
+        if (count == 4) break;
+        digits[count] = std::to_wstring(number);
+        texts[count] = digits[count].c_str();
+        ++count;
+    }
+    return FillPlaceholders(templateText, texts, count, L'd');
+}
 
 void SetUpOrderButton(CFlatButton& button, HWND item, HMODULE module) {
     button.m_hWnd = item;
@@ -103,9 +119,8 @@ int CProgressView::SetViewStatus(const CPrinterStatus*, const CProgressInfo* pro
     if (!progress || !progress->GetProgressData(&record, 0)) return 1;
 
     SetEllipsisText(CWndItem(Item(kItemJobDocument)), RecordText(record.szDocument));
-    CRefString pages;
-    pages.Format(String(kStringPages), static_cast<int>(record.sheets[0]), static_cast<int>(record.sheets[1]));
-    SetWindowTextW(Item(kItemJobPages), pages);
+    SetWindowTextW(Item(kItemJobPages), JobCountText(String(kStringPages), {static_cast<int>(record.sheets[0]),
+                                                                            static_cast<int>(record.sheets[1])}));
 
     if (!m_detailSeen || memcmp(m_lastDetail, record.jobProperties, sizeof m_lastDetail) != 0) {
         const CRefString details = String(kStringMediaType) + L" : " + RecordText(record.szMediaType) + L"\r\n" +
@@ -123,10 +138,8 @@ int CProgressView::SetViewStatus(const CPrinterStatus*, const CProgressInfo* pro
     CRefString remaining;
     if (record.info104Present) {
         const int seconds = static_cast<int>(record.info104Value), minutes = seconds / 60;
-        if (minutes >= 1)
-            remaining.Format(String(kStringMinutesLeft), minutes);
-        else
-            remaining.Format(String(kStringSecondsLeft), seconds);
+        remaining = minutes >= 1 ? JobCountText(String(kStringMinutesLeft), {minutes})
+                                 : JobCountText(String(kStringSecondsLeft), {seconds});
     }
     SetWindowTextW(Item(kItemJobTime), remaining);
 

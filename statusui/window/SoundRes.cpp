@@ -57,6 +57,8 @@ BOOL CSoundRes::PlayStatusSound(WORD soundId) {
 }
 
 void CSoundRes::StopSounds() {
-    if (m_bReady && m_bLastSoundStarted) ShellPlaySound(nullptr, nullptr, SND_PURGE);
+    // Also after a later sound that did not start: an earlier one may
+    // still be playing from the module.
+    if (m_bReady) ShellPlaySound(nullptr, nullptr, SND_PURGE);
     m_bLastSoundStarted = FALSE;
 }

@@ -24,7 +24,8 @@ public:
     // the system's default sound; a sound the module lacks plays nothing.
     // The result is kept as the last-sound-started flag.
     BOOL PlayStatusSound(WORD soundId);
-    // Stops a sound that was started.
+    // Stops any sound of the module that may still play, before the
+    // module goes.
     void StopSounds();
 
     CRefString m_strProfile;

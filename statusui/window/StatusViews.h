@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "StatusWindowIds.h"
@@ -23,6 +24,11 @@
 // The amber ordering button with its caption, of the progress and the
 // button views.
 void SetUpOrderButton(CFlatButton& button, HWND item, HMODULE module);
+
+// A count text of the job from a template of the printer's resource
+// library: its "%d" take the numbers in order; any other conversion (a
+// translation's "%s" among them) gives nothing.
+CRefString JobCountText(const wchar_t* templateText, std::initializer_list<int> numbers);
 
 class CStatusViewBase : public CBaseObject {
 public:

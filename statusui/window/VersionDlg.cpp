@@ -89,17 +89,12 @@ void CVersionDlg::PreInitDialog(HWND window, WPARAM, LPARAM) {
     for (int i = 0; i < kVersionItems; ++i) m_items[i].m_hWnd = GetDlgItem(window, kVersionProfile + i);
 }
 
-void CVersionDlg::End(int result) {
-    EndDialog(m_hWnd, result);
-    PostQuitMessage(result);
-}
-
 INT_PTR CVersionDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: return OnInitDialog();
-        case WM_CLOSE: End(IDCANCEL); return FALSE;
+        case WM_CLOSE: EndRun(IDCANCEL); return FALSE;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) End(IDOK);
+            if (LOWORD(wParam) == IDOK) EndRun(IDOK);
             return FALSE;
         default: return FALSE;
     }

@@ -49,7 +49,6 @@ public:
     BOOL m_showCommVersion = FALSE;
 
 private:
-    void End(int result);
     void ShowVersion(int item, const wchar_t* version) const;
 
     CWndItem m_items[kVersionItems];

@@ -89,11 +89,10 @@ void CWaitDialogBase::EndWait(int result) {
     if (m_ended) return;
     m_ended = true;
     HandBack(m_pMeter, m_hWnd, m_hSavedNotice);
-    if (m_hWnd && IsWindow(m_hWnd)) {
-        EndDialog(m_hWnd, result);
-        PostQuitMessage(result);
-    }
+    EndRun(result);
 }
+
+void CWaitDialogBase::OnRunCut() { EndWait(kWaitEnded); }
 
 BOOL CWaitDialogBase::OnInitDialog() {
     if (TakeNotices()) return TRUE;
@@ -281,9 +280,10 @@ void CInkSaveDlg::End(int result) {
     if (m_ended) return;
     m_ended = true;
     HandBack(m_pMeter, m_hWnd, m_hSavedNotice);
-    EndDialog(m_hWnd, result);
-    PostQuitMessage(result);
+    EndRun(result);
 }
+
+void CInkSaveDlg::OnRunCut() { End(1); }
 
 BOOL CInkSaveDlg::OnInitDialog() {
     DWORD reason = 0;

@@ -88,6 +88,8 @@ public:
 protected:
     // Takes over the meter's notices; the pending wait reason, 0 when none.
     DWORD TakeNotices();
+    // Ends as the job's end does, handing the notices back.
+    void OnRunCut() override;
 
     HWND m_hSavedNotice = nullptr;
     DWORD m_dwWaitReason = 0;
@@ -133,6 +135,10 @@ public:
     BOOL OnInitDialog();
 
     HWND GetSavedNotice() const { return m_hSavedNotice; }
+
+protected:
+    // Ends as the Close command does, handing the notices back.
+    void OnRunCut() override;
 
 private:
     void End(int result);

@@ -11,6 +11,7 @@
 #include "CartridgeTestSupport.h"
 #include "ConfigPrinter.h"
 #include "consumables/CartridgeCheck.h"
+#include "statuscore/WorkerThread.h"
 
 namespace {
 
@@ -241,6 +242,39 @@ TEST_F(CartridgeTest, BothGenerationsWithoutAWindow) {
         VmchIIStatusCheck check;
         EXPECT_EQ(check.CheckComInkStatus(ConfigPrinter::kPrinter, 0, 0), -65);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without its window a check waits for its worker: at most its bound. A
+// worker held inside the library past it is stopped, the check fails, and
+// what the worker finds once let go reaches no check.
+TEST_F(CartridgeTest, AWindowlessCheckWhoseWorkerHangsFailsAfterItsBound) {
+    CRefString::SetResourceModule(GetModuleHandleW(nullptr));
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsHeldStatus");
+    ASSERT_NE(release, nullptr);
+    PrinterScript(StatusLine("0E 01 00 24 02 00 02") + "hold VQGetStatus:size Local\\QzcsHeldStatus\n");
+    // Past the status thread's first pause, so that the worker is inside
+    // the library when the bound passes.
+    SetWindowlessCheckWait(2000);
+    SetChannelWorkerEndWait(500);
+    {
+        VmchStatusCheck check;
+        EXPECT_EQ(check.CheckPrnStatus(ConfigPrinter::kPrinter, 0), -63);
+        EXPECT_EQ(check.m_hWnd, nullptr);
+        EXPECT_EQ(FlagsOf(check.GetOutcome()), (Flags{0, 0, 0, 0}));
+    }
+    SetWindowlessCheckWait(0);
+    SetChannelWorkerEndWait(0);
+    EXPECT_EQ(Count("VQGetStatus held until"), 1);
+    EXPECT_EQ(Count("VQGetStatus handle="), 0) << "the status was never read";
+    SetEvent(release);
+    // The worker let go reads the status and closes its channel itself.
+    for (DWORD start = GetTickCount(); Count("VQCloseChannel") == 0 && GetTickCount() - start < 30000;) Sleep(20);
+    EXPECT_EQ(Count("VQCloseChannel"), 1);
+    CloseHandle(release);
 }
 
 }  // namespace

@@ -180,6 +180,21 @@ TEST_F(WaitDialogsTest, TheExportsDialogRunsBothGenerationsSilently) {
     EXPECT_EQ(windowless.GetAnswer(), 1);
 }
 
+// A caller whose window closes while the check runs has its quit message
+// back once the check returns: the check's loops pass it on and fail the
+// check instead of taking it for their end.
+TEST_F(WaitDialogsTest, TheCallersQuitPassesThroughTheCheck) {
+    PrinterScript(StatusLine("0E 01 00 24 02 00 09"));
+    PostQuitMessage(5);
+    CBrennicWaitDlg dialog;
+    dialog.SetShowWarning(0);
+    dialog.DoModal(ConfigPrinter::kPrinter);
+    EXPECT_EQ(dialog.GetResult(), -63);
+    MSG message{};
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 5u);
+}
+
 TEST_F(WaitDialogsTest, AJobsCheckThatShowsNoWarning) {
     struct Case {
         const char* name;

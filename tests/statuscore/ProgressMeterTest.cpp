@@ -330,6 +330,21 @@ TEST_F(ProgressMeterTest, JobsAddedWhileTheWorkerRunsAreTakenUpByIt) {
     EXPECT_EQ(window.records.back().dwParam, 0u) << "the second job's option";
 }
 
+// The status window takes a job off by its id while the worker takes
+// finished ones off: the others stay, in their order.
+TEST_F(ProgressMeterTest, AJobTakenOffByItsIdLeavesTheOthers) {
+    Script("[job 7]\nstate progress=1,4\nticks forever\n");
+    CProgressMeter meter;
+    ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
+    for (DWORD job : {7u, 8u, 9u}) ASSERT_EQ(meter.AddPMJob(job, 1), 1);
+    EXPECT_TRUE(meter.RemoveJob(8));
+    EXPECT_FALSE(meter.RemoveJob(8)) << "not watched any more";
+    ASSERT_EQ(meter.GetJobCount(), 2);
+    EXPECT_EQ(meter.GetJobIdAt(0), 7u);
+    EXPECT_EQ(meter.GetJobIdAt(1), 9u);
+    meter.Destroy();
+}
+
 TEST_F(ProgressMeterTest, DestroyEndsOnlyItsOwnMetersWorker) {
     // Job 7 never ends: the second meter's worker keeps asking for the
     // current job, which is not its own.

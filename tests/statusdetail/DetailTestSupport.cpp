@@ -16,6 +16,7 @@ const char kInkLow[] = "ST:04;IQ:0F646464;WR:10;INK:0003,0004,0005,0001;";
 namespace {
 
 const wchar_t kNextRead[] = L"Local\\QzsdNextStatusRead";
+const wchar_t kDebugKey[] = L"Software\\Vexor\\QTM3\\Debug";
 const wchar_t kQtmData[] = L"Software\\VEXOR\\QTM3\\QTMData";
 std::vector<std::wstring>* g_sounds = nullptr;
 
@@ -46,6 +47,11 @@ void DetailWindowTest::SetUp() {
 }
 
 void DetailWindowTest::TearDown() {
+    if (!m_jobScript.empty()) {
+        SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", nullptr);
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
+        DeleteFileW(m_jobScript.c_str());
+    }
     SetShellCalls(m_savedShell);
     g_sounds = nullptr;
     if (m_nextRead) CloseHandle(m_nextRead);
@@ -62,6 +68,30 @@ void DetailWindowTest::Printer(const std::vector<std::string>& replies, bool ste
 }
 
 void DetailWindowTest::Advance() { SetEvent(m_nextRead); }
+
+void DetailWindowTest::Jobs(const std::string& script) {
+    m_jobScript = TempFolder() + L"qzsd-progress.pms";
+    ASSERT_TRUE(WriteBytes(m_jobScript, script));
+    SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", m_jobScript.c_str());
+    const DWORD on = 1;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress", REG_DWORD, &on, sizeof on);
+}
+
+namespace {
+
+void CALLBACK WindowOutlivedItsEnd(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    ADD_FAILURE() << "the status window outlived its end";
+    if (g_pDetail && g_pDetail->m_hWnd) PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+}
+
+}  // namespace
+
+WindowEndBound::WindowEndBound(DWORD boundMs) : m_timer(SetTimer(nullptr, 0, boundMs, WindowOutlivedItsEnd)) {}
+
+WindowEndBound::~WindowEndBound() {
+    if (m_timer) KillTimer(nullptr, m_timer);
+}
 
 int DetailWindowTest::StartView(int viewType, const BYTE* block, DWORD size, const wchar_t* resources) {
     const std::wstring library =

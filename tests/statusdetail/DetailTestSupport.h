@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "tests/common/modal/CallerJobBlock.h"
 #include "base/ShellSeams.h"
 #include "statusui/window/Detail.h"
 #include "tests/common/modal/ModalDriver.h"
@@ -44,6 +45,9 @@ protected:
     void Printer(const std::vector<std::string>& replies, bool stepped = true, const std::string& more = "");
     // Lets one more status read through.
     void Advance();
+    // The progress library stand-in's jobs of the printer, the meter
+    // switched on for them.
+    void Jobs(const std::string& script);
     // Runs PrStartView while the driver acts on its windows; its result.
     int Run(int viewType, std::vector<std::pair<ModalKind, ModalDriver::Step>> steps, const BYTE* block = nullptr,
             DWORD size = 0);
@@ -66,6 +70,20 @@ protected:
 
 private:
     ShellCalls m_savedShell{};
+    std::wstring m_jobScript;
+};
+
+// A status window that is to end has done so within the bound: else the
+// test fails and a suspend ends the window, so that the call returns.
+class WindowEndBound {
+public:
+    explicit WindowEndBound(DWORD boundMs = 30000);
+    ~WindowEndBound();
+    WindowEndBound(const WindowEndBound&) = delete;
+    WindowEndBound& operator=(const WindowEndBound&) = delete;
+
+private:
+    UINT_PTR m_timer;
 };
 
 // The slot of the printer's status window is free (claimed and released

@@ -98,6 +98,29 @@ TEST_F(DetailWindowTest, APopUpOfAReadyPrinterClosesItselfAfterItsSound) {
     EXPECT_TRUE(StatusSlotFree());
 }
 
+// The driver's own caption of the ordering buttons is the one they draw.
+TEST_F(DetailWindowTest, TheOrderingButtonsDrawTheDriversCaption) {
+    const std::wstring key = std::wstring(L"Software\\VEXOR\\") + ConfigPrinter::kDriver + L" IO_URL";
+    const std::wstring caption = L"Order ink online";
+    {
+        RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, key.c_str(), TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(ordering.IsOpen());
+        ordering.SetString(L"Custom_BtnWhereToBuy", caption.c_str());
+    }
+    Printer({kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        EXPECT_TRUE(Shown(w.window, kItemOrderButton));
+        CDialogView& layout = Window().Layout();
+        EXPECT_EQ(std::wstring(layout.ButtonView().OrderButton().m_strCaption), caption);
+        EXPECT_EQ(std::wstring(layout.ProgressView().OrderButton().m_strCaption), caption);
+        PostMessageW(w.window, WM_CLOSE, 0, 0);
+    }}});
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(DetailWindowTest, AnEmergencyWithoutPrintingShowsSearchingAndNeverClosesTheWindow) {
     Printer({kReady});
     const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {

@@ -3,6 +3,8 @@
 // two text operations.
 #include <gtest/gtest.h>
 
+#include <process.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -18,8 +20,8 @@ namespace {
 HMODULE ThisModule() { return GetModuleHandleW(nullptr); }
 
 // A dialog that posts itself WM_APP once initialised, runs the test's
-// check there and ends with its result; modeless ones also post the quit
-// message their run ends on.
+// check there and ends with its result (EndDialog, or a modeless run's
+// own end).
 template <class Base>
 class ScriptedDialog : public Base {
 public:
@@ -48,8 +50,10 @@ public:
             userSlot = GetWindowLongPtrW(window, DWLP_USER);
             ownerDisabledDuringRun = this->m_hWndOwner && !IsWindowEnabled(this->m_hWndOwner);
             INT_PTR result = onRun ? onRun(window) : 1;
-            EndDialog(window, result);
-            if constexpr (std::is_base_of_v<CModelessDialog, ScriptedDialog>) PostQuitMessage(static_cast<int>(result));
+            if constexpr (std::is_base_of_v<CModelessDialog, ScriptedDialog>)
+                this->EndRun(result);
+            else
+                EndDialog(window, result);
             return TRUE;
         }
         return Base::DialogProc(window, message, wParam, lParam);
@@ -155,7 +159,7 @@ TEST(DialogRun, ModalCases) { RunTable<ModalDialog>(false); }
 TEST(DialogRun, ModelessCases) { RunTable<ModelessDialog>(true); }
 
 // The modeless loop serves every window of the thread: an inner run ends
-// first on its own quit message and the outer one goes on.
+// first on its own end and the outer one goes on.
 TEST(DialogRun, NestedModelessRuns) {
     std::vector<std::string> order;
     OwnerWindow owner;
@@ -195,6 +199,93 @@ TEST(DialogRun, ModalInsideModeless) {
     };
     EXPECT_EQ(outer.DoModal(), 6);
     EXPECT_EQ(innerResult, 5);
+}
+
+// A modeless run of the nesting cases: `onStart` runs once its loop runs,
+// kEndRun ends it with wParam, and the cuts of its run are counted.
+constexpr UINT kEndRun = WM_APP + 2;
+
+class NestedRun : public CModelessDialog {
+public:
+    NestedRun() : CModelessDialog(IDD_TEST_PLAIN) { m_hModule = ThisModule(); }
+    std::function<void(HWND)> onStart;
+    int cuts = 0;
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) override {
+        if (message == WM_INITDIALOG) {
+            PostMessageW(window, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (message == WM_APP && onStart) onStart(window);
+        if (message == kEndRun) EndRun(static_cast<INT_PTR>(wParam));
+        return message == WM_APP || message == kEndRun;
+    }
+
+protected:
+    void OnRunCut() override {
+        ++cuts;
+        CModelessDialog::OnRunCut();
+    }
+};
+
+// Sends kEndRun to a window from a thread of its own.
+unsigned __stdcall SendEnd(void* window) {
+    SendMessageW(static_cast<HWND>(window), kEndRun, 9, 0);
+    return 0;
+}
+
+// Whatever ends a run ends the runs nested in it: the outer run's own end
+// while the inner one runs (from a message of the thread, or sent by
+// another thread while the inner loop waits), both ends in one handler,
+// and the thread's quit, which goes on to the caller's loop.
+TEST(DialogRun, EveryEndReachesTheRunsNestedInIt) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND outerWindow, HWND innerWindow)> start;  // in the inner run
+        INT_PTR outerResult, innerResult;
+        int outerCuts, innerCuts;
+        int quitLeft;  // the exit code of the quit message left for the caller; -1: none
+    };
+    const Case cases[] = {
+        {"the outer run ends", [](HWND outer, HWND) { PostMessageW(outer, kEndRun, 9, 0); }, 9, IDCANCEL, 0, 1, -1},
+        {"both end in one handler",
+         [](HWND outer, HWND inner) {
+             SendMessageW(inner, kEndRun, 7, 0);
+             SendMessageW(outer, kEndRun, 9, 0);
+         },
+         9, 7, 0, 0, -1},
+        {"another thread ends the outer run",
+         [](HWND outer, HWND) {
+             HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SendEnd, outer, 0, nullptr));
+             ASSERT_NE(thread, nullptr);
+             CloseHandle(thread);
+         },
+         9, IDCANCEL, 0, 1, -1},
+        {"the thread's quit", [](HWND, HWND) { PostQuitMessage(5); }, IDCANCEL, IDCANCEL, 1, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A loop that missed its end is ended after a generous bound.
+        const UINT_PTR bound = SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            ADD_FAILURE() << "a run missed its end";
+            PostQuitMessage(-1);
+        });
+        NestedRun outer, inner;
+        INT_PTR innerResult = 0;
+        outer.onStart = [&](HWND outerWindow) {
+            inner.m_hWndOwner = outerWindow;
+            inner.onStart = [&](HWND innerWindow) { c.start(outerWindow, innerWindow); };
+            innerResult = inner.DoModal();
+        };
+        EXPECT_EQ(outer.DoModal(), c.outerResult);
+        EXPECT_EQ(innerResult, c.innerResult);
+        EXPECT_EQ(outer.cuts, c.outerCuts);
+        EXPECT_EQ(inner.cuts, c.innerCuts);
+        KillTimer(nullptr, bound);
+        MSG message{};
+        const bool quit = PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+        EXPECT_EQ(quit ? static_cast<int>(message.wParam) : -1, c.quitLeft);
+    }
 }
 
 class WatchingDialog : public ModelessDialog {

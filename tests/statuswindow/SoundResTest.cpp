@@ -119,15 +119,14 @@ TEST_F(SoundResTest, SoundsPlayOnceAndStop) {
             EXPECT_EQ(g_played[0].sound, MAKEINTRESOURCEW(16010));
             EXPECT_EQ(g_played[0].module, sounds.m_hSoundModule);
             EXPECT_EQ(g_played[0].flags, static_cast<DWORD>(SND_RESOURCE | SND_NOWAIT | SND_NODEFAULT | SND_ASYNC));
-            sounds.PlayStatusSound(16008);
-            sounds.StopSounds();
-            ASSERT_EQ(g_played.size(), 3u);
-            EXPECT_EQ(g_played[2].sound, nullptr);
-            EXPECT_EQ(g_played[2].flags, static_cast<DWORD>(SND_PURGE));
         }
+        // The first sound may still play after the later ones that did not
+        // start: the stop purges all the same.
         const size_t before = g_played.size();
         sounds.StopSounds();
-        EXPECT_EQ(g_played.size(), before) << "nothing to stop";
+        ASSERT_EQ(g_played.size(), before + 1);
+        EXPECT_EQ(g_played.back().sound, nullptr);
+        EXPECT_EQ(g_played.back().flags, static_cast<DWORD>(SND_PURGE));
     }
 }
 

@@ -208,6 +208,27 @@ TEST_F(ViewsTest, TheProgressViewFollowsTheJob) {
     EXPECT_FALSE(Enabled(dialog, kItemPauseButton)) << "not while the job is being stopped";
 }
 
+// The job's count texts come from the printer's resource library, which
+// a translation may give other conversions: only "%d" takes a number, and
+// nothing reads a value that is not there.
+TEST(JobCounts, OnlyTheNumbersConversionsAreFilled) {
+    const struct {
+        const wchar_t* templateText;
+        const wchar_t* text;
+    } cases[] = {
+        {L"Page %d of %d", L"Page 3 of 4"},
+        {L"%d / %d pages, 100%%", L"3 / 4 pages, 100%"},
+        {L"%d %d %d", L"3 4 "},
+        {L"Page %s of %d", L"Page  of 3"},
+        {L"%n%p%x%d", L"3"},
+        {L"%*d, %5d, %ld, %d", L", , , 3"},
+        {L"ends in %", L"ends in "},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(std::wstring(JobCountText(c.templateText, {3, 4})), c.text) << c.templateText;
+    EXPECT_EQ(std::wstring(JobCountText(nullptr, {3})), L"");
+}
+
 TEST_F(ViewsTest, TheDocumentNameOnlyInThePopUp) {
     LayoutHost host(m_resources);
     HWND dialog = host.window();

@@ -3,6 +3,7 @@
 // open, is driven by the notices and by its buttons, and hands the
 // notices back to the status window when it ends.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "ConfigPrinter.h"
@@ -164,6 +165,49 @@ TEST_F(WaitDialogsTest, TwoSidedPrintingByItsButtonsAndNotices) {
         const auto forwarded = m_status.Of(WM_PROGRESSIF_WAIT);
         ASSERT_EQ(std::count_if(forwarded.begin(), forwarded.end(), [](const auto& r) { return r.lParam == 77; }),
                   static_cast<long>(c.forwarded));
+    }
+}
+
+// The thread's quit, which the caller's loop is to get, cuts each dialog
+// short: it hands the notices back and ends as the job's end (or, the
+// ink-save dialog, its Close) would.
+TEST_F(WaitDialogsTest, TheThreadsQuitCutsEachDialogShort) {
+    struct Case {
+        const char* name;
+        DWORD reason;
+        std::function<INT_PTR(CProgressMeter&)> run;
+        INT_PTR result;
+    };
+    const HWND status = m_status.window();
+    const Case cases[] = {
+        {"two-sided", kWaitDoubleSides,
+         [&](CProgressMeter& meter) {
+             CDoubleSidesDlg dialog(status);
+             return dialog.Run(kWaitDoubleSides, &meter, 1, Printer(), kJob);
+         },
+         kWaitEnded},
+        {"ink-save", kWaitInkSave,
+         [&](CProgressMeter& meter) {
+             CInkSaveDlg dialog(status, &meter);
+             return dialog.DoModal();
+         },
+         1},
+        {"platen gap", kWaitPlatenGap,
+         [&](CProgressMeter& meter) {
+             CPGapDlg dialog(status);
+             return dialog.DoModal(kWaitPlatenGap, &meter, 1, Printer(), kJob);
+         },
+         kWaitEnded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitingJob job(status);
+        ASSERT_TRUE(job.Start(c.reason));
+        EXPECT_EQ(Driven([](ModalWindow&) { PostQuitMessage(5); }, [&] { return c.run(job.meter); }), c.result);
+        EXPECT_EQ(job.Notices(), status) << "handed back";
+        MSG message{};
+        ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_EQ(message.wParam, 5u);
     }
 }
 

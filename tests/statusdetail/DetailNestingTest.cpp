@@ -1,0 +1,214 @@
+// The status window's dialogs that run loops of their own inside its loop
+// (the version dialog, the print-wait dialogs): whatever ends the window
+// while one is open ends both, and a wait that comes while a wait dialog
+// runs opens its dialog only after that one has returned, answered by
+// the button the user presses.
+#include <functional>
+#include <string>
+
+#include "ConfigPrinter.h"
+#include "DetailTestSupport.h"
+#include "statusui/window/VersionDlg.h"
+#include "statusui/window/WaitDialogs.h"
+
+namespace {
+
+using Steps = std::vector<std::pair<ModalKind, ModalDriver::Step>>;
+
+constexpr DWORD kJob = 7, kSecondJob = 8;
+const char kJob7[] = "[job 7]\nstate progress=1,2\nticks forever\n";
+const char kJob7TwoSided[] = "[job 7]\nwait 0x4\nstate progress=1,2\nticks forever\n";
+
+HWND StatusWindow() { return g_pDetail ? g_pDetail->m_hWnd : nullptr; }
+
+// The wait bits the printer was told to clear for a job of the progress
+// library stand-in (interface id 1000 + the job's).
+DWORD ClearedWaits(const CallLog& log, DWORD job) {
+    const std::string tag = "job=" + std::to_string(1000 + job) + " id=203 size=4 value=";
+    DWORD bits = 0;
+    for (const std::string& line : log.Lines()) {
+        const size_t at = line.find(tag);
+        if (at != std::string::npos) bits |= strtoul(line.c_str() + at + tag.size(), nullptr, 16);
+    }
+    return bits;
+}
+
+
+enum class Start { kPopup, kProgress };
+enum class Opened { kVersion, kTwoSided };
+enum class End { kStatus, kSuspend };
+
+TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
+    struct Case {
+        const char* name;
+        Start start;
+        Opened opened;
+        End end;
+    };
+    const Case cases[] = {
+        {"pop-up, version dialog, ready", Start::kPopup, Opened::kVersion, End::kStatus},
+        {"pop-up, version dialog, suspend", Start::kPopup, Opened::kVersion, End::kSuspend},
+        {"pop-up, two-sided wait, the job cancelled", Start::kPopup, Opened::kTwoSided, End::kStatus},
+        {"pop-up, two-sided wait, suspend", Start::kPopup, Opened::kTwoSided, End::kSuspend},
+        {"progress, version dialog, the job cancelled", Start::kProgress, Opened::kVersion, End::kStatus},
+        {"progress, version dialog, suspend", Start::kProgress, Opened::kVersion, End::kSuspend},
+        {"progress, two-sided wait, the job cancelled", Start::kProgress, Opened::kTwoSided, End::kStatus},
+        {"progress, two-sided wait, suspend", Start::kProgress, Opened::kTwoSided, End::kSuspend},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool popup = c.start == Start::kPopup, version = c.opened == Opened::kVersion;
+        // A pop-up reads the printer step by step: its first ready status
+        // would close it.
+        Printer({kReady}, popup);
+        Jobs(version ? kJob7 : kJob7TwoSided);
+
+        auto end = [&](ModalWindow& w) {
+            if (version) {
+                EXPECT_NE(w.Control(kVersionProfile), nullptr) << "the version dialog";
+            } else {
+                EXPECT_NE(w.Control(kDoubleSidesCancel), nullptr) << "the two-sided dialog";
+            }
+            if (c.end == End::kSuspend) {
+                PostMessageW(StatusWindow(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            } else if (version && popup) {
+                Advance();  // ready, no job: the pop-up closes
+            } else if (version) {
+                PostMessageW(StatusWindow(), WM_COMMAND, kCmdJobCancel, 0);  // no job left: it closes
+            } else {
+                w.Press(kDoubleSidesCancel);
+                if (popup) {
+                    // A read once the job is gone closes the window.
+                    PumpWindowUntil(w.window, [] { return g_pDetail && g_pDetail->Meter().GetJobCount() == 0; },
+                                    30000);
+                    Advance();
+                }
+            }
+        };
+        Steps steps;
+        if (version) {
+            steps.push_back({ModalKind::kDialog, [](ModalWindow& w) {
+                                 PostMessageW(w.window, WM_SYSCOMMAND, kCmdVersionMenu, 0);
+                             }});
+        } else if (popup) {
+            // The window hides while the job waits; the next step is the
+            // two-sided dialog's.
+            steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
+                                 PostMessageW(w.window, WM_USERADDJOB, 1, kJob);
+                                 Advance();
+                                 EXPECT_TRUE(Until(w.window, [&] { return !IsWindowVisible(w.window); }));
+                             }});
+        }
+        steps.push_back({ModalKind::kDialog, end});
+        const std::vector<BYTE> block = CallerJobBlock(kJob);
+        WindowEndBound bound(45000);
+        const int result = popup ? Run(kDialogPopup, steps)
+                                 : Run(kDialogProgress, steps, block.data(), static_cast<DWORD>(block.size()));
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(NoStatusWindowLeft());
+        EXPECT_TRUE(StatusSlotFree());
+    }
+}
+
+// The progress library stand-in's job 7 waits; the status window follows
+// it from a progress request. Steps: the first dialog, the next one, and
+// the status window once the job prints on, where the answers and the
+// meter's notices are looked at before a suspend ends the window. The
+// answers here are the wait bits the printer is told to clear.
+TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
+    struct Case {
+        const char* name;
+        std::string jobs;
+        // In the first dialog: what brings the next wait.
+        std::function<void(ModalWindow&)> next;
+        int nextDialogButton;
+        DWORD answeredJob, answeredWait;  // the next dialog's
+    };
+    const Case cases[] = {
+        {"a second notice while the platen-gap dialog is open",
+         "[job 7]\nwait 0x84\nstate progress=1,2\nticks forever\n",
+         [](ModalWindow& w) {
+             EXPECT_NE(w.Control(kPlatenGapResume), nullptr) << "the platen-gap dialog";
+             PostMessageW(w.window, WM_PROGRESSIF_WAIT, 0, kJob);
+         },
+         kDoubleSidesContinue, kJob, kWaitDoubleSides},
+        {"the job ends while its dialog is open, a waiting job behind it",
+         std::string(kJob7TwoSided) + "[job 8]\nwait 0x80\nstate progress=1,2\nticks forever\n",
+         [](ModalWindow& w) {
+             EXPECT_NE(w.Control(kDoubleSidesCancel), nullptr) << "the two-sided dialog";
+             SendMessageW(StatusWindow(), WM_USERADDJOB, 1, kSecondJob);
+             w.Press(kDoubleSidesCancel);
+         },
+         kPlatenGapResume, kSecondJob, kWaitPlatenGap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().Clear();
+        Printer({kReady}, false);
+        Jobs(c.jobs);
+        HWND first = nullptr;
+        Steps steps{
+            {ModalKind::kDialog,
+             [&](ModalWindow& w) {
+                 first = w.window;
+                 c.next(w);
+                 EXPECT_TRUE(PumpWindowUntil(w.window, [&] { return !IsWindowVisible(w.window); }, 30000))
+                     << "the first dialog ends";
+             }},
+            {ModalKind::kDialog,
+             [&](ModalWindow& w) {
+                 EXPECT_FALSE(IsWindow(first)) << "the first dialog has returned";
+                 ASSERT_NE(w.Control(c.nextDialogButton), nullptr) << "the next dialog";
+                 EXPECT_EQ(ClearedWaits(Log(), c.answeredJob) & c.answeredWait, 0u) << "nothing answered before its button";
+                 w.Press(c.nextDialogButton);
+             }},
+            {ModalKind::kDialog, [&](ModalWindow& w) {
+                 EXPECT_EQ(w.window, StatusWindow());
+                 EXPECT_TRUE(Until(w.window, [&] { return (ClearedWaits(Log(), c.answeredJob) & c.answeredWait) != 0; }));
+                 HWND notice = nullptr;
+                 Window().Meter().GetNoticeWnd(&notice);
+                 EXPECT_EQ(notice, w.window) << "the meter's notices are the window's again";
+                 PostMessageW(w.window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+             }}};
+        const std::vector<BYTE> block = CallerJobBlock(kJob);
+        WindowEndBound bound(45000);
+        EXPECT_EQ(Run(kDialogProgress, steps, block.data(), static_cast<DWORD>(block.size())), 0);
+        EXPECT_TRUE(NoStatusWindowLeft());
+    }
+}
+
+// Vetoes the dialogs the status window would own.
+LRESULT CALLBACK RefuseOwnedDialogs(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && g_pDetail && g_pDetail->m_hWnd) {
+        const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        if (create->hwndParent == g_pDetail->m_hWnd && IS_INTRESOURCE(create->lpszClass) &&
+            LOWORD(reinterpret_cast<ULONG_PTR>(create->lpszClass)) == 0x8002)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The printer waits for an answer to its ink-save question: when the
+// dialog cannot be made, it is told to print normally. The window leaves
+// that question to the meter; a meter that hands it on reaches the dialog.
+TEST_F(DetailWindowTest, AnInkSaveQuestionWhoseDialogCannotBeMadeIsAnsweredPrintNormally) {
+    Printer({kReady});
+    Jobs("[job 7]\nwait 0x20\nstate progress=1,2\nticks forever\n");
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseOwnedDialogs, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const std::string answer = "job=1007 id=201 size=4 value=0xb ";  // BKSAVE + 1
+    WindowEndBound bound(45000);
+    const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        CProgressMeter& meter = Window().Meter();
+        meter.SetNotice(2, static_cast<LONG_PTR>(meter.GetAutoClearMask() & ~kWaitInkSave));
+        PostMessageW(w.window, WM_USERADDJOB, 1, kJob);
+        Advance();
+        EXPECT_TRUE(Until(w.window, [&] { return Count(answer.c_str()) > 0; }));
+        PostMessageW(w.window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    }}});
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
+}  // namespace
