@@ -684,9 +684,7 @@ INT_PTR ShowColorAdjustDialog(HWND page) { return RunSubDialog(page, ColorAdjust
 
 INT_PTR CALLBACK ColorAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* context = reinterpret_cast<PageContext*>(lParam);
-        if (context && context->settings && context->shared) Initialise(dialog, context);
+        if (PageContext* context = KeepSubDialogContext(dialog, lParam)) Initialise(dialog, context);
         return 0;
     }
     PageContext* context = SubDialogContext(dialog);

@@ -434,11 +434,7 @@ void OpenFolderEntry(HWND dialog, int index) {
 
 INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = SubDialogContext(dialog))
-            JobFolderInit(dialog, context);
-        else
-            EndDialog(dialog, 0);  // its Cancel could not end it without a context
+        if (PageContext* context = KeepSubDialogContext(dialog, lParam)) JobFolderInit(dialog, context);
         return TRUE;
     }
     if (message == WM_MEASUREITEM) {

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "LayoutPage.h"
+#include "SubDialog.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "sheets/Drawing.h"
@@ -257,9 +258,8 @@ void EndLayoutSubDialog(HWND dialog, BYTE** snapshot, int tipIndex) {
 }
 
 PageContext* StartLayoutSubDialog(HWND dialog, LPARAM lParam, BYTE* PageSharedData::*snapshot) {
-    auto* context = reinterpret_cast<PageContext*>(lParam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    if (context == nullptr || context->settings == nullptr || context->shared == nullptr) return nullptr;
+    PageContext* context = KeepSubDialogContext(dialog, lParam);
+    if (context == nullptr) return nullptr;
     FreeGlobalBlock(&(context->shared->*snapshot));
     context->shared->*snapshot = TakeDevModeSnapshot(context->settings);
     return context;

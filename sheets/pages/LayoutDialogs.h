@@ -74,7 +74,7 @@ INT_PTR CALLBACK PosterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 // The start of each dialog: the context from lParam into DWLP_USER and a
 // fresh snapshot of the DEVMODE in the shared data's field; the context,
-// or null.
+// or null, and the dialog then ends at once.
 PageContext* StartLayoutSubDialog(HWND dialog, LPARAM lParam, BYTE* PageSharedData::*snapshot);
 // The end by OK: the snapshot freed and the tooltips removed.
 void EndLayoutSubDialog(HWND dialog, BYTE** snapshot, int tipIndex);

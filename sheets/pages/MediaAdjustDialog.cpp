@@ -328,8 +328,7 @@ int MediaStepOf(int value) {
 
 INT_PTR CALLBACK MediaAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = SubDialogContext(dialog)) Initialise(dialog, context);
+        if (PageContext* context = KeepSubDialogContext(dialog, lParam)) Initialise(dialog, context);
         return 1;
     }
     PageContext* context = SubDialogContext(dialog);

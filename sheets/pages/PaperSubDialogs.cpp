@@ -8,6 +8,7 @@
 #include "PaperDialogs.h"
 #include "PaperPage.h"
 #include "PaperPageSupport.h"
+#include "SubDialog.h"
 #include "settings/Data.h"
 #include "sheets/Drawing.h"
 #include "sheets/MediaChecks.h"
@@ -39,16 +40,6 @@ constexpr int kLayoutFitToPage = 2;
 HWND PageOf(PageContext* context) {
     HWND sheet = context->shared->sheetWindow;
     return sheet ? reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
-}
-
-// The context kept at WM_INITDIALOG; a dialog without a whole one ends at
-// once with its Cancel result.
-PageContext* KeepContext(HWND dialog, LPARAM lParam) {
-    auto* context = reinterpret_cast<PageContext*>(lParam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    if (context && context->settings && context->shared) return context;
-    EndDialog(dialog, 0);
-    return nullptr;
 }
 
 // ------------------------------------------------------------ output paper
@@ -189,7 +180,7 @@ void DrawSourcePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
 
 INT_PTR CALLBACK OutputPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        PageContext* context = KeepContext(dialog, lParam);
+        PageContext* context = KeepSubDialogContext(dialog, lParam);
         if (context == nullptr) return TRUE;
         context->shared->colorSnapshot = TakeDevModeSnapshot(context->settings);
         wchar_t text[kListTextChars] = {};
@@ -238,7 +229,7 @@ INT_PTR CALLBACK OutputPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 INT_PTR CALLBACK SourceSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        if (PageContext* context = KeepContext(dialog, lParam)) InitSourceSettings(dialog, context);
+        if (PageContext* context = KeepSubDialogContext(dialog, lParam)) InitSourceSettings(dialog, context);
         return TRUE;
     }
     PageContext* context = ContextOf(dialog);

@@ -552,8 +552,7 @@ void PrinterSettingsCommand(HWND dialog, PageContext* context, int controlId, in
 
 INT_PTR CALLBACK PrinterSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        if (PageContext* context = SubDialogContext(dialog)) PrinterSettingsInit(dialog, context);
+        if (PageContext* context = KeepSubDialogContext(dialog, lParam)) PrinterSettingsInit(dialog, context);
         return TRUE;
     }
     PageContext* context = SubDialogContext(dialog);

@@ -9,3 +9,12 @@ inline PageContext* SubDialogContext(HWND dialog) {
     PageContext* context = ContextOf(dialog);
     return context && context->settings && context->shared ? context : nullptr;
 }
+
+// A sub-dialog's WM_INITDIALOG keeps the context its page handed it. Without
+// a whole one the dialog ends at once with 0: its buttons could not end it.
+inline PageContext* KeepSubDialogContext(HWND dialog, LPARAM lParam) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    if (PageContext* context = SubDialogContext(dialog)) return context;
+    EndDialog(dialog, 0);
+    return nullptr;
+}

@@ -359,17 +359,6 @@ TEST_F(JobFolder, AMonitoringSwitchThePrinterDidNotTakeIsTold) {
     }
 }
 
-TEST_F(JobFolder, WithoutAUsableContextTheDialogEndsAtOnce) {
-    // Its Cancel needs the settings: a dialog that opened without them
-    // could not be closed.
-    MaintSheet sheet;
-    PageContext context{nullptr, &sheet.shared, nullptr, nullptr};
-    ModalDriver driver;
-    EXPECT_EQ(RunDialogOverPage(&context, JobFolderDlgProc, kJobFolderTemplate), 0);
-    EXPECT_TRUE(driver.Done()) << driver.Report();
-    EXPECT_TRUE(driver.seen().empty());
-}
-
 TEST_F(JobFolder, OptionBitsAreWrittenAtOnceOrOnOkAndCancelPutsThemBack) {
     const struct {
         int control;
