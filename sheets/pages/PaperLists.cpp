@@ -7,6 +7,7 @@
 #include "PaperPage.h"
 #include "PaperPageSupport.h"
 #include "base/StringHelpers.h"
+#include "modeldata/CfgDat.h"
 #include "preview/PreviewDrawing.h"
 #include "settings/Data.h"
 #include "settings/SourcePairs.h"
@@ -289,9 +290,9 @@ void FillPaperList(HWND page, PageContext* context) {
 
     if (data->IsUserPaperSelected() && users == 0) {
         for (int i = 0; i < builtIn; ++i) {
-            if (!data->IsPaperIdAt(kUserPaperId, i)) continue;
+            if (!data->IsPaperIdAt(kCustomPaperId, i)) continue;
             data->SetPaperListIndex(i);
-            data->CDevMode::SetPaperSize(kUserPaperId);
+            data->CDevMode::SetPaperSize(kCustomPaperId);
             break;
         }
     }
@@ -428,7 +429,7 @@ void PaperChanged(HWND page, PageContext* context) {
     int index = static_cast<int>(SendMessageW(list, CB_GETITEMDATA, selected, 0));
     const int builtIn = PaperCount(data);
     const int previous = data->GetPaperIndex();
-    if (index < builtIn && data->IsPaperIdAt(kUserPaperId, index)) {
+    if (index < builtIn && data->IsPaperIdAt(kCustomPaperId, index)) {
         const INT_PTR result = RunSubDialog(page, UserPaperSizeDlgProc, kUserPaperTemplate);
         if (result == -1) {
             int pair[2] = {};

@@ -64,7 +64,6 @@ constexpr UINT kPartnerCaption = 2235;        // partner with source flag A 0x40
 constexpr UINT kTwoSidedModeTextBase = 8087;  // + the mode entry
 constexpr int kCollatePictureBase = 7500;     // + 2 with collation, + 1 without reverse order
 constexpr int kNoCollatePicture = 0xFFFF;
-constexpr int kUserPaperId = 256;
 constexpr int kPaperPageTopic = 512;
 
 // The page's template and those of its sub-dialogs.

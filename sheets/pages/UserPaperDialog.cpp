@@ -13,6 +13,7 @@
 #include "PaperPage.h"
 #include "PaperPageSupport.h"
 #include "base/StringHelpers.h"
+#include "modeldata/CfgDat.h"
 #include "settings/Data.h"
 #include "sheets/PageFramework.h"
 #include "sheets/Tooltips.h"
@@ -424,7 +425,7 @@ void Accept(HWND dialog, PageContext* context) {
 
 void Cancel(HWND dialog, PageContext* context) {
     EndSubDialog(dialog, context, &Shared(context)->colorSnapshot, kTipUserPaperDialog, -1);
-    context->settings->SetPaperSize(kUserPaperId);
+    context->settings->SetPaperSize(kCustomPaperId);
 }
 
 void DrawName(HWND dialog, PageContext* context, const DRAWITEMSTRUCT* item) {
@@ -461,7 +462,7 @@ void Initialise(HWND dialog, PageContext* context) {
     Shared(context)->colorSnapshot = TakeDevModeSnapshot(data);
     Shared(context)->userPaperLastSelection = -1;
     data->Reset();
-    if (data->GetPaperSize() != kUserPaperId) {
+    if (data->GetPaperSize() != kCustomPaperId) {
         data->SetUnits(data->IsMetricLocale() ? 1 : 2);
         UnitControls(dialog, context, ReadLimits(data));
     }

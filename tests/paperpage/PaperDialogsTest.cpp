@@ -18,6 +18,7 @@
 #include "PaperSheetSupport.h"
 #include "UpDownArrow.h"
 #include "SheetTestSupport.h"
+#include "modeldata/CfgDat.h"
 #include "modeldata/Ucf.h"
 #include "settings/Data.h"
 #include "sheets/HelpLink.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr int kWidthMm[2] = {890, 2159}, kLengthMm[2] = {1270, 11176};
 
 void UserDefinedA4(CDevMode& d) {
-    d.SetPaperSize(kUserPaperId);
+    d.SetPaperSize(kCustomPaperId);
     d.SetPaperIndex(5);
     d.SetUnit(1);
     const int size[2] = {2100, 2970};
@@ -152,7 +153,7 @@ TEST(UserPaperDialog, SavedSizeIsPickedAgainAfterReopeningTheSheetAndDeleted) {
                     const std::vector<std::wstring> names = Entries(page, kPaperList);
                     ASSERT_EQ(names[names.size() - 2], DemoText(256));
                     Choose(page, kPaperList, static_cast<int>(names.size()) - 2);
-                    EXPECT_EQ(data.GetPaperSize(), kUserPaperId);
+                    EXPECT_EQ(data.GetPaperSize(), kCustomPaperId);
                     EXPECT_EQ(Text(page, kPaperList), DemoText(256));
                     EXPECT_EQ(Entries(page, kPaperList).size(), names.size() - 1);
                     window.Press(IDCANCEL);
@@ -230,7 +231,7 @@ TEST(UserPaperDialog, UnitSwitchConvertsAndCancelPutsTheRecordBack) {
     FreshUserFile file(sheet.data());
     CData& data = sheet.data();
     // The record as the settings model leaves it with the user-defined size.
-    data.SetPaperSize(kUserPaperId);
+    data.SetPaperSize(kCustomPaperId);
     const std::vector<BYTE> before = RecordOf(data);
     const INT_PTR result = RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {

@@ -13,6 +13,7 @@
 
 #include "PaperSheetSupport.h"
 #include "UpDownArrow.h"
+#include "modeldata/CfgDat.h"
 #include "settings/Data.h"
 #include "sheets/Tooltips.h"
 #include "sheets/pages/PaperDialogs.h"
@@ -62,7 +63,7 @@ TEST(PaperPage, DemoSourcesOfferTheirPapers) {
                 << "source " << kDemoSources[s].sourceId;
             const std::vector<LPARAM> indexes = ItemData(page, kPaperList);
             for (size_t p = 0; p < indexes.size(); ++p) {
-                if (kDemoSources[s].papers[p] == kUserPaperId) continue;
+                if (kDemoSources[s].papers[p] == kCustomPaperId) continue;
                 Choose(page, kPaperList, static_cast<int>(p));
                 EXPECT_EQ(data.GetPaperSize(), kDemoSources[s].papers[p]);
                 EXPECT_EQ(data.GetPaperIndex(), indexes[p]);
@@ -87,14 +88,14 @@ TEST(PaperPage, UserDefinedEntryKeepsTheCustomSizeWhenTheDialogIsCancelled) {
                 [&](ModalWindow& window) {
                     HWND page = window.Page();
                     const int entry = static_cast<int>(Entries(page, kPaperList).size()) - 1;
-                    ASSERT_EQ(Entries(page, kPaperList)[entry], DemoText(kUserPaperId));
+                    ASSERT_EQ(Entries(page, kPaperList)[entry], DemoText(kCustomPaperId));
                     Choose(page, kPaperList, entry);
                     // Back from the dialog: the user-defined entry stays chosen,
                     // and the model's entry has the custom size in 1/360 inch.
                     const int index = static_cast<int>(ItemData(page, kPaperList)[entry]);
-                    EXPECT_EQ(data.GetPaperSize(), kUserPaperId);
+                    EXPECT_EQ(data.GetPaperSize(), kCustomPaperId);
                     EXPECT_EQ(data.GetPaperIndex(), index);
-                    EXPECT_EQ(Text(page, kPaperList), DemoText(kUserPaperId));
+                    EXPECT_EQ(Text(page, kPaperList), DemoText(kCustomPaperId));
                     int size[2] = {};
                     data.GetPaperRecordSize(index, size, sizeof size);
                     EXPECT_EQ(size[0], (1500 * 360 + 127) / 254);
