@@ -29,15 +29,6 @@ enum AddressCategory { kCategoryOrder = 2, kCategorySupport = 6, kCategorySmart 
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
 
-// The registry broker bound by driver name for the length of an export.
-class BrokerSession {
-public:
-    explicit BrokerSession(const wchar_t* driverName) { QzkapaSessionBegin(QZKAPA_BY_DRIVER, driverName); }
-    ~BrokerSession() { QzkapaSessionEnd(); }
-    BrokerSession(const BrokerSession&) = delete;
-    BrokerSession& operator=(const BrokerSession&) = delete;
-};
-
 // The caller's buffer gets the address when its size holds it; the size
 // becomes the bytes needed either way.
 int CopyOut(const CRefString& address, DWORD* size, wchar_t* buffer, CFuncTrace& trace) {
@@ -130,7 +121,7 @@ extern "C" {
 int WINAPI PrTarvinPopUp(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                          const wchar_t* modelId, const InkOrderRequest* request) {
     CFuncTrace trace(L"PrTarvinPopUp");
-    BrokerSession session(driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     // The caller's record is read once, here.
     InkOrderRequest copy{};
     if (request) copy = *request;
@@ -141,14 +132,14 @@ int WINAPI PrTarvinPopUp(const wchar_t* printerName, const wchar_t* driverName, 
 int WINAPI PrPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                           const wchar_t* modelId, const wchar_t* inkNumber, const wchar_t* inkStatus) {
     CFuncTrace trace(L"PrPackagePopUp");
-    BrokerSession session(driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     CallPackagePopUp(printerName, driverName, portName, modelId, inkNumber, inkStatus);
     return 1;
 }
 
 int WINAPI PrTarvSameDrvs(const wchar_t* driverName, const wchar_t* modelId, const wchar_t* mode) {
     CFuncTrace trace(L"PrTarvSameDrvs");
-    BrokerSession session(driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     ExecuteInkOrderWithSameDrivers(driverName, modelId, mode);
     return 1;
 }

@@ -24,15 +24,6 @@ constexpr UINT kEntryFrames[] = {501, 500};
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
 
-// The registry broker's session of an export, ended on every path.
-class BrokerSession {
-public:
-    BrokerSession(int mode, const wchar_t* name) { QzkapaSessionBegin(mode, name); }
-    ~BrokerSession() { QzkapaSessionEnd(); }
-    BrokerSession(const BrokerSession&) = delete;
-    BrokerSession& operator=(const BrokerSession&) = delete;
-};
-
 class OwnedHandle {
 public:
     explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
@@ -107,7 +98,7 @@ int WINAPI PrEntryIconDlg(const wchar_t* printerName, const wchar_t* driverName,
 
 int WINAPI PrDocumentProperties(const wchar_t* printerName) {
     CFuncTrace trace(L"PrDocumentProperties");
-    BrokerSession session(QZKAPA_BY_PRINTER, printerName);
+    QzkapaSession session(QZKAPA_BY_PRINTER, printerName);
     // A share path's backslashes would make the name a path.
     const CRefString name = CRefString(kDocumentPropertiesMutex) + ReplaceBackslashes(printerName);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
@@ -120,7 +111,7 @@ int WINAPI PrDocumentProperties(const wchar_t* printerName) {
 
 int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId) {
     CFuncTrace trace(L"PrIconInstall");
-    BrokerSession session(QZKAPA_BY_DRIVER, driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     for (;;) {
         HANDLE other = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kIconInstallMutex);
         if (!other) break;

@@ -8,6 +8,10 @@
 
 #include "PrefsTestSupport.h"
 #include "consumables/OrderingEntries.h"
+#include "statuscore/BaseInfo.h"
+#include "statuscore/Qzkapa.h"
+#include "statuscore/RegKey.h"
+#include "statuscore/exports/OrderingExports.h"
 #include "statuscore/exports/WindowExports.h"
 #include "statusui/MonitoredPrinters.h"
 #include "statusui/prefs/IconRegistration.h"
@@ -129,6 +133,51 @@ TEST_F(WindowExportsTest, ThePrintingPreferencesOpenOncePerPrinter) {
     WriteSetup({Driver("DepExe", ProgramFolderFile(kOrderProgram))});
     EXPECT_EQ(PrDocumentProperties(kPrinter), 1);
     EXPECT_EQ(g_prompts, 2);
+}
+
+// The preferences held open on the export's thread while another export
+// begins and ends its broker session on a thread of its own.
+struct SessionWhilePreferences {
+    int otherResult = -1;
+    bool openAfterOther = false;
+    bool brokerReadAfterOther = false;
+};
+SessionWhilePreferences* g_session = nullptr;
+
+DWORD WINAPI RunOtherExport(void* result) {
+    *static_cast<int*>(result) = PrTarvSameDrvs(kDriver, kModel, L"");
+    return 0;
+}
+
+LONG WINAPI PreferencesDuringOtherExport(HWND, HANDLE, LPWSTR name, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
+    if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(nullptr, nullptr, name, output, input, mode);
+    HANDLE other = CreateThread(nullptr, 0, RunOtherExport, &g_session->otherResult, 0, nullptr);
+    if (other) {
+        WaitForSingleObject(other, 60000);
+        CloseHandle(other);
+    }
+    g_session->openAfterOther = QzkapaSessionOpen();
+    CallLog log(L"QZ_STANDIN_LOG");
+    {
+        QzkapaRegKeyWrapper key(L"Software\\Microsoft");
+    }
+    g_session->brokerReadAfterOther = log.Count("OpenKeyEx") > 0;
+    if (output && input && output != input) memcpy(output, input, input->dmSize + input->dmDriverExtra);
+    return IDOK;
+}
+
+TEST_F(WindowExportsTest, AnExportEndingOnAnotherThreadLeavesTheSessionOpen) {
+    StatusProfile().printerInfo.EndSession();
+    ASSERT_FALSE(QzkapaSessionOpen());
+    SessionWhilePreferences seen;
+    g_session = &seen;
+    SetDocumentPropertiesCall(PreferencesDuringOtherExport);
+    EXPECT_EQ(PrDocumentProperties(kPrinter), 1);
+    g_session = nullptr;
+    EXPECT_EQ(seen.otherResult, 1);
+    EXPECT_TRUE(seen.openAfterOther);
+    EXPECT_TRUE(seen.brokerReadAfterOther) << "read through the broker";
+    EXPECT_FALSE(QzkapaSessionOpen()) << "the last end closed it";
 }
 
 struct IconInstallCall {
