@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "ResourceLibraries.h"
 #include "consumables/GoVexorUrl.h"
 #include "consumables/OrderingEntries.h"
 #include "consumables/PackagePopUp.h"
@@ -92,28 +93,6 @@ CRefString InkStatusAddress(const wchar_t* printerName, int header, CFuncTrace& 
     return address;
 }
 
-// The resource library of the printer information as the current resource
-// module while it lives.
-class CurrentResources {
-public:
-    explicit CurrentResources(const wchar_t* path)
-        : m_module(HasText(path) ? LoadLibraryW(path) : nullptr), m_previous(CRefString::GetResourceModule()) {
-        if (m_module) CRefString::SetResourceModule(m_module);
-    }
-    ~CurrentResources() {
-        if (!m_module) return;
-        CRefString::SetResourceModule(m_previous);
-        FreeLibrary(m_module);
-    }
-    CurrentResources(const CurrentResources&) = delete;
-    CurrentResources& operator=(const CurrentResources&) = delete;
-    bool Loaded() const { return m_module != nullptr; }
-
-private:
-    HMODULE m_module;
-    HMODULE m_previous;
-};
-
 }  // namespace
 
 extern "C" {
@@ -173,8 +152,12 @@ int WINAPI PrGetGoVexorUrl(const wchar_t* printerName, const wchar_t* driverName
         case kCategoryOrder: {
             CRefString order;
             if (!GetNewInkOrderURL(L"INK_OrderURL", driverName, kNameOfDriver, order)) return 1;
-            CurrentResources resources(info.Snapshot().resDllPath);
-            if (!resources.Loaded()) return 1;
+            ResourceLibraries resources(info.Snapshot().resDllPath);
+            if (!resources.Resources()) {
+                // This road ends the session the printer information holds.
+                info.EndSession();
+                return 1;
+            }
             CRefString unused;
             const bool inkStatus = GetStatusUrlString(0, unused) != 0;
             if (wcscmp(order, kPortalMarker) == 0) {
