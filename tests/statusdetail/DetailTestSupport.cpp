@@ -125,6 +125,24 @@ void DetailWindowTest::SetNotify(int notifyNumber, DWORD value) {
     key.SetDword(name, value);
 }
 
+std::string CallerJobBlock(const std::vector<std::pair<DWORD, std::wstring>>& items, const std::string& codes) {
+    const DWORD tableAt = 24, tableSize = static_cast<DWORD>(items.size() * 16);
+    std::string data;
+    std::string table;
+    DWORD dataAt = tableAt + tableSize + static_cast<DWORD>(codes.size());
+    for (const auto& item : items) {
+        const DWORD size = static_cast<DWORD>(item.second.size() * 2);
+        const DWORD entry[4] = {dataAt, size, item.first, 0};
+        table.append(reinterpret_cast<const char*>(entry), sizeof entry);
+        data.append(reinterpret_cast<const char*>(item.second.data()), size);
+        dataAt += size;
+    }
+    const DWORD header[6] = {dataAt, tableAt, tableSize, 0, static_cast<DWORD>(items.size()),
+                             static_cast<DWORD>(codes.size())};
+    std::string block(reinterpret_cast<const char*>(header), sizeof header);
+    return block + table + codes + data;
+}
+
 bool StatusSlotFree() {
     HWND other = nullptr;
     HANDLE map = nullptr;

@@ -68,6 +68,10 @@ private:
     ShellCalls m_savedShell{};
 };
 
+// A job block as a caller writes it: header, item table (kind and the
+// number's text per item), codes, item data.
+std::string CallerJobBlock(const std::vector<std::pair<DWORD, std::wstring>>& items, const std::string& codes = "");
+
 // The slot of the printer's status window is free (claimed and released
 // again here).
 bool StatusSlotFree();
