@@ -18,7 +18,13 @@ StatusProfileValues::StatusProfileValues() : isNT(IsWinNT() ? 1 : 0) { LoadTrace
 CBaseInfo::~CBaseInfo() {
     if (m_sharedMap) CloseHandle(m_sharedMap);
     m_sharedMap = nullptr;
-    QzkapaSessionEnd();
+    EndSession();
+}
+
+void CBaseInfo::EndSession() {
+    CCritSectLock locked(m_lock);
+    if (m_holdsSession) QzkapaSessionEnd();
+    m_holdsSession = false;
 }
 
 int CBaseInfo::GetState() const {
@@ -55,7 +61,11 @@ int CBaseInfo::SetPrinterInformation(const wchar_t* printerName, const wchar_t* 
     m_driverName = driverName;
     m_portName = portName;
     m_modelId = modelId;
-    if (QzkapaSessionBegin(QZKAPA_BY_DRIVER, driverName) == -1) return m_state;
+    if (!m_holdsSession) {
+        const int session = QzkapaSessionBegin(QZKAPA_BY_DRIVER, driverName);
+        if (session == -1) return m_state;
+        m_holdsSession = session == 1;
+    }
     m_state = 0;
 
     wchar_t text[MAX_PATH];

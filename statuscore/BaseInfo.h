@@ -29,7 +29,7 @@ struct PrinterInfoSnapshot {
 class CBaseInfo {
 public:
     CBaseInfo() { m_lock.Init(); }
-    // Closes the shared-map handle and ends the registry-broker session.
+    // Closes the shared-map handle and ends its registry-broker session.
     virtual ~CBaseInfo();
     CBaseInfo(const CBaseInfo&) = delete;
     CBaseInfo& operator=(const CBaseInfo&) = delete;
@@ -40,6 +40,10 @@ public:
     int SetPrinterInformation(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                               const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
                               int* created);
+    // Ends the registry-broker session that SetPrinterInformation holds
+    // for the information (one at most, begun again by its next call);
+    // sessions of others stay open.
+    void EndSession();
     // Both wait for a SetPrinterInformation under way.
     bool IsEnablePrnInfo() const { return GetState() >= 0; }
     int GetState() const;
@@ -76,6 +80,7 @@ private:
     CRefString m_utilityDllPath;
     HANDLE m_sharedMap = nullptr;
     int m_state = -1;
+    bool m_holdsSession = false;
     mutable CCritSect m_lock;
 };
 

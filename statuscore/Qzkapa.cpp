@@ -27,6 +27,17 @@ using QueryValueProc = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LP
 using CloseKeyProc = LONG(WINAPI*)(HKEY);
 
 constinit CQzkapaBinding g_binding;
+// Guards the binding's module, tables and the session count.
+constinit SRWLOCK g_sessionLock = SRWLOCK_INIT;
+LONG g_sessions = 0;
+
+class SessionLock {
+public:
+    SessionLock() { AcquireSRWLockExclusive(&g_sessionLock); }
+    ~SessionLock() { ReleaseSRWLockExclusive(&g_sessionLock); }
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+};
 
 }  // namespace
 
@@ -144,7 +155,6 @@ void CQzkapaBinding::Release() {
     if (m_module && m_loadedHere) FreeLibrary(m_module);
     m_module = nullptr;
     m_loadedHere = false;
-    m_session = 0;
 }
 
 LONG CQzkapaBinding::OpenKey(HKEY root, const wchar_t* subkey, REGSAM access, HKEY* key) {
@@ -163,17 +173,33 @@ LONG CQzkapaBinding::CloseKey(HKEY key) {
 }
 
 int QzkapaSessionBegin(int mode, const wchar_t* name) {
-    if (g_binding.InSession()) return 1;
+    SessionLock locked;
+    if (g_sessions > 0) {
+        ++g_sessions;
+        return 1;
+    }
     OSVERSIONINFOW version = GetOsVersion();
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 5) return 0;
     g_binding.Bind(mode, name);
     if (!g_binding.IsLoaded()) return -1;
-    g_binding.StartSession();
+    g_sessions = 1;
     return 1;
 }
 
 void QzkapaSessionEnd() {
-    if (g_binding.InSession()) g_binding.Release();
+    SessionLock locked;
+    if (g_sessions == 0) return;
+    if (--g_sessions == 0) g_binding.Release();
 }
 
-bool QzkapaSessionOpen() { return g_binding.InSession(); }
+bool QzkapaSessionOpen() {
+    SessionLock locked;
+    return g_sessions > 0;
+}
+
+bool QzkapaSessionJoin() {
+    SessionLock locked;
+    if (g_sessions == 0) return false;
+    ++g_sessions;
+    return true;
+}

@@ -8,8 +8,13 @@
 
 enum QzkapaMode { QZKAPA_BY_PRINTER = 1, QZKAPA_BY_DRIVER = 2 };
 
-// Threads: bound and its session opened by an export on the caller's
-// thread before it starts any worker; workers only call through it.
+// Threads: one binding per process, shared by every export that opens a
+// session on its own thread. The session is counted (QzkapaSessionBegin
+// and QzkapaSessionEnd in pairs): the library is loaded by the first begin
+// and freed at the last end, so an export ending on one thread never frees
+// it under another one. The count, the module and the tables change only
+// under the session lock; calls through the tables are made while the
+// caller holds a count.
 class CQzkapaBinding {
 public:
     static constexpr int kTableASize = 9;
@@ -23,18 +28,16 @@ public:
     CQzkapaBinding& operator=(const CQzkapaBinding&) = delete;
 
     // Loads the library for the printer or driver (once) and binds both
-    // tables; true when the library is loaded.
+    // tables; true when the library is loaded. Under the session lock.
     bool Bind(int mode, const wchar_t* name);
-    // Clears both tables, unloads what this binding loaded, ends the session.
+    // Clears both tables and unloads what this binding loaded. Under the
+    // session lock.
     void Release();
 
     bool IsLoaded() const { return m_module != nullptr; }
     bool TableABound() const { return m_tableA[0] != nullptr; }
     bool TableBBound() const { return m_tableB[0] != nullptr; }
     const wchar_t* LibraryPath() const { return m_path ? m_path : L""; }
-
-    bool InSession() const { return m_session != 0; }
-    void StartSession() { m_session = 1; }
 
     // Ordinals 4, 11 and 7; kNotBound without calling anything when the
     // entry is not bound.
@@ -52,16 +55,34 @@ private:
     bool m_loadedHere = false;
     FARPROC m_tableA[kTableASize] = {};
     FARPROC m_tableB[kTableBSize] = {};
-    int m_session = 0;
 };
 
 CQzkapaBinding& QzkapaBinding();
 
-// 1 session open (or already open), 0 platform before NT 5.0 (reads go
-// straight to the registry), -1 the library could not be loaded.
+// 1 session open (or already open; counted either way), 0 platform before
+// NT 5.0 (reads go straight to the registry), -1 the library could not be
+// loaded. Only a begin that answered 1 is ended.
 int QzkapaSessionBegin(int mode, const wchar_t* name);
 void QzkapaSessionEnd();
 bool QzkapaSessionOpen();
+// Counts one more holder of a session that is open, as a begin would;
+// false (nothing counted) when none is.
+bool QzkapaSessionJoin();
+
+// A session for the length of a scope, ended only when its begin counted.
+class QzkapaSession {
+public:
+    QzkapaSession(int mode, const wchar_t* name) : m_result(QzkapaSessionBegin(mode, name)) {}
+    ~QzkapaSession() {
+        if (m_result == 1) QzkapaSessionEnd();
+    }
+    QzkapaSession(const QzkapaSession&) = delete;
+    QzkapaSession& operator=(const QzkapaSession&) = delete;
+    int Result() const { return m_result; }
+
+private:
+    int m_result;
+};
 
 // Where the broker library of a printer's or a driver's files lies; a bare
 // file name when the driver folder is not known.

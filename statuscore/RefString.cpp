@@ -21,7 +21,10 @@ EmptyBuffer g_emptyBuffer = {{-1, 0, 0}, {0}};
 constinit wchar_t* const g_emptyText = g_emptyBuffer.text;
 static_assert(offsetof(EmptyBuffer, text) == sizeof(CRefStringData));
 
-HMODULE g_resourceModule = nullptr;
+// Per thread: exports on two threads each make their printer's library
+// current for their own windows and give the earlier one back at their
+// end, which a process-wide value would hand to the other thread.
+thread_local HMODULE t_resourceModule = nullptr;
 
 LONG_PTR AtomicIncrement(LONG_PTR* value) {
 #ifdef _WIN64
@@ -53,8 +56,8 @@ void ReleaseData(CRefStringData* data) {
 
 const CRefStringData* CRefString::SharedEmptyData() { return &g_emptyBuffer.header; }
 
-void CRefString::SetResourceModule(HMODULE module) { g_resourceModule = module; }
-HMODULE CRefString::GetResourceModule() { return g_resourceModule; }
+void CRefString::SetResourceModule(HMODULE module) { t_resourceModule = module; }
+HMODULE CRefString::GetResourceModule() { return t_resourceModule; }
 
 void CRefString::Init() { m_pchData = g_emptyText; }
 
@@ -483,7 +486,7 @@ void CRefString::FormatResource(UINT id, ...) {
 }
 
 bool CRefString::LoadString(UINT id, HMODULE module) {
-    if (!module) module = g_resourceModule;
+    if (!module) module = t_resourceModule;
     wchar_t local[512];
     int loaded = ::LoadStringW(module, id, local, 512);
     if (loaded != 511 && loaded != 512) {

@@ -57,7 +57,8 @@ public:
     void FormatResource(UINT id, ...);
     bool LoadString(UINT id, HMODULE module = nullptr);
 
-    // The process-wide module that string-resource ids resolve against.
+    // The module that string-resource ids resolve against, the calling
+    // thread's own.
     static void SetResourceModule(HMODULE module);
     static HMODULE GetResourceModule();
 

@@ -163,8 +163,9 @@ BYTE* RegKeyWrapper::ReadStatusBlob(DWORD* size) {
 QzkapaRegKeyWrapper::QzkapaRegKeyWrapper(const wchar_t* subkey, REGSAM access) {
     m_access = access ? access : KEY_READ;
     HKEY key = nullptr;
-    LONG result = QzkapaSessionOpen() ? QzkapaBinding().OpenKey(HKEY_LOCAL_MACHINE, subkey, m_access, &key)
-                                      : RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, m_access, &key);
+    m_viaBroker = QzkapaSessionJoin();
+    const LONG result = m_viaBroker ? QzkapaBinding().OpenKey(HKEY_LOCAL_MACHINE, subkey, m_access, &key)
+                                    : RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, m_access, &key);
     m_open = result == ERROR_SUCCESS;
     m_hKey = m_open ? key : nullptr;
 }
@@ -173,17 +174,19 @@ QzkapaRegKeyWrapper::~QzkapaRegKeyWrapper() { Close(); }
 
 void QzkapaRegKeyWrapper::Close() {
     if (m_hKey) {
-        if (QzkapaSessionOpen())
+        if (m_viaBroker)
             QzkapaBinding().CloseKey(m_hKey);
         else
             RegCloseKey(m_hKey);
     }
+    if (m_viaBroker) QzkapaSessionEnd();
+    m_viaBroker = false;
     m_hKey = nullptr;
     m_open = 0;
 }
 
 CRefString QzkapaRegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* defaultText, DWORD size) {
-    if (!QzkapaSessionOpen()) return RegKeyWrapper::QueryString(name, defaultText, size);
+    if (!m_viaBroker) return RegKeyWrapper::QueryString(name, defaultText, size);
     CRefString text;
     bool read = m_open && ReadText(
                               [&](BYTE* data, DWORD* bytes) {
@@ -195,7 +198,7 @@ CRefString QzkapaRegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* 
 }
 
 DWORD QzkapaRegKeyWrapper::QueryDword(const wchar_t* name) {
-    if (!QzkapaSessionOpen()) return RegKeyWrapper::QueryDword(name, 0);
+    if (!m_viaBroker) return RegKeyWrapper::QueryDword(name, 0);
     if (!m_open) return 0;
     DWORD cell = 0, size = sizeof(cell);
     if (QzkapaBinding().QueryValue(m_hKey, name, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS) return 0;

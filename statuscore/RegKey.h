@@ -52,8 +52,10 @@ protected:
     REGSAM m_access = 0;
 };
 
-// A read-only key under HKEY_LOCAL_MACHINE; its handle is a broker handle
-// while a session is open. It must be closed before that session ends.
+// A read-only key under HKEY_LOCAL_MACHINE, opened through the registry
+// broker when a session is open at its opening, else directly; it is read
+// and closed the way it was opened, and one opened through the broker
+// holds the session (and so the library) until it is closed.
 class QzkapaRegKeyWrapper : public RegKeyWrapper {
 public:
     // Access 0 means KEY_READ.
@@ -63,4 +65,7 @@ public:
     void Close();
     CRefString QueryString(const wchar_t* name, const wchar_t* defaultText = L"", DWORD size = 0);
     DWORD QueryDword(const wchar_t* name);
+
+private:
+    bool m_viaBroker = false;
 };

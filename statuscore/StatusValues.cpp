@@ -368,13 +368,12 @@ int CheckIniFlagIC_JP(const wchar_t* name, int* checkFlag) {
 
 extern "C" int WINAPI PrDisplaySpoolJob(const wchar_t* printerName, HWND parent) {
     CFuncTrace trace(L"PrDisplaySpoolJob\n");
-    QzkapaSessionBegin(QZKAPA_BY_PRINTER, printerName);
+    QzkapaSession session(QZKAPA_BY_PRINTER, printerName);
     int result = -1;
     if (HasText(printerName)) {
         // The shell's answer is not looked at, nor may its failure end the caller.
         RunGuarded([&] { SHInvokePrinterCommandW(parent, PRINTACTION_OPEN, printerName, nullptr, TRUE); });
         result = 0;
     }
-    QzkapaSessionEnd();
     return result;
 }

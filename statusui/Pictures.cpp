@@ -1,18 +1,17 @@
 #include "Pictures.h"
 
-#include <atomic>
-
 #include "statuscore/RefString.h"
 
 namespace {
-std::atomic<HMODULE> g_bitmapModule{nullptr};
+// Per thread, as the current resource module.
+thread_local HMODULE t_bitmapModule = nullptr;
 }
 
-void SetBitmapModule(HMODULE module) { g_bitmapModule = module; }
-HMODULE GetBitmapModule() { return g_bitmapModule; }
+void SetBitmapModule(HMODULE module) { t_bitmapModule = module; }
+HMODULE GetBitmapModule() { return t_bitmapModule; }
 
 HMODULE PictureModule(HMODULE own) {
     if (own) return own;
-    if (HMODULE bitmaps = g_bitmapModule) return bitmaps;
+    if (HMODULE bitmaps = t_bitmapModule) return bitmaps;
     return CRefString::GetResourceModule();
 }

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 // The bitmap library of the printer's resources, loaded by the exports
-// beside the current resource module; null when none is loaded.
+// beside the current resource module; null when none is loaded. Like the
+// current resource module, the calling thread's own.
 void SetBitmapModule(HMODULE module);
 HMODULE GetBitmapModule();
 

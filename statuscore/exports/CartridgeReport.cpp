@@ -25,11 +25,6 @@ enum ReportCode {
     kNoLibraries = -55,
 };
 
-// Ends the registry-broker session of the report on every path.
-struct BrokerSession {
-    ~BrokerSession() { QzkapaSessionEnd(); }
-};
-
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
 
 }  // namespace
@@ -46,8 +41,8 @@ int CCheckGenuineCartridge::ProcMain(const wchar_t* printerName, ULONGLONG* summ
         trace.Print(L"Error lpDetailSize\n");
         return kNoSizePointer;
     }
-    if (QzkapaSessionBegin(QZKAPA_BY_PRINTER, printerName) < 0) return kNoBrokerSession;
-    BrokerSession session;
+    QzkapaSession session(QZKAPA_BY_PRINTER, printerName);
+    if (session.Result() < 0) return kNoBrokerSession;
     if (*recordSize < kCartridgeRecordSize || !record || !summary) {
         trace.Print(L"Error VMCH_ERR_BUFFSIZE\n");
         *recordSize = kCartridgeRecordSize;

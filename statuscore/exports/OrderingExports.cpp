@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "ResourceLibraries.h"
 #include "consumables/GoVexorUrl.h"
 #include "consumables/OrderingEntries.h"
 #include "consumables/PackagePopUp.h"
@@ -28,15 +29,6 @@ constexpr DWORD kSupportChars = MAX_PATH;
 enum AddressCategory { kCategoryOrder = 2, kCategorySupport = 6, kCategorySmart = 7, kCategoryIntro = 11 };
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
-
-// The registry broker bound by driver name for the length of an export.
-class BrokerSession {
-public:
-    explicit BrokerSession(const wchar_t* driverName) { QzkapaSessionBegin(QZKAPA_BY_DRIVER, driverName); }
-    ~BrokerSession() { QzkapaSessionEnd(); }
-    BrokerSession(const BrokerSession&) = delete;
-    BrokerSession& operator=(const BrokerSession&) = delete;
-};
 
 // The caller's buffer gets the address when its size holds it; the size
 // becomes the bytes needed either way.
@@ -101,28 +93,6 @@ CRefString InkStatusAddress(const wchar_t* printerName, int header, CFuncTrace& 
     return address;
 }
 
-// The resource library of the printer information as the current resource
-// module while it lives.
-class CurrentResources {
-public:
-    explicit CurrentResources(const wchar_t* path)
-        : m_module(HasText(path) ? LoadLibraryW(path) : nullptr), m_previous(CRefString::GetResourceModule()) {
-        if (m_module) CRefString::SetResourceModule(m_module);
-    }
-    ~CurrentResources() {
-        if (!m_module) return;
-        CRefString::SetResourceModule(m_previous);
-        FreeLibrary(m_module);
-    }
-    CurrentResources(const CurrentResources&) = delete;
-    CurrentResources& operator=(const CurrentResources&) = delete;
-    bool Loaded() const { return m_module != nullptr; }
-
-private:
-    HMODULE m_module;
-    HMODULE m_previous;
-};
-
 }  // namespace
 
 extern "C" {
@@ -130,7 +100,7 @@ extern "C" {
 int WINAPI PrTarvinPopUp(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                          const wchar_t* modelId, const InkOrderRequest* request) {
     CFuncTrace trace(L"PrTarvinPopUp");
-    BrokerSession session(driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     // The caller's record is read once, here.
     InkOrderRequest copy{};
     if (request) copy = *request;
@@ -141,14 +111,14 @@ int WINAPI PrTarvinPopUp(const wchar_t* printerName, const wchar_t* driverName, 
 int WINAPI PrPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                           const wchar_t* modelId, const wchar_t* inkNumber, const wchar_t* inkStatus) {
     CFuncTrace trace(L"PrPackagePopUp");
-    BrokerSession session(driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     CallPackagePopUp(printerName, driverName, portName, modelId, inkNumber, inkStatus);
     return 1;
 }
 
 int WINAPI PrTarvSameDrvs(const wchar_t* driverName, const wchar_t* modelId, const wchar_t* mode) {
     CFuncTrace trace(L"PrTarvSameDrvs");
-    BrokerSession session(driverName);
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     ExecuteInkOrderWithSameDrivers(driverName, modelId, mode);
     return 1;
 }
@@ -182,8 +152,12 @@ int WINAPI PrGetGoVexorUrl(const wchar_t* printerName, const wchar_t* driverName
         case kCategoryOrder: {
             CRefString order;
             if (!GetNewInkOrderURL(L"INK_OrderURL", driverName, kNameOfDriver, order)) return 1;
-            CurrentResources resources(info.Snapshot().resDllPath);
-            if (!resources.Loaded()) return 1;
+            ResourceLibraries resources(info.Snapshot().resDllPath);
+            if (!resources.Resources()) {
+                // This road ends the session the printer information holds.
+                info.EndSession();
+                return 1;
+            }
             CRefString unused;
             const bool inkStatus = GetStatusUrlString(0, unused) != 0;
             if (wcscmp(order, kPortalMarker) == 0) {

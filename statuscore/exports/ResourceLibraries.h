@@ -1,7 +1,8 @@
-// The printer's resource and bitmap libraries of an export, current for its
-// dialogs and windows while they are loaded; the modules current before come
-// back with the libraries' end, so that no freed module stays current. Only
-// full paths are loaded: a bare name would be searched for.
+// The printer's resource and bitmap libraries of an export, current on the
+// calling thread for its dialogs and windows while they are loaded; the
+// thread's modules current before come back with the libraries' end, so
+// that no freed module stays current. Only full paths are loaded: a bare
+// name would be searched for.
 #pragma once
 #include <windows.h>
 

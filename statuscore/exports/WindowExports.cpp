@@ -19,19 +19,10 @@ namespace {
 
 constexpr wchar_t kDocumentPropertiesMutex[] = L"QTM3 CallDocumentProperties /DP_";
 constexpr wchar_t kIconInstallMutex[] = L"QTM3 StartCallingIcon /I";
-constexpr DWORD kIconInstallPoll = 50;
+volatile LONG g_iconInstallWait = kIconInstallWaitLimit;
 constexpr UINT kEntryFrames[] = {501, 500};
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
-
-// The registry broker's session of an export, ended on every path.
-class BrokerSession {
-public:
-    BrokerSession(int mode, const wchar_t* name) { QzkapaSessionBegin(mode, name); }
-    ~BrokerSession() { QzkapaSessionEnd(); }
-    BrokerSession(const BrokerSession&) = delete;
-    BrokerSession& operator=(const BrokerSession&) = delete;
-};
 
 class OwnedHandle {
 public:
@@ -46,7 +37,23 @@ private:
     HANDLE m_handle;
 };
 
+// A mutex this thread took; released at the end of its scope.
+class TakenMutex {
+public:
+    explicit TakenMutex(HANDLE mutex) : m_mutex(mutex) {}
+    ~TakenMutex() { ReleaseMutex(m_mutex); }
+    TakenMutex(const TakenMutex&) = delete;
+    TakenMutex& operator=(const TakenMutex&) = delete;
+
+private:
+    HANDLE m_mutex;
+};
+
 }  // namespace
+
+void SetIconInstallWaitLimit(DWORD milliseconds) {
+    InterlockedExchange(&g_iconInstallWait, static_cast<LONG>(milliseconds ? milliseconds : kIconInstallWaitLimit));
+}
 
 extern "C" {
 
@@ -107,7 +114,7 @@ int WINAPI PrEntryIconDlg(const wchar_t* printerName, const wchar_t* driverName,
 
 int WINAPI PrDocumentProperties(const wchar_t* printerName) {
     CFuncTrace trace(L"PrDocumentProperties");
-    BrokerSession session(QZKAPA_BY_PRINTER, printerName);
+    QzkapaSession session(QZKAPA_BY_PRINTER, printerName);
     // A share path's backslashes would make the name a path.
     const CRefString name = CRefString(kDocumentPropertiesMutex) + ReplaceBackslashes(printerName);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
@@ -120,15 +127,22 @@ int WINAPI PrDocumentProperties(const wchar_t* printerName) {
 
 int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId) {
     CFuncTrace trace(L"PrIconInstall");
-    BrokerSession session(QZKAPA_BY_DRIVER, driverName);
-    for (;;) {
-        HANDLE other = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kIconInstallMutex);
-        if (!other) break;
-        CloseHandle(other);
-        Sleep(kIconInstallPoll);
-    }
+    QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
+    // Taken, not only looked for: two callers that both found none would
+    // register at once.
     HANDLE mutex = CreateMutexW(nullptr, FALSE, kIconInstallMutex);
+    if (!mutex) {
+        trace.Print(L"Error CreateMutex\n");
+        return 1;
+    }
     OwnedHandle mutexOwner(mutex);
+    const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(g_iconInstallWait));
+    // An owner that ended without letting go leaves it to the next caller.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        trace.Print(L"another registration did not end in time\n");
+        return 1;
+    }
+    TakenMutex taken(mutex);
     StartCallingIcon(printerName, driverName, modelId);
     return 1;
 }

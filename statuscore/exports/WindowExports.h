@@ -25,7 +25,13 @@ int WINAPI PrEntryIconDlg(const wchar_t* printerName, const wchar_t* driverName,
 // while they are open for the printer in any process.
 int WINAPI PrDocumentProperties(const wchar_t* printerName);
 // Registers and starts the icon program for the calling program's printers
-// of the driver (or the one named), one caller at a time. 1.
+// of the driver (or the one named), one caller at a time across processes;
+// a caller that waited kIconInstallWaitLimit for another one registers
+// nothing. 1.
 int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId);
 
 }  // extern "C"
+
+constexpr DWORD kIconInstallWaitLimit = 2 * 60 * 1000;
+// Tests shorten the wait; 0 restores the limit above.
+void SetIconInstallWaitLimit(DWORD milliseconds);

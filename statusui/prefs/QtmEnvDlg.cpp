@@ -645,7 +645,7 @@ DWORD CQtmEnvDlg2::AreaContext(int x, int y) const {
 
 bool CQtmEnvDlg::HelpTopic(DWORD context, CRefString& topic) const {
     wchar_t text[520];
-    const int written = _snwprintf(text, 520, L"%ls::HTML\\X%04X.htm>%ls", m_szHelpFile.GetString(),
+    const int written = _snwprintf(text, 520, L"%ls::HTML\\0X%04X.htm>%ls", m_szHelpFile.GetString(),
                                    static_cast<unsigned>(context), L"QtmHH_Context");
     if (written < 0 || written >= 520) return false;
     text[519] = 0;

@@ -303,7 +303,7 @@ void CDetail::OnVqSendRev(WPARAM channel, LPARAM length) {
         if (target->GetPrintServerType() != 1 || n <= 0 || StartsWith(reply, compared, "rj:OK;")) {
             m_iResetRetry = 0;
         } else if ((StartsWith(reply, compared, "rj:NA;") || StartsWith(reply, compared, "rj:BUSY;")) &&
-                   m_iResetRetry < kResetRetries) {
+                   m_iResetRetry <= kResetRetries) {
             Sleep(kResetRetryPause);
             SendResetCommand(1);
         }

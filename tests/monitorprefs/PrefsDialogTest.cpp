@@ -331,8 +331,8 @@ TEST_F(PrefsDialogTest, HelpGoesToTheItemsTopicsOfCompiledHelpElseToWinHelp) {
         std::vector<std::string> lines;
     } cases[] = {
         {"compiled help", "SOUND=1\r\nHelpFile=QZHELP.CHM\r\n",
-         {"htmlhelp", "command=0xF data=0x3000", "QZHELP.CHM::HTML\\X3005.htm>QtmHH_Context", "command=0x11",
-          "QZHELP.CHM::HTML\\X3010.htm>QtmHH_Context"}},
+         {"htmlhelp", "command=0xF data=0x3000", "QZHELP.CHM::HTML\\0X3005.htm>QtmHH_Context", "command=0x11",
+          "QZHELP.CHM::HTML\\0X3010.htm>QtmHH_Context"}},
         {"no help file", "SOUND=1\r\n", {"winhelp", "command=0x1 data=0x3000", "command=0xC", "command=0xA"}},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,10 @@
 
 #include "PrefsTestSupport.h"
 #include "consumables/OrderingEntries.h"
+#include "statuscore/BaseInfo.h"
+#include "statuscore/Qzkapa.h"
+#include "statuscore/RegKey.h"
+#include "statuscore/exports/OrderingExports.h"
 #include "statuscore/exports/WindowExports.h"
 #include "statusui/MonitoredPrinters.h"
 #include "statusui/prefs/IconRegistration.h"
@@ -131,6 +135,51 @@ TEST_F(WindowExportsTest, ThePrintingPreferencesOpenOncePerPrinter) {
     EXPECT_EQ(g_prompts, 2);
 }
 
+// The preferences held open on the export's thread while another export
+// begins and ends its broker session on a thread of its own.
+struct SessionWhilePreferences {
+    int otherResult = -1;
+    bool openAfterOther = false;
+    bool brokerReadAfterOther = false;
+};
+SessionWhilePreferences* g_session = nullptr;
+
+DWORD WINAPI RunOtherExport(void* result) {
+    *static_cast<int*>(result) = PrTarvSameDrvs(kDriver, kModel, L"");
+    return 0;
+}
+
+LONG WINAPI PreferencesDuringOtherExport(HWND, HANDLE, LPWSTR name, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
+    if (!(mode & DM_IN_PROMPT)) return DocumentPropertiesW(nullptr, nullptr, name, output, input, mode);
+    HANDLE other = CreateThread(nullptr, 0, RunOtherExport, &g_session->otherResult, 0, nullptr);
+    if (other) {
+        WaitForSingleObject(other, 60000);
+        CloseHandle(other);
+    }
+    g_session->openAfterOther = QzkapaSessionOpen();
+    CallLog log(L"QZ_STANDIN_LOG");
+    {
+        QzkapaRegKeyWrapper key(L"Software\\Microsoft");
+    }
+    g_session->brokerReadAfterOther = log.Count("OpenKeyEx") > 0;
+    if (output && input && output != input) memcpy(output, input, input->dmSize + input->dmDriverExtra);
+    return IDOK;
+}
+
+TEST_F(WindowExportsTest, AnExportEndingOnAnotherThreadLeavesTheSessionOpen) {
+    StatusProfile().printerInfo.EndSession();
+    ASSERT_FALSE(QzkapaSessionOpen());
+    SessionWhilePreferences seen;
+    g_session = &seen;
+    SetDocumentPropertiesCall(PreferencesDuringOtherExport);
+    EXPECT_EQ(PrDocumentProperties(kPrinter), 1);
+    g_session = nullptr;
+    EXPECT_EQ(seen.otherResult, 1);
+    EXPECT_TRUE(seen.openAfterOther);
+    EXPECT_TRUE(seen.brokerReadAfterOther) << "read through the broker";
+    EXPECT_FALSE(QzkapaSessionOpen()) << "the last end closed it";
+}
+
 struct IconInstallCall {
     std::atomic<int> result{-1};
 };
@@ -140,22 +189,84 @@ DWORD WINAPI RunIconInstall(void* context) {
     return 0;
 }
 
-TEST_F(WindowExportsTest, TheIconInstallWaitsForAnotherOne) {
-    CallLog log(L"QZ_STANDIN_LOG");
-    HANDLE other = CreateMutexW(nullptr, FALSE, L"QTM3 StartCallingIcon /I");
-    ASSERT_TRUE(other);
-    IconInstallCall call;
-    HANDLE thread = CreateThread(nullptr, 0, RunIconInstall, &call, 0, nullptr);
-    ASSERT_TRUE(thread);
-    // While the other one runs nothing is registered.
-    EXPECT_EQ(WaitForSingleObject(thread, 300), static_cast<DWORD>(WAIT_TIMEOUT));
-    EXPECT_EQ(RunValue(), L"(none)");
-    CloseHandle(other);
-    ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
-    CloseHandle(thread);
-    EXPECT_EQ(call.result, 1);
-    EXPECT_NE(RunValue(), L"(none)");
-    EXPECT_TRUE(log.WaitFor(kIconLog));
+constexpr wchar_t kIconInstallMutex[] = L"QTM3 StartCallingIcon /I";
+
+// Another registration's owner of the mutex, on a thread of its own so
+// that it can end without letting go.
+struct MutexOwner {
+    HANDLE mutex = nullptr;
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE letGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool release = true;
+    static DWORD WINAPI Run(void* context) {
+        auto* self = static_cast<MutexOwner*>(context);
+        self->mutex = CreateMutexW(nullptr, TRUE, kIconInstallMutex);
+        SetEvent(self->taken);
+        if (!self->release) return 0;  // abandoned
+        WaitForSingleObject(self->letGo, 60000);
+        ReleaseMutex(self->mutex);
+        return 0;
+    }
+    ~MutexOwner() {
+        if (mutex) CloseHandle(mutex);
+        CloseHandle(taken);
+        CloseHandle(letGo);
+    }
+};
+
+TEST_F(WindowExportsTest, TheIconInstallTakesItsTurnWithABoundedWait) {
+    struct Case {
+        const char* name;
+        bool release;      // the owner lets go (else it ends holding it)
+        bool letGo;        // ... while the call waits
+        bool registered;
+    } cases[] = {
+        {"the other one ends", true, true, true},
+        {"the other one ended without letting go", false, false, true},
+        {"the other one outlasts the wait", true, false, false},
+    };
+    SetIconInstallWaitLimit(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteRunValue();
+        CallLog log(L"QZ_STANDIN_LOG");
+        MutexOwner owner;
+        owner.release = c.release;
+        HANDLE holder = CreateThread(nullptr, 0, MutexOwner::Run, &owner, 0, nullptr);
+        ASSERT_TRUE(holder);
+        ASSERT_EQ(WaitForSingleObject(owner.taken, 60000), WAIT_OBJECT_0);
+        if (!c.release) {
+            ASSERT_EQ(WaitForSingleObject(holder, 60000), WAIT_OBJECT_0);
+        }
+        IconInstallCall call;
+        HANDLE thread = CreateThread(nullptr, 0, RunIconInstall, &call, 0, nullptr);
+        ASSERT_TRUE(thread);
+        if (c.letGo) {
+            // While the other one runs nothing is registered.
+            EXPECT_EQ(WaitForSingleObject(thread, 300), static_cast<DWORD>(WAIT_TIMEOUT));
+            EXPECT_EQ(RunValue(), L"(none)");
+            SetEvent(owner.letGo);
+        }
+        const DWORD ended = WaitForSingleObject(thread, 30000);
+        EXPECT_EQ(ended, WAIT_OBJECT_0) << "the call waits a bounded time";
+        SetEvent(owner.letGo);
+        WaitForSingleObject(holder, 60000);
+        CloseHandle(holder);
+        if (ended != WAIT_OBJECT_0) {
+            CloseHandle(owner.mutex);
+            owner.mutex = nullptr;
+            WaitForSingleObject(thread, 60000);
+        }
+        CloseHandle(thread);
+        EXPECT_EQ(call.result, 1);
+        if (c.registered) {
+            EXPECT_NE(RunValue(), L"(none)");
+            EXPECT_TRUE(log.WaitFor(kIconLog));
+        } else {
+            EXPECT_EQ(RunValue(), L"(none)");
+        }
+    }
+    SetIconInstallWaitLimit(0);
 }
 
 TEST(WindowExportNames, TheStatusLibraryExportsTheWindowAndConsumablesEntriesByName) {

@@ -11,6 +11,7 @@
 #include "consumables/GoVexorUrl.h"
 #include "consumables/InkOrderDialog.h"
 #include "consumables/OrderingEntries.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/Qzkapa.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/modal/ModalDriver.h"
@@ -93,7 +94,7 @@ TEST_F(OrderingEntriesTest, TheDialogOfTheRequestsModeOncePerPrinter) {
 }
 
 TEST_F(OrderingEntriesTest, APrinterNotInTheListGetsItsDefaultsFirst) {
-    QzkapaSessionEnd();
+    StatusProfile().printerInfo.EndSession();
     DeleteUserTree(kTree);
     Call(L"AUTO20", [](ModalDriver& driver) {
         driver.Expect(ModalKind::kDialog, [](ModalWindow& dialog) {

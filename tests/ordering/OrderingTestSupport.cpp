@@ -130,13 +130,13 @@ std::wstring OwnProgramPath() {
 
 void OrderingPrinterTest::SetUp() {
     ASSERT_TRUE(OrderingPrinter::Install());
-    QzkapaSessionEnd();
+    StatusProfile().printerInfo.EndSession();
     DeleteUserTree(OrderingPrinter::kTree);
     OrderingPrinter::RemoveOrderingKey();
 }
 
 void OrderingPrinterTest::TearDown() {
-    QzkapaSessionEnd();
+    StatusProfile().printerInfo.EndSession();
     DeleteUserTree(OrderingPrinter::kTree);
     OrderingPrinter::RemoveOrderingKey();
 }

@@ -24,7 +24,7 @@ class BaseInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Install());
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
         DeleteUserTree(kStatusTree);
         DeleteUserTree(kDefaultsRecord);
         WriteSetupData(CompleteValues());
@@ -34,7 +34,7 @@ protected:
                               FALSE));
     }
     void TearDown() override {
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
         DeleteUserTree(kStatusTree);
         DeleteUserTree(kDefaultsRecord);
     }

@@ -34,8 +34,10 @@ std::vector<Value> CompleteValues() {
 }
 
 void WriteSetupData(const std::vector<Value>& values) {
-    std::string text = "[Install]\r\nREGPATH=D,\"HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Driver\\" +
-                       Narrow(kDriver) + "\"\r\nREGPATH=P,\"HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Profile\"\r\n";
+    const std::string driverKey = "HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Driver\\" + Narrow(kDriver);
+    std::string text = "[Install]\r\nREGPATH=D,\"" + driverKey +
+                       "\"\r\nREGPATH=P,\"HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Profile\"\r\nREGPATH=O,\"" +
+                       driverKey + "\\InkOrder\"\r\n";
     for (const Value& v : values) text += "REGENTER=" + v.pathId + ",\"" + v.name + "\"," + v.data + "\r\n";
     // A file without any value line would not load at all.
     text += "REGENTER=D,\"Filler\",1\r\n";

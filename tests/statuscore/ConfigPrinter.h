@@ -19,7 +19,7 @@ std::wstring FileIn(const wchar_t* name);
 std::wstring ProfilePath();
 
 struct Value {
-    std::string pathId;  // "D" the driver's key, "P" the profile key
+    std::string pathId;  // "D" the driver's key, "P" the profile key, "O" the driver's ink ordering
     std::string name;
     std::string data;    // as written in the file
 };

@@ -48,7 +48,7 @@ protected:
         if (GetEnvironmentVariableW(L"QZ_EXPECT_LANGUAGE", expected, 8)) {
             ASSERT_EQ(Japanese(), wcscmp(expected, L"ja") == 0) << "the locale of the run took effect";
         }
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
         DeleteUserTree(kStatusTree);
         m_script = TempFolder() + L"qzsc-demo-profile.vqs";
         WriteBytes(m_script, "[printer QZ Status Demo Profile]\ndeviceid MDL:QZ-100;\nchannel 4 0x0004\n");
@@ -69,7 +69,7 @@ protected:
         if (m_resources) FreeLibrary(m_resources);
         SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
         DeleteFileW(m_script.c_str());
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
         DeleteUserTree(kStatusTree);
     }
     std::unique_ptr<CPrinterStatus> FromReply(const std::string& fields) {

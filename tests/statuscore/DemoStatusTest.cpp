@@ -29,7 +29,7 @@ bool SameText(const wchar_t* a, const std::wstring& b) { return _wcsicmp(a, b.c_
 class DemoStatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
         DeleteUserTree(kStatusTree);
         PrinterSetup setup;
         setup.printerName = kCopy;
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
     }
     void TearDown() override {
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
         DeleteUserTree(kStatusTree);
     }
 };
@@ -97,7 +97,7 @@ TEST_F(DemoStatusTest, PrinterInformationMakesTheMonitoringKeyAndCleanUpRemovesI
         RegKeyWrapper notify(entry.GetKey(), L"Notify", FALSE);
         for (const wchar_t* item : {L"012", L"011", L"009", L"501"}) EXPECT_EQ(notify.QueryDwordOrNone(item), 1u);
     }
-    QzkapaSessionEnd();  // the broker lies in the driver folder
+    info.EndSession();  // the broker lies in the driver folder
 
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};

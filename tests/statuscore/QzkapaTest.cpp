@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
+#include "statuscore/BaseInfo.h"
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "TestSupport.h"
@@ -30,9 +31,9 @@ protected:
     static void TearDownTestSuite() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, kMachineKey); }
     void SetUp() override {
         ASSERT_TRUE(installed_);
-        QzkapaSessionEnd();
+        StatusProfile().printerInfo.EndSession();
+        ASSERT_FALSE(QzkapaSessionOpen());
     }
-    void TearDown() override { QzkapaSessionEnd(); }
 
     static bool installed_;
 };
@@ -67,7 +68,8 @@ TEST_F(QzkapaTest, ReadsInsideASessionGoThroughTheBroker) {
     }
     EXPECT_EQ(log.Text(), "") << "outside a session the registry is read directly";
 
-    ASSERT_EQ(QzkapaSessionBegin(QZKAPA_BY_PRINTER, L"QZ Broker Default Printer"), 1);
+    QzkapaSession session(QZKAPA_BY_PRINTER, L"QZ Broker Default Printer");
+    ASSERT_EQ(session.Result(), 1);
     EXPECT_TRUE(QzkapaSessionOpen());
     {
         QzkapaRegKeyWrapper key(kMachineKey);
@@ -87,7 +89,7 @@ TEST_F(QzkapaTest, ReadsInsideASessionGoThroughTheBroker) {
     EXPECT_NE(text.find("QZKAPA64 #7 CloseKey"), std::string::npos);
 }
 
-TEST_F(QzkapaTest, SessionLoadsOnceAndUnloadsAtItsEnd) {
+TEST_F(QzkapaTest, SessionLoadsOnceAndUnloadsAtItsLastEnd) {
     ASSERT_EQ(QzkapaSessionBegin(QZKAPA_BY_DRIVER, L"QZ Broker Default"), 1);
     std::wstring loaded = InDriverDir(L"QZKAPA64.DLL");
     EXPECT_TRUE(SameFile(QzkapaBinding().LibraryPath(), loaded));
@@ -95,23 +97,51 @@ TEST_F(QzkapaTest, SessionLoadsOnceAndUnloadsAtItsEnd) {
     EXPECT_TRUE(QzkapaBinding().TableABound());
     EXPECT_TRUE(QzkapaBinding().TableBBound());
 
-    // A second begin neither loads another library nor rebinds.
+    // A second begin neither loads another library nor rebinds, and it
+    // counts: the first end leaves the session to the second.
     EXPECT_EQ(QzkapaSessionBegin(QZKAPA_BY_PRINTER, L"QZ Broker Partial Printer"), 1);
     EXPECT_TRUE(SameFile(QzkapaBinding().LibraryPath(), loaded));
     EXPECT_EQ(GetModuleHandleW(InDriverDir(L"QZKAPX64.DLL").c_str()), nullptr);
-
     QzkapaSessionEnd();
+    EXPECT_TRUE(QzkapaSessionOpen());
+    EXPECT_TRUE(QzkapaBinding().TableABound());
+
+    // A holder opened in the session keeps the library past its last end
+    // and closes its handle through it.
+    {
+        StandinLogFile log;
+        QzkapaRegKeyWrapper key(kMachineKey);
+        ASSERT_EQ(key.IsOpen(), 1);
+        QzkapaSessionEnd();
+        EXPECT_TRUE(QzkapaSessionOpen()) << "the holder still reads through the broker";
+        EXPECT_EQ(key.QueryDword(L"Number"), 42u);
+        key.Close();
+        EXPECT_NE(log.Text().find("QZKAPA64 #7 CloseKey"), std::string::npos) << log.Text();
+    }
     EXPECT_FALSE(QzkapaSessionOpen());
     EXPECT_FALSE(QzkapaBinding().IsLoaded());
     EXPECT_FALSE(QzkapaBinding().TableABound());
     EXPECT_EQ(GetModuleHandleW(loaded.c_str()), nullptr);
     QzkapaSessionEnd();  // without a session: nothing
     EXPECT_FALSE(QzkapaSessionOpen());
+    EXPECT_FALSE(QzkapaSessionJoin()) << "no session to join";
+}
+
+TEST_F(QzkapaTest, AHolderOpenedOutsideASessionIsClosedDirectly) {
+    QzkapaRegKeyWrapper key(kMachineKey);
+    ASSERT_EQ(key.IsOpen(), 1);
+    QzkapaSession session(QZKAPA_BY_PRINTER, L"QZ Broker Default Printer");
+    ASSERT_EQ(session.Result(), 1);
+    StandinLogFile log;
+    EXPECT_EQ(key.QueryDword(L"Number"), 42u);
+    key.Close();
+    EXPECT_EQ(log.Text(), "") << "read and closed the way it was opened";
 }
 
 TEST_F(QzkapaTest, ABrokerLackingOrdinalsKeepsTheSessionButEveryReadFails) {
     StandinLogFile log;
-    ASSERT_EQ(QzkapaSessionBegin(QZKAPA_BY_PRINTER, L"QZ Broker Partial Printer"), 1);
+    QzkapaSession session(QZKAPA_BY_PRINTER, L"QZ Broker Partial Printer");
+    ASSERT_EQ(session.Result(), 1);
     EXPECT_TRUE(QzkapaBinding().IsLoaded());
     EXPECT_FALSE(QzkapaBinding().TableABound()) << "ordinal 11 is missing";
     EXPECT_FALSE(QzkapaBinding().TableBBound()) << "ordinal 18 is missing";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DetailTestSupport.h"
 #include "statusui/window/Detail.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/Mutations.h"
@@ -65,25 +66,6 @@ TEST(ConditionTableTest, EveryCodeInEveryTypeFindsARow) {
     EXPECT_EQ(FindConditionRow(2, 0x800 | kNormal, true, true, true), -1) << "an unknown code matches nothing";
 }
 
-// A job block as a caller writes it: header, item table, item data, codes.
-std::string JobBlock(const std::vector<std::pair<DWORD, std::wstring>>& items, const std::string& codes) {
-    const DWORD tableAt = 24, tableSize = static_cast<DWORD>(items.size() * 16);
-    std::string data;
-    std::string table;
-    DWORD dataAt = tableAt + tableSize + static_cast<DWORD>(codes.size());
-    for (const auto& item : items) {
-        const DWORD size = static_cast<DWORD>(item.second.size() * 2);
-        const DWORD entry[4] = {dataAt, size, item.first, 0};
-        table.append(reinterpret_cast<const char*>(entry), sizeof entry);
-        data.append(reinterpret_cast<const char*>(item.second.data()), size);
-        dataAt += size;
-    }
-    const DWORD header[6] = {dataAt, tableAt, tableSize, 0, static_cast<DWORD>(items.size()),
-                             static_cast<DWORD>(codes.size())};
-    std::string block(reinterpret_cast<const char*>(header), sizeof header);
-    return block + table + codes + data;
-}
-
 CallerJobRequest Read(const std::string& block) {
     GuardedBuffer guarded(block.size());
     memcpy(guarded.data(), block.data(), block.size());
@@ -100,12 +82,12 @@ TEST(CallerJobBlockTest, TheRequestFollowsTheItemsAndCodes) {
         DWORD jobId, options;
     };
     const Case cases[] = {
-        {"a job with its options", JobBlock({{10, L"1007"}, {11, L" +3"}}, ""), 3, 1007, 3},
-        {"no job: the detail window", JobBlock({{11, L"5"}}, ""), 2, 0, 5},
-        {"code 8 asks for no window", JobBlock({{10, L"1007"}}, std::string("\x02\x08", 2)), 1, 0, 0},
-        {"a job id that overflows counts as none", JobBlock({{10, L"99999999999"}}, ""), 2, 0, 0},
-        {"the largest negative number counts as none", JobBlock({{10, L"-2147483648"}}, ""), 2, 0, 0},
-        {"reading stops at the first other character", JobBlock({{10, L"12ab"}}, ""), 3, 12, 0},
+        {"a job with its options", CallerJobBlock({{10, L"1007"}, {11, L" +3"}}, ""), 3, 1007, 3},
+        {"no job: the detail window", CallerJobBlock({{11, L"5"}}, ""), 2, 0, 5},
+        {"code 8 asks for no window", CallerJobBlock({{10, L"1007"}}, std::string("\x02\x08", 2)), 1, 0, 0},
+        {"a job id that overflows counts as none", CallerJobBlock({{10, L"99999999999"}}, ""), 2, 0, 0},
+        {"the largest negative number counts as none", CallerJobBlock({{10, L"-2147483648"}}, ""), 2, 0, 0},
+        {"reading stops at the first other character", CallerJobBlock({{10, L"12ab"}}, ""), 3, 12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,11 +104,11 @@ TEST(CallerJobBlockTest, TheRequestFollowsTheItemsAndCodes) {
 }
 
 TEST(CallerJobBlockTest, ItemsOutsideTheBlockAreNotRead) {
-    std::string block = JobBlock({{10, L"1007"}}, "");
+    std::string block = CallerJobBlock({{10, L"1007"}}, "");
     DWORD farAway = 0x7FFFFFF0;
     memcpy(&block[24], &farAway, sizeof farAway);
     EXPECT_EQ(Read(block).request, 2);
-    block = JobBlock({{10, L"1007"}}, "");
+    block = CallerJobBlock({{10, L"1007"}}, "");
     const DWORD bigTable = 0x10000;
     memcpy(&block[8], &bigTable, sizeof bigTable);
     EXPECT_EQ(Read(block).jobId, 0u) << "an item table larger than the block";
@@ -134,7 +116,7 @@ TEST(CallerJobBlockTest, ItemsOutsideTheBlockAreNotRead) {
 
 TEST(CallerJobBlockTest, FuzzedBlocksAreReadWithinTheirBytes) {
     std::mt19937 random(51);
-    const std::string seed = JobBlock({{10, L"1007"}, {11, L"2"}}, std::string("\x01", 1));
+    const std::string seed = CallerJobBlock({{10, L"1007"}, {11, L"2"}}, std::string("\x01", 1));
     for (int round = 0; round < 4000; ++round) {
         std::string block = Mutated(seed, static_cast<Mutation>(round % kMutationCount), random, 8);
         if (block.size() < 24) continue;

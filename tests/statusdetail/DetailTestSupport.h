@@ -86,6 +86,7 @@ private:
     UINT_PTR m_timer;
 };
 
+
 // The slot of the printer's status window is free (claimed and released
 // again here).
 bool StatusSlotFree();

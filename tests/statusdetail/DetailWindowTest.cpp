@@ -50,8 +50,8 @@ TEST_F(DetailWindowTest, TheDetailWindowFollowsThePrinterAndItsButtonsSendComman
         EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=70 65 01 00 01"}); }))
             << "the sub button sends \"pe\"";
         Click(w.window, IDOK);
-        EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=72 73 01 00 01"}); }))
-            << "OK sends \"rs\"; outside the pop-up no job is cancelled";
+        EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=72 73 01 00 01"}); })) << "OK sends \"rs\"";
+        EXPECT_TRUE(Window().FollowProgress()) << "outside the pop-up no job is cancelled";
         SendMessageW(w.window, WM_CLOSE, 0, 0);
         EXPECT_TRUE(IsWindow(w.window) && g_pDetail) << "the close item is grayed while OK is not the close button";
 
