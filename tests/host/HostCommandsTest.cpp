@@ -164,6 +164,8 @@ TEST(HostCommands, Screens) {
     const std::wstring folder = std::wstring(temp) + L"qzscreens-" + std::to_wstring(GetCurrentProcessId());
     HostRun run = Host(L"screens \"" + folder + L"\"");
     EXPECT_EQ(run.exitCode, 0u);
+    // A state that did not come leaves the picture of the one before.
+    for (const std::string& line : run.lines) EXPECT_EQ(line.find("did not come"), std::string::npos) << line;
     EXPECT_TRUE(run.Has("screens: meters-tank.png"));
     EXPECT_TRUE(run.Has("screens: driver-controls.png"));
     // The test sheet's pages and the sub-dialog over the first, taken
