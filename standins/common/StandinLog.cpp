@@ -7,6 +7,11 @@
 namespace {
 
 constexpr wchar_t kLogVariable[] = L"QZ_STANDIN_LOG";
+// Wine's appends are not atomic: writers of several threads and processes
+// at once lose lines. They take turns; one that keeps the turn past the
+// bound is not waited for longer.
+constexpr wchar_t kLogTurnName[] = L"Local\\QzStandinLogTurn";
+constexpr DWORD kLogTurnWaitMs = 10000;
 
 void AppendUtf8Line(const std::wstring& line) {
     wchar_t path[MAX_PATH];
@@ -17,13 +22,17 @@ void AppendUtf8Line(const std::wstring& line) {
     if (bytes <= 0) return;
     std::string utf8(static_cast<size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
-    // Appending with one write keeps lines of concurrent writers whole.
+    HANDLE turn = CreateMutexW(nullptr, FALSE, kLogTurnName);
+    const DWORD waited = turn ? WaitForSingleObject(turn, kLogTurnWaitMs) : WAIT_FAILED;
     HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-    CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(turn);
+    if (turn) CloseHandle(turn);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "tests/common/SettingsSupport.h"
 #include "base/StringHelpers.h"
+#include "standins/common/StandinLog.h"
 
 namespace {
 
@@ -178,20 +179,6 @@ TEST_F(UtilityCommand, LongTextsAreCut) {
     EXPECT_TRUE(DeleteFileW(made[0].c_str()));
 }
 
-// Appends a line to the stand-ins' log, as they do.
-void LogLine(const char* line) {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(L"QZ_STANDIN_LOG", path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const std::string text = std::string(line) + "\r\n";
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 // A call for the same printer elsewhere holds the library back until it
 // is done: the holder keeps the printer's lock until the build has loaded
 // the library (the step just before the lock), notes its release in the
@@ -217,7 +204,7 @@ TEST_F(UtilityCommand, WaitsForTheLockOfThePrinter) {
                 sawLoad = true;
                 break;
             }
-        LogLine("TEST holder releases the lock");
+        StandinLog(L"TEST", L"holder releases the lock");
         ReleaseMutex(mutex);
         CloseHandle(mutex);
     });
