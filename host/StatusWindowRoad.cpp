@@ -8,8 +8,10 @@
 #include "OrderingCommands.h"
 #include "PrinterInstall.h"
 #include "ScreensPrinter.h"
+#include "consumables/InkOrder.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
+#include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/exports/ViewExports.h"
@@ -65,6 +67,13 @@ const char kJobScript[] =
 const char kEndingJobScript[] =
     "[job 9]\nid 1009\ndocument \"Invoice.pdf\"\nmedia \"Plain paper\"\npapersize A4\n"
     "state status=0 sheets=1,2 progress=1,2\nstate sheets=2,2 progress=2,2\nticks 8\n";
+
+// The user's values of the printer that decide whether the ordering
+// program starts.
+const wchar_t* const kOrderingValues[] = {L"IoEnablePopup",   L"InkOrderDisable", L"InkOrderLevel_1",
+                                          L"InkOrderLevel_2", L"InkOrderLevel_3", L"InkOrderLevel_4",
+                                          L"InkOrderLast_1",  L"InkOrderLast_2",  L"InkOrderLast_3",
+                                          L"InkOrderLast_4"};
 
 // The driver's own caption of the ordering buttons, as its setup may
 // write it beside the ordering configuration.
@@ -188,10 +197,22 @@ public:
                               KEY_ALL_ACCESS);
         monitor.SetDword(L"Initialize", 0);
         monitor.SetDword(L"Disable", 0);
+        ForgetOrdering();
         if (!WriteOrderingConfiguration(driver)) return false;
         m_orderingKey = std::wstring(L"Software\\VEXOR\\") + driver + L" IO_URL";
         RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, m_orderingKey.c_str(), FALSE, KEY_ALL_ACCESS);
         return ordering.IsOpen() && ordering.SetString(L"Custom_BtnWhereToBuy", kWhereToBuy);
+    }
+
+    // The road starts as a user who never answered an ordering pop-up: the
+    // levels and answers of an earlier run in this prefix (a lowered armed
+    // level, the pop-up switched off) would keep the ordering program away.
+    void ForgetOrdering() const {
+        wchar_t key[MAX_PATH] = {};
+        if (GetTargetPrnKey(m_printer.c_str(), 0, key, MAX_PATH) != 0) return;
+        RegKeyWrapper values(HKEY_CURRENT_USER, key, FALSE, KEY_ALL_ACCESS);
+        if (values.IsOpen())
+            for (const wchar_t* name : kOrderingValues) RegDeleteValueW(values.GetKey(), name);
     }
 
     // The progress library reads its jobs again when it is next loaded.
@@ -264,6 +285,31 @@ public:
     }
 
     const std::wstring& StandinLog() const { return m_standinLog; }
+
+    // What the window decides the ordering program's start by: the
+    // printer's values of the user and whether a pop-up of it is open.
+    void ExplainOrdering() const {
+        wchar_t key[MAX_PATH] = {};
+        if (GetTargetPrnKey(m_printer.c_str(), 0, key, MAX_PATH) != 0) {
+            fwprintf(stderr, L"statuswindow:   the printer's key of the user is not found\n");
+            return;
+        }
+        RegKeyWrapper values(HKEY_CURRENT_USER, key, FALSE, KEY_READ);
+        fwprintf(stderr, L"statuswindow:   %ls:", key);
+        for (const wchar_t* name : kOrderingValues)
+            fwprintf(stderr, L" %ls=%d", name, static_cast<int>(values.QueryDwordOrNone(name)));
+        const CRefString mutex = OrderPopupMutexName(LastPathPart(key), L"QZIORD01.EXE");
+        HANDLE open = OpenMutexW(SYNCHRONIZE, FALSE, mutex);
+        fwprintf(stderr, L"\nstatuswindow:   a pop-up of the printer is %ls\n", open ? L"open" : L"not open");
+        if (open) CloseHandle(open);
+        const std::string log = ReadLog(m_standinLog);
+        for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = log.substr(at, end - at);
+            if (line.rfind("QZ", 0) == 0 || line.find("VQGetStatus handle") != std::string::npos)
+                fwprintf(stderr, L"statuswindow:   log: %ls\n", Wide(line.substr(0, 160)).c_str());
+        }
+        fflush(stderr);
+    }
     bool Logged(const char* text) const { return ReadLog(m_standinLog).find(text) != std::string::npos; }
 
 private:
@@ -387,7 +433,8 @@ bool WalkFromReadyToOff(Road& road, int viewType, bool verbose) {
         data = COPYDATASTRUCT{0, static_cast<DWORD>(block.size()), block.data()};
         SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         road.Advance(window);
-        check(road.WaitFor(window, [&] { return road.Logged("QZIORD01 start"); }), L"the ordering program");
+        if (!check(road.WaitFor(window, [&] { return road.Logged("QZIORD01 start"); }), L"the ordering program"))
+            road.ExplainOrdering();
         check(road.WaitFor(window, [&] { return road.Logged("QZIMON01 start"); }), L"the low-ink monitor");
         HWND order = nullptr;
         road.WaitFor(window, [&] { return (order = FindInkOrderDialog()) != nullptr; });

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -164,8 +165,12 @@ TEST(HostCommands, Screens) {
     const std::wstring folder = std::wstring(temp) + L"qzscreens-" + std::to_wstring(GetCurrentProcessId());
     HostRun run = Host(L"screens \"" + folder + L"\"");
     EXPECT_EQ(run.exitCode, 0u);
-    // A state that did not come leaves the picture of the one before.
+    // A state that did not come leaves the picture of the one before; the
+    // road's lines say what it saw.
     for (const std::string& line : run.lines) EXPECT_EQ(line.find("did not come"), std::string::npos) << line;
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.lines)
+            if (line.rfind("statuswindow:", 0) == 0) std::printf("%s\n", line.c_str());
     EXPECT_TRUE(run.Has("screens: meters-tank.png"));
     EXPECT_TRUE(run.Has("screens: driver-controls.png"));
     // The test sheet's pages and the sub-dialog over the first, taken
