@@ -4,7 +4,7 @@
 #include <string>
 
 #include "modeldata/Flnx.h"
-#include "sheets/ResourceLibraries.h"
+#include "resourcelibs/ResourceLibraries.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
