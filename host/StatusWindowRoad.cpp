@@ -12,8 +12,8 @@
 #include "statuscore/Configuration.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/exports/ViewExports.h"
-#include "statusui/window/Detail.h"
+#include "statusexports/ViewExports.h"
+#include "statuswindow/Detail.h"
 #include "tests/common/modal/CallerJobBlock.h"
 #include "tests/common/modal/ModalDriver.h"
 

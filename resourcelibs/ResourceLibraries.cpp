@@ -5,8 +5,8 @@
 #include <new>
 
 #include "base/StringHelpers.h"
+#include "controls/ControlLibrary.h"
 #include "modeldata/Flnx.h"
-#include "statusui/controls/ControlLibrary.h"
 
 namespace {
 
