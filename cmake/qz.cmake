@@ -125,7 +125,11 @@ endfunction()
 
 # qz_headers(<name>): the headers of the current folder alone, under its path
 # from the source root, for a user that links none of its code: a program
-# that loads a deliverable at run time takes only its public header.
+# that loads a deliverable at run time takes only its public header. The
+# root links the folder whole: only the tests' folder holds units of other
+# layers (scripts/check-layers refuses them elsewhere), and the libraries
+# of tests/common/, whose roots then show them, are linked by tests alone,
+# which may use anything.
 function(qz_headers name)
   add_library(${name} INTERFACE)
   file(RELATIVE_PATH unit ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -133,40 +137,15 @@ function(qz_headers name)
   get_filename_component(parent ${root}/${unit} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   _qz_clear_links(${root}/${unit})
-  _qz_link_folder(${unit} ${root}/${unit})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${unit} ${root}/${unit} SYMBOLIC)
   target_include_directories(${name} INTERFACE ${root})
   target_compile_definitions(${name} INTERFACE ${QZ_DEFINES})
   set_target_properties(${name} PROPERTIES QZ_UNIT ${unit})
   set_property(GLOBAL APPEND PROPERTY QZ_INCLUDE_ROOTS "${root}|${unit}")
 endfunction()
 
-# Links a folder of the source tree into an include root. A folder that
-# holds units of its own (statuscore/ holds statuscore/status/) is made
-# real and gets a link for each entry but those units, so that a unit's
-# root shows only its own folder; a new entry there reconfigures.
-function(_qz_link_folder folder target)
-  set(nested FALSE)
-  foreach(u ${QZ_UNITS})
-    if(u MATCHES "^${folder}/")
-      set(nested TRUE)
-    endif()
-  endforeach()
-  if(NOT nested)
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${target} SYMBOLIC)
-    return()
-  endif()
-  file(MAKE_DIRECTORY ${target})
-  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${folder}
-    ${CMAKE_SOURCE_DIR}/${folder}/*)
-  foreach(entry ${entries})
-    if(NOT "${folder}/${entry}" IN_LIST QZ_UNITS)
-      _qz_link_folder(${folder}/${entry} ${target}/${entry})
-    endif()
-  endforeach()
-endfunction()
-
-# Removes what _qz_link_folder made: links, and the real folders that held
-# them. It never follows a link, so the source tree is never touched.
+# Removes a link, or a folder of links, never following a link: the source
+# tree is never touched.
 function(_qz_clear_links path)
   if(IS_SYMLINK ${path})
     file(REMOVE ${path})

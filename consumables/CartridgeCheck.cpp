@@ -3,9 +3,9 @@
 #include <cwchar>
 #include <new>
 
+#include "printerstatus/PrinterStatus.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/WorkerThread.h"
-#include "statuscore/status/PrinterStatus.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <windows.h>
 
 #include "ChipReplies.h"
+#include "printerstatus/StatusInfo.h"
 #include "statuscore/RefString.h"
 #include "statuscore/VqCmdChnl.h"
 #include "statuscore/VqStatChannel.h"
-#include "statuscore/status/StatusInfo.h"
 #include "statusui/DialogBase.h"
 
 class CPrinterStatus;

@@ -3,12 +3,12 @@
 #include <cwchar>
 
 #include "CartridgeWarning.h"
+#include "printerstatus/PrinterStatus.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/ProgressMeter.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusValues.h"
-#include "statuscore/status/PrinterStatus.h"
 
 namespace {
 

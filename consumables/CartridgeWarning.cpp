@@ -4,7 +4,7 @@
 #include <htmlhelp.h>
 
 #include "base/ShellSeams.h"
-#include "consumables/names/PrnInkInfo.h"
+#include "inknames/PrnInkInfo.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/ProgressMeter.h"

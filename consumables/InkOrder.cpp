@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "printerstatus/PrinterStatus.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
@@ -9,7 +10,6 @@
 #include "statuscore/RegKey.h"
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
-#include "statuscore/status/PrinterStatus.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <windows.h>
 #include "OrderingConfig.h"
+#include "printerstatus/StatusReply.h"
 #include "statuscore/RefString.h"
-#include "statuscore/status/StatusReply.h"
 
 class CInkOrder {
 public:

@@ -4,6 +4,9 @@
 #include <new>
 
 #include "OrderingEntries.h"
+#include "controls/ControlLibrary.h"
+#include "printerstatus/PrinterStatus.h"
+#include "printerstatus/StatusInfo.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
@@ -12,10 +15,7 @@
 #include "statuscore/StatusValues.h"
 #include "statuscore/VqApi.h"
 #include "statuscore/VqStatChannel.h"
-#include "statuscore/status/PrinterStatus.h"
-#include "statuscore/status/StatusInfo.h"
 #include "statusui/Pictures.h"
-#include "statusui/controls/ControlLibrary.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <initializer_list>
 
-#include "consumables/names/PrnInkInfo.h"
+#include "inknames/PrnInkInfo.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/RegKey.h"

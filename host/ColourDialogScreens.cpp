@@ -10,12 +10,12 @@
 
 #include "PreviewScreens.h"
 #include "PrinterInstall.h"
+#include "controls/ControlLibrary.h"
 #include "driverentry/PrinterInterface.h"
+#include "pages/ColorAdjustDialog.h"
+#include "pages/CustomSettingsDialog.h"
 #include "settings/Data.h"
 #include "sheets/PageFramework.h"
-#include "sheets/pages/ColorAdjustDialog.h"
-#include "sheets/pages/CustomSettingsDialog.h"
-#include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -21,13 +21,13 @@
 #include "PageScreens.h"
 #include "ScreensPrinter.h"
 #include "base/ShellSeams.h"
+#include "controls/ControlLibrary.h"
 #include "driverentry/PrinterInterface.h"
 #include "driverentry/StatusLink.h"
+#include "pages/MaintenancePage.h"
+#include "pages/PrinterAdjustDialog.h"
 #include "settings/Data.h"
 #include "sheets/PageFramework.h"
-#include "sheets/pages/MaintenancePage.h"
-#include "sheets/pages/PrinterAdjustDialog.h"
-#include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/SetupData.h"
-#include "statuscore/exports/WindowExports.h"
+#include "statusexports/WindowExports.h"
 #include "tests/common/modal/ModalDriver.h"
 #include "tests/common/notify/NotificationArea.h"
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "PrinterInstall.h"
+#include "monitorprefs/IconRegistration.h"
+#include "monitorprefs/QtmEnvDlg.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
-#include "statusui/prefs/IconRegistration.h"
-#include "statusui/prefs/QtmEnvDlg.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "consumables/InkOrderDialog.h"
 #include "consumables/PackagePopUp.h"
+#include "controls/ControlLibrary.h"
 #include "statuscore/RegKey.h"
-#include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/ModalDriver.h"
 
 using packagepopup::CMainFrameBase;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "DriverLibrary.h"
-#include "driverentry/session/CommonSheet.h"
-#include "driverentry/session/SheetSession.h"
-#include "sheets/pages/MainPage.h"
-#include "statusui/controls/ControlLibrary.h"
+#include "controls/ControlLibrary.h"
+#include "pages/MainPage.h"
+#include "sheetsession/CommonSheet.h"
+#include "sheetsession/SheetSession.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

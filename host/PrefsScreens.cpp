@@ -18,10 +18,10 @@
 #include "DriverLibrary.h"
 #include "PrinterInstall.h"
 #include "driverentry/PrinterInterface.h"
-#include "driverentry/session/CommonSheet.h"
-#include "driverentry/session/SheetSession.h"
+#include "pages/MainPage.h"
 #include "sheets/PageContext.h"
-#include "sheets/pages/MainPage.h"
+#include "sheetsession/CommonSheet.h"
+#include "sheetsession/SheetSession.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

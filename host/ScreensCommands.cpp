@@ -23,6 +23,8 @@
 #include "StatusWindowRoad.h"
 #include "StatusWindowScreens.h"
 #include "TrayScreens.h"
+#include "controls/ControlLibrary.h"
+#include "controls/TrackBar.h"
 #include "standins/statusres/StatusResourceIds.h"
 #include "standins/uires/ResourceIds.h"
 #include "statusui/AnimIcon.h"
@@ -31,8 +33,6 @@
 #include "statusui/LevelBar.h"
 #include "statusui/Pictures.h"
 #include "statusui/SectorGraph.h"
-#include "statusui/controls/ControlLibrary.h"
-#include "statusui/controls/TrackBar.h"
 
 namespace {
 

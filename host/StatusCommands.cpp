@@ -4,11 +4,11 @@
 #include <cwchar>
 
 #include "base/ExportBinder.h"
+#include "printerstatus/StatusInfo.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/exports/StatusExports.h"
-#include "statuscore/status/StatusInfo.h"
+#include "statusexports/StatusExports.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

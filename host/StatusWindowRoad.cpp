@@ -14,8 +14,8 @@
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/exports/ViewExports.h"
-#include "statusui/window/Detail.h"
+#include "statusexports/ViewExports.h"
+#include "statuswindow/Detail.h"
 #include "tests/common/modal/CallerJobBlock.h"
 #include "tests/common/modal/ModalDriver.h"
 

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "ScreensPrinter.h"
+#include "printerstatus/PrinterStatus.h"
+#include "printerstatus/StatusInfo.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/ProgressMeter.h"
-#include "statuscore/status/PrinterStatus.h"
-#include "statuscore/status/StatusInfo.h"
-#include "statusui/window/DialogView.h"
-#include "statusui/window/TroubleShootDlg.h"
-#include "statusui/window/VersionDlg.h"
-#include "statusui/window/WaitDialogs.h"
+#include "statuswindow/DialogView.h"
+#include "statuswindow/TroubleShootDlg.h"
+#include "statuswindow/VersionDlg.h"
+#include "statuswindow/WaitDialogs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/ResourceLibraries.h"
+#include "resourcelibs/ResourceLibraries.h"
 #include "KeywordHandler.h"
 #include "KeywordTables.h"
 #include "QueryUtilities.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "sheets/ResourceLibraries.h"
+#include "resourcelibs/ResourceLibraries.h"
 #include "KeywordTables.h"
 #include "QueryUtilities.h"
 

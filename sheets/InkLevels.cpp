@@ -4,9 +4,9 @@
 
 #include "DialogControls.h"
 #include "base/StringHelpers.h"
+#include "controls/ControlLibrary.h"
 #include "driverentry/PrinterState.h"
 #include "settings/Data.h"
-#include "statusui/controls/ControlLibrary.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "DialogTestSupport.h"
+#include "pages/ColorAdjustDialog.h"
+#include "pages/CustomSettingsDialog.h"
 #include "settings/Data.h"
-#include "sheets/pages/ColorAdjustDialog.h"
-#include "sheets/pages/CustomSettingsDialog.h"
 #include "tests/common/WindowCapture.h"
 #include "tests/common/modal/ModalDriver.h"
 #include "SheetTestSupport.h"

@@ -14,9 +14,9 @@
 
 #include "DialogTestSupport.h"
 #include "SheetTestSupport.h"
+#include "pages/CustomSettingsDialog.h"
 #include "settings/Data.h"
 #include "sheets/PageFramework.h"
-#include "sheets/pages/CustomSettingsDialog.h"
 #include "tests/common/RefusedWrites.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/modal/ModalDriver.h"

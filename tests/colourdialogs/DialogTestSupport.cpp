@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SheetTestSupport.h"
+#include "controls/ControlLibrary.h"
 #include "sheets/PageFramework.h"
-#include "statusui/controls/ControlLibrary.h"
 
 DialogPage::DialogPage(const wchar_t* model, const std::function<void(CDevMode&)>& adjust)
     : settings(SettingsFor(model, adjust)) {

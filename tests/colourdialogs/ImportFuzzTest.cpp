@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "DialogTestSupport.h"
+#include "pages/CustomSettingsDialog.h"
 #include "settings/Data.h"
-#include "sheets/pages/CustomSettingsDialog.h"
 #include "tests/common/TestSupport.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "DialogTestSupport.h"
+#include "pages/MediaAdjustDialog.h"
 #include "settings/Data.h"
 #include "sheets/PageFramework.h"
-#include "sheets/pages/MediaAdjustDialog.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sheets/pages/SignedEdit.h"
+#include "pages/SignedEdit.h"
 
 TEST(SignedEdit, TypedTextToValueAndText) {
     constexpr SignedEditRule kColour{25, 25, false}, kGain{50, 50, true}, kMedia{20, 50, false};

@@ -9,8 +9,8 @@
 
 #include "SheetTestSupport.h"
 #include "base/ShellSeams.h"
+#include "controls/ControlLibrary.h"
 #include "sheets/PageFramework.h"
-#include "statusui/controls/ControlLibrary.h"
 #include "tests/common/modal/TestSheet.h"
 
 namespace {

@@ -17,8 +17,10 @@ base:
 modeldata: base
 settings:  modeldata
 status:    base
-status/ui: status
+statusui:  status
+app:       settings tools/kit
 tools:     *
+tools/kit: base
 """
 
 
@@ -46,9 +48,11 @@ class LayerCheck(unittest.TestCase):
             "modeldata/Store.h": '#include "base/Text.h"\n',
             "settings/Data.cpp": '#include "modeldata/Store.h"\n#include "base/Text.h"\n#include "Data.h"\n',
             "settings/Data.h": "",
-            "status/ui/View.cpp": '#include "status/Core.h"\n',
+            "statusui/View.cpp": '#include "status/Core.h"\n',
             "status/Core.h": "",
-            "tools/main.cpp": '#include "settings/Data.h"\n#include "status/ui/View.h"\n',
+            "app/Main.cpp": '#include "settings/Data.h"\n#include "tools/kit/Kit.h"\n',
+            "tools/kit/Kit.h": '#include "base/Text.h"\n',
+            "tools/main.cpp": '#include "settings/Data.h"\n#include "statusui/View.h"\n#include "app/Main.h"\n',
         }), [])
 
     def test_includes_that_point_up_or_across_fail(self):
@@ -57,14 +61,15 @@ class LayerCheck(unittest.TestCase):
                                            "base/Text.cpp:1: base may not include settings/Data.h (settings)"),
             "an include across": ("modeldata/Store.cpp", '\n#include "status/Core.h"\n',
                                   "modeldata/Store.cpp:2: modeldata may not include status/Core.h (status)"),
-            "a folder's own sub-unit above it": ("status/Core.cpp", '#include "status/ui/View.h"\n',
-                                                  "status/Core.cpp:1: status may not include status/ui/View.h (status/ui)"),
+            "a helper nested in the tests' folder, a unit above it": (
+                "tools/kit/Kit.cpp", '#include "settings/Data.h"\n',
+                "tools/kit/Kit.cpp:1: tools/kit may not include settings/Data.h (settings)"),
             "a relative include that climbs": ("base/Text.cpp", '#include "../settings/Data.h"\n',
                                                "base/Text.cpp:1: base may not include settings/Data.h (settings)"),
         }
         for name, (path, text, fault) in cases.items():
             with self.subTest(name):
-                files = {path: text, "settings/Data.h": "", "status/Core.h": "", "status/ui/View.h": ""}
+                files = {path: text, "settings/Data.h": "", "status/Core.h": ""}
                 self.assertEqual(self.faults(files), [fault])
 
     def test_a_folder_without_a_line_fails(self):
@@ -77,6 +82,21 @@ class LayerCheck(unittest.TestCase):
                 with self.assertRaises(SystemExit) as raised:
                     self.faults({}, table)
                 self.assertIn(message, str(raised.exception))
+
+    def test_a_unit_nests_only_in_a_folder_that_may_use_everything(self):
+        self.assertEqual(self.faults({}, TABLE + "status/ui: status\n"),
+                         ["cmake/layers.txt: status/ui lies in the folder of status: give it a folder of its own"])
+
+    def test_top_level_folders_that_include_each_other_fail(self):
+        # Each include points down, but the folder lib holds a unit below
+        # mid and one above it.
+        table = "lib/low:\nmid: lib/low\nlib/high: mid\n"
+        self.assertEqual(self.faults({
+            "lib/low/Low.h": "",
+            "mid/Mid.h": '#include "lib/low/Low.h"\n',
+            "lib/high/High.cpp": '#include "mid/Mid.h"\n',
+        }, table), ["lib and mid include each other: lib/high/High.cpp:1 includes mid/Mid.h, "
+                    "mid/Mid.h:1 includes lib/low/Low.h"])
 
 
 class TheTreesLayers(unittest.TestCase):
@@ -93,39 +113,39 @@ class TheTreesLayers(unittest.TestCase):
     HEADERS = {
         "preview/PreviewDrawing.h": "",
         "sheets/PageContext.h": "",
-        "sheets/pages/MainPage.h": "",
-        "driverentry/session/Session.h": "",
+        "pages/MainPage.h": "",
+        "sheetsession/Session.h": "",
         "consumables/InkInfo.h": "",
-        "statusui/window/StatusWindow.h": "",
+        "statuswindow/StatusWindow.h": "",
     }
 
     def test_each_unit_may_include_the_one_it_builds_on(self):
         self.assertEqual(self.faults({
             **self.HEADERS,
-            "sheets/pages/MainPage.cpp": '#include "preview/PreviewDrawing.h"\n#include "sheets/PageContext.h"\n',
-            "driverentry/session/Session.cpp": '#include "sheets/pages/MainPage.h"\n#include "preview/PreviewDrawing.h"\n',
-            "statusui/window/StatusWindow.cpp": '#include "consumables/InkInfo.h"\n',
-            "statuscore/exports/Windows.cpp": '#include "statusui/window/StatusWindow.h"\n#include "consumables/InkInfo.h"\n',
+            "pages/MainPage.cpp": '#include "preview/PreviewDrawing.h"\n#include "sheets/PageContext.h"\n',
+            "sheetsession/Session.cpp": '#include "pages/MainPage.h"\n#include "preview/PreviewDrawing.h"\n',
+            "statuswindow/StatusWindow.cpp": '#include "consumables/InkInfo.h"\n',
+            "statusexports/Windows.cpp": '#include "statuswindow/StatusWindow.h"\n#include "consumables/InkInfo.h"\n',
         }), [])
 
     def test_nothing_lower_may_include_them(self):
         cases = {
-            "the pages' framework a page": ("sheets/Framework.cpp", "sheets/pages/MainPage.h", "sheets", "sheets/pages"),
-            "the illustration a page": ("preview/Drawing.cpp", "sheets/pages/MainPage.h", "preview", "sheets/pages"),
-            "the entry layer the session": ("driverentry/Entry.cpp", "driverentry/session/Session.h",
-                                            "driverentry", "driverentry/session"),
-            "a page the session": ("sheets/pages/Page.cpp", "driverentry/session/Session.h",
-                                   "sheets/pages", "driverentry/session"),
-            "the ticket provider a page": ("printticket/Keyword.cpp", "sheets/pages/MainPage.h",
-                                           "printticket", "sheets/pages"),
-            "the dialog framework the status window": ("statusui/Dialog.cpp", "statusui/window/StatusWindow.h",
-                                                       "statusui", "statusui/window"),
+            "the pages' framework a page": ("sheets/Framework.cpp", "pages/MainPage.h", "sheets", "pages"),
+            "the illustration a page": ("preview/Drawing.cpp", "pages/MainPage.h", "preview", "pages"),
+            "the entry layer the session": ("driverentry/Entry.cpp", "sheetsession/Session.h",
+                                            "driverentry", "sheetsession"),
+            "a page the session": ("pages/Page.cpp", "sheetsession/Session.h",
+                                   "pages", "sheetsession"),
+            "the ticket provider a page": ("printticket/Keyword.cpp", "pages/MainPage.h",
+                                           "printticket", "pages"),
+            "the dialog framework the status window": ("statusui/Dialog.cpp", "statuswindow/StatusWindow.h",
+                                                       "statusui", "statuswindow"),
             "the dialog framework the consumables": ("statusui/Dialog.cpp", "consumables/InkInfo.h",
                                                      "statusui", "consumables"),
-            "the consumables the status window": ("consumables/Order.cpp", "statusui/window/StatusWindow.h",
-                                                  "consumables", "statusui/window"),
-            "the status core the status window": ("statuscore/Core.cpp", "statusui/window/StatusWindow.h",
-                                                  "statuscore", "statusui/window"),
+            "the consumables the status window": ("consumables/Order.cpp", "statuswindow/StatusWindow.h",
+                                                  "consumables", "statuswindow"),
+            "the status core the status window": ("statuscore/Core.cpp", "statuswindow/StatusWindow.h",
+                                                  "statuscore", "statuswindow"),
         }
         for name, (path, target, unit, used) in cases.items():
             with self.subTest(name):
@@ -135,21 +155,22 @@ class TheTreesLayers(unittest.TestCase):
 
 @unittest.skipUnless(INCLUDE_ROOTS, "run by CTest, which names the build's include roots")
 class IncludeRoots(unittest.TestCase):
-    """Each folder library's include root shows its own folder and no unit
-    nested in it."""
+    """Each folder library's include root shows its own folder, under its
+    path from the source root, and nothing else."""
 
-    def test_a_root_shows_only_its_own_unit(self):
-        units = set(check_layers.read_table(os.path.join(ROOT, "cmake", "layers.txt")))
+    def test_a_root_shows_only_its_own_folder(self):
         with open(INCLUDE_ROOTS, encoding="utf-8") as f:
             roots = [line.split("|") for line in f.read().splitlines() if line]
         self.assertTrue(any(unit == "statuscore" for _, unit in roots))
         for root, unit in roots:
             with self.subTest(root=os.path.basename(root)):
                 own = os.path.join(root, unit)
-                self.assertTrue(os.path.isdir(own))
-                shown = set(os.listdir(own))
-                expected = {e for e in os.listdir(os.path.join(ROOT, unit)) if f"{unit}/{e}" not in units}
-                self.assertEqual(shown, expected)
+                self.assertEqual(os.path.realpath(own), os.path.realpath(os.path.join(ROOT, unit)))
+                # A walk does not follow the link: it sees the path to it alone.
+                shown = {os.path.relpath(os.path.join(folder, entry), root).replace(os.sep, "/")
+                         for folder, dirs, files in os.walk(root) for entry in dirs + files}
+                parts = unit.split("/")
+                self.assertEqual(shown, {"/".join(parts[:n]) for n in range(1, len(parts) + 1)})
 
 
 if __name__ == "__main__":

@@ -12,9 +12,9 @@
 #include "LayoutSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "modeldata/DevModeFlags.h"
+#include "pages/LayoutDialogs.h"
+#include "pages/LayoutPage.h"
 #include "settings/Data.h"
-#include "sheets/pages/LayoutDialogs.h"
-#include "sheets/pages/LayoutPage.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "LayoutSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "modeldata/Wat.h"
+#include "pages/LayoutPage.h"
 #include "settings/Data.h"
-#include "sheets/pages/LayoutPage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "sheets/pages/LayoutPage.h"
+#include "pages/LayoutPage.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <ostream>
 
 #include "LayoutSheetSupport.h"
+#include "pages/LayoutDialogs.h"
 #include "preview/PreviewLayout.h"
 #include "settings/Data.h"
-#include "sheets/pages/LayoutDialogs.h"
 
 namespace {
 

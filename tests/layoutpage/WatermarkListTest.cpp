@@ -16,9 +16,9 @@
 #include "LayoutSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "modeldata/Wat.h"
+#include "pages/LayoutPage.h"
 #include "settings/Data.h"
 #include "sheets/HelpLink.h"
-#include "sheets/pages/LayoutPage.h"
 #include "standins/watermark/WatermarkDialogIds.h"
 #include "tests/common/RefusedWrites.h"
 

@@ -16,8 +16,8 @@
 #include "base/DibResource.h"
 #include "base/GlobalBlock.h"
 #include "modeldata/Wat.h"
+#include "pages/WatermarkPictures.h"
 #include "settings/Data.h"
-#include "sheets/pages/WatermarkPictures.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "PageHost.h"
-#include "sheets/pages/MainPage.h"
-#include "statusui/controls/ControlLibrary.h"
+#include "controls/ControlLibrary.h"
+#include "pages/MainPage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "PageHost.h"
-#include "sheets/pages/MainPage.h"
+#include "pages/MainPage.h"
 
 namespace {
 

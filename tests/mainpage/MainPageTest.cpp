@@ -11,7 +11,7 @@
 
 #include "PageHost.h"
 #include "modeldata/DevModeFlags.h"
-#include "sheets/pages/MainPage.h"
+#include "pages/MainPage.h"
 #include "tests/common/RefusedWrites.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include "controls/ControlLibrary.h"
+#include "pages/MainPage.h"
 #include "sheets/PageFramework.h"
-#include "sheets/pages/MainPage.h"
-#include "statusui/controls/ControlLibrary.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "MaintSheetSupport.h"
 #include "SheetTestSupport.h"
+#include "pages/JobFolderDialog.h"
+#include "pages/MaintenancePage.h"
 #include "settings/Data.h"
-#include "sheets/pages/JobFolderDialog.h"
-#include "sheets/pages/MaintenancePage.h"
 
 namespace {
 

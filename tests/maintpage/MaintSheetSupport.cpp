@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "sheets/pages/MaintenancePage.h"
+#include "pages/MaintenancePage.h"
 
 namespace {
 

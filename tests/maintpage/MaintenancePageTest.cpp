@@ -16,10 +16,10 @@
 
 #include "MaintSheetSupport.h"
 #include "SheetTestSupport.h"
+#include "pages/JobFolderDialog.h"
+#include "pages/MaintenancePage.h"
+#include "pages/UtilityLibrary.h"
 #include "settings/Data.h"
-#include "sheets/pages/JobFolderDialog.h"
-#include "sheets/pages/MaintenancePage.h"
-#include "sheets/pages/UtilityLibrary.h"
 #include "tests/common/RefusedWrites.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "MaintSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "driverentry/PrinterState.h"
+#include "pages/MaintenancePage.h"
+#include "pages/PrinterAdjustDialog.h"
 #include "settings/Data.h"
-#include "sheets/pages/MaintenancePage.h"
-#include "sheets/pages/PrinterAdjustDialog.h"
 #include "tests/common/RefusedWrites.h"
 
 namespace {

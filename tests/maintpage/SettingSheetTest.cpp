@@ -12,9 +12,9 @@
 #include "MaintSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "host/PrinterInstall.h"
+#include "pages/MaintenancePage.h"
+#include "pages/PrinterAdjustDialog.h"
 #include "settings/Data.h"
-#include "sheets/pages/MaintenancePage.h"
-#include "sheets/pages/PrinterAdjustDialog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "PrefsTestSupport.h"
 #include "consumables/OrderingEntries.h"
+#include "monitorprefs/IconRegistration.h"
 #include "statusui/MonitoredPrinters.h"
-#include "statusui/prefs/IconRegistration.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "PrefsTestSupport.h"
+#include "monitorprefs/QtmEnvDlg.h"
 #include "statuscore/BiDirectional.h"
 #include "statuscore/StatusHelpers.h"
-#include "statusui/prefs/QtmEnvDlg.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "PrefsTestSupport.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Qzkapa.h"
-#include "statuscore/exports/OrderingExports.h"
+#include "statusexports/OrderingExports.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "PrefsTestSupport.h"
+#include "monitorprefs/IconRegistration.h"
+#include "monitorprefs/QtmEnvDlg.h"
 #include "statuscore/PrinterSlotMap.h"
-#include "statusui/prefs/IconRegistration.h"
-#include "statusui/prefs/QtmEnvDlg.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "PrefsTestSupport.h"
-#include "statusui/prefs/IconRegistration.h"
-#include "statusui/prefs/QtmEnvDlg.h"
+#include "monitorprefs/IconRegistration.h"
+#include "monitorprefs/QtmEnvDlg.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

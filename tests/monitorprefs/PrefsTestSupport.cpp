@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
+#include "monitorprefs/IconRegistration.h"
 #include "statuscore/Qzkapa.h"
-#include "statusui/prefs/IconRegistration.h"
 
 namespace Prefs {
 

@@ -7,7 +7,7 @@
 
 #include "PrefsTestSupport.h"
 #include "base/ProgramTrust.h"
-#include "statusui/prefs/QtmEnvDlg.h"
+#include "monitorprefs/QtmEnvDlg.h"
 #include "tests/common/AccessLists.h"
 
 namespace {

@@ -8,14 +8,14 @@
 
 #include "PrefsTestSupport.h"
 #include "consumables/OrderingEntries.h"
+#include "monitorprefs/IconRegistration.h"
+#include "monitorprefs/QtmEnvDlg.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/exports/OrderingExports.h"
-#include "statuscore/exports/WindowExports.h"
+#include "statusexports/OrderingExports.h"
+#include "statusexports/WindowExports.h"
 #include "statusui/MonitoredPrinters.h"
-#include "statusui/prefs/IconRegistration.h"
-#include "statusui/prefs/QtmEnvDlg.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "OrderingTestSupport.h"
-#include "statuscore/exports/OrderingExports.h"
+#include "statusexports/OrderingExports.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/modal/ModalDriver.h"
 

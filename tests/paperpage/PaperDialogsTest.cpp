@@ -20,11 +20,11 @@
 #include "SheetTestSupport.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Ucf.h"
+#include "pages/PaperDialogs.h"
+#include "pages/PaperPage.h"
 #include "settings/Data.h"
 #include "sheets/HelpLink.h"
 #include "sheets/PageFramework.h"
-#include "sheets/pages/PaperDialogs.h"
-#include "sheets/pages/PaperPage.h"
 
 namespace {
 

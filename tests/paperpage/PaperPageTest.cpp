@@ -14,10 +14,10 @@
 #include "PaperSheetSupport.h"
 #include "UpDownArrow.h"
 #include "modeldata/CfgDat.h"
+#include "pages/PaperDialogs.h"
+#include "pages/PaperPage.h"
 #include "settings/Data.h"
 #include "sheets/Tooltips.h"
-#include "sheets/pages/PaperDialogs.h"
-#include "sheets/pages/PaperPage.h"
 #include "SheetTestSupport.h"
 
 namespace {

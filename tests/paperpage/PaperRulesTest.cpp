@@ -10,8 +10,8 @@
 
 #include "PaperSheetSupport.h"
 #include "SheetTestSupport.h"
+#include "pages/PaperPage.h"
 #include "settings/Data.h"
-#include "sheets/pages/PaperPage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "PaperSheetSupport.h"
 
-#include "sheets/pages/PaperPage.h"
+#include "pages/PaperPage.h"
 
 PaperSheet::PaperSheet(const std::wstring& model, const std::function<void(CDevMode&)>& adjust)
     : OnePageSheet({kPaperPageTemplate, PaperPageDlgProc, 1, L"Paper page"}, SettingsFor(model, adjust)) {}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "ConfigPrinter.h"
-#include "statuscore/exports/StatusExports.h"
+#include "statusexports/StatusExports.h"
 
 #if defined(_WIN64)
 constexpr wchar_t kStatusLibrary[] = L"QZSTAT64.DLL";

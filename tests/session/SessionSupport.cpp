@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "driverentry/session/CommonSheet.h"
+#include "sheetsession/CommonSheet.h"
 #include "tests/common/SettingsSupport.h"
 
 SheetCaller::SheetCaller(HANDLE printer, const std::wstring& name, DWORD mode)

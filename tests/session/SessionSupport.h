@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driverentry/session/SheetSession.h"
+#include "sheetsession/SheetSession.h"
 #include "tests/common/SettingsSupport.h"
 #include "tests/common/modal/ModalDriver.h"
 

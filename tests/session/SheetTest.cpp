@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "SessionSupport.h"
-#include "driverentry/session/CommonSheet.h"
+#include "controls/ControlLibrary.h"
+#include "pages/MainPage.h"
 #include "sheets/PageContext.h"
 #include "sheets/Tooltips.h"
-#include "sheets/pages/MainPage.h"
-#include "statusui/controls/ControlLibrary.h"
+#include "sheetsession/CommonSheet.h"
 #include "tests/common/SettingsSupport.h"
 #include "tests/common/TestSupport.h"
 

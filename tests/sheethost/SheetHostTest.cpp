@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "driverentry/session/CommonSheet.h"
+#include "sheetsession/CommonSheet.h"
 #include "standins/uires/ResourceIds.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/modal/ModalDriver.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SheetTestSupport.h"
+#include "controls/ControlLibrary.h"
 #include "driverentry/PrinterState.h"
 #include "sheets/InkLevels.h"
-#include "statusui/controls/ControlLibrary.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {

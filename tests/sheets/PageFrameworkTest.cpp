@@ -16,7 +16,7 @@
 #include "SheetTestSupport.h"
 #include "base/GlobalBlock.h"
 #include "sheets/PageFramework.h"
-#include "statusui/controls/ControlLibrary.h"
+#include "controls/ControlLibrary.h"
 #include "sheets/Tooltips.h"
 #include "standins/uires/ResourceIds.h"
 #include "tests/common/SettingsSupport.h"

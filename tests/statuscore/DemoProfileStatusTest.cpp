@@ -5,12 +5,12 @@
 #include <windows.h>
 #include <string>
 #include "TestSupport.h"
-#include "consumables/names/PrnInkInfo.h"
 #include "host/PrinterInstall.h"
+#include "inknames/PrnInkInfo.h"
+#include "printerstatus/PrinterStatus.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/status/PrinterStatus.h"
 #include "RefStringText.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
 #include "VqApiTestSupport.h"
+#include "printerstatus/PrinterStatus.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/status/PrinterStatus.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <windows.h>
 #include "ConfigPrinter.h"
 #include "VqApiTestSupport.h"
-#include "statuscore/exports/StatusExports.h"
-#include "statuscore/exports/StatusQuery.h"
+#include "statusexports/StatusExports.h"
+#include "statusexports/StatusQuery.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/Mutations.h"
-#include "statuscore/status/PrinterStatus.h"
+#include "printerstatus/PrinterStatus.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "ConfigPrinter.h"
 #include "DetailTestSupport.h"
-#include "statusui/window/VersionDlg.h"
-#include "statusui/window/WaitDialogs.h"
+#include "statuswindow/VersionDlg.h"
+#include "statuswindow/WaitDialogs.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DetailTestSupport.h"
-#include "statusui/window/Detail.h"
+#include "statuswindow/Detail.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/Mutations.h"
 

@@ -5,7 +5,7 @@
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/exports/ViewExports.h"
+#include "statusexports/ViewExports.h"
 
 const char kReady[] = "ST:04;IQ:64646464;INK:0003,0004,0005,0001;";
 const char kPrinting[] = "ST:03;IQ:64646464;INK:0003,0004,0005,0001;";

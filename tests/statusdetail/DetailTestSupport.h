@@ -13,7 +13,7 @@
 #include "WindowTestSupport.h"
 #include "tests/common/modal/CallerJobBlock.h"
 #include "base/ShellSeams.h"
-#include "statusui/window/Detail.h"
+#include "statuswindow/Detail.h"
 #include "tests/common/modal/ModalDriver.h"
 
 // The printer's replies: "ST:04;" ready, paper out (its OK button sends

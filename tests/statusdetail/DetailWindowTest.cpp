@@ -11,7 +11,7 @@
 #include "statuscore/PrinterSlotMap.h"
 #include "base/ShellSeams.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/status/StatusTables.h"
+#include "printerstatus/StatusTables.h"
 
 #include <winspool.h>
 

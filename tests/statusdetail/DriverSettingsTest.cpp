@@ -5,7 +5,7 @@
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
-#include "statusui/window/DriverSettings.h"
+#include "statuswindow/DriverSettings.h"
 
 #include <memory>
 #include <winspool.h>

@@ -7,7 +7,7 @@
 #include "ConfigPrinter.h"
 #include "JobRoadSupport.h"
 #include "TestSupport.h"
-#include "statusui/window/WaitDialogs.h"
+#include "statuswindow/WaitDialogs.h"
 
 namespace {
 

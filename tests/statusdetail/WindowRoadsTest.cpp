@@ -9,8 +9,8 @@
 #include "ConfigPrinter.h"
 #include "JobRoadSupport.h"
 #include "TestSupport.h"
+#include "printerstatus/StatusTables.h"
 #include "statuscore/RegKey.h"
-#include "statuscore/status/StatusTables.h"
 
 #include <winspool.h>
 

@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "base/ShellSeams.h"
-#include "statusui/window/SoundRes.h"
+#include "statuswindow/SoundRes.h"
 
 namespace {
 

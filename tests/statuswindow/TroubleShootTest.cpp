@@ -7,7 +7,7 @@
 
 #include "WindowTestSupport.h"
 #include "statusui/Pictures.h"
-#include "statusui/window/TroubleShootDlg.h"
+#include "statuswindow/TroubleShootDlg.h"
 #include "tests/common/GuardedBuffer.h"
 #include "tests/common/Mutations.h"
 #include "tests/common/modal/ModalDriver.h"

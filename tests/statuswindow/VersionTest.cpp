@@ -8,7 +8,7 @@
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
-#include "statusui/window/VersionDlg.h"
+#include "statuswindow/VersionDlg.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

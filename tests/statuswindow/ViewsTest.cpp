@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "WindowTestSupport.h"
-#include "statusui/controls/InkMeter.h"
+#include "controls/InkMeter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
-#include "statusui/window/WaitDialogs.h"
+#include "statuswindow/WaitDialogs.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {

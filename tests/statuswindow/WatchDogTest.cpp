@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "statusui/window/WatchDog.h"
+#include "statuswindow/WatchDog.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "VqApiTestSupport.h"
+#include "printerstatus/PrinterStatus.h"
+#include "printerstatus/StatusInfo.h"
 #include "statuscore/ProgressMeter.h"
-#include "statuscore/status/PrinterStatus.h"
-#include "statuscore/status/StatusInfo.h"
 #include "statusui/DialogBase.h"
-#include "statusui/window/DialogView.h"
+#include "statuswindow/DialogView.h"
 
 #if defined(_WIN64)
 constexpr wchar_t kStatusResources[] = L"QZSRES64.DLL";
