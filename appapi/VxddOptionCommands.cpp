@@ -219,7 +219,7 @@ protected:
         for (int i = 0; i < kOptions; ++i)
             if (range & (1u << i)) Put(i, block[8 + i]);
         CData& d = Data();
-        d.SetUnknownOption415(static_cast<BYTE>(d.GetUnknownOption415() | 1));
+        d.SetMediaAdjustDone(static_cast<BYTE>(d.GetMediaAdjustDone() | 1));
         ResetCorrectionWords();
         return kVxddOk;
     }
@@ -251,31 +251,31 @@ private:
     BYTE Take(int i) {
         CData& d = Data();
         switch (i) {
-            case 0: return static_cast<BYTE>(d.GetUnknownOption408());
-            case 1: return static_cast<BYTE>(d.GetUnknownOption409());
+            case 0: return static_cast<BYTE>(d.GetMediaAdjustA());
+            case 1: return static_cast<BYTE>(d.GetMediaAdjustC());
             case 2: return static_cast<BYTE>(d.GetUnknownOption410());
             case 3: return static_cast<BYTE>(d.GetMediaOptionForSource());
-            case 4: return static_cast<BYTE>(d.GetUnknownOption412());
-            case 5: return static_cast<BYTE>(d.GetUnknownOption413());
-            case 6: return static_cast<BYTE>(d.GetUnknownOption414());
+            case 4: return static_cast<BYTE>(d.GetMediaAdjustE());
+            case 5: return static_cast<BYTE>(d.GetMediaAdjustF());
+            case 6: return static_cast<BYTE>(d.GetMediaAdjustB());
             case 7: return static_cast<BYTE>(d.GetMediaOptionForRender());
-            case 8: return static_cast<BYTE>(d.GetUnknownOption417());
-            default: return static_cast<BYTE>(d.GetUnknownOption418());
+            case 8: return static_cast<BYTE>(d.GetMediaAdjustH());
+            default: return static_cast<BYTE>(d.GetRecordKeptOption());
         }
     }
     void Put(int i, BYTE v) {
         CData& d = Data();
         switch (i) {
-            case 0: d.SetUnknownOption408(static_cast<signed char>(v)); break;
-            case 1: d.SetUnknownOption409(static_cast<signed char>(v)); break;
+            case 0: d.SetMediaAdjustA(static_cast<signed char>(v)); break;
+            case 1: d.SetMediaAdjustC(static_cast<signed char>(v)); break;
             case 2: d.SetUnknownOption410(v); break;
             case 3: d.SetMediaOptionForSource(v); break;
-            case 4: d.SetUnknownOption412(v); break;
-            case 5: d.SetUnknownOption413(v); break;
-            case 6: d.SetUnknownOption414(v); break;
+            case 4: d.SetMediaAdjustE(v); break;
+            case 5: d.SetMediaAdjustF(v); break;
+            case 6: d.SetMediaAdjustB(v); break;
             case 7: d.SetMediaOptionForRender(v); break;
-            case 8: d.SetUnknownOption417(v); break;
-            default: d.SetUnknownOption418(v); break;
+            case 8: d.SetMediaAdjustH(v); break;
+            default: d.SetRecordKeptOption(v); break;
         }
     }
 };

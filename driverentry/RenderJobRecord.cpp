@@ -391,18 +391,18 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     int optionBytes = 0;
     s->GetModelItemOptionBytes(&optionBytes);
     DWORD flags = static_cast<DWORD>(optionBytes);
-    if ((s->GetUnknownOption415() & 0x1) == 0) flags &= ~cfgflags::model_item_option_bytes::kOptionByte411;
+    if ((s->GetMediaAdjustDone() & 0x1) == 0) flags &= ~cfgflags::model_item_option_bytes::kMediaOptionForSource;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
         (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
-        flags &= ~(cfgflags::model_item_option_bytes::kOptionByte408 | cfgflags::model_item_option_bytes::kKeepByte418);
+        flags &= ~(cfgflags::model_item_option_bytes::kMediaAdjustA | cfgflags::model_item_option_bytes::kRecordKeptOption);
     d->flags = flags;
-    d->unknownOption408Scaled = static_cast<DWORD>((static_cast<signed char>(s->GetUnknownOption408()) + 100) * 1024 / 100);
-    d->unknownOption409 = static_cast<signed char>(s->GetUnknownOption409());
+    d->mediaAdjustAScaled = static_cast<DWORD>((static_cast<signed char>(s->GetMediaAdjustA()) + 100) * 1024 / 100);
+    d->mediaAdjustC = static_cast<signed char>(s->GetMediaAdjustC());
     d->unknownOption410 = static_cast<BYTE>(s->GetUnknownOption410());
     d->mediaOptionForSource = static_cast<BYTE>(s->GetMediaOptionForSource());
-    d->unknownOption412 = static_cast<BYTE>(s->GetUnknownOption412());
-    d->unknownOption413 = static_cast<BYTE>(s->GetUnknownOption413());
-    d->unknownOption414 = static_cast<BYTE>(s->GetUnknownOption414());
+    d->mediaAdjustE = static_cast<BYTE>(s->GetMediaAdjustE());
+    d->mediaAdjustF = static_cast<BYTE>(s->GetMediaAdjustF());
+    d->mediaAdjustB = static_cast<BYTE>(s->GetMediaAdjustB());
     if (s->TestModelCapabilities(cfgflags::model_capabilities::kToolKind5A | cfgflags::model_capabilities::kToolKind5B)) {
         DWORD platen = 0;
         s->GetPlatenInfo(&platen);
@@ -413,11 +413,11 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     if (s->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue)) {
         DWORD value = 0, size = sizeof value;
         if (s->RegReadPortValue(kRegRtInfo, &value, &size, kViewDefault) != ERROR_SUCCESS) value = 0;
-        d->unknownOption417 = static_cast<WORD>(value);
+        d->mediaAdjustH = static_cast<WORD>(value);
     } else {
-        d->unknownOption417 = static_cast<BYTE>(s->GetUnknownOption417());
+        d->mediaAdjustH = static_cast<BYTE>(s->GetMediaAdjustH());
     }
-    d->unknownOption418 = static_cast<BYTE>(s->GetUnknownOption418());
+    d->recordKeptOption = static_cast<BYTE>(s->GetRecordKeptOption());
 }
 
 // Converts a name to the code page within limit bytes (terminator

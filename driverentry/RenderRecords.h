@@ -132,16 +132,16 @@ struct RenderPageBlock {
 struct RenderDuplexBlock {
     WORD version;
     DWORD flags;
-    DWORD unknownOption408Scaled;
-    short unknownOption409;
+    DWORD mediaAdjustAScaled;
+    short mediaAdjustC;
     WORD unknownOption410;
     WORD mediaOptionForSource;
-    WORD unknownOption412;
-    DWORD unknownOption413;
-    WORD unknownOption414;
+    WORD mediaAdjustE;
+    DWORD mediaAdjustF;
+    WORD mediaAdjustB;
     WORD mediaOptionForRender;
-    WORD unknownOption417;
-    WORD unknownOption418;
+    WORD mediaAdjustH;
+    WORD recordKeptOption;
 };
 
 struct RenderNameBlock {
@@ -394,12 +394,12 @@ QZ_FIELD_AT(RenderPageBlock, kind, 2, 2);
 QZ_FIELD_AT(RenderPageBlock, start, 4, 4);
 QZ_FIELD_AT(RenderPageBlock, length, 8, 8);
 QZ_FIELD_AT(RenderDuplexBlock, flags, 4, 4);
-QZ_FIELD_AT(RenderDuplexBlock, unknownOption408Scaled, 8, 8);
-QZ_FIELD_AT(RenderDuplexBlock, unknownOption409, 12, 12);
-QZ_FIELD_AT(RenderDuplexBlock, unknownOption412, 18, 18);
-QZ_FIELD_AT(RenderDuplexBlock, unknownOption413, 20, 20);
-QZ_FIELD_AT(RenderDuplexBlock, unknownOption414, 24, 24);
-QZ_FIELD_AT(RenderDuplexBlock, unknownOption418, 30, 30);
+QZ_FIELD_AT(RenderDuplexBlock, mediaAdjustAScaled, 8, 8);
+QZ_FIELD_AT(RenderDuplexBlock, mediaAdjustC, 12, 12);
+QZ_FIELD_AT(RenderDuplexBlock, mediaAdjustE, 18, 18);
+QZ_FIELD_AT(RenderDuplexBlock, mediaAdjustF, 20, 20);
+QZ_FIELD_AT(RenderDuplexBlock, mediaAdjustB, 24, 24);
+QZ_FIELD_AT(RenderDuplexBlock, recordKeptOption, 30, 30);
 QZ_FIELD_AT(RenderAreaBlock, printableWidth, 4, 4);
 QZ_FIELD_AT(RenderAreaBlock, verticalOffset, 24, 24);
 QZ_RECORD_SIZE(RenderColorBlock, 40, 40);

@@ -121,16 +121,16 @@ constexpr DWORD kDoubleHeadPositions = 0x400000;
 // Option bytes an item brings or keeps, information word 72
 // (TestModelItemOptionBytes).
 namespace model_item_option_bytes {
-constexpr DWORD kOptionByte408 = 0x1;
-constexpr DWORD kOptionByte409 = 0x2;
+constexpr DWORD kMediaAdjustA = 0x1;
+constexpr DWORD kMediaAdjustC = 0x2;
 constexpr DWORD kOptionByte410 = 0x4;
-constexpr DWORD kOptionByte411 = 0x8;
-constexpr DWORD kOptionByte412 = 0x10;
-constexpr DWORD kOptionByte413 = 0x20;
-constexpr DWORD kOptionByte414 = 0x40;
-constexpr DWORD kOptionByte416 = 0x80;
-constexpr DWORD kOptionByte417 = 0x100;
-constexpr DWORD kKeepByte418 = 0x200;
+constexpr DWORD kMediaOptionForSource = 0x8;
+constexpr DWORD kMediaAdjustE = 0x10;
+constexpr DWORD kMediaAdjustF = 0x20;
+constexpr DWORD kMediaAdjustB = 0x40;
+constexpr DWORD kMediaOptionForRender = 0x80;
+constexpr DWORD kMediaAdjustH = 0x100;
+constexpr DWORD kRecordKeptOption = 0x200;
 }  // namespace model_item_option_bytes
 
 // Paper record, word 4: the locales a paper is the default of.

@@ -194,8 +194,8 @@
     OP(SET, SetColorAdjust4, ColorAdjust4) /* SetPriv380 */ \
     OP(GET, GetColorAdjust5, ColorAdjust5) /* GetPriv382 */ \
     OP(SET, SetColorAdjust5, ColorAdjust5) /* SetPriv382 */ \
-    OP(GET, GetUnknownOption408, UnknownOption408) /* GetPriv408 */ \
-    OP(SET, SetUnknownOption408, UnknownOption408) /* SetPriv408 */ \
+    OP(GET, GetMediaAdjustA, MediaAdjustA) /* GetPriv408 */ \
+    OP(SET, SetMediaAdjustA, MediaAdjustA) /* SetPriv408 */ \
     OP(GET, GetColorAdjustExtra, ColorAdjustExtra) /* GetPriv384 */ \
     OP(SET, SetColorAdjustExtra, ColorAdjustExtra) /* SetPriv384 */ \
     OP(GET, GetColorAdjust6, ColorAdjust6) /* GetPriv390 */ \
@@ -210,26 +210,26 @@
     OP(SET, SetColorAdjust10, ColorAdjust10) /* SetPriv388 */ \
     OP(GET, GetColorAdjust11, ColorAdjust11) /* GetPriv396 */ \
     OP(SET, SetColorAdjust11, ColorAdjust11) /* SetPriv396 */ \
-    OP(GET, GetUnknownOption409, UnknownOption409) /* GetPriv409 */ \
-    OP(SET, SetUnknownOption409, UnknownOption409) /* SetPriv409 */ \
+    OP(GET, GetMediaAdjustC, MediaAdjustC) /* GetPriv409 */ \
+    OP(SET, SetMediaAdjustC, MediaAdjustC) /* SetPriv409 */ \
     OP(GET, GetUnknownOption410, UnknownOption410) /* GetPriv410 */ \
     OP(SET, SetUnknownOption410, UnknownOption410) /* SetPriv410 */ \
     OP(GET, GetMediaOptionForSource, MediaOptionForSource) /* GetPriv411 */ \
     OP(SET, SetMediaOptionForSource, MediaOptionForSource) /* SetPriv411 */ \
-    OP(GET, GetUnknownOption412, UnknownOption412) /* GetPriv412 */ \
-    OP(SET, SetUnknownOption412, UnknownOption412) /* SetPriv412 */ \
-    OP(GET, GetUnknownOption413, UnknownOption413) /* GetPriv413 */ \
-    OP(SET, SetUnknownOption413, UnknownOption413) /* SetPriv413 */ \
-    OP(GET, GetUnknownOption414, UnknownOption414) /* GetPriv414 */ \
-    OP(SET, SetUnknownOption414, UnknownOption414) /* SetPriv414 */ \
-    OP(GET, GetUnknownOption415, UnknownOption415) /* GetPriv415 */ \
-    OP(SET, SetUnknownOption415, UnknownOption415) /* SetPriv415 */ \
+    OP(GET, GetMediaAdjustE, MediaAdjustE) /* GetPriv412 */ \
+    OP(SET, SetMediaAdjustE, MediaAdjustE) /* SetPriv412 */ \
+    OP(GET, GetMediaAdjustF, MediaAdjustF) /* GetPriv413 */ \
+    OP(SET, SetMediaAdjustF, MediaAdjustF) /* SetPriv413 */ \
+    OP(GET, GetMediaAdjustB, MediaAdjustB) /* GetPriv414 */ \
+    OP(SET, SetMediaAdjustB, MediaAdjustB) /* SetPriv414 */ \
+    OP(GET, GetMediaAdjustDone, MediaAdjustDone) /* GetPriv415 */ \
+    OP(SET, SetMediaAdjustDone, MediaAdjustDone) /* SetPriv415 */ \
     OP(GET, GetMediaOptionForRender, MediaOptionForRender) /* GetPriv416 */ \
     OP(SET, SetMediaOptionForRender, MediaOptionForRender) /* SetPriv416 */ \
-    OP(GET, GetUnknownOption417, UnknownOption417) /* GetPriv417 */ \
-    OP(SET, SetUnknownOption417, UnknownOption417) /* SetPriv417 */ \
-    OP(GET, GetUnknownOption418, UnknownOption418) /* GetPriv418 */ \
-    OP(SET, SetUnknownOption418, UnknownOption418) /* SetPriv418 */ \
+    OP(GET, GetMediaAdjustH, MediaAdjustH) /* GetPriv417 */ \
+    OP(SET, SetMediaAdjustH, MediaAdjustH) /* SetPriv417 */ \
+    OP(GET, GetRecordKeptOption, RecordKeptOption) /* GetPriv418 */ \
+    OP(SET, SetRecordKeptOption, RecordKeptOption) /* SetPriv418 */ \
     OP(GET, GetWatermarkIndex, WatermarkIndex) /* GetPriv904 */ \
     OP(SET, SetWatermarkIndex, WatermarkIndex) /* SetPriv904 */ \
     OP(GET, GetWatermarkPosition, WatermarkPosition) /* GetPriv906 */ \

@@ -84,17 +84,17 @@
     X(ColorAdjust7, 392, int16_t, priv.settings.colorAdjust6to8[1], "colour-adjustment value 7") \
     X(ColorAdjust8, 394, int16_t, priv.settings.colorAdjust6to8[2], "colour-adjustment value 8") \
     X(ColorAdjust11, 396, int16_t, priv.settings.colorAdjust11, "colour-adjustment value 11, on or off") \
-    X(UnknownOption408, 408, int8_t, priv.settings.unknownOption408, "option byte, kept across user settings (flag 1)") \
-    X(UnknownOption409, 409, int8_t, priv.settings.unknownOption409, "option byte") \
-    X(UnknownOption410, 410, uint8_t, priv.settings.options410to418[0], "option byte") \
-    X(MediaOptionForSource, 411, uint8_t, priv.settings.options410to418[1], "option byte from the media for the source") \
-    X(UnknownOption412, 412, uint8_t, priv.settings.options410to418[2], "option byte") \
-    X(UnknownOption413, 413, uint8_t, priv.settings.options410to418[3], "option byte") \
-    X(UnknownOption414, 414, uint8_t, priv.settings.options410to418[4], "option byte") \
-    X(UnknownOption415, 415, uint8_t, priv.settings.options410to418[5], "unknown: option byte nothing here interprets") \
-    X(MediaOptionForRender, 416, uint8_t, priv.settings.options410to418[6], "option byte from the media, for the rendering module") \
-    X(UnknownOption417, 417, uint8_t, priv.settings.options410to418[7], "option byte") \
-    X(UnknownOption418, 418, uint8_t, priv.settings.options410to418[8], "option byte, kept across user settings (flag 0x200)") \
+    X(MediaAdjustA, 408, int8_t, priv.settings.mediaAdjustA, "media adjustment value A; kept across records by the model's flag 1") \
+    X(MediaAdjustC, 409, int8_t, priv.settings.mediaAdjustC, "media adjustment value C") \
+    X(UnknownOption410, 410, uint8_t, priv.settings.options410to418[0], "option byte no dialog shows, for the rendering module") \
+    X(MediaOptionForSource, 411, uint8_t, priv.settings.options410to418[1], "media adjustment value D, from the media for the source") \
+    X(MediaAdjustE, 412, uint8_t, priv.settings.options410to418[2], "media adjustment value E, a step") \
+    X(MediaAdjustF, 413, uint8_t, priv.settings.options410to418[3], "media adjustment value F") \
+    X(MediaAdjustB, 414, uint8_t, priv.settings.options410to418[4], "media adjustment value B") \
+    X(MediaAdjustDone, 415, uint8_t, priv.settings.options410to418[5], "bit 1: the media values were set; without it the rendering module takes no value D") \
+    X(MediaOptionForRender, 416, uint8_t, priv.settings.options410to418[6], "media adjustment value G, from the media, for the rendering module") \
+    X(MediaAdjustH, 417, uint8_t, priv.settings.options410to418[7], "media adjustment value H") \
+    X(RecordKeptOption, 418, uint8_t, priv.settings.options410to418[8], "option byte for the rendering module; kept across records by the model's flag 0x200") \
     X(SourceMask, 424, DWORD, priv.settings.sourceMask, "source mask of the item, two bits per source") \
     X(InkOptions, 428, DWORD, priv.settings.inkOptions, "ink-option flags") \
     X(CompanionFlags, 432, DWORD, priv.settings.companionFlags, "companion flags; bits 1 and 2 mirror the ink options") \

@@ -59,8 +59,8 @@ struct SettingsBlock {
     int16_t colorAdjust6to8[3];
     int16_t colorAdjust11;
     BYTE rest398[10];
-    int8_t unknownOption408;
-    int8_t unknownOption409;
+    int8_t mediaAdjustA;
+    int8_t mediaAdjustC;
     uint8_t options410to418[9];
     BYTE rest419[5];
     DWORD sourceMask;

@@ -66,17 +66,17 @@ void Repaint(HWND dialog, int id) { InvalidateRect(GetDlgItem(dialog, id), nullp
 
 int Stored(CData* data, int list) {
     switch (list) {
-        case kListF: return data->GetUnknownOption413();
+        case kListF: return data->GetMediaAdjustF();
         case kListG: return data->GetMediaOptionForRender();
-        default: return data->GetUnknownOption417();
+        default: return data->GetMediaAdjustH();
     }
 }
 
 void Store(CData* data, int list, int value) {
     switch (list) {
-        case kListF: data->SetUnknownOption413(value); break;
+        case kListF: data->SetMediaAdjustF(value); break;
         case kListG: data->SetMediaOptionForRender(value); break;
-        default: data->SetUnknownOption417(value); break;
+        default: data->SetMediaAdjustH(value); break;
     }
 }
 
@@ -109,7 +109,7 @@ void NoteSign(UINT16* state, int value) {
 
 void ShowValues(HWND dialog, PageContext* context) {
     CData* data = context->settings;
-    const int a = data->GetUnknownOption408(), b = data->GetUnknownOption414(), c = data->GetUnknownOption409(),
+    const int a = data->GetMediaAdjustA(), b = data->GetMediaAdjustB(), c = data->GetMediaAdjustC(),
               d = data->GetMediaOptionForSource();
     WriteEditNumber(dialog, kEditA, StateOf(context, kEditA), a < 0 ? -a : a);
     NoteSign(StateOf(context, kEditA), a);
@@ -120,7 +120,7 @@ void ShowValues(HWND dialog, PageContext* context) {
     NoteSign(StateOf(context, kEditC), c);
     SetBar(dialog, kBarC, c + kMiddleC);
     WriteEditNumber(dialog, kEditD, nullptr, d < 0 ? -d : d);
-    SetBar(dialog, kBarE, MediaStepOf(data->GetUnknownOption412()));
+    SetBar(dialog, kBarE, MediaStepOf(data->GetMediaAdjustE()));
     Repaint(dialog, kSignA);
     Repaint(dialog, kSignC);
 }
@@ -152,7 +152,7 @@ void SignedEditChanged(HWND dialog, PageContext* context, int id, int code) {
     UINT16* state = StateOf(context, id);
     if (*state & kEditWriting) return;
     const bool isA = id == kEditA;
-    int value = isA ? data->GetUnknownOption408() : data->GetUnknownOption409();
+    int value = isA ? data->GetMediaAdjustA() : data->GetMediaAdjustC();
     if (code == EN_CHANGE) {
         wchar_t typed[4] = {};
         GetDlgItemTextW(dialog, id, typed, 4);
@@ -165,10 +165,10 @@ void SignedEditChanged(HWND dialog, PageContext* context, int id, int code) {
         WriteEditNumber(dialog, id, state, value < 0 ? -value : value);
     }
     if (isA) {
-        data->SetUnknownOption408(value);
+        data->SetMediaAdjustA(value);
         SetBar(dialog, kBarA, value + kMiddleA);
     } else {
-        data->SetUnknownOption409(value);
+        data->SetMediaAdjustC(value);
         SetBar(dialog, kBarC, value + kMiddleC);
     }
     Repaint(dialog, isA ? kSignA : kSignC);
@@ -187,7 +187,7 @@ void EditBChanged(HWND dialog, PageContext* context, int code) {
     // A minus sign typed on the way to a number stays in the edit until it
     // loses the focus; the unsigned byte is never given a negative value.
     if (!read || value < 0) value = 0;
-    context->settings->SetUnknownOption414(value);
+    context->settings->SetMediaAdjustB(value);
     SetBar(dialog, kBarB, value);
 }
 
@@ -209,37 +209,37 @@ void EditDChanged(HWND dialog, PageContext* context, int code) {
 void SignPressed(HWND dialog, PageContext* context, int id) {
     CData* data = context->settings;
     if (id == kSignA) {
-        int value = data->GetUnknownOption408();
+        int value = data->GetMediaAdjustA();
         if (value < -kRuleA.positiveLimit) {
             value = -kRuleA.positiveLimit;
             WriteEditNumber(dialog, kEditA, StateOf(context, kEditA), kRuleA.positiveLimit);
         }
         Repaint(dialog, kSignA);
         SetBar(dialog, kBarA, kMiddleA - value);
-        data->SetUnknownOption408(-value);
+        data->SetMediaAdjustA(-value);
         NoteSign(StateOf(context, kEditA), -value);
     } else {
-        const int value = data->GetUnknownOption409();
+        const int value = data->GetMediaAdjustC();
         Repaint(dialog, kSignC);
         SetBar(dialog, kBarC, kMiddleC - value);
-        data->SetUnknownOption409(-value);
+        data->SetMediaAdjustC(-value);
         NoteSign(StateOf(context, kEditC), -value);
     }
 }
 
 void StepMoved(HWND dialog, PageContext* context) {
     const int position = static_cast<int>(SendDlgItemMessageW(dialog, kBarE, WM_USER, kTrackGetPos, 0));
-    if (position >= 0 && position < static_cast<int>(std::size(kSteps))) context->settings->SetUnknownOption412(kSteps[position]);
+    if (position >= 0 && position < static_cast<int>(std::size(kSteps))) context->settings->SetMediaAdjustE(kSteps[position]);
 }
 
 void Defaults(HWND dialog, PageContext* context) {
     CData* data = context->settings;
-    data->SetUnknownOption408(0);
-    data->SetUnknownOption414(0);
-    data->SetUnknownOption409(0);
+    data->SetMediaAdjustA(0);
+    data->SetMediaAdjustB(0);
+    data->SetMediaAdjustC(0);
     data->ApplyMediaSourceByte();
-    data->SetUnknownOption412(kSteps[0]);
-    data->SetUnknownOption413(0);
+    data->SetMediaAdjustE(kSteps[0]);
+    data->SetMediaAdjustF(0);
     const int media = data->GetMediaTypeIndex();
     const int source = data->GetDefaultSource();
     const auto among = [source](const int* sources, size_t count) {
@@ -254,7 +254,7 @@ void Defaults(HWND dialog, PageContext* context) {
         data->GetMediaRenderOption(media, &g);
     if (among(kSourcesOfH, std::size(kSourcesOfH))) data->GetMediaUnknown22(media, &h);
     data->SetMediaOptionForRender(g);
-    data->SetUnknownOption417(h);
+    data->SetMediaAdjustH(h);
     ShowValues(dialog, context);
     for (int list : {kListF, kListG, kListH}) SendDlgItemMessageW(dialog, list, CB_SETCURSEL, 0, 0);
 }
@@ -294,7 +294,7 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         case kOk: {
             if (code != BN_CLICKED) return;
             CData* data = context->settings;
-            data->SetUnknownOption415(data->GetUnknownOption415() | kDoneFlag);
+            data->SetMediaAdjustDone(data->GetMediaAdjustDone() | kDoneFlag);
             context->shared->loadedSetting = 0;
             context->shared->loadedSettingNumber = 0;
             RemoveDialogTips(kTipMediaDialog);
@@ -311,7 +311,7 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
 void DrawSign(PageContext* context, const DRAWITEMSTRUCT* item) {
     if (item == nullptr || item->CtlType != ODT_BUTTON || (item->CtlID != kSignA && item->CtlID != kSignC)) return;
     const bool isA = item->CtlID == kSignA;
-    const int value = isA ? context->settings->GetUnknownOption408() : context->settings->GetUnknownOption409();
+    const int value = isA ? context->settings->GetMediaAdjustA() : context->settings->GetMediaAdjustC();
     DrawSignBox(item, value < 0, true);
     NoteSign(StateOf(context, isA ? kEditA : kEditC), value);
 }
@@ -341,13 +341,13 @@ INT_PTR CALLBACK MediaAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
             const int position = static_cast<int>(SendMessageW(bar, WM_USER, kTrackGetPos, 0));
             switch (GetDlgCtrlID(bar)) {
                 case kBarA:
-                    context->settings->SetUnknownOption408(position - kMiddleA);
+                    context->settings->SetMediaAdjustA(position - kMiddleA);
                     WriteEditNumber(dialog, kEditA, StateOf(context, kEditA), position - kMiddleA < 0 ? kMiddleA - position : position - kMiddleA);
                     Repaint(dialog, kSignA);
                     break;
                 case kBarB:
                     WriteEditNumber(dialog, kEditB, nullptr, position);
-                    context->settings->SetUnknownOption414(position);
+                    context->settings->SetMediaAdjustB(position);
                     break;
                 // The five steps are also stored as the thumb moves: the
                 // track bar reports moves by scrolling only.

@@ -117,7 +117,7 @@ int CData::ResetToDefaults(const wchar_t* modelName) {
     if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         SetSourceWord(0);
         SetMediaOptionForRender(0);
-        SetUnknownOption417(0);
+        SetMediaAdjustH(0);
     }
     ChangeOptionFlags(16, TestModelFeatures(model_features::kOption456Bit16));
     StoreUiResourceLanguage();

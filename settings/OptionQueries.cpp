@@ -375,14 +375,14 @@ int CData::SetSilentModeToDefaultEx() {
 
 // ------------------------------------------------------------ records
 
-// Option bytes 408 and 418 stay when the model says so.
+// Media value A and the record-kept option stay when the model says so.
 void CData::SetSettingsBlockKeepingOptionBytes(const BYTE* block) {
-    const bool keep408 = TestModelItemOptionBytes(model_item_option_bytes::kOptionByte408) != 0;
-    const bool keep418 = TestModelItemOptionBytes(model_item_option_bytes::kKeepByte418) != 0;
-    const int kept408 = GetUnknownOption408(), kept418 = GetUnknownOption418();
+    const bool keepA = TestModelItemOptionBytes(model_item_option_bytes::kMediaAdjustA) != 0;
+    const bool keepOption = TestModelItemOptionBytes(model_item_option_bytes::kRecordKeptOption) != 0;
+    const int keptA = GetMediaAdjustA(), keptOption = GetRecordKeptOption();
     SetSettingsBlock(block);
-    if (keep408) SetUnknownOption408(kept408);
-    if (keep418) SetUnknownOption418(kept418);
+    if (keepA) SetMediaAdjustA(keptA);
+    if (keepOption) SetRecordKeptOption(keptOption);
 }
 
 void CData::ApplyItemRecord(int index) {

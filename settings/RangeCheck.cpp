@@ -55,15 +55,15 @@ struct OptionByte {
     int low, high, fallback;
 };
 constexpr OptionByte kOptionBytes[] = {
-    {model_item_option_bytes::kOptionByte408, &CDevMode::GetUnknownOption408, &CDevMode::SetUnknownOption408, ByteRule::Clamp, -50, 20, 0},
-    {model_item_option_bytes::kOptionByte409, &CDevMode::GetUnknownOption409, &CDevMode::SetUnknownOption409, ByteRule::Clamp, -70, 70, 0},
+    {model_item_option_bytes::kMediaAdjustA, &CDevMode::GetMediaAdjustA, &CDevMode::SetMediaAdjustA, ByteRule::Clamp, -50, 20, 0},
+    {model_item_option_bytes::kMediaAdjustC, &CDevMode::GetMediaAdjustC, &CDevMode::SetMediaAdjustC, ByteRule::Clamp, -70, 70, 0},
     {model_item_option_bytes::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
-    {model_item_option_bytes::kOptionByte411, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
-    {model_item_option_bytes::kOptionByte412, &CDevMode::GetUnknownOption412, &CDevMode::SetUnknownOption412, ByteRule::Values412, 0, 0, 100},
-    {model_item_option_bytes::kOptionByte413, &CDevMode::GetUnknownOption413, &CDevMode::SetUnknownOption413, ByteRule::RangeElse, 0, 3, 0},
-    {model_item_option_bytes::kOptionByte414, &CDevMode::GetUnknownOption414, &CDevMode::SetUnknownOption414, ByteRule::Clamp, 0, 20, 0},
-    {model_item_option_bytes::kOptionByte416, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
-    {model_item_option_bytes::kOptionByte417, &CDevMode::GetUnknownOption417, &CDevMode::SetUnknownOption417, ByteRule::RangeElse, 0, 3, 0},
+    {model_item_option_bytes::kMediaOptionForSource, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
+    {model_item_option_bytes::kMediaAdjustE, &CDevMode::GetMediaAdjustE, &CDevMode::SetMediaAdjustE, ByteRule::Values412, 0, 0, 100},
+    {model_item_option_bytes::kMediaAdjustF, &CDevMode::GetMediaAdjustF, &CDevMode::SetMediaAdjustF, ByteRule::RangeElse, 0, 3, 0},
+    {model_item_option_bytes::kMediaAdjustB, &CDevMode::GetMediaAdjustB, &CDevMode::SetMediaAdjustB, ByteRule::Clamp, 0, 20, 0},
+    {model_item_option_bytes::kMediaOptionForRender, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
+    {model_item_option_bytes::kMediaAdjustH, &CDevMode::GetMediaAdjustH, &CDevMode::SetMediaAdjustH, ByteRule::RangeElse, 0, 3, 0},
 };
 
 int CheckedOptionByte(const OptionByte& rule, int value) {

@@ -42,9 +42,9 @@ TEST(MediaAdjustDialog, EditsSignBoxesTrackBarsAndListsWriteTheirBytes) {
         {"a minus and 60 in A is -50", {}, [](HWND d) { act::Type(d, 2780, L"-60"); }, kA, -50, 2780, L"50"},
         {"a lone minus in A holds -100", {}, [](HWND d) { act::Type(d, 2780, L"-"); }, kA, -100, 2780, L""},
         {"until A is left", {}, [](HWND d) { act::Type(d, 2780, L"-"); act::LeaveEdit(d, 2780); }, kA, 0, 2780, L"0"},
-        {"the sign box of A at -40", [](CDevMode& m) { m.SetUnknownOption408(-40); }, [](HWND d) { act::Click(d, 2790); },
+        {"the sign box of A at -40", [](CDevMode& m) { m.SetMediaAdjustA(-40); }, [](HWND d) { act::Click(d, 2790); },
          kA, 20, 2780, L"20"},
-        {"the sign box of C", [](CDevMode& m) { m.SetUnknownOption409(-33); }, [](HWND d) { act::Click(d, 2791); }, kC, 33,
+        {"the sign box of C", [](CDevMode& m) { m.SetMediaAdjustC(-33); }, [](HWND d) { act::Click(d, 2791); }, kC, 33,
          2782, L"33"},
         {"80 in C is 70", {}, [](HWND d) { act::Type(d, 2782, L"80"); }, kC, 70, 2782, L"70"},
         {"the track bar of A", {}, [](HWND d) { act::Slide(d, 2770, 30); }, kA, -20, 2780, L"20"},
@@ -54,7 +54,7 @@ TEST(MediaAdjustDialog, EditsSignBoxesTrackBarsAndListsWriteTheirBytes) {
          2781, L"0"},
         {"0 in D is 1", {}, [](HWND d) { act::Type(d, 2783, L"0"); }, kD, 1, 2783, L"1"},
         {"99 in D is 16", {}, [](HWND d) { act::Type(d, 2783, L"99"); }, kD, 16, 2783, L"16"},
-        {"the steps of E", [](CDevMode& m) { m.SetUnknownOption412(25); }, [](HWND d) { act::Slide(d, 2773, 4); }, kE, 6,
+        {"the steps of E", [](CDevMode& m) { m.SetMediaAdjustE(25); }, [](HWND d) { act::Slide(d, 2773, 4); }, kE, 6,
          2780, L"0"},
         {"a list takes its entry once chosen", {}, [](HWND d) { act::Choose(d, 8214, 2, CBN_SELENDOK); }, kG, 2, 2780,
          L"0"},
@@ -84,7 +84,7 @@ TEST(MediaAdjustDialog, TheFiveStepsShowTheNearestStep) {
         int value, position;
     } cases[] = {{100, 0}, {75, 0}, {74, 1}, {40, 1}, {39, 2}, {25, 2}, {20, 2}, {19, 3}, {8, 3}, {7, 4}, {0, 4}};
     for (const auto& c : cases) EXPECT_EQ(MediaStepOf(c.value), c.position) << c.value;
-    DialogPage page(kBase, [](CDevMode& m) { m.SetUnknownOption412(25); });
+    DialogPage page(kBase, [](CDevMode& m) { m.SetMediaAdjustE(25); });
     int shown = -1;
     RunMediaDialog(page, [&](HWND dialog) {
         shown = look::Position(dialog, 2773);
@@ -102,11 +102,11 @@ TEST(MediaAdjustDialog, DefaultsComeFromTheMediaTableBySource) {
     for (const auto& c : cases) {
         DialogPage page(kDialogsModel, [&](CDevMode& m) {
             m.SetDefaultSource(static_cast<short>(c.source));
-            m.SetUnknownOption408(-9);
-            m.SetUnknownOption409(12);
-            m.SetUnknownOption412(30);
-            m.SetUnknownOption413(2);
-            m.SetUnknownOption414(7);
+            m.SetMediaAdjustA(-9);
+            m.SetMediaAdjustC(12);
+            m.SetMediaAdjustE(30);
+            m.SetMediaAdjustF(2);
+            m.SetMediaAdjustB(7);
         });
         RunMediaDialog(page, [&](HWND dialog) {
             act::Click(dialog, 2767);

@@ -286,16 +286,16 @@ TEST(JobRecord, DuplexBlock) {
     ASSERT_NE(job, nullptr);
     ASSERT_NE(job->duplex, nullptr);
     const RenderDuplexBlock& d = *job->duplex;
-    EXPECT_EQ(d.unknownOption408Scaled, 921u) << "(-10 + 100) * 1024 / 100";
-    EXPECT_EQ(d.unknownOption409, -5);
+    EXPECT_EQ(d.mediaAdjustAScaled, 921u) << "(-10 + 100) * 1024 / 100";
+    EXPECT_EQ(d.mediaAdjustC, -5);
     EXPECT_EQ(d.unknownOption410, 3);
     EXPECT_EQ(d.mediaOptionForSource, 4);
-    EXPECT_EQ(d.unknownOption412, 5);
-    EXPECT_EQ(d.unknownOption413, 6u);
-    EXPECT_EQ(d.unknownOption414, 7);
+    EXPECT_EQ(d.mediaAdjustE, 5);
+    EXPECT_EQ(d.mediaAdjustF, 6u);
+    EXPECT_EQ(d.mediaAdjustB, 7);
     EXPECT_EQ(d.mediaOptionForRender, 9);
-    EXPECT_EQ(d.unknownOption417, 10);
-    EXPECT_EQ(d.unknownOption418, 11);
+    EXPECT_EQ(d.mediaAdjustH, 10);
+    EXPECT_EQ(d.recordKeptOption, 11);
 }
 
 // The name block: the model-key bytes the mask selects and the two names,

@@ -250,7 +250,7 @@ TEST(Merge, AnOwnRecordWithoutFieldsBringsItsPrivatePartInRange) {
                   r.SetMultiPageWord(7);
                   r.SetColorModeWord(5);
                   r.SetColorAdjustMethod(9);
-                  r.SetUnknownOption412(55);
+                  r.SetMediaAdjustE(55);
                   r.SetScalePercent(150);
               })),
               1);
@@ -258,7 +258,7 @@ TEST(Merge, AnOwnRecordWithoutFieldsBringsItsPrivatePartInRange) {
     EXPECT_EQ(s->GetMultiPageWord(), 1);
     EXPECT_EQ(s->GetColorModeWord(), 1);
     EXPECT_EQ(s->GetColorAdjustMethod(), 0);
-    EXPECT_EQ(s->GetUnknownOption412(), 100);
+    EXPECT_EQ(s->GetMediaAdjustE(), 100);
     EXPECT_EQ(s->GetScalePercent(), 150) << "a word in range is taken as it is";
 }
 
