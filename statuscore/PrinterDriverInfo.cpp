@@ -2,7 +2,6 @@
 #include "StatusHelpers.h"
 #include <winspool.h>
 #include <cwchar>
-#include <atomic>
 #include <new>
 
 namespace {
@@ -49,8 +48,6 @@ bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, Driv
     return false;
 }
 
-std::atomic<OpenPrinterFunction> g_openPrinter{nullptr};
-
 // The error number of the fault file; 0 when none is named or it holds none.
 DWORD PrinterOpenFault() {
     wchar_t path[MAX_PATH] = {};
@@ -79,11 +76,8 @@ bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
         return false;
     }
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    const OpenPrinterFunction replaced = g_openPrinter.load();
-    return (replaced ? replaced : OpenPrinterW)(const_cast<wchar_t*>(name), handle, &defaults) != FALSE;
+    return OpenPrinterW(const_cast<wchar_t*>(name), handle, &defaults) != FALSE;
 }
-
-OpenPrinterFunction SetOpenPrinterCall(OpenPrinterFunction call) { return g_openPrinter.exchange(call); }
 
 bool IsPrinterGone(const wchar_t* name, DWORD openError) {
     if (openError != ERROR_INVALID_PRINTER_NAME || !name || !*name) return false;

@@ -15,14 +15,11 @@ struct DriverFiles {
 };
 
 // Opens a printer by name for use through the print system's OpenPrinterW,
-// which tests may replace in-process (SetOpenPrinterCall) and which fails
-// with the error number that the file named by the environment variable
-// QZ_PRINTER_OPEN_FAULT holds, while it holds one other than 0, without
-// asking the spooler (a test's or the demo's launcher process).
+// which fails with the error number that the file named by the environment
+// variable QZ_PRINTER_OPEN_FAULT holds, while it holds one other than 0,
+// without asking the spooler (a test's process, or a launcher process it
+// or the demo starts).
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
-using OpenPrinterFunction = BOOL(WINAPI*)(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
-// Null restores the print system's; returns the one it replaced.
-OpenPrinterFunction SetOpenPrinterCall(OpenPrinterFunction call);
 inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
 
 // Whether a printer is there as far as the print system can tell now.

@@ -206,7 +206,8 @@ TEST_F(MonitoredPrintersTest, APrinterThatCannotBeOpenedNowKeepsItsEntry) {
         MakeEntry(Entry(kLocalList, 0), c.printer);
         MakeEntry(Entry(kNetworkList, 0), L"IP_192.0.2.7");
         {
-            std::unique_ptr<FailingPrinterOpen> failing(c.error ? new FailingPrinterOpen(c.error) : nullptr);
+            PrinterOpenFault fault;
+            ASSERT_TRUE(fault.Set(c.error));
             EXPECT_EQ(CleanMonitoringReg(), 1);
         }
         EXPECT_EQ(!UserKeyExists(Entry(kLocalList, 0)), c.removed);

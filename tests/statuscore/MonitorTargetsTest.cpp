@@ -133,7 +133,8 @@ TEST_F(MonitorTargetsTest, CleanKeepsAPrinterThatCannotBeOpenedNow) {
         ASSERT_EQ(AddTargetPrnKey(kPrinter, Local, path), 0);
         ASSERT_EQ(AddTargetPrnKey(L"NOSUCHPORT:", Network, path), 0);
         {
-            FailingPrinterOpen failing(c.error);
+            PrinterOpenFault fault;
+            ASSERT_TRUE(fault.Set(c.error));
             EXPECT_EQ(CleanTargetPrnKeys(), 0);
         }
         EXPECT_EQ(Names(Local), std::vector<std::wstring>{kPrinter});

@@ -36,7 +36,8 @@ private:
 
 // The fault of the printer open (kPrinterOpenFaultVariable): a file of the
 // temporary folder named in this process's environment while the object
-// lives, so that the programs it starts meanwhile read it at each open.
+// lives, so that this process and the programs it starts meanwhile read
+// it at each open.
 // Empty, the print system answers; with an error number, every open fails
 // with it.
 class PrinterOpenFault {
@@ -51,26 +52,4 @@ public:
 
 private:
     std::wstring m_path;
-};
-
-// The print system's open replaced in this process while the object lives:
-// every printer's open fails with the error.
-class FailingPrinterOpen {
-public:
-    explicit FailingPrinterOpen(DWORD error) {
-        s_error = error;
-        m_before = SetOpenPrinterCall(Open);
-    }
-    ~FailingPrinterOpen() { SetOpenPrinterCall(m_before); }
-    FailingPrinterOpen(const FailingPrinterOpen&) = delete;
-    FailingPrinterOpen& operator=(const FailingPrinterOpen&) = delete;
-
-private:
-    static BOOL WINAPI Open(LPWSTR, LPHANDLE printer, LPPRINTER_DEFAULTSW) {
-        if (printer) *printer = nullptr;
-        SetLastError(s_error);
-        return FALSE;
-    }
-    static inline DWORD s_error = 0;
-    OpenPrinterFunction m_before = nullptr;
 };
