@@ -77,16 +77,20 @@ LogCapture::~LogCapture() {
     DeleteFileW(m_path.c_str());
 }
 
-std::vector<std::string> LogCapture::Lines() const {
-    FILE* f = _wfopen(m_path.c_str(), L"rb");
-    std::vector<std::string> lines;
-    if (!f) return lines;
+std::string LogCapture::Text() const {
     std::string text;
+    FILE* f = _wfopen(m_path.c_str(), L"rb");
+    if (!f) return text;
     char chunk[4096];
     size_t n;
     while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
     fclose(f);
-    std::istringstream stream(text);
+    return text;
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(Text());
     for (std::string line; std::getline(stream, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);

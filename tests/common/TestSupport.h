@@ -52,6 +52,8 @@ public:
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
+    // The whole file.
+    std::string Text() const;
     std::vector<std::string> Lines() const;
     // Lines that contain every one of the given texts.
     size_t Count(std::initializer_list<const char*> texts) const;

@@ -59,7 +59,7 @@ TEST_F(QzkapaTest, ADataFileGivenByBareNameIsReadInTheDriverFolder) {
 }
 
 TEST_F(QzkapaTest, ReadsInsideASessionGoThroughTheBroker) {
-    StandinLogFile log;
+    StandinLogCapture log;
     {
         QzkapaRegKeyWrapper key(kMachineKey);
         ASSERT_EQ(key.IsOpen(), 1);
@@ -109,7 +109,7 @@ TEST_F(QzkapaTest, SessionLoadsOnceAndUnloadsAtItsLastEnd) {
     // A holder opened in the session keeps the library past its last end
     // and closes its handle through it.
     {
-        StandinLogFile log;
+        StandinLogCapture log;
         QzkapaRegKeyWrapper key(kMachineKey);
         ASSERT_EQ(key.IsOpen(), 1);
         QzkapaSessionEnd();
@@ -132,14 +132,14 @@ TEST_F(QzkapaTest, AHolderOpenedOutsideASessionIsClosedDirectly) {
     ASSERT_EQ(key.IsOpen(), 1);
     QzkapaSession session(QZKAPA_BY_PRINTER, L"QZ Broker Default Printer");
     ASSERT_EQ(session.Result(), 1);
-    StandinLogFile log;
+    StandinLogCapture log;
     EXPECT_EQ(key.QueryDword(L"Number"), 42u);
     key.Close();
     EXPECT_EQ(log.Text(), "") << "read and closed the way it was opened";
 }
 
 TEST_F(QzkapaTest, ABrokerLackingOrdinalsKeepsTheSessionButEveryReadFails) {
-    StandinLogFile log;
+    StandinLogCapture log;
     QzkapaSession session(QZKAPA_BY_PRINTER, L"QZ Broker Partial Printer");
     ASSERT_EQ(session.Result(), 1);
     EXPECT_TRUE(QzkapaBinding().IsLoaded());

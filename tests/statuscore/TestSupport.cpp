@@ -46,17 +46,6 @@ bool PlaceInDriverDirectory(const wchar_t* name) {
     return FileExists(target) || CopyFileW(ProgramFolderFile(name).c_str(), target.c_str(), TRUE);
 }
 
-StandinLogFile::StandinLogFile() {
-    m_path = TempFolder() + L"qzsc-standin.log";
-    DeleteFileW(m_path.c_str());
-    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", m_path.c_str());
-}
-
-StandinLogFile::~StandinLogFile() {
-    SetEnvironmentVariableW(L"QZ_STANDIN_LOG", nullptr);
-    DeleteFileW(m_path.c_str());
-}
-
 void DeleteUserTree(const wchar_t* path) { RegDeleteTreeW(HKEY_CURRENT_USER, path); RegDeleteKeyW(HKEY_CURRENT_USER, path); }
 
 bool InstallTestPrinter(const TestDriverSpec& spec) {

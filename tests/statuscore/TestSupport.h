@@ -39,16 +39,5 @@ bool FileExists(const std::wstring& path);
 std::string ReadBytes(const std::wstring& path);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 
-// Points the stand-ins' call log at a fresh file while it lives.
-class StandinLogFile {
-public:
-    StandinLogFile();
-    ~StandinLogFile();
-    std::string Text() const { return ReadBytes(m_path); }
-
-private:
-    std::wstring m_path;
-};
-
 // A registry key of the current user removed with everything below it.
 void DeleteUserTree(const wchar_t* path);
