@@ -171,14 +171,13 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
         const char* name;
         Road road;
         DWORD error;  // of every open while the checks run
-        bool removed;
     } cases[] = {
-        {"invalid name, no longer listed", Road::Deleted, 0, true},
-        {"invalid name, still listed", Road::Failing, ERROR_INVALID_PRINTER_NAME, false},
-        {"a print server unavailable", Road::Failing, ERROR_BAD_NETPATH, false},
-        {"access denied", Road::Failing, ERROR_ACCESS_DENIED, false},
-        {"the spooler not running", Road::Failing, RPC_S_SERVER_UNAVAILABLE, false},
-        {"a launcher of a port alone", Road::PortOnly, 0, false},
+        {"invalid name, no longer listed", Road::Deleted, 0},
+        {"invalid name, still listed", Road::Failing, ERROR_INVALID_PRINTER_NAME},
+        {"a print server unavailable", Road::Failing, ERROR_BAD_NETPATH},
+        {"access denied", Road::Failing, ERROR_ACCESS_DENIED},
+        {"the spooler not running", Road::Failing, RPC_S_SERVER_UNAVAILABLE},
+        {"a launcher of a port alone", Road::PortOnly, 0},
     };
     NotificationArea area;
     ASSERT_TRUE(area.Ready());
@@ -187,6 +186,7 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool port = c.road == Road::PortOnly;
+        const bool removed = c.road == Road::Deleted;
         const std::wstring name = port ? TrayPrinter::Port() : printer;
         ASSERT_TRUE(TrayPrinter::InstallSecond(printer));
         if (port) {
@@ -206,7 +206,7 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
             const size_t monitoringChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Mask check");
             if (c.road == Road::Deleted) TrayPrinter::Uninstall(printer);
             ASSERT_TRUE(fault.Set(c.error));
-            if (c.removed) {
+            if (removed) {
                 EXPECT_TRUE(launcher.EndsCleanly());
             } else {
                 if (c.error) {
@@ -218,12 +218,12 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
                 EXPECT_TRUE(launcher.Running());
             }
             ASSERT_TRUE(fault.Set(0));
-            EXPECT_EQ(TrayPrinter::RunEntry(name).empty(), c.removed);
-            EXPECT_EQ(!FileThere(entry.file()), c.removed);
-            EXPECT_EQ(TrayPrinter::MonitorKey(name, port).empty(), c.removed);
-            EXPECT_EQ(standins.Count({"QZTRAYTV FY07TarvinCloseExW [QZ Test Tray Checked]"}) > 0, c.removed)
+            EXPECT_EQ(TrayPrinter::RunEntry(name).empty(), removed);
+            EXPECT_EQ(!FileThere(entry.file()), removed);
+            EXPECT_EQ(TrayPrinter::MonitorKey(name, port).empty(), removed);
+            EXPECT_EQ(standins.Count({"QZTRAYTV FY07TarvinCloseExW [QZ Test Tray Checked]"}) > 0, removed)
                 << "the ordering service is told of a printer that is gone";
-            if (!c.removed) {
+            if (!removed) {
                 // Its end finds the printer and leaves everything.
                 launcher.Close();
                 EXPECT_TRUE(launcher.EndsCleanly());

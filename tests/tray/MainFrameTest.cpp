@@ -633,11 +633,11 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     const struct {
         const char* name;
         std::string value;
-        const char* started;  // null: nothing
+        const char* tail;  // after "\"<path>\""; null: nothing started
     } cases[] = {
-        {"a path with a blank and switches", path + " /X", "/FU"},
-        {"the same in quotes (doubled in the setup data)", "\"\"" + path + "\"\" /X", "/FU"},
-        {"a path with a blank alone", path, nullptr},
+        {"a path with a blank and switches", path + " /X", " /FU \""},
+        {"the same in quotes (doubled in the setup data)", "\"\"" + path + "\"\" /X", " /FU \""},
+        {"a path with a blank alone", path, ""},
         {"no part of it names a file", Narrow(scratch.File(L"QZ Nothing.exe")) + " /X", nullptr},
         {"a quote left open", "\"\"" + path + " /X", nullptr},
     };
@@ -652,13 +652,12 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
         ASSERT_EQ(frame.Start(), 1);
         PostMessageW(frame.window(), WM_COMMAND, 930, 0);
         PumpPending();
-        const bool expected = c.started || c.value == path;
-        if (expected) {
-            const std::string line = "QZGUID01 started \"" + path + "\"" + (c.started ? " /FU \"" : "");
+        if (c.tail) {
+            const std::string line = "QZGUID01 started \"" + path + "\"" + c.tail;
             EXPECT_TRUE(WaitForLine(standins, {line.c_str()})) << ::testing::PrintToString(standins.Lines());
         }
         EXPECT_EQ(standins.Count({"QZDLUP01 started"}), 0u);
-        if (!expected) {
+        if (!c.tail) {
             EXPECT_EQ(standins.Count({"started"}), 0u);
         }
     }
