@@ -13,16 +13,22 @@ OSVERSIONINFOW GetOsVersion() {
 
 bool IsWinNT() { return GetOsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT; }
 
-bool RunProgram(const wchar_t* program, const wchar_t* arguments) {
-    // A quote inside the path would end the quoted name early.
-    if (!program || !*program || wcschr(program, L'"')) return false;
+CRefString ProgramCommandLine(const wchar_t* program, const wchar_t* arguments) {
     CRefString commandLine;
+    // A quote inside the path would end the quoted name early.
+    if (!program || !*program || wcschr(program, L'"')) return commandLine;
     if (arguments && *arguments)
         commandLine.Format(L"\"%s\" %s", program, arguments);
     else
         commandLine.Format(L"\"%s\"", program);
+    return commandLine;
+}
+
+bool RunProgram(const wchar_t* program, const wchar_t* arguments) {
+    CRefString commandLine = ProgramCommandLine(program, arguments);
+    if (commandLine.IsEmpty()) return false;
     wchar_t* writable = commandLine.GetBuffer(commandLine.GetLength());
-    if (!writable || commandLine.IsEmpty()) return false;
+    if (!writable) return false;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

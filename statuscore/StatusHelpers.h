@@ -2,6 +2,7 @@
 // and text tests shared by the status library and the launcher.
 #pragma once
 #include <windows.h>
+#include "RefString.h"
 
 // The version that the platform reports to this process.
 OSVERSIONINFOW GetOsVersion();
@@ -10,6 +11,8 @@ bool IsWinNT();
 // Starts `program` with `arguments` and does not wait. The program path is
 // put in double quotes so that a path with blanks cannot start another file.
 bool RunProgram(const wchar_t* program, const wchar_t* arguments);
+// The command line RunProgram starts; empty for a program it refuses.
+CRefString ProgramCommandLine(const wchar_t* program, const wchar_t* arguments);
 
 int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
 // The style RtlMessageBox hands to MessageBoxW.

@@ -375,10 +375,8 @@ void CMainFrame::OnUniAux(UINT id) {
         return;
     }
     TrayLog::WritePair(L"CMainFrame::OnUniAux : program", program);
-    CRefString command;
-    command.Format(L"\"%s\"", program.GetString());
     if (switches.IsEmpty()) {
-        StartExe(command);
+        StartExe(program, nullptr);
         return;
     }
     if (!RefreshPort()) return;
@@ -393,20 +391,18 @@ void CMainFrame::OnUniAux(UINT id) {
             TrayLog::WritePair(L"CMainFrame::OnUniAux : a name holds a quotation mark", name);
             return;
         }
-    CRefString arguments(switches);
     CRefString lines;
     lines.Format(L"\n/P \"%s\"\n/M \"%s\"\n/D \"%s\"\n/O \"%s\"", m_szPrinterName, m_szModelID, m_szDriverName,
                  m_szPortName);
-    arguments += lines;
-    TrayLog::WritePair(L"CMainFrame::OnUniAux : command line", arguments);
+    switches += lines;
+    TrayLog::WritePair(L"CMainFrame::OnUniAux : command line", switches);
     TempParamFile file;
     DWORD written = 0;
-    if (!file.Write(arguments.GetString(), static_cast<DWORD>((arguments.GetLength() + 1) * sizeof(wchar_t)),
+    if (!file.Write(switches.GetString(), static_cast<DWORD>((switches.GetLength() + 1) * sizeof(wchar_t)),
                     &written))
         return;
     // The file stays for the program whatever becomes of the start.
-    CRefString fileSwitch;
-    fileSwitch.Format(L" /FU \"%s\"", file.GetFileName());
-    command += fileSwitch;
-    StartExe(command);
+    CRefString arguments;
+    arguments.Format(L"/FU \"%s\"", file.GetFileName());
+    StartExe(program, arguments);
 }

@@ -340,31 +340,16 @@ BOOL CMainFrame::StartQTMExe(const wchar_t* programPath, BOOL preferences) {
     if (text.IsEmpty() ||
         !file.Write(text.GetString(), static_cast<DWORD>((text.GetLength() + 1) * sizeof(wchar_t)), &written))
         return FALSE;
-    // The program's path in quotes: a path with blanks names no other file.
-    CRefString command;
-    command.Format(L"\"%s\" /FU \"%s\"", programPath, file.GetFileName());
-    if (StartExe(command)) return TRUE;
+    CRefString arguments;
+    arguments.Format(L"/FU \"%s\"", file.GetFileName());
+    if (StartExe(programPath, arguments)) return TRUE;
     file.Delete();
     return FALSE;
 }
 
-BOOL CMainFrame::StartExe(const wchar_t* commandLine) {
-    TrayLog::WritePair(L"CMainFrame::StartExe : lpszCmdLine", commandLine);
-    if (!HasText(commandLine)) return FALSE;
-    CRefString copy(commandLine);  // the call may write into its command line
-    wchar_t* writable = copy.GetBuffer(copy.GetLength());
-    if (!writable) return FALSE;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    const BOOL started =
-        CreateProcessW(nullptr, writable, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
-    copy.ReleaseBuffer();
-    if (started) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    return started;
+BOOL CMainFrame::StartExe(const wchar_t* program, const wchar_t* arguments) {
+    TrayLog::WritePair(L"CMainFrame::StartExe : lpszCmdLine", ProgramCommandLine(program, arguments));
+    return RunProgram(program, arguments);
 }
 
 void CMainFrame::OnTrayNotify(UINT mouseMessage) {

@@ -85,7 +85,7 @@ public:
     void OnStatusWindow();
     void OnPreferences();
     BOOL StartQTMExe(const wchar_t* programPath, BOOL preferences);
-    static BOOL StartExe(const wchar_t* commandLine);
+    static BOOL StartExe(const wchar_t* program, const wchar_t* arguments);
 
     void OnTrayNotify(UINT mouseMessage);
     void OnIconChange();
