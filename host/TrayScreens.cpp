@@ -5,6 +5,7 @@
 #include "PrinterInstall.h"
 #include "base/ShellSeams.h"
 #include "statuscore/ArgFile.h"
+#include "statuscore/PrinterSlotMap.h"
 #include "tests/common/modal/ModalDriver.h"
 #include "tray/ArgParser.h"
 #include "tray/MainFrame.h"
@@ -49,7 +50,7 @@ void ShowTrayScreens(const std::function<void(HWND, const wchar_t*)>& shoot) {
         ArgParser::FillDriverAndPort(record);
         ArgParser::FillModelID(record);
         const bool started =
-            frame.Create(kTrayClassName, kTrayWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW,
+            frame.Create(kLauncherClassName, kLauncherWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW,
                          GetModuleHandleW(nullptr)) &&
             frame.SetNames(record.m_szModelID, record.m_szPrinterName, record.m_szPortName, record.m_szDriverName) &&
             frame.StartUp() == 1;

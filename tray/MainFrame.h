@@ -18,9 +18,6 @@
 constexpr UINT WM_TRAYNOTIFY = 1124;      // the icon's callback message
 constexpr UINT WM_TRAYICONCHANGE = 1224;  // another launcher: read the icon choice again
 
-// What another launcher knows the window by (IsLauncherWindow).
-constexpr const wchar_t* kTrayClassName = kLauncherClassName;
-constexpr const wchar_t* kTrayWindowTitle = kLauncherWindowTitle;
 constexpr wchar_t kRunKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Commands of the context menu.

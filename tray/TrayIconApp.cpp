@@ -9,6 +9,7 @@
 #include "ArgParser.h"
 #include "TrayLog.h"
 #include "base/ShellSeams.h"
+#include "statuscore/PrinterSlotMap.h"
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusHelpers.h"
@@ -41,7 +42,7 @@ BOOL CTrayIconApp::InitInstance(const wchar_t* commandLine, HINSTANCE instance) 
         Sleep(kMachineStartWait);
     } else {
         Sleep(kFirstWait);
-        if (!record.m_fRemove && FindWindowW(kTrayClassName, kTrayWindowTitle)) Sleep(kOtherLauncherWait);
+        if (!record.m_fRemove && FindWindowW(kLauncherClassName, kLauncherWindowTitle)) Sleep(kOtherLauncherWait);
     }
 
     if (!record.m_szPrinterName.IsEmpty()) {
@@ -52,7 +53,8 @@ BOOL CTrayIconApp::InitInstance(const wchar_t* commandLine, HINSTANCE instance) 
 
     m_frame = new (std::nothrow) CMainFrame;
     if (!m_frame) return FALSE;
-    if (!m_frame->Create(kTrayClassName, kTrayWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW, instance)) return FALSE;
+    if (!m_frame->Create(kLauncherClassName, kLauncherWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW, instance))
+        return FALSE;
     if (!m_frame->SetNames(record.m_szModelID, record.m_szPrinterName, record.m_szPortName, record.m_szDriverName))
         return FALSE;
     m_frame->SetFlags(record.m_fRemove, record.m_fIconInstall);

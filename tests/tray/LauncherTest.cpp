@@ -11,6 +11,7 @@
 #include "TraySupport.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/MonitorTargets.h"
+#include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusValues.h"
 #include "tests/common/launcher/LauncherSupport.h"
@@ -64,7 +65,7 @@ public:
                 GetWindowThreadProcessId(window, &owner);
                 wchar_t name[64] = {};
                 GetClassNameW(window, name, 64);
-                if (owner != s->id || wcscmp(name, kTrayClassName) != 0) return TRUE;
+                if (owner != s->id || wcscmp(name, kLauncherClassName) != 0) return TRUE;
                 s->found = window;
                 return FALSE;
             },

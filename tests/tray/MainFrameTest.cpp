@@ -68,7 +68,7 @@ class OtherLauncher {
 public:
     explicit OtherLauncher(bool launcher = true) {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        const wchar_t* className = launcher ? kTrayClassName : L"QzTrayTestOther";
+        const wchar_t* className = launcher ? kLauncherClassName : L"QzTrayTestOther";
         WNDCLASSW windowClass = {};
         // The launcher's class as the launcher registers it, for the
         // launchers of the tests that follow.
@@ -76,7 +76,7 @@ public:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = className;
         if (!GetClassInfoW(instance, className, &windowClass)) RegisterClassW(&windowClass);
-        m_window = CreateWindowExW(0, className, launcher ? kTrayWindowTitle : L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+        m_window = CreateWindowExW(0, className, launcher ? kLauncherWindowTitle : L"", WS_POPUP, 0, 0, 1, 1, nullptr,
                                    nullptr, instance, nullptr);
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_procedure = reinterpret_cast<WNDPROC>(

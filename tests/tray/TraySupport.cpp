@@ -9,6 +9,7 @@
 #include "host/PrinterInstall.h"
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/ArgFile.h"
+#include "statuscore/PrinterSlotMap.h"
 #include "tray/ArgParser.h"
 #include "tray/TrayLog.h"
 
@@ -182,7 +183,7 @@ void SetMonitoring(const std::wstring& printer, bool on) {
 
 TestFrame::TestFrame(const std::wstring& printer, BOOL remove, BOOL iconInstall) {
     m_frame = new CMainFrame;
-    EXPECT_TRUE(m_frame->Create(kTrayClassName, kTrayWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW,
+    EXPECT_TRUE(m_frame->Create(kLauncherClassName, kLauncherWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW,
                                 GetModuleHandleW(nullptr)));
     ArgFile record;
     record.m_szPrinterName = printer.c_str();
