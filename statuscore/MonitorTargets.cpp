@@ -150,10 +150,9 @@ int GetOrCreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName,
 }
 
 bool IsStaleMonitoredPrinter(const wchar_t* name) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterForUse(name, &printer)) return IsPrinterGone(name, GetLastError());
-    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer);
-    ClosePrinter(printer);
+    PrinterHandle printer;
+    if (!printer.Open(name)) return IsPrinterGone(name, GetLastError());
+    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return false;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
     return !HasText(info->pDriverName) || !HasText(info->pPrintProcessor);
