@@ -62,7 +62,7 @@ bool WriteOrderingConfiguration(const wchar_t* driverName) {
         fwprintf(stderr, L"ordering: no ordering configuration in %ls\n", source.c_str());
         return false;
     }
-    const std::wstring keyPath = std::wstring(L"Software\\VEXOR\\") + driverName + L" IO_URL";
+    const std::wstring keyPath = OrderingKeyPath(driverName).GetString();
     RegKeyWrapper key(HKEY_LOCAL_MACHINE, keyPath.c_str(), TRUE, KEY_ALL_ACCESS);
     if (!key.IsOpen()) {
         fwprintf(stderr, L"ordering: HKLM\\%ls cannot be written\n", keyPath.c_str());

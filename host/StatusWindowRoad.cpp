@@ -199,7 +199,7 @@ public:
         monitor.SetDword(L"Disable", 0);
         ForgetOrdering();
         if (!WriteOrderingConfiguration(driver)) return false;
-        m_orderingKey = std::wstring(L"Software\\VEXOR\\") + driver + L" IO_URL";
+        m_orderingKey = OrderingKeyPath(driver).GetString();
         RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, m_orderingKey.c_str(), FALSE, KEY_ALL_ACCESS);
         return ordering.IsOpen() && ordering.SetString(L"Custom_BtnWhereToBuy", kWhereToBuy);
     }
