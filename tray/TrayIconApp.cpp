@@ -27,7 +27,9 @@ BOOL CTrayIconApp::InitInstance(const wchar_t* commandLine, HINSTANCE instance) 
     record.m_szCommand = commandLine ? commandLine : L"";
     ArgParser::ParseCommandLine(record);
 
-    if (QzkapaSessionBegin(QZKAPA_BY_DRIVER, record.m_szDriverName) < 0) return FALSE;
+    const int session = QzkapaSessionBegin(QZKAPA_BY_DRIVER, record.m_szDriverName);
+    if (session < 0) return FALSE;
+    m_holdsSession = session == 1;
     if (!ArgParser::FillModelID(record) || record.m_szModelID.IsEmpty()) return FALSE;
 
     TrayLog::WritePair(L"cmdInfo.m_szPrinterName", record.m_szPrinterName);
@@ -80,6 +82,11 @@ BOOL CTrayIconApp::InitInstance(const wchar_t* commandLine, HINSTANCE instance) 
     }
     m_frame->DestroyWindow();
     return FALSE;
+}
+
+void CTrayIconApp::EndSession() {
+    if (m_holdsSession) QzkapaSessionEnd();
+    m_holdsSession = false;
 }
 
 void CTrayIconApp::DeleteStartupReg(const wchar_t* printerName, const wchar_t* argumentFile) {
@@ -148,7 +155,7 @@ int RunTrayLauncher(HINSTANCE instance, const wchar_t* commandLine) {
             }
             if (got == 0) exitCode = static_cast<int>(message.wParam);
         }
-        if (QzkapaSessionOpen()) QzkapaSessionEnd();
+        app.EndSession();
     }
     TrayLog::Write(L"***** LOG END ******");
     return exitCode;

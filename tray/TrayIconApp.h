@@ -17,6 +17,9 @@ public:
     BOOL InitInstance(const wchar_t* commandLine, HINSTANCE instance);
     // The window object once start-up made it.
     CMainFrame* Frame() const { return m_frame; }
+    // Ends the broker session when start-up's begin counted one: another
+    // holder's stays open.
+    void EndSession();
 
     // Removes the launcher's start-up entry: the value named after the
     // printer, or without a printer the first whose own argument file
@@ -35,6 +38,7 @@ public:
 
 private:
     CMainFrame* m_frame = nullptr;
+    bool m_holdsSession = false;
 };
 
 // The program: log, start-up, message loop, broker released; the exit
