@@ -14,13 +14,14 @@
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusHelpers.h"
+#include "statuscore/WorkerThread.h"
 #include "statusui/MonitoredPrinters.h"
 
 namespace {
 
 constexpr wchar_t kDocumentPropertiesMutex[] = L"QTM3 CallDocumentProperties /DP_";
 constexpr wchar_t kIconInstallMutex[] = L"QTM3 StartCallingIcon /I";
-volatile LONG g_iconInstallWait = kIconInstallWaitLimit;
+AdjustableWait g_iconInstallWait(kIconInstallWaitLimit);
 constexpr UINT kEntryFrames[] = {501, 500};
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
@@ -40,9 +41,7 @@ private:
 
 }  // namespace
 
-void SetIconInstallWaitLimit(DWORD milliseconds) {
-    InterlockedExchange(&g_iconInstallWait, static_cast<LONG>(milliseconds ? milliseconds : kIconInstallWaitLimit));
-}
+void SetIconInstallWaitLimit(DWORD milliseconds) { g_iconInstallWait.Set(milliseconds); }
 
 extern "C" {
 
@@ -119,7 +118,7 @@ int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, 
     QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     // Taken, not only looked for: two callers that both found none would
     // register at once.
-    CNamedMutexHold hold(kIconInstallMutex, static_cast<DWORD>(g_iconInstallWait));
+    CNamedMutexHold hold(kIconInstallMutex, g_iconInstallWait.Get());
     if (!hold.Made()) {
         trace.Print(L"Error CreateMutex\n");
         return 1;
