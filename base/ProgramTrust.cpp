@@ -238,6 +238,14 @@ int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
     return 1;
 }
 
+int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments) {
+    const HeldPath heldFolder(folder, true);
+    const HeldPath heldProgram(program, false);
+    if (!heldFolder.Trusted()) return kUntrustedProgramFolder;
+    if (!heldProgram.Trusted()) return kUntrustedProgramFile;
+    return StartProcessChecked(program, arguments);
+}
+
 bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || names != 1) return false;
     return owner != nullptr && IsValidSid(owner) &&

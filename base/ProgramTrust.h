@@ -44,6 +44,12 @@ private:
 // line, and does not wait. 1 when it started.
 int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
 
+// Starts a program of the folder (with its trailing backslash) as above,
+// only when both are trusted, each held until it has started.
+constexpr int kUntrustedProgramFolder = -1;
+constexpr int kUntrustedProgramFile = -2;
+int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments);
+
 // A file opened by the caller that another user cannot have planted: no
 // link of either kind (reparse point, or a name of a file with several),
 // owned by this process's user or by Administrators.

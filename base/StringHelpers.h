@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdarg>
+#include <cwchar>
 
 // Largest count the bounded operations accept (characters).
 constexpr unsigned long long kMaxStringCount = 0x7FFFFFFFull;
@@ -46,6 +47,11 @@ struct WideTextBuffer {
 };
 
 int TruncateWideString(wchar_t* text, size_t count, int limit);
+
+// A name holding a quotation mark cannot be quoted on a command line or in
+// an argument file, whose reader takes the text up to the next one: the
+// programs and commands that would carry such a name are refused.
+inline bool HasQuotationMark(const wchar_t* text) { return text != nullptr && std::wcschr(text, L'"') != nullptr; }
 
 // Copies dmSize public and dmDriverExtra private bytes, never more than
 // destSize bytes (the library's own records are 1016 bytes).

@@ -34,15 +34,13 @@ void VmchWrDlg::CheckLOGOflagErr(DWORD logoResult, DWORD mask, CartridgeOutcome&
 
 namespace {
 
-volatile LONG g_windowlessCheckWait = kWindowlessCheckWait;
+AdjustableWait g_windowlessCheckWait(kWindowlessCheckWait);
 
 }  // namespace
 
-DWORD WindowlessCheckWait() { return static_cast<DWORD>(InterlockedCompareExchange(&g_windowlessCheckWait, 0, 0)); }
+DWORD WindowlessCheckWait() { return g_windowlessCheckWait.Get(); }
 
-void SetWindowlessCheckWait(DWORD milliseconds) {
-    InterlockedExchange(&g_windowlessCheckWait, static_cast<LONG>(milliseconds ? milliseconds : kWindowlessCheckWait));
-}
+void SetWindowlessCheckWait(DWORD milliseconds) { g_windowlessCheckWait.Set(milliseconds); }
 
 void DropCommandChannel(CVqCmdChnl*& channel) {
     if (!channel) return;

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ArgumentNames.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
@@ -31,10 +32,7 @@ bool AddLine(CRefString& text, const wchar_t* format, const CRefString& value, C
         trace.Print(L"%s\n", missing);
         return false;
     }
-    if (wcschr(value, L'"')) {
-        trace.Print(L"Not started : a name holds a quotation mark (%s)\n", value.GetString());
-        return false;
-    }
+    if (RefusedForQuote({value}, trace)) return false;
     CRefString line;
     line.Format(format, value.GetString());
     text += line;

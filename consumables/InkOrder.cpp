@@ -1,7 +1,6 @@
 #include "InkOrder.h"
 
-#include <cwchar>
-
+#include "ArgumentNames.h"
 #include "printerstatus/PrinterStatus.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
@@ -130,12 +129,7 @@ BOOL CInkOrder::CallInkOrder(const StatusReplyRecord& record, int threshold) {
     const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     // The program reads each name up to the next quotation mark: one in a
     // name would end it early and make its rest switches.
-    for (const wchar_t* name : {info.printerName.GetString(), info.driverName.GetString(), info.modelId.GetString(),
-                                info.portName.GetString()})
-        if (wcschr(name, L'"')) {
-            trace.Print(L"Not started : a name holds a quotation mark (%s)\n", name);
-            return FALSE;
-        }
+    if (RefusedForQuote({info.printerName, info.driverName, info.modelId, info.portName}, trace)) return FALSE;
     const CRefString text =
         OrderArguments(mode, info.printerName, info.driverName, info.modelId, info.portName, record);
     TempParamFile file;

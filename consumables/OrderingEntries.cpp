@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "ArgumentNames.h"
 #include "InkOrder.h"
 #include "InkOrderDialog.h"
 #include "OrderingConfig.h"
@@ -213,13 +214,7 @@ BOOL ExecuteInkOrderWithSameDrivers(const wchar_t* driverName, const wchar_t* mo
         // The program reads each name up to the next quotation mark: one in
         // a name (a print server chooses its connections') would end it
         // early and make its rest switches.
-        if ((printer.pPrinterName && wcschr(printer.pPrinterName, L'"')) ||
-            (printer.pPortName && wcschr(printer.pPortName, L'"')) || (modelId && wcschr(modelId, L'"')) ||
-            wcschr(mode, L'"')) {
-            trace.Print(L"Not started : a name holds a quotation mark (%s)\n",
-                        printer.pPrinterName ? printer.pPrinterName : L"");
-            continue;
-        }
+        if (RefusedForQuote({printer.pPrinterName, printer.pPortName, modelId, mode}, trace)) continue;
         CRefString arguments;
         arguments.Format(smart ? L"/ASMRT /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\""
                                : L"/A /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\"",

@@ -3,8 +3,6 @@
 // add; what fails inside is traced.
 #include <windows.h>
 #include <winspool.h>
-#include <aclapi.h>
-#include <sddl.h>
 #include <shlobj.h>
 #include <winddiui.h>
 
@@ -435,14 +433,12 @@ int NotifySharingChange(CData* settings, bool shared) {
         // that ordinary users could neither have put there nor changed,
         // held so while it starts.
         PrepareTrustedProgramFolder(folder.text);
-        const HeldPath heldFolder(folder.text, true);
-        const HeldPath heldProgram(program.text, false);
-        if (!heldFolder.Trusted())
-            TraceEvent(L"sharing program skipped: %s may be changed by ordinary users", folder.text);
-        else if (!heldProgram.Trusted())
-            TraceEvent(L"sharing program skipped: %s may be changed by ordinary users", program.text);
-        else
-            started = StartProcessChecked(program.text, arguments.text);
+        started = StartTrustedProgram(folder.text, program.text, arguments.text);
+        if (started < 0) {
+            TraceEvent(L"sharing program skipped: %s may be changed by ordinary users",
+                       started == kUntrustedProgramFolder ? folder.text : program.text);
+            started = 0;
+        }
     }
     folder.Free();
     program.Free();

@@ -54,9 +54,8 @@ ULONGLONG Ticks(const FILETIME& time) {
 // and started from a folder and a file that ordinary users could neither
 // have put there nor changed (as the driver's sharing program of the same
 // folder), each held while it is checked and used.
-bool CopyServiceProgram(const CRefString& source, const CRefString& folder, const CRefString& target,
+bool CopyServiceProgram(const CRefString& source, const CRefString& folderPath, const CRefString& target,
                         CFuncTrace& trace) {
-    const CRefString folderPath = folder + L"\\";
     PrepareTrustedProgramFolder(folderPath);
     const HeldPath held(folderPath, true);
     if (!held.Trusted()) {
@@ -67,16 +66,14 @@ bool CopyServiceProgram(const CRefString& source, const CRefString& folder, cons
 }
 
 // False only when it was not started for that.
-bool StartServiceProgram(const CRefString& folder, const CRefString& target, const wchar_t* action,
+bool StartServiceProgram(const CRefString& folderPath, const CRefString& target, const wchar_t* action,
                          CFuncTrace& trace) {
-    const CRefString folderPath = folder + L"\\";
-    const HeldPath heldFolder(folderPath, true);
-    const HeldPath heldProgram(target, false);
-    if (!heldFolder.Trusted() || !heldProgram.Trusted()) {
+    const int started = StartTrustedProgram(folderPath, target, CRefString(L" ") + action);
+    if (started < 0) {
         trace.Print(L"Not started : %s may be changed by ordinary users\n", target.GetString());
         return false;
     }
-    if (!StartProcessChecked(target, CRefString(L" ") + action)) trace.Print(L"Start failed\n");
+    if (!started) trace.Print(L"Start failed\n");
     return true;
 }
 
@@ -265,13 +262,14 @@ int CQtmEnvDlg::SetSRP(int install) {
     CloseHandle(file);
     const CRefString folder = SrpTargetFolder();
     if (folder.IsEmpty()) return -1;
-    CRefString target = folder + L"\\" + FileNamePart(source);
+    const CRefString folderPath = folder + L"\\";
+    CRefString target = folderPath + FileNamePart(source);
     if (target.GetLength() > kPathChars) return -1;
     const wchar_t* action = install ? L"/IS" : L"/R";
     if (target.GetLength() + 1 + static_cast<int>(wcslen(action)) > kPathChars) return -1;
-    if (install && !CopyServiceProgram(source, folder, target, trace)) return -3;
+    if (install && !CopyServiceProgram(source, folderPath, target, trace)) return -3;
     trace.Print(L"%s %s\n", target.GetString(), action);
-    return StartServiceProgram(folder, target, action, trace) ? 1 : -3;
+    return StartServiceProgram(folderPath, target, action, trace) ? 1 : -3;
 }
 
 int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <cwchar>
 
 #include "modeldata/ToolLibrary.h"
 
@@ -29,11 +28,6 @@ constexpr WORD kToolQuery = 5;
 constexpr WORD kToolStatusLibrary = 6;
 constexpr WORD kToolJobMonitor = 7;
 constexpr WORD kToolJobMonitorQuiet = 8;
-
-// A name holding a quotation mark cannot be quoted on a command line or in
-// an argument file, whose reader takes the text up to the next one: the
-// commands that would carry such a printer name are refused.
-inline bool HasQuotationMark(const wchar_t* text) { return text != nullptr && std::wcschr(text, L'"') != nullptr; }
 
 // What a finished query answers: -1 or 1 when the library gave no record,
 // else 2, 3 or 4 by its answer and the record's generation.

@@ -76,19 +76,28 @@ void ClearMapPrinter(HANDLE mapping, const wchar_t* printerName, const wchar_t* 
 // For the launcher's own claim code.
 HANDLE OpenPrinterSlotMap(const wchar_t* mapName);
 
-// Holds the map's mutex for a scope; a holder that cannot have it within
-// kSlotMapLockWait goes on without it.
-class CSlotMapLock {
+// Holds a named mutex for a scope, if it can be had within the wait; one
+// whose owner ended holding it counts as had.
+class CNamedMutexHold {
 public:
-    CSlotMapLock();
-    ~CSlotMapLock();
-    CSlotMapLock(const CSlotMapLock&) = delete;
-    CSlotMapLock& operator=(const CSlotMapLock&) = delete;
+    CNamedMutexHold(const wchar_t* name, DWORD waitMs, SECURITY_ATTRIBUTES* attributes = nullptr);
+    ~CNamedMutexHold();
+    CNamedMutexHold(const CNamedMutexHold&) = delete;
+    CNamedMutexHold& operator=(const CNamedMutexHold&) = delete;
+    // The mutex was made or opened.
+    bool Made() const { return m_mutex != nullptr; }
     bool Held() const { return m_held; }
 
 private:
     HANDLE m_mutex = nullptr;
     bool m_held = false;
+};
+
+// Holds the map's mutex for a scope; a holder that cannot have it within
+// kSlotMapLockWait goes on without it.
+class CSlotMapLock : public CNamedMutexHold {
+public:
+    CSlotMapLock();
 };
 
 // The access list of the map and its mutex: the current user and SYSTEM.

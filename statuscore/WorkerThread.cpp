@@ -10,7 +10,7 @@ struct Start {
     HMODULE module;
 };
 
-volatile LONG g_channelWorkerEndWait = kChannelWorkerEndWait;
+AdjustableWait g_channelWorkerEndWait(kChannelWorkerEndWait);
 
 unsigned __stdcall Trampoline(void* argument) {
     Start start = *static_cast<Start*>(argument);
@@ -57,14 +57,9 @@ bool EndThread(HANDLE& thread, DWORD milliseconds) {
     return ended;
 }
 
-DWORD ChannelWorkerEndWait() {
-    return static_cast<DWORD>(InterlockedCompareExchange(&g_channelWorkerEndWait, 0, 0));
-}
+DWORD ChannelWorkerEndWait() { return g_channelWorkerEndWait.Get(); }
 
-void SetChannelWorkerEndWait(DWORD milliseconds) {
-    InterlockedExchange(&g_channelWorkerEndWait,
-                        static_cast<LONG>(milliseconds ? milliseconds : kChannelWorkerEndWait));
-}
+void SetChannelWorkerEndWait(DWORD milliseconds) { g_channelWorkerEndWait.Set(milliseconds); }
 
 bool WaitOrWake(HANDLE wake, DWORD milliseconds) {
     if (!wake) {

@@ -5,6 +5,25 @@
 
 using WorkerEntry = unsigned(__stdcall*)(void* argument);
 
+// A bound of a wait that a test may shorten, read and set from any thread.
+class AdjustableWait {
+public:
+    constexpr explicit AdjustableWait(DWORD milliseconds)
+        : m_standard(milliseconds), m_value(static_cast<LONG>(milliseconds)) {}
+    AdjustableWait(const AdjustableWait&) = delete;
+    AdjustableWait& operator=(const AdjustableWait&) = delete;
+
+    DWORD Get() const { return static_cast<DWORD>(InterlockedCompareExchange(&m_value, 0, 0)); }
+    // 0 restores the standard bound.
+    void Set(DWORD milliseconds) {
+        InterlockedExchange(&m_value, static_cast<LONG>(milliseconds ? milliseconds : m_standard));
+    }
+
+private:
+    DWORD m_standard;
+    mutable LONG m_value;
+};
+
 // Starts entry(argument) on a new thread that holds a reference on the
 // module of this code, dropped as the thread ends, so that a worker left
 // running never outlives the code it runs. Null when no thread started.

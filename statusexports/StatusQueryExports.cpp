@@ -9,7 +9,7 @@
 
 namespace {
 
-volatile LONG g_waitLimit = kStatusQueryWaitLimit;
+AdjustableWait g_waitLimit(kStatusQueryWaitLimit);
 
 // What the caller and its worker share. Each holds one reference; the last
 // to let go frees the block and a reply nobody took. The worker owns every
@@ -41,9 +41,7 @@ unsigned __stdcall QueryWorker(void* argument) {
 
 }  // namespace
 
-void SetStatusQueryWaitLimit(DWORD milliseconds) {
-    InterlockedExchange(&g_waitLimit, static_cast<LONG>(milliseconds ? milliseconds : kStatusQueryWaitLimit));
-}
+void SetStatusQueryWaitLimit(DWORD milliseconds) { g_waitLimit.Set(milliseconds); }
 
 extern "C" {
 
@@ -74,7 +72,7 @@ int WINAPI PrGetPrinterStatus2(const wchar_t* printerName, BYTE** reply, BYTE* c
         return kOneShotNoWorker;
     }
     trace.Print(L"Enter WaitForSingleObject(hThread)\n");
-    const DWORD waited = WaitForSingleObject(thread, static_cast<DWORD>(g_waitLimit));
+    const DWORD waited = WaitForSingleObject(thread, g_waitLimit.Get());
     trace.Print(L"Leave WaitForSingleObject(hThread)\n");
     CloseHandle(thread);
     int result = kOneShotNoWorker;

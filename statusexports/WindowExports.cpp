@@ -10,16 +10,18 @@
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
+#include "statuscore/PrinterSlotMap.h"
 #include "statuscore/Qzkapa.h"
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusHelpers.h"
+#include "statuscore/WorkerThread.h"
 #include "statusui/MonitoredPrinters.h"
 
 namespace {
 
 constexpr wchar_t kDocumentPropertiesMutex[] = L"QTM3 CallDocumentProperties /DP_";
 constexpr wchar_t kIconInstallMutex[] = L"QTM3 StartCallingIcon /I";
-volatile LONG g_iconInstallWait = kIconInstallWaitLimit;
+AdjustableWait g_iconInstallWait(kIconInstallWaitLimit);
 constexpr UINT kEntryFrames[] = {501, 500};
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
@@ -37,23 +39,9 @@ private:
     HANDLE m_handle;
 };
 
-// A mutex this thread took; released at the end of its scope.
-class TakenMutex {
-public:
-    explicit TakenMutex(HANDLE mutex) : m_mutex(mutex) {}
-    ~TakenMutex() { ReleaseMutex(m_mutex); }
-    TakenMutex(const TakenMutex&) = delete;
-    TakenMutex& operator=(const TakenMutex&) = delete;
-
-private:
-    HANDLE m_mutex;
-};
-
 }  // namespace
 
-void SetIconInstallWaitLimit(DWORD milliseconds) {
-    InterlockedExchange(&g_iconInstallWait, static_cast<LONG>(milliseconds ? milliseconds : kIconInstallWaitLimit));
-}
+void SetIconInstallWaitLimit(DWORD milliseconds) { g_iconInstallWait.Set(milliseconds); }
 
 extern "C" {
 
@@ -130,19 +118,15 @@ int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, 
     QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     // Taken, not only looked for: two callers that both found none would
     // register at once.
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, kIconInstallMutex);
-    if (!mutex) {
+    CNamedMutexHold hold(kIconInstallMutex, g_iconInstallWait.Get());
+    if (!hold.Made()) {
         trace.Print(L"Error CreateMutex\n");
         return 1;
     }
-    OwnedHandle mutexOwner(mutex);
-    const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(g_iconInstallWait));
-    // An owner that ended without letting go leaves it to the next caller.
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    if (!hold.Held()) {
         trace.Print(L"another registration did not end in time\n");
         return 1;
     }
-    TakenMutex taken(mutex);
     StartCallingIcon(printerName, driverName, modelId);
     return 1;
 }

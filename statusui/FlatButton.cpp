@@ -50,6 +50,13 @@ BOOL CFlatButton::ApplyFont() {
     return ApplyItemFont(m_hWnd, m_hWnd, m_hFont, m_nPointSize, m_nWeight, FALSE, m_strFaceName);
 }
 
+void CFlatButton::SetCaption(const CRefString& caption) {
+    // Drawn by its owner: the caption drawn is the member, not the text.
+    m_strCaption = caption;
+    SetWindowTextW(m_hWnd, caption);
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 void CFlatButton::DrawItem(const DRAWITEMSTRUCT* item) {
     if (!item) return;
     HDC dc = item->hDC;

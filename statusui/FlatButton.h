@@ -14,6 +14,8 @@ public:
     // Makes the font once and gives it to the button; 0 without a window
     // or when the font cannot be made.
     BOOL ApplyFont();
+    // The button's text, and the caption it draws, redrawn.
+    void SetCaption(const CRefString& caption);
 
     CRefString m_strCaption;
     HBRUSH m_hBackBrush = nullptr;  // owned; null: the button face

@@ -302,12 +302,8 @@ void CDetail::CheckInkOrderAvailable() {
 void CDetail::SetBuyButtonText() {
     const CRefString text = GetCustomBtnWhereToBuy(StatusProfile().printerInfo.Snapshot().driverName);
     if (text.IsEmpty()) return;
-    // The buttons are drawn by their owners: the caption drawn is theirs.
-    for (CFlatButton* button : {&m_DialogView.ButtonView().OrderButton(), &m_DialogView.ProgressView().OrderButton()}) {
-        button->m_strCaption = text;
-        SetWindowTextW(button->m_hWnd, text);
-        InvalidateRect(button->m_hWnd, nullptr, FALSE);
-    }
+    m_DialogView.ButtonView().OrderButton().SetCaption(text);
+    m_DialogView.ProgressView().OrderButton().SetCaption(text);
 }
 
 void CDetail::OnSplBtn() {

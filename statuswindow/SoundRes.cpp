@@ -48,17 +48,13 @@ CSoundRes::~CSoundRes() {
 }
 
 BOOL CSoundRes::PlayStatusSound(WORD soundId) {
-    m_bLastSoundStarted = FALSE;
-    if (!m_bReady || !soundId || !FindResourceW(m_hSoundModule, MAKEINTRESOURCEW(soundId), L"WAVE"))
-        return m_bLastSoundStarted;
-    m_bLastSoundStarted = ShellPlaySound(MAKEINTRESOURCEW(soundId), m_hSoundModule,
-                                         SND_RESOURCE | SND_NOWAIT | SND_NODEFAULT | SND_ASYNC);
-    return m_bLastSoundStarted;
+    if (!m_bReady || !soundId || !FindResourceW(m_hSoundModule, MAKEINTRESOURCEW(soundId), L"WAVE")) return FALSE;
+    return ShellPlaySound(MAKEINTRESOURCEW(soundId), m_hSoundModule,
+                          SND_RESOURCE | SND_NOWAIT | SND_NODEFAULT | SND_ASYNC);
 }
 
 void CSoundRes::StopSounds() {
     // Also after a later sound that did not start: an earlier one may
     // still be playing from the module.
     if (m_bReady) ShellPlaySound(nullptr, nullptr, SND_PURGE);
-    m_bLastSoundStarted = FALSE;
 }

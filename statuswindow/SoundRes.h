@@ -22,7 +22,6 @@ public:
 
     // Plays a sound resource of the module asynchronously, once, without
     // the system's default sound; a sound the module lacks plays nothing.
-    // The result is kept as the last-sound-started flag.
     BOOL PlayStatusSound(WORD soundId);
     // Stops any sound of the module that may still play, before the
     // module goes.
@@ -31,7 +30,6 @@ public:
     CRefString m_strProfile;
     CRefString m_strSection;
     BOOL m_bReady = FALSE;
-    BOOL m_bLastSoundStarted = FALSE;
     HMODULE m_hSoundModule = nullptr;
     CRefString m_strInstallPath;
 

@@ -19,6 +19,29 @@ using namespace Prefs;
 
 std::wstring Quoted(const wchar_t* text) { return std::to_wstring(wcslen(text)) + L" \"" + text + L"\""; }
 
+// TMP and TEMP name a folder that is not there while it lives, when
+// `missing`; their values come back after.
+class MissingTemporaryFolder {
+public:
+    explicit MissingTemporaryFolder(bool missing = true) {
+        GetEnvironmentVariableW(L"TMP", m_tmp, MAX_PATH);
+        GetEnvironmentVariableW(L"TEMP", m_temp, MAX_PATH);
+        if (!missing) return;
+        const std::wstring folder = TempFolder() + L"qzmp-no-such-folder\\";
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    }
+    ~MissingTemporaryFolder() {
+        SetEnvironmentVariableW(L"TMP", m_tmp);
+        SetEnvironmentVariableW(L"TEMP", m_temp);
+    }
+    MissingTemporaryFolder(const MissingTemporaryFolder&) = delete;
+    MissingTemporaryFolder& operator=(const MissingTemporaryFolder&) = delete;
+
+private:
+    wchar_t m_tmp[MAX_PATH] = {}, m_temp[MAX_PATH] = {};
+};
+
 class IconRegistrationTest : public PrefsTest {
 protected:
     void SetUp() override {
@@ -63,15 +86,11 @@ TEST_F(IconRegistrationTest, AMissingIconProgramLeavesNoArgumentFile) {
 
 TEST_F(IconRegistrationTest, WithoutATemporaryFolderTheSwitchesGoOnTheCommandLine) {
     CallLog log(L"QZ_STANDIN_LOG");
-    wchar_t tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
-    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
-    const std::wstring missing = TempFolder() + L"qzmp-no-such-folder\\";
-    SetEnvironmentVariableW(L"TMP", missing.c_str());
-    SetEnvironmentVariableW(L"TEMP", missing.c_str());
-    const int started = StartTrayIconExe(0, kPrinter, kDriver, L"PORT1:", kModel);
-    SetEnvironmentVariableW(L"TMP", tmp);
-    SetEnvironmentVariableW(L"TEMP", temp);
+    int started = 0;
+    {
+        const MissingTemporaryFolder missing;
+        started = StartTrayIconExe(0, kPrinter, kDriver, L"PORT1:", kModel);
+    }
     ASSERT_EQ(started, 1);
     ASSERT_TRUE(log.WaitFor(kIconLog));
     const std::string line = log.After(kIconLog)[0];
@@ -180,17 +199,11 @@ TEST_F(IconRegistrationTest, TheIconProgramStartsWithItsFileOrLeavesNone) {
         WriteSetup({Driver("QZ_SICN", c.program)});
         CallLog log(L"QZ_STANDIN_LOG");
         const std::vector<std::wstring> before = TempFiles(L"Q_S");
-        wchar_t tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
-        GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
-        GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
-        if (!c.temporaryFolder) {
-            const std::wstring missing = TempFolder() + L"qzmp-no-such-folder\\";
-            SetEnvironmentVariableW(L"TMP", missing.c_str());
-            SetEnvironmentVariableW(L"TEMP", missing.c_str());
+        int result = 0;
+        {
+            const MissingTemporaryFolder missing(!c.temporaryFolder);
+            result = ExecuteIcon(quoted.c_str(), kDriver, kModel, 1);
         }
-        const int result = ExecuteIcon(quoted.c_str(), kDriver, kModel, 1);
-        SetEnvironmentVariableW(L"TMP", tmp);
-        SetEnvironmentVariableW(L"TEMP", temp);
         EXPECT_EQ(result, c.started ? 1 : 0);
         if (!c.started) {
             EXPECT_EQ(TempFiles(L"Q_S"), before);

@@ -182,7 +182,7 @@ LRESULT CALLBACK RefuseOwnedDialogs(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && g_pDetail && g_pDetail->m_hWnd) {
         const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
         if (create->hwndParent == g_pDetail->m_hWnd && IS_INTRESOURCE(create->lpszClass) &&
-            LOWORD(reinterpret_cast<ULONG_PTR>(create->lpszClass)) == 0x8002)
+            LOWORD(reinterpret_cast<ULONG_PTR>(create->lpszClass)) == LOWORD(WC_DIALOG))
             return 1;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

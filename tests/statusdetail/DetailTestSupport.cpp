@@ -36,14 +36,22 @@ void DetailWindowTest::SetUp() {
     wchar_t path[MAX_PATH] = {};
     ASSERT_EQ(AddTargetPrnKey(kPrinter, MonitorTargets::Local, path), 0);
     m_key = path;
-    WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L""))),
-                    Driver("Profile", Quoted(m_profile)), Driver("VQAPI32", Quoted(kVqLibrary)),
-                    Driver("LocalMonitoringTimer", Quoted(L"1"))});
+    Setup();
     m_nextRead = CreateEventW(nullptr, FALSE, FALSE, kNextRead);
     g_sounds = &m_sounds;
     ShellCalls calls;
     calls.playSound = RecordSound;
     m_savedShell = SetShellCalls(calls);
+}
+
+void DetailWindowTest::Setup(const std::vector<ConfigPrinter::Value>& more) {
+    using namespace ConfigPrinter;
+    std::vector<Value> values = {Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L""))),
+                                 Driver("Profile", Quoted(m_profile)), Driver("VQAPI32", Quoted(kVqLibrary)),
+                                 Driver("LocalMonitoringTimer", Quoted(L"1"))};
+    values.insert(values.end(), m_fixtureSetup.begin(), m_fixtureSetup.end());
+    values.insert(values.end(), more.begin(), more.end());
+    WriteSetupData(values);
 }
 
 void DetailWindowTest::TearDown() {
@@ -132,14 +140,17 @@ void DetailWindowTest::Click(HWND window, int id) {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
 }
 
-bool DetailWindowTest::Logged(std::initializer_list<const char*> texts) const {
+int DetailWindowTest::Lines(std::initializer_list<const char*> texts) const {
+    int count = 0;
     for (const std::string& line : Log().Lines()) {
         bool all = true;
         for (const char* text : texts) all = all && line.find(text) != std::string::npos;
-        if (all) return true;
+        count += all;
     }
-    return false;
+    return count;
 }
+
+bool DetailWindowTest::Logged(std::initializer_list<const char*> texts) const { return Lines(texts) > 0; }
 
 void DetailWindowTest::SetMonitoringValue(const wchar_t* name, DWORD value) {
     RegKeyWrapper key(HKEY_CURRENT_USER, m_key.c_str(), FALSE, KEY_ALL_ACCESS);

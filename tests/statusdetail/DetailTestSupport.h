@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigPrinter.h"
 #include "WindowTestSupport.h"
 #include "tests/common/modal/CallerJobBlock.h"
 #include "base/ShellSeams.h"
@@ -40,6 +41,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The driver's setup data of the window's tests, the fixture's own
+    // values and more values.
+    void Setup(const std::vector<ConfigPrinter::Value>& more = {});
     // The simulated printer answering these replies in turn (the last one
     // repeats); with `stepped`, each status read waits for Advance.
     void Printer(const std::vector<std::string>& replies, bool stepped = true, const std::string& more = "");
@@ -58,6 +62,8 @@ protected:
     static int StatusNumber();
     // Presses a button of the window as a user's click does.
     static void Click(HWND window, int id);
+    // Lines of the stand-ins' log with every one of the texts.
+    int Lines(std::initializer_list<const char*> texts) const;
     // The stand-ins' log has a line with every one of the texts.
     bool Logged(std::initializer_list<const char*> texts) const;
     // The monitoring key's DWORD.
@@ -67,6 +73,8 @@ protected:
     std::wstring m_key;
     HANDLE m_nextRead = nullptr;
     std::vector<std::wstring> m_sounds;
+    // Values of the fixture that every setup data written holds.
+    std::vector<ConfigPrinter::Value> m_fixtureSetup;
 
 private:
     ShellCalls m_savedShell{};

@@ -56,7 +56,7 @@ TEST_F(JobProgressTest, AJobShownIsCompletedAtItsEndAndTheNextIsTakenAtTheNextUp
             if (c.next) HandJob(w.window, c.next);
             ASSERT_TRUE(Until(w.window, [] { return ShowsJob(7); })) << "the first job is followed";
             if (c.cancel) {
-                Click(w.window, 310);
+                Click(w.window, kCmdJobCancel);
                 EXPECT_FALSE(Window().FollowProgress());
                 EXPECT_TRUE(UntilLines(w.window, {"VXMA_SetJobInfo", "job=1007 id=201 size=4 value=0x3"}));
             }

@@ -6,44 +6,29 @@
 
 namespace {
 
-const wchar_t kDebugKey[] = L"Software\\Vexor\\QTM3\\Debug";
 thread_local TakenMessages* t_taken = nullptr;
 
 }  // namespace
 
-void JobRoadTest::SetUp() {
-    using namespace ConfigPrinter;
-    DetailWindowTest::SetUp();
-    Setup();
-    const DWORD on = 1;
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress", REG_DWORD, &on, sizeof on);
-    m_jobScript = TempFolder() + L"qzsd-jobs.pms";
-    SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", m_jobScript.c_str());
-}
-
-void JobRoadTest::Setup(const std::vector<ConfigPrinter::Value>& more) {
+JobRoadTest::JobRoadTest() {
     using namespace ConfigPrinter;
     // A printer reached through a shared connection is read at the network
     // period.
-    std::vector<Value> values = {Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L""))),
-                                 Driver("Profile", Quoted(m_profile)), Driver("VQAPI32", Quoted(kVqLibrary)),
-                                 Driver("LocalMonitoringTimer", Quoted(L"1")),
-                                 Driver("NetworkMonitoringTimer", Quoted(L"1"))};
-    values.insert(values.end(), more.begin(), more.end());
-    WriteSetupData(values);
+    m_fixtureSetup = {Driver("NetworkMonitoringTimer", Quoted(L"1"))};
+}
+
+void JobRoadTest::SetUp() {
+    DetailWindowTest::SetUp();
+    // The meter follows the stand-in's jobs even before a test names any.
+    Jobs("");
 }
 
 void JobRoadTest::TearDown() {
     // A status read the simulated printer held at the window's end lets
     // its worker go only now.
     EXPECT_TRUE(PumpUntil([] { return VqApiBase().GetUseCount() == 0; }));
-    SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", nullptr);
-    DeleteFileW(m_jobScript.c_str());
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kDebugKey, L"EnableProgress");
     DetailWindowTest::TearDown();
 }
-
-void JobRoadTest::Jobs(const std::string& script) { WriteBytes(m_jobScript, script); }
 
 void JobRoadTest::HandJob(HWND window, DWORD jobId) {
     std::vector<BYTE> block = CallerJobBlock(jobId);
@@ -61,16 +46,6 @@ bool JobRoadTest::Shows(DWORD jobId, ProgressData* record) {
     if (!g_pDetail || !g_pDetail->Progress().GetProgressData(&shown, 0) || shown.dwJobId != jobId) return false;
     if (record) *record = shown;
     return true;
-}
-
-int JobRoadTest::Lines(std::initializer_list<const char*> texts) const {
-    int count = 0;
-    for (const std::string& line : Log().Lines()) {
-        bool all = true;
-        for (const char* text : texts) all = all && line.find(text) != std::string::npos;
-        count += all;
-    }
-    return count;
 }
 
 bool JobRoadTest::UntilLines(HWND window, std::initializer_list<const char*> texts, int count) {

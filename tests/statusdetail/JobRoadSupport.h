@@ -14,13 +14,10 @@ class JobRoadTest : public DetailWindowTest {
 protected:
     using Steps = std::vector<std::pair<ModalKind, ModalDriver::Step>>;
 
+    JobRoadTest();
     void SetUp() override;
     void TearDown() override;
 
-    // The driver's setup data of the window's tests, and more values.
-    void Setup(const std::vector<ConfigPrinter::Value>& more = {});
-    // The stand-in's script of jobs.
-    void Jobs(const std::string& script);
     // The job handed to the window by WM_COPYDATA.
     static void HandJob(HWND window, DWORD jobId);
     // Ends the window whatever it shows, as a suspend of the machine does;
@@ -29,12 +26,8 @@ protected:
     // The record of the job the window shows (unforced read); false when
     // it shows none or another job's.
     static bool Shows(DWORD jobId, ProgressData* record = nullptr);
-    // Lines of the stand-ins' log with every one of the texts.
-    int Lines(std::initializer_list<const char*> texts) const;
     // Inside a step: pumps the window until that many lines have the texts.
     bool UntilLines(HWND window, std::initializer_list<const char*> texts, int count = 1);
-
-    std::wstring m_jobScript;
 };
 
 // The messages of one number that this thread's loops take for a window,

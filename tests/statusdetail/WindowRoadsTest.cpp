@@ -23,19 +23,9 @@ const wchar_t kCommonKey[] = L"Software\\VEXOR\\QTM3\\QTMCommon";
 const wchar_t kSupportKey[] = L"software\\VEXOR\\QZ Status Config TS_URL";
 
 void SetOffline(bool offline) {
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(kPrinter), &printer, &all));
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    ASSERT_TRUE(GetPrinterW(printer, 2, block.data(), needed, &needed));
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-    info->Attributes = offline ? info->Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE
-                               : info->Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
-    info->pSecurityDescriptor = nullptr;
-    EXPECT_TRUE(SetPrinterW(printer, 2, block.data(), 0));
-    ClosePrinter(printer);
+    EXPECT_TRUE(EditPrinterInformation(kPrinter, [&](PRINTER_INFO_2W& i) {
+        i.Attributes = offline ? i.Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE : i.Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
+    }));
 }
 
 class WindowRoadsTest : public JobRoadTest {
@@ -237,7 +227,7 @@ TEST_F(WindowRoadsTest, TheCommunicationLibrarysErrorBoxComesOncePerWindow) {
             box.Press(IDOK);
         }}});
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(text, String(1234));
+    EXPECT_EQ(text, String(kStringApiErrFirst + 1));
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCommonKey);
 }
 
@@ -429,7 +419,7 @@ TEST_F(WindowRoadsTest, TheTipsButtonStoresTheChoice) {
 
 // The version item of the system menu, whose low four bits do not count.
 TEST_F(WindowRoadsTest, TheSystemMenusVersionItemOpensTheVersionDialog) {
-    for (WPARAM command : {WPARAM{912}, WPARAM{913}}) {
+    for (WPARAM command : {WPARAM{kCmdVersionMenu}, WPARAM{kCmdVersionMenu + 1}}) {
         SCOPED_TRACE(command);
         Printer({kReady});
         bool shown = false;

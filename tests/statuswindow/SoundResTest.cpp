@@ -110,9 +110,7 @@ TEST_F(SoundResTest, SoundsPlayOnceAndStop) {
         // Japanese has no wave library: its sounds are its resource library's.
         const bool has = !lines.empty() || Japanese();
         EXPECT_EQ(sounds.PlayStatusSound(16010), has ? TRUE : FALSE);
-        EXPECT_EQ(sounds.m_bLastSoundStarted, has ? TRUE : FALSE);
         EXPECT_FALSE(sounds.PlayStatusSound(16002)) << "a sound the module lacks";
-        EXPECT_FALSE(sounds.m_bLastSoundStarted);
         EXPECT_FALSE(sounds.PlayStatusSound(0));
         ASSERT_EQ(g_played.size(), has ? 1u : 0u);
         if (has) {
