@@ -244,8 +244,8 @@ private:
         int flags = 0;
         d.GetModelItemOptionBytes(&flags);
         DWORD range = static_cast<DWORD>(flags);
-        if (d.IsCapability32Or64()) range &= ~0x80u;
-        if (d.IsCapability4000()) range &= ~0x100u;
+        if (d.HasToolKind5()) range &= ~0x80u;
+        if (d.HasSingleAdjustValue()) range &= ~0x100u;
         return range & 0x3FF;
     }
     BYTE Take(int i) {

@@ -153,7 +153,7 @@ void CData::DispatchChange(int kind, int value) {
 }
 
 void CData::ApplyOrientationRules() {
-    if (IsDuplexWithFlag1()) EnableBooklet();
+    if (IsBookletDuplex()) EnableBooklet();
     if (IsExtraOptionOn()) UpdateWatermarkRect();
     const int order = GetPageOrderWord() & 0xF;
     const int multiPage = GetMultiPageWord();
@@ -247,7 +247,7 @@ void CData::ResetLayout() {
     SetOutputPaper(GetPaperSize());
     RecomputeResolution();
     ApplyOutputPaperFlags();
-    if (IsDuplexWithFlag1()) EnableBooklet();
+    if (IsBookletDuplex()) EnableBooklet();
 }
 
 // ------------------------------------------------------------ duplex
@@ -321,7 +321,7 @@ void CData::SetDuplex(short duplex) {
         PutDuplexField(DMDUP_SIMPLEX);
         SetMargin(minimum);
     }
-    if (IsDuplexWithFlag1()) {
+    if (IsBookletDuplex()) {
         const int matching = IsOrientationMatchingPaper();
         if (matching && GetDuplex() == DMDUP_VERTICAL) PutDuplexField(DMDUP_HORIZONTAL);
         if (!matching && GetDuplex() == DMDUP_HORIZONTAL) PutDuplexField(DMDUP_VERTICAL);
@@ -331,7 +331,7 @@ void CData::SetDuplex(short duplex) {
 
 // A booklet binds on the side the orientation and the paper put it.
 void CData::AdjustBindingEdge() {
-    if (!IsDuplexWithFlag1()) return;
+    if (!IsBookletDuplex()) return;
     bool changed = false;
     if (IsOrientationMatchingPaper()) {
         if (IsBindingEdgeTop()) {

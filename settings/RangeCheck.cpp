@@ -223,9 +223,9 @@ void CData::RestoreOrgDevMode() {
 
 int CData::SaveUserCustomFile() { return CUcf::Save(1); }
 
-int CData::IsPrivateFlag32() { return TestItemFlags(dmflags::item::kSecondOutputModule); }
+int CData::IsSecondOutputModule() { return TestItemFlags(dmflags::item::kSecondOutputModule); }
 
-void CData::SetPrivateFlag32(int on) { ChangeItemFlags(dmflags::item::kSecondOutputModule, on); }
+void CData::SetSecondOutputModule(int on) { ChangeItemFlags(dmflags::item::kSecondOutputModule, on); }
 
 void CData::SetOption944Bit8(int on) { ChangeSessionFlags(kSessionFlag8, on); }
 
