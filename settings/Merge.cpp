@@ -111,7 +111,8 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (!view) return 0;
     CData& r = *view;
 
-    if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout)) r.ChangeLayoutFlags(0x4F, 0);
+    if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout))
+        r.ChangeLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage | dmflags::layout::kPercentage | dmflags::layout::kFurtherLayout, 0);
     int infoFields = 0;
     GetModelDefaultFields(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);

@@ -10,8 +10,6 @@ using namespace cfgflags;
 
 namespace {
 
-// Duplex flags (byte 896).
-
 // Binding-margin ranges of the two units, in their units.
 constexpr int kMetricMinimum = 30, kMetricMaximum = 300;
 constexpr int kInchMinimum = 12, kInchMaximum = 118;
