@@ -221,7 +221,7 @@ protected:
         for (int i = 0; i < kOptions; ++i)
             if (range & (1u << i)) Put(i, block[8 + i]);
         CData& d = Data();
-        d.SetMediaAdjustDone(static_cast<BYTE>(d.GetMediaAdjustDone() | 1));
+        d.SetMediaAdjustDone(static_cast<BYTE>(d.GetMediaAdjustDone() | dmflags::media_adjust::kDone));
         ResetCorrectionWords();
         return kVxddOk;
     }

@@ -391,7 +391,7 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     int optionBytes = 0;
     s->GetModelItemOptionBytes(&optionBytes);
     DWORD flags = static_cast<DWORD>(optionBytes);
-    if ((s->GetMediaAdjustDone() & 0x1) == 0) flags &= ~cfgflags::model_item_option_bytes::kMediaOptionForSource;
+    if ((s->GetMediaAdjustDone() & dmflags::media_adjust::kDone) == 0) flags &= ~cfgflags::model_item_option_bytes::kMediaOptionForSource;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
         (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
         flags &= ~(cfgflags::model_item_option_bytes::kMediaAdjustA | cfgflags::model_item_option_bytes::kRecordKeptOption);

@@ -26,6 +26,11 @@ namespace item {
 constexpr DWORD kSecondOutputModule = 0x20;  // the rendering side loads driver file 12, not 11
 }  // namespace item
 
+// Media adjustment state (byte 415).
+namespace media_adjust {
+constexpr DWORD kDone = 0x1;  // the user has set the media adjustment
+}  // namespace media_adjust
+
 // Option flags (byte 456).
 namespace option {
 constexpr DWORD kBorderlessSource = 0x4;
