@@ -72,6 +72,7 @@ constexpr DWORD kPaperRemain = 0x80000;
 constexpr DWORD kBrsInfo = 0x200000;
 constexpr DWORD kJobFlag4000 = 0x800000;
 constexpr DWORD kPaperCheckMedia = 0x1000000;
+constexpr DWORD kPaperChecks = kPaperCheckC | kPaperCheckB | kPaperCheckMedia;
 constexpr DWORD kColorPrintModeFlag = 0x2000000;
 constexpr DWORD kPpckValue = 0x4000000;
 }  // namespace model_capabilities

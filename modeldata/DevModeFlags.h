@@ -99,5 +99,6 @@ constexpr DWORD kLayoutState3 = 0x20;
 constexpr DWORD kLayoutState3Second = 0x40;
 constexpr DWORD kOn = 0x80;
 constexpr DWORD kLayouts = kLayoutState2 | kLayoutState3 | kLayoutState3Second;
+constexpr DWORD kBookletAndLayouts = kBooklet | kLayouts;
 }  // namespace duplex
 }  // namespace dmflags

@@ -271,13 +271,13 @@ void CData::MergeDuplex(const CDevMode& r) {
         }
     } else if (duplex == DMDUP_SIMPLEX || !sourceDuplex) {
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-        ChangeDuplexFlags(dmflags::duplex::kOn | dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kOn | dmflags::duplex::kBookletAndLayouts, 0);
     } else if (r.TestDuplexFlags(dmflags::duplex::kLayoutState3)) {
         if (duplex == DMDUP_VERTICAL) {
             SetDuplex(duplex);
         } else {
             SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         }
     } else if (IsKindSupportedByCurrent(2) == 1 && IsDuplexInfoOn() == 1) {
         if (!r.TestDuplexFlags(dmflags::duplex::kOn)) {
@@ -296,12 +296,12 @@ void CData::MergeDuplex(const CDevMode& r) {
         const int state = GetDuplexState();
         if (!kinds() || state == 1 || state == 0) {
             PutDuplexField(DMDUP_SIMPLEX);
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         }
     }
     const int now = GetDuplex();
     if (kinds() && (now == DMDUP_VERTICAL || now == DMDUP_HORIZONTAL) && IsKindSupportedByCurrent(GetDuplexState()) == 0) {
-        ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     }
     RecomputeResolution();
@@ -356,7 +356,7 @@ void CData::ApplyMergedJobFlags() {
             ChangeJobStatus(0x40, 1);
     }
 
-    if (TestModelCapabilities(model_capabilities::kPaperCheckC | model_capabilities::kPaperCheckB | model_capabilities::kPaperCheckMedia)) {
+    if (TestModelCapabilities(model_capabilities::kPaperChecks)) {
         int kind = 0;
         const int paper = FindPaperForSource(&kind);
         int flagged = (kind == 1 && TestPaperRecordFlags(paper, paper::kPaperJobFlag)) ||

@@ -56,7 +56,7 @@ void CData::SetDuplexState(int state) {
         case 2:
         case 3:
             SetDuplex(DMDUP_VERTICAL);
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
             if (state == 2) ChangeDuplexFlags(dmflags::duplex::kLayoutState2, 1);
             if (state == 3) ChangeDuplexFlags(dmflags::duplex::kLayoutState3, 1);
             return;

@@ -255,7 +255,7 @@ void CData::ResetLayout() {
 void CData::UpdateDuplexDependents() {
     const int duplex = GetDuplex();
     if (duplex != DMDUP_VERTICAL && duplex != DMDUP_HORIZONTAL) {
-        ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         SetCollate(DMCOLLATE_FALSE);
         return;
     }
@@ -284,8 +284,7 @@ void CData::SetDuplex(short duplex) {
     int d = duplex;
     if (d == GetDuplex()) {
         if (d != DMDUP_VERTICAL && d != DMDUP_HORIZONTAL) {
-            ChangeDuplexFlags(dmflags::duplex::kBooklet, 0);
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
             return;
         }
         SetCollate(DMCOLLATE_TRUE);
