@@ -122,16 +122,12 @@ void Prepare(JobContext& j, CData* s) {
 
     const int code = j.code;
     const Margins& m = j.selected;
-    const bool duplexLayout = code == codes::kBorderlessDuplexLayout;
-    if (IsIn(codes::kWidthExpansion, code) || duplexLayout ||
-        (j.extension && IsIn(codes::kExtensionWidthExpansion, code)))
-        j.hExpansion = RoundedDots(m.left + m.right, j.xres);
-    if (IsIn(codes::kLengthExpansion, code) || duplexLayout) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
-    if (j.extension) {
-        if (code == codes::kBorderlessRoll) j.vExpansion = 0;
-        if (IsIn(codes::kExtensionLengthExpansion, code)) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
-    } else if (IsIn(codes::kShortenedLength, code)) {
-        j.vExpansion = -RoundedDots(142, j.yres);
+    const codes::Expansion x = codes::ExpansionOf(code, j.extension, true);
+    if (x.width) j.hExpansion = RoundedDots(m.left + m.right, j.xres);
+    switch (x.length) {
+        case codes::Expansion::Length::None: break;
+        case codes::Expansion::Length::Margins: j.vExpansion = RoundedDots(m.top + m.bottom, j.yres); break;
+        case codes::Expansion::Length::Shortened: j.vExpansion = -RoundedDots(codes::kShortening360, j.yres); break;
     }
 
     if (s->TestModelFeatures(cfgflags::model_features::kModelMargins)) {
