@@ -138,13 +138,6 @@ void Prepare(JobContext& j, CData* s) {
     }
 }
 
-bool IsUserSizePaper(CData* s) {
-    const int paperSize = s->GetPaperSize();
-    int users = 0;
-    s->GetPaperCount(&users);
-    return paperSize == kCustomPaperId || (paperSize >= kFirstUserId && paperSize <= kFirstUserId + users);
-}
-
 void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* record) {
     CData* s = j.s;
     const int code = j.code;
@@ -173,7 +166,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         if (IsIn(codes::kImageLengthExpansion, code)) il -= j.vExpansion;
     }
 
-    if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaper(s)) {
+    if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaperId(s, s->GetPaperSize())) {
         const int m = RoundedDots(j.selected.left + j.selected.right, j.xres);
         const int t = RoundedDots(42, j.xres);
         const int target = pw - m;
@@ -570,6 +563,12 @@ void FillPortValue(CData* s, RenderJobRecord* job, RenderStructContext* context)
 }
 
 }  // namespace
+
+bool IsUserSizePaperId(CData* settings, int paperId) {
+    int users = 0;
+    settings->GetPaperCount(&users);
+    return paperId == kCustomPaperId || (paperId >= kFirstUserId && paperId <= kFirstUserId + users);
+}
 
 RenderJobRecord* AllocJobRecord(RenderStructContext* context) {
     if (context->jobVersion == 0 || context->jobVersion > kMaxJobVersion) {
