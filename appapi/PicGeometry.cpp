@@ -267,19 +267,15 @@ void CDataWrapperForPic::ExpansionPair(int* pair) {
     int e[4], r[2] = {};
     ExpansionRecord(d.GetMarginChoice(), e);
     d.GetResolution(r);
-    const int code = d.GetLayoutCode();
     const bool extension = d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) != 0;
-    pair[0] = pair[1] = 0;
-    if (layout_codes::IsIn(layout_codes::kWidthExpansion, code) ||
-        (extension && layout_codes::IsIn(layout_codes::kExtensionWidthExpansion, code)))
-        pair[0] = static_cast<int>(DeviceDots(e[0] + e[2], r[0], Rounding::Nearest));
-    const int length = static_cast<int>(DeviceDots(e[1] + e[3], r[1], Rounding::Nearest));
-    if (layout_codes::IsIn(layout_codes::kLengthExpansion, code)) pair[1] = length;
-    if (extension) {
-        if (code == layout_codes::kBorderlessRoll) pair[1] = 0;
-        if (layout_codes::IsIn(layout_codes::kExtensionLengthExpansion, code)) pair[1] = length;
-    } else if (layout_codes::IsIn(layout_codes::kShortenedLength, code)) {
-        pair[1] = -static_cast<int>(DeviceDots(142, r[1], Rounding::Nearest));
+    const layout_codes::Expansion x = layout_codes::ExpansionOf(d.GetLayoutCode(), extension, false);
+    pair[0] = x.width ? static_cast<int>(DeviceDots(e[0] + e[2], r[0], Rounding::Nearest)) : 0;
+    switch (x.length) {
+        case layout_codes::Expansion::Length::None: pair[1] = 0; break;
+        case layout_codes::Expansion::Length::Margins: pair[1] = static_cast<int>(DeviceDots(e[1] + e[3], r[1], Rounding::Nearest)); break;
+        case layout_codes::Expansion::Length::Shortened:
+            pair[1] = -static_cast<int>(DeviceDots(layout_codes::kShortening360, r[1], Rounding::Nearest));
+            break;
     }
 }
 

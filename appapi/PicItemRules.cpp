@@ -200,7 +200,7 @@ int CDataWrapperForPic::RederiveFit() {
 
 void CDataWrapperForPic::ApplyMediaLayoutRule() {
     CData& d = *m_pSettings;
-    if (d.TestMediaRecordFlags(d.GetMediaTypeIndex(), cfgflags::media::kNoDuplexKind2)) d.SetLayoutFlag4(0);
+    if (d.TestMediaRecordFlags(d.GetMediaTypeIndex(), cfgflags::media::kNoDuplexKind2)) d.SetDuplexLayoutState2(0);
 }
 
 int CDataWrapperForPic::ApplySourceChange(int sourceId) {

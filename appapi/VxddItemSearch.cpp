@@ -136,7 +136,7 @@ bool CDevCommand::ApplyPrintItem(int type, int item, int selector) {
 }
 
 void CDevCommand::ApplyMediaLayoutRule() {
-    if (Data().TestMediaRecordFlags(Data().GetMediaTypeIndex(), cfgflags::media::kNoDuplexKind2)) Data().SetLayoutFlag4(0);
+    if (Data().TestMediaRecordFlags(Data().GetMediaTypeIndex(), cfgflags::media::kNoDuplexKind2)) Data().SetDuplexLayoutState2(0);
 }
 
 int CDevCommand::MaxQualityLevel() {

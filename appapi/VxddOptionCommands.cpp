@@ -2,11 +2,13 @@
 // borderless options, back feed, print-mode option bytes, borderless
 // adjustment and poster printing.
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "VxddCommand.h"
 #include "VxddForms.h"
 #include "settings/Data.h"
+#include "settings/OptionBytes.h"
 #include "settings/Units.h"
 
 namespace {
@@ -209,7 +211,7 @@ public:
 
 protected:
     static constexpr DWORD kBlockSize = 20;
-    static constexpr int kOptions = 10;
+    static constexpr int kOptions = static_cast<int>(std::size(option_bytes::kBytes));
 
     int DoSet(INT_PTR data) override {
         BYTE* block = VxddCheckedBlock(data, kBlockSize);
@@ -219,7 +221,7 @@ protected:
         for (int i = 0; i < kOptions; ++i)
             if (range & (1u << i)) Put(i, block[8 + i]);
         CData& d = Data();
-        d.SetMediaAdjustDone(static_cast<BYTE>(d.GetMediaAdjustDone() | 1));
+        d.SetMediaAdjustDone(static_cast<BYTE>(d.GetMediaAdjustDone() | dmflags::media_adjust::kDone));
         ResetCorrectionWords();
         return kVxddOk;
     }
@@ -244,39 +246,14 @@ private:
         int flags = 0;
         d.GetModelItemOptionBytes(&flags);
         DWORD range = static_cast<DWORD>(flags);
-        if (d.IsCapability32Or64()) range &= ~0x80u;
-        if (d.IsCapability4000()) range &= ~0x100u;
+        if (d.HasToolKind5()) range &= ~cfgflags::model_item_option_bytes::kMediaOptionForRender;
+        if (d.HasSingleAdjustValue()) range &= ~cfgflags::model_item_option_bytes::kMediaAdjustH;
         return range & 0x3FF;
     }
-    BYTE Take(int i) {
-        CData& d = Data();
-        switch (i) {
-            case 0: return static_cast<BYTE>(d.GetMediaAdjustA());
-            case 1: return static_cast<BYTE>(d.GetMediaAdjustC());
-            case 2: return static_cast<BYTE>(d.GetUnknownOption410());
-            case 3: return static_cast<BYTE>(d.GetMediaOptionForSource());
-            case 4: return static_cast<BYTE>(d.GetMediaAdjustE());
-            case 5: return static_cast<BYTE>(d.GetMediaAdjustF());
-            case 6: return static_cast<BYTE>(d.GetMediaAdjustB());
-            case 7: return static_cast<BYTE>(d.GetMediaOptionForRender());
-            case 8: return static_cast<BYTE>(d.GetMediaAdjustH());
-            default: return static_cast<BYTE>(d.GetRecordKeptOption());
-        }
-    }
+    BYTE Take(int i) { return static_cast<BYTE>((Data().*option_bytes::kBytes[i].get)()); }
     void Put(int i, BYTE v) {
-        CData& d = Data();
-        switch (i) {
-            case 0: d.SetMediaAdjustA(static_cast<signed char>(v)); break;
-            case 1: d.SetMediaAdjustC(static_cast<signed char>(v)); break;
-            case 2: d.SetUnknownOption410(v); break;
-            case 3: d.SetMediaOptionForSource(v); break;
-            case 4: d.SetMediaAdjustE(v); break;
-            case 5: d.SetMediaAdjustF(v); break;
-            case 6: d.SetMediaAdjustB(v); break;
-            case 7: d.SetMediaOptionForRender(v); break;
-            case 8: d.SetMediaAdjustH(v); break;
-            default: d.SetRecordKeptOption(v); break;
-        }
+        const option_bytes::Byte& byte = option_bytes::kBytes[i];
+        (Data().*byte.set)(byte.isSigned ? static_cast<signed char>(v) : v);
     }
 };
 

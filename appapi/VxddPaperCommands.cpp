@@ -133,8 +133,8 @@ protected:
         } else {
             d.GetOutputPageSize(page);
             d.GetOutputMargins(margins);
-            const bool info200 = d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) != 0;
-            const bool extra = info200 ? TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) != 0
+            const bool extension = d.TestModelHardware(cfgflags::model_hardware::kBorderlessExtension) != 0;
+            const bool extra = extension ? TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt) != 0
                                        : TestCurrentSourceFlagsA(cfgflags::source_a::kBorderless) || TestCurrentSourceFlagsA(cfgflags::source_a::kBorderlessAlt);
             if (extra) {
                 int papers = 0;
@@ -149,7 +149,7 @@ protected:
                 const int top = static_cast<int>(DeviceDots(e[1], resolution[1], Rounding::Nearest));
                 const int bottom = static_cast<int>(DeviceDots(e[3], resolution[1], Rounding::Nearest));
                 page[0] -= left + right;
-                if (info200) {
+                if (extension) {
                     if (d.GetSourceWord() == 0) page[1] -= top + bottom;
                     else std::memset(margins, 0, sizeof(margins));
                 } else if (!d.TestOptionWord(0x100)) {

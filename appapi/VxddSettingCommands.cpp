@@ -90,7 +90,7 @@ protected:
         if ((method != 0 && method != 6 && method != 2) || ColorKind() != 1) return kVxddOk;
         const int mode = Data().GetPrintModeIndex();
         const int intents = Field(&CCfgDat::GetPrintModeColorBlockRankFlags, mode);
-        const bool skipZero = Data().IsPrivateFlag32() != 0;
+        const bool skipZero = Data().IsSecondOutputModule() != 0;
         for (int i = 0; i < 16; ++i) {
             if ((intents & (1 << i)) == 0 || (i == 0 && skipZero)) continue;
             list.Add(i);

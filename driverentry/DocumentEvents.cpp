@@ -350,7 +350,7 @@ void EndDocReset(HANDLE printer) {
         RegValueId item;
     } kResets[] = {
         {cfgflags::model_capabilities::kStackerStatus, kRegVqStacker},
-        {cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia, kRegVqPgPos},
+        {cfgflags::model_capabilities::kPaperChecks, kRegVqPgPos},
         {cfgflags::model_capabilities::kOverTemperatureStatus, kRegVqOvTemp},
         {cfgflags::model_capabilities::kPaperRemain, kRegPaperRemain},
     };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PrinterInterface.h"
+#include "RenderBuilder.h"
 #include "RenderRecords.h"
 #include "settings/Data.h"
 #include "settings/Units.h"
@@ -69,12 +70,6 @@ private:
     alignas(8) BYTE m_record[kDevModeSize] = {};
     CData* m_pData = nullptr;
 };
-
-bool IsUserSizeId(CData* s, int paperSize) {
-    int users = 0;
-    s->GetPaperCount(&users);
-    return paperSize == kCustomPaperId || (paperSize >= kFirstUserId && paperSize <= kFirstUserId + users);
-}
 
 // The free size of the record in 1/360 inch by the unit word.
 int FreeWidth360(CData* s) {
@@ -322,7 +317,7 @@ void ImageOffsets(CData* s, const GeometryInputs& in, const PageGeometry& g, con
         offset[0] = o == 2 ? bigY : bigX;
     } else {
         offset[0] = o == 2 ? bigY : bigX;
-        const int u = IsUserSizeId(s, s->GetPaperSize()) ? UserSizeTest(s, in) : 1;
+        const int u = IsUserSizePaperId(s, s->GetPaperSize()) ? UserSizeTest(s, in) : 1;
         const int e0 = in.e[0], e1 = in.e[1], e2 = in.e[2], e3 = in.e[3];
         const int h0 = -((e0 + e2) / 2);
         const bool layout = (in.layoutFlags & dmflags::layout::kScaled) != 0;

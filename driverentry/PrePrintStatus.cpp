@@ -169,7 +169,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
             WriteItem(settings, kRegBinInfo, bin);
         }
         if (settings->TestModelCapabilities(cfgflags::model_capabilities::kStackerStatus)) WriteItem(settings, kRegVqStacker, ByteItem(f.byte24, 2));
-        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperCheckC | cfgflags::model_capabilities::kPaperCheckB | cfgflags::model_capabilities::kPaperCheckMedia)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
+        if (settings->TestModelCapabilities(cfgflags::model_capabilities::kPaperChecks)) WriteItem(settings, kRegVqPgPos, ByteItem(f.byte24, 5));
         if (settings->TestModelFeatures(cfgflags::model_features::kRenderItem130)) WriteItem(settings, kRegVqOvTemp, ByteItem(f.byte28, 1));
         BYTE info[kInfoRecordBytes];
         if (settings->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kIwfInfo) && f.iwfInfo.present && !f.iwfInfo.value.empty() &&

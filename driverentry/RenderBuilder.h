@@ -71,6 +71,9 @@ void SwitchToLinkedPrintMode(CData* settings);
 enum LinkedKind : int { kLinkedSpecial, kLinkedColor, kLinkedMono };
 int LinkedPrintModeEntry(CData* settings, LinkedKind* kind);
 
+// The paper id is the free size or one of the user papers.
+bool IsUserSizePaperId(CData* settings, int paperId);
+
 // A wide text in the ANSI code page into a buffer of size bytes, cut to
 // fit and terminated; the bytes written without the terminator.
 int ToNarrow(const wchar_t* text, char* out, int size);

@@ -122,16 +122,12 @@ void Prepare(JobContext& j, CData* s) {
 
     const int code = j.code;
     const Margins& m = j.selected;
-    const bool duplexLayout = code == codes::kBorderlessDuplexLayout;
-    if (IsIn(codes::kWidthExpansion, code) || duplexLayout ||
-        (j.extension && IsIn(codes::kExtensionWidthExpansion, code)))
-        j.hExpansion = RoundedDots(m.left + m.right, j.xres);
-    if (IsIn(codes::kLengthExpansion, code) || duplexLayout) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
-    if (j.extension) {
-        if (code == codes::kBorderlessRoll) j.vExpansion = 0;
-        if (IsIn(codes::kExtensionLengthExpansion, code)) j.vExpansion = RoundedDots(m.top + m.bottom, j.yres);
-    } else if (IsIn(codes::kShortenedLength, code)) {
-        j.vExpansion = -RoundedDots(142, j.yres);
+    const codes::Expansion x = codes::ExpansionOf(code, j.extension, true);
+    if (x.width) j.hExpansion = RoundedDots(m.left + m.right, j.xres);
+    switch (x.length) {
+        case codes::Expansion::Length::None: break;
+        case codes::Expansion::Length::Margins: j.vExpansion = RoundedDots(m.top + m.bottom, j.yres); break;
+        case codes::Expansion::Length::Shortened: j.vExpansion = -RoundedDots(codes::kShortening360, j.yres); break;
     }
 
     if (s->TestModelFeatures(cfgflags::model_features::kModelMargins)) {
@@ -140,13 +136,6 @@ void Prepare(JobContext& j, CData* s) {
     } else {
         j.model = j.deviceStandard;
     }
-}
-
-bool IsUserSizePaper(CData* s) {
-    const int paperSize = s->GetPaperSize();
-    int users = 0;
-    s->GetPaperCount(&users);
-    return paperSize == kCustomPaperId || (paperSize >= kFirstUserId && paperSize <= kFirstUserId + users);
 }
 
 void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* record) {
@@ -177,7 +166,7 @@ void FillGeometry(const JobContext& j, RenderJobRecord* job, DorlanRecord* recor
         if (IsIn(codes::kImageLengthExpansion, code)) il -= j.vExpansion;
     }
 
-    if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaper(s)) {
+    if (!j.extension && (s->TestOptionWord(dmflags::option_word::kNoWidthMargins) || s->TestOptionFlags(0x2)) && IsUserSizePaperId(s, s->GetPaperSize())) {
         const int m = RoundedDots(j.selected.left + j.selected.right, j.xres);
         const int t = RoundedDots(42, j.xres);
         const int target = pw - m;
@@ -391,7 +380,7 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
     int optionBytes = 0;
     s->GetModelItemOptionBytes(&optionBytes);
     DWORD flags = static_cast<DWORD>(optionBytes);
-    if ((s->GetMediaAdjustDone() & 0x1) == 0) flags &= ~cfgflags::model_item_option_bytes::kMediaOptionForSource;
+    if ((s->GetMediaAdjustDone() & dmflags::media_adjust::kDone) == 0) flags &= ~cfgflags::model_item_option_bytes::kMediaOptionForSource;
     if ((s->IsDuplexKindSupported(2) || s->IsDuplexKindSupported(3)) &&
         (!s->IsDuplexWithLayoutFlag() || s->IsPaperOrMediaRestricted() == 1))
         flags &= ~(cfgflags::model_item_option_bytes::kMediaAdjustA | cfgflags::model_item_option_bytes::kRecordKeptOption);
@@ -574,6 +563,12 @@ void FillPortValue(CData* s, RenderJobRecord* job, RenderStructContext* context)
 }
 
 }  // namespace
+
+bool IsUserSizePaperId(CData* settings, int paperId) {
+    int users = 0;
+    settings->GetPaperCount(&users);
+    return paperId == kCustomPaperId || (paperId >= kFirstUserId && paperId <= kFirstUserId + users);
+}
 
 RenderJobRecord* AllocJobRecord(RenderStructContext* context) {
     if (context->jobVersion == 0 || context->jobVersion > kMaxJobVersion) {

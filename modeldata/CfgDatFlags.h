@@ -72,6 +72,7 @@ constexpr DWORD kPaperRemain = 0x80000;
 constexpr DWORD kBrsInfo = 0x200000;
 constexpr DWORD kJobFlag4000 = 0x800000;
 constexpr DWORD kPaperCheckMedia = 0x1000000;
+constexpr DWORD kPaperChecks = kPaperCheckC | kPaperCheckB | kPaperCheckMedia;
 constexpr DWORD kColorPrintModeFlag = 0x2000000;
 constexpr DWORD kPpckValue = 0x4000000;
 }  // namespace model_capabilities
@@ -104,6 +105,7 @@ constexpr DWORD kPrintModeRenderFlag = 0x1000;
 // byte count (TestModelVariantWord).
 namespace model_variant_word {
 constexpr DWORD kRenderOption100 = 0x100;
+constexpr DWORD kPerInkMeters = 0x200;  // the ink display has one meter per ink
 constexpr DWORD kRenderOption400 = 0x400;
 constexpr DWORD kHeadCheck = 0x1000;  // the head-check decision of the pre-print status
 constexpr DWORD kVariantInfoTwo = 0x4000;
@@ -216,6 +218,7 @@ constexpr DWORD kInk2On = 0x10;
 constexpr DWORD kInk2Off = 0x20;
 constexpr DWORD kInk1On = 0x40;
 constexpr DWORD kInk1Off = 0x80;
+constexpr DWORD kBidirectionalOnly = 0x100;  // the unidirectional ink option does not apply
 constexpr DWORD kNoOption512 = 0x200;
 constexpr DWORD kSecondKeyReset = 0x400;
 constexpr DWORD kBorderless = 0x80000;
@@ -263,10 +266,10 @@ constexpr DWORD kValue0 = 0x8;
 // Print-mode option block, colour rules (block offset 14).
 namespace color_rules {
 constexpr DWORD kMethodReset2 = 0x2;
-constexpr DWORD kWord342Is0 = 0x4;
-constexpr DWORD kWord342Is3 = 0x8;
-constexpr DWORD kWord342Is1 = 0x10;
-constexpr DWORD kWord342Is2 = 0x20;
+constexpr DWORD kPrintModeOptionIs0 = 0x4;
+constexpr DWORD kPrintModeOptionIs3 = 0x8;
+constexpr DWORD kPrintModeOptionIs1 = 0x10;
+constexpr DWORD kPrintModeOptionIs2 = 0x20;
 constexpr DWORD kMode6Keep = 0x200;
 constexpr DWORD kMode7Keep = 0x400;
 }  // namespace color_rules

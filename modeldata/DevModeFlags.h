@@ -26,6 +26,11 @@ namespace item {
 constexpr DWORD kSecondOutputModule = 0x20;  // the rendering side loads driver file 12, not 11
 }  // namespace item
 
+// Media adjustment state (byte 415).
+namespace media_adjust {
+constexpr DWORD kDone = 0x1;  // the user has set the media adjustment
+}  // namespace media_adjust
+
 // Option flags (byte 456).
 namespace option {
 constexpr DWORD kBorderlessSource = 0x4;
@@ -94,5 +99,6 @@ constexpr DWORD kLayoutState3 = 0x20;
 constexpr DWORD kLayoutState3Second = 0x40;
 constexpr DWORD kOn = 0x80;
 constexpr DWORD kLayouts = kLayoutState2 | kLayoutState3 | kLayoutState3Second;
+constexpr DWORD kBookletAndLayouts = kBooklet | kLayouts;
 }  // namespace duplex
 }  // namespace dmflags

@@ -465,7 +465,7 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         case kPrivateFlagCheck: {
             if (!clicked) return;
             const bool on = Checked(dialog, id);
-            data->SetPrivateFlag32(on ? 1 : 0);
+            data->SetSecondOutputModule(on ? 1 : 0);
             if (on && data->GetCorrectionMethod() == 5) data->ApplyItemChange(12, 4);
             if (on && data->GetCorrectionMethod() == 0) data->ApplyItemChange(12, 1);
             FillCorrectionList(dialog, context);

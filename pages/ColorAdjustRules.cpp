@@ -413,7 +413,7 @@ void FillCorrectionList(HWND dialog, PageContext* context) {
     HWND list = GetDlgItem(dialog, kCorrectionList);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     const int offer = OfferOf(data).corrections;
-    const bool privateFlag = data->IsPrivateFlag32() != 0;
+    const bool privateFlag = data->IsSecondOutputModule() != 0;
     wchar_t text[MAX_PATH];
     for (int n = 5; n >= 0; --n) {
         if (!(offer & (1 << n)) || (privateFlag && (n == 0 || n == 5))) continue;

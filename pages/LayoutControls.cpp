@@ -126,7 +126,7 @@ void RefreshDuplexControls(HWND page, PageContext* context) {
         Check(page, kTwoSidedCheck, true);
         Enable(page, kBindingMarginButton, true);
         Enable(page, kPoster, false);
-        const bool booklet = data->IsDuplexWithoutFlag1() == 0;
+        const bool booklet = data->IsDuplexWithoutBooklet() == 0;
         Check(page, kBookletCheck, booklet);
         Enable(page, kMultiPageCheck, !booklet);
     } else {
@@ -163,7 +163,7 @@ void RefreshLayoutControls(HWND page, PageContext* context) {
         ShowAll(page, kPosterControls, false);
     } else {
         for (int id : {kMultiPageCheck, kTwoPerSheet, kFourPerSheet}) Enable(page, id, true);
-        Enable(page, kMultiPageCheck, data->IsDuplexWithFlag1() == 0);
+        Enable(page, kMultiPageCheck, data->IsBookletDuplex() == 0);
         if (m == 1) {
             for (int id : {kMultiPageCheck, kPagesPerSheet, kPoster}) Check(page, id, false);
             Enable(page, kPagesPerSheet, false);

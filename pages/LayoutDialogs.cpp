@@ -54,7 +54,7 @@ bool ContextHelp(HWND dialog, UINT message, LPARAM lParam, const HelpTopicRow* t
 
 void BindingInit(HWND dialog, PageContext* context) {
     CData* data = context->settings;
-    if (data->IsDuplexWithFlag1()) {
+    if (data->IsBookletDuplex()) {
         const bool matching = data->IsOrientationMatchingPaper() != 0;
         Enable(dialog, kBindingLeft, matching);
         Enable(dialog, kBindingRight, matching);

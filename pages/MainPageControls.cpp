@@ -337,13 +337,13 @@ void OpenColorAdjust(HWND page, PageContext* context) {
 void PrivateFlagCheckChanged(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (IsDlgButtonChecked(page, kOption32Check) == BST_CHECKED) {
-        data->SetPrivateFlag32(1);
+        data->SetSecondOutputModule(1);
         if (data->GetCorrectionMethod() == 5)
             data->ApplyItemChange(kCorrectionItem, 4);
         else if (data->GetCorrectionMethod() == 0)
             data->ApplyItemChange(kCorrectionItem, 1);
     } else {
-        data->SetPrivateFlag32(0);
+        data->SetSecondOutputModule(0);
     }
     const LPARAM entry = SelectedItemData(GetDlgItem(page, kSettingsList));
     if (data->GetItemChoice() == kModeWordCustom && entry != CB_ERR &&

@@ -34,7 +34,6 @@ enum Control : int {
 constexpr int kSteps[] = {100, 50, 30, 10, 6};
 constexpr int kMiddleA = 50, kMiddleC = 70;
 constexpr int kLimitB = 20, kLimitD = 16;
-constexpr BYTE kDoneFlag = 1;
 constexpr int kHelpTopic = 6144;
 constexpr SignedEditRule kRuleA{20, 50, false};
 constexpr SignedEditRule kRuleC{70, 70, false};
@@ -294,7 +293,7 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         case kOk: {
             if (code != BN_CLICKED) return;
             CData* data = context->settings;
-            data->SetMediaAdjustDone(data->GetMediaAdjustDone() | kDoneFlag);
+            data->SetMediaAdjustDone(data->GetMediaAdjustDone() | dmflags::media_adjust::kDone);
             context->shared->loadedSetting = 0;
             context->shared->loadedSettingNumber = 0;
             RemoveDialogTips(kTipMediaDialog);

@@ -171,8 +171,8 @@ AdjustModel ReadAdjustModel(CData* data) {
     model.noReport = data->TestModelCapabilities(kInfo24NoReport) != 0;
     model.optionLive = data->TestModelHardware(kInfo28OptionOn) && !data->TestModelHardware(kInfo28OptionDefault);
     model.optionReacts = data->TestModelHardware(kInfo28OptionOn | kInfo28OptionDefault) != 0;
-    model.platenFirst = data->IsCapability8Or16() != 0;
-    model.platenSecond = data->IsCapability32Or64() != 0;
+    model.platenFirst = data->HasPlaten() != 0;
+    model.platenSecond = data->HasToolKind5() != 0;
     return model;
 }
 

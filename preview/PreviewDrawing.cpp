@@ -515,7 +515,7 @@ void ComposeCaptions(PageContext* context, CData& data, Captions& captions) {
     const int printMode = data.GetPrintModeIndex();
     if (!data.TestModelLayoutOptions(2)) {
         int id = 8004;
-        if (data.TestPrintModeFlags(printMode, 0x100)) id = 8003;
+        if (data.TestPrintModeFlags(printMode, cfgflags::printmode::kBidirectionalOnly)) id = 8003;
         else if (inkOptions & dmflags::ink::kOption2) id = 8005;
         else if (data.TestInkOptions(dmflags::ink::kOption1)) id = 8003;
         line(id, true);

@@ -80,7 +80,7 @@ void ReadPreviewSettings(CData& data, PreviewSettings& s) {
     s.bindingMargin = data.GetBindingMargin();
     s.metricUnits = data.IsMetricUnits() != 0;
     s.mirrored = data.IsPageRotated180() != 0;
-    s.duplexSheet = data.IsDuplexWithFlag1() != 0;
+    s.duplexSheet = data.IsBookletDuplex() != 0;
     s.bindingLeft = data.IsBindingEdgeLeft() != 0;
     s.bindingRight = !s.bindingLeft && data.IsBindingEdgeRight() != 0;
     s.bindingTop = !s.bindingLeft && !s.bindingRight && data.IsBindingEdgeTop() != 0;

@@ -216,7 +216,7 @@ HRESULT CVXInkPageOutputQuality::SelectLevel(CData& data, int level) {
         }
         if (data.TestMediaRecordFlags(media, kMediaOptionClear)) data.ChangeSourceOptions(1 | 2 | 8, 0);
     }
-    if (data.TestMediaRecordFlags(data.GetMediaTypeIndex(), kMediaNoLayout4)) data.SetLayoutFlag4(0);
+    if (data.TestMediaRecordFlags(data.GetMediaTypeIndex(), kMediaNoLayout4)) data.SetDuplexLayoutState2(0);
     return S_OK;
 }
 

@@ -121,10 +121,6 @@ public:
     // Paper records.
     int GetPaperExpansionMargins(int paperIndex, void* out);
     int GetPaperExtent(int paperId, int* out);
-    // The paper a page is laid out on: the output paper while this object's
-    // page is scaled, else the document's paper (the callers say where each
-    // id comes from: a merge takes the incoming record's).
-    int LaidOutPaperId(int outputPaper, int documentPaper);
 
     // Registry-backed settings.
     int GetBrsInfo(DWORD* value);
@@ -143,10 +139,6 @@ public:
     // this driver brings; out-of-range values are replaced silently.
     int ValidatePrivateSettings();
     void ValidateColorAdjustPreset();
-
-    // A record copied over the settings block, but for the option bytes
-    // the model keeps.
-    void SetSettingsBlockKeepingOptionBytes(const BYTE* block);
 
     // Paper kinds of the current and of the output paper.
     int GetPaperKind();
@@ -289,6 +281,13 @@ private:
     void MergeColor(const CDevMode& record);
     void ApplyMergedLayoutFlags();
     void ApplyMergedJobFlags();
+    // The paper a page is laid out on: the output paper while this object's
+    // page is scaled, else the document's paper (the callers say where each
+    // id comes from: a merge takes the incoming record's).
+    int LaidOutPaperId(int outputPaper, int documentPaper);
+    // A record copied over the settings block, but for the option bytes
+    // the model keeps.
+    void SetSettingsBlockKeepingOptionBytes(const BYTE* block);
     // The source checks' common part; the source's bit into sourceBit.
     struct SourceCheck;
     int CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit);

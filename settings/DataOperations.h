@@ -87,8 +87,8 @@
     OP(void, UpdateWatermarkRect, ()) \
     OP(void, SelectWatermark, (int index)) \
     OP(int, SaveUserCustomFile, ()) \
-    OP(int, IsCapability8Or16, ()) \
-    OP(int, IsCapability32Or64, ()) \
+    OP(int, HasPlaten, ()) /* IsCapability8Or16 */ \
+    OP(int, HasToolKind5, ()) /* IsCapability32Or64 */ \
     OP(int, IsExtraOptionOn, ()) \
     OP(int, IsDuplexOn, ()) \
     OP(int, IsDuplexWithLayoutFlag, ()) \
@@ -103,7 +103,7 @@
     OP(int, IsMetricLocale, ()) \
     OP(int, IsCapabilitySet, (int paperIndex, int kinds)) \
     OP(int, IsSpecialOn, ()) \
-    OP(int, IsDuplexWithFlag1, ()) \
+    OP(int, IsBookletDuplex, ()) /* IsDuplexWithFlag1 */ \
     OP(int, IsBindingEdgeTop, ()) \
     OP(int, IsMetricUnits, ()) \
     OP(int, IsBindingEdgeLeft, ()) \
@@ -111,12 +111,12 @@
     OP(int, IsPaperLandscapeShaped, ()) \
     OP(int, IsCollateOn, ()) \
     OP(int, IsMultiPageOn, ()) \
-    OP(int, IsDuplexWithoutFlag1, ()) \
+    OP(int, IsDuplexWithoutBooklet, ()) /* IsDuplexWithoutFlag1 */ \
     OP(int, IsOptionFlag64On, ()) \
     OP(int, IsInchUnits, ()) \
     OP(void, SetUiState, (int state)) \
     OP(void, SetCmModeFive, ()) \
-    OP(void, SetLayoutFlag4, (int on)) \
+    OP(void, SetDuplexLayoutState2, (int on)) /* SetLayoutFlag4 */ \
     OP(void, ClearSpecialWord, ()) \
     OP(void, ApplyPaperMarginChoice, ()) \
     OP(void, SetCmModeTwo, ()) \
@@ -250,8 +250,8 @@
     OP(int, GetDialogPosition, (void* record)) \
     OP(int, FlnxGetSystemPath, (wchar_t* out, size_t count)) \
     OP(int, FlnxGetWindowsPath, (wchar_t* out, size_t count)) \
-    OP(int, IsPrivateFlag32, ()) \
-    OP(void, SetPrivateFlag32, (int on)) \
+    OP(int, IsSecondOutputModule, ()) /* IsPrivateFlag32 */ \
+    OP(void, SetSecondOutputModule, (int on)) /* SetPrivateFlag32 */ \
     OP(void, ApplyMediaSourceByte, ()) \
     OP(int, FillSourceMediaMask, (BYTE* record)) \
     OP(int, FillSourceMediaMaskSimple, (BYTE* record)) \
@@ -311,7 +311,7 @@
     OP(int, IsMediaOrSourceSpecial, (int sourceId)) \
     OP(int, IsSourceFlag4000Only, (int sourceId)) \
     OP(int, FindSourceIndexByBin, (int sourceId)) \
-    OP(int, IsCapability4000, ()) \
+    OP(int, HasSingleAdjustValue, ()) /* IsCapability4000 */ \
     OP(DWORD, GetRegistryFlagIfCapable, ()) \
     OP(int, SetRegistryFlagIfCapable, (DWORD value)) \
     OP(int, GetSheetFeedKind, ()) \
@@ -323,7 +323,7 @@
     OP(int, FindListEntryC, (int sourceId)) \
     OP(int, IsVqHjfkOptionSet, ()) /* IsRegistryWord104Set */ \
     OP(int, SetVqHjfkOption, (DWORD value)) /* SetRegistryWord104 */ \
-    OP(int, IsInfo28Flag32On, ()) \
+    OP(int, IsCutterDefault, ()) /* IsInfo28Flag32On */ \
     OP(int, PickPrintModeIdForMedia, (int printModeId)) \
     OP(int, PickItemPrintModeIdFrom, (int printModeId)) \
     OP(int, PickItemPrintModeId, (int printModeId)) \

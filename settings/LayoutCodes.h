@@ -41,18 +41,40 @@ inline constexpr int kWidenedPaper[] = {0x280, 0x680, 0xA80, 0x1280, 0x4040, 0x4
 
 // The page grows by the borderless margins across (width) and along
 // (length); the extension sets count only on a borderless-extension model.
-// The job record also counts kBorderlessDuplexLayout, which the
-// application interface does not.
 inline constexpr int kWidthExpansion[] = {0x40,  0x41,  0x48,  0x280, 0x380, 0x381, 0x680,
                                           0x780, 0x781, 0xA80, 0xB80, 0xB81, 0x4040};
 inline constexpr int kExtensionWidthExpansion[] = {0x1280, 0x1380, 0x1381, 0x4380, 0x4780, 0x4B80, 0x5380};
 inline constexpr int kLengthExpansion[] = {0x40, 0x41, 0x48, 0x380, 0x381, 0x780, 0x781, 0x4040};
 inline constexpr int kExtensionLengthExpansion[] = {0xB80, 0xB81, 0x1380, 0x1381};
-// Without the extension the length shrinks by 142/360 inch instead.
+// Without the extension the length shrinks by kShortening360 instead.
 inline constexpr int kShortenedLength[] = {0xB80, 0x4B80};
+inline constexpr int kShortening360 = 142;  // in 1/360 inch
 inline constexpr int kBorderlessDuplexLayout = 0x2050;
 // The whole page borderless on the roll-paper source.
 inline constexpr int kBorderlessRoll = 0x4040;
+
+// How a code grows the page; each caller measures the margins its own way.
+// The job record counts kBorderlessDuplexLayout as growing both ways, the
+// application interface does not.
+struct Expansion {
+    enum class Length { None, Margins, Shortened };
+    bool width;
+    Length length;
+};
+
+constexpr Expansion ExpansionOf(int code, bool extension, bool countDuplexLayout) {
+    using Length = Expansion::Length;
+    const bool duplexLayout = countDuplexLayout && code == kBorderlessDuplexLayout;
+    Expansion e{IsIn(kWidthExpansion, code) || duplexLayout || (extension && IsIn(kExtensionWidthExpansion, code)), Length::None};
+    if (IsIn(kLengthExpansion, code) || duplexLayout) e.length = Length::Margins;
+    if (extension) {
+        if (code == kBorderlessRoll) e.length = Length::None;
+        if (IsIn(kExtensionLengthExpansion, code)) e.length = Length::Margins;
+    } else if (IsIn(kShortenedLength, code)) {
+        e.length = Length::Shortened;
+    }
+    return e;
+}
 
 // The job record: the model's own margins, the image length without the
 // vertical expansion, the whole page of a borderless-extension model, the

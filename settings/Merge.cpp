@@ -111,7 +111,8 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     if (!view) return 0;
     CData& r = *view;
 
-    if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout)) r.ChangeLayoutFlags(0x4F, 0);
+    if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout))
+        r.ChangeLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage | dmflags::layout::kPercentage | dmflags::layout::kFurtherLayout, 0);
     int infoFields = 0;
     GetModelDefaultFields(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
@@ -270,13 +271,13 @@ void CData::MergeDuplex(const CDevMode& r) {
         }
     } else if (duplex == DMDUP_SIMPLEX || !sourceDuplex) {
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-        ChangeDuplexFlags(dmflags::duplex::kOn | dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kOn | dmflags::duplex::kBookletAndLayouts, 0);
     } else if (r.TestDuplexFlags(dmflags::duplex::kLayoutState3)) {
         if (duplex == DMDUP_VERTICAL) {
             SetDuplex(duplex);
         } else {
             SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         }
     } else if (IsKindSupportedByCurrent(2) == 1 && IsDuplexInfoOn() == 1) {
         if (!r.TestDuplexFlags(dmflags::duplex::kOn)) {
@@ -295,12 +296,12 @@ void CData::MergeDuplex(const CDevMode& r) {
         const int state = GetDuplexState();
         if (!kinds() || state == 1 || state == 0) {
             PutDuplexField(DMDUP_SIMPLEX);
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         }
     }
     const int now = GetDuplex();
     if (kinds() && (now == DMDUP_VERTICAL || now == DMDUP_HORIZONTAL) && IsKindSupportedByCurrent(GetDuplexState()) == 0) {
-        ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         SetDuplex(static_cast<short>(DMDUP_SIMPLEX));
     }
     RecomputeResolution();
@@ -355,7 +356,7 @@ void CData::ApplyMergedJobFlags() {
             ChangeJobStatus(0x40, 1);
     }
 
-    if (TestModelCapabilities(model_capabilities::kPaperCheckC | model_capabilities::kPaperCheckB | model_capabilities::kPaperCheckMedia)) {
+    if (TestModelCapabilities(model_capabilities::kPaperChecks)) {
         int kind = 0;
         const int paper = FindPaperForSource(&kind);
         int flagged = (kind == 1 && TestPaperRecordFlags(paper, paper::kPaperJobFlag)) ||

@@ -10,8 +10,6 @@ using namespace cfgflags;
 
 namespace {
 
-// Duplex flags (byte 896).
-
 // Binding-margin ranges of the two units, in their units.
 constexpr int kMetricMinimum = 30, kMetricMaximum = 300;
 constexpr int kInchMinimum = 12, kInchMaximum = 118;
@@ -39,9 +37,9 @@ int CData::IsDuplexOn() {
     return duplex == DMDUP_VERTICAL || duplex == DMDUP_HORIZONTAL ? 1 : 0;
 }
 
-int CData::IsDuplexWithFlag1() { return IsDuplexOn() && TestDuplexFlags(dmflags::duplex::kBooklet) ? 1 : 0; }
+int CData::IsBookletDuplex() { return IsDuplexOn() && TestDuplexFlags(dmflags::duplex::kBooklet) ? 1 : 0; }
 
-int CData::IsDuplexWithoutFlag1() { return IsDuplexOn() && !TestDuplexFlags(dmflags::duplex::kBooklet) ? 1 : 0; }
+int CData::IsDuplexWithoutBooklet() { return IsDuplexOn() && !TestDuplexFlags(dmflags::duplex::kBooklet) ? 1 : 0; }
 
 int CData::IsDuplexWithLayoutFlag() { return IsDuplexOn() && TestDuplexFlags(dmflags::duplex::kLayoutState2 | dmflags::duplex::kLayoutState3) ? 1 : 0; }
 
@@ -58,7 +56,7 @@ void CData::SetDuplexState(int state) {
         case 2:
         case 3:
             SetDuplex(DMDUP_VERTICAL);
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
             if (state == 2) ChangeDuplexFlags(dmflags::duplex::kLayoutState2, 1);
             if (state == 3) ChangeDuplexFlags(dmflags::duplex::kLayoutState3, 1);
             return;
@@ -104,7 +102,7 @@ int CData::IsSourceFlag800000Off() {
     return GetDuplexState() == 3 && GetOrientation() == DMORIENT_LANDSCAPE ? 1 : 0;
 }
 
-void CData::SetLayoutFlag4(int on) { ChangeDuplexFlags(dmflags::duplex::kLayoutState2, on); }
+void CData::SetDuplexLayoutState2(int on) { ChangeDuplexFlags(dmflags::duplex::kLayoutState2, on); }
 
 int CData::GetBindingEdge() { return GetBindingEdgeWord(); }
 
@@ -131,7 +129,7 @@ void CData::SetBindingEdgeTop() {
 }
 
 void CData::ApplyBindingEdge() {
-    if (IsDuplexWithFlag1()) ChangeDuplexFlags(dmflags::duplex::kBooklet, 0);
+    if (IsBookletDuplex()) ChangeDuplexFlags(dmflags::duplex::kBooklet, 0);
     if (IsBindingEdgeRight())
         SetBindingEdgeRight();
     else if (IsBindingEdgeTop())
@@ -150,7 +148,7 @@ void CData::EnableBooklet() {
 }
 
 void CData::NormalizeDuplex() {
-    if (IsDuplexWithLayoutFlag()) SetLayoutFlag4(0);
+    if (IsDuplexWithLayoutFlag()) SetDuplexLayoutState2(0);
     if (IsDuplexOn()) {
         ApplyBindingEdge();
         SetDuplex(DMDUP_SIMPLEX);
@@ -169,7 +167,7 @@ int CData::IsCollateOn() { return GetCollate() == DMCOLLATE_TRUE ? 1 : 0; }
 void CData::GetMarginRange(int* range) {
     if (range == nullptr) return;
     const int metric = IsMetricUnits();
-    if (IsDuplexWithFlag1()) {
+    if (IsBookletDuplex()) {
         BindingMarginRange(0, metric, range);
         return;
     }
@@ -261,10 +259,10 @@ void CData::SetCmModeFive() { SetSettingsMode(5); }
 
 // ------------------------------------------------------------ capabilities
 
-int CData::IsCapability8Or16() { return TestModelCapabilities(model_capabilities::kPlatenA | model_capabilities::kPlatenB); }
-int CData::IsCapability32Or64() { return TestModelCapabilities(model_capabilities::kToolKind5A | model_capabilities::kToolKind5B); }
-int CData::IsCapability4000() { return TestModelCapabilities(model_capabilities::kSingleAdjustValue); }
-int CData::IsInfo28Flag32On() { return TestModelHardware(model_hardware::kCutterDefault); }
+int CData::HasPlaten() { return TestModelCapabilities(model_capabilities::kPlatenA | model_capabilities::kPlatenB); }
+int CData::HasToolKind5() { return TestModelCapabilities(model_capabilities::kToolKind5A | model_capabilities::kToolKind5B); }
+int CData::HasSingleAdjustValue() { return TestModelCapabilities(model_capabilities::kSingleAdjustValue); }
+int CData::IsCutterDefault() { return TestModelHardware(model_hardware::kCutterDefault); }
 int CData::IsBorderlessSupported() { return TestModelLayoutOptions(model_layout_options::kBorderless); }
 
 int CData::IsBorderlessAvailable() {

@@ -521,7 +521,7 @@ void CData::ApplyPaperChange(int kind) {
     ApplyOutputPaperFlags();
     RecomputeResolution();
     if (IsExtraOptionOn()) UpdateWatermarkRect();
-    if (IsDuplexWithFlag1()) EnableBooklet();
+    if (IsBookletDuplex()) EnableBooklet();
 }
 
 void CData::ApplyOutputPaperFlags() {

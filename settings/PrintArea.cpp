@@ -82,11 +82,11 @@ int CData::GetLayoutCode() {
     if (TestLayoutFlags(dmflags::layout::kOutputPaper)) code = TestLayoutFlags(2) ? 1 : 2;
     const int multiPage = GetMultiPageWord();
     if (multiPage != 1) code += multiPage > 0 ? 4 : 8;
-    if (IsDuplexWithoutFlag1()) {
+    if (IsDuplexWithoutBooklet()) {
         code += 0x10;
         if (IsDuplexWithLayoutFlag()) code += 0x2000;
     }
-    if (IsDuplexWithFlag1()) code += 0x20;
+    if (IsBookletDuplex()) code += 0x20;
     const bool extension = TestModelHardware(model_hardware::kBorderlessExtension) != 0;
     const bool noLengthMargins = TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
     const bool noWidthMargins = TestOptionWord(dmflags::option_word::kNoWidthMargins) != 0;
@@ -224,7 +224,7 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
         if (widest > 0 && size[0] - m[kLeft] - m[kRight] > widest) m[kRight] = size[0] - m[kLeft] - widest;
     }
     const int difference = m[kRight] - m[kLeft];
-    if (TestPrintOptions(dmflags::print_options::kEvenSides) || (kind == 1 && IsDuplexWithFlag1()) || IsDuplexWithLayoutFlag()) {
+    if (TestPrintOptions(dmflags::print_options::kEvenSides) || (kind == 1 && IsBookletDuplex()) || IsDuplexWithLayoutFlag()) {
         m[kLeft] = m[kRight] = std::max(m[kLeft], m[kRight]);
         if (paperKind == 3) {
             if (m[kBottom] > 41) {
@@ -252,7 +252,7 @@ void CData::GetPaperDimensions(int* page, int* margins, int* additions, int* dif
         GetPaperSizeEntry(paperId, p, kind);
         if (!(kind == 0 && TestLayoutFlags(dmflags::layout::kScaled) && GetMultiPageWord() > 0)) {
             d = ComputePaperMargins(kind, paperId, m);
-            if (IsDuplexWithoutFlag1() && !TestDuplexFlags(dmflags::duplex::kLayoutState3)) {
+            if (IsDuplexWithoutBooklet() && !TestDuplexFlags(dmflags::duplex::kLayoutState3)) {
                 const int binding = GetBindingMarginDots();
                 const int width = p[0] - m[kLeft] - m[kRight];
                 const int height = p[1] - m[kTop] - m[kBottom];

@@ -230,8 +230,8 @@ void CData::ApplyOptionColorRules(const BYTE* options) {
     };
     using namespace color_rules;
     const int printModeOption = GetPrintModeOption();
-    if ((!(f & kWord342Is0) || printModeOption != 0) && (!(f & kWord342Is3) || printModeOption != 3) && (!(f & kWord342Is1) || printModeOption != 1) &&
-        (!(f & kWord342Is2) || printModeOption != 2) && GetColorAdjustMethod() == 1)
+    if ((!(f & kPrintModeOptionIs0) || printModeOption != 0) && (!(f & kPrintModeOptionIs3) || printModeOption != 3) && (!(f & kPrintModeOptionIs1) || printModeOption != 1) &&
+        (!(f & kPrintModeOptionIs2) || printModeOption != 2) && GetColorAdjustMethod() == 1)
         reset();
     if (!(f & kMethodReset2) && GetColorAdjustMethod() == 2) reset();
     if (!(f & kMode6Keep) && GetColorAdjustMethod() == 6) ApplyColorAdjustMode6();

@@ -153,7 +153,7 @@ void CData::DispatchChange(int kind, int value) {
 }
 
 void CData::ApplyOrientationRules() {
-    if (IsDuplexWithFlag1()) EnableBooklet();
+    if (IsBookletDuplex()) EnableBooklet();
     if (IsExtraOptionOn()) UpdateWatermarkRect();
     const int order = GetPageOrderWord() & 0xF;
     const int multiPage = GetMultiPageWord();
@@ -247,7 +247,7 @@ void CData::ResetLayout() {
     SetOutputPaper(GetPaperSize());
     RecomputeResolution();
     ApplyOutputPaperFlags();
-    if (IsDuplexWithFlag1()) EnableBooklet();
+    if (IsBookletDuplex()) EnableBooklet();
 }
 
 // ------------------------------------------------------------ duplex
@@ -255,7 +255,7 @@ void CData::ResetLayout() {
 void CData::UpdateDuplexDependents() {
     const int duplex = GetDuplex();
     if (duplex != DMDUP_VERTICAL && duplex != DMDUP_HORIZONTAL) {
-        ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+        ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
         SetCollate(DMCOLLATE_FALSE);
         return;
     }
@@ -284,8 +284,7 @@ void CData::SetDuplex(short duplex) {
     int d = duplex;
     if (d == GetDuplex()) {
         if (d != DMDUP_VERTICAL && d != DMDUP_HORIZONTAL) {
-            ChangeDuplexFlags(dmflags::duplex::kBooklet, 0);
-            ChangeDuplexFlags(dmflags::duplex::kBooklet | dmflags::duplex::kLayouts, 0);
+            ChangeDuplexFlags(dmflags::duplex::kBookletAndLayouts, 0);
             return;
         }
         SetCollate(DMCOLLATE_TRUE);
@@ -321,7 +320,7 @@ void CData::SetDuplex(short duplex) {
         PutDuplexField(DMDUP_SIMPLEX);
         SetMargin(minimum);
     }
-    if (IsDuplexWithFlag1()) {
+    if (IsBookletDuplex()) {
         const int matching = IsOrientationMatchingPaper();
         if (matching && GetDuplex() == DMDUP_VERTICAL) PutDuplexField(DMDUP_HORIZONTAL);
         if (!matching && GetDuplex() == DMDUP_HORIZONTAL) PutDuplexField(DMDUP_VERTICAL);
@@ -331,7 +330,7 @@ void CData::SetDuplex(short duplex) {
 
 // A booklet binds on the side the orientation and the paper put it.
 void CData::AdjustBindingEdge() {
-    if (!IsDuplexWithFlag1()) return;
+    if (!IsBookletDuplex()) return;
     bool changed = false;
     if (IsOrientationMatchingPaper()) {
         if (IsBindingEdgeTop()) {

@@ -2,9 +2,11 @@
 // and the small record operations of the settings object: the reset to
 // the model defaults, saving the user custom file and single option bits.
 #include <initializer_list>
+#include <iterator>
 
 #include "Data.h"
 #include "base/GlobalBlock.h"
+#include "OptionBytes.h"
 #include "Units.h"
 #include "modeldata/CfgDatFlags.h"
 
@@ -43,34 +45,33 @@ constexpr int kPresetCount = static_cast<int>(sizeof kPresets / sizeof kPresets[
 constexpr int kMethodWithFiveGammas = 7;
 int GammaTableCount(int method) { return method == kMethodWithFiveGammas ? 5 : 3; }
 
-// The option bytes 408 to 417: each lives only while its model flag is set,
-// and is then clamped to its bounds or, for a set of allowed values,
-// replaced by its fallback.
-enum class ByteRule { Clamp, RangeElse, Values412 };
-struct OptionByte {
-    DWORD flag;
-    int (CDevMode::*get)() const;
-    void (CDevMode::*set)(int);
+// The option bytes before the kept option, in the rows of
+// option_bytes::kBytes: each lives only while its model flag is set, and
+// is then clamped to its bounds or, for a set of allowed values, replaced
+// by its fallback.
+enum class ByteRule { Clamp, RangeElse, MediaStep };
+struct ByteBounds {
     ByteRule rule;
     int low, high, fallback;
 };
-constexpr OptionByte kOptionBytes[] = {
-    {model_item_option_bytes::kMediaAdjustA, &CDevMode::GetMediaAdjustA, &CDevMode::SetMediaAdjustA, ByteRule::Clamp, -50, 20, 0},
-    {model_item_option_bytes::kMediaAdjustC, &CDevMode::GetMediaAdjustC, &CDevMode::SetMediaAdjustC, ByteRule::Clamp, -70, 70, 0},
-    {model_item_option_bytes::kOptionByte410, &CDevMode::GetUnknownOption410, &CDevMode::SetUnknownOption410, ByteRule::Clamp, 0, 20, 0},
-    {model_item_option_bytes::kMediaOptionForSource, &CDevMode::GetMediaOptionForSource, &CDevMode::SetMediaOptionForSource, ByteRule::Clamp, 1, 15, 0},
-    {model_item_option_bytes::kMediaAdjustE, &CDevMode::GetMediaAdjustE, &CDevMode::SetMediaAdjustE, ByteRule::Values412, 0, 0, 100},
-    {model_item_option_bytes::kMediaAdjustF, &CDevMode::GetMediaAdjustF, &CDevMode::SetMediaAdjustF, ByteRule::RangeElse, 0, 3, 0},
-    {model_item_option_bytes::kMediaAdjustB, &CDevMode::GetMediaAdjustB, &CDevMode::SetMediaAdjustB, ByteRule::Clamp, 0, 20, 0},
-    {model_item_option_bytes::kMediaOptionForRender, &CDevMode::GetMediaOptionForRender, &CDevMode::SetMediaOptionForRender, ByteRule::RangeElse, 0, 4, 0},
-    {model_item_option_bytes::kMediaAdjustH, &CDevMode::GetMediaAdjustH, &CDevMode::SetMediaAdjustH, ByteRule::RangeElse, 0, 3, 0},
+constexpr ByteBounds kByteBounds[] = {
+    {ByteRule::Clamp, -50, 20, 0},    // media adjustment A
+    {ByteRule::Clamp, -70, 70, 0},    // media adjustment C
+    {ByteRule::Clamp, 0, 20, 0},      // byte 410
+    {ByteRule::Clamp, 1, 15, 0},      // media option for the source
+    {ByteRule::MediaStep, 0, 0, 100}, // media adjustment E
+    {ByteRule::RangeElse, 0, 3, 0},   // media adjustment F
+    {ByteRule::Clamp, 0, 20, 0},      // media adjustment B
+    {ByteRule::RangeElse, 0, 4, 0},   // media option for rendering
+    {ByteRule::RangeElse, 0, 3, 0},   // media adjustment H
 };
+static_assert(std::size(kByteBounds) + 1 == std::size(option_bytes::kBytes), "every option byte but the kept one has bounds");
 
-int CheckedOptionByte(const OptionByte& rule, int value) {
+int CheckedOptionByte(const ByteBounds& rule, int value) {
     switch (rule.rule) {
         case ByteRule::Clamp: return Clamp(value, rule.low, rule.high);
         case ByteRule::RangeElse: return value >= rule.low && value <= rule.high ? value : rule.fallback;
-        case ByteRule::Values412: return IsOneOf(value, {100, 50, 30, 10, 6}) ? value : rule.fallback;
+        case ByteRule::MediaStep: return IsOneOf(value, {100, 50, 30, 10, 6}) ? value : rule.fallback;
     }
     return rule.fallback;
 }
@@ -154,10 +155,11 @@ int CData::ValidatePrivateSettings() {
 
     ValidateColorAdjustPreset();
 
-    for (const OptionByte& rule : kOptionBytes) {
-        const int value = (this->*rule.get)();
-        const int checked = TestModelItemOptionBytes(rule.flag) ? CheckedOptionByte(rule, value) : 0;
-        if (checked != value) (this->*rule.set)(checked);
+    for (size_t i = 0; i < std::size(kByteBounds); ++i) {
+        const option_bytes::Byte& byte = option_bytes::kBytes[i];
+        const int value = (this->*byte.get)();
+        const int checked = TestModelItemOptionBytes(byte.flag) ? CheckedOptionByte(kByteBounds[i], value) : 0;
+        if (checked != value) (this->*byte.set)(checked);
     }
 
     if (TestItemFlags(dmflags::item::kSecondOutputModule) && !TestModelFeatures(model_features::kSecondOutputModule))
@@ -223,9 +225,9 @@ void CData::RestoreOrgDevMode() {
 
 int CData::SaveUserCustomFile() { return CUcf::Save(1); }
 
-int CData::IsPrivateFlag32() { return TestItemFlags(dmflags::item::kSecondOutputModule); }
+int CData::IsSecondOutputModule() { return TestItemFlags(dmflags::item::kSecondOutputModule); }
 
-void CData::SetPrivateFlag32(int on) { ChangeItemFlags(dmflags::item::kSecondOutputModule, on); }
+void CData::SetSecondOutputModule(int on) { ChangeItemFlags(dmflags::item::kSecondOutputModule, on); }
 
 void CData::SetOption944Bit8(int on) { ChangeSessionFlags(kSessionFlag8, on); }
 

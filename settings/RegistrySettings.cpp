@@ -158,13 +158,13 @@ int CData::GetHtInfo(BYTE* record) {
 }
 
 DWORD CData::GetRegistryFlagIfCapable() {
-    if (!IsCapability4000()) return 0;
+    if (!HasSingleAdjustValue()) return 0;
     DWORD value = 0;
     return ReadWhole(kRegRtInfo, &value, sizeof value) ? value : 0;
 }
 
 int CData::SetRegistryFlagIfCapable(DWORD value) {
-    if (!IsCapability4000()) return 0;
+    if (!HasSingleAdjustValue()) return 0;
     return WriteBoth(kRegRtInfo, &value, sizeof value) == ERROR_SUCCESS ? 1 : 0;
 }
 

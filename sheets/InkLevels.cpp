@@ -32,7 +32,7 @@ int InkCount(CData* data) {
     return n < 0 ? 0 : (n > kMaxInks ? kMaxInks : n);
 }
 
-bool PerInkLayout(CData* data) { return data->TestModelVariantWord(512) != 0; }
+bool PerInkLayout(CData* data) { return data->TestModelVariantWord(cfgflags::model_variant_word::kPerInkMeters) != 0; }
 
 bool NotFinal(DWORD status) { return (status & 0x000F) != 0 || (status & 0x8000) != 0; }
 

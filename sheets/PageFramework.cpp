@@ -254,7 +254,7 @@ void ComposeDriverMessage(PageContext* context, int kind, wchar_t* text, wchar_t
         int quality = FieldOf(data, &CCfgDat::GetQualityNameNumber, FieldOf(data, &CCfgDat::GetPrintModeQuality, mode));
         wchar_t name[kMessageCaptionChars] = {}, extra[kMessageCaptionChars] = {};
         LoadText(context, 1200 + quality, name, kMessageCaptionChars);
-        if (kind == 18 && !data->TestPrintModeFlags(mode, 256) && data->TestInkOptions(dmflags::ink::kOption2)) {
+        if (kind == 18 && !data->TestPrintModeFlags(mode, cfgflags::printmode::kBidirectionalOnly) && data->TestInkOptions(dmflags::ink::kOption2)) {
             wchar_t unset[kMessageCaptionChars] = {};
             LoadText(context, kUnsetSourceText, unset, kMessageCaptionChars);
             SafeFormatW(extra, kMessageCaptionChars, L"/%s", unset);

@@ -63,15 +63,15 @@ FLAG_SETS = {
     # Word 36 also holds the variant byte count (low byte, or the top byte
     # with wide_variant_count); those are written from [info].variant_bytes.
     "model_variant_word": {
-        **_bits(0x200, 0x2000),
-        "render_option100": 0x100, "head_check": 0x1000, "render_option400": 0x400, "variant_info_two": 0x4000,
+        **_bits(0x2000),
+        "render_option100": 0x100, "per_ink_meters": 0x200, "head_check": 0x1000, "render_option400": 0x400, "variant_info_two": 0x4000,
         "second_set_value": 0x400000,
     },
     "model_render_info_kinds": {"iwf_info": 0x1, "ht_info": 0x2, "double_head_positions": 0x400000},
     "model_item_option_bytes": {
-        "option_byte408": 0x1, "option_byte409": 0x2, "option_byte410": 0x4, "option_byte411": 0x8,
-        "option_byte412": 0x10, "option_byte413": 0x20, "option_byte414": 0x40,
-        "option_byte416": 0x80, "option_byte417": 0x100, "keep_byte418": 0x200,
+        "media_adjust_a": 0x1, "media_adjust_c": 0x2, "option_byte410": 0x4, "media_option_for_source": 0x8,
+        "media_adjust_e": 0x10, "media_adjust_f": 0x20, "media_adjust_b": 0x40,
+        "media_option_for_render": 0x80, "media_adjust_h": 0x100, "record_kept_option": 0x200,
     },
     "paper_locale": {"metric_default": 0x1, "inch_default": 0x2},
     "paper": {
@@ -105,8 +105,8 @@ FLAG_SETS = {
         "auto_bin_default": 0x10, "restricted": 0x20, **_bits(0x40),
     },
     "printmode": {
-        **_bits(0x100, 0x800, 0x4000, 0x10000, 0x400000),
-        "model_notice": 0x8000000, "mode_note": 0x20000,
+        **_bits(0x800, 0x4000, 0x10000, 0x400000),
+        "bidirectional_only": 0x100, "model_notice": 0x8000000, "mode_note": 0x20000,
         "ink4_on": 0x1, "ink4_off": 0x2, "ink2_on": 0x10, "ink2_off": 0x20, "ink1_on": 0x40,
         "ink1_off": 0x80, "no_option512": 0x200, "second_key_reset": 0x400, "borderless": 0x80000,
         "print_mode_flag": 0x2000000, "silent": 0x4000000, "utility_job": 0x10000000,
@@ -123,8 +123,8 @@ FLAG_SETS = {
     "word342_allowed": {"value3": 0x1, "value1": 0x2, "value2": 0x4, "value0": 0x8},
     "color_rules": {
         **_bits(0x1, 0x40, 0x100),
-        "method_reset2": 0x2, "word342_is0": 0x4, "word342_is3": 0x8, "word342_is1": 0x10,
-        "word342_is2": 0x20, "mode6_keep": 0x200, "mode7_keep": 0x400,
+        "method_reset2": 0x2, "print_mode_option_is0": 0x4, "print_mode_option_is3": 0x8,
+        "print_mode_option_is1": 0x10, "print_mode_option_is2": 0x20, "mode6_keep": 0x200, "mode7_keep": 0x400,
     },
     "block20": {**_bits(0x1, 0x8, 0x100, 0x400), "rank_bonus": 0x40},
     "item100": {**_bits(0x1, 0x2, 0x8), "ink_option4": 0x4},

@@ -471,7 +471,7 @@ TEST(ColourAdjustDialog, OptionBoxesRewriteTheirWords) {
         act::Click(dialog, 2186);
         extra = page.data()->GetExtraItemFlags();
         act::Click(dialog, 2188);
-        privateFlag = page.data()->IsPrivateFlag32();
+        privateFlag = page.data()->IsSecondOutputModule();
         if (look::Enabled(dialog, 2139)) act::Click(dialog, 2139);
         option8 = page.data()->TestInkOptions(dmflags::ink::kOption8) != 0;
         act::Click(dialog, IDOK);

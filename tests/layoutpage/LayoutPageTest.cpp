@@ -290,11 +290,11 @@ TEST(LayoutPage, TwoSidedPrintingAndTheBooklet) {
         EXPECT_TRUE(IsEnabled(page, kBindingMarginButton));
         EXPECT_FALSE(IsEnabled(page, kPoster)) << "no poster on both sides";
         Click(page, kBookletCheck);
-        EXPECT_TRUE(data.IsDuplexWithFlag1());
+        EXPECT_TRUE(data.IsBookletDuplex());
         EXPECT_EQ(data.GetMultiPageWord(), 1) << "the booklet takes several pages per sheet away";
         EXPECT_FALSE(IsEnabled(page, kMultiPageCheck));
         Click(page, kBookletCheck);
-        EXPECT_TRUE(data.IsDuplexWithoutFlag1());
+        EXPECT_TRUE(data.IsDuplexWithoutBooklet());
         EXPECT_TRUE(IsEnabled(page, kMultiPageCheck));
         Click(page, kTwoSidedCheck);
         EXPECT_FALSE(data.IsDuplexOn());

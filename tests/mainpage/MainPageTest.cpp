@@ -157,9 +157,9 @@ TEST(MainPage, OptionCheckBoxes) {
     HWND option = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, host.page,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOption32Check)), nullptr, nullptr);
     host.Click(kOption32Check);
-    EXPECT_EQ(host.settings->IsPrivateFlag32(), 1);
+    EXPECT_EQ(host.settings->IsSecondOutputModule(), 1);
     host.Click(kOption32Check);
-    EXPECT_EQ(host.settings->IsPrivateFlag32(), 0);
+    EXPECT_EQ(host.settings->IsSecondOutputModule(), 0);
     DestroyWindow(option);
 }
 

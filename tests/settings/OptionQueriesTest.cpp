@@ -34,8 +34,8 @@ TEST(DuplexQueries, ReadTheDuplexWordAndFlags) {
         s.Put<DWORD>(kDuplexFlagsAt, c.flags);
         SCOPED_TRACE(testing::Message() << "duplex " << c.duplex << " flags " << c.flags);
         EXPECT_EQ(s->IsDuplexOn(), c.on);
-        EXPECT_EQ(s->IsDuplexWithFlag1(), c.booklet);
-        EXPECT_EQ(s->IsDuplexWithoutFlag1(), c.plain);
+        EXPECT_EQ(s->IsBookletDuplex(), c.booklet);
+        EXPECT_EQ(s->IsDuplexWithoutBooklet(), c.plain);
         EXPECT_EQ(s->IsDuplexWithLayoutFlag(), c.layout);
         EXPECT_EQ(s->GetDuplexState(), c.state);
         EXPECT_EQ(s->GetDuplexSubState(), c.subState);
@@ -279,7 +279,7 @@ TEST(OptionBits, SettersAndQueries) {
         {"472/1", &CData::SetOptionWordB1, nullptr, 472, 1},
         {"472/2", &CData::SetOptionWordB2, nullptr, 472, 2},
         {"472/8", &CData::SetOptionWordB8, nullptr, 472, 8},
-        {"896/4", &CData::SetLayoutFlag4, nullptr, 896, 4},
+        {"896/4", &CData::SetDuplexLayoutState2, nullptr, 896, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,10 +395,10 @@ TEST(Capabilities, ByModel) {
     } cases[] = {{kBase, 0, 0, 0, 0, 1}, {kOptions, 1, 1, 1, 1, 1}};
     for (const auto& c : cases) {
         Settings s = SettingsFor(c.file);
-        EXPECT_EQ(s->IsCapability8Or16(), c.c8or16);
-        EXPECT_EQ(s->IsCapability32Or64(), c.c32or64);
-        EXPECT_EQ(s->IsCapability4000(), c.c4000);
-        EXPECT_EQ(s->IsInfo28Flag32On(), c.info28flag32);
+        EXPECT_EQ(s->HasPlaten(), c.c8or16);
+        EXPECT_EQ(s->HasToolKind5(), c.c32or64);
+        EXPECT_EQ(s->HasSingleAdjustValue(), c.c4000);
+        EXPECT_EQ(s->IsCutterDefault(), c.info28flag32);
         EXPECT_EQ(s->IsBorderlessSupported(), c.borderless);
     }
 }

@@ -423,11 +423,11 @@ TEST(SmallRecordOperations, OptionBits) {
         d.SetItemFlags(0x5);
         d.SetSessionFlags(0x3);
     });
-    EXPECT_EQ(s->IsPrivateFlag32(), 0);
-    s->SetPrivateFlag32(1);
-    EXPECT_EQ(s->IsPrivateFlag32(), 1);
+    EXPECT_EQ(s->IsSecondOutputModule(), 0);
+    s->SetSecondOutputModule(1);
+    EXPECT_EQ(s->IsSecondOutputModule(), 1);
     EXPECT_EQ(s.At<DWORD>(436), 0x25u);
-    s->SetPrivateFlag32(0);
+    s->SetSecondOutputModule(0);
     EXPECT_EQ(s.At<DWORD>(436), 0x5u);
     s->SetOption944Bit8(1);
     EXPECT_EQ(s.At<DWORD>(944), 0xBu);
