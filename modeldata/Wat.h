@@ -24,6 +24,22 @@ constexpr UINT kWatColourString = 1831;
 constexpr UINT kWatNameStringFirst = 1840;
 constexpr UINT kWatBitmapStringFirst = 1860;
 
+// Where the fields of the file's header sit.
+namespace wat_header {
+constexpr size_t kLanguage = 0;   // WORD
+constexpr size_t kVersion = 2;    // DWORD
+constexpr size_t kPresets = 6;    // int
+constexpr size_t kUsers = 10;     // int
+constexpr size_t kCapacity = 14;  // int
+// The capacity is the model's 16-bit word; a header that claims more was
+// not written by this library.
+constexpr int kLargestCapacity = 0xFFFF;
+}  // namespace wat_header
+
+// Reads a header's counts. The shared folder is writable by every user:
+// false for counts that do not fit a file of fileSize bytes or a table.
+bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity);
+
 // Where the fields of a watermark record sit.
 namespace wat_record {
 constexpr size_t kIndex = 0;         // WORD

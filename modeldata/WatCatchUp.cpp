@@ -10,11 +10,9 @@
 #include "base/GlobalBlock.h"
 
 namespace rec = wat_record;
+namespace hdr = wat_header;
 
 namespace {
-
-constexpr size_t kMarkHeaderVersion = 2, kMarkHeaderPresets = 6, kMarkHeaderUsers = 10, kMarkHeaderCapacity = 14;
-constexpr int kLargestMarkCapacity = 0xFFFF;
 
 struct Marks {
     const BYTE* records;
@@ -68,15 +66,13 @@ int CWat::CatchUp() {
     const SharedFileStamp read = StampOfHandle(file.GetHandle());
     BYTE header[kWatHeaderSize] = {};
     if (file.Read(header, kWatHeaderSize) != static_cast<int>(kWatHeaderSize) ||
-        ReadAt<DWORD>(header, kMarkHeaderVersion) != kWatFileVersion)
+        ReadAt<DWORD>(header, hdr::kVersion) != kWatFileVersion)
         return 0;
-    const int presets = ReadAt<int>(header, kMarkHeaderPresets), users = ReadAt<int>(header, kMarkHeaderUsers);
-    const int capacity = ReadAt<int>(header, kMarkHeaderCapacity);
-    const unsigned long long records = 0ULL + presets + users, room = 0ULL + presets + capacity;
+    int presets = 0, users = 0, capacity = 0;
     // Counts that do not fit the file are refused, as a load refuses them.
-    if (presets < 0 || users < 0 || capacity < 0 || capacity > kLargestMarkCapacity || users > capacity ||
-        room * kWatRecordSize > 0x7FFFFFFFULL || kWatHeaderSize + records * kWatRecordSize > read.size)
-        return 0;
+    if (!WatHeaderCountsFit(header, read.size, presets, users, capacity)) return 0;
+    const unsigned long long records = 0ULL + presets + users, room = 0ULL + presets + capacity;
+    if (room * kWatRecordSize > 0x7FFFFFFFULL) return 0;
     ScopedLockedBlock theirs(static_cast<SIZE_T>(room * kWatRecordSize) + 1);
     BYTE* merged = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(room * kWatRecordSize) + 1));
     BYTE* base = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(room * kWatRecordSize) + 1));
@@ -130,7 +126,7 @@ int CWat::CatchUp() {
     m_pBase = base;
     m_nBaseRecords = room;
     std::memcpy(m_pHeader, header, kWatHeaderSize);
-    WriteAt<int>(m_pHeader, kMarkHeaderUsers, n - presets);
+    WriteAt<int>(m_pHeader, hdr::kUsers, n - presets);
     m_nPresetCount = presets;
     m_nUserCount = n - presets;
     m_nMarkCount = n;
