@@ -302,7 +302,12 @@ private:
     int FindCustomSizePaper(bool orLast);
     void FreeTables();
     void ForgetLoad();
-    bool ReadFileTables(CVXFile& file, unsigned long long fileSize);
+    // Reads the two tables into settings and papers and the profile-name
+    // count that follows them; false when the count does not fit the file.
+    bool ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
+                        DWORD& profiles) const;
+    // The records of a table of capacity records that are in use.
+    static int UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateOffset);
     void CountUsedRecords();
     bool GrowProfileTable(int capacity);
     // The store of a user setting without a write.

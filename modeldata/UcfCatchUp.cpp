@@ -51,16 +51,6 @@ const BYTE* FindId(const TableRule& rule, Table table, DWORD id) {
     return nullptr;
 }
 
-int UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateAt, bool wide) {
-    int used = 0;
-    for (int i = 0; i < capacity; ++i) {
-        const BYTE* record = records + static_cast<size_t>(i) * size;
-        const int state = wide ? ReadAt<WORD>(record, stateAt) : ReadAt<short>(record, stateAt);
-        if (state == kRecordInUse) ++used;
-    }
-    return used;
-}
-
 // Theirs with our changes since base: deleted here, gone; changed here,
 // ours; added here (or changed here and deleted there), ours with an id of
 // their own. The result goes to out (capacity records), free records after
@@ -70,13 +60,13 @@ bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int
         outUsed = 0;
         return true;
     }
-    ScopedLockedBlock merged(static_cast<SIZE_T>(capacity) * rule.size);
     ScopedLockedBlock added(static_cast<SIZE_T>(capacity));
-    if (merged.get() == nullptr || added.get() == nullptr) return false;
+    if (added.get() == nullptr) return false;
+    std::memcpy(out, theirs.records, static_cast<size_t>(capacity) * rule.size);
     int n = 0;
     auto put = [&](const BYTE* record, bool own) {
         if (n >= capacity) return false;
-        std::memcpy(merged.get() + static_cast<size_t>(n) * rule.size, record, rule.size);
+        std::memcpy(out + static_cast<size_t>(n) * rule.size, record, rule.size);
         added.get()[n++] = own ? 1 : 0;
         return true;
     };
@@ -111,18 +101,16 @@ bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int
     // free one, as a record added here does.
     auto taken = [&](DWORD id, int except) {
         for (int j = 0; j < n; ++j)
-            if (j != except && rule.idOf(merged.get() + static_cast<size_t>(j) * rule.size) == id) return true;
+            if (j != except && rule.idOf(out + static_cast<size_t>(j) * rule.size) == id) return true;
         return false;
     };
     for (int i = 0; i < n; ++i) {
-        BYTE* record = merged.get() + static_cast<size_t>(i) * rule.size;
+        BYTE* record = out + static_cast<size_t>(i) * rule.size;
         if (!added.get()[i] || !taken(rule.idOf(record), i)) continue;
         DWORD id = kFirstUserId + static_cast<DWORD>(n);
         while (taken(id, i)) ++id;
         rule.setId(record, id);
     }
-    std::memcpy(out, theirs.records, static_cast<size_t>(capacity) * rule.size);
-    std::memcpy(out, merged.get(), static_cast<size_t>(n) * rule.size);
     for (int i = n; i < theirs.used; ++i) rule.markFree(out + static_cast<size_t>(i) * rule.size);
     outUsed = n;
     return true;
@@ -166,13 +154,8 @@ int CUcf::CatchUp() {
     ScopedLockedBlock settings(settingBytes + 1), papers(paperBytes + 1);
     ScopedLockedBlock mergedSettings(settingBytes + 1), mergedPapers(paperBytes + 1);
     if (!settings.get() || !papers.get() || !mergedSettings.get() || !mergedPapers.get()) return 0;
-    // Short reads leave the rest of a table zero, as a load does.
-    if (settingBytes != 0) file.Read(settings.get(), settingBytes);
-    if (paperBytes != 0) file.Read(papers.get(), paperBytes);
     DWORD profiles = 0;
-    if (file.Read(&profiles, sizeof profiles) != static_cast<int>(sizeof profiles)) profiles = 0;
-    const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof profiles;
-    if (profiles > (read.size > before ? (read.size - before) / kProfileNameSize : 0)) return 0;
+    if (!ReadFileTables(file, read.size, settings.get(), papers.get(), profiles)) return 0;
     ScopedLockedBlock names(static_cast<SIZE_T>(profiles) * kProfileNameSize + 1);
     if (names.get() == nullptr) return 0;
     if (profiles != 0 && file.Read(names.get(), profiles * kProfileNameSize) !=
@@ -180,10 +163,9 @@ int CUcf::CatchUp() {
         return 0;
     file.Close();
 
-    const int theirSettings = UsedRecords(settings.get(), m_nSettingCapacity, kUserSettingSize,
-                                          fields::UserSettingState::offset, true);
-    const int theirPapers =
-        UsedRecords(papers.get(), m_nPaperCapacity, kUserPaperSize, fields::UserPaperState::offset, false);
+    const int theirSettings =
+        UsedRecords(settings.get(), m_nSettingCapacity, kUserSettingSize, fields::UserSettingState::offset);
+    const int theirPapers = UsedRecords(papers.get(), m_nPaperCapacity, kUserPaperSize, fields::UserPaperState::offset);
     int settingCount = 0, paperCount = 0;
     if (!MergeTable(kSettingRule, {m_pBaseSettings, m_wBaseSettingCount}, {m_pSettings, m_wSettingCount},
                     {settings.get(), theirSettings}, m_nSettingCapacity, mergedSettings.get(), settingCount) ||
