@@ -4,6 +4,7 @@
 // profile names by their long names.
 #include <cstring>
 
+#include "SharedTableMerge.h"
 #include "Ucf.h"
 #include "VXFile.h"
 #include "base/GlobalBlock.h"
@@ -36,33 +37,20 @@ void FreePaper(BYTE* record) {
 constexpr TableRule kSettingRule{kUserSettingSize, SettingIdOf, SetSettingId, FreeSetting, true};
 constexpr TableRule kPaperRule{kUserPaperSize, PaperIdOf, SetPaperId, FreePaper, false};
 
-struct Table {
-    const BYTE* records;
-    int used;
-};
+using shared_table::Records;
 
-const BYTE* RecordOf(const TableRule& rule, const BYTE* records, int index) {
-    return records + static_cast<size_t>(index) * rule.size;
-}
-
-const BYTE* FindId(const TableRule& rule, Table table, DWORD id) {
-    for (int i = 0; i < table.used; ++i)
-        if (rule.idOf(RecordOf(rule, table.records, i)) == id) return RecordOf(rule, table.records, i);
-    return nullptr;
-}
-
-// Theirs with our changes since base: deleted here, gone; changed here,
-// ours; added here (or changed here and deleted there), ours with an id of
-// their own. The result goes to out (capacity records), free records after
-// the used ones; false when it does not fit.
-bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int capacity, BYTE* out, int& outUsed) {
+// Theirs with our changes since base (SharedTableMerge.h); an added record
+// gets an id of its own. The result goes to out (capacity records), free
+// records after the used ones; false when it does not fit.
+bool MergeTable(const TableRule& rule, Records base, Records ours, Records theirs, int capacity, BYTE* out,
+                int& outUsed) {
     if (capacity <= 0) {
         outUsed = 0;
         return true;
     }
     ScopedLockedBlock added(static_cast<SIZE_T>(capacity));
     if (added.get() == nullptr) return false;
-    std::memcpy(out, theirs.records, static_cast<size_t>(capacity) * rule.size);
+    std::memcpy(out, theirs.first, static_cast<size_t>(capacity) * rule.size);
     int n = 0;
     auto put = [&](const BYTE* record, bool own) {
         if (n >= capacity) return false;
@@ -70,32 +58,9 @@ bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int
         added.get()[n++] = own ? 1 : 0;
         return true;
     };
-    auto changedHere = [&](const BYTE* record) {
-        const BYTE* before = FindId(rule, base, rule.idOf(record));
-        return before == nullptr || std::memcmp(before, record, rule.size) != 0;
-    };
-    auto addedHere = [&](const BYTE* record) {
-        const DWORD id = rule.idOf(record);
-        return FindId(rule, base, id) == nullptr || (FindId(rule, theirs, id) == nullptr && changedHere(record));
-    };
-    auto putAdded = [&] {
-        for (int i = 0; i < ours.used; ++i) {
-            const BYTE* record = RecordOf(rule, ours.records, i);
-            if (addedHere(record) && !put(record, true)) return false;
-        }
-        return true;
-    };
-    if (rule.newestFirst && !putAdded()) return false;
-    for (int i = 0; i < theirs.used; ++i) {
-        const BYTE* record = RecordOf(rule, theirs.records, i);
-        const DWORD id = rule.idOf(record);
-        const BYTE* before = FindId(rule, base, id);
-        const BYTE* own = FindId(rule, ours, id);
-        if (before != nullptr && own == nullptr) continue;
-        const bool mine = before != nullptr && std::memcmp(before, own, rule.size) != 0;
-        if (!put(mine ? own : record, false)) return false;
-    }
-    if (!rule.newestFirst && !putAdded()) return false;
+    auto sameId = [&](const BYTE* a, const BYTE* b) { return rule.idOf(a) == rule.idOf(b); };
+    auto sameRecord = [&](const BYTE* a, const BYTE* b) { return std::memcmp(a, b, rule.size) == 0; };
+    if (!shared_table::Merge(rule.size, base, ours, theirs, rule.newestFirst, sameId, sameRecord, put)) return false;
 
     // An added record whose id the other writer gave too takes the next
     // free one, as a record added here does.
@@ -111,7 +76,7 @@ bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int
         while (taken(id, i)) ++id;
         rule.setId(record, id);
     }
-    for (int i = n; i < theirs.used; ++i) rule.markFree(out + static_cast<size_t>(i) * rule.size);
+    for (int i = n; i < theirs.count; ++i) rule.markFree(out + static_cast<size_t>(i) * rule.size);
     outUsed = n;
     return true;
 }
