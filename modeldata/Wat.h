@@ -118,6 +118,9 @@ public:
 
     // 1 when the file is loaded (made first when it is missing), else 0.
     int LoadFile();
+    // After a Save that failed: the marks go back to the file's as last
+    // read or written here.
+    void GoBackToFile();
     // The width x 100 / height of a record's bitmap, kept in 16 bits: the
     // module's bitmap resource when the record names one, else its bitmap
     // file; 0 when there is none or it is no bitmap.

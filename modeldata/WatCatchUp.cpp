@@ -52,6 +52,20 @@ void CWat::RememberFile(const SharedFileStamp& stamp) {
     if (m_nMarkCount > 0) std::memcpy(m_pBase, m_pTable, static_cast<size_t>(m_nMarkCount) * kWatRecordSize);
 }
 
+void CWat::GoBackToFile() {
+    // Without a base the file is read again.
+    if (m_pHeader == nullptr || m_pBase == nullptr || m_nBaseMarks < m_nBasePresets ||
+        static_cast<unsigned long long>(m_nBaseMarks) > m_nTableRecords) {
+        LoadFile();
+        return;
+    }
+    if (m_nBaseMarks > 0) std::memcpy(m_pTable, m_pBase, static_cast<size_t>(m_nBaseMarks) * kWatRecordSize);
+    m_nPresetCount = m_nBasePresets;
+    m_nMarkCount = m_nBaseMarks;
+    m_nUserCount = m_nBaseMarks - m_nBasePresets;
+    WriteAt<int>(m_pHeader, hdr::kUsers, m_nUserCount);
+}
+
 int CWat::CatchUp() {
     const SharedFileStamp now = StampOfFile(m_szWatFilePath);
     if (!now.present || SameStamp(now, m_stamp)) return 1;
