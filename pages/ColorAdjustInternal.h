@@ -114,7 +114,6 @@ enum class SliderState { kOn, kOff, kFirstTwo };
 
 CData* DataOf(PageContext* context);
 void ClearLoadedMarker(PageContext* context);
-void Show(HWND dialog, int id, bool on);
 void Repaint(HWND dialog, int id);
 LPARAM SelectedData(HWND dialog, int listId);
 int TrackBarPosition(HWND bar);
