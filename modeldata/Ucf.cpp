@@ -544,20 +544,6 @@ int CUcf::AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* reco
     });
 }
 
-int CUcf::FindSettingId(DWORD id) const {
-    for (int i = 0; i < m_wSettingCount; ++i)
-        if (ReadAt<DWORD>(SettingAt(i), fields::SettingId::offset) == id) return i;
-    return -1;
-}
-
-int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
-    if (record == nullptr || !EnsureLoaded() || m_pSettings == nullptr) return 0;
-    if (position < -1 || position >= m_wSettingCount) return 0;
-    // Another writer may have moved the setting: it is known by its id.
-    const DWORD target = position >= 0 ? ReadAt<DWORD>(SettingAt(position), fields::SettingId::offset) : 0;
-    return ChangeFile([&] { return PutUserSetting(record, position >= 0 ? FindSettingId(target) : -1, id); });
-}
-
 int CUcf::KeepUserSetting(BYTE* record, int position, int* id) {
     if (record == nullptr || !EnsureLoaded() || m_pSettings == nullptr) return 0;
     if (position < -1 || position >= m_wSettingCount) return 0;
