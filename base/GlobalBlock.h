@@ -18,6 +18,12 @@ public:
     ScopedLockedBlock(const ScopedLockedBlock&) = delete;
     ScopedLockedBlock& operator=(const ScopedLockedBlock&) = delete;
     BYTE* get() const { return m_block; }
+    // The block, now the caller's to free.
+    BYTE* release() {
+        BYTE* block = m_block;
+        m_block = nullptr;
+        return block;
+    }
 
 private:
     BYTE* m_block;

@@ -129,9 +129,16 @@ int CUcf::LoadFile() {
             m_wVersion = kUcfFileVersion;
             CreateDefaultFile();
         } else {
-            if (!ReadFileTables(file, static_cast<unsigned long long>(size.QuadPart))) {
+            DWORD profiles = 0;
+            if (!ReadFileTables(file, static_cast<unsigned long long>(size.QuadPart), m_pSettings, m_pPapers,
+                                profiles)) {
                 ForgetLoad();
                 return 0;
+            }
+            // Names the table cannot grow for are left out.
+            if (profiles <= static_cast<DWORD>(m_nProfileCapacity) || GrowProfileTable(static_cast<int>(profiles))) {
+                m_nProfileCount = static_cast<int>(profiles);
+                if (profiles != 0) file.Read(m_pProfiles, profiles * kProfileNameSize);
             }
             m_wVersion = kUcfFileVersion;
             CountUsedRecords();
@@ -143,31 +150,35 @@ int CUcf::LoadFile() {
 
 // Short reads leave the rest of a table zero. The profile-name count is the
 // one count the file gives: it must fit the bytes that follow it.
-bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize) {
+bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
+                          DWORD& profiles) const {
     const DWORD settingBytes = static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize;
     const DWORD paperBytes = static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize;
-    if (settingBytes != 0) file.Read(m_pSettings, settingBytes);
-    if (paperBytes != 0) file.Read(m_pPapers, paperBytes);
+    if (settingBytes != 0) file.Read(settings, settingBytes);
+    if (paperBytes != 0) file.Read(papers, paperBytes);
+    profiles = 0;
     DWORD count = 0;
     if (file.Read(&count, sizeof count) != static_cast<int>(sizeof count)) return true;
     const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof count;
     const unsigned long long room = fileSize > before ? (fileSize - before) / kProfileNameSize : 0;
     if (count > room || count > 0x7FFFFFFFu / kProfileNameSize) return false;
-    if (count > static_cast<DWORD>(m_nProfileCapacity) && !GrowProfileTable(static_cast<int>(count))) {
-        m_nProfileCount = 0;
-        return true;
-    }
-    m_nProfileCount = static_cast<int>(count);
-    if (count != 0) file.Read(m_pProfiles, count * kProfileNameSize);
+    profiles = count;
     return true;
 }
 
+int CUcf::UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateOffset) {
+    // Both tables' in-use state reads alike as a signed or unsigned word.
+    int used = 0;
+    for (int i = 0; i < capacity; ++i)
+        if (ReadAt<WORD>(records + static_cast<size_t>(i) * size, stateOffset) == kRecordInUse) ++used;
+    return used;
+}
+
 void CUcf::CountUsedRecords() {
-    m_wSettingCount = m_wPaperCount = 0;
-    for (int i = 0; i < m_nSettingCapacity; ++i)
-        if (ReadAt<WORD>(SettingAt(i), fields::UserSettingState::offset) == kRecordInUse) ++m_wSettingCount;
-    for (int i = 0; i < m_nPaperCapacity; ++i)
-        if (ReadAt<short>(PaperAt(i), fields::UserPaperState::offset) == kRecordInUse) ++m_wPaperCount;
+    m_wSettingCount = static_cast<WORD>(
+        UsedRecords(m_pSettings, m_nSettingCapacity, kUserSettingSize, fields::UserSettingState::offset));
+    m_wPaperCount =
+        static_cast<WORD>(UsedRecords(m_pPapers, m_nPaperCapacity, kUserPaperSize, fields::UserPaperState::offset));
 }
 
 // A table of capacity records receives the records held so far; the old one
@@ -531,20 +542,6 @@ int CUcf::AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* reco
         if ((flags & 1) == 0) return 2;
         return PutUserSetting(record, found, id);
     });
-}
-
-int CUcf::FindSettingId(DWORD id) const {
-    for (int i = 0; i < m_wSettingCount; ++i)
-        if (ReadAt<DWORD>(SettingAt(i), fields::SettingId::offset) == id) return i;
-    return -1;
-}
-
-int CUcf::StoreUserSetting(BYTE* record, int position, int* id) {
-    if (record == nullptr || !EnsureLoaded() || m_pSettings == nullptr) return 0;
-    if (position < -1 || position >= m_wSettingCount) return 0;
-    // Another writer may have moved the setting: it is known by its id.
-    const DWORD target = position >= 0 ? ReadAt<DWORD>(SettingAt(position), fields::SettingId::offset) : 0;
-    return ChangeFile([&] { return PutUserSetting(record, position >= 0 ? FindSettingId(target) : -1, id); });
 }
 
 int CUcf::KeepUserSetting(BYTE* record, int position, int* id) {

@@ -252,12 +252,10 @@ public:
     // table is full, 0 bad arguments or no file.
     int AddUserPaper(const BYTE* request, int flags);
     int AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* record, int* id, int flags);
-    // Stores a whole user setting over the one at position (known by its id,
-    // stored as a new one when another writer deleted it meanwhile), or as
-    // the newest (first) one for position -1; 1 stored, 0 not.
-    int StoreUserSetting(BYTE* record, int position, int* id);
-    // The same into this copy only, which Save then writes with whatever
-    // another writer stored meanwhile (an import's records go in one write).
+    // Stores a whole user setting over the one at position, or as the
+    // newest (first) one for position -1, into this copy only, which Save
+    // then writes with whatever another writer stored meanwhile (an
+    // import's records go in one write); 1 stored, 0 not.
     int KeepUserSetting(BYTE* record, int position, int* id);
     // 1 deleted, 0 no such name or no file.
     int DeleteUserSetting(const wchar_t* name);
@@ -302,12 +300,16 @@ private:
     int FindCustomSizePaper(bool orLast);
     void FreeTables();
     void ForgetLoad();
-    bool ReadFileTables(CVXFile& file, unsigned long long fileSize);
+    // Reads the two tables into settings and papers and the profile-name
+    // count that follows them; false when the count does not fit the file.
+    bool ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
+                        DWORD& profiles) const;
+    // The records of a table of capacity records that are in use.
+    static int UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateOffset);
     void CountUsedRecords();
     bool GrowProfileTable(int capacity);
     // The store of a user setting without a write.
     int PutUserSetting(BYTE* record, int position, int* id);
-    int FindSettingId(DWORD id) const;
     // The lock taken, this copy caught up with the file, apply run and,
     // when it answers 1, the copy written.
     template <class F>

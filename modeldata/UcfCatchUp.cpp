@@ -4,6 +4,7 @@
 // profile names by their long names.
 #include <cstring>
 
+#include "SharedTableMerge.h"
 #include "Ucf.h"
 #include "VXFile.h"
 #include "base/GlobalBlock.h"
@@ -36,94 +37,46 @@ void FreePaper(BYTE* record) {
 constexpr TableRule kSettingRule{kUserSettingSize, SettingIdOf, SetSettingId, FreeSetting, true};
 constexpr TableRule kPaperRule{kUserPaperSize, PaperIdOf, SetPaperId, FreePaper, false};
 
-struct Table {
-    const BYTE* records;
-    int used;
-};
+using shared_table::Records;
 
-const BYTE* RecordOf(const TableRule& rule, const BYTE* records, int index) {
-    return records + static_cast<size_t>(index) * rule.size;
-}
-
-const BYTE* FindId(const TableRule& rule, Table table, DWORD id) {
-    for (int i = 0; i < table.used; ++i)
-        if (rule.idOf(RecordOf(rule, table.records, i)) == id) return RecordOf(rule, table.records, i);
-    return nullptr;
-}
-
-int UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateAt, bool wide) {
-    int used = 0;
-    for (int i = 0; i < capacity; ++i) {
-        const BYTE* record = records + static_cast<size_t>(i) * size;
-        const int state = wide ? ReadAt<WORD>(record, stateAt) : ReadAt<short>(record, stateAt);
-        if (state == kRecordInUse) ++used;
-    }
-    return used;
-}
-
-// Theirs with our changes since base: deleted here, gone; changed here,
-// ours; added here (or changed here and deleted there), ours with an id of
-// their own. The result goes to out (capacity records), free records after
-// the used ones; false when it does not fit.
-bool MergeTable(const TableRule& rule, Table base, Table ours, Table theirs, int capacity, BYTE* out, int& outUsed) {
+// Theirs with our changes since base (SharedTableMerge.h); an added record
+// gets an id of its own. The result goes to out (capacity records), free
+// records after the used ones; false when it does not fit.
+bool MergeTable(const TableRule& rule, Records base, Records ours, Records theirs, int capacity, BYTE* out,
+                int& outUsed) {
     if (capacity <= 0) {
         outUsed = 0;
         return true;
     }
-    ScopedLockedBlock merged(static_cast<SIZE_T>(capacity) * rule.size);
     ScopedLockedBlock added(static_cast<SIZE_T>(capacity));
-    if (merged.get() == nullptr || added.get() == nullptr) return false;
+    if (added.get() == nullptr) return false;
+    std::memcpy(out, theirs.first, static_cast<size_t>(capacity) * rule.size);
     int n = 0;
     auto put = [&](const BYTE* record, bool own) {
         if (n >= capacity) return false;
-        std::memcpy(merged.get() + static_cast<size_t>(n) * rule.size, record, rule.size);
+        std::memcpy(out + static_cast<size_t>(n) * rule.size, record, rule.size);
         added.get()[n++] = own ? 1 : 0;
         return true;
     };
-    auto changedHere = [&](const BYTE* record) {
-        const BYTE* before = FindId(rule, base, rule.idOf(record));
-        return before == nullptr || std::memcmp(before, record, rule.size) != 0;
-    };
-    auto addedHere = [&](const BYTE* record) {
-        const DWORD id = rule.idOf(record);
-        return FindId(rule, base, id) == nullptr || (FindId(rule, theirs, id) == nullptr && changedHere(record));
-    };
-    auto putAdded = [&] {
-        for (int i = 0; i < ours.used; ++i) {
-            const BYTE* record = RecordOf(rule, ours.records, i);
-            if (addedHere(record) && !put(record, true)) return false;
-        }
-        return true;
-    };
-    if (rule.newestFirst && !putAdded()) return false;
-    for (int i = 0; i < theirs.used; ++i) {
-        const BYTE* record = RecordOf(rule, theirs.records, i);
-        const DWORD id = rule.idOf(record);
-        const BYTE* before = FindId(rule, base, id);
-        const BYTE* own = FindId(rule, ours, id);
-        if (before != nullptr && own == nullptr) continue;
-        const bool mine = before != nullptr && std::memcmp(before, own, rule.size) != 0;
-        if (!put(mine ? own : record, false)) return false;
-    }
-    if (!rule.newestFirst && !putAdded()) return false;
+    auto sameId = [&](const BYTE* a, const BYTE* b) { return rule.idOf(a) == rule.idOf(b); };
+    auto sameRecord = [&](const BYTE* a, const BYTE* b) { return std::memcmp(a, b, rule.size) == 0; };
+    if (!shared_table::Merge(rule.size, base, ours, theirs, rule.newestFirst, sameId, sameRecord, put)) return false;
 
     // An added record whose id the other writer gave too takes the next
     // free one, as a record added here does.
     auto taken = [&](DWORD id, int except) {
         for (int j = 0; j < n; ++j)
-            if (j != except && rule.idOf(merged.get() + static_cast<size_t>(j) * rule.size) == id) return true;
+            if (j != except && rule.idOf(out + static_cast<size_t>(j) * rule.size) == id) return true;
         return false;
     };
     for (int i = 0; i < n; ++i) {
-        BYTE* record = merged.get() + static_cast<size_t>(i) * rule.size;
+        BYTE* record = out + static_cast<size_t>(i) * rule.size;
         if (!added.get()[i] || !taken(rule.idOf(record), i)) continue;
         DWORD id = kFirstUserId + static_cast<DWORD>(n);
         while (taken(id, i)) ++id;
         rule.setId(record, id);
     }
-    std::memcpy(out, theirs.records, static_cast<size_t>(capacity) * rule.size);
-    std::memcpy(out, merged.get(), static_cast<size_t>(n) * rule.size);
-    for (int i = n; i < theirs.used; ++i) rule.markFree(out + static_cast<size_t>(i) * rule.size);
+    for (int i = n; i < theirs.count; ++i) rule.markFree(out + static_cast<size_t>(i) * rule.size);
     outUsed = n;
     return true;
 }
@@ -166,13 +119,8 @@ int CUcf::CatchUp() {
     ScopedLockedBlock settings(settingBytes + 1), papers(paperBytes + 1);
     ScopedLockedBlock mergedSettings(settingBytes + 1), mergedPapers(paperBytes + 1);
     if (!settings.get() || !papers.get() || !mergedSettings.get() || !mergedPapers.get()) return 0;
-    // Short reads leave the rest of a table zero, as a load does.
-    if (settingBytes != 0) file.Read(settings.get(), settingBytes);
-    if (paperBytes != 0) file.Read(papers.get(), paperBytes);
     DWORD profiles = 0;
-    if (file.Read(&profiles, sizeof profiles) != static_cast<int>(sizeof profiles)) profiles = 0;
-    const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof profiles;
-    if (profiles > (read.size > before ? (read.size - before) / kProfileNameSize : 0)) return 0;
+    if (!ReadFileTables(file, read.size, settings.get(), papers.get(), profiles)) return 0;
     ScopedLockedBlock names(static_cast<SIZE_T>(profiles) * kProfileNameSize + 1);
     if (names.get() == nullptr) return 0;
     if (profiles != 0 && file.Read(names.get(), profiles * kProfileNameSize) !=
@@ -180,10 +128,9 @@ int CUcf::CatchUp() {
         return 0;
     file.Close();
 
-    const int theirSettings = UsedRecords(settings.get(), m_nSettingCapacity, kUserSettingSize,
-                                          fields::UserSettingState::offset, true);
-    const int theirPapers =
-        UsedRecords(papers.get(), m_nPaperCapacity, kUserPaperSize, fields::UserPaperState::offset, false);
+    const int theirSettings =
+        UsedRecords(settings.get(), m_nSettingCapacity, kUserSettingSize, fields::UserSettingState::offset);
+    const int theirPapers = UsedRecords(papers.get(), m_nPaperCapacity, kUserPaperSize, fields::UserPaperState::offset);
     int settingCount = 0, paperCount = 0;
     if (!MergeTable(kSettingRule, {m_pBaseSettings, m_wBaseSettingCount}, {m_pSettings, m_wSettingCount},
                     {settings.get(), theirSettings}, m_nSettingCapacity, mergedSettings.get(), settingCount) ||

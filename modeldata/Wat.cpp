@@ -16,6 +16,7 @@
 #include "base/StringHelpers.h"
 
 namespace rec = wat_record;
+namespace hdr = wat_header;
 
 namespace {
 
@@ -24,15 +25,8 @@ constexpr int kQuestionModuleLanguage = 1;
 
 
 constexpr DWORD kNoWatermarksFlag = 128;
-// The capacity is the model's 16-bit word; a header that claims more was
-// not written by this library.
-constexpr int kLargestUserCapacity = 0xFFFF;
 constexpr DWORD kBitmapFileHeaderSize = 14;
 constexpr DWORD kCoreHeaderSize = 12;
-
-// Header fields.
-constexpr size_t kHeaderLanguage = 0, kHeaderVersion = 2, kHeaderPresets = 6, kHeaderUsers = 10,
-                 kHeaderCapacity = 14;
 
 wchar_t* TextAt(BYTE* record, size_t offset) { return reinterpret_cast<wchar_t*>(record + offset); }
 
@@ -145,22 +139,16 @@ int CWat::ReadWatFile(bool rebuild) {
     };
     // A short header keeps zeros, which no version matches.
     file.Read(m_pHeader, kWatHeaderSize);
-    if (ReadAt<DWORD>(m_pHeader, kHeaderVersion) != kWatFileVersion) {
+    if (ReadAt<DWORD>(m_pHeader, hdr::kVersion) != kWatFileVersion) {
         ReportError(L"Version Error of wat file");
         return drop();
     }
-    const int presets = ReadAt<int>(m_pHeader, kHeaderPresets);
-    const int users = ReadAt<int>(m_pHeader, kHeaderUsers);
-    const int capacity = ReadAt<int>(m_pHeader, kHeaderCapacity);
-    // The shared folder is writable by every user: counts that do not fit
-    // the file or the table make the file unreadable, never an overrun.
-    const unsigned long long records = 0ULL + presets + users;
-    if (presets < 0 || users < 0 || capacity < 0 || capacity > kLargestUserCapacity || users > capacity ||
-        records * kWatRecordSize > 0x7FFFFFFFULL ||
-        kWatHeaderSize + records * kWatRecordSize > static_cast<unsigned long long>(size.QuadPart))
+    int presets = 0, users = 0, capacity = 0;
+    // Counts that do not fit make the file unreadable, never an overrun.
+    if (!WatHeaderCountsFit(m_pHeader, static_cast<ULONGLONG>(size.QuadPart), presets, users, capacity))
         return drop();
     if (!ReserveTable(0ULL + presets + capacity)) return drop();
-    const DWORD bytes = static_cast<DWORD>(records * kWatRecordSize);
+    const DWORD bytes = static_cast<DWORD>((0ULL + presets + users) * kWatRecordSize);
     if (bytes != 0 && file.Read(m_pTable, bytes) != static_cast<int>(bytes)) return drop();
     m_nPresetCount = presets;
     m_nUserCount = users;
@@ -169,7 +157,7 @@ int CWat::ReadWatFile(bool rebuild) {
     RememberFile(StampOfHandle(file.GetHandle()));
     file.Close();
 
-    if (rebuild && ReadAt<WORD>(m_pHeader, kHeaderLanguage) != GetModuleLanguage()) {
+    if (rebuild && ReadAt<WORD>(m_pHeader, hdr::kLanguage) != GetModuleLanguage()) {
         // The presets are made again in the module's language; the user's
         // watermarks follow them. They are written with the presets in one
         // go, so that no moment leaves a file without them. When the file
@@ -185,6 +173,15 @@ int CWat::ReadWatFile(bool rebuild) {
     return 1;
 }
 
+bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity) {
+    presets = ReadAt<int>(header, hdr::kPresets);
+    users = ReadAt<int>(header, hdr::kUsers);
+    capacity = ReadAt<int>(header, hdr::kCapacity);
+    const unsigned long long records = 0ULL + presets + users;
+    return presets >= 0 && users >= 0 && capacity >= 0 && capacity <= hdr::kLargestCapacity && users <= capacity &&
+           records * kWatRecordSize <= 0x7FFFFFFFULL && kWatHeaderSize + records * kWatRecordSize <= fileSize;
+}
+
 int CWat::CheckFileVersion() {
     BYTE header[kWatHeaderSize] = {};
     {
@@ -192,7 +189,7 @@ int CWat::CheckFileVersion() {
         if (!file.Open(0)) return 0;
         file.Read(header, kWatHeaderSize);
     }
-    if (ReadAt<DWORD>(header, kHeaderVersion) == kWatFileVersion) return 1;
+    if (ReadAt<DWORD>(header, hdr::kVersion) == kWatFileVersion) return 1;
     // The old layout cannot be read; its copy stays beside the new file.
     if (!KeepCopyOfOldFile(m_szWatFilePath)) return 0;
     return CreateDefaultFile();
@@ -335,11 +332,11 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
     ScopedLockedBlock image(bytes);
     if (image.get() == nullptr) return 0;
     BYTE* header = image.get();
-    WriteAt<WORD>(header, kHeaderLanguage, GetModuleLanguage());
-    WriteAt<DWORD>(header, kHeaderVersion, kWatFileVersion);
-    WriteAt<int>(header, kHeaderPresets, presets);
-    WriteAt<int>(header, kHeaderUsers, keptCount);
-    WriteAt<int>(header, kHeaderCapacity, capacity);
+    WriteAt<WORD>(header, hdr::kLanguage, GetModuleLanguage());
+    WriteAt<DWORD>(header, hdr::kVersion, kWatFileVersion);
+    WriteAt<int>(header, hdr::kPresets, presets);
+    WriteAt<int>(header, hdr::kUsers, keptCount);
+    WriteAt<int>(header, hdr::kCapacity, capacity);
 
     BYTE* table = header + kWatHeaderSize;
     for (int i = 0; i < presets; ++i) {
@@ -487,7 +484,7 @@ int CWat::GetAspectRatio(WORD index, int* value) {
 int CWat::SetUserCount(int count) {
     if ((m_pHeader == nullptr && !LoadFile()) || count < 0 || count > m_nUserCapacity) return 0;
     m_nUserCount = count;
-    WriteAt<int>(m_pHeader, kHeaderUsers, count);
+    WriteAt<int>(m_pHeader, hdr::kUsers, count);
     return 1;
 }
 

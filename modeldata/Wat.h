@@ -24,6 +24,22 @@ constexpr UINT kWatColourString = 1831;
 constexpr UINT kWatNameStringFirst = 1840;
 constexpr UINT kWatBitmapStringFirst = 1860;
 
+// Where the fields of the file's header sit.
+namespace wat_header {
+constexpr size_t kLanguage = 0;   // WORD
+constexpr size_t kVersion = 2;    // DWORD
+constexpr size_t kPresets = 6;    // int
+constexpr size_t kUsers = 10;     // int
+constexpr size_t kCapacity = 14;  // int
+// The capacity is the model's 16-bit word; a header that claims more was
+// not written by this library.
+constexpr int kLargestCapacity = 0xFFFF;
+}  // namespace wat_header
+
+// Reads a header's counts. The shared folder is writable by every user:
+// false for counts that do not fit a file of fileSize bytes or a table.
+bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity);
+
 // Where the fields of a watermark record sit.
 namespace wat_record {
 constexpr size_t kIndex = 0;         // WORD
@@ -102,6 +118,9 @@ public:
 
     // 1 when the file is loaded (made first when it is missing), else 0.
     int LoadFile();
+    // After a Save that failed: the marks go back to the file's as last
+    // read or written here.
+    void GoBackToFile();
     // The width x 100 / height of a record's bitmap, kept in 16 bits: the
     // module's bitmap resource when the record names one, else its bitmap
     // file; 0 when there is none or it is no bitmap.

@@ -5,22 +5,15 @@
 #include <cstring>
 #include <cwchar>
 
+#include "SharedTableMerge.h"
 #include "Wat.h"
 #include "VXFile.h"
 #include "base/GlobalBlock.h"
 
 namespace rec = wat_record;
+namespace hdr = wat_header;
 
 namespace {
-
-constexpr size_t kMarkHeaderVersion = 2, kMarkHeaderPresets = 6, kMarkHeaderUsers = 10, kMarkHeaderCapacity = 14;
-constexpr int kLargestMarkCapacity = 0xFFFF;
-
-struct Marks {
-    const BYTE* records;
-    int presets;
-    int marks;
-};
 
 const BYTE* MarkAt(const BYTE* records, int index) { return records + static_cast<size_t>(index) * kWatRecordSize; }
 
@@ -34,10 +27,9 @@ bool SameName(const BYTE* a, const BYTE* b) {
                         rec::kNameChars) == 0;
 }
 
-const BYTE* FindUserMark(Marks in, const BYTE* like) {
-    for (int i = in.presets; i < in.marks; ++i)
-        if (SameName(MarkAt(in.records, i), like)) return MarkAt(in.records, i);
-    return nullptr;
+// The user's marks of a table, which follow its presets.
+shared_table::Records UserMarks(const BYTE* records, int presets, int marks) {
+    return {MarkAt(records, presets), marks - presets};
 }
 
 }  // namespace
@@ -60,6 +52,20 @@ void CWat::RememberFile(const SharedFileStamp& stamp) {
     if (m_nMarkCount > 0) std::memcpy(m_pBase, m_pTable, static_cast<size_t>(m_nMarkCount) * kWatRecordSize);
 }
 
+void CWat::GoBackToFile() {
+    // Without a base the file is read again.
+    if (m_pHeader == nullptr || m_pBase == nullptr || m_nBaseMarks < m_nBasePresets ||
+        static_cast<unsigned long long>(m_nBaseMarks) > m_nTableRecords) {
+        LoadFile();
+        return;
+    }
+    if (m_nBaseMarks > 0) std::memcpy(m_pTable, m_pBase, static_cast<size_t>(m_nBaseMarks) * kWatRecordSize);
+    m_nPresetCount = m_nBasePresets;
+    m_nMarkCount = m_nBaseMarks;
+    m_nUserCount = m_nBaseMarks - m_nBasePresets;
+    WriteAt<int>(m_pHeader, hdr::kUsers, m_nUserCount);
+}
+
 int CWat::CatchUp() {
     const SharedFileStamp now = StampOfFile(m_szWatFilePath);
     if (!now.present || SameStamp(now, m_stamp)) return 1;
@@ -68,69 +74,49 @@ int CWat::CatchUp() {
     const SharedFileStamp read = StampOfHandle(file.GetHandle());
     BYTE header[kWatHeaderSize] = {};
     if (file.Read(header, kWatHeaderSize) != static_cast<int>(kWatHeaderSize) ||
-        ReadAt<DWORD>(header, kMarkHeaderVersion) != kWatFileVersion)
+        ReadAt<DWORD>(header, hdr::kVersion) != kWatFileVersion)
         return 0;
-    const int presets = ReadAt<int>(header, kMarkHeaderPresets), users = ReadAt<int>(header, kMarkHeaderUsers);
-    const int capacity = ReadAt<int>(header, kMarkHeaderCapacity);
-    const unsigned long long records = 0ULL + presets + users, room = 0ULL + presets + capacity;
+    int presets = 0, users = 0, capacity = 0;
     // Counts that do not fit the file are refused, as a load refuses them.
-    if (presets < 0 || users < 0 || capacity < 0 || capacity > kLargestMarkCapacity || users > capacity ||
-        room * kWatRecordSize > 0x7FFFFFFFULL || kWatHeaderSize + records * kWatRecordSize > read.size)
-        return 0;
+    if (!WatHeaderCountsFit(header, read.size, presets, users, capacity)) return 0;
+    const unsigned long long records = 0ULL + presets + users, room = 0ULL + presets + capacity;
+    if (room * kWatRecordSize > 0x7FFFFFFFULL) return 0;
     ScopedLockedBlock theirs(static_cast<SIZE_T>(room * kWatRecordSize) + 1);
-    BYTE* merged = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(room * kWatRecordSize) + 1));
-    BYTE* base = static_cast<BYTE*>(AllocLockedBlock(static_cast<SIZE_T>(room * kWatRecordSize) + 1));
-    auto fail = [&] {
-        FreeLockedBlock(merged);
-        FreeLockedBlock(base);
-        return 0;
-    };
+    ScopedLockedBlock merged(static_cast<SIZE_T>(room * kWatRecordSize) + 1);
     const DWORD bytes = static_cast<DWORD>(records * kWatRecordSize);
-    if (theirs.get() == nullptr || merged == nullptr || base == nullptr ||
+    if (theirs.get() == nullptr || merged.get() == nullptr ||
         (bytes != 0 && file.Read(theirs.get(), bytes) != static_cast<int>(bytes)))
-        return fail();
+        return 0;
     file.Close();
 
-    const Marks before{m_pBase, m_nBasePresets, m_nBaseMarks};
-    const Marks ours{m_pTable, m_nPresetCount, m_nMarkCount};
-    const Marks other{theirs.get(), presets, static_cast<int>(records)};
-    std::memcpy(merged, theirs.get(), bytes);
+    std::memcpy(merged.get(), theirs.get(), bytes);
     // Built-in marks changed here (their placement) keep the change.
-    for (int i = 0; i < presets && i < before.presets && i < ours.presets; ++i)
-        if (!SameMark(MarkAt(before.records, i), MarkAt(ours.records, i)))
-            std::memcpy(merged + static_cast<size_t>(i) * kWatRecordSize, MarkAt(ours.records, i), kWatRecordSize);
+    for (int i = 0; i < presets && i < m_nBasePresets && i < m_nPresetCount; ++i)
+        if (!SameMark(MarkAt(m_pBase, i), MarkAt(m_pTable, i)))
+            std::memcpy(merged.get() + static_cast<size_t>(i) * kWatRecordSize, MarkAt(m_pTable, i), kWatRecordSize);
     int n = presets;
-    auto put = [&](const BYTE* record) {
+    auto put = [&](const BYTE* record, bool) {
         if (n - presets >= capacity) return false;
-        std::memcpy(merged + static_cast<size_t>(n) * kWatRecordSize, record, kWatRecordSize);
-        WriteAt<WORD>(merged + static_cast<size_t>(n) * kWatRecordSize, rec::kIndex, static_cast<WORD>(n));
+        BYTE* to = merged.get() + static_cast<size_t>(n) * kWatRecordSize;
+        std::memcpy(to, record, kWatRecordSize);
+        WriteAt<WORD>(to, rec::kIndex, static_cast<WORD>(n));
         ++n;
         return true;
     };
-    for (int i = presets; i < other.marks; ++i) {
-        const BYTE* record = MarkAt(other.records, i);
-        const BYTE* was = FindUserMark(before, record);
-        const BYTE* own = FindUserMark(ours, record);
-        if (was != nullptr && own == nullptr) continue;
-        if (!put(was != nullptr && !SameMark(was, own) ? own : record)) return fail();
-    }
-    // Marks added here, or changed here and deleted there.
-    for (int i = ours.presets; i < ours.marks; ++i) {
-        const BYTE* record = MarkAt(ours.records, i);
-        const BYTE* was = FindUserMark(before, record);
-        if (was != nullptr && (FindUserMark(other, record) != nullptr || SameMark(was, record))) continue;
-        if (!put(record)) return fail();
-    }
+    if (!shared_table::Merge(kWatRecordSize, UserMarks(m_pBase, m_nBasePresets, m_nBaseMarks),
+                             UserMarks(m_pTable, m_nPresetCount, m_nMarkCount),
+                             UserMarks(theirs.get(), presets, static_cast<int>(records)), false, SameName, SameMark, put))
+        return 0;
 
-    std::memcpy(base, theirs.get(), bytes);
     FreeLockedBlock(m_pTable);
     FreeLockedBlock(m_pBase);
-    m_pTable = merged;
+    m_pTable = merged.release();
     m_nTableRecords = room;
-    m_pBase = base;
+    // What was read is the new base.
+    m_pBase = theirs.release();
     m_nBaseRecords = room;
     std::memcpy(m_pHeader, header, kWatHeaderSize);
-    WriteAt<int>(m_pHeader, kMarkHeaderUsers, n - presets);
+    WriteAt<int>(m_pHeader, hdr::kUsers, n - presets);
     m_nPresetCount = presets;
     m_nUserCount = n - presets;
     m_nMarkCount = n;

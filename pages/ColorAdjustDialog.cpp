@@ -27,7 +27,6 @@ void ClearLoadedMarker(PageContext* context) {
     context->shared->loadedSettingNumber = 0;
 }
 
-void Show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
 void Repaint(HWND dialog, int id) {
     if (HWND control = GetDlgItem(dialog, id)) InvalidateRect(control, nullptr, TRUE);
 }

@@ -48,14 +48,14 @@ enum Control : int {
     kCorrectionLabel = 2147,
     kPrivateFlagCheck = 2188,
     kOptionWordCheck = 2189,
-    kInkOption1Check = 2130,
+    kInkOption1Check = colour_dialog::kInkOption1Check,
     kInkOption2Check = 2178,
     kInkOption2Label = 2108,
-    kInkOption4Check = 2137,
+    kInkOption4Check = colour_dialog::kInkOption4Check,
     kInkOption8Check = 2139,
     kSecondKeyCheck = 2154,
     kSecondKeyPicture = 2155,
-    kExtraCheck = 2186,
+    kExtraCheck = colour_dialog::kExtraCheck,
     kExtraPicture = 2187,
     kOutputList = 2193,
     kPresetList = 8501,
@@ -114,7 +114,6 @@ enum class SliderState { kOn, kOff, kFirstTwo };
 
 CData* DataOf(PageContext* context);
 void ClearLoadedMarker(PageContext* context);
-void Show(HWND dialog, int id, bool on);
 void Repaint(HWND dialog, int id);
 LPARAM SelectedData(HWND dialog, int listId);
 int TrackBarPosition(HWND bar);

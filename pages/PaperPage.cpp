@@ -38,7 +38,6 @@ constexpr int kOwnerDrawnLists[] = {kPaperList, kSourceList, kTwoSidedModeList, 
 
 constexpr int kMaxCopies = 9999;
 constexpr int kCopiesChars = 4;
-constexpr DWORD kLayoutOutputPaper = dmflags::layout::kScaled;  // the document goes onto another paper
 constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
 constexpr DWORD kTwoSidedGroupShown = 0x10;
 // Media flags that grey out two-sided modes.

@@ -13,6 +13,8 @@ namespace paperpage {
 constexpr int kListTextChars = 128;
 // Names of user papers as the lists show them.
 constexpr int kUserPaperNameChars = 64;
+// The layout flag by which the document goes onto another paper.
+constexpr DWORD kLayoutOutputPaper = dmflags::layout::kScaled;
 
 inline DWORD SourceWordA(CData* data) {
     int value = 0;
@@ -22,7 +24,6 @@ inline bool SourceA(CData* data, DWORD mask) { return data->TestSourceFlagsA(dat
 inline bool SourceB(CData* data, DWORD mask) { return data->TestSourceFlagsB(data->GetSourceTableIndex(), mask) != 0; }
 inline bool SourceAt(CData* data, int index, DWORD mask) { return data->TestSourceFlagsA(index, mask) != 0; }
 
-inline void Show(HWND window, int id, bool on) { ShowWindow(GetDlgItem(window, id), on ? SW_SHOW : SW_HIDE); }
 // Whether the control is meant to be seen, whether or not its window is.
 inline bool HasVisibleStyle(HWND window, int id) {
     HWND control = GetDlgItem(window, id);

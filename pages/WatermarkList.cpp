@@ -213,7 +213,7 @@ int MarkNamed(CData* data, const wchar_t* name, int guess) {
 int WriteMarks(HWND page, PageContext* context, int chosen, const MarkBeforeLibrary& before) {
     CData* data = context->settings;
     if (!SaveWatermarks(page, context)) {
-        data->CWat::LoadFile();
+        data->CWat::GoBackToFile();
         return before.RestoreAll(data);
     }
     NotifySheetChanged(page, context);

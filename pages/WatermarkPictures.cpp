@@ -103,9 +103,10 @@ SIZE_T ReadCacheFile(HANDLE file, WatermarkDib& dib) {
     return dib.bytes;
 }
 
-bool MarkText(CData* data, int mark, int (CWat::*get)(WORD, wchar_t*, int), wchar_t* out) {
+bool MarkBitmapPath(CData* data, int mark, wchar_t* out) {
     out[0] = 0;
-    return mark >= 0 && mark <= 0xFFFF && (data->*get)(static_cast<WORD>(mark), out, MAX_PATH) && out[0] != 0;
+    return mark >= 0 && mark <= 0xFFFF && data->GetMarkBitmapPath(static_cast<WORD>(mark), out, MAX_PATH) &&
+           out[0] != 0;
 }
 
 int PresetCount(CData* data) {
@@ -580,7 +581,7 @@ int LoadCurrentWatermarkDib(HWND window, PageContext* context) {
     CData* data = context->settings;
     const int mark = data->GetWatermarkIndex();
     wchar_t path[MAX_PATH] = {};
-    MarkText(data, mark, &CWat::GetMarkBitmapPath, path);
+    MarkBitmapPath(data, mark, path);
     if (ReadWatermarkBitmap(window, path, MAX_PATH, context, mark) == kWatermarkTooLarge)
         ShowDriverMessage(window, context, MB_OK | MB_ICONEXCLAMATION, kTooLargeMessage);
     if (context->shared->watermarkBlock2 != nullptr)

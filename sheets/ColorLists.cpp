@@ -10,8 +10,9 @@
 namespace {
 
 constexpr DWORD kAdvancedColor = 0x8000;
-// The colour adjustment dialog's boxes these refresh.
-constexpr int kInkOption4Check = 2137, kInkOption4Picture = 2136, kExtraCheck = 2186;
+using colour_dialog::kExtraCheck;
+using colour_dialog::kInkOption4Check;
+using colour_dialog::kInkOption4Picture;
 constexpr int kHiddenRecord = 128;
 constexpr int kPlainGamma[] = {150, 180, 220};
 constexpr int kAdvancedGammaValues[] = {160, 180, 200, 220, 240};

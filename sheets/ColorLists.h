@@ -16,6 +16,11 @@ enum ColorListControl : int {
     kToneCheck = 25010,
 };
 
+// Boxes of the dialog that the routines below and MediaChecks.h refresh.
+namespace colour_dialog {
+constexpr int kInkOption1Check = 2130, kInkOption4Picture = 2136, kInkOption4Check = 2137, kExtraCheck = 2186;
+}  // namespace colour_dialog
+
 void StoreEditState(int controlId, PageContext* context, int value);
 // The state word of one of the colour adjustment dialog's thirteen edits,
 // or null for another control.

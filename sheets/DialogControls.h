@@ -12,6 +12,8 @@ inline bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id)
 
 inline void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
+inline void Show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
+
 // Shown and enabled, or hidden and disabled.
 inline void ShowControl(HWND dialog, int id, BOOL show) {
     if (HWND control = GetDlgItem(dialog, id)) {

@@ -1,5 +1,6 @@
 #include "MediaChecks.h"
 
+#include "ColorLists.h"
 #include "PageFramework.h"
 #include "TableValues.h"
 #include "base/StringHelpers.h"
@@ -10,8 +11,7 @@ namespace {
 
 constexpr WORD kCheckMedia = 0x10;
 constexpr int kHiddenRecord = 128;
-// The colour adjustment dialog's box of ink option 1.
-constexpr int kInkOption1Check = 2130;
+using colour_dialog::kInkOption1Check;
 
 bool MediaRejected(CData* data, int mediaIndex) {
     SourceCheckRecord check{};

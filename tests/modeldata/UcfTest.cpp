@@ -262,12 +262,12 @@ TEST_F(UserCustomFile, TwoWritersKeepEachOthersChanges) {
     EXPECT_EQ(UserPaperNamesOf(*other), (std::vector<std::wstring>{L"Card", L"Label"}));
     EXPECT_NE(PaperId(*other, 0), PaperId(*other, 1));
 
-    // A setting stored over by position is known by its id, wherever the
-    // other writer moved it.
+    // A setting stored over is found by its name on the file as the other
+    // writer left it, wherever that moved it.
     ASSERT_EQ(model->FindUserSetting(L"Mine"), 1);
     ASSERT_EQ(other->DeleteUserSetting(L"Theirs"), 1);
     PokeAt<DWORD>(record, f::UserSettingMediaId::offset, 3);
-    ASSERT_EQ(model->StoreUserSetting(record.data(), 1, &id), 1);
+    ASSERT_EQ(model->AddUserSetting(L"Mine", L"", record.data(), &id, 1), 1);
     ASSERT_EQ(model->DeletePaperById(PaperId(*other, 1)), 1);
 
     auto fresh = Again();
@@ -372,7 +372,7 @@ TEST_F(UserCustomFile, ChangesThatCannotBeWrittenLeaveTheFileAndTheCopy) {
         std::function<int()> change;
     } roads[] = {
         {"add a setting", [&] { return model->AddUserSetting(L"New", L"", record.data(), &id, 0); }},
-        {"store a setting over", [&] { return model->StoreUserSetting(record.data(), 0, &id); }},
+        {"store a setting over", [&] { return model->AddUserSetting(L"Kept", L"", record.data(), &id, 1); }},
         {"delete a setting", [&] { return model->DeleteUserSetting(L"Kept"); }},
         {"add a paper", [&] { return model->AddUserPaper(PaperRequest(L"New", 1, 1000, 1500).data(), 0); }},
         {"delete a paper", [&] { return model->DeletePaperById(paperId); }},

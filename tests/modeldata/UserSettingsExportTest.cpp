@@ -110,8 +110,9 @@ TEST_F(ExportFile, ImportIntoAnotherFileGivesTheSameRecords) {
         const int read = target.model->ReadExportedSetting(&in, record.data(), version);
         ASSERT_EQ(read, k == 0 ? 0 : 7) << "the second uses colour-adjustment method 1";
         int id = 0;
-        ASSERT_EQ(target.model->StoreUserSetting(record.data(), -1, &id), 1);
+        ASSERT_EQ(target.model->KeepUserSetting(record.data(), -1, &id), 1);
     }
+    ASSERT_EQ(target.model->CUcf::Save(1), 1);
     std::vector<BYTE> extra(kUserSettingSize);
     EXPECT_EQ(target.model->ReadExportedSetting(&in, extra.data(), version), 1) << "no more records";
     EXPECT_FALSE(in.IsOpen());
