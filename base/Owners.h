@@ -53,6 +53,13 @@ public:
         reset();
         return &m_handle;
     }
+    // Closes what is held now and answers whether that worked (true when
+    // nothing was held), for a kind whose close still finishes work, such
+    // as a printer's, which ends the job's writes; empty afterwards.
+    bool close() {
+        const Handle handle = release();
+        return !Kind::Holds(handle) || Kind::Closed(handle);
+    }
 
 private:
     Handle m_handle = Kind::Empty();
@@ -81,6 +88,7 @@ struct Printer {
     static Handle Empty() { return nullptr; }
     static bool Holds(Handle handle) { return handle != nullptr; }
     static void Close(Handle handle) { ClosePrinter(handle); }
+    static bool Closed(Handle handle) { return ClosePrinter(handle) != FALSE; }
 };
 
 // The predefined roots (HKEY_CURRENT_USER...) are never closed, so that a
@@ -104,6 +112,15 @@ struct Gdi {
     static void Close(Handle handle) { DeleteObject(handle); }
 };
 
+// A memory device context (CreateCompatibleDC), which is deleted rather
+// than released to a window; gdi32, as for the GDI owner.
+struct MemoryDc {
+    using Handle = HDC;
+    static Handle Empty() { return nullptr; }
+    static bool Holds(Handle handle) { return handle != nullptr; }
+    static void Close(Handle handle) { DeleteDC(handle); }
+};
+
 }  // namespace owner_kinds
 
 using ModuleOwner = Owner<owner_kinds::Module>;
@@ -113,6 +130,7 @@ using KeyOwner = Owner<owner_kinds::Key>;
 // A pen, brush, font, bitmap or region: GdiOwner<HBITMAP>.
 template <class T>
 using GdiOwner = Owner<owner_kinds::Gdi<T>>;
+using MemoryDcOwner = Owner<owner_kinds::MemoryDc>;
 
 // Holds a named mutex for a scope, if it can be had within the wait; one
 // whose owner ended holding it counts as had, since that owner left what

@@ -1,5 +1,6 @@
 // The handle owners: what each closes and when, what release() hands on,
-// the registry roots no owner closes, and the named mutex's bounded hold.
+// what a checked close answers, the registry roots no owner closes, and the
+// named mutex's bounded hold.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -56,6 +57,21 @@ TEST(Owners, KeyOwnersOpenThroughTheSlotAndLeaveTheRootsOpen) {
     KeyOwner again;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, again.put()), ERROR_SUCCESS)
         << "the root still answers";
+}
+
+TEST(Owners, APrinterCloseAnswersWhetherItWorked) {
+    PrinterOwner none;
+    EXPECT_TRUE(none.close()) << "nothing held";
+    PrinterOwner stale(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x5A5A0)));
+    EXPECT_FALSE(stale.close()) << "a handle the print system does not know";
+    EXPECT_FALSE(stale) << "empty either way: never closed twice";
+}
+
+TEST(Owners, AMemoryDcIsDeletedWithItsOwner) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    { MemoryDcOwner owner(dc); }
+    EXPECT_EQ(GetObjectType(dc), 0u);
 }
 
 TEST(Owners, ANamedMutexIsHeldWithinItsWaitOrNotAtAll) {
