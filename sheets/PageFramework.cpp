@@ -8,6 +8,7 @@
 
 #include "Tooltips.h"
 #include "base/GlobalBlock.h"
+#include "base/Owners.h"
 #include "base/ShellSeams.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
@@ -311,10 +312,10 @@ BOOL HasHtmlViewer() {
     size_t kept = static_cast<size_t>(point - name);
     if (kept + 5 > MAX_PATH) return FALSE;
     SafeCopyW(point, MAX_PATH - kept, L".htm");
-    HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FALSE;
-    CloseHandle(file);
+    // An empty file is enough to ask what opens it.
+    if (!HandleOwner(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)))
+        return FALSE;
     wchar_t program[MAX_PATH] = {};
     INT_PTR found = reinterpret_cast<INT_PTR>(FindExecutableW(name, nullptr, program));
     DeleteFileW(name);
