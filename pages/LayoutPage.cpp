@@ -6,6 +6,7 @@
 #include <prsht.h>
 
 #include "WatermarkPictures.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "modeldata/CfgDatFlags.h"
 #include "preview/PreviewDrawing.h"
@@ -114,11 +115,9 @@ void LayoutPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* i
         case kLayoutIllustration: PaintSettingsPreview(item->hDC, page, context, kLayoutIllustration, item->rcItem); break;
         case kLayoutPicture: {
             if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) break;
-            HBITMAP picture = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kLayoutPagePicture));
-            if (picture) {
-                DrawCenteredBitmap(item, picture);
-                DeleteObject(picture);
-            }
+            const GdiOwner<HBITMAP> picture(
+                LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kLayoutPagePicture)));
+            if (picture) DrawCenteredBitmap(item, picture.get());
             break;
         }
         case kOutputPaperList: {
