@@ -382,13 +382,12 @@ LPARAM DrawListItemText(HWND window, const DRAWITEMSTRUCT* item) {
 
 void DrawItemSeparator(const DRAWITEMSTRUCT* item, BOOL atBottom) {
     if (item == nullptr) return;
-    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(item->hDC, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_DOT, 1, RGB(0, 0, 0)));
+    HGDIOBJ old = SelectObject(item->hDC, pen.get());
     int y = atBottom ? item->rcItem.bottom - 1 : item->rcItem.top;
     MoveToEx(item->hDC, item->rcItem.left, y, nullptr);
     LineTo(item->hDC, item->rcItem.right, y);
     SelectObject(item->hDC, old);
-    DeleteObject(pen);
 }
 
 void MeasureComboItem(HWND window, MEASUREITEMSTRUCT* item) {
