@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "PicTestSupport.h"
 #include "appapi/PicInstance.h"
 #include "modeldata/ResourceStrings.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -246,6 +250,61 @@ TEST(PicWrapperTexts, UserPapers) {
 }
 
 }  // namespace
+
+// A user file that another program holds open cannot be replaced: a paper
+// the callbacks could not add or delete is not reported as added or
+// deleted, and the file keeps what it had. (The add road turns every
+// failure of the wrapper but its own codes into a read failure.)
+TEST(PicInstanceUserPapers, AWriteTheFileRefusesIsAFailure) {
+    PicInstance pic(2400);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
+    ASSERT_NE(info.callbackTable, nullptr);
+    const auto& table = *static_cast<const PicCallbackTable*>(info.callbackTable);
+    const auto add = PicCallbackAt<PicCallbacksW::AddUserPaper>(table, PIC_SLOT_ADDUSERPAPER);
+    const auto remove = PicCallbackAt<PicCallbacksW::DeleteUserPaper>(table, PIC_SLOT_DELETEUSERPAPER);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(remove, nullptr);
+    CData& d = *pic.Wrapper()->Settings();
+    FreshUserFile file(d);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(d.Flnx().GetUcfFilePath(path, MAX_PATH, nullptr), 1);
+    const int size[2] = {1500, 1000};
+    int kept = -1;
+    ASSERT_EQ(add(table.instance, L"Kept", size, &kept, 0), kPicOk);
+
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        int result;
+        std::vector<std::wstring> names;  // in the file afterwards
+    } rows[] = {
+        {"add", [&] {
+             int id = -1;
+             return add(table.instance, L"Refused", size, &id, 0);
+         },
+         kPicReadFailed, {L"Kept"}},
+        {"delete", [&] { return remove(table.instance, kept); }, kPicOtherFailure, {L"Kept"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            FileHeldOpen held(path);
+            ASSERT_TRUE(held.held());
+            EXPECT_EQ(row.call(), row.result);
+        }
+        Settings fresh = SettingsFor(kBase);
+        int count = 0;
+        ASSERT_EQ(fresh->GetPaperCount(&count), 1);
+        std::vector<std::wstring> names;
+        for (int i = 0; i < count; ++i) {
+            wchar_t name[65] = {};
+            fresh->GetUserPaperName(i, name, 65);
+            names.emplace_back(name);
+        }
+        EXPECT_EQ(names, row.names);
+    }
+}
 
 namespace {
 
