@@ -7,6 +7,7 @@ namespace {
 
 constexpr DWORD kSharedFileDefaultWait = 10000;
 volatile LONG g_sharedFileWaitBound = kSharedFileDefaultWait;
+volatile LONG g_sharedFileWaitsRunOut = 0;
 
 }  // namespace
 
@@ -57,7 +58,7 @@ void SharedFileLock::NameOf(const wchar_t* path, wchar_t* name) {
                 static_cast<unsigned long>(key & 0xFFFFFFFFu));
 }
 
-SharedFileLock::SharedFileLock(const wchar_t* path) {
+SharedFileLock::SharedFileLock(const wchar_t* path, LockWait wait) {
     wchar_t name[MAX_PATH];
     NameOf(path, name);
     // Every user opens what the first one made.
@@ -65,10 +66,13 @@ SharedFileLock::SharedFileLock(const wchar_t* path) {
     if (!security.IsValid()) return;
     m_mutex = CreateMutexExW(security.Attributes(), name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
     if (m_mutex == nullptr) return;
-    const DWORD waited = WaitForSingleObject(m_mutex, static_cast<DWORD>(g_sharedFileWaitBound));
+    const DWORD bound = wait == LockWait::Bounded ? static_cast<DWORD>(g_sharedFileWaitBound) : 0;
+    const DWORD waited = WaitForSingleObject(m_mutex, bound);
     // A holder that ended without releasing left the file whole: it is
     // replaced in one move.
     m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    m_ranOut = waited == WAIT_TIMEOUT && bound != 0;
+    if (m_ranOut) InterlockedIncrement(&g_sharedFileWaitsRunOut);
 }
 
 SharedFileLock::~SharedFileLock() {
@@ -79,3 +83,5 @@ SharedFileLock::~SharedFileLock() {
 DWORD SharedFileLock::SetWaitBound(DWORD milliseconds) {
     return static_cast<DWORD>(InterlockedExchange(&g_sharedFileWaitBound, static_cast<LONG>(milliseconds)));
 }
+
+LONG SharedFileLock::WaitsRunOut() { return InterlockedCompareExchange(&g_sharedFileWaitsRunOut, 0, 0); }

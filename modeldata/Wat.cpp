@@ -80,7 +80,7 @@ DWORD WatermarkColourOfLetter(wchar_t letter) {
 CWat::CWat()
     : m_nMarkCount(0), m_nPresetCount(0), m_nUserCount(0), m_nUserCapacity(0), m_pHeader(nullptr),
       m_pTable(nullptr), m_nTableRecords(0), m_hModule(nullptr), m_pBase(nullptr), m_nBaseRecords(0),
-      m_nBasePresets(0), m_nBaseMarks(0) {
+      m_nBasePresets(0), m_nBaseMarks(0), m_bLoadWaitRanOut(false) {
     m_szWatFilePath[0] = 0;
     m_szModulePath[0] = 0;
 }
@@ -94,21 +94,28 @@ CWat::~CWat() {
 
 // ------------------------------------------------------------ loading
 
-int CWat::LoadFile() {
+// Every accessor loads a file that is not loaded: while another holder
+// keeps the lock of a missing file, each would wait out the bound again.
+int CWat::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Bounded); }
+
+int CWat::LoadWaiting(LockWait wait) {
     if (TestModelFeatures(kNoWatermarksFlag)) return 0;
     Flnx().GetUIResModulePath(m_szModulePath, MAX_PATH);
     if (!Flnx().GetWatFilePath(m_szWatFilePath, MAX_PATH, 2)) return 0;
     // The file is read under its lock too: a reader holding it open would
     // keep a writer from replacing it. It is made or made again only under
     // the lock.
-    const SharedFileLock lock(m_szWatFilePath);
+    const SharedFileLock lock(m_szWatFilePath, wait);
+    if (lock.RanOut()) m_bLoadWaitRanOut = true;
     if (!CVXFile(m_szWatFilePath).IsReadable()) {
         // A file that exists but cannot be read is not ours to replace.
         if (!FileIsMissing(m_szWatFilePath) || !lock.Held()) return 0;
         CreateDefaultFile();
     }
     if (ReadWatFile(lock.Held()) == 0 && lock.Held()) CheckFileVersion();
-    return m_pHeader != nullptr ? 1 : 0;
+    if (m_pHeader == nullptr) return 0;
+    m_bLoadWaitRanOut = false;
+    return 1;
 }
 
 bool CWat::ReserveTable(unsigned long long records) {
@@ -382,7 +389,7 @@ WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
 // ------------------------------------------------------------ saving
 
 int CWat::Save() {
-    if (m_pHeader == nullptr && !LoadFile()) return 0;
+    if (m_pHeader == nullptr && !LoadWaiting(LockWait::Bounded)) return 0;
     const SharedFileLock lock(m_szWatFilePath);
     if (!lock.Held() || !CatchUp()) return 0;
     if (m_nMarkCount < 0 || static_cast<unsigned long long>(m_nMarkCount) > m_nTableRecords) return 0;
