@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 // What a file was when it was read or written here: a file replaced or
 // rewritten since differs in its identity, size or time. Not present when
 // it cannot be opened.
@@ -49,7 +51,7 @@ public:
     static LONG WaitsRunOut();
 
 private:
-    HANDLE m_mutex = nullptr;
+    HandleOwner m_mutex;
     bool m_owned = false;
     bool m_ranOut = false;
 };

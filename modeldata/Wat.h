@@ -10,6 +10,7 @@
 
 #include "CfgDat.h"
 #include "SharedDataFile.h"
+#include "base/Owners.h"
 
 constexpr DWORD kWatFileVersion = 0x1000;
 constexpr DWORD kWatHeaderSize = 18;
@@ -168,7 +169,7 @@ private:
     unsigned long long m_nTableRecords;
     wchar_t m_szWatFilePath[MAX_PATH];
     wchar_t m_szModulePath[MAX_PATH];
-    HMODULE m_hModule;
+    ModuleOwner m_module;
     // The file as it was last read or written here.
     SharedFileStamp m_stamp;
     BYTE* m_pBase;
