@@ -40,7 +40,8 @@ constexpr DriverMessageRow kDriverMessages[] = {
     {44, 8093, 1548}, {45, 8093, 1549}, {46, 8094, 1548}, {47, 8095, 8136}, {48, 8093, 1544},
     {49, 8094, 1544},
     {kCustomSettingsNotWritten, 5040, 8018}, {kWatermarksNotWritten, 5040, 8036},
-    {kAdjustValuesNotStored, 5040, 8079}, {kApplyNotStored, 5040, kCaptionModel}};
+    {kAdjustValuesNotStored, 5040, 8079}, {kApplyNotStored, 5040, kCaptionModel},
+    {kUserPaperNotWritten, 5040, 8028}};
 constexpr UINT kExtraText = 8095;
 constexpr UINT kUnsetSourceText = 8005;
 
