@@ -104,7 +104,7 @@ TEST_F(ResetRoadsTest, APrintersCancelRequestStopsOnlyTheJobItNames) {
         // The request is read once the job is followed: only a change of
         // status is acted on.
         Script(std::string(kPrinterSection) + c.connection + "status text " + kReady + "\n" + cancel +
-               "hold VQGetStatus:size Local\\QzsdNextStatusRead\n");
+               HeldReads());
         const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
             Advance();
             ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
