@@ -262,8 +262,8 @@ int CProgressMeter::GetWaitReason(DWORD* reason) {
 void CProgressMeter::SetNotice(int kind, LONG_PTR value) {
     if (!m_shared) return;
     CCritSectLock locked(m_shared->m_CsShared);
-    if (kind == 1) m_shared->m_hNoticeWnd = reinterpret_cast<HWND>(value);
-    if (kind == 2) m_shared->m_autoClear = static_cast<DWORD>(value);
+    if (kind == kNoticeWindow) m_shared->m_hNoticeWnd = reinterpret_cast<HWND>(value);
+    if (kind == kNoticeAutoClear) m_shared->m_autoClear = static_cast<DWORD>(value);
 }
 
 int CProgressMeter::GetNoticeWnd(HWND* window) {

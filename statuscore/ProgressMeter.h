@@ -110,6 +110,10 @@ private:
 
 class CProgressIF;
 
+// What SetNotice sets.
+enum ProgressNoticeKind : int { kNoticeWindow = 1, kNoticeAutoClear = 2 };
+static_assert(kNoticeWindow == 1 && kNoticeAutoClear == 2, "the kinds callers passed by number");
+
 // Threads: the owner's window thread, any caller of AddPMJob and the
 // worker meet here. What they share lives in a Shared block that the meter
 // and each worker run hold a reference on, so a worker that Destroy had to
@@ -135,6 +139,8 @@ public:
     void CancelJob(DWORD jobId, DWORD reason);
     void SendInkSaveCommand(DWORD jobId, int kind);
     int GetWaitReason(DWORD* reason);
+    // The notice window (kNoticeWindow) or the wait bits the worker clears
+    // by itself (kNoticeAutoClear).
     void SetNotice(int kind, LONG_PTR value);
     int GetNoticeWnd(HWND* window);
     int GetJobCount();
