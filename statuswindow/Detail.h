@@ -132,10 +132,10 @@ public:
     void OnProgressIFStatus(WPARAM source, LPARAM value);
     int ProgressTimer();
     void OnProgressIFWait(WPARAM wParam, LPARAM jobId);
-    // The dialog of one wait reason; its result, or kWaitPending when no
-    // dialog was shown and the reason stays for later.
+    // The dialog of one wait reason; its result, or kWaitPending when the
+    // user gave no answer (no dialog was shown, or it ended without one)
+    // and the reason stays for later.
     INT_PTR RunWaitDialog(DWORD reason, DWORD jobId);
-    static constexpr INT_PTR kWaitPending = -2;
     void OnVqSendRev(WPARAM channel, LPARAM length);
     BOOL SendResetCommand(int force);
     void CancelPrintingData(int layoutType);

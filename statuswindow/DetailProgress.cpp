@@ -242,7 +242,7 @@ INT_PTR CDetail::RunWaitDialog(DWORD reason, DWORD jobId) {
         dialog.m_hWndOwner = m_hWnd;
         INT_PTR result = dialog.DoModal();
         trace.Print(L"*** BKINKSAVE Judgment end ***\niResult : %d\n", static_cast<int>(result));
-        if (m_bThreadEnd) return result;
+        if (m_bThreadEnd || result == kWaitPending) return result;
         // The printer waits for an answer: a dialog that could not be shown
         // answers "print normally".
         if (result == -1) result = 1;

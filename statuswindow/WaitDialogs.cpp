@@ -92,7 +92,7 @@ void CWaitDialogBase::EndWait(int result) {
     EndRun(result);
 }
 
-void CWaitDialogBase::OnRunCut() { EndWait(kWaitEnded); }
+void CWaitDialogBase::OnRunCut() { EndWait(kWaitPending); }
 
 BOOL CWaitDialogBase::OnInitDialog() {
     if (TakeNotices()) return TRUE;
@@ -104,7 +104,7 @@ void CWaitDialogBase::OnProgressIFStatus(WPARAM, LPARAM) { EndWait(kWaitEnded); 
 
 void CWaitDialogBase::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
     PostMessageW(m_hStatusWnd, WM_PROGRESSIF_WAIT, wParam, lParam);
-    EndWait(kWaitContinue);
+    EndWait(kWaitPending);
 }
 
 INT_PTR CWaitDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -255,10 +255,7 @@ INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LP
                 default: return FALSE;
             }
         case WM_PROGRESSIF_STATUS: OnProgressIFStatus(wParam, lParam); return TRUE;
-        case WM_PROGRESSIF_WAIT:
-            PostMessageW(m_hStatusWnd, WM_PROGRESSIF_WAIT, wParam, lParam);
-            EndWait(kWaitEnded);
-            return TRUE;
+        case WM_PROGRESSIF_WAIT: OnProgressIFWait(wParam, lParam); return TRUE;
         case WM_USERWAITERROR: EndWait(kWaitEnded); return TRUE;
         default: return CWaitDialogBase::DialogProc(window, message, wParam, lParam);
     }
@@ -283,7 +280,7 @@ void CInkSaveDlg::End(int result) {
     EndRun(result);
 }
 
-void CInkSaveDlg::OnRunCut() { End(1); }
+void CInkSaveDlg::OnRunCut() { End(kWaitPending); }
 
 BOOL CInkSaveDlg::OnInitDialog() {
     DWORD reason = 0;
@@ -315,7 +312,7 @@ INT_PTR CInkSaveDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
         case WM_PROGRESSIF_STATUS: End(1); return TRUE;
         case WM_PROGRESSIF_WAIT:
             PostMessageW(m_hStatusWnd, WM_PROGRESSIF_WAIT, wParam, lParam);
-            End(1);
+            End(kWaitPending);
             return TRUE;
         default: return FALSE;
     }

@@ -28,8 +28,10 @@ enum WaitReason : DWORD {
     kWaitPlatenGapWide = 0x800,
 };
 
-// Results of a wait.
-enum WaitResult { kWaitContinue = 1, kWaitEnded = 2 };
+// Results of a wait. Pending: the dialog ended without the user's answer
+// (a wait notice it handed on, the thread's quit), so its reason stays for
+// a dialog asked again later.
+enum WaitResult { kWaitContinue = 1, kWaitEnded = 2, kWaitPending = -2 };
 
 // Delete reasons passed with a job cancelled from a wait.
 constexpr DWORD kCancelFromDoubleSides = 0xFFFF0000;
@@ -88,7 +90,7 @@ public:
 protected:
     // Takes over the meter's notices; the pending wait reason, 0 when none.
     DWORD TakeNotices();
-    // Ends as the job's end does, handing the notices back.
+    // Pending, handing the notices back.
     void OnRunCut() override;
 
     HWND m_hSavedNotice = nullptr;
@@ -137,7 +139,7 @@ public:
     HWND GetSavedNotice() const { return m_hSavedNotice; }
 
 protected:
-    // Ends as the Close command does, handing the notices back.
+    // Pending, handing the notices back.
     void OnRunCut() override;
 
 private:
