@@ -137,6 +137,7 @@ public:
     // and the reason stays for later.
     INT_PTR RunWaitDialog(DWORD reason, DWORD jobId);
     void OnVqSendRev(WPARAM channel, LPARAM length);
+    // A reset of the job shown, whose busy replies are retried afresh.
     BOOL SendResetCommand(int force);
     void CancelPrintingData(int layoutType);
     void PopupInkOrder();
@@ -234,6 +235,8 @@ private:
     void StopChannel(CVqStatChannel* status);
     void StopChannel(CVqCmdChnl* channel);
     void PostButtonCommand(const BYTE* command);
+    // The reset itself, counted among the retries of a busy printer.
+    BOOL SendReset(int force);
     void DeleteWatchedSpoolerJobs();
 
     HWND m_hHelpWnd = nullptr;

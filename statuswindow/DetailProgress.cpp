@@ -305,13 +305,18 @@ void CDetail::OnVqSendRev(WPARAM channel, LPARAM length) {
         } else if ((StartsWith(reply, compared, "rj:NA;") || StartsWith(reply, compared, "rj:BUSY;")) &&
                    m_iResetRetry <= kResetRetries) {
             Sleep(kResetRetryPause);
-            SendResetCommand(1);
+            SendReset(1);
         }
     }
     target->DiscardReply();
 }
 
 BOOL CDetail::SendResetCommand(int force) {
+    m_iResetRetry = 0;
+    return SendReset(force);
+}
+
+BOOL CDetail::SendReset(int force) {
     CFuncTrace trace(L"CDetail::SendResetCommand");
     if (!m_pResetCommandChannel || m_pResetCommandChannel->GetHandle() < 0) return FALSE;
     ProgressData record{};
