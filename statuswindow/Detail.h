@@ -127,6 +127,9 @@ public:
     int GetNotifyState(const CPrinterStatus* status, int* sound, int* soundNumber);
     BOOL ShowVqapiErrorBox();
     void OnTroubleShootBtn();
+    // Replaces the status shown, taking the object over; a null object
+    // keeps the old one.
+    void ReplaceStatus(CPrinterStatus* status);
 
     // Job progress, replies and waits.
     void OnProgressIFStatus(WPARAM source, LPARAM value);
@@ -216,8 +219,6 @@ private:
     // The status thread and the three command channels.
     bool StartWorkers();
     void ReadMonitoringPeriods();
-    // Replaces the status shown; a null object keeps the old one.
-    void ReplaceStatus(CPrinterStatus* status);
     // A status of a number alone on the open status channel with its
     // shared-connection bit, else on the first candidate channel.
     void MakeStatus(int number);

@@ -4,11 +4,12 @@
 // information.
 #include <cstring>
 #include <cwchar>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "Detail.h"
 #include "DriverSettings.h"
+#include "SpoolerQueue.h"
 #include "base/ShellSeams.h"
 #include "consumables/InkOrder.h"
 #include "consumables/OrderingEntries.h"
@@ -32,9 +33,6 @@ namespace {
 
 constexpr int kPausedJob = 0x10;
 constexpr int kArgumentChars = 520;
-// Passes of the spooler's queue that cancel nothing before the offline
-// cancel gives up.
-constexpr int kIdleQueuePasses = 1;
 
 // A key of the machine-wide tree in the 64-bit view, else the 32-bit one.
 bool OpenMachineKey(RegKeyWrapper& key, const wchar_t* path) {
@@ -132,32 +130,36 @@ void CDetail::OnOK() {
 
 void CDetail::DeleteWatchedSpoolerJobs() {
     CFuncTrace trace(L"CDetail::DeleteWatchedSpoolerJobs");
-    int idlePasses = 0;
-    while (MeterWatchesJobs() && idlePasses < kIdleQueuePasses) {
-        bool cancelled = false;
+    // A job just cancelled may stay listed while the spooler deletes it: a
+    // pass that cancels nothing ends the loop.
+    for (bool cancelled = true; cancelled && MeterWatchesJobs();) {
+        cancelled = false;
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
-        if (OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_strPrinter)), &printer, &access)) {
-            trace.Print(L"OpenPrinter Success\n");
-            DWORD needed = 0, count = 0;
-            EnumJobsW(printer, 0, 1, 2, nullptr, 0, &needed, &count);
-            std::unique_ptr<BYTE[]> block(needed ? new (std::nothrow) BYTE[needed] : nullptr);
-            if (block && EnumJobsW(printer, 0, 1, 2, block.get(), needed, &needed, &count) && count > 0) {
-                trace.Print(L"Job info is found\n");
-                trace.Print(L"Job Info Num : %d\n", static_cast<int>(count));
-                const auto* job = reinterpret_cast<const JOB_INFO_2W*>(block.get());
-                trace.Print(L"Del Job ID : %d\n", static_cast<int>(job->JobId));
-                // Taken off by its id in one step: the meter's worker takes
-                // finished jobs off meanwhile, which moves the others.
-                if (m_ProgressMeter.RemoveJob(job->JobId)) {
-                    trace.Print(L"Del Spooler Job\n");
-                    SetJobW(printer, job->JobId, 0, nullptr, JOB_CONTROL_CANCEL);
-                    cancelled = true;
-                }
-            }
-            ClosePrinter(printer);
+        if (!OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_strPrinter)), &printer, &access)) break;
+        trace.Print(L"OpenPrinter Success\n");
+        std::vector<DWORD> jobs;
+        bool listed;
+        try {
+            listed = ListSpoolerJobs(printer, jobs);
+        } catch (const std::bad_alloc&) {
+            listed = false;
         }
-        idlePasses = cancelled ? 0 : idlePasses + 1;
+        if (listed && !jobs.empty()) {
+            trace.Print(L"Job info is found\n");
+            trace.Print(L"Job Info Num : %d\n", static_cast<int>(jobs.size()));
+            trace.Print(L"Max Job Num: %d\n", m_ProgressMeter.GetJobCount());
+        }
+        for (DWORD job : jobs) {
+            // Taken off by its id in one step: the meter's worker takes
+            // finished jobs off meanwhile, which moves the others.
+            if (!m_ProgressMeter.RemoveJob(job)) continue;
+            trace.Print(L"Del Job ID : %d\n", static_cast<int>(job));
+            trace.Print(L"Del Spooler Job\n");
+            CancelSpoolerJob(printer, job);
+            cancelled = true;
+        }
+        ClosePrinter(printer);
     }
 }
 

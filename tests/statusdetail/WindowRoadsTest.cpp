@@ -9,8 +9,10 @@
 #include "ConfigPrinter.h"
 #include "JobRoadSupport.h"
 #include "TestSupport.h"
+#include "printerstatus/PrinterStatus.h"
 #include "printerstatus/StatusTables.h"
 #include "statuscore/RegKey.h"
+#include "statuswindow/SpoolerQueue.h"
 
 #include <winspool.h>
 
@@ -26,6 +28,48 @@ void SetOffline(bool offline) {
     EXPECT_TRUE(EditPrinterInformation(kPrinter, [&](PRINTER_INFO_2W& i) {
         i.Attributes = offline ? i.Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE : i.Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
     }));
+}
+
+// A spooler queue of the test's own, in its order; a job cancelled stays
+// listed for two more listings, as the spooler keeps a job a while when it
+// deletes it.
+struct TestQueue {
+    struct Job {
+        DWORD id;
+        int listingsLeft;  // -1 while not cancelled
+    };
+    std::vector<Job> jobs;
+    std::vector<DWORD> cancelled;
+};
+TestQueue* g_queue = nullptr;
+
+bool ListTestQueue(HANDLE, std::vector<DWORD>& ids) {
+    ids.clear();
+    for (TestQueue::Job& job : g_queue->jobs) {
+        if (job.listingsLeft == 0) continue;
+        ids.push_back(job.id);
+        if (job.listingsLeft > 0) --job.listingsLeft;
+    }
+    return true;
+}
+
+bool CancelTestJob(HANDLE, DWORD id) {
+    for (TestQueue::Job& job : g_queue->jobs)
+        if (job.id == id && job.listingsLeft < 0) {
+            job.listingsLeft = 2;
+            g_queue->cancelled.push_back(id);
+            return true;
+        }
+    return false;
+}
+
+// The offline status of a printer whose queue holds a job: its sub button
+// cancels the watched jobs. (The status object makes it only while the
+// spooler lists a job, which Wine's never does.)
+CPrinterStatus* OfflineWithAJobQueued() {
+    const StatusClassInfo& row = StatusInfoRow(CStatusInfo::SearchStatusInfo(1, kStatusOffline));
+    const StatusViewRow* view = FindViewRow(row.viewType);
+    return new CPrinterStatus(nullptr, row, view ? *view : StatusViewRow{}, TroubleDialogInfo{}, 0);
 }
 
 class WindowRoadsTest : public JobRoadTest {
@@ -271,6 +315,37 @@ TEST_F(WindowRoadsTest, TheTroubleButtonCallsTheUtilitysFunctionOfTheStatus) {
     SetEnvironmentVariableW(L"QZSC_UTIL_SUPPORT", nullptr);
     SetEnvironmentVariableW(L"QZSC_UTIL_CALLED", nullptr);
     Profile("", "");
+}
+
+// The offline printer's sub button cancels in the spooler every job the
+// window watches, pass by pass over the whole queue, and no other; the
+// jobs just cancelled stay listed meanwhile.
+TEST_F(WindowRoadsTest, TheOfflineCancelDeletesEveryWatchedJobOfTheQueue) {
+    TestQueue queue{{{5, -1}, {7, -1}, {8, -1}}, {}};
+    g_queue = &queue;
+    SpoolerQueueCalls calls;
+    calls.listJobs = ListTestQueue;
+    calls.cancelJob = CancelTestJob;
+    const SpoolerQueueCalls saved = SetSpoolerQueueCalls(calls);
+    Printer({kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        // Watched, not printing: the stand-in has no such jobs.
+        HandJob(w.window, 7);
+        HandJob(w.window, 8);
+        ASSERT_EQ(Window().Meter().GetJobCount(), 2);
+        Window().ReplaceStatus(OfflineWithAJobQueued());
+        Window().Layout().SetViewStatus(Window().Status(), &Window().Progress());
+        ASSERT_EQ(Window().Layout().GetSubCaptionId(), kButtonCancelOffline);
+        Click(w.window, kItemSubButton);
+        EXPECT_EQ(Window().Meter().GetJobCount(), 0);
+        EXPECT_EQ(queue.cancelled, (std::vector<DWORD>{7, 8}));
+        Suspend(w.window);
+    }}});
+    SetSpoolerQueueCalls(saved);
+    g_queue = nullptr;
+    EXPECT_EQ(result, 0);
 }
 
 // OK by its caption while a job is followed: "stop" cancels the job in the
