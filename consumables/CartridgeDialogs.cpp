@@ -227,7 +227,7 @@ void CBrennicWaitDlg::DispError(const CartridgeOutcome& outcome) {
             help = row.helpFlag;
         }
     }
-    const INT_PTR answer = RunCartridgeWarning(kind, m_hWnd, nullptr, help, outcome);
+    const INT_PTR answer = RunCartridgeWarning(kind, nullptr, m_hWnd, nullptr, help, outcome);
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
     if (answer == IDCANCEL) {
         m_answer = 2;
@@ -378,7 +378,9 @@ void CVmchWaitDialog::DispErrorAndSendEXCmd(const CartridgeOutcome& outcome) {
         EndWait(IDOK);
         return;
     }
-    const INT_PTR answer = RunCartridgeWarning(m_dialogKind, m_statusWindow, m_meter, m_helpFlag, outcome);
+    // Over the status window, and ended with it.
+    const INT_PTR answer =
+        RunCartridgeWarning(m_dialogKind, m_statusWindow, m_statusWindow, m_meter, m_helpFlag, outcome);
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
     if (answer == kWaitNotRun || answer == IDCANCEL) {
         EndWait(answer);

@@ -343,13 +343,14 @@ void CVmchFY06WrDlg4::OnHowToBuyBtn() {
     if (!address.IsEmpty()) OpenShellTarget(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-INT_PTR RunCartridgeWarning(int kind, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
+INT_PTR RunCartridgeWarning(int kind, HWND owner, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
                             const CartridgeOutcome& outcome) {
     const HMODULE module = CRefString::GetResourceModule();
     INT_PTR result = -1;
     bool shown = false;
     auto run = [&](CVmchFY06WrDlg& dialog) {
         dialog.Setup(forwardWindow, meter, helpFlag, outcome);
+        dialog.m_hWndOwner = owner;
         shown = true;
         result = dialog.DoModal();
     };

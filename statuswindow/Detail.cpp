@@ -157,7 +157,32 @@ INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, co
 
 void CDetail::EndWindow(int code) {
     EndProc();
+    EndOwnedWindows();
     EndRun(code);
+}
+
+namespace {
+
+// The answer of a modal window ended with the status window: none of them
+// takes 0 for an answer.
+constexpr INT_PTR kEndedWithTheWindow = 0;
+
+BOOL CALLBACK EndOwnedBy(HWND window, LPARAM owner) {
+    for (HWND above = GetWindow(window, GW_OWNER); above; above = GetWindow(above, GW_OWNER))
+        if (above == reinterpret_cast<HWND>(owner)) {
+            EndDialog(window, kEndedWithTheWindow);
+            break;
+        }
+    return TRUE;
+}
+
+}  // namespace
+
+void CDetail::EndOwnedWindows() {
+    // A modal window over the window would keep its loop, and the caller,
+    // waiting over a window that has ended. A message box with Yes and No
+    // takes no WM_CLOSE: each ends as a dialog.
+    if (m_hWnd) EnumThreadWindows(GetCurrentThreadId(), EndOwnedBy, reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 BOOL CDetail::InitVqapiObject(const wchar_t* printerName, const wchar_t* portName) {

@@ -192,8 +192,10 @@ public:
     static int s_iLastStatusNo;
 
 private:
-    // EndProc, then the run's end with the code (1 after OK, else 2).
+    // EndProc, the windows it owns ended, then the run's end with the code
+    // (1 after OK, else 2).
     void EndWindow(int code);
+    void EndOwnedWindows();
     void OnTimer(UINT_PTR id);
     void OnSize(WPARAM kind);
     void OnCopyData(const COPYDATASTRUCT* data);

@@ -362,6 +362,8 @@ BOOL CDetail::ShowVqapiErrorBox() {
         CRefString text;
         text.LoadString(kStringApiErrFirst + static_cast<UINT>(i), m_hResModule);
         RtlMessageBox(m_hWnd, text, caption, MB_OK);
+        // The window ended while a box was open: no more boxes over it.
+        if (m_bThreadEnd) break;
     }
     return none;
 }
@@ -420,5 +422,6 @@ void CDetail::OnTroubleShootBtn() {
     }
     m_bAutoMode = autoMode;
     m_bTroubleRunning = FALSE;
-    PostMessageW(m_hWnd, WM_RESULT_VQSTATUS, 1, 0);
+    // A window that ended while the page was open reads nothing more.
+    if (!m_bThreadEnd) PostMessageW(m_hWnd, WM_RESULT_VQSTATUS, 1, 0);
 }

@@ -8,6 +8,7 @@
 
 #include "ConfigPrinter.h"
 #include "DetailTestSupport.h"
+#include "statuswindow/TroubleShootDlg.h"
 #include "statuswindow/VersionDlg.h"
 #include "statuswindow/WaitDialogs.h"
 
@@ -35,7 +36,7 @@ DWORD ClearedWaits(const CallLog& log, DWORD job) {
 
 
 enum class Start { kPopup, kProgress };
-enum class Opened { kVersion, kTwoSided };
+enum class Opened { kVersion, kTwoSided, kTroublePage };
 enum class End { kStatus, kSuspend };
 
 TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
@@ -54,17 +55,23 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
         {"progress, version dialog, suspend", Start::kProgress, Opened::kVersion, End::kSuspend},
         {"progress, two-sided wait, the job cancelled", Start::kProgress, Opened::kTwoSided, End::kStatus},
         {"progress, two-sided wait, suspend", Start::kProgress, Opened::kTwoSided, End::kSuspend},
+        {"pop-up, trouble page, suspend", Start::kPopup, Opened::kTroublePage, End::kSuspend},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool popup = c.start == Start::kPopup, version = c.opened == Opened::kVersion;
+        const bool trouble = c.opened == Opened::kTroublePage;
         // A pop-up reads the printer step by step: its first ready status
-        // would close it.
-        Printer({kReady}, popup);
-        Jobs(version ? kJob7 : kJob7TwoSided);
+        // would close it. Paper out offers the trouble page, shown as a
+        // notified error.
+        SetNotify(12, trouble ? 1 : 0);
+        Printer({trouble ? kPaperOut : kReady}, popup);
+        Jobs(version || trouble ? kJob7 : kJob7TwoSided);
 
         auto end = [&](ModalWindow& w) {
-            if (version) {
+            if (trouble) {
+                EXPECT_NE(w.Control(kTroubleNext), nullptr) << "the trouble page";
+            } else if (version) {
                 EXPECT_NE(w.Control(kVersionProfile), nullptr) << "the version dialog";
             } else {
                 EXPECT_NE(w.Control(kDoubleSidesCancel), nullptr) << "the two-sided dialog";
@@ -86,7 +93,13 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
             }
         };
         Steps steps;
-        if (version) {
+        if (trouble) {
+            steps.push_back({ModalKind::kDialog, [this](ModalWindow& w) {
+                                 Advance();
+                                 EXPECT_TRUE(Until(w.window, [] { return StatusNumber() == 6; }));
+                                 PostMessageW(w.window, WM_COMMAND, kItemTroubleButton, 0);
+                             }});
+        } else if (version) {
             steps.push_back({ModalKind::kDialog, [](ModalWindow& w) {
                                  PostMessageW(w.window, WM_SYSCOMMAND, kCmdVersionMenu, 0);
                              }});

@@ -106,10 +106,18 @@ int FailedParts() {
     return failed;
 }
 
+BOOL CALLBACK CloseOwned(HWND window, LPARAM owner) {
+    if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner)) PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 void CALLBACK WindowOutlivedItsEnd(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     ADD_FAILURE() << "the status window outlived its end";
-    if (g_pDetail && g_pDetail->m_hWnd) PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    if (!g_pDetail || !g_pDetail->m_hWnd) return;
+    PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    // A modal window over it keeps its loop going: closed as a user would.
+    EnumThreadWindows(GetCurrentThreadId(), CloseOwned, reinterpret_cast<LPARAM>(g_pDetail->m_hWnd));
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ private:
 };
 
 // A status window that is to end has done so within the bound: else the
-// test fails and a suspend ends the window, so that the call returns.
+// test fails, a suspend ends the window and the windows it owns are
+// closed, so that the call returns.
 class WindowEndBound {
 public:
     explicit WindowEndBound(DWORD boundMs = 30000);
