@@ -508,10 +508,9 @@ int CallPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, cons
     if (!HasText(printerName) || !HasText(driverName) || !HasText(portName) || !HasText(modelId) ||
         !HasText(inkNumber) || !HasText(inkStatus))
         return 0;
-    if (QzkapaSessionBegin(QZKAPA_BY_DRIVER, driverName) == -1) return 0;
-    struct SessionEnd {
-        ~SessionEnd() { QzkapaSessionEnd(); }
-    } sessionEnd;
+    // Ended only when its begin counted.
+    const QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
+    if (session.Result() == -1) return 0;
 
     wchar_t keyPath[MAX_PATH] = {};
     GetOrCreateTargetPrnKey(printerName, portName, modelId, nullptr, keyPath, MAX_PATH, nullptr);

@@ -286,9 +286,10 @@ void CDetail::OnBuyBtn() {
 void CDetail::CheckInkOrderAvailable() {
     const CRefString driver = StatusProfile().printerInfo.Snapshot().driverName;
     BOOL available = FALSE;
-    if (driver.GetLength() + 16 <= MAX_PATH) {
-        CRefString path;
-        path.Format(L"Software\\VEXOR\\%s IO_URL", static_cast<const wchar_t*>(driver));
+    CRefString path;
+    path.Format(L"Software\\VEXOR\\%s IO_URL", static_cast<const wchar_t*>(driver));
+    // The key as a buffer of MAX_PATH characters holds it (none: no memory).
+    if (!path.IsEmpty() && path.GetLength() < MAX_PATH) {
         RegKeyWrapper machine(HKEY_LOCAL_MACHINE, path, FALSE, KEY_READ);
         if (machine.IsOpen()) {
             available = TRUE;
