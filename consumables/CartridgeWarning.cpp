@@ -148,7 +148,7 @@ BOOL CVmchFY06WrDlg::OnInitDialog() {
     CFuncTrace trace(Scope(m_layout, L"OnInitDialog"));
     if (m_meter) {
         m_meter->GetNoticeWnd(&m_meterNoticeWindow);
-        m_meter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
+        m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_hWnd));
         DWORD reason = 0;
         if (!m_meter->GetWaitReason(&reason)) {
             trace.Print(L"the job no longer waits\n");
@@ -325,7 +325,7 @@ void CVmchFY06WrDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
 }
 
 void CVmchFY06WrDlg::EndWithResult(INT_PTR result) {
-    if (m_meter) m_meter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_meterNoticeWindow));
+    if (m_meter) m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_meterNoticeWindow));
     EndDialog(m_hWnd, result);
 }
 

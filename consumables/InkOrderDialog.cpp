@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include "InkOrder.h"
 #include "OrderingEntries.h"
 #include "controls/ControlLibrary.h"
 #include "printerstatus/PrinterStatus.h"
@@ -114,7 +115,8 @@ BOOL CInkOrderDialog::OnInitDialog() {
     }
     if (HWND buy = Item(kItemBuyNow)) {
         m_buyNow.Attach(buy);
-        if (!m_buyNow.m_hBackBrush) m_buyNow.m_hBackBrush = CreateSolidBrush(RGB(255, 204, 0));
+        static_assert(kOrderColour == RGB(255, 204, 0), "the buy-now button's amber");
+        if (!m_buyNow.m_hBackBrush) m_buyNow.m_hBackBrush = CreateSolidBrush(kOrderColour);
         m_buyNow.m_strCaption = ModuleString(kBuyNowCaption);
         m_buyNow.m_nWeight = FW_BOLD;
         m_buyNow.ApplyFont();

@@ -145,17 +145,17 @@ INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, co
     if (info.qtmDriverKey.IsEmpty()) {
         RtlMessageBox(nullptr, String(kStringNoDriverKey, m_hResModule), String(kStringStatusCaption, m_hResModule),
                       MB_ICONWARNING);
-        return 2;
+        return kEndOtherwise;
     }
-    if (m_ProgressMeter.Initialize(m_strPrinter, m_strPort) == -1) return 2;
+    if (m_ProgressMeter.Initialize(m_strPrinter, m_strPort) == -1) return kEndOtherwise;
     const INT_PTR result = CModelessDialog::DoModal();
     // Every end runs EndProc; a loop ended otherwise leaves no worker behind.
     EndProc();
     trace.Print(L"Result : %d\n", static_cast<int>(result));
-    return result == -1 ? 2 : result;
+    return result == -1 ? static_cast<INT_PTR>(kEndOtherwise) : result;
 }
 
-void CDetail::EndWindow(int code) {
+void CDetail::EndWindow(DetailEnd code) {
     EndProc();
     EndOwnedWindows();
     EndRun(code);
@@ -201,7 +201,7 @@ BOOL CDetail::OnInitDialog() {
     CFuncTrace trace(L"CDetail::OnInitDialog");
     m_bWindowMade = TRUE;
     if (!ClaimPrinterSlot() || !InitVqapiObject(m_strPrinter, m_strPort)) {
-        EndWindow(2);
+        EndWindow(kEndOtherwise);
         return TRUE;
     }
 
@@ -218,8 +218,8 @@ BOOL CDetail::OnInitDialog() {
     Decorate();
 
     m_StatusInfo.SetPath(m_strDatFile);
-    m_ProgressMeter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
-    m_ProgressMeter.SetNotice(2, static_cast<LONG_PTR>(kAutoClearMask));
+    m_ProgressMeter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_hWnd));
+    m_ProgressMeter.SetNotice(kNoticeAutoClear, static_cast<LONG_PTR>(kAutoClearMask));
     const LayoutExtra extra{m_strDatFile, m_strModel};
     m_DialogView.Initialize(m_hWnd, m_hResModule, &extra);
 
@@ -243,10 +243,11 @@ BOOL CDetail::OnInitDialog() {
     m_bDispWaitDlg = FALSE;
 
     if (!StartWorkers()) {
-        EndWindow(2);
+        EndWindow(kEndOtherwise);
         return TRUE;
     }
-    m_hAmberBrush = CreateSolidBrush(RGB(255, 204, 0));
+    static_assert(kOrderColour == RGB(255, 204, 0), "the amber of the ordering caption");
+    m_hAmberBrush = CreateSolidBrush(kOrderColour);
     trace.Print(L"Exit CDetail::OnInitDialog\n");
     return TRUE;
 }
@@ -507,7 +508,7 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_POWERBROADCAST:
             if (wParam == PBT_APMSUSPEND) {
                 m_ProgressMeter.Destroy();
-                EndWindow(2);
+                EndWindow(kEndOtherwise);
                 return 0;
             }
             return 1;
@@ -539,7 +540,7 @@ BOOL CDetail::OnClose() {
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     const UINT state = menu ? GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) : 0;
     if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return FALSE;
-    EndWindow(2);
+    EndWindow(kEndOtherwise);
     return TRUE;
 }
 

@@ -50,6 +50,10 @@ enum DetailString : UINT {
     kStringSupportAskCaption = 1611,
 };
 
+// The end codes of the window's loop, which DoModal answers.
+enum DetailEnd : int { kEndAfterOk = 1, kEndOtherwise = 2 };
+static_assert(kEndAfterOk == 1 && kEndOtherwise == 2, "the codes PrStartView's callers were given by number");
+
 // The status number of a printer that does not answer (beside those of
 // StatusTables.h).
 constexpr int kStatusNoAnswer = 16;
@@ -104,8 +108,8 @@ public:
     CDetail& operator=(const CDetail&) = delete;
 
     using CModelessDialog::DoModal;
-    // 2 when the window could not be shown, else the end code of its loop
-    // (1 after OK, 2 after any other end).
+    // kEndOtherwise when the window could not be shown, else the end code
+    // of its loop (kEndAfterOk after OK, kEndOtherwise after any other end).
     virtual INT_PTR DoModal(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId,
                             const wchar_t* datFile, DWORD reserved, int dialogType, const BYTE* callerBlock,
                             DWORD callerBlockSize, HMODULE resModule);
@@ -192,9 +196,8 @@ public:
     static int s_iLastStatusNo;
 
 private:
-    // EndProc, the windows it owns ended, then the run's end with the code
-    // (1 after OK, else 2).
-    void EndWindow(int code);
+    // EndProc, the windows it owns ended, then the run's end with the code.
+    void EndWindow(DetailEnd code);
     void EndOwnedWindows();
     void OnTimer(UINT_PTR id);
     void OnSize(WPARAM kind);

@@ -123,7 +123,7 @@ void CDetail::OnOK() {
                 m_DialogView.ChangeDialogType(kDialogHideProgress);
                 return;
             }
-            EndWindow(1);
+            EndWindow(kEndAfterOk);
             return;
     }
 }

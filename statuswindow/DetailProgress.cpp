@@ -67,7 +67,7 @@ void CDetail::OnProgressIFStatus(WPARAM source, LPARAM value) {
     }
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus, &m_ProgressInfo) == 0) {
-        EndWindow(2);
+        EndWindow(kEndOtherwise);
         return;
     }
     m_DialogView.SetViewStatus(m_pPrinterStatus, &m_ProgressInfo);

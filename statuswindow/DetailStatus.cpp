@@ -111,7 +111,7 @@ void CDetail::UpdateStatus(int reason, int result) {
     }
     trace.Print(L"CDetail::UpdateStatus : close dialog\n");
     if (reason == 1) return;
-    EndWindow(2);
+    EndWindow(kEndOtherwise);
 }
 
 int CDetail::CommFailureNumber(bool& searching) const {

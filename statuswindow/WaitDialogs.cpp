@@ -30,7 +30,7 @@ CRefString Text(UINT id) {
 // The meter's notices go to the dialog; the window that had them is kept.
 void TakeOver(CProgressMeter* meter, HWND dialog, HWND& saved) {
     meter->GetNoticeWnd(&saved);
-    meter->SetNotice(1, reinterpret_cast<LONG_PTR>(dialog));
+    meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(dialog));
 }
 
 // Whoever had the notices before the dialog has them again, none included.
@@ -38,7 +38,7 @@ void HandBack(CProgressMeter* meter, HWND dialog, HWND saved) {
     if (!meter) return;
     HWND notice = nullptr;
     meter->GetNoticeWnd(&notice);
-    if (notice == dialog) meter->SetNotice(1, reinterpret_cast<LONG_PTR>(saved));
+    if (notice == dialog) meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(saved));
 }
 
 // In front of the other windows, without taking the focus when it cannot

@@ -341,7 +341,7 @@ TEST_F(WarningDialogsTest, AJobThatWaitsNoMoreIsNotWarned) {
     CProgressMeter idle;
     ASSERT_EQ(idle.Initialize(ConfigPrinter::kPrinter, L"FILE:"), 1);
     HWND notice = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    idle.SetNotice(1, reinterpret_cast<LONG_PTR>(notice));
+    idle.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(notice));
     ModalDriver driver;
     CVmchFY06WrDlg dialog;
     dialog.Setup(nullptr, &idle, 0, Flags(1, 0, 0, 0));

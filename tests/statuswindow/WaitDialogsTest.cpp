@@ -79,7 +79,7 @@ public:
     bool Start(DWORD reason) {
         WriteBytes(m_script, "[job 7]\nwait " + std::to_string(reason) + "\nstate progress=1,2\nticks forever\n");
         if (meter.Initialize(ConfigPrinter::kPrinter, L"FILE:") != 1) return false;
-        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_status));
+        meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_status));
         if (meter.AddPMJob(kJob, 1) != 1) return false;
         if (!reason) return true;
         return PumpUntil([&] {
