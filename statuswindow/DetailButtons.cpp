@@ -12,6 +12,7 @@
 #include "SpoolerQueue.h"
 #include "base/ShellSeams.h"
 #include "consumables/InkOrder.h"
+#include "consumables/OrderingConfig.h"
 #include "consumables/OrderingEntries.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
@@ -284,20 +285,8 @@ void CDetail::OnBuyBtn() {
 }
 
 void CDetail::CheckInkOrderAvailable() {
-    const CRefString driver = StatusProfile().printerInfo.Snapshot().driverName;
-    BOOL available = FALSE;
-    CRefString path;
-    path.Format(L"Software\\VEXOR\\%s IO_URL", static_cast<const wchar_t*>(driver));
-    // The key as a buffer of MAX_PATH characters holds it (none: no memory).
-    if (!path.IsEmpty() && path.GetLength() < MAX_PATH) {
-        RegKeyWrapper machine(HKEY_LOCAL_MACHINE, path, FALSE, KEY_READ);
-        if (machine.IsOpen()) {
-            available = TRUE;
-        } else {
-            QzkapaRegKeyWrapper broker(path);
-            available = broker.IsOpen() ? TRUE : FALSE;
-        }
-    }
+    // The key's path is bounded as the ordering code bounds it.
+    const BOOL available = COrderingKey(StatusProfile().printerInfo.Snapshot().driverName).IsOpen() ? TRUE : FALSE;
     m_DialogView.ButtonView().m_bOrderAvailable = available;
     m_DialogView.ProgressView().m_bOrderAvailable = available;
 }
