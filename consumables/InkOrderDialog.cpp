@@ -4,6 +4,7 @@
 #include <new>
 
 #include "InkOrder.h"
+#include "base/Owners.h"
 #include "OrderingEntries.h"
 #include "controls/ControlLibrary.h"
 #include "printerstatus/PrinterStatus.h"
@@ -438,8 +439,8 @@ int ExpInkOrderDoModal(HMODULE module, const InkOrderExpInfo* info) {
                                   nullptr);
     const CRefString bitmapPath = printer.Snapshot().bmpDllPath;
     HMODULE previousBitmaps = GetBitmapModule();
-    HMODULE bitmaps = bitmapPath.IsEmpty() ? nullptr : LoadLibraryW(bitmapPath);
-    if (bitmaps) SetBitmapModule(bitmaps);
+    const ModuleOwner bitmaps(bitmapPath.IsEmpty() ? nullptr : LoadLibraryW(bitmapPath));
+    if (bitmaps) SetBitmapModule(bitmaps.get());
     int result = 2;
     {
         CInkOrderDialog dialog(module);
@@ -447,9 +448,7 @@ int ExpInkOrderDoModal(HMODULE module, const InkOrderExpInfo* info) {
         trace.Print(L"Result = %d\n", result);
     }
     UnregisterInkMeterClasses(module);
-    if (bitmaps) {
-        SetBitmapModule(previousBitmaps);
-        FreeLibrary(bitmaps);
-    }
+    // The module current before is current again before this one goes.
+    if (bitmaps) SetBitmapModule(previousBitmaps);
     return result;
 }

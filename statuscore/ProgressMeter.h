@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <cstddef>
 #include "FuncTrace.h"
+#include "base/Owners.h"
 #include "RefString.h"
 #include "WorkerThread.h"
 
@@ -187,7 +188,7 @@ struct CProgressMeter::Shared : RefCounted<Shared> {
 
     // Made by the constructor, then only read: set by Destroy to cut the
     // worker's pauses short, reset when a worker starts.
-    HANDLE m_wake = nullptr;
+    HandleOwner m_wake;
     // Changed with interlocked operations, read without a lock. Each
     // worker run has a number; runs up to m_stoppedRun end (the end flag
     // is m_stoppedRun == m_startedRun). Starting a run stops all earlier.
@@ -208,7 +209,7 @@ struct CProgressMeter::Shared : RefCounted<Shared> {
     DWORD m_dwWaitReason = 0;
     CRefString m_strPrinter;
     CRefString m_portName;
-    HANDLE m_thread = nullptr;  // the latest run's; who takes it out closes it
+    HandleOwner m_thread;  // the latest run's
     HWND m_hNoticeWnd = nullptr;
     DWORD m_autoClear = 0;
     int m_progressSwitch = 0;

@@ -112,10 +112,7 @@ bool ReadCallerJobBlock(const BYTE* block, DWORD size, CallerJobRequest& out) {
 
 CDetail::CDetail() : CModelessDialog(kStatusWindowTemplate) {}
 
-CDetail::~CDetail() {
-    if (m_hAmberBrush) DeleteObject(m_hAmberBrush);
-    delete m_pPrinterStatus;
-}
+CDetail::~CDetail() { delete m_pPrinterStatus; }
 
 INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId,
                          const wchar_t* datFile, DWORD, int dialogType, const BYTE* callerBlock,
@@ -247,7 +244,7 @@ BOOL CDetail::OnInitDialog() {
         return TRUE;
     }
     static_assert(kOrderColour == RGB(255, 204, 0), "the amber of the ordering caption");
-    m_hAmberBrush = CreateSolidBrush(kOrderColour);
+    m_amberBrush.reset(CreateSolidBrush(kOrderColour));
     trace.Print(L"Exit CDetail::OnInitDialog\n");
     return TRUE;
 }
@@ -257,7 +254,7 @@ bool CDetail::ClaimPrinterSlot() {
     HWND other = nullptr;
     HANDLE map = nullptr;
     const int claim = MultiExecuteCheck(m_strPrinter, m_strPort, kSlotStatusWindow, m_hWnd, &other, &map);
-    m_hMap = map;
+    m_map.reset(map);
     StatusProfile().printerInfo.SetSharedMap(nullptr);
     if (claim == kSlotClaimed) return true;
     trace.Print(L"Dialog has already opened.\n");
@@ -349,10 +346,9 @@ int CDetail::TakeRequest() {
 
 void CDetail::SetUpButtons() {
     m_strSupportPath = GetSupportPath();
-    HKEY htm = nullptr;
+    KeyOwner htm;
     m_DialogView.SupportView().m_bHtmlHandler =
-        RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &htm) == ERROR_SUCCESS;
-    if (htm) RegCloseKey(htm);
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, htm.put()) == ERROR_SUCCESS;
     m_DialogView.SupportView().m_bSupportTarget = !m_strSupportPath.IsEmpty();
 
     CheckInkOrderAvailable();
@@ -494,7 +490,7 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                                                             : 0;
         case WM_CTLCOLORSTATIC: {
             const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-            if (id == kAmberControl) return reinterpret_cast<INT_PTR>(m_hAmberBrush);
+            if (id == kAmberControl) return reinterpret_cast<INT_PTR>(m_amberBrush.get());
             for (int white : kWhiteControls)
                 if (id == white) return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
             return 0;
@@ -645,11 +641,8 @@ int CDetail::EndProc() {
         ::ShowWindow(m_hWnd, SW_HIDE);
     }
 
-    if (!m_bSecondInstance && m_hMap) ClearMapPrinter(m_hMap, m_strPrinter, m_strPort, kSlotStatusWindow);
-    if (m_hMap) {
-        CloseHandle(m_hMap);
-        m_hMap = nullptr;
-    }
+    if (!m_bSecondInstance && m_map) ClearMapPrinter(m_map.get(), m_strPrinter, m_strPort, kSlotStatusWindow);
+    m_map.reset();
 
     if (m_pSoundRes) {
         m_pSoundRes->StopSounds();

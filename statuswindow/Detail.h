@@ -17,6 +17,7 @@
 #include "DialogView.h"
 #include "SoundRes.h"
 #include "WatchDog.h"
+#include "base/Owners.h"
 #include "printerstatus/PrinterStatus.h"
 #include "printerstatus/StatusInfo.h"
 #include "statuscore/ProgressMeter.h"
@@ -291,11 +292,11 @@ private:
     DWORD m_dwLastJobId = 0;
     BOOL m_bTroubleRunning = FALSE;
     int m_iResetRetry = 0;
-    HBRUSH m_hAmberBrush = nullptr;
+    GdiOwner<HBRUSH> m_amberBrush;
     BOOL m_bSecondInstance = FALSE;
     // The progress record's finished flag, kept beside the record.
     BOOL m_bProgressFinished = FALSE;
-    HANDLE m_hMap = nullptr;
+    HandleOwner m_map;
     BOOL m_bWindowMade = FALSE;
 };
 

@@ -135,14 +135,15 @@ void CDetail::DeleteWatchedSpoolerJobs() {
     // pass that cancels nothing ends the loop.
     for (bool cancelled = true; cancelled && MeterWatchesJobs();) {
         cancelled = false;
-        HANDLE printer = nullptr;
+        PrinterOwner printer;
         PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
-        if (!OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_strPrinter)), &printer, &access)) break;
+        if (!OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_strPrinter)), printer.put(), &access))
+            break;
         trace.Print(L"OpenPrinter Success\n");
         std::vector<DWORD> jobs;
         bool listed;
         try {
-            listed = ListSpoolerJobs(printer, jobs);
+            listed = ListSpoolerJobs(printer.get(), jobs);
         } catch (const std::bad_alloc&) {
             listed = false;
         }
@@ -157,10 +158,9 @@ void CDetail::DeleteWatchedSpoolerJobs() {
             if (!m_ProgressMeter.RemoveJob(job)) continue;
             trace.Print(L"Del Job ID : %d\n", static_cast<int>(job));
             trace.Print(L"Del Spooler Job\n");
-            CancelSpoolerJob(printer, job);
+            CancelSpoolerJob(printer.get(), job);
             cancelled = true;
         }
-        ClosePrinter(printer);
     }
 }
 

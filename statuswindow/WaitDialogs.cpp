@@ -120,12 +120,9 @@ INT_PTR CWaitDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lP
 
 CDoubleSidesDlg::CDoubleSidesDlg(HWND statusWindow)
     : CWaitDialogBase(kDoubleSidesTemplate, statusWindow),
-      m_hRichEdit(LoadLibraryExW(L"riched32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+      m_richEdit(LoadLibraryExW(L"riched32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
 
-CDoubleSidesDlg::~CDoubleSidesDlg() {
-    m_picture.StopAnimation();
-    if (m_hRichEdit) FreeLibrary(m_hRichEdit);
-}
+CDoubleSidesDlg::~CDoubleSidesDlg() { m_picture.StopAnimation(); }
 
 void CDoubleSidesDlg::JudgeRtlRightReading() {
     CFuncTrace trace(L"CDoubleSidesDlg::JudgeRtlRightReading");

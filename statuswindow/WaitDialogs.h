@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "StatusWindowIds.h"
+#include "base/Owners.h"
 #include "statuscore/ProgressMeter.h"
 #include "statusui/AnimIcon.h"
 #include "statusui/DialogBase.h"
@@ -120,7 +121,7 @@ public:
 
 private:
     BOOL m_bRegistered = FALSE;
-    HMODULE m_hRichEdit = nullptr;
+    ModuleOwner m_richEdit;
     CAnimIcon m_picture;
     BOOL m_bRtl = FALSE;
     HWND m_hTextBox = nullptr;
