@@ -167,11 +167,23 @@ int CMainFrame::StartUp() {
         TrayLog::Write(L"Qtm is invalid.");
         return -1;
     }
-    const BOOL haveProfile = GetProfileFileName(m_szDatPath, kFrameTextRoom, m_szDriverName, m_szModelID, m_szPrinterName);
-    TrayLog::WritePair(L"m_szDatPath", m_szDatPath);
-    if (!haveProfile || !m_szDatPath[0]) return -1;
-    if (!LoadRegSet()) return -1;
-    if (!LoadResDll(m_szResPath)) return -1;
+    if (!m_szPrinterName[0]) {
+        if (!ReadPrinterSettings(TRUE)) return -1;
+    } else if (!ReadPrinterSettings(FALSE)) {
+        // They are read through the printer: one that cannot be opened now
+        // (the spooler restarting at logon) keeps its start-up entry and
+        // settings, and only one that is gone loses them.
+        DWORD openError = 0;
+        switch (CheckPrinterPresence(m_szPrinterName, &openError)) {
+            case PrinterPresence::Unknown:
+                TrayLog::WriteNumber(L"OpenPrinter error", openError);
+                return 0;
+            case PrinterPresence::Gone: return -1;
+            case PrinterPresence::Present:
+                if (!ReadPrinterSettings(TRUE)) return -1;
+                break;
+        }
+    }
     if (!SetTrayIcon(m_iconChoice, TRUE)) return 0;
 
     m_hMenu = LoadMenuW(m_resModule, MAKEINTRESOURCEW(kContextMenuId));
@@ -204,6 +216,12 @@ int CMainFrame::StartUp() {
     if (m_printerCheckPeriod) SetTimer(m_hWnd, kPrinterCheckTimer, m_printerCheckPeriod, nullptr);
     SetTimer(m_hWnd, kMonitorCheckTimer, kMonitorCheckPeriod, nullptr);
     return 1;
+}
+
+BOOL CMainFrame::ReadPrinterSettings(BOOL tellMissingLibrary) {
+    const BOOL haveProfile = GetProfileFileName(m_szDatPath, kFrameTextRoom, m_szDriverName, m_szModelID, m_szPrinterName);
+    TrayLog::WritePair(L"m_szDatPath", m_szDatPath);
+    return haveProfile && m_szDatPath[0] && LoadRegSet() && LoadResDll(m_szResPath, tellMissingLibrary);
 }
 
 BOOL CMainFrame::DuplicationChk() {
@@ -256,12 +274,12 @@ BOOL CMainFrame::LoadRegSet() {
     return TRUE;
 }
 
-BOOL CMainFrame::LoadResDll(const wchar_t* path) {
+BOOL CMainFrame::LoadResDll(const wchar_t* path, BOOL tellFailure) {
     // Resources only: nothing of the library runs in the launcher.
     constexpr DWORD kAsResources = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
     m_resModule = HasText(path) ? LoadLibraryExW(path, nullptr, kAsResources) : nullptr;
     if (!m_resModule) {
-        RtlMessageBox(m_hWnd, m_szNoFile, m_szCaption, MB_OK | MB_ICONSTOP);
+        if (tellFailure) RtlMessageBox(m_hWnd, m_szNoFile, m_szCaption, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     CRefString::SetResourceModule(m_resModule);

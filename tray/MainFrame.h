@@ -69,13 +69,15 @@ public:
                   const wchar_t* driverName);
     void SetFlags(BOOL remove, BOOL iconInstall);
 
-    // 1 run, 0 end the process, -1 end it and remove the start-up entry.
+    // 1 run, 0 end the process, -1 end it and remove the start-up entry
+    // (never for a printer that cannot be opened now: CheckPrinterPresence).
     int StartUp();
     // 1 this launcher holds the printer's slot; 0 it must end.
     BOOL DuplicationChk();
     // 1 the launcher is enabled for the printer.
     BOOL LoadRegSet();
-    BOOL LoadResDll(const wchar_t* path);
+    // A box tells of a library that does not load, when asked to.
+    BOOL LoadResDll(const wchar_t* path, BOOL tellFailure = TRUE);
     BOOL SetTrayIcon(int index, BOOL add);
     BOOL IsRtlOS(HMENU contextMenu);
 
@@ -124,6 +126,9 @@ private:
     // The status program for the status window or the preferences; a box
     // says so when it cannot be started.
     void OpenStatusProgram(BOOL preferences);
+    // The profile, the launcher's settings and the resource library;
+    // false when one of them fails.
+    BOOL ReadPrinterSettings(BOOL tellMissingLibrary);
     // The printer name, or the port name of a port-only launcher.
     const wchar_t* SlotName() const;
     // The launcher's port becomes the printer's current one; false when
