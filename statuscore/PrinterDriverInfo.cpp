@@ -58,7 +58,9 @@ DWORD PrinterOpenFault() {
     if (file == INVALID_HANDLE_VALUE) return 0;
     char text[16] = {};
     DWORD read = 0;
-    const BOOL ok = ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    // A pipe or a device could keep the read waiting, and with it the
+    // caller's thread: only a file of a disk is read.
+    const BOOL ok = GetFileType(file) == FILE_TYPE_DISK && ReadFile(file, text, sizeof text - 1, &read, nullptr);
     CloseHandle(file);
     DWORD error = 0;
     for (DWORD i = 0; ok && i < read && text[i] >= '0' && text[i] <= '9' && error < 100000000; ++i)

@@ -18,7 +18,7 @@ struct DriverFiles {
 // which fails with the error number that the file named by the environment
 // variable QZ_PRINTER_OPEN_FAULT holds, while it holds one other than 0,
 // without asking the spooler (a test's process, or a launcher process it
-// or the demo starts).
+// or the demo starts). Only a file of a disk is read there.
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
 inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
 
