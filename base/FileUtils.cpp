@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
 #include "base/StringHelpers.h"
 
@@ -55,6 +56,16 @@ bool FindFileExists(const wchar_t* path) {
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return true;
+}
+
+bool IsFullPath(const wchar_t* path) {
+    return path && ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
+}
+
+bool IsExistingFile(const wchar_t* path) {
+    if (path == nullptr || path[0] == 0) return false;
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {

@@ -28,6 +28,10 @@ void CloseFileHandle(HANDLE& file);
 int ReadFileBlock(HANDLE& file, DWORD count, void* buffer, DWORD* read);
 // True when a file matches the path (wildcards allowed).
 bool FindFileExists(const wchar_t* path);
+// A drive or network path: nothing is looked for along the search order.
+bool IsFullPath(const wchar_t* path);
+// A file, not a folder, of exactly that name (no wildcard matches).
+bool IsExistingFile(const wchar_t* path);
 
 // One piece of a file that WriteFileReplacing writes.
 struct FilePart {

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "FileUtils.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -217,8 +218,14 @@ bool IsTrustedProgramFolder(const wchar_t* folder) { return HeldPath(folder, tru
 
 bool IsTrustedProgramFile(const wchar_t* path) { return HeldPath(path, false).Trusted(); }
 
+bool IsStartableProgram(const wchar_t* program) {
+    // A quotation mark would end the quoted name early.
+    return IsFullPath(program) && SafeLengthW(program, kPathChars) < kPathChars && wcschr(program, L'"') == nullptr &&
+           IsExistingFile(program);
+}
+
 int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
-    if (program == nullptr || program[0] == 0) return 0;
+    if (!IsStartableProgram(program)) return 0;
     std::vector<wchar_t> line;
     const size_t programChars = SafeLengthW(program, kPathChars);
     const size_t argumentChars = arguments != nullptr ? SafeLengthW(arguments, 32767) : 0;

@@ -40,8 +40,14 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-// Starts the program by its full path (no search), quoted on its command
-// line, and does not wait. 1 when it started.
+// The one road of every program start: the program apart from its
+// arguments, a full path (IsFullPath) to an existing file of exactly that
+// name, given as the application name, so that nothing is looked for
+// along the search order and the file checked is the file started.
+bool IsStartableProgram(const wchar_t* program);
+// Starts such a program, quoted on its command line with the arguments
+// after it as given, and does not wait. 1 when it started; 0 for a
+// program it refuses or a start that failed.
 int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
 
 // Starts a program of the folder (with its trailing backslash) as above,

@@ -103,11 +103,15 @@ bool GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wch
 
 bool GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
                        const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName) {
+    // Only a full path: a name or a relative path would be looked for along
+    // a search order, and the file checked need not be the file used.
     wchar_t named[MAX_PATH];
-    if (GetDriverRegString(named, MAX_PATH, valueName, driverName, modelId, printerName) && FileExists(named))
+    if (GetDriverRegString(named, MAX_PATH, valueName, driverName, modelId, printerName) && IsFullPath(named) &&
+        IsExistingFile(named))
         return CopyText(out, size, named);
     wchar_t path[MAX_PATH];
-    if (JoinToInstallPath(path, MAX_PATH, defaultFile, driverName, modelId, printerName) && FileExists(path))
+    if (JoinToInstallPath(path, MAX_PATH, defaultFile, driverName, modelId, printerName) && IsFullPath(path) &&
+        IsExistingFile(path))
         return CopyText(out, size, path);
     CopyText(out, size, nullptr);
     return false;

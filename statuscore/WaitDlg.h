@@ -43,9 +43,9 @@ public:
     int SetSAgentEx(int mode);
     // Non-zero when the setting program was started.
     int RunVqApiSet(int on);
-    // The command line of the setting program, or false when the folder is
+    // The setting program and its arguments, or false when the folder is
     // not known or a text does not fit.
-    bool BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* commandLine);
+    bool BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* arguments);
 
     // The resource library holds the dialog's template.
     bool HasTemplate() const;

@@ -13,6 +13,7 @@
 #include "ArgParser.h"
 #include "MainFrame.h"
 #include "TrayLog.h"
+#include "base/ProgramTrust.h"
 #include "base/ShellSeams.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/RegKey.h"
@@ -70,9 +71,11 @@ CRefString WithFolder(const wchar_t* value, const wchar_t* folder) {
 }
 
 // The program of an item's value and the switches after it: a quoted
-// program whole, an unquoted one the longest part before a blank (or the
-// whole value) that names an existing file, so that a path with blanks
-// starts that program and no other. False when there is none.
+// program whole; an unquoted one the text before the first blank that
+// begins a switch (" /"), or the whole value. Either is started only as it
+// stands, a full path to an existing file: never a name looked for along
+// the search order, nor a shorter part of a path whose program is
+// missing. False when there is none.
 bool SplitProgram(const wchar_t* value, CRefString& program, CRefString& switches) {
     program.Empty();
     switches.Empty();
@@ -80,23 +83,15 @@ bool SplitProgram(const wchar_t* value, CRefString& program, CRefString& switche
     const wchar_t* rest = nullptr;
     if (*value == L'"') {
         const wchar_t* close = wcschr(value + 1, L'"');
-        if (!close || close == value + 1) return false;
+        if (!close) return false;
         program.AssignCopy(static_cast<int>(close - value - 1), value + 1);
         rest = close + 1;
     } else {
-        for (const wchar_t* cut = end; cut > value; --cut) {
-            if (cut != end && *cut != L' ') continue;
-            CRefString candidate;
-            candidate.AssignCopy(static_cast<int>(cut - value), value);
-            const DWORD attributes = GetFileAttributesW(candidate);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                program = candidate;
-                rest = cut;
-                break;
-            }
-        }
-        if (!rest) return false;
+        const wchar_t* cut = wcsstr(value, L" /");
+        rest = cut ? cut : end;
+        program = Trimmed(value, rest);
     }
+    if (!IsStartableProgram(program)) return false;
     switches = Trimmed(rest, end);
     return true;
 }

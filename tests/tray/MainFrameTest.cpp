@@ -618,8 +618,10 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
     DeleteFileW(update.c_str());
 }
 
-// An item's program is taken whole and started quoted, so that a path with
-// blanks starts that program and no other; the printer's names go into its
+// An item's program is taken whole, a full path to an existing file, and
+// started by that path, so that a path with blanks starts that program and
+// no other: never a name looked for along the search order, nor a shorter
+// part of a path whose program is missing. The printer's names go into its
 // argument file only when no quotation mark would cut them short.
 TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     ScratchFolder scratch;
@@ -627,8 +629,15 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     ASSERT_TRUE(CreateDirectoryW(tools.c_str(), nullptr));
     const std::wstring program = tools + L"\\QZGUID01.EXE";
     ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZGUID01.EXE").c_str(), program.c_str(), FALSE));
-    // What the part before the blank would start.
-    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZDLUP01.EXE").c_str(), scratch.File(L"QZ.exe").c_str(), FALSE));
+    // What the part before the blank would start, with and without its
+    // extension; and a program of the item's name in the current folder,
+    // while the search order finds the one beside this program first.
+    for (const wchar_t* planted : {L"QZ.exe", L"QZ", L"current\\QZGUID01.EXE"}) {
+        CreateDirectoryW(scratch.File(L"current").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZDLUP01.EXE").c_str(), scratch.File(planted).c_str(), FALSE));
+    }
+    wchar_t current[MAX_PATH] = {};
+    ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, current));
     const std::string path = Narrow(program);
     const struct {
         const char* name;
@@ -639,15 +648,20 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
         {"the same in quotes (doubled in the setup data)", "\"\"" + path + "\"\" /X", " /FU \""},
         {"a path with a blank alone", path, ""},
         {"no part of it names a file", Narrow(scratch.File(L"QZ Nothing.exe")) + " /X", nullptr},
+        {"a shorter part names a program", Narrow(tools) + "\\QZNONE.EXE /X", nullptr},
+        {"a bare name in quotes", "\"\"QZGUID01.EXE\"\" /X", nullptr},
+        {"a relative name, the current folder's program", "QZGUID01.EXE /X", nullptr},
         {"a quote left open", "\"\"" + path + " /X", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetCurrentDirectoryW(scratch.File(L"current").c_str()));
         TrayPrinter::Setup setup;
         setup.values = {Menu("930", "\"" + c.value + "\"")};
         Prepare(setup);
         StandinLogCapture standins;
         ShellLogCapture shell;
+        TrayLogCapture log;
         TestFrame frame;
         ASSERT_EQ(frame.Start(), 1);
         PostMessageW(frame.window(), WM_COMMAND, 930, 0);
@@ -658,8 +672,11 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
         }
         EXPECT_EQ(standins.Count({"QZDLUP01 started"}), 0u);
         if (!c.tail) {
+            EXPECT_TRUE(log.Has("CMainFrame::OnUniAux : no program in"));
+            EXPECT_FALSE(log.Has("CMainFrame::StartExe : lpszCmdLine")) << "no start was tried";
             EXPECT_EQ(standins.Count({"started"}), 0u);
         }
+        SetCurrentDirectoryW(current);
     }
 }
 
