@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cwchar>
 
+#include "FileUtils.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -246,6 +247,32 @@ bool HasWebScheme(const wchar_t* target, size_t length) {
     return false;
 }
 
+// A file the shell follows to whatever it names: another file, a share, a
+// scheme the web rule refuses, or a program with its switches.
+bool IsShortcutName(const wchar_t* path) {
+    static const wchar_t* const kShortcuts[] = {L".lnk", L".url", L".website", L".library-ms", L".pif"};
+    const wchar_t* name = path;
+    for (const wchar_t* at = path; *at; ++at)
+        if (*at == L'\\' || *at == L'/') name = at + 1;
+    // The system drops dots and blanks at the end of a name.
+    size_t length = wcslen(name);
+    while (length > 0 && (name[length - 1] == L'.' || name[length - 1] == L' ')) --length;
+    for (const wchar_t* extension : kShortcuts) {
+        const size_t extensionLength = wcslen(extension);
+        if (length > extensionLength && _wcsnicmp(name + length - extensionLength, extension, extensionLength) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The same of the long name a short (8.3) name stands for.
+bool IsShortcutFile(const wchar_t* path) {
+    if (IsShortcutName(path)) return true;
+    wchar_t longName[MAX_PATH] = {};
+    const DWORD length = GetLongPathNameW(path, longName, MAX_PATH);
+    return length == 0 || length >= MAX_PATH || IsShortcutName(longName);
+}
+
 }  // namespace
 
 bool IsWebAddress(const wchar_t* target) {
@@ -257,10 +284,7 @@ bool IsOpenableShellTarget(const wchar_t* target) {
     size_t length = 0;
     if (!IsPlainTarget(target, &length)) return false;
     if (HasWebScheme(target, length)) return true;
-    const bool local = ((target[0] >= L'A' && target[0] <= L'Z') || (target[0] >= L'a' && target[0] <= L'z')) &&
-                       target[1] == L':' && target[2] == L'\\';
-    const DWORD attributes = local ? GetFileAttributesW(target) : INVALID_FILE_ATTRIBUTES;
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return IsLocalFilePath(target) && IsExistingFile(target) && !IsShortcutFile(target);
 }
 
 HINSTANCE OpenShellTarget(HWND window, LPCWSTR verb, LPCWSTR target, LPCWSTR parameters, LPCWSTR folder, INT show) {
