@@ -138,21 +138,8 @@ CUserOnlySecurity::~CUserOnlySecurity() {
     if (m_descriptor) LocalFree(m_descriptor);
 }
 
-CNamedMutexHold::CNamedMutexHold(const wchar_t* name, DWORD waitMs, SECURITY_ATTRIBUTES* attributes) {
-    m_mutex = CreateMutexW(attributes, FALSE, name);
-    if (!m_mutex) return;
-    const DWORD waited = WaitForSingleObject(m_mutex, waitMs);
-    // An owner that ended holding it left what it guards as it was.
-    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-}
-
-CNamedMutexHold::~CNamedMutexHold() {
-    if (m_held) ReleaseMutex(m_mutex);
-    if (m_mutex) CloseHandle(m_mutex);
-}
-
 CSlotMapLock::CSlotMapLock()
-    : CNamedMutexHold(kSlotMapMutexName, kSlotMapLockWait, CUserOnlySecurity().Attributes()) {}
+    : NamedMutexHold(kSlotMapMutexName, kSlotMapLockWait, CUserOnlySecurity().Attributes()) {}
 
 int GetMapFileName(const wchar_t* printerName, wchar_t* mapName) {
     if (!mapName) return 0;

@@ -118,7 +118,7 @@ int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, 
     QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     // Taken, not only looked for: two callers that both found none would
     // register at once.
-    CNamedMutexHold hold(kIconInstallMutex, g_iconInstallWait.Get());
+    NamedMutexHold hold(kIconInstallMutex, g_iconInstallWait.Get());
     if (!hold.Made()) {
         trace.Print(L"Error CreateMutex\n");
         return 1;
