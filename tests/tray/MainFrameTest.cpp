@@ -566,10 +566,12 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
     // A program with switches gets them in an argument file with the
     // printer's names; the file is left to the program.
     run(930);
-    ASSERT_TRUE(WaitForLine(standins, {"QZGUID01 file| /X"}));
     const std::string port = Narrow(TrayPrinter::Port());
     const std::vector<std::string> lines = {"/P \"QZ Test Tray\"", "/M \"QZ-TRAY\"", "/D \"QZ Test Tray\"",
                                             "/O \"" + port + "\""};
+    // The program logs its file a line at a time: the last one, then all.
+    ASSERT_TRUE(WaitForLine(standins, {"QZGUID01 file| /X"}));
+    ASSERT_TRUE(WaitForLine(standins, {("QZGUID01 file| " + lines.back()).c_str()}));
     for (const std::string& line : lines) EXPECT_EQ(standins.Count({line.c_str()}), 1u) << line;
     const auto started = [&](const char* head) {
         for (const auto& line : standins.Lines())
