@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 
 namespace {
@@ -15,9 +16,10 @@ constexpr int kMulDivOverflow = 3;
 VxUtilFileBuffer::VxUtilFileBuffer(const wchar_t* path, char** data, DWORD* size) {
     wchar_t name[MAX_PATH + 1] = {};
     SafeCopyW(name, MAX_PATH + 1, path ? path : L"");
-    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw kFileOpenFailed;
+    const HandleOwner owned(
+        CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!owned) throw kFileOpenFailed;
+    HANDLE file = owned.get();
     try {
         LARGE_INTEGER length = {};
         if (!GetFileSizeEx(file, &length) || length.QuadPart >= 0x80000000LL) throw kFileReadFailed;
@@ -29,15 +31,15 @@ VxUtilFileBuffer::VxUtilFileBuffer(const wchar_t* path, char** data, DWORD* size
         if (data) *data = buffer;
         if (size) *size = read;
     } catch (...) {
-        CloseFileHandle(file);
         Free();
         throw;
     }
-    CloseFileHandle(file);
 }
 
 VxUtilFileBuffer::~VxUtilFileBuffer() { Free(); }
 
+// By hand: the helper's own work is to close a caller's handle and mark
+// it closed only when the close succeeded.
 void CloseFileHandle(HANDLE& file) {
     if (file != INVALID_HANDLE_VALUE && CloseHandle(file)) file = INVALID_HANDLE_VALUE;
 }
@@ -59,7 +61,8 @@ bool FindFileExists(const wchar_t* path) {
 }
 
 bool IsFullPath(const wchar_t* path) {
-    return path && ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
+    return path &&
+           ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
 }
 
 bool IsExistingFile(const wchar_t* path) {
@@ -122,6 +125,8 @@ bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> par
                   (part.data != nullptr && WriteFile(file, part.data, part.size, &done, nullptr) && done == part.size);
     }
     if (written) written = FlushFileBuffers(file) != FALSE;
+    // By hand: a close that fails is a write that failed, which the caller
+    // is told.
     if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = false;
     if (written) written = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!written) DeleteFileW(temporary);

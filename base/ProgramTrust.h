@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include "Owners.h"
+
 // The folder (with its trailing backslash) is created when missing, with a
 // list that lets only administrators and the system change it. The folder
 // and a program file are each trusted when they are no link (reparse
@@ -37,7 +39,7 @@ public:
     bool Trusted() const;
 
 private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    HandleOwner m_handle;
 };
 
 // The one road of every program start: the program apart from its

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "FileUtils.h"
+#include "Owners.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -46,19 +47,15 @@ void AppendLine(const wchar_t* path, const wchar_t* line) {
     char utf8[1600 * 3];
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
     if (bytes <= 1) return;
-    HANDLE turn = CreateMutexW(nullptr, FALSE, kLogTurnName);
     // A writer that does not give the turn back within the bound is not
     // waited for longer: the line is written anyway.
-    const DWORD waited = turn ? WaitForSingleObject(turn, kLogTurnWaitMs) : WAIT_FAILED;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    const NamedMutexHold turn(kLogTurnName, kLogTurnWaitMs);
+    const HandleOwner file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
         DWORD written = 0;
-        WriteFile(file, utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
-        CloseHandle(file);
+        WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
     }
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(turn);
-    if (turn) CloseHandle(turn);
 }
 
 // Text of a caller's string for a line: quoted, at most limit characters,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "consumables/InkMonitor.h"
 #include "consumables/OrderingEntries.h"
@@ -238,20 +239,14 @@ INT_PTR CEntryIconDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 int CEntryIconDlg::MultiEntryIconDlgCheck(const wchar_t* printerName) {
     if (!HasText(printerName)) return 0;
-    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, EntryMutexName(printerName));
-    if (!mutex) return 0;
-    CloseHandle(mutex);
-    return 1;
+    return HandleOwner(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, EntryMutexName(printerName))) ? 1 : 0;
 }
 
 int CEntryIconDlg::CreateMutex(const wchar_t* printerName, HANDLE* mutex) {
     if (!mutex || MultiEntryIconDlgCheck(printerName)) return 0;
-    HANDLE created = ::CreateMutexW(nullptr, FALSE, EntryMutexName(printerName));
-    if (!created) return 0;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(created);
-        return 0;
-    }
-    *mutex = created;
+    HandleOwner created(::CreateMutexW(nullptr, FALSE, EntryMutexName(printerName)));
+    if (!created || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    // The caller's now: it marks the dialog as open until closed.
+    *mutex = created.release();
     return 1;
 }

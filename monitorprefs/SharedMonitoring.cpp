@@ -31,10 +31,8 @@ constexpr int kRemoveWaits = 20;
 constexpr DWORD kRemoveWait = 500;
 
 bool KeyOpens(HKEY root, const wchar_t* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    KeyOwner key;
+    return RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 void Disable(HWND item) {
@@ -180,19 +178,20 @@ int CQtmEnvDlg::IsEnableSharedCheck() {
 }
 
 int CQtmEnvDlg::IsAdminUser() {
-    HANDLE token = nullptr;
-    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
-        if (GetLastError() != ERROR_NO_TOKEN || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    HandleOwner token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put())) {
+        if (GetLastError() != ERROR_NO_TOKEN || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
             return 0;
     }
     int admin = 0;
     DWORD needed = 0;
-    if (!GetTokenInformation(token, TokenGroups, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER &&
+    if (!GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &needed) &&
+        GetLastError() == ERROR_INSUFFICIENT_BUFFER &&
         needed) {
         std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]);
         SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
         PSID administrators = nullptr;
-        if (block && GetTokenInformation(token, TokenGroups, block.get(), needed, &needed) &&
+        if (block && GetTokenInformation(token.get(), TokenGroups, block.get(), needed, &needed) &&
             AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
                                      &administrators)) {
             const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(block.get());
@@ -201,7 +200,6 @@ int CQtmEnvDlg::IsAdminUser() {
             FreeSid(administrators);
         }
     }
-    CloseHandle(token);
     return admin;
 }
 
@@ -257,9 +255,8 @@ int CQtmEnvDlg::SetSRP(int install) {
     CFuncTrace trace(L"CQtmEnvDlg::SetSRP");
     const CRefString source = ServiceSource();
     if (source.IsEmpty()) return -1;
-    HANDLE file = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -2;
-    CloseHandle(file);
+    if (!HandleOwner(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)))
+        return -2;
     const CRefString folder = SrpTargetFolder();
     if (folder.IsEmpty()) return -1;
     const CRefString folderPath = folder + L"\\";
@@ -279,17 +276,18 @@ int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {
     if (folder.IsEmpty()) return -1;
     const CRefString path = folder + L"\\" + FileNamePart(source);
     if (path.GetLength() > kPathChars) return -1;
-    HANDLE sourceFile = CreateFileW(source, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (sourceFile == INVALID_HANDLE_VALUE) return -3;
     FILETIME sourceTimes[3] = {}, targetTimes[3] = {};
-    const BOOL sourceRead = GetFileTime(sourceFile, &sourceTimes[0], &sourceTimes[1], &sourceTimes[2]);
-    CloseHandle(sourceFile);
-    if (!sourceRead) return -3;
+    {
+        const HandleOwner sourceFile(CreateFileW(source, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!sourceFile ||
+            !GetFileTime(sourceFile.get(), &sourceTimes[0], &sourceTimes[1], &sourceTimes[2]))
+            return -3;
+    }
     bool targetRead = false;
-    HANDLE targetFile = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (targetFile != INVALID_HANDLE_VALUE) {
-        targetRead = GetFileTime(targetFile, &targetTimes[0], &targetTimes[1], &targetTimes[2]) != FALSE;
-        CloseHandle(targetFile);
+    {
+        const HandleOwner targetFile(CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        targetRead = targetFile &&
+                     GetFileTime(targetFile.get(), &targetTimes[0], &targetTimes[1], &targetTimes[2]) != FALSE;
     }
     wmemcpy(target, path.GetString(), path.GetLength() + 1);
     // The last-access times decide, as the installed copies were always compared.

@@ -154,8 +154,8 @@ int IsQtmDisabled(const wchar_t* printerName) {
     if (!HasText(printerName)) return 0;
     // A printer that cannot be opened now (the spooler restarting, a
     // server away) has not had its monitoring switched off.
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return 0;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return 0;
     DWORD type = 0, value = 0, needed = 0;
     if (GetPrinterDataW(printer.get(), const_cast<wchar_t*>(L"QTMSetting"), &type, reinterpret_cast<BYTE*>(&value),
                         sizeof(value), &needed) != ERROR_SUCCESS)

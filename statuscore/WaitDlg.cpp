@@ -25,22 +25,21 @@ CWaitDlg::CWaitDlg(const wchar_t* driverName, const wchar_t* printerName, const 
     CopyName(m_driverName, driverName);
     CopyName(m_printerName, printerName);
     if (HasText(resourcePath))
-        m_module = LoadLibraryExW(resourcePath, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        m_module.reset(
+            LoadLibraryExW(resourcePath, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     m_agent.Init(m_driverName, m_printerName);
 }
 
-CWaitDlg::~CWaitDlg() {
-    if (m_module) FreeLibrary(m_module);
-    m_module = nullptr;
-}
+CWaitDlg::~CWaitDlg() = default;
 
 bool CWaitDlg::HasTemplate() const {
-    return m_module && FindResourceW(m_module, MAKEINTRESOURCEW(kWaitDialogTemplate), MAKEINTRESOURCEW(5));
+    return m_module &&
+           FindResourceW(m_module.get(), MAKEINTRESOURCEW(kWaitDialogTemplate), MAKEINTRESOURCEW(5)) != nullptr;
 }
 
 INT_PTR CWaitDlg::DoModal() {
     if (!HasTemplate()) return -1;
-    return DialogBoxParamW(m_module, MAKEINTRESOURCEW(kWaitDialogTemplate), m_owner, DialogProc,
+    return DialogBoxParamW(m_module.get(), MAKEINTRESOURCEW(kWaitDialogTemplate), m_owner, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
@@ -53,9 +52,10 @@ BOOL CWaitDlg::OnInitDialog() {
     }
     SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
     wchar_t text[MAX_PATH] = {};
-    if (LoadStringW(m_module, kWaitCaptionString, text, MAX_PATH) > 0) SetWindowTextW(m_hWnd, text);
+    if (LoadStringW(m_module.get(), kWaitCaptionString, text, MAX_PATH) > 0) SetWindowTextW(m_hWnd, text);
     text[0] = 0;
-    if (LoadStringW(m_module, kWaitTextString, text, MAX_PATH) > 0) SetDlgItemTextW(m_hWnd, kWaitDialogText, text);
+    if (LoadStringW(m_module.get(), kWaitTextString, text, MAX_PATH) > 0)
+        SetDlgItemTextW(m_hWnd, kWaitDialogText, text);
     m_pending = 1;
     m_timer = SetTimer(m_hWnd, kWaitStartTimer, kWaitStartDelay, nullptr);
     return TRUE;

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "BiDirectional.h"
+#include "base/Owners.h"
 
 // Posted to the dialog by the setting program, and by the agent worker
 // (wParam the operation, lParam its result).
@@ -56,7 +57,7 @@ public:
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
     int GetResult() const { return m_result; }
-    HMODULE GetModule() const { return m_module; }
+    HMODULE GetModule() const { return m_module.get(); }
     HWND GetWindow() const { return m_hWnd; }
     CSAgentCtrl& AgentControl() { return m_agent; }
 
@@ -68,7 +69,7 @@ private:
 
     HWND m_hWnd = nullptr;
     HWND m_owner;
-    HMODULE m_module = nullptr;
+    ModuleOwner m_module;
     int m_result = 0;
     UINT_PTR m_timer = 0;
     int m_pending = 0;

@@ -196,7 +196,7 @@ BOOL CMainFrame::AddExMenu(HMENU contextMenu) {
         TrayLog::WritePair(L"ValueName", valueName);
         if (MenuValue(id).IsEmpty()) continue;
         wchar_t text[kFrameTextRoom] = {};
-        LoadStringW(m_resModule, id, text, kFrameTextRoom);
+        LoadStringW(m_resModule.get(), id, text, kFrameTextRoom);
         if (id == inkOrderId && !inkOrderEnabled) text[0] = 0;
         TrayLog::WritePair(L"MenuName", text);
         if (!text[0]) continue;
@@ -205,10 +205,10 @@ BOOL CMainFrame::AddExMenu(HMENU contextMenu) {
             ++next;
         }
         ExMenuItem& item = m_items[index];
-        if (item.bitmap) DeleteObject(item.bitmap);
-        item.bitmap = static_cast<HBITMAP>(LoadImageW(m_bmpModule, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+        item.bitmap.reset(
+            static_cast<HBITMAP>(LoadImageW(m_bmpModule, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
         item.id = id;
-        TrayLog::WriteNumber(L"Bmp Handle", reinterpret_cast<LONG_PTR>(item.bitmap));
+        TrayLog::WriteNumber(L"Bmp Handle", reinterpret_cast<LONG_PTR>(item.bitmap.get()));
         TrayLog::WriteNumber(L"ID", id);
         if (!CopyText(item.text, kFrameTextRoom, text)) return FALSE;
         const BOOL appended =
@@ -245,12 +245,12 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw) {
 
     int offset = kTextOffsetWithoutBitmap;
     BITMAP picture = {};
-    if (item->bitmap && GetObjectW(item->bitmap, sizeof picture, &picture)) {
+    if (item->bitmap && GetObjectW(item->bitmap.get(), sizeof picture, &picture)) {
         const int top = area.top + (area.bottom - area.top - picture.bmHeight) / 2;
         const int left = m_fRtl ? area.right - kBitmapMargin - picture.bmWidth : area.left + kBitmapMargin;
         HDC memory = CreateCompatibleDC(dc);
         if (memory) {
-            HGDIOBJ old = SelectObject(memory, item->bitmap);
+            HGDIOBJ old = SelectObject(memory, item->bitmap.get());
             BitBlt(dc, left, top, picture.bmWidth, picture.bmHeight, memory, 0, 0, SRCCOPY);
             SelectObject(memory, old);
             DeleteDC(memory);

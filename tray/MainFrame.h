@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include "UtyCall.h"
+#include "base/Owners.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RefString.h"
 
@@ -49,7 +50,7 @@ constexpr int kFrameTextRoom = 260;
 
 struct ExMenuItem {
     UINT id = 0;  // 0 while unused
-    HBITMAP bitmap = nullptr;
+    GdiOwner<HBITMAP> bitmap;
     wchar_t text[kFrameTextRoom] = {};  // the owner-drawn item's data
 };
 
@@ -145,7 +146,7 @@ private:
     wchar_t m_szMonitorKey[kFrameTextRoom] = {};
     HWND m_hWnd = nullptr;
     HMENU m_hMenu = nullptr;
-    HANDLE m_hMap = nullptr;
+    HandleOwner m_hMap;
     wchar_t m_szCaption[kFrameTextRoom] = {};
     wchar_t m_szNoStatusWindow[kFrameTextRoom] = {};
     wchar_t m_szNoPreferences[kFrameTextRoom] = {};
@@ -157,9 +158,9 @@ private:
     int m_iconChoice = 0;
     NOTIFYICONDATAW m_nid = {};
     bool m_iconAdded = false;
-    HMODULE m_resModule = nullptr;
-    HMODULE m_bmpModule = nullptr;
-    bool m_bmpOwnLibrary = false;
+    ModuleOwner m_resModule;
+    HMODULE m_bmpModule = nullptr;  // the bitmap library's, or the resource library
+    ModuleOwner m_bmpLibrary;       // when it is a library of its own
     wchar_t m_szResPath[kFrameTextRoom] = {};
     CUtyCall m_utyCall;
     BOOL m_fRtl = FALSE;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "statuscore/RegKey.h"
 
@@ -47,17 +49,13 @@ public:
         for (size_t at = drive ? 3 : length; m_plain && at < length; ++at) {
             if (path[at] != L'\\') continue;
             folder.assign(path, at);
-            HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            HandleOwner handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
             BY_HANDLE_FILE_INFORMATION info = {};
-            m_plain = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
-                      IsLogFolder(info.dwFileAttributes);
-            if (handle != INVALID_HANDLE_VALUE) m_handles.push_back(handle);
+            m_plain = handle && GetFileInformationByHandle(handle.get(), &info) && IsLogFolder(info.dwFileAttributes);
+            m_handles.push_back(std::move(handle));
         }
-    }
-    ~HeldFolders() {
-        for (HANDLE handle : m_handles) CloseHandle(handle);
     }
     HeldFolders(const HeldFolders&) = delete;
     HeldFolders& operator=(const HeldFolders&) = delete;
@@ -66,7 +64,7 @@ public:
     bool Plain() const { return m_plain; }
 
 private:
-    std::vector<HANDLE> m_handles;
+    std::vector<HandleOwner> m_handles;
     bool m_plain = false;
 };
 
@@ -81,16 +79,17 @@ int WriteBody(const std::string& body) {
     // is not written through, nor a folder of the path that another user
     // made a link (a junction) to elsewhere.
     const HeldFolders folders(g_path);
-    HANDLE file = folders.Plain() ? CreateFileW(g_path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
-                                  : INVALID_HANDLE_VALUE;
+    const HandleOwner file(folders.Plain()
+                               ? CreateFileW(g_path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                               : nullptr);
     int written = 0;
-    if (file != INVALID_HANDLE_VALUE) {
+    if (file) {
         DWORD bytes = 0;
-        written = IsOwnUserFile(file) && WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &bytes, nullptr) &&
+        written = IsOwnUserFile(file.get()) &&
+                  WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &bytes, nullptr) &&
                   bytes == line.size();
-        CloseHandle(file);
     }
     ReleaseSRWLockExclusive(&g_fileLock);
     return written;

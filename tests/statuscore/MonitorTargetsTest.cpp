@@ -146,7 +146,8 @@ TEST_F(MonitorTargetsTest, CleanKeepsAPrinterThatCannotBeOpenedNow) {
 // so only a file of a disk is read.
 TEST_F(MonitorTargetsTest, ThePrinterOpenFaultIsReadOnlyFromAFileOfADisk) {
     const std::wstring pipe = L"\\\\.\\pipe\\qzsc-open-fault-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr);
+    HANDLE server =
+        CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(SetEnvironmentVariableW(kPrinterOpenFaultVariable, pipe.c_str()));
     struct Open {

@@ -223,7 +223,8 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
                     EXPECT_TRUE(launcher.EndsCleanly());
                 } else {
                     if (c.error) {
-                        EXPECT_TRUE(log.WaitFor(launcher.id(), ("OpenPrinter error : " + std::to_string(c.error)).c_str()));
+                        const std::string line = "OpenPrinter error : " + std::to_string(c.error);
+                        EXPECT_TRUE(log.WaitFor(launcher.id(), line.c_str()));
                     }
                     EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Printer check", printerChecks + 2));
                     // Two monitoring checks begun: the first has ended and re-armed.

@@ -337,7 +337,7 @@ TEST_F(TrayFrame, ExtensionItemsFromTheSetupData) {
             EXPECT_TRUE(item.fType & MFT_OWNERDRAW) << id;
             ASSERT_NE(frame->Item(id), nullptr) << id;
             EXPECT_EQ(item.dwItemData, reinterpret_cast<ULONG_PTR>(frame->Item(id)->text)) << id;
-            EXPECT_EQ(frame->Item(id)->bitmap != nullptr, id != 922) << "the ink-order item has no picture";
+            EXPECT_EQ(frame->Item(id)->bitmap.get() != nullptr, id != 922) << "the ink-order item has no picture";
         }
         EXPECT_EQ(frame->Item(940), nullptr);
     }
