@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "FileUtils.h"
@@ -220,7 +221,7 @@ bool IsStartableProgram(const wchar_t* program) {
            IsExistingFile(program);
 }
 
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started) {
     if (!IsStartableProgram(program)) return 0;
     std::vector<wchar_t> line;
     const size_t programChars = SafeLengthW(program, kPathChars);
@@ -237,16 +238,18 @@ int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
     if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 0;
     const HandleOwner thread(process.hThread);
-    const HandleOwner owned(process.hProcess);
+    HandleOwner owned(process.hProcess);
+    if (started) *started = std::move(owned);
     return 1;
 }
 
-int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments) {
+int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments,
+                        HandleOwner* started) {
     const HeldPath heldFolder(folder, true);
     const HeldPath heldProgram(program, false);
     if (!heldFolder.Trusted()) return kUntrustedProgramFolder;
     if (!heldProgram.Trusted()) return kUntrustedProgramFile;
-    return StartProcessChecked(program, arguments);
+    return StartProcessChecked(program, arguments, started);
 }
 
 bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner) {

@@ -49,14 +49,16 @@ private:
 bool IsStartableProgram(const wchar_t* program);
 // Starts such a program, quoted on its command line with the arguments
 // after it as given, and does not wait. 1 when it started; 0 for a
-// program it refuses or a start that failed.
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
+// program it refuses or a start that failed. The process goes to
+// `started` when one is given (to wait for its end).
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started = nullptr);
 
 // Starts a program of the folder (with its trailing backslash) as above,
 // only when both are trusted, each held until it has started.
 constexpr int kUntrustedProgramFolder = -1;
 constexpr int kUntrustedProgramFile = -2;
-int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments);
+int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments,
+                        HandleOwner* started = nullptr);
 
 // A file opened by the caller that another user cannot have planted: no
 // link of either kind (reparse point, or a name of a file with several),

@@ -86,6 +86,8 @@ public:
     void ShowSharedWarning();
     int ChkSRP();
     int SetSRP(int install);
+    // SetSRP, the started program's process handed to `process` when given.
+    int RunSRP(int install, HandleOwner* process);
     int UpdateSRP();
     int GetSrpTarget(const wchar_t* source, wchar_t* target);
     // The folder the service program is copied to; empty when none.

@@ -63,10 +63,11 @@ bool CopyServiceProgram(const CRefString& source, const CRefString& folderPath, 
     return CopyFileW(source, target, FALSE) != FALSE;
 }
 
-// False only when it was not started for that.
+// False only when it was not started for that. The process goes to
+// `process` when one is given.
 bool StartServiceProgram(const CRefString& folderPath, const CRefString& target, const wchar_t* action,
-                         CFuncTrace& trace) {
-    const int started = StartTrustedProgram(folderPath, target, CRefString(L" ") + action);
+                         CFuncTrace& trace, HandleOwner* process) {
+    const int started = StartTrustedProgram(folderPath, target, CRefString(L" ") + action, process);
     if (started < 0) {
         trace.Print(L"Not started : %s may be changed by ordinary users\n", target.GetString());
         return false;
@@ -251,7 +252,9 @@ CRefString CQtmEnvDlg::SrpTargetFolder() {
 // 1 once the program was started (or its start failed), -1 without a
 // path, -2 without a source, -3 when the folder or the program may be
 // changed by ordinary users (nothing copied or started).
-int CQtmEnvDlg::SetSRP(int install) {
+int CQtmEnvDlg::SetSRP(int install) { return RunSRP(install, nullptr); }
+
+int CQtmEnvDlg::RunSRP(int install, HandleOwner* process) {
     CFuncTrace trace(L"CQtmEnvDlg::SetSRP");
     const CRefString source = ServiceSource();
     if (source.IsEmpty()) return -1;
@@ -266,7 +269,7 @@ int CQtmEnvDlg::SetSRP(int install) {
     if (target.GetLength() + 1 + static_cast<int>(wcslen(action)) > kPathChars) return -1;
     if (install && !CopyServiceProgram(source, folderPath, target, trace)) return -3;
     trace.Print(L"%s %s\n", target.GetString(), action);
-    return StartServiceProgram(folderPath, target, action, trace) ? 1 : -3;
+    return StartServiceProgram(folderPath, target, action, trace, process) ? 1 : -3;
 }
 
 int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {
@@ -301,8 +304,12 @@ int CQtmEnvDlg::UpdateSRP() {
     wchar_t target[MAX_PATH] = {};
     const int result = GetSrpTarget(source, target);
     if (result <= 0) return result;
-    SetSRP(0);
+    HandleOwner removal;
+    RunSRP(0, &removal);
     for (int i = 0; i < kRemoveWaits && ChkSRP() >= 0; ++i) Sleep(kRemoveWait);
+    // The removal runs from the copy until it has ended, and the file of a
+    // program that runs cannot be copied over.
+    if (removal) WaitForSingleObject(removal.get(), kRemoveWaits * kRemoveWait);
     // SetSRP copies it once more through the same checks before it starts it.
     SetSRP(1);
     return 1;
