@@ -210,7 +210,7 @@ BOOL ExecuteInkOrderWithSameDrivers(const wchar_t* driverName, const wchar_t* mo
         // The program reads each name up to the next quotation mark: one in
         // a name (a print server chooses its connections') would end it
         // early and make its rest switches.
-        if (RefusedForQuote({printer.pPrinterName, printer.pPortName, modelId, mode}, trace)) continue;
+        if (RefusedForQuote({printer.pPrinterName, printer.pPortName, driverName, modelId, mode}, trace)) continue;
         CRefString arguments;
         arguments.Format(smart ? L"/ASMRT /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\""
                                : L"/A /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\"",

@@ -233,39 +233,7 @@ WORD ResourceModuleLanguage(const wchar_t* path) {
     return static_cast<WORD>(CachedFileAnswer(path, kQuestionModuleLanguage, ReadModuleLanguage));
 }
 
-bool IsLocalPicturePath(const wchar_t* path) {
-    if (path == nullptr) return false;
-    const size_t length = SafeLengthW(path, MAX_PATH);
-    const wchar_t drive = path[0] >= L'a' && path[0] <= L'z' ? static_cast<wchar_t>(path[0] - L'a' + L'A') : path[0];
-    if (length < 4 || length >= MAX_PATH || drive < L'A' || drive > L'Z' || path[1] != L':' ||
-        (path[2] != L'\\' && path[2] != L'/'))
-        return false;
-    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
-                                              L"CONOUT$", L"CLOCK$"};
-    for (size_t start = 3; start < length;) {
-        size_t end = start;
-        while (end < length && path[end] != L'\\' && path[end] != L'/') ++end;
-        for (size_t i = start; i < end; ++i)
-            if (path[i] < 0x20 || wcschr(L":*?\"<>|", path[i]) != nullptr) return false;
-        // A device answers to its name with any extension and trailing spaces.
-        size_t stem = start;
-        while (stem < end && path[stem] != L'.') ++stem;
-        while (stem > start && path[stem - 1] == L' ') --stem;
-        wchar_t name[8] = {};
-        if (stem - start < 8) {
-            SafeCopyNW(name, 8, path + start, stem - start);
-            CharUpperBuffW(name, static_cast<DWORD>(stem - start));
-            for (const wchar_t* device : kDevices)
-                if (wcscmp(name, device) == 0) return false;
-            if (stem - start == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
-                name[3] >= L'1' && name[3] <= L'9')
-                return false;
-        }
-        start = end + 1;
-    }
-    const wchar_t root[] = {drive, L':', L'\\', 0};
-    return GetDriveTypeW(root) != DRIVE_REMOTE;
-}
+bool IsLocalPicturePath(const wchar_t* path) { return IsLocalFilePath(path); }
 
 // ------------------------------------------------------------ presets
 

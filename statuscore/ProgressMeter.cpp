@@ -524,8 +524,8 @@ bool ProgressWorker::IsJobRemaining() {
         for (int index = 0; jobs && index < count; ++index) jobs[index] = m_shared.m_JobArray.At(index)->dwJobId;
     }
     int gone = 0;
-    PrinterHandle printer;
-    if (jobs && printer.Open(m_strPrinter)) {
+    const PrinterOwner printer = jobs ? OpenPrinterOwned(m_strPrinter) : PrinterOwner();
+    if (printer) {
         for (int index = 0; index < count; ++index) {
             BYTE probe[1];
             DWORD needed = 0;
