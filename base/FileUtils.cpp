@@ -116,18 +116,18 @@ bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> par
 
     wchar_t temporary[MAX_PATH];
     if (!GetTempFileNameW(folder, L"qzw", 0, temporary)) return false;
-    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool written = file != INVALID_HANDLE_VALUE;
+    HandleOwner file(
+        CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    bool written = static_cast<bool>(file);
     for (const FilePart& part : parts) {
         if (!written) break;
         DWORD done = 0;
         written = part.size == 0 ||
-                  (part.data != nullptr && WriteFile(file, part.data, part.size, &done, nullptr) && done == part.size);
+                  (part.data != nullptr && WriteFile(file.get(), part.data, part.size, &done, nullptr) && done == part.size);
     }
-    if (written) written = FlushFileBuffers(file) != FALSE;
-    // By hand: a close that fails is a write that failed, which the caller
-    // is told.
-    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = false;
+    if (written) written = FlushFileBuffers(file.get()) != FALSE;
+    // A close that fails is a write that failed, which the caller is told.
+    if (!file.close()) written = false;
     if (written) written = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!written) DeleteFileW(temporary);
     return written;

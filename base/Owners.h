@@ -55,7 +55,8 @@ public:
     }
     // Closes what is held now and answers whether that worked (true when
     // nothing was held), for a kind whose close still finishes work, such
-    // as a printer's, which ends the job's writes; empty afterwards.
+    // as a printer's, which ends the job's writes, or a written file's;
+    // empty afterwards.
     bool close() {
         const Handle handle = release();
         return !Kind::Holds(handle) || Kind::Closed(handle);
@@ -81,6 +82,7 @@ struct Kernel {
     static Handle Empty() { return nullptr; }
     static bool Holds(Handle handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
     static void Close(Handle handle) { CloseHandle(handle); }
+    static bool Closed(Handle handle) { return CloseHandle(handle) != FALSE; }
 };
 
 struct Printer {

@@ -247,9 +247,7 @@ bool TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
 }
 
 bool TempParamFile::Close() {
-    if (!m_file) return true;
-    // By hand: whether the close worked is the answer.
-    return CloseHandle(m_file.release()) != FALSE;
+    return m_file.close();
 }
 
 bool TempParamFile::Delete() {
