@@ -334,7 +334,7 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
     if (s->TestOptionWord(0x2)) f |= 0x40;
     if ((rf & dorlan_flag::kOption400) != 0) f |= 0x2;
     if ((rf & dorlan_flag::kOption200) != 0) f |= 0x8000202;
-    if (s->TestJobOptions(0x1)) f |= 0x4;
+    if (s->TestJobOptions(dmflags::JobOptionWord{0x1})) f |= 0x4;
     if (s->TestSourceState(0x1)) f |= 0x8;
     if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins)) f |= 0x10;
     if (s->TestModelFeatures(cfgflags::model_features::kRenderItem130) || (s->IsOptionFlag16On() && !s->TestOptionWord(dmflags::option_word::kNoLengthMargins))) f |= 0x200;
@@ -355,7 +355,7 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
     }
     f |= 0x80000000u;
     bool mono = s->CDevMode::GetColor() == DMCOLOR_MONOCHROME && s->TestPrintModeColorKinds(j.pm, 0x4);
-    if (s->TestJobOptions(0x1000) && s->GetColorAdjustMethod() == 2 && (s->GetOptionWord9() == 4 || s->GetOptionWord9() == 7))
+    if (s->TestJobOptions(dmflags::JobOptionWord{0x1000}) && s->GetColorAdjustMethod() == 2 && (s->GetOptionWord9() == 4 || s->GetOptionWord9() == 7))
         mono = true;
     if ((rf & dorlan_flag::kColorOverride) != 0) {
         if ((rf & dorlan_flag::kOwnRecord) != 0 && record->color == DMCOLOR_MONOCHROME) mono = true;

@@ -4,7 +4,47 @@
 #pragma once
 #include <windows.h>
 
+#include <type_traits>
+
 namespace dmflags {
+// The job-option word (byte 460) and the page-layout word (byte 888) are
+// types of their own, which their accessors take: a bare number or a bit
+// of another word does not compile where the word is set, changed or
+// tested. Underneath each is a DWORD, in the record and in the operations'
+// slots alike.
+enum JobOptionWord : DWORD {};
+enum LayoutWord : DWORD {};
+
+template <class Word>
+struct IsFlagWord : std::false_type {};
+template <>
+struct IsFlagWord<JobOptionWord> : std::true_type {};
+template <>
+struct IsFlagWord<LayoutWord> : std::true_type {};
+template <class Word>
+concept FlagWord = IsFlagWord<Word>::value;
+
+template <FlagWord Word>
+constexpr Word operator|(Word a, Word b) {
+    return Word(DWORD{a} | DWORD{b});
+}
+template <FlagWord Word>
+constexpr Word operator&(Word a, Word b) {
+    return Word(DWORD{a} & DWORD{b});
+}
+template <FlagWord Word>
+constexpr Word operator~(Word a) {
+    return Word(~DWORD{a});
+}
+template <FlagWord Word>
+constexpr Word& operator|=(Word& a, Word b) {
+    return a = a | b;
+}
+template <FlagWord Word>
+constexpr Word& operator&=(Word& a, Word b) {
+    return a = a & b;
+}
+
 // Ink options (byte 428); the model's print modes and option blocks name
 // the same four options 1, 2, 4 and 8.
 namespace ink {
@@ -41,12 +81,12 @@ constexpr DWORD kOutputPaperKind3 = 0x1000;
 
 // Job options (byte 460).
 namespace job {
-constexpr DWORD kNetworkPrinter = 0x20;  // a job to a network or WSD printer
-constexpr DWORD kProgressMonitor = 0x40;
-constexpr DWORD kPreview = 0x80;  // held by the preview marker at byte 964
+constexpr JobOptionWord kNetworkPrinter{0x20};  // a job to a network or WSD printer
+constexpr JobOptionWord kProgressMonitor{0x40};
+constexpr JobOptionWord kPreview{0x80};  // held by the preview marker at byte 964
 // The page lies across the roll: taller than wide, and its length within
 // the roll's printable width.
-constexpr DWORD kAcrossRoll = 0x200;
+constexpr JobOptionWord kAcrossRoll{0x200};
 }  // namespace job
 
 // Pre-print status word (byte 464): what the printer's status says before
@@ -80,13 +120,13 @@ constexpr DWORD kRotatedMargins = 0x2;  // the margin set of the turned paper
 
 // Page-layout flags (byte 888).
 namespace layout {
-constexpr DWORD kOutputPaper = 0x1;  // the output paper differs from the document's
-constexpr DWORD kFitToPage = 0x2 | 0x4;  // both bits
-constexpr DWORD kPercentage = 0x8;  // scaled by the percentage at byte 892
+constexpr LayoutWord kOutputPaper{0x1};  // the output paper differs from the document's
+constexpr LayoutWord kFitToPage{0x2 | 0x4};  // both bits
+constexpr LayoutWord kPercentage{0x8};  // scaled by the percentage at byte 892
 // The page is scaled: fitted to the output paper (the first fit bit) or by
 // the percentage.
-constexpr DWORD kScaled = 0x2 | kPercentage;
-constexpr DWORD kFurtherLayout = 0x40;
+constexpr LayoutWord kScaled = LayoutWord{0x2} | kPercentage;
+constexpr LayoutWord kFurtherLayout{0x40};
 }  // namespace layout
 
 // Duplex flags (byte 896): booklet or one of the two duplex layouts, which

@@ -22,10 +22,10 @@ constexpr int kPictureIds[kJobFolderPictures] = {2, 3, 4, 5, 6, 10, 11, 12};
 constexpr COLORREF kPictureMask = RGB(0, 0, 255);
 constexpr int kItemTextChars = MAX_PATH;
 
-constexpr DWORD kJobOption = 16;
-constexpr DWORD kJobNetwork = 32;
-constexpr DWORD kJobProgress = 64;
-constexpr DWORD kExtraBits[] = {2048, 0x8000, 0x10000};
+constexpr dmflags::JobOptionWord kJobOption{16};
+constexpr dmflags::JobOptionWord kJobNetwork{32};
+constexpr dmflags::JobOptionWord kJobProgress{64};
+constexpr dmflags::JobOptionWord kExtraBits[] = {dmflags::JobOptionWord{2048}, dmflags::JobOptionWord{0x8000}, dmflags::JobOptionWord{0x10000}};
 constexpr DWORD kSourceStateProgressFixed = 512;
 constexpr DWORD kCommWordProgressHidden = 2;
 constexpr DWORD kOptionFlagShown = 1;

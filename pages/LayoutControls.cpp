@@ -91,7 +91,7 @@ void RefreshMultiPageControls(HWND page, PageContext* context) {
     }
     Check(page, kPageFrames, data->IsOptionFlag64On() != 0);
     HWND option = GetDlgItem(page, kOptionCheck);
-    const DWORD word = data->GetJobOptions();
+    const dmflags::JobOptionWord word = data->GetJobOptions();
     if (!data->TestModelCapabilities(kModelOptionCheck)) {
         data->SetJobOptions(word & ~kLayoutOptionBit);
         if (option) ShowControl(page, kOptionCheck, FALSE);

@@ -206,7 +206,7 @@ void LayoutPageCommand(HWND page, PageContext* context, int controlId, int code)
             break;
         case kOptionCheck: {
             if (!clicked) break;
-            const DWORD word = data->GetJobOptions();
+            const dmflags::JobOptionWord word = data->GetJobOptions();
             data->SetJobOptions(IsDlgButtonChecked(page, kOptionCheck) == BST_CHECKED ? word | kLayoutOptionBit
                                                                                      : word & ~kLayoutOptionBit);
             break;

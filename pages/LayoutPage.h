@@ -11,6 +11,7 @@
 #pragma once
 #include <windows.h>
 
+#include "modeldata/DevModeFlags.h"
 #include "sheets/HelpLink.h"
 #include "sheets/PageContext.h"
 
@@ -69,7 +70,7 @@ constexpr DWORD kLayoutOtherPaper = 1;
 constexpr DWORD kLayoutFit = 2;
 constexpr DWORD kLayoutPercent = 8;
 // Bit of the option word (private word 460) that check box 2440 holds.
-constexpr DWORD kLayoutOptionBit = 0x4000;
+constexpr dmflags::JobOptionWord kLayoutOptionBit{0x4000};
 // Source flag (word A) that takes the watermark away; the source's other
 // flags are named in modeldata/CfgDatFlags.h.
 constexpr DWORD kSourceNoWatermark = 0x10000;

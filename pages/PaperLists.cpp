@@ -31,7 +31,7 @@ constexpr DWORD kMarginChoice = cfgflags::model_features::kMarginChoice;
 constexpr DWORD kRefitAfterSource = cfgflags::model_features::kPrintOption2On;
 constexpr DWORD kTwoSidedGroupShown = 0x10;  // +28
 // Job options (460) bit 4 keeps the user papers off a partner source's list.
-constexpr DWORD kNoUserPapersOnPartner = 0x4;
+constexpr dmflags::JobOptionWord kNoUserPapersOnPartner{0x4};
 constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
 // Sources by id the page knows.
 constexpr int kBorderlessSheetFeeder = 259;

@@ -14,7 +14,7 @@ constexpr int kListTextChars = 128;
 // Names of user papers as the lists show them.
 constexpr int kUserPaperNameChars = 64;
 // The layout flag by which the document goes onto another paper.
-constexpr DWORD kLayoutOutputPaper = dmflags::layout::kScaled;
+constexpr dmflags::LayoutWord kLayoutOutputPaper = dmflags::layout::kScaled;
 
 inline DWORD SourceWordA(CData* data) {
     int value = 0;

@@ -230,7 +230,7 @@ void CData::ResetPublicAndLayoutFields() {
     }
     if (TestModelHardware(model_hardware::kRollPaper | model_hardware::kBorderlessExtension)) SetRollIndex(0);
     ApplySourceOptionFlags();
-    SetLayoutFlags(0);
+    SetLayoutFlags(dmflags::LayoutWord{});
     ResetLayout();
     RecomputeResolution();
     CheckLayoutAgainstSource();
@@ -291,13 +291,13 @@ void CData::ResetJobOptions() {
     const bool monitorOff = RegReadUserValue(nullptr, nullptr, kRegPmSetting, &monitor, &monitorSize,
                                              kViewDefault) == ERROR_SUCCESS &&
                             monitorSize == sizeof monitor && monitor == 0;
-    DWORD jobOptions = monitorOff ? 0x10 : 0x50;
+    auto jobOptions = dmflags::JobOptionWord(monitorOff ? 0x10 : 0x50);
     DWORD comm = TestModelHardware(model_hardware::kBidiComm) ? 1 : 0;
     if ((GetIniInt(L"ModelInfo", L"NoBidComm", 0, nullptr) & 0xFFFF) == 1) {
-        jobOptions &= ~DWORD{0x40};
+        jobOptions &= ~dmflags::JobOptionWord{0x40};
         comm |= 15;
     }
-    if (TestModelCapabilities(model_capabilities::kJobFlag4000)) jobOptions |= 0x4000;
+    if (TestModelCapabilities(model_capabilities::kJobFlag4000)) jobOptions |= dmflags::JobOptionWord{0x4000};
     SetJobOptions(jobOptions);
     SetJobStatus(0);
     SetCommWord(comm);

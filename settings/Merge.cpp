@@ -337,14 +337,14 @@ void CData::ApplyMergedLayoutFlags() {
         if (feedOption && !TestOptionWord(0x100))
             ChangeLayoutFlags(dmflags::layout::kFurtherLayout, 1);
         else if (TestLayoutFlags(dmflags::layout::kFurtherLayout))
-            ChangeLayoutFlags(0x4F, 0);
+            ChangeLayoutFlags(dmflags::LayoutWord{0x4F}, 0);
     }
-    ChangeLayoutFlags(0x30, 0);
-    const bool scaled = TestLayoutFlags(2) != 0;
+    ChangeLayoutFlags(dmflags::LayoutWord{0x30}, 0);
+    const bool scaled = TestLayoutFlags(dmflags::LayoutWord{2}) != 0;
     if (feedOption && grouped && (scaled || plainFeed))
-        ChangeLayoutFlags(0x20, 1);
+        ChangeLayoutFlags(dmflags::LayoutWord{0x20}, 1);
     else if (feedOption && roll && (plainFeed || scaled))
-        ChangeLayoutFlags(0x10, 1);
+        ChangeLayoutFlags(dmflags::LayoutWord{0x10}, 1);
 }
 
 void CData::ApplyMergedJobFlags() {
@@ -370,12 +370,12 @@ void CData::ApplyMergedJobFlags() {
     if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         const int s = GetSourceTableIndex();
         const int id = FieldOf(&CCfgDat::GetSourceRecordId, s);
-        ChangeJobOptions(0x400, TestMediaRecordFlags(FindMediaTypeIndexById(GetMediaId()), cfgflags::media::kJobFlag400) && (id == 258 || id == 264));
+        ChangeJobOptions(dmflags::JobOptionWord{0x400}, TestMediaRecordFlags(FindMediaTypeIndexById(GetMediaId()), cfgflags::media::kJobFlag400) && (id == 258 || id == 264));
         if ((TestSourceFlagsB(s, source_b::kGroup4) || TestSourceFlagsB(s, source_b::kGroup10)) &&
             TestSourceFlagsA(s, source_a::kBorderlessAlt))
             ChangeOptionFlags(0x400, 1);
     } else {
-        ChangeJobOptions(0x400, 0);
+        ChangeJobOptions(dmflags::JobOptionWord{0x400}, 0);
     }
     ChangeOptionWord(0x10, TestOptionWord(dmflags::option_word::kNoLengthMargins) && !TestOptionWord(0x100) ? 1 : 0);
 }

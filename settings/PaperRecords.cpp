@@ -234,7 +234,7 @@ void CData::UpdateAcrossRoll(int limit) {
 // The scale that fits the document page to the output paper; nothing
 // changes while a resolution or the scaled page is 0.
 void CData::RecomputeScaleFromArea() {
-    if (!TestLayoutFlags(2)) return;
+    if (!TestLayoutFlags(dmflags::LayoutWord{2})) return;
     int page[2], resolution[2], margins[4], additions[4];
     GetOutputPageSize(page);
     GetResolution(resolution);

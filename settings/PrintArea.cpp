@@ -79,7 +79,7 @@ int CData::GetPrintAreaOrigin(int* pair) {
 
 int CData::GetLayoutCode() {
     int code = 0;
-    if (TestLayoutFlags(dmflags::layout::kOutputPaper)) code = TestLayoutFlags(2) ? 1 : 2;
+    if (TestLayoutFlags(dmflags::layout::kOutputPaper)) code = TestLayoutFlags(dmflags::LayoutWord{2}) ? 1 : 2;
     const int multiPage = GetMultiPageWord();
     if (multiPage != 1) code += multiPage > 0 ? 4 : 8;
     if (IsDuplexWithoutBooklet()) {
@@ -338,9 +338,9 @@ void CData::RecomputeResolution() {
     } else if (layout_codes::IsIn(layout_codes::kScaleAgainstPlainPage, code)) {
         // The same page at 100 % tells what the layout's resolution means
         // as a percentage.
-        const DWORD layout = GetLayoutFlags();
+        const dmflags::LayoutWord layout = GetLayoutFlags();
         const int saved = GetScalePercent();
-        SetLayoutFlags((layout & ~DWORD{0x6}) | 0x8);
+        SetLayoutFlags((layout & ~dmflags::LayoutWord{0x6}) | dmflags::LayoutWord{0x8});
         SetScalePercent(100);
         PrintAreaRecord plain{};
         ComputePrintArea(plain);

@@ -211,7 +211,7 @@ void CData::CheckLayoutAgainstSource() {
 // ------------------------------------------------------------ page layout
 
 void CData::SetLayoutMode(int mode) {
-    const DWORD before = GetLayoutFlags();
+    const dmflags::LayoutWord before = GetLayoutFlags();
     if (mode == 2 || mode == 8) {
         if (mode == 2) {
             ChangeLayoutFlags(dmflags::layout::kPercentage, 0);
@@ -227,7 +227,7 @@ void CData::SetLayoutMode(int mode) {
         ChangeLayoutFlags(dmflags::layout::kOutputPaper, 1);
         if (TestCurrentSourceA(source_a::kBorderless) && IsMultiPageOn()) SetMultiPage(1);
     } else {
-        SetLayoutFlags(0);
+        SetLayoutFlags(dmflags::LayoutWord{});
         ResetLayout();
     }
     RecomputeResolution();

@@ -108,7 +108,7 @@ int CData::ValidatePrivateSettings() {
     SetJobStatus(0);
 
     const DWORD layout = GetLayoutFlags();
-    SetLayoutFlags((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0);
+    SetLayoutFlags(dmflags::LayoutWord((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0));
 
     int marks = 0;
     GetMarkCount(&marks);

@@ -22,8 +22,8 @@ constexpr wchar_t kMissingLibraryCaption[] = L"Dlg DLL Message";
 constexpr wchar_t kHelpCaptionOwn[] = L"\uFF8D\uFF99\uFF8C\uFF9F(&W)";
 constexpr wchar_t kHelpCaptionOther[] = L"&Help";
 constexpr WORD kRoundTripToolKind = 5;
-constexpr DWORD kLayoutOptionBit = 64;
-constexpr DWORD kLayoutBitsCleared = 0x4F;
+constexpr dmflags::LayoutWord kLayoutOptionBit{64};
+constexpr dmflags::LayoutWord kLayoutBitsCleared{0x4F};
 
 DEVMODEW* SessionRecord(SheetSession* session) { return reinterpret_cast<DEVMODEW*>(session->devMode); }
 

@@ -245,7 +245,7 @@ TEST(LayoutPage, SourcesAndPapersTakeAwayWhatTheyDoNotAllow) {
             d.SetSourceTableIndex(static_cast<short>(c.source));
             d.SetDefaultSource(c.source == 0 ? 7 : c.source == kRearFeeder ? 256 : 4);
             // Scaled, on both sides, with a watermark and a poster.
-            d.SetLayoutFlags(kLayoutPercent);
+            d.SetLayoutFlags(dmflags::LayoutWord{kLayoutPercent});
             d.SetScalePercent(150);
             d.SetDuplex(DMDUP_VERTICAL);
             d.SetMultiPageWord(-1);

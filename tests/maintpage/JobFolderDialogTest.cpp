@@ -372,19 +372,19 @@ TEST_F(JobFolder, OptionBitsAreWrittenAtOnceOrOnOkAndCancelPutsThemBack) {
             SCOPED_TRACE(testing::Message() << c.control << (close == IDOK ? " OK" : " Cancel"));
             MaintSheet sheet;
             sheet.shared.statusToolFlag = 1;
-            ASSERT_EQ(sheet.data().TestJobOptions(c.bit), 0);
+            ASSERT_EQ(sheet.data().TestJobOptions(dmflags::JobOptionWord{c.bit}), 0);
             OnDialog(sheet, root, [&](HWND dialog) {
                 ASSERT_TRUE(IsEnabled(dialog, c.control));
                 Click(dialog, c.control);
-                EXPECT_EQ(sheet.data().TestJobOptions(c.bit) != 0, c.atOnce);
+                EXPECT_EQ(sheet.data().TestJobOptions(dmflags::JobOptionWord{c.bit}) != 0, c.atOnce);
             }, close);
-            EXPECT_EQ(sheet.data().TestJobOptions(c.bit) != 0, close == IDOK);
+            EXPECT_EQ(sheet.data().TestJobOptions(dmflags::JobOptionWord{c.bit}) != 0, close == IDOK);
         }
     }
     // The boxes show the record's bits as the dialog opens; 2513 shows bit 1
     // of the option flags and is not the user's.
     MaintSheet sheet(kMaintModel, [](CDevMode& d) {
-        d.SetJobOptions(16 | 32 | 2048 | 0x10000);
+        d.SetJobOptions(dmflags::JobOptionWord{16 | 32 | 2048 | 0x10000});
         d.SetOptionFlags(1);
     });
     sheet.shared.statusToolFlag = 1;
@@ -412,7 +412,7 @@ TEST_F(JobFolder, ProgressBoxFollowsMonitoringAndTheRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MaintSheet sheet(kMaintModel, [&](CDevMode& d) {
-            d.SetJobOptions(64);
+            d.SetJobOptions(dmflags::JobOptionWord{64});
             if (c.sourceState) d.ChangeSourceState(c.sourceState, 1);
             d.SetCommWord(c.commWord);
         });
