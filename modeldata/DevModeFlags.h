@@ -66,6 +66,19 @@ namespace item {
 constexpr DWORD kSecondOutputModule = 0x20;  // the rendering side loads driver file 12, not 11
 }  // namespace item
 
+// Source state (byte 288).
+namespace source_state {
+// The job folder dialog hides its progress monitor box and keeps the
+// progress monitor bit as the box was left.
+constexpr DWORD kProgressFixed = 0x200;
+}  // namespace source_state
+
+// Communication word (byte 292): four bits, all on where the model has no
+// bidirectional communication.
+namespace comm {
+constexpr DWORD kProgressHidden = 0x2;  // the job folder dialog hides its progress monitor box
+}  // namespace comm
+
 // Media adjustment state (byte 415).
 namespace media_adjust {
 constexpr DWORD kDone = 0x1;  // the user has set the media adjustment
@@ -73,6 +86,7 @@ constexpr DWORD kDone = 0x1;  // the user has set the media adjustment
 
 // Option flags (byte 456).
 namespace option {
+constexpr DWORD kJobFolderFlag = 0x1;  // shown, never changed, by the job folder dialog
 constexpr DWORD kBorderlessSource = 0x4;
 constexpr DWORD kReversed = 0x100;            // the page turned by half a turn
 constexpr DWORD kOutputPaperReversed = 0x800;  // the output paper turns it once more
@@ -81,12 +95,22 @@ constexpr DWORD kOutputPaperKind3 = 0x1000;
 
 // Job options (byte 460).
 namespace job {
+constexpr JobOptionWord kNoUserPapersOnPartner{0x4};  // a partner source lists no user papers
+// The job folder dialog's option check box (on in the defaults), and its
+// three further boxes.
+constexpr JobOptionWord kJobFolderOption{0x10};
+constexpr JobOptionWord kJobFolderExtra1{0x800};
+constexpr JobOptionWord kJobFolderExtra2{0x8000};
+constexpr JobOptionWord kJobFolderExtra3{0x10000};
 constexpr JobOptionWord kNetworkPrinter{0x20};  // a job to a network or WSD printer
 constexpr JobOptionWord kProgressMonitor{0x40};
 constexpr JobOptionWord kPreview{0x80};  // held by the preview marker at byte 964
 // The page lies across the roll: taller than wide, and its length within
 // the roll's printable width.
 constexpr JobOptionWord kAcrossRoll{0x200};
+// The layout page's option check box; on by default on models with the
+// capability (cfgflags::model_capabilities::kJobFlag4000).
+constexpr JobOptionWord kLayoutOption{0x4000};
 }  // namespace job
 
 // Pre-print status word (byte 464): what the printer's status says before
@@ -121,12 +145,23 @@ constexpr DWORD kRotatedMargins = 0x2;  // the margin set of the turned paper
 // Page-layout flags (byte 888).
 namespace layout {
 constexpr LayoutWord kOutputPaper{0x1};  // the output paper differs from the document's
-constexpr LayoutWord kFitToPage{0x2 | 0x4};  // both bits
+// Fitted to the output paper: the first fit bit is the one tested, and
+// fitting sets both.
+constexpr LayoutWord kFit{0x2};
+constexpr LayoutWord kFitToPage = kFit | LayoutWord{0x4};
 constexpr LayoutWord kPercentage{0x8};  // scaled by the percentage at byte 892
-// The page is scaled: fitted to the output paper (the first fit bit) or by
-// the percentage.
-constexpr LayoutWord kScaled = LayoutWord{0x2} | kPercentage;
+// The page is scaled: fitted to the output paper or by the percentage.
+constexpr LayoutWord kScaled = kFit | kPercentage;
+// Every bit of printing on another paper.
+constexpr LayoutWord kScaling = kOutputPaper | kFitToPage | kPercentage;
+// The layouts of a borderless-extension source, which the merge derives:
+// a roll's, and a grouped source's.
+constexpr LayoutWord kRollLayout{0x10};
+constexpr LayoutWord kGroupedSourceLayout{0x20};
+constexpr LayoutWord kSourceLayouts = kRollLayout | kGroupedSourceLayout;
 constexpr LayoutWord kFurtherLayout{0x40};
+// What a further layout takes away where the model or the feed has none.
+constexpr LayoutWord kScalingAndFurther = kScaling | kFurtherLayout;
 }  // namespace layout
 
 // Duplex flags (byte 896): booklet or one of the two duplex layouts, which

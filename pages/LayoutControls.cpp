@@ -53,7 +53,7 @@ void ShowScale(HWND page, CData* data) {
     SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(data->GetScalePercent()), TRUE);
 }
 void ShowScaleWhenFitting(HWND page, CData* data) {
-    if (data->GetLayoutFlags() & kLayoutFit) ShowScale(page, data);
+    if (data->GetLayoutFlags() & dmflags::layout::kFit) ShowScale(page, data);
 }
 
 void Redraw(HWND page, PageContext* context) { DrawSettingsPreview(page, context, kLayoutIllustration); }
@@ -93,13 +93,13 @@ void RefreshMultiPageControls(HWND page, PageContext* context) {
     HWND option = GetDlgItem(page, kOptionCheck);
     const dmflags::JobOptionWord word = data->GetJobOptions();
     if (!data->TestModelCapabilities(kModelOptionCheck)) {
-        data->SetJobOptions(word & ~kLayoutOptionBit);
+        data->SetJobOptions(word & ~dmflags::job::kLayoutOption);
         if (option) ShowControl(page, kOptionCheck, FALSE);
     } else if (option) {
         ShowControl(page, kOptionCheck, TRUE);
-        Check(page, kOptionCheck, (word & kLayoutOptionBit) != 0);
+        Check(page, kOptionCheck, (word & dmflags::job::kLayoutOption) != 0);
     } else {
-        data->SetJobOptions(word & ~kLayoutOptionBit);
+        data->SetJobOptions(word & ~dmflags::job::kLayoutOption);
     }
     if (data->GetPosterLimitForPaper() == 1) Enable(page, kPoster, false);
 }
@@ -212,9 +212,9 @@ void RefreshLayoutControls(HWND page, PageContext* context) {
 }
 
 void RefreshScalingControls(HWND page, PageContext* context) {
-    const DWORD layout = context->settings->GetLayoutFlags();
-    if (layout & (kLayoutFit | kLayoutPercent)) {
-        const bool percent = (layout & kLayoutFit) == 0;
+    const dmflags::LayoutWord layout = context->settings->GetLayoutFlags();
+    if (layout & dmflags::layout::kScaled) {
+        const bool percent = (layout & dmflags::layout::kFit) == 0;
         for (int id : {kFitToPaper, kScaleByPercent, kOutputPaperLabel, kOutputPaperList}) Enable(page, id, true);
         Enable(page, kScaleEdit, percent);
         for (int id : {kPercentLabel, kScaleSpin, kScaleLabel}) Enable(page, id, percent);
@@ -228,7 +228,7 @@ void RefreshScalingControls(HWND page, PageContext* context) {
             Enable(page, id, false);
         SendDlgItemMessageW(page, kOutputPaperList, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     }
-    if (!(layout & (kLayoutFit | kLayoutPercent)) || (layout & kLayoutFit)) Enable(page, kScaleEdit, false);
+    if (!(layout & dmflags::layout::kScaled) || (layout & dmflags::layout::kFit)) Enable(page, kScaleEdit, false);
 }
 
 void EnablePosterRadios(HWND page, PageContext* context) {
@@ -311,14 +311,14 @@ void SelectOutputPaperEntry(HWND page, PageContext* context) {
 }
 
 void FillOutputPaperList(HWND page, PageContext* context) {
-    const DWORD layout = context->settings->GetLayoutFlags();
+    const dmflags::LayoutWord layout = context->settings->GetLayoutFlags();
     SendDlgItemMessageW(page, kOutputPaperList, CB_RESETCONTENT, 0, 0);
     AddOutputPaperEntries(page, context);
     SelectOutputPaperEntry(page, context);
-    if (!(layout & kLayoutOtherPaper)) {
+    if (!(layout & dmflags::layout::kOutputPaper)) {
         SetDlgItemTextW(page, kScaleEdit, L"");
         SendDlgItemMessageW(page, kOutputPaperList, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    } else if (!(layout & (kLayoutFit | kLayoutPercent))) {
+    } else if (!(layout & dmflags::layout::kScaled)) {
         SendDlgItemMessageW(page, kOutputPaperList, CB_RESETCONTENT, 0, 0);
     }
 }
@@ -384,7 +384,7 @@ void ScaleEditChanged(HWND page, PageContext* context) {
         SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(v), TRUE);
         ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kScaleMessage);
     }
-    if (data->GetLayoutFlags() & kLayoutFit) ShowScale(page, data);
+    if (data->GetLayoutFlags() & dmflags::layout::kFit) ShowScale(page, data);
     if (v != data->GetScalePercent()) {
         data->SetScalePercent(v);
         SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(v), TRUE);
@@ -397,7 +397,7 @@ void ScaleSpinChanged(HWND page, PageContext* context, int code) {
     const int c = TextNumber(page, kScaleEdit);
     // Fitting sets bits 2 and 4 (and 1) of the layout word: the scale then
     // follows the output paper and is not stepped.
-    const bool fitting = (data->GetLayoutFlags() & kLayoutFit) != 0;
+    const bool fitting = (data->GetLayoutFlags() & dmflags::layout::kFit) != 0;
     int v = c;
     if (code == SB_LINEUP && c >= kSmallestScale && c < kLargestScale && !fitting)
         v = c + 1;

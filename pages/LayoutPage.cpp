@@ -35,7 +35,7 @@ void EnableControl(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, i
 void ApplyLayoutPage(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (data->GetUiState() == 1) return;
-    if (data->GetLayoutFlags() & kLayoutPercent) ValidateScaleOnApply(page, context);
+    if (data->GetLayoutFlags() & dmflags::layout::kPercentage) ValidateScaleOnApply(page, context);
     SaveWatermarks(page, context);
     HandOverPageRecord(page, context, kPageResultIndex);
     ReleasePageData(context);
@@ -66,10 +66,10 @@ int LayoutPageRefresh(HWND page, PageContext* context) {
     for (int id : {kWatermarkSettings, kAddDeleteWatermarks, kWatermarkList, kWatermarkLabel})
         EnableControl(page, id, watermarkOn);
     RefreshMultiPageControls(page, context);
-    const DWORD layout = data->GetLayoutFlags();
-    if (layout & (kLayoutFit | kLayoutPercent)) {
+    const dmflags::LayoutWord layout = data->GetLayoutFlags();
+    if (layout & dmflags::layout::kScaled) {
         CheckDlgButton(page, kScalingCheck, BST_CHECKED);
-        CheckRadioButton(page, kFitToPaper, kScaleByPercent, (layout & kLayoutFit) ? kFitToPaper : kScaleByPercent);
+        CheckRadioButton(page, kFitToPaper, kScaleByPercent, (layout & dmflags::layout::kFit) ? kFitToPaper : kScaleByPercent);
     } else {
         for (int id : {kScalingCheck, kFitToPaper, kScaleByPercent}) CheckDlgButton(page, id, BST_UNCHECKED);
     }
@@ -207,8 +207,8 @@ void LayoutPageCommand(HWND page, PageContext* context, int controlId, int code)
         case kOptionCheck: {
             if (!clicked) break;
             const dmflags::JobOptionWord word = data->GetJobOptions();
-            data->SetJobOptions(IsDlgButtonChecked(page, kOptionCheck) == BST_CHECKED ? word | kLayoutOptionBit
-                                                                                     : word & ~kLayoutOptionBit);
+            const bool on = IsDlgButtonChecked(page, kOptionCheck) == BST_CHECKED;
+            data->SetJobOptions(on ? word | dmflags::job::kLayoutOption : word & ~dmflags::job::kLayoutOption);
             break;
         }
         default: break;

@@ -64,13 +64,6 @@ constexpr UINT kUserSizeText = 256;
 constexpr int kLayoutPagePicture = 7300;
 constexpr int kLayoutPageTopic = 768;
 
-// Bits of the layout word (private word 888): the output paper differs,
-// fit to the output paper, scale by the percentage.
-constexpr DWORD kLayoutOtherPaper = 1;
-constexpr DWORD kLayoutFit = 2;
-constexpr DWORD kLayoutPercent = 8;
-// Bit of the option word (private word 460) that check box 2440 holds.
-constexpr dmflags::JobOptionWord kLayoutOptionBit{0x4000};
 // Source flag (word A) that takes the watermark away; the source's other
 // flags are named in modeldata/CfgDatFlags.h.
 constexpr DWORD kSourceNoWatermark = 0x10000;

@@ -30,8 +30,6 @@ constexpr DWORD kKeepsDuplex = cfgflags::source_a::kDuplex;
 constexpr DWORD kMarginChoice = cfgflags::model_features::kMarginChoice;
 constexpr DWORD kRefitAfterSource = cfgflags::model_features::kPrintOption2On;
 constexpr DWORD kTwoSidedGroupShown = 0x10;  // +28
-// Job options (460) bit 4 keeps the user papers off a partner source's list.
-constexpr dmflags::JobOptionWord kNoUserPapersOnPartner{0x4};
 constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
 // Sources by id the page knows.
 constexpr int kBorderlessSheetFeeder = 259;
@@ -304,7 +302,7 @@ void FillPaperList(HWND page, PageContext* context) {
         if (PaperId(data, i) == data->GetPaperSize()) data->SetPaperListIndex(i);
         ++added;
     }
-    if (!(data->TestJobOptions(kNoUserPapersOnPartner) && SourceA(data, kPartner))) {
+    if (!(data->TestJobOptions(dmflags::job::kNoUserPapersOnPartner) && SourceA(data, kPartner))) {
         for (int n = 0; n < users; ++n) {
             if (!data->TestUserPaperSourceMask(n, bit)) continue;
             if (data->IsUserPaperSelected() && UserFieldOf(data, &CUcf::GetUserPaperId, n) == data->GetPaperSize())
@@ -440,7 +438,7 @@ void PaperChanged(HWND page, PageContext* context) {
         data->SetPaperListIndex(index);
         FillPaperList(page, context);
     } else if (index < builtIn) {
-        if (data->TestLayoutFlags(kLayoutOutputPaper) || data->IsPaperForSourceBits(index, data->GetSourceBit()) ||
+        if (data->TestLayoutFlags(dmflags::layout::kScaled) || data->IsPaperForSourceBits(index, data->GetSourceBit()) ||
             RunSubDialog(page, OutputPaperDlgProc, kOutputPaperTemplate) != 0) {
             data->SetPaperListIndex(index);
         } else {
@@ -456,7 +454,7 @@ void PaperChanged(HWND page, PageContext* context) {
         data->SetPaperListIndex(index);
     }
     RefreshFitCheckBox(page, context);
-    if (!data->TestLayoutFlags(kLayoutOutputPaper))
+    if (!data->TestLayoutFlags(dmflags::layout::kScaled))
         PaperNoteMessage(page, context);
     else if (GetCurrentPaperFlags(context) & kRotateOptionPaper)
         Check(page, kRotateCheck, data->TestOptionFlags(dmflags::option::kReversed) != 0);

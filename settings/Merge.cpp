@@ -19,6 +19,11 @@ using namespace cfgflags;
 
 namespace {
 
+// Values the record's bits named here must keep.
+static_assert(dmflags::layout::kScalingAndFurther == 0x4F && dmflags::layout::kSourceLayouts == 0x30 &&
+              dmflags::layout::kFit == 0x2 && dmflags::layout::kGroupedSourceLayout == 0x20 &&
+              dmflags::layout::kRollLayout == 0x10);
+
 constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
 // The utility command's query kind and its answers for a utility of
 // record mode 1 and of any other mode.
@@ -112,7 +117,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     CData& r = *view;
 
     if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout))
-        r.ChangeLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage | dmflags::layout::kPercentage | dmflags::layout::kFurtherLayout, 0);
+        r.ChangeLayoutFlags(dmflags::layout::kScalingAndFurther, 0);
     int infoFields = 0;
     GetModelDefaultFields(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
@@ -337,14 +342,14 @@ void CData::ApplyMergedLayoutFlags() {
         if (feedOption && !TestOptionWord(0x100))
             ChangeLayoutFlags(dmflags::layout::kFurtherLayout, 1);
         else if (TestLayoutFlags(dmflags::layout::kFurtherLayout))
-            ChangeLayoutFlags(dmflags::LayoutWord{0x4F}, 0);
+            ChangeLayoutFlags(dmflags::layout::kScalingAndFurther, 0);
     }
-    ChangeLayoutFlags(dmflags::LayoutWord{0x30}, 0);
-    const bool scaled = TestLayoutFlags(dmflags::LayoutWord{2}) != 0;
-    if (feedOption && grouped && (scaled || plainFeed))
-        ChangeLayoutFlags(dmflags::LayoutWord{0x20}, 1);
-    else if (feedOption && roll && (plainFeed || scaled))
-        ChangeLayoutFlags(dmflags::LayoutWord{0x10}, 1);
+    ChangeLayoutFlags(dmflags::layout::kSourceLayouts, 0);
+    const bool fitted = TestLayoutFlags(dmflags::layout::kFit) != 0;
+    if (feedOption && grouped && (fitted || plainFeed))
+        ChangeLayoutFlags(dmflags::layout::kGroupedSourceLayout, 1);
+    else if (feedOption && roll && (plainFeed || fitted))
+        ChangeLayoutFlags(dmflags::layout::kRollLayout, 1);
 }
 
 void CData::ApplyMergedJobFlags() {

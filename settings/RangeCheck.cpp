@@ -14,6 +14,11 @@ using namespace cfgflags;
 
 namespace {
 
+constexpr dmflags::LayoutWord kFittedLayout = dmflags::layout::kOutputPaper | dmflags::layout::kFit;
+constexpr dmflags::LayoutWord kPercentLayout = dmflags::layout::kOutputPaper | dmflags::layout::kPercentage;
+// Values the record's bits named here must keep.
+static_assert(kFittedLayout == 3 && kPercentLayout == 9);
+
 constexpr DWORD kSessionFlag8 = 8;   // session flags at 944
 constexpr int kGammaItem = 13;
 constexpr int kCustomPreset = 4;
@@ -107,8 +112,12 @@ int CData::ValidatePrivateSettings() {
         ChangeJobOptions(dmflags::job::kPreview, 0);
     SetJobStatus(0);
 
-    const DWORD layout = GetLayoutFlags();
-    SetLayoutFlags(dmflags::LayoutWord((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0));
+    // Only a whole scaling stays: the output paper with the fit or with the
+    // percentage.
+    const dmflags::LayoutWord layout = GetLayoutFlags();
+    SetLayoutFlags((layout & kFittedLayout) == kFittedLayout    ? kFittedLayout
+                   : (layout & kPercentLayout) == kPercentLayout ? kPercentLayout
+                                                                 : dmflags::LayoutWord{});
 
     int marks = 0;
     GetMarkCount(&marks);
