@@ -26,6 +26,7 @@ static_assert((render_job_flag::kGroup1Source | render_job_flag::kUnknown200) ==
                   0x8000202 &&
               (render_job_flag::kDuplexForm4 | render_job_flag::kUnknown200) == 0x4200 &&
               (render_job_flag::kDuplexForm8 | render_job_flag::kDuplexForm2) == 0xA000);
+static_assert(cfgflags::model_features::kSilentSetting == 0x3000000);
 
 using layout_codes::IsIn;
 namespace codes = layout_codes;
@@ -377,7 +378,7 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
             mono = true;
     }
     if (mono) f |= kMonochrome;
-    if (s->TestModelFeatures(0x3000000) ? s->GetSilentMode() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
+    if (s->TestModelFeatures(cfgflags::model_features::kSilentSetting) ? s->GetSilentMode() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
         f |= kSilent;
     if (s->TestModelFeatures(0x4000000) && s->TestInkOptions(0x100)) f |= kSilentSecond;
     if (s->TestModelLayoutOptions(0xC00) ? s->GetSilentModeEx() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)

@@ -64,6 +64,7 @@ constexpr DWORD kColorKinds = kColorKind0 | kColorKind1 | kColorKind2;
 // driver's own.
 namespace item {
 constexpr DWORD kSecondOutputModule = 0x20;  // the rendering side loads driver file 12, not 11
+constexpr DWORD kMonoOnly = 0x800;  // a print mode that prints in black only
 }  // namespace item
 
 // Source state (byte 288).
@@ -130,11 +131,29 @@ constexpr DWORD kPaperRemain = 0x8000;
 }  // namespace preprint
 
 // Option word (byte 468): the borderless directions and the roll.
+// The paper page reads its first bit as two-sided printing switched on, and
+// its fourth as the third two-sided mode offered.
 namespace option_word {
 constexpr DWORD kNoLengthMargins = 0x1;  // top and bottom margins 0
 constexpr DWORD kRollMode = 0x4;
 constexpr DWORD kNoWidthMargins = 0x8;   // left and right margins 0
 }  // namespace option_word
+
+// Source options (byte 472): the paper page's two-sided mode, none without
+// the first bit, the second or third with both.
+namespace source_options {
+constexpr DWORD kTwoSidedModeA = 0x1;
+constexpr DWORD kTwoSidedModeB = 0x2;
+}  // namespace source_options
+
+// Poster options (byte 880): the marks wanted in one of two styles, and the
+// poster dialog open.
+namespace poster {
+constexpr DWORD kMarkStyle1 = 0x1;
+constexpr DWORD kMarkStyle2 = 0x2;
+constexpr DWORD kDialogOpen = 0x4;
+constexpr DWORD kMarksWanted = 0x8;
+}  // namespace poster
 
 // Print options (byte 884): how the margins of the paper record are taken.
 namespace print_options {

@@ -21,6 +21,8 @@ namespace colouradjust {
 
 CData* DataOf(PageContext* context) { return context->settings; }
 
+bool Advanced(CData* data) { return data->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) != 0; }
+
 void ClearLoadedMarker(PageContext* context) {
     if (context->shared == nullptr) return;
     context->shared->loadedSetting = 0;
@@ -42,6 +44,12 @@ void SetTrackBar(HWND dialog, int id, int position) { SendDlgItemMessageW(dialog
 using namespace colouradjust;
 
 namespace {
+
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_capabilities::kColorAdjustPresets == 0x8000 && cfgflags::model_capabilities::kColorKinds == 0x400 &&
+              cfgflags::model_capabilities::kValue11List == 0x8000000 &&
+              cfgflags::model_features::kNoCorrectionList == 0x8000000 && cfgflags::model_features::kNoSecondKeyCheck == 0x8 &&
+              cfgflags::model_features::kModelMargins == 0x4);
 
 constexpr HelpTopicRow kHelpTable[] = {
     {2100, 1280}, {2131, 1285}, {2124, 1285}, {2125, 1285}, {2115, 1296}, {2116, 1296}, {2117, 1296}, {2114, 1296},
@@ -73,8 +81,6 @@ constexpr PictureRow kPictures[] = {{2126, 7404}, {2129, 7407}, {2131, 7401}, {2
                                     {2138, 7402}, {2151, 7412}, {2152, 7409}, {2155, 7405}, {2156, 7413},
                                     {2157, 7414}, {2187, 7419}, {2194, 7432}};
 
-bool Advanced(CData* data) { return data->TestModelCapabilities(kAdvancedColour) != 0; }
-
 void AddEntry(HWND list, PageContext* context, UINT text, LPARAM data) {
     wchar_t name[MAX_PATH] = {};
     if (HMODULE module = ResourceModuleOf(context)) LoadStringW(module, text, name, MAX_PATH);
@@ -105,7 +111,7 @@ void SelectColourChoice(HWND dialog, CData* data) {
 
 void FillValue11List(HWND dialog, PageContext* context) {
     HWND list = GetDlgItem(dialog, kValue11List);
-    if (list == nullptr || !DataOf(context)->TestModelCapabilities(kValue11ListOffered)) return;
+    if (list == nullptr || !DataOf(context)->TestModelCapabilities(cfgflags::model_capabilities::kValue11List)) return;
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     const int values[] = {0, 2, 1};
     for (int i = 0; i < 3; ++i) AddEntry(list, context, kFirstValue11Text + i, values[i]);
@@ -189,7 +195,7 @@ void Initialise(HWND dialog, PageContext* context) {
     ShowValue11(dialog, context);
     ApplyVisibilityRules(dialog, context);
     ApplyRadioRules(dialog, context);
-    if (data->TestModelFeatures(kNoCorrectionList))
+    if (data->TestModelFeatures(cfgflags::model_features::kNoCorrectionList))
         for (int id : {kCorrectionList, kCorrectionLabel}) Show(dialog, id, false);
     else
         FillCorrectionList(dialog, context);

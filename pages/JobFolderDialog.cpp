@@ -14,6 +14,13 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::job::kJobFolderOption == 0x10 && dmflags::job::kNetworkPrinter == 0x20 &&
+              dmflags::job::kProgressMonitor == 0x40 && dmflags::job::kJobFolderExtra1 == 0x800 &&
+              dmflags::job::kJobFolderExtra2 == 0x8000 && dmflags::job::kJobFolderExtra3 == 0x10000 &&
+              dmflags::source_state::kProgressFixed == 0x200 && dmflags::comm::kProgressHidden == 0x2 &&
+              dmflags::option::kJobFolderFlag == 0x1);
+
 constexpr HelpTopicRow kJobFolderHelpTable[] = {
     {2501, 2305}, {2503, 2306}, {2505, 2307}, {2506, 2306}, {2508, 2308}, {2511, 2309}, {2512, 2310}, {2513, 2311},
     {2514, 2312}, {2517, 2313}, {2518, 2314}, {2519, 2315}, {2504, -1},   {1, -1},      {2, -1},      {0, 0}};

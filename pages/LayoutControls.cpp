@@ -18,6 +18,12 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::layout::kOutputPaper == 0x1 && dmflags::layout::kFit == 0x2 && dmflags::layout::kScaled == 0xA &&
+              dmflags::job::kLayoutOption == 0x4000 && cfgflags::source_a::kNoWatermark == 0x10000 &&
+              cfgflags::model_capabilities::kTwoSidedMessage == 0x40000 &&
+              cfgflags::model_capabilities::kLayoutOptionOffered == 0xC00000);
+
 namespace source_a = cfgflags::source_a;
 
 // The multi-page controls that are shown by kind: pages per sheet, poster.
@@ -92,7 +98,7 @@ void RefreshMultiPageControls(HWND page, PageContext* context) {
     Check(page, kPageFrames, data->IsOptionFlag64On() != 0);
     HWND option = GetDlgItem(page, kOptionCheck);
     const dmflags::JobOptionWord word = data->GetJobOptions();
-    if (!data->TestModelCapabilities(kModelOptionCheck)) {
+    if (!data->TestModelCapabilities(cfgflags::model_capabilities::kLayoutOptionOffered)) {
         data->SetJobOptions(word & ~dmflags::job::kLayoutOption);
         if (option) ShowControl(page, kOptionCheck, FALSE);
     } else if (option) {
@@ -144,7 +150,7 @@ void RefreshLayoutControls(HWND page, PageContext* context) {
     const int m = data->GetMultiPageWord();
 
     // Watermark.
-    if (flags & kSourceNoWatermark) {
+    if (flags & source_a::kNoWatermark) {
         data->SetWatermarkStyle(0);
         for (int id : {kWatermarkList, kAddDeleteWatermarks, kWatermarkSettings, kWatermarkLabel}) Enable(page, id, false);
     } else {
@@ -548,7 +554,7 @@ void DuplexCheckChanged(HWND page, PageContext* context) {
     const DWORD zero = 0;
     data->RegWritePortValue(static_cast<RegValueId>(kTwoSidedNoticeValue), &zero, sizeof zero, 0);
     if (Checked(page, kTwoSidedCheck)) {
-        if (data->TestModelCapabilities(kModelTwoSidedMessage))
+        if (data->TestModelCapabilities(cfgflags::model_capabilities::kTwoSidedMessage))
             ShowDriverMessage(page, context, MB_OK | MB_ICONINFORMATION, kTwoSidedMessage);
         Enable(page, kBindingMarginButton, true);
         Enable(page, kBookletCheck, true);

@@ -16,6 +16,10 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::layout::kFit == 0x2 && dmflags::layout::kPercentage == 0x8 && dmflags::layout::kScaled == 0xA &&
+              dmflags::job::kLayoutOption == 0x4000);
+
 constexpr HelpTopicRow kLayoutPageHelp[] = {
     {902, 768},  {2403, 773}, {2417, 773}, {2418, 773}, {2419, 773}, {2431, 773}, {2404, 773}, {2405, 773},
     {2420, 773}, {2406, 773}, {2407, 773}, {2408, 773}, {2412, 784}, {2424, 784}, {2436, 784}, {2425, 784},

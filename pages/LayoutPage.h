@@ -64,13 +64,6 @@ constexpr UINT kUserSizeText = 256;
 constexpr int kLayoutPagePicture = 7300;
 constexpr int kLayoutPageTopic = 768;
 
-// Source flag (word A) that takes the watermark away; the source's other
-// flags are named in modeldata/CfgDatFlags.h.
-constexpr DWORD kSourceNoWatermark = 0x10000;
-// Model capabilities (info word 24): driver message 37 when two-sided
-// printing is switched on; check box 2440 offered.
-constexpr DWORD kModelTwoSidedMessage = 0x40000;
-constexpr DWORD kModelOptionCheck = 0xC00000;
 // Scale range.
 constexpr int kSmallestScale = 10;
 constexpr int kLargestScale = 400;

@@ -24,6 +24,9 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_features::kSilentSetting == 0x3000000);
+
 constexpr HelpTopicRow kMainPageHelp[] = {
     {900, 256},   {2004, 261},  {2006, 261},  {2007, 272},  {2041, 272},  {2040, 272},  {2033, 279},
     {2030, 277},  {2031, 288},  {2032, 293},  {2003, 325},  {2001, 336},  {2002, 304},  {2008, 304},
@@ -41,8 +44,6 @@ constexpr int kLockedControls[] = {2003, 2030, 2032, 2033, 2002, 2001, 2006, 200
 constexpr int kLockedIfPresent[] = {2047, 2048, 2055, 2053, 2040, 2041, 2007, 8107, 8108, 8112, 8113};
 
 constexpr COLORREF kRollCutTransparent = 0xC6C3C6;
-// Models that keep the settings of a job as a printer item.
-constexpr DWORD kKeepSettingsItem = 0x3000000;
 constexpr int kIllustrationPalette = 9500;
 
 int MediaKindForMode(int mode) {
@@ -131,7 +132,7 @@ void MainPageApply(HWND page, PageContext* context) {
     CData* data = context->settings;
     data->RecomputeResolution();
     data->RecomputeMediaDefaults();
-    if (data->TestModelFeatures(kKeepSettingsItem)) {
+    if (data->TestModelFeatures(cfgflags::model_features::kSilentSetting)) {
         const INT32 keep = context->shared->keepSettings;
         if (!SetPrinterItem(data, kRegSilent, REG_DWORD, &keep, sizeof keep))
             ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kApplyNotStored);

@@ -15,11 +15,13 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_capabilities::kSettingsList == 0x100000 &&
+              cfgflags::model_capabilities::kColorAdjustPresets == 0x8000);
+
 constexpr int kNameChars = 33;           // a user setting's name as the list shows it
 constexpr int kAppliedNameChars = 256;   // the applied setting's name as the record holds it
 constexpr int kStoredListFlags = 26;     // string offsets the stored list remembers
-constexpr DWORD kWideNamesCapability = 0x100000;
-constexpr DWORD kMediaCheckCapability = 0x8000;
 constexpr int kLoadFromList = 3;
 constexpr WORD kUserSettingCheck = 0x02 | 0x10 | 0x40;  // user setting, media, source: kind 82
 constexpr int kRejectedForSource = 0x02 | 0x10;
@@ -103,7 +105,7 @@ int AddUserSettings(HWND page, PageContext* context) {
     const int main = TableCount(data, &CCfgDat::GetItemCountMain);
     int settings = 0;
     data->GetSettingCount(&settings);
-    const bool widen = data->TestModelCapabilities(kWideNamesCapability) != 0;
+    const bool widen = data->TestModelCapabilities(cfgflags::model_capabilities::kSettingsList) != 0;
     HDC dc = widen ? GetDC(list) : nullptr;
     HGDIOBJ oldFont = dc ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0))) : nullptr;
     int added = 0, widest = 0;
@@ -303,7 +305,8 @@ void DrawSettingsListItem(HWND page, PageContext* context, const DRAWITEMSTRUCT*
     if (item->itemID == static_cast<UINT>(-1)) return;
     CData* data = context->settings;
     DRAWITEMSTRUCT drawn = *item;
-    if (data->TestModelCapabilities(kMediaCheckCapability) && item->CtlID == static_cast<UINT>(kMediaList)) {
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) &&
+        item->CtlID == static_cast<UINT>(kMediaList)) {
         const int media = static_cast<int>(SendMessageW(item->hwndItem, CB_GETITEMDATA, item->itemID, 0));
         if (!MediaAllowed(page, context, data, media)) drawn.itemState |= ODS_DISABLED;
     }
