@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include "PageTexts.h"
 #include "WatermarkPictures.h"
 #include "base/StringHelpers.h"
 #include "modeldata/CfgDatFlags.h"
@@ -133,7 +134,7 @@ void LayoutPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* i
             const LRESULT length = SendMessageW(item->hwndItem, CB_GETLBTEXTLEN, item->itemID, 0);
             if (length < 0 || length >= MAX_PATH) break;
             SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
-            LoadStringW(ResourceModuleOf(context), kUserSizeText, userSize, MAX_PATH);
+            LoadStringW(ResourceModuleOf(context), kUserDefinedPaperText, userSize, MAX_PATH);
             int users = 0;
             data->CUcf::GetPaperCount(&users);
             if (users != 0 && wcscmp(text, userSize) == 0) DrawItemSeparator(item, TRUE);

@@ -60,7 +60,6 @@ enum LayoutPageControl : int {
 
 // Strings and pictures of the resource module.
 constexpr UINT kNoWatermarkText = 1880;
-constexpr UINT kUserSizeText = 256;
 constexpr int kLayoutPagePicture = 7300;
 constexpr int kLayoutPageTopic = 768;
 
