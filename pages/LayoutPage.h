@@ -34,6 +34,7 @@ enum LayoutPageControl : int {
     kPageOrderButton = 2413,
     kWatermarkSettings = 2414,
     kPageFrames = 2415,
+    kLayoutUnknown2416 = 2416,  // in the help table alone
     kScalingOffControl = 2417,
     kFitToPaper = 2418,
     kScaleByPercent = 2419,
