@@ -348,7 +348,7 @@ void ApplyRadioRules(HWND dialog, PageContext* context) {
             HideRadios(dialog);
             CheckTreatmentRadio(dialog, kFixedRadio);
             SetSliderState(dialog, context, SliderState::kOff);
-            data->ApplyItemChange(18, 0);
+            data->ApplyItemChange(settings_item::kInkOption8, 0);
             break;
         case kAdvanced:
             EnableRadios(dialog, context);
@@ -517,7 +517,8 @@ void FillOutputList(HWND dialog, PageContext* context, bool mediaChanged) {
     }
     if (!selected && count > 0) {
         SendMessageW(list, CB_SETCURSEL, fallback, 0);
-        data->ApplyItemChange(20, static_cast<int>(SendMessageW(list, CB_GETITEMDATA, fallback, 0)));
+        data->ApplyItemChange(settings_item::kColorKind,
+                              static_cast<int>(SendMessageW(list, CB_GETITEMDATA, fallback, 0)));
     }
 }
 

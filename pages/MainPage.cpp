@@ -232,7 +232,7 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             break;
         case kStoredListOption:
             if (code != BN_CLICKED) break;
-            data->ApplyItemChange(11, Checked(page, kStoredListOption) ? 1 : 0);
+            data->ApplyItemChange(settings_item::kSpecialMode, Checked(page, kStoredListOption) ? 1 : 0);
             NotifySheetChanged(page, context);
             break;
         case kPreviewOption: {
@@ -269,7 +269,8 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             NotifySheetChanged(page, context);
             shared->loadedSetting = 0;
             shared->loadedSettingNumber = 0;
-            data->ApplyItemChange(12, static_cast<int>(SelectedItemData(GetDlgItem(page, kCorrectionList))));
+            data->ApplyItemChange(settings_item::kCorrectionMethod,
+                                  static_cast<int>(SelectedItemData(GetDlgItem(page, kCorrectionList))));
             break;
         }
         case kSourceOptionCheck: {

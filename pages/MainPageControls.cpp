@@ -23,7 +23,6 @@ static_assert(dmflags::item::kMonoOnly == 0x800 && cfgflags::media::kNoKeepSetti
 
 using cfgflags::model_capabilities::kColorAdjustPresets;
 using cfgflags::model_capabilities::kColorKinds;
-constexpr int kQualityItem = 2, kMediaItem = 5, kCorrectionItem = 12, kPrintModeOptionItem = 20;
 constexpr int kColorMono = 0, kColorColor = 1, kColorThird = 2;
 constexpr int kInkSetFromPrintMode = 1, kInkSetFromFlags = 2;
 
@@ -170,7 +169,7 @@ void FillQualityTrackBar(HWND page, PageContext* context) {
 
 void QualityChanged(HWND page, PageContext* context) {
     const int position = static_cast<int>(Track(page, kTrackGetPos, 0));
-    context->settings->ApplyItemChange(kQualityItem, position);
+    context->settings->ApplyItemChange(settings_item::kQualityLevel, position);
     LoadQualityLabels(page, context);
     QualityMessage(page, context);
     SelectModePicture(page, context);
@@ -273,7 +272,7 @@ void MediaChanged(HWND page, PageContext* context) {
         FillMediaList(page, context, 0);
         return;
     }
-    data->ApplyItemChange(kMediaItem, media);
+    data->ApplyItemChange(settings_item::kMedia, media);
     MediaPaperMessage(page, context);
     switch (data->GetItemChoice()) {
         case kModeWordQuality:
@@ -336,9 +335,9 @@ void PrivateFlagCheckChanged(HWND page, PageContext* context) {
     if (IsDlgButtonChecked(page, kOption32Check) == BST_CHECKED) {
         data->SetSecondOutputModule(1);
         if (data->GetCorrectionMethod() == 5)
-            data->ApplyItemChange(kCorrectionItem, 4);
+            data->ApplyItemChange(settings_item::kCorrectionMethod, 4);
         else if (data->GetCorrectionMethod() == 0)
-            data->ApplyItemChange(kCorrectionItem, 1);
+            data->ApplyItemChange(settings_item::kCorrectionMethod, 1);
     } else {
         data->SetSecondOutputModule(0);
     }
@@ -449,7 +448,7 @@ void ApplyPrintModeOptions(HWND, PageContext* context) {
         if (flags & dmflags::ink::kColorKind2) blocked = true;
         if (offer & 0x40) value = 2;
     }
-    if (!blocked) data->ApplyItemChange(kPrintModeOptionItem, value);
+    if (!blocked) data->ApplyItemChange(settings_item::kColorKind, value);
 }
 
 void SelectModePicture(HWND page, PageContext* context) {

@@ -55,6 +55,29 @@ public:
 
 
 
+// The settings items that ApplyItemChange takes, named for what each sets.
+namespace settings_item {
+constexpr int kColorMode = 1;
+constexpr int kQualityLevel = 2;
+constexpr int kColorCorrection = 4;  // the correction that the colour mode and item imply; no value
+constexpr int kMedia = 5;
+constexpr int kColorAdjustMethod = 7;
+constexpr int kPrintModeOption = 8;
+constexpr int kOptionWord9 = 9;
+constexpr int kOptionWord10 = 10;
+constexpr int kSpecialMode = 11;  // 0 to 2
+constexpr int kCorrectionMethod = 12;
+constexpr int kGamma = 13;        // the entry of the gamma list
+constexpr int kInkOption1 = 14;   // each on or off, with the print mode that best offers it
+constexpr int kInkOption4 = 15;
+constexpr int kInkOption2 = 16;
+constexpr int kSecondKey = 17;
+constexpr int kInkOption8 = 18;   // the ink option alone
+constexpr int kInkOption100 = 19;
+constexpr int kColorKind = 20;
+constexpr int kColorModeInPrintMode = 21;  // the colour mode, in a print mode that offers it where one does
+}  // namespace settings_item
+
 // Lengths of the object's own names.
 constexpr size_t kPrinterNameChars = MAX_PATH;
 // Source-name and paper/media-name slots of the string lists (characters),

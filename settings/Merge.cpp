@@ -327,7 +327,7 @@ void CData::MergeColor(const CDevMode& r) {
     const int word = r.GetColorModeWord();
     SetColorMode(color != DMCOLOR_COLOR ? 0 : word == 1 || word == 2 ? word : 1);
     GetColorKindCount(wanted, &kind, nullptr);
-    ApplyItemChange(20, kind);
+    ApplyItemChange(settings_item::kColorKind, kind);
 }
 
 // Roll and borderless-extension layouts of the source in force.

@@ -20,7 +20,6 @@ constexpr dmflags::LayoutWord kPercentLayout = dmflags::layout::kOutputPaper | d
 static_assert(kFittedLayout == 3 && kPercentLayout == 9);
 
 constexpr DWORD kSessionFlag8 = 8;   // session flags at 944
-constexpr int kGammaItem = 13;
 constexpr int kCustomPreset = 4;
 constexpr int kSecondColorKind = 2;
 
@@ -203,7 +202,7 @@ void CData::ValidateColorAdjustPreset() {
     const int lastGamma = GammaTableCount(GetColorAdjustMethod()) - 1;
     SetColorAdjustValue(9, row.value9);
     SetColorAdjustValue(10, row.value10);
-    ApplyItemChange(kGammaItem, row.gammaIndex < lastGamma ? row.gammaIndex : lastGamma);
+    ApplyItemChange(settings_item::kGamma, row.gammaIndex < lastGamma ? row.gammaIndex : lastGamma);
     SetColorAdjustValue(0, row.value0);
     SetColorAdjustValue(1, row.value1);
     SetColorAdjustValue(6, row.value6);
