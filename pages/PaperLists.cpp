@@ -21,6 +21,8 @@ namespace {
 // Values the record's and the model's bits named here must keep.
 static_assert(cfgflags::source_a::kNoWatermark == 0x10000 && cfgflags::model_hardware::kCutterInfo == 0x10 &&
               dmflags::job::kNoUserPapersOnPartner == 0x4 && dmflags::layout::kScaled == 0xA);
+static_assert(source_check::kGivenSource == 0x40 && source_check::kMediaRefused == 0x10 &&
+              source_check::kPrintModeRefused == 0x20);
 
 namespace source_a = cfgflags::source_a;
 
@@ -28,9 +30,6 @@ namespace source_a = cfgflags::source_a;
 constexpr int kBorderlessSheetFeeder = 259;
 constexpr int kSettingsButtonSources[] = {7, 259, 273, 274};
 constexpr int kA4 = 9;
-// Conflict bits of a source check.
-constexpr int kMediaConflict = 0x10;
-constexpr int kQualityConflict = 0x20;
 
 int SourceId(CData* data, int index) { return FieldOf(data, &CCfgDat::GetSourceRecordId, index); }
 int SourceName(CData* data, int index) { return FieldOf(data, &CCfgDat::GetSourceNameNumber, index); }
@@ -174,8 +173,8 @@ void FillSourceList(HWND page, PageContext* context) {
 }
 
 int SourceConflictMessage(DWORD kind, int conflict, bool borderlessAlt) {
-    const bool media = (conflict & kMediaConflict) != 0;
-    if (!media && !(conflict & kQualityConflict)) return 0;
+    const bool media = (conflict & source_check::kMediaRefused) != 0;
+    if (!media && !(conflict & source_check::kPrintModeRefused)) return 0;
     switch (kind) {
         case 1: return media ? 42 : 43;
         case 2:
@@ -213,10 +212,10 @@ void SourceChanged(HWND page, PageContext* context, int controlId) {
     if (next == data->GetSourceTableIndex()) return;
 
     SourceCheckRecord check{};
-    check.flags = 0x40;
+    check.flags = source_check::kGivenSource;
     check.sourceIndex = static_cast<WORD>(next);
     const int conflict = data->ValidateRecord(&check);
-    if (conflict & (kMediaConflict | kQualityConflict)) {
+    if (conflict & (source_check::kMediaRefused | source_check::kPrintModeRefused)) {
         const int kind =
             SourceConflictMessage(data->GetEntryFlags(next), conflict, SourceAt(data, next, source_a::kBorderlessAlt));
         if (kind != 0) ShowDriverMessage(page, context, MB_ICONEXCLAMATION, kind);

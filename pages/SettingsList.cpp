@@ -18,13 +18,13 @@ namespace {
 // Values the record's and the model's bits named here must keep.
 static_assert(cfgflags::model_capabilities::kSettingsList == 0x100000 &&
               cfgflags::model_capabilities::kColorAdjustPresets == 0x8000);
+static_assert((source_check::kGivenUserSetting | source_check::kGivenMedia | source_check::kGivenSource) == 0x52 &&
+              (source_check::kUserSettingRefused | source_check::kMediaRefused) == 0x12);
 
 constexpr int kNameChars = 33;           // a user setting's name as the list shows it
 constexpr int kAppliedNameChars = 256;   // the applied setting's name as the record holds it
 constexpr int kStoredListFlags = 26;     // string offsets the stored list remembers
 constexpr int kLoadFromList = 3;
-constexpr WORD kUserSettingCheck = 0x02 | 0x10 | 0x40;  // user setting, media, source: kind 82
-constexpr int kRejectedForSource = 0x02 | 0x10;
 constexpr int kSettingsBlockAt = 280;
 constexpr int kSettingsBlockBytes = 408;
 constexpr UINT kComboEditState = 0x1000;  // ODS_COMBOBOXEDIT
@@ -113,11 +113,12 @@ int AddUserSettings(HWND page, PageContext* context) {
         wchar_t name[kNameChars] = {};
         data->GetUserSettingName(k, name, kNameChars);
         SourceCheckRecord check{};
-        check.flags = kUserSettingCheck;
+        check.flags = source_check::kGivenUserSetting | source_check::kGivenMedia | source_check::kGivenSource;
         check.userSettingIndex = static_cast<WORD>(k);
         check.mediaIndex = static_cast<WORD>(data->FindMediaTypeIndexById(TableValue(data, &CUcf::GetUserSettingMediaId, k)));
         check.sourceIndex = static_cast<WORD>(data->GetSourceTableIndex());
-        if (data->ValidateRecord(&check) & kRejectedForSource) continue;
+        if (data->ValidateRecord(&check) & (source_check::kUserSettingRefused | source_check::kMediaRefused))
+            continue;
         if (Append(list, name, main + k) < 0) continue;
         ++added;
         SIZE extent{};

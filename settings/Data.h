@@ -20,7 +20,7 @@ struct ColorProfileEntry;
 // What a check of the source asks about: the fields the flags name are
 // given, every other one is taken from the current settings.
 struct SourceCheckRecord {
-    WORD flags;  // 1 item, 2 user setting, 4 paper list, 8 user paper, 0x10 media, 0x20 print mode, 0x40 source
+    WORD flags;  // source_check::kGiven..., but for the output paper's and the paper's ids
     WORD itemIndex;
     WORD userSettingIndex;
     WORD paperListIndex;
@@ -30,7 +30,7 @@ struct SourceCheckRecord {
     WORD sourceIndex;
 };
 struct SourceCheckRecordEx {
-    WORD flags;  // as above without 4 and 8; 0x80 output paper id, 0x100 paper id
+    WORD flags;  // source_check::kGiven..., but for the paper list's and the user paper's
     WORD itemIndex;
     WORD userSettingIndex;
     WORD reserved6;
@@ -43,6 +43,29 @@ struct SourceCheckRecordEx {
     WORD sourceIndex;
 };
 static_assert(sizeof(SourceCheckRecord) == 16 && sizeof(SourceCheckRecordEx) == 22);
+
+// The fields a source check is given, and the conflicts it answers
+// (ValidateRecord, ValidateRecordEx).
+namespace source_check {
+constexpr WORD kGivenItem = 0x1;
+constexpr WORD kGivenUserSetting = 0x2;
+constexpr WORD kGivenPaperList = 0x4;
+constexpr WORD kGivenUserPaper = 0x8;
+constexpr WORD kGivenMedia = 0x10;
+constexpr WORD kGivenPrintMode = 0x20;
+constexpr WORD kGivenSource = 0x40;
+constexpr WORD kGivenOutputPaperId = 0x80;
+constexpr WORD kGivenPaperId = 0x100;
+
+constexpr int kItemRefused = 0x1;
+constexpr int kUserSettingRefused = 0x2;
+constexpr int kPaperRefused = 0x4;
+constexpr int kUserPaperRefused = 0x8;
+constexpr int kMediaRefused = 0x10;
+constexpr int kPrintModeRefused = 0x20;
+constexpr int kOutputPaperIdRefused = 0x40;
+constexpr int kPaperIdRefused = 0x80;
+}  // namespace source_check
 
 // The record accessors of CDevMode, with the dmDuplex writer handed to the
 // settings object's duplex rule, so that every write of dmDuplex (through

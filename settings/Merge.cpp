@@ -23,6 +23,8 @@ namespace {
 static_assert(dmflags::layout::kScalingAndFurther == 0x4F && dmflags::layout::kSourceLayouts == 0x30 &&
               dmflags::layout::kFit == 0x2 && dmflags::layout::kGroupedSourceLayout == 0x20 &&
               dmflags::layout::kRollLayout == 0x10);
+static_assert(source_check::kGivenSource == 0x40 &&
+              (source_check::kPaperRefused | source_check::kUserPaperRefused) == (4 | 8));
 
 constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
 // The utility command's query kind and its answers for a utility of
@@ -237,9 +239,9 @@ void CData::MergeSource(const CDevMode& r) {
         ok = CheckSourceForMedia(s);
     } else {
         SourceCheckRecord check{};
-        check.flags = 0x40;
+        check.flags = source_check::kGivenSource;
         check.sourceIndex = static_cast<WORD>(FindSourceIndexByBin(s));
-        ok = (ValidateRecord(&check) & ~(4 | 8)) == 0 ? 1 : 0;
+        ok = (ValidateRecord(&check) & ~(source_check::kPaperRefused | source_check::kUserPaperRefused)) == 0 ? 1 : 0;
     }
     SetPaperSource(ok ? s : FieldOf(&CCfgDat::GetSourceRecordId, FindSourceForMedia()), 0);
     RefreshDerived();
