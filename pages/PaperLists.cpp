@@ -172,27 +172,39 @@ void FillSourceList(HWND page, PageContext* context) {
     }
 }
 
+namespace {
+
+// The driver message of a source change that the new source's media or
+// print mode refuses, by the source's kind; a kind of several bits, or of
+// none of the rows, takes the other kinds' row.
+struct SourceConflictRow {
+    DWORD kinds;
+    int media, mediaBorderlessAlt, printMode;
+};
+constexpr SourceConflictRow kSourceConflictMessages[] = {
+    {entry_kind::kGroup10, 42, 42, 43},
+    {entry_kind::kGroup10Borderless | entry_kind::kGroup10Alt, 17, 17, 18},
+    {entry_kind::kSpecialFeed | entry_kind::kSpecialFeedB, 39, 20, 28},
+    {entry_kind::kSpecialFeedAlt | entry_kind::kSpecialFeedBAlt, 38, 38, 28},
+    {entry_kind::kGroup1 | entry_kind::kGroup1Alt, 29, 29, 30},
+    {entry_kind::kGroup4 | entry_kind::kGroup4Borderless | entry_kind::kGroup4Alt, 31, 31, 32},
+    {entry_kind::kGroup2, 0, 0, 0},
+    {entry_kind::kGroup80, 44, 44, 46},
+    {entry_kind::kGroup80Borderless, 45, 45, 46},
+};
+constexpr SourceConflictRow kOtherSourceConflict = {0, 40, 40, 41};
+
+}  // namespace
+
 int SourceConflictMessage(DWORD kind, int conflict, bool borderlessAlt) {
     const bool media = (conflict & source_check::kMediaRefused) != 0;
     if (!media && !(conflict & source_check::kPrintModeRefused)) return 0;
-    switch (kind) {
-        case 1: return media ? 42 : 43;
-        case 2:
-        case 256: return media ? 17 : 18;
-        case 4:
-        case 512: return media ? (borderlessAlt ? 20 : 39) : 28;
-        case 8:
-        case 1024: return media ? 38 : 28;
-        case 16:
-        case 32: return media ? 29 : 30;
-        case 64:
-        case 128:
-        case 2048: return media ? 31 : 32;
-        case 4096: return 0;
-        case 0x10000: return media ? 44 : 46;
-        case 0x20000: return media ? 45 : 46;
-        default: return media ? 40 : 41;
-    }
+    const bool oneKind = kind != 0 && (kind & (kind - 1)) == 0;
+    const SourceConflictRow* row = &kOtherSourceConflict;
+    for (const SourceConflictRow& r : kSourceConflictMessages)
+        if (oneKind && (r.kinds & kind) != 0) row = &r;
+    if (!media) return row->printMode;
+    return borderlessAlt ? row->mediaBorderlessAlt : row->media;
 }
 
 void SourceChanged(HWND page, PageContext* context, int controlId) {

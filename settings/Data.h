@@ -78,6 +78,28 @@ public:
 
 
 
+// A source's kind as GetEntryFlags gives it from the source's flag words:
+// a bit for each group or feed it belongs to, in the form it takes there
+// (plain, borderless, or the alternate borderless form); a source of none
+// is of the first kind.
+namespace entry_kind {
+constexpr DWORD kGroup10 = 0x1;
+constexpr DWORD kGroup10Borderless = 0x2;
+constexpr DWORD kSpecialFeed = 0x4;
+constexpr DWORD kSpecialFeedAlt = 0x8;
+constexpr DWORD kGroup1 = 0x10;
+constexpr DWORD kGroup1Alt = 0x20;
+constexpr DWORD kGroup4 = 0x40;
+constexpr DWORD kGroup4Borderless = 0x80;
+constexpr DWORD kGroup10Alt = 0x100;
+constexpr DWORD kSpecialFeedB = 0x200;
+constexpr DWORD kSpecialFeedBAlt = 0x400;
+constexpr DWORD kGroup4Alt = 0x800;
+constexpr DWORD kGroup2 = 0x1000;
+constexpr DWORD kGroup80 = 0x10000;
+constexpr DWORD kGroup80Borderless = 0x20000;
+}  // namespace entry_kind
+
 // The settings items that ApplyItemChange takes, named for what each sets.
 namespace settings_item {
 constexpr int kColorMode = 1;
