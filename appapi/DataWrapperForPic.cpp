@@ -157,7 +157,7 @@ int CDataWrapperForPic::Detach() {
 }
 
 int CDataWrapperForPic::LoadResourceModule() {
-    if (m_pResources != nullptr && m_pResources->m_hModule != nullptr) return kPicNoDefault;
+    if (m_pResources != nullptr && m_pResources->m_module) return kPicNoDefault;
     if (m_pSettings == nullptr) return kPicNoSettings;
     if (m_pResources == nullptr) {
         m_pResources = new (std::nothrow) CDriverUIResource();
@@ -167,11 +167,11 @@ int CDataWrapperForPic::LoadResourceModule() {
     if (!m_pSettings->FlnxGetPath(path, MAX_PATH + 1)) return kPicReadFailed;
     HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) return kPicNoResources;
-    m_pResources->m_hModule = module;
+    m_pResources->m_module.reset(module);
     return kPicOk;
 }
 
-HMODULE CDataWrapperForPic::ResourceModule() const { return m_pResources != nullptr ? m_pResources->m_hModule : nullptr; }
+HMODULE CDataWrapperForPic::ResourceModule() const { return m_pResources != nullptr ? m_pResources->m_module.get() : nullptr; }
 
 // ------------------------------------------------------------ DEVMODE exchange
 

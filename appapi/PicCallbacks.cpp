@@ -334,8 +334,12 @@ int PicInstance::CallbackDeleteUserPaper(int paperId) {
     int extra = 0;
     PIC_TRY(PaperCode(m_wrapper->GetAllowedValues(PIC_ITEM_PAPEREX, papers, &extra, false)));
     if (std::find(papers.begin(), papers.end(), paperId) == papers.end()) return kPicNotAllowed;
-    if (!m_wrapper->Settings()->DeletePaperById(paperId)) return kPicReadFailed;
-    return SyncPaperSizeList(true);
+    switch (m_wrapper->Settings()->DeletePaperById(paperId)) {
+        case 1: return SyncPaperSizeList(true);
+        case 0: return kPicReadFailed;
+        // The file kept the paper.
+        default: return kPicOtherFailure;
+    }
 }
 
 // ------------------------------------------------------------ single items

@@ -35,18 +35,15 @@ int WrapperCode(int result) { return result == kPicOk || result == kPicNoMemory 
 class DialogPrinter {
 public:
     DialogPrinter(HANDLE own, const std::wstring& name) : m_handle(own) {
-        if (m_handle == nullptr) m_handle = m_opened = OpenPrinterWithRetry(name);
+        if (m_handle != nullptr) return;
+        m_opened.reset(OpenPrinterWithRetry(name));
+        m_handle = m_opened.get();
     }
-    ~DialogPrinter() {
-        if (m_opened != nullptr) ClosePrinter(m_opened);
-    }
-    DialogPrinter(const DialogPrinter&) = delete;
-    DialogPrinter& operator=(const DialogPrinter&) = delete;
     HANDLE Get() const { return m_handle; }
 
 private:
     HANDLE m_handle = nullptr;
-    HANDLE m_opened = nullptr;
+    PrinterOwner m_opened;
 };
 
 }  // namespace
@@ -75,7 +72,6 @@ PicInstance::PicInstance(int version)
       m_level(static_cast<int>(m_version / 100)),
       m_characterSet(0),
       m_bindingMarker(nullptr),
-      m_printer(nullptr),
       m_modelId(0),
       m_printerInfo{},
       m_record{},
@@ -111,8 +107,7 @@ void PicInstance::ReleaseBinding() {
     m_values.clear();
     m_lists.clear();
     m_wrapper.reset();
-    if (m_printer != nullptr) ClosePrinter(m_printer);
-    m_printer = nullptr;
+    m_printer.reset();
     m_bindingMarker = nullptr;
 }
 
@@ -138,7 +133,7 @@ bool PicInstance::NeedsRebind(const wchar_t* name) {
     if (m_level & 32) return true;
     if (name[0] == 0 || m_requestedName.empty() || m_requestedName != name) return true;
     CDataWrapperForPic probe;
-    if (probe.Attach(nullptr, nullptr, m_printer, false) != kPicOk || probe.Settings() == nullptr) return true;
+    if (probe.Attach(nullptr, nullptr, m_printer.get(), false) != kPicOk || probe.Settings() == nullptr) return true;
     int id = 0;
     return probe.GetSettingsId(&id) != kPicOk || id != m_modelId;
 }
@@ -168,8 +163,8 @@ int PicInstance::OpenBinding(const wchar_t* name) {
         const size_t comma = m_boundName.find(L',');
         if (comma != std::wstring::npos) m_boundName.resize(comma);
     }
-    m_printer = OpenPrinterWithRetry(m_boundName);
-    if (m_printer == nullptr) return kPicReadFailed;
+    m_printer.reset(OpenPrinterWithRetry(m_boundName));
+    if (!m_printer) return kPicReadFailed;
     PIC_TRY(CreateWrapper());
     if (m_wrapper == nullptr) return kPicNoSettings;
     if (m_wrapper->Settings() == nullptr) return kPicReadFailed;
@@ -184,10 +179,10 @@ int PicInstance::CreateWrapper() {
     m_wrapper.reset();
     const bool extended = (m_level & 32) != 0;
     auto wrapper = std::make_unique<CDataWrapperForPic>();
-    int result = wrapper->Attach(nullptr, nullptr, m_printer, extended);
+    int result = wrapper->Attach(nullptr, nullptr, m_printer.get(), extended);
     if (result != kPicOk && extended) {
         wrapper = std::make_unique<CDataWrapperForPic>();
-        result = wrapper->Attach(nullptr, nullptr, m_printer, false);
+        result = wrapper->Attach(nullptr, nullptr, m_printer.get(), false);
     } else if (result == kPicOk && extended) {
         m_extendedWrapper = 1;
     }
@@ -392,7 +387,7 @@ int PicInstance::PrintDialog(int* accepted) {
     std::vector<BYTE> copy(size);
     auto* record = reinterpret_cast<DEVMODEW*>(copy.data());
     PIC_TRY(WrapperCode(m_wrapper->GetDevModeW(record, &size)));
-    DialogPrinter printer(m_printer, m_boundName);
+    DialogPrinter printer(m_printer.get(), m_boundName);
     const LONG answer = g_propertiesCall(GetForegroundWindow(), printer.Get(), const_cast<wchar_t*>(m_boundName.c_str()),
                                          record, record, kPromptMode);
     if (answer != IDOK && answer != IDCANCEL) return kPicReadFailed;
@@ -428,7 +423,7 @@ int PicInstance::ShowSettingsPage(PicSettingsPageRequest* request) {
     PIC_TRY(WrapperCode(m_wrapper->SetStartPage(request->page)));
     PIC_TRY(WrapperCode(m_wrapper->GetDevModeW(reinterpret_cast<DEVMODEW*>(edited.data()), &size)));
     auto* record = reinterpret_cast<DEVMODEW*>(edited.data());
-    DialogPrinter printer(m_printer, m_boundName);
+    DialogPrinter printer(m_printer.get(), m_boundName);
     const LONG answer = g_propertiesCall(request->owner, printer.Get(), const_cast<wchar_t*>(m_boundName.c_str()),
                                          record, record, kPromptMode);
     int result = answer == IDOK || answer == IDCANCEL ? kPicOk : kPicReadFailed;

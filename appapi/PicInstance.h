@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DataWrapperForPic.h"
+#include "base/Owners.h"
 #include "PicApi.h"
 #include "PicTypes.h"
 
@@ -243,7 +244,7 @@ private:
     DWORD m_characterSet;
     void* m_bindingMarker;
     std::unique_ptr<CDataWrapperForPic> m_wrapper;
-    HANDLE m_printer;
+    PrinterOwner m_printer;
     int m_modelId;
     std::wstring m_requestedName;
     std::wstring m_boundName;

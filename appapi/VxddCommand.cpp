@@ -85,12 +85,10 @@ CDevCommand::CDevCommand(void* record)
     if (m_pSession == nullptr) m_hSession = nullptr;
 }
 
+// The command's own printer and module end after the settings made with
+// them; a session's stay with the session.
 CDevCommand::~CDevCommand() {
-    if (m_pSession == nullptr) {
-        if (m_hModule != nullptr) FreeLibrary(m_hModule);
-        if (m_hPrinter != nullptr) ClosePrinter(m_hPrinter);
-        if (m_pSettings != nullptr) DeletePrinterData(m_pSettings);
-    }
+    if (m_pSession == nullptr && m_pSettings != nullptr) DeletePrinterData(m_pSettings);
     if (m_hSession != nullptr) GlobalUnlock(m_hSession);
 }
 
@@ -102,7 +100,7 @@ CData* CDevCommand::BuildSettings() {
             printer = m_pSession->printer;
         } else if (names.printer != nullptr && OpenPrinterW(names.printer, &printer, nullptr)) {
             if (m_pSession != nullptr) m_pSession->printer = printer;
-            else m_hPrinter = printer;
+            else m_printer.reset(printer);
         } else {
             printer = nullptr;
         }
@@ -126,13 +124,15 @@ bool CDevCommand::EnsureSettings() {
 }
 
 HMODULE CDevCommand::GetResourceModule() {
-    HMODULE* slot = m_pSession != nullptr ? &m_pSession->resourceModule : &m_hModule;
-    if (*slot == nullptr && m_pSettings != nullptr) {
+    HMODULE module = m_pSession != nullptr ? m_pSession->resourceModule : m_module.get();
+    if (module == nullptr && m_pSettings != nullptr) {
         wchar_t path[MAX_PATH] = {};
         if (m_pSettings->FlnxGetPath(path, MAX_PATH) && path[0] != L'\0')
-            *slot = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH);
+            module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (m_pSession != nullptr) m_pSession->resourceModule = module;
+        else m_module.reset(module);
     }
-    return *slot;
+    return module;
 }
 
 int CDevCommand::Set(INT_PTR data) { return EnsureSettings() ? DoSet(data) : kVxddNoSettings; }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "VxddRecord.h"
+#include "base/Owners.h"
 
 class CCfgDat;
 class CData;
@@ -111,8 +112,9 @@ private:
     void* m_pRecord;
     CData* m_pSettingsCopy = nullptr;
     DEVMODEW* m_pDevMode;
-    HMODULE m_hModule = nullptr;
-    HANDLE m_hPrinter = nullptr;
+    // Without a session, the command's own.
+    ModuleOwner m_module;
+    PrinterOwner m_printer;
     HGLOBAL m_hSession = nullptr;
 };
 

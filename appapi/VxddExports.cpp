@@ -52,8 +52,9 @@ extern "C" int WINAPI VXDD_Close(void* record) {
         void* const records[] = {session->settingsBlock, session->jobBlock, session->namesBlock};
         for (int kind = 0; kind < 3; ++kind)
             if (records[kind] != nullptr) VxddReleaseRenderRecord(session, kind, records[kind]);
-        if (session->printer != nullptr) ClosePrinter(session->printer);
-        if (session->resourceModule != nullptr) FreeLibrary(session->resourceModule);
+        // The printer and module end after the settings made with them.
+        const PrinterOwner printer(session->printer);
+        const ModuleOwner module(session->resourceModule);
         if (session->settings != nullptr) DeletePrinterData(session->settings);
         GlobalUnlock(handle);
     }
@@ -68,15 +69,14 @@ extern "C" int WINAPI VXDD_GetOrgDevMode(void* record, void* devMode) {
     try {
         VxddWideNames names(record);
         if (names.printer == nullptr || names.model == nullptr) return 0;
-        HANDLE handle = nullptr;
-        if (!OpenPrinterW(names.printer, &handle, nullptr)) return 0;
+        PrinterOwner printer;
+        if (!OpenPrinterW(names.printer, printer.put(), nullptr)) return 0;
         int result = 0;
-        CData* settings = NewPrinterData(static_cast<DEVMODEW*>(devMode), handle, names.printer, names.model);
+        CData* settings = NewPrinterData(static_cast<DEVMODEW*>(devMode), printer.get(), names.printer, names.model);
         if (settings != nullptr) {
             result = settings->GetOrgDevMode() == 1 ? 1 : 0;
             DeletePrinterData(settings);
         }
-        ClosePrinter(handle);
         return result;
     } catch (...) {
         return 0;

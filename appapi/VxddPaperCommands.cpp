@@ -140,8 +140,10 @@ protected:
                 int papers = 0;
                 d.GetPaperRecordCount(&papers);
                 const int listIndex = d.GetPaperIndex();
+                // A saved user paper has a margin set of its own record.
+                const bool builtIn = listIndex < papers;
                 int record = 0;
-                d.GetMarginSetIndex(&record, listIndex, listIndex < papers ? 1 : 0);
+                d.GetMarginSetIndex(&record, builtIn ? listIndex : d.GetUserPaperIndex(), builtIn ? 1 : 0);
                 int e[4] = {};
                 d.GetMarginSetRecord(record, e, sizeof(e));
                 const int left = static_cast<int>(DeviceDots(e[0], resolution[0], Rounding::Nearest));

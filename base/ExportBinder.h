@@ -3,8 +3,13 @@
 //
 //   if (const char* missing = BindExports(module, {{"RzInit", init}, {"RzEnd", end}}))
 //       report(missing);
+//
+// The module comes from its owner, which keeps the library loaded while
+// the bound pointers are in use.
 #pragma once
 #include <windows.h>
+
+#include "Owners.h"
 
 #include <initializer_list>
 
@@ -34,9 +39,9 @@ private:
 // Every row's field holds its export afterwards, null where the library
 // lacks it. The name of the first export it lacks, or null when it has
 // them all (and for no module, the first row's name).
-inline const char* BindExports(HMODULE module, std::initializer_list<ExportRow> rows) {
+inline const char* BindExports(const ModuleOwner& module, std::initializer_list<ExportRow> rows) {
     const char* missing = nullptr;
     for (const ExportRow& row : rows)
-        if (!row.Bind(module) && missing == nullptr) missing = row.name();
+        if (!row.Bind(module.get()) && missing == nullptr) missing = row.name();
     return missing;
 }

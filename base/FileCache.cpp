@@ -1,4 +1,5 @@
 #include "FileCache.h"
+#include "Owners.h"
 
 #include <cwchar>
 #include <map>
@@ -94,9 +95,10 @@ ULONGLONG Join(DWORD high, DWORD low) { return (ULONGLONG{high} << 32) | low; }
 
 FileImage ReadWhole(const wchar_t* path) {
     InterlockedIncrement(&g_imageReads);
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    const HandleOwner owned(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!owned) return nullptr;
+    const HANDLE file = owned.get();
     std::shared_ptr<std::vector<BYTE>> bytes;
     LARGE_INTEGER size = {};
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && static_cast<ULONGLONG>(size.QuadPart) <= kLargestImage) {
@@ -110,7 +112,6 @@ FileImage ReadWhole(const wchar_t* path) {
             (!ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) || read != bytes->size()))
             bytes = nullptr;
     }
-    CloseHandle(file);
     return bytes;
 }
 
@@ -220,12 +221,10 @@ DWORD CachedFileAnswer(const wchar_t* path, int question, DWORD (*answer)(const 
 int CachedResourceString(const wchar_t* modulePath, UINT id, wchar_t* out, int count) {
     auto direct = [&] {
         InterlockedIncrement(&g_answerReads);
-        const HMODULE module = modulePath != nullptr ? LoadLibraryExW(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE)
-                                                     : nullptr;
-        if (module == nullptr) return -1;
-        const int length = LoadStringW(module, id, out, count);
-        FreeLibrary(module);
-        return length;
+        const ModuleOwner module(
+            modulePath != nullptr ? LoadLibraryExW(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE) : nullptr);
+        if (!module) return -1;
+        return LoadStringW(module.get(), id, out, count);
     };
     if (modulePath == nullptr || out == nullptr || count <= 0) return direct();
     try {

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 
 namespace {
@@ -14,9 +16,10 @@ constexpr int kMulDivOverflow = 3;
 VxUtilFileBuffer::VxUtilFileBuffer(const wchar_t* path, char** data, DWORD* size) {
     wchar_t name[MAX_PATH + 1] = {};
     SafeCopyW(name, MAX_PATH + 1, path ? path : L"");
-    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw kFileOpenFailed;
+    const HandleOwner owned(
+        CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!owned) throw kFileOpenFailed;
+    HANDLE file = owned.get();
     try {
         LARGE_INTEGER length = {};
         if (!GetFileSizeEx(file, &length) || length.QuadPart >= 0x80000000LL) throw kFileReadFailed;
@@ -28,15 +31,15 @@ VxUtilFileBuffer::VxUtilFileBuffer(const wchar_t* path, char** data, DWORD* size
         if (data) *data = buffer;
         if (size) *size = read;
     } catch (...) {
-        CloseFileHandle(file);
         Free();
         throw;
     }
-    CloseFileHandle(file);
 }
 
 VxUtilFileBuffer::~VxUtilFileBuffer() { Free(); }
 
+// By hand: the helper's own work is to close a caller's handle and mark
+// it closed only when the close succeeded.
 void CloseFileHandle(HANDLE& file) {
     if (file != INVALID_HANDLE_VALUE && CloseHandle(file)) file = INVALID_HANDLE_VALUE;
 }
@@ -55,6 +58,51 @@ bool FindFileExists(const wchar_t* path) {
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return true;
+}
+
+bool IsFullPath(const wchar_t* path) {
+    return path &&
+           ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
+}
+
+bool IsExistingFile(const wchar_t* path) {
+    if (path == nullptr || path[0] == 0) return false;
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsLocalFilePath(const wchar_t* path) {
+    if (path == nullptr) return false;
+    const size_t length = SafeLengthW(path, MAX_PATH);
+    const wchar_t drive = path[0] >= L'a' && path[0] <= L'z' ? static_cast<wchar_t>(path[0] - L'a' + L'A') : path[0];
+    if (length < 4 || length >= MAX_PATH || drive < L'A' || drive > L'Z' || path[1] != L':' ||
+        (path[2] != L'\\' && path[2] != L'/'))
+        return false;
+    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
+                                              L"CONOUT$", L"CLOCK$"};
+    for (size_t start = 3; start < length;) {
+        size_t end = start;
+        while (end < length && path[end] != L'\\' && path[end] != L'/') ++end;
+        for (size_t i = start; i < end; ++i)
+            if (path[i] < 0x20 || wcschr(L":*?\"<>|", path[i]) != nullptr) return false;
+        // A device answers to its name with any extension and trailing spaces.
+        size_t stem = start;
+        while (stem < end && path[stem] != L'.') ++stem;
+        while (stem > start && path[stem - 1] == L' ') --stem;
+        wchar_t name[8] = {};
+        if (stem - start < 8) {
+            SafeCopyNW(name, 8, path + start, stem - start);
+            CharUpperBuffW(name, static_cast<DWORD>(stem - start));
+            for (const wchar_t* device : kDevices)
+                if (wcscmp(name, device) == 0) return false;
+            if (stem - start == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
+                name[3] >= L'1' && name[3] <= L'9')
+                return false;
+        }
+        start = end + 1;
+    }
+    const wchar_t root[] = {drive, L':', L'\\', 0};
+    return GetDriveTypeW(root) != DRIVE_REMOTE;
 }
 
 bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {
@@ -77,6 +125,8 @@ bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> par
                   (part.data != nullptr && WriteFile(file, part.data, part.size, &done, nullptr) && done == part.size);
     }
     if (written) written = FlushFileBuffers(file) != FALSE;
+    // By hand: a close that fails is a write that failed, which the caller
+    // is told.
     if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = false;
     if (written) written = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!written) DeleteFileW(temporary);

@@ -28,6 +28,16 @@ void CloseFileHandle(HANDLE& file);
 int ReadFileBlock(HANDLE& file, DWORD count, void* buffer, DWORD* read);
 // True when a file matches the path (wildcards allowed).
 bool FindFileExists(const wchar_t* path);
+// A drive or network path: nothing is looked for along the search order.
+bool IsFullPath(const wchar_t* path);
+// A file, not a folder, of exactly that name (no wildcard matches).
+bool IsExistingFile(const wchar_t* path);
+// A path that names a place of a local drive ("X:\..." or "X:/...", shorter
+// than MAX_PATH, on a drive that is not a network one): never a share, a
+// device (CON, NUL, COM1... with any extension, in any folder), a stream or
+// a name with a wildcard or a control character. Whatever any user of the
+// machine may write is taken only so.
+bool IsLocalFilePath(const wchar_t* path);
 
 // One piece of a file that WriteFileReplacing writes.
 struct FilePart {

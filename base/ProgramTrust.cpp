@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
+#include "FileUtils.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -27,14 +29,12 @@ bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
 
 // The account this process runs as.
 bool IsOwnAccount(PSID sid) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    HandleOwner token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
     BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    const bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-                     EqualSid(sid, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
-    CloseHandle(token);
-    return own;
+    return GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size) &&
+           EqualSid(sid, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
 }
 
 // That account, when it is an administrator (the spooler runs as SYSTEM;
@@ -193,19 +193,17 @@ HeldPath::HeldPath(const wchar_t* path, bool folder) {
     const DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES | (folder ? 0 : GENERIC_READ);
     const DWORD share = FILE_SHARE_READ | (folder ? FILE_SHARE_WRITE : 0);
     const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
-    m_handle = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    m_handle.reset(CreateFileW(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
-HeldPath::~HeldPath() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-}
+HeldPath::~HeldPath() = default;
 
 bool HeldPath::Trusted() const {
-    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    if (!m_handle) return false;
     BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(m_handle, &info)) return false;
+    if (!GetFileInformationByHandle(m_handle.get(), &info)) return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(m_handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+    if (GetSecurityInfo(m_handle.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                         nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     const bool trusted = IsTrustedProgramSecurity(info.dwFileAttributes, descriptor);
@@ -217,8 +215,14 @@ bool IsTrustedProgramFolder(const wchar_t* folder) { return HeldPath(folder, tru
 
 bool IsTrustedProgramFile(const wchar_t* path) { return HeldPath(path, false).Trusted(); }
 
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
-    if (program == nullptr || program[0] == 0) return 0;
+bool IsStartableProgram(const wchar_t* program) {
+    // A quotation mark would end the quoted name early.
+    return IsFullPath(program) && SafeLengthW(program, kPathChars) < kPathChars && wcschr(program, L'"') == nullptr &&
+           IsExistingFile(program);
+}
+
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started) {
+    if (!IsStartableProgram(program)) return 0;
     std::vector<wchar_t> line;
     const size_t programChars = SafeLengthW(program, kPathChars);
     const size_t argumentChars = arguments != nullptr ? SafeLengthW(arguments, 32767) : 0;
@@ -233,17 +237,19 @@ int StartProcessChecked(const wchar_t* program, const wchar_t* arguments) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 0;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const HandleOwner thread(process.hThread);
+    HandleOwner owned(process.hProcess);
+    if (started) *started = std::move(owned);
     return 1;
 }
 
-int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments) {
+int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments,
+                        HandleOwner* started) {
     const HeldPath heldFolder(folder, true);
     const HeldPath heldProgram(program, false);
     if (!heldFolder.Trusted()) return kUntrustedProgramFolder;
     if (!heldProgram.Trusted()) return kUntrustedProgramFile;
-    return StartProcessChecked(program, arguments);
+    return StartProcessChecked(program, arguments, started);
 }
 
 bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner) {

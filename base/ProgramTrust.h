@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include "Owners.h"
+
 // The folder (with its trailing backslash) is created when missing, with a
 // list that lets only administrators and the system change it. The folder
 // and a program file are each trusted when they are no link (reparse
@@ -37,18 +39,26 @@ public:
     bool Trusted() const;
 
 private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    HandleOwner m_handle;
 };
 
-// Starts the program by its full path (no search), quoted on its command
-// line, and does not wait. 1 when it started.
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments);
+// The one road of every program start: the program apart from its
+// arguments, a full path (IsFullPath) to an existing file of exactly that
+// name, given as the application name, so that nothing is looked for
+// along the search order and the file checked is the file started.
+bool IsStartableProgram(const wchar_t* program);
+// Starts such a program, quoted on its command line with the arguments
+// after it as given, and does not wait. 1 when it started; 0 for a
+// program it refuses or a start that failed. The process goes to
+// `started` when one is given (to wait for its end).
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started = nullptr);
 
 // Starts a program of the folder (with its trailing backslash) as above,
 // only when both are trusted, each held until it has started.
 constexpr int kUntrustedProgramFolder = -1;
 constexpr int kUntrustedProgramFile = -2;
-int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments);
+int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments,
+                        HandleOwner* started = nullptr);
 
 // A file opened by the caller that another user cannot have planted: no
 // link of either kind (reparse point, or a name of a file with several),

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cwchar>
 
+#include "FileUtils.h"
+#include "Owners.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -45,19 +47,15 @@ void AppendLine(const wchar_t* path, const wchar_t* line) {
     char utf8[1600 * 3];
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
     if (bytes <= 1) return;
-    HANDLE turn = CreateMutexW(nullptr, FALSE, kLogTurnName);
     // A writer that does not give the turn back within the bound is not
     // waited for longer: the line is written anyway.
-    const DWORD waited = turn ? WaitForSingleObject(turn, kLogTurnWaitMs) : WAIT_FAILED;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    const NamedMutexHold turn(kLogTurnName, kLogTurnWaitMs);
+    const HandleOwner file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
         DWORD written = 0;
-        WriteFile(file, utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
-        CloseHandle(file);
+        WriteFile(file.get(), utf8, static_cast<DWORD>(bytes - 1), &written, nullptr);
     }
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(turn);
-    if (turn) CloseHandle(turn);
 }
 
 // Text of a caller's string for a line: quoted, at most limit characters,
@@ -246,6 +244,32 @@ bool HasWebScheme(const wchar_t* target, size_t length) {
     return false;
 }
 
+// A file the shell follows to whatever it names: another file, a share, a
+// scheme the web rule refuses, or a program with its switches.
+bool IsShortcutName(const wchar_t* path) {
+    static const wchar_t* const kShortcuts[] = {L".lnk", L".url", L".website", L".library-ms", L".pif"};
+    const wchar_t* name = path;
+    for (const wchar_t* at = path; *at; ++at)
+        if (*at == L'\\' || *at == L'/') name = at + 1;
+    // The system drops dots and blanks at the end of a name.
+    size_t length = wcslen(name);
+    while (length > 0 && (name[length - 1] == L'.' || name[length - 1] == L' ')) --length;
+    for (const wchar_t* extension : kShortcuts) {
+        const size_t extensionLength = wcslen(extension);
+        if (length > extensionLength && _wcsnicmp(name + length - extensionLength, extension, extensionLength) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The same of the long name a short (8.3) name stands for.
+bool IsShortcutFile(const wchar_t* path) {
+    if (IsShortcutName(path)) return true;
+    wchar_t longName[MAX_PATH] = {};
+    const DWORD length = GetLongPathNameW(path, longName, MAX_PATH);
+    return length == 0 || length >= MAX_PATH || IsShortcutName(longName);
+}
+
 }  // namespace
 
 bool IsWebAddress(const wchar_t* target) {
@@ -257,10 +281,7 @@ bool IsOpenableShellTarget(const wchar_t* target) {
     size_t length = 0;
     if (!IsPlainTarget(target, &length)) return false;
     if (HasWebScheme(target, length)) return true;
-    const bool local = ((target[0] >= L'A' && target[0] <= L'Z') || (target[0] >= L'a' && target[0] <= L'z')) &&
-                       target[1] == L':' && target[2] == L'\\';
-    const DWORD attributes = local ? GetFileAttributesW(target) : INVALID_FILE_ATTRIBUTES;
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return IsLocalFilePath(target) && IsExistingFile(target) && !IsShortcutFile(target);
 }
 
 HINSTANCE OpenShellTarget(HWND window, LPCWSTR verb, LPCWSTR target, LPCWSTR parameters, LPCWSTR folder, INT show) {

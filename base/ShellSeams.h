@@ -50,8 +50,10 @@ HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
 
 // The one check of whatever the system hands the shell to open: a web
 // address only as http or https; anything else only as an existing file
-// (no folder) by a full local path, a drive letter, a colon and a
-// backslash. Never a name the shell would look for, a share or a device.
+// (no folder) by a full local path (IsLocalFilePath). Never a name the
+// shell would look for, a share (a drive mapped to one too), a device, or
+// a shortcut, which the shell follows to wherever it points (".lnk",
+// ".url", ".website", ".library-ms", ".pif").
 bool IsOpenableShellTarget(const wchar_t* target);
 // The web half of that check: an http or https address it lets through.
 bool IsWebAddress(const wchar_t* target);

@@ -1,4 +1,5 @@
 #include "StringHelpers.h"
+#include "Owners.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,14 +53,13 @@ void DriverDebugBreak() {
     InterlockedIncrement(&g_hookCalls);
     if (g_valueRead == 0) {
         g_valueRead = 1;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\VEXOR\\PRINTER", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        KeyOwner key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\VEXOR\\PRINTER", 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
             DWORD value = 0, size = sizeof(value);
-            if (RegQueryValueExW(key, L"VXDRV_DEBUG", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
-                    ERROR_SUCCESS &&
+            if (RegQueryValueExW(key.get(), L"VXDRV_DEBUG", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                                 &size) == ERROR_SUCCESS &&
                 (value & 1))
                 g_breakArmed = 1;
-            RegCloseKey(key);
         }
     }
     // A breakpoint with no debugger attached would kill the host process

@@ -1,6 +1,9 @@
 # Build rules shared by every folder.
 
-set(QZ_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
+# A warning fails the build of the project's own code: -Werror is here, not
+# in the presets, so the test framework built in the same tree keeps its
+# own. A warning left out on purpose is named where that is done.
+set(QZ_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
 set(QZ_DEFINES UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 STRICT)
 
 # Line tables without the variables' locations (-g1 for -g) are enough
@@ -48,6 +51,31 @@ foreach(lang C CXX)
         ${CMAKE_${lang}_COMPILER_LAUNCHER})
   endif()
 endforeach()
+
+# The targets a folder makes without the functions below (helper libraries
+# and programs of the tests) take the same warnings once the whole tree is
+# configured; the test framework's folder lies outside the source tree.
+function(_qz_warnings_everywhere dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$|^EXECUTABLE$")
+      continue()
+    endif()
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT options OR NOT "-Werror" IN_LIST options)
+      target_compile_options(${t} PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${QZ_WARNINGS}>")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${d} inside)
+    if(inside)
+      _qz_warnings_everywhere(${d})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qz_warnings_everywhere ${CMAKE_SOURCE_DIR})
 
 # The layer table: QZ_USES_<unit> is every unit the unit may use.
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt qz_layer_lines REGEX "^[a-z].*:")
@@ -525,6 +553,7 @@ function(qz_widl_stubs target idl kind)
     COMMAND ${widl} -Oif -${kind} -o ${dir}/${base}_${kind}.c ${idl}
     DEPENDS ${idl} VERBATIM)
   target_sources(${target} PRIVATE ${dir}/${base}_${kind}.c ${dir}/${base}.h)
+  # widl's generated stubs are not ours to mend: their warnings are off.
   set_source_files_properties(${dir}/${base}_${kind}.c PROPERTIES COMPILE_OPTIONS -w)
   target_include_directories(${target} PRIVATE ${dir})
   target_link_libraries(${target} PRIVATE rpcrt4)

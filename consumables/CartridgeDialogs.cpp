@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "CartridgeWarning.h"
+#include "base/Owners.h"
 #include "printerstatus/PrinterStatus.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/FuncTrace.h"
@@ -227,7 +228,7 @@ void CBrennicWaitDlg::DispError(const CartridgeOutcome& outcome) {
             help = row.helpFlag;
         }
     }
-    const INT_PTR answer = RunCartridgeWarning(kind, m_hWnd, nullptr, help, outcome);
+    const INT_PTR answer = RunCartridgeWarning(kind, nullptr, m_hWnd, nullptr, help, outcome);
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
     if (answer == IDCANCEL) {
         m_answer = 2;
@@ -378,7 +379,9 @@ void CVmchWaitDialog::DispErrorAndSendEXCmd(const CartridgeOutcome& outcome) {
         EndWait(IDOK);
         return;
     }
-    const INT_PTR answer = RunCartridgeWarning(m_dialogKind, m_statusWindow, m_meter, m_helpFlag, outcome);
+    // Over the status window, and ended with it.
+    const INT_PTR answer =
+        RunCartridgeWarning(m_dialogKind, m_statusWindow, m_statusWindow, m_meter, m_helpFlag, outcome);
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
     if (answer == kWaitNotRun || answer == IDCANCEL) {
         EndWait(answer);
@@ -414,12 +417,12 @@ CheckDate CVmchWaitDialog::GetToday() {
 bool CVmchWaitDialog::ReadLastCheck(CheckDate& date) {
     const CRefString keyPath = StatusProfile().printerInfo.Snapshot().currentUserKey;
     if (keyPath.IsEmpty()) return false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    KeyOwner key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
     wchar_t text[kDateTextBytes / sizeof(wchar_t) + 1] = {};
     DWORD type = 0, size = kDateTextBytes;
-    const LONG read = RegQueryValueExW(key, kLastCheckValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-    RegCloseKey(key);
+    const LONG read =
+        RegQueryValueExW(key.get(), kLastCheckValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
     if (read != ERROR_SUCCESS || type != REG_SZ || size < sizeof(wchar_t)) return false;
     date = ParseCheckDate(text);
     return true;

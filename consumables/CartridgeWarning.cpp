@@ -148,7 +148,7 @@ BOOL CVmchFY06WrDlg::OnInitDialog() {
     CFuncTrace trace(Scope(m_layout, L"OnInitDialog"));
     if (m_meter) {
         m_meter->GetNoticeWnd(&m_meterNoticeWindow);
-        m_meter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
+        m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_hWnd));
         DWORD reason = 0;
         if (!m_meter->GetWaitReason(&reason)) {
             trace.Print(L"the job no longer waits\n");
@@ -325,7 +325,7 @@ void CVmchFY06WrDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
 }
 
 void CVmchFY06WrDlg::EndWithResult(INT_PTR result) {
-    if (m_meter) m_meter->SetNotice(1, reinterpret_cast<LONG_PTR>(m_meterNoticeWindow));
+    if (m_meter) m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_meterNoticeWindow));
     EndDialog(m_hWnd, result);
 }
 
@@ -343,13 +343,14 @@ void CVmchFY06WrDlg4::OnHowToBuyBtn() {
     if (!address.IsEmpty()) OpenShellTarget(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-INT_PTR RunCartridgeWarning(int kind, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
+INT_PTR RunCartridgeWarning(int kind, HWND owner, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
                             const CartridgeOutcome& outcome) {
     const HMODULE module = CRefString::GetResourceModule();
     INT_PTR result = -1;
     bool shown = false;
     auto run = [&](CVmchFY06WrDlg& dialog) {
         dialog.Setup(forwardWindow, meter, helpFlag, outcome);
+        dialog.m_hWndOwner = owner;
         shown = true;
         result = dialog.DoModal();
     };

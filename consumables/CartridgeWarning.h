@@ -132,6 +132,7 @@ public:
 
 // The result dialog of a country row's kind (1, 2, 3: templates 133 to
 // 135 when the dialog resource module has them), else, and when that run
-// could not be made, the one of template 132: its result.
-INT_PTR RunCartridgeWarning(int kind, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
+// could not be made, the one of template 132: its result. Owned by the
+// owner given (none: a window of its own), whose end ends it.
+INT_PTR RunCartridgeWarning(int kind, HWND owner, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
                             const CartridgeOutcome& outcome);

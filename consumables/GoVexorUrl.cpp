@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include "base/Owners.h"
 
 #include "statuscore/FuncTrace.h"
 #include "statuscore/PrinterDriverInfo.h"
@@ -69,16 +70,15 @@ int CGoVexorUrl::GetGoVexorUrl(wchar_t* out, const wchar_t* additional, int cate
     if (m_printerName.IsEmpty() || !GetModelName()) return 1;
     CRefString modulePath;
     if (!GetModulePath(modulePath)) return 1;
-    HMODULE module = LoadLibraryW(modulePath);
+    const ModuleOwner module(LoadLibraryW(modulePath));
     if (!module) return 1;
-    auto getUrl = reinterpret_cast<GetUrlProc>(GetProcAddress(module, "GV_GetURLW"));
-    auto freeUrl = reinterpret_cast<FreeUrlProc>(GetProcAddress(module, "GV_freeW"));
+    auto getUrl = reinterpret_cast<GetUrlProc>(GetProcAddress(module.get(), "GV_GetURLW"));
+    auto freeUrl = reinterpret_cast<FreeUrlProc>(GetProcAddress(module.get(), "GV_freeW"));
     wchar_t* address = nullptr;
     int length = getUrl ? getUrl(category, m_modelName, additional, &address) : 0;
     trace.Print(L"GV_GetURLW(%d) = %d\n", category, length);
     if (length <= 0 || !address) {
         if (address) freeUrl ? freeUrl(address) : static_cast<void>(GlobalFree(address));
-        FreeLibrary(module);
         return 1;
     }
     // The module's count is believed only up to the text's own end.
@@ -86,7 +86,6 @@ int CGoVexorUrl::GetGoVexorUrl(wchar_t* out, const wchar_t* additional, int cate
     length = static_cast<int>(wcsnlen(address, static_cast<size_t>(length)));
     if (length == 0) {
         freeUrl ? freeUrl(address) : static_cast<void>(GlobalFree(address));
-        FreeLibrary(module);
         return 1;
     }
     const SIZE_T bytes = (static_cast<SIZE_T>(length) + 1) * sizeof(wchar_t);
@@ -95,7 +94,6 @@ int CGoVexorUrl::GetGoVexorUrl(wchar_t* out, const wchar_t* additional, int cate
     if (m_address) wmemcpy(static_cast<wchar_t*>(m_address), address, static_cast<size_t>(length));
     if (freeUrl) freeUrl(address);
     else GlobalFree(address);
-    FreeLibrary(module);
     if (!m_address || !size) return 1;
     const DWORD needed = static_cast<DWORD>(bytes);
     const bool fits = *size >= needed && out;

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "ArgumentNames.h"
+#include "base/Owners.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
@@ -16,12 +17,7 @@ namespace {
 constexpr DWORD kShownLow = 1;
 constexpr DWORD kShownEnd = 2;
 
-bool IsMutexOpen(const wchar_t* name) {
-    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name);
-    if (!mutex) return false;
-    CloseHandle(mutex);
-    return true;
-}
+bool IsMutexOpen(const wchar_t* name) { return static_cast<bool>(HandleOwner(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name))); }
 
 // One line of the argument file: a required value ends the text when
 // empty, and so does one with a quotation mark, which the program would

@@ -1,6 +1,7 @@
 #include "InkOrder.h"
 
 #include "ArgumentNames.h"
+#include "base/Owners.h"
 #include "printerstatus/PrinterStatus.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
@@ -87,10 +88,7 @@ BOOL CInkOrder::CheckPopupState(const wchar_t* keyPath) {
         return FALSE;
     const CRefString name = OrderPopupMutexName(keyPart, programName);
     trace.Print(L"Key = %s, Mutex = %s\n", keyPath ? keyPath : L"", name.GetString());
-    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name);
-    if (!mutex) return FALSE;
-    CloseHandle(mutex);
-    return TRUE;
+    return HandleOwner(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name)) ? TRUE : FALSE;
 }
 
 CRefString CInkOrder::OrderArguments(const wchar_t* mode, const wchar_t* printerName, const wchar_t* driverName,

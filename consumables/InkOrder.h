@@ -11,6 +11,10 @@
 #include "printerstatus/StatusReply.h"
 #include "statuscore/RefString.h"
 
+// The background of the ordering buttons and captions, in the ink-order
+// dialog and in the status window.
+constexpr COLORREF kOrderColour = RGB(255, 204, 0);
+
 class CInkOrder {
 public:
     // Reads the ordering program, the ink tank type and the thresholds.

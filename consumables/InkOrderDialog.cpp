@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "InkOrder.h"
+#include "base/Owners.h"
 #include "OrderingEntries.h"
 #include "controls/ControlLibrary.h"
 #include "printerstatus/PrinterStatus.h"
@@ -114,7 +116,8 @@ BOOL CInkOrderDialog::OnInitDialog() {
     }
     if (HWND buy = Item(kItemBuyNow)) {
         m_buyNow.Attach(buy);
-        if (!m_buyNow.m_hBackBrush) m_buyNow.m_hBackBrush = CreateSolidBrush(RGB(255, 204, 0));
+        static_assert(kOrderColour == RGB(255, 204, 0), "the buy-now button's amber");
+        if (!m_buyNow.m_hBackBrush) m_buyNow.m_hBackBrush = CreateSolidBrush(kOrderColour);
         m_buyNow.m_strCaption = ModuleString(kBuyNowCaption);
         m_buyNow.m_nWeight = FW_BOLD;
         m_buyNow.ApplyFont();
@@ -436,8 +439,8 @@ int ExpInkOrderDoModal(HMODULE module, const InkOrderExpInfo* info) {
                                   nullptr);
     const CRefString bitmapPath = printer.Snapshot().bmpDllPath;
     HMODULE previousBitmaps = GetBitmapModule();
-    HMODULE bitmaps = bitmapPath.IsEmpty() ? nullptr : LoadLibraryW(bitmapPath);
-    if (bitmaps) SetBitmapModule(bitmaps);
+    const ModuleOwner bitmaps(bitmapPath.IsEmpty() ? nullptr : LoadLibraryW(bitmapPath));
+    if (bitmaps) SetBitmapModule(bitmaps.get());
     int result = 2;
     {
         CInkOrderDialog dialog(module);
@@ -445,9 +448,7 @@ int ExpInkOrderDoModal(HMODULE module, const InkOrderExpInfo* info) {
         trace.Print(L"Result = %d\n", result);
     }
     UnregisterInkMeterClasses(module);
-    if (bitmaps) {
-        SetBitmapModule(previousBitmaps);
-        FreeLibrary(bitmaps);
-    }
+    // The module current before is current again before this one goes.
+    if (bitmaps) SetBitmapModule(previousBitmaps);
     return result;
 }

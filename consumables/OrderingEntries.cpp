@@ -11,6 +11,7 @@
 #include "InkOrder.h"
 #include "InkOrderDialog.h"
 #include "OrderingConfig.h"
+#include "base/Owners.h"
 #include "base/ShellSeams.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
@@ -92,11 +93,9 @@ BOOL GetInkTankType(const wchar_t*, const wchar_t* printerName, int, CRefString&
 
 int CInkOrderDlgCall::DoModal(const wchar_t* resourcePath, const InkOrderExpInfo* info) {
     if (!HasText(resourcePath)) return 2;
-    HMODULE module = LoadLibraryW(resourcePath);
+    const ModuleOwner module(LoadLibraryW(resourcePath));
     if (!module) return 2;
-    const int result = ExpInkOrderDoModal(module, info);
-    FreeLibrary(module);
-    return result;
+    return ExpInkOrderDoModal(module.get(), info);
 }
 
 void CallInkOrder2(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
@@ -121,11 +120,9 @@ void CallInkOrder2(const wchar_t* printerName, const wchar_t* driverName, const 
     }
     const CRefString mutexName = OrderPopupMutexName(subkey, ownName);
     trace.Print(L"Mutex = %s\n", mutexName.GetString());
-    if (HANDLE open = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName)) {
-        CloseHandle(open);
-        return;
-    }
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName);
+    // The pop-up of the printer is open while its mutex is there.
+    if (HandleOwner(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName))) return;
+    const HandleOwner mutex(CreateMutexW(nullptr, FALSE, mutexName));
     if (!mutex) return;
 
     const int mode = ModeNumber(request->mode);
@@ -145,8 +142,7 @@ void CallInkOrder2(const wchar_t* printerName, const wchar_t* driverName, const 
             trace.Print(L"Dialog result = %d\n", call.DoModal(resources, &info));
         }
     }
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    ReleaseMutex(mutex.get());
 }
 
 void OpenBuyNowURL(HWND window, const wchar_t* text) {
@@ -214,7 +210,7 @@ BOOL ExecuteInkOrderWithSameDrivers(const wchar_t* driverName, const wchar_t* mo
         // The program reads each name up to the next quotation mark: one in
         // a name (a print server chooses its connections') would end it
         // early and make its rest switches.
-        if (RefusedForQuote({printer.pPrinterName, printer.pPortName, modelId, mode}, trace)) continue;
+        if (RefusedForQuote({printer.pPrinterName, printer.pPortName, driverName, modelId, mode}, trace)) continue;
         CRefString arguments;
         arguments.Format(smart ? L"/ASMRT /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\""
                                : L"/A /T \"%s\" /P \"%s\" /O\"%s\" /D \"%s\" /M \"%s\"",

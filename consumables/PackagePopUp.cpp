@@ -11,6 +11,7 @@
 #include "OrderingConfig.h"
 #include "OrderingEntries.h"
 #include "base/DibResource.h"
+#include "base/Owners.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/MonitorTargets.h"
@@ -58,23 +59,6 @@ CRefString ModuleString(UINT id) {
     return text;
 }
 
-// A library named by the profile, in the install folder; loaded as a
-// library that holds resources.
-class LibraryHolder {
-public:
-    LibraryHolder() = default;
-    ~LibraryHolder() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    LibraryHolder(const LibraryHolder&) = delete;
-    LibraryHolder& operator=(const LibraryHolder&) = delete;
-    HMODULE Load(const wchar_t* path) { return m_module = HasText(path) ? LoadLibraryW(path) : nullptr; }
-    HMODULE get() const { return m_module; }
-
-private:
-    HMODULE m_module = nullptr;
-};
-
 // One printer-information level: asked for its size, then copied.
 struct PrinterInfoHolder {
     DWORD level = 0;
@@ -101,13 +85,13 @@ struct PrinterInfoHolder {
 // The printer's settings record: the user's, else the global, else that of
 // the printer's information; null when none can be had.
 DEVMODEW* PrinterSettings(const wchar_t* printerName, PrinterInfoHolder& holder) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterForUse(printerName, &printer)) return nullptr;
+    PrinterOwner owner;
+    if (!OpenPrinterForUse(printerName, owner.put())) return nullptr;
+    const HANDLE printer = owner.get();
     DEVMODEW* settings = nullptr;
     if (holder.Read(printer, 9)) settings = reinterpret_cast<PRINTER_INFO_9W*>(holder.block.get())->pDevMode;
     if (!settings && holder.Read(printer, 8)) settings = reinterpret_cast<PRINTER_INFO_8W*>(holder.block.get())->pDevMode;
     if (!settings && holder.Read(printer, 2)) settings = reinterpret_cast<PRINTER_INFO_2W*>(holder.block.get())->pDevMode;
-    ClosePrinter(printer);
     return settings;
 }
 
@@ -206,15 +190,13 @@ void CMainFrameBase::OnDrawItem(const DRAWITEMSTRUCT* item) {
     if (m_offsetX < 0) m_offsetX = 0;
     if (m_offsetY < 0) m_offsetY = 0;
     HDC dc = item->hDC;
-    HPALETTE palette = PicturePalette(dib);
-    HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
+    // Deleted at the end, once the old palette is back in.
+    const GdiOwner<HPALETTE> palette(PicturePalette(dib));
+    HPALETTE old = palette ? SelectPalette(dc, palette.get(), FALSE) : nullptr;
     if (palette) RealizePalette(dc);
     SetDIBitsToDevice(dc, m_offsetX, m_offsetY, static_cast<DWORD>(dib.width & ~1), static_cast<DWORD>(dib.height), 0,
                       0, 0, static_cast<UINT>(dib.height), dib.bits, dib.info, DIB_RGB_COLORS);
-    if (palette) {
-        SelectPalette(dc, old, FALSE);
-        DeleteObject(palette);
-    }
+    if (palette) SelectPalette(dc, old, FALSE);
 }
 
 void CMainFrameBase::OnPrintImageType1_2() {
@@ -508,10 +490,9 @@ int CallPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, cons
     if (!HasText(printerName) || !HasText(driverName) || !HasText(portName) || !HasText(modelId) ||
         !HasText(inkNumber) || !HasText(inkStatus))
         return 0;
-    if (QzkapaSessionBegin(QZKAPA_BY_DRIVER, driverName) == -1) return 0;
-    struct SessionEnd {
-        ~SessionEnd() { QzkapaSessionEnd(); }
-    } sessionEnd;
+    // Ended only when its begin counted.
+    const QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
+    if (session.Result() == -1) return 0;
 
     wchar_t keyPath[MAX_PATH] = {};
     GetOrCreateTargetPrnKey(printerName, portName, modelId, nullptr, keyPath, MAX_PATH, nullptr);
@@ -520,23 +501,19 @@ int CallPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, cons
         if (!ic.IsOpen() || ic.QueryDword(L"Disable", 0) == 1) return 0;
     }
     const CRefString mutexName = InkMutexName(printerName, inkNumber);
-    if (HANDLE open = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName)) {
+    if (HandleOwner(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName))) {
         trace.Print(L"OpenMutex success !!\n");
-        CloseHandle(open);
         return 0;
     }
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName);
+    const HandleOwner mutex(CreateMutexW(nullptr, FALSE, mutexName));
     if (!mutex) {
         trace.Print(L"CreateMutex failed !!\n");
         return 0;
     }
     struct MutexEnd {
         HANDLE mutex;
-        ~MutexEnd() {
-            ReleaseMutex(mutex);
-            CloseHandle(mutex);
-        }
-    } mutexEnd{mutex};
+        ~MutexEnd() { ReleaseMutex(mutex); }
+    } mutexEnd{mutex.get()};
 
     CDatReader reader;
     const CRefString driverKey = QtmDriverKey(driverName);
@@ -547,15 +524,19 @@ int CallPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, cons
     if (installPath.IsEmpty() || setupModel.IsEmpty() || !profile[0]) return 0;
 
     wchar_t path[MAX_PATH] = {};
-    LibraryHolder resources, bitmaps;
-    if (!GetResDllPath(path, MAX_PATH, driverName, setupModel, printerName) || !resources.Load(path)) return 0;
+    // A library named by the profile, in the install folder.
+    if (!GetResDllPath(path, MAX_PATH, driverName, setupModel, printerName)) return 0;
+    const ModuleOwner resources(HasText(path) ? LoadLibraryW(path) : nullptr);
+    if (!resources) return 0;
     const HMODULE previousResources = CRefString::GetResourceModule();
     CRefString::SetResourceModule(resources.get());
     struct ResourcesBack {
         HMODULE previous;
         ~ResourcesBack() { CRefString::SetResourceModule(previous); }
     } resourcesBack{previousResources};
-    if (!GetBmpDllPath(path, MAX_PATH, driverName, setupModel, printerName) || !bitmaps.Load(path)) return 0;
+    if (!GetBmpDllPath(path, MAX_PATH, driverName, setupModel, printerName)) return 0;
+    const ModuleOwner bitmaps(HasText(path) ? LoadLibraryW(path) : nullptr);
+    if (!bitmaps) return 0;
     const HMODULE previousBitmaps = GetBitmapModule();
     SetBitmapModule(bitmaps.get());
     struct BitmapsBack {

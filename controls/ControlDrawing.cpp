@@ -5,13 +5,12 @@ namespace QZ_CONTROLS_NS {
 OffscreenPicture::OffscreenPicture(HDC target, int width, int height)
     : m_dc(CreateCompatibleDC(target)), m_bitmap(CreateCompatibleBitmap(target, width, height)) {
     m_ready = m_dc && m_bitmap;
-    if (m_ready) m_old = SelectObject(m_dc, m_bitmap);
+    if (m_ready) m_old = SelectObject(m_dc.get(), m_bitmap.get());
 }
 
+// The bitmap leaves its context before either is deleted.
 OffscreenPicture::~OffscreenPicture() {
-    if (m_old) SelectObject(m_dc, m_old);
-    if (m_bitmap) DeleteObject(m_bitmap);
-    if (m_dc) DeleteDC(m_dc);
+    if (m_old) SelectObject(m_dc.get(), m_old);
 }
 
 void InvalidateInParent(HWND control) {
@@ -38,24 +37,21 @@ bool EraseWithParentBackground(HWND control, HDC dc) {
 }
 
 void FillPolygon(HDC dc, const POINT* points, int count, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const GdiOwner<HBRUSH> brush(CreateSolidBrush(colour));
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+    HGDIOBJ oldBrush = SelectObject(dc, brush.get());
+    HGDIOBJ oldPen = SelectObject(dc, pen.get());
     Polygon(dc, points, count);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
 }
 
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width) {
-    HPEN pen = CreatePen(PS_SOLID, width, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, width, colour));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 HBRUSH CheckerBrush(COLORREF first, COLORREF second) {

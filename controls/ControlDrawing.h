@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ControlVariant.h"
+#include "base/Owners.h"
 
 namespace QZ_CONTROLS_NS {
 
@@ -15,11 +16,11 @@ public:
     OffscreenPicture(const OffscreenPicture&) = delete;
     OffscreenPicture& operator=(const OffscreenPicture&) = delete;
     // Null when no bitmap could be had.
-    HDC dc() const { return m_ready ? m_dc : nullptr; }
+    HDC dc() const { return m_ready ? m_dc.get() : nullptr; }
 
 private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
+    MemoryDcOwner m_dc;
+    GdiOwner<HBITMAP> m_bitmap;
     HGDIOBJ m_old = nullptr;
     bool m_ready;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "InkMeter.h"
+#include "base/Owners.h"
 
 namespace QZ_CONTROLS_NS {
 
@@ -103,13 +104,12 @@ HBRUSH SegmentBrush(const InkMeterState& state, COLORREF ink) {
 
 void OutlinedRectangle(HDC dc, int left, int top, int right, int bottom, HBRUSH brush, COLORREF outline) {
     if (right <= left || bottom <= top) return;
-    HPEN pen = CreatePen(PS_SOLID, 1, outline);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, outline));
+    HGDIOBJ oldPen = SelectObject(dc, pen.get());
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     Rectangle(dc, left, top, right, bottom);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 // The geometry of a bar, in the meter's client coordinates.
@@ -162,9 +162,7 @@ void DrawLid(HDC dc, const Bar& bar) {
     const int u = bar.u, left = bar.left, right = bar.right, top = bar.top;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     RECT band{left, top + u, right - u + 1, top + u + 6 * u / 10 + 1};
-    HBRUSH brush = CreateSolidBrush(face);
-    FillRect(dc, &band, brush);
-    DeleteObject(brush);
+    FillRect(dc, &band, GdiOwner<HBRUSH>(CreateSolidBrush(face)).get());
     const POINT topFace[] = {{left + u, top}, {right, top}, {right - u, top + u}, {left, top + u}};
     FillPolygon(dc, topFace, 4, face);
     const POINT side[] = {{right - u, top + u}, {right, top}, {right, top + u / 2}, {right - u, top + 3 * u / 2}};
@@ -177,9 +175,10 @@ void DrawLid(HDC dc, const Bar& bar) {
 // The ink and empty parts of the front face between two x, with the level.
 void DrawFront(const InkMeterState& state, HDC dc, const Bar& bar, int x1, int x2, HBRUSH ink, bool gradient) {
     const COLORREF outline = OutlineColour(state);
-    HBRUSH empty = EmptyBrush(state);
-    OutlinedRectangle(dc, x1, bar.bodyTop, x2, bar.levelY + 1, empty, outline);
-    DeleteObject(empty);
+    {
+        const GdiOwner<HBRUSH> empty(EmptyBrush(state));
+        OutlinedRectangle(dc, x1, bar.bodyTop, x2, bar.levelY + 1, empty.get(), outline);
+    }
     if (bar.levelY < bar.bodyBottom) {
         if (gradient) {
             HGDIOBJ hollow = GetStockObject(HOLLOW_BRUSH);
@@ -253,9 +252,10 @@ void DrawCartridge(const InkMeterState& state, HDC dc, const Bar& bar) {
         int x2 = bar.left + frontWidth * kind->percent * (i + 1) / 100;
         if (kind->lastToEdge && i == kind->segments - 1) x2 = bar.left + frontWidth;
         x2 = std::min(x2, bar.left + frontWidth);
-        HBRUSH ink = SegmentBrush(state, kind->colours[i]);
-        DrawFront(state, dc, bar, x1, x2, ink, false);
-        DeleteObject(ink);
+        {
+            const GdiOwner<HBRUSH> ink(SegmentBrush(state, kind->colours[i]));
+            DrawFront(state, dc, bar, x1, x2, ink.get(), false);
+        }
         DrawLine(dc, x2 - 2, bar.bodyTop + 1, x2 - 2, bar.bodyBottom, light);
         DrawLine(dc, x1 + 1, bar.bodyTop + 1, x1 + 1, bar.bodyBottom, shadow);
         if (i > 0) SetPixel(dc, x1, bar.bodyBottom + 2, GetSysColor(COLOR_WINDOWTEXT));
@@ -397,25 +397,22 @@ void DrawPercentStrip(InkMeterState& state, HDC dc, const Bar& bar, const RECT& 
         back = GetSysColor(COLOR_BTNFACE);
     }
     if (strip.right <= strip.left) return;
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(dc, &strip, brush);
-    DeleteObject(brush);
+    FillRect(dc, &strip, GdiOwner<HBRUSH>(CreateSolidBrush(back)).get());
 
     char text[16];
     snprintf(text, sizeof text, "%d%%", level);
     lstrcpynA(state.faceName, "Arial", sizeof state.faceName);
     state.pointSize = 9;
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    HFONT font = nullptr;
+    GdiOwner<HFONT> font;
     SIZE extent{};
     // Smaller one point at a time while the text is wider, then taller,
     // than the strip.
     for (bool byHeight : {false, true}) {
         for (;;) {
-            if (font) DeleteObject(font);
-            font = CreateFontA(-MulDiv(state.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
-                               OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0x22, state.faceName);
-            HGDIOBJ old = SelectObject(dc, font);
+            font.reset(CreateFontA(-MulDiv(state.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                                   OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0x22, state.faceName));
+            HGDIOBJ old = SelectObject(dc, font.get());
             GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
             SelectObject(dc, old);
             int measure = byHeight ? extent.cy : extent.cx;
@@ -424,14 +421,13 @@ void DrawPercentStrip(InkMeterState& state, HDC dc, const Bar& bar, const RECT& 
             --state.pointSize;
         }
     }
-    HGDIOBJ old = SelectObject(dc, font);
+    HGDIOBJ old = SelectObject(dc, font.get());
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     DrawTextA(dc, text, -1, &strip, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SelectObject(dc, old);
-    DeleteObject(font);
 }
 
 }  // namespace
@@ -452,9 +448,8 @@ void DrawBarMeter(InkMeterState& state, HDC dc, const RECT& client) {
         const int code = state.kind;
         const COLORREF ink = InkColour(state, group == MeterGroup::Single ? 1 : code);
         const bool gradient = state.enabled && code == 11 && state.style != kMeterScaledSpecial;
-        HBRUSH brush = InkBrush(state, ink, code);
-        DrawFront(state, dc, bar, bar.left, bar.right - bar.u, brush, gradient);
-        DeleteObject(brush);
+        const GdiOwner<HBRUSH> brush(InkBrush(state, ink, code));
+        DrawFront(state, dc, bar, bar.left, bar.right - bar.u, brush.get(), gradient);
     }
     DrawSideFace(dc, bar);
     DrawEdges(state, dc, bar);

@@ -3,6 +3,7 @@
 #include "InkMeter.h"
 
 #include "base/DibResource.h"
+#include "base/Owners.h"
 
 namespace QZ_CONTROLS_NS {
 
@@ -22,14 +23,11 @@ COLORREF PictureBackground(const InkMeterState& state) {
 // destination is masked where the picture has drawn, the picture where it
 // has not, and the two are combined.
 void CopyTransparent(HDC target, HDC picture, int width, int height, COLORREF key) {
-    HDC maskDc = CreateCompatibleDC(target);
-    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
-    if (!maskDc || !mask) {
-        if (mask) DeleteObject(mask);
-        if (maskDc) DeleteDC(maskDc);
-        return;
-    }
-    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    const MemoryDcOwner maskOwner(CreateCompatibleDC(target));
+    const GdiOwner<HBITMAP> mask(CreateBitmap(width, height, 1, 1, nullptr));
+    if (!maskOwner || !mask) return;
+    HDC maskDc = maskOwner.get();
+    HGDIOBJ oldMask = SelectObject(maskDc, mask.get());
     SetBkColor(picture, key);
     BitBlt(maskDc, 0, 0, width, height, picture, 0, 0, SRCCOPY);
     COLORREF oldBack = SetBkColor(target, RGB(255, 255, 255));
@@ -42,8 +40,6 @@ void CopyTransparent(HDC target, HDC picture, int width, int height, COLORREF ke
     SetBkColor(target, oldBack);
     SetTextColor(target, oldText);
     SelectObject(maskDc, oldMask);
-    DeleteObject(mask);
-    DeleteDC(maskDc);
 }
 #endif
 
@@ -57,15 +53,15 @@ void PaintMeter(HWND window, InkMeterState& state, HDC target) {
     HDC picture = offscreen.dc();
     if (!picture) return;
     COLORREF back = PictureBackground(state);
-    HBRUSH brush = CreateSolidBrush(back);
-    HPEN pen = CreatePen(PS_SOLID, 1, back);
-    HGDIOBJ oldBrush = SelectObject(picture, brush);
-    HGDIOBJ oldPen = SelectObject(picture, pen);
-    Rectangle(picture, 0, 0, width, height);
-    SelectObject(picture, oldBrush);
-    SelectObject(picture, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    {
+        const GdiOwner<HBRUSH> brush(CreateSolidBrush(back));
+        const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, back));
+        HGDIOBJ oldBrush = SelectObject(picture, brush.get());
+        HGDIOBJ oldPen = SelectObject(picture, pen.get());
+        Rectangle(picture, 0, 0, width, height);
+        SelectObject(picture, oldBrush);
+        SelectObject(picture, oldPen);
+    }
 
     DrawMeterPicture(state, picture, client);
 
@@ -110,25 +106,20 @@ bool MarkBitmapSize(HMODULE module, int id, SIZE& size) {
 }
 
 void DrawMark(HDC dc, HMODULE module, int id, int x, int y) {
-    HBITMAP mask = LoadMarkBitmap(dc, module, id + 2);
-    HBITMAP image = LoadMarkBitmap(dc, module, id);
-    HDC source = CreateCompatibleDC(dc);
-    if (source) {
-        BITMAP info;
-        if (mask && GetObjectW(mask, sizeof info, &info)) {
-            HGDIOBJ old = SelectObject(source, mask);
-            BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, MERGEPAINT);
-            SelectObject(source, old);
-        }
-        if (image && GetObjectW(image, sizeof info, &info)) {
-            HGDIOBJ old = SelectObject(source, image);
-            BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCAND);
-            SelectObject(source, old);
-        }
-        DeleteDC(source);
+    const GdiOwner<HBITMAP> mask(LoadMarkBitmap(dc, module, id + 2)), image(LoadMarkBitmap(dc, module, id));
+    const MemoryDcOwner source(CreateCompatibleDC(dc));
+    if (!source) return;
+    BITMAP info;
+    if (mask && GetObjectW(mask.get(), sizeof info, &info)) {
+        HGDIOBJ old = SelectObject(source.get(), mask.get());
+        BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source.get(), 0, 0, MERGEPAINT);
+        SelectObject(source.get(), old);
     }
-    if (mask) DeleteObject(mask);
-    if (image) DeleteObject(image);
+    if (image && GetObjectW(image.get(), sizeof info, &info)) {
+        HGDIOBJ old = SelectObject(source.get(), image.get());
+        BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCAND);
+        SelectObject(source.get(), old);
+    }
 }
 
 }  // namespace QZ_CONTROLS_NS

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/Owners.h"
+
 namespace QZ_CONTROLS_NS {
 
 namespace {
@@ -48,30 +50,26 @@ COLORREF Between(COLORREF from, COLORREF to, int index, int count) {
 }
 
 void Polyline(HDC dc, const std::vector<POINT>& points, COLORREF colour) {
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     ::Polyline(dc, points.data(), static_cast<int>(points.size()));
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 // Clips the context to a polygon for the life of the object.
 class PolygonClip {
 public:
-    PolygonClip(HDC dc, const std::vector<POINT>& points) : m_dc(dc) {
-        m_region = CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING);
-        SelectClipRgn(dc, m_region);
+    PolygonClip(HDC dc, const std::vector<POINT>& points)
+        : m_dc(dc), m_region(CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING)) {
+        SelectClipRgn(dc, m_region.get());
     }
-    ~PolygonClip() {
-        SelectClipRgn(m_dc, nullptr);
-        DeleteObject(m_region);
-    }
+    ~PolygonClip() { SelectClipRgn(m_dc, nullptr); }
     PolygonClip(const PolygonClip&) = delete;
     PolygonClip& operator=(const PolygonClip&) = delete;
 
 private:
     HDC m_dc;
-    HRGN m_region;
+    GdiOwner<HRGN> m_region;
 };
 
 // Lines across a face's bounding box, the colour running from `from` to
@@ -151,15 +149,13 @@ void DrawTankMeter(InkMeterState& state, HDC dc, const RECT& client) {
     const RECT cap{static_cast<LONG>(Dx / 2 + 3 * Cx / 30), static_cast<LONG>(Yt - Dy / 2 - 3 * Cy / 30),
                    static_cast<LONG>(5 * Dx / 8 + 4 * Cx / 30), static_cast<LONG>(Yt - 5 * Dy / 8 - 4 * Cy / 30)};
     auto ellipse = [&](const RECT& box, COLORREF fill, COLORREF outline, bool filled) {
-        HBRUSH brush = filled ? CreateSolidBrush(fill) : nullptr;
-        HPEN pen = CreatePen(PS_SOLID, 1, outline);
-        HGDIOBJ oldBrush = SelectObject(dc, filled ? static_cast<HGDIOBJ>(brush) : GetStockObject(HOLLOW_BRUSH));
-        HGDIOBJ oldPen = SelectObject(dc, pen);
+        const GdiOwner<HBRUSH> brush(filled ? CreateSolidBrush(fill) : nullptr);
+        const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, outline));
+        HGDIOBJ oldBrush = SelectObject(dc, filled ? static_cast<HGDIOBJ>(brush.get()) : GetStockObject(HOLLOW_BRUSH));
+        HGDIOBJ oldPen = SelectObject(dc, pen.get());
         Ellipse(dc, box.left, box.bottom, box.right, box.top);
         SelectObject(dc, oldBrush);
         SelectObject(dc, oldPen);
-        if (brush) DeleteObject(brush);
-        DeleteObject(pen);
     };
     ellipse(port, ink, ink, true);
     ellipse(cap, emptyColour, emptyColour, true);

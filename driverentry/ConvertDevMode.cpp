@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PrinterInterface.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 
@@ -113,13 +114,13 @@ extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVM
     wchar_t name[MAX_PATH] = {};
     SafeCopyW(name, MAX_PATH, printerName != nullptr ? printerName : L"");
     if (wchar_t* comma = wcschr(name, L','); comma != nullptr) *comma = 0;
-    HANDLE printer = nullptr;
-    if (printerName == nullptr || !OpenPrinterW(name, &printer, nullptr)) return TRUE;
+    PrinterOwner printer;
+    if (printerName == nullptr || !OpenPrinterW(name, printer.put(), nullptr)) return TRUE;
     BOOL ok = count == nullptr ? Fail(ERROR_INVALID_PARAMETER)
-                               : ConvertDevModeByMode(printer, name, in, out, count, mode);
+                               : ConvertDevModeByMode(printer.get(), name, in, out, count, mode);
     // The caller reads the conversion's error, not the close's.
     const DWORD error = GetLastError();
-    ClosePrinter(printer);
+    printer.reset();
     SetLastError(error);
     return ok;
 }

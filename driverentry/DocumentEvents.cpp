@@ -18,6 +18,7 @@
 #include "PrinterInterface.h"
 #include "StatusLink.h"
 #include "base/GlobalBlock.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 #include "settings/Data.h"
@@ -159,10 +160,9 @@ int StartHiddenProgram(const wchar_t* program, const wchar_t* arguments, bool wa
         TraceEvent(L"cannot start %s (error %lu)", program, GetLastError());
         return 0;
     }
-    if (wait && WaitForSingleObject(process.hProcess, ProgramWaitLimit()) != WAIT_OBJECT_0)
+    const HandleOwner thread(process.hThread), child(process.hProcess);
+    if (wait && WaitForSingleObject(child.get(), ProgramWaitLimit()) != WAIT_OBJECT_0)
         TraceEvent(L"%s did not end in time", program);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "PrinterState.h"
 #include "RenderBuilder.h"
 #include "RenderRecords.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 
@@ -151,14 +152,14 @@ void* ModulePathBuffer(CData* settings) {
 
 extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
     if (request == nullptr || request->printerName == nullptr) return nullptr;
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(request->printerName), &printer, nullptr)) return nullptr;
+    PrinterOwner printer;
+    if (!OpenPrinterW(const_cast<wchar_t*>(request->printerName), printer.put(), nullptr)) return nullptr;
     BYTE* copy = CopyRequestDevMode(request->devMode);
     CData* settings = nullptr;
     if (copy != nullptr) {
         wchar_t model[kModelNameChars + 1] = {};
         std::memcpy(model, copy + 224, kModelNameChars * sizeof(wchar_t));
-        settings = NewPrinterData(reinterpret_cast<DEVMODEW*>(copy), printer, request->printerName, model);
+        settings = NewPrinterData(reinterpret_cast<DEVMODEW*>(copy), printer.get(), request->printerName, model);
     }
     auto* context = new (std::nothrow) RenderStructContext{};
     auto* info = static_cast<DorlanInfo*>(RenderBlockAlloc(sizeof(DorlanInfo)));
@@ -169,7 +170,6 @@ extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
         RenderBlockFree(info);
         RenderBlockFree(record);
         RenderBlockFree(copy);
-        ClosePrinter(printer);
         return nullptr;
     }
     const DWORD options = request->options != nullptr ? request->options->flags : 0;
@@ -184,7 +184,8 @@ extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
     HPROFILE profile = OpenSettingsColorProfile(settings);
     CheckSettingsColorProfile(settings, profile, record);
     if (profile != nullptr) CloseColorProfile(profile);
-    info->printer = printer;
+    // The record's until it is destroyed.
+    info->printer = printer.release();
     info->unknown24 = 0;
     info->unknown32 = 0;
     return info;
@@ -192,6 +193,7 @@ extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
 
 extern "C" int WINAPI DestroyDorlanInfo(DorlanInfo* info) {
     if (info == nullptr) return 1;
+    const PrinterOwner printer(info->printer);
     DorlanRecord* record = info->record;
     if (record != nullptr && record->settings != nullptr) {
         DEVMODEW* copy = record->settings->GetDevMode();
@@ -199,7 +201,6 @@ extern "C" int WINAPI DestroyDorlanInfo(DorlanInfo* info) {
         RenderBlockFree(copy);
     }
     delete info->context;
-    if (info->printer != nullptr) ClosePrinter(info->printer);
     ReleaseRecord(record);
     RenderBlockFree(info);
     return 1;

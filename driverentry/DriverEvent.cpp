@@ -12,6 +12,7 @@
 
 #include "DriverEvents.h"
 #include "EventHelpers.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 #include "modeldata/Flnx.h"
@@ -195,11 +196,11 @@ BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver) {
         if (broker != nullptr) reg->BindLibrary(broker);
     }
     wchar_t installer[MAX_PATH] = {};
-    HMODULE library = nullptr;
+    ModuleOwner library;
     if (DataFileValue(kFileInstaller, dataFile, installer)) {
         CFlnx::MakeDriverPath(installer, MAX_PATH, dataFile, 1);
         // A program does not load as a library.
-        library = LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        library.reset(LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     } else {
         installer[0] = 0;
     }
@@ -208,22 +209,20 @@ BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver) {
         CallBrokerNotify(broker);
         CFlnx::GetDataFileKeyName(kFileInstallerMode, mode, dataFile);
         if (std::wcscmp(mode, L"4") == 0) {
-            if (library != nullptr) FreeLibrary(library);
-            library = nullptr;
+            library.reset();
             InitializeByProgram(*reg, dataFile, installer);
-        } else if (library != nullptr) {
-            InitializeByLibrary(*reg, dataFile, library);
+        } else if (library) {
+            InitializeByLibrary(*reg, dataFile, library.get());
         }
     } else {
         reg->RemoveElevationPolicy(driverName, 1);
         reg->RemoveElevationPolicy(driverName, 2);
         CFlnx::GetDataFileKeyName(kFileInstallerMode, mode, dataFile);
         if (std::wcscmp(mode, L"4") == 0)
-            DeleteByProgram(*reg, dataFile, installer, driverName, library != nullptr);
-        else if (library != nullptr)
-            DeleteByLibrary(*reg, dataFile, driverName, library);
+            DeleteByProgram(*reg, dataFile, installer, driverName, static_cast<bool>(library));
+        else if (library)
+            DeleteByLibrary(*reg, dataFile, driverName, library.get());
         DeleteDriverKeys(*reg, driverName);
     }
-    if (library != nullptr) FreeLibrary(library);
     return TRUE;
 }

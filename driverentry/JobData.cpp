@@ -7,6 +7,7 @@
 #include "PrinterInterface.h"
 #include "RenderBuilder.h"
 #include "RenderRecords.h"
+#include "base/Owners.h"
 #include "settings/Data.h"
 #include "settings/Units.h"
 
@@ -43,10 +44,9 @@ class CallSettings {
 public:
     CallSettings(const DEVMODEW* devMode, const wchar_t* printerName) {
         if (devMode == nullptr || printerName == nullptr) return;
-        if (!OpenPrinterW(const_cast<wchar_t*>(printerName), &m_hPrinter, nullptr)) {
-            m_hPrinter = nullptr;
-            return;
-        }
+        HANDLE opened = nullptr;
+        if (!OpenPrinterW(const_cast<wchar_t*>(printerName), &opened, nullptr)) return;
+        m_printer.reset(opened);
         // The settings work on a copy of the driver's size: the caller's
         // record may be shorter, and is not changed.
         if (devMode->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return;
@@ -54,19 +54,17 @@ public:
         std::memcpy(m_record, devMode, bytes);
         wchar_t model[kModelNameChars + 1] = {};
         std::memcpy(model, m_record + 224, kModelNameChars * sizeof(wchar_t));
-        m_pData = NewPrinterData(reinterpret_cast<DEVMODEW*>(m_record), m_hPrinter, printerName, model);
+        m_pData = NewPrinterData(reinterpret_cast<DEVMODEW*>(m_record), m_printer.get(), printerName, model);
     }
-    ~CallSettings() {
-        DeletePrinterData(m_pData);
-        if (m_hPrinter != nullptr) ClosePrinter(m_hPrinter);
-    }
+    ~CallSettings() { DeletePrinterData(m_pData); }
     CallSettings(const CallSettings&) = delete;
     CallSettings& operator=(const CallSettings&) = delete;
     CData* get() const { return m_pData; }
-    bool HasPrinter() const { return m_hPrinter != nullptr; }
+    bool HasPrinter() const { return static_cast<bool>(m_printer); }
 
 private:
-    HANDLE m_hPrinter = nullptr;
+    // Outlives the settings, which use it.
+    PrinterOwner m_printer;
     alignas(8) BYTE m_record[kDevModeSize] = {};
     CData* m_pData = nullptr;
 };
@@ -387,8 +385,9 @@ void LoadName(HMODULE module, UINT id, wchar_t* out) {
 void FillNames(CData* s, JobDataRecord* record) {
     wchar_t path[MAX_PATH] = {};
     if (!s->FlnxGetPath(path, MAX_PATH)) return;
-    HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (module == nullptr) return;
+    const ModuleOwner library(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!library) return;
+    const HMODULE module = library.get();
     LoadName(module, 1500 + Field(s, &CCfgDat::GetSourceNameNumber, s->GetSourceTableIndex()), record->sourceName);
     const int media = s->FindMediaTypeIndexById(s->GetMediaId());
     const int u = Field(s, &CCfgDat::GetMediaNameNumber, media);
@@ -404,7 +403,6 @@ void FillNames(CData* s, JobDataRecord* record) {
             std::memcpy(record->paperName, name, sizeof name);
         }
     }
-    FreeLibrary(module);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "EventHelpers.h"
 #include "PrinterInterface.h"
 #include "StatusLink.h"
+#include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
@@ -33,26 +34,17 @@ constexpr DriverFileId kFileInstaller = 21, kFileSetupData = 22, kFileExeNames =
                        kFileBroker = 58;
 constexpr DWORD kAttributeShared = 0x8;
 
-// A printer opened by name for one event.
-class OpenedPrinter {
-public:
-    OpenedPrinter(const wchar_t* name, ACCESS_MASK access) {
-        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
-        if (name == nullptr || !OpenPrinterW(const_cast<wchar_t*>(name), &m_handle, &defaults)) {
-            TraceEvent(L"printer event: \"%s\" cannot be opened (error %lu)", name ? name : L"", GetLastError());
-            m_handle = nullptr;
-        }
+// A printer opened by name for one event; empty, and traced, when it
+// cannot be.
+PrinterOwner OpenEventPrinter(const wchar_t* name, ACCESS_MASK access) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    HANDLE handle = nullptr;
+    if (name == nullptr || !OpenPrinterW(const_cast<wchar_t*>(name), &handle, &defaults)) {
+        TraceEvent(L"printer event: \"%s\" cannot be opened (error %lu)", name ? name : L"", GetLastError());
+        return PrinterOwner();
     }
-    ~OpenedPrinter() {
-        if (m_handle != nullptr) ClosePrinter(m_handle);
-    }
-    OpenedPrinter(const OpenedPrinter&) = delete;
-    OpenedPrinter& operator=(const OpenedPrinter&) = delete;
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
-};
+    return PrinterOwner(handle);
+}
 
 bool IsOlderPlatform() {
     OSVERSIONINFOW version = {};
@@ -116,8 +108,8 @@ void EventTail(CData* settings) {
 }
 
 void OnAddConnection(const wchar_t* printerName) {
-    OpenedPrinter printer(printerName, SERVER_READ);
-    if (printer.get() == nullptr) return;
+    const PrinterOwner printer = OpenEventPrinter(printerName, SERVER_READ);
+    if (!printer) return;
     EventSettings settings(printer.get());
     if (settings.data == nullptr) return;
     DeleteTempPathItems(settings.data);
@@ -129,8 +121,8 @@ void OnAddConnection(const wchar_t* printerName) {
 }
 
 void OnInitialize(const wchar_t* printerName) {
-    OpenedPrinter printer(printerName, PRINTER_ALL_ACCESS);
-    if (printer.get() == nullptr) return;
+    const PrinterOwner printer = OpenEventPrinter(printerName, PRINTER_ALL_ACCESS);
+    if (!printer) return;
     EventSettings settings(printer.get());
     if (settings.data == nullptr) return;
     DeleteTempPathItems(settings.data);
@@ -147,8 +139,8 @@ void OnInitialize(const wchar_t* printerName) {
 }
 
 void OnDelete(const wchar_t* printerName) {
-    OpenedPrinter printer(printerName, PRINTER_ALL_ACCESS);
-    if (printer.get() == nullptr) return;
+    const PrinterOwner printer = OpenEventPrinter(printerName, PRINTER_ALL_ACCESS);
+    if (!printer) return;
     EventSettings settings(printer.get());
     if (settings.data == nullptr) return;
     if (DriverInfo2Readable(printer.get())) RearmDefaultPrinterRequest(settings.data);
@@ -157,7 +149,7 @@ void OnDelete(const wchar_t* printerName) {
 void OnAttributesChanged(const wchar_t* printerName, LPARAM lParam) {
     const auto* change = reinterpret_cast<const PrinterEventAttributesInfo*>(lParam);
     if (change != nullptr && change->cbSize >= sizeof(PrinterEventAttributesInfo)) {
-        OpenedPrinter printer(printerName, PRINTER_ALL_ACCESS);
+        const PrinterOwner printer = OpenEventPrinter(printerName, PRINTER_ALL_ACCESS);
         EventSettings settings(printer.get());
         if (settings.data != nullptr) {
             const bool was = (change->dwOldAttributes & kAttributeShared) != 0;
@@ -203,8 +195,8 @@ void DeleteTempPathItems(CData* settings) {
 
 void CopyPrinterDriverData(const wchar_t* printerName, CData* settings) {
     if (settings == nullptr) return;
-    OpenedPrinter printer(printerName, PRINTER_ALL_ACCESS);
-    if (printer.get() == nullptr) return;
+    const PrinterOwner printer = OpenEventPrinter(printerName, PRINTER_ALL_ACCESS);
+    if (!printer) return;
     if (IsOlderPlatform()) {
         wchar_t dataFile[MAX_PATH];
         if (!QueryDriverDataFile(printer.get(), dataFile)) return;
@@ -285,10 +277,10 @@ void InstallComponentForPrinter(const wchar_t* printerName, HANDLE printer, CDat
     }
     if (mode[0] != 0 && std::wcscmp(mode, L"3") != 0) return;
 
-    HMODULE library = LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const ModuleOwner library(LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     using InstallExFn = BOOL(WINAPI*)(const char*, const char*);
-    auto install = library != nullptr ? reinterpret_cast<InstallExFn>(GetProcAddress(library, "PrInstallOrvelEx"))
-                                      : nullptr;
+    auto install =
+        library ? reinterpret_cast<InstallExFn>(GetProcAddress(library.get(), "PrInstallOrvelEx")) : nullptr;
     if (install != nullptr) {
         char setupText[MAX_PATH], printerText[MAX_PATH];
         if (NamedDriverFile(kFileSetupData, dataFile, setupData) && ToAnsiText(setupData, setupText) &&
@@ -300,7 +292,6 @@ void InstallComponentForPrinter(const wchar_t* printerName, HANDLE printer, CDat
         const int tool = BuildToolCommand(command, printer, kToolInstall, nullptr, settings);
         if (tool == 2 || tool == 3 || tool == 4) StartProgram(command);
     }
-    if (library != nullptr) FreeLibrary(library);
 }
 
 bool FindExeEntry(const wchar_t* exeNames, const wchar_t* entry, wchar_t (&name)[MAX_PATH]) {

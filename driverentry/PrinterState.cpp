@@ -5,6 +5,7 @@
 #include <new>
 
 #include "StatusLink.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "base/TextBuffers.h"
 #include "base/TextPath.h"
@@ -105,23 +106,21 @@ int CPrinterState::QueryStatusLibrary() {
     m_dwLibraryFlag = 0;
     wchar_t path[MAX_PATH] = {};
     if (!ToolFound(GetToolPath(kToolStatusLibrary, path))) return 0;
-    HMODULE library = LoadLibraryW(path);
-    if (library == nullptr) return 0;
+    const ModuleOwner library(LoadLibraryW(path));
+    if (!library) return 0;
 
-    auto query2 = reinterpret_cast<GetPrinterStatus2Fn>(GetProcAddress(library, "PrGetPrinterStatus2"));
-    auto release = reinterpret_cast<ReleasePrinterStatusFn>(GetProcAddress(library, "PrReleasePrinterStatus"));
+    auto query2 = reinterpret_cast<GetPrinterStatus2Fn>(GetProcAddress(library.get(), "PrGetPrinterStatus2"));
+    auto release =
+        reinterpret_cast<ReleasePrinterStatusFn>(GetProcAddress(library.get(), "PrReleasePrinterStatus"));
     BYTE* reply = nullptr;
     int answer = 0;
     if (query2 != nullptr && release != nullptr) {
         m_nLibraryMode = 1;
         answer = query2(m_szPrinterName, &reply, reinterpret_cast<BYTE*>(&m_dwLibraryFlag));
     } else {
-        auto query = reinterpret_cast<GetPrinterStatusFn>(GetProcAddress(library, "PrGetPrinterStatus"));
+        auto query = reinterpret_cast<GetPrinterStatusFn>(GetProcAddress(library.get(), "PrGetPrinterStatus"));
         char* name = query != nullptr ? WideToAnsiAlloc(m_szPrinterName) : nullptr;
-        if (name == nullptr) {
-            FreeLibrary(library);
-            return 0;
-        }
+        if (name == nullptr) return 0;
         answer = query(name, &reply);
         GlobalFree(name);
     }
@@ -143,7 +142,6 @@ int CPrinterState::QueryStatusLibrary() {
         }
     }
     releaseReply();
-    FreeLibrary(library);
     if (!copied) return 0;
     ParseReply();
     return static_cast<int>(length);
@@ -227,8 +225,8 @@ int CPrinterState::StartStatusProgram() {
             PROCESS_INFORMATION process = {};
             if (CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process)) {
-                CloseHandle(process.hThread);
-                CloseHandle(process.hProcess);
+                // Nothing waits on the program.
+                const HandleOwner thread(process.hThread), child(process.hProcess);
                 started = true;
             }
         }

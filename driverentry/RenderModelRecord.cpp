@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RenderBuilder.h"
+#include "base/Owners.h"
 #include "settings/Data.h"
 
 namespace {
@@ -249,10 +250,10 @@ char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* c
         if (s->RegReadUserValue(keyPath, L"CalFN", kRegCalFn, file, &size, 2) != ERROR_SUCCESS) return nullptr;
     }
     file[MAX_PATH - 1] = 0;
-    HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    CloseHandle(handle);
+    // The file only has to open.
+    if (!HandleOwner(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+        return nullptr;
     char* path = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
     if (path != nullptr) ToNarrow(file, path, kRenderPathBytes);
     return path;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/GlobalBlock.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "settings/PrinterInfo.h"
@@ -46,12 +47,11 @@ int WriteQtmSetting(HANDLE printer, CData* settings, DWORD value) {
     if (settings == nullptr) return 0;
     PrinterInfo2 info(printer);
     if (info.get() == nullptr || info.get()->pPrinterName == nullptr) return 0;
-    HANDLE opened = nullptr;
+    PrinterOwner opened;
     PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(info.get()->pPrinterName, &opened, &access)) return 0;
-    const DWORD result =
-        settings->SetPrinterDataValue(opened, kQtmValueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-    ClosePrinter(opened);
+    if (!OpenPrinterW(info.get()->pPrinterName, opened.put(), &access)) return 0;
+    const DWORD result = settings->SetPrinterDataValue(opened.get(), kQtmValueName, REG_DWORD,
+                                                       reinterpret_cast<const BYTE*>(&value), 4);
     return result == ERROR_SUCCESS ? 1 : 0;
 }
 
@@ -143,8 +143,8 @@ int StartProgram(const wchar_t* commandLine) {
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return 0;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Nothing waits on the program.
+    const HandleOwner thread(process.hThread), child(process.hProcess);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/GlobalBlock.h"
 #include "PrinterInterface.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "settings/PrinterInfo.h"
@@ -128,15 +129,13 @@ bool UpdateDefaultDevMode(HANDLE printer) {
 }
 
 extern "C" BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo) {
-    HANDLE printer = nullptr;
+    PrinterOwner printer;
     PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     const auto* info = reinterpret_cast<const DriverUpgradeInfo1*>(upgradeInfo);
     if (level != 1 || info == nullptr || info->pPrinterName == nullptr ||
-        !OpenPrinterW(info->pPrinterName, &printer, &access)) {
+        !OpenPrinterW(info->pPrinterName, printer.put(), &access)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const bool ok = RefreshPrinterSettings(printer) && UpdateDefaultDevMode(printer);
-    ClosePrinter(printer);
-    return ok ? TRUE : FALSE;
+    return RefreshPrinterSettings(printer.get()) && UpdateDefaultDevMode(printer.get()) ? TRUE : FALSE;
 }

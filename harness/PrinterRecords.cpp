@@ -100,8 +100,8 @@ bool ReadPrinterJob(const std::wstring& printerName, PrinterJob& job, std::strin
         error = "the printer has no stored record or its driver no library";
         return false;
     }
-    HMODULE library = LoadLibraryW(driverInfo->pConfigFile);
-    if (library == nullptr) {
+    const ModuleOwner library(LoadLibraryW(driverInfo->pConfigFile));
+    if (!library) {
         error = "cannot load the driver library";
         return false;
     }
@@ -160,7 +160,6 @@ bool ReadPrinterJob(const std::wstring& printerName, PrinterJob& job, std::strin
     } else {
         error = std::string("the driver library lacks ") + missing;
     }
-    FreeLibrary(library);
     return ok;
 }
 

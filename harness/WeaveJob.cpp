@@ -224,15 +224,13 @@ bool ReadPicture(const std::wstring& path, const PrintMode& mode, Page& page, st
 
 WeaveJob::~WeaveJob() {
     End();
-    if (rz_) FreeLibrary(rz_);
-    if (res_) FreeLibrary(res_);
 }
 
 bool WeaveJob::Load(const std::wstring& dir) {
 #ifdef _WIN64
-    rz_ = LoadLibraryW((dir + L"\\QZRZAP64.DLL").c_str());
+    rz_.reset(LoadLibraryW((dir + L"\\QZRZAP64.DLL").c_str()));
 #else
-    rz_ = LoadLibraryW((dir + L"\\QZRZAP32.DLL").c_str());
+    rz_.reset(LoadLibraryW((dir + L"\\QZRZAP32.DLL").c_str()));
 #endif
     if (!rz_ || !LoadTables(dir)) return false;
     return BindExports(rz_, {{"RzInit", init},
@@ -247,12 +245,12 @@ bool WeaveJob::Load(const std::wstring& dir) {
 }
 
 bool WeaveJob::LoadTables(const std::wstring& dir) {
-    res_ = LoadLibraryExW((dir + L"\\QZGRES64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    client.module = res_;
+    res_.reset(LoadLibraryExW((dir + L"\\QZGRES64.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    client.module = res_.get();
     client.user = reinterpret_cast<ULONGLONG>(this);
     client.callback = &WeaveJob::Callback;
     client.resourceType = 3000;
-    return res_ != nullptr;
+    return static_cast<bool>(res_);
 }
 
 INT_PTR WINAPI WeaveJob::Callback(const BYTE* bytes, DWORD count, DWORD cr, ULONGLONG user, WORD more, void*) {

@@ -3,6 +3,7 @@
 // record, feed raster rows and keep everything the callback receives.
 #pragma once
 
+#include "base/Owners.h"
 #include "weave/RzApi.h"
 
 #include <windows.h>
@@ -91,8 +92,8 @@ public:
 
 private:
     static INT_PTR WINAPI Callback(const BYTE* bytes, DWORD count, DWORD cr, ULONGLONG user, WORD more, void*);
-    HMODULE rz_ = nullptr;
-    HMODULE res_ = nullptr;
+    ModuleOwner rz_;
+    ModuleOwner res_;
     RzState* state_ = nullptr;
 };
 

@@ -30,8 +30,8 @@ bool LoadDriverLibrary(const wchar_t* printerName, DriverExports& exports, std::
         error = L"no driver library for printer \"" + std::wstring(printerName) + L"\"";
         return false;
     }
-    exports.module = LoadLibraryW(exports.path.c_str());
-    if (exports.module == nullptr) {
+    exports.module.reset(LoadLibraryW(exports.path.c_str()));
+    if (!exports.module) {
         error = L"cannot load " + exports.path + L" (error " + std::to_wstring(GetLastError()) + L")";
         return false;
     }

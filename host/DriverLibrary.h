@@ -8,10 +8,11 @@
 
 #include <string>
 
+#include "base/Owners.h"
 #include "driverentry/PrinterInterface.h"
 
 struct DriverExports {
-    HMODULE module = nullptr;
+    ModuleOwner module;
     std::wstring path;
     decltype(&DrvDeviceCapabilities) capabilities = nullptr;
     decltype(&DrvConvertDevMode) convert = nullptr;
@@ -27,5 +28,5 @@ struct DriverExports {
 };
 
 // True when the library was loaded and has every export; error says what
-// went wrong otherwise. The library stays loaded.
+// went wrong otherwise. The library stays loaded while `exports` holds it.
 bool LoadDriverLibrary(const wchar_t* printerName, DriverExports& exports, std::wstring& error);

@@ -75,7 +75,7 @@ int PickPaper(const PicAllowedValuesW& range, int current) {
 // The driver library of the printer and the interface's exports in it.
 static bool LoadPic(const wchar_t* printerName, const wchar_t* verb, DriverExports& exports, PicExportTable& pic) {
     std::wstring error;
-    if (LoadDriverLibrary(printerName, exports, error) && BindPicExports(exports.module, pic)) return true;
+    if (LoadDriverLibrary(printerName, exports, error) && BindPicExports(exports.module.get(), pic)) return true;
     fwprintf(stderr, L"%ls: the driver library or its exports: %ls\n", verb, error.c_str());
     return false;
 }

@@ -195,5 +195,4 @@ void ShowPreferencesScreens(const SheetCamera& shoot) {
     ForgetReply();
     SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", nullptr);
     ClosePrinter(printer);
-    FreeLibrary(driver.module);
 }

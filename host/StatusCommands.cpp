@@ -18,7 +18,7 @@ constexpr int kStatusReads = 3;
 // The status library a monitoring client loads: the one the model's
 // profile names in the driver's folder, with its monitoring exports.
 struct StatusLibrary {
-    HMODULE module = nullptr;
+    ModuleOwner module;
     decltype(&PrMonitoringStart) start = nullptr;
     decltype(&PrGetChannel) getChannel = nullptr;
     decltype(&PrCheckModelID) checkModel = nullptr;
@@ -26,11 +26,8 @@ struct StatusLibrary {
     decltype(&PrGetStatus) getStatus = nullptr;
     decltype(&PrMonitoringEnd) end = nullptr;
 
-    ~StatusLibrary() {
-        if (module) FreeLibrary(module);
-    }
     bool Load(const wchar_t* path) {
-        module = LoadLibraryW(path);
+        module.reset(LoadLibraryW(path));
         if (!module) return false;
         return BindExports(module, {{"PrMonitoringStart", start},
                                     {"PrGetChannel", getChannel},

@@ -437,11 +437,15 @@ bool WalkFromReadyToOff(Road& road, int viewType, bool verbose) {
             road.ExplainOrdering();
         check(road.WaitFor(window, [&] { return road.Logged("QZIMON01 start"); }), L"the low-ink monitor");
         HWND order = nullptr;
-        road.WaitFor(window, [&] { return (order = FindInkOrderDialog()) != nullptr; });
+        check(road.WaitFor(window, [&] { return (order = FindInkOrderDialog()) != nullptr; }), L"the ink-order dialog");
         road.State(window, L"statuswindow-ink-low", L"ink low while a job prints: ink ordering offered, the low-ink monitor started");
+        // The ordering program ends with its dialog: one left open would
+        // hold the printer's pop-up for whatever runs next, and the output
+        // of the program that started the road.
         if (order) {
             PostMessageW(order, WM_CLOSE, 0, 0);
-            road.WaitFor(window, [&] { return !IsWindow(order) || !IsWindowVisible(order); });
+            check(road.WaitFor(window, [&] { return road.Logged("QZIORD01 PrTarvinPopUp returned"); }),
+                  L"the ordering program's end");
         }
 
         road.Advance(window);

@@ -152,7 +152,7 @@ public:
                                 "\nstate progress=1,2\nticks forever\n");
         SetEnvironmentVariableW(L"QZ_PROGRESS_SCRIPT", m_script.c_str());
         if (meter.Initialize(printer.c_str(), port.c_str()) != 1) return;
-        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(notices));
+        meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(notices));
         if (meter.AddPMJob(kJob, 1) != 1) return;
         for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
             MSG message;

@@ -19,7 +19,8 @@ struct TicketDriver {
     DllCanUnloadNowFn canUnloadNow = nullptr;
 };
 
-// The printer's driver library with its COM exports; it stays loaded.
+// The printer's driver library with its COM exports; it stays loaded
+// while `driver` holds it.
 bool LoadTicketDriver(const wchar_t* printerName, TicketDriver& driver, std::wstring& error);
 
 // A provider made by the library's class factory; empty on failure, the

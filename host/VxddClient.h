@@ -23,7 +23,7 @@ struct VxddClientExports {
 };
 
 // The first export the library lacks, or null when it has them all.
-inline const char* BindVxddExports(HMODULE module, VxddClientExports& x) {
+inline const char* BindVxddExports(const ModuleOwner& module, VxddClientExports& x) {
     return BindExports(module, {{"VXDD_Open", x.open},
                                 {"VXDD_Close", x.close},
                                 {"VXDD_GetOrgDevMode", x.orgDevMode},

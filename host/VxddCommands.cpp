@@ -183,7 +183,7 @@ void RunRenderRecords(VxddExports& x, Record& r) {
 int RunVxddClient(const wchar_t* printerName) {
     DriverExports driver;
     std::wstring error;
-    if (!LoadDriverLibrary(printerName, driver, error) && driver.module == nullptr) {
+    if (!LoadDriverLibrary(printerName, driver, error) && !driver.module) {
         fwprintf(stderr, L"vxdd: %ls\n", error.c_str());
         return 1;
     }

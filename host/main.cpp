@@ -136,7 +136,7 @@ void ShowModel(const wchar_t* printerName, const wchar_t* modelName, HANDLE prin
         int id = 0;
         std::wstring name;
         model.GetPaperRecordId(i, &id);
-        if (resources.m_hModule) LoadResourceStringW(resources.m_hModule, name, static_cast<UINT>(id));
+        if (resources.m_module) LoadResourceStringW(resources.m_module.get(), name, static_cast<UINT>(id));
         wprintf(L"%ls %d \"%ls\"", i ? L"," : L"", id, name.c_str());
     }
     wprintf(L"\n");

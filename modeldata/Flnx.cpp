@@ -363,19 +363,18 @@ long UiCoreMutex::Lock(const wchar_t* printerName) {
     CopyCommaNameW(m_szName, MAX_PATH, name);
     SharedObjectSecurity security(SharedObjectKind::Mutex);
     if (!security.IsValid()) return -1;
-    m_hMutex = CreateMutexW(security.Attributes(), FALSE, m_szName);
-    if (m_hMutex == nullptr) return -1;
-    DWORD result = WaitForSingleObject(m_hMutex, 10000);
+    m_mutex.reset(CreateMutexW(security.Attributes(), FALSE, m_szName));
+    if (!m_mutex) return -1;
+    DWORD result = WaitForSingleObject(m_mutex.get(), 10000);
     m_bOwned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     return static_cast<long>(result);
 }
 
 int UiCoreMutex::Unlock() {
-    if (m_hMutex == nullptr) return 0;
+    if (!m_mutex) return 0;
     // A wait that failed or timed out owns nothing to release.
-    if (m_bOwned) ReleaseMutex(m_hMutex);
-    CloseHandle(m_hMutex);
-    m_hMutex = nullptr;
+    if (m_bOwned) ReleaseMutex(m_mutex.get());
+    m_mutex.reset();
     m_bOwned = false;
     return 1;
 }

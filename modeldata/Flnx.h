@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "Reg.h"
+#include "base/Owners.h"
 
 using DriverFileId = unsigned short;
 
@@ -103,6 +104,6 @@ public:
 
 private:
     wchar_t m_szName[MAX_PATH] = {};
-    HANDLE m_hMutex = nullptr;
+    HandleOwner m_mutex;
     bool m_bOwned = false;
 };

@@ -280,23 +280,19 @@ int CReg::QueryValueDirect(const wchar_t* path, const wchar_t* valueName, RegVal
     const DWORD readSize = row->size;  // 0: the caller's
     wchar_t keyPath[520];
     if (!MakeKeyPath(row->key, path, keyPath, 520)) return kNotAvailable;
-    HKEY key = nullptr;
-    LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_READ | ViewBits(view), &key);
+    KeyOwner key;
+    LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_READ | ViewBits(view), key.put());
     // The elevation-policy key is only opened.
-    if (r != ERROR_SUCCESS || id == kRegElevationPolicyKeyDefault) {
-        if (key) RegCloseKey(key);
-        return r;
-    }
+    if (r != ERROR_SUCCESS || id == kRegElevationPolicyKeyDefault) return r;
     if (name != nullptr && name[0] != 0) {
         DWORD n = readSize;
         if (size != nullptr && (readSize == 0 || *size < readSize)) n = *size;
         DWORD type = 0;
         DWORD capacity = n;
-        r = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(buffer), &n);
+        r = RegQueryValueExW(key.get(), name, nullptr, &type, static_cast<BYTE*>(buffer), &n);
         if (r == ERROR_SUCCESS && buffer != nullptr && readSize == kText) TerminateText(buffer, capacity, n);
         if (size != nullptr) *size = n;
     }
-    RegCloseKey(key);
     return r;
 }
 
@@ -311,12 +307,10 @@ int CReg::SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValue
     if (row->type == REG_DWORD) size = sizeof(DWORD);
     wchar_t keyPath[520];
     if (!MakeKeyPath(row->key, path, keyPath, 520)) return kNotAvailable;
-    HKEY key = nullptr;
-    LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_SET_VALUE | ViewBits(view), &key);
+    KeyOwner key;
+    const LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_SET_VALUE | ViewBits(view), key.put());
     if (r != ERROR_SUCCESS) return r;
-    r = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-    return r;
+    return RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
 }
 
 // ------------------------------------------------------------------ keys
@@ -515,9 +509,9 @@ int CReg::RemoveElevationPolicy(const wchar_t* modelName, int which) {
     if (QueryIdValueAt(nullptr, valueName, kRegModelNamed, guid, &size, kViewDefault) != ERROR_SUCCESS) return 1;
     wchar_t keyPath[520];
     if (!SafeFormatW(keyPath, 520, L"%s{%s}", kElevationPolicyPath, guid)) return 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
-    RegCloseKey(key);
+    KeyOwner key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return 0;
+    key.reset();
     if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath) != ERROR_SUCCESS) return 0;
     DeleteValue(nullptr, valueName, kRegModelNamed, kViewDefault);
     return 1;

@@ -9,6 +9,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 // Key types name the key paths (CReg::MakeKeyPath); the numbers are those
 // callers pass.
 using RegKeyType = int;
@@ -328,7 +330,7 @@ private:
     HMODULE m_hBroker;
     // The broker of Init is the process's one load of it, never freed by
     // this store; one bound through BindLibrary is the store's own.
-    bool m_bOwnsBroker;
+    ModuleOwner m_ownBroker;
 
     // Broker entry points in the order 2, 4, 6, 9, 11, 13, 15, 17, 19, 7, 20.
     using CreateKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY,

@@ -15,7 +15,7 @@ using namespace reg_internal;
 // ------------------------------------------------------ life and binding
 
 CReg::CReg()
-    : m_wInitialised(0), m_hPrinter(nullptr), m_hBroker(nullptr), m_bOwnsBroker(false), m_pfnCreateKey(nullptr), m_pfnOpenKey(nullptr),
+    : m_wInitialised(0), m_hPrinter(nullptr), m_hBroker(nullptr), m_pfnCreateKey(nullptr), m_pfnOpenKey(nullptr),
       m_pfnDeleteKey(nullptr), m_pfnEnumKey(nullptr), m_pfnQueryValue(nullptr), m_pfnDeleteValue(nullptr),
       m_pfnSetValue(nullptr), m_pfnUnused17(nullptr), m_pfnQueryInfo(nullptr), m_pfnCloseKey(nullptr),
       m_pfnNotify(nullptr) {
@@ -31,9 +31,7 @@ CReg::CReg()
     JoinInto(m_szSAKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR", L"\\", L"SA"});
 }
 
-CReg::~CReg() {
-    if (m_hBroker != nullptr && m_bOwnsBroker) FreeLibrary(m_hBroker);
-}
+CReg::~CReg() = default;
 
 void CReg::BuildKeyPaths() {
     wchar_t printer[MAX_PATH];
@@ -75,23 +73,20 @@ HMODULE SharedBroker(const wchar_t* path) {
     if (found != nullptr) return found;
 
     // Loaded outside the lock: the loader takes its own.
-    HMODULE module = LoadLibraryExW(path, nullptr, 0);
-    if (module == nullptr) return nullptr;
+    ModuleOwner module(LoadLibraryExW(path, nullptr, 0));
+    if (!module) return nullptr;
     AcquireSRWLockExclusive(&g_brokerLock);
     for (int i = 0; i < g_brokerCount && found == nullptr; ++i)
         if (_wcsicmp(g_brokers[i].path, path) == 0) found = g_brokers[i].module;
     if (found == nullptr && g_brokerCount < kMostBrokers) {
         SafeCopyW(g_brokers[g_brokerCount].path, MAX_PATH, path);
-        g_brokers[g_brokerCount].module = module;
+        found = g_brokers[g_brokerCount].module = module.release();
         ++g_brokerCount;
-        found = module;
-        module = nullptr;
     }
     ReleaseSRWLockExclusive(&g_brokerLock);
-    // Another thread's load won, or the table is full: this load is not
-    // kept (a full table's broker is loaded afresh by each store).
-    if (module != nullptr && found != nullptr) FreeLibrary(module);
-    return found != nullptr ? found : module;
+    // Another thread's load won (this one is freed), or the table is full:
+    // the store that asked keeps this load as its own.
+    return found != nullptr ? found : module.release();
 }
 
 }  // namespace
@@ -114,7 +109,7 @@ int CReg::InitWithDataFile(const wchar_t* printerName, const wchar_t* modelName,
     bool shared = false;
     for (int i = 0; i < g_brokerCount && !shared; ++i) shared = g_brokers[i].module == module;
     ReleaseSRWLockShared(&g_brokerLock);
-    m_bOwnsBroker = !shared;
+    if (shared) m_ownBroker.release();
     return 1;
 }
 
@@ -150,9 +145,8 @@ bool CReg::LocateLibrary(const wchar_t* knownDataFile, wchar_t (&libraryPath)[MA
 }
 
 void CReg::BindLibrary(HMODULE module) {
-    if (m_hBroker != nullptr && m_hBroker != module && m_bOwnsBroker) FreeLibrary(m_hBroker);
+    m_ownBroker.reset(module);
     m_hBroker = module;
-    m_bOwnsBroker = true;
     auto bind = [this](int ordinal) {
         return GetProcAddress(m_hBroker, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
     };

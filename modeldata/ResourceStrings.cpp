@@ -29,10 +29,6 @@ void FlattenLines(Text& text) {
 
 }  // namespace
 
-CDriverUIResource::~CDriverUIResource() {
-    if (m_hModule != nullptr && FreeLibrary(m_hModule)) m_hModule = nullptr;
-}
-
 int AssignWideString(std::wstring& out, const wchar_t* text) {
     if (text == nullptr) return kStringOtherFailure;
     return Guarded([&] { out.assign(text); });

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/Owners.h"
+
 // Result codes of the string functions.
 constexpr int kStringOk = 0;
 constexpr int kStringOutOfMemory = 4;
@@ -16,12 +18,12 @@ constexpr int kStringOtherFailure = 100;
 // LOAD_LIBRARY_AS_DATAFILE) and frees it when it goes.
 class CDriverUIResource {
 public:
-    explicit CDriverUIResource(HMODULE module = nullptr) : m_hModule(module) {}
-    virtual ~CDriverUIResource();
+    explicit CDriverUIResource(HMODULE module = nullptr) : m_module(module) {}
+    virtual ~CDriverUIResource() = default;
     CDriverUIResource(const CDriverUIResource&) = delete;
     CDriverUIResource& operator=(const CDriverUIResource&) = delete;
 
-    HMODULE m_hModule;
+    ModuleOwner m_module;
 };
 
 // A string id that the module does not hold gives "" and 0.

@@ -7,6 +7,7 @@ namespace {
 
 constexpr DWORD kSharedFileDefaultWait = 10000;
 volatile LONG g_sharedFileWaitBound = kSharedFileDefaultWait;
+volatile LONG g_sharedFileWaitsRunOut = 0;
 
 }  // namespace
 
@@ -25,11 +26,9 @@ SharedFileStamp StampOfHandle(HANDLE file) {
 
 SharedFileStamp StampOfFile(const wchar_t* path) {
     if (path == nullptr || path[0] == 0) return {};
-    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    const SharedFileStamp stamp = StampOfHandle(file);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    return stamp;
+    const HandleOwner file(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return StampOfHandle(file ? file.get() : INVALID_HANDLE_VALUE);
 }
 
 bool SameStamp(const SharedFileStamp& a, const SharedFileStamp& b) {
@@ -57,25 +56,30 @@ void SharedFileLock::NameOf(const wchar_t* path, wchar_t* name) {
                 static_cast<unsigned long>(key & 0xFFFFFFFFu));
 }
 
-SharedFileLock::SharedFileLock(const wchar_t* path) {
+SharedFileLock::SharedFileLock(const wchar_t* path, LockWait wait) {
     wchar_t name[MAX_PATH];
     NameOf(path, name);
-    // Every user opens what the first one made.
+    // Every user opens what the first one made, with the rights to wait and
+    // release that its list gives them.
     SharedObjectSecurity security(SharedObjectKind::Mutex);
     if (!security.IsValid()) return;
-    m_mutex = CreateMutexExW(security.Attributes(), name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-    if (m_mutex == nullptr) return;
-    const DWORD waited = WaitForSingleObject(m_mutex, static_cast<DWORD>(g_sharedFileWaitBound));
+    m_mutex.reset(CreateMutexExW(security.Attributes(), name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    if (!m_mutex) return;
+    const DWORD bound = wait == LockWait::Bounded ? static_cast<DWORD>(g_sharedFileWaitBound) : 0;
+    const DWORD waited = WaitForSingleObject(m_mutex.get(), bound);
     // A holder that ended without releasing left the file whole: it is
     // replaced in one move.
     m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    m_ranOut = waited == WAIT_TIMEOUT && bound != 0;
+    if (m_ranOut) InterlockedIncrement(&g_sharedFileWaitsRunOut);
 }
 
 SharedFileLock::~SharedFileLock() {
-    if (m_owned) ReleaseMutex(m_mutex);
-    if (m_mutex != nullptr) CloseHandle(m_mutex);
+    if (m_owned) ReleaseMutex(m_mutex.get());
 }
 
 DWORD SharedFileLock::SetWaitBound(DWORD milliseconds) {
     return static_cast<DWORD>(InterlockedExchange(&g_sharedFileWaitBound, static_cast<LONG>(milliseconds)));
 }
+
+LONG SharedFileLock::WaitsRunOut() { return InterlockedCompareExchange(&g_sharedFileWaitsRunOut, 0, 0); }

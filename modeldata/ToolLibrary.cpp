@@ -27,16 +27,13 @@ ToolQueryStatus ToolQuery::Run(CFlnx& flnx, const wchar_t* printerName, const wc
     m_answer = -1;
     wchar_t path[MAX_PATH];
     if (!flnx.GetQtmModulePath(path, MAX_PATH)) return m_status = ToolQueryStatus::NoLibrary;
-    HMODULE library = LoadLibraryW(path);
-    if (library == nullptr) return m_status = ToolQueryStatus::NoLibrary;
-    auto getInfo = reinterpret_cast<ToolGetInfoFn>(GetProcAddress(library, "VSM_GetInfoW"));
-    if (getInfo == nullptr) {
-        FreeLibrary(library);
-        return m_status = ToolQueryStatus::NoEntry;
-    }
+    ModuleOwner library(LoadLibraryW(path));
+    if (!library) return m_status = ToolQueryStatus::NoLibrary;
+    auto getInfo = reinterpret_cast<ToolGetInfoFn>(GetProcAddress(library.get(), "VSM_GetInfoW"));
+    if (getInfo == nullptr) return m_status = ToolQueryStatus::NoEntry;
 
-    UiCoreMutex* mutex = lock ? new UiCoreMutex : nullptr;
-    if (mutex) mutex->Lock(printerName);
+    UiCoreMutex mutex;
+    if (lock) mutex.Lock(printerName);
     DWORD needed = 0;
     getInfo(printerName, driverName, kToolInfoKind, nullptr, 0, &needed);
     if (needed != 0) m_block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, needed);
@@ -45,11 +42,8 @@ ToolQueryStatus ToolQuery::Run(CFlnx& flnx, const wchar_t* printerName, const wc
         m_size = needed;
         m_answer = getInfo(printerName, driverName, kToolInfoKind, reinterpret_cast<BYTE*>(m_record), needed, &needed);
     }
-    if (mutex) {
-        mutex->Unlock();
-        delete mutex;
-    }
-    FreeLibrary(library);
+    mutex.Unlock();
+    library.reset();
 
     if (m_record == nullptr) {
         Release();

@@ -44,7 +44,7 @@ CUcf::CUcf()
     : m_wVersion(0), m_wSettingCount(0), m_wPaperCount(0), m_nSettingCapacity(0), m_nPaperCapacity(0),
       m_pSettings(nullptr), m_pPapers(nullptr), m_nProfileCount(0), m_nProfileCapacity(kProfileTableStart),
       m_pProfiles(nullptr), m_pBaseSettings(nullptr), m_pBasePapers(nullptr), m_wBaseSettingCount(0),
-      m_wBasePaperCount(0), m_nBaseProfileCount(0) {
+      m_wBasePaperCount(0), m_nBaseProfileCount(0), m_bLoadWaitRanOut(false) {
     m_szPath[0] = 0;
 }
 
@@ -75,7 +75,13 @@ BYTE* CUcf::PaperAt(int index) const { return m_pPapers + static_cast<size_t>(in
 
 int CUcf::EnsureLoaded() { return m_wVersion != 0 ? 1 : LoadFile(); }
 
-int CUcf::LoadFile() {
+int CUcf::EnsureLoadedToChange() { return m_wVersion != 0 ? 1 : LoadWaiting(LockWait::Bounded); }
+
+// Every accessor loads a file that is not loaded: while another holder
+// keeps the lock of a missing file, each would wait out the bound again.
+int CUcf::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Bounded); }
+
+int CUcf::LoadWaiting(LockWait wait) {
     int settings = 0, papers = 0;
     GetItemCountD(&settings);
     GetItemCountE(&papers);
@@ -106,7 +112,8 @@ int CUcf::LoadFile() {
     // The file is read under its lock too: a reader holding it open would
     // keep a writer from replacing it. It is made only under the lock, so
     // that none made meanwhile is written over.
-    const SharedFileLock lock(m_szPath);
+    const SharedFileLock lock(m_szPath, wait);
+    if (lock.RanOut()) m_bLoadWaitRanOut = true;
     if (FileIsMissing(m_szPath)) {
         if (!lock.Held()) return 0;
         m_wVersion = kUcfFileVersion;
@@ -145,6 +152,7 @@ int CUcf::LoadFile() {
             RememberFile(StampOfHandle(file.GetHandle()));
         }
     }
+    m_bLoadWaitRanOut = false;
     return 1;
 }
 
@@ -230,7 +238,7 @@ int CUcf::Reset() {
 
 int CUcf::Save(int checkLoaded) {
     if (checkLoaded != 1) return WriteOwnCopy() ? 1 : 0;
-    if (!EnsureLoaded()) return 0;
+    if (!EnsureLoadedToChange()) return 0;
     const SharedFileLock lock(m_szPath);
     return lock.Held() && CatchUp() && WriteOwnCopy() ? 1 : 0;
 }
@@ -398,7 +406,7 @@ void CUcf::ComputePaperSourceMask(BYTE* paper) {
 }
 
 int CUcf::AddUserPaper(const BYTE* request, int flags) {
-    if (request == nullptr || !EnsureLoaded() || m_pPapers == nullptr) return 0;
+    if (request == nullptr || !EnsureLoadedToChange() || m_pPapers == nullptr) return 0;
     wchar_t name[CharsOf<fields::UserPaperName>() + 1];
     SafeCopyNW(name, CharsOf<fields::UserPaperName>() + 1,
                reinterpret_cast<const wchar_t*>(request + fields::UserPaperName::offset), CharsOf<fields::UserPaperName>());
@@ -460,7 +468,7 @@ int CUcf::DeletePaper(int index) {
 
 // 1 deleted, 0 no such id or no file, kUcfNotWritten.
 int CUcf::DeletePaperById(int id) {
-    if (!EnsureLoaded()) return 0;
+    if (!EnsureLoadedToChange()) return 0;
     return ChangeFile([&] {
         for (int i = 0; i < m_wPaperCount; ++i)
             if (ReadAt<short>(PaperAt(i), fields::UserPaperId::offset) == id) return DeletePaper(i);
@@ -527,7 +535,7 @@ int CUcf::FindUserSetting(const wchar_t* name) {
 }
 
 int CUcf::AddUserSetting(const wchar_t* name, const wchar_t* comment, BYTE* record, int* id, int flags) {
-    if (record == nullptr || id == nullptr || !EnsureLoaded()) return 0;
+    if (record == nullptr || id == nullptr || !EnsureLoadedToChange()) return 0;
     SafeCopyW(TextOf<fields::UserSettingName>(record), CharsOf<fields::UserSettingName>(), name != nullptr ? name : L"");
     SafeCopyW(TextOf<fields::SettingComment>(record), CharsOf<fields::SettingComment>(),
               comment != nullptr ? comment : L"");
@@ -582,7 +590,7 @@ int CUcf::PutUserSetting(BYTE* record, int position, int* id) {
 }
 
 int CUcf::DeleteUserSetting(const wchar_t* name) {
-    if (name == nullptr || !EnsureLoaded()) return 0;
+    if (name == nullptr || !EnsureLoadedToChange()) return 0;
     return ChangeFile([&] {
         const int found = FindUserSetting(name);
         if (found < 0) return 0;

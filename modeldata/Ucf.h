@@ -234,7 +234,9 @@ public:
 
     // 1 loaded (or the model has no user custom file), 0 when a table
     // cannot be had, the path cannot be built or the file exists and cannot
-    // be read.
+    // be read. Once a load's wait for another holder of the file's lock ran
+    // out, the loads that follow do not wait for it until one succeeds: a
+    // file still missing reads as none, one that has appeared is read.
     int LoadFile();
     // Save(1) writes this copy under the file's lock; the changes of this
     // copy since the file was last read or written here are first made
@@ -298,6 +300,9 @@ private:
     // The model's custom-size paper record (id 256), or its last paper when
     // orLast is set and none has that id; -1 when there is none.
     int FindCustomSizePaper(bool orLast);
+    int LoadWaiting(LockWait wait);
+    // A change loads the file with the lock's bounded wait.
+    int EnsureLoadedToChange();
     void FreeTables();
     void ForgetLoad();
     // Reads the two tables into settings and papers and the profile-name
@@ -344,4 +349,6 @@ private:
     WORD m_wBaseSettingCount;
     WORD m_wBasePaperCount;
     int m_nBaseProfileCount;
+    // A load's wait for the file's lock ran out and no load succeeded since.
+    bool m_bLoadWaitRanOut;
 };

@@ -33,7 +33,7 @@ int DecimalValue(const wchar_t* text) {
 
 }  // namespace
 
-CVXFile::CVXFile(const wchar_t* fileName) : m_hFile(INVALID_HANDLE_VALUE), m_bValid(1), m_lpSecurity(nullptr) {
+CVXFile::CVXFile(const wchar_t* fileName) : m_bValid(1), m_lpSecurity(nullptr) {
     m_szFileName[0] = 0;
     SafeCopyW(m_szFileName, MAX_PATH, fileName ? fileName : L"");
 }
@@ -49,9 +49,9 @@ void CVXFile::SetFileName(const wchar_t* fileName) {
 
 int CVXFile::Create() {
     Close();
-    m_hFile = CreateFileW(m_szFileName, GENERIC_READ | GENERIC_WRITE, 0, m_lpSecurity, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return m_hFile != INVALID_HANDLE_VALUE ? 1 : 0;
+    m_file.reset(CreateFileW(m_szFileName, GENERIC_READ | GENERIC_WRITE, 0, m_lpSecurity, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    return IsOpen() ? 1 : 0;
 }
 
 int CVXFile::Open(unsigned code) {
@@ -65,41 +65,29 @@ int CVXFile::Open(unsigned code) {
         case 0x30: share = FILE_SHARE_WRITE; break;
         default: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
     }
-    m_hFile = CreateFileW(m_szFileName, access, share, m_lpSecurity, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_file.reset(CreateFileW(m_szFileName, access, share, m_lpSecurity, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return IsOpen() ? 1 : 0;
 }
 
-void CVXFile::Close() {
-    if (!IsOpen()) return;
-    CloseHandle(m_hFile);
-    m_hFile = INVALID_HANDLE_VALUE;
-}
+void CVXFile::Close() { m_file.reset(); }
 
 int CVXFile::Read(void* buffer, DWORD count) {
     DWORD done = 0;
-    if (!ReadFile(m_hFile, buffer, count, &done, nullptr)) return -1;
+    if (!ReadFile(GetHandle(), buffer, count, &done, nullptr)) return -1;
     return static_cast<int>(done);
 }
 
 int CVXFile::Write(const void* buffer, DWORD count) {
     DWORD done = 0;
-    if (!WriteFile(m_hFile, buffer, count, &done, nullptr)) return -1;
+    if (!WriteFile(GetHandle(), buffer, count, &done, nullptr)) return -1;
     return static_cast<int>(done);
 }
 
-int CVXFile::IsReadable() {
-    HANDLE file = OpenForReading(m_szFileName, m_lpSecurity);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(file);
-    return 1;
-}
+int CVXFile::IsReadable() { return HandleOwner(OpenForReading(m_szFileName, m_lpSecurity)) ? 1 : 0; }
 
 int CVXFile::Exists(const wchar_t* path) {
     if (path == nullptr) return 0;
-    HANDLE file = OpenForReading(path, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(file);
-    return 1;
+    return HandleOwner(OpenForReading(path, nullptr)) ? 1 : 0;
 }
 
 int CVXIniFile::GetProfileString(const wchar_t* section, const wchar_t* key, wchar_t* out) {

@@ -8,6 +8,7 @@
 // see it alike.
 #include <winspool.h>
 
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 
 class CVXFile {
@@ -27,13 +28,13 @@ public:
     static int Exists(const wchar_t* path);
 
     const wchar_t* GetFileName() const { return m_szFileName; }
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
-    HANDLE GetHandle() const { return m_hFile; }
+    bool IsOpen() const { return static_cast<bool>(m_file); }
+    HANDLE GetHandle() const { return m_file ? m_file.get() : INVALID_HANDLE_VALUE; }
     int IsValid() const { return m_bValid; }
 
 protected:
     wchar_t m_szFileName[MAX_PATH];
-    HANDLE m_hFile;
+    HandleOwner m_file;
     int m_bValid;
     LPSECURITY_ATTRIBUTES m_lpSecurity;
 };

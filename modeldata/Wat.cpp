@@ -79,8 +79,8 @@ DWORD WatermarkColourOfLetter(wchar_t letter) {
 
 CWat::CWat()
     : m_nMarkCount(0), m_nPresetCount(0), m_nUserCount(0), m_nUserCapacity(0), m_pHeader(nullptr),
-      m_pTable(nullptr), m_nTableRecords(0), m_hModule(nullptr), m_pBase(nullptr), m_nBaseRecords(0),
-      m_nBasePresets(0), m_nBaseMarks(0) {
+      m_pTable(nullptr), m_nTableRecords(0), m_pBase(nullptr), m_nBaseRecords(0),
+      m_nBasePresets(0), m_nBaseMarks(0), m_bLoadWaitRanOut(false) {
     m_szWatFilePath[0] = 0;
     m_szModulePath[0] = 0;
 }
@@ -89,26 +89,32 @@ CWat::~CWat() {
     FreeLockedBlock(m_pHeader);
     FreeLockedBlock(m_pTable);
     FreeLockedBlock(m_pBase);
-    if (m_hModule != nullptr) FreeLibrary(m_hModule);
 }
 
 // ------------------------------------------------------------ loading
 
-int CWat::LoadFile() {
+// Every accessor loads a file that is not loaded: while another holder
+// keeps the lock of a missing file, each would wait out the bound again.
+int CWat::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Bounded); }
+
+int CWat::LoadWaiting(LockWait wait) {
     if (TestModelFeatures(kNoWatermarksFlag)) return 0;
     Flnx().GetUIResModulePath(m_szModulePath, MAX_PATH);
     if (!Flnx().GetWatFilePath(m_szWatFilePath, MAX_PATH, 2)) return 0;
     // The file is read under its lock too: a reader holding it open would
     // keep a writer from replacing it. It is made or made again only under
     // the lock.
-    const SharedFileLock lock(m_szWatFilePath);
+    const SharedFileLock lock(m_szWatFilePath, wait);
+    if (lock.RanOut()) m_bLoadWaitRanOut = true;
     if (!CVXFile(m_szWatFilePath).IsReadable()) {
         // A file that exists but cannot be read is not ours to replace.
         if (!FileIsMissing(m_szWatFilePath) || !lock.Held()) return 0;
         CreateDefaultFile();
     }
     if (ReadWatFile(lock.Held()) == 0 && lock.Held()) CheckFileVersion();
-    return m_pHeader != nullptr ? 1 : 0;
+    if (m_pHeader == nullptr) return 0;
+    m_bLoadWaitRanOut = false;
+    return 1;
 }
 
 bool CWat::ReserveTable(unsigned long long records) {
@@ -196,9 +202,8 @@ int CWat::CheckFileVersion() {
 }
 
 int CWat::LoadModule() {
-    if (m_hModule == nullptr)
-        m_hModule = LoadLibraryExW(m_szModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return m_hModule != nullptr ? 1 : 0;
+    if (!m_module) m_module.reset(LoadLibraryExW(m_szModulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    return m_module ? 1 : 0;
 }
 
 WORD CWat::GetModuleLanguage() { return ResourceModuleLanguage(m_szModulePath); }
@@ -228,39 +233,7 @@ WORD ResourceModuleLanguage(const wchar_t* path) {
     return static_cast<WORD>(CachedFileAnswer(path, kQuestionModuleLanguage, ReadModuleLanguage));
 }
 
-bool IsLocalPicturePath(const wchar_t* path) {
-    if (path == nullptr) return false;
-    const size_t length = SafeLengthW(path, MAX_PATH);
-    const wchar_t drive = path[0] >= L'a' && path[0] <= L'z' ? static_cast<wchar_t>(path[0] - L'a' + L'A') : path[0];
-    if (length < 4 || length >= MAX_PATH || drive < L'A' || drive > L'Z' || path[1] != L':' ||
-        (path[2] != L'\\' && path[2] != L'/'))
-        return false;
-    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
-                                              L"CONOUT$", L"CLOCK$"};
-    for (size_t start = 3; start < length;) {
-        size_t end = start;
-        while (end < length && path[end] != L'\\' && path[end] != L'/') ++end;
-        for (size_t i = start; i < end; ++i)
-            if (path[i] < 0x20 || wcschr(L":*?\"<>|", path[i]) != nullptr) return false;
-        // A device answers to its name with any extension and trailing spaces.
-        size_t stem = start;
-        while (stem < end && path[stem] != L'.') ++stem;
-        while (stem > start && path[stem - 1] == L' ') --stem;
-        wchar_t name[8] = {};
-        if (stem - start < 8) {
-            SafeCopyNW(name, 8, path + start, stem - start);
-            CharUpperBuffW(name, static_cast<DWORD>(stem - start));
-            for (const wchar_t* device : kDevices)
-                if (wcscmp(name, device) == 0) return false;
-            if (stem - start == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
-                name[3] >= L'1' && name[3] <= L'9')
-                return false;
-        }
-        start = end + 1;
-    }
-    const wchar_t root[] = {drive, L':', L'\\', 0};
-    return GetDriveTypeW(root) != DRIVE_REMOTE;
-}
+bool IsLocalPicturePath(const wchar_t* path) { return IsLocalFilePath(path); }
 
 // ------------------------------------------------------------ presets
 
@@ -275,11 +248,11 @@ void CWat::BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t c
     std::memset(record + rec::kUnknown298, 0, 128);
 
     std::wstring text;
-    LoadResourceStringW(m_hModule, text, kWatNameStringFirst + index);
+    LoadResourceStringW(m_module.get(), text, kWatNameStringFirst + index);
     SafeCopyW(TextAt(record, rec::kName), rec::kNameChars, text.c_str());
 
     std::wstring bitmap;
-    LoadResourceStringW(m_hModule, bitmap, kWatBitmapStringFirst + index);
+    LoadResourceStringW(m_module.get(), bitmap, kWatBitmapStringFirst + index);
     wchar_t driverFolder[MAX_PATH] = {};
     DWORD needed = 0;
     if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(driverFolder), sizeof driverFolder,
@@ -316,11 +289,11 @@ void CWat::BuildPreset(BYTE* record, int index, const wchar_t* colours, size_t c
 int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
     if (!LoadModule()) return 0;
     std::wstring text;
-    LoadResourceStringW(m_hModule, text, kWatPresetCountString);
+    LoadResourceStringW(m_module.get(), text, kWatPresetCountString);
     const long parsed = wcstol(text.c_str(), nullptr, 10);
     const int presets = parsed > 0 && parsed <= 0xFFFF ? static_cast<int>(parsed) : 0;
     std::wstring colours;
-    LoadResourceStringW(m_hModule, colours, kWatColourString);
+    LoadResourceStringW(m_module.get(), colours, kWatColourString);
 
     int capacity = 0;
     GetModelUnknown62(&capacity);
@@ -362,12 +335,12 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
 WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
     if (record == nullptr) return 0;
     if (ReadAt<DWORD>(record, rec::kResourceId) != 0 && LoadModule()) {
-        HRSRC found = FindResourceW(m_hModule, MAKEINTRESOURCEW(kWatBitmapFirstId + index),
+        HRSRC found = FindResourceW(m_module.get(), MAKEINTRESOURCEW(kWatBitmapFirstId + index),
                                     MAKEINTRESOURCEW(kWatBitmapType));
         if (found == nullptr) return 0;
-        HGLOBAL loaded = LoadResource(m_hModule, found);
+        HGLOBAL loaded = LoadResource(m_module.get(), found);
         const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-        return bytes != nullptr ? AspectOfImage(static_cast<const BYTE*>(bytes), SizeofResource(m_hModule, found)) : 0;
+        return bytes != nullptr ? AspectOfImage(static_cast<const BYTE*>(bytes), SizeofResource(m_module.get(), found)) : 0;
     }
     wchar_t path[MAX_PATH + 1];
     SafeCopyNW(path, MAX_PATH + 1, reinterpret_cast<const wchar_t*>(record + rec::kBitmapPath), MAX_PATH);
@@ -382,7 +355,7 @@ WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
 // ------------------------------------------------------------ saving
 
 int CWat::Save() {
-    if (m_pHeader == nullptr && !LoadFile()) return 0;
+    if (m_pHeader == nullptr && !LoadWaiting(LockWait::Bounded)) return 0;
     const SharedFileLock lock(m_szWatFilePath);
     if (!lock.Held() || !CatchUp()) return 0;
     if (m_nMarkCount < 0 || static_cast<unsigned long long>(m_nMarkCount) > m_nTableRecords) return 0;

@@ -10,6 +10,7 @@
 
 #include "CfgDat.h"
 #include "SharedDataFile.h"
+#include "base/Owners.h"
 
 constexpr DWORD kWatFileVersion = 0x1000;
 constexpr DWORD kWatHeaderSize = 18;
@@ -117,6 +118,9 @@ public:
     virtual int SetTable(const void* records, SIZE_T length);
 
     // 1 when the file is loaded (made first when it is missing), else 0.
+    // Once a load's wait for another holder of the file's lock ran out, the
+    // loads that follow do not wait for it until one succeeds: a file
+    // still missing reads as none, one that has appeared is read.
     int LoadFile();
     // After a Save that failed: the marks go back to the file's as last
     // read or written here.
@@ -150,6 +154,7 @@ private:
     // Makes room for records records in the table (kept when big enough).
     bool ReserveTable(unsigned long long records);
     int CatchUp();
+    int LoadWaiting(LockWait wait);
     // The file as read or written here becomes the base that this copy's
     // own changes are measured against.
     void RememberFile(const SharedFileStamp& stamp);
@@ -164,11 +169,13 @@ private:
     unsigned long long m_nTableRecords;
     wchar_t m_szWatFilePath[MAX_PATH];
     wchar_t m_szModulePath[MAX_PATH];
-    HMODULE m_hModule;
+    ModuleOwner m_module;
     // The file as it was last read or written here.
     SharedFileStamp m_stamp;
     BYTE* m_pBase;
     unsigned long long m_nBaseRecords;
     int m_nBasePresets;
     int m_nBaseMarks;
+    // A load's wait for the file's lock ran out and no load succeeded since.
+    bool m_bLoadWaitRanOut;
 };

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "base/Owners.h"
+#include "base/ProgramTrust.h"
 #include "consumables/InkMonitor.h"
 #include "consumables/OrderingEntries.h"
 #include "statuscore/ArgFile.h"
@@ -40,6 +42,14 @@ CRefString IconProgram(const wchar_t* driverName, const wchar_t* modelId, const 
     return program;
 }
 
+// The icon program the setup data names for the driver's printers, when it
+// can be started as it stands; else empty.
+CRefString NamedIconProgram(const wchar_t* driverName, const wchar_t* printerName) {
+    wchar_t program[MAX_PATH] = {};
+    if (!GetIconPath(driverName, program, printerName) || !IsStartableProgram(program)) return CRefString();
+    return program;
+}
+
 // A printer's mutex name; a share path's backslashes would make it a path.
 CRefString EntryMutexName(const wchar_t* printerName) {
     CRefString name;
@@ -60,8 +70,8 @@ int StartTrayIconExe(int state, const wchar_t* printerName, const wchar_t* drive
     if (written) {
         arguments.Format(L"/FU \"%s\"", file.GetFileName().GetString());
     } else {
-        arguments.Format(L"/P%d \"%s\" /O%d \"%s\" /M \"%s\" %s", Length(printerName), Safe(printerName),
-                         Length(portName), Safe(portName), Safe(modelId), state != 1 ? L" /R" : L"");
+        arguments.Format(L"/P%d \"%s\" /O%d \"%s\" /M%d \"%s\" %s", Length(printerName), Safe(printerName),
+                         Length(portName), Safe(portName), Length(modelId), Safe(modelId), state != 1 ? L" /R" : L"");
     }
     trace.Print(L"Command : %s %s\n", program.GetString(), arguments.GetString());
     const bool fits = program.GetLength() + 1 + arguments.GetLength() <= kCommandChars;
@@ -74,9 +84,11 @@ int RegStartupEntry(int state, const wchar_t* printerName, const wchar_t* driver
                     const wchar_t* modelId) {
     CFuncTrace trace(L"RegStartupEntry");
     const wchar_t* valueName = EntryName(printerName, portName);
+    const CRefString program = state == 1 ? IconProgram(driverName, modelId, printerName) : CRefString();
+    // An entry without its program would start nothing at logon.
+    if (state == 1 && !IsStartableProgram(program)) return 1;
     DelOldIconRegFile(HKEY_CURRENT_USER, kRunKeyPath, valueName);
     if (state == 1) {
-        const CRefString program = IconProgram(driverName, modelId, printerName);
         ArgFile file;
         CRefString text;
         if (file.WriteFor(printerName, portName, modelId)) {
@@ -101,8 +113,8 @@ int RegStartupEntry(int state, const wchar_t* printerName, const wchar_t* driver
 void RegStartupEntry(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                      const wchar_t* modelId) {
     CFuncTrace trace(L"RegStartupEntry");
-    wchar_t program[MAX_PATH] = {};
-    GetIconPath(driverName, program, printerName);
+    const CRefString program = NamedIconProgram(driverName, printerName);
+    if (program.IsEmpty()) return;
     CRefString switches;
     switches.Format(L"/P%d \"%s\"\n/O%d \"%s\"\n/M \"%s\"", Length(printerName), Safe(printerName),
                     Length(portName), Safe(portName), Safe(modelId));
@@ -128,30 +140,11 @@ int GetIconPath(const wchar_t* driverName, wchar_t* path, const wchar_t* printer
     return CopyText(path, MAX_PATH, program) && path[0] ? 1 : 0;
 }
 
-int Execute(const wchar_t* commandLine) {
-    if (!commandLine) return 0;
-    const size_t length = wcslen(commandLine);
-    // The process-creation call may write into its command line.
-    std::unique_ptr<wchar_t[]> writable(new (std::nothrow) wchar_t[length + 1]);
-    if (!writable) return 0;
-    wmemcpy(writable.get(), commandLine, length + 1);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return 1;
-}
-
 int ExecuteIcon(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId, DWORD trayIconState) {
     CFuncTrace trace(L"ExecuteIcon");
     // The program first: without one no argument file is left behind.
-    wchar_t program[MAX_PATH] = {};
-    if (!GetIconPath(driverName, program, printerName)) return 0;
-    // The program's path in quotes: a path with blanks cannot start another file.
-    if (wcschr(program, L'"')) return 0;
+    const CRefString program = NamedIconProgram(driverName, printerName);
+    if (program.IsEmpty()) return 0;
     CRefString switches;
     switches.Format(L"/P%d \"%s\"\n/M%d \"%s\"\n%s/I\n", Length(printerName), Safe(printerName), Length(modelId),
                     Safe(modelId), trayIconState == 0 ? L"/R\n" : L"");
@@ -161,10 +154,10 @@ int ExecuteIcon(const wchar_t* printerName, const wchar_t* driverName, const wch
         trace.Print(L"Argument file not written\n");
         return 0;
     }
-    CRefString command;
-    command.Format(L"\"%s\" /FU \"%s\"", program, file.GetFileName());
-    trace.Print(L"Command : %s\n", command.GetString());
-    if (Execute(command)) return 1;
+    CRefString arguments;
+    arguments.Format(L"/FU \"%s\"", file.GetFileName());
+    trace.Print(L"Command : %s\n", ProgramCommandLine(program, arguments).GetString());
+    if (RunProgram(program, arguments)) return 1;
     file.Delete();
     return 0;
 }
@@ -246,20 +239,14 @@ INT_PTR CEntryIconDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 int CEntryIconDlg::MultiEntryIconDlgCheck(const wchar_t* printerName) {
     if (!HasText(printerName)) return 0;
-    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, EntryMutexName(printerName));
-    if (!mutex) return 0;
-    CloseHandle(mutex);
-    return 1;
+    return HandleOwner(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, EntryMutexName(printerName))) ? 1 : 0;
 }
 
 int CEntryIconDlg::CreateMutex(const wchar_t* printerName, HANDLE* mutex) {
     if (!mutex || MultiEntryIconDlgCheck(printerName)) return 0;
-    HANDLE created = ::CreateMutexW(nullptr, FALSE, EntryMutexName(printerName));
-    if (!created) return 0;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(created);
-        return 0;
-    }
-    *mutex = created;
+    HandleOwner created(::CreateMutexW(nullptr, FALSE, EntryMutexName(printerName)));
+    if (!created || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    // The caller's now: it marks the dialog as open until closed.
+    *mutex = created.release();
     return 1;
 }

@@ -18,11 +18,13 @@ extern const wchar_t kRunKeyPath[];  // "software\Microsoft\Windows\CurrentVersi
 int StartTrayIconExe(int state, const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                      const wchar_t* modelId);
 // State 1 writes the printer's start-up entry (a new argument file; the
-// previous entry's file deleted), any other state deletes it. 1 always.
+// previous entry's file deleted), any other state deletes it. Without an
+// icon program nothing is written. 1 always.
 int RegStartupEntry(int state, const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                     const wchar_t* modelId);
 // The entry for StartCallingIcon: the icon program the driver's setup data
 // names, a switch text of its own; the previous entry's file stays.
+// Without that program nothing is written.
 void RegStartupEntry(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                      const wchar_t* modelId);
 // Registers and starts the icon program for the printers of the driver
@@ -31,10 +33,9 @@ void RegStartupEntry(const wchar_t* printerName, const wchar_t* driverName, cons
 // matching printer's tray-icon state cannot be read.
 int StartCallingIcon(const wchar_t* printerOption, const wchar_t* driverName, const wchar_t* modelId);
 // 1 when the icon program was started with a new argument file; without a
-// program, a written file or a start, 0 and no file is left behind.
+// program (a full path to an existing file), a written file or a start, 0
+// and no file is left behind.
 int ExecuteIcon(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* modelId, DWORD trayIconState);
-// 1 when the process was created; it is not waited for.
-int Execute(const wchar_t* commandLine);
 // 1 with the icon program the setup data names ("QZ_SICN"), else 0 and empty.
 int GetIconPath(const wchar_t* driverName, wchar_t* path, const wchar_t* printerName);
 

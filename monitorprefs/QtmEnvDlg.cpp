@@ -93,17 +93,13 @@ CQtmEnvDlg::CQtmEnvDlg() = default;
 
 CQtmEnvDlg::~CQtmEnvDlg() {
     delete[] m_pItems;
-    for (HBITMAP& bitmap : m_hBitmaps)
-        if (bitmap) DeleteObject(bitmap);
     for (HICON& icon : m_hIcons)
         if (icon) DestroyIcon(icon);
-    if (m_hSharedMap) CloseHandle(m_hSharedMap);
-    if (m_bBitmapLoaded && m_hBitmapModule) FreeLibrary(m_hBitmapModule);
-    if (m_hResource) {
-        // The library's strings are not asked for once it is gone.
-        if (CRefString::GetResourceModule() == m_hResource) CRefString::SetResourceModule(m_hPreviousResource);
-        FreeLibrary(m_hResource);
-    }
+    m_bitmapLibrary.reset();
+    // The library's strings are not asked for once it is gone.
+    if (m_hResource && CRefString::GetResourceModule() == m_hResource.get())
+        CRefString::SetResourceModule(m_hPreviousResource);
+    m_hResource.reset();
 }
 
 void CQtmEnvDlg::Initialize() {
@@ -112,20 +108,18 @@ void CQtmEnvDlg::Initialize() {
     m_dwPlatformId = version.dwPlatformId;
     m_dwMajor = version.dwMajorVersion;
     m_dwMinor = version.dwMinorVersion;
-    m_hResource = LoadPackageLibrary(m_szResourcePath);
+    m_hResource.reset(LoadPackageLibrary(m_szResourcePath));
     if (!m_hResource) {
         RtlMessageBox(nullptr, L"Cannot link Resource Dll", L"VEXOR Device Watch", MB_OK);
         return;
     }
     m_hPreviousResource = CRefString::GetResourceModule();
-    CRefString::SetResourceModule(m_hResource);
+    CRefString::SetResourceModule(m_hResource.get());
     wchar_t bitmapPath[MAX_PATH] = {};
-    HMODULE bitmaps = nullptr;
     if (GetBmpDllPath(bitmapPath, MAX_PATH, m_szDriverName, m_szModelId, m_szPrinterName))
-        bitmaps = LoadPackageLibrary(bitmapPath);
-    m_bBitmapLoaded = bitmaps != nullptr;
-    m_hBitmapModule = bitmaps ? bitmaps : m_hResource;
-    m_ntfyList.m_hResource = m_hResource;
+        m_bitmapLibrary.reset(LoadPackageLibrary(bitmapPath));
+    m_hBitmapModule = m_bitmapLibrary ? m_bitmapLibrary.get() : m_hResource.get();
+    m_ntfyList.m_hResource = m_hResource.get();
     m_ntfyList.m_hBitmap = m_hBitmapModule;
     CDatReader reader;
     m_szServiceName = reader.GetPrivateRegString(m_szPrinterName, QtmDriverKey(m_szDriverName), L"QTMSRV_INTERNALNAME");
@@ -134,13 +128,13 @@ void CQtmEnvDlg::Initialize() {
 
 INT_PTR CQtmEnvDlg::DoModal() {
     EnsureCommonControls(ICC_LISTVIEW_CLASSES);
-    return DialogBoxParamW(m_hResource, MAKEINTRESOURCEW(kTemplate), nullptr, QtmEnvDlgProc,
+    return DialogBoxParamW(m_hResource.get(), MAKEINTRESOURCEW(kTemplate), nullptr, QtmEnvDlgProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CQtmEnvDlg2::DoModal() {
     EnsureCommonControls(ICC_LISTVIEW_CLASSES);
-    return DialogBoxParamW(m_hResource, MAKEINTRESOURCEW(kTemplate), nullptr, QtmEnvDlgProc,
+    return DialogBoxParamW(m_hResource.get(), MAKEINTRESOURCEW(kTemplate), nullptr, QtmEnvDlgProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
@@ -250,7 +244,8 @@ INT_PTR CALLBACK CQtmEnvDlg::QtmEnvDlgProc(HWND window, UINT message, WPARAM wPa
 BOOL CQtmEnvDlg::OnInitDialog() {
     CFuncTrace trace(L"CQtmEnvDlg::OnInitDialog");
     HWND other = nullptr;
-    const int claim = MultiExecuteCheck(m_szPrinterName, m_szPortName, kSlotPreferences, m_hWnd, &other, &m_hSharedMap);
+    const int claim =
+        MultiExecuteCheck(m_szPrinterName, m_szPortName, kSlotPreferences, m_hWnd, &other, m_hSharedMap.put());
     if (claim != kSlotClaimed) {
         if (claim == kSlotTaken && other) SetForegroundWindow(other);
         m_bClosedEarly = 1;
@@ -294,8 +289,8 @@ BOOL CQtmEnvDlg::OnInitDialog() {
     m_iconList.Init(m_hBitmapModule);
     const UINT bitmapIds[4] = {kFirstIconBitmap, kFirstIconBitmap + 1, kFirstIconBitmap + 2, kIconOffBitmap};
     for (int i = 0; i < 4; ++i)
-        m_hBitmaps[i] = static_cast<HBITMAP>(
-            LoadImageW(m_hBitmapModule, MAKEINTRESOURCEW(bitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        m_hBitmaps[i].reset(static_cast<HBITMAP>(
+            LoadImageW(m_hBitmapModule, MAKEINTRESOURCEW(bitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     ShowPicture();
     m_hIcons[0] = static_cast<HICON>(LoadImageW(m_hBitmapModule, MAKEINTRESOURCEW(kNotifyIcon), IMAGE_ICON, 16, 16, 0));
     SendMessageW(Item(kQtmTrayIcon), STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_hIcons[0]));
@@ -357,7 +352,7 @@ BOOL CQtmEnvDlg2::OnInitDialog() {
 void CQtmEnvDlg::ShowPicture() {
     int index = m_bTrayIconEnable == 1 ? m_nTrayIconSelected : 3;
     if (index < 0 || index > 3) index = 3;
-    SendMessageW(Item(kQtmPicture), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hBitmaps[index]));
+    SendMessageW(Item(kQtmPicture), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hBitmaps[index].get()));
 }
 
 // ---------------------------------------------------------------- registry
@@ -467,7 +462,8 @@ BOOL CQtmEnvDlg::CreateNtfyList() {
     RegKeyWrapper notify;
     if (!m_szTargetKey.IsEmpty()) notify.Create(HKEY_CURRENT_USER, m_szTargetKey + L"\\" + kNotifySubkey);
     int count = 0;
-    for (int index = 0; count < kMaxNotifyItems && GetNotifyItem(m_hResource, &index, nullptr, nullptr) == 0;) ++count;
+    for (int index = 0; count < kMaxNotifyItems && GetNotifyItem(m_hResource.get(), &index, nullptr, nullptr) == 0;)
+        ++count;
     delete[] m_pItems;
     m_pItems = new (std::nothrow) NtfyItem[count + 1];
     m_nItems = m_pItems ? count : 0;
@@ -475,7 +471,7 @@ BOOL CQtmEnvDlg::CreateNtfyList() {
     for (int k = 0; k < m_nItems; ++k) {
         NtfyItem& record = m_pItems[k + 1];
         int number = 0;
-        if (GetNotifyItem(m_hResource, &index, record.szText, &number) != 0) break;
+        if (GetNotifyItem(m_hResource.get(), &index, record.szText, &number) != 0) break;
         swprintf(record.szValueName, MAX_PATH, L"%03d", number);
         wchar_t profileKey[MAX_PATH + 8];
         swprintf(profileKey, MAX_PATH + 8, L"ITEM%ls", record.szValueName);
@@ -620,7 +616,7 @@ void CQtmEnvDlg::OnDestroy() {
     delete[] m_pItems;
     m_pItems = nullptr;
     m_nItems = 0;
-    if (!m_bClosedEarly) ClearMapPrinter(m_hSharedMap, m_szPrinterName, m_szPortName, kSlotPreferences);
+    if (!m_bClosedEarly) ClearMapPrinter(m_hSharedMap.get(), m_szPrinterName, m_szPortName, kSlotPreferences);
     ShellHtmlHelp(nullptr, nullptr, HH_UNINITIALIZE, m_dwHelpCookie);
 }
 

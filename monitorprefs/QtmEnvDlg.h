@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <htmlhelp.h>
 
+#include "base/Owners.h"
 #include "statuscore/RefString.h"
 #include "statusui/ListViews.h"
 
@@ -85,6 +86,8 @@ public:
     void ShowSharedWarning();
     int ChkSRP();
     int SetSRP(int install);
+    // SetSRP, the started program's process handed to `process` when given.
+    int RunSRP(int install, HandleOwner* process);
     int UpdateSRP();
     int GetSrpTarget(const wchar_t* source, wchar_t* target);
     // The folder the service program is copied to; empty when none.
@@ -109,10 +112,10 @@ public:
     int m_nItems = 0;
     CRefString m_szHelpFile;
     int m_bSharedDisabled = 0;
-    HBITMAP m_hBitmaps[4] = {};  // 501, 502, 503 and 500 (icon off)
-    HMODULE m_hResource = nullptr;
-    HMODULE m_hBitmapModule = nullptr;
-    int m_bBitmapLoaded = 0;
+    GdiOwner<HBITMAP> m_hBitmaps[4];  // 501, 502, 503 and 500 (icon off)
+    ModuleOwner m_hResource;
+    HMODULE m_hBitmapModule = nullptr;  // the bitmap library's, or the resource library
+    ModuleOwner m_bitmapLibrary;        // when it is a library of its own
     int m_nTrayIconSelected = 0;
     int m_bSharedAllowedAtStart = 0;
     int m_bSmartType = 0;
@@ -139,7 +142,7 @@ public:
     CRefString m_szDataFile;
 
     HICON m_hIcons[2] = {};  // items 204 and 201
-    HANDLE m_hSharedMap = nullptr;  // the shared printer map while the dialog holds its slot
+    HandleOwner m_hSharedMap;  // the shared printer map while the dialog holds its slot
     HMODULE m_hPreviousResource = nullptr;
 };
 

@@ -31,10 +31,8 @@ constexpr int kRemoveWaits = 20;
 constexpr DWORD kRemoveWait = 500;
 
 bool KeyOpens(HKEY root, const wchar_t* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    KeyOwner key;
+    return RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 void Disable(HWND item) {
@@ -65,10 +63,11 @@ bool CopyServiceProgram(const CRefString& source, const CRefString& folderPath, 
     return CopyFileW(source, target, FALSE) != FALSE;
 }
 
-// False only when it was not started for that.
+// False only when it was not started for that. The process goes to
+// `process` when one is given.
 bool StartServiceProgram(const CRefString& folderPath, const CRefString& target, const wchar_t* action,
-                         CFuncTrace& trace) {
-    const int started = StartTrustedProgram(folderPath, target, CRefString(L" ") + action);
+                         CFuncTrace& trace, HandleOwner* process) {
+    const int started = StartTrustedProgram(folderPath, target, CRefString(L" ") + action, process);
     if (started < 0) {
         trace.Print(L"Not started : %s may be changed by ordinary users\n", target.GetString());
         return false;
@@ -180,19 +179,20 @@ int CQtmEnvDlg::IsEnableSharedCheck() {
 }
 
 int CQtmEnvDlg::IsAdminUser() {
-    HANDLE token = nullptr;
-    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
-        if (GetLastError() != ERROR_NO_TOKEN || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    HandleOwner token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put())) {
+        if (GetLastError() != ERROR_NO_TOKEN || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
             return 0;
     }
     int admin = 0;
     DWORD needed = 0;
-    if (!GetTokenInformation(token, TokenGroups, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER &&
+    if (!GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &needed) &&
+        GetLastError() == ERROR_INSUFFICIENT_BUFFER &&
         needed) {
         std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]);
         SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
         PSID administrators = nullptr;
-        if (block && GetTokenInformation(token, TokenGroups, block.get(), needed, &needed) &&
+        if (block && GetTokenInformation(token.get(), TokenGroups, block.get(), needed, &needed) &&
             AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
                                      &administrators)) {
             const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(block.get());
@@ -201,7 +201,6 @@ int CQtmEnvDlg::IsAdminUser() {
             FreeSid(administrators);
         }
     }
-    CloseHandle(token);
     return admin;
 }
 
@@ -253,13 +252,14 @@ CRefString CQtmEnvDlg::SrpTargetFolder() {
 // 1 once the program was started (or its start failed), -1 without a
 // path, -2 without a source, -3 when the folder or the program may be
 // changed by ordinary users (nothing copied or started).
-int CQtmEnvDlg::SetSRP(int install) {
+int CQtmEnvDlg::SetSRP(int install) { return RunSRP(install, nullptr); }
+
+int CQtmEnvDlg::RunSRP(int install, HandleOwner* process) {
     CFuncTrace trace(L"CQtmEnvDlg::SetSRP");
     const CRefString source = ServiceSource();
     if (source.IsEmpty()) return -1;
-    HANDLE file = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -2;
-    CloseHandle(file);
+    if (!HandleOwner(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)))
+        return -2;
     const CRefString folder = SrpTargetFolder();
     if (folder.IsEmpty()) return -1;
     const CRefString folderPath = folder + L"\\";
@@ -269,7 +269,7 @@ int CQtmEnvDlg::SetSRP(int install) {
     if (target.GetLength() + 1 + static_cast<int>(wcslen(action)) > kPathChars) return -1;
     if (install && !CopyServiceProgram(source, folderPath, target, trace)) return -3;
     trace.Print(L"%s %s\n", target.GetString(), action);
-    return StartServiceProgram(folderPath, target, action, trace) ? 1 : -3;
+    return StartServiceProgram(folderPath, target, action, trace, process) ? 1 : -3;
 }
 
 int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {
@@ -279,17 +279,18 @@ int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {
     if (folder.IsEmpty()) return -1;
     const CRefString path = folder + L"\\" + FileNamePart(source);
     if (path.GetLength() > kPathChars) return -1;
-    HANDLE sourceFile = CreateFileW(source, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (sourceFile == INVALID_HANDLE_VALUE) return -3;
     FILETIME sourceTimes[3] = {}, targetTimes[3] = {};
-    const BOOL sourceRead = GetFileTime(sourceFile, &sourceTimes[0], &sourceTimes[1], &sourceTimes[2]);
-    CloseHandle(sourceFile);
-    if (!sourceRead) return -3;
+    {
+        const HandleOwner sourceFile(CreateFileW(source, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!sourceFile ||
+            !GetFileTime(sourceFile.get(), &sourceTimes[0], &sourceTimes[1], &sourceTimes[2]))
+            return -3;
+    }
     bool targetRead = false;
-    HANDLE targetFile = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (targetFile != INVALID_HANDLE_VALUE) {
-        targetRead = GetFileTime(targetFile, &targetTimes[0], &targetTimes[1], &targetTimes[2]) != FALSE;
-        CloseHandle(targetFile);
+    {
+        const HandleOwner targetFile(CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        targetRead = targetFile &&
+                     GetFileTime(targetFile.get(), &targetTimes[0], &targetTimes[1], &targetTimes[2]) != FALSE;
     }
     wmemcpy(target, path.GetString(), path.GetLength() + 1);
     // The last-access times decide, as the installed copies were always compared.
@@ -303,8 +304,12 @@ int CQtmEnvDlg::UpdateSRP() {
     wchar_t target[MAX_PATH] = {};
     const int result = GetSrpTarget(source, target);
     if (result <= 0) return result;
-    SetSRP(0);
+    HandleOwner removal;
+    RunSRP(0, &removal);
     for (int i = 0; i < kRemoveWaits && ChkSRP() >= 0; ++i) Sleep(kRemoveWait);
+    // The removal runs from the copy until it has ended, and the file of a
+    // program that runs cannot be copied over.
+    if (removal) WaitForSingleObject(removal.get(), kRemoveWaits * kRemoveWait);
     // SetSRP copies it once more through the same checks before it starts it.
     SetSRP(1);
     return 1;

@@ -7,6 +7,7 @@
 #include "MediaAdjustDialog.h"
 #include "SignedEdit.h"
 #include "SubDialog.h"
+#include "base/Owners.h"
 #include "preview/SamplePicture.h"
 #include "sheets/ColorLists.h"
 #include "sheets/ColorPresets.h"
@@ -565,45 +566,38 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
 
 void DrawBitmapResource(const DRAWITEMSTRUCT* item, PageContext* context, int id) {
     if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
-    HBITMAP bitmap = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(id));
-    if (bitmap == nullptr) return;
-    DrawCenteredBitmap(item, bitmap);
-    DeleteObject(bitmap);
+    const GdiOwner<HBITMAP> bitmap(LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(id)));
+    if (bitmap) DrawCenteredBitmap(item, bitmap.get());
 }
 
 void DrawSample(const DRAWITEMSTRUCT* item, PageContext* context) {
     FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-    HBITMAP picture = CorrectSamplePicture(context, kSamplePictureId, item->hDC);
-    if (picture == nullptr) return;
+    const GdiOwner<HBITMAP> picture(CorrectSamplePicture(context, kSamplePictureId, item->hDC));
+    if (!picture) return;
     BITMAP size{};
-    GetObjectW(picture, sizeof size, &size);
-    HDC memory = CreateCompatibleDC(item->hDC);
-    HGDIOBJ old = SelectObject(memory, picture);
+    GetObjectW(picture.get(), sizeof size, &size);
+    const MemoryDcOwner memory(CreateCompatibleDC(item->hDC));
+    HGDIOBJ old = SelectObject(memory.get(), picture.get());
     const int x = (item->rcItem.left + item->rcItem.right - size.bmWidth) / 2;
     const int y = (item->rcItem.top + item->rcItem.bottom - size.bmHeight) / 2;
-    BitBlt(item->hDC, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(picture);
+    BitBlt(item->hDC, x, y, size.bmWidth, size.bmHeight, memory.get(), 0, 0, SRCCOPY);
+    SelectObject(memory.get(), old);
 }
 
 // The colour circle with the marker at the coordinates.
 void DrawCircle(const DRAWITEMSTRUCT* item, PageContext* context) {
     FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
     // The circle's centre lies 75 pixels in from the corner, as the marker's.
-    if (HBITMAP circle = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kCircleBitmap))) {
-        DrawTransparentBitmap(item->hDC, circle, item->rcItem.left, item->rcItem.top, kTransparentGrey);
-        DeleteObject(circle);
-    }
+    if (const GdiOwner<HBITMAP> circle{LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kCircleBitmap))})
+        DrawTransparentBitmap(item->hDC, circle.get(), item->rcItem.left, item->rcItem.top, kTransparentGrey);
     const POINT at = MarkerInPicture(DataOf(context));
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    HGDIOBJ old = SelectObject(item->hDC, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(255, 0, 0)));
+    HGDIOBJ old = SelectObject(item->hDC, pen.get());
     MoveToEx(item->hDC, item->rcItem.left + at.x - 3, item->rcItem.top + at.y, nullptr);
     LineTo(item->hDC, item->rcItem.left + at.x + 4, item->rcItem.top + at.y);
     MoveToEx(item->hDC, item->rcItem.left + at.x, item->rcItem.top + at.y - 3, nullptr);
     LineTo(item->hDC, item->rcItem.left + at.x, item->rcItem.top + at.y + 4);
     SelectObject(item->hDC, old);
-    DeleteObject(pen);
 }
 
 void DrawItem(HWND dialog, PageContext* context, const DRAWITEMSTRUCT* item) {
@@ -650,8 +644,8 @@ void DrawSliderFrame(HWND dialog, HDC dc) {
     const int w = width.right - width.left, h = height.bottom - height.top;
     const int gapEnd = w - (right.right - right.left);
     for (int pass = 0; pass < 2; ++pass) {
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(pass == 0 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
-        HGDIOBJ old = SelectObject(dc, pen);
+        const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(pass == 0 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT)));
+        HGDIOBJ old = SelectObject(dc, pen.get());
         const int x = left + pass, y = top + pass;
         MoveToEx(dc, x, y, nullptr);
         LineTo(dc, x + (title.right - title.left), y);
@@ -663,7 +657,6 @@ void DrawSliderFrame(HWND dialog, HDC dc) {
         MoveToEx(dc, x + w - 1, y, nullptr);
         LineTo(dc, x + w - 1, y + h);
         SelectObject(dc, old);
-        DeleteObject(pen);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "sheets/ColorLists.h"
 #include "sheets/ColorPresets.h"
 #include "sheets/PageFramework.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "controls/ControlLibrary.h"
@@ -74,14 +75,15 @@ void MarkUserPreset(HWND dialog, PageContext* context) {
 void DrawCross(HWND dialog, POINT at, COLORREF colour) {
     HDC dc = GetDC(dialog);
     if (dc == nullptr) return;
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, at.x - 3, at.y, nullptr);
-    LineTo(dc, at.x + 4, at.y);
-    MoveToEx(dc, at.x, at.y - 3, nullptr);
-    LineTo(dc, at.x, at.y + 4);
-    SelectObject(dc, old);
-    DeleteObject(pen);
+    {
+        const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+        HGDIOBJ old = SelectObject(dc, pen.get());
+        MoveToEx(dc, at.x - 3, at.y, nullptr);
+        LineTo(dc, at.x + 4, at.y);
+        MoveToEx(dc, at.x, at.y - 3, nullptr);
+        LineTo(dc, at.x, at.y + 4);
+        SelectObject(dc, old);
+    }
     ReleaseDC(dialog, dc);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SubDialog.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
 #include "settings/Data.h"
@@ -134,11 +135,11 @@ void DrawListItem(PageContext* context, const DRAWITEMSTRUCT* item) {
         ExtTextOutW(dc, item->rcItem.left + indent + size.bmWidth + 4, top + (size.bmHeight - metrics.tmHeight) / 2,
                     ETO_CLIPPED | ETO_OPAQUE, &area, text.c_str(), static_cast<UINT>(text.size()), nullptr);
         if (picture) {
-            HDC source = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(source, picture);
-            TransparentBlit(dc, item->rcItem.left + indent, top, source, size.bmWidth, size.bmHeight, kPictureMask);
-            SelectObject(source, old);
-            DeleteDC(source);
+            const MemoryDcOwner source(CreateCompatibleDC(dc));
+            HGDIOBJ old = SelectObject(source.get(), picture);
+            TransparentBlit(dc, item->rcItem.left + indent, top, source.get(), size.bmWidth, size.bmHeight,
+                            kPictureMask);
+            SelectObject(source.get(), old);
         }
         SetTextColor(dc, oldText);
         SetBkColor(dc, oldBack);

@@ -5,6 +5,7 @@
 
 #include "LayoutPage.h"
 #include "SubDialog.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "sheets/Drawing.h"
@@ -134,10 +135,8 @@ void BindingScroll(HWND dialog, PageContext* context, int code) {
 void DrawBindingPicture(PageContext* context, const DRAWITEMSTRUCT* item) {
     if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
     const int id = kBindingPictures + static_cast<int>(item->CtlID) - kBindingPictureLeft;
-    if (HBITMAP picture = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(id))) {
-        DrawCenteredBitmap(item, picture);
-        DeleteObject(picture);
-    }
+    if (const GdiOwner<HBITMAP> picture{LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(id))})
+        DrawCenteredBitmap(item, picture.get());
 }
 
 // ------------------------------------------------------------ 2450
@@ -184,7 +183,9 @@ int OrderPicture(CData* data, int portrait, int button) {
 }
 
 void DrawFrame(HDC dc, const RECT& r, bool sunken) {
-    HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255)), black = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    const GdiOwner<HPEN> whitePen(CreatePen(PS_SOLID, 1, RGB(255, 255, 255))),
+        blackPen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+    HPEN white = whitePen.get(), black = blackPen.get();
     HGDIOBJ old = SelectObject(dc, sunken ? black : white);
     for (int k = 0; k < kFrameWidth; ++k) {
         // Left and top edges, then right and bottom edges.
@@ -197,8 +198,6 @@ void DrawFrame(HDC dc, const RECT& r, bool sunken) {
         LineTo(dc, r.left + k, r.bottom - 1 - k);
     }
     SelectObject(dc, old);
-    DeleteObject(white);
-    DeleteObject(black);
 }
 
 void DrawOrderButton(PageContext* context, const DRAWITEMSTRUCT* item) {
@@ -211,10 +210,8 @@ void DrawOrderButton(PageContext* context, const DRAWITEMSTRUCT* item) {
         FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
         DrawFrame(item->hDC, item->rcItem, id == kOrderFirst + context->shared->pageOrder);
         const int picture = OrderPicture(data, IsPrintableAreaPortrait(context), id);
-        if (HBITMAP bitmap = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(picture))) {
-            DrawCenteredBitmap(item, bitmap);
-            DeleteObject(bitmap);
-        }
+        if (const GdiOwner<HBITMAP> bitmap{LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(picture))})
+            DrawCenteredBitmap(item, bitmap.get());
         if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &focus);
     }
     if (item->itemAction & ODA_FOCUS) DrawFocusRect(item->hDC, &focus);

@@ -7,6 +7,7 @@
 
 #include "PageTexts.h"
 #include "WatermarkPictures.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "modeldata/CfgDatFlags.h"
 #include "preview/PreviewDrawing.h"
@@ -159,11 +160,9 @@ void LayoutPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* i
         case kLayoutIllustration: PaintSettingsPreview(item->hDC, page, context, kLayoutIllustration, item->rcItem); break;
         case kLayoutPicture: {
             if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) break;
-            HBITMAP picture = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kLayoutPagePicture));
-            if (picture) {
-                DrawCenteredBitmap(item, picture);
-                DeleteObject(picture);
-            }
+            const GdiOwner<HBITMAP> picture(
+                LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(kLayoutPagePicture)));
+            if (picture) DrawCenteredBitmap(item, picture.get());
             break;
         }
         case kOutputPaperList: {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/DibResource.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
 #include "preview/PreviewDrawing.h"
@@ -67,14 +68,11 @@ HBITMAP LoadModeBitmap(PageContext* context, int id, HDC dc) {
     if (module == nullptr || id < 0 || !LoadDibResource(module, id, dib)) return nullptr;
     if (dib.core || dib.header->biPlanes != 1 || dib.bitCount != 8)
         return LoadBitmapW(module, MAKEINTRESOURCEW(id));
-    HPALETTE palette = CreateDibPalette(dib.header);
-    HPALETTE old = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
+    const GdiOwner<HPALETTE> palette(CreateDibPalette(dib.header));
+    HPALETTE old = palette ? SelectPalette(dc, palette.get(), FALSE) : nullptr;
     if (palette) RealizePalette(dc);
     HBITMAP bitmap = CreateDIBitmap(dc, dib.header, CBM_INIT, dib.bits, dib.info, DIB_RGB_COLORS);
-    if (palette) {
-        SelectPalette(dc, old, FALSE);
-        DeleteObject(palette);
-    }
+    if (palette) SelectPalette(dc, old, FALSE);
     return bitmap;
 }
 
@@ -190,29 +188,25 @@ void MainPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* ite
     const int id = context->shared->modePictureId;
     if (id == kNoModePicture || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
     CData* data = context->settings;
-    HBITMAP picture = LoadModeBitmap(context, id, item->hDC);
+    const GdiOwner<HBITMAP> picture(LoadModeBitmap(context, id, item->hDC));
     if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag) && data->IsColorPrintModeMethod2() == 1) {
         BITMAP size{};
         const int top = item->rcItem.top, height = item->rcItem.bottom - item->rcItem.top;
-        if (picture && GetObjectW(picture, sizeof size, &size))
-            DrawTransparentBitmap(item->hDC, picture, item->rcItem.left, top + (height - size.bmHeight) / 2,
+        if (picture && GetObjectW(picture.get(), sizeof size, &size))
+            DrawTransparentBitmap(item->hDC, picture.get(), item->rcItem.left, top + (height - size.bmHeight) / 2,
                                   kTransparentGrey);
-        if (HBITMAP cut = LoadModeBitmap(context, kRollCutPicture, item->hDC)) {
+        if (const GdiOwner<HBITMAP> cut{LoadModeBitmap(context, kRollCutPicture, item->hDC)}) {
             BITMAP cutSize{};
-            if (GetObjectW(cut, sizeof cutSize, &cutSize))
-                DrawTransparentBitmap(item->hDC, cut, item->rcItem.right - cutSize.bmWidth,
+            if (GetObjectW(cut.get(), sizeof cutSize, &cutSize))
+                DrawTransparentBitmap(item->hDC, cut.get(), item->rcItem.right - cutSize.bmWidth,
                                       top + (height - cutSize.bmHeight) / 2, kRollCutTransparent);
-            DeleteObject(cut);
         }
     } else if (picture) {
-        DrawCenteredBitmap(item, picture);
+        DrawCenteredBitmap(item, picture.get());
     }
-    HBITMAP palette = nullptr;
-    if (LoadPaletteBitmap(context, kIllustrationPalette, &palette, item->hDC)) {
+    GdiOwner<HBITMAP> palette;
+    if (LoadPaletteBitmap(context, kIllustrationPalette, palette.put(), item->hDC))
         DrawSettingsPreview(page, context, kIllustration);
-        DeleteObject(palette);
-    }
-    if (picture) DeleteObject(picture);
 }
 
 void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {

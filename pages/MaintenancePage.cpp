@@ -14,6 +14,7 @@
 #include "PrinterAdjustDialog.h"
 #include "UtilityLibrary.h"
 #include "base/ShellSeams.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "driverentry/PrinterState.h"
 #include "driverentry/StatusLink.h"
@@ -92,15 +93,14 @@ void DrawPictureButton(PageContext* context, const DRAWITEMSTRUCT* item) {
     if (item->CtlType != ODT_BUTTON) return;
     HMODULE module = ResourceModuleOf(context);
     const int picture = kMaintButtonPictureBase + static_cast<int>(item->CtlID) - kMaintStatusTool;
-    HBITMAP bitmap = module ? LoadBitmapW(module, MAKEINTRESOURCEW(picture)) : nullptr;
-    if (bitmap == nullptr) return;
-    DrawBitmapButton(item, bitmap);
+    const GdiOwner<HBITMAP> bitmap(module ? LoadBitmapW(module, MAKEINTRESOURCEW(picture)) : nullptr);
+    if (!bitmap) return;
+    DrawBitmapButton(item, bitmap.get());
     if (item->itemState & ODS_FOCUS) {
         RECT focus = item->rcItem;
         InflateRect(&focus, -4, -4);
         DrawFocusRect(item->hDC, &focus);
     }
-    DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "PaperDialogs.h"
 #include "PaperPageSupport.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "preview/PreviewDrawing.h"
 #include "settings/Data.h"
@@ -90,10 +91,8 @@ void DrawCollatePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
     const int id = context->shared->collatePictureId;
     if (id == kNoCollatePicture || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
     HMODULE module = ResourceModuleOf(context);
-    HBITMAP picture = module ? LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr;
-    if (picture == nullptr) return;
-    DrawCenteredBitmap(item, picture);
-    DeleteObject(picture);
+    const GdiOwner<HBITMAP> picture(module ? LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr);
+    if (picture) DrawCenteredBitmap(item, picture.get());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "PaperPage.h"
 #include "PaperPageSupport.h"
 #include "SubDialog.h"
+#include "base/Owners.h"
 #include "settings/Data.h"
 #include "sheets/Drawing.h"
 #include "sheets/MediaChecks.h"
@@ -170,10 +171,8 @@ void DrawSourcePicture(PageContext* context, const DRAWITEMSTRUCT* item) {
                    : item->CtlID == static_cast<UINT>(kSourceSettingsLastPicture) ? kSourceSettingsLastBitmap
                                                                                   : 0;
     HMODULE module = ResourceModuleOf(context);
-    HBITMAP picture = id && module ? LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr;
-    if (picture == nullptr) return;
-    DrawCenteredBitmap(item, picture);
-    DeleteObject(picture);
+    const GdiOwner<HBITMAP> picture(id && module ? LoadBitmapW(module, MAKEINTRESOURCEW(id)) : nullptr);
+    if (picture) DrawCenteredBitmap(item, picture.get());
 }
 
 }  // namespace

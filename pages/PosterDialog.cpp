@@ -7,6 +7,7 @@
 
 #include "LayoutDialogs.h"
 #include "LayoutPage.h"
+#include "base/Owners.h"
 #include "preview/PreviewDrawing.h"
 #include "preview/PreviewLayout.h"
 #include "settings/Data.h"
@@ -123,14 +124,12 @@ int DocumentPicture(CData* data) {
 // into its sheet.
 void DrawDocumentParts(HDC dc, PageContext* context, const PosterLayout& l, DWORD mask, bool borderless) {
     CData* data = context->settings;
-    HBITMAP picture = LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(DocumentPicture(data)));
+    const GdiOwner<HBITMAP> picture(LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(DocumentPicture(data))));
     BITMAP size{};
-    if (picture == nullptr || !GetObjectW(picture, sizeof size, &size) || size.bmWidth <= 0 || size.bmHeight <= 0) {
-        if (picture) DeleteObject(picture);
-        return;
-    }
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, picture);
+    if (!picture || !GetObjectW(picture.get(), sizeof size, &size) || size.bmWidth <= 0 || size.bmHeight <= 0) return;
+    const MemoryDcOwner memory(CreateCompatibleDC(dc));
+    HDC source = memory.get();
+    HGDIOBJ old = SelectObject(source, picture.get());
     SetStretchBltMode(dc, COLORONCOLOR);
     const int n = l.perSide;
     const bool overlap = Has(data, dmflags::poster::kMarkStyle2);
@@ -168,8 +167,6 @@ void DrawDocumentParts(HDC dc, PageContext* context, const PosterLayout& l, DWOR
                            sx, sy, sw, sh, SRCAND);
         }
     SelectObject(source, old);
-    DeleteDC(source);
-    DeleteObject(picture);
 }
 
 void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
@@ -180,33 +177,30 @@ void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
     if (!BuildPosterLayout(*data, client, l)) return;
     const int width = client.right - client.left - 2, height = client.bottom - client.top - 2;
     if (width <= 0 || height <= 0) return;
-    HDC dc = CreateCompatibleDC(item->hDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(item->hDC, width, height);
-    if (dc == nullptr || bitmap == nullptr) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-        return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const MemoryDcOwner memory(CreateCompatibleDC(item->hDC));
+    const GdiOwner<HBITMAP> bitmap(CreateCompatibleBitmap(item->hDC, width, height));
+    if (!memory || !bitmap) return;
+    HDC dc = memory.get();
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap.get());
     // Drawn in the control's pixels; the bitmap starts 1 pixel inside it.
     SetViewportOrgEx(dc, -1, -1, nullptr);
-    HBRUSH background = CreateSolidBrush(kBackground), grey = CreateSolidBrush(kLeftOut),
-           white = CreateSolidBrush(RGB(255, 255, 255));
+    const GdiOwner<HBRUSH> background(CreateSolidBrush(kBackground)), grey(CreateSolidBrush(kLeftOut)),
+        white(CreateSolidBrush(RGB(255, 255, 255)));
     RECT all{1, 1, width + 1, height + 1};
-    FillRect(dc, &all, background);
+    FillRect(dc, &all, background.get());
 
     const DWORD mask = static_cast<DWORD>(data->GetMultiPageAux());
     const bool borderless = data->IsBorderlessAvailable() == 1;
     const int sheets = std::min(l.sheets, data->GetMultiPageCode());
     for (int s = 0; s < sheets; ++s) {
         const bool leftOut = (mask >> s) & 1;
-        FillRect(dc, &l.sheet[s], leftOut ? grey : white);
+        FillRect(dc, &l.sheet[s], leftOut ? grey.get() : white.get());
         FrameRect(dc, &l.sheet[s], static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
     DrawDocumentParts(dc, context, l, mask, borderless);
 
-    HFONT font = CreatePreviewFont(dc, context);
-    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    const GdiOwner<HFONT> font(CreatePreviewFont(dc, context));
+    HGDIOBJ oldFont = font ? SelectObject(dc, font.get()) : nullptr;
     SetTextColor(dc, kNumber);
     int paperW = l.page.right - l.page.left, paperH = l.page.bottom - l.page.top;
     const int longer = std::max(paperW, paperH), shorter = std::max(1, std::min(paperW, paperH));
@@ -218,15 +212,14 @@ void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
         TextOutW(dc, l.sheet[s].left + at.x, l.sheet[s].top + at.y, number, static_cast<int>(wcslen(number)));
     }
     if (oldFont) SelectObject(dc, oldFont);
-    if (font) DeleteObject(font);
 
     if (!borderless) {
         const DWORD options = data->GetPrintOptions();
         const bool rotated = (options & dmflags::print_options::kRotatedMargins) != 0;
         const bool even = (options & dmflags::print_options::kEvenSides) != 0;
         const int left = 2, right = 2, top = rotated ? 2 : even ? 4 : 2, bottom = rotated ? 2 : 4;
-        HPEN dotted = CreatePen(PS_DOT, 1, kGuide), solid = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-        HGDIOBJ oldPen = SelectObject(dc, dotted);
+        const GdiOwner<HPEN> dotted(CreatePen(PS_DOT, 1, kGuide)), solid(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+        HGDIOBJ oldPen = SelectObject(dc, dotted.get());
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         const DWORD poster = data->GetPosterFlags();
         const bool lines =
@@ -234,12 +227,12 @@ void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
         for (int s = 0; s < sheets; ++s) {
             const RECT& r = l.sheet[s];
             const RECT in{r.left + left, r.top + top, r.right - right, r.bottom - bottom};
-            SelectObject(dc, dotted);
+            SelectObject(dc, dotted.get());
             Rectangle(dc, in.left, in.top, in.right, in.bottom);
             if (!lines) continue;
             // Cutting lines on the edges that lie inside the page.
             const int row = s / l.perSide, column = s % l.perSide;
-            SelectObject(dc, solid);
+            SelectObject(dc, solid.get());
             if (column > 0) MoveToEx(dc, in.left, in.top, nullptr), LineTo(dc, in.left, in.bottom);
             if (column < l.perSide - 1) MoveToEx(dc, in.right - 1, in.top, nullptr), LineTo(dc, in.right - 1, in.bottom);
             if (row > 0) MoveToEx(dc, in.left, in.top, nullptr), LineTo(dc, in.right, in.top);
@@ -247,17 +240,10 @@ void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
         }
         SelectObject(dc, oldBrush);
         SelectObject(dc, oldPen);
-        DeleteObject(dotted);
-        DeleteObject(solid);
     }
     SetViewportOrgEx(dc, 0, 0, nullptr);
     BitBlt(item->hDC, client.left + 1, client.top + 1, width, height, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldBitmap);
-    DeleteObject(background);
-    DeleteObject(grey);
-    DeleteObject(white);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 void PosterClick(HWND dialog, PageContext* context, LPARAM lParam) {

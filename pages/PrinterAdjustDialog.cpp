@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SubDialog.h"
@@ -149,6 +150,158 @@ int NotStored(HWND dialog, PageContext* context) {
     return 0;
 }
 
+// ------------------------------------------------------------ what OK stores
+
+// The values OK stores, in the order it writes them.
+enum class Stored { Option, HeadRecord, Group1, Group2, Single, Platen };
+
+struct StoredValue {
+    Stored kind;
+    int label;  // the control whose text names the value
+    BYTE before[kAdjustRecordBytes];
+    BYTE after[kAdjustRecordBytes];
+};
+
+AdjustWriteWatch g_writeWatch = nullptr;
+
+void WatchWrite(bool puttingBack) {
+    if (g_writeWatch != nullptr) g_writeWatch(puttingBack);
+}
+
+DWORD WordOf(const BYTE* bytes) {
+    DWORD value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+void PutWord(BYTE* bytes, DWORD value) { std::memcpy(bytes, &value, sizeof value); }
+
+// A value as the dialog reads it; one that cannot be read as the dialog
+// then takes it (zeros, or the group's default).
+void ReadStored(CData* data, Stored kind, BYTE* out) {
+    std::memset(out, 0, kAdjustRecordBytes);
+    DWORD word = 0;
+    switch (kind) {
+        case Stored::Option:
+            ReadOptionItem(data, &word);
+            PutWord(out, word);
+            break;
+        case Stored::HeadRecord: ReadRecord(data, out); break;
+        case Stored::Group1: data->GetIwfInfo(out); break;
+        case Stored::Group2: data->GetHtInfo(out); break;
+        case Stored::Single: PutWord(out, data->GetRegistryFlagIfCapable()); break;
+        case Stored::Platen:
+            data->GetPlatenInfo(&word);
+            PutWord(out, word);
+            break;
+    }
+}
+
+bool WriteStored(CData* data, Stored kind, const BYTE* value) {
+    switch (kind) {
+        case Stored::Option: return WriteOptionItem(data, WordOf(value));
+        case Stored::HeadRecord: return WriteRecord(data, value);
+        case Stored::Group1: return data->SetIwfInfo(value) == 1;
+        case Stored::Group2: return data->SetHtInfo(value) == 1;
+        case Stored::Single: return data->SetRegistryFlagIfCapable(WordOf(value)) == 1;
+        case Stored::Platen: return data->SetPlatenInfo(WordOf(value)) == ERROR_SUCCESS;
+    }
+    return false;
+}
+
+// What OK stores as the dialog holds it, in the order of the writes; false,
+// after the range message, for a value outside its range.
+bool ReadWantedValues(HWND dialog, PageContext* context, const AdjustModel& model, std::vector<StoredValue>& values) {
+    CData* data = context->settings;
+    auto add = [&](Stored kind, int label) {
+        values.push_back(StoredValue{kind, label, {}, {}});
+        return values.back().after;
+    };
+    auto edit = [&](int id, int limit, int* value) {
+        *value = AdjustValueOf(dialog, id, limit);
+        if (*value >= 0) return true;
+        ShowRangeMessage(dialog, context, limit);
+        return false;
+    };
+    if (model.optionLive) PutWord(add(Stored::Option, kAdjustOptionCheck), Checked(dialog, kAdjustOptionCheck) ? 1 : 0);
+    if (!model.noReport) {
+        if (model.n0 > 0) {
+            BYTE* record = add(Stored::HeadRecord, kAdjustGroupLabel2);
+            ReadRecord(data, record);
+            const INT32 valid = 1, count = model.n0;
+            std::memcpy(record + kValidAt, &valid, sizeof valid);
+            std::memcpy(record + kCountAt, &count, sizeof count);
+            std::memset(record + kClearedAt, 0, kClearedBytes);
+            for (int row = 0; row < (model.secondRow ? 2 : 1); ++row) {
+                for (int i = 0; i < model.n0; ++i) {
+                    int value = 0;
+                    if (!edit(row == 0 ? kAdjustFirstRow[i] : kAdjustSecondRow[i], kSmallLimit, &value)) return false;
+                    const INT32 stored = value;
+                    std::memcpy(record + (row == 0 ? kFirstRowAt : kSecondRowAt) + 4 * i, &stored, sizeof stored);
+                }
+            }
+        }
+        struct Group {
+            Stored kind;
+            int label;
+            int count;
+            const int* edits;
+            int limit;
+            int (CData::*get)(BYTE*);
+            BYTE fill;
+        };
+        const Group groups[] = {
+            {Stored::Group1, kAdjustGroup1Label, model.n1, kAdjustGroup1, kSmallLimit, &CData::GetIwfInfo, kAdjustDefaultValue},
+            {Stored::Group2, kAdjustGroup2Label, model.n2, kAdjustGroup2, kGroup2Limit, &CData::GetHtInfo, 0}};
+        for (const Group& group : groups) {
+            if (group.count == 0) continue;
+            BYTE* info = add(group.kind, group.label);
+            if ((data->*group.get)(info) == 0) {
+                std::memset(info, group.fill, kInfoBytes);
+                info[0] = static_cast<BYTE>(group.count);
+            }
+            for (int i = 0; i < group.count; ++i) {
+                int value = 0;
+                if (!edit(group.edits[i], group.limit, &value)) return false;
+                info[1 + i] = static_cast<BYTE>(value);
+            }
+        }
+        if (model.single) {
+            int value = 0;
+            if (!edit(kAdjustSingleEdit, kSmallLimit, &value)) return false;
+            PutWord(add(Stored::Single, kAdjustSingleLabel), static_cast<DWORD>(value));
+        }
+    }
+    if (model.platenFirst || model.platenSecond) {
+        DWORD platen = 0;
+        if (model.platenFirst && Checked(dialog, kAdjustPlatenFirst)) platen += 1;
+        if (model.platenSecond && Checked(dialog, kAdjustPlatenSecond)) platen += 2;
+        PutWord(add(Stored::Platen, kAdjustPlatenFirst), platen);
+    }
+    return true;
+}
+
+// The values a failed store could not put back, named by their labels.
+void ShowValuesKept(HWND dialog, PageContext* context, const std::vector<int>& labels) {
+    wchar_t text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};
+    if (HMODULE module = ResourceModuleOf(context)) {
+        LoadStringW(module, kAdjustNotStoredText, text, kMessageTextChars);
+        LoadStringW(module, kAdjustRangeCaption, caption, kMessageCaptionChars);
+    }
+    std::wstring message = text;
+    message += L"\n";
+    for (int label : labels) {
+        wchar_t name[kMessageCaptionChars] = {};
+        GetDlgItemTextW(dialog, label, name, kMessageCaptionChars);
+        std::wstring shown;
+        for (const wchar_t* c = name; *c != 0; ++c)
+            if (*c != L'&') shown += *c;
+        while (!shown.empty() && (shown.back() == L':' || shown.back() == L' ')) shown.pop_back();
+        message += L"\n" + shown;
+    }
+    MessageBoxW(dialog, message.c_str(), caption, MB_OK | MB_ICONERROR);
+}
+
 void EndAdjust(HWND dialog, INT_PTR result) {
     KillTimer(dialog, kAdjustTimer);
     RemoveDialogTips(kTipPrinterAdjustDialog);
@@ -179,6 +332,12 @@ AdjustModel ReadAdjustModel(CData* data) {
 DWORD SetAdjustReplyBound(DWORD milliseconds) {
     const DWORD old = g_replyBound;
     g_replyBound = milliseconds;
+    return old;
+}
+
+AdjustWriteWatch SetAdjustWriteWatch(AdjustWriteWatch watch) {
+    const AdjustWriteWatch old = g_writeWatch;
+    g_writeWatch = watch;
     return old;
 }
 
@@ -328,60 +487,37 @@ void RefreshOption2393(HWND dialog, PageContext* context, CPrinterState* state, 
 int StoreAdjustValues(HWND dialog, PageContext* context) {
     CData* data = context->settings;
     const AdjustModel model = ReadAdjustModel(data);
-    BYTE record[kAdjustRecordBytes];
-    if (!ReadRecord(data, record)) std::memset(record, 0, kAdjustRecordBytes);
-    const INT32 valid = 1, count = model.n0;
-    std::memcpy(record + kValidAt, &valid, sizeof valid);
-    std::memcpy(record + kCountAt, &count, sizeof count);
-    std::memset(record + kClearedAt, 0, kClearedBytes);
-    for (int row = 0; row < (model.secondRow ? 2 : 1); ++row) {
-        for (int i = 0; i < model.n0; ++i) {
-            const int value = AdjustValueOf(dialog, row == 0 ? kAdjustFirstRow[i] : kAdjustSecondRow[i], kSmallLimit);
-            if (value < 0) {
-                ShowRangeMessage(dialog, context, kSmallLimit);
-                return 0;
-            }
-            const INT32 stored = value;
-            std::memcpy(record + (row == 0 ? kFirstRowAt : kSecondRowAt) + 4 * i, &stored, sizeof stored);
+    std::vector<StoredValue> values;
+    if (!ReadWantedValues(dialog, context, model, values)) return 0;
+    // The option's record words go with item 115 and back with it.
+    const bool optionOff = model.optionLive && !Checked(dialog, kAdjustOptionCheck);
+    const bool words[2] = {data->TestSourceOptions(1) != 0, data->TestSourceOptions(2) != 0};
+    for (StoredValue& value : values) ReadStored(data, value.kind, value.before);
+    size_t written = 0;
+    for (; written < values.size(); ++written) {
+        WatchWrite(false);
+        if (!WriteStored(data, values[written].kind, values[written].after)) break;
+        if (values[written].kind == Stored::Option && optionOff) {
+            data->SetOptionWordB1(0);
+            data->SetOptionWordB2(0);
         }
     }
-    if (model.n0 > 0 && !WriteRecord(data, record)) return NotStored(dialog, context);
-    struct Group {
-        int count;
-        const int* edits;
-        int limit;
-        int (CData::*get)(BYTE*);
-        int (CData::*set)(const BYTE*);
-        BYTE fill;
-    };
-    const Group groups[] = {{model.n1, kAdjustGroup1, kSmallLimit, &CData::GetIwfInfo, &CData::SetIwfInfo, kAdjustDefaultValue},
-                            {model.n2, kAdjustGroup2, kGroup2Limit, &CData::GetHtInfo, &CData::SetHtInfo, 0}};
-    for (const Group& group : groups) {
-        if (group.count == 0) continue;
-        BYTE info[kInfoBytes] = {};
-        if ((data->*group.get)(info) == 0) {
-            std::memset(info, group.fill, kInfoBytes);
-            info[0] = static_cast<BYTE>(group.count);
+    if (written == values.size()) return 1;
+    // What was written goes back, the last first; what does not go back is
+    // named.
+    std::vector<int> kept;
+    while (written-- > 0) {
+        const StoredValue& value = values[written];
+        WatchWrite(true);
+        if (!WriteStored(data, value.kind, value.before)) kept.insert(kept.begin(), value.label);
+        if (value.kind == Stored::Option && optionOff) {
+            data->ChangeSourceOptions(1, words[0] ? 1 : 0);
+            data->ChangeSourceOptions(2, words[1] ? 1 : 0);
         }
-        for (int i = 0; i < group.count; ++i) {
-            const int value = AdjustValueOf(dialog, group.edits[i], group.limit);
-            if (value < 0) {
-                ShowRangeMessage(dialog, context, group.limit);
-                return 0;
-            }
-            info[1 + i] = static_cast<BYTE>(value);
-        }
-        if ((data->*group.set)(info) != 1) return NotStored(dialog, context);
     }
-    if (model.single) {
-        const int value = AdjustValueOf(dialog, kAdjustSingleEdit, kSmallLimit);
-        if (value < 0) {
-            ShowRangeMessage(dialog, context, kSmallLimit);
-            return 0;
-        }
-        if (data->SetRegistryFlagIfCapable(static_cast<DWORD>(value)) != 1) return NotStored(dialog, context);
-    }
-    return 1;
+    if (kept.empty()) return NotStored(dialog, context);
+    ShowValuesKept(dialog, context, kept);
+    return 0;
 }
 
 // ------------------------------------------------------------ start, timer, commands
@@ -505,27 +641,7 @@ void PrinterSettingsCommand(HWND dialog, PageContext* context, int controlId, in
                     return;
                 }
             }
-            if (model.optionLive) {
-                const bool on = Checked(dialog, kAdjustOptionCheck);
-                if (!WriteOptionItem(data, on ? 1 : 0)) {
-                    NotStored(dialog, context);
-                    return;
-                }
-                if (!on) {
-                    data->SetOptionWordB1(0);
-                    data->SetOptionWordB2(0);
-                }
-            }
-            if (!model.noReport && StoreAdjustValues(dialog, context) == 0) return;
-            if (model.platenFirst || model.platenSecond) {
-                DWORD platen = 0;
-                if (model.platenFirst && Checked(dialog, kAdjustPlatenFirst)) platen += 1;
-                if (model.platenSecond && Checked(dialog, kAdjustPlatenSecond)) platen += 2;
-                if (data->SetPlatenInfo(platen) != ERROR_SUCCESS) {
-                    NotStored(dialog, context);
-                    return;
-                }
-            }
+            if (StoreAdjustValues(dialog, context) == 0) return;
             EndAdjust(dialog, 1);
             break;
         }

@@ -53,6 +53,7 @@ constexpr UINT kAdjustRangeCaption = 8079;
 constexpr UINT kAdjustWaitingText = 8080;
 constexpr UINT kAdjustFailedText = 8091;
 constexpr UINT kAdjustReadText = 8092;
+constexpr UINT kAdjustNotStoredText = 5040;  // the driver message of values not stored
 
 // Item 116: the first group's values as the print path takes them.
 constexpr DWORD kAdjustRecordBytes = 112;
@@ -85,9 +86,18 @@ void ShowAdjustWaiting(HWND dialog, PageContext* context);
 void ShowAdjustReady(HWND dialog, PageContext* context, int failed);
 void EnableAdjustEdits(HWND dialog, PageContext* context);
 void RefreshOption2393(HWND dialog, PageContext* context, CPrinterState* state, int fresh);
-// 1 when every value was stored; otherwise the range message, or the
-// message of a value that could not be written, was shown.
+// Stores what OK stores, in this order: item 115 (with the record's two
+// option words when the box is clear), item 116, groups 1 and 2, the single
+// value and the platen word. Every value is read before the first write;
+// when a write fails, the values written before it are put back and the
+// message says that nothing was stored, or names the values that could not
+// be put back. 1 when every value was stored; 0 after the range message or
+// that message.
 int StoreAdjustValues(HWND dialog, PageContext* context);
+// Called before each write of what OK stores and before each write that
+// puts a value back (tests); the old one.
+using AdjustWriteWatch = void (*)(bool puttingBack);
+AdjustWriteWatch SetAdjustWriteWatch(AdjustWriteWatch watch);
 
 // How long the dialog waits for the status program's reply before it
 // shows the stored values as after a failed request; the bound it

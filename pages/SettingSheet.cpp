@@ -8,6 +8,7 @@
 
 #include "PrinterAdjustDialog.h"
 #include "base/GlobalBlock.h"
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 
@@ -174,8 +175,9 @@ bool RawJobFlush(RawJobWriter* writer) {
 }
 
 bool RunRawJob(RawJobWriter* writer, const wchar_t* printerName, const BYTE* bytes, DWORD length) {
-    writer->printer = OpenByName(printerName);
-    if (writer->printer == nullptr) return false;
+    PrinterOwner printer(OpenByName(printerName));
+    if (!printer) return false;
+    writer->printer = printer.get();
     writer->filled = 0;
     const int kind = RawJobSystemClassNow();
     bool ok = kind != 0;
@@ -193,7 +195,8 @@ bool RunRawJob(RawJobWriter* writer, const wchar_t* printerName, const BYTE* byt
         ok = EndDocPrinter(writer->printer) != FALSE && ok;
     }
     writer->jobId = 0;
-    ok = ClosePrinter(writer->printer) != FALSE && ok;
+    // The close ends the job's writes: it counts.
+    ok = printer.close() && ok;
     writer->printer = nullptr;
     return ok;
 }

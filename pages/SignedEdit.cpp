@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 
 namespace {
@@ -11,12 +12,11 @@ constexpr int kReadChars = 3;
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 void Line(HDC dc, COLORREF colour, int x1, int y1, int x2, int y2) {
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 }  // namespace

@@ -365,10 +365,14 @@ void Save(HWND dialog, PageContext* context) {
     memcpy(record + kRecordLength, &length, sizeof length);
     SafeCopyW(reinterpret_cast<wchar_t*>(record + kRecordName), kUserPaperNameChars, name);
     const int stored = data->EnsureLoaded() ? data->AddUserPaper(record, 1) : 0;
-    if (existing >= 0 || stored == 1) {
-        FillNames(dialog, context);
-        SelectEntryOf(GetDlgItem(dialog, kUserPaperNames), FindRecord(data, name));
+    // A size the file did not take is told, and the dialog stays as the
+    // user left it, to save again.
+    if (stored != 1) {
+        ShowDriverMessage(dialog, context, MB_ICONEXCLAMATION, stored == 3 ? kTableFullKind : kUserPaperNotWritten);
+        return;
     }
+    FillNames(dialog, context);
+    SelectEntryOf(GetDlgItem(dialog, kUserPaperNames), FindRecord(data, name));
     Enable(dialog, kUserPaperDelete, true);
     Enable(dialog, IDOK, true);
     Enable(dialog, kUserPaperSave, false);
@@ -383,8 +387,13 @@ void Delete(HWND dialog, PageContext* context) {
     const int record = FindRecord(data, name);
     if (record < 0) return;
     if (ShowDriverMessage(dialog, context, MB_OKCANCEL | MB_ICONQUESTION, kDeleteKind) != IDOK) return;
-    // A deletion that could not be written leaves the papers where they were.
-    if (data->DeletePaperById(UserFieldOf(data, &CUcf::GetUserPaperId, record)) != 1) return;
+    // A deletion that could not be written leaves the papers where they
+    // were; 0 is a paper another writer deleted meanwhile, gone as well.
+    const int deleted = data->DeletePaperById(UserFieldOf(data, &CUcf::GetUserPaperId, record));
+    if (deleted != 1 && deleted != 0) {
+        ShowDriverMessage(dialog, context, MB_ICONEXCLAMATION, kUserPaperNotWritten);
+        return;
+    }
     // The papers after the deleted one move down; the deleted one itself
     // gives way to the user-defined size.
     const int builtIn = PaperCount(data);

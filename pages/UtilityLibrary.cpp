@@ -53,8 +53,7 @@ void OpenUtilityLibrary(UtilityLibrary* binding, CData* settings) {
 }
 
 void CloseUtilityLibrary(UtilityLibrary* binding) {
-    if (binding->module) FreeLibrary(binding->module);
-    binding->module = nullptr;
+    binding->module.reset();
     FreeBlock(&binding->libraryPath);
     FreeBlock(&binding->modelKey);
 }
@@ -78,10 +77,10 @@ const char* UtilityEntryName(int number) {
 int RunUtility(UtilityLibrary* binding, int number) {
     const wchar_t* path = UtilityLibraryPath(binding);
     if (path == nullptr || !ReadModelKey(binding)) return -1;
-    if (binding->module == nullptr) binding->module = LoadLibraryW(path);
-    if (binding->module == nullptr) return -1;
+    if (!binding->module) binding->module.reset(LoadLibraryW(path));
+    if (!binding->module) return -1;
     const char* name = UtilityEntryName(number);
-    auto entry = name ? reinterpret_cast<UtilityEntry>(GetProcAddress(binding->module, name)) : nullptr;
+    auto entry = name ? reinterpret_cast<UtilityEntry>(GetProcAddress(binding->module.get(), name)) : nullptr;
     if (entry == nullptr) return -1;
     // The record's model name need not end within its 32 characters.
     wchar_t model[kModelNameChars + 1] = {};

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 class CData;
 
 // Utility numbers of the library's maintenance functions.
@@ -27,7 +29,7 @@ struct UtilityLibrary {
     CData* settings;
     wchar_t* libraryPath;
     wchar_t* modelKey;
-    HMODULE module;
+    ModuleOwner module;
 };
 
 void OpenUtilityLibrary(UtilityLibrary* binding, CData* settings);

@@ -10,6 +10,7 @@
 #include "LayoutPage.h"
 #include "WatermarkPictures.h"
 #include "base/GlobalBlock.h"
+#include "base/Owners.h"
 #include "modeldata/CfgDatFlags.h"
 #include "modeldata/RecordFields.h"
 #include "modeldata/Wat.h"
@@ -84,21 +85,6 @@ void EndTexts(BYTE* record) {
     WriteAt<wchar_t>(record, rec::kCompanionPath + (MAX_PATH - 1) * sizeof(wchar_t), 0);
 }
 
-// The library's module, loaded for one call.
-class WatermarkLibraryModule {
-public:
-    explicit WatermarkLibraryModule(const wchar_t* path) : m_module(LoadLibraryW(path)) {}
-    ~WatermarkLibraryModule() {
-        if (m_module != nullptr) FreeLibrary(m_module);
-    }
-    WatermarkLibraryModule(const WatermarkLibraryModule&) = delete;
-    WatermarkLibraryModule& operator=(const WatermarkLibraryModule&) = delete;
-    HMODULE get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-};
-
 // What the library handed back: its table (owned), taken only as far as
 // its block, the most records asked for and the file's counts allow; the
 // records it holds and the mark it chose (-1 none).
@@ -167,8 +153,8 @@ bool CallLibrary(HWND page, PageContext* context, const char* entryName, int mos
 
     wchar_t path[MAX_PATH] = {};
     if (!data->GetWatermarkLibraryPath(path, MAX_PATH)) return false;
-    const WatermarkLibraryModule library(path);
-    if (library.get() == nullptr) return false;
+    const ModuleOwner library(LoadLibraryW(path));
+    if (!library) return false;
     auto entry = reinterpret_cast<WatermarkLibraryEntry>(GetProcAddress(library.get(), entryName));
     if (entry == nullptr) return false;
     INT32 count = marks;

@@ -76,15 +76,16 @@ int ReadWhole(HANDLE file, ULONGLONG limit, int tooLarge, WatermarkDib& out) {
     return kWatermarkLoaded;
 }
 
-HANDLE OpenForReading(const wchar_t* path) {
-    if (path == nullptr || path[0] == 0) return INVALID_HANDLE_VALUE;
-    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+HandleOwner OpenForReading(const wchar_t* path) {
+    if (path == nullptr || path[0] == 0) return HandleOwner();
+    return HandleOwner(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Any user may have written the mark's path: only a file of a local drive
 // is opened.
-HANDLE OpenPicture(const wchar_t* path) {
-    return IsLocalPicturePath(path) ? OpenForReading(path) : INVALID_HANDLE_VALUE;
+HandleOwner OpenPicture(const wchar_t* path) {
+    return IsLocalPicturePath(path) ? OpenForReading(path) : HandleOwner();
 }
 
 // The cache file's DIB when the open file is a cache this library wrote.
@@ -152,13 +153,13 @@ bool ReadStamp(HANDLE file, PictureStamp& stamp) {
 // The mark's record learns the picture its new cache was made from, so
 // that a picture that could not be read never passes for the cached one.
 void RecordStamp(CData* data, int mark, const wchar_t* path) {
-    HANDLE picture = OpenPicture(path);
-    if (picture == INVALID_HANDLE_VALUE) return;
     PictureStamp stamp;
-    const bool stamped = ReadStamp(picture, stamp);
-    CloseHandle(picture);
+    {
+        const HandleOwner picture = OpenPicture(path);
+        if (!picture || !ReadStamp(picture.get(), stamp)) return;
+    }
     BYTE record[kWatRecordSize];
-    if (!stamped || !data->CWat::GetRecord(static_cast<WORD>(mark), record, sizeof record)) return;
+    if (!data->CWat::GetRecord(static_cast<WORD>(mark), record, sizeof record)) return;
     WriteAt<LONG>(record, rec::kPictureFileSize, stamp.size);
     WriteAt<WORD>(record, rec::kPictureFileDate, stamp.date);
     WriteAt<WORD>(record, rec::kPictureFileTime, stamp.time);
@@ -359,24 +360,25 @@ SIZE_T ScaleWatermarkDib(PageContext* context, int mark, int bits, const wchar_t
     shrunk.block = static_cast<BYTE*>(AllocLockedBlock(bytes));
     shrunk.bytes = shrunk.block ? bytes : 0;
     HDC screen = GetDC(nullptr);
-    HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, size.cx, size.cy) : nullptr;
+    const MemoryDcOwner memoryOwner(screen ? CreateCompatibleDC(screen) : nullptr);
+    HDC memory = memoryOwner.get();
+    const GdiOwner<HBITMAP> bitmap(memory ? CreateCompatibleBitmap(screen, size.cx, size.cy) : nullptr);
     bool made = false;
     if (shrunk.block && bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
+        HGDIOBJ old = SelectObject(memory, bitmap.get());
         SetStretchBltMode(memory, COLORONCOLOR);
-        HPALETTE palette = nullptr, oldPalette = nullptr;
-        if (GetDeviceCaps(screen, BITSPIXEL) <= 8 && (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) &&
-            (palette = CreateDibPalette(sourceHeader)) != nullptr) {
-            oldPalette = SelectPalette(memory, palette, FALSE);
-            RealizePalette(memory);
+        GdiOwner<HPALETTE> palette;
+        HPALETTE oldPalette = nullptr;
+        if (GetDeviceCaps(screen, BITSPIXEL) <= 8 && (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE)) {
+            palette.reset(CreateDibPalette(sourceHeader));
+            if (palette) {
+                oldPalette = SelectPalette(memory, palette.get(), FALSE);
+                RealizePalette(memory);
+            }
         }
         made = StretchDIBits(memory, 0, 0, size.cx, size.cy, 0, 0, sourceHeader->biWidth, sourceRows, sourceBits,
                              reinterpret_cast<const BITMAPINFO*>(source.block), DIB_RGB_COLORS, SRCCOPY) != 0;
-        if (palette) {
-            SelectPalette(memory, oldPalette, FALSE);
-            DeleteObject(palette);
-        }
+        if (palette) SelectPalette(memory, oldPalette, FALSE);
         SelectObject(memory, old);
     }
     if (made) {
@@ -388,16 +390,14 @@ SIZE_T ScaleWatermarkDib(PageContext* context, int mark, int bits, const wchar_t
         header->biBitCount = static_cast<WORD>(bits);
         header->biClrUsed = 1u << bits;
         BYTE* pixels = shrunk.block + kInfoHeaderBytes + 4 * (SIZE_T{1} << bits);
-        made = GetDIBits(screen, bitmap, 0, size.cy, pixels, reinterpret_cast<BITMAPINFO*>(header), DIB_RGB_COLORS) ==
-               size.cy;
+        made = GetDIBits(screen, bitmap.get(), 0, size.cy, pixels, reinterpret_cast<BITMAPINFO*>(header),
+                         DIB_RGB_COLORS) == size.cy;
         // The platform may rewrite the header; the cache keeps its own form.
         header->biSize = kInfoHeaderBytes;
         header->biCompression = BI_RGB;
         header->biClrUsed = 1u << bits;
         header->biSizeImage = Stride(size.cx, bits) * static_cast<DWORD>(size.cy);
     }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
     if (screen) ReleaseDC(nullptr, screen);
     Release(source);
     if (!made) {
@@ -409,11 +409,11 @@ SIZE_T ScaleWatermarkDib(PageContext* context, int mark, int bits, const wchar_t
     return dib.bytes;
 }
 
-HANDLE OpenPresetCacheFile(PageContext* context, int mark) {
+HandleOwner OpenPresetCacheFile(PageContext* context, int mark) {
     wchar_t name[MAX_PATH];
     if (context == nullptr || context->settings == nullptr || mark < 0 || mark >= PresetCount(context->settings) ||
         !CacheFileOf(context, mark, nullptr, name))
-        return INVALID_HANDLE_VALUE;
+        return HandleOwner();
     return OpenForReading(name);
 }
 
@@ -422,11 +422,9 @@ SIZE_T LoadCachedWatermarkDib(int mark, PageContext* context, const wchar_t* pat
     CData* data = context->settings;
     int marks = 0;
     if (mark < 0 || !data->GetMarkCount(&marks) || mark >= marks) return 0;
-    HANDLE picture = OpenPicture(path);
-    if (picture != INVALID_HANDLE_VALUE) {
+    if (const HandleOwner picture = OpenPicture(path)) {
         PictureStamp stamp;
-        const bool stamped = ReadStamp(picture, stamp);
-        CloseHandle(picture);
+        const bool stamped = ReadStamp(picture.get(), stamp);
         BYTE record[kWatRecordSize];
         if (!stamped || !data->CWat::GetRecord(static_cast<WORD>(mark), record, sizeof record) ||
             ReadAt<LONG>(record, rec::kPictureFileSize) != stamp.size ||
@@ -436,11 +434,9 @@ SIZE_T LoadCachedWatermarkDib(int mark, PageContext* context, const wchar_t* pat
     }
     wchar_t name[MAX_PATH];
     if (!CacheFileOf(context, mark, path, name)) return 0;
-    HANDLE cache = OpenForReading(name);
-    if (cache == INVALID_HANDLE_VALUE) return 0;
-    const SIZE_T bytes = ReadCacheFile(cache, dib);
-    CloseHandle(cache);
-    return bytes;
+    const HandleOwner cache = OpenForReading(name);
+    if (!cache) return 0;
+    return ReadCacheFile(cache.get(), dib);
 }
 
 int WriteWatermarkCache(SIZE_T size, PageContext* context, int mark, const wchar_t* path, const BYTE* dib) {
@@ -453,12 +449,15 @@ int WriteWatermarkCache(SIZE_T size, PageContext* context, int mark, const wchar
     // Every user may put a file there: whatever has the name is removed
     // and a new file made, never written through.
     DeleteFileW(name);
-    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    DWORD written = 0, more = 0;
-    const bool ok = WriteFile(file, header, sizeof header, &written, nullptr) && written == sizeof header &&
-                    WriteFile(file, dib, static_cast<DWORD>(size), &more, nullptr) && more == size;
-    CloseHandle(file);
+    bool ok = false;
+    {
+        const HandleOwner file(
+            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return 0;
+        DWORD written = 0, more = 0;
+        ok = WriteFile(file.get(), header, sizeof header, &written, nullptr) && written == sizeof header &&
+             WriteFile(file.get(), dib, static_cast<DWORD>(size), &more, nullptr) && more == size;
+    }
     if (!ok) {
         DeleteFileW(name);
         return 0;
@@ -485,11 +484,8 @@ int ReadWatermarkBitmap(HWND, const wchar_t* path, int pathChars, PageContext* c
     // A cache is shrunk already; a picture read from its file or the module
     // is shrunk and cached.
     bool cached = false;
-    HANDLE preset = OpenPresetCacheFile(context, mark);
-    if (preset != INVALID_HANDLE_VALUE) {
-        cached = ReadCacheFile(preset, picture) != 0;
-        CloseHandle(preset);
-    }
+    if (const HandleOwner preset = OpenPresetCacheFile(context, mark))
+        cached = ReadCacheFile(preset.get(), picture) != 0;
     // A built-in mark whose cache is missing or damaged is read from the
     // module again, and its cache made anew.
     if (!cached && known && kind == kResourceKind) {
@@ -501,13 +497,13 @@ int ReadWatermarkBitmap(HWND, const wchar_t* path, int pathChars, PageContext* c
         const BYTE* image = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
         result = image ? DecodeWatermarkPicture(image, SizeofResource(module, found), picture) : kWatermarkNoResource;
     } else if (!cached) {
-        HANDLE file = OpenPicture(picturePath);
-        if (file == INVALID_HANDLE_VALUE) {
+        const HandleOwner file = OpenPicture(picturePath);
+        if (!file) {
             result = kWatermarkNotOpened;
         } else {
             BYTE start[kFileHeaderBytes] = {};
             DWORD read = 0;
-            if (!ReadFile(file, start, sizeof start, &read, nullptr) || read != sizeof start) {
+            if (!ReadFile(file.get(), start, sizeof start, &read, nullptr) || read != sizeof start) {
                 result = kWatermarkNotOpened;
             } else if (ReadAt<WORD>(start, 0) != kBitmapSignature) {
                 result = kWatermarkNotBitmap;
@@ -515,11 +511,10 @@ int ReadWatermarkBitmap(HWND, const wchar_t* path, int pathChars, PageContext* c
                 cached = true;
             } else {
                 WatermarkDib image;
-                result = ReadWhole(file, kLargestWatermarkFile, kWatermarkTooLarge, image);
+                result = ReadWhole(file.get(), kLargestWatermarkFile, kWatermarkTooLarge, image);
                 if (result == kWatermarkLoaded) result = DecodeWatermarkPicture(image.block, image.bytes, picture);
                 Release(image);
             }
-            CloseHandle(file);
         }
     }
     if (result == kWatermarkLoaded && !cached) {

@@ -17,6 +17,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
 #include "preview/PreviewDrawing.h"
 #include "sheets/PageContext.h"
 
@@ -76,8 +77,8 @@ int DecodeWatermarkPicture(const BYTE* image, size_t size, WatermarkDib& dib);
 // file; the source is freed and replaced. The new size, 0 when it could not
 // be made (the source is then freed too).
 SIZE_T ScaleWatermarkDib(PageContext* context, int mark, int bitsPerPixel, const wchar_t* path, WatermarkDib& dib);
-// The cache file of a built-in mark, open for reading, or INVALID_HANDLE_VALUE.
-HANDLE OpenPresetCacheFile(PageContext* context, int mark);
+// The cache file of a built-in mark, open for reading; empty when there is none.
+HandleOwner OpenPresetCacheFile(PageContext* context, int mark);
 // The cache of a mark's picture when the picture file has the size and
 // time the mark's record keeps for its cache; its size, 0 when there is
 // none or the picture changed (it is then made again).

@@ -120,13 +120,14 @@ bool CGetPrinterStatus::SetVqapiFunc(HMODULE library) {
     return true;
 }
 
-int CGetPrinterStatus::StartProc(const wchar_t* printerName, HMODULE* library) {
+int CGetPrinterStatus::StartProc(const wchar_t* printerName, ModuleOwner& library) {
     CFuncTrace trace(L"CGetPrinterStatus::StartProc");
     int failure = kOneShotNoLibrary;
-    *library = LoadVqapi(printerName, &failure);
-    trace.Print(L"VQAPI.DLL Instance Handle : 0x%08X\n", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(*library)));
-    if (!*library) return failure;
-    if (!SetVqapiFunc(*library)) return kOneShotNoEntryPoint;
+    library.reset(LoadVqapi(printerName, &failure));
+    trace.Print(L"VQAPI.DLL Instance Handle : 0x%08X\n",
+                static_cast<unsigned>(reinterpret_cast<UINT_PTR>(library.get())));
+    if (!library) return failure;
+    if (!SetVqapiFunc(library.get())) return kOneShotNoEntryPoint;
     return Guarded(trace, L"VQInitialize", [&] { return VQInitialize(); });
 }
 
@@ -207,11 +208,11 @@ int CGetPrinterStatus::GetPrnStatus(int handle, BYTE** status) {
     return result > size ? size : result;
 }
 
-void CGetPrinterStatus::EndProc(HMODULE library, int handle) {
+void CGetPrinterStatus::EndProc(ModuleOwner& library, int handle) {
     CFuncTrace trace(L"CGetPrinterStatus::EndProc");
     if (handle != 0 && VQCloseChannel) Guarded(trace, L"VQCloseChannel;", [&] { return VQCloseChannel(handle); });
     if (VQRelease) Guarded(trace, L"VQRelease", [&] { return VQRelease(); });
-    if (library) FreeLibrary(library);
+    library.reset();
 }
 
 int CGetPrinterStatus::ProcMain(const wchar_t* printerName, BYTE** status) {
@@ -221,11 +222,10 @@ int CGetPrinterStatus::ProcMain(const wchar_t* printerName, BYTE** status) {
     if (!HasText(printerName)) return kOneShotNoPrinterName;
     if (!status) return kOneShotNoOutPointer;
 
-    HMODULE library = nullptr;
-    int result = StartProc(printerName, &library);
+    ModuleOwner library;
+    int result = StartProc(printerName, library);
     if (result < 0) {
         trace.Print(L"Error : StartProc() : %d\n", result);
-        if (library) FreeLibrary(library);
         return result;
     }
     if ((result = CheckModelID(printerName)) != 1) {

@@ -4,6 +4,7 @@
 // unloaded again. One object per call, on the caller's stack.
 #pragma once
 #include <windows.h>
+#include "base/Owners.h"
 #include "statuscore/RefString.h"
 
 // Results of the one-shot query below 0.
@@ -28,7 +29,8 @@ public:
     // and the out pointer null.
     int ProcMain(const wchar_t* printerName, BYTE** status);
 
-    int StartProc(const wchar_t* printerName, HMODULE* library);
+    // The library goes to `library`, also when a later step fails.
+    int StartProc(const wchar_t* printerName, ModuleOwner& library);
     // Null when not loaded; `failure` (may be null) is then -52 when the
     // printer's driver is not found, else -53.
     HMODULE LoadVqapi(const wchar_t* printerName, int* failure = nullptr);
@@ -38,7 +40,8 @@ public:
     int CheckModelID(const wchar_t* printerName);
     int SelectChannel(const wchar_t* printerName);
     int GetPrnStatus(int handle, BYTE** status);
-    void EndProc(HMODULE library, int handle);
+    // Closes the channel, releases the library and frees it.
+    void EndProc(ModuleOwner& library, int handle);
     // 0 other, 1 Windows 95, 2 its OSR2, 3 Windows 98, 4 NT 3.51, 5 NT 4.0,
     // 6 Windows 2000 or later.
     static int CheckOSVersion();

@@ -148,8 +148,8 @@ int CPrinterStatus::IsEMFSpool(DWORD jobId, const wchar_t* printerName, const wc
     trace.Print(L"JobID : %d, PrinterName : %s, PortName : %s\n", static_cast<int>(jobId),
                 printerName ? printerName : L"", portName ? portName : L"");
     int emf = 0;
-    PrinterHandle printer;
-    if (printer.Open(printerName ? printerName : portName)) {
+    const PrinterOwner printer = OpenPrinterOwned(printerName ? printerName : portName);
+    if (printer) {
         BYTE one = 0;
         DWORD needed = 0;
         GetJobW(printer.get(), jobId, 1, &one, 1, &needed);

@@ -1,5 +1,6 @@
 #include "StatusInfo.h"
 #include "PrinterStatus.h"
+#include "base/Owners.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
@@ -92,8 +93,8 @@ bool IsDirectlyConnected(const PrinterInfoSnapshot& info) {
 
 // The second button of the offline status goes when the printer holds no job.
 bool PrinterHasJob(const wchar_t* printerName, CFuncTrace& trace) {
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return true;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return true;
     trace.Print(L"OpenPrinter Success\n");
     BYTE one = 0;
     DWORD needed = 0, returned = 0;
@@ -106,16 +107,15 @@ bool PrinterHasJob(const wchar_t* printerName, CFuncTrace& trace) {
 
 int CHtmlPage::SetPath(const wchar_t* profilePath) {
     m_profilePath = profilePath ? profilePath : L"";
-    HKEY key = nullptr;
-    m_htmlHandler = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &key) == ERROR_SUCCESS ? 1 : 0;
-    if (key) RegCloseKey(key);
+    KeyOwner key;
+    m_htmlHandler = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, key.put()) == ERROR_SUCCESS ? 1 : 0;
     return 1;
 }
 
 int CStatusInfo::CheckPrinterOffline(const wchar_t* printerName) {
     CFuncTrace trace(L"CStatusInfo::CheckPrinterOffline");
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return 0;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return 0;
     std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return 0;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
@@ -191,10 +191,9 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusClassInfo& row, TroubleDialog
     if (static_cast<short>(row.utilityParam) >= 0) {
         const PrinterInfoSnapshot printer = StatusProfile().printerInfo.Snapshot();
         const bool direct = IsDirectlyConnected(printer);
-        HMODULE library = printer.utilityDllPath.IsEmpty() ? nullptr : LoadLibraryW(printer.utilityDllPath);
+        const ModuleOwner library(printer.utilityDllPath.IsEmpty() ? nullptr : LoadLibraryW(printer.utilityDllPath));
         if (library) {
-            UtilityChoice(library, printer, row, trace).Decide(direct, StatusProfile().setupUtility, info);
-            FreeLibrary(library);
+            UtilityChoice(library.get(), printer, row, trace).Decide(direct, StatusProfile().setupUtility, info);
             if (info.type != TROUBLESHOOT_TYPE_NONE) return;
         }
     }

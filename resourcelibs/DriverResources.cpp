@@ -88,35 +88,29 @@ void UnregisterControls(HMODULE module) {
 }  // namespace
 
 CRes::~CRes() {
-    if (m_hModule) FreeLibrary(m_hModule);
-    m_hModule = nullptr;
     if (m_pszPath) GlobalFree(m_pszPath);
     m_pszPath = nullptr;
 }
 
 void CRes::Open(const wchar_t* path) {
     if (path == nullptr) return;
-    if (m_hModule) FreeLibrary(m_hModule);
-    m_hModule = nullptr;
+    m_module.reset();
     if (m_pszPath == nullptr) m_pszPath = static_cast<wchar_t*>(GlobalAlloc(GPTR, kNameChars * sizeof(wchar_t)));
     if (m_pszPath == nullptr) return;
     SafeCopyW(m_pszPath, kNameChars, path);
-    m_hModule = LoadLibraryExW(m_pszPath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    m_module.reset(LoadLibraryExW(m_pszPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
 void CRes::OpenFor(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer, PathRule rule) {
     if (printerName == nullptr || modelName == nullptr) return;
-    HANDLE own = nullptr;
+    PrinterOwner own;
     if (printer == nullptr) {
-        if (!OpenPrinterW(const_cast<wchar_t*>(printerName), &own, nullptr)) return;
-        printer = own;
+        if (!OpenPrinterW(const_cast<wchar_t*>(printerName), own.put(), nullptr)) return;
+        printer = own.get();
     }
-    {
-        CFlnx flnx;
-        wchar_t path[MAX_PATH] = {};
-        if (flnx.Init(printerName, modelName, printer) && rule(flnx, printer, path) && path[0]) Open(path);
-    }
-    if (own) ClosePrinter(own);
+    CFlnx flnx;
+    wchar_t path[MAX_PATH] = {};
+    if (flnx.Init(printerName, modelName, printer) && rule(flnx, printer, path) && path[0]) Open(path);
 }
 
 CVXDependLangRes::CVXDependLangRes(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {

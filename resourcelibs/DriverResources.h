@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 class CRes {
 public:
     CRes() = default;
@@ -15,7 +17,7 @@ public:
     // Loads path as a data file; a failed load leaves the module null and
     // keeps the path.
     void Open(const wchar_t* path);
-    HMODULE GetModule() const { return m_hModule; }
+    HMODULE GetModule() const { return m_module.get(); }
     const wchar_t* GetPath() const { return m_pszPath; }
 
 protected:
@@ -23,7 +25,7 @@ protected:
     using PathRule = int (*)(class CFlnx& flnx, HANDLE printer, wchar_t* out);
     void OpenFor(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer, PathRule rule);
 
-    HMODULE m_hModule = nullptr;
+    ModuleOwner m_module;
     wchar_t* m_pszPath = nullptr;  // global memory of 260 characters
 };
 

@@ -12,6 +12,7 @@
 #include "Data.h"
 #include "PrinterInfo.h"
 #include "base/FileCache.h"
+#include "base/Owners.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
 #include "modeldata/ToolLibrary.h"
@@ -363,20 +364,14 @@ int CData::WritePrinterDefaultDevMode(const void* record, DWORD size) {
     if (record == nullptr || size < sizeof(DEVMODEW)) return 0;
     const auto* header = static_cast<const DEVMODEW*>(record);
     if (static_cast<DWORD>(header->dmSize) + header->dmDriverExtra > size) return 0;
-    HANDLE printer = nullptr;
+    PrinterOwner printer;
     PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(m_szPrinterName, &printer, &access)) return 0;
-    int result = 0;
-    {
-        PrinterInfo2 info(printer);
-        if (info.get() != nullptr) {
-            info.get()->pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<void*>(record));
-            info.get()->pSecurityDescriptor = nullptr;
-            result = SetPrinterW(printer, 2, reinterpret_cast<BYTE*>(info.get()), 0) ? 1 : 0;
-        }
-    }
-    ClosePrinter(printer);
-    return result;
+    if (!OpenPrinterW(m_szPrinterName, printer.put(), &access)) return 0;
+    PrinterInfo2 info(printer.get());
+    if (info.get() == nullptr) return 0;
+    info.get()->pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<void*>(record));
+    info.get()->pSecurityDescriptor = nullptr;
+    return SetPrinterW(printer.get(), 2, reinterpret_cast<BYTE*>(info.get()), 0) ? 1 : 0;
 }
 
 int CData::GetDevmodeNamePath(wchar_t* out, size_t count) {

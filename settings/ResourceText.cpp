@@ -9,8 +9,8 @@ UiModule::UiModule(HMODULE given, CFlnx& flnx) : m_module(given) {
     if (m_module != nullptr) return;
     wchar_t path[MAX_PATH];
     if (flnx.GetUIResModulePath(path, MAX_PATH))
-        m_owned.m_hModule = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH);
-    m_module = m_owned.m_hModule;
+        m_owned.reset(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH));
+    m_module = m_owned.get();
 }
 
 void CopyNameToSlot(const wchar_t* name, wchar_t* slot, int slotChars) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
 #include "modeldata/Flnx.h"
 #include "modeldata/ResourceStrings.h"
 
@@ -15,7 +16,7 @@ public:
 
 private:
     HMODULE m_module;
-    CDriverUIResource m_owned;
+    ModuleOwner m_owned;
 };
 
 // Copies a name into a list slot of slotChars characters, its ANSI form cut

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 
 namespace {
@@ -25,12 +26,11 @@ int ColorsForBits(int bits) {
 }
 
 void Line(HDC dc, int colorIndex, int x1, int y1, int x2, int y2) {
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colorIndex));
-    HGDIOBJ old = SelectObject(dc, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(colorIndex)));
+    HGDIOBJ old = SelectObject(dc, pen.get());
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 // Left and top edges, then right and bottom, of rect inset by inset.
@@ -53,53 +53,44 @@ void TransparentBlit(HDC destination, int x, int y, HDC source, int width, int h
     DPtoLP(source, &size, 1);
     int w = size.x, h = size.y;
 
-    HDC maskDc = CreateCompatibleDC(destination);
-    HDC inverseDc = CreateCompatibleDC(destination);
-    HDC workDc = CreateCompatibleDC(destination);
-    HDC saveDc = CreateCompatibleDC(destination);
-    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
-    HBITMAP inverse = CreateBitmap(w, h, 1, 1, nullptr);
-    HBITMAP work = CreateCompatibleBitmap(destination, w, h);
-    HBITMAP save = CreateCompatibleBitmap(destination, w, h);
+    const MemoryDcOwner maskDc(CreateCompatibleDC(destination)), inverseDc(CreateCompatibleDC(destination)),
+        workDc(CreateCompatibleDC(destination)), saveDc(CreateCompatibleDC(destination));
+    const GdiOwner<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr)), inverse(CreateBitmap(w, h, 1, 1, nullptr)),
+        work(CreateCompatibleBitmap(destination, w, h)), save(CreateCompatibleBitmap(destination, w, h));
     if (maskDc && inverseDc && workDc && saveDc && mask && inverse && work && save) {
-        HGDIOBJ oldMask = SelectObject(maskDc, mask);
-        HGDIOBJ oldInverse = SelectObject(inverseDc, inverse);
-        HGDIOBJ oldWork = SelectObject(workDc, work);
-        HGDIOBJ oldSave = SelectObject(saveDc, save);
+        HGDIOBJ oldMask = SelectObject(maskDc.get(), mask.get());
+        HGDIOBJ oldInverse = SelectObject(inverseDc.get(), inverse.get());
+        HGDIOBJ oldWork = SelectObject(workDc.get(), work.get());
+        HGDIOBJ oldSave = SelectObject(saveDc.get(), save.get());
 
         SetMapMode(source, GetMapMode(destination));
-        BitBlt(saveDc, 0, 0, w, h, source, 0, 0, SRCCOPY);
+        BitBlt(saveDc.get(), 0, 0, w, h, source, 0, 0, SRCCOPY);
         COLORREF oldBack = SetBkColor(source, transparent);
-        BitBlt(maskDc, 0, 0, w, h, source, 0, 0, SRCCOPY);
+        BitBlt(maskDc.get(), 0, 0, w, h, source, 0, 0, SRCCOPY);
         SetBkColor(source, oldBack);
-        BitBlt(inverseDc, 0, 0, w, h, maskDc, 0, 0, NOTSRCCOPY);
-        BitBlt(workDc, 0, 0, w, h, destination, x, y, SRCCOPY);
-        BitBlt(workDc, 0, 0, w, h, maskDc, 0, 0, SRCAND);
-        BitBlt(source, 0, 0, w, h, inverseDc, 0, 0, SRCAND);
-        BitBlt(workDc, 0, 0, w, h, source, 0, 0, SRCPAINT);
-        BitBlt(destination, x, y, w, h, workDc, 0, 0, SRCCOPY);
-        BitBlt(source, 0, 0, w, h, saveDc, 0, 0, SRCCOPY);
+        BitBlt(inverseDc.get(), 0, 0, w, h, maskDc.get(), 0, 0, NOTSRCCOPY);
+        BitBlt(workDc.get(), 0, 0, w, h, destination, x, y, SRCCOPY);
+        BitBlt(workDc.get(), 0, 0, w, h, maskDc.get(), 0, 0, SRCAND);
+        BitBlt(source, 0, 0, w, h, inverseDc.get(), 0, 0, SRCAND);
+        BitBlt(workDc.get(), 0, 0, w, h, source, 0, 0, SRCPAINT);
+        BitBlt(destination, x, y, w, h, workDc.get(), 0, 0, SRCCOPY);
+        BitBlt(source, 0, 0, w, h, saveDc.get(), 0, 0, SRCCOPY);
 
-        SelectObject(maskDc, oldMask);
-        SelectObject(inverseDc, oldInverse);
-        SelectObject(workDc, oldWork);
-        SelectObject(saveDc, oldSave);
+        SelectObject(maskDc.get(), oldMask);
+        SelectObject(inverseDc.get(), oldInverse);
+        SelectObject(workDc.get(), oldWork);
+        SelectObject(saveDc.get(), oldSave);
     }
-    for (HBITMAP bitmap : {mask, inverse, work, save})
-        if (bitmap) DeleteObject(bitmap);
-    for (HDC dc : {maskDc, inverseDc, workDc, saveDc})
-        if (dc) DeleteDC(dc);
 }
 
 void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent) {
     BITMAP info{};
     if (bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0) return;
-    HDC source = CreateCompatibleDC(dc);
-    if (source == nullptr) return;
-    HGDIOBJ old = SelectObject(source, bitmap);
-    TransparentBlit(dc, x, y, source, info.bmWidth, info.bmHeight, transparent);
-    SelectObject(source, old);
-    DeleteDC(source);
+    const MemoryDcOwner source(CreateCompatibleDC(dc));
+    if (!source) return;
+    HGDIOBJ old = SelectObject(source.get(), bitmap);
+    TransparentBlit(dc, x, y, source.get(), info.bmWidth, info.bmHeight, transparent);
+    SelectObject(source.get(), old);
 }
 
 void DrawCenteredBitmap(const DRAWITEMSTRUCT* item, HBITMAP bitmap) {
@@ -115,15 +106,15 @@ void DrawBitmapButton(const DRAWITEMSTRUCT* item, HBITMAP bitmap) {
     if (item == nullptr || bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0) return;
     HDC dc = item->hDC;
     const RECT& rect = item->rcItem;
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    Rectangle(dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    {
+        const GdiOwner<HBRUSH> brush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+        const GdiOwner<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)));
+        HGDIOBJ oldBrush = SelectObject(dc, brush.get());
+        HGDIOBJ oldPen = SelectObject(dc, pen.get());
+        Rectangle(dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+    }
 
     bool selected = (item->itemState & ODS_SELECTED) != 0;
     if (selected) {

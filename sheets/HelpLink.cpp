@@ -85,13 +85,11 @@ CHHelp::CHHelp() {
     m_hCallbackBlock = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kHelpCallbackBlockBytes);
     wchar_t name[MAX_PATH] = {};
     FormatString(name, MAX_PATH, L"vexor.chhelp.%x.mutex", 1);
-    m_hMutex = CreateMutexW(nullptr, FALSE, name);
-    HKEY key = nullptr;
+    m_mutex.reset(CreateMutexW(nullptr, FALSE, name));
+    KeyOwner key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, g_hooks.controlKey ? g_hooks.controlKey : kHelpControlKey, 0, KEY_READ,
-                      &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
+                      key.put()) == ERROR_SUCCESS)
         m_bHelpAvailable = 1;
-    }
     if (m_bHelpAvailable) FormatString(m_szMenuText, MAX_PATH, L"%s", L"&Help");
 }
 
@@ -102,7 +100,6 @@ CHHelp::~CHHelp() {
         for (HWND window : {m_hWndMain, m_hWndPopup, m_hWndPlaceholder})
             if (window && IsWindow(window)) PostMessageW(window, WM_CLOSE, 0, 0);
     }
-    if (m_hMutex) CloseHandle(m_hMutex);
 }
 
 HWND CHHelp::GetWindow(int kind) const {
@@ -130,10 +127,10 @@ void CHHelp::SetMenuText(const wchar_t* text) {
 }
 
 HWND CHHelp::CallHtmlHelp(HWND window, const wchar_t* file, UINT command, DWORD_PTR data) {
-    DWORD wait = m_hMutex ? WaitForSingleObject(m_hMutex, kMutexWaitMs) : WAIT_FAILED;
+    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex.get(), kMutexWaitMs) : WAIT_FAILED;
     // A help call that waited in vain is still made: help matters more than order.
     HWND result = m_pHtmlHelp(window, file, command, data);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(m_hMutex);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(m_mutex.get());
     return result;
 }
 

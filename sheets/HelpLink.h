@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 class CHHelp;
 
 // Control id and topic pairs ended by a control id of 0; topic -1 is no help.
@@ -82,7 +84,7 @@ private:
     int m_bDummyPending = 0;
     HGLOBAL m_hCallbackBlock = nullptr;
     wchar_t m_szMenuText[MAX_PATH] = {};
-    HANDLE m_hMutex = nullptr;
+    HandleOwner m_mutex;
     HWND m_hWndMain = nullptr;
     HWND m_hWndPopup = nullptr;
     HWND m_hWndPlaceholder = nullptr;

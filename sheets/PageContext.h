@@ -42,7 +42,7 @@ struct SheetSession {
     BYTE devMode[kDevModeSnapshotBytes];      // the working copy; the pages copy the result here on apply
     HANDLE printer;
     HANDLE pageHandles[kSheetPages];  // what the common library answered for each page added
-    HMODULE resourceLibrary;
+    HMODULE resourceLibrary;  // the pages' resources, which DestroySheetSession frees
     CData* settings;
     CHHelp* help;
     // The context the document sheet hands its pages: the session frees

@@ -8,6 +8,7 @@
 
 #include "Tooltips.h"
 #include "base/GlobalBlock.h"
+#include "base/Owners.h"
 #include "base/ShellSeams.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
@@ -39,7 +40,8 @@ constexpr DriverMessageRow kDriverMessages[] = {
     {44, 8093, 1548}, {45, 8093, 1549}, {46, 8094, 1548}, {47, 8095, 8136}, {48, 8093, 1544},
     {49, 8094, 1544},
     {kCustomSettingsNotWritten, 5040, 8018}, {kWatermarksNotWritten, 5040, 8036},
-    {kAdjustValuesNotStored, 5040, 8079}, {kApplyNotStored, 5040, kCaptionModel}};
+    {kAdjustValuesNotStored, 5040, 8079}, {kApplyNotStored, 5040, kCaptionModel},
+    {kUserPaperNotWritten, 5040, 8028}};
 constexpr UINT kExtraText = 8095;
 constexpr UINT kUnsetSourceText = 8005;
 
@@ -311,10 +313,10 @@ BOOL HasHtmlViewer() {
     size_t kept = static_cast<size_t>(point - name);
     if (kept + 5 > MAX_PATH) return FALSE;
     SafeCopyW(point, MAX_PATH - kept, L".htm");
-    HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FALSE;
-    CloseHandle(file);
+    // An empty file is enough to ask what opens it.
+    if (!HandleOwner(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)))
+        return FALSE;
     wchar_t program[MAX_PATH] = {};
     INT_PTR found = reinterpret_cast<INT_PTR>(FindExecutableW(name, nullptr, program));
     DeleteFileW(name);
@@ -381,13 +383,12 @@ LPARAM DrawListItemText(HWND window, const DRAWITEMSTRUCT* item) {
 
 void DrawItemSeparator(const DRAWITEMSTRUCT* item, BOOL atBottom) {
     if (item == nullptr) return;
-    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(item->hDC, pen);
+    const GdiOwner<HPEN> pen(CreatePen(PS_DOT, 1, RGB(0, 0, 0)));
+    HGDIOBJ old = SelectObject(item->hDC, pen.get());
     int y = atBottom ? item->rcItem.bottom - 1 : item->rcItem.top;
     MoveToEx(item->hDC, item->rcItem.left, y, nullptr);
     LineTo(item->hDC, item->rcItem.right, y);
     SelectObject(item->hDC, old);
-    DeleteObject(pen);
 }
 
 void MeasureComboItem(HWND window, MEASUREITEMSTRUCT* item) {

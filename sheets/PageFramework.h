@@ -56,6 +56,7 @@ constexpr int kCustomSettingsNotWritten = 60;
 constexpr int kWatermarksNotWritten = 61;
 constexpr int kAdjustValuesNotStored = 62;
 constexpr int kApplyNotStored = 63;
+constexpr int kUserPaperNotWritten = 64;
 int ShowTableMessage(HWND owner, PageContext* context, int number);
 int PaperCaptionId(CData* settings);
 // At WM_PAINT: a caller without permission to change the settings sees

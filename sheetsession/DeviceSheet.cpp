@@ -55,6 +55,7 @@ LONG InitDeviceSheet(PPROPSHEETUI_INFO info) {
         info->UserData = reinterpret_cast<ULONG_PTR>(session);
         return -1;
     }
+    // The session's from here on.
     session->resourceLibrary = library;
 
     SheetPageRecord record{};
@@ -76,7 +77,6 @@ LONG InitDeviceSheet(PPROPSHEETUI_INFO info) {
         return 1;
     }
     if (created) DestroyPropertySheetPage(created);
-    FreeLibrary(library);
     DestroySheetSession(session);
     return -1;
 }
@@ -136,7 +136,6 @@ extern "C" LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lP
         case PROPSHEETUI_REASON_DESTROY: {
             auto* session = reinterpret_cast<SheetSession*>(info->UserData);
             if (session == nullptr) return 1;
-            if (session->resourceLibrary) FreeLibrary(session->resourceLibrary);
             DestroySheetSession(session);
             info->UserData = 0;
             return 1;

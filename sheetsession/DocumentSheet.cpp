@@ -69,13 +69,9 @@ LONG InitDocumentSheet(PPROPSHEETUI_INFO info) {
 LONG DestroyDocumentSheet(PPROPSHEETUI_INFO info) {
     auto* session = reinterpret_cast<SheetSession*>(info->UserData);
     if (session == nullptr) return 1;
-    if (session->resourceLibrary) {
 #if defined(_WIN64)
-        DriverControls::UnregisterInkMeterClasses(session->resourceLibrary);
+    if (session->resourceLibrary) DriverControls::UnregisterInkMeterClasses(session->resourceLibrary);
 #endif
-        FreeLibrary(session->resourceLibrary);
-        session->resourceLibrary = nullptr;
-    }
     // What the pages still hold when they never saw apply or cancel.
     if (session->context) ReleaseSharedPageData(session->context->shared);
     DestroySheetSession(session);

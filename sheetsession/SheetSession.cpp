@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <new>
 
+#include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "controls/ControlLibrary.h"
 #include "driverentry/PrinterInterface.h"
@@ -84,6 +85,7 @@ SheetSession* CreateSheetSession(HANDLE printer, const DEVMODEW* in, int mode) {
 
 void DestroySheetSession(SheetSession* session) {
     if (session == nullptr) return;
+    const ModuleOwner library(session->resourceLibrary);
     if (session->settings) DeletePrinterData(session->settings);
     delete session->help;
     HeapDestroy(session->heap);
@@ -132,6 +134,7 @@ bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* heade
         ShowMissingLibrary(L"DLL file (%s) not found!", path);
         return false;
     }
+    // The session's from here on.
     session->resourceLibrary = library;
 #if defined(_WIN64)
     DriverControls::RegisterInkMeterClasses(library);

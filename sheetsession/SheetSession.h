@@ -73,7 +73,8 @@ constexpr UINT kVersionLabelString = 8064;
 // property block; null, with nothing left behind, when the heap, the
 // driver name or the settings object cannot be had.
 SheetSession* CreateSheetSession(HANDLE printer, const DEVMODEW* in, int mode);
-// Deletes the settings and help objects and the heap with everything in it.
+// Deletes the settings and help objects and the heap with everything in
+// it, and frees the resource library.
 void DestroySheetSession(SheetSession* session);
 // The settings object, the dialog resource library with the control
 // classes, the help object and caption, the shared page data and the

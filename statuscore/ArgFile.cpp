@@ -162,12 +162,9 @@ bool ArgFile::WriteFor(const wchar_t* printerName, const wchar_t* portName, cons
 bool ArgFile::Remove(const wchar_t* fileName) {
     if (m_tempFolder.IsEmpty()) FillTempFolder();
     if (!fileName || !*fileName) return false;
-    HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
+    if (HandleOwner(CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
         return DeleteFileW(fileName);
-    }
     if (m_tempFolder.GetLength() + static_cast<int>(wcslen(fileName)) >= MAX_PATH) return false;
     CRefString joined;
     joined.Format(L"%s%s", m_tempFolder.GetString(), fileName);
@@ -204,13 +201,13 @@ bool TempParamFile::Write(const void* bytes, DWORD count, DWORD* written) {
     if (count == 0 || !written) return false;
     *written = 0;
     if (!bytes || !Create()) return false;
-    m_file = CreateFileW(m_fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
-                         nullptr);
-    if (m_file == INVALID_HANDLE_VALUE) {
+    m_file.reset(CreateFileW(m_fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!m_file) {
         DeleteFileW(m_fileName);  // the name was made as an empty file
         return false;
     }
-    const bool ok = WriteFile(m_file, bytes, count, written, nullptr) && *written == count;
+    const bool ok = WriteFile(m_file.get(), bytes, count, written, nullptr) && *written == count;
     Close();
     if (!ok) DeleteFileW(m_fileName);
     return ok;
@@ -225,21 +222,20 @@ bool TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
     if (!m_fileName) return false;
     memcpy(m_fileName, fileName, nameBytes);
     m_nameLength = static_cast<int>(nameBytes / sizeof(wchar_t)) - 1;
-    m_file = CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY,
-                         nullptr);
+    m_file.reset(CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_TEMPORARY, nullptr));
     LARGE_INTEGER size{};
     // Only a file on a disk: a pipe or a device named instead could keep
     // the read waiting.
-    bool ok = m_file != INVALID_HANDLE_VALUE && GetFileType(m_file) == FILE_TYPE_DISK &&
-              GetFileSizeEx(m_file, &size) && size.QuadPart >= 0 &&
-              size.QuadPart <= kReadLimit;
+    bool ok = m_file && GetFileType(m_file.get()) == FILE_TYPE_DISK && GetFileSizeEx(m_file.get(), &size) &&
+              size.QuadPart >= 0 && size.QuadPart <= kReadLimit;
     const DWORD bytes = ok ? static_cast<DWORD>(size.QuadPart) : 0;
     // Two zero units after the text whatever its length: an odd size
     // leaves half a unit before them.
     if (ok) m_text = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes + 2 * sizeof(wchar_t));
     ok = ok && m_text;
     DWORD read = 0;
-    if (ok && bytes) ok = ReadFile(m_file, m_text, bytes, &read, nullptr) && read == bytes;
+    if (ok && bytes) ok = ReadFile(m_file.get(), m_text, bytes, &read, nullptr) && read == bytes;
     Close();
     if (!ok) {
         Free();
@@ -251,10 +247,9 @@ bool TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
 }
 
 bool TempParamFile::Close() {
-    if (m_file == INVALID_HANDLE_VALUE) return true;
-    const bool ok = CloseHandle(m_file) != FALSE;
-    m_file = INVALID_HANDLE_VALUE;
-    return ok;
+    if (!m_file) return true;
+    // By hand: whether the close worked is the answer.
+    return CloseHandle(m_file.release()) != FALSE;
 }
 
 bool TempParamFile::Delete() {

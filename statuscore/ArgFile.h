@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "RefString.h"
+#include "base/Owners.h"
 
 class ArgFile {
 public:
@@ -98,7 +99,7 @@ public:
     const wchar_t* GetFileName() const { return m_fileName ? m_fileName : L""; }
 
 private:
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    HandleOwner m_file;  // open only during a write or a read
     int m_nameLength = 0;
     wchar_t* m_fileName = nullptr;
     HGLOBAL m_text = nullptr;

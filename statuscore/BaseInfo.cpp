@@ -16,8 +16,7 @@ StatusProfileValues& StatusProfile() { return g_statusProfile; }
 StatusProfileValues::StatusProfileValues() : isNT(IsWinNT() ? 1 : 0) { LoadTraceSwitch(); }
 
 CBaseInfo::~CBaseInfo() {
-    if (m_sharedMap) CloseHandle(m_sharedMap);
-    m_sharedMap = nullptr;
+    m_sharedMap.reset();
     EndSession();
 }
 

@@ -33,10 +33,7 @@ bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 // The library and its functions, shared by the object and its worker.
 struct CSAgentCtrl::Library : RefCounted<Library> {
     Library() { lock.Init(); }
-    ~Library() {
-        if (module) FreeLibrary(module);
-    }
-    HMODULE module = nullptr;
+    ModuleOwner module;
     NameFunction install = nullptr;
     StartFunction start = nullptr;
     CheckFunction check = nullptr;
@@ -176,7 +173,7 @@ int CSAgentCtrl::Init(const wchar_t* driverName, const wchar_t* printerName) {
         if (path.IsEmpty() || path.GetLength() >= MAX_PATH) return 0;
         Library* library = new (std::nothrow) Library;
         if (!library) return 0;
-        library->module = LoadLibraryW(path);
+        library->module.reset(LoadLibraryW(path));
         trace.Print(L"SAgentControlDll : %s\n", path.GetString());
         if (BindExports(library->module, {{"InstallSAgent", library->install},
                                           {"StartSAgent", library->start},

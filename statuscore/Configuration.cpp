@@ -103,11 +103,15 @@ bool GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wch
 
 bool GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
                        const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName) {
+    // Only a full path: a name or a relative path would be looked for along
+    // a search order, and the file checked need not be the file used.
     wchar_t named[MAX_PATH];
-    if (GetDriverRegString(named, MAX_PATH, valueName, driverName, modelId, printerName) && FileExists(named))
+    if (GetDriverRegString(named, MAX_PATH, valueName, driverName, modelId, printerName) && IsFullPath(named) &&
+        IsExistingFile(named))
         return CopyText(out, size, named);
     wchar_t path[MAX_PATH];
-    if (JoinToInstallPath(path, MAX_PATH, defaultFile, driverName, modelId, printerName) && FileExists(path))
+    if (JoinToInstallPath(path, MAX_PATH, defaultFile, driverName, modelId, printerName) && IsFullPath(path) &&
+        IsExistingFile(path))
         return CopyText(out, size, path);
     CopyText(out, size, nullptr);
     return false;
@@ -150,8 +154,8 @@ int IsQtmDisabled(const wchar_t* printerName) {
     if (!HasText(printerName)) return 0;
     // A printer that cannot be opened now (the spooler restarting, a
     // server away) has not had its monitoring switched off.
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return 0;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return 0;
     DWORD type = 0, value = 0, needed = 0;
     if (GetPrinterDataW(printer.get(), const_cast<wchar_t*>(L"QTMSetting"), &type, reinterpret_cast<BYTE*>(&value),
                         sizeof(value), &needed) != ERROR_SUCCESS)

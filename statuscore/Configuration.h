@@ -27,8 +27,8 @@ bool GetDriverRegString(wchar_t* out, int size, const wchar_t* valueName, const 
 // The existing folder of "InstallPath", ending in exactly one backslash.
 bool GetInstallPath(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,
                     const wchar_t* printerName);
-// The existing file the value names, else the existing default file of the
-// install folder.
+// The existing file the value names by a full path, else the existing
+// default file of the install folder (a full path too).
 bool GetDriverFilePath(wchar_t* out, int size, const wchar_t* valueName, const wchar_t* defaultFile,
                        const wchar_t* driverName, const wchar_t* modelId, const wchar_t* printerName);
 bool GetProfileFileName(wchar_t* out, int size, const wchar_t* driverName, const wchar_t* modelId,

@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include <atomic>
 #include <cstring>
+#include "base/Owners.h"
 
 namespace {
 
@@ -13,13 +14,12 @@ std::atomic<int> g_traceDepth[1] = {0};
 
 void LoadTraceSwitch() {
     g_traceOn = false;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vexor\\QTM3", 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    KeyOwner key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vexor\\QTM3", 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
     DWORD value = 0, size = sizeof(value), type = 0;
-    if (RegQueryValueExW(key, L"log", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key.get(), L"log", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
         type == REG_DWORD && size == sizeof(value))
         g_traceOn = value != 0;
-    RegCloseKey(key);
 }
 
 bool IsTraceOn() { return g_traceOn; }
@@ -65,9 +65,10 @@ void CFuncTrace::Print(const wchar_t* format, ...) {
 
 void CFuncTrace::PrintV(const wchar_t* format, va_list args) {
     if (!g_traceOn || m_path.IsEmpty() || !format) return;
-    HANDLE file = CreateFileW(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const HandleOwner owned(CreateFileW(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!owned) return;
+    const HANDLE file = owned.get();
     DWORD written = 0;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) && size.QuadPart == 0) {
@@ -84,7 +85,6 @@ void CFuncTrace::PrintV(const wchar_t* format, va_list args) {
         line += text;
         WriteFile(file, line.GetString(), static_cast<DWORD>(line.GetLength() * sizeof(wchar_t)), &written, nullptr);
     }
-    CloseHandle(file);
 }
 
 void CFuncTrace::Dump(const BYTE* bytes, int count, const wchar_t* title) {

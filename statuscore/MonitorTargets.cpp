@@ -126,17 +126,12 @@ int CreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName, cons
     GetPrinterDriverName(printerName, driverName);
     wchar_t library[MAX_PATH];
     if (!GetPrnDllPath(library, MAX_PATH, driverName, modelId, printerName)) return 4;
-    HMODULE module = LoadLibraryW(library);
+    const ModuleOwner module(LoadLibraryW(library));
     if (!module) return 4;
     auto writeDefaults =
-        reinterpret_cast<PrSetRegDefaultValueProc>(GetProcAddress(module, "PrSetRegDefaultValue"));
-    if (!writeDefaults) {
-        FreeLibrary(module);
-        return 5;
-    }
-    int result = writeDefaults(printerName, driverName, portName, modelId, nullptr);
-    FreeLibrary(module);
-    return result;
+        reinterpret_cast<PrSetRegDefaultValueProc>(GetProcAddress(module.get(), "PrSetRegDefaultValue"));
+    if (!writeDefaults) return 5;
+    return writeDefaults(printerName, driverName, portName, modelId, nullptr);
 }
 
 int GetOrCreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId, int* list,
@@ -150,8 +145,8 @@ int GetOrCreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName,
 }
 
 bool IsStaleMonitoredPrinter(const wchar_t* name) {
-    PrinterHandle printer;
-    if (!printer.Open(name)) return IsPrinterGone(name, GetLastError());
+    const PrinterOwner printer = OpenPrinterOwned(name);
+    if (!printer) return IsPrinterGone(name, GetLastError());
     std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return false;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());

@@ -53,13 +53,15 @@ DWORD PrinterOpenFault() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(kPrinterOpenFaultVariable, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return 0;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    const HandleOwner file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return 0;
     char text[16] = {};
     DWORD read = 0;
-    const BOOL ok = ReadFile(file, text, sizeof text - 1, &read, nullptr);
-    CloseHandle(file);
+    // A pipe or a device could keep the read waiting, and with it the
+    // caller's thread: only a file of a disk is read.
+    const BOOL ok =
+        GetFileType(file.get()) == FILE_TYPE_DISK && ReadFile(file.get(), text, sizeof text - 1, &read, nullptr);
     DWORD error = 0;
     for (DWORD i = 0; ok && i < read && text[i] >= '0' && text[i] <= '9' && error < 100000000; ++i)
         error = error * 10 + static_cast<DWORD>(text[i] - '0');
@@ -98,18 +100,20 @@ bool IsPrinterGone(const wchar_t* name, DWORD openError) {
 PrinterPresence CheckPrinterPresence(const wchar_t* name, DWORD* openError) {
     if (openError) *openError = 0;
     if (!name || !*name) return PrinterPresence::Unknown;
-    HANDLE printer = nullptr;
-    if (OpenPrinterForUse(name, &printer)) {
-        ClosePrinter(printer);
-        return PrinterPresence::Present;
-    }
+    if (OpenPrinterOwned(name)) return PrinterPresence::Present;
     const DWORD error = GetLastError();
     if (openError) *openError = error;
     return IsPrinterGone(name, error) ? PrinterPresence::Gone : PrinterPresence::Unknown;
 }
 
-PrinterHandle::~PrinterHandle() {
-    if (m_handle) ClosePrinter(m_handle);
+PrinterOwner OpenPrinterOwned(const wchar_t* name) {
+    PrinterOwner printer;
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return printer;
+    }
+    OpenPrinterForUse(name, printer.put());
+    return printer;
 }
 
 std::unique_ptr<BYTE[]> ReadPrinterInfo2(HANDLE printer) {
@@ -128,8 +132,8 @@ bool GetDriverFilesByHandle(HANDLE printer, DriverFiles& files) {
 }
 
 bool GetDriverFilesByPrinter(const CRefString& printerName, DriverFiles& files) {
-    PrinterHandle printer;
-    return printer.Open(printerName) && GetDriverFilesByHandle(printer.get(), files);
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    return printer && GetDriverFilesByHandle(printer.get(), files);
 }
 
 bool GetDriverFilesByDriver(const CRefString& driverName, DriverFiles& files, DWORD level, bool ignoreCase) {
@@ -157,8 +161,8 @@ bool GetPrinterDriverName(const wchar_t* printerName, wchar_t* driverName) {
 }
 
 bool GetPrinterDriverAndPort(const wchar_t* printerName, wchar_t* driverName, wchar_t* portName) {
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return false;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return false;
     std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return false;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());

@@ -5,6 +5,7 @@
 #include <winspool.h>
 #include <memory>
 #include "RefString.h"
+#include "base/Owners.h"
 
 struct DriverFiles {
     CRefString driverName;
@@ -18,7 +19,7 @@ struct DriverFiles {
 // which fails with the error number that the file named by the environment
 // variable QZ_PRINTER_OPEN_FAULT holds, while it holds one other than 0,
 // without asking the spooler (a test's process, or a launcher process it
-// or the demo starts).
+// or the demo starts). Only a file of a disk is read there.
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
 inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
 
@@ -34,20 +35,9 @@ PrinterPresence CheckPrinterPresence(const wchar_t* name, DWORD* openError = nul
 // The same decision after an open of the name failed with that error.
 bool IsPrinterGone(const wchar_t* name, DWORD openError);
 
-// Owner of one printer handle opened for use.
-class PrinterHandle {
-public:
-    PrinterHandle() = default;
-    ~PrinterHandle();
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-
-    bool Open(const wchar_t* name) { return name && *name && OpenPrinterForUse(name, &m_handle); }
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
-};
+// The printer opened for use (OpenPrinterForUse), owned; empty for an
+// empty name or an open that failed, whose error stays the last error.
+PrinterOwner OpenPrinterOwned(const wchar_t* name);
 
 // PRINTER_INFO_2 of an open printer; null when it cannot be read.
 std::unique_ptr<BYTE[]> ReadPrinterInfo2(HANDLE printer);

@@ -99,19 +99,18 @@ const wchar_t* ChooseName(const wchar_t* printerName, const wchar_t* secondName)
 
 // The text form of the current user's SID; empty when it cannot be read.
 std::wstring CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    HandleOwner token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return L"";
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size ? size : 1]);
     std::wstring text;
     wchar_t* sid = nullptr;
-    if (buffer && GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
+    if (buffer && GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &sid)) {
         text = sid;
         LocalFree(sid);
     }
-    CloseHandle(token);
     return text;
 }
 
@@ -138,21 +137,8 @@ CUserOnlySecurity::~CUserOnlySecurity() {
     if (m_descriptor) LocalFree(m_descriptor);
 }
 
-CNamedMutexHold::CNamedMutexHold(const wchar_t* name, DWORD waitMs, SECURITY_ATTRIBUTES* attributes) {
-    m_mutex = CreateMutexW(attributes, FALSE, name);
-    if (!m_mutex) return;
-    const DWORD waited = WaitForSingleObject(m_mutex, waitMs);
-    // An owner that ended holding it left what it guards as it was.
-    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-}
-
-CNamedMutexHold::~CNamedMutexHold() {
-    if (m_held) ReleaseMutex(m_mutex);
-    if (m_mutex) CloseHandle(m_mutex);
-}
-
 CSlotMapLock::CSlotMapLock()
-    : CNamedMutexHold(kSlotMapMutexName, kSlotMapLockWait, CUserOnlySecurity().Attributes()) {}
+    : NamedMutexHold(kSlotMapMutexName, kSlotMapLockWait, CUserOnlySecurity().Attributes()) {}
 
 int GetMapFileName(const wchar_t* printerName, wchar_t* mapName) {
     if (!mapName) return 0;
@@ -177,26 +163,23 @@ bool IsLauncherWindow(HWND window) {
     wchar_t own[MAX_PATH] = {}, other[MAX_PATH] = {};
     const DWORD ownLength = GetModuleFileNameW(nullptr, own, MAX_PATH);
     if (ownLength == 0 || ownLength >= MAX_PATH) return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    const bool same = ProgramOf(process, other, MAX_PATH) && _wcsicmp(own, other) == 0;
-    if (process) CloseHandle(process);
-    return same;
+    const HandleOwner process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return ProgramOf(process.get(), other, MAX_PATH) && _wcsicmp(own, other) == 0;
 }
 
 HANDLE OpenPrinterSlotMap(const wchar_t* mapName) {
     if (!HasText(mapName)) return nullptr;
     CUserOnlySecurity security;
-    HANDLE mapping =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0, kSlotMapSize, mapName);
+    HandleOwner mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0, kSlotMapSize, mapName));
     if (!mapping) return nullptr;
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    MapView view(mapping);
-    if (!view.Usable()) {
-        CloseHandle(mapping);
-        return nullptr;
+    {
+        MapView view(mapping.get());
+        if (!view.Usable()) return nullptr;
+        if (!existed) view[0].name[0] = kSlotEndMarker;
     }
-    if (!existed) view[0].name[0] = kSlotEndMarker;
-    return mapping;
+    return mapping.release();
 }
 
 int MultiExecuteCheck(const wchar_t* printerName, const wchar_t* secondName, int type, HWND own, HWND* other,
@@ -220,6 +203,8 @@ int MultiExecuteCheck(const wchar_t* printerName, const wchar_t* secondName, int
 
 int CheckMapPrinter(HANDLE mapping, const wchar_t* name, int type, HWND own, HWND* other) {
     if (other) *other = nullptr;
+    // Handed back to the caller unless the map is unusable.
+    HandleOwner owned(mapping);
     CSlotMapLock lock;
     int result = kSlotMapUnusable;
     {
@@ -272,7 +257,7 @@ int CheckMapPrinter(HANDLE mapping, const wchar_t* name, int type, HWND own, HWN
             }
         }
     }
-    if (result == kSlotMapUnusable && mapping) CloseHandle(mapping);
+    if (result != kSlotMapUnusable) owned.release();
     return result;
 }
 

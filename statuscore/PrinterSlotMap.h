@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <cstddef>
 
+#include "base/Owners.h"
+
 // Dialog types, each with its window slot in a printer's record.
 enum PrinterSlotType { kSlotPreferences = 0, kSlotStatusWindow = 1, kSlotStatusWindowToo = 2, kSlotLauncher = 3 };
 
@@ -76,26 +78,9 @@ void ClearMapPrinter(HANDLE mapping, const wchar_t* printerName, const wchar_t* 
 // For the launcher's own claim code.
 HANDLE OpenPrinterSlotMap(const wchar_t* mapName);
 
-// Holds a named mutex for a scope, if it can be had within the wait; one
-// whose owner ended holding it counts as had.
-class CNamedMutexHold {
-public:
-    CNamedMutexHold(const wchar_t* name, DWORD waitMs, SECURITY_ATTRIBUTES* attributes = nullptr);
-    ~CNamedMutexHold();
-    CNamedMutexHold(const CNamedMutexHold&) = delete;
-    CNamedMutexHold& operator=(const CNamedMutexHold&) = delete;
-    // The mutex was made or opened.
-    bool Made() const { return m_mutex != nullptr; }
-    bool Held() const { return m_held; }
-
-private:
-    HANDLE m_mutex = nullptr;
-    bool m_held = false;
-};
-
 // Holds the map's mutex for a scope; a holder that cannot have it within
 // kSlotMapLockWait goes on without it.
-class CSlotMapLock : public CNamedMutexHold {
+class CSlotMapLock : public NamedMutexHold {
 public:
     CSlotMapLock();
 };

@@ -107,7 +107,6 @@ void CRpcBinding::Unbind() {
 }
 
 CProgressIF::~CProgressIF() {
-    if (m_mode == PROGRESS_IF_LIBRARY && m_instance) FreeLibrary(reinterpret_cast<HMODULE>(m_instance));
     if (m_context) RpcSsDestroyClientContext(&m_context);
     delete m_binding;
 }
@@ -125,8 +124,8 @@ bool CProgressIF::ServerOfPrinter(const wchar_t* printerName, wchar_t* server, i
 }
 
 bool CProgressIF::IsEmfJob(const wchar_t* printerName, DWORD jobId) {
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return false;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return false;
     DWORD needed = 0;
     GetJobW(printer.get(), jobId, 2, nullptr, 0, &needed);
     if (needed == 0) return false;
@@ -138,8 +137,8 @@ bool CProgressIF::IsEmfJob(const wchar_t* printerName, DWORD jobId) {
 
 bool CProgressIF::UseServerDespooling(const wchar_t* printerName) {
     if (GetOsVersion().dwMajorVersion < 6) return true;
-    PrinterHandle printer;
-    if (!printer.Open(printerName)) return false;
+    const PrinterOwner printer = OpenPrinterOwned(printerName);
+    if (!printer) return false;
     wchar_t name[] = L"EMFDespoolingSetting";
     DWORD type = 0, needed = 0;
     if (GetPrinterDataW(printer.get(), name, &type, nullptr, 0, &needed) != ERROR_MORE_DATA || needed == 0)
@@ -171,7 +170,8 @@ LONG_PTR CProgressIF::LoadLibraryLocal(const wchar_t* libraryName) {
         file = program.Left(program.ReverseFind(L'\\') + 1) + libraryName;
     }
     m_mode = PROGRESS_IF_LIBRARY;
-    m_instance = reinterpret_cast<LONG_PTR>(LoadLibraryW(file));
+    m_library.reset(LoadLibraryW(file));
+    m_instance = reinterpret_cast<LONG_PTR>(m_library.get());
     return m_instance;
 }
 
@@ -198,8 +198,13 @@ FARPROC CProgressIF::Entry(WORD ordinal) const {
 
 BOOL CProgressIF::VXMA_Free(LONG_PTR instance) {
     if (m_mode == PROGRESS_IF_LIBRARY) {
-        if (instance) FreeLibrary(reinterpret_cast<HMODULE>(instance));
-        if (instance == m_instance) m_instance = 0;
+        if (instance == m_instance) {
+            m_library.reset();
+            m_instance = 0;
+        } else {
+            // A module of an earlier load that its caller hands back.
+            const ModuleOwner handed(reinterpret_cast<HMODULE>(instance));
+        }
         return TRUE;
     }
     if (m_mode != PROGRESS_IF_SERVICE) return FALSE;

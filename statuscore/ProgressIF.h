@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <rpc.h>
 
+#include "base/Owners.h"
+
 // A binding handle to the progress service; the one made last is also the
 // interface's implicit handle, which the load procedure uses. That handle
 // is process-wide: a worker's bind replaces another's, unlocked.
@@ -84,6 +86,8 @@ private:
     Result Route(WORD ordinal, Local&& local, Remote&& remote);
 
     CRpcBinding* m_binding = nullptr;
+    // In the library mode the instance is the library's module, held here.
+    ModuleOwner m_library;
     LONG_PTR m_instance = 0;
     LONG_PTR m_openHandle = 0;
     int m_mode = PROGRESS_IF_NONE;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -115,14 +116,10 @@ CProgressMeter::Shared::Shared() {
     m_InkSetID.wICNum = 0xFFFF;
     m_libraryName = kDefaultLibrary;
     m_CsShared.Init();
-    m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_wake.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
-CProgressMeter::Shared::~Shared() {
-    if (m_thread) CloseHandle(m_thread);
-    if (m_wake) CloseHandle(m_wake);
-    m_CsShared.Delete();
-}
+CProgressMeter::Shared::~Shared() { m_CsShared.Delete(); }
 
 CProgressMeter::CProgressMeter() : m_shared(new (std::nothrow) Shared) {}
 
@@ -184,27 +181,24 @@ int CProgressMeter::AddPMJob(DWORD jobId, DWORD param) {
         // A running worker takes the job up.
         if (shared.m_running) return 1;
         shared.m_running = 1;
-        previous = shared.m_thread;
-        shared.m_thread = nullptr;
+        previous = shared.m_thread.release();
         InterlockedExchange(&shared.m_stoppedRun, shared.m_startedRun);
         run = InterlockedIncrement(&shared.m_startedRun);
-        if (shared.m_wake) ResetEvent(shared.m_wake);
+        if (shared.m_wake) ResetEvent(shared.m_wake.get());
     }
     // The last run has ended or is ending; one that hangs in an outside
     // call is left, stopped, to end alone.
     EndThread(previous, kWorkerEndWait);
     ProgressWorker* worker = new (std::nothrow) ProgressWorker(shared, run, jobId);
-    HANDLE thread = worker ? StartWorkerThread(&ProgressWorker::ThreadMain, worker) : nullptr;
+    // A newer run started meanwhile leaves this one, stopped, to end alone.
+    HandleOwner thread(worker ? StartWorkerThread(&ProgressWorker::ThreadMain, worker) : nullptr);
     CCritSectLock locked(shared.m_CsShared);
     if (!thread) {
         delete worker;
         // The job stays listed; the next job added tries again.
         if (run == ReadRun(shared.m_startedRun)) shared.m_running = 0;
     } else if (run == ReadRun(shared.m_startedRun)) {
-        shared.m_thread = thread;
-    } else {
-        // A newer run was started meanwhile: this one is stopped and ends alone.
-        CloseHandle(thread);
+        shared.m_thread = std::move(thread);
     }
     return 1;
 }
@@ -262,8 +256,8 @@ int CProgressMeter::GetWaitReason(DWORD* reason) {
 void CProgressMeter::SetNotice(int kind, LONG_PTR value) {
     if (!m_shared) return;
     CCritSectLock locked(m_shared->m_CsShared);
-    if (kind == 1) m_shared->m_hNoticeWnd = reinterpret_cast<HWND>(value);
-    if (kind == 2) m_shared->m_autoClear = static_cast<DWORD>(value);
+    if (kind == kNoticeWindow) m_shared->m_hNoticeWnd = reinterpret_cast<HWND>(value);
+    if (kind == kNoticeAutoClear) m_shared->m_autoClear = static_cast<DWORD>(value);
 }
 
 int CProgressMeter::GetNoticeWnd(HWND* window) {
@@ -312,11 +306,10 @@ int CProgressMeter::Destroy() {
     HANDLE thread;
     {
         CCritSectLock locked(shared.m_CsShared);
-        thread = shared.m_thread;
-        shared.m_thread = nullptr;
+        thread = shared.m_thread.release();
         shared.m_running = 0;
         InterlockedExchange(&shared.m_stoppedRun, shared.m_startedRun);
-        if (shared.m_wake) SetEvent(shared.m_wake);
+        if (shared.m_wake) SetEvent(shared.m_wake.get());
     }
     if (!EndThread(thread, kWorkerEndWait)) {
         CFuncTrace trace(L"CProgressMeter::Destroy");
@@ -348,7 +341,7 @@ int CProgressMeter::IsProgressSwitchOn() const { return ReadShared(m_shared, &Sh
 bool CProgressMeter::HasWorker() const {
     if (!m_shared) return false;
     CCritSectLock locked(m_shared->m_CsShared);
-    return m_shared->m_thread != nullptr;
+    return static_cast<bool>(m_shared->m_thread);
 }
 
 ProgressWorker::ProgressWorker(CProgressMeter::Shared& shared, LONG run, DWORD startJobId)
@@ -367,7 +360,7 @@ bool ProgressWorker::Ended() const { return ReadRun(m_shared.m_stoppedRun) >= m_
 
 void ProgressWorker::Pause(DWORD milliseconds) {
     if (m_shared.m_wake)
-        WaitForSingleObject(m_shared.m_wake, milliseconds);
+        WaitForSingleObject(m_shared.m_wake.get(), milliseconds);
     else
         Sleep(milliseconds);
 }
@@ -531,8 +524,8 @@ bool ProgressWorker::IsJobRemaining() {
         for (int index = 0; jobs && index < count; ++index) jobs[index] = m_shared.m_JobArray.At(index)->dwJobId;
     }
     int gone = 0;
-    PrinterHandle printer;
-    if (jobs && printer.Open(m_strPrinter)) {
+    const PrinterOwner printer = jobs ? OpenPrinterOwned(m_strPrinter) : PrinterOwner();
+    if (printer) {
         for (int index = 0; index < count; ++index) {
             BYTE probe[1];
             DWORD needed = 0;

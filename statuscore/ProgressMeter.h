@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <cstddef>
 #include "FuncTrace.h"
+#include "base/Owners.h"
 #include "RefString.h"
 #include "WorkerThread.h"
 
@@ -110,6 +111,10 @@ private:
 
 class CProgressIF;
 
+// What SetNotice sets.
+enum ProgressNoticeKind : int { kNoticeWindow = 1, kNoticeAutoClear = 2 };
+static_assert(kNoticeWindow == 1 && kNoticeAutoClear == 2, "the kinds callers passed by number");
+
 // Threads: the owner's window thread, any caller of AddPMJob and the
 // worker meet here. What they share lives in a Shared block that the meter
 // and each worker run hold a reference on, so a worker that Destroy had to
@@ -135,6 +140,8 @@ public:
     void CancelJob(DWORD jobId, DWORD reason);
     void SendInkSaveCommand(DWORD jobId, int kind);
     int GetWaitReason(DWORD* reason);
+    // The notice window (kNoticeWindow) or the wait bits the worker clears
+    // by itself (kNoticeAutoClear).
     void SetNotice(int kind, LONG_PTR value);
     int GetNoticeWnd(HWND* window);
     int GetJobCount();
@@ -181,7 +188,7 @@ struct CProgressMeter::Shared : RefCounted<Shared> {
 
     // Made by the constructor, then only read: set by Destroy to cut the
     // worker's pauses short, reset when a worker starts.
-    HANDLE m_wake = nullptr;
+    HandleOwner m_wake;
     // Changed with interlocked operations, read without a lock. Each
     // worker run has a number; runs up to m_stoppedRun end (the end flag
     // is m_stoppedRun == m_startedRun). Starting a run stops all earlier.
@@ -202,7 +209,7 @@ struct CProgressMeter::Shared : RefCounted<Shared> {
     DWORD m_dwWaitReason = 0;
     CRefString m_strPrinter;
     CRefString m_portName;
-    HANDLE m_thread = nullptr;  // the latest run's; who takes it out closes it
+    HandleOwner m_thread;  // the latest run's
     HWND m_hNoticeWnd = nullptr;
     DWORD m_autoClear = 0;
     int m_progressSwitch = 0;

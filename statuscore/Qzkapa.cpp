@@ -81,10 +81,9 @@ CRefString LocateQzkapaByDriver(const wchar_t* driverName) {
 #ifndef _WIN64
 CRefString LocateQzkapaByPrinterA(const char* printerName) {
     DriverFiles files;
-    HANDLE printer = nullptr;
-    if (printerName && *printerName && OpenPrinterA(const_cast<char*>(printerName), &printer, nullptr)) {
-        if (!GetDriverFilesByHandle(printer, files)) files = DriverFiles();
-        ClosePrinter(printer);
+    PrinterOwner printer;
+    if (printerName && *printerName && OpenPrinterA(const_cast<char*>(printerName), printer.put(), nullptr)) {
+        if (!GetDriverFilesByHandle(printer.get(), files)) files = DriverFiles();
     } else if (printerName && *printerName && IsWinNT()) {
         return LocateQzkapaByPrinter(CRefString(printerName));
     }
@@ -130,10 +129,7 @@ bool CQzkapaBinding::Bind(int mode, const wchar_t* name) {
         // the search order, the current folder among it.
         if (!path.IsEmpty() && IsFullPath(path) && FileExists(path)) {
             m_module = LoadLibraryW(path);
-            if (m_module) {
-                m_loadedHere = true;
-                m_path = HeapCopy(path);
-            }
+            if (m_module) m_path = HeapCopy(path);
         }
         if (!m_module) {
             ClearTableA();
@@ -152,9 +148,11 @@ void CQzkapaBinding::Release() {
         HeapFree(GetProcessHeap(), 0, m_path);
         m_path = nullptr;
     }
-    if (m_module && m_loadedHere) FreeLibrary(m_module);
+    // By hand: the binding is one constant-initialised object of the
+    // process (its constructor is constexpr), which an owner member would
+    // not let it be.
+    if (m_module) FreeLibrary(m_module);
     m_module = nullptr;
-    m_loadedHere = false;
 }
 
 LONG CQzkapaBinding::OpenKey(HKEY root, const wchar_t* subkey, REGSAM access, HKEY* key) {

@@ -50,9 +50,8 @@ private:
     void ClearTableA();
     void ClearTableB();
 
-    HMODULE m_module = nullptr;
-    wchar_t* m_path = nullptr;  // process heap
-    bool m_loadedHere = false;
+    HMODULE m_module = nullptr;  // loaded by Bind, freed by Release
+    wchar_t* m_path = nullptr;   // process heap
     FARPROC m_tableA[kTableASize] = {};
     FARPROC m_tableB[kTableBSize] = {};
 };

@@ -38,25 +38,22 @@ bool RegKeyWrapper::Create(HKEY root, const wchar_t* subkey, REGSAM access) {
     Close();
     m_access = access;
     DWORD disposition = 0;
-    HKEY key = nullptr;
-    m_open = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+    m_open = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, m_key.put(),
                              &disposition) == ERROR_SUCCESS;
-    m_hKey = m_open ? key : nullptr;
+    if (!m_open) m_key.release();
     return m_open && disposition == REG_CREATED_NEW_KEY;
 }
 
 bool RegKeyWrapper::Open(HKEY root, const wchar_t* subkey, REGSAM access) {
     Close();
     m_access = access;
-    HKEY key = nullptr;
-    m_open = RegOpenKeyExW(root, subkey, 0, access, &key) == ERROR_SUCCESS;
-    m_hKey = m_open ? key : nullptr;
+    m_open = RegOpenKeyExW(root, subkey, 0, access, m_key.put()) == ERROR_SUCCESS;
+    if (!m_open) m_key.release();
     return m_open;
 }
 
 void RegKeyWrapper::Close() {
-    if (m_hKey) RegCloseKey(m_hKey);
-    m_hKey = nullptr;
+    m_key.reset();
     m_open = 0;
 }
 
@@ -65,7 +62,7 @@ CRefString RegKeyWrapper::EnumKey(DWORD index) {
     HeapText name(kNameRoom), className(kNameRoom);
     if (!name.get() || !className.get()) return CRefString();
     DWORD nameLength = kNameRoom, classLength = kNameRoom;
-    if (RegEnumKeyExW(m_hKey, index, name.get(), &nameLength, nullptr, className.get(), &classLength, nullptr) !=
+    if (RegEnumKeyExW(m_key.get(), index, name.get(), &nameLength, nullptr, className.get(), &classLength, nullptr) !=
         ERROR_SUCCESS)
         return CRefString();
     return CRefString(name.get());
@@ -76,7 +73,7 @@ CRefString RegKeyWrapper::EnumValue(DWORD index) {
     HeapText name(kNameRoom);
     if (!name.get()) return CRefString();
     DWORD nameLength = kNameRoom;
-    if (RegEnumValueW(m_hKey, index, name.get(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegEnumValueW(m_key.get(), index, name.get(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return CRefString();
     return CRefString(name.get());
 }
@@ -85,11 +82,11 @@ bool RegKeyWrapper::DeleteKeyTree(const wchar_t* subkey) {
     if (!m_open || !subkey) return false;
     {
         RegKeyWrapper child;
-        if (!child.Open(m_hKey, subkey, m_access)) return false;
+        if (!child.Open(m_key.get(), subkey, m_access)) return false;
         for (CRefString first = child.EnumKey(0); !first.IsEmpty(); first = child.EnumKey(0))
             if (!child.DeleteKeyTree(first)) return false;
     }
-    return RegDeleteKeyW(m_hKey, subkey) == ERROR_SUCCESS;
+    return RegDeleteKeyW(m_key.get(), subkey) == ERROR_SUCCESS;
 }
 
 template <class Query>
@@ -108,9 +105,10 @@ bool RegKeyWrapper::ReadText(Query query, CRefString& text, DWORD size) {
 
 bool RegKeyWrapper::ReadString(const wchar_t* name, CRefString& text, DWORD size) {
     if (!m_open) return false;
-    return ReadText(
-        [&](BYTE* data, DWORD* bytes) { return RegQueryValueExW(m_hKey, name, nullptr, nullptr, data, bytes); }, text,
-        size);
+    const auto query = [&](BYTE* data, DWORD* bytes) {
+        return RegQueryValueExW(m_key.get(), name, nullptr, nullptr, data, bytes);
+    };
+    return ReadText(query, text, size);
 }
 
 CRefString RegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* defaultText, DWORD size) {
@@ -123,26 +121,27 @@ bool RegKeyWrapper::SetString(const wchar_t* name, const wchar_t* text) {
     if (!m_open) return false;
     if (!text) text = L"";
     DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
-    return RegSetValueExW(m_hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
+    return RegSetValueExW(m_key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
 }
 
 DWORD RegKeyWrapper::QueryDword(const wchar_t* name, DWORD defaultValue) {
     if (!m_open) return defaultValue;
     DWORD cell = defaultValue, size = sizeof(cell);
-    if (RegQueryValueExW(m_hKey, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(m_key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS)
         return defaultValue;
     return cell;
 }
 
 bool RegKeyWrapper::SetDword(const wchar_t* name, DWORD value) {
     if (!m_open) return false;
-    return RegSetValueExW(m_hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+    return RegSetValueExW(m_key.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
            ERROR_SUCCESS;
 }
 
 DWORD RegKeyWrapper::GetStatusSize() {
     DWORD size = 0;
-    if (!m_open || RegQueryValueExW(m_hKey, L"Status", nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return 0;
+    if (!m_open || RegQueryValueExW(m_key.get(), L"Status", nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return 0;
     return size;
 }
 
@@ -152,7 +151,7 @@ BYTE* RegKeyWrapper::ReadStatusBlob(DWORD* size) {
     if (bytes == 0) return nullptr;
     BYTE* block = new (std::nothrow) BYTE[bytes];
     if (!block) return nullptr;
-    if (RegQueryValueExW(m_hKey, L"Status", nullptr, nullptr, block, &bytes) != ERROR_SUCCESS) {
+    if (RegQueryValueExW(m_key.get(), L"Status", nullptr, nullptr, block, &bytes) != ERROR_SUCCESS) {
         delete[] block;
         return nullptr;
     }
@@ -162,26 +161,21 @@ BYTE* RegKeyWrapper::ReadStatusBlob(DWORD* size) {
 
 QzkapaRegKeyWrapper::QzkapaRegKeyWrapper(const wchar_t* subkey, REGSAM access) {
     m_access = access ? access : KEY_READ;
-    HKEY key = nullptr;
     m_viaBroker = QzkapaSessionJoin();
-    const LONG result = m_viaBroker ? QzkapaBinding().OpenKey(HKEY_LOCAL_MACHINE, subkey, m_access, &key)
-                                    : RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, m_access, &key);
+    const LONG result = m_viaBroker ? QzkapaBinding().OpenKey(HKEY_LOCAL_MACHINE, subkey, m_access, m_key.put())
+                                    : RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey, 0, m_access, m_key.put());
     m_open = result == ERROR_SUCCESS;
-    m_hKey = m_open ? key : nullptr;
+    if (!m_open) m_key.release();
 }
 
 QzkapaRegKeyWrapper::~QzkapaRegKeyWrapper() { Close(); }
 
 void QzkapaRegKeyWrapper::Close() {
-    if (m_hKey) {
-        if (m_viaBroker)
-            QzkapaBinding().CloseKey(m_hKey);
-        else
-            RegCloseKey(m_hKey);
-    }
+    // A key of the broker is closed by the broker.
+    if (m_viaBroker && m_key) QzkapaBinding().CloseKey(m_key.release());
+    m_key.reset();
     if (m_viaBroker) QzkapaSessionEnd();
     m_viaBroker = false;
-    m_hKey = nullptr;
     m_open = 0;
 }
 
@@ -190,7 +184,7 @@ CRefString QzkapaRegKeyWrapper::QueryString(const wchar_t* name, const wchar_t* 
     CRefString text;
     bool read = m_open && ReadText(
                               [&](BYTE* data, DWORD* bytes) {
-                                  return QzkapaBinding().QueryValue(m_hKey, name, data, bytes);
+                                  return QzkapaBinding().QueryValue(m_key.get(), name, data, bytes);
                               },
                               text, size);
     if (!read) text = defaultText;
@@ -201,6 +195,6 @@ DWORD QzkapaRegKeyWrapper::QueryDword(const wchar_t* name) {
     if (!m_viaBroker) return RegKeyWrapper::QueryDword(name, 0);
     if (!m_open) return 0;
     DWORD cell = 0, size = sizeof(cell);
-    if (QzkapaBinding().QueryValue(m_hKey, name, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS) return 0;
+    if (QzkapaBinding().QueryValue(m_key.get(), name, reinterpret_cast<BYTE*>(&cell), &size) != ERROR_SUCCESS) return 0;
     return cell;
 }

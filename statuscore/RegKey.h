@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "RefString.h"
+#include "base/Owners.h"
 
 class RegKeyWrapper {
 public:
@@ -38,7 +39,7 @@ public:
     // A new block (delete[] by the caller) of GetStatusSize bytes, or null.
     BYTE* ReadStatusBlob(DWORD* size = nullptr);
 
-    HKEY GetKey() const { return m_hKey; }
+    HKEY GetKey() const { return m_key.get(); }
     int IsOpen() const { return m_open; }
     REGSAM GetAccess() const { return m_access; }
 
@@ -47,7 +48,7 @@ protected:
     template <class Query>
     bool ReadText(Query query, CRefString& text, DWORD size);
 
-    HKEY m_hKey = nullptr;
+    KeyOwner m_key;
     int m_open = 0;
     REGSAM m_access = 0;
 };

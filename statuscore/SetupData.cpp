@@ -32,24 +32,21 @@ private:
     bool m_held;
 };
 
-CRecordList::CRecordList() { m_mutex = CreateMutexW(nullptr, FALSE, nullptr); }
+CRecordList::CRecordList() : m_mutex(CreateMutexW(nullptr, FALSE, nullptr)) {}
 
-CRecordList::~CRecordList() {
-    RemoveAllNodes();
-    if (m_mutex) CloseHandle(m_mutex);
-}
+CRecordList::~CRecordList() { RemoveAllNodes(); }
 
 CRecordList::Position CRecordList::GetHeadPosition() const { return m_head; }
 
 void* CRecordList::GetNext(Position& position) const {
-    Guard guard(m_mutex);
+    Guard guard(m_mutex.get());
     Node* node = position;
     position = node->next;
     return node->data;
 }
 
 void* CRecordList::GetTail() const {
-    Guard guard(m_mutex);
+    Guard guard(m_mutex.get());
     return m_tail ? m_tail->data : nullptr;
 }
 
@@ -87,7 +84,7 @@ void CRecordList::FreeBlocksWhenEmpty() {
 }
 
 bool CRecordList::AddTail(void* record) {
-    Guard guard(m_mutex);
+    Guard guard(m_mutex.get());
     Node* node = NewNode();
     if (!node) return false;
     node->data = record;
@@ -103,7 +100,7 @@ bool CRecordList::AddTail(void* record) {
 }
 
 void* CRecordList::RemoveTail() {
-    Guard guard(m_mutex);
+    Guard guard(m_mutex.get());
     Node* node = m_tail;
     if (!node) return nullptr;
     void* record = node->data;
@@ -117,7 +114,7 @@ void* CRecordList::RemoveTail() {
 }
 
 void CRecordList::RemoveAllNodes() {
-    Guard guard(m_mutex);
+    Guard guard(m_mutex.get());
     m_head = m_tail = nullptr;
     m_count = 0;
     FreeBlocksWhenEmpty();
@@ -230,9 +227,10 @@ void CSADatText::Use(const BYTE* bytes, size_t size) {
 
 bool CSADatText::Read(const wchar_t* path) {
     Release();
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const HandleOwner owned(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!owned) return false;
+    const HANDLE file = owned.get();
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF;
     if (ok) {
@@ -246,7 +244,6 @@ bool CSADatText::Read(const wchar_t* path) {
         ok = ReadFile(file, m_owned + done, static_cast<DWORD>(m_size - done), &got, nullptr) && got != 0;
         done += got;
     }
-    CloseHandle(file);
     if (!ok) Release();
     return ok;
 }

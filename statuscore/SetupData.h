@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "RefString.h"
+#include "base/Owners.h"
 
 // A doubly linked list of record pointers whose nodes come from blocks of
 // ten; each step of a walk, an append and a removal hold its mutex.
@@ -41,7 +42,7 @@ private:
     Node* m_freeList = nullptr;
     Block* m_blocks = nullptr;
     int m_count = 0;
-    HANDLE m_mutex = nullptr;
+    HandleOwner m_mutex;
 };
 
 template <class T>

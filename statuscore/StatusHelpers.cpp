@@ -1,5 +1,6 @@
 #include "StatusHelpers.h"
 #include "RefString.h"
+#include "base/ProgramTrust.h"
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -15,8 +16,7 @@ bool IsWinNT() { return GetOsVersion().dwPlatformId == VER_PLATFORM_WIN32_NT; }
 
 CRefString ProgramCommandLine(const wchar_t* program, const wchar_t* arguments) {
     CRefString commandLine;
-    // A quote inside the path would end the quoted name early.
-    if (!program || !*program || wcschr(program, L'"')) return commandLine;
+    if (!IsStartableProgram(program)) return commandLine;
     if (arguments && *arguments)
         commandLine.Format(L"\"%s\" %s", program, arguments);
     else
@@ -25,18 +25,9 @@ CRefString ProgramCommandLine(const wchar_t* program, const wchar_t* arguments) 
 }
 
 bool RunProgram(const wchar_t* program, const wchar_t* arguments) {
-    CRefString commandLine = ProgramCommandLine(program, arguments);
-    if (commandLine.IsEmpty()) return false;
-    wchar_t* writable = commandLine.GetBuffer(commandLine.GetLength());
-    if (!writable) return false;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    CRefString tail;
+    if (HasText(arguments)) tail.Format(L" %s", arguments);
+    return StartProcessChecked(program, tail.IsEmpty() ? nullptr : tail.GetString()) == 1;
 }
 
 bool HasRtlChars(const wchar_t* text) {
@@ -88,10 +79,6 @@ int AnsiStrNICmp(const char* a, const char* b, int count) {
     CRefString wideA(a ? a : ""), wideB(b ? b : "");
     if (count <= 0) return 0;
     return _wcsnicmp(wideA, wideB, static_cast<size_t>(count));
-}
-
-bool IsFullPath(const wchar_t* path) {
-    return path && ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
 }
 
 namespace {

@@ -3,13 +3,14 @@
 #pragma once
 #include <windows.h>
 #include "RefString.h"
+#include "base/FileUtils.h"
 
 // The version that the platform reports to this process.
 OSVERSIONINFOW GetOsVersion();
 bool IsWinNT();
 
-// Starts `program` with `arguments` and does not wait. The program path is
-// put in double quotes so that a path with blanks cannot start another file.
+// Starts `program` with `arguments` and does not wait: StartProcessChecked,
+// a full path to an existing file, started by that path alone.
 bool RunProgram(const wchar_t* program, const wchar_t* arguments);
 // The command line RunProgram starts; empty for a program it refuses.
 CRefString ProgramCommandLine(const wchar_t* program, const wchar_t* arguments);
@@ -21,8 +22,6 @@ bool HasRtlChars(const wchar_t* text);
 
 // FindFirstFileW finds the file or folder.
 bool FileExists(const wchar_t* path);
-// A drive or network path: nothing is looked for along the search order.
-bool IsFullPath(const wchar_t* path);
 // Loads a library of the printer software that this process runs code of:
 // a full path as it stands; a bare file name from the folder of the module
 // holding this code, else from the system folder. Never along the search

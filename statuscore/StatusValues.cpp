@@ -212,7 +212,7 @@ bool WaitForPrintingCompletion(const wchar_t* printerName, const wchar_t* portNa
     trace.Print(L"JobID : %08x\n", jobId);
     CProgressMeter meter;
     if (meter.Initialize(printerName, portName) != 1) return false;
-    meter.SetNotice(2, -1);
+    meter.SetNotice(kNoticeAutoClear, -1);
     meter.AddPMJob(jobId, 0);
     meter.Destroy();
     return true;

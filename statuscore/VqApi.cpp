@@ -130,13 +130,13 @@ void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace) {
     trace.Print(L"strVqapiFileName = %s\n", fileName.GetString());
     // Every printing process loads it: a name alone is never looked for
     // along the search order, where a user's folder may come first.
-    m_hInst = LoadPackageLibrary(fileName);
-    trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst)));
+    m_hInst.reset(LoadPackageLibrary(fileName));
+    trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
 }
 
 void CVqApiBase::Bind(CFuncTrace& trace) {
     for (int i = 0; i < VqApiTable::kCount; ++i) {
-        m_table.At(i) = GetProcAddress(m_hInst, VqApiTable::kNames[i]);
+        m_table.At(i) = GetProcAddress(m_hInst.get(), VqApiTable::kNames[i]);
         if (!m_table.At(i)) return;
     }
     trace.Print(L"Before:VQInitialize()\n");
@@ -156,9 +156,9 @@ int CVqApiBase::Initialize() {
     if (!m_hInst) LoadLibraryOfDriver(trace);
     if (!m_hInst) {
         trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
-        m_hInst = LoadPackageLibrary(L"VQAPI.DLL");
+        m_hInst.reset(LoadPackageLibrary(L"VQAPI.DLL"));
         trace.Print(L"After:[2nd]LoadLibrary(), m_hInst : %d\n",
-                    static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst)));
+                    static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
     }
     if (m_hVqApi < 0 && m_hInst) Bind(trace);
     return m_bEnable;
@@ -189,8 +189,7 @@ void CVqApiBase::Destroy() {
         }
     }
     if (m_hInst) {
-        FreeLibrary(m_hInst);
-        m_hInst = nullptr;
+        m_hInst.reset();
         // The entry points went with the library: whatever its release
         // answered, the next user loads and binds it anew.
         InterlockedExchange(&m_bEnable, 0);

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "FuncTrace.h"
 #include "RefString.h"
+#include "base/Owners.h"
 
 // Name kinds of the library's calls.
 enum VqNameKind { VQ_KIND_PORT = 0, VQ_KIND_PRINTER = 1 };
@@ -84,7 +85,7 @@ public:
     int GetUseCount() const { return m_useCount; }
     int IsEnable() const { return m_bEnable; }
     int GetVqApiHandle() const { return m_hVqApi; }
-    HMODULE GetModule() const { return m_hInst; }
+    HMODULE GetModule() const { return m_hInst.get(); }
     int GetDeviceIdResult() const { return m_deviceIdResult; }
     const VqApiTable& Table() const { return m_table; }
 
@@ -104,7 +105,7 @@ private:
     CCritSect m_CsBinding;
     int m_useCount = 0;
     volatile LONG m_bEnable = 0;  // set last, once the entry points are bound
-    HMODULE m_hInst = nullptr;
+    ModuleOwner m_hInst;
     int m_hVqApi = -1;
     VqApiTable m_table{};
     // Guards the channel caches and serialises the library's listing call.

@@ -706,8 +706,8 @@ unsigned __stdcall CVqCmdChnl::WorkerMain(void* argument) {
     Run& run = *static_cast<Run*>(argument);
     try {
         CFuncTrace trace(L"CVqCmdChnl::VqBlockingThreadMain");
-        WaitOrWake(run.wake, kStartDelay);
-        while (run.Running() && RunCycle(run, trace)) WaitOrWake(run.wake, run.cycle);
+        WaitOrWake(run.wake.get(), kStartDelay);
+        while (run.Running() && RunCycle(run, trace)) WaitOrWake(run.wake.get(), run.cycle);
         trace.Print(L"Exit CVqCmdChnl::VqBlockingThreadMain\n");
     } catch (...) {
     }

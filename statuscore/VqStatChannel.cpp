@@ -5,6 +5,7 @@
 #include "StatusHelpers.h"
 #include "StatusValues.h"
 #include "WorkerThread.h"
+#include "base/Owners.h"
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -94,7 +95,7 @@ int CVqStatChannel::IsRunning() const { return !m_copy && m_run && m_run->Runnin
 bool CVqStatChannel::Running() const { return m_run && m_run->Running(); }
 
 bool CVqStatChannel::Pause(DWORD milliseconds) {
-    if (m_run) WaitOrWake(m_run->wake, milliseconds);
+    if (m_run) WaitOrWake(m_run->wake.get(), milliseconds);
     return Running();
 }
 
@@ -397,9 +398,7 @@ int CDetailVqStatus::GetPrinterStatus() {
 bool CDetailVqStatus::Poll(bool& modelConfirmed) {
     CFuncTrace trace(L"CDetailVqStatus::Poll");
     trace.Print(L"Status loop head\n");
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, m_mappingName);
-    const int printing = mapping ? 1 : 0;
-    if (mapping) CloseHandle(mapping);
+    const int printing = HandleOwner(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, m_mappingName)) ? 1 : 0;
     SetPrinting(printing);
     trace.Print(L"Printing = %s\n", printing ? L"TRUE" : L"FALSE");
     int result = 1;

@@ -25,22 +25,21 @@ CWaitDlg::CWaitDlg(const wchar_t* driverName, const wchar_t* printerName, const 
     CopyName(m_driverName, driverName);
     CopyName(m_printerName, printerName);
     if (HasText(resourcePath))
-        m_module = LoadLibraryExW(resourcePath, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        m_module.reset(
+            LoadLibraryExW(resourcePath, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     m_agent.Init(m_driverName, m_printerName);
 }
 
-CWaitDlg::~CWaitDlg() {
-    if (m_module) FreeLibrary(m_module);
-    m_module = nullptr;
-}
+CWaitDlg::~CWaitDlg() = default;
 
 bool CWaitDlg::HasTemplate() const {
-    return m_module && FindResourceW(m_module, MAKEINTRESOURCEW(kWaitDialogTemplate), MAKEINTRESOURCEW(5));
+    return m_module &&
+           FindResourceW(m_module.get(), MAKEINTRESOURCEW(kWaitDialogTemplate), MAKEINTRESOURCEW(5)) != nullptr;
 }
 
 INT_PTR CWaitDlg::DoModal() {
     if (!HasTemplate()) return -1;
-    return DialogBoxParamW(m_module, MAKEINTRESOURCEW(kWaitDialogTemplate), m_owner, DialogProc,
+    return DialogBoxParamW(m_module.get(), MAKEINTRESOURCEW(kWaitDialogTemplate), m_owner, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }
 
@@ -53,9 +52,10 @@ BOOL CWaitDlg::OnInitDialog() {
     }
     SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
     wchar_t text[MAX_PATH] = {};
-    if (LoadStringW(m_module, kWaitCaptionString, text, MAX_PATH) > 0) SetWindowTextW(m_hWnd, text);
+    if (LoadStringW(m_module.get(), kWaitCaptionString, text, MAX_PATH) > 0) SetWindowTextW(m_hWnd, text);
     text[0] = 0;
-    if (LoadStringW(m_module, kWaitTextString, text, MAX_PATH) > 0) SetDlgItemTextW(m_hWnd, kWaitDialogText, text);
+    if (LoadStringW(m_module.get(), kWaitTextString, text, MAX_PATH) > 0)
+        SetDlgItemTextW(m_hWnd, kWaitDialogText, text);
     m_pending = 1;
     m_timer = SetTimer(m_hWnd, kWaitStartTimer, kWaitStartDelay, nullptr);
     return TRUE;
@@ -125,7 +125,7 @@ int CWaitDlg::SetSAgentEx(int mode) {
     return 0;
 }
 
-bool CWaitDlg::BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* commandLine) {
+bool CWaitDlg::BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* arguments) {
     RegKeyWrapper info(HKEY_LOCAL_MACHINE, kVqApiInfoKey, FALSE, KEY_READ);
     CRefString folder = info.QueryString(L"InstallDir", L"", kInstallDirBytes);
     if (folder.IsEmpty()) return false;
@@ -133,25 +133,16 @@ bool CWaitDlg::BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* commandLi
     const CRefString path = folder + kVqApiSetProgram;
     if (!CopyText(program, MAX_PATH, path)) return false;
     CRefString line;
-    // The program's path is quoted: a folder with blanks cannot start another file.
-    line.Format(L"\"%s\" /Act=Ch /VQP=A:NC /Ret=WM:%x;%x %s", program,
-                static_cast<unsigned>(reinterpret_cast<UINT_PTR>(m_hWnd)), WM_VQAPISETUP_RESULT,
-                on ? L" /Agt=On" : L" /Agt=Off");
-    return CopyText(commandLine, MAX_PATH, line) != FALSE;
+    line.Format(L"/Act=Ch /VQP=A:NC /Ret=WM:%x;%x %s", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(m_hWnd)),
+                WM_VQAPISETUP_RESULT, on ? L" /Agt=On" : L" /Agt=Off");
+    return CopyText(arguments, MAX_PATH, line) != FALSE;
 }
 
 int CWaitDlg::RunVqApiSet(int on) {
     CFuncTrace trace(L"CWaitDlg::RunVqApiSet");
     wchar_t program[MAX_PATH] = {};
-    wchar_t commandLine[MAX_PATH] = {};
-    if (!BuildVqApiSetCommand(on, program, commandLine)) return 0;
-    trace.Print(L"CommandLine : %s\n", commandLine);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return 1;
+    wchar_t arguments[MAX_PATH] = {};
+    if (!BuildVqApiSetCommand(on, program, arguments)) return 0;
+    trace.Print(L"CommandLine : %s\n", ProgramCommandLine(program, arguments).GetString());
+    return RunProgram(program, arguments) ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "BiDirectional.h"
+#include "base/Owners.h"
 
 // Posted to the dialog by the setting program, and by the agent worker
 // (wParam the operation, lParam its result).
@@ -43,9 +44,9 @@ public:
     int SetSAgentEx(int mode);
     // Non-zero when the setting program was started.
     int RunVqApiSet(int on);
-    // The command line of the setting program, or false when the folder is
+    // The setting program and its arguments, or false when the folder is
     // not known or a text does not fit.
-    bool BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* commandLine);
+    bool BuildVqApiSetCommand(int on, wchar_t* program, wchar_t* arguments);
 
     // The resource library holds the dialog's template.
     bool HasTemplate() const;
@@ -56,7 +57,7 @@ public:
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
     int GetResult() const { return m_result; }
-    HMODULE GetModule() const { return m_module; }
+    HMODULE GetModule() const { return m_module.get(); }
     HWND GetWindow() const { return m_hWnd; }
     CSAgentCtrl& AgentControl() { return m_agent; }
 
@@ -68,7 +69,7 @@ private:
 
     HWND m_hWnd = nullptr;
     HWND m_owner;
-    HMODULE m_module = nullptr;
+    ModuleOwner m_module;
     int m_result = 0;
     UINT_PTR m_timer = 0;
     int m_pending = 0;

@@ -24,15 +24,18 @@ unsigned __stdcall Trampoline(void* argument) {
 }  // namespace
 
 HANDLE StartWorkerThread(WorkerEntry entry, void* argument) {
-    Start* start = new (std::nothrow) Start{entry, argument, nullptr};
-    if (!start) return nullptr;
+    ModuleOwner module;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const wchar_t*>(&Trampoline),
-                       &start->module);
+                       module.put());
+    Start* start = new (std::nothrow) Start{entry, argument, module.get()};
+    if (!start) return nullptr;
     HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Trampoline, start, 0, nullptr));
     if (!thread) {
-        if (start->module) FreeLibrary(start->module);
         delete start;
+        return nullptr;
     }
+    // The worker frees it as it ends.
+    module.release();
     return thread;
 }
 
@@ -51,10 +54,9 @@ bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
 
 bool EndThread(HANDLE& thread, DWORD milliseconds) {
     if (!thread) return true;
-    const bool ended = WaitForThreadEnd(thread, milliseconds);
-    CloseHandle(thread);
+    const HandleOwner owned(thread);
     thread = nullptr;
-    return ended;
+    return WaitForThreadEnd(owned.get(), milliseconds);
 }
 
 DWORD ChannelWorkerEndWait() { return g_channelWorkerEndWait.Get(); }
@@ -71,9 +73,7 @@ bool WaitOrWake(HANDLE wake, DWORD milliseconds) {
 
 WorkerRun::WorkerRun() : wake(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-WorkerRun::~WorkerRun() {
-    if (wake) CloseHandle(wake);
-}
+WorkerRun::~WorkerRun() = default;
 
 bool WorkerRun::Running() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&running), 0, 0) != 0; }
 
@@ -84,10 +84,12 @@ bool WorkerRun::Abandoned() const {
 bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait, WorkerCancel cancel, void* context) {
     if (run) {
         InterlockedExchange(&run->running, 0);
-        if (run->wake) SetEvent(run->wake);
+        if (run->wake) SetEvent(run->wake.get());
     }
     if (cancel) cancel(context);
     if (!wait || !thread) return true;
+    const HandleOwner owned(thread);
+    thread = nullptr;
     const DWORD limit = ChannelWorkerEndWait();
     const DWORD start = GetTickCount();
     bool ended = false;
@@ -96,12 +98,10 @@ bool StopWorker(WorkerRun* run, HANDLE& thread, bool wait, WorkerCancel cancel, 
         if (elapsed >= limit) break;
         const DWORD left = limit - elapsed;
         const DWORD slice = cancel && left > kWorkerCancelRepeat ? kWorkerCancelRepeat : left;
-        if ((ended = WaitForThreadEnd(thread, slice))) break;
+        if ((ended = WaitForThreadEnd(owned.get(), slice))) break;
         if (cancel) cancel(context);
     }
-    if (!ended) ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    if (!ended) ended = WaitForSingleObject(owned.get(), 0) == WAIT_OBJECT_0;
     if (!ended && run) InterlockedExchange(&run->abandoned, 1);
-    CloseHandle(thread);
-    thread = nullptr;
     return ended;
 }

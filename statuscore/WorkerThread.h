@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 using WorkerEntry = unsigned(__stdcall*)(void* argument);
 
 // A bound of a wait that a test may shorten, read and set from any thread.
@@ -102,7 +104,7 @@ struct WorkerRun {
 
     volatile LONG running = 1;
     volatile LONG abandoned = 0;
-    HANDLE wake = nullptr;  // set to cut the worker's pauses short
+    HandleOwner wake;  // set to cut the worker's pauses short
 };
 
 // What ends a library call a worker may be waiting in (a pending receive),

@@ -1,6 +1,7 @@
 // The monitoring exports: a client starts monitoring a printer, chooses its
 // status channel, reads the status once per polling period and ends.
 #include "StatusExports.h"
+#include "base/Owners.h"
 #include "printerstatus/PrinterStatus.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
@@ -464,11 +465,10 @@ int WINAPI PrGetTimerValue(DWORD channel, int* remote) {
         return value > 0 ? value : -1;
     }
 
-    HMODULE resources = LoadLibraryExW(info.resDllPath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const ModuleOwner resources(LoadLibraryExW(info.resDllPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!resources) return -1;
     wchar_t text[32] = {};
-    long long period = LoadStringW(resources, kResourcePeriod, text, 32) > 0 ? _wtoi(text) : 0;
-    FreeLibrary(resources);
+    long long period = LoadStringW(resources.get(), kResourcePeriod, text, 32) > 0 ? _wtoi(text) : 0;
     if (channel != 0 && selectedRemote) period *= kRemotePeriodFactor;
     if (period > INT_MAX) period = INT_MAX;
     trace.Print(L"Return, Timer Value(for Resource) : %d\n", static_cast<int>(period));

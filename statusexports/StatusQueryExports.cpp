@@ -2,6 +2,7 @@
 #include "CartridgeReport.h"
 #include "StatusExports.h"
 #include "StatusQuery.h"
+#include "base/Owners.h"
 #include "printerstatus/GetPrinterStatus.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/WorkerThread.h"
@@ -65,16 +66,15 @@ int WINAPI PrGetPrinterStatus2(const wchar_t* printerName, BYTE** reply, BYTE* c
     block->printerName = printerName ? printerName : L"";
     block->wantReply = reply != nullptr;
     block->wantFlag = cartridgeFlag != nullptr;
-    HANDLE thread = StartSharingWorker(QueryWorker, block);
+    const HandleOwner thread(StartSharingWorker(QueryWorker, block));
     if (!thread) {
         trace.Print(L"Error _beginthreadex\n");
         QueryBlock::Release(block);
         return kOneShotNoWorker;
     }
     trace.Print(L"Enter WaitForSingleObject(hThread)\n");
-    const DWORD waited = WaitForSingleObject(thread, g_waitLimit.Get());
+    const DWORD waited = WaitForSingleObject(thread.get(), g_waitLimit.Get());
     trace.Print(L"Leave WaitForSingleObject(hThread)\n");
-    CloseHandle(thread);
     int result = kOneShotNoWorker;
     if (waited == WAIT_OBJECT_0) {
         result = block->result;

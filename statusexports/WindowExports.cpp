@@ -4,6 +4,7 @@
 #include "WindowExports.h"
 
 #include "ThreadResourceLibraries.h"
+#include "base/Owners.h"
 #include "consumables/InkMonitor.h"
 #include "monitorprefs/IconRegistration.h"
 #include "monitorprefs/QtmEnvDlg.h"
@@ -26,18 +27,6 @@ constexpr UINT kEntryFrames[] = {501, 500};
 
 const wchar_t* Safe(const wchar_t* text) { return text ? text : L""; }
 
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
-    ~OwnedHandle() {
-        if (m_handle) CloseHandle(m_handle);
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-private:
-    HANDLE m_handle;
-};
 
 }  // namespace
 
@@ -78,12 +67,11 @@ int WINAPI PrEntryIconDlg(const wchar_t* printerName, const wchar_t* driverName,
     if (snapshot.currentUserKey.IsEmpty()) return -1;
     RegKeyWrapper key(HKEY_CURRENT_USER, snapshot.currentUserKey, FALSE, KEY_READ | KEY_SET_VALUE);
     if (!key.IsOpen()) return -1;
-    HANDLE mutex = nullptr;
-    if (!CEntryIconDlg::CreateMutex(printerName, &mutex)) {
+    HandleOwner mutex;
+    if (!CEntryIconDlg::CreateMutex(printerName, mutex.put())) {
         trace.Print(L"Error CreateMutex(muiti execute error)\n");
         return -1;
     }
-    OwnedHandle mutexOwner(mutex);
     CEntryIconDlg dialog;
     dialog.m_hModule = libraries.Resources();
     dialog.m_hBitmapModule = libraries.Bitmaps();
@@ -105,9 +93,8 @@ int WINAPI PrDocumentProperties(const wchar_t* printerName) {
     QzkapaSession session(QZKAPA_BY_PRINTER, printerName);
     // A share path's backslashes would make the name a path.
     const CRefString name = CRefString(kDocumentPropertiesMutex) + ReplaceBackslashes(printerName);
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    const HandleOwner mutex(CreateMutexW(nullptr, FALSE, name));
     if (!mutex) return 0;
-    OwnedHandle mutexOwner(mutex);
     if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
     CallDocumentProperties(printerName);
     return 1;
@@ -118,7 +105,7 @@ int WINAPI PrIconInstall(const wchar_t* printerName, const wchar_t* driverName, 
     QzkapaSession session(QZKAPA_BY_DRIVER, driverName);
     // Taken, not only looked for: two callers that both found none would
     // register at once.
-    CNamedMutexHold hold(kIconInstallMutex, g_iconInstallWait.Get());
+    NamedMutexHold hold(kIconInstallMutex, g_iconInstallWait.Get());
     if (!hold.Made()) {
         trace.Print(L"Error CreateMutex\n");
         return 1;

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "Subclass.h"
 #include "base/DibResource.h"
+#include "base/Owners.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ void CAnimIcon::OnPaint() {
     const HMODULE module = PictureModule(m_hModule);
     DibResource dib;
     if (LoadDibResource(module, LOWORD(m_nBitmapId), dib)) {
-        HPALETTE palette = BitmapPalette(dib, dc);
+        // Deleted at the end of the block, once the old palette is back in.
+        const GdiOwner<HPALETTE> palette(BitmapPalette(dib, dc));
         // The item takes the bitmap's size.
         RECT frame{0, 0, dib.width, dib.height};
         AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_STYLE)), FALSE,
@@ -156,23 +158,22 @@ void CAnimIcon::OnPaint() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         HPALETTE oldPalette = nullptr;
         if (palette) {
-            oldPalette = SelectPalette(dc, palette, FALSE);
+            oldPalette = SelectPalette(dc, palette.get(), FALSE);
             RealizePalette(dc);
         }
-        HBITMAP bitmap = CreateDIBitmap(dc, dib.header, CBM_INIT, dib.bits, dib.info, DIB_RGB_COLORS);
-        if (bitmap) {
-            if (HDC source = CreateCompatibleDC(dc)) {
-                HGDIOBJ old = SelectObject(source, bitmap);
-                BitBlt(dc, 0, 0, m_nDrawWidth, m_nDrawHeight, source, 0, 0, SRCCOPY);
-                SelectObject(source, old);
-                DeleteDC(source);
+        {
+            const GdiOwner<HBITMAP> bitmap(CreateDIBitmap(dc, dib.header, CBM_INIT, dib.bits, dib.info,
+                                                          DIB_RGB_COLORS));
+            if (bitmap) {
+                if (HDC source = CreateCompatibleDC(dc)) {
+                    HGDIOBJ old = SelectObject(source, bitmap.get());
+                    BitBlt(dc, 0, 0, m_nDrawWidth, m_nDrawHeight, source, 0, 0, SRCCOPY);
+                    SelectObject(source, old);
+                    DeleteDC(source);
+                }
             }
-            DeleteObject(bitmap);
         }
-        if (palette) {
-            SelectPalette(dc, oldPalette, FALSE);
-            DeleteObject(palette);
-        }
+        if (palette) SelectPalette(dc, oldPalette, FALSE);
         if (m_nBlinkIconId && m_nBlinkPhase == 1 && m_hBlinkIcon)
             DrawIconEx(dc, 0, 0, m_hBlinkIcon, 0, 0, 0, nullptr, DI_NORMAL);
         if (m_bOverlayShown && m_overlay.iconId) {

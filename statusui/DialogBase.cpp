@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "base/Owners.h"
+
 namespace {
 
 INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT centreFlags) {
@@ -233,11 +235,12 @@ void SetEllipsisText(const CWndItem& item, const wchar_t* text) {
     }
     const int limit = client.right - client.left;
     HDC dc = GetDC(item.m_hWnd);
-    HFONT font = nullptr;
+    // Deleted at the end, once the old font is back in.
+    GdiOwner<HFONT> font;
     LOGFONTW face{};
     HFONT own = reinterpret_cast<HFONT>(SendMessageW(item.m_hWnd, WM_GETFONT, 0, 0));
-    if (own && GetObjectW(own, sizeof face, &face)) font = CreateFontIndirectW(&face);
-    HGDIOBJ oldFont = dc && font ? SelectObject(dc, font) : nullptr;
+    if (own && GetObjectW(own, sizeof face, &face)) font.reset(CreateFontIndirectW(&face));
+    HGDIOBJ oldFont = dc && font ? SelectObject(dc, font.get()) : nullptr;
     size_t end = length;
     while (end > 0) {
         SIZE extent;
@@ -251,7 +254,6 @@ void SetEllipsisText(const CWndItem& item, const wchar_t* text) {
         wmemcpy(shown + end, L"...", 4);
     }
     if (oldFont) SelectObject(dc, oldFont);
-    if (font) DeleteObject(font);
     if (dc) ReleaseDC(item.m_hWnd, dc);
     SetWindowTextW(item.m_hWnd, shown);
     delete[] shown;

@@ -1,6 +1,7 @@
 #include "FlatButton.h"
 
 #include "Subclass.h"
+#include "base/Owners.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ BOOL ApplyItemFont(HWND item, HWND reference, HFONT& font, int points, int weigh
 }
 
 void Frame(HDC dc, RECT area, int colourIndex) {
-    HBRUSH brush = CreateSolidBrush(GetSysColor(colourIndex));
-    FrameRect(dc, &area, brush);
-    DeleteObject(brush);
+    const GdiOwner<HBRUSH> brush(CreateSolidBrush(GetSysColor(colourIndex)));
+    FrameRect(dc, &area, brush.get());
 }
 
 RECT Shrunk(const RECT& area, int left, int top, int right, int bottom) {
@@ -63,21 +63,23 @@ void CFlatButton::DrawItem(const DRAWITEMSTRUCT* item) {
     const RECT& area = item->rcItem;
     const bool pressed = item->itemState & ODS_SELECTED, focused = item->itemState & ODS_FOCUS;
     int oldMode = SetBkMode(dc, TRANSPARENT);
-    HBRUSH face = m_hBackBrush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    RECT inside = Shrunk(area, 1, 1, 1, 1);
-    FillRect(dc, &inside, m_hBackBrush ? m_hBackBrush : face);
-    if (face) DeleteObject(face);
+    {
+        const GdiOwner<HBRUSH> face(m_hBackBrush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+        RECT inside = Shrunk(area, 1, 1, 1, 1);
+        FillRect(dc, &inside, m_hBackBrush ? m_hBackBrush : face.get());
+    }
 
     Frame(dc, Shrunk(area, 0, 0, 1, 1), COLOR_BTNSHADOW);
     Frame(dc, area, COLOR_BTNHIGHLIGHT);
-    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
-    HGDIOBJ oldPen = SelectObject(dc, dark);
-    MoveToEx(dc, area.right - 1, area.top, nullptr);
-    LineTo(dc, area.right - 1, area.bottom);
-    MoveToEx(dc, area.left, area.bottom - 1, nullptr);
-    LineTo(dc, area.right, area.bottom - 1);
-    SelectObject(dc, oldPen);
-    DeleteObject(dark);
+    {
+        const GdiOwner<HPEN> dark(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW)));
+        HGDIOBJ oldPen = SelectObject(dc, dark.get());
+        MoveToEx(dc, area.right - 1, area.top, nullptr);
+        LineTo(dc, area.right - 1, area.bottom);
+        MoveToEx(dc, area.left, area.bottom - 1, nullptr);
+        LineTo(dc, area.right, area.bottom - 1);
+        SelectObject(dc, oldPen);
+    }
     if (pressed) {
         Frame(dc, area, COLOR_3DDKSHADOW);
         Frame(dc, Shrunk(area, 1, 1, 1, 1), COLOR_BTNSHADOW);

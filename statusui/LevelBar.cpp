@@ -2,6 +2,7 @@
 
 #include "Pictures.h"
 #include "Subclass.h"
+#include "base/Owners.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ LRESULT CALLBACK LevelBarProc(HWND item, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void Fill(HDC dc, const RECT& area, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
+    const GdiOwner<HBRUSH> brush(CreateSolidBrush(colour));
+    FillRect(dc, &area, brush.get());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include "base/Owners.h"
 
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
@@ -78,10 +79,9 @@ LONG GetPrinterBlock(HANDLE printer, DWORD level, std::unique_ptr<BYTE[]>& block
 
 // The printer name of the print system for a name it knows.
 CRefString PrinterNameOf(const wchar_t* name) {
-    HANDLE printer = nullptr;
-    if (!HasText(name) || !OpenPrinterForUse(name, &printer)) return CRefString();
-    std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer);
-    ClosePrinter(printer);
+    PrinterOwner printer;
+    if (!HasText(name) || !OpenPrinterForUse(name, printer.put())) return CRefString();
+    const std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return CRefString();
     return CRefString(reinterpret_cast<const PRINTER_INFO_2W*>(block.get())->pPrinterName);
 }
@@ -90,17 +90,14 @@ CRefString PrinterNameOf(const wchar_t* name) {
 // the highest level the access allows.
 int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
     wchar_t* name = const_cast<wchar_t*>(printerName);
-    HANDLE printer = nullptr;
+    PrinterOwner owner;
     PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
-    bool administer = OpenPrinterW(name, &printer, &full) != 0;
-    if (!administer && !OpenPrinterForUse(printerName, &printer)) {
+    bool administer = OpenPrinterW(name, owner.put(), &full) != 0;
+    if (!administer && !OpenPrinterForUse(printerName, owner.put())) {
         trace.Print(L"OpenPrinter failed\n");
         return 0;
     }
-    struct Closer {
-        HANDLE printer;
-        ~Closer() { ClosePrinter(printer); }
-    } closer{printer};
+    HANDLE printer = owner.get();
 
     std::unique_ptr<BYTE[]> infoBlock;
     if (GetPrinterBlock(printer, 2, infoBlock) != 0) return 0;
@@ -134,8 +131,9 @@ int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
 // The old platform line: the driver's default asked for and made the
 // printer's.
 int ShowPreferencesAsDefault(const wchar_t* printerName) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterForUse(printerName, &printer)) return 0;
+    PrinterOwner owner;
+    if (!OpenPrinterForUse(printerName, owner.put())) return 0;
+    HANDLE printer = owner.get();
     wchar_t* name = const_cast<wchar_t*>(printerName);
     int result = 0;
     const LONG size = CallDriverProperties(nullptr, printer, name, nullptr, nullptr, 0);
@@ -145,7 +143,6 @@ int ShowPreferencesAsDefault(const wchar_t* printerName) {
             result = CallDriverProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(record.get()), nullptr,
                                           DM_IN_PROMPT | DM_OUT_DEFAULT) == IDOK;
     }
-    ClosePrinter(printer);
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/Owners.h"
+
 namespace {
 
 std::atomic<CSectorGraph*> g_currentGraph{nullptr};
@@ -115,23 +117,21 @@ BOOL CSectorGraph::Create(HWND parent) {
 
 void CSectorGraph::Paint(HDC dc) {
     FillRect(dc, &m_rcClient, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HPEN outline = CreatePen(PS_SOLID, 1, m_crOutline);
-    HGDIOBJ oldPen = SelectObject(dc, outline);
+    // Deleted at the end, once the old pen and brush are back in.
+    const GdiOwner<HPEN> outline(CreatePen(PS_SOLID, 1, m_crOutline));
+    const GdiOwner<HBRUSH> grey(CreateSolidBrush(RGB(153, 153, 153)));
+    const GdiOwner<HPEN> needle(CreatePen(PS_SOLID, 4, m_crOutline));
+    HGDIOBJ oldPen = SelectObject(dc, outline.get());
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
     Ellipse(dc, m_rcBounds.left, m_rcBounds.top, m_rcBounds.right, m_rcBounds.bottom);
-    HBRUSH grey = CreateSolidBrush(RGB(153, 153, 153));
-    SelectObject(dc, grey);
+    SelectObject(dc, grey.get());
     Ellipse(dc, m_rcBounds.left, m_rcBounds.top, m_rcBounds.right, m_rcBounds.bottom);
-    HPEN needle = CreatePen(PS_SOLID, 4, m_crOutline);
-    SelectObject(dc, needle);
+    SelectObject(dc, needle.get());
     MoveToEx(dc, m_ptCentre.x, m_ptCentre.y, nullptr);
     LineTo(dc, m_ptNeedle.x, m_ptNeedle.y);
-    SelectObject(dc, outline);
+    SelectObject(dc, outline.get());
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     Ellipse(dc, m_ptCentre.x - 7, m_ptCentre.y - 7, m_ptCentre.x + 8, m_ptCentre.y + 8);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    DeleteObject(grey);
-    DeleteObject(needle);
-    DeleteObject(outline);
 }

@@ -112,10 +112,7 @@ bool ReadCallerJobBlock(const BYTE* block, DWORD size, CallerJobRequest& out) {
 
 CDetail::CDetail() : CModelessDialog(kStatusWindowTemplate) {}
 
-CDetail::~CDetail() {
-    if (m_hAmberBrush) DeleteObject(m_hAmberBrush);
-    delete m_pPrinterStatus;
-}
+CDetail::~CDetail() { delete m_pPrinterStatus; }
 
 INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId,
                          const wchar_t* datFile, DWORD, int dialogType, const BYTE* callerBlock,
@@ -145,19 +142,44 @@ INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, co
     if (info.qtmDriverKey.IsEmpty()) {
         RtlMessageBox(nullptr, String(kStringNoDriverKey, m_hResModule), String(kStringStatusCaption, m_hResModule),
                       MB_ICONWARNING);
-        return 2;
+        return kEndOtherwise;
     }
-    if (m_ProgressMeter.Initialize(m_strPrinter, m_strPort) == -1) return 2;
+    if (m_ProgressMeter.Initialize(m_strPrinter, m_strPort) == -1) return kEndOtherwise;
     const INT_PTR result = CModelessDialog::DoModal();
     // Every end runs EndProc; a loop ended otherwise leaves no worker behind.
     EndProc();
     trace.Print(L"Result : %d\n", static_cast<int>(result));
-    return result == -1 ? 2 : result;
+    return result == -1 ? static_cast<INT_PTR>(kEndOtherwise) : result;
 }
 
-void CDetail::EndWindow(int code) {
+void CDetail::EndWindow(DetailEnd code) {
     EndProc();
+    EndOwnedWindows();
     EndRun(code);
+}
+
+namespace {
+
+// The answer of a modal window ended with the status window: none of them
+// takes 0 for an answer.
+constexpr INT_PTR kEndedWithTheWindow = 0;
+
+BOOL CALLBACK EndOwnedBy(HWND window, LPARAM owner) {
+    for (HWND above = GetWindow(window, GW_OWNER); above; above = GetWindow(above, GW_OWNER))
+        if (above == reinterpret_cast<HWND>(owner)) {
+            EndDialog(window, kEndedWithTheWindow);
+            break;
+        }
+    return TRUE;
+}
+
+}  // namespace
+
+void CDetail::EndOwnedWindows() {
+    // A modal window over the window would keep its loop, and the caller,
+    // waiting over a window that has ended. A message box with Yes and No
+    // takes no WM_CLOSE: each ends as a dialog.
+    if (m_hWnd) EnumThreadWindows(GetCurrentThreadId(), EndOwnedBy, reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 BOOL CDetail::InitVqapiObject(const wchar_t* printerName, const wchar_t* portName) {
@@ -176,7 +198,7 @@ BOOL CDetail::OnInitDialog() {
     CFuncTrace trace(L"CDetail::OnInitDialog");
     m_bWindowMade = TRUE;
     if (!ClaimPrinterSlot() || !InitVqapiObject(m_strPrinter, m_strPort)) {
-        EndWindow(2);
+        EndWindow(kEndOtherwise);
         return TRUE;
     }
 
@@ -193,8 +215,8 @@ BOOL CDetail::OnInitDialog() {
     Decorate();
 
     m_StatusInfo.SetPath(m_strDatFile);
-    m_ProgressMeter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_hWnd));
-    m_ProgressMeter.SetNotice(2, static_cast<LONG_PTR>(kAutoClearMask));
+    m_ProgressMeter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_hWnd));
+    m_ProgressMeter.SetNotice(kNoticeAutoClear, static_cast<LONG_PTR>(kAutoClearMask));
     const LayoutExtra extra{m_strDatFile, m_strModel};
     m_DialogView.Initialize(m_hWnd, m_hResModule, &extra);
 
@@ -218,10 +240,11 @@ BOOL CDetail::OnInitDialog() {
     m_bDispWaitDlg = FALSE;
 
     if (!StartWorkers()) {
-        EndWindow(2);
+        EndWindow(kEndOtherwise);
         return TRUE;
     }
-    m_hAmberBrush = CreateSolidBrush(RGB(255, 204, 0));
+    static_assert(kOrderColour == RGB(255, 204, 0), "the amber of the ordering caption");
+    m_amberBrush.reset(CreateSolidBrush(kOrderColour));
     trace.Print(L"Exit CDetail::OnInitDialog\n");
     return TRUE;
 }
@@ -231,7 +254,7 @@ bool CDetail::ClaimPrinterSlot() {
     HWND other = nullptr;
     HANDLE map = nullptr;
     const int claim = MultiExecuteCheck(m_strPrinter, m_strPort, kSlotStatusWindow, m_hWnd, &other, &map);
-    m_hMap = map;
+    m_map.reset(map);
     StatusProfile().printerInfo.SetSharedMap(nullptr);
     if (claim == kSlotClaimed) return true;
     trace.Print(L"Dialog has already opened.\n");
@@ -323,10 +346,9 @@ int CDetail::TakeRequest() {
 
 void CDetail::SetUpButtons() {
     m_strSupportPath = GetSupportPath();
-    HKEY htm = nullptr;
+    KeyOwner htm;
     m_DialogView.SupportView().m_bHtmlHandler =
-        RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &htm) == ERROR_SUCCESS;
-    if (htm) RegCloseKey(htm);
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, htm.put()) == ERROR_SUCCESS;
     m_DialogView.SupportView().m_bSupportTarget = !m_strSupportPath.IsEmpty();
 
     CheckInkOrderAvailable();
@@ -468,7 +490,7 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                                                             : 0;
         case WM_CTLCOLORSTATIC: {
             const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-            if (id == kAmberControl) return reinterpret_cast<INT_PTR>(m_hAmberBrush);
+            if (id == kAmberControl) return reinterpret_cast<INT_PTR>(m_amberBrush.get());
             for (int white : kWhiteControls)
                 if (id == white) return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
             return 0;
@@ -482,7 +504,7 @@ INT_PTR CDetail::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_POWERBROADCAST:
             if (wParam == PBT_APMSUSPEND) {
                 m_ProgressMeter.Destroy();
-                EndWindow(2);
+                EndWindow(kEndOtherwise);
                 return 0;
             }
             return 1;
@@ -514,7 +536,7 @@ BOOL CDetail::OnClose() {
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     const UINT state = menu ? GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) : 0;
     if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return FALSE;
-    EndWindow(2);
+    EndWindow(kEndOtherwise);
     return TRUE;
 }
 
@@ -619,11 +641,8 @@ int CDetail::EndProc() {
         ::ShowWindow(m_hWnd, SW_HIDE);
     }
 
-    if (!m_bSecondInstance && m_hMap) ClearMapPrinter(m_hMap, m_strPrinter, m_strPort, kSlotStatusWindow);
-    if (m_hMap) {
-        CloseHandle(m_hMap);
-        m_hMap = nullptr;
-    }
+    if (!m_bSecondInstance && m_map) ClearMapPrinter(m_map.get(), m_strPrinter, m_strPort, kSlotStatusWindow);
+    m_map.reset();
 
     if (m_pSoundRes) {
         m_pSoundRes->StopSounds();

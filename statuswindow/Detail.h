@@ -17,6 +17,7 @@
 #include "DialogView.h"
 #include "SoundRes.h"
 #include "WatchDog.h"
+#include "base/Owners.h"
 #include "printerstatus/PrinterStatus.h"
 #include "printerstatus/StatusInfo.h"
 #include "statuscore/ProgressMeter.h"
@@ -49,6 +50,10 @@ enum DetailString : UINT {
     kStringSupportAsk = 1610,
     kStringSupportAskCaption = 1611,
 };
+
+// The end codes of the window's loop, which DoModal answers.
+enum DetailEnd : int { kEndAfterOk = 1, kEndOtherwise = 2 };
+static_assert(kEndAfterOk == 1 && kEndOtherwise == 2, "the codes PrStartView's callers were given by number");
 
 // The status number of a printer that does not answer (beside those of
 // StatusTables.h).
@@ -104,8 +109,8 @@ public:
     CDetail& operator=(const CDetail&) = delete;
 
     using CModelessDialog::DoModal;
-    // 2 when the window could not be shown, else the end code of its loop
-    // (1 after OK, 2 after any other end).
+    // kEndOtherwise when the window could not be shown, else the end code
+    // of its loop (kEndAfterOk after OK, kEndOtherwise after any other end).
     virtual INT_PTR DoModal(const wchar_t* printerName, const wchar_t* portName, const wchar_t* modelId,
                             const wchar_t* datFile, DWORD reserved, int dialogType, const BYTE* callerBlock,
                             DWORD callerBlockSize, HMODULE resModule);
@@ -127,16 +132,20 @@ public:
     int GetNotifyState(const CPrinterStatus* status, int* sound, int* soundNumber);
     BOOL ShowVqapiErrorBox();
     void OnTroubleShootBtn();
+    // Replaces the status shown, taking the object over; a null object
+    // keeps the old one.
+    void ReplaceStatus(CPrinterStatus* status);
 
     // Job progress, replies and waits.
     void OnProgressIFStatus(WPARAM source, LPARAM value);
     int ProgressTimer();
     void OnProgressIFWait(WPARAM wParam, LPARAM jobId);
-    // The dialog of one wait reason; its result, or kWaitPending when no
-    // dialog was shown and the reason stays for later.
+    // The dialog of one wait reason; its result, or kWaitPending when the
+    // user gave no answer (no dialog was shown, or it ended without one)
+    // and the reason stays for later.
     INT_PTR RunWaitDialog(DWORD reason, DWORD jobId);
-    static constexpr INT_PTR kWaitPending = -2;
     void OnVqSendRev(WPARAM channel, LPARAM length);
+    // A reset of the job shown, whose busy replies are retried afresh.
     BOOL SendResetCommand(int force);
     void CancelPrintingData(int layoutType);
     void PopupInkOrder();
@@ -188,8 +197,9 @@ public:
     static int s_iLastStatusNo;
 
 private:
-    // EndProc, then the run's end with the code (1 after OK, else 2).
-    void EndWindow(int code);
+    // EndProc, the windows it owns ended, then the run's end with the code.
+    void EndWindow(DetailEnd code);
+    void EndOwnedWindows();
     void OnTimer(UINT_PTR id);
     void OnSize(WPARAM kind);
     void OnCopyData(const COPYDATASTRUCT* data);
@@ -215,8 +225,6 @@ private:
     // The status thread and the three command channels.
     bool StartWorkers();
     void ReadMonitoringPeriods();
-    // Replaces the status shown; a null object keeps the old one.
-    void ReplaceStatus(CPrinterStatus* status);
     // A status of a number alone on the open status channel with its
     // shared-connection bit, else on the first candidate channel.
     void MakeStatus(int number);
@@ -234,6 +242,8 @@ private:
     void StopChannel(CVqStatChannel* status);
     void StopChannel(CVqCmdChnl* channel);
     void PostButtonCommand(const BYTE* command);
+    // The reset itself, counted among the retries of a busy printer.
+    BOOL SendReset(int force);
     void DeleteWatchedSpoolerJobs();
 
     HWND m_hHelpWnd = nullptr;
@@ -282,11 +292,11 @@ private:
     DWORD m_dwLastJobId = 0;
     BOOL m_bTroubleRunning = FALSE;
     int m_iResetRetry = 0;
-    HBRUSH m_hAmberBrush = nullptr;
+    GdiOwner<HBRUSH> m_amberBrush;
     BOOL m_bSecondInstance = FALSE;
     // The progress record's finished flag, kept beside the record.
     BOOL m_bProgressFinished = FALSE;
-    HANDLE m_hMap = nullptr;
+    HandleOwner m_map;
     BOOL m_bWindowMade = FALSE;
 };
 

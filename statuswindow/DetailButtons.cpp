@@ -4,13 +4,15 @@
 // information.
 #include <cstring>
 #include <cwchar>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "Detail.h"
 #include "DriverSettings.h"
+#include "SpoolerQueue.h"
 #include "base/ShellSeams.h"
 #include "consumables/InkOrder.h"
+#include "consumables/OrderingConfig.h"
 #include "consumables/OrderingEntries.h"
 #include "statuscore/ArgFile.h"
 #include "statuscore/BaseInfo.h"
@@ -32,9 +34,6 @@ namespace {
 
 constexpr int kPausedJob = 0x10;
 constexpr int kArgumentChars = 520;
-// Passes of the spooler's queue that cancel nothing before the offline
-// cancel gives up.
-constexpr int kIdleQueuePasses = 1;
 
 // A key of the machine-wide tree in the 64-bit view, else the 32-bit one.
 bool OpenMachineKey(RegKeyWrapper& key, const wchar_t* path) {
@@ -125,39 +124,43 @@ void CDetail::OnOK() {
                 m_DialogView.ChangeDialogType(kDialogHideProgress);
                 return;
             }
-            EndWindow(1);
+            EndWindow(kEndAfterOk);
             return;
     }
 }
 
 void CDetail::DeleteWatchedSpoolerJobs() {
     CFuncTrace trace(L"CDetail::DeleteWatchedSpoolerJobs");
-    int idlePasses = 0;
-    while (MeterWatchesJobs() && idlePasses < kIdleQueuePasses) {
-        bool cancelled = false;
-        HANDLE printer = nullptr;
+    // A job just cancelled may stay listed while the spooler deletes it: a
+    // pass that cancels nothing ends the loop.
+    for (bool cancelled = true; cancelled && MeterWatchesJobs();) {
+        cancelled = false;
+        PrinterOwner printer;
         PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
-        if (OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_strPrinter)), &printer, &access)) {
-            trace.Print(L"OpenPrinter Success\n");
-            DWORD needed = 0, count = 0;
-            EnumJobsW(printer, 0, 1, 2, nullptr, 0, &needed, &count);
-            std::unique_ptr<BYTE[]> block(needed ? new (std::nothrow) BYTE[needed] : nullptr);
-            if (block && EnumJobsW(printer, 0, 1, 2, block.get(), needed, &needed, &count) && count > 0) {
-                trace.Print(L"Job info is found\n");
-                trace.Print(L"Job Info Num : %d\n", static_cast<int>(count));
-                const auto* job = reinterpret_cast<const JOB_INFO_2W*>(block.get());
-                trace.Print(L"Del Job ID : %d\n", static_cast<int>(job->JobId));
-                // Taken off by its id in one step: the meter's worker takes
-                // finished jobs off meanwhile, which moves the others.
-                if (m_ProgressMeter.RemoveJob(job->JobId)) {
-                    trace.Print(L"Del Spooler Job\n");
-                    SetJobW(printer, job->JobId, 0, nullptr, JOB_CONTROL_CANCEL);
-                    cancelled = true;
-                }
-            }
-            ClosePrinter(printer);
+        if (!OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_strPrinter)), printer.put(), &access))
+            break;
+        trace.Print(L"OpenPrinter Success\n");
+        std::vector<DWORD> jobs;
+        bool listed;
+        try {
+            listed = ListSpoolerJobs(printer.get(), jobs);
+        } catch (const std::bad_alloc&) {
+            listed = false;
         }
-        idlePasses = cancelled ? 0 : idlePasses + 1;
+        if (listed && !jobs.empty()) {
+            trace.Print(L"Job info is found\n");
+            trace.Print(L"Job Info Num : %d\n", static_cast<int>(jobs.size()));
+            trace.Print(L"Max Job Num: %d\n", m_ProgressMeter.GetJobCount());
+        }
+        for (DWORD job : jobs) {
+            // Taken off by its id in one step: the meter's worker takes
+            // finished jobs off meanwhile, which moves the others.
+            if (!m_ProgressMeter.RemoveJob(job)) continue;
+            trace.Print(L"Del Job ID : %d\n", static_cast<int>(job));
+            trace.Print(L"Del Spooler Job\n");
+            CancelSpoolerJob(printer.get(), job);
+            cancelled = true;
+        }
     }
 }
 
@@ -282,19 +285,8 @@ void CDetail::OnBuyBtn() {
 }
 
 void CDetail::CheckInkOrderAvailable() {
-    const CRefString driver = StatusProfile().printerInfo.Snapshot().driverName;
-    BOOL available = FALSE;
-    if (driver.GetLength() + 16 <= MAX_PATH) {
-        CRefString path;
-        path.Format(L"Software\\VEXOR\\%s IO_URL", static_cast<const wchar_t*>(driver));
-        RegKeyWrapper machine(HKEY_LOCAL_MACHINE, path, FALSE, KEY_READ);
-        if (machine.IsOpen()) {
-            available = TRUE;
-        } else {
-            QzkapaRegKeyWrapper broker(path);
-            available = broker.IsOpen() ? TRUE : FALSE;
-        }
-    }
+    // The key's path is bounded as the ordering code bounds it.
+    const BOOL available = COrderingKey(StatusProfile().printerInfo.Snapshot().driverName).IsOpen() ? TRUE : FALSE;
     m_DialogView.ButtonView().m_bOrderAvailable = available;
     m_DialogView.ProgressView().m_bOrderAvailable = available;
 }

@@ -67,7 +67,7 @@ void CDetail::OnProgressIFStatus(WPARAM source, LPARAM value) {
     }
     ProgressTimer();
     if (CheckDialogCondition(m_pPrinterStatus, &m_ProgressInfo) == 0) {
-        EndWindow(2);
+        EndWindow(kEndOtherwise);
         return;
     }
     m_DialogView.SetViewStatus(m_pPrinterStatus, &m_ProgressInfo);
@@ -242,7 +242,7 @@ INT_PTR CDetail::RunWaitDialog(DWORD reason, DWORD jobId) {
         dialog.m_hWndOwner = m_hWnd;
         INT_PTR result = dialog.DoModal();
         trace.Print(L"*** BKINKSAVE Judgment end ***\niResult : %d\n", static_cast<int>(result));
-        if (m_bThreadEnd) return result;
+        if (m_bThreadEnd || result == kWaitPending) return result;
         // The printer waits for an answer: a dialog that could not be shown
         // answers "print normally".
         if (result == -1) result = 1;
@@ -305,13 +305,18 @@ void CDetail::OnVqSendRev(WPARAM channel, LPARAM length) {
         } else if ((StartsWith(reply, compared, "rj:NA;") || StartsWith(reply, compared, "rj:BUSY;")) &&
                    m_iResetRetry <= kResetRetries) {
             Sleep(kResetRetryPause);
-            SendResetCommand(1);
+            SendReset(1);
         }
     }
     target->DiscardReply();
 }
 
 BOOL CDetail::SendResetCommand(int force) {
+    m_iResetRetry = 0;
+    return SendReset(force);
+}
+
+BOOL CDetail::SendReset(int force) {
     CFuncTrace trace(L"CDetail::SendResetCommand");
     if (!m_pResetCommandChannel || m_pResetCommandChannel->GetHandle() < 0) return FALSE;
     ProgressData record{};

@@ -111,7 +111,7 @@ void CDetail::UpdateStatus(int reason, int result) {
     }
     trace.Print(L"CDetail::UpdateStatus : close dialog\n");
     if (reason == 1) return;
-    EndWindow(2);
+    EndWindow(kEndOtherwise);
 }
 
 int CDetail::CommFailureNumber(bool& searching) const {
@@ -127,13 +127,13 @@ void CDetail::StatusProc(int reason, int result) {
     int value = result;
     if (reason == 1) {
         const CRefString mapping = m_pVqStatus ? m_pVqStatus->GetMappingName() : CRefString();
-        HANDLE printing = mapping.IsEmpty() ? nullptr : OpenFileMappingW(FILE_MAP_READ, FALSE, mapping);
+        // Only whether the printing block is there counts.
+        const HandleOwner printing(mapping.IsEmpty() ? nullptr : OpenFileMappingW(FILE_MAP_READ, FALSE, mapping));
         if (!printing) {
             trace.Print(L"CDetail::StatusProc : status is searching\n");
             ReplaceStatus(m_StatusInfo.CreateStatusObject(0, nullptr, 0, kStatusBeforeReply, 0, 0));
             return;
         }
-        CloseHandle(printing);
         value = m_pVqStatus->GetComStatus();
         if (value == 0) {
             MakeStatus(kStatusBeforeReply);
@@ -362,6 +362,8 @@ BOOL CDetail::ShowVqapiErrorBox() {
         CRefString text;
         text.LoadString(kStringApiErrFirst + static_cast<UINT>(i), m_hResModule);
         RtlMessageBox(m_hWnd, text, caption, MB_OK);
+        // The window ended while a box was open: no more boxes over it.
+        if (m_bThreadEnd) break;
     }
     return none;
 }
@@ -392,14 +394,13 @@ void CDetail::OnTroubleShootBtn() {
         case TROUBLESHOOT_TYPE_WINDOW:
         case TROUBLESHOOT_TYPE_SETUP:
         case TROUBLESHOOT_TYPE_PAPERJAM: {
-            HMODULE library =
-                IsFullPath(names.utilityDllPath) ? LoadLibraryW(names.utilityDllPath) : nullptr;
+            const ModuleOwner library(IsFullPath(names.utilityDllPath) ? LoadLibraryW(names.utilityDllPath) : nullptr);
             if (!library) break;
             const char* name = type == TROUBLESHOOT_TYPE_UTILITY  ? "UtInkReplacementW"
                                : type == TROUBLESHOOT_TYPE_WINDOW ? "WndInkReplacementW"
                                : type == TROUBLESHOOT_TYPE_SETUP  ? "UtSetupfromQtmW"
                                                                   : "WndMethodPaperJamW";
-            FARPROC function = GetProcAddress(library, name);
+            FARPROC function = GetProcAddress(library.get(), name);
             if (function) {
                 trace.Print(type == TROUBLESHOOT_TYPE_UTILITY  ? L"TROUBLESHOOT_TYPE_UTILITY\n"
                             : type == TROUBLESHOOT_TYPE_WINDOW ? L"TROUBLESHOOT_TYPE_WINDOW\n"
@@ -413,12 +414,12 @@ void CDetail::OnTroubleShootBtn() {
                     reinterpret_cast<UtilityFunction>(function)(names.printerName, names.driverName, names.portName,
                                                                 names.modelId);
             }
-            FreeLibrary(library);
             break;
         }
         default: break;
     }
     m_bAutoMode = autoMode;
     m_bTroubleRunning = FALSE;
-    PostMessageW(m_hWnd, WM_RESULT_VQSTATUS, 1, 0);
+    // A window that ended while the page was open reads nothing more.
+    if (!m_bThreadEnd) PostMessageW(m_hWnd, WM_RESULT_VQSTATUS, 1, 0);
 }

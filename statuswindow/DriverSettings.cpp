@@ -34,10 +34,10 @@ CDriverSettings::CDriverSettings(const wchar_t* driverName, const wchar_t* model
         return;
     }
     const CRefString path = CRefString(folder) + kDriverSettingsLibrary;
-    m_module = LoadLibraryW(path);
+    m_module.reset(LoadLibraryW(path));
     if (!m_module) return;
     for (int i = 0; i < kFunctions; ++i) {
-        m_functions[i] = GetProcAddress(m_module, kFunctionNames[i]);
+        m_functions[i] = GetProcAddress(m_module.get(), kFunctionNames[i]);
         if (!m_functions[i]) return;
     }
     m_ready = 1;
@@ -51,7 +51,6 @@ CDriverSettings::~CDriverSettings() {
         if (m_functions[kClose]) reinterpret_cast<CloseFunction>(m_functions[kClose])(m_settingsHandle);
         m_settingsHandle = 0;
     }
-    if (m_module) FreeLibrary(m_module);
 }
 
 CRefString CDriverSettings::GetHelpFilePath(const wchar_t* profileFile) const {
@@ -77,21 +76,20 @@ CRefString CDriverSettings::GetHelpFilePath(const wchar_t* profileFile) const {
         return CRefString(folder) + name;
     }
     CRefString path;
-    HANDLE printer = nullptr;
+    PrinterOwner printer;
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE};
     if (m_printerName.IsEmpty() ||
-        !OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_printerName)), &printer, &access))
+        !OpenPrinterW(const_cast<wchar_t*>(static_cast<const wchar_t*>(m_printerName)), printer.put(), &access))
         return path;
     // The size is asked with no buffer: Wine writes the fixed part of the
     // record into a one-byte buffer.
     DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    GetPrinterDriverW(printer.get(), nullptr, 3, nullptr, 0, &needed);
     std::unique_ptr<BYTE[]> block(needed >= sizeof(DRIVER_INFO_3W) ? new (std::nothrow) BYTE[needed] : nullptr);
-    if (block && GetPrinterDriverW(printer, nullptr, 3, block.get(), needed, &needed)) {
+    if (block && GetPrinterDriverW(printer.get(), nullptr, 3, block.get(), needed, &needed)) {
         const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.get());
         if (info->pHelpFile) path = info->pHelpFile;
     }
-    ClosePrinter(printer);
     trace.Print(L"Help file : %s\n", static_cast<const wchar_t*>(path));
     return path;
 }

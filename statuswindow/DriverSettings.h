@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
 #include "statuscore/RefString.h"
 
 #if defined(_WIN64)
@@ -33,7 +34,7 @@ public:
     CRefString GetHelpFilePath(const wchar_t* profileFile) const;
 
     int IsReady() const { return m_ready; }
-    HMODULE Module() const { return m_module; }
+    HMODULE Module() const { return m_module.get(); }
 
 private:
     using DeleteDcFunction = int(WINAPI*)(LONG_PTR settings, HDC deviceContext);
@@ -41,7 +42,7 @@ private:
     enum FunctionIndex { kOpen, kDeleteDc = 8, kClose = 11 };
 
     int m_ready = 0;
-    HMODULE m_module = nullptr;
+    ModuleOwner m_module;
     FARPROC m_functions[kFunctions] = {};
     LONG_PTR m_settingsHandle = 0;
     HDC m_deviceContext = nullptr;

@@ -3,12 +3,12 @@
 #include <cwchar>
 #include <string>
 
+#include "consumables/InkOrder.h"
 #include "consumables/OrderingConfig.h"
 
 namespace {
 
 // The ordering button's look, shared by the progress and button views.
-const COLORREF kOrderColour = RGB(255, 204, 0);
 constexpr int kOrderWeight = 700;
 constexpr DWORD kJobPaused = 0x10;
 constexpr int kPausedOverlaySize = 32;

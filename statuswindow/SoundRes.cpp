@@ -34,8 +34,8 @@ CSoundRes::CSoundRes(const wchar_t* modelId) {
     if (name[0]) {
         // Sounds only: the library is mapped as data, none of its code runs.
         const CRefString path = m_strInstallPath + name;
-        m_hSoundModule = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        m_ownsModule = m_hSoundModule != nullptr;
+        m_loadedModule.reset(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        m_hSoundModule = m_loadedModule.get();
         trace.Print(L"WAVRES = %s, module %s", path.GetString(), m_hSoundModule ? L"loaded" : L"missing");
     } else {
         m_hSoundModule = CRefString::GetResourceModule();
@@ -43,9 +43,7 @@ CSoundRes::CSoundRes(const wchar_t* modelId) {
     m_bReady = m_hSoundModule != nullptr;
 }
 
-CSoundRes::~CSoundRes() {
-    if (m_ownsModule && m_hSoundModule) FreeLibrary(m_hSoundModule);
-}
+CSoundRes::~CSoundRes() = default;
 
 BOOL CSoundRes::PlayStatusSound(WORD soundId) {
     if (!m_bReady || !soundId || !FindResourceW(m_hSoundModule, MAKEINTRESOURCEW(soundId), L"WAVE")) return FALSE;

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
 #include "statuscore/RefString.h"
 
 class CSoundRes {
@@ -35,5 +36,5 @@ public:
 
 private:
     // The wave library this object loaded and frees.
-    bool m_ownsModule = false;
+    ModuleOwner m_loadedModule;
 };

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "StatusWindowIds.h"
+#include "base/Owners.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
@@ -194,10 +195,8 @@ BOOL CVersionDlg::OnInitDialog() {
 
     bool notice = false;
     if (Named(name, kDefaultLibrary)) {
-        if (HMODULE vqapi = LoadPackageLibrary(kDefaultLibrary)) {
-            notice = GetProcAddress(vqapi, "VQGetEnvInfo") == nullptr;
-            FreeLibrary(vqapi);
-        }
+        const ModuleOwner vqapi(LoadPackageLibrary(kDefaultLibrary));
+        if (vqapi) notice = GetProcAddress(vqapi.get(), "VQGetEnvInfo") == nullptr;
     }
     for (int id : {kVersionNotice1, kVersionNotice2}) ShowWindow(GetDlgItem(m_hWnd, id), notice ? SW_SHOW : SW_HIDE);
     ShowWindow(m_hWnd, SW_SHOW);

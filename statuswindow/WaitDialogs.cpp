@@ -30,7 +30,7 @@ CRefString Text(UINT id) {
 // The meter's notices go to the dialog; the window that had them is kept.
 void TakeOver(CProgressMeter* meter, HWND dialog, HWND& saved) {
     meter->GetNoticeWnd(&saved);
-    meter->SetNotice(1, reinterpret_cast<LONG_PTR>(dialog));
+    meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(dialog));
 }
 
 // Whoever had the notices before the dialog has them again, none included.
@@ -38,7 +38,7 @@ void HandBack(CProgressMeter* meter, HWND dialog, HWND saved) {
     if (!meter) return;
     HWND notice = nullptr;
     meter->GetNoticeWnd(&notice);
-    if (notice == dialog) meter->SetNotice(1, reinterpret_cast<LONG_PTR>(saved));
+    if (notice == dialog) meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(saved));
 }
 
 // In front of the other windows, without taking the focus when it cannot
@@ -92,7 +92,7 @@ void CWaitDialogBase::EndWait(int result) {
     EndRun(result);
 }
 
-void CWaitDialogBase::OnRunCut() { EndWait(kWaitEnded); }
+void CWaitDialogBase::OnRunCut() { EndWait(kWaitPending); }
 
 BOOL CWaitDialogBase::OnInitDialog() {
     if (TakeNotices()) return TRUE;
@@ -104,7 +104,7 @@ void CWaitDialogBase::OnProgressIFStatus(WPARAM, LPARAM) { EndWait(kWaitEnded); 
 
 void CWaitDialogBase::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
     PostMessageW(m_hStatusWnd, WM_PROGRESSIF_WAIT, wParam, lParam);
-    EndWait(kWaitContinue);
+    EndWait(kWaitPending);
 }
 
 INT_PTR CWaitDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -120,12 +120,9 @@ INT_PTR CWaitDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lP
 
 CDoubleSidesDlg::CDoubleSidesDlg(HWND statusWindow)
     : CWaitDialogBase(kDoubleSidesTemplate, statusWindow),
-      m_hRichEdit(LoadLibraryExW(L"riched32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+      m_richEdit(LoadLibraryExW(L"riched32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
 
-CDoubleSidesDlg::~CDoubleSidesDlg() {
-    m_picture.StopAnimation();
-    if (m_hRichEdit) FreeLibrary(m_hRichEdit);
-}
+CDoubleSidesDlg::~CDoubleSidesDlg() { m_picture.StopAnimation(); }
 
 void CDoubleSidesDlg::JudgeRtlRightReading() {
     CFuncTrace trace(L"CDoubleSidesDlg::JudgeRtlRightReading");
@@ -255,10 +252,7 @@ INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LP
                 default: return FALSE;
             }
         case WM_PROGRESSIF_STATUS: OnProgressIFStatus(wParam, lParam); return TRUE;
-        case WM_PROGRESSIF_WAIT:
-            PostMessageW(m_hStatusWnd, WM_PROGRESSIF_WAIT, wParam, lParam);
-            EndWait(kWaitEnded);
-            return TRUE;
+        case WM_PROGRESSIF_WAIT: OnProgressIFWait(wParam, lParam); return TRUE;
         case WM_USERWAITERROR: EndWait(kWaitEnded); return TRUE;
         default: return CWaitDialogBase::DialogProc(window, message, wParam, lParam);
     }
@@ -283,7 +277,7 @@ void CInkSaveDlg::End(int result) {
     EndRun(result);
 }
 
-void CInkSaveDlg::OnRunCut() { End(1); }
+void CInkSaveDlg::OnRunCut() { End(kWaitPending); }
 
 BOOL CInkSaveDlg::OnInitDialog() {
     DWORD reason = 0;
@@ -315,7 +309,7 @@ INT_PTR CInkSaveDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
         case WM_PROGRESSIF_STATUS: End(1); return TRUE;
         case WM_PROGRESSIF_WAIT:
             PostMessageW(m_hStatusWnd, WM_PROGRESSIF_WAIT, wParam, lParam);
-            End(1);
+            End(kWaitPending);
             return TRUE;
         default: return FALSE;
     }

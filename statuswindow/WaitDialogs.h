@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "StatusWindowIds.h"
+#include "base/Owners.h"
 #include "statuscore/ProgressMeter.h"
 #include "statusui/AnimIcon.h"
 #include "statusui/DialogBase.h"
@@ -28,8 +29,10 @@ enum WaitReason : DWORD {
     kWaitPlatenGapWide = 0x800,
 };
 
-// Results of a wait.
-enum WaitResult { kWaitContinue = 1, kWaitEnded = 2 };
+// Results of a wait. Pending: the dialog ended without the user's answer
+// (a wait notice it handed on, the thread's quit), so its reason stays for
+// a dialog asked again later.
+enum WaitResult { kWaitContinue = 1, kWaitEnded = 2, kWaitPending = -2 };
 
 // Delete reasons passed with a job cancelled from a wait.
 constexpr DWORD kCancelFromDoubleSides = 0xFFFF0000;
@@ -88,7 +91,7 @@ public:
 protected:
     // Takes over the meter's notices; the pending wait reason, 0 when none.
     DWORD TakeNotices();
-    // Ends as the job's end does, handing the notices back.
+    // Pending, handing the notices back.
     void OnRunCut() override;
 
     HWND m_hSavedNotice = nullptr;
@@ -118,7 +121,7 @@ public:
 
 private:
     BOOL m_bRegistered = FALSE;
-    HMODULE m_hRichEdit = nullptr;
+    ModuleOwner m_richEdit;
     CAnimIcon m_picture;
     BOOL m_bRtl = FALSE;
     HWND m_hTextBox = nullptr;
@@ -137,7 +140,7 @@ public:
     HWND GetSavedNotice() const { return m_hSavedNotice; }
 
 protected:
-    // Ends as the Close command does, handing the notices back.
+    // Pending, handing the notices back.
     void OnRunCut() override;
 
 private:

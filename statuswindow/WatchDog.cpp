@@ -16,19 +16,16 @@ LONG Read(const volatile LONG& value) { return InterlockedCompareExchange(const_
 }  // namespace
 
 struct CWatchDog::Watch : RefCounted<Watch> {
-    ~Watch() {
-        if (event) CloseHandle(event);
-    }
     volatile LONG running = 0;
     volatile LONG period = kDefaultPeriod;
     volatile LONG sleepSeconds = 0;
     volatile LONG counter = 0;
     // Set before the thread starts, then only read; closed with the block.
-    HANDLE event = nullptr;
+    HandleOwner event;
     EmergencyProcedure procedure = nullptr;
 
     void Wake() const {
-        if (event) SetEvent(event);
+        if (event) SetEvent(event.get());
     }
 };
 
@@ -50,22 +47,22 @@ CRefString CWatchDog::EventName(const wchar_t* name) {
 }
 
 void CWatchDog::Wakeup(const wchar_t* name, EmergencyProcedure procedure) {
-    if (m_hThread || !m_pWatch) return;
+    if (m_thread || !m_pWatch) return;
     Watch& watch = *m_pWatch;
     InterlockedExchange(&watch.running, 0);
     watch.procedure = procedure;
     CFuncTrace trace(L"CWatchDog::Wakeup");
     const CRefString eventName = EventName(name);
     trace.Print(L"EventName = %s", eventName.GetString());
-    if (!watch.event) watch.event = CreateEventW(nullptr, TRUE, FALSE, eventName);
+    if (!watch.event) watch.event.reset(CreateEventW(nullptr, TRUE, FALSE, eventName));
     // Running before the thread looks at it.
     InterlockedExchange(&watch.running, 1);
-    m_hThread = StartSharingWorker(WatchDogMain, &watch);
-    if (!m_hThread) {
+    m_thread.reset(StartSharingWorker(WatchDogMain, &watch));
+    if (!m_thread) {
         InterlockedExchange(&watch.running, 0);
         return;
     }
-    m_threadId = GetThreadId(m_hThread);
+    m_threadId = GetThreadId(m_thread.get());
 }
 
 void CWatchDog::SetPeriodSecond(DWORD seconds) {
@@ -83,15 +80,14 @@ void CWatchDog::IncrementCounter() {
 
 void CWatchDog::Shutdown() {
     CFuncTrace trace(L"CWatchDog::Shutdown");
-    if (m_hThread) {
+    if (m_thread) {
         trace.Print(L"CWatchDog::Shutdown : thread is enable");
         InterlockedExchange(&m_pWatch->running, 0);
         m_pWatch->Wake();
         trace.Print(L"CWatchDog::Shutdown : wait thread before");
-        m_lastStopEnded = GetCurrentThreadId() != m_threadId && WaitForThreadEnd(m_hThread, m_stopWait);
+        m_lastStopEnded = GetCurrentThreadId() != m_threadId && WaitForThreadEnd(m_thread.get(), m_stopWait);
         trace.Print(L"CWatchDog::Shutdown : wait thread after");
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
+        m_thread.reset();
         m_threadId = 0;
         // A thread left running keeps its block; this object takes a new one.
         Watch::Release(m_pWatch);
@@ -105,14 +101,11 @@ void CWatchDog::Shutdown() {
     InterlockedExchange(&watch.sleepSeconds, 0);
     InterlockedExchange(&watch.period, kDefaultPeriod);
     watch.procedure = nullptr;
-    if (watch.event) {
-        CloseHandle(watch.event);
-        watch.event = nullptr;
-    }
+    watch.event.reset();
 }
 
 BOOL CWatchDog::IsRunning() const { return m_pWatch && Read(m_pWatch->running) != 0; }
-BOOL CWatchDog::HasEvent() const { return m_pWatch && m_pWatch->event != nullptr; }
+BOOL CWatchDog::HasEvent() const { return m_pWatch && m_pWatch->event; }
 DWORD CWatchDog::GetPeriod() const { return m_pWatch ? static_cast<DWORD>(Read(m_pWatch->period)) : kDefaultPeriod; }
 LONG CWatchDog::GetCounter() const { return m_pWatch ? Read(m_pWatch->counter) : 0; }
 
@@ -125,12 +118,12 @@ unsigned __stdcall CWatchDog::WatchDogMain(void* argument) {
             if (watch.event) {
                 // What was written before the reset is read after it, so
                 // that no wake-up meant for this wait is lost.
-                ResetEvent(watch.event);
+                ResetEvent(watch.event.get());
                 if (!Read(watch.running)) break;
                 const DWORD period = static_cast<DWORD>(Read(watch.period));
                 trace.Print(L"CWatchDog::WatchDogMain : wait event before");
                 const unsigned long long wait = static_cast<unsigned long long>(period) * 1000;
-                WaitForSingleObject(watch.event, wait > kLongestWait ? kLongestWait : static_cast<DWORD>(wait));
+                WaitForSingleObject(watch.event.get(), wait > kLongestWait ? kLongestWait : static_cast<DWORD>(wait));
                 trace.Print(L"CWatchDog::WatchDogMain : wait event after");
             } else {
                 trace.Print(L"CWatchDog::WatchDogMain : wait sleep before");

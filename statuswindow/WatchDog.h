@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
 #include "statuscore/RefString.h"
 
 using EmergencyProcedure = void (*)();
@@ -15,7 +16,7 @@ using EmergencyProcedure = void (*)();
 // freed: its running flag, period and activity counter are read and
 // written with interlocked operations and its event wakes the thread
 // after each write. The thread, the event and the procedure are set
-// before the thread starts and only read by it. m_pWatch and m_hThread
+// before the thread starts and only read by it. m_pWatch and m_thread
 // are the owner's.
 class CWatchDog {
 public:
@@ -42,7 +43,7 @@ public:
     static CRefString EventName(const wchar_t* name);
 
     BOOL IsRunning() const;
-    HANDLE GetThread() const { return m_hThread; }
+    HANDLE GetThread() const { return m_thread.get(); }
     BOOL HasEvent() const;
     DWORD GetPeriod() const;
     LONG GetCounter() const;
@@ -56,7 +57,7 @@ private:
 
     const DWORD m_stopWait;
     Watch* m_pWatch;
-    HANDLE m_hThread = nullptr;
+    HandleOwner m_thread;
     DWORD m_threadId = 0;
     bool m_lastStopEnded = true;
 };

@@ -13,6 +13,7 @@
 #include "ArgParser.h"
 #include "MainFrame.h"
 #include "TrayLog.h"
+#include "base/ProgramTrust.h"
 #include "base/ShellSeams.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/RegKey.h"
@@ -70,9 +71,11 @@ CRefString WithFolder(const wchar_t* value, const wchar_t* folder) {
 }
 
 // The program of an item's value and the switches after it: a quoted
-// program whole, an unquoted one the longest part before a blank (or the
-// whole value) that names an existing file, so that a path with blanks
-// starts that program and no other. False when there is none.
+// program whole; an unquoted one the text before the first blank that
+// begins a switch (" /"), or the whole value. Either is started only as it
+// stands, a full path to an existing file: never a name looked for along
+// the search order, nor a shorter part of a path whose program is
+// missing. False when there is none.
 bool SplitProgram(const wchar_t* value, CRefString& program, CRefString& switches) {
     program.Empty();
     switches.Empty();
@@ -80,23 +83,15 @@ bool SplitProgram(const wchar_t* value, CRefString& program, CRefString& switche
     const wchar_t* rest = nullptr;
     if (*value == L'"') {
         const wchar_t* close = wcschr(value + 1, L'"');
-        if (!close || close == value + 1) return false;
+        if (!close) return false;
         program.AssignCopy(static_cast<int>(close - value - 1), value + 1);
         rest = close + 1;
     } else {
-        for (const wchar_t* cut = end; cut > value; --cut) {
-            if (cut != end && *cut != L' ') continue;
-            CRefString candidate;
-            candidate.AssignCopy(static_cast<int>(cut - value), value);
-            const DWORD attributes = GetFileAttributesW(candidate);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                program = candidate;
-                rest = cut;
-                break;
-            }
-        }
-        if (!rest) return false;
+        const wchar_t* cut = wcsstr(value, L" /");
+        rest = cut ? cut : end;
+        program = Trimmed(value, rest);
     }
+    if (!IsStartableProgram(program)) return false;
     switches = Trimmed(rest, end);
     return true;
 }
@@ -201,7 +196,7 @@ BOOL CMainFrame::AddExMenu(HMENU contextMenu) {
         TrayLog::WritePair(L"ValueName", valueName);
         if (MenuValue(id).IsEmpty()) continue;
         wchar_t text[kFrameTextRoom] = {};
-        LoadStringW(m_resModule, id, text, kFrameTextRoom);
+        LoadStringW(m_resModule.get(), id, text, kFrameTextRoom);
         if (id == inkOrderId && !inkOrderEnabled) text[0] = 0;
         TrayLog::WritePair(L"MenuName", text);
         if (!text[0]) continue;
@@ -210,10 +205,10 @@ BOOL CMainFrame::AddExMenu(HMENU contextMenu) {
             ++next;
         }
         ExMenuItem& item = m_items[index];
-        if (item.bitmap) DeleteObject(item.bitmap);
-        item.bitmap = static_cast<HBITMAP>(LoadImageW(m_bmpModule, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+        item.bitmap.reset(
+            static_cast<HBITMAP>(LoadImageW(m_bmpModule, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
         item.id = id;
-        TrayLog::WriteNumber(L"Bmp Handle", reinterpret_cast<LONG_PTR>(item.bitmap));
+        TrayLog::WriteNumber(L"Bmp Handle", reinterpret_cast<LONG_PTR>(item.bitmap.get()));
         TrayLog::WriteNumber(L"ID", id);
         if (!CopyText(item.text, kFrameTextRoom, text)) return FALSE;
         const BOOL appended =
@@ -250,12 +245,12 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw) {
 
     int offset = kTextOffsetWithoutBitmap;
     BITMAP picture = {};
-    if (item->bitmap && GetObjectW(item->bitmap, sizeof picture, &picture)) {
+    if (item->bitmap && GetObjectW(item->bitmap.get(), sizeof picture, &picture)) {
         const int top = area.top + (area.bottom - area.top - picture.bmHeight) / 2;
         const int left = m_fRtl ? area.right - kBitmapMargin - picture.bmWidth : area.left + kBitmapMargin;
         HDC memory = CreateCompatibleDC(dc);
         if (memory) {
-            HGDIOBJ old = SelectObject(memory, item->bitmap);
+            HGDIOBJ old = SelectObject(memory, item->bitmap.get());
             BitBlt(dc, left, top, picture.bmWidth, picture.bmHeight, memory, 0, 0, SRCCOPY);
             SelectObject(memory, old);
             DeleteDC(memory);

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <new>
+#include <utility>
 
 #include "ArgParser.h"
 #include "TrayIconApp.h"
@@ -36,11 +37,9 @@ int SethWindow(const wchar_t* printerName, const wchar_t* portName, HWND window)
     const wchar_t* name = HasText(printerName) ? printerName : portName;
     wchar_t mapName[MAX_PATH] = {};
     if (!HasText(name) || GetMapFileName(name, mapName) == 0) return -1;
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, mapName);
+    const HandleOwner mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, mapName));
     if (!mapping) return -1;
-    const int result = SetMapWindow(mapping, name, kSlotLauncher, window);
-    CloseHandle(mapping);
-    return result;
+    return SetMapWindow(mapping.get(), name, kSlotLauncher, window);
 }
 
 void ReleaseMapPrinter(HANDLE map, const wchar_t* printerName, const wchar_t* portName) {
@@ -57,13 +56,10 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-    for (int i = 0; i < m_itemCount; ++i)
-        if (m_items[i].bitmap) DeleteObject(m_items[i].bitmap);
     delete[] m_items;
     for (HICON icon : m_icons)
         if (icon) DestroyIcon(icon);
     FreeLibraries();
-    if (m_hMap) CloseHandle(m_hMap);
     if (m_hMenu) DestroyMenu(m_hMenu);
     if (g_frame == this) g_frame = nullptr;
 }
@@ -132,13 +128,10 @@ bool CMainFrame::RefreshPort() {
 }
 
 void CMainFrame::FreeLibraries() {
-    if (m_bmpOwnLibrary && m_bmpModule) FreeLibrary(m_bmpModule);
-    if (m_resModule) {
-        if (CRefString::GetResourceModule() == m_resModule) CRefString::SetResourceModule(nullptr);
-        FreeLibrary(m_resModule);
-    }
-    m_resModule = m_bmpModule = nullptr;
-    m_bmpOwnLibrary = false;
+    m_bmpLibrary.reset();
+    m_bmpModule = nullptr;
+    if (m_resModule && CRefString::GetResourceModule() == m_resModule.get()) CRefString::SetResourceModule(nullptr);
+    m_resModule.reset();
 }
 
 int CMainFrame::StartUp() {
@@ -158,23 +151,34 @@ int CMainFrame::StartUp() {
 
     if (!DuplicationChk()) return 0;
     if (m_fRemove) {
-        ReleaseMapPrinter(m_hMap, m_szPrinterName, m_szPortName);
-        if (m_hMap) CloseHandle(m_hMap);
-        m_hMap = nullptr;
+        ReleaseMapPrinter(m_hMap.get(), m_szPrinterName, m_szPortName);
+        m_hMap.reset();
         return 0;
     }
     if (IsQtmDisabled(m_szPrinterName)) {
         TrayLog::Write(L"Qtm is invalid.");
         return -1;
     }
-    const BOOL haveProfile = GetProfileFileName(m_szDatPath, kFrameTextRoom, m_szDriverName, m_szModelID, m_szPrinterName);
-    TrayLog::WritePair(L"m_szDatPath", m_szDatPath);
-    if (!haveProfile || !m_szDatPath[0]) return -1;
-    if (!LoadRegSet()) return -1;
-    if (!LoadResDll(m_szResPath)) return -1;
+    if (!m_szPrinterName[0]) {
+        if (!ReadPrinterSettings(TRUE)) return -1;
+    } else if (!ReadPrinterSettings(FALSE)) {
+        // They are read through the printer: one that cannot be opened now
+        // (the spooler restarting at logon) keeps its start-up entry and
+        // settings, and only one that is gone loses them.
+        DWORD openError = 0;
+        switch (CheckPrinterPresence(m_szPrinterName, &openError)) {
+            case PrinterPresence::Unknown:
+                TrayLog::WriteNumber(L"OpenPrinter error", openError);
+                return 0;
+            case PrinterPresence::Gone: return -1;
+            case PrinterPresence::Present:
+                if (!ReadPrinterSettings(TRUE)) return -1;
+                break;
+        }
+    }
     if (!SetTrayIcon(m_iconChoice, TRUE)) return 0;
 
-    m_hMenu = LoadMenuW(m_resModule, MAKEINTRESOURCEW(kContextMenuId));
+    m_hMenu = LoadMenuW(m_resModule.get(), MAKEINTRESOURCEW(kContextMenuId));
     HMENU contextMenu = ContextMenu();
     if (!contextMenu) return 0;
     m_fRtl = IsRtlOS(contextMenu);
@@ -206,16 +210,23 @@ int CMainFrame::StartUp() {
     return 1;
 }
 
+BOOL CMainFrame::ReadPrinterSettings(BOOL tellMissingLibrary) {
+    const BOOL haveProfile =
+        GetProfileFileName(m_szDatPath, kFrameTextRoom, m_szDriverName, m_szModelID, m_szPrinterName);
+    TrayLog::WritePair(L"m_szDatPath", m_szDatPath);
+    return haveProfile && m_szDatPath[0] && LoadRegSet() && LoadResDll(m_szResPath, tellMissingLibrary);
+}
+
 BOOL CMainFrame::DuplicationChk() {
     TrayLog::Write(L"CMainFrame::DuplicationChk : start");
     TrayLog::Write(L"enter : MultiExecuteCheck");
     HWND other = nullptr;
-    HANDLE map = nullptr;
-    const int result = CheckLauncherSlot(m_szPrinterName, m_szPortName, &other, &map);
+    HandleOwner map;
+    const int result = CheckLauncherSlot(m_szPrinterName, m_szPortName, &other, map.put());
     TrayLog::WriteNumber(L"result", result);
     switch (result) {
         case kSlotClaimed:
-            m_hMap = map;
+            m_hMap = std::move(map);
             TrayLog::Write(L"enter : SethWindow");
             TrayLog::WriteNumber(L"exit : SethWindow", SethWindow(m_szPrinterName, m_szPortName, m_hWnd));
             return TRUE;
@@ -226,11 +237,9 @@ BOOL CMainFrame::DuplicationChk() {
             } else {
                 PostMessageW(other, WM_TRAYICONCHANGE, 0, 0);
             }
-            if (map) CloseHandle(map);
             return FALSE;
         default:
             RtlMessageBox(nullptr, m_szNoMemory, m_szCaption, MB_OK | MB_ICONSTOP);
-            if (map) CloseHandle(map);
             return FALSE;
     }
 }
@@ -256,20 +265,19 @@ BOOL CMainFrame::LoadRegSet() {
     return TRUE;
 }
 
-BOOL CMainFrame::LoadResDll(const wchar_t* path) {
+BOOL CMainFrame::LoadResDll(const wchar_t* path, BOOL tellFailure) {
     // Resources only: nothing of the library runs in the launcher.
     constexpr DWORD kAsResources = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-    m_resModule = HasText(path) ? LoadLibraryExW(path, nullptr, kAsResources) : nullptr;
+    m_resModule.reset(HasText(path) ? LoadLibraryExW(path, nullptr, kAsResources) : nullptr);
     if (!m_resModule) {
-        RtlMessageBox(m_hWnd, m_szNoFile, m_szCaption, MB_OK | MB_ICONSTOP);
+        if (tellFailure) RtlMessageBox(m_hWnd, m_szNoFile, m_szCaption, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
-    CRefString::SetResourceModule(m_resModule);
+    CRefString::SetResourceModule(m_resModule.get());
     wchar_t bitmapPath[MAX_PATH] = {};
     GetBmpDllPath(bitmapPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
-    m_bmpModule = bitmapPath[0] ? LoadLibraryExW(bitmapPath, nullptr, kAsResources) : nullptr;
-    m_bmpOwnLibrary = m_bmpModule != nullptr;
-    if (!m_bmpModule) m_bmpModule = m_resModule;
+    m_bmpLibrary.reset(bitmapPath[0] ? LoadLibraryExW(bitmapPath, nullptr, kAsResources) : nullptr);
+    m_bmpModule = m_bmpLibrary ? m_bmpLibrary.get() : m_resModule.get();
     return TRUE;
 }
 
@@ -458,12 +466,11 @@ BOOL CMainFrame::ChkDelPrn() {
     const CRefString service =
         reader.GetPrivateRegStringByDriver(m_szDriverName, QtmDriverKey(m_szDriverName), L"SMRT_TARVIN");
     if (!service.IsEmpty()) {
-        HMODULE library = LoadPackageLibrary(service);
+        const ModuleOwner library(LoadPackageLibrary(service));
         if (library) {
             using CloseProc = int(WINAPI*)(const wchar_t* printerName);
-            auto close = reinterpret_cast<CloseProc>(GetProcAddress(library, "FY07TarvinCloseExW"));
+            auto close = reinterpret_cast<CloseProc>(GetProcAddress(library.get(), "FY07TarvinCloseExW"));
             if (close) TrayLog::WriteNumber(L"FY07TarvinCloseExW", close(m_szPrinterName));
-            FreeLibrary(library);
         }
     }
     return FALSE;
@@ -482,9 +489,8 @@ BOOL CMainFrame::DestroyWindow() {
     TrayLog::Write(L"CMainFrame::DestroyWindow");
     if (m_hWnd) KillTimer(m_hWnd, kMonitorCheckTimer);
     if (m_hMap) {
-        ReleaseMapPrinter(m_hMap, m_szPrinterName, m_szPortName);
-        CloseHandle(m_hMap);
-        m_hMap = nullptr;
+        ReleaseMapPrinter(m_hMap.get(), m_szPrinterName, m_szPortName);
+        m_hMap.reset();
     }
     if (m_iconAdded) {
         ShellNotifyIcon(NIM_DELETE, &m_nid);

@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include "UtyCall.h"
+#include "base/Owners.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RefString.h"
 
@@ -49,7 +50,7 @@ constexpr int kFrameTextRoom = 260;
 
 struct ExMenuItem {
     UINT id = 0;  // 0 while unused
-    HBITMAP bitmap = nullptr;
+    GdiOwner<HBITMAP> bitmap;
     wchar_t text[kFrameTextRoom] = {};  // the owner-drawn item's data
 };
 
@@ -69,13 +70,15 @@ public:
                   const wchar_t* driverName);
     void SetFlags(BOOL remove, BOOL iconInstall);
 
-    // 1 run, 0 end the process, -1 end it and remove the start-up entry.
+    // 1 run, 0 end the process, -1 end it and remove the start-up entry
+    // (never for a printer that cannot be opened now: CheckPrinterPresence).
     int StartUp();
     // 1 this launcher holds the printer's slot; 0 it must end.
     BOOL DuplicationChk();
     // 1 the launcher is enabled for the printer.
     BOOL LoadRegSet();
-    BOOL LoadResDll(const wchar_t* path);
+    // A box tells of a library that does not load, when asked to.
+    BOOL LoadResDll(const wchar_t* path, BOOL tellFailure = TRUE);
     BOOL SetTrayIcon(int index, BOOL add);
     BOOL IsRtlOS(HMENU contextMenu);
 
@@ -124,6 +127,9 @@ private:
     // The status program for the status window or the preferences; a box
     // says so when it cannot be started.
     void OpenStatusProgram(BOOL preferences);
+    // The profile, the launcher's settings and the resource library;
+    // false when one of them fails.
+    BOOL ReadPrinterSettings(BOOL tellMissingLibrary);
     // The printer name, or the port name of a port-only launcher.
     const wchar_t* SlotName() const;
     // The launcher's port becomes the printer's current one; false when
@@ -140,7 +146,7 @@ private:
     wchar_t m_szMonitorKey[kFrameTextRoom] = {};
     HWND m_hWnd = nullptr;
     HMENU m_hMenu = nullptr;
-    HANDLE m_hMap = nullptr;
+    HandleOwner m_hMap;
     wchar_t m_szCaption[kFrameTextRoom] = {};
     wchar_t m_szNoStatusWindow[kFrameTextRoom] = {};
     wchar_t m_szNoPreferences[kFrameTextRoom] = {};
@@ -152,9 +158,9 @@ private:
     int m_iconChoice = 0;
     NOTIFYICONDATAW m_nid = {};
     bool m_iconAdded = false;
-    HMODULE m_resModule = nullptr;
-    HMODULE m_bmpModule = nullptr;
-    bool m_bmpOwnLibrary = false;
+    ModuleOwner m_resModule;
+    HMODULE m_bmpModule = nullptr;  // the bitmap library's, or the resource library
+    ModuleOwner m_bmpLibrary;       // when it is a library of its own
     wchar_t m_szResPath[kFrameTextRoom] = {};
     CUtyCall m_utyCall;
     BOOL m_fRtl = FALSE;

@@ -1,7 +1,8 @@
 // The launcher's line log: one line per event, appended to
 // "QZMLOG01.LOG" of the common application-data folder while the user's
-// switch "QZ_SIC" is set, never through a link or into a file of another
-// user's. Any thread may write; a line is written whole.
+// switch "QZ_SIC" is set, never through a link (of the file or of a folder
+// of its path) or into a file of another user's. Any thread may write; a
+// line is written whole.
 #pragma once
 #include <windows.h>
 
@@ -19,6 +20,11 @@ const wchar_t* Path();
 int Write(const wchar_t* text);
 int WritePair(const wchar_t* name, const wchar_t* text);
 int WriteNumber(const wchar_t* name, long long number);
+
+// Whether a folder of the log's path, by its attributes as opened without
+// following a link, is one the log is written under: a folder, not a link
+// (reparse point) to elsewhere.
+bool IsLogFolder(DWORD attributes);
 
 // The prefix of a line: process id and the tick count as minutes, seconds
 // and milliseconds.

@@ -36,21 +36,16 @@ struct UtilityJob {
     wchar_t third[CUtyCall::kTextRoom] = {};
     wchar_t fourth[CUtyCall::kTextRoom] = {};
     int utilityId = 0;
-    HANDLE semaphore = nullptr;  // a handle of its own, taken for it
+    HandleOwner semaphore;  // a handle of its own, taken for it
 
     ~UtilityJob() {
-        if (!semaphore) return;
-        ReleaseSemaphore(semaphore, 1, nullptr);
-        CloseHandle(semaphore);
+        if (semaphore) ReleaseSemaphore(semaphore.get(), 1, nullptr);
     }
 };
 
 }  // namespace
 
-CUtyCall::~CUtyCall() {
-    if (m_thread) CloseHandle(m_thread);
-    if (m_semaphore) CloseHandle(m_semaphore);
-}
+CUtyCall::~CUtyCall() = default;
 
 BOOL CUtyCall::IsUtyCallMenu(const wchar_t* driverName, const wchar_t* printerName, const wchar_t* modelId,
                              const wchar_t* value) {
@@ -91,33 +86,32 @@ void CUtyCall::StartUtyCall(const wchar_t* printerName, const wchar_t* value) {
     if (!name[0] || !value) return;
     if (!m_semaphore) {
         CUserOnlySecurity security;
-        m_semaphore = CreateSemaphoreW(security.Attributes(), 1, 1, name);
+        m_semaphore.reset(CreateSemaphoreW(security.Attributes(), 1, 1, name));
         if (!m_semaphore) return;
     }
-    if (WaitForSingleObject(m_semaphore, 0) != WAIT_OBJECT_0) return;  // one runs already
+    if (WaitForSingleObject(m_semaphore.get(), 0) != WAIT_OBJECT_0) return;  // one runs already
 
     const wchar_t* marker = wcsstr(value, L" /U");
     const size_t libraryLength = marker ? static_cast<size_t>(marker - value) : 0;
     UtilityJob* job = new (std::nothrow) UtilityJob;
     if (!job || !CopyText(job->printerName, kTextRoom, printerName) || !marker || libraryLength >= kTextRoom ||
-        !DuplicateHandle(GetCurrentProcess(), m_semaphore, GetCurrentProcess(), &job->semaphore, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+        !DuplicateHandle(GetCurrentProcess(), m_semaphore.get(), GetCurrentProcess(), job->semaphore.put(), 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
         delete job;
-        ReleaseSemaphore(m_semaphore, 1, nullptr);
+        ReleaseSemaphore(m_semaphore.get(), 1, nullptr);
         return;
     }
     wmemcpy(job->libraryPath, value, libraryLength);
     job->libraryPath[libraryLength] = 0;
     job->utilityId = _wtoi(marker + 3);
-    if (m_thread) CloseHandle(m_thread);
-    m_thread = CreateThread(nullptr, 0, UtyCallMain, job, 0, nullptr);
+    m_thread.reset(CreateThread(nullptr, 0, UtyCallMain, job, 0, nullptr));
     if (!m_thread) delete job;  // which gives the semaphore back
 }
 
 bool CUtyCall::IsRunning() {
     if (!m_semaphore) return false;
-    if (WaitForSingleObject(m_semaphore, 0) != WAIT_OBJECT_0) return true;
-    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    if (WaitForSingleObject(m_semaphore.get(), 0) != WAIT_OBJECT_0) return true;
+    ReleaseSemaphore(m_semaphore.get(), 1, nullptr);
     return false;
 }
 
@@ -125,15 +119,15 @@ bool CUtyCall::WaitForEnd() {
     if (!m_semaphore) return true;
     // A utility may wait on its user: the launcher's end does not wait for
     // it without a bound.
-    if (WaitForSingleObject(m_semaphore, m_endWait) != WAIT_OBJECT_0) return false;
-    ReleaseSemaphore(m_semaphore, 1, nullptr);
+    if (WaitForSingleObject(m_semaphore.get(), m_endWait) != WAIT_OBJECT_0) return false;
+    ReleaseSemaphore(m_semaphore.get(), 1, nullptr);
     return true;
 }
 
 DWORD WINAPI CUtyCall::UtyCallMain(void* parameter) {
     UtilityJob* job = static_cast<UtilityJob*>(parameter);
     TrayLog::Write(L"CUtyCall::UtyCallMain");
-    HMODULE library = LoadPackageLibrary(job->libraryPath);
+    ModuleOwner library(LoadPackageLibrary(job->libraryPath));
     if (!library) {
         delete job;
         TrayLog::Write(L"Error LoadLibrary");
@@ -143,7 +137,7 @@ DWORD WINAPI CUtyCall::UtyCallMain(void* parameter) {
     const wchar_t* enterText = nullptr;
     const wchar_t* exitText = nullptr;
     if (Describe(job->utilityId, &entryName, &enterText, &exitText)) {
-        auto entry = reinterpret_cast<Entry>(GetProcAddress(library, entryName));
+        auto entry = reinterpret_cast<Entry>(GetProcAddress(library.get(), entryName));
         if (entry) {
             TrayLog::Write(enterText);
             entry(job->printerName, job->second, job->third, job->fourth);
@@ -152,7 +146,8 @@ DWORD WINAPI CUtyCall::UtyCallMain(void* parameter) {
     } else {
         TrayLog::Write(L"default");
     }
-    FreeLibrary(library);
+    // The library goes before the semaphore is given back.
+    library.reset();
     delete job;
     TrayLog::Write(L"Exit CUtyCall::UtyCallMain");
     return 0;

@@ -10,6 +10,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
+
 class CUtyCall {
 public:
     static constexpr int kTextRoom = 260;
@@ -49,7 +51,7 @@ public:
 private:
     static DWORD WINAPI UtyCallMain(void* job);
 
-    HANDLE m_semaphore = nullptr;  // made at the first call, kept until the end
-    HANDLE m_thread = nullptr;     // the last worker; never waited on
+    HandleOwner m_semaphore;  // made at the first call, kept until the end
+    HandleOwner m_thread;     // the last worker; never waited on
     DWORD m_endWait = kEndWait;
 };

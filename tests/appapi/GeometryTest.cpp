@@ -4,7 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "PicTestSupport.h"
+#include "appapi/VxddExports.h"
+#include "appapi/VxddRecord.h"
 
 using testing::ElementsAre;
 
@@ -14,6 +20,19 @@ PicPrintingInfo InfoOf(CDataWrapperForPic& w) {
     PicPrintingInfo info{};
     EXPECT_EQ(w.GetPrintingInfo(&info), kPicOk);
     return info;
+}
+
+// A VXDD_ caller's record of the printer holding the wrapper's DEVMODE.
+std::vector<BYTE> CallerRecordOf(CDataWrapperForPic& w, const std::wstring& printer) {
+    std::vector<BYTE> record(kVxddSessionThreshold + kVxddDevModeBytes, 0);
+    const SHORT size = kVxddSessionThreshold;
+    std::memcpy(record.data() + kVxddSizeOffset, &size, sizeof size);
+    const std::string name(printer.begin(), printer.end());
+    std::memcpy(record.data() + kVxddModelNameOffset, name.c_str(), name.size() + 1);
+    std::memcpy(record.data() + kVxddPrinterNameOffset, name.c_str(), name.size() + 1);
+    const std::vector<BYTE> devMode = RecordOf(w);
+    std::memcpy(record.data() + kVxddSessionThreshold, devMode.data(), kVxddDevModeBytes);
+    return record;
 }
 
 }  // namespace
@@ -278,4 +297,85 @@ TEST(PageSizes, PaperExtent) {
     file.AddPaper(L"Card 5 x 7", 2, 500, 700);
     ASSERT_EQ(w->GetPaperExtent(768, size), kPicOk);
     EXPECT_THAT(size, ElementsAre(1270, 1778));
+}
+
+// VXDD_ 203 and 30 for a saved user paper of 200 x 250 mm on the extension
+// model's rear feeder of borderless layouts, whose own record names the
+// wide-bottom margin set (3 mm, 3 mm, 3 mm, 14 mm: 43, 43, 43, 198 dots at
+// 360 dpi) where the user-defined size's names the standard one. The page
+// (808) is the paper's 2835 x 3543 dots widened by the standard set to
+// 2921, without print margins. Width: 2921 - 43 - 43 = 2835 dots, (2835 x
+// 254 + 180) / 360 = 2000. Length: without the source word the height
+// loses top and bottom, 3543 - 43 - 198 = 3302 dots, 2330; with it the
+// margins are dropped and the height stays, 3543 dots, 2500.
+TEST(PaperGeometry, SavedUserPaperOnABorderlessSource) {
+    auto w = Attached(kPicExtension);
+    CData& d = *w->Settings();
+    FreshUserFile file(d);
+    file.AddPaper(L"Card", 1, 2000, 2500);
+    const int wideBottom = 1;
+    ASSERT_EQ(d.SetUserPaperMarginSetForChoice0(0, &wideBottom), 1);
+    ASSERT_EQ(d.CUcf::Save(1), 1);
+    Apply(*w, {{PIC_ITEM_SOURCE, 257}, {PIC_ITEM_PAPEREX, 768}});
+    const struct {
+        int sourceWord;
+        int values[7];  // widths, lengths, margins and the paper of the 32-bit block
+    } rows[] = {{0, {2000, 2330, 2000, 2330, 0, 0, 768}}, {1, {2000, 2500, 2000, 2500, 0, 0, 768}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sourceWord);
+        d.SetSourceWord(row.sourceWord);
+        ASSERT_EQ(FieldAt<int>(*w, 808), 2921);
+        ASSERT_EQ(FieldAt<int>(*w, 812), 3543);
+        std::vector<BYTE> record = CallerRecordOf(*w, PrinterOf(kPicExtension));
+        std::vector<int> wide = {1, 36, 0, 0, 0, 0, 0, 0, 0};
+        ASSERT_EQ(VXDD_GetData(record.data(), 203, reinterpret_cast<INT_PTR>(wide.data())), kVxddOk);
+        EXPECT_EQ(std::vector<int>(wide.begin() + 2, wide.end()), std::vector<int>(row.values, row.values + 7));
+        SHORT narrow[7] = {};
+        ASSERT_EQ(VXDD_GetData(record.data(), 30, reinterpret_cast<INT_PTR>(narrow)), kVxddOk);
+        EXPECT_EQ(std::vector<int>(narrow, narrow + 7), std::vector<int>(row.values, row.values + 7));
+    }
+}
+
+// VXDD_ 230, the printable rectangle of A4 (2976 x 4209 dots) on the
+// extension model's rear feeder of borderless layouts, whose standard set
+// (43 dots each side) widens the page (848) to 3062 x 4209, without print
+// margins. The paper with the set is 3062 x 4295 dots: x = (3062 - 3062) /
+// 2 + 43, y = (4209 - 4295) / 2 + 43. A free length (option bit 0x100)
+// leaves top and bottom out of the height and y at the centre, 0; with the
+// second cut bit too, the left and right edges stand for top and bottom:
+// y = 0 + 43 and the height 4209 - 86. Landscape exchanges the sizes and
+// takes x from the top edge and y from the right one.
+TEST(PaperGeometry, BorderlessRectangle) {
+    const struct {
+        const char* name;
+        DWORD optionWord;  // bits set in byte 468
+        DWORD cutWord;     // bits set in byte 472
+        int orientation;
+        int rectangle[4];  // x, y, width, height
+    } rows[] = {
+        {"portrait", 0, 0, 1, {43, 0, 2976, 4209}},
+        {"free length", 0x100, 0, 1, {43, 0, 2976, 4209}},
+        {"free length, both cuts", 0x100, 2, 1, {43, 43, 2976, 4123}},
+        {"landscape", 0, 0, 2, {0, 43, 4209, 2976}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = Attached(kPicExtension);
+        Apply(*w, {{PIC_ITEM_SOURCE, 257}, {PIC_ITEM_PAPER, 9}, {PIC_ITEM_ORIENTATION, row.orientation}});
+        CData& d = *w->Settings();
+        d.ChangeOptionWord(row.optionWord, 1);
+        d.ChangeSourceOptions(row.cutWord, 1);
+        ASSERT_EQ(FieldAt<int>(*w, 848), 3062);
+        ASSERT_EQ(FieldAt<int>(*w, 852), 4209);
+        for (size_t at = 856; at < 872; at += 4) ASSERT_EQ(FieldAt<int>(*w, at), 0) << at;
+        std::vector<BYTE> record = CallerRecordOf(*w, PrinterOf(kPicExtension));
+        std::vector<int> block(12, 0);
+        block[0] = 1;
+        block[1] = 48;
+        ASSERT_EQ(VXDD_GetData(record.data(), 230, reinterpret_cast<INT_PTR>(block.data())), kVxddOk);
+        EXPECT_EQ(std::vector<int>(block.begin() + 2, block.begin() + 6),
+                  std::vector<int>(row.rectangle, row.rectangle + 4));
+        EXPECT_EQ(block[8], 360);
+        EXPECT_EQ(block[9], 360);
+    }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "PicTestSupport.h"
 #include "appapi/PicInstance.h"
 #include "modeldata/ResourceStrings.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -215,6 +219,118 @@ TEST(PicWrapperTexts, ValueTextsVersionsAndModulePaths) {
     EXPECT_EQ(value, -1);
 }
 
+// The texts of the model's tables, each against the text of the id the
+// table gives: the advisory message of each branch under three models, each
+// flag of the messages in another set of them, the fixed texts of the
+// advanced black-and-white items (the extended adjustment by the model's
+// flag), the quality levels (the middle of three has no text), and a named
+// user paper stored width first, whose pair comes length first.
+TEST(PicWrapperTexts, TextsOfTheModelsTables) {
+    const struct {
+        const wchar_t* model;
+        DWORD flags;  // of the advisory messages
+    } models[] = {{kPicTexts, 0xAA}, {L"QZDEMO-pic-texts-2.CFG", 0xCC}, {L"QZDEMO-pic-texts-3.CFG", 0xF0}};
+    struct Advisory {
+        const char* name;
+        Steps steps;
+        int media;  // a media and print mode set directly, 0 none
+        bool fitBoth;
+        DWORD flag;  // the message's; without it none
+        int id, value;
+    };
+    const Advisory advisories[] = {
+        {"A4 on the sheet feeder", {{P, 9}}, 0, false, 0, 0, -1},
+        {"Letter's note", {{P, 1}}, 0, false, 32, 2037, -1},
+        {"A5's option bit", {{P, 11}}, 0, false, 128, 8615, -1},
+        {"media 355", {{P, 9}}, 355, false, 64, 2039, 355},
+        {"media 335", {{P, 9}}, 335, false, 16, 2039, 335},
+        {"the cutter cutting each sheet", {{S, 20}, {P, 256}, {PIC_ITEM_AUTOCUT, 3}}, 0, false, 4, 8098, -1},
+        {"the cutter without a cut", {{S, 20}, {P, 256}, {PIC_ITEM_AUTOCUT, 1}}, 0, false, 0, 0, -1},
+        {"the borderless feeder", {{S, 259}, {P, 9}}, 0, false, 2, 8095, -1},
+        {"A4 fitted", {{P, 9}}, 0, true, 8, 8055, -1},
+    };
+    for (const auto& model : models) {
+        for (const Advisory& row : advisories) {
+            SCOPED_TRACE(testing::Message() << NameOf(model.model) << ": " << row.name);
+            auto w = Attached(model.model);
+            Apply(*w, row.steps);
+            CData& d = *w->Settings();
+            if (row.media != 0) {
+                d.SetMediaId(row.media);
+                d.SetPrintModeId(1);
+            }
+            if (row.fitBoth) d.ChangePrintOptions(dmflags::print_options::kRotatedMargins, 1);
+            const bool told = (model.flags & row.flag) != 0;
+            int id = -2, value = -2;
+            ASSERT_EQ(w->GetAdvisoryMessage(&id, &value), kPicOk);
+            EXPECT_EQ(id, told ? row.id : 0);
+            EXPECT_EQ(value, told ? row.value : -1);
+        }
+    }
+
+    struct Fixed {
+        const wchar_t* model;
+        int type, code;
+        int result;
+        UINT id;  // of the text, with kPicOk; 0 no text
+    };
+    const Fixed fixed[] = {
+        {kPicRules, 2, 1, kPicOk, 8118},         {kPicRules, 2, 2, kPicOk, 8114},
+        {kPicRules, 2, 5, kPicOk, 8117},         {kPicRules, 2, 6, kPicNotAllowed, 0},
+        {kPicRules, 3, 1, kPicOk, 8600},         {kPicRules, 3, 5, kPicOk, 8604},
+        {kPicRules, 3, 0, kPicNotAllowed, 0},    {kPicRules, 4, 1, kPicOk, 8572},
+        {kPicRules, 4, 2, kPicOk, 8573},         {kPicRules, 4, 3, kPicOk, 8574},
+        {kPicRules, 4, 4, kPicNotAllowed, 0},    {kColorPresets, 4, 2, kPicOk, 0},
+        {kColorPresets, 4, 3, kPicOk, 8573},     {kBase, 2, 1, kPicNotAllowed, 0},
+    };
+    for (const Fixed& row : fixed) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << " type " << row.type << " code " << row.code);
+        auto w = Attached(row.model);
+        std::wstring text, expected;
+        EXPECT_EQ(w->GetFixedText(row.type, row.code, text), row.result);
+        if (row.result == kPicOk && row.id != 0) {
+            ASSERT_EQ(LoadResourceStringW(w->ResourceModule(), expected, row.id), kStringOk);
+        }
+        EXPECT_EQ(text, expected);
+    }
+
+    struct Quality {
+        const wchar_t* model;
+        int value;
+        int result;
+        UINT id;  // 0 no text
+    };
+    const Quality qualities[] = {
+        {kPicTexts, 3, kPicOk, 1700}, {kPicTexts, 2, kPicOk, 0}, {kPicTexts, 1, kPicOk, 1710},
+        {kBase, 3, kPicOk, 1700},     {kBase, 2, kPicOk, 1710},
+    };
+    for (const Quality& row : qualities) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << " quality " << row.value);
+        auto w = Attached(row.model);
+        Apply(*w, {{P, 9}});
+        std::wstring text, expected;
+        EXPECT_EQ(w->GetValueText(4, row.value, text), row.result);
+        if (row.id != 0) {
+            ASSERT_EQ(LoadResourceStringW(w->ResourceModule(), expected, row.id), kStringOk);
+        }
+        EXPECT_EQ(text, expected);
+    }
+
+    auto w = Attached(kPicTexts);
+    CData& d = *w->Settings();
+    FreshUserFile file(d);
+    const int pair[2] = {2970, 2100};
+    int id = 0;
+    ASSERT_EQ(w->AddUserPaper(L"Length first", pair, false, &id), kPicOk);
+    int extent[2] = {};
+    ASSERT_EQ(d.GetUserPaperExtent(0, extent, sizeof extent), 1);
+    EXPECT_EQ(extent[0], 2100) << "width";
+    EXPECT_EQ(extent[1], 2970) << "length";
+    int unit = 0;
+    EXPECT_EQ(d.GetUserPaperUnit(0, &unit), 1);
+    EXPECT_EQ(unit, 1) << "tenths of a millimetre";
+}
+
 // Named user papers go into the model's user file: a printer of its own
 // model name keeps them from the other tests' printers.
 TEST(PicWrapperTexts, UserPapers) {
@@ -246,6 +362,61 @@ TEST(PicWrapperTexts, UserPapers) {
 }
 
 }  // namespace
+
+// A user file that another program holds open cannot be replaced: a paper
+// the callbacks could not add or delete is not reported as added or
+// deleted, and the file keeps what it had. (The add road turns every
+// failure of the wrapper but its own codes into a read failure.)
+TEST(PicInstanceUserPapers, AWriteTheFileRefusesIsAFailure) {
+    PicInstance pic(2400);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
+    ASSERT_NE(info.callbackTable, nullptr);
+    const auto& table = *static_cast<const PicCallbackTable*>(info.callbackTable);
+    const auto add = PicCallbackAt<PicCallbacksW::AddUserPaper>(table, PIC_SLOT_ADDUSERPAPER);
+    const auto remove = PicCallbackAt<PicCallbacksW::DeleteUserPaper>(table, PIC_SLOT_DELETEUSERPAPER);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(remove, nullptr);
+    CData& d = *pic.Wrapper()->Settings();
+    FreshUserFile file(d);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(d.Flnx().GetUcfFilePath(path, MAX_PATH, nullptr), 1);
+    const int size[2] = {1500, 1000};
+    int kept = -1;
+    ASSERT_EQ(add(table.instance, L"Kept", size, &kept, 0), kPicOk);
+
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        int result;
+        std::vector<std::wstring> names;  // in the file afterwards
+    } rows[] = {
+        {"add", [&] {
+             int id = -1;
+             return add(table.instance, L"Refused", size, &id, 0);
+         },
+         kPicReadFailed, {L"Kept"}},
+        {"delete", [&] { return remove(table.instance, kept); }, kPicOtherFailure, {L"Kept"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            FileHeldOpen held(path);
+            ASSERT_TRUE(held.held());
+            EXPECT_EQ(row.call(), row.result);
+        }
+        Settings fresh = SettingsFor(kBase);
+        int count = 0;
+        ASSERT_EQ(fresh->GetPaperCount(&count), 1);
+        std::vector<std::wstring> names;
+        for (int i = 0; i < count; ++i) {
+            wchar_t name[65] = {};
+            fresh->GetUserPaperName(i, name, 65);
+            names.emplace_back(name);
+        }
+        EXPECT_EQ(names, row.names);
+    }
+}
 
 namespace {
 

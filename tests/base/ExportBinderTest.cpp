@@ -16,8 +16,8 @@ struct KernelExports {
 };
 
 TEST(ExportBinder, FillsTheFieldsAndNamesTheFirstMissingExport) {
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    ASSERT_NE(kernel, nullptr);
+    const ModuleOwner kernel(LoadLibraryW(L"kernel32.dll"));
+    ASSERT_TRUE(kernel);
     KernelExports k;
     EXPECT_EQ(BindExports(kernel, {{"GetTickCount", k.tickCount}, {"lstrlenW", k.length}}), nullptr);
     ASSERT_NE(k.tickCount, nullptr);
@@ -34,14 +34,15 @@ TEST(ExportBinder, FillsTheFieldsAndNamesTheFirstMissingExport) {
     EXPECT_NE(k.tickCount, nullptr);
 
     // No library: every field null, the first row named.
-    EXPECT_STREQ(BindExports(nullptr, {{"GetTickCount", k.tickCount}, {"lstrlenW", k.length}}), "GetTickCount");
+    EXPECT_STREQ(BindExports(ModuleOwner(), {{"GetTickCount", k.tickCount}, {"lstrlenW", k.length}}), "GetTickCount");
     EXPECT_EQ(k.tickCount, nullptr);
     EXPECT_EQ(k.length, nullptr);
 }
 
 TEST(ExportBinder, BindsByOrdinal) {
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    ASSERT_NE(kernel, nullptr);
+    const ModuleOwner library(LoadLibraryW(L"kernel32.dll"));
+    ASSERT_TRUE(library);
+    const HMODULE kernel = library.get();
     // The ordinal of an export, read from the library's own export table.
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(kernel);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(kernel) + dos->e_lfanew);
@@ -57,7 +58,7 @@ TEST(ExportBinder, BindsByOrdinal) {
     const FARPROC expected = GetProcAddress(kernel, MAKEINTRESOURCEA(ordinal));
     ASSERT_NE(expected, nullptr);
     int(WINAPI * byOrdinal)(int) = nullptr;
-    EXPECT_EQ(BindExports(kernel, {{MAKEINTRESOURCEA(ordinal), byOrdinal}}), nullptr);
+    EXPECT_EQ(BindExports(library, {{MAKEINTRESOURCEA(ordinal), byOrdinal}}), nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(byOrdinal), reinterpret_cast<void*>(expected));
 }
 

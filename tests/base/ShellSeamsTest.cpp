@@ -286,11 +286,21 @@ TEST(ShellSeams, LinesOfCallersOnSeveralThreadsStayWhole) {
 // The one check of what the system hands the shell to open: an http or
 // https address, or an existing file by a full local path; never a name
 // the shell would look for along its search order, a share, a device, a
-// folder, another scheme or a text whose quotation mark would end it.
+// folder, a shortcut the shell would follow elsewhere, another scheme or
+// a text whose quotation mark would end it. (A drive mapped to a share is
+// refused by its drive type, which Wine's drives never have.)
 TEST(ShellSeams, OnlyWebAddressesAndExistingLocalFilesAreOpened) {
     ScratchFolder scratch;
     const std::wstring file = scratch.File(L"Guide.htm");
     ASSERT_TRUE(WriteFileBytes(file, {'<'}));
+    for (const wchar_t* shortcut : {L"Guide.url", L"Guide.website", L"Guide.library-ms", L"Guide.lnk", L"Guide.pif"})
+        ASSERT_TRUE(WriteFileBytes(scratch.File(shortcut), {'['}));
+    wchar_t shortName[MAX_PATH] = {};
+    const DWORD shortLength = GetShortPathNameW(scratch.File(L"Guide.library-ms").c_str(), shortName, MAX_PATH);
+    ASSERT_TRUE(shortLength > 0 && shortLength < MAX_PATH);
+    std::wstring slashes = file;
+    for (wchar_t& c : slashes)
+        if (c == L'\\') c = L'/';
     const struct {
         const char* name;
         std::wstring target;
@@ -311,6 +321,17 @@ TEST(ShellSeams, OnlyWebAddressesAndExistingLocalFilesAreOpened) {
         {"a drive-relative path", file.substr(0, 2) + file.substr(3), false, false},
         {"a share", L"\\\\server\\share\\Guide.htm", false, false},
         {"a device path", L"\\\\?\\" + file, false, false},
+        {"a device name in a folder", scratch.File(L"CON"), false, false},
+        {"a device name with an extension", scratch.File(L"nul.htm"), false, false},
+        {"a numbered device and a blank", scratch.File(L"COM1 .htm"), false, false},
+        {"forward slashes", slashes, false, true},
+        {"a shortcut to an address", scratch.File(L"Guide.url"), false, false},
+        {"a shortcut to a site", scratch.File(L"Guide.website"), false, false},
+        {"a library", scratch.File(L"Guide.library-ms"), false, false},
+        {"a library by its short name", shortName, false, false},
+        {"a shortcut to a file", scratch.File(L"Guide.lnk"), false, false},
+        {"a shortcut to a program", scratch.File(L"Guide.pif"), false, false},
+        {"a shortcut with a dot after it", scratch.File(L"GUIDE.URL."), false, false},
         {"a quotation mark", L"https://order.example/\" /x", false, false},
         {"a line feed", L"https://order.example/\n/x", false, false},
         {"an empty text", L"", false, false},

@@ -73,7 +73,7 @@ public:
     // The meter follows the job until the job waits.
     bool Start() {
         if (meter.Initialize(ConfigPrinter::kPrinter, L"FILE:") != 1) return false;
-        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_window));
+        meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_window));
         if (meter.AddPMJob(7, 1) != 1) return false;
         DWORD reason = 0;
         for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {

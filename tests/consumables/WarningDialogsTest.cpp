@@ -341,7 +341,7 @@ TEST_F(WarningDialogsTest, AJobThatWaitsNoMoreIsNotWarned) {
     CProgressMeter idle;
     ASSERT_EQ(idle.Initialize(ConfigPrinter::kPrinter, L"FILE:"), 1);
     HWND notice = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    idle.SetNotice(1, reinterpret_cast<LONG_PTR>(notice));
+    idle.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(notice));
     ModalDriver driver;
     CVmchFY06WrDlg dialog;
     dialog.Setup(nullptr, &idle, 0, Flags(1, 0, 0, 0));
@@ -369,7 +369,7 @@ TEST_F(WarningDialogsTest, TheKindChoosesTheMember) {
             headline = ItemText(window.window, kWarnHeadline);
             window.Press(kWarnContinue);
         });
-        EXPECT_EQ(RunCartridgeWarning(c.kind, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), IDOK);
+        EXPECT_EQ(RunCartridgeWarning(c.kind, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), IDOK);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(headline, String(c.headline, m_resources));
     }
@@ -383,12 +383,12 @@ TEST_F(WarningDialogsTest, TheKindChoosesTheMember) {
             EXPECT_EQ(GetDlgItem(window.window, kWarnExtra), nullptr);
             window.Press(IDCANCEL);
         });
-        EXPECT_EQ(RunCartridgeWarning(kind, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), IDCANCEL) << kind;
+        EXPECT_EQ(RunCartridgeWarning(kind, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), IDCANCEL) << kind;
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
     // No module that has it: no dialog at all.
     CRefString::SetResourceModule(nullptr);
-    EXPECT_EQ(RunCartridgeWarning(0, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), -1);
+    EXPECT_EQ(RunCartridgeWarning(0, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), -1);
 }
 
 }  // namespace

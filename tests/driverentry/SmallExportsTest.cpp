@@ -86,7 +86,7 @@ TEST(SmallExports, AnswersOfTheirOwn) {
     ULONG size = 0;
     FLONG flags = 0;
     EXPECT_EQ(Driver().colorProfile(HandleOf(DemoPrinter()), nullptr, 0, nullptr, &size, &flags), FALSE);
-    EXPECT_EQ(Driver().initialize(Driver().module, DLL_PROCESS_ATTACH), TRUE);
+    EXPECT_EQ(Driver().initialize(Driver().module.get(), DLL_PROCESS_ATTACH), TRUE);
 }
 
 // The library's entry point keeps the module handle whoever loads the

@@ -2,8 +2,9 @@
 // the outside status program (the stand-in stores the simulated printer's
 // reply), a request that fails and a program that never answers, the
 // controls a model has, the range of what the user types, what OK stores
-// and Cancel does not, values that cannot be written, the cutter box, the platen boxes, and stored values
-// and replies of any shape.
+// and Cancel does not, values that cannot be written put back or named,
+// the cutter box, the platen boxes, and stored values and replies of any
+// shape.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -289,52 +290,73 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
 }
 
 // The values are machine-wide: a user who may not write a key is told, and
-// the dialog stays open instead of closing as if they were kept.
+// the dialog stays open instead of closing as if they were kept. What was
+// written before the write that failed is put back; what cannot be put
+// back either is named.
+std::unique_ptr<KeyWritesRefused> g_refusedWhileGoingBack;
+std::wstring g_keyRefusedWhileGoingBack;
+
+void RefuseTheKeyWhileGoingBack(bool puttingBack) {
+    if (puttingBack && !g_refusedWhileGoingBack)
+        g_refusedWhileGoingBack = std::make_unique<KeyWritesRefused>(g_keyRefusedWhileGoingBack);
+}
+
 TEST_F(Adjust, ValuesThatCannotBeWrittenKeepTheDialogOpen) {
     const struct {
         const char* what;
         bool printerKey;  // refused: the printer's own key, else the model's
-    } cases[] = {{"the printer's key: the cutter item and the adjustment values", true},
-                 {"the model's key: the platen word", false}};
-    const ModalDriver::Step told = [](ModalWindow& box) {
-        EXPECT_EQ(box.text, DemoText(5040));
-        EXPECT_EQ(box.caption, DemoText(kAdjustRangeCaption));
-        box.Press(IDOK);
+        bool goingBack;   // the printer's key refused too once values go back
+        std::wstring told;
+        DWORD cutter;
+        int head, iwf;
+    } cases[] = {
+        {"the printer's key: the cutter item, written first", true, false, DemoText(5040), 0, 50, 50},
+        {"the model's key: the platen word, written last", false, false, DemoText(5040), 0, 50, 50},
+        {"the model's key, and the printer's while the values go back", false, true,
+         DemoText(5040) + L"\n\nCutter\nHead alignment\nPaper feed\nHead type\nBidirectional", 1, 7, 61},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MaintSheet sheet;
         StatusProgramScript program(sheet.printer(), "flag 1\n");
+        g_keyRefusedWhileGoingBack = PrinterKeyOf(sheet.printer());
+        const AdjustWriteWatch previous = SetAdjustWriteWatch(c.goingBack ? &RefuseTheKeyWhileGoingBack : nullptr);
         std::unique_ptr<KeyWritesRefused> refused;
         ModalDriver driver;
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
             ASSERT_TRUE(PumpUntil(dialog.window, [&] { return IsEnabled(dialog.window, kAdjustOk); }));
             EnableAdjustEdits(dialog.window, &sheet.context);
             SetDlgItemTextW(dialog.window, kAdjustFirstRow[0], L"7");
+            SetDlgItemTextW(dialog.window, kAdjustGroup1[0], L"61");
             Click(dialog.window, kAdjustPlatenFirst);
             Click(dialog.window, kAdjustOptionCheck);
             refused = std::make_unique<KeyWritesRefused>(c.printerKey ? PrinterKeyOf(sheet.printer())
                                                                       : ModelKeyOf(sheet.printer()));
             dialog.Press(kAdjustOk);
         });
-        driver.Expect(ModalKind::kMessageBox, told);
+        driver.Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
+            EXPECT_EQ(box.text, c.told);
+            EXPECT_EQ(box.caption, DemoText(kAdjustRangeCaption));
+            box.Press(IDOK);
+        });
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
             EXPECT_TRUE(IsWindowVisible(dialog.window)) << "OK did not end the dialog";
-            // The values' own road, which OK takes after the cutter item.
-            if (c.printerKey) {
-                EXPECT_EQ(StoreAdjustValues(dialog.window, &sheet.context), 0);
-            }
             refused.reset();
+            g_refusedWhileGoingBack.reset();
             dialog.Press(kAdjustCancel);
         });
-        if (c.printerKey) driver.Expect(ModalKind::kMessageBox, told);
         EXPECT_EQ(sheet.RunDialog(PrinterSettingsDlgProc, kPrinterAdjustTemplate), 0);
         EXPECT_TRUE(driver.Done()) << driver.Report();
+        SetAdjustWriteWatch(previous);
+        g_refusedWhileGoingBack.reset();
         DWORD platen = 0;
         sheet.data().GetPlatenInfo(&platen);
         EXPECT_EQ(platen, 0u) << "the platen word is written last";
-        EXPECT_EQ(PeekAt<DWORD>(PrinterBytes(sheet.printer(), L"CUTTERINFO"), 0), c.printerKey ? 0u : 1u);
-        EXPECT_EQ(RecordValue(HeadRecord(sheet.printer()), 8), c.printerKey ? 50 : 7);
+        EXPECT_EQ(PeekAt<DWORD>(PrinterBytes(sheet.printer(), L"CUTTERINFO"), 0), c.cutter);
+        EXPECT_EQ(RecordValue(HeadRecord(sheet.printer()), 8), c.head);
+        BYTE iwf[8] = {};
+        sheet.data().GetIwfInfo(iwf);
+        EXPECT_EQ(iwf[1], c.iwf);
     }
 }
 

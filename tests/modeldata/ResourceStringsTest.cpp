@@ -28,7 +28,7 @@ HMODULE LoadAsData(const std::wstring& path) {
 class ResourceModule : public testing::Test {
 protected:
     CDriverUIResource resource{LoadAsData(ProgramFolder() + kFirstModule)};
-    HMODULE module() const { return resource.m_hModule; }
+    HMODULE module() const { return resource.m_module.get(); }
 };
 
 TEST_F(ResourceModule, StringsOfTheModelTables) {
@@ -132,11 +132,11 @@ TEST(ResourceModuleLanguage, UsersLanguageSelectsTheModule) {
     const bool english = LanguagesMatch(1033, GetUserDefaultLangID());
     EXPECT_TRUE(wcsstr(path, english ? kFirstModule : kSecondModule)) << path;
     CDriverUIResource resource(LoadAsData(path));
-    ASSERT_NE(resource.m_hModule, nullptr);
+    ASSERT_NE(resource.m_module.get(), nullptr);
     std::wstring text;
-    EXPECT_EQ(LoadResourceStringW(resource.m_hModule, text, 1100), kStringOk);
+    EXPECT_EQ(LoadResourceStringW(resource.m_module.get(), text, 1100), kStringOk);
     EXPECT_EQ(text, english ? L"Plain Paper" : L"\u666E\u901A\u7D19");
-    EXPECT_EQ(LoadResourceStringFlatW(resource.m_hModule, text, IDS_TEST_TWO_LINES), kStringOk);
+    EXPECT_EQ(LoadResourceStringFlatW(resource.m_module.get(), text, IDS_TEST_TWO_LINES), kStringOk);
     EXPECT_EQ(text, english ? L"First line Second line" : L"\u4E00\u884C\u76EE \u4E8C\u884C\u76EE");
 }
 

@@ -402,6 +402,43 @@ TEST_F(UserCustomFile, ChangesThatCannotBeWrittenLeaveTheFileAndTheCopy) {
     EXPECT_EQ(model->DeleteUserSetting(L"Kept"), 1) << "written once nothing holds the file";
 }
 
+// A file that is missing while another process holds its lock: one load
+// waits out the bound, the accessors after it read no records without
+// waiting again; a change still waits and is not made. A file that appears
+// meanwhile is read, and the load that succeeds brings the wait back.
+TEST_F(UserCustomFile, AMissingFileUnderAnothersLockIsWaitedForOnce) {
+    ASSERT_EQ(Again()->AddUserPaper(PaperRequest(L"Theirs", 1, 1000, 1500).data(), 0), 1);
+    const std::vector<BYTE> theirs = ReadFileBytes(path);
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    auto lock = std::make_unique<SharedFileLockHeld>(path);
+    ASSERT_TRUE(lock->held());
+    const LONG before = SharedFileLock::WaitsRunOut();
+    for (int round = 0; round < 4; ++round) {
+        int count = -1, id = -1;
+        EXPECT_EQ(model->GetPaperCount(&count), 0);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(model->GetSettingCount(&count), 0);
+        EXPECT_EQ(model->GetUserPaperId(0, &id), 0);
+        EXPECT_EQ(model->FindUserSetting(L"Any"), -1);
+    }
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 1);
+    EXPECT_EQ(model->AddUserPaper(PaperRequest(L"Mine", 1, 1000, 1500).data(), 0), 0);
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 2) << "a change waits";
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "and makes no file";
+
+    ASSERT_TRUE(WriteFileBytes(path, theirs));
+    EXPECT_EQ(UserPaperNamesOf(*model), (std::vector<std::wstring>{L"Theirs"}));
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 2);
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    int count = -1;
+    EXPECT_EQ(model->Reset(), 0);
+    EXPECT_EQ(model->GetPaperCount(&count), 0);
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 3) << "after a load that succeeded, the next one waits";
+    lock.reset();
+    EXPECT_EQ(model->GetPaperCount(&count), 1);
+    EXPECT_EQ(count, 0) << "made once nothing holds the lock";
+}
+
 TEST_F(UserCustomFile, SettingTextsAndRecords) {
     std::vector<BYTE> record = SettingRecord(1, 1);
     int id = 0;

@@ -448,6 +448,38 @@ TEST_F(WatermarkFile, SaveThatCannotBeWrittenLeavesTheFile) {
     EXPECT_EQ(model->CWat::Save(), 1);
 }
 
+// A file that is missing while another process holds its lock: one load
+// waits out the bound, the accessors after it read no marks without waiting
+// again; a save still waits and writes nothing. A file that appears
+// meanwhile is read.
+TEST_F(WatermarkFile, AMissingFileUnderAnothersLockIsWaitedForOnce) {
+    Use(L"WatLockedAway", kEnglish);
+    int presets = 0;
+    ASSERT_EQ(Again()->GetPresetCount(&presets), 1);
+    const std::vector<BYTE> theirs = ReadFileBytes(path);
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    SharedFileLockHeld lock(path);
+    ASSERT_TRUE(lock.held());
+    const LONG before = SharedFileLock::WaitsRunOut();
+    for (int round = 0; round < 4; ++round) {
+        int count = -1;
+        wchar_t name[32] = {};
+        EXPECT_EQ(model->GetMarkCount(&count), 0);
+        EXPECT_EQ(model->GetName(0, name, 32), 0);
+        EXPECT_EQ(model->GetTable(), nullptr);
+    }
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 1);
+    EXPECT_EQ(model->CWat::Save(), 0);
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 2) << "a save waits";
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "and makes no file";
+
+    ASSERT_TRUE(WriteFileBytes(path, theirs));
+    int count = -1;
+    EXPECT_EQ(model->GetPresetCount(&count), 1);
+    EXPECT_EQ(count, presets);
+    EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 2);
+}
+
 TEST_F(WatermarkFile, ModelWithoutWatermarksMakesNoFile) {
     Use(L"WatNone", kEnglish, L"QZDEMO-no-watermarks.CFG");
     int count = 7;

@@ -94,7 +94,7 @@ TEST_F(IconRegistrationTest, WithoutATemporaryFolderTheSwitchesGoOnTheCommandLin
     ASSERT_EQ(started, 1);
     ASSERT_TRUE(log.WaitFor(kIconLog));
     const std::string line = log.After(kIconLog)[0];
-    EXPECT_NE(line.find(Narrow(L"/P" + Quoted(kPrinter) + L" /O6 \"PORT1:\" /M \"" + kModel + L"\"")), std::string::npos)
+    EXPECT_NE(line.find(Narrow(L"/P" + Quoted(kPrinter) + L" /O6 \"PORT1:\" /M" + Quoted(kModel))), std::string::npos)
         << line;
     EXPECT_EQ(line.substr(line.size() - 3), " /R") << line;
 }
@@ -177,12 +177,35 @@ TEST_F(IconRegistrationTest, AnIconProgramUnderAFolderWithABlankStartsFromItsEnt
     RemoveDirectoryW(scratch.c_str());
 }
 
+// The current folder of the process while it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        GetCurrentDirectoryW(MAX_PATH, m_before);
+        EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(m_before); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    wchar_t m_before[MAX_PATH] = {};
+};
+
 // The icon program started for a printer of a driver: its argument file
 // holds the names with their length, and it is left behind only for a
-// program that started.
+// program that started. The program is the one the setup data names by a
+// full path: a name looked for along the search order (beside this
+// program, in the current folder) or a shorter part of a missing
+// program's path is not started.
 TEST_F(IconRegistrationTest, TheIconProgramStartsWithItsFileOrLeavesNone) {
     const std::wstring quoted = L"QZ Ordering \"Quoted\" Printer";
     ASSERT_TRUE(InstallMore({quoted}));
+    ScratchFolder scratch;
+    CreateDirectoryW(scratch.File(L"icons").c_str(), nullptr);
+    for (const wchar_t* planted : {L"icons\\QZGUID01.exe", L"QZ"})
+        ASSERT_TRUE(CopyFileW(IconProgram().c_str(), scratch.File(planted).c_str(), FALSE));
+    const CurrentFolder current(scratch.path());
     const struct {
         const char* name;
         std::wstring program;  // of the setup data; empty: none
@@ -193,6 +216,9 @@ TEST_F(IconRegistrationTest, TheIconProgramStartsWithItsFileOrLeavesNone) {
         {"no program", L"", true, false},
         {"a program that is not there", ProgramFolderFile(L"QZNOSUCH.EXE"), true, false},
         {"no argument file can be written", IconProgram(), false, false},
+        {"a bare name", L"QZGUID01.exe", true, false},
+        {"a relative name", L"icons\\QZGUID01.exe", true, false},
+        {"a shorter part names a program", scratch.File(L"QZ Icons\\QZGUID01.exe"), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +239,35 @@ TEST_F(IconRegistrationTest, TheIconProgramStartsWithItsFileOrLeavesNone) {
         EXPECT_EQ(text, L"/P" + Quoted(quoted.c_str()) + L"\n/M" + Quoted(kModel) + L"\n/I\n");
     }
     RemovePrinter(quoted.c_str());
+}
+
+// Without an icon program, named by a full path and there, neither form
+// writes a start-up entry or an argument file: the entry would start
+// nothing at logon, and its file would stay.
+TEST_F(IconRegistrationTest, WithoutAnIconProgramNoStartUpEntryIsWritten) {
+    const std::wstring port = Port();
+    const struct {
+        const char* name;
+        std::wstring program;  // QZ_SICN
+    } cases[] = {
+        {"none named", L""},
+        {"one that is not there", ProgramFolderFile(L"QZNOSUCH.EXE")},
+        {"a bare name", L"QZGUID01.exe"},
+    };
+    for (const auto& c : cases) {
+        for (int form = 0; form < 2; ++form) {
+            SCOPED_TRACE(std::string(c.name) + (form == 0 ? ", the preferences' form" : ", the driver's form"));
+            WriteSetup({Driver("QZ_SICN", c.program)});
+            DeleteRunValue();
+            const std::vector<std::wstring> before = TempFiles(L"Q_S");
+            if (form == 0)
+                EXPECT_EQ(RegStartupEntry(1, kPrinter, kDriver, port.c_str(), kModel), 1);
+            else
+                RegStartupEntry(kPrinter, kDriver, port.c_str(), kModel);
+            EXPECT_EQ(RunValue(), L"(none)");
+            EXPECT_EQ(TempFiles(L"Q_S"), before);
+        }
+    }
 }
 
 TEST_F(IconRegistrationTest, EveryOwnPrinterOfTheDriverIsRegisteredAndStarted) {

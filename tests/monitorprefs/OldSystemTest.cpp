@@ -58,6 +58,10 @@ protected:
         }
     }
     void RunAsChild() {
+        // A program that an earlier test started from the copy may still
+        // be ending: the copy of the first step would fail meanwhile.
+        CQtmEnvDlg probe;
+        ASSERT_TRUE(WaitUntilNoneRunsFrom(probe.SrpTargetFolder().GetString() + std::wstring(L"\\") + kServiceProgram));
         const OSVERSIONINFOW version = GetOsVersion();
         ASSERT_EQ(version.dwMajorVersion, 5u);
         ASSERT_EQ(version.dwMinorVersion, 0u);
@@ -96,6 +100,7 @@ TEST_F(OldSystemTest, OnNt50TheSharedBoxDrivesTheServiceProgramAtTheStart) {
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     SetEnvironmentVariableW(kChildVariable, nullptr);
     DWORD exitCode = 1;
     if (started) {
@@ -106,7 +111,7 @@ TEST_F(OldSystemTest, OnNt50TheSharedBoxDrivesTheServiceProgramAtTheStart) {
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, VersionKey().c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, VersionKey().c_str());
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << startError;
     EXPECT_EQ(exitCode, 0u) << "the run as Windows 2000 failed (its report is above)";
 }
 

@@ -1,6 +1,7 @@
 #include "PrefsTestSupport.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include "monitorprefs/IconRegistration.h"
 #include "statuscore/Qzkapa.h"
@@ -95,6 +96,32 @@ std::wstring ArgumentFileOf(const std::wstring& commandLine) {
 }
 
 bool WaitForRecorder(const CallLog& log, const char* line, int count) { return log.WaitFor(line, count); }
+
+bool WaitUntilNoneRunsFrom(const std::wstring& program, DWORD boundMs) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    const std::wstring name = program.substr(program.rfind(L'\\') + 1);
+    std::vector<HANDLE> running;
+    PROCESSENTRY32W entry = {sizeof entry};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name.c_str()) != 0) continue;
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process) continue;
+        wchar_t image[MAX_PATH] = {};
+        DWORD length = MAX_PATH;
+        if (QueryFullProcessImageNameW(process, 0, image, &length) && _wcsicmp(image, program.c_str()) == 0)
+            running.push_back(process);
+        else
+            CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    bool ended = true;
+    for (HANDLE process : running) {
+        ended = WaitForSingleObject(process, boundMs) == WAIT_OBJECT_0 && ended;
+        CloseHandle(process);
+    }
+    return ended;
+}
 
 int ItemImage(HWND list, int index) {
     LVITEMW item{};

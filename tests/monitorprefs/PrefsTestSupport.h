@@ -48,6 +48,11 @@ std::wstring ArgumentFileOf(const std::wstring& commandLine);
 // Waits until the recorder of that name has started `count` times (a
 // minute at most).
 bool WaitForRecorder(const CallLog& log, const char* line, int count = 1);
+// Waits until no process runs from the program file: the service program
+// reports its step before it ends, and the file of a program that runs can
+// be neither deleted nor copied over. False when one still runs after the
+// bound.
+bool WaitUntilNoneRunsFrom(const std::wstring& program, DWORD boundMs = 60000);
 
 // The image of a list view's item, its parameter and its second column.
 int ItemImage(HWND list, int index);

@@ -172,7 +172,11 @@ TEST_F(SharedMonitoringTest, AFolderOrProgramOthersMayChangeStartsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetList(c.path, L"D:P(A;OICI;FA;;;WD)"));
-        if (c.install) DeleteFileW(Target().c_str());
+        if (c.install) {
+            // The step before may have left its program running from it.
+            ASSERT_TRUE(WaitUntilNoneRunsFrom(Target()));
+            ASSERT_TRUE(DeleteFileW(Target().c_str())) << GetLastError();
+        }
         CallLog log(L"QZ_STANDIN_LOG");
         EXPECT_EQ(m_dialog.SetSRP(c.install), -3);
         EXPECT_EQ(log.Count("QZSRVP01"), 0);

@@ -246,6 +246,19 @@ TEST_F(OrderingEntriesTest, TheOrderingProgramForEveryPrinterOfTheDriver) {
     for (const std::wstring& printer : more) RemovePrinter(printer.c_str());
 }
 
+// A driver name is put between quotes on each printer's command line too:
+// one with a quotation mark starts nothing.
+TEST_F(OrderingEntriesTest, ADriverNameWithAQuotationMarkStartsNothing) {
+    const std::wstring driver = L"QZ Ordering \"Quoted\" Driver";
+    const std::wstring printer = L"QZ Ordering Quoted-Driver Printer";
+    ASSERT_TRUE(InstallTestPrinter({driver, printer, L"QZQUOTED.DAT", L"", L"", ""}));
+    ShellRecorder shell;
+    EXPECT_TRUE(ExecuteInkOrderWithSameDrivers(driver.c_str(), kModel, L"MENU"));
+    EXPECT_TRUE(ShellRecorder::Openings().empty());
+    RemovePrinter(printer.c_str());
+    DeletePrinterDriverW(nullptr, nullptr, const_cast<wchar_t*>(driver.c_str()));
+}
+
 TEST_F(OrderingEntriesTest, TheWebPortalsAddressForTheDriversModel) {
     CallLog log(L"QZ_STANDIN_LOG");
     CGoVexorUrl urls(kPrinter);

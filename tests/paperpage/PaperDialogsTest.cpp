@@ -1,15 +1,19 @@
 // The paper page's sub-dialogs: the user paper size dialog with its names,
-// units, limits, full table, saved sizes picked again and deleted, and the
-// user custom file changed or damaged by others; the output paper and the
-// source settings dialogs; Cancel in each puts the record back; right-click
-// help over the page and its dialogs.
+// units, limits, full table, saved sizes picked again and deleted, what
+// the user custom file did not take told, and the file changed or damaged
+// by others; the output paper and the source settings dialogs; Cancel in
+// each puts the record back; right-click help over the page and its
+// dialogs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -25,6 +29,7 @@
 #include "settings/Data.h"
 #include "sheets/HelpLink.h"
 #include "sheets/PageFramework.h"
+#include "tests/common/RefusedWrites.h"
 
 namespace {
 
@@ -341,6 +346,132 @@ TEST(UserPaperDialog, AFullTableRefusesNewNamesButReplacesSavedOnes) {
     EXPECT_EQ(size[0], 1200);
 }
 
+// Every answer of the user file but "done" is told, and the dialog stays as
+// the user left it: a size not saved keeps its name and sizes with Save
+// enabled and the list as it was, a paper not deleted stays listed. A
+// paper another writer deleted meanwhile is gone from the list as well.
+TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
+    enum class Action { Save, Delete };
+    struct Row {
+        const char* name;
+        int papers;         // "Paper 1" ... saved before
+        Action action;
+        const wchar_t* paper;  // typed for Save, chosen for Delete
+        bool damaged;       // the file cannot be loaded (answer 0)
+        bool heldOpen;      // the file cannot be replaced (answer 4)
+        // Another writer while the dialog asks to replace or delete.
+        std::function<void(CData& other)> meanwhile;
+        UINT told;  // the message's text, 0 none
+        std::vector<std::wstring> listed, saved;
+    };
+    auto named = [](std::initializer_list<int> numbers) {
+        std::vector<std::wstring> names;
+        for (int n : numbers) names.push_back(L"Paper " + std::to_wstring(n));
+        return names;
+    };
+    auto withEntry = [](std::vector<std::wstring> names) {
+        names.insert(names.begin(), DemoText(256));
+        return names;
+    };
+    auto idOf = [](CData& d, const wchar_t* name) {
+        d.Reset();
+        int count = 0, id = 0;
+        d.GetPaperCount(&count);
+        for (int i = 0; i < count; ++i) {
+            wchar_t saved[65] = {};
+            if (d.GetUserPaperName(i, saved, 65) && lstrcmpW(saved, name) == 0) d.GetUserPaperId(i, &id);
+        }
+        return id;
+    };
+    const Row rows[] = {
+        {"save, the file cannot be read", 2, Action::Save, L"Mine", true, false, {}, 5040, withEntry({}), {}},
+        {"save, the table filled meanwhile", 8, Action::Save, L"Paper 3", false, false,
+         [&](CData& other) {
+             EXPECT_EQ(other.DeletePaperById(idOf(other, L"Paper 3")), 1);
+             EXPECT_EQ(other.AddUserPaper(Request(L"Paper 9").data(), 0), 1);
+         },
+         8029, withEntry(named({1, 2, 3, 4, 5, 6, 7, 8})), named({1, 2, 4, 5, 6, 7, 8, 9})},
+        {"save, the file held open", 2, Action::Save, L"Mine", false, true, {}, 5040, withEntry(named({1, 2})),
+         named({1, 2})},
+        {"delete, the file held open", 2, Action::Delete, L"Paper 2", false, true, {}, 5040,
+         withEntry(named({1, 2})), named({1, 2})},
+        {"delete, deleted meanwhile", 2, Action::Delete, L"Paper 2", false, false,
+         [&](CData& other) { EXPECT_EQ(other.DeletePaperById(idOf(other, L"Paper 2")), 1); }, 0,
+         withEntry(named({1})), named({1})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaperSheet sheet(kBase, UserDefinedA4);
+        FreshUserFile file(sheet.data());
+        CData& data = sheet.data();
+        for (int n = 1; n <= row.papers; ++n) file.AddPaper((L"Paper " + std::to_wstring(n)).c_str(), 1, 1000, 1500);
+        const std::wstring path = UcfPath(data);
+        if (row.damaged) {
+            // A count of colour-profile names that the file cannot hold.
+            std::vector<BYTE> bytes = ReadFile(path);
+            ASSERT_EQ(bytes.size(), 16 + 4 * kUserSettingSize + 8 * kUserPaperSize + 4);
+            PokeAt<DWORD>(bytes, bytes.size() - 4, 1000);
+            WriteFile(path, bytes);
+        }
+        data.Reset();
+        const std::vector<BYTE> before = ReadFile(path);
+        Settings other = SettingsFor(kBase);
+        std::unique_ptr<FileHeldOpen> held;
+        RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                HWND w = dialog.window;
+                const bool asks = row.action == Action::Delete || row.meanwhile != nullptr;
+                if (asks) {
+                    driver.Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
+                        if (row.meanwhile) row.meanwhile(*other);
+                        box.Press(IDOK);
+                    });
+                }
+                if (row.told != 0) {
+                    driver.Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
+                        EXPECT_EQ(box.text, DemoText(row.told));
+                        EXPECT_EQ(box.caption, DemoText(8028));
+                        box.Press(IDOK);
+                    });
+                }
+                if (row.heldOpen) {
+                    held = std::make_unique<FileHeldOpen>(path);
+                    ASSERT_TRUE(held->held());
+                }
+                if (row.action == Action::Save) {
+                    TypeText(w, kUserPaperWidth, L"1200");
+                    TypeText(w, kUserPaperLength, L"1600");
+                    TypeText(w, kUserPaperName, row.paper);
+                    Click(w, kUserPaperSave);
+                    EXPECT_TRUE(IsEnabled(w, kUserPaperSave));
+                    EXPECT_EQ(Text(w, kUserPaperWidth), L"1200");
+                    EXPECT_EQ(Text(w, kUserPaperLength), L"1600");
+                } else {
+                    const std::vector<std::wstring> entries = Entries(w, kUserPaperNames);
+                    const auto at = std::find(entries.begin(), entries.end(), row.paper);
+                    ASSERT_NE(at, entries.end());
+                    Choose(w, kUserPaperNames, static_cast<int>(at - entries.begin()));
+                    Click(w, kUserPaperDelete);
+                }
+                if (row.told != 0) {
+                    EXPECT_EQ(Text(w, kUserPaperName), row.paper);
+                    if (row.action == Action::Delete) {
+                        EXPECT_TRUE(IsEnabled(w, kUserPaperDelete));
+                    }
+                }
+                EXPECT_EQ(Entries(w, kUserPaperNames), row.listed);
+                dialog.Press(IDCANCEL);
+            });
+        });
+        held.reset();
+        if (row.damaged) {
+            EXPECT_EQ(ReadFile(path), before) << "the file as it was";
+        } else {
+            EXPECT_EQ(SavedNames(*other), row.saved);
+        }
+    }
+}
+
 TEST(UserPaperDialog, PapersAnotherProcessSavedAreKept) {
     PaperSheet sheet(kBase, UserDefinedA4);
     FreshUserFile file(sheet.data());
@@ -406,11 +537,13 @@ TEST(UserPaperDialog, DamagedUserFilesAreReadWithinTheirBounds) {
                 TypeText(w, kUserPaperName, L"Fuzzed");
                 TypeText(w, kUserPaperWidth, L"1000");
                 TypeText(w, kUserPaperLength, L"1500");
-                // A table the damage filled refuses the name with a message.
+                // A table the damage filled refuses the name, a file that
+                // cannot be read takes nothing: each with a message.
+                const bool loaded = data.Reset() != 0;
                 int count = 0, capacity = 0;
                 data.GetPaperCount(&count);
                 data.GetItemCountE(&capacity);
-                if (count >= capacity) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+                if (!loaded || count >= capacity) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
                 Click(w, kUserPaperSave);
                 dialog.Press(IDCANCEL);
             });

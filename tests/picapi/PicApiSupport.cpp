@@ -9,14 +9,15 @@
 
 const PicExportTable& Pic() {
     static PicExportTable pic;
+    // Keeps the library loaded for the bound table.
+    static DriverExports driver;
     static const bool loaded = [] {
-        DriverExports driver;
         std::wstring error;
         if (!LoadDriverLibrary(DemoPrinter(), driver, error)) {
             ADD_FAILURE() << std::string(error.begin(), error.end());
             return false;
         }
-        return BindPicExports(driver.module, pic);
+        return BindPicExports(driver.module.get(), pic);
     }();
     if (!loaded) std::abort();
     return pic;

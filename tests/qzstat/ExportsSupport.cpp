@@ -26,8 +26,8 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 const StatusExports& Pr() {
     static const StatusExports exports = [] {
         StatusExports e;
-        e.module = LoadLibraryW(ProgramFolderFile(kStatusLibrary).c_str());
-        EXPECT_NE(e.module, nullptr);
+        e.module.reset(LoadLibraryW(ProgramFolderFile(kStatusLibrary).c_str()));
+        EXPECT_TRUE(e.module);
         const char* missing = BindExports(e.module, {{"PrSetRegDefaultValue", e.setDefaults},
                                                      {"PrReleaseRegistry", e.releaseRegistry},
                                                      {"PrMonitoringStart", e.start},
@@ -64,7 +64,7 @@ ExportsTest::ExportsTest()
 
 void ExportsTest::SetUp() {
     ASSERT_TRUE(ConfigPrinter::Install());
-    ASSERT_NE(Pr().module, nullptr);
+    ASSERT_TRUE(Pr().module);
     SetOffline(false);
     DeleteUserTree(kTree);
     CreateDirectoryW(m_folder.c_str(), nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "ConfigPrinter.h"
+#include "base/Owners.h"
 #include "statusexports/StatusExports.h"
 
 #if defined(_WIN64)
@@ -27,7 +28,7 @@ constexpr char kVqLog[] = "VQAPI32 ";
 
 // The exports of the status library, loaded once per process.
 struct StatusExports {
-    HMODULE module = nullptr;
+    ModuleOwner module;
     decltype(&PrSetRegDefaultValue) setDefaults = nullptr;
     decltype(&PrReleaseRegistry) releaseRegistry = nullptr;
     decltype(&PrMonitoringStart) start = nullptr;

@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "RenderSupport.h"
 #include "settings/Data.h"
@@ -245,6 +247,54 @@ TEST(JobRecord, JobFlags) {
     }
 }
 
+// Print flags by hand: the colour-ink bits of word 428 (0x1, 0x2, 0x4)
+// each give their own; the demo model has colour kinds, so any of 0x200,
+// 0x400, 0x800 gives 0x10, with 0x20 for 0x400 alone and 0x40 for 0x800
+// alone; the colour-preset model gives 0x80 for colour mode 2 and 0x200
+// with it for adjustment 11 at 2; the context's print-mode check 0x100.
+TEST(JobRecord, PrintFlags) {
+    struct Case {
+        const char* name;
+        const wchar_t* model;
+        std::function<void(std::vector<BYTE>&)> adjust;
+        DWORD contextFlags;
+        DWORD flags;
+    };
+    const wchar_t* const demo = DemoPrinter();
+    const std::wstring& presets = PrinterOf(L"QZDEMO-color-presets.CFG");
+    const auto ink = [](DWORD bits) { return [bits](std::vector<BYTE>& r) { PokeAt<DWORD>(r, 428, bits); }; };
+    const Case cases[] = {
+        {"plain", demo, [](auto&) {}, 0, 0},
+        {"ink option 1", demo, ink(0x1), 0, 0x1},
+        {"ink option 2", demo, ink(0x2), 0, 0x2},
+        {"ink option 4", demo, ink(0x4), 0, 0x4},
+        {"colour kind 0", demo, ink(0x200), 0, 0x10},
+        {"colour kind 1", demo, ink(0x400), 0, 0x10 | 0x20},
+        {"colour kind 2", demo, ink(0x800), 0, 0x10 | 0x40},
+        {"colour kinds 1 and 2", demo, ink(0x400 | 0x800), 0, 0x10},
+        {"print-mode check", demo, [](auto&) {}, render_context::kCheckPrintMode, 0x100},
+        {"colour mode 2", presets.c_str(), [](auto& r) { PokeAt<short>(r, 340, 2); }, 0, 0x80},
+        {"colour mode 2, adjustment 11 at 2", presets.c_str(),
+         [](auto& r) {
+             PokeAt<short>(r, 340, 2);
+             PokeAt<short>(r, 396, 2);
+         },
+         0, 0x80 | 0x200},
+    };
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestParts parts = PartsFor(c.model);
+        Page(parts.record, 2976, 4209);
+        c.adjust(parts.record);
+        Handle handle(c.model, parts);
+        handle.context()->flags |= c.contextFlags;
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->printFlags, c.flags) << std::hex << job->printFlags;
+    }
+}
+
 // Duplex jobs of the duplex model: the record's duplex flags pick the
 // job's duplex bits.
 TEST(JobRecord, DuplexFlags) {
@@ -365,9 +415,44 @@ TEST(JobRecord, InkAndAreaBlocks) {
     EXPECT_EQ(job->area->imageLength, job->imageLength);
 }
 
-// Port value 281: null without data or with two zero bytes; a first zero
-// byte before a non-zero one becomes 15. The demo model does not ask for
-// it; the status copy takes the record's field up to its first zero.
+// Port value 281, which the pre-print model asks for: null without data,
+// with fewer than two bytes or with two zero bytes; a first zero byte
+// before a non-zero one becomes 15, any other first byte stays.
+TEST(JobRecord, PortValue) {
+    struct Case {
+        const char* name;
+        std::vector<BYTE> stored;  // empty: none
+        std::vector<BYTE> copied;  // empty: null
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"one byte", {0x05}, {}},
+        {"two zero bytes", {0x00, 0x00, 0x07}, {}},
+        {"a first zero byte", {0x00, 0x05}, {15, 0x05}},
+        {"another first byte", {0x07, 0x00, 0x09}, {0x07, 0x00, 0x09}},
+    };
+    const std::wstring& printer = PrinterOf(L"QZDEMO-preprint.CFG");
+    PrinterValues cleared(printer, {L"IKInfo"});
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeletePrinterValue(printer, L"IKInfo");
+        if (!c.stored.empty())
+            SetPrinterValue(printer, L"IKInfo", REG_BINARY, c.stored.data(), static_cast<DWORD>(c.stored.size()));
+        Handle handle(printer, PartsFor(printer));
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        if (c.copied.empty()) {
+            EXPECT_EQ(job->portValue, nullptr);
+        } else {
+            ASSERT_NE(job->portValue, nullptr);
+            EXPECT_EQ(std::vector<BYTE>(job->portValue, job->portValue + c.copied.size()), c.copied);
+        }
+    }
+}
+
+// The demo model does not ask for port value 281; the status copy takes
+// the record's field up to its first zero.
 TEST(JobRecord, StatusCopy) {
     NoLeak noLeak;
     Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));

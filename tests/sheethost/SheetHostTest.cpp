@@ -74,28 +74,30 @@ protected:
 };
 
 TEST_F(SheetHost, TheLibraryOfTheSystemFolderIsTheStandIn) {
-    HMODULE library = LoadCommonSheetLibrary();
-    ASSERT_NE(library, nullptr);
+    ModuleOwner library = LoadCommonSheetLibrary();
+    ASSERT_TRUE(library);
     wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(library, path, MAX_PATH);
+    GetModuleFileNameW(library.get(), path, MAX_PATH);
     EXPECT_EQ(lstrcmpiW(path, SystemFile(L"compstui.dll").c_str()), 0) << std::wstring(path).size();
     // The load order chose the stand-in: it logs the call.
     run.initAnswer = 0;
     DWORD result = 0;
-    EXPECT_LT(RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result, library), 0);
+    EXPECT_LT(RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result, std::move(library)), 0);
     EXPECT_EQ(log.Count({"compstui CommonPropertySheetUIW owner"}), 1u);
 }
 
 TEST_F(SheetHost, WithoutTheLibraryOrItsEntryTheAnswerIsMinusOne) {
     DWORD result = 77;
-    EXPECT_EQ(RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result, nullptr), -1);
+    EXPECT_EQ(RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result, ModuleOwner()), -1);
 #if defined(_WIN64)
-    HMODULE other = LoadLibraryW((ProgramFolder() + L"QZTOOL64.DLL").c_str());
+    ModuleOwner other(LoadLibraryW((ProgramFolder() + L"QZTOOL64.DLL").c_str()));
 #else
-    HMODULE other = LoadLibraryW((ProgramFolder() + L"QZTOOL32.DLL").c_str());
+    ModuleOwner other(LoadLibraryW((ProgramFolder() + L"QZTOOL32.DLL").c_str()));
 #endif
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result, other), -1);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(
+        RunCommonPropertySheet(nullptr, TestSheetFunction, reinterpret_cast<LPARAM>(&run), &result, std::move(other)),
+        -1);
     EXPECT_EQ(result, 77u);
     EXPECT_TRUE(run.reasons.empty());
 }

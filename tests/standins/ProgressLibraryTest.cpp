@@ -21,7 +21,7 @@ using GetInfoFn = BOOL(WINAPI*)(HANDLE, DWORD, DWORD, void*, DWORD, DWORD*);
 constexpr WORD kOrdinals[] = {53, 4, 5, 102, 103, 200, 202, 300, 301};
 
 struct ProgressLibrary {
-    HMODULE module = LoadLibraryW(ProgramFolderFile(L"qzrelk10.dll").c_str());
+    ModuleOwner module{LoadLibraryW(ProgramFolderFile(L"qzrelk10.dll").c_str())};
     OpenFn open = nullptr;
     HandleFn close = nullptr, test = nullptr;
     CurrentJobFn currentJob = nullptr;
@@ -39,9 +39,6 @@ struct ProgressLibrary {
                              {MAKEINTRESOURCEA(202), getInfo},
                              {MAKEINTRESOURCEA(300), startProgress},
                              {MAKEINTRESOURCEA(301), endProgress}});
-    }
-    ~ProgressLibrary() {
-        if (module) FreeLibrary(module);
     }
 
     DWORD Dword(HANDLE h, DWORD job, DWORD id, BOOL* ok = nullptr) const {
@@ -93,9 +90,10 @@ constexpr DWORD kJob = 7, kJobId = 1007;
 
 TEST(ProgressLibraryExportsTest, ExportsByOrdinalOnly) {
     ProgressLibrary lib;
-    ASSERT_NE(lib.module, nullptr);
-    for (WORD ordinal : kOrdinals) EXPECT_NE(GetProcAddress(lib.module, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
-    EXPECT_EQ(GetProcAddress(lib.module, "VXMA_Open"), nullptr);
+    ASSERT_TRUE(lib.module);
+    for (WORD ordinal : kOrdinals)
+        EXPECT_NE(GetProcAddress(lib.module.get(), MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+    EXPECT_EQ(GetProcAddress(lib.module.get(), "VXMA_Open"), nullptr);
 }
 
 TEST_F(ProgressLibraryTest, FollowingAJobServesItsInformationAndStatesInTurn) {

@@ -43,7 +43,7 @@ constexpr char kPrinter[] = "Sim Printer";
 
 // The library bound as the status library binds it.
 struct Library {
-    HMODULE module = nullptr;
+    ModuleOwner module;
     InitializeFn initialize = nullptr, release = nullptr;
     DeviceIdFn deviceId = nullptr;
     ChannelListFn channels = nullptr;
@@ -54,7 +54,7 @@ struct Library {
     SendFn send = nullptr;
 
     explicit Library(const wchar_t* name = kLibrary) {
-        module = LoadLibraryW(ProgramFolderFile(name).c_str());
+        module.reset(LoadLibraryW(ProgramFolderFile(name).c_str()));
         if (!module) return;
         BindExports(module, {{"VQInitialize", initialize},
                              {"VQRelease", release},
@@ -67,11 +67,6 @@ struct Library {
                              {"VQReceive", receive},
                              {"VQSend", send}});
     }
-    ~Library() {
-        if (module) FreeLibrary(module);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
 
     // Size first, then the data; the reply or the first failing result.
     int ReadStatus(int handle, std::string& reply) const {
@@ -351,7 +346,7 @@ TEST_F(SimulatedPrinterTest, FaultIsAnAccessViolationInsideTheCall) {
         EXPECT_EXIT(
             {
                 Library vq;
-                g_faultModule = vq.module;
+                g_faultModule = vq.module.get();
                 g_faultDeviceId = vq.deviceId;
                 g_faultLog = &log_;
                 AddVectoredExceptionHandler(1, FaultHandler);

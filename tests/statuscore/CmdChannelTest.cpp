@@ -281,11 +281,12 @@ TEST_F(CmdChannelTest, TheResetJobTakesTheFormOfTheChannel) {
     }
 }
 
-TEST_F(CmdChannelTest, ABusyResetIsSentAgainInTheD4Form) {
+// On the network channel of a D4 print server the reset of a job goes in
+// the D4 form. (Whether a busy printer is asked again is the status
+// window's rule, tested with it.)
+TEST_F(CmdChannelTest, AResetGoesInTheD4FormToAPrintServer) {
     Script(std::string(kPrinters) +
            "[printer QZ Command Network Printer]\n"
-           "reply hex 72 6A 08 00 00 01 02 01 00 00 41 42 = \"rj:BUSY;\"\n"
-           "reply hex 72 6A 08 00 00 01 02 01 00 00 41 42 = \"rj:BUSY;\"\n"
            "reply hex 72 6A 08 00 00 01 02 01 00 00 41 42 = \"rj:OK;\"\n");
     const BYTE name[] = {0x41, 0x42};
     CVqCmdChnl channel(VQ_KIND_PRINTER, kNetworkName, 0);
@@ -294,24 +295,16 @@ TEST_F(CmdChannelTest, ABusyResetIsSentAgainInTheD4Form) {
     ASSERT_TRUE(window.PumpUntil([&] { return channel.GetHandle() > 0 && channel.GetPrintServerType() == 1; }));
     EXPECT_EQ(channel.GetSelectedChannel(), kNetworkChannel);
 
-    // The receiver's rule: a busy printer is asked again, at most three
-    // more times, while the server takes the D4 form.
-    int retries = 0;
     std::vector<Bytes> replies;
     window.handler = [&](const Recorded&) {
         Taken taken{};
-        if (!TakeReply(channel, taken)) return;
-        replies.push_back(taken.reply);
-        if (taken.reply.compare(0, 8, "rj:BUSY;") == 0 && retries < 3 && channel.GetPrintServerType() == 1) {
-            ++retries;
-            channel.ResetPrinterRJ(258, 1, name, 2);
-        }
+        if (TakeReply(channel, taken)) replies.push_back(taken.reply);
     };
     channel.ResetPrinterRJ(258, 1, name, 2);
-    ASSERT_TRUE(window.WaitForCount(3)) << Log().Text();
-    EXPECT_EQ(replies, (std::vector<Bytes>{"rj:BUSY;", "rj:BUSY;", "rj:OK;"}));
-    EXPECT_EQ(Count("snmp D4 command=72 6A 08 00 00 01 02 01 00 00 41 42"), 3);
-    EXPECT_EQ(Count(" VQSend "), 4) << "the probe and three resets";
+    ASSERT_TRUE(window.WaitForCount(1)) << Log().Text();
+    EXPECT_EQ(replies, (std::vector<Bytes>{"rj:OK;"}));
+    EXPECT_EQ(Count("snmp D4 command=72 6A 08 00 00 01 02 01 00 00 41 42"), 1);
+    EXPECT_EQ(Count(" VQSend "), 2) << "the probe and the reset";
 }
 
 TEST_F(CmdChannelTest, EndWithoutWaitReturnsWhileAReplyIsPending) {

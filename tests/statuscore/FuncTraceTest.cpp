@@ -159,10 +159,35 @@ TEST_F(FuncTraceTest, SwitchOffOrMissingWritesNothing) {
     }
 }
 
+// The trace folder is shared with other programs' logs (the launcher's),
+// which an earlier run may have left there: the folder is moved aside
+// whole, and back once the test is over.
+class TraceFolderAside {
+public:
+    TraceFolderAside() : m_aside(TraceFolder() + L".aside" + std::to_wstring(GetCurrentProcessId())) {
+        m_moved = MoveFileW(TraceFolder().c_str(), m_aside.c_str()) != FALSE;
+    }
+    ~TraceFolderAside() {
+        if (!m_moved) return;
+        // One the code under test made meanwhile gives way.
+        DeleteFileW(TraceFile().c_str());
+        RemoveDirectoryW(TraceFolder().c_str());
+        MoveFileW(m_aside.c_str(), TraceFolder().c_str());
+    }
+    TraceFolderAside(const TraceFolderAside&) = delete;
+    TraceFolderAside& operator=(const TraceFolderAside&) = delete;
+    bool Moved() const { return m_moved; }
+
+private:
+    std::wstring m_aside;
+    bool m_moved = false;
+};
+
 TEST_F(FuncTraceTest, AMissingFolderDropsTheLines) {
     const DWORD on = 1;
     SetTraceSwitch(&on);
-    ASSERT_TRUE(RemoveDirectoryW(TraceFolder().c_str()));
+    TraceFolderAside aside;
+    ASSERT_TRUE(aside.Moved());
     {
         CFuncTrace trace(L"NoFolder::Scope");
         trace.Print(L"dropped\n");

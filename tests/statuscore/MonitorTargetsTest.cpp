@@ -141,6 +141,38 @@ TEST_F(MonitorTargetsTest, CleanKeepsAPrinterThatCannotBeOpenedNow) {
     }
 }
 
+// The seam's file is read at every open: a pipe named there, which no one
+// writes to, would keep the open (the launcher's window thread) waiting,
+// so only a file of a disk is read.
+TEST_F(MonitorTargetsTest, ThePrinterOpenFaultIsReadOnlyFromAFileOfADisk) {
+    const std::wstring pipe = L"\\\\.\\pipe\\qzsc-open-fault-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server =
+        CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetEnvironmentVariableW(kPrinterOpenFaultVariable, pipe.c_str()));
+    struct Open {
+        bool opened = false;
+    } open;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            HANDLE printer = nullptr;
+            static_cast<Open*>(parameter)->opened = OpenPrinterForUse(kPrinter, &printer);
+            if (printer) ClosePrinter(printer);
+            return 0;
+        },
+        &open, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const DWORD waited = WaitForSingleObject(thread, 30000);
+    // A read still waiting ends with the pipe.
+    CloseHandle(server);
+    WaitForSingleObject(thread, 30000);
+    CloseHandle(thread);
+    SetEnvironmentVariableW(kPrinterOpenFaultVariable, nullptr);
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the open waited on the pipe";
+    EXPECT_TRUE(open.opened) << "a pipe names no error";
+}
+
 TEST_F(MonitorTargetsTest, CleanStopsWhenAListIsMissing) {
     wchar_t path[MAX_PATH];
     ASSERT_EQ(AddTargetPrnKey(L"", Network, path), 0);

@@ -142,7 +142,7 @@ protected:
     void Attach(NoticeWindow& window, CProgressMeter& meter) {
         window.meter = &meter;
         ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
-        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+        meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(window.Handle()));
     }
 
     // Follows the jobs with a meter of this printer until the list is empty.
@@ -283,7 +283,7 @@ TEST_F(ProgressMeterTest, WaitReasonsAreAcknowledgedClearedAndShownByPriority) {
         NoticeWindow window;
         window.clearOnWait = c.clearOnWait;
         CProgressMeter meter;
-        meter.SetNotice(2, static_cast<LONG_PTR>(c.autoClear));
+        meter.SetNotice(kNoticeAutoClear, static_cast<LONG_PTR>(c.autoClear));
         Follow(window, meter, {7});
         std::vector<DWORD> firstShown(window.waitReasons.begin(),
                                       window.waitReasons.begin() +
@@ -388,7 +388,7 @@ TEST_F(ProgressMeterTest, TheLibraryAndServiceNamesComeFromTheDriver) {
     EXPECT_EQ(Text(meter.GetLibraryName()), L"QZNONE.DLL");
     EXPECT_EQ(meter.GetInterfaceLevel(), 2);
     EXPECT_EQ(Text(meter.GetServiceName()), L"QZ_SERVICE");
-    meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(window.Handle()));
     ASSERT_EQ(meter.AddPMJob(7, 1), 1);
     EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; }));
     meter.Destroy();
@@ -536,7 +536,7 @@ TEST_F(ProgressMeterGateTest, DestroyOnTheWindowsThreadTakesTheWorkersNoticeAndE
         auto meter = std::make_unique<CProgressMeter>();
         window.meter = meter.get();
         meter->Initialize(kPrinter, L"FILE:");
-        meter->SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+        meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(window.Handle()));
         meter->AddPMJob(7, 1);
         if (!m_gate.WaitHeld()) return;
         destroying.Set();
@@ -631,7 +631,7 @@ TEST_F(ProgressMeterTest, JobsTheSpoolerDoesNotKnowAreDropped) {
     window.meter = &meter;
     ASSERT_EQ(meter.Initialize(kPrinter, L"FILE:"), 1);
     EXPECT_EQ(meter.IsProgressSwitchOn(), 0);
-    meter.SetNotice(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(window.Handle()));
     ASSERT_EQ(meter.AddPMJob(job, 1), 1);
     ASSERT_EQ(meter.AddPMJob(job + 4242, 1), 1);
     EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; }));

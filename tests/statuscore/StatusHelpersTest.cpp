@@ -26,10 +26,29 @@ TEST(RunProgramTest, AProgramPathWithBlanksStartsThatProgram) {
     EXPECT_TRUE(FileExists(marker));
 }
 
+// Only a full path to an existing file is started, never a name the
+// search order would find (the system folder holds a cmd.exe).
 TEST(RunProgramTest, MissingOrMalformedProgramsDoNotStart) {
-    EXPECT_FALSE(RunProgram(L"C:\\no such folder\\none.exe", L"/x"));
-    EXPECT_FALSE(RunProgram(L"C:\\a\" \"b.exe", nullptr));
-    EXPECT_FALSE(RunProgram(L"", nullptr));
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring systemFolder = system;
+    const struct {
+        const char* name;
+        std::wstring program;
+    } cases[] = {
+        {"missing", L"C:\\no such folder\\none.exe"},
+        {"a quotation mark", L"C:\\a\" \"b.exe"},
+        {"a bare name", L"cmd.exe"},
+        {"a relative name", L".\\cmd.exe"},
+        {"a wildcard", systemFolder + L"\\cmd.ex?"},
+        {"a folder", systemFolder},
+        {"empty", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(RunProgram(c.program.c_str(), L"/c exit"));
+        EXPECT_TRUE(ProgramCommandLine(c.program.c_str(), L"/c exit").IsEmpty());
+    }
     EXPECT_FALSE(RunProgram(nullptr, L"/x"));
 }
 

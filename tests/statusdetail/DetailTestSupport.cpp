@@ -15,7 +15,7 @@ const char kInkLow[] = "ST:04;IQ:0F646464;WR:10;INK:0003,0004,0005,0001;";
 
 namespace {
 
-const wchar_t kNextRead[] = L"Local\\QzsdNextStatusRead";
+const char kNextRead[] = "Local\\QzsdNextStatusRead";
 const wchar_t kDebugKey[] = L"Software\\Vexor\\QTM3\\Debug";
 const wchar_t kQtmData[] = L"Software\\VEXOR\\QTM3\\QTMData";
 std::vector<std::wstring>* g_sounds = nullptr;
@@ -37,7 +37,6 @@ void DetailWindowTest::SetUp() {
     ASSERT_EQ(AddTargetPrnKey(kPrinter, MonitorTargets::Local, path), 0);
     m_key = path;
     Setup();
-    m_nextRead = CreateEventW(nullptr, FALSE, FALSE, kNextRead);
     g_sounds = &m_sounds;
     ShellCalls calls;
     calls.playSound = RecordSound;
@@ -71,8 +70,20 @@ void DetailWindowTest::Printer(const std::vector<std::string>& replies, bool ste
     std::string script = "[printer QZ Status Config Printer]\ndeviceid MFG:VX;CMD:VXL,BDC;MDL:QZ-T;\n"
                          "channel 0x10000005 0x0007\n";
     for (const std::string& reply : replies) script += "status text " + reply + "\n";
-    if (stepped) script += "hold VQGetStatus:size Local\\QzsdNextStatusRead\n";
+    if (stepped) script += HeldReads();
     Script(script + more);
+}
+
+std::string DetailWindowTest::HeldReads() {
+    // The former event lets a read it still holds go, and goes: a read
+    // that a former window's worker makes late is held by nobody.
+    if (m_nextRead) {
+        SetEvent(m_nextRead);
+        CloseHandle(m_nextRead);
+    }
+    const std::string name = kNextRead + std::to_string(++m_nextReadNumber);
+    m_nextRead = CreateEventA(nullptr, FALSE, FALSE, name.c_str());
+    return "hold VQGetStatus:size " + name + "\n";
 }
 
 void DetailWindowTest::Advance() { SetEvent(m_nextRead); }
@@ -87,10 +98,26 @@ void DetailWindowTest::Jobs(const std::string& script) {
 
 namespace {
 
+// The failures the running test has had so far.
+int FailedParts() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed();
+    return failed;
+}
+
+BOOL CALLBACK CloseOwned(HWND window, LPARAM owner) {
+    if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner)) PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 void CALLBACK WindowOutlivedItsEnd(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     ADD_FAILURE() << "the status window outlived its end";
-    if (g_pDetail && g_pDetail->m_hWnd) PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    if (!g_pDetail || !g_pDetail->m_hWnd) return;
+    PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    // A modal window over it keeps its loop going: closed as a user would.
+    EnumThreadWindows(GetCurrentThreadId(), CloseOwned, reinterpret_cast<LPARAM>(g_pDetail->m_hWnd));
 }
 
 }  // namespace
@@ -114,10 +141,13 @@ int DetailWindowTest::Run(int viewType, std::vector<std::pair<ModalKind, ModalDr
     for (auto& step : steps) {
         // A step that failed leaves a window that neither Cancel nor its
         // close item may end: a suspend ends it.
+        // Only this step's failures count: one of an earlier case would end
+        // every later case's window after its first step.
         ModalDriver::Step body = std::move(step.second);
         driver.Expect(step.first, [body](ModalWindow& window) {
+            const int before = FailedParts();
             body(window);
-            if (::testing::Test::HasFailure() && g_pDetail && window.window == g_pDetail->m_hWnd)
+            if (FailedParts() > before && g_pDetail && window.window == g_pDetail->m_hWnd)
                 PostMessageW(window.window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         });
     }

@@ -47,6 +47,10 @@ protected:
     // The simulated printer answering these replies in turn (the last one
     // repeats); with `stepped`, each status read waits for Advance.
     void Printer(const std::vector<std::string>& replies, bool stepped = true, const std::string& more = "");
+    // The printer script's line that holds each status read until Advance,
+    // on an event of its own for each script (a signal no read took, or a
+    // read a former window's worker makes late, never meets this one).
+    std::string HeldReads();
     // Lets one more status read through.
     void Advance();
     // The progress library stand-in's jobs of the printer, the meter
@@ -72,6 +76,7 @@ protected:
 
     std::wstring m_key;
     HANDLE m_nextRead = nullptr;
+    int m_nextReadNumber = 0;
     std::vector<std::wstring> m_sounds;
     // Values of the fixture that every setup data written holds.
     std::vector<ConfigPrinter::Value> m_fixtureSetup;
@@ -82,7 +87,8 @@ private:
 };
 
 // A status window that is to end has done so within the bound: else the
-// test fails and a suspend ends the window, so that the call returns.
+// test fails, a suspend ends the window and the windows it owns are
+// closed, so that the call returns.
 class WindowEndBound {
 public:
     explicit WindowEndBound(DWORD boundMs = 30000);

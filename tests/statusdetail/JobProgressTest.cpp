@@ -139,20 +139,26 @@ TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowThe
 
 // The cartridge check of a waiting job: all genuine, the job goes on ("ex"
 // on the reset channel, the wait cleared); the user stops at the warning,
-// the job is stopped as the stop button does and its wait stays.
+// the job is stopped as the stop button does and its wait stays; the
+// window ends under the warning, which ends with it, and nothing is done.
 TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
+    enum class Outcome { kGoesOn, kStopped, kWindowEnded };
     struct Case {
         const char* name;
         const char* chips;
-        bool warned;
+        Outcome outcome;
     };
+    const char kForeign[] = "chip 1 genuine\nchip 2 foreign\nchip 3 genuine\nchip 4 genuine\n";
     const Case cases[] = {
-        {"genuine cartridges", "chip 1 genuine\nchip 2 genuine\nchip 3 genuine\nchip 4 genuine\n", false},
-        {"a foreign cartridge, printing stopped", "chip 1 genuine\nchip 2 foreign\nchip 3 genuine\nchip 4 genuine\n",
-         true},
+        {"genuine cartridges", "chip 1 genuine\nchip 2 genuine\nchip 3 genuine\nchip 4 genuine\n", Outcome::kGoesOn},
+        {"a foreign cartridge, printing stopped", kForeign, Outcome::kStopped},
+        {"a foreign cartridge, the window suspended at the warning", kForeign, Outcome::kWindowEnded},
     };
     // A ready printer whose reply names all four slots for the check.
     const char kBinaryReady[] = "status binary 01 01 04 0E 01 0F 0F 0D 03 01 00 4A 03 01 3C 04 02 28 05 03 14\n";
+    const char kStopLine[] = "job=1007 id=201 size=4 value=0x3";
+    const char kResetLine[] = "data=72 6A 08 00 00 01 07 00 00 00 41 42";
+    const char kExLine[] = "data=65 78 06 00 00 00 00 00 19 00";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log().Clear();
@@ -161,26 +167,40 @@ TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
         Script(std::string("[printer QZ Status Config Printer]\ndeviceid MFG:VX;CMD:VXL,BDC;MDL:QZ-T;\n"
                            "channel 4 0x0004\nchannel 0x10000005 0x0007\n") +
                kBinaryReady + c.chips);
+        HWND warning = nullptr;
         Steps steps{{ModalKind::kDialog, [&](ModalWindow& w) {
             ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
             HandJob(w.window, 7);
-            if (c.warned) {
-                EXPECT_TRUE(UntilLines(w.window, {"VXMA_SetJobInfo", "job=1007 id=201 size=4 value=0x3"}))
-                    << "the job is stopped";
-                EXPECT_TRUE(UntilLines(w.window, {"VQSend", "data=72 6A 08 00 00 01 07 00 00 00 41 42"}))
-                    << "with the printer's reset of the job";
-                EXPECT_TRUE(UntilLines(w.window, {"VXMA_TestJob", "job=1007", "-> 0"})) << "the job ends";
-                EXPECT_EQ(Lines({"job=1007 id=203 size=4 value=0x1"}), 0) << "its wait was not cleared";
-            } else {
-                EXPECT_TRUE(UntilLines(w.window, {"VQSend", "data=65 78 06 00 00 00 00 00 19 00"}))
-                    << "\"ex\" on the reset channel";
-                EXPECT_TRUE(UntilLines(w.window, {"job=1007 id=203 size=4 value=0x1"})) << "the wait is cleared";
+            switch (c.outcome) {
+                case Outcome::kStopped:
+                    EXPECT_TRUE(UntilLines(w.window, {"VXMA_SetJobInfo", kStopLine})) << "the job is stopped";
+                    EXPECT_TRUE(UntilLines(w.window, {"VQSend", kResetLine})) << "with the printer's reset of the job";
+                    EXPECT_TRUE(UntilLines(w.window, {"VXMA_TestJob", "job=1007", "-> 0"})) << "the job ends";
+                    EXPECT_EQ(Lines({"job=1007 id=203 size=4 value=0x1"}), 0) << "its wait was not cleared";
+                    break;
+                case Outcome::kGoesOn:
+                    EXPECT_TRUE(UntilLines(w.window, {"VQSend", kExLine})) << "\"ex\" on the reset channel";
+                    EXPECT_TRUE(UntilLines(w.window, {"job=1007 id=203 size=4 value=0x1"})) << "the wait is cleared";
+                    break;
+                case Outcome::kWindowEnded:
+                    EXPECT_TRUE(Until(w.window, [&] { return warning && !IsWindow(warning); }))
+                        << "the warning went with the window";
+                    EXPECT_EQ(Lines({kStopLine}) + Lines({kResetLine}) + Lines({kExLine}), 0) << "nothing is done";
+                    break;
             }
             Suspend(w.window);
         }}};
-        if (c.warned) steps.push_back({ModalKind::kDialog, ModalDriver::Press(IDCANCEL)});
+        if (c.outcome == Outcome::kStopped) steps.push_back({ModalKind::kDialog, ModalDriver::Press(IDCANCEL)});
+        if (c.outcome == Outcome::kWindowEnded)
+            steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
+                                 warning = w.window;
+                                 PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                             }});
         EXPECT_EQ(Run(kDialogDetail, steps), 0);
         EXPECT_TRUE(NoStatusWindowLeft());
+        if (c.outcome == Outcome::kWindowEnded) {
+            EXPECT_EQ(Lines({kStopLine}) + Lines({kResetLine}) + Lines({kExLine}), 0) << "nothing was done after";
+        }
     }
 }
 

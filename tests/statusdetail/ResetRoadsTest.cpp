@@ -70,6 +70,55 @@ TEST_F(ResetRoadsTest, ABusyPrinterBehindAPrintServerIsAskedAgainAtMostThreeTime
     }
 }
 
+// Each reset of a window meets a busy printer afresh: a second one, by the
+// stop button or by the printer's own request to cancel, is retried as
+// often as the first.
+TEST_F(ResetRoadsTest, EachResetOfAWindowIsRetriedAsOftenAsTheFirst) {
+    struct Case {
+        const char* name;
+        bool byRequest;  // the second reset comes with the printer's request
+    };
+    const Case cases[] = {{"the stop button twice", false}, {"the stop button, then the printer's request", true}};
+    // Printing, the request to cancel job 7 named "AB", four inks.
+    const char kCancelRequest[] =
+        "status binary 01 01 03 13 01 81 19 07 00 07 00 00 00 41 42 0F 0D 03 01 00 4A 03 01 3C 04 02 28 05 03 14\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().Clear();
+        Jobs("[printer QZ Status Config Printer]\nfail VXMA_SetJobInfo:201 0\n" + JobSection(7, kJob7));
+        std::string script = std::string(kPrinterSection) + kPrintServer + "status text " + kReady + "\n" +
+                             kCancelRequest + HeldReads();
+        for (int busy = 0; busy < 8; ++busy) script += "reply hex " + std::string(kReset) + " = \"rj:BUSY;\"\n";
+        Script(script);
+        const std::string sent = std::string("snmp D4 command=") + kReset;
+        const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+            Advance();
+            ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+            HandJob(w.window, 7);
+            ProgressData record{};
+            ASSERT_TRUE(Until(w.window, [&] { return Shows(7, &record) && record.hostInfoResult; }));
+            CVqCmdChnl* reset = Window().ResetChannel();
+            ASSERT_TRUE(Until(w.window, [&] { return reset->GetHandle() > 0 && reset->GetPrintServerType() == 1; }));
+            TakenMessages replies(w.window, WM_CMDCHNL_REPLY);
+            const WPARAM handle = static_cast<WPARAM>(reset->GetHandle());
+            Click(w.window, kItemStopButton);
+            ASSERT_TRUE(Until(w.window, [&] { return replies.CountWith(handle) >= 4; }));
+            EXPECT_EQ(Lines({sent.c_str()}), 4) << "the first reset and three more";
+            if (c.byRequest) {
+                Advance();
+            } else {
+                Click(w.window, kItemStopButton);
+            }
+            EXPECT_TRUE(Until(w.window, [&] { return replies.CountWith(handle) >= 8; }));
+            EXPECT_EQ(Lines({sent.c_str()}), 8) << "the second reset and three more";
+            EXPECT_EQ(Window().ResetRetry(), 4);
+            Suspend(w.window);
+        }}});
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(NoStatusWindowLeft());
+    }
+}
+
 // A status that asks to cancel the data being printed: the job followed is
 // reset and cancelled when the printer names it, by its id and, where the
 // connection is shared with others, by its name.
@@ -104,7 +153,7 @@ TEST_F(ResetRoadsTest, APrintersCancelRequestStopsOnlyTheJobItNames) {
         // The request is read once the job is followed: only a change of
         // status is acted on.
         Script(std::string(kPrinterSection) + c.connection + "status text " + kReady + "\n" + cancel +
-               "hold VQGetStatus:size Local\\QzsdNextStatusRead\n");
+               HeldReads());
         const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
             Advance();
             ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));

@@ -4,13 +4,16 @@
 // and its buttons and system menu.
 #include <process.h>
 
+#include <cstring>
 #include <string>
 
 #include "ConfigPrinter.h"
 #include "JobRoadSupport.h"
 #include "TestSupport.h"
+#include "printerstatus/PrinterStatus.h"
 #include "printerstatus/StatusTables.h"
 #include "statuscore/RegKey.h"
+#include "statuswindow/SpoolerQueue.h"
 
 #include <winspool.h>
 
@@ -26,6 +29,48 @@ void SetOffline(bool offline) {
     EXPECT_TRUE(EditPrinterInformation(kPrinter, [&](PRINTER_INFO_2W& i) {
         i.Attributes = offline ? i.Attributes | PRINTER_ATTRIBUTE_WORK_OFFLINE : i.Attributes & ~PRINTER_ATTRIBUTE_WORK_OFFLINE;
     }));
+}
+
+// A spooler queue of the test's own, in its order; a job cancelled stays
+// listed for two more listings, as the spooler keeps a job a while when it
+// deletes it.
+struct TestQueue {
+    struct Job {
+        DWORD id;
+        int listingsLeft;  // -1 while not cancelled
+    };
+    std::vector<Job> jobs;
+    std::vector<DWORD> cancelled;
+};
+TestQueue* g_queue = nullptr;
+
+bool ListTestQueue(HANDLE, std::vector<DWORD>& ids) {
+    ids.clear();
+    for (TestQueue::Job& job : g_queue->jobs) {
+        if (job.listingsLeft == 0) continue;
+        ids.push_back(job.id);
+        if (job.listingsLeft > 0) --job.listingsLeft;
+    }
+    return true;
+}
+
+bool CancelTestJob(HANDLE, DWORD id) {
+    for (TestQueue::Job& job : g_queue->jobs)
+        if (job.id == id && job.listingsLeft < 0) {
+            job.listingsLeft = 2;
+            g_queue->cancelled.push_back(id);
+            return true;
+        }
+    return false;
+}
+
+// The offline status of a printer whose queue holds a job: its sub button
+// cancels the watched jobs. (The status object makes it only while the
+// spooler lists a job, which Wine's never does.)
+CPrinterStatus* OfflineWithAJobQueued() {
+    const StatusClassInfo& row = StatusInfoRow(CStatusInfo::SearchStatusInfo(1, kStatusOffline));
+    const StatusViewRow* view = FindViewRow(row.viewType);
+    return new CPrinterStatus(nullptr, row, view ? *view : StatusViewRow{}, TroubleDialogInfo{}, 0);
 }
 
 class WindowRoadsTest : public JobRoadTest {
@@ -273,42 +318,89 @@ TEST_F(WindowRoadsTest, TheTroubleButtonCallsTheUtilitysFunctionOfTheStatus) {
     Profile("", "");
 }
 
+// The offline printer's sub button cancels in the spooler every job the
+// window watches, pass by pass over the whole queue, and no other; the
+// jobs just cancelled stay listed meanwhile.
+TEST_F(WindowRoadsTest, TheOfflineCancelDeletesEveryWatchedJobOfTheQueue) {
+    TestQueue queue{{{5, -1}, {7, -1}, {8, -1}}, {}};
+    g_queue = &queue;
+    SpoolerQueueCalls calls;
+    calls.listJobs = ListTestQueue;
+    calls.cancelJob = CancelTestJob;
+    const SpoolerQueueCalls saved = SetSpoolerQueueCalls(calls);
+    Printer({kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        // Watched, not printing: the stand-in has no such jobs.
+        HandJob(w.window, 7);
+        HandJob(w.window, 8);
+        ASSERT_EQ(Window().Meter().GetJobCount(), 2);
+        Window().ReplaceStatus(OfflineWithAJobQueued());
+        Window().Layout().SetViewStatus(Window().Status(), &Window().Progress());
+        ASSERT_EQ(Window().Layout().GetSubCaptionId(), kButtonCancelOffline);
+        Click(w.window, kItemSubButton);
+        EXPECT_EQ(Window().Meter().GetJobCount(), 0);
+        EXPECT_EQ(queue.cancelled, (std::vector<DWORD>{7, 8}));
+        Suspend(w.window);
+    }}});
+    SetSpoolerQueueCalls(saved);
+    g_queue = nullptr;
+    EXPECT_EQ(result, 0);
+}
+
 // OK by its caption while a job is followed: "stop" cancels the job in the
-// pop-up only; "cancel" sends "rs" and, in the pop-up, cancels the job too;
+// pop-up only; "cancel" sends "rs" and, in the pop-up, cancels the job too,
+// or, when the status asks for a reset, resets the job instead of "rs";
 // the plain caption hides the window while a job is watched.
 TEST_F(WindowRoadsTest, OkByItsCaptionWhileAJobIsFollowed) {
+    const char kRs[] = "data=72 73 01 00 01";
+    const char kJobReset[] = "data=72 6A 08 00 00 01 07 00 00 00 41 42";  // job 7, host "AB"
     struct Case {
         const char* name;
         const char* status;
         int notify;         // the notify number shown as an error (0: none)
         int type;           // the dialog type the status gives while printing
-        bool rs;
+        bool resetFlag;     // the status asks for a reset
+        const char* sent;   // the printer command OK sends (null: none)
         bool cancelled;
     };
     const Case cases[] = {
-        {"stop in the pop-up", kInkLow, 9, kDialogPopup, false, true},
-        {"stop in the progress window", kInkLow, 0, kDialogProgress, false, false},
-        {"cancel in the pop-up", kInkOut, 12, kDialogPopup, true, true},
-        {"the plain caption hides the window", kPrinting, 0, kDialogProgress, false, false},
+        {"stop in the pop-up", kInkLow, 9, kDialogPopup, false, nullptr, true},
+        {"stop in the progress window", kInkLow, 0, kDialogProgress, false, nullptr, false},
+        {"cancel in the pop-up", kInkOut, 12, kDialogPopup, false, kRs, true},
+        {"cancel in the pop-up, the status asks for a reset", kInkOut, 12, kDialogPopup, true, kJobReset, true},
+        {"the plain caption hides the window", kPrinting, 0, kDialogProgress, false, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log().Clear();
         SetNotify(9, c.notify == 9);
         SetNotify(12, c.notify == 12);
-        Jobs(JobSection(7, "state status=0 sheets=1,2 progress=1,2\nticks forever\n"));
+        Jobs(JobSection(7, "host hex 02 01 41 42\nstate status=0 sheets=1,2 progress=1,2\nticks forever\n"));
         Printer({c.status}, false);
         const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
             ASSERT_TRUE(Until(w.window, [] { return StatusNumber() > 0 && StatusNumber() != kStatusBeforeReply; }));
             HandJob(w.window, 7);
             ASSERT_TRUE(Until(w.window, [&] { return Shows(7) && Window().Layout().GetDialogType() == c.type; }));
+            ASSERT_TRUE(Until(w.window, [] { return Window().ResetChannel()->GetHandle() > 0; }));
+            if (c.resetFlag) {
+                // No status of the tables asks for a reset: the shown one,
+                // asking, made here and clicked before the next read.
+                const CPrinterStatus& shown = *Window().Status();
+                StatusClassInfo row = shown.StatusRow();
+                row.reserved = 1;
+                Window().ReplaceStatus(new CPrinterStatus(shown.IsValid() ? &shown.Record() : nullptr, row,
+                                                          shown.ViewRow(), TroubleDialogInfo{}, 0));
+                ASSERT_EQ(Window().Status()->GetResetFlag(), 1);
+            }
             Click(w.window, IDOK);
             EXPECT_EQ(!Window().FollowProgress(), c.cancelled);
             if (c.cancelled) {
                 EXPECT_TRUE(UntilLines(w.window, {"VXMA_SetJobInfo", "job=1007 id=201 size=4 value=0x3"}));
             }
-            if (c.rs) {
-                EXPECT_TRUE(UntilLines(w.window, {"VQSend", "data=72 73 01 00 01"}));
+            if (c.sent) {
+                EXPECT_TRUE(UntilLines(w.window, {"VQSend", c.sent}));
             }
             if (c.status == kPrinting) {
                 EXPECT_EQ(Window().Layout().GetDialogType(), kDialogHideProgress);
@@ -319,6 +411,10 @@ TEST_F(WindowRoadsTest, OkByItsCaptionWhileAJobIsFollowed) {
         }}});
         EXPECT_EQ(result, 0);
         EXPECT_EQ(Lines({"id=201 size=4 value=0x3"}) > 0, c.cancelled);
+        for (const char* command : {kRs, kJobReset})
+            if (!c.sent || strcmp(command, c.sent) != 0) {
+                EXPECT_EQ(Lines({command}), 0) << command;
+            }
     }
 }
 

@@ -79,7 +79,7 @@ public:
     bool Start(DWORD reason) {
         WriteBytes(m_script, "[job 7]\nwait " + std::to_string(reason) + "\nstate progress=1,2\nticks forever\n");
         if (meter.Initialize(ConfigPrinter::kPrinter, L"FILE:") != 1) return false;
-        meter.SetNotice(1, reinterpret_cast<LONG_PTR>(m_status));
+        meter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_status));
         if (meter.AddPMJob(kJob, 1) != 1) return false;
         if (!reason) return true;
         return PumpUntil([&] {
@@ -131,7 +131,7 @@ TEST_F(WaitDialogsTest, TwoSidedPrintingByItsButtonsAndNotices) {
     const Case cases[] = {
         {"continue", ModalDriver::Press(kDoubleSidesContinue), kWaitContinue, 0},
         {"the job went on", post(WM_PROGRESSIF_STATUS), kWaitEnded, 0},
-        {"a further wait", post(WM_PROGRESSIF_WAIT, 77), kWaitEnded, 1},
+        {"a further wait", post(WM_PROGRESSIF_WAIT, 77), kWaitPending, 1},
         {"the status window's error", post(WM_USERWAITERROR), kWaitEnded, 0},
     };
     for (const Case& c : cases) {
@@ -169,8 +169,7 @@ TEST_F(WaitDialogsTest, TwoSidedPrintingByItsButtonsAndNotices) {
 }
 
 // The thread's quit, which the caller's loop is to get, cuts each dialog
-// short: it hands the notices back and ends as the job's end (or, the
-// ink-save dialog, its Close) would.
+// short: it hands the notices back and ends pending, answering nothing.
 TEST_F(WaitDialogsTest, TheThreadsQuitCutsEachDialogShort) {
     struct Case {
         const char* name;
@@ -185,19 +184,19 @@ TEST_F(WaitDialogsTest, TheThreadsQuitCutsEachDialogShort) {
              CDoubleSidesDlg dialog(status);
              return dialog.Run(kWaitDoubleSides, &meter, 1, Printer(), kJob);
          },
-         kWaitEnded},
+         kWaitPending},
         {"ink-save", kWaitInkSave,
          [&](CProgressMeter& meter) {
              CInkSaveDlg dialog(status, &meter);
              return dialog.DoModal();
          },
-         1},
+         kWaitPending},
         {"platen gap", kWaitPlatenGap,
          [&](CProgressMeter& meter) {
              CPGapDlg dialog(status);
              return dialog.DoModal(kWaitPlatenGap, &meter, 1, Printer(), kJob);
          },
-         kWaitEnded},
+         kWaitPending},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +334,7 @@ TEST_F(WaitDialogsTest, InkSavingAnswersByButtonOrEnd) {
         {"print normally, ask no more", ModalDriver::Press(kInkSaveFirst + 2), 2, 0},
         {"closed", post(WM_CLOSE), 1, 0},
         {"the job went on", post(WM_PROGRESSIF_STATUS), 1, 0},
-        {"a further wait", post(WM_PROGRESSIF_WAIT, 77), 1, 1},
+        {"a further wait", post(WM_PROGRESSIF_WAIT, 77), kWaitPending, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +379,7 @@ TEST_F(WaitDialogsTest, ThePlatenGapLever) {
         {"resumed", kWaitPlatenGap, ModalDriver::Press(kPlatenGapResume), kWaitContinue, false, 0},
         {"stopped", kWaitPlatenGapWide, ModalDriver::Press(kPlatenGapStop), kWaitEnded, true, 0},
         {"the job went on", kWaitPlatenGap, post(WM_PROGRESSIF_STATUS), kWaitEnded, false, 0},
-        {"a further wait", kWaitPlatenGapWide, post(WM_PROGRESSIF_WAIT, 77), kWaitContinue, false, 1},
+        {"a further wait", kWaitPlatenGapWide, post(WM_PROGRESSIF_WAIT, 77), kWaitPending, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,15 +78,16 @@ private:
 };
 
 // The start-up entry as the icon registration writes it: an argument file
-// with the printer's names, named with /FU, and /EF.
-// With an empty printer name, the entry of a launcher of the printer's port
-// alone, named after the port, whose file names the driver too.
+// with the printer's names, named with /FU, and /EF. With an empty printer
+// name, the entry of the printer's port alone, named after the port.
+// `driver` names the driver in the file too, so that the launcher opens
+// the printer no sooner than its start-up.
 class StartUpEntry {
 public:
-    explicit StartUpEntry(const std::wstring& printer)
+    explicit StartUpEntry(const std::wstring& printer, bool driver = false)
         : m_printer(printer.empty() ? TrayPrinter::Port() : printer) {
         ArgFile record;
-        if (printer.empty()) record.m_szDriverName = TrayPrinter::kDriver;
+        if (driver) record.m_szDriverName = TrayPrinter::kDriver;
         EXPECT_TRUE(record.WriteFor(printer.c_str(), TrayPrinter::Port().c_str(), TrayPrinter::kModel));
         m_file = record.GetFilePath().GetString();
         m_arguments = L"/FU \"" + m_file + L"\" /EF \"HKCU\"";
@@ -152,9 +153,10 @@ TEST_F(TrayLauncher, OneLauncherPerPrinter) {
 // printers listed afresh do not hold it. A printer that cannot be opened
 // now for any other reason (the spooler restarting, a print server away)
 // keeps all of it, its launcher running on through the printer and
-// monitoring checks that find it so; so does a launcher of a port alone,
-// which has no printer to open. The launcher runs as a program, its opens
-// failing through the seam.
+// monitoring checks that find it so. The launcher runs as a program, its
+// opens failing through the seam. An entry of a port alone, as the icon
+// registration writes it, names no driver: its launcher ends before it
+// binds the registry broker, and the entry stays.
 TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
 #if defined(_WIN64)
     const std::wstring service = L"qztray_tarvin64.dll";
@@ -190,6 +192,8 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
         const bool removed = c.road == Road::Deleted;
         const std::wstring name = port ? TrayPrinter::Port() : printer;
         ASSERT_TRUE(TrayPrinter::InstallSecond(printer));
+        // An earlier run may have left a key of the printer.
+        TrayPrinter::RemoveMonitorKey(name, port);
         if (port) {
             // The launcher of a port is enabled in its own key.
             wchar_t key[MAX_PATH] = {};
@@ -200,36 +204,46 @@ TEST_F(TrayLauncher, OnlyAPrinterThatIsGoneLosesItsLauncherAndSettings) {
         {
             StartUpEntry entry(port ? L"" : printer);
             Launcher launcher(entry.arguments());
-            ASSERT_TRUE(log.WaitFor(launcher.id(), "MainFrame.StartUp() : Result : 1"))
-                << ::testing::PrintToString(log.Bodies(launcher.id()));
-            ASSERT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
-            const size_t printerChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Printer check");
-            const size_t monitoringChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Mask check");
-            if (c.road == Road::Deleted) TrayPrinter::Uninstall(printer);
-            ASSERT_TRUE(fault.Set(c.error));
-            if (removed) {
+            if (port) {
                 EXPECT_TRUE(launcher.EndsCleanly());
-            } else {
-                if (c.error) {
-                    EXPECT_TRUE(log.WaitFor(launcher.id(), ("OpenPrinter error : " + std::to_string(c.error)).c_str()));
-                }
-                EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Printer check", printerChecks + 2));
-                // Two monitoring checks begun: the first has ended and re-armed.
-                EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Mask check", monitoringChecks + 2));
-                EXPECT_TRUE(launcher.Running());
-            }
-            ASSERT_TRUE(fault.Set(0));
-            EXPECT_EQ(TrayPrinter::RunEntry(name).empty(), removed);
-            EXPECT_EQ(!FileThere(entry.file()), removed);
-            EXPECT_EQ(TrayPrinter::MonitorKey(name, port).empty(), removed);
-            EXPECT_EQ(standins.Count({"QZTRAYTV FY07TarvinCloseExW [QZ Test Tray Checked]"}) > 0, removed)
-                << "the ordering service is told of a printer that is gone";
-            if (!removed) {
-                // Its end finds the printer and leaves everything.
-                launcher.Close();
-                EXPECT_TRUE(launcher.EndsCleanly());
-                EXPECT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
+                EXPECT_EQ(log.Count(launcher.id(), "CMainFrame::StartUp"), 0u)
+                    << ::testing::PrintToString(log.Bodies(launcher.id()));
                 EXPECT_FALSE(TrayPrinter::RunEntry(name).empty());
+                EXPECT_TRUE(FileThere(entry.file()));
+                EXPECT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
+            } else {
+                ASSERT_TRUE(log.WaitFor(launcher.id(), "MainFrame.StartUp() : Result : 1"))
+                    << ::testing::PrintToString(log.Bodies(launcher.id()));
+                ASSERT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
+                const size_t printerChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Printer check");
+                const size_t monitoringChecks = log.Count(launcher.id(), "CMainFrame::OnTimer : Mask check");
+                if (c.road == Road::Deleted) TrayPrinter::Uninstall(printer);
+                ASSERT_TRUE(fault.Set(c.error));
+                if (removed) {
+                    EXPECT_TRUE(launcher.EndsCleanly());
+                } else {
+                    if (c.error) {
+                        const std::string line = "OpenPrinter error : " + std::to_string(c.error);
+                        EXPECT_TRUE(log.WaitFor(launcher.id(), line.c_str()));
+                    }
+                    EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Printer check", printerChecks + 2));
+                    // Two monitoring checks begun: the first has ended and re-armed.
+                    EXPECT_TRUE(log.WaitFor(launcher.id(), "CMainFrame::OnTimer : Mask check", monitoringChecks + 2));
+                    EXPECT_TRUE(launcher.Running());
+                }
+                ASSERT_TRUE(fault.Set(0));
+                EXPECT_EQ(TrayPrinter::RunEntry(name).empty(), removed);
+                EXPECT_EQ(!FileThere(entry.file()), removed);
+                EXPECT_EQ(TrayPrinter::MonitorKey(name, port).empty(), removed);
+                EXPECT_EQ(standins.Count({"QZTRAYTV FY07TarvinCloseExW [QZ Test Tray Checked]"}) > 0, removed)
+                    << "the ordering service is told of a printer that is gone";
+                if (!removed) {
+                    // Its end finds the printer and leaves everything.
+                    launcher.Close();
+                    EXPECT_TRUE(launcher.EndsCleanly());
+                    EXPECT_FALSE(TrayPrinter::MonitorKey(name, port).empty());
+                    EXPECT_FALSE(TrayPrinter::RunEntry(name).empty());
+                }
             }
         }
         EXPECT_TRUE(area.Icons().empty());
@@ -251,6 +265,66 @@ TEST_F(TrayLauncher, NotWantedForThePrinterItRemovesItsStartUpEntry) {
     EXPECT_TRUE(TrayPrinter::RunEntry(kTrayPrinter).empty());
     EXPECT_FALSE(FileThere(entry.file()));
     EXPECT_EQ(TrayPrinter::MonitorValue(kTrayPrinter, L"TrayIconEnable", 99), 0u);
+}
+
+// A printer that cannot be opened at the launcher's start (the spooler
+// restarting at logon once the launcher has its names) keeps its start-up
+// entry, argument file and TrayIconEnable, and the next start with the
+// spooler back shows the icon; only a printer that is gone loses them.
+TEST_F(TrayLauncher, APrinterThatCannotBeOpenedAtTheStartKeepsItsEntry) {
+    const std::wstring printer = L"QZ Test Tray Checked";
+    const struct {
+        const char* name;
+        DWORD error;  // of every open while the launcher starts
+        bool gone;
+    } cases[] = {
+        {"the spooler not running", RPC_S_SERVER_UNAVAILABLE, false},
+        {"invalid name, still listed", ERROR_INVALID_PRINTER_NAME, false},
+        {"the printer gone", 0, true},
+    };
+    NotificationArea area;
+    ASSERT_TRUE(area.Ready());
+    LauncherLog log;
+    PrinterOpenFault fault;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TrayPrinter::InstallSecond(printer));
+        TrayPrinter::RemoveMonitorKey(printer);
+        wchar_t key[MAX_PATH] = {};
+        CreateTargetPrnKey(printer.c_str(), TrayPrinter::Port().c_str(), TrayPrinter::kModel, MonitorTargets::Local,
+                           key, MAX_PATH);
+        TrayPrinter::SetMonitorValue(printer, L"TrayIconEnable", 1);
+        {
+            StartUpEntry entry(printer, true);
+            if (c.gone) TrayPrinter::Uninstall(printer);
+            ASSERT_TRUE(fault.Set(c.error));
+            {
+                Launcher launcher(entry.arguments());
+                EXPECT_TRUE(launcher.EndsCleanly());
+                const char* result = c.gone ? "MainFrame.StartUp() : Result : -1" : "MainFrame.StartUp() : Result : 0";
+                EXPECT_EQ(log.Count(launcher.id(), result), 1u) << ::testing::PrintToString(log.Bodies(launcher.id()));
+            }
+            ASSERT_TRUE(fault.Set(0));
+            EXPECT_EQ(TrayPrinter::RunEntry(printer).empty(), c.gone);
+            EXPECT_EQ(!FileThere(entry.file()), c.gone);
+            EXPECT_TRUE(area.Icons().empty());
+            if (!c.gone) {
+                EXPECT_EQ(TrayPrinter::MonitorValue(printer, L"TrayIconEnable", 99), 1u);
+                Launcher next(entry.arguments());
+                EXPECT_TRUE(log.WaitFor(next.id(), "MainFrame.StartUp() : Result : 1"))
+                    << ::testing::PrintToString(log.Bodies(next.id()));
+                const std::vector<IconCall> icons = area.Icons();
+                EXPECT_EQ(icons.size(), 1u);
+                if (!icons.empty()) {
+                    EXPECT_EQ(icons[0].tip, printer);
+                }
+                next.Close();
+                EXPECT_TRUE(next.EndsCleanly());
+            }
+        }
+        TrayPrinter::RemoveMonitorKey(printer);
+        TrayPrinter::Uninstall(printer);
+    }
 }
 
 TEST_F(TrayLauncher, EndsAtOnceWithoutAPrinterItCanServe) {

@@ -337,7 +337,7 @@ TEST_F(TrayFrame, ExtensionItemsFromTheSetupData) {
             EXPECT_TRUE(item.fType & MFT_OWNERDRAW) << id;
             ASSERT_NE(frame->Item(id), nullptr) << id;
             EXPECT_EQ(item.dwItemData, reinterpret_cast<ULONG_PTR>(frame->Item(id)->text)) << id;
-            EXPECT_EQ(frame->Item(id)->bitmap != nullptr, id != 922) << "the ink-order item has no picture";
+            EXPECT_EQ(frame->Item(id)->bitmap.get() != nullptr, id != 922) << "the ink-order item has no picture";
         }
         EXPECT_EQ(frame->Item(940), nullptr);
     }
@@ -566,10 +566,12 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
     // A program with switches gets them in an argument file with the
     // printer's names; the file is left to the program.
     run(930);
-    ASSERT_TRUE(WaitForLine(standins, {"QZGUID01 file| /X"}));
     const std::string port = Narrow(TrayPrinter::Port());
     const std::vector<std::string> lines = {"/P \"QZ Test Tray\"", "/M \"QZ-TRAY\"", "/D \"QZ Test Tray\"",
                                             "/O \"" + port + "\""};
+    // The program logs its file a line at a time: the last one, then all.
+    ASSERT_TRUE(WaitForLine(standins, {"QZGUID01 file| /X"}));
+    ASSERT_TRUE(WaitForLine(standins, {("QZGUID01 file| " + lines.back()).c_str()}));
     for (const std::string& line : lines) EXPECT_EQ(standins.Count({line.c_str()}), 1u) << line;
     const auto started = [&](const char* head) {
         for (const auto& line : standins.Lines())
@@ -618,8 +620,10 @@ TEST_F(TrayFrame, ExtensionItemsRunTheirCommands) {
     DeleteFileW(update.c_str());
 }
 
-// An item's program is taken whole and started quoted, so that a path with
-// blanks starts that program and no other; the printer's names go into its
+// An item's program is taken whole, a full path to an existing file, and
+// started by that path, so that a path with blanks starts that program and
+// no other: never a name looked for along the search order, nor a shorter
+// part of a path whose program is missing. The printer's names go into its
 // argument file only when no quotation mark would cut them short.
 TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     ScratchFolder scratch;
@@ -627,8 +631,15 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     ASSERT_TRUE(CreateDirectoryW(tools.c_str(), nullptr));
     const std::wstring program = tools + L"\\QZGUID01.EXE";
     ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZGUID01.EXE").c_str(), program.c_str(), FALSE));
-    // What the part before the blank would start.
-    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZDLUP01.EXE").c_str(), scratch.File(L"QZ.exe").c_str(), FALSE));
+    // What the part before the blank would start, with and without its
+    // extension; and a program of the item's name in the current folder,
+    // while the search order finds the one beside this program first.
+    for (const wchar_t* planted : {L"QZ.exe", L"QZ", L"current\\QZGUID01.EXE"}) {
+        CreateDirectoryW(scratch.File(L"current").c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZDLUP01.EXE").c_str(), scratch.File(planted).c_str(), FALSE));
+    }
+    wchar_t current[MAX_PATH] = {};
+    ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, current));
     const std::string path = Narrow(program);
     const struct {
         const char* name;
@@ -639,15 +650,20 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
         {"the same in quotes (doubled in the setup data)", "\"\"" + path + "\"\" /X", " /FU \""},
         {"a path with a blank alone", path, ""},
         {"no part of it names a file", Narrow(scratch.File(L"QZ Nothing.exe")) + " /X", nullptr},
+        {"a shorter part names a program", Narrow(tools) + "\\QZNONE.EXE /X", nullptr},
+        {"a bare name in quotes", "\"\"QZGUID01.EXE\"\" /X", nullptr},
+        {"a relative name, the current folder's program", "QZGUID01.EXE /X", nullptr},
         {"a quote left open", "\"\"" + path + " /X", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetCurrentDirectoryW(scratch.File(L"current").c_str()));
         TrayPrinter::Setup setup;
         setup.values = {Menu("930", "\"" + c.value + "\"")};
         Prepare(setup);
         StandinLogCapture standins;
         ShellLogCapture shell;
+        TrayLogCapture log;
         TestFrame frame;
         ASSERT_EQ(frame.Start(), 1);
         PostMessageW(frame.window(), WM_COMMAND, 930, 0);
@@ -658,8 +674,11 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
         }
         EXPECT_EQ(standins.Count({"QZDLUP01 started"}), 0u);
         if (!c.tail) {
+            EXPECT_TRUE(log.Has("CMainFrame::OnUniAux : no program in"));
+            EXPECT_FALSE(log.Has("CMainFrame::StartExe : lpszCmdLine")) << "no start was tried";
             EXPECT_EQ(standins.Count({"started"}), 0u);
         }
+        SetCurrentDirectoryW(current);
     }
 }
 

@@ -126,6 +126,51 @@ TEST(TrayLog, NotWrittenThroughAFileAnotherUserPlanted) {
     }
 }
 
+// Every folder of the log's path is looked at as it is, a link not
+// followed: a folder that another user made a link (a junction) to
+// elsewhere is not written through. (Wine makes no junctions: the walk
+// goes through these rows of attributes; a path through a file is not a
+// path of folders.)
+TEST(TrayLog, NotWrittenThroughAFolderThatIsALink) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+        bool folder;
+    } cases[] = {
+        {"a folder", FILE_ATTRIBUTE_DIRECTORY, true},
+        {"a hidden system folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+        {"a read-only folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY, true},
+        {"a junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {"a link of another kind", FILE_ATTRIBUTE_REPARSE_POINT, false},
+        {"a file", FILE_ATTRIBUTE_ARCHIVE, false},
+        {"nothing there", INVALID_FILE_ATTRIBUTES, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrayLog::IsLogFolder(c.attributes), c.folder);
+    }
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"VEXOR").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(scratch.File(L"QTM3"), {'x'}));
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool written;
+    } paths[] = {
+        {"folders", scratch.File(L"VEXOR\\QZMLOG01.LOG"), true},
+        {"a file for a folder", scratch.File(L"QTM3\\QZMLOG01.LOG"), false},
+        {"a missing folder", scratch.File(L"None\\QZMLOG01.LOG"), false},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        TrayLog::StartAt(p.path.c_str());
+        EXPECT_EQ(TrayLog::Write(L"CMainFrame::StartUp"), p.written ? 1 : 0);
+        TrayLog::StartAt(nullptr);
+        EXPECT_EQ(FileThere(p.path), p.written);
+        DeleteFileW(p.path.c_str());
+    }
+}
+
 constexpr int kLines = 300;
 
 DWORD WINAPI WriteLines(void* text) {
