@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr DWORD kPreviewOn = 0x80;      // the preview marker test of the job options
-constexpr DWORD kMonitorOn = 0x40;      // progress monitoring
-constexpr DWORD kJobOptionMarked = 0x20;
+constexpr dmflags::JobOptionWord kPreviewOn{0x80};  // the preview marker test of the job options
+constexpr dmflags::JobOptionWord kMonitorOn{0x40};  // progress monitoring
+constexpr dmflags::JobOptionWord kJobOptionMarked{0x20};
 constexpr DWORD kPrinterAttributeNetwork = 0x10;
 constexpr size_t kPathChars = 260;
 constexpr DriverFileId kFilePrePrint = 18;
@@ -221,8 +221,8 @@ bool IsWsdOrNetworkPrinter(HANDLE printer, bool* wsd) {
 
 void AdjustDevModeForPort(CData* settings, bool wsd) {
     if (settings == nullptr) return;
-    const DWORD word = settings->GetJobOptions();
-    const DWORD marked = word | kJobOptionMarked;
+    const dmflags::JobOptionWord word = settings->GetJobOptions();
+    const dmflags::JobOptionWord marked = word | kJobOptionMarked;
     const bool preview = settings->TestJobOptions(kPreviewOn) != 0;
     if (wsd) {
         if (preview) settings->SetJobOptions(marked);

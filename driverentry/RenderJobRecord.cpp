@@ -18,6 +18,16 @@ static_assert(sizeof(Margins) == 16);
 
 constexpr WORD kMaxJobVersion = 10;
 
+// The job flags' sets, at the values they were written with.
+static_assert((render_job_flag::kGroup1Source | render_job_flag::kUnknown200) == 0x4000200 &&
+              (render_job_flag::kBorderlessSource | render_job_flag::kRotatedMargins) == 0x10010 &&
+              (render_job_flag::kNoWidthMargins | render_job_flag::kNoLengthMargins) == 0x401 &&
+              (render_job_flag::kRecordOption200 | render_job_flag::kUnknown200 | render_job_flag::kRecordOption400) ==
+                  0x8000202 &&
+              (render_job_flag::kDuplexForm4 | render_job_flag::kUnknown200) == 0x4200 &&
+              (render_job_flag::kDuplexForm8 | render_job_flag::kDuplexForm2) == 0xA000);
+static_assert(cfgflags::model_features::kSilentSetting == 0x3000000);
+
 using layout_codes::IsIn;
 namespace codes = layout_codes;
 
@@ -278,35 +288,37 @@ int LinkedField(const JobContext& j, int (CCfgDat::*special)(int, int*), int (CC
 DWORD PrintFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* record) {
     CData* s = j.s;
     const int paperEntry = s->IsUserPaperSelected() ? FindPaperEntryLast(s) : s->GetPaperIndex();
+    using namespace render_print_flag;
     DWORD f = 0;
-    if (s->TestInkOptions(dmflags::ink::kOption1)) f |= 0x1;
-    if (s->TestPaperRecordFlags(paperEntry, 0x8)) f |= 0x1;
+    if (s->TestInkOptions(dmflags::ink::kOption1)) f |= kInkOption1;
+    if (s->TestPaperRecordFlags(paperEntry, 0x8)) f |= kInkOption1;
     const int tested = LinkedField(j, &CCfgDat::GetPrintModeThirdBlockRenderFlags, &CCfgDat::GetPrintModeColorBlockRenderFlags, &CCfgDat::GetPrintModeMonoBlockRenderFlags);
-    if (s->TestSourceFlagsB(j.source, 0x20) && (tested & 0x1) == 0) f |= 0x1;
-    if (s->TestInkOptions(dmflags::ink::kOption2)) f |= 0x2;
+    if (s->TestSourceFlagsB(j.source, 0x20) && (tested & 0x1) == 0) f |= kInkOption1;
+    if (s->TestInkOptions(dmflags::ink::kOption2)) f |= kInkOption2;
     if (s->TestPrintModeFlags(j.pm, 0x800))
-        f |= 0x2;
+        f |= kInkOption2;
     else if (s->TestPrintModeFlags(j.pm, 0x1000))
-        f &= ~0x2u;
-    if (s->TestInkOptions(dmflags::ink::kOption4)) f |= 0x4;
-    if (s->TestPaperRecordFlags(paperEntry, 0x800)) f &= ~0x4u;
-    if (s->TestSourceFlagsB(j.source, 0x200)) f &= ~0x4u;
-    if (s->TestPrintModeFlags(j.pm, 0x10000)) f = (f & ~0x2u) | ((f & 0x4) ? 0 : 0x2);
-    if (s->TestPrintModeSecondFlags(j.pm, 0x1000)) f |= 0x400;
+        f &= ~kInkOption2;
+    if (s->TestInkOptions(dmflags::ink::kOption4)) f |= kInkOption4;
+    if (s->TestPaperRecordFlags(paperEntry, 0x800)) f &= ~kInkOption4;
+    if (s->TestSourceFlagsB(j.source, 0x200)) f &= ~kInkOption4;
+    // The print mode may take ink option 2 as the opposite of option 4.
+    if (s->TestPrintModeFlags(j.pm, 0x10000)) f = (f & ~kInkOption2) | ((f & kInkOption4) ? 0 : kInkOption2);
+    if (s->TestPrintModeSecondFlags(j.pm, 0x1000)) f |= kPrintModeSecond1000;
     if (s->TestModelFeatures(cfgflags::model_features::kUtilityJobCheck) && s->TestPrintModeFlags(j.pm, cfgflags::printmode::kUtilityJob) &&
         (record->flags & dorlan_flag::kColorOverride) != 0)
-        f |= 0x8;
+        f |= kUtilityJob;
     if (s->TestModelCapabilities(cfgflags::model_capabilities::kColorKinds) && s->TestInkOptions(dmflags::ink::kColorKinds)) {
-        f |= 0x10;
+        f |= kColorKind;
         const bool kind1 = s->TestInkOptions(dmflags::ink::kColorKind1) != 0, kind2 = s->TestInkOptions(dmflags::ink::kColorKind2) != 0;
-        if (kind1 && !kind2) f |= 0x20;
-        if (kind2 && !kind1) f |= 0x40;
+        if (kind1 && !kind2) f |= kColorKind1;
+        if (kind2 && !kind1) f |= kColorKind2;
     }
     if (s->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) && s->GetColorModeWord() == 2) {
-        f |= 0x80;
-        if (s->GetColorAdjust11() == 2) f |= 0x200;
+        f |= kColorPresets;
+        if (s->GetColorAdjust11() == 2) f |= kColorPresetEleven;
     }
-    if ((context->flags & render_context::kCheckPrintMode) != 0) f |= 0x100;
+    if ((context->flags & render_context::kCheckPrintMode) != 0) f |= kCheckPrintMode;
     return f;
 }
 
@@ -319,43 +331,45 @@ bool HasPrePrintCommand(CData* s) {
 DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* record) {
     CData* s = j.s;
     const DWORD rf = record->flags;
+    using namespace render_job_flag;
     DWORD f = 0;
     const bool borderless = j.extension ? (s->TestOptionWord(dmflags::option_word::kNoLengthMargins) && s->TestOptionWord(0x100))
                                         : s->TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
-    if (borderless) f = 1;
-    if (s->TestSourceFlagsB(j.source, cfgflags::source_b::kGroup1)) f = (f & ~0x1u) | 0x4000200;
-    if (s->TestOptionWord(dmflags::option_word::kNoWidthMargins)) f |= 0x400;
-    if (s->TestOptionFlags(dmflags::option::kBorderlessSource)) f |= 0x10010;
-    if ((f & 0x401) != 0 && s->TestOptionWord(0x100)) f |= s->TestOptionWord(0x20) ? 0x800 : 0x200;
+    if (borderless) f = kNoLengthMargins;
+    if (s->TestSourceFlagsB(j.source, cfgflags::source_b::kGroup1)) f = (f & ~kNoLengthMargins) | kGroup1Source | kUnknown200;
+    if (s->TestOptionWord(dmflags::option_word::kNoWidthMargins)) f |= kNoWidthMargins;
+    if (s->TestOptionFlags(dmflags::option::kBorderlessSource)) f |= kBorderlessSource | kRotatedMargins;
+    if ((f & (kNoWidthMargins | kNoLengthMargins)) != 0 && s->TestOptionWord(0x100))
+        f |= s->TestOptionWord(0x20) ? kOptionWord20 : kUnknown200;
     if (s->TestSourceOptions(0x1)) {
-        if (!s->TestMediaRecordFlags(s->GetMediaTypeIndex(), cfgflags::media::kClearOption472)) f |= 0x20;
-        if (s->TestSourceOptions(0x4) && (rf & dorlan_flag::kOption20) != 0) f |= 0x80000;
+        if (!s->TestMediaRecordFlags(s->GetMediaTypeIndex(), cfgflags::media::kClearOption472)) f |= kSourceOption1;
+        if (s->TestSourceOptions(0x4) && (rf & dorlan_flag::kOption20) != 0) f |= kSourceOption4;
     }
-    if (s->TestOptionWord(0x2)) f |= 0x40;
-    if ((rf & dorlan_flag::kOption400) != 0) f |= 0x2;
-    if ((rf & dorlan_flag::kOption200) != 0) f |= 0x8000202;
-    if (s->TestJobOptions(0x1)) f |= 0x4;
-    if (s->TestSourceState(0x1)) f |= 0x8;
-    if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins)) f |= 0x10;
-    if (s->TestModelFeatures(cfgflags::model_features::kRenderItem130) || (s->IsOptionFlag16On() && !s->TestOptionWord(dmflags::option_word::kNoLengthMargins))) f |= 0x200;
-    if (static_cast<short>(s->GetMultiPageWord()) < 0) f |= 0x200;
-    if (s->TestInkOptions(dmflags::ink::kOption8)) f |= 0x80;
+    if (s->TestOptionWord(0x2)) f |= kOptionWord2;
+    if ((rf & dorlan_flag::kOption400) != 0) f |= kRecordOption400;
+    if ((rf & dorlan_flag::kOption200) != 0) f |= kRecordOption200 | kUnknown200 | kRecordOption400;
+    if (s->TestJobOptions(dmflags::JobOptionWord{0x1})) f |= kJobOption1;
+    if (s->TestSourceState(0x1)) f |= kSourceState1;
+    if (s->TestPrintOptions(dmflags::print_options::kRotatedMargins)) f |= kRotatedMargins;
+    if (s->TestModelFeatures(cfgflags::model_features::kRenderItem130) || (s->IsOptionFlag16On() && !s->TestOptionWord(dmflags::option_word::kNoLengthMargins))) f |= kUnknown200;
+    if (static_cast<short>(s->GetMultiPageWord()) < 0) f |= kUnknown200;
+    if (s->TestInkOptions(dmflags::ink::kOption8)) f |= kInkOption8;
     if (s->IsDuplexOn()) {
-        f |= 0x200;
+        f |= kUnknown200;
         if (s->IsDuplexWithLayoutFlag()) {
-            f |= 0x400000;
+            f |= kDuplexLayout;
         } else {
-            f |= 0x1000;
+            f |= kDuplex;
             if ((rf & dorlan_flag::kDuplex2) != 0)
-                f |= 0x2000;
+                f |= kDuplexForm2;
             else if ((rf & dorlan_flag::kDuplex4) != 0)
-                f |= 0x4000;
+                f |= kDuplexForm4;
         }
-        if ((rf & dorlan_flag::kDuplex8) != 0) f = (f & ~0x4200u) | 0xA000;
+        if ((rf & dorlan_flag::kDuplex8) != 0) f = (f & ~(kDuplexForm4 | kUnknown200)) | kDuplexForm8 | kDuplexForm2;
     }
-    f |= 0x80000000u;
+    f |= kAlways;
     bool mono = s->CDevMode::GetColor() == DMCOLOR_MONOCHROME && s->TestPrintModeColorKinds(j.pm, 0x4);
-    if (s->TestJobOptions(0x1000) && s->GetColorAdjustMethod() == 2 && (s->GetOptionWord9() == 4 || s->GetOptionWord9() == 7))
+    if (s->TestJobOptions(dmflags::JobOptionWord{0x1000}) && s->GetColorAdjustMethod() == 2 && (s->GetOptionWord9() == 4 || s->GetOptionWord9() == 7))
         mono = true;
     if ((rf & dorlan_flag::kColorOverride) != 0) {
         if ((rf & dorlan_flag::kOwnRecord) != 0 && record->color == DMCOLOR_MONOCHROME) mono = true;
@@ -363,15 +377,15 @@ DWORD JobFlags(const JobContext& j, RenderStructContext* context, DorlanRecord* 
             context->setAside->CDevMode::GetColor() == DMCOLOR_MONOCHROME)
             mono = true;
     }
-    if (mono) f |= 0x40000;
-    if (s->TestModelFeatures(0x3000000) ? s->GetSilentMode() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
-        f |= 0x200000;
-    if (s->TestModelFeatures(0x4000000) && s->TestInkOptions(0x100)) f |= 0x1000000;
+    if (mono) f |= kMonochrome;
+    if (s->TestModelFeatures(cfgflags::model_features::kSilentSetting) ? s->GetSilentMode() == 1 : s->TestPrintModeFlags(j.pm, cfgflags::printmode::kSilent) != 0)
+        f |= kSilent;
+    if (s->TestModelFeatures(0x4000000) && s->TestInkOptions(0x100)) f |= kSilentSecond;
     if (s->TestModelLayoutOptions(0xC00) ? s->GetSilentModeEx() == 0 : s->TestPrintModeSecondFlags(j.pm, 0x1) != 0)
-        f |= 0x1000000;
+        f |= kSilentSecond;
     DWORD platen = 0;
-    if (s->TestModelCapabilities(cfgflags::model_capabilities::kPlatenA | cfgflags::model_capabilities::kPlatenB) && s->GetPlatenInfo(&platen) && (platen & 0x1) != 0) f |= 0x2000000;
-    if (HasPrePrintCommand(s)) f |= 0x800000;
+    if (s->TestModelCapabilities(cfgflags::model_capabilities::kPlatenA | cfgflags::model_capabilities::kPlatenB) && s->GetPlatenInfo(&platen) && (platen & 0x1) != 0) f |= kPlaten;
+    if (HasPrePrintCommand(s)) f |= kPrePrintCommand;
     return f;
 }
 
@@ -680,9 +694,9 @@ int FillJobRecord(RenderStructContext* context, RenderJobRecord* job, DorlanReco
     FillModuleBlock(s, job, context);
     FillPortValue(s, job, context);
 
-    if ((job->jobFlags & 0x10) != 0 && (job->jobFlags & 0x10000) == 0 && job->printableWidth == job->imageWidth &&
-        job->printableLength == job->imageLength)
-        job->jobFlags &= ~0x10u;
+    if ((job->jobFlags & render_job_flag::kRotatedMargins) != 0 && (job->jobFlags & render_job_flag::kBorderlessSource) == 0 &&
+        job->printableWidth == job->imageWidth && job->printableLength == job->imageLength)
+        job->jobFlags &= ~render_job_flag::kRotatedMargins;
     return 1;
 }
 

@@ -177,6 +177,54 @@ struct RenderModuleBlock {
     char* text;
 };
 
+// Bits of the job record's print flags, each named for what sets it.
+namespace render_print_flag {
+constexpr DWORD kInkOption1 = 0x1;  // or the paper's, or the source's, in place of it
+constexpr DWORD kInkOption2 = 0x2;  // or the print mode's
+constexpr DWORD kInkOption4 = 0x4;
+constexpr DWORD kUtilityJob = 0x8;  // a utility print mode under the caller's colour
+constexpr DWORD kColorKind = 0x10;  // a colour kind chosen, and which
+constexpr DWORD kColorKind1 = 0x20;
+constexpr DWORD kColorKind2 = 0x40;
+constexpr DWORD kColorPresets = 0x80;      // the colour presets at colour mode 2
+constexpr DWORD kCheckPrintMode = 0x100;   // the builder's context asks for the print mode's check
+constexpr DWORD kColorPresetEleven = 0x200;  // the eleventh colour adjustment at 2
+constexpr DWORD kPrintModeSecond1000 = 0x400;  // the print mode's second flags have 0x1000
+}  // namespace render_print_flag
+
+// Bits of the job record's job flags, each named for what sets it; 0x200
+// has too many causes to say what it asks of the module.
+namespace render_job_flag {
+constexpr DWORD kNoLengthMargins = 0x1;
+constexpr DWORD kRecordOption400 = 0x2;  // dorlan_flag::kOption400, or kOption200
+constexpr DWORD kJobOption1 = 0x4;       // the record's job options bit 0x1
+constexpr DWORD kSourceState1 = 0x8;     // the record's source state bit 0x1
+// The turned paper's margins, or a borderless source; dropped for a
+// source that is not borderless where the image fills the printable area.
+constexpr DWORD kRotatedMargins = 0x10;
+constexpr DWORD kSourceOption1 = 0x20;  // unless the media clears the source options
+constexpr DWORD kOptionWord2 = 0x40;
+constexpr DWORD kInkOption8 = 0x80;
+constexpr DWORD kUnknown200 = 0x200;
+constexpr DWORD kNoWidthMargins = 0x400;
+constexpr DWORD kOptionWord20 = 0x800;  // borderless with the option word's 0x100 and 0x20
+constexpr DWORD kDuplex = 0x1000;         // two-sided without the layout flag
+constexpr DWORD kDuplexForm2 = 0x2000;    // dorlan_flag::kDuplex2, and with form 8
+constexpr DWORD kDuplexForm4 = 0x4000;    // dorlan_flag::kDuplex4, the default
+constexpr DWORD kDuplexForm8 = 0x8000;    // dorlan_flag::kDuplex8
+constexpr DWORD kBorderlessSource = 0x10000;
+constexpr DWORD kMonochrome = 0x40000;
+constexpr DWORD kSourceOption4 = 0x80000;  // with dorlan_flag::kOption20
+constexpr DWORD kSilent = 0x200000;
+constexpr DWORD kDuplexLayout = 0x400000;  // two-sided with the layout flag
+constexpr DWORD kPrePrintCommand = 0x800000;
+constexpr DWORD kSilentSecond = 0x1000000;
+constexpr DWORD kPlaten = 0x2000000;
+constexpr DWORD kGroup1Source = 0x4000000;     // cfgflags::source_b::kGroup1
+constexpr DWORD kRecordOption200 = 0x8000000;  // dorlan_flag::kOption200
+constexpr DWORD kAlways = 0x80000000;
+}  // namespace render_job_flag
+
 struct RenderJobRecord {
     WORD version;
     DWORD colorKind;

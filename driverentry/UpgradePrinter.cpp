@@ -14,6 +14,9 @@ using namespace cfgflags;
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_features::kSilentSetting == 0x3000000);
+
 constexpr wchar_t kPrinterTree[] = L"SOFTWARE\\VEXOR\\PRINTER\\";
 constexpr wchar_t kCbtEnable[] = L"CBT Enable";
 constexpr int kKtxResourceFile = 29;
@@ -36,7 +39,7 @@ void WriteModelItems(CData& data) {
         data.SetPrinterDataValue(data.GetPrinterHandle(), kCbtEnable, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
                                  sizeof on);
     }
-    if (data.TestModelFeatures(model_features::kSilentDefault | 0x1000000))
+    if (data.TestModelFeatures(model_features::kSilentSetting))
         WriteItem(data, kRegSilent, data.TestModelFeatures(model_features::kSilentDefault) ? 1 : 0);
     const bool feedA = data.TestModelCapabilities(model_capabilities::kPlatenA | model_capabilities::kPlatenB) != 0,
                feedB = data.TestModelCapabilities(model_capabilities::kToolKind5A | model_capabilities::kToolKind5B) != 0;

@@ -214,7 +214,7 @@ void ShowPreviewScreens(const std::function<void(HWND, const wchar_t*)>& shoot) 
                  d.SetMultiPageWord(3);
              }},
             {L"fit to the output paper (scale shown)", [](CDevMode& d) {
-                 d.ChangeLayoutFlags(2, 1);
+                 d.ChangeLayoutFlags(dmflags::layout::kFit, 1);
                  d.SetScalePercent(60);
              }},
         };

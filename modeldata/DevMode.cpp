@@ -20,14 +20,14 @@ BYTE* CDevMode::At() const {
 }
 
 template <class F>
-DevModeWide<typename F::Type> CDevMode::Read() const {
+DevModeValue<F> CDevMode::Read() const {
     typename F::Type value;
     std::memcpy(&value, At<F>(), sizeof value);
-    return static_cast<DevModeWide<typename F::Type>>(value);
+    return static_cast<DevModeValue<F>>(value);
 }
 
 template <class F>
-void CDevMode::Write(DevModeWide<typename F::Type> value) {
+void CDevMode::Write(DevModeValue<F> value) {
     auto stored = static_cast<typename F::Type>(value);
     std::memcpy(At<F>(), &stored, sizeof stored);
 }
@@ -35,7 +35,7 @@ void CDevMode::Write(DevModeWide<typename F::Type> value) {
 template <class F>
 void CDevMode::ChangeBits(DWORD bits, bool set) {
     DWORD word = static_cast<DWORD>(Read<F>());
-    Write<F>(static_cast<DevModeWide<typename F::Type>>(set ? word | bits : word & ~bits));
+    Write<F>(static_cast<DevModeValue<F>>(set ? word | bits : word & ~bits));
 }
 
 template <class F>
@@ -182,15 +182,15 @@ void CDevMode::SetResolution(int horizontal, int vertical) {
     if (vertical != 0) Write<fields::ResolutionY>(vertical);
 }
 
-void CDevMode::ChangeJobOptions(DWORD bits, int on) {
+void CDevMode::ChangeJobOptions(dmflags::JobOptionWord bits, int on) {
     ChangeBits<fields::JobOptions>(bits, on != 0);
-    if (bits & kPreviewFlag) Write<fields::PreviewMarker>(on != 0 ? kPreviewMarker : 1);
+    if (bits & dmflags::job::kPreview) Write<fields::PreviewMarker>(on != 0 ? kPreviewMarker : 1);
 }
 
 // The preview bit alone is not trusted: a record of another program, or a
 // zeroed one, may have it set.
-int CDevMode::TestJobOptions(DWORD bits) const {
-    if (bits & kPreviewFlag) return Read<fields::PreviewMarker>() == kPreviewMarker ? 1 : 0;
+int CDevMode::TestJobOptions(dmflags::JobOptionWord bits) const {
+    if (bits & dmflags::job::kPreview) return Read<fields::PreviewMarker>() == kPreviewMarker ? 1 : 0;
     return AnyBit<fields::JobOptions>(bits);
 }
 

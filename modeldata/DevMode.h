@@ -362,16 +362,16 @@
 // clang-format on
 
 #define QZ_DEVMODE_FIELD(f) devmode_fields::f
-#define QZ_DEVMODE_VALUE(f) DevModeWide<QZ_DEVMODE_FIELD(f)::Type>
+#define QZ_DEVMODE_VALUE(f) DevModeValue<QZ_DEVMODE_FIELD(f)>
 
 // Signature of each kind.
 #define QZ_DEVMODE_SIG_GET(name, f) QZ_DEVMODE_VALUE(f) name() const
 #define QZ_DEVMODE_SIG_SET(name, f) void name(QZ_DEVMODE_VALUE(f) value)
 #define QZ_DEVMODE_SIG_SETX QZ_DEVMODE_SIG_SET
-#define QZ_DEVMODE_SIG_FLAGS_SET(name, f) void name(DWORD bits, int on)
+#define QZ_DEVMODE_SIG_FLAGS_SET(name, f) void name(DevModeBits<QZ_DEVMODE_FIELD(f)> bits, int on)
 #define QZ_DEVMODE_SIG_FLAGS_SET1 QZ_DEVMODE_SIG_FLAGS_SET
 #define QZ_DEVMODE_SIG_FLAGS_SETX QZ_DEVMODE_SIG_FLAGS_SET
-#define QZ_DEVMODE_SIG_FLAGS_TEST(name, f) int name(DWORD bits) const
+#define QZ_DEVMODE_SIG_FLAGS_TEST(name, f) int name(DevModeBits<QZ_DEVMODE_FIELD(f)> bits) const
 #define QZ_DEVMODE_SIG_FLAGS_TESTX QZ_DEVMODE_SIG_FLAGS_TEST
 #define QZ_DEVMODE_SIG_TEXT_PTR(name, f) WCHAR* name() const
 #define QZ_DEVMODE_SIG_TEXT_SET(name, f) void name(const WCHAR* text)
@@ -419,9 +419,9 @@ private:
     template <class F>
     BYTE* At() const;
     template <class F>
-    DevModeWide<typename F::Type> Read() const;
+    DevModeValue<F> Read() const;
     template <class F>
-    void Write(DevModeWide<typename F::Type> value);
+    void Write(DevModeValue<F> value);
     template <class F>
     void ChangeBits(DWORD bits, bool set);
     template <class F>
@@ -433,7 +433,6 @@ private:
 // Value written to byte 964 while print preview is on: the proof that this
 // driver switched it on, not a stray bit 0x80 at byte 460.
 constexpr DWORD kPreviewMarker = 0x5056574Du;
-constexpr DWORD kPreviewFlag = dmflags::job::kPreview;
 
 // Colour-adjustment values by number 0 to 11; any other number reads 0 and
 // writes nothing.

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "DevModeFlags.h"
 #include "DevModeLayout.h"
 
 // clang-format off
@@ -193,6 +194,26 @@ QZ_DEVMODE_FIELDS(QZ_DEVMODE_FIELD_TYPE)
 using Whole = DevModeField<0, DriverDevMode>;
 using Public = DevModeField<0, DEVMODEW>;
 }  // namespace devmode_fields
+
+// What a field's getter gives and its setter takes: the widened stored
+// type, or the word's own type for the job-option and page-layout words.
+// The flag accessors of the other words take DWORD bits.
+template <class F>
+struct DevModeValueOf {
+    using Type = DevModeWide<typename F::Type>;
+};
+template <>
+struct DevModeValueOf<devmode_fields::JobOptions> {
+    using Type = dmflags::JobOptionWord;
+};
+template <>
+struct DevModeValueOf<devmode_fields::LayoutFlags> {
+    using Type = dmflags::LayoutWord;
+};
+template <class F>
+using DevModeValue = typename DevModeValueOf<F>::Type;
+template <class F>
+using DevModeBits = std::conditional_t<dmflags::FlagWord<DevModeValue<F>>, DevModeValue<F>, DWORD>;
 
 // Each entry's offset and type agree with the layout, in both builds.
 #define QZ_DEVMODE_FIELD_CHECK(name, offset_, type, member, meaning)                                    \

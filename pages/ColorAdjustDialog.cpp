@@ -22,6 +22,8 @@ namespace colouradjust {
 
 CData* DataOf(PageContext* context) { return context->settings; }
 
+bool Advanced(CData* data) { return data->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) != 0; }
+
 void ClearLoadedMarker(PageContext* context) {
     if (context->shared == nullptr) return;
     context->shared->loadedSetting = 0;
@@ -43,6 +45,12 @@ void SetTrackBar(HWND dialog, int id, int position) { SendDlgItemMessageW(dialog
 using namespace colouradjust;
 
 namespace {
+
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_capabilities::kColorAdjustPresets == 0x8000 && cfgflags::model_capabilities::kColorKinds == 0x400 &&
+              cfgflags::model_capabilities::kValue11List == 0x8000000 &&
+              cfgflags::model_features::kNoCorrectionList == 0x8000000 && cfgflags::model_features::kNoSecondKeyCheck == 0x8 &&
+              cfgflags::model_features::kModelMargins == 0x4);
 
 constexpr HelpTopicRow kHelpTable[] = {
     {2100, 1280}, {2131, 1285}, {2124, 1285}, {2125, 1285}, {2115, 1296}, {2116, 1296}, {2117, 1296}, {2114, 1296},
@@ -74,8 +82,6 @@ constexpr PictureRow kPictures[] = {{2126, 7404}, {2129, 7407}, {2131, 7401}, {2
                                     {2138, 7402}, {2151, 7412}, {2152, 7409}, {2155, 7405}, {2156, 7413},
                                     {2157, 7414}, {2187, 7419}, {2194, 7432}};
 
-bool Advanced(CData* data) { return data->TestModelCapabilities(kAdvancedColour) != 0; }
-
 void AddEntry(HWND list, PageContext* context, UINT text, LPARAM data) {
     wchar_t name[MAX_PATH] = {};
     if (HMODULE module = ResourceModuleOf(context)) LoadStringW(module, text, name, MAX_PATH);
@@ -106,7 +112,7 @@ void SelectColourChoice(HWND dialog, CData* data) {
 
 void FillValue11List(HWND dialog, PageContext* context) {
     HWND list = GetDlgItem(dialog, kValue11List);
-    if (list == nullptr || !DataOf(context)->TestModelCapabilities(kValue11ListOffered)) return;
+    if (list == nullptr || !DataOf(context)->TestModelCapabilities(cfgflags::model_capabilities::kValue11List)) return;
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     const int values[] = {0, 2, 1};
     for (int i = 0; i < 3; ++i) AddEntry(list, context, kFirstValue11Text + i, values[i]);
@@ -190,7 +196,7 @@ void Initialise(HWND dialog, PageContext* context) {
     ShowValue11(dialog, context);
     ApplyVisibilityRules(dialog, context);
     ApplyRadioRules(dialog, context);
-    if (data->TestModelFeatures(kNoCorrectionList))
+    if (data->TestModelFeatures(cfgflags::model_features::kNoCorrectionList))
         for (int id : {kCorrectionList, kCorrectionLabel}) Show(dialog, id, false);
     else
         FillCorrectionList(dialog, context);
@@ -305,7 +311,7 @@ void TreatmentChosen(HWND dialog, PageContext* context, int id) {
         return;
     }
     ClearLoadedMarker(context);
-    data->ApplyItemChange(7, wanted);
+    data->ApplyItemChange(settings_item::kColorAdjustMethod, wanted);
     CheckTreatmentRadio(dialog, id);
     const bool mono = data->GetColorModeWord() == kMono;
     switch (id) {
@@ -357,6 +363,115 @@ void AfterOptionCheck(HWND dialog, PageContext* context, int id) {
     FillOutputList(dialog, context, false);
 }
 
+void AfterOptionList(HWND dialog, PageContext* context, int) {
+    EnableTreatmentRadios(dialog, context);
+    Repaint(dialog, kOptionPicture);
+}
+
+// The special mode (smoothing) has no place beside modes 7 to 9 of the
+// colour-mode list.
+void AfterColourModeList(HWND dialog, PageContext* context, int) {
+    CData* data = DataOf(context);
+    FillColorModeList(dialog, context);
+    const int mode = data->GetOptionWord9();
+    if (mode == 7 || mode == 8 || mode == 9) {
+        Check(dialog, kSmoothingCheck, false);
+        Enable(dialog, kSmoothingCheck, false);
+        Check(dialog, kSmoothingSecond, false);
+        data->ApplyItemChange(settings_item::kSpecialMode, 0);
+    } else {
+        Enable(dialog, kSmoothingCheck, true);
+    }
+    RefreshBrightnessGroup(dialog, context);
+    for (int picture : {static_cast<int>(kToneCheck), static_cast<int>(kSmoothingCheck), static_cast<int>(kSamplePicture)})
+        Repaint(dialog, picture);
+}
+
+void AfterToneList(HWND dialog, PageContext* context, int) {
+    RefreshToneControls(dialog, context);
+    Repaint(dialog, kSamplePicture);
+}
+
+void AfterToneCheck(HWND dialog, PageContext*, int id) {
+    const bool on = Checked(dialog, id);
+    for (int control : {kBrightnessBar, kBrightnessLow, kBrightnessHigh}) Enable(dialog, control, on);
+    Repaint(dialog, kToneCheck);
+    Repaint(dialog, kSamplePicture);
+}
+
+void AfterSmoothingCheck(HWND dialog, PageContext*, int id) {
+    Enable(dialog, kSmoothingSecond, Checked(dialog, id));
+    Check(dialog, kSmoothingSecond, false);
+    Repaint(dialog, kSamplePicture);
+}
+
+void AfterCorrectionList(HWND dialog, PageContext* context, int) { SetSliderState(dialog, context, SliderState::kOn); }
+
+void AfterInkOption1Check(HWND dialog, PageContext* context, int id) {
+    Enable(dialog, kInkOption2Check, Checked(dialog, id));
+    AfterOptionCheck(dialog, context, id);
+}
+
+void AfterAdvancedGammaList(HWND dialog, PageContext* context, int) {
+    CData* data = DataOf(context);
+    data->SetColorAdjustExtra(4);
+    ShowPresetList(dialog, data, 1);
+    Repaint(dialog, kCirclePicture);
+}
+
+// The controls that set one settings item: a list to its chosen entry's
+// data, a check box to one of two values; what the dialog then draws again.
+struct ItemControlRow {
+    int control;
+    int item;
+    bool list;
+    int on, off;  // a check box's values
+    void (*refresh)(HWND dialog, PageContext* context, int id);
+};
+constexpr ItemControlRow kItemControls[] = {
+    {kOptionList, settings_item::kPrintModeOption, true, 0, 0, AfterOptionList},
+    {kColourModeList, settings_item::kOptionWord9, true, 0, 0, AfterColourModeList},
+    {kToneList, settings_item::kOptionWord10, true, 0, 0, AfterToneList},
+    {kToneCheck, settings_item::kOptionWord10, false, 0, -1, AfterToneCheck},
+    {kSmoothingCheck, settings_item::kSpecialMode, false, 1, 0, AfterSmoothingCheck},
+    {kCorrectionList, settings_item::kCorrectionMethod, true, 0, 0, AfterCorrectionList},
+    {kInkOption1Check, settings_item::kInkOption1, false, 1, 0, AfterInkOption1Check},
+    {kInkOption4Check, settings_item::kInkOption4, false, 1, 0, AfterOptionCheck},
+    {kSecondKeyCheck, settings_item::kSecondKey, false, 1, 0, AfterOptionCheck},
+    {kInkOption2Check, settings_item::kInkOption2, false, 1, 0, AfterOptionCheck},
+    {kInkOption8Check, settings_item::kInkOption8, false, 1, 0, nullptr},
+    {kOutputList, settings_item::kColorKind, true, 0, 0, nullptr},
+    {kGammaList, settings_item::kGamma, true, 0, 0, nullptr},
+    {kAdvancedGammaList, settings_item::kGamma, true, 0, 0, AfterAdvancedGammaList},
+};
+
+// Whether the control is one of the rows, and the row's change made.
+bool ItemControlCommand(HWND dialog, PageContext* context, int id, int code) {
+    for (const ItemControlRow& row : kItemControls) {
+        if (row.control != id) continue;
+        if (code != (row.list ? CBN_SELCHANGE : BN_CLICKED)) return true;
+        ClearLoadedMarker(context);
+        const int value = row.list ? static_cast<int>(SelectedData(dialog, id)) : Checked(dialog, id) ? row.on : row.off;
+        DataOf(context)->ApplyItemChange(row.item, value);
+        if (row.refresh) row.refresh(dialog, context, id);
+        return true;
+    }
+    return false;
+}
+
+// The correction methods that the option word's check box moves between:
+// each without the box, and with it.
+struct CorrectionPair {
+    int without, with;
+};
+constexpr CorrectionPair kCorrectionWithOptionWord[] = {{0, 5}, {1, 4}, {2, 7}};
+
+int CorrectionForOptionWord(int method, bool on) {
+    for (const CorrectionPair& pair : kCorrectionWithOptionWord)
+        if (method == (on ? pair.without : pair.with)) return on ? pair.with : pair.without;
+    return method;
+}
+
 void Command(HWND dialog, PageContext* context, int id, int code) {
     CData* data = DataOf(context);
     if (IsSignBox(id)) {
@@ -367,6 +482,7 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         SignedEditChanged(dialog, context, id, code);
         return;
     }
+    if (ItemControlCommand(dialog, context, id, code)) return;
     const bool clicked = code == BN_CLICKED, chosen = code == CBN_SELCHANGE;
     switch (id) {
         case IDOK:
@@ -398,104 +514,23 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
         case kSixthRadio:
             if (clicked) TreatmentChosen(dialog, context, id);
             return;
-        case kOptionList:
-            if (!chosen) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(8, static_cast<int>(SelectedData(dialog, id)));
-            EnableTreatmentRadios(dialog, context);
-            Repaint(dialog, kOptionPicture);
-            return;
-        case kColourModeList: {
-            if (!chosen) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(9, static_cast<int>(SelectedData(dialog, id)));
-            FillColorModeList(dialog, context);
-            const int mode = data->GetOptionWord9();
-            if (mode == 7 || mode == 8 || mode == 9) {
-                Check(dialog, kSmoothingCheck, false);
-                Enable(dialog, kSmoothingCheck, false);
-                Check(dialog, kSmoothingSecond, false);
-                data->ApplyItemChange(11, 0);
-            } else {
-                Enable(dialog, kSmoothingCheck, true);
-            }
-            RefreshBrightnessGroup(dialog, context);
-            for (int picture : {static_cast<int>(kToneCheck), static_cast<int>(kSmoothingCheck), static_cast<int>(kSamplePicture)}) Repaint(dialog, picture);
-            return;
-        }
-        case kToneList:
-            if (!chosen) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(10, static_cast<int>(SelectedData(dialog, id)));
-            RefreshToneControls(dialog, context);
-            Repaint(dialog, kSamplePicture);
-            return;
-        case kToneCheck: {
-            if (!clicked) return;
-            ClearLoadedMarker(context);
-            const bool on = Checked(dialog, id);
-            data->ApplyItemChange(10, on ? 0 : -1);
-            for (int control : {kBrightnessBar, kBrightnessLow, kBrightnessHigh}) Enable(dialog, control, on);
-            Repaint(dialog, kToneCheck);
-            Repaint(dialog, kSamplePicture);
-            return;
-        }
-        case kSmoothingCheck: {
-            if (!clicked) return;
-            ClearLoadedMarker(context);
-            const bool on = Checked(dialog, id);
-            data->ApplyItemChange(11, on ? 1 : 0);
-            Enable(dialog, kSmoothingSecond, on);
-            Check(dialog, kSmoothingSecond, false);
-            Repaint(dialog, kSamplePicture);
-            return;
-        }
         case kSmoothingSecond:
             if (!clicked) return;
             ClearLoadedMarker(context);
             data->SetSpecialMode(Checked(dialog, id) ? 2 : 1);
             Repaint(dialog, kSamplePicture);
             return;
-        case kCorrectionList:
-            if (!chosen) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(12, static_cast<int>(SelectedData(dialog, id)));
-            SetSliderState(dialog, context, SliderState::kOn);
-            return;
         case kPrivateFlagCheck: {
             if (!clicked) return;
             const bool on = Checked(dialog, id);
             data->SetSecondOutputModule(on ? 1 : 0);
-            if (on && data->GetCorrectionMethod() == 5) data->ApplyItemChange(12, 4);
-            if (on && data->GetCorrectionMethod() == 0) data->ApplyItemChange(12, 1);
+            if (on && data->GetCorrectionMethod() == 5) data->ApplyItemChange(settings_item::kCorrectionMethod, 4);
+            if (on && data->GetCorrectionMethod() == 0) data->ApplyItemChange(settings_item::kCorrectionMethod, 1);
             FillCorrectionList(dialog, context);
             return;
         }
-        case kOptionWordCheck: {
-            if (!clicked) return;
-            const int word = data->GetCorrectionMethod();
-            const bool on = Checked(dialog, id);
-            const int mapped = on ? (word == 0 ? 5 : word == 1 ? 4 : word == 2 ? 7 : word)
-                                  : (word == 4 ? 1 : word == 5 ? 0 : word == 7 ? 2 : word);
-            data->SetCorrectionMethod(mapped);
-            return;
-        }
-        case kInkOption1Check:
-        case kInkOption4Check:
-        case kSecondKeyCheck:
-        case kInkOption2Check: {
-            if (!clicked) return;
-            ClearLoadedMarker(context);
-            const int item = id == kInkOption1Check ? 14 : id == kInkOption4Check ? 15 : id == kSecondKeyCheck ? 17 : 16;
-            data->ApplyItemChange(item, Checked(dialog, id) ? 1 : 0);
-            if (id == kInkOption1Check) Enable(dialog, kInkOption2Check, Checked(dialog, id));
-            AfterOptionCheck(dialog, context, id);
-            return;
-        }
-        case kInkOption8Check:
-            if (!clicked) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(18, Checked(dialog, id) ? 1 : 0);
+        case kOptionWordCheck:
+            if (clicked) data->SetCorrectionMethod(CorrectionForOptionWord(data->GetCorrectionMethod(), Checked(dialog, id)));
             return;
         case kExtraCheck:
             if (!clicked) return;
@@ -505,22 +540,6 @@ void Command(HWND dialog, PageContext* context, int id, int code) {
                 data->SetExtraItemFlags(0);
             } else {
                 data->SetExtraItemFlags(Checked(dialog, id) ? 1 : 0);
-            }
-            return;
-        case kOutputList:
-            if (!chosen) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(20, static_cast<int>(SelectedData(dialog, id)));
-            return;
-        case kGammaList:
-        case kAdvancedGammaList:
-            if (!chosen) return;
-            ClearLoadedMarker(context);
-            data->ApplyItemChange(13, static_cast<int>(SelectedData(dialog, id)));
-            if (id == kAdvancedGammaList) {
-                data->SetColorAdjustExtra(4);
-                ShowPresetList(dialog, data, 1);
-                Repaint(dialog, kCirclePicture);
             }
             return;
         case kPresetList: PresetListCommand(dialog, context, code); return;

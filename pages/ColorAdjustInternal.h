@@ -86,14 +86,6 @@ constexpr int kSliderMiddle = 25;
 constexpr int kGainMiddle = 50;
 constexpr int kCircleRadius = 75;
 
-// Model capabilities this dialog follows.
-constexpr DWORD kAdvancedColour = 0x8000;     // capability word: the advanced group and its presets
-constexpr DWORD kOutputListOffered = 0x400;   // capability word: list 2193
-constexpr DWORD kValue11ListOffered = 0x8000000;  // capability word: list 8571 in place of check box 8521
-constexpr DWORD kNoCorrectionList = 0x8000000;  // feature word: no list 2119
-constexpr DWORD kNoSecondKeyCheck = 0x8;                // feature word
-constexpr DWORD kNoInkOption2Check = 0x4;                // feature word
-
 // Colour choices and treatments by their values.
 constexpr int kMono = 0, kColour = 1, kThird = 2;
 
@@ -113,6 +105,8 @@ PrintModeOffer OfferOf(CData* data);
 enum class SliderState { kOn, kOff, kFirstTwo };
 
 CData* DataOf(PageContext* context);
+// The model has the advanced colour group and its presets.
+bool Advanced(CData* data);
 void ClearLoadedMarker(PageContext* context);
 void Repaint(HWND dialog, int id);
 LPARAM SelectedData(HWND dialog, int listId);

@@ -42,8 +42,6 @@ int Field(CData* data, int (CCfgDat::*get)(int, int*), int index) {
     return (data->*get)(index, &value) ? value : 0;
 }
 
-bool Advanced(CData* data) { return data->TestModelCapabilities(kAdvancedColour) != 0; }
-
 void LoadText(PageContext* context, UINT id, wchar_t* out, int size) {
     out[0] = 0;
     if (HMODULE module = ResourceModuleOf(context)) LoadStringW(module, id, out, size);
@@ -76,7 +74,7 @@ void ShowAdvancedGroup(HWND dialog, PageContext* context, bool show) {
     CData* data = DataOf(context);
     for (const auto& range : kAdvancedRanges)
         for (int id = range.first; id <= range.last; ++id) ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE);
-    const bool list = data->TestModelCapabilities(kValue11ListOffered) != 0;
+    const bool list = data->TestModelCapabilities(cfgflags::model_capabilities::kValue11List) != 0;
     ShowWindow(GetDlgItem(dialog, kValue11Label), show && list ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(dialog, kValue11List), show && list ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(dialog, kValue11Check), show && !list ? SW_SHOW : SW_HIDE);
@@ -211,7 +209,7 @@ void CheckTreatmentRadio(HWND dialog, int id) {
 
 void SetSliderState(HWND dialog, PageContext* context, SliderState state) {
     CData* data = DataOf(context);
-    const bool noList = data->TestModelFeatures(kNoCorrectionList) != 0;
+    const bool noList = data->TestModelFeatures(cfgflags::model_features::kNoCorrectionList) != 0;
     switch (state) {
         case SliderState::kOn: {
             Enable(dialog, kPlainRadio, true);
@@ -350,7 +348,7 @@ void ApplyRadioRules(HWND dialog, PageContext* context) {
             HideRadios(dialog);
             CheckTreatmentRadio(dialog, kFixedRadio);
             SetSliderState(dialog, context, SliderState::kOff);
-            data->ApplyItemChange(18, 0);
+            data->ApplyItemChange(settings_item::kInkOption8, 0);
             break;
         case kAdvanced:
             EnableRadios(dialog, context);
@@ -391,7 +389,7 @@ void ApplyVisibilityRules(HWND dialog, PageContext* context) {
         if (method == kFixed)
             for (int id : {kExtraCheck, kExtraPicture}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
     }
-    if (data->TestModelFeatures(kNoCorrectionList))
+    if (data->TestModelFeatures(cfgflags::model_features::kNoCorrectionList))
         for (int id : {kCorrectionList, kCorrectionLabel}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
 }
 
@@ -409,7 +407,7 @@ void SetDialogWidth(HWND dialog, PageContext* context) {
 
 void FillCorrectionList(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
-    if (data->TestModelFeatures(kNoCorrectionList)) return;
+    if (data->TestModelFeatures(cfgflags::model_features::kNoCorrectionList)) return;
     HWND list = GetDlgItem(dialog, kCorrectionList);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     const int offer = OfferOf(data).corrections;
@@ -478,7 +476,7 @@ void FillOptionList(HWND dialog, PageContext* context) {
 
 void FillOutputList(HWND dialog, PageContext* context, bool mediaChanged) {
     CData* data = DataOf(context);
-    if (!data->TestModelCapabilities(kOutputListOffered)) return;
+    if (!data->TestModelCapabilities(cfgflags::model_capabilities::kColorKinds)) return;
     HWND list = GetDlgItem(dialog, kOutputList);
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     const int offer = OfferOf(data).outputs;
@@ -519,13 +517,14 @@ void FillOutputList(HWND dialog, PageContext* context, bool mediaChanged) {
     }
     if (!selected && count > 0) {
         SendMessageW(list, CB_SETCURSEL, fallback, 0);
-        data->ApplyItemChange(20, static_cast<int>(SendMessageW(list, CB_GETITEMDATA, fallback, 0)));
+        data->ApplyItemChange(settings_item::kColorKind,
+                              static_cast<int>(SendMessageW(list, CB_GETITEMDATA, fallback, 0)));
     }
 }
 
 void RefreshSecondKeyCheck(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
-    if (data->TestModelFeatures(kNoSecondKeyCheck)) {
+    if (data->TestModelFeatures(cfgflags::model_features::kNoSecondKeyCheck)) {
         for (int id : {kSecondKeyCheck, kSecondKeyPicture}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
         return;
     }
@@ -591,7 +590,7 @@ void RefreshOptionChecks(HWND dialog, PageContext* context, int kind) {
     }
     ShowWindow(GetDlgItem(dialog, kInkOption2Check),
                data->IsBorderlessForPrintMode(data->GetPrintModeIndex()) ? SW_HIDE : SW_SHOW);
-    if (data->TestModelFeatures(kNoInkOption2Check))
+    if (data->TestModelFeatures(cfgflags::model_features::kModelMargins))
         for (int id : {kInkOption2Check, kInkOption2Label}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
 }
 

@@ -153,7 +153,7 @@ void ShowCoordinates(HWND dialog, PageContext* context) {
 void ShowValue11(HWND dialog, PageContext* context) {
     CData* data = DataOf(context);
     const int value = data->GetColorAdjustValue(kValue11);
-    if (data->TestModelCapabilities(kValue11ListOffered)) {
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kValue11List)) {
         HWND list = GetDlgItem(dialog, kValue11List);
         const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i)

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_capabilities::kSettingsList == 0x100000);
+
 enum Control : int {
     kList = 2601,
     kName = 2602,
@@ -25,7 +28,6 @@ enum Control : int {
     kImport = 2607,
 };
 
-constexpr DWORD kListMode = 0x100000;  // capability word: several settings listed, exported and imported
 constexpr int kNameChars = 31;
 constexpr int kStoredNameChars = 256;
 constexpr int kMostSelected = 100;
@@ -34,7 +36,7 @@ constexpr int kExportDone = 17, kExportFailed = 18, kImportDone = 19, kImportFai
 constexpr UINT kFilterText = 5036;
 constexpr UINT kMarkedText = 5046, kImportCaption = 5038;
 
-bool ListMode(CData* data) { return data->TestModelCapabilities(kListMode) != 0; }
+bool ListMode(CData* data) { return data->TestModelCapabilities(cfgflags::model_capabilities::kSettingsList) != 0; }
 
 int Count(CData* data, int (CCfgDat::*get)(int*)) {
     int value = 0;

@@ -15,6 +15,13 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::job::kJobFolderOption == 0x10 && dmflags::job::kNetworkPrinter == 0x20 &&
+              dmflags::job::kProgressMonitor == 0x40 && dmflags::job::kJobFolderExtra1 == 0x800 &&
+              dmflags::job::kJobFolderExtra2 == 0x8000 && dmflags::job::kJobFolderExtra3 == 0x10000 &&
+              dmflags::source_state::kProgressFixed == 0x200 && dmflags::comm::kProgressHidden == 0x2 &&
+              dmflags::option::kJobFolderFlag == 0x1);
+
 constexpr HelpTopicRow kJobFolderHelpTable[] = {
     {2501, 2305}, {2503, 2306}, {2505, 2307}, {2506, 2306}, {2508, 2308}, {2511, 2309}, {2512, 2310}, {2513, 2311},
     {2514, 2312}, {2517, 2313}, {2518, 2314}, {2519, 2315}, {2504, -1},   {1, -1},      {2, -1},      {0, 0}};
@@ -23,13 +30,8 @@ constexpr int kPictureIds[kJobFolderPictures] = {2, 3, 4, 5, 6, 10, 11, 12};
 constexpr COLORREF kPictureMask = RGB(0, 0, 255);
 constexpr int kItemTextChars = MAX_PATH;
 
-constexpr DWORD kJobOption = 16;
-constexpr DWORD kJobNetwork = 32;
-constexpr DWORD kJobProgress = 64;
-constexpr DWORD kExtraBits[] = {2048, 0x8000, 0x10000};
-constexpr DWORD kSourceStateProgressFixed = 512;
-constexpr DWORD kCommWordProgressHidden = 2;
-constexpr DWORD kOptionFlagShown = 1;
+constexpr dmflags::JobOptionWord kExtraBits[] = {dmflags::job::kJobFolderExtra1, dmflags::job::kJobFolderExtra2,
+                                                 dmflags::job::kJobFolderExtra3};
 constexpr WORD kToolPreferences = kToolStatusWindow;
 
 constexpr UINT kSavedOff = 0x1;
@@ -189,19 +191,21 @@ void JobFolderInit(HWND dialog, PageContext* context) {
     FreeGlobalBlock(&shared->colorSnapshot);
     shared->colorSnapshot = TakeDevModeSnapshot(data);
     const bool enabled = shared->statusToolFlag != 0;
-    Check(dialog, kJobOptionCheck, data->TestJobOptions(kJobOption) != 0);
-    Check(dialog, kJobProgressCheck, enabled && data->TestJobOptions(kJobProgress) != 0);
+    Check(dialog, kJobOptionCheck, data->TestJobOptions(dmflags::job::kJobFolderOption) != 0);
+    Check(dialog, kJobProgressCheck, enabled && data->TestJobOptions(dmflags::job::kProgressMonitor) != 0);
     Enable(dialog, kJobProgressCheck, enabled);
     Enable(dialog, kJobPreferences, enabled);
-    if (data->TestSourceState(kSourceStateProgressFixed)) ShowControl(dialog, kJobProgressCheck, FALSE);
-    if (data->TestCommWord(kCommWordProgressHidden)) ShowWindow(GetDlgItem(dialog, kJobProgressCheck), SW_HIDE);
-    Check(dialog, kJobOptionFlagCheck, data->TestOptionFlags(kOptionFlagShown) != 0);
+    if (data->TestSourceState(dmflags::source_state::kProgressFixed))
+        ShowControl(dialog, kJobProgressCheck, FALSE);
+    if (data->TestCommWord(dmflags::comm::kProgressHidden))
+        ShowWindow(GetDlgItem(dialog, kJobProgressCheck), SW_HIDE);
+    Check(dialog, kJobOptionFlagCheck, data->TestOptionFlags(dmflags::option::kJobFolderFlag) != 0);
     shared->savedMonitoringState = (shared->monitoringOff ? kSavedOff : 0) | (enabled ? kSavedEnabled : 0);
     Check(dialog, kJobMonitoringOff, shared->monitoringOff != 0);
     DWORD flags = 0, value = 0;
     SyncQtmSetting(data->GetPrinterHandle(), data, &flags, &value);
     if (flags & 0x1) Enable(dialog, kJobMonitoringOff, false);
-    Check(dialog, kJobNetworkCheck, data->TestJobOptions(kJobNetwork) != 0);
+    Check(dialog, kJobNetworkCheck, data->TestJobOptions(dmflags::job::kNetworkPrinter) != 0);
     LoadPictures(context);
 
     wchar_t path[MAX_PATH + 1] = {};
@@ -230,9 +234,9 @@ void JobFolderOk(HWND dialog, PageContext* context) {
     if (!folder.empty()) SafeCopyW(shared->jobFolderPath, MAX_PATH, folder.c_str());
     wchar_t command[MAX_PATH] = {};
     const int tool = BuildToolCommand(command, data->GetPrinterHandle(), kToolQuery, nullptr, data);
-    if (data->TestSourceState(kSourceStateProgressFixed) && (tool == 2 || tool == 3 || tool == 4))
-        data->ChangeJobOptions(kJobProgress, Checked(dialog, kJobProgressCheck) ? 1 : 0);
-    data->ChangeJobOptions(kJobNetwork, Checked(dialog, kJobNetworkCheck) ? 1 : 0);
+    if (data->TestSourceState(dmflags::source_state::kProgressFixed) && (tool == 2 || tool == 3 || tool == 4))
+        data->ChangeJobOptions(dmflags::job::kProgressMonitor, Checked(dialog, kJobProgressCheck) ? 1 : 0);
+    data->ChangeJobOptions(dmflags::job::kNetworkPrinter, Checked(dialog, kJobNetworkCheck) ? 1 : 0);
     for (int i = 0; i < 3; ++i)
         if (GetDlgItem(dialog, kJobExtraCheckFirst + i))
             data->ChangeJobOptions(kExtraBits[i], Checked(dialog, kJobExtraCheckFirst + i) ? 1 : 0);
@@ -266,7 +270,7 @@ void MonitoringSwitched(HWND dialog, PageContext* context) {
     Enable(dialog, kJobPreferences, enabled != 0);
     Enable(dialog, kJobProgressCheck, enabled != 0);
     Check(dialog, kJobProgressCheck, enabled != 0);
-    data->ChangeJobOptions(kJobProgress, enabled);
+    data->ChangeJobOptions(dmflags::job::kProgressMonitor, enabled);
     shared->statusToolFlag = enabled;
     // Switching off waits for OK; switching on counts at once.
     if (enabled) StoreMonitoring(dialog, context);
@@ -314,7 +318,8 @@ void JobFolderCommand(HWND dialog, PageContext* context, int id, int code) {
         case kJobOptionCheck:
         case kJobProgressCheck:
             if (code == BN_CLICKED)
-                data->ChangeJobOptions(id == kJobOptionCheck ? kJobOption : kJobProgress, Checked(dialog, id) ? 1 : 0);
+                data->ChangeJobOptions(id == kJobOptionCheck ? dmflags::job::kJobFolderOption : dmflags::job::kProgressMonitor,
+                                       Checked(dialog, id) ? 1 : 0);
             break;
         case kJobPreferences:
             if (code == BN_CLICKED) StartPreferences(context);

@@ -17,18 +17,18 @@
 #include "sheets/PageContext.h"
 
 enum JobFolderControl : int {
-    kJobOptionCheck = 2501,       // job options bit 16, written on every click
+    kJobOptionCheck = 2501,       // dmflags::job::kJobFolderOption, written on every click
     kJobFolderShown = 2503,       // the folder the list's selection stands for
     kJobFolderHelp = 2504,
     kJobDriveList = 2505,         // fixed drives, owner-drawn
     kJobFolderList = 2506,        // the folder tree, owner-drawn
     kJobWorkList = 2507,          // hidden: directory enumeration
-    kJobProgressCheck = 2508,     // job options bit 64, written on every click
-    kJobNetworkCheck = 2511,      // job options bit 32, written on OK
+    kJobProgressCheck = 2508,     // dmflags::job::kProgressMonitor, written on every click
+    kJobNetworkCheck = 2511,      // dmflags::job::kNetworkPrinter, written on OK
     kJobPreferences = 2512,       // the status tool's monitoring preferences
-    kJobOptionFlagCheck = 2513,   // shows option flags bit 1
+    kJobOptionFlagCheck = 2513,   // shows dmflags::option::kJobFolderFlag
     kJobMonitoringOff = 2514,     // "QTMSetting" = 1
-    kJobExtraCheckFirst = 2517,   // 2517-2519: job options bits 2048, 0x8000, 0x10000, written on OK
+    kJobExtraCheckFirst = 2517,   // 2517-2519: dmflags::job::kJobFolderExtra1 to 3, written on OK
 };
 
 // Item kinds of the lists (the high word of an item's data); the folder

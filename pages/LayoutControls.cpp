@@ -18,6 +18,12 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::layout::kOutputPaper == 0x1 && dmflags::layout::kFit == 0x2 && dmflags::layout::kScaled == 0xA &&
+              dmflags::job::kLayoutOption == 0x4000 && cfgflags::source_a::kNoWatermark == 0x10000 &&
+              cfgflags::model_capabilities::kTwoSidedMessage == 0x40000 &&
+              cfgflags::model_capabilities::kLayoutOptionOffered == 0xC00000);
+
 namespace source_a = cfgflags::source_a;
 
 // The multi-page controls that are shown by kind: pages per sheet, poster.
@@ -53,7 +59,7 @@ void ShowScale(HWND page, CData* data) {
     SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(data->GetScalePercent()), TRUE);
 }
 void ShowScaleWhenFitting(HWND page, CData* data) {
-    if (data->GetLayoutFlags() & kLayoutFit) ShowScale(page, data);
+    if (data->GetLayoutFlags() & dmflags::layout::kFit) ShowScale(page, data);
 }
 
 void Redraw(HWND page, PageContext* context) { DrawSettingsPreview(page, context, kLayoutIllustration); }
@@ -91,15 +97,15 @@ void RefreshMultiPageControls(HWND page, PageContext* context) {
     }
     Check(page, kPageFrames, data->IsOptionFlag64On() != 0);
     HWND option = GetDlgItem(page, kOptionCheck);
-    const DWORD word = data->GetJobOptions();
-    if (!data->TestModelCapabilities(kModelOptionCheck)) {
-        data->SetJobOptions(word & ~kLayoutOptionBit);
+    const dmflags::JobOptionWord word = data->GetJobOptions();
+    if (!data->TestModelCapabilities(cfgflags::model_capabilities::kLayoutOptionOffered)) {
+        data->SetJobOptions(word & ~dmflags::job::kLayoutOption);
         if (option) ShowControl(page, kOptionCheck, FALSE);
     } else if (option) {
         ShowControl(page, kOptionCheck, TRUE);
-        Check(page, kOptionCheck, (word & kLayoutOptionBit) != 0);
+        Check(page, kOptionCheck, (word & dmflags::job::kLayoutOption) != 0);
     } else {
-        data->SetJobOptions(word & ~kLayoutOptionBit);
+        data->SetJobOptions(word & ~dmflags::job::kLayoutOption);
     }
     if (data->GetPosterLimitForPaper() == 1) Enable(page, kPoster, false);
 }
@@ -144,7 +150,7 @@ void RefreshLayoutControls(HWND page, PageContext* context) {
     const int m = data->GetMultiPageWord();
 
     // Watermark.
-    if (flags & kSourceNoWatermark) {
+    if (flags & source_a::kNoWatermark) {
         data->SetWatermarkStyle(0);
         for (int id : {kWatermarkList, kAddDeleteWatermarks, kWatermarkSettings, kWatermarkLabel}) Enable(page, id, false);
     } else {
@@ -212,9 +218,9 @@ void RefreshLayoutControls(HWND page, PageContext* context) {
 }
 
 void RefreshScalingControls(HWND page, PageContext* context) {
-    const DWORD layout = context->settings->GetLayoutFlags();
-    if (layout & (kLayoutFit | kLayoutPercent)) {
-        const bool percent = (layout & kLayoutFit) == 0;
+    const dmflags::LayoutWord layout = context->settings->GetLayoutFlags();
+    if (layout & dmflags::layout::kScaled) {
+        const bool percent = (layout & dmflags::layout::kFit) == 0;
         for (int id : {kFitToPaper, kScaleByPercent, kOutputPaperLabel, kOutputPaperList}) Enable(page, id, true);
         Enable(page, kScaleEdit, percent);
         for (int id : {kPercentLabel, kScaleSpin, kScaleLabel}) Enable(page, id, percent);
@@ -228,7 +234,7 @@ void RefreshScalingControls(HWND page, PageContext* context) {
             Enable(page, id, false);
         SendDlgItemMessageW(page, kOutputPaperList, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     }
-    if (!(layout & (kLayoutFit | kLayoutPercent)) || (layout & kLayoutFit)) Enable(page, kScaleEdit, false);
+    if (!(layout & dmflags::layout::kScaled) || (layout & dmflags::layout::kFit)) Enable(page, kScaleEdit, false);
 }
 
 void EnablePosterRadios(HWND page, PageContext* context) {
@@ -311,14 +317,14 @@ void SelectOutputPaperEntry(HWND page, PageContext* context) {
 }
 
 void FillOutputPaperList(HWND page, PageContext* context) {
-    const DWORD layout = context->settings->GetLayoutFlags();
+    const dmflags::LayoutWord layout = context->settings->GetLayoutFlags();
     SendDlgItemMessageW(page, kOutputPaperList, CB_RESETCONTENT, 0, 0);
     AddOutputPaperEntries(page, context);
     SelectOutputPaperEntry(page, context);
-    if (!(layout & kLayoutOtherPaper)) {
+    if (!(layout & dmflags::layout::kOutputPaper)) {
         SetDlgItemTextW(page, kScaleEdit, L"");
         SendDlgItemMessageW(page, kOutputPaperList, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    } else if (!(layout & (kLayoutFit | kLayoutPercent))) {
+    } else if (!(layout & dmflags::layout::kScaled)) {
         SendDlgItemMessageW(page, kOutputPaperList, CB_RESETCONTENT, 0, 0);
     }
 }
@@ -384,7 +390,7 @@ void ScaleEditChanged(HWND page, PageContext* context) {
         SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(v), TRUE);
         ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kScaleMessage);
     }
-    if (data->GetLayoutFlags() & kLayoutFit) ShowScale(page, data);
+    if (data->GetLayoutFlags() & dmflags::layout::kFit) ShowScale(page, data);
     if (v != data->GetScalePercent()) {
         data->SetScalePercent(v);
         SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(v), TRUE);
@@ -397,7 +403,7 @@ void ScaleSpinChanged(HWND page, PageContext* context, int code) {
     const int c = TextNumber(page, kScaleEdit);
     // Fitting sets bits 2 and 4 (and 1) of the layout word: the scale then
     // follows the output paper and is not stepped.
-    const bool fitting = (data->GetLayoutFlags() & kLayoutFit) != 0;
+    const bool fitting = (data->GetLayoutFlags() & dmflags::layout::kFit) != 0;
     int v = c;
     if (code == SB_LINEUP && c >= kSmallestScale && c < kLargestScale && !fitting)
         v = c + 1;
@@ -548,7 +554,7 @@ void DuplexCheckChanged(HWND page, PageContext* context) {
     const DWORD zero = 0;
     data->RegWritePortValue(static_cast<RegValueId>(kTwoSidedNoticeValue), &zero, sizeof zero, 0);
     if (Checked(page, kTwoSidedCheck)) {
-        if (data->TestModelCapabilities(kModelTwoSidedMessage))
+        if (data->TestModelCapabilities(cfgflags::model_capabilities::kTwoSidedMessage))
             ShowDriverMessage(page, context, MB_OK | MB_ICONINFORMATION, kTwoSidedMessage);
         Enable(page, kBindingMarginButton, true);
         Enable(page, kBookletCheck, true);

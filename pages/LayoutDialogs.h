@@ -61,13 +61,6 @@ constexpr int kBindingTopic = 5376;
 constexpr int kPageOrderTopic = 1536;
 constexpr int kPosterTopic = 1792;
 
-// Poster option bits (private word 880): the two styles of the marks,
-// the marks wanted, the dialog open.
-constexpr DWORD kPosterMarkBit1 = 1;
-constexpr DWORD kPosterMarkBit2 = 2;
-constexpr DWORD kPosterDialogOpen = 4;
-constexpr DWORD kPosterMarksWanted = 8;
-
 INT_PTR CALLBACK BindingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);    // Dlg2960Proc
 INT_PTR CALLBACK PageOrderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2450Proc
 INT_PTR CALLBACK PosterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);     // Dlg2950Proc

@@ -5,38 +5,84 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include "PageTexts.h"
 #include "WatermarkPictures.h"
 #include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "modeldata/CfgDatFlags.h"
 #include "preview/PreviewDrawing.h"
 #include "settings/Data.h"
+#include "sheets/DialogControls.h"
 #include "sheets/Drawing.h"
 #include "sheets/PageFramework.h"
 #include "sheets/Tooltips.h"
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::layout::kFit == 0x2 && dmflags::layout::kPercentage == 0x8 && dmflags::layout::kScaled == 0xA &&
+              dmflags::job::kLayoutOption == 0x4000);
+
+// Help topics of the page's groups; the illustration has every page's.
+constexpr int kScalingTopic = 773, kMultiPageTopic = 784, kWatermarkTopic = 789, kTwoSidedTopic = 800;
+constexpr int kIllustrationTopic = 32, kNoTopic = -1;
+
 constexpr HelpTopicRow kLayoutPageHelp[] = {
-    {902, 768},  {2403, 773}, {2417, 773}, {2418, 773}, {2419, 773}, {2431, 773}, {2404, 773}, {2405, 773},
-    {2420, 773}, {2406, 773}, {2407, 773}, {2408, 773}, {2412, 784}, {2424, 784}, {2436, 784}, {2425, 784},
-    {2426, 784}, {2410, 784}, {2411, 784}, {2427, 784}, {2428, 784}, {2429, 784}, {2415, 784}, {2413, 784},
-    {2423, 784}, {2421, 789}, {2414, 789}, {2422, 789}, {2409, 789}, {2432, 800}, {2433, 800}, {2434, 800},
-    {2435, 800}, {2401, 32},  {2430, -1},  {2402, -1},  {2416, -1},  {0, 0}};
+    {kLayoutPageTemplate, kLayoutPageTopic},
+    {kScalingGroup, kScalingTopic},
+    {kScalingOffControl, kScalingTopic},
+    {kFitToPaper, kScalingTopic},
+    {kScaleByPercent, kScalingTopic},
+    {kScalingCheck, kScalingTopic},
+    {kOutputPaperLabel, kScalingTopic},
+    {kOutputPaperList, kScalingTopic},
+    {kPercentLabel, kScalingTopic},
+    {kScaleEdit, kScalingTopic},
+    {kScaleSpin, kScalingTopic},
+    {kScaleLabel, kScalingTopic},
+    {kMultiPageLabel, kMultiPageTopic},
+    {kMultiPageLabel2, kMultiPageTopic},
+    {kMultiPageCheck, kMultiPageTopic},
+    {kPagesPerSheet, kMultiPageTopic},
+    {kPoster, kMultiPageTopic},
+    {kTwoPerSheet, kMultiPageTopic},
+    {kFourPerSheet, kMultiPageTopic},
+    {kPoster2x2, kMultiPageTopic},
+    {kPoster3x3, kMultiPageTopic},
+    {kPoster4x4, kMultiPageTopic},
+    {kPageFrames, kMultiPageTopic},
+    {kPageOrderButton, kMultiPageTopic},
+    {kPosterOptionsButton, kMultiPageTopic},
+    {kWatermarkLabel, kWatermarkTopic},
+    {kWatermarkSettings, kWatermarkTopic},
+    {kWatermarkList, kWatermarkTopic},
+    {kAddDeleteWatermarks, kWatermarkTopic},
+    {kTwoSidedGroup, kTwoSidedTopic},
+    {kTwoSidedCheck, kTwoSidedTopic},
+    {kBindingMarginButton, kTwoSidedTopic},
+    {kBookletCheck, kTwoSidedTopic},
+    {kLayoutIllustration, kIllustrationTopic},
+    {kLayoutModelCaption, kNoTopic},
+    {kLayoutPicture, kNoTopic},
+    {kLayoutUnknown2416, kNoTopic},
+    {0, 0}};
 
 // Controls a caller without permission to change the settings sees
-// disabled (2440 only where the template has it).
-constexpr int kLockedControls[] = {2403, 2417, 2418, 2419, 2404, 2405, 2420, 2406, 2407, 2408, 2401,
-                                   2431, 2410, 2411, 2415, 2413, 2412, 2414, 2422, 2421, 2436, 2425,
-                                   2426, 2409, 2427, 2428, 2429, 2423, 2433, 2435, 2434};
+// disabled; the option check box is not on every model's template.
+constexpr int kLockedControls[] = {
+    kScalingGroup,       kScalingOffControl, kFitToPaper,          kScaleByPercent,      kOutputPaperLabel,
+    kOutputPaperList,    kPercentLabel,      kScaleEdit,           kScaleSpin,           kScaleLabel,
+    kLayoutIllustration, kScalingCheck,      kTwoPerSheet,         kFourPerSheet,        kPageFrames,
+    kPageOrderButton,    kMultiPageLabel,    kWatermarkSettings,   kWatermarkList,       kWatermarkLabel,
+    kMultiPageCheck,     kPagesPerSheet,     kPoster,              kAddDeleteWatermarks, kPoster2x2,
+    kPoster3x3,          kPoster4x4,         kPosterOptionsButton, kTwoSidedCheck,       kBookletCheck,
+    kBindingMarginButton, kOptionCheck};
 constexpr int kPageResultIndex = 2;  // the third page of the sheet
-
-void EnableControl(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
 
 void ApplyLayoutPage(HWND page, PageContext* context) {
     CData* data = context->settings;
     if (data->GetUiState() == 1) return;
-    if (data->GetLayoutFlags() & kLayoutPercent) ValidateScaleOnApply(page, context);
+    if (data->GetLayoutFlags() & dmflags::layout::kPercentage) ValidateScaleOnApply(page, context);
     SaveWatermarks(page, context);
     HandOverPageRecord(page, context, kPageResultIndex);
     ReleasePageData(context);
@@ -65,12 +111,12 @@ int LayoutPageRefresh(HWND page, PageContext* context) {
     SetDlgItemInt(page, kScaleEdit, static_cast<UINT>(data->GetScalePercent()), TRUE);
     const bool watermarkOn = data->GetWatermarkStyleWord() != 0;
     for (int id : {kWatermarkSettings, kAddDeleteWatermarks, kWatermarkList, kWatermarkLabel})
-        EnableControl(page, id, watermarkOn);
+        Enable(page, id, watermarkOn);
     RefreshMultiPageControls(page, context);
-    const DWORD layout = data->GetLayoutFlags();
-    if (layout & (kLayoutFit | kLayoutPercent)) {
+    const dmflags::LayoutWord layout = data->GetLayoutFlags();
+    if (layout & dmflags::layout::kScaled) {
         CheckDlgButton(page, kScalingCheck, BST_CHECKED);
-        CheckRadioButton(page, kFitToPaper, kScaleByPercent, (layout & kLayoutFit) ? kFitToPaper : kScaleByPercent);
+        CheckRadioButton(page, kFitToPaper, kScaleByPercent, (layout & dmflags::layout::kFit) ? kFitToPaper : kScaleByPercent);
     } else {
         for (int id : {kScalingCheck, kFitToPaper, kScaleByPercent}) CheckDlgButton(page, id, BST_UNCHECKED);
     }
@@ -103,8 +149,7 @@ void LayoutPagePaint(HWND page, PageContext* context) {
     PAINTSTRUCT paint;
     BeginPaint(page, &paint);
     if (context->session && context->session->permission == 0) {
-        for (int id : kLockedControls) EnableControl(page, id, false);
-        if (HWND option = GetDlgItem(page, kOptionCheck)) EnableWindow(option, FALSE);
+        for (int id : kLockedControls) Enable(page, id, false);
     }
     EndPaint(page, &paint);
 }
@@ -128,7 +173,7 @@ void LayoutPageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRUCT* i
             const LRESULT length = SendMessageW(item->hwndItem, CB_GETLBTEXTLEN, item->itemID, 0);
             if (length < 0 || length >= MAX_PATH) break;
             SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
-            LoadStringW(ResourceModuleOf(context), kUserSizeText, userSize, MAX_PATH);
+            LoadStringW(ResourceModuleOf(context), kUserDefinedPaperText, userSize, MAX_PATH);
             int users = 0;
             data->CUcf::GetPaperCount(&users);
             if (users != 0 && wcscmp(text, userSize) == 0) DrawItemSeparator(item, TRUE);
@@ -205,9 +250,9 @@ void LayoutPageCommand(HWND page, PageContext* context, int controlId, int code)
             break;
         case kOptionCheck: {
             if (!clicked) break;
-            const DWORD word = data->GetJobOptions();
-            data->SetJobOptions(IsDlgButtonChecked(page, kOptionCheck) == BST_CHECKED ? word | kLayoutOptionBit
-                                                                                     : word & ~kLayoutOptionBit);
+            const dmflags::JobOptionWord word = data->GetJobOptions();
+            const bool on = IsDlgButtonChecked(page, kOptionCheck) == BST_CHECKED;
+            data->SetJobOptions(on ? word | dmflags::job::kLayoutOption : word & ~dmflags::job::kLayoutOption);
             break;
         }
         default: break;

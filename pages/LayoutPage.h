@@ -11,6 +11,7 @@
 #pragma once
 #include <windows.h>
 
+#include "modeldata/DevModeFlags.h"
 #include "sheets/HelpLink.h"
 #include "sheets/PageContext.h"
 
@@ -33,6 +34,7 @@ enum LayoutPageControl : int {
     kPageOrderButton = 2413,
     kWatermarkSettings = 2414,
     kPageFrames = 2415,
+    kLayoutUnknown2416 = 2416,  // in the help table alone
     kScalingOffControl = 2417,
     kFitToPaper = 2418,
     kScaleByPercent = 2419,
@@ -59,24 +61,9 @@ enum LayoutPageControl : int {
 
 // Strings and pictures of the resource module.
 constexpr UINT kNoWatermarkText = 1880;
-constexpr UINT kUserSizeText = 256;
 constexpr int kLayoutPagePicture = 7300;
 constexpr int kLayoutPageTopic = 768;
 
-// Bits of the layout word (private word 888): the output paper differs,
-// fit to the output paper, scale by the percentage.
-constexpr DWORD kLayoutOtherPaper = 1;
-constexpr DWORD kLayoutFit = 2;
-constexpr DWORD kLayoutPercent = 8;
-// Bit of the option word (private word 460) that check box 2440 holds.
-constexpr DWORD kLayoutOptionBit = 0x4000;
-// Source flag (word A) that takes the watermark away; the source's other
-// flags are named in modeldata/CfgDatFlags.h.
-constexpr DWORD kSourceNoWatermark = 0x10000;
-// Model capabilities (info word 24): driver message 37 when two-sided
-// printing is switched on; check box 2440 offered.
-constexpr DWORD kModelTwoSidedMessage = 0x40000;
-constexpr DWORD kModelOptionCheck = 0xC00000;
 // Scale range.
 constexpr int kSmallestScale = 10;
 constexpr int kLargestScale = 400;

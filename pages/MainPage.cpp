@@ -25,6 +25,9 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_features::kSilentSetting == 0x3000000);
+
 constexpr HelpTopicRow kMainPageHelp[] = {
     {900, 256},   {2004, 261},  {2006, 261},  {2007, 272},  {2041, 272},  {2040, 272},  {2033, 279},
     {2030, 277},  {2031, 288},  {2032, 293},  {2003, 325},  {2001, 336},  {2002, 304},  {2008, 304},
@@ -42,8 +45,6 @@ constexpr int kLockedControls[] = {2003, 2030, 2032, 2033, 2002, 2001, 2006, 200
 constexpr int kLockedIfPresent[] = {2047, 2048, 2055, 2053, 2040, 2041, 2007, 8107, 8108, 8112, 8113};
 
 constexpr COLORREF kRollCutTransparent = 0xC6C3C6;
-// Models that keep the settings of a job as a printer item.
-constexpr DWORD kKeepSettingsItem = 0x3000000;
 constexpr int kIllustrationPalette = 9500;
 
 int MediaKindForMode(int mode) {
@@ -129,7 +130,7 @@ void MainPageApply(HWND page, PageContext* context) {
     CData* data = context->settings;
     data->RecomputeResolution();
     data->RecomputeMediaDefaults();
-    if (data->TestModelFeatures(kKeepSettingsItem)) {
+    if (data->TestModelFeatures(cfgflags::model_features::kSilentSetting)) {
         const INT32 keep = context->shared->keepSettings;
         if (!SetPrinterItem(data, kRegSilent, REG_DWORD, &keep, sizeof keep))
             ShowDriverMessage(page, context, MB_OK | MB_ICONEXCLAMATION, kApplyNotStored);
@@ -225,7 +226,7 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             break;
         case kStoredListOption:
             if (code != BN_CLICKED) break;
-            data->ApplyItemChange(11, Checked(page, kStoredListOption) ? 1 : 0);
+            data->ApplyItemChange(settings_item::kSpecialMode, Checked(page, kStoredListOption) ? 1 : 0);
             NotifySheetChanged(page, context);
             break;
         case kPreviewOption: {
@@ -262,7 +263,8 @@ void MainPageCommand(HWND page, PageContext* context, int controlId, int code) {
             NotifySheetChanged(page, context);
             shared->loadedSetting = 0;
             shared->loadedSettingNumber = 0;
-            data->ApplyItemChange(12, static_cast<int>(SelectedItemData(GetDlgItem(page, kCorrectionList))));
+            data->ApplyItemChange(settings_item::kCorrectionMethod,
+                                  static_cast<int>(SelectedItemData(GetDlgItem(page, kCorrectionList))));
             break;
         }
         case kSourceOptionCheck: {

@@ -17,16 +17,12 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::item::kMonoOnly == 0x800 && cfgflags::media::kNoKeepSettings == 0x8000 &&
+              cfgflags::paper::kNoKeepSettings == 0x80);
+
 using cfgflags::model_capabilities::kColorAdjustPresets;
 using cfgflags::model_capabilities::kColorKinds;
-// Models whose quality radio has a roll-paper form.
-constexpr DWORD kRollPaperModel = cfgflags::model_capabilities::kColorPrintModeFlag;
-// The settings block's flag of print modes that print in black only.
-constexpr DWORD kMonoOnlyPrintMode = 0x800;
-// Media and papers that keep no settings.
-constexpr DWORD kKeepSettingsMediaBlock = 0x8000;
-constexpr DWORD kKeepSettingsPaperBlock = 0x80;
-constexpr int kQualityItem = 2, kMediaItem = 5, kCorrectionItem = 12, kPrintModeOptionItem = 20;
 constexpr int kColorMono = 0, kColorColor = 1, kColorThird = 2;
 constexpr int kInkSetFromPrintMode = 1, kInkSetFromFlags = 2;
 
@@ -43,7 +39,7 @@ LRESULT Track(HWND page, int command, LPARAM argument) {
 // roll-paper mode of models with roll-paper pictures, else for print modes
 // with details in colour.
 bool AltModeOneShown(CData* data) {
-    if (data->TestModelCapabilities(kRollPaperModel)) return data->IsColorPrintModeFlagged() == 1;
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag)) return data->IsColorPrintModeFlagged() == 1;
     return data->GetPrintModeDetails() == 1 && data->GetColorModeWord() == kColorColor;
 }
 
@@ -173,7 +169,7 @@ void FillQualityTrackBar(HWND page, PageContext* context) {
 
 void QualityChanged(HWND page, PageContext* context) {
     const int position = static_cast<int>(Track(page, kTrackGetPos, 0));
-    context->settings->ApplyItemChange(kQualityItem, position);
+    context->settings->ApplyItemChange(settings_item::kQualityLevel, position);
     LoadQualityLabels(page, context);
     QualityMessage(page, context);
     SelectModePicture(page, context);
@@ -276,7 +272,7 @@ void MediaChanged(HWND page, PageContext* context) {
         FillMediaList(page, context, 0);
         return;
     }
-    data->ApplyItemChange(kMediaItem, media);
+    data->ApplyItemChange(settings_item::kMedia, media);
     MediaPaperMessage(page, context);
     switch (data->GetItemChoice()) {
         case kModeWordQuality:
@@ -339,9 +335,9 @@ void PrivateFlagCheckChanged(HWND page, PageContext* context) {
     if (IsDlgButtonChecked(page, kOption32Check) == BST_CHECKED) {
         data->SetSecondOutputModule(1);
         if (data->GetCorrectionMethod() == 5)
-            data->ApplyItemChange(kCorrectionItem, 4);
+            data->ApplyItemChange(settings_item::kCorrectionMethod, 4);
         else if (data->GetCorrectionMethod() == 0)
-            data->ApplyItemChange(kCorrectionItem, 1);
+            data->ApplyItemChange(settings_item::kCorrectionMethod, 1);
     } else {
         data->SetSecondOutputModule(0);
     }
@@ -357,7 +353,7 @@ void PrivateFlagCheckChanged(HWND page, PageContext* context) {
 
 void ForceMonochrome(HWND page, PageContext* context) {
     CData* data = context->settings;
-    if (data->GetItemChoice() != kModeWordQuality || !(data->GetItemFlags() & kMonoOnlyPrintMode) ||
+    if (data->GetItemChoice() != kModeWordQuality || !(data->GetItemFlags() & dmflags::item::kMonoOnly) ||
         data->CDevMode::GetColor() != DMCOLOR_COLOR)
         return;
     data->SetColorModeWord(kColorMono);
@@ -408,7 +404,7 @@ void RefreshKeepSettings(HWND page, PageContext* context) {
     const DWORD media = static_cast<DWORD>(TableValue(data, &CCfgDat::GetMediaRecordFlags, data->GetMediaTypeIndex()));
     const DWORD paper = GetCurrentPaperFlags(context);
     HWND keep = GetDlgItem(page, kKeepSettings);
-    if ((media & kKeepSettingsMediaBlock) || (paper & kKeepSettingsPaperBlock)) {
+    if ((media & cfgflags::media::kNoKeepSettings) || (paper & cfgflags::paper::kNoKeepSettings)) {
         CheckDlgButton(page, kKeepSettings, BST_UNCHECKED);
         EnableWindow(keep, FALSE);
     } else {
@@ -452,7 +448,7 @@ void ApplyPrintModeOptions(HWND, PageContext* context) {
         if (flags & dmflags::ink::kColorKind2) blocked = true;
         if (offer & 0x40) value = 2;
     }
-    if (!blocked) data->ApplyItemChange(kPrintModeOptionItem, value);
+    if (!blocked) data->ApplyItemChange(settings_item::kColorKind, value);
 }
 
 void SelectModePicture(HWND page, PageContext* context) {

@@ -27,6 +27,13 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_variant_word::kRenderOption100 == 0x100 &&
+              cfgflags::model_capabilities::kSingleAdjustValue == 0x4000 &&
+              cfgflags::model_capabilities::kNoAdjustReport == 0x80 &&
+              (cfgflags::model_render_info_kinds::kIwfInfo | cfgflags::model_render_info_kinds::kHtInfo) == 0x3 &&
+              cfgflags::model_features::kInkReplacement == 0x100);
+
 constexpr HelpTopicRow kMaintenanceHelp[] = {
     {2310, 1025}, {2300, 1025}, {2320, 1025}, {2340, 1025}, {2311, 1026}, {2301, 1026}, {2321, 1026},
     {2341, 1026}, {2312, 1027}, {2302, 1027}, {2322, 1027}, {2342, 1027}, {2313, 1028}, {2303, 1028},
@@ -37,13 +44,6 @@ constexpr HelpTopicRow kMaintenanceHelp[] = {
 // What a caller without permission to change the settings sees disabled.
 constexpr int kLockedRanges[][2] = {{2300, 2307}, {2310, 2317}, {2320, 2327}, {2330, 2332}, {2340, 2347}, {2333, 2333}};
 
-// Model flags that give the printer adjustment dialog something to show.
-constexpr DWORD kInfo36Adjustment = 0x100;
-constexpr DWORD kInfo24SingleValue = 0x4000;
-constexpr DWORD kInfo40Groups = 0x1 | 0x2;
-constexpr DWORD kInfo24NoReport = 0x80;
-// The ink-replacement button and its automatic cleaning follow monitoring.
-constexpr DWORD kInfo20InkReplacement = 0x100;
 
 constexpr wchar_t kDownloadSection[] = L"Download";
 constexpr wchar_t kDownloadProgram[] = L"DOWN_EXE";
@@ -62,9 +62,12 @@ void ShowRow(HWND page, int button, BOOL show) {
         if (GetDlgItem(page, id)) ShowControl(page, id, show);
 }
 
+// The model gives the printer adjustment dialog something to show.
 bool HasAdjustmentGroup(CData* data) {
-    return data->TestModelVariantWord(kInfo36Adjustment) || data->TestModelCapabilities(kInfo24SingleValue) ||
-           data->TestModelRenderInfoKinds(kInfo40Groups) || data->TestModelCapabilities(kInfo24NoReport);
+    using namespace cfgflags;
+    return data->TestModelVariantWord(model_variant_word::kRenderOption100) ||
+           data->TestModelCapabilities(model_capabilities::kSingleAdjustValue | model_capabilities::kNoAdjustReport) ||
+           data->TestModelRenderInfoKinds(model_render_info_kinds::kIwfInfo | model_render_info_kinds::kHtInfo);
 }
 
 bool MonitoringEnabled(PageContext* context) { return context->shared->statusToolFlag != 0; }
@@ -109,7 +112,7 @@ void MaintenanceButtonAvailability(HWND page, PageContext* context) {
     const bool monitoring = MonitoringEnabled(context);
     EnableRow(page, kMaintStatusTool, monitoring, false);
     if (!HasAdjustmentGroup(data)) ShowRow(page, kMaintPrinterAdjust, FALSE);
-    if (data->TestModelFeatures(kInfo20InkReplacement)) {
+    if (data->TestModelFeatures(cfgflags::model_features::kInkReplacement)) {
         EnableRow(page, kMaintInkReplacement, monitoring, true);
         EnableRow(page, kMaintAutoCleaning, monitoring, true);
     } else {
@@ -128,7 +131,9 @@ void FollowMonitoring(HWND page, PageContext* context) {
     const bool monitoring = MonitoringEnabled(context);
     EnableRow(page, kMaintStatusTool, monitoring, false);
     EnableRow(page, kMaintAutoCleaning, monitoring, false);
-    if (context->settings->TestModelFeatures(kInfo20InkReplacement)) EnableRow(page, kMaintInkReplacement, monitoring, false);
+    // The ink-replacement button and its automatic cleaning follow monitoring.
+    if (context->settings->TestModelFeatures(cfgflags::model_features::kInkReplacement))
+        EnableRow(page, kMaintInkReplacement, monitoring, false);
 }
 
 void MaintenancePageInit(HWND page, PageContext* context) {

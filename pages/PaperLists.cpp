@@ -18,28 +18,18 @@ using namespace paperpage;
 
 namespace {
 
-// Source flag word A.
-constexpr DWORD kOwnOutputPaper = cfgflags::source_a::kFixedOutputPaper;  // source-bit selector
-constexpr DWORD kHiddenSource = cfgflags::source_a::kHidden;
-constexpr DWORD kWatermarkOff = 0x10000;
-constexpr DWORD kPartnerAlt = cfgflags::source_a::kBorderlessAlt;
-constexpr DWORD kPartner = cfgflags::source_a::kBorderless;
-constexpr DWORD kKeepsDuplex = cfgflags::source_a::kDuplex;
-// Model information +20: the margin choice and its source settings
-// dialog; the fit radios read again after a source change.
-constexpr DWORD kMarginChoice = cfgflags::model_features::kMarginChoice;
-constexpr DWORD kRefitAfterSource = cfgflags::model_features::kPrintOption2On;
-constexpr DWORD kTwoSidedGroupShown = 0x10;  // +28
-// Job options (460) bit 4 keeps the user papers off a partner source's list.
-constexpr DWORD kNoUserPapersOnPartner = 0x4;
-constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::source_a::kNoWatermark == 0x10000 && cfgflags::model_hardware::kCutterInfo == 0x10 &&
+              dmflags::job::kNoUserPapersOnPartner == 0x4 && dmflags::layout::kScaled == 0xA);
+static_assert(source_check::kGivenSource == 0x40 && source_check::kMediaRefused == 0x10 &&
+              source_check::kPrintModeRefused == 0x20);
+
+namespace source_a = cfgflags::source_a;
+
 // Sources by id the page knows.
 constexpr int kBorderlessSheetFeeder = 259;
 constexpr int kSettingsButtonSources[] = {7, 259, 273, 274};
 constexpr int kA4 = 9;
-// Conflict bits of a source check.
-constexpr int kMediaConflict = 0x10;
-constexpr int kQualityConflict = 0x20;
 
 int SourceId(CData* data, int index) { return FieldOf(data, &CCfgDat::GetSourceRecordId, index); }
 int SourceName(CData* data, int index) { return FieldOf(data, &CCfgDat::GetSourceNameNumber, index); }
@@ -79,7 +69,7 @@ void RefreshSettingsButton(HWND page, CData* data, bool partnerChecked) {
         return;
     }
     Enable(page, kSourceSettingsButton, false);
-    Show(page, kSourceSettingsButton, SourceA(data, kPartner));
+    Show(page, kSourceSettingsButton, SourceA(data, source_a::kBorderless));
 }
 
 // The selection of a combo box moved to the entry whose text is the name:
@@ -108,14 +98,14 @@ void SelectExactName(HWND list, const wchar_t* name, LRESULT start) {
 // ------------------------------------------------------------ sources
 
 UINT PartnerCaptionId(CData* data) {
-    if (SourceA(data, kPartner)) return kPartnerCaption;
-    if (SourceA(data, kPartnerAlt)) return kPartnerCaptionAlt;
+    if (SourceA(data, source_a::kBorderless)) return kPartnerCaption;
+    if (SourceA(data, source_a::kBorderlessAlt)) return kPartnerCaptionAlt;
     const int current = data->GetSourceTableIndex();
     const int count = SourceCountOf(data);
     for (int i = 0; i < count; ++i) {
         if (!data->AreSourcesPaired(current, i)) continue;
-        if (SourceAt(data, i, kPartner)) return kPartnerCaption;
-        if (SourceAt(data, i, kPartnerAlt)) return kPartnerCaptionAlt;
+        if (SourceAt(data, i, source_a::kBorderless)) return kPartnerCaption;
+        if (SourceAt(data, i, source_a::kBorderlessAlt)) return kPartnerCaptionAlt;
     }
     return 0;
 }
@@ -133,7 +123,7 @@ void RefreshPartnerControls(HWND page, PageContext* context) {
         return;
     }
     ShowControl(page, kPartnerCheck, TRUE);
-    if (!data->TestModelFeatures(kMarginChoice)) return;
+    if (!data->TestModelFeatures(cfgflags::model_features::kMarginChoice)) return;
     if (Checked(page, kPartnerCheck)) {
         RefreshSettingsButton(page, data, true);
     } else {
@@ -154,17 +144,17 @@ void FillSourceList(HWND page, PageContext* context) {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     const bool pair = data->GetRegistryPair() != 0;
     for (int s = 0; s < count; ++s) {
-        if (data->IsBorderlessCapable(s) || (!pair && SourceAt(data, s, kHiddenSource))) continue;
+        if (data->IsBorderlessCapable(s) || (!pair && SourceAt(data, s, source_a::kHidden))) continue;
         wchar_t name[kListTextChars] = {};
         LoadText(context, kSourceNameBase + static_cast<UINT>(SourceName(data, s)), name, kListTextChars);
         AddEntry(list, name, s);
     }
-    if (!pair && SourceA(data, kHiddenSource)) {
+    if (!pair && SourceA(data, source_a::kHidden)) {
         data->SetPaperSource(SourceId(data, 0), 0);
         data->SetPaperSourceIndex(0, 0);
         Check(page, kPartnerCheck, false);
         Enable(page, kSourceSettingsButton, false);
-        Show(page, kSourceSettingsButton, SourceA(data, kPartner));
+        Show(page, kSourceSettingsButton, SourceA(data, source_a::kBorderless));
     }
     const int current = data->GetSourceIndex();
     const bool onPartner = data->IsBorderlessCapable(current) != 0;
@@ -182,27 +172,39 @@ void FillSourceList(HWND page, PageContext* context) {
     }
 }
 
+namespace {
+
+// The driver message of a source change that the new source's media or
+// print mode refuses, by the source's kind; a kind of several bits, or of
+// none of the rows, takes the other kinds' row.
+struct SourceConflictRow {
+    DWORD kinds;
+    int media, mediaBorderlessAlt, printMode;
+};
+constexpr SourceConflictRow kSourceConflictMessages[] = {
+    {entry_kind::kGroup10, 42, 42, 43},
+    {entry_kind::kGroup10Borderless | entry_kind::kGroup10Alt, 17, 17, 18},
+    {entry_kind::kSpecialFeed | entry_kind::kSpecialFeedB, 39, 20, 28},
+    {entry_kind::kSpecialFeedAlt | entry_kind::kSpecialFeedBAlt, 38, 38, 28},
+    {entry_kind::kGroup1 | entry_kind::kGroup1Alt, 29, 29, 30},
+    {entry_kind::kGroup4 | entry_kind::kGroup4Borderless | entry_kind::kGroup4Alt, 31, 31, 32},
+    {entry_kind::kGroup2, 0, 0, 0},
+    {entry_kind::kGroup80, 44, 44, 46},
+    {entry_kind::kGroup80Borderless, 45, 45, 46},
+};
+constexpr SourceConflictRow kOtherSourceConflict = {0, 40, 40, 41};
+
+}  // namespace
+
 int SourceConflictMessage(DWORD kind, int conflict, bool borderlessAlt) {
-    const bool media = (conflict & kMediaConflict) != 0;
-    if (!media && !(conflict & kQualityConflict)) return 0;
-    switch (kind) {
-        case 1: return media ? 42 : 43;
-        case 2:
-        case 256: return media ? 17 : 18;
-        case 4:
-        case 512: return media ? (borderlessAlt ? 20 : 39) : 28;
-        case 8:
-        case 1024: return media ? 38 : 28;
-        case 16:
-        case 32: return media ? 29 : 30;
-        case 64:
-        case 128:
-        case 2048: return media ? 31 : 32;
-        case 4096: return 0;
-        case 0x10000: return media ? 44 : 46;
-        case 0x20000: return media ? 45 : 46;
-        default: return media ? 40 : 41;
-    }
+    const bool media = (conflict & source_check::kMediaRefused) != 0;
+    if (!media && !(conflict & source_check::kPrintModeRefused)) return 0;
+    const bool oneKind = kind != 0 && (kind & (kind - 1)) == 0;
+    const SourceConflictRow* row = &kOtherSourceConflict;
+    for (const SourceConflictRow& r : kSourceConflictMessages)
+        if (oneKind && (r.kinds & kind) != 0) row = &r;
+    if (!media) return row->printMode;
+    return borderlessAlt ? row->mediaBorderlessAlt : row->media;
 }
 
 void SourceChanged(HWND page, PageContext* context, int controlId) {
@@ -222,11 +224,12 @@ void SourceChanged(HWND page, PageContext* context, int controlId) {
     if (next == data->GetSourceTableIndex()) return;
 
     SourceCheckRecord check{};
-    check.flags = 0x40;
+    check.flags = source_check::kGivenSource;
     check.sourceIndex = static_cast<WORD>(next);
     const int conflict = data->ValidateRecord(&check);
-    if (conflict & (kMediaConflict | kQualityConflict)) {
-        const int kind = SourceConflictMessage(data->GetEntryFlags(next), conflict, SourceAt(data, next, kPartnerAlt));
+    if (conflict & (source_check::kMediaRefused | source_check::kPrintModeRefused)) {
+        const int kind =
+            SourceConflictMessage(data->GetEntryFlags(next), conflict, SourceAt(data, next, source_a::kBorderlessAlt));
         if (kind != 0) ShowDriverMessage(page, context, MB_ICONEXCLAMATION, kind);
         Check(page, kPartnerCheck, false);
         Enable(page, kSourceSettingsButton, false);
@@ -236,7 +239,7 @@ void SourceChanged(HWND page, PageContext* context, int controlId) {
 
     data->SetPaperSource(SourceId(data, next), 1);
     data->SetPaperSourceIndex(next, 1);
-    if (SourceA(data, kPartner)) {
+    if (SourceA(data, source_a::kBorderless)) {
         int notice = 0;
         if (SourceB(data, cfgflags::source_b::kGroup10) || SourceB(data, cfgflags::source_b::kGroup40))
             notice = 19;
@@ -246,14 +249,14 @@ void SourceChanged(HWND page, PageContext* context, int controlId) {
             notice = 47;
         if (notice != 0) ShowDriverMessage(page, context, MB_ICONINFORMATION, notice);
     }
-    if (data->TestModelFeatures(kMarginChoice) && !SourceA(data, kPartner))
+    if (data->TestModelFeatures(cfgflags::model_features::kMarginChoice) && !SourceA(data, source_a::kBorderless))
         data->SetMarginChoice(data->GetEffectivePaperSetting());
-    if (data->TestModelHardware(kTwoSidedGroupShown)) ChangeTwoSidedForSource(page, context, next);
-    if (SourceA(data, kOwnOutputPaper)) {
+    if (data->TestModelHardware(cfgflags::model_hardware::kCutterInfo)) ChangeTwoSidedForSource(page, context, next);
+    if (SourceA(data, source_a::kFixedOutputPaper)) {
         data->SetLayoutMode(-2);
         data->SetDuplex(1);
     }
-    if (!SourceA(data, kKeepsDuplex)) data->SetDuplex(1);
+    if (!SourceA(data, source_a::kDuplex)) data->SetDuplex(1);
 
     RefreshPartnerControls(page, context);
     EnableTwoSidedGroup(page, context);
@@ -261,10 +264,10 @@ void SourceChanged(HWND page, PageContext* context, int controlId) {
     ShowTwoSidedLabels(page, context);
     FillPaperListForSource(page, context, data->GetSourceBitEx(next));
     FinishTwoSidedGroup(page, context);
-    if (SourceA(data, kWatermarkOff)) data->SetWatermarkOn(0);
+    if (SourceA(data, source_a::kNoWatermark)) data->SetWatermarkOn(0);
     data->ApplyBorderlessConstraints();
     data->RecomputeDependentSettings();
-    if (data->TestModelFeatures(kRefitAfterSource)) RefreshFitRadios(page, context);
+    if (data->TestModelFeatures(cfgflags::model_features::kPrintOption2On)) RefreshFitRadios(page, context);
     RefreshFitCheckBox(page, context);
     DrawSettingsPreview(page, context, kPaperIllustration);
 }
@@ -282,7 +285,7 @@ void FillPaperList(HWND page, PageContext* context) {
         source = s;
         break;
     }
-    const bool ownOutput = SourceAt(data, data->GetSourceTableIndex(), kOwnOutputPaper);
+    const bool ownOutput = SourceAt(data, data->GetSourceTableIndex(), source_a::kFixedOutputPaper);
     const DWORD bit = source < 16 ? DWORD{1} << ((2 * source) | (ownOutput ? 0 : 1)) : 0;
     const int builtIn = PaperCount(data);
     const int users = UserPaperCountOf(data);
@@ -304,7 +307,7 @@ void FillPaperList(HWND page, PageContext* context) {
         if (PaperId(data, i) == data->GetPaperSize()) data->SetPaperListIndex(i);
         ++added;
     }
-    if (!(data->TestJobOptions(kNoUserPapersOnPartner) && SourceA(data, kPartner))) {
+    if (!(data->TestJobOptions(dmflags::job::kNoUserPapersOnPartner) && SourceA(data, source_a::kBorderless))) {
         for (int n = 0; n < users; ++n) {
             if (!data->TestUserPaperSourceMask(n, bit)) continue;
             if (data->IsUserPaperSelected() && UserFieldOf(data, &CUcf::GetUserPaperId, n) == data->GetPaperSize())
@@ -440,7 +443,7 @@ void PaperChanged(HWND page, PageContext* context) {
         data->SetPaperListIndex(index);
         FillPaperList(page, context);
     } else if (index < builtIn) {
-        if (data->TestLayoutFlags(kLayoutOutputPaper) || data->IsPaperForSourceBits(index, data->GetSourceBit()) ||
+        if (data->TestLayoutFlags(dmflags::layout::kScaled) || data->IsPaperForSourceBits(index, data->GetSourceBit()) ||
             RunSubDialog(page, OutputPaperDlgProc, kOutputPaperTemplate) != 0) {
             data->SetPaperListIndex(index);
         } else {
@@ -456,9 +459,9 @@ void PaperChanged(HWND page, PageContext* context) {
         data->SetPaperListIndex(index);
     }
     RefreshFitCheckBox(page, context);
-    if (!data->TestLayoutFlags(kLayoutOutputPaper))
+    if (!data->TestLayoutFlags(dmflags::layout::kScaled))
         PaperNoteMessage(page, context);
-    else if (GetCurrentPaperFlags(context) & kRotateOptionPaper)
+    else if (GetCurrentPaperFlags(context) & cfgflags::paper::kOption456Bit800)
         Check(page, kRotateCheck, data->TestOptionFlags(dmflags::option::kReversed) != 0);
     NotifySheetChanged(page, context);
     DrawSettingsPreview(page, context, kPaperIllustration);

@@ -17,31 +17,18 @@ using namespace paperpage;
 
 namespace {
 
-// Parts of the source's rule word (its flag word A).
-constexpr DWORD kCollateRule = 0xF;
-constexpr DWORD kReverseRule = 0xF0;
-constexpr DWORD kFitRule = 0xF00;
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::source_a::kCollateRule == 0xF && cfgflags::source_a::kReverseRule == 0xF0 &&
+              cfgflags::source_a::kFitRule == 0xF00 && cfgflags::source_a::kSpecialFeed == 0x4000 &&
+              cfgflags::source_a::kPrintOption2Off == 0x20000 && cfgflags::source_a::kNoRotate == 0x800000 &&
+              cfgflags::source_a::kNoOption472 == 0x2000000 && cfgflags::source_b::kGroup1 == 0x1 &&
+              cfgflags::source_b::kGroup4 == 0x4 && cfgflags::model_features::kAlternateFit == 0x10 &&
+              cfgflags::model_hardware::kCutterInfo == 0x10 && cfgflags::model_hardware::kThirdModeSilent == 0x40 &&
+              dmflags::source_options::kTwoSidedModeA == 0x1 && dmflags::source_options::kTwoSidedModeB == 0x2 &&
+              dmflags::option_word::kNoLengthMargins == 0x1 && dmflags::option_word::kNoWidthMargins == 0x8);
 
-// Source flag words A and B as these rules read them.
-constexpr DWORD kNoRotateOrReverse = 0x4000;
-constexpr DWORD kFitFixed = 0x20000;
-constexpr DWORD kNoRotate = 0x800000;
-constexpr DWORD kSingleTwoSidedMode = 0x2000000;
-constexpr DWORD kNoTwoSidedGroup = 0x1;  // B
-constexpr DWORD kKeepsRules = 0x4;       // B: the rules run with duplex on too
-
-// Model information: +20 bit 16 offers the alternate fit; +28 bit 16 shows
-// the two-sided group, bit 64 takes the third mode without a notice.
-constexpr DWORD kAlternateFitOffered = 0x10;
-constexpr DWORD kTwoSidedGroupShown = 0x10;
-constexpr DWORD kThirdModeSilent = 0x40;
-
-// Source option word (472): the two-sided mode bits.
-constexpr DWORD kModeBit1 = 0x1;
-constexpr DWORD kModeBit2 = 0x2;
-// Option word (468).
-constexpr DWORD kTwoSidedSwitch = 0x1;
-constexpr DWORD kThirdModeOffered = 0x8;
+namespace source_a = cfgflags::source_a;
+namespace source_b = cfgflags::source_b;
 
 constexpr int kFitNoticeKind = 5;
 constexpr int kThirdModeNoticeKind = 21;
@@ -51,7 +38,7 @@ constexpr int kListHidden = 1;
 constexpr int kListShown = 0;
 constexpr int kListDisabled = 2;
 
-bool RulesRun(CData* data) { return !data->IsDuplexOn() || SourceB(data, kKeepsRules); }
+bool RulesRun(CData* data) { return !data->IsDuplexOn() || SourceB(data, source_b::kGroup4); }
 
 // The box the rule sets, as a default (codes a and b only when asked to
 // impose) or fixed (codes c and d); 0 enables it, anything else leaves it.
@@ -83,26 +70,26 @@ void ApplySourceCheckRules(HWND page, PageContext* context, int check) {
     CData* data = context->settings;
     if (RulesRun(data)) {
         const DWORD rule = SourceWordA(data);
-        const DWORD collate = rule & kCollateRule;
+        const DWORD collate = rule & source_a::kCollateRule;
         ApplyBoxRule(page, kCollateCheck, collate, check, 1, 2, 3, 4, true);
         if (collate >= 1 && collate <= 4) RefreshCollatePicture(page, context);
-        const DWORD reverse = rule & kReverseRule;
+        const DWORD reverse = rule & source_a::kReverseRule;
         ApplyBoxRule(page, kReverseCheck, reverse, check, 16, 32, 48, 64, false);
         const bool reverseFixed = reverse == 48 || reverse == 64;
-        const DWORD fit = rule & kFitRule;
+        const DWORD fit = rule & source_a::kFitRule;
         if (fit == 256 || fit == 512 || fit == 768 || fit == 1024) {
             RefreshFitRadios(page, context);
             DrawSettingsPreview(page, context, kPaperIllustration);
         }
         Enable(page, kFitLabel, true);
-        if (!SourceA(data, kFitFixed)) {
+        if (!SourceA(data, source_a::kPrintOption2Off)) {
             Enable(page, kFitStandard, true);
             Enable(page, kFitAlternate, true);
         }
         Enable(page, kFitEvenSides, true);
 
-        const bool rotateFree = !data->IsDuplexOn() || SourceB(data, kKeepsRules);
-        if (SourceA(data, kNoRotateOrReverse)) {
+        const bool rotateFree = !data->IsDuplexOn() || SourceB(data, source_b::kGroup4);
+        if (SourceA(data, source_a::kSpecialFeed)) {
             for (int box : {kRotateCheck, kReverseCheck}) {
                 Enable(page, box, false);
                 Check(page, box, false);
@@ -111,24 +98,24 @@ void ApplySourceCheckRules(HWND page, PageContext* context, int check) {
         } else {
             Enable(page, kRotateCheck, rotateFree);
             // A reverse order the rule word fixes stays fixed.
-            if (!reverseFixed) Enable(page, kReverseCheck, !SourceB(data, kNoTwoSidedGroup));
+            if (!reverseFixed) Enable(page, kReverseCheck, !SourceB(data, source_b::kGroup1));
             RefreshCollatePicture(page, context);
         }
-        if (SourceA(data, kNoRotate)) {
+        if (SourceA(data, source_a::kNoRotate)) {
             Enable(page, kRotateCheck, false);
             Check(page, kRotateCheck, false);
             data->SetPageReversed(0);
-        } else if (!SourceA(data, kNoRotateOrReverse)) {
+        } else if (!SourceA(data, source_a::kSpecialFeed)) {
             Enable(page, kRotateCheck, rotateFree);
         }
     }
-    if (!data->TestModelFeatures(kAlternateFitOffered)) Enable(page, kFitAlternate, false);
-    if (SourceA(data, kFitFixed)) {
+    if (!data->TestModelFeatures(cfgflags::model_features::kAlternateFit)) Enable(page, kFitAlternate, false);
+    if (SourceA(data, source_a::kPrintOption2Off)) {
         data->SetFitMode(2);
         CheckRadioButton(page, kFitStandard, kFitAlternate, kFitStandard);
         Enable(page, kFitStandard, false);
         Enable(page, kFitAlternate, false);
-        if (data->TestOptionWord(kTwoSidedSwitch))
+        if (data->TestOptionWord(dmflags::option_word::kNoLengthMargins))
             for (int id : {kFitStandard, kFitAlternate, kFitAlternateCheck}) Show(page, id, false);
     }
 }
@@ -206,7 +193,7 @@ void FitClicked(HWND page, PageContext* context, int controlId, int code) {
 // ------------------------------------------------------------ two-sided group
 
 void ShowTwoSidedLabels(HWND page, PageContext* context) {
-    const bool on = context->settings->TestOptionWord(kTwoSidedSwitch) != 0;
+    const bool on = context->settings->TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
     ShowControl(page, kTwoSidedOnLabel, on);
     ShowControl(page, kTwoSidedOffLabel, !on);
 }
@@ -219,8 +206,8 @@ void SetTwoSidedListState(HWND page, int state) {
 }
 
 int GetTwoSidedModePosition(CData* data) {
-    if (!data->TestSourceOptions(kModeBit1)) return 1;
-    if (data->TestSourceOptions(kModeBit2)) return 2 + (data->TestOptionWord(kThirdModeOffered) ? 1 : 0);
+    if (!data->TestSourceOptions(dmflags::source_options::kTwoSidedModeA)) return 1;
+    if (data->TestSourceOptions(dmflags::source_options::kTwoSidedModeB)) return 2 + (data->TestOptionWord(dmflags::option_word::kNoWidthMargins) ? 1 : 0);
     return 2;
 }
 
@@ -230,11 +217,11 @@ void FillTwoSidedModeList(HWND page, PageContext* context, int count) {
     DWORD word = 0;
     const bool readable = data->GetCutterInfo(&word) != 0;
     LRESULT kept = 0;
-    if (readable && word == 1 && !SourceA(data, kSingleTwoSidedMode)) {
+    if (readable && word == 1 && !SourceA(data, source_a::kNoOption472)) {
         const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
         if (selected == CB_ERR)
             kept = GetTwoSidedModePosition(data) - 1;
-        else if (selected == 2 && !data->TestOptionWord(kThirdModeOffered))
+        else if (selected == 2 && !data->TestOptionWord(dmflags::option_word::kNoWidthMargins))
             kept = 1;
         else
             kept = SendMessageW(list, CB_GETITEMDATA, selected, 0);
@@ -255,7 +242,7 @@ void FillTwoSidedModeList(HWND page, PageContext* context, int count) {
 
 void RefreshTwoSidedModeList(HWND page, PageContext* context) {
     CData* data = context->settings;
-    if (!data->TestOptionWord(kTwoSidedSwitch) || SourceB(data, kNoTwoSidedGroup)) {
+    if (!data->TestOptionWord(dmflags::option_word::kNoLengthMargins) || SourceB(data, source_b::kGroup1)) {
         data->SetOptionWordB1(0);
         SetTwoSidedListState(page, kListDisabled);
         return;
@@ -270,11 +257,11 @@ void RefreshTwoSidedModeList(HWND page, PageContext* context) {
     if (word != 1) {
         data->SetOptionWordB1(0);
         SetTwoSidedListState(page, kListDisabled);
-    } else if (SourceA(data, kSingleTwoSidedMode)) {
+    } else if (SourceA(data, source_a::kNoOption472)) {
         data->SetOptionWordB1(0);
         SetTwoSidedListState(page, kListShown);
     } else {
-        count = data->TestOptionWord(kThirdModeOffered) ? 3 : 2;
+        count = data->TestOptionWord(dmflags::option_word::kNoWidthMargins) ? 3 : 2;
         SetTwoSidedListState(page, kListShown);
     }
     FillTwoSidedModeList(page, context, count);
@@ -282,13 +269,13 @@ void RefreshTwoSidedModeList(HWND page, PageContext* context) {
 
 void ChangeTwoSidedForSource(HWND page, PageContext* context, int sourceIndex) {
     CData* data = context->settings;
-    const bool groupOn = data->TestOptionWord(kTwoSidedSwitch) && !SourceB(data, kNoTwoSidedGroup);
+    const bool groupOn = data->TestOptionWord(dmflags::option_word::kNoLengthMargins) && !SourceB(data, source_b::kGroup1);
     DWORD word = 0;
     if (!data->GetCutterInfo(&word)) {
         SetTwoSidedListState(page, kListHidden);
     } else if (word == 1) {
         int count = 0;
-        if (SourceA(data, kSingleTwoSidedMode))
+        if (SourceA(data, source_a::kNoOption472))
             count = 1;
         else if (sourceIndex == 2)
             count = 2;
@@ -308,7 +295,7 @@ void ChangeTwoSidedForSource(HWND page, PageContext* context, int sourceIndex) {
     data->SetOptionWordBit64(0);
     int sourceId = 0;
     data->GetSourceRecordId(sourceIndex, &sourceId);
-    if (sourceId != kSourceSeparateId) data->ChangeOptionWord(kThirdModeOffered, 0);
+    if (sourceId != kSourceSeparateId) data->ChangeOptionWord(dmflags::option_word::kNoWidthMargins, 0);
 }
 
 void ApplyTwoSidedModeSelection(HWND page, PageContext* context) {
@@ -324,7 +311,7 @@ void ApplyTwoSidedModeSelection(HWND page, PageContext* context) {
     DWORD word = 0;
     bool cleared = false;
     if (data->GetCutterInfo(&word) && word == 1) {
-        if (SourceA(data, kSingleTwoSidedMode)) {
+        if (SourceA(data, source_a::kNoOption472)) {
             data->SetOptionWordB1(0);
             data->SetOptionWordB2(0);
             cleared = true;
@@ -352,7 +339,7 @@ void TwoSidedModeChanged(HWND page, PageContext* context) {
     CData* data = context->settings;
     RefreshTwoSidedModeList(page, context);
     ApplyTwoSidedModeSelection(page, context);
-    if (!data->TestModelHardware(kThirdModeSilent) && GetTwoSidedModePosition(data) == 3)
+    if (!data->TestModelHardware(cfgflags::model_hardware::kThirdModeSilent) && GetTwoSidedModePosition(data) == 3)
         ShowDriverMessage(page, context, MB_ICONINFORMATION, kThirdModeNoticeKind);
     NotifySheetChanged(page, context);
     DrawSettingsPreview(page, context, kPaperIllustration);
@@ -366,11 +353,11 @@ void BindingClicked(HWND page, PageContext* context, int controlId) {
     CheckRadioButton(page, kBindingFirst, kBindingSecond, controlId);
     Show(page, kBindingFirstCheck, first);
     Show(page, kBindingSecondCheck, !first);
-    if (data->TestModelHardware(kTwoSidedGroupShown)) {
+    if (data->TestModelHardware(cfgflags::model_hardware::kCutterInfo)) {
         ApplyTwoSidedModeSelection(page, context);
         DWORD word = 0;
         if (data->GetCutterInfo(&word)) {
-            const bool hidden = word != 1 || SourceA(data, kSingleTwoSidedMode) || Checked(page, kBindingSecondCheck);
+            const bool hidden = word != 1 || SourceA(data, source_a::kNoOption472) || Checked(page, kBindingSecondCheck);
             SetTwoSidedListState(page, hidden ? kListHidden : kListShown);
         }
     }
@@ -380,16 +367,16 @@ void BindingClicked(HWND page, PageContext* context, int controlId) {
 
 void EnableTwoSidedGroup(HWND page, PageContext* context) {
     CData* data = context->settings;
-    const bool on = data->TestOptionWord(kTwoSidedSwitch) != 0;
-    if (!SourceB(data, kNoTwoSidedGroup)) {
+    const bool on = data->TestOptionWord(dmflags::option_word::kNoLengthMargins) != 0;
+    if (!SourceB(data, source_b::kGroup1)) {
         for (int id : {kTwoSidedGroup, kBindingFirst, kBindingSecond}) ShowControl(page, id, on);
         if (on) {
             Show(page, Checked(page, kBindingFirst) ? kBindingFirstCheck : kBindingSecondCheck, true);
             DWORD word = 0;
             const bool readable = data->GetCutterInfo(&word) != 0;
             const bool free =
-                GetTwoSidedModePosition(data) == 1 || (data->TestModelHardware(kTwoSidedGroupShown) &&
-                                                       (SourceA(data, kSingleTwoSidedMode) || !readable || word == 0));
+                GetTwoSidedModePosition(data) == 1 || (data->TestModelHardware(cfgflags::model_hardware::kCutterInfo) &&
+                                                       (SourceA(data, source_a::kNoOption472) || !readable || word == 0));
             for (int id : {kBindingFirstCheck, kBindingSecondCheck}) {
                 Enable(page, id, free);
                 if (!free) Check(page, id, false);
@@ -407,11 +394,11 @@ void EnableTwoSidedGroup(HWND page, PageContext* context) {
         return;
     }
     if (data->TestOptionFlags(dmflags::option::kBorderlessSource)) return;
-    if (!SourceA(data, kFitFixed)) {
+    if (!SourceA(data, source_a::kPrintOption2Off)) {
         Show(page, kFitStandard, !on);
         Show(page, kFitAlternate, !on);
     }
-    if (data->GetDefaultSource() == kManualFeedId && SourceA(data, kFitFixed)) {
+    if (data->GetDefaultSource() == kManualFeedId && SourceA(data, source_a::kPrintOption2Off)) {
         data->SetFitMode(2);
         CheckRadioButton(page, kFitStandard, kFitAlternate, kFitStandard);
         for (int id : {kFitStandard, kFitAlternate}) {
@@ -424,7 +411,7 @@ void EnableTwoSidedGroup(HWND page, PageContext* context) {
 
 void FinishTwoSidedGroup(HWND page, PageContext* context) {
     CData* data = context->settings;
-    if (!data->TestOptionWord(kTwoSidedSwitch)) return;
+    if (!data->TestOptionWord(dmflags::option_word::kNoLengthMargins)) return;
     CheckRadioButton(page, kBindingFirst, kBindingSecond, kBindingSecond);
     auto reset = [page](bool enable) {
         Show(page, kBindingFirstCheck, false);
@@ -438,11 +425,11 @@ void FinishTwoSidedGroup(HWND page, PageContext* context) {
         reset(true);
         return;
     }
-    const bool modeOn = data->TestSourceOptions(kModeBit1) != 0;
-    if (SourceA(data, kSingleTwoSidedMode) || (!modeOn && word == 0))
+    const bool modeOn = data->TestSourceOptions(dmflags::source_options::kTwoSidedModeA) != 0;
+    if (SourceA(data, source_a::kNoOption472) || (!modeOn && word == 0))
         reset(true);
     else if (modeOn)
         reset(false);
-    if (SourceB(data, kNoTwoSidedGroup))
+    if (SourceB(data, source_b::kGroup1))
         for (int id = kTwoSidedGroup; id <= kBindingSecondCheck; ++id) Show(page, id, false);
 }

@@ -22,6 +22,10 @@ using namespace paperpage;
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_hardware::kCutterInfo == 0x10 && cfgflags::media::kClearOption472 == 0x4 &&
+              cfgflags::media::kNoFirstTwoSidedMode == 0x2000000);
+
 constexpr HelpTopicRow kPaperPageHelp[] = {
     {2201, 513}, {2202, 514}, {2213, 514}, {2233, 515}, {2239, 516}, {2203, 517}, {2204, 517}, {2205, 518}, {2206, 519},
     {2207, 519}, {2208, 519}, {2248, 519}, {2215, 519}, {2216, 519}, {2217, 519}, {2218, 520}, {2222, 520}, {2223, 520},
@@ -39,11 +43,6 @@ constexpr int kOwnerDrawnLists[] = {kPaperList, kSourceList, kTwoSidedModeList, 
 
 constexpr int kMaxCopies = 9999;
 constexpr int kCopiesChars = 4;
-constexpr DWORD kRotateOptionPaper = cfgflags::paper::kOption456Bit800;
-constexpr DWORD kTwoSidedGroupShown = 0x10;
-// Media flags that grey out two-sided modes.
-constexpr DWORD kMediaNoTwoSided = 0x4;
-constexpr DWORD kMediaNoFirstMode = 0x2000000;
 
 bool IsOwnerDrawnList(UINT id) {
     for (int list : kOwnerDrawnLists)
@@ -73,8 +72,9 @@ void DrawPageList(HWND page, PageContext* context, const DRAWITEMSTRUCT* item) {
     if (item->CtlID == static_cast<UINT>(kTwoSidedModeList)) {
         const LRESULT entry = SendMessageW(item->hwndItem, CB_GETITEMDATA, item->itemID, 0);
         const int media = data->GetMediaTypeIndex();
-        if ((entry >= 1 && entry <= 3 && data->TestMediaRecordFlags(media, kMediaNoTwoSided)) ||
-            (entry == 1 && data->TestOptionWord(dmflags::option_word::kNoWidthMargins) && data->TestMediaRecordFlags(media, kMediaNoFirstMode)))
+        if ((entry >= 1 && entry <= 3 && data->TestMediaRecordFlags(media, cfgflags::media::kClearOption472)) ||
+            (entry == 1 && data->TestOptionWord(dmflags::option_word::kNoWidthMargins) &&
+             data->TestMediaRecordFlags(media, cfgflags::media::kNoFirstTwoSidedMode)))
             drawn.itemState |= ODS_DISABLED;
     }
     DrawListItemText(page, &drawn);
@@ -113,7 +113,7 @@ void PaperPageInit(HWND page, PageContext* context) {
     CData* data = context->settings;
     SetModelCaption(GetDlgItem(page, kPaperModelCaption), context);
     data->SetUiState(2);
-    if (data->TestModelHardware(kTwoSidedGroupShown)) {
+    if (data->TestModelHardware(cfgflags::model_hardware::kCutterInfo)) {
         RefreshTwoSidedModeList(page, context);
         const bool groupOn = data->TestOptionWord(dmflags::option_word::kNoLengthMargins) && !SourceB(data, 0x1);
         FillTwoSidedModeList(page, context, groupOn ? GetTwoSidedModePosition(data) : 0);
@@ -170,7 +170,7 @@ int PaperPageApply(HWND page, PageContext* context) {
 
 void PaperPagePaint(HWND page, PageContext* context) {
     EnableTwoSidedGroup(page, context);
-    if (context->settings->TestModelHardware(kTwoSidedGroupShown)) RefreshTwoSidedModeList(page, context);
+    if (context->settings->TestModelHardware(cfgflags::model_hardware::kCutterInfo)) RefreshTwoSidedModeList(page, context);
     PAINTSTRUCT paint;
     BeginPaint(page, &paint);
     EndPaint(page, &paint);

@@ -9,6 +9,7 @@
 #pragma once
 #include <windows.h>
 
+#include "PageTexts.h"
 #include "sheets/PageContext.h"
 
 // Controls of template 901.
@@ -56,11 +57,10 @@ enum PaperPageControl : int {
 };
 
 // Strings and pictures of the resource module.
-constexpr UINT kUserDefinedPaperText = 256;   // the name of the user-defined size (paper id 256)
 constexpr UINT kSourceNameBase = 1500;        // + the source's name number
 constexpr UINT kDuplexMediaTextBase = 1580;   // + the entry of list 2247
-constexpr UINT kPartnerCaptionAlt = 2234;     // partner with source flag A 0x40000
-constexpr UINT kPartnerCaption = 2235;        // partner with source flag A 0x400000
+constexpr UINT kPartnerCaptionAlt = 2234;     // partner with cfgflags::source_a::kBorderlessAlt
+constexpr UINT kPartnerCaption = 2235;        // partner with cfgflags::source_a::kBorderless
 constexpr UINT kTwoSidedModeTextBase = 8087;  // + the mode entry
 constexpr int kCollatePictureBase = 7500;     // + 2 with collation, + 1 without reverse order
 constexpr int kNoCollatePicture = 0xFFFF;

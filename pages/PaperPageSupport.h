@@ -13,9 +13,6 @@ namespace paperpage {
 constexpr int kListTextChars = 128;
 // Names of user papers as the lists show them.
 constexpr int kUserPaperNameChars = 64;
-// The layout flag by which the document goes onto another paper.
-constexpr DWORD kLayoutOutputPaper = dmflags::layout::kScaled;
-
 inline DWORD SourceWordA(CData* data) {
     int value = 0;
     return data->GetSourceFlagsA(data->GetSourceTableIndex(), &value) ? static_cast<DWORD>(value) : 0;

@@ -33,7 +33,7 @@ enum TrackCommand : WPARAM {
     kTrackMark = 5,
 };
 constexpr int kLastStep = 2;
-constexpr int kLayoutFitToPage = 2;
+constexpr int kFitLayoutMode = 2;  // SetLayoutMode: fitted to the output paper
 
 // The page the dialog works for: the fit controls and the sheet's change
 // notice are the page's. The dialog's owner is the sheet's frame, not the
@@ -97,7 +97,7 @@ LRESULT SelectedPaperId(HWND dialog) {
 void OutputPaperChanged(HWND dialog, PageContext* context) {
     CData* data = context->settings;
     HWND page = PageOf(context);
-    data->SetLayoutMode(kLayoutFitToPage);
+    data->SetLayoutMode(kFitLayoutMode);
     const LRESULT id = SelectedPaperId(dialog);
     if (id == CB_ERR) return;
     if (id == data->GetOutputPaper()) {
@@ -205,7 +205,7 @@ INT_PTR CALLBACK OutputPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
                     break;
                 case IDOK: {
                     CData* data = context->settings;
-                    data->SetLayoutMode(kLayoutFitToPage);
+                    data->SetLayoutMode(kFitLayoutMode);
                     // Nothing chosen keeps the paper the dialog started with.
                     const LRESULT id = SelectedPaperId(dialog);
                     if (id != CB_ERR) data->SetOutputPaperSize(static_cast<int>(id));

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(dmflags::poster::kMarkStyle1 == 0x1 && dmflags::poster::kMarkStyle2 == 0x2 && dmflags::poster::kDialogOpen == 0x4 &&
+              dmflags::poster::kMarksWanted == 0x8);
+
 constexpr HelpTopicRow kPosterTopics[] = {{2950, 1792}, {2954, 1797}, {2956, 1824}, {2957, 1824}, {2958, 1824},
                                         {2959, 1824}, {2981, -1},   {2980, -1},   {2955, -1},   {2951, -1},
                                         {0, 0}};
@@ -32,26 +36,26 @@ void RepaintPicture(HWND dialog) { InvalidateRect(GetDlgItem(dialog, kPosterPict
 
 void PosterInit(HWND dialog, PageContext* context) {
     CData* data = context->settings;
-    data->SetPosterOption(kPosterDialogOpen, 1);
+    data->SetPosterOption(dmflags::poster::kDialogOpen, 1);
     const bool borderless = data->IsBorderlessAvailable() == 1;
     for (int id : {kPosterMarks, kPosterMarkStyle1, kPosterMarkStyle2, kPosterMarksLabel})
         ShowWindow(GetDlgItem(dialog, id), borderless ? SW_HIDE : SW_SHOW);
     ShowWindow(GetDlgItem(dialog, kPosterBorderlessNote), borderless ? SW_SHOW : SW_HIDE);
     if (borderless) return;
     const DWORD word = data->GetPosterFlags();
-    const bool marks = (word & (kPosterMarkBit1 | kPosterMarksWanted)) != 0;
+    const bool marks = (word & (dmflags::poster::kMarkStyle1 | dmflags::poster::kMarksWanted)) != 0;
     CheckDlgButton(dialog, kPosterMarks, marks ? BST_CHECKED : BST_UNCHECKED);
     Enable(dialog, kPosterMarkStyle1, marks);
     Enable(dialog, kPosterMarkStyle2, marks);
     if (marks) {
-        const bool first = (word & kPosterMarkBit1) != 0;
+        const bool first = (word & dmflags::poster::kMarkStyle1) != 0;
         CheckRadioButton(dialog, kPosterMarkStyle1, kPosterMarkStyle2, first ? kPosterMarkStyle1 : kPosterMarkStyle2);
-        data->SetPosterOption(kPosterMarkBit2, first ? 0 : 1);
-        data->SetPosterOption(kPosterMarkBit1, first ? 1 : 0);
-        data->SetPosterOption(kPosterMarksWanted, 1);
+        data->SetPosterOption(dmflags::poster::kMarkStyle2, first ? 0 : 1);
+        data->SetPosterOption(dmflags::poster::kMarkStyle1, first ? 1 : 0);
+        data->SetPosterOption(dmflags::poster::kMarksWanted, 1);
     } else {
-        data->SetPosterOption(kPosterMarkBit2, 0);
-        data->SetPosterOption(kPosterMarkBit1, 0);
+        data->SetPosterOption(dmflags::poster::kMarkStyle2, 0);
+        data->SetPosterOption(dmflags::poster::kMarkStyle1, 0);
     }
 }
 
@@ -63,39 +67,39 @@ void PosterCommand(HWND dialog, PageContext* context, int id, int code) {
             const bool on = Checked(dialog, kPosterMarks);
             Enable(dialog, kPosterMarkStyle1, on);
             Enable(dialog, kPosterMarkStyle2, on);
-            data->SetPosterOption(kPosterMarksWanted, on ? 1 : 0);
+            data->SetPosterOption(dmflags::poster::kMarksWanted, on ? 1 : 0);
             if (on) {
-                const bool first = Has(data, kPosterMarkBit1);
-                data->SetPosterOption(kPosterMarkBit2, first ? 0 : 1);
+                const bool first = Has(data, dmflags::poster::kMarkStyle1);
+                data->SetPosterOption(dmflags::poster::kMarkStyle2, first ? 0 : 1);
                 CheckRadioButton(dialog, kPosterMarkStyle1, kPosterMarkStyle2, first ? kPosterMarkStyle1 : kPosterMarkStyle2);
             } else {
                 CheckDlgButton(dialog, kPosterMarkStyle1, BST_UNCHECKED);
                 CheckDlgButton(dialog, kPosterMarkStyle2, BST_UNCHECKED);
-                data->SetPosterOption(kPosterMarkBit1, 0);
-                data->SetPosterOption(kPosterMarkBit2, 0);
+                data->SetPosterOption(dmflags::poster::kMarkStyle1, 0);
+                data->SetPosterOption(dmflags::poster::kMarkStyle2, 0);
             }
             RepaintPicture(dialog);
             return;
         }
         case kPosterMarkStyle1:
             if (code != BN_CLICKED) return;
-            if (!Has(data, kPosterMarkBit1)) {
-                data->SetPosterOption(kPosterMarkBit1, 1);
-                data->SetPosterOption(kPosterMarkBit2 | kPosterMarksWanted, 0);
+            if (!Has(data, dmflags::poster::kMarkStyle1)) {
+                data->SetPosterOption(dmflags::poster::kMarkStyle1, 1);
+                data->SetPosterOption(dmflags::poster::kMarkStyle2 | dmflags::poster::kMarksWanted, 0);
             }
             RepaintPicture(dialog);
             return;
         case kPosterMarkStyle2:
             if (code != BN_CLICKED) return;
-            if (Has(data, kPosterMarkBit1)) {
-                data->SetPosterOption(kPosterMarkBit1, 0);
-                data->SetPosterOption(kPosterMarkBit2 | kPosterMarksWanted, 1);
+            if (Has(data, dmflags::poster::kMarkStyle1)) {
+                data->SetPosterOption(dmflags::poster::kMarkStyle1, 0);
+                data->SetPosterOption(dmflags::poster::kMarkStyle2 | dmflags::poster::kMarksWanted, 1);
             }
             RepaintPicture(dialog);
             return;
         case IDOK:
-            data->SetPosterOption(kPosterDialogOpen, 0);
-            if (!Has(data, kPosterMarkBit2)) data->SetPosterOption(kPosterMarksWanted, 0);
+            data->SetPosterOption(dmflags::poster::kDialogOpen, 0);
+            if (!Has(data, dmflags::poster::kMarkStyle2)) data->SetPosterOption(dmflags::poster::kMarksWanted, 0);
             EndLayoutSubDialog(dialog, &context->shared->layoutSnapshot, kTipLayout2950);
             return;
         case IDCANCEL: EndSubDialog(dialog, context, &context->shared->layoutSnapshot, kTipLayout2950, IDCANCEL); return;
@@ -128,7 +132,7 @@ void DrawDocumentParts(HDC dc, PageContext* context, const PosterLayout& l, DWOR
     HGDIOBJ old = SelectObject(source, picture.get());
     SetStretchBltMode(dc, COLORONCOLOR);
     const int n = l.perSide;
-    const bool overlap = Has(data, kPosterMarkBit2);
+    const bool overlap = Has(data, dmflags::poster::kMarkStyle2);
     const int partW = size.bmWidth / n, partH = size.bmHeight / n;
     for (int i = 0; i < n; ++i)
         for (int k = 0; k < n; ++k) {
@@ -211,12 +215,15 @@ void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
 
     if (!borderless) {
         const DWORD options = data->GetPrintOptions();
-        const int left = 2, right = 2, top = (options & 2) ? 2 : (options & 1) ? 4 : 2, bottom = (options & 2) ? 2 : 4;
+        const bool rotated = (options & dmflags::print_options::kRotatedMargins) != 0;
+        const bool even = (options & dmflags::print_options::kEvenSides) != 0;
+        const int left = 2, right = 2, top = rotated ? 2 : even ? 4 : 2, bottom = rotated ? 2 : 4;
         const GdiOwner<HPEN> dotted(CreatePen(PS_DOT, 1, kGuide)), solid(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
         HGDIOBJ oldPen = SelectObject(dc, dotted.get());
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         const DWORD poster = data->GetPosterFlags();
-        const bool lines = (poster & kPosterMarkBit1) && (poster & (kPosterMarksWanted | kPosterDialogOpen));
+        const bool lines =
+            (poster & dmflags::poster::kMarkStyle1) && (poster & (dmflags::poster::kMarksWanted | dmflags::poster::kDialogOpen));
         for (int s = 0; s < sheets; ++s) {
             const RECT& r = l.sheet[s];
             const RECT in{r.left + left, r.top + top, r.right - right, r.bottom - bottom};

@@ -14,13 +14,11 @@
 
 namespace {
 
-// Model flags that shape the sequence.
-constexpr DWORD kInfo20PacketMode = 0x20;
-constexpr DWORD kInfo36Clock = 0x2000;
-constexpr DWORD kInfo24NoFirstAi = 0x10000;
-constexpr DWORD kInfo40Group1 = 0x1;
-constexpr DWORD kInfo40Group2 = 0x2;
-constexpr DWORD kInfo24Single = 0x4000;
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_features::kCbtEnable == 0x20 && cfgflags::model_variant_word::kClock == 0x2000 &&
+              cfgflags::model_capabilities::kHpiInfo == 0x10000 && cfgflags::model_render_info_kinds::kIwfInfo == 0x1 &&
+              cfgflags::model_render_info_kinds::kHtInfo == 0x2 && cfgflags::model_capabilities::kSingleAdjustValue == 0x4000);
+
 
 // Each remote command is two letters, a 16-bit little-endian parameter
 // length, then the parameters.
@@ -86,8 +84,8 @@ bool WriteOut(RawJobWriter* writer, const BYTE* bytes, DWORD length) {
 size_t BuildSettingSheet(CData* data, const SYSTEMTIME& now, BYTE* out, size_t size) {
     if (data == nullptr || out == nullptr) return 0;
     Sequence sequence(out, size);
-    const bool clock = data->TestModelVariantWord(kInfo36Clock) != 0;
-    if (data->TestModelFeatures(kInfo20PacketMode)) sequence.Add(kPacketExit);
+    const bool clock = data->TestModelVariantWord(cfgflags::model_variant_word::kClock) != 0;
+    if (data->TestModelFeatures(cfgflags::model_features::kCbtEnable)) sequence.Add(kPacketExit);
     sequence.Add(kInitialise);
     if (clock) {
         const BYTE record[] = {'T',
@@ -104,10 +102,11 @@ size_t BuildSettingSheet(CData* data, const SYSTEMTIME& now, BYTE* out, size_t s
                                static_cast<BYTE>(now.wSecond)};
         sequence.Add(record);
     }
-    if (data->GetVariantWordLowByte() > 0 && !data->TestModelCapabilities(kInfo24NoFirstAi)) sequence.AdjustmentInquiry(0);
-    if (data->TestModelRenderInfoKinds(kInfo40Group1)) sequence.AdjustmentInquiry(1);
-    if (data->TestModelRenderInfoKinds(kInfo40Group2)) sequence.AdjustmentInquiry(2);
-    if (data->TestModelCapabilities(kInfo24Single)) sequence.AdjustmentInquiry(3);
+    if (data->GetVariantWordLowByte() > 0 && !data->TestModelCapabilities(cfgflags::model_capabilities::kHpiInfo))
+        sequence.AdjustmentInquiry(0);
+    if (data->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kIwfInfo)) sequence.AdjustmentInquiry(1);
+    if (data->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo)) sequence.AdjustmentInquiry(2);
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue)) sequence.AdjustmentInquiry(3);
     sequence.Add(kLeaveFormFeedRemote);
     if (clock) sequence.Add(kEndOfJob);
     sequence.Add(kLeaveRemote);

@@ -15,14 +15,16 @@
 
 namespace {
 
+// Values the record's and the model's bits named here must keep.
+static_assert(cfgflags::model_capabilities::kSettingsList == 0x100000 &&
+              cfgflags::model_capabilities::kColorAdjustPresets == 0x8000);
+static_assert((source_check::kGivenUserSetting | source_check::kGivenMedia | source_check::kGivenSource) == 0x52 &&
+              (source_check::kUserSettingRefused | source_check::kMediaRefused) == 0x12);
+
 constexpr int kNameChars = 33;           // a user setting's name as the list shows it
 constexpr int kAppliedNameChars = 256;   // the applied setting's name as the record holds it
 constexpr int kStoredListFlags = 26;     // string offsets the stored list remembers
-constexpr DWORD kWideNamesCapability = 0x100000;
-constexpr DWORD kMediaCheckCapability = 0x8000;
 constexpr int kLoadFromList = 3;
-constexpr WORD kUserSettingCheck = 0x02 | 0x10 | 0x40;  // user setting, media, source: kind 82
-constexpr int kRejectedForSource = 0x02 | 0x10;
 constexpr int kSettingsBlockAt = 280;
 constexpr int kSettingsBlockBytes = 408;
 constexpr UINT kComboEditState = 0x1000;  // ODS_COMBOBOXEDIT
@@ -103,7 +105,7 @@ int AddUserSettings(HWND page, PageContext* context) {
     const int main = TableCount(data, &CCfgDat::GetItemCountMain);
     int settings = 0;
     data->GetSettingCount(&settings);
-    const bool widen = data->TestModelCapabilities(kWideNamesCapability) != 0;
+    const bool widen = data->TestModelCapabilities(cfgflags::model_capabilities::kSettingsList) != 0;
     HDC dc = widen ? GetDC(list) : nullptr;
     HGDIOBJ oldFont = dc ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0))) : nullptr;
     int added = 0, widest = 0;
@@ -111,11 +113,12 @@ int AddUserSettings(HWND page, PageContext* context) {
         wchar_t name[kNameChars] = {};
         data->GetUserSettingName(k, name, kNameChars);
         SourceCheckRecord check{};
-        check.flags = kUserSettingCheck;
+        check.flags = source_check::kGivenUserSetting | source_check::kGivenMedia | source_check::kGivenSource;
         check.userSettingIndex = static_cast<WORD>(k);
         check.mediaIndex = static_cast<WORD>(data->FindMediaTypeIndexById(TableValue(data, &CUcf::GetUserSettingMediaId, k)));
         check.sourceIndex = static_cast<WORD>(data->GetSourceTableIndex());
-        if (data->ValidateRecord(&check) & kRejectedForSource) continue;
+        if (data->ValidateRecord(&check) & (source_check::kUserSettingRefused | source_check::kMediaRefused))
+            continue;
         if (Append(list, name, main + k) < 0) continue;
         ++added;
         SIZE extent{};
@@ -303,7 +306,8 @@ void DrawSettingsListItem(HWND page, PageContext* context, const DRAWITEMSTRUCT*
     if (item->itemID == static_cast<UINT>(-1)) return;
     CData* data = context->settings;
     DRAWITEMSTRUCT drawn = *item;
-    if (data->TestModelCapabilities(kMediaCheckCapability) && item->CtlID == static_cast<UINT>(kMediaList)) {
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorAdjustPresets) &&
+        item->CtlID == static_cast<UINT>(kMediaList)) {
         const int media = static_cast<int>(SendMessageW(item->hwndItem, CB_GETITEMDATA, item->itemID, 0));
         if (!MediaAllowed(page, context, data, media)) drawn.itemState |= ODS_DISABLED;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "resourcelibs/ResourceLibraries.h"
+#include "resourcelibs/DriverResources.h"
 #include "KeywordHandler.h"
 #include "KeywordTables.h"
 #include "QueryUtilities.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "resourcelibs/ResourceLibraries.h"
+#include "resourcelibs/DriverResources.h"
 #include "KeywordTables.h"
 #include "QueryUtilities.h"
 

@@ -20,7 +20,7 @@ struct ColorProfileEntry;
 // What a check of the source asks about: the fields the flags name are
 // given, every other one is taken from the current settings.
 struct SourceCheckRecord {
-    WORD flags;  // 1 item, 2 user setting, 4 paper list, 8 user paper, 0x10 media, 0x20 print mode, 0x40 source
+    WORD flags;  // source_check::kGiven..., but for the output paper's and the paper's ids
     WORD itemIndex;
     WORD userSettingIndex;
     WORD paperListIndex;
@@ -30,7 +30,7 @@ struct SourceCheckRecord {
     WORD sourceIndex;
 };
 struct SourceCheckRecordEx {
-    WORD flags;  // as above without 4 and 8; 0x80 output paper id, 0x100 paper id
+    WORD flags;  // source_check::kGiven..., but for the paper list's and the user paper's
     WORD itemIndex;
     WORD userSettingIndex;
     WORD reserved6;
@@ -44,6 +44,29 @@ struct SourceCheckRecordEx {
 };
 static_assert(sizeof(SourceCheckRecord) == 16 && sizeof(SourceCheckRecordEx) == 22);
 
+// The fields a source check is given, and the conflicts it answers
+// (ValidateRecord, ValidateRecordEx).
+namespace source_check {
+constexpr WORD kGivenItem = 0x1;
+constexpr WORD kGivenUserSetting = 0x2;
+constexpr WORD kGivenPaperList = 0x4;
+constexpr WORD kGivenUserPaper = 0x8;
+constexpr WORD kGivenMedia = 0x10;
+constexpr WORD kGivenPrintMode = 0x20;
+constexpr WORD kGivenSource = 0x40;
+constexpr WORD kGivenOutputPaperId = 0x80;
+constexpr WORD kGivenPaperId = 0x100;
+
+constexpr int kItemRefused = 0x1;
+constexpr int kUserSettingRefused = 0x2;
+constexpr int kPaperRefused = 0x4;
+constexpr int kUserPaperRefused = 0x8;
+constexpr int kMediaRefused = 0x10;
+constexpr int kPrintModeRefused = 0x20;
+constexpr int kOutputPaperIdRefused = 0x40;
+constexpr int kPaperIdRefused = 0x80;
+}  // namespace source_check
+
 // The record accessors of CDevMode, with the dmDuplex writer handed to the
 // settings object's duplex rule, so that every write of dmDuplex (through
 // this class or through CDevMode) keeps the duplex-on flag of byte 896.
@@ -54,6 +77,51 @@ public:
 };
 
 
+
+// A source's kind as GetEntryFlags gives it from the source's flag words:
+// a bit for each group or feed it belongs to, in the form it takes there
+// (plain, borderless, or the alternate borderless form); a source of none
+// is of the first kind.
+namespace entry_kind {
+constexpr DWORD kGroup10 = 0x1;
+constexpr DWORD kGroup10Borderless = 0x2;
+constexpr DWORD kSpecialFeed = 0x4;
+constexpr DWORD kSpecialFeedAlt = 0x8;
+constexpr DWORD kGroup1 = 0x10;
+constexpr DWORD kGroup1Alt = 0x20;
+constexpr DWORD kGroup4 = 0x40;
+constexpr DWORD kGroup4Borderless = 0x80;
+constexpr DWORD kGroup10Alt = 0x100;
+constexpr DWORD kSpecialFeedB = 0x200;
+constexpr DWORD kSpecialFeedBAlt = 0x400;
+constexpr DWORD kGroup4Alt = 0x800;
+constexpr DWORD kGroup2 = 0x1000;
+constexpr DWORD kGroup80 = 0x10000;
+constexpr DWORD kGroup80Borderless = 0x20000;
+}  // namespace entry_kind
+
+// The settings items that ApplyItemChange takes, named for what each sets.
+namespace settings_item {
+constexpr int kColorMode = 1;
+constexpr int kQualityLevel = 2;
+constexpr int kColorCorrection = 4;  // the correction that the colour mode and item imply; no value
+constexpr int kMedia = 5;
+constexpr int kColorAdjustMethod = 7;
+constexpr int kPrintModeOption = 8;
+constexpr int kOptionWord9 = 9;
+constexpr int kOptionWord10 = 10;
+constexpr int kSpecialMode = 11;  // 0 to 2
+constexpr int kCorrectionMethod = 12;
+constexpr int kGamma = 13;        // the entry of the gamma list
+constexpr int kInkOption1 = 14;   // each on or off, with the print mode that best offers it
+constexpr int kInkOption4 = 15;
+constexpr int kInkOption2 = 16;
+constexpr int kSecondKey = 17;
+constexpr int kInkOption8 = 18;   // the ink option alone
+constexpr int kInkOption100 = 19;
+constexpr int kColorKind = 20;
+constexpr int kColorModeInPrintMode = 21;  // the colour mode, in a print mode that offers it where one does
+}  // namespace settings_item
 
 // Lengths of the object's own names.
 constexpr size_t kPrinterNameChars = MAX_PATH;

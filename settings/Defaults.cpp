@@ -12,7 +12,10 @@ using namespace cfgflags;
 
 namespace {
 
-constexpr DWORD kMetricMargin = 0x10;  // duplex flags (byte 896): binding margin in 0.1 mm
+// Values the record's bits named here must keep.
+static_assert(dmflags::job::kJobFolderOption == 0x10 && dmflags::job::kProgressMonitor == 0x40 &&
+              dmflags::job::kLayoutOption == 0x4000 && dmflags::duplex::kMetricMargin == 0x10);
+
 constexpr int kMetricBindingMargin = 30;
 constexpr int kInchBindingMargin = 12;
 constexpr UINT kWatermarkColourLetters = 1831;
@@ -34,19 +37,19 @@ int CData::IsCapabilitySet(int paperIndex, int kinds) {
                : 0;
 }
 
-int CData::IsMetricUnits() { return TestDuplexFlags(kMetricMargin); }
+int CData::IsMetricUnits() { return TestDuplexFlags(dmflags::duplex::kMetricMargin); }
 
-int CData::IsInchUnits() { return TestDuplexFlags(kMetricMargin) ? 0 : 1; }
+int CData::IsInchUnits() { return TestDuplexFlags(dmflags::duplex::kMetricMargin) ? 0 : 1; }
 
 int CData::SetMarginInches(int margin) {
-    ChangeDuplexFlags(kMetricMargin, 0);
+    ChangeDuplexFlags(dmflags::duplex::kMetricMargin, 0);
     const int converted = HundredthsInchFromMm(static_cast<short>(margin));
     SetMargin(converted);
     return static_cast<WORD>(converted);
 }
 
 int CData::SetMarginMillimetres(int margin) {
-    ChangeDuplexFlags(kMetricMargin, 1);
+    ChangeDuplexFlags(dmflags::duplex::kMetricMargin, 1);
     const int converted = MarginMmFromHundredthsInch(static_cast<short>(margin));
     SetMargin(converted);
     return static_cast<WORD>(converted);
@@ -190,7 +193,7 @@ void CData::ResetPaperForLocale() {
     }
     SetFreeSize(size);
     SetUnit(metric ? kUnitTenthMillimetre : kUnitHundredthInch);
-    ChangeDuplexFlags(kMetricMargin, metric);
+    ChangeDuplexFlags(dmflags::duplex::kMetricMargin, metric);
     SetMargin(metric ? kMetricBindingMargin : kInchBindingMargin);
 }
 
@@ -230,7 +233,7 @@ void CData::ResetPublicAndLayoutFields() {
     }
     if (TestModelHardware(model_hardware::kRollPaper | model_hardware::kBorderlessExtension)) SetRollIndex(0);
     ApplySourceOptionFlags();
-    SetLayoutFlags(0);
+    SetLayoutFlags(dmflags::LayoutWord{});
     ResetLayout();
     RecomputeResolution();
     CheckLayoutAgainstSource();
@@ -291,13 +294,14 @@ void CData::ResetJobOptions() {
     const bool monitorOff = RegReadUserValue(nullptr, nullptr, kRegPmSetting, &monitor, &monitorSize,
                                              kViewDefault) == ERROR_SUCCESS &&
                             monitorSize == sizeof monitor && monitor == 0;
-    DWORD jobOptions = monitorOff ? 0x10 : 0x50;
+    dmflags::JobOptionWord jobOptions = dmflags::job::kJobFolderOption;
+    if (!monitorOff) jobOptions |= dmflags::job::kProgressMonitor;
     DWORD comm = TestModelHardware(model_hardware::kBidiComm) ? 1 : 0;
     if ((GetIniInt(L"ModelInfo", L"NoBidComm", 0, nullptr) & 0xFFFF) == 1) {
-        jobOptions &= ~DWORD{0x40};
+        jobOptions &= ~dmflags::job::kProgressMonitor;
         comm |= 15;
     }
-    if (TestModelCapabilities(model_capabilities::kJobFlag4000)) jobOptions |= 0x4000;
+    if (TestModelCapabilities(model_capabilities::kJobFlag4000)) jobOptions |= dmflags::job::kLayoutOption;
     SetJobOptions(jobOptions);
     SetJobStatus(0);
     SetCommWord(comm);

@@ -19,6 +19,13 @@ using namespace cfgflags;
 
 namespace {
 
+// Values the record's bits named here must keep.
+static_assert(dmflags::layout::kScalingAndFurther == 0x4F && dmflags::layout::kSourceLayouts == 0x30 &&
+              dmflags::layout::kFit == 0x2 && dmflags::layout::kGroupedSourceLayout == 0x20 &&
+              dmflags::layout::kRollLayout == 0x10);
+static_assert(source_check::kGivenSource == 0x40 &&
+              (source_check::kPaperRefused | source_check::kUserPaperRefused) == (4 | 8));
+
 constexpr DWORD kIcmDriver = DMICMMETHOD_DRIVER;
 // The utility command's query kind and its answers for a utility of
 // record mode 1 and of any other mode.
@@ -112,7 +119,7 @@ int CData::ValidateDevMode(BYTE* work, HANDLE printer) {
     CData& r = *view;
 
     if (!TestModelHardware(model_hardware::kBorderlessExtension) && r.TestLayoutFlags(dmflags::layout::kFurtherLayout))
-        r.ChangeLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage | dmflags::layout::kPercentage | dmflags::layout::kFurtherLayout, 0);
+        r.ChangeLayoutFlags(dmflags::layout::kScalingAndFurther, 0);
     int infoFields = 0;
     GetModelDefaultFields(&infoFields);
     DWORD fields = r.GetFields() & static_cast<DWORD>(infoFields);
@@ -232,9 +239,9 @@ void CData::MergeSource(const CDevMode& r) {
         ok = CheckSourceForMedia(s);
     } else {
         SourceCheckRecord check{};
-        check.flags = 0x40;
+        check.flags = source_check::kGivenSource;
         check.sourceIndex = static_cast<WORD>(FindSourceIndexByBin(s));
-        ok = (ValidateRecord(&check) & ~(4 | 8)) == 0 ? 1 : 0;
+        ok = (ValidateRecord(&check) & ~(source_check::kPaperRefused | source_check::kUserPaperRefused)) == 0 ? 1 : 0;
     }
     SetPaperSource(ok ? s : FieldOf(&CCfgDat::GetSourceRecordId, FindSourceForMedia()), 0);
     RefreshDerived();
@@ -322,7 +329,7 @@ void CData::MergeColor(const CDevMode& r) {
     const int word = r.GetColorModeWord();
     SetColorMode(color != DMCOLOR_COLOR ? 0 : word == 1 || word == 2 ? word : 1);
     GetColorKindCount(wanted, &kind, nullptr);
-    ApplyItemChange(20, kind);
+    ApplyItemChange(settings_item::kColorKind, kind);
 }
 
 // Roll and borderless-extension layouts of the source in force.
@@ -337,14 +344,14 @@ void CData::ApplyMergedLayoutFlags() {
         if (feedOption && !TestOptionWord(0x100))
             ChangeLayoutFlags(dmflags::layout::kFurtherLayout, 1);
         else if (TestLayoutFlags(dmflags::layout::kFurtherLayout))
-            ChangeLayoutFlags(0x4F, 0);
+            ChangeLayoutFlags(dmflags::layout::kScalingAndFurther, 0);
     }
-    ChangeLayoutFlags(0x30, 0);
-    const bool scaled = TestLayoutFlags(2) != 0;
-    if (feedOption && grouped && (scaled || plainFeed))
-        ChangeLayoutFlags(0x20, 1);
-    else if (feedOption && roll && (plainFeed || scaled))
-        ChangeLayoutFlags(0x10, 1);
+    ChangeLayoutFlags(dmflags::layout::kSourceLayouts, 0);
+    const bool fitted = TestLayoutFlags(dmflags::layout::kFit) != 0;
+    if (feedOption && grouped && (fitted || plainFeed))
+        ChangeLayoutFlags(dmflags::layout::kGroupedSourceLayout, 1);
+    else if (feedOption && roll && (plainFeed || fitted))
+        ChangeLayoutFlags(dmflags::layout::kRollLayout, 1);
 }
 
 void CData::ApplyMergedJobFlags() {
@@ -370,12 +377,12 @@ void CData::ApplyMergedJobFlags() {
     if (TestModelHardware(model_hardware::kBorderlessExtension)) {
         const int s = GetSourceTableIndex();
         const int id = FieldOf(&CCfgDat::GetSourceRecordId, s);
-        ChangeJobOptions(0x400, TestMediaRecordFlags(FindMediaTypeIndexById(GetMediaId()), cfgflags::media::kJobFlag400) && (id == 258 || id == 264));
+        ChangeJobOptions(dmflags::JobOptionWord{0x400}, TestMediaRecordFlags(FindMediaTypeIndexById(GetMediaId()), cfgflags::media::kJobFlag400) && (id == 258 || id == 264));
         if ((TestSourceFlagsB(s, source_b::kGroup4) || TestSourceFlagsB(s, source_b::kGroup10)) &&
             TestSourceFlagsA(s, source_a::kBorderlessAlt))
             ChangeOptionFlags(0x400, 1);
     } else {
-        ChangeJobOptions(0x400, 0);
+        ChangeJobOptions(dmflags::JobOptionWord{0x400}, 0);
     }
     ChangeOptionWord(0x10, TestOptionWord(dmflags::option_word::kNoLengthMargins) && !TestOptionWord(0x100) ? 1 : 0);
 }

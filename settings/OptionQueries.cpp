@@ -203,7 +203,7 @@ int CData::IsOptionFlag128On() { return TestOptionFlags(128); }
 int CData::IsOptionFlag16On() { return TestOptionFlags(16); }
 int CData::IsOptionFlag32On() { return TestOptionFlags(32); }
 int CData::IsPageRotated180() { return TestOptionFlags(dmflags::option::kOutputPaperReversed) != TestOptionFlags(dmflags::option::kReversed) ? 1 : 0; }
-int CData::IsJobOptionUnknown256On() { return TestJobOptions(256); }
+int CData::IsJobOptionUnknown256On() { return TestJobOptions(dmflags::JobOptionWord{256}); }
 
 void CData::SetOptionWordBit2(int on) { ChangeOptionWord(2, on); }
 void CData::SetOptionWordBit4(int on) { ChangeOptionWord(dmflags::option_word::kRollMode, on); }

@@ -8,6 +8,9 @@ using namespace cfgflags;
 
 namespace {
 
+// Values the record's bits named here must keep.
+static_assert(dmflags::layout::kFit == 0x2);
+
 // The source bits a lookup kind tests for source index s: 1 the upper bit
 // of its pair, 2 the lower one, any other kind either.
 DWORD LookupMask(int kind, int sourceIndex) {
@@ -234,7 +237,7 @@ void CData::UpdateAcrossRoll(int limit) {
 // The scale that fits the document page to the output paper; nothing
 // changes while a resolution or the scaled page is 0.
 void CData::RecomputeScaleFromArea() {
-    if (!TestLayoutFlags(2)) return;
+    if (!TestLayoutFlags(dmflags::layout::kFit)) return;
     int page[2], resolution[2], margins[4], additions[4];
     GetOutputPageSize(page);
     GetResolution(resolution);

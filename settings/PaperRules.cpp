@@ -9,6 +9,9 @@ using namespace cfgflags;
 
 namespace {
 
+// Values the record's bits named here must keep.
+static_assert(dmflags::layout::kScaling == 0xF);
+
 constexpr int kLargestPaperExtent = 32767;
 constexpr DWORD kPaperExtentFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
 
@@ -100,9 +103,9 @@ void CData::RecomputeMediaDefaults() {
     const int builtIn = PaperTableCount();
     const int paperFlag = index < builtIn ? TestPaperRecordFlags(index, 1) : TestUserPaperFlags(index - builtIn, 1);
     if (TestOptionWord(dmflags::option_word::kNoLengthMargins) || paperFlag)
-        ChangeJobOptions(8, 1);
+        ChangeJobOptions(dmflags::JobOptionWord{8}, 1);
     else
-        ChangeJobOptions(8, TestPrintModeFlags(GetPrintModeIndex(), printmode::kNoOption512));
+        ChangeJobOptions(dmflags::JobOptionWord{8}, TestPrintModeFlags(GetPrintModeIndex(), printmode::kNoOption512));
 }
 
 int CData::FindSourceForMedia() {
@@ -397,7 +400,7 @@ void CData::ApplySourceFeedRules(int user) {
         }
     }
     ApplyBorderlessConstraints();
-    if (flagsA & source_a::kFixedOutputPaper) ChangeLayoutFlags(0x1 | 0x2 | 0x4 | 0x8, 0);
+    if (flagsA & source_a::kFixedOutputPaper) ChangeLayoutFlags(dmflags::layout::kScaling, 0);
     const int sourceId = GetDefaultSource();
     if (TestModelHardware(model_hardware::kBorderlessExtension) && (sourceId == 258 || sourceId == 264 || sourceId == 531) &&
         GetSourceWord() == 1)

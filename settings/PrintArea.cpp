@@ -14,6 +14,9 @@ using namespace cfgflags;
 
 namespace {
 
+// Values the record's bits named here must keep.
+static_assert(dmflags::layout::kFit == 0x2 && dmflags::layout::kFitToPage == 0x6 && dmflags::layout::kPercentage == 0x8);
+
 constexpr int kMarginSetSize = 16;
 // A4 in 1/360 inch, for a paper id that nothing describes.
 constexpr int kFallbackWidth = 2976, kFallbackLength = 4209;
@@ -79,7 +82,7 @@ int CData::GetPrintAreaOrigin(int* pair) {
 
 int CData::GetLayoutCode() {
     int code = 0;
-    if (TestLayoutFlags(dmflags::layout::kOutputPaper)) code = TestLayoutFlags(2) ? 1 : 2;
+    if (TestLayoutFlags(dmflags::layout::kOutputPaper)) code = TestLayoutFlags(dmflags::layout::kFit) ? 1 : 2;
     const int multiPage = GetMultiPageWord();
     if (multiPage != 1) code += multiPage > 0 ? 4 : 8;
     if (IsDuplexWithoutBooklet()) {
@@ -338,9 +341,9 @@ void CData::RecomputeResolution() {
     } else if (layout_codes::IsIn(layout_codes::kScaleAgainstPlainPage, code)) {
         // The same page at 100 % tells what the layout's resolution means
         // as a percentage.
-        const DWORD layout = GetLayoutFlags();
+        const dmflags::LayoutWord layout = GetLayoutFlags();
         const int saved = GetScalePercent();
-        SetLayoutFlags((layout & ~DWORD{0x6}) | 0x8);
+        SetLayoutFlags((layout & ~dmflags::layout::kFitToPage) | dmflags::layout::kPercentage);
         SetScalePercent(100);
         PrintAreaRecord plain{};
         ComputePrintArea(plain);

@@ -256,7 +256,7 @@ int CData::GetColorCorrectionValue() {
     }
 }
 
-void CData::SetColorCorrectionByMode() { ApplyItemChange(12, GetColorCorrectionValue()); }
+void CData::SetColorCorrectionByMode() { ApplyItemChange(settings_item::kCorrectionMethod, GetColorCorrectionValue()); }
 
 int CData::IsCorrectionMode4Or5Or7() {
     const int method = GetCorrectionMethod();

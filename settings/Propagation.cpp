@@ -145,9 +145,9 @@ void CData::ClearSpecialWord() { SetSpecialWord(0); }
 void CData::DispatchChange(int kind, int value) {
     switch (kind) {
         case kOrientationChange: ApplyOrientationRules(); break;
-        case kCorrectionChange: ApplyItemChange(4, 0); break;
+        case kCorrectionChange: ApplyItemChange(settings_item::kColorCorrection, 0); break;
         case kMultiPageChange: ApplyMultiPageRules(value); break;
-        case kColorChange: ApplyItemChange(1, value); break;
+        case kColorChange: ApplyItemChange(settings_item::kColorMode, value); break;
         default: break;
     }
 }
@@ -211,7 +211,7 @@ void CData::CheckLayoutAgainstSource() {
 // ------------------------------------------------------------ page layout
 
 void CData::SetLayoutMode(int mode) {
-    const DWORD before = GetLayoutFlags();
+    const dmflags::LayoutWord before = GetLayoutFlags();
     if (mode == 2 || mode == 8) {
         if (mode == 2) {
             ChangeLayoutFlags(dmflags::layout::kPercentage, 0);
@@ -227,7 +227,7 @@ void CData::SetLayoutMode(int mode) {
         ChangeLayoutFlags(dmflags::layout::kOutputPaper, 1);
         if (TestCurrentSourceA(source_a::kBorderless) && IsMultiPageOn()) SetMultiPage(1);
     } else {
-        SetLayoutFlags(0);
+        SetLayoutFlags(dmflags::LayoutWord{});
         ResetLayout();
     }
     RecomputeResolution();
@@ -360,40 +360,40 @@ void CData::LoadSettingsBlock(const BYTE* block) {
 void CData::ApplyItemChange(int item, int value) {
     const auto flag = [&](DWORD bit) { ChangeInkOptions(bit, value != 0); };
     switch (item) {
-        case 1: ApplyColorOrMediaChange(1, value); break;
-        case 2:
+        case settings_item::kColorMode: ApplyColorOrMediaChange(1, value); break;
+        case settings_item::kQualityLevel:
             SelectItemByLevel(value == 2 || value == 3 ? value : 1, 2);
             RecomputeResolution();
             break;
-        case 4: ApplyColorOrMediaChange(4, 0); break;
-        case 5: ApplyColorOrMediaChange(5, value); break;
-        case 7: ApplyColorAdjustMethod(value); break;
-        case 8: SetPrintModeOption(static_cast<WORD>(value)); break;
-        case 9: SetOptionWord9(static_cast<short>(value)); break;
-        case 10: SetOptionWord10(static_cast<short>(value)); break;
-        case 11:
+        case settings_item::kColorCorrection: ApplyColorOrMediaChange(4, 0); break;
+        case settings_item::kMedia: ApplyColorOrMediaChange(5, value); break;
+        case settings_item::kColorAdjustMethod: ApplyColorAdjustMethod(value); break;
+        case settings_item::kPrintModeOption: SetPrintModeOption(static_cast<WORD>(value)); break;
+        case settings_item::kOptionWord9: SetOptionWord9(static_cast<short>(value)); break;
+        case settings_item::kOptionWord10: SetOptionWord10(static_cast<short>(value)); break;
+        case settings_item::kSpecialMode:
             if (value >= 0 && value <= 2) SetSpecialMode(value);
             break;
-        case 12: SetCorrectionMethod(static_cast<WORD>(value)); break;
-        case 13: {
+        case settings_item::kCorrectionMethod: SetCorrectionMethod(static_cast<WORD>(value)); break;
+        case settings_item::kGamma: {
             const bool presets = TestModelCapabilities(model_capabilities::kColorAdjustPresets) && GetColorAdjustMethod() == 7;
             const int gamma = presets ? GammaAt(kGammaPresets, 5, value) : GammaAt(kGammaPlain, 3, value);
             if (gamma >= 0) SetGamma(gamma);
             break;
         }
-        case 14: ApplyPrintModeOption14(value); break;
-        case 15: ApplyPrintModeOption15(value); break;
-        case 16: ApplyPrintModeOption16(value); break;
-        case 17: ApplyPrintModeOption17(value); break;
-        case 18: flag(0x8); break;
-        case 19: flag(0x100); break;
-        case 20:
+        case settings_item::kInkOption1: ApplyPrintModeOption14(value); break;
+        case settings_item::kInkOption4: ApplyPrintModeOption15(value); break;
+        case settings_item::kInkOption2: ApplyPrintModeOption16(value); break;
+        case settings_item::kSecondKey: ApplyPrintModeOption17(value); break;
+        case settings_item::kInkOption8: flag(dmflags::ink::kOption8); break;
+        case settings_item::kInkOption100: flag(0x100); break;
+        case settings_item::kColorKind:
             ChangeInkOptions(dmflags::ink::kColorKinds, 0);
             if (value == 0) ChangeInkOptions(dmflags::ink::kColorKind0, 1);
             if (value == 1) ChangeInkOptions(dmflags::ink::kColorKind1, 1);
             if (value == 2) ChangeInkOptions(dmflags::ink::kColorKind2, 1);
             break;
-        case 21: ApplyColorOrMediaChange(21, value); break;
+        case settings_item::kColorModeInPrintMode: ApplyColorOrMediaChange(21, value); break;
         default: break;
     }
     // Whatever the item did, the print mode in force must exist.

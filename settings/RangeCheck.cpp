@@ -14,8 +14,12 @@ using namespace cfgflags;
 
 namespace {
 
+constexpr dmflags::LayoutWord kFittedLayout = dmflags::layout::kOutputPaper | dmflags::layout::kFit;
+constexpr dmflags::LayoutWord kPercentLayout = dmflags::layout::kOutputPaper | dmflags::layout::kPercentage;
+// Values the record's bits named here must keep.
+static_assert(kFittedLayout == 3 && kPercentLayout == 9);
+
 constexpr DWORD kSessionFlag8 = 8;   // session flags at 944
-constexpr int kGammaItem = 13;
 constexpr int kCustomPreset = 4;
 constexpr int kSecondColorKind = 2;
 
@@ -107,8 +111,12 @@ int CData::ValidatePrivateSettings() {
         ChangeJobOptions(dmflags::job::kPreview, 0);
     SetJobStatus(0);
 
-    const DWORD layout = GetLayoutFlags();
-    SetLayoutFlags((layout & 3) == 3 ? 3 : (layout & 9) == 9 ? 9 : 0);
+    // Only a whole scaling stays: the output paper with the fit or with the
+    // percentage.
+    const dmflags::LayoutWord layout = GetLayoutFlags();
+    SetLayoutFlags((layout & kFittedLayout) == kFittedLayout    ? kFittedLayout
+                   : (layout & kPercentLayout) == kPercentLayout ? kPercentLayout
+                                                                 : dmflags::LayoutWord{});
 
     int marks = 0;
     GetMarkCount(&marks);
@@ -194,7 +202,7 @@ void CData::ValidateColorAdjustPreset() {
     const int lastGamma = GammaTableCount(GetColorAdjustMethod()) - 1;
     SetColorAdjustValue(9, row.value9);
     SetColorAdjustValue(10, row.value10);
-    ApplyItemChange(kGammaItem, row.gammaIndex < lastGamma ? row.gammaIndex : lastGamma);
+    ApplyItemChange(settings_item::kGamma, row.gammaIndex < lastGamma ? row.gammaIndex : lastGamma);
     SetColorAdjustValue(0, row.value0);
     SetColorAdjustValue(1, row.value1);
     SetColorAdjustValue(6, row.value6);

@@ -5,25 +5,6 @@
 
 namespace {
 
-constexpr WORD kGivenItem = 0x1;
-constexpr WORD kGivenUserSetting = 0x2;
-constexpr WORD kGivenPaperList = 0x4;
-constexpr WORD kGivenUserPaper = 0x8;
-constexpr WORD kGivenMedia = 0x10;
-constexpr WORD kGivenPrintMode = 0x20;
-constexpr WORD kGivenSource = 0x40;
-constexpr WORD kGivenOutputPaperId = 0x80;
-constexpr WORD kGivenPaperId = 0x100;
-
-constexpr int kItemRefused = 0x1;
-constexpr int kUserSettingRefused = 0x2;
-constexpr int kPaperRefused = 0x4;
-constexpr int kUserPaperRefused = 0x8;
-constexpr int kMediaRefused = 0x10;
-constexpr int kPrintModeRefused = 0x20;
-constexpr int kOutputPaperIdRefused = 0x40;
-constexpr int kPaperIdRefused = 0x80;
-
 // The paper-record look-up kinds: the upper and the lower bit of a
 // source's pair.
 constexpr int kUpperBit = 1;
@@ -41,6 +22,7 @@ struct CData::SourceCheck {
 };
 
 int CData::CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit) {
+    using namespace source_check;
     int item = check.item;
     // Stored user settings and the modes without an item group have no
     // item to test.
@@ -63,6 +45,7 @@ int CData::CheckAgainstSource(const SourceCheck& check, DWORD* sourceBit) {
 }
 
 int CData::ValidateRecord(const SourceCheckRecord* record) {
+    using namespace source_check;
     const SourceCheckRecord given = record != nullptr ? *record : SourceCheckRecord{};
     DWORD e = 0;
     int result = CheckAgainstSource(
@@ -82,6 +65,7 @@ int CData::ValidateRecord(const SourceCheckRecord* record) {
 // The papers are tested against the source the record names, as its media
 // and print mode are: a caller asks about the conflicts of another source.
 int CData::ValidateRecordEx(const SourceCheckRecordEx* record) {
+    using namespace source_check;
     const SourceCheckRecordEx given = record != nullptr ? *record : SourceCheckRecordEx{};
     int result = CheckAgainstSource(
         {given.flags, given.itemIndex, given.userSettingIndex, given.mediaIndex, given.printModeIndex, given.sourceIndex},

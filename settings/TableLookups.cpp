@@ -129,22 +129,25 @@ DWORD CData::GetEntryFlags(int sourceIndex) {
     const DWORD b = SourceFlagsB(sourceIndex);
     using namespace source_a;
     using namespace source_b;
+    namespace kind = entry_kind;
     DWORD d = 0;
-    if (b & kGroup10) d = (a & kBorderless) ? 2 : (a & kBorderlessAlt) ? 256 : 1;
+    if (b & kGroup10)
+        d = (a & kBorderless) ? kind::kGroup10Borderless : (a & kBorderlessAlt) ? kind::kGroup10Alt : kind::kGroup10;
     if (a & kSpecialFeed) {
-        const bool f = (a & kBorderlessAlt) == 0;
+        const bool plain = (a & kBorderlessAlt) == 0;
         if (TestModelHardware(model_hardware::kBorderlessExtension)) {
-            if (b & 0x8) d |= f ? 4 : 8;
-            if (a & kSpecialFeedB) d |= f ? 512 : 1024;
+            if (b & 0x8) d |= plain ? kind::kSpecialFeed : kind::kSpecialFeedAlt;
+            if (a & kSpecialFeedB) d |= plain ? kind::kSpecialFeedB : kind::kSpecialFeedBAlt;
         } else {
-            d |= f ? 4 : 8;
+            d |= plain ? kind::kSpecialFeed : kind::kSpecialFeedAlt;
         }
     }
-    if (b & kGroup4) d |= (a & kBorderless) ? 128 : (a & kBorderlessAlt) ? 2048 : 64;
-    if (b & kGroup1) d |= (a & kBorderlessAlt) ? 32 : 16;
-    if (b & kGroup2) d |= 0x1000;
-    if (b & kGroup80) return d | ((a & kBorderless) ? 0x20000 : 0x10000);
-    return d != 0 ? d : 1;
+    if (b & kGroup4)
+        d |= (a & kBorderless) ? kind::kGroup4Borderless : (a & kBorderlessAlt) ? kind::kGroup4Alt : kind::kGroup4;
+    if (b & kGroup1) d |= (a & kBorderlessAlt) ? kind::kGroup1Alt : kind::kGroup1;
+    if (b & kGroup2) d |= kind::kGroup2;
+    if (b & kGroup80) return d | ((a & kBorderless) ? kind::kGroup80Borderless : kind::kGroup80);
+    return d != 0 ? d : kind::kGroup10;
 }
 
 // ------------------------------------------------------------ papers

@@ -23,8 +23,8 @@ constexpr wchar_t kMissingLibraryCaption[] = L"Dlg DLL Message";
 constexpr wchar_t kHelpCaptionOwn[] = L"\uFF8D\uFF99\uFF8C\uFF9F(&W)";
 constexpr wchar_t kHelpCaptionOther[] = L"&Help";
 constexpr WORD kRoundTripToolKind = 5;
-constexpr DWORD kLayoutOptionBit = 64;
-constexpr DWORD kLayoutBitsCleared = 0x4F;
+// Values the record's bits named here must keep.
+static_assert(dmflags::layout::kFurtherLayout == 0x40 && dmflags::layout::kScalingAndFurther == 0x4F);
 
 DEVMODEW* SessionRecord(SheetSession* session) { return reinterpret_cast<DEVMODEW*>(session->devMode); }
 
@@ -168,7 +168,8 @@ bool PrepareSheetPages(PageContext* context, const DocumentPropertyHeader* heade
         const int tool = BuildToolCommand(command, session->printer, kRoundTripToolKind, nullptr, data);
         shared->statusToolFlag = tool == 3 || tool == 4 ? 1 : 0;
     }
-    if (data->TestLayoutFlags(kLayoutOptionBit)) data->ChangeLayoutFlags(kLayoutBitsCleared, 0);
+    if (data->TestLayoutFlags(dmflags::layout::kFurtherLayout))
+        data->ChangeLayoutFlags(dmflags::layout::kScalingAndFurther, 0);
 
     session->pagesPrepared = 1;
     UINT32 marker = 0;

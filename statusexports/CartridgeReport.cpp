@@ -1,5 +1,5 @@
 #include "CartridgeReport.h"
-#include "ResourceLibraries.h"
+#include "ThreadResourceLibraries.h"
 #include "StatusExports.h"
 #include "consumables/CartridgeDialogs.h"
 #include "statuscore/BaseInfo.h"
@@ -62,7 +62,7 @@ int CCheckGenuineCartridge::ProcMain(const wchar_t* printerName, ULONGLONG* summ
     if (info.resDllPath.IsEmpty() || info.bmpDllPath.IsEmpty()) return kNoLibraries;
     const int model = CheckModelID(printerName, modelId);
     if (model < 0) return model;
-    ResourceLibraries libraries(info.resDllPath, info.bmpDllPath);
+    ThreadResourceLibraries libraries(info.resDllPath, info.bmpDllPath);
     if (!libraries.Loaded()) return kNoLibraries;
 
     CBrennicWaitDlg dialog;

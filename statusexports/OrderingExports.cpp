@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "ResourceLibraries.h"
+#include "ThreadResourceLibraries.h"
 #include "consumables/GoVexorUrl.h"
 #include "consumables/OrderingEntries.h"
 #include "consumables/PackagePopUp.h"
@@ -152,7 +152,7 @@ int WINAPI PrGetGoVexorUrl(const wchar_t* printerName, const wchar_t* driverName
         case kCategoryOrder: {
             CRefString order;
             if (!GetNewInkOrderURL(L"INK_OrderURL", driverName, kNameOfDriver, order)) return 1;
-            ResourceLibraries resources(info.Snapshot().resDllPath);
+            ThreadResourceLibraries resources(info.Snapshot().resDllPath);
             if (!resources.Resources()) {
                 // This road ends the session the printer information holds.
                 info.EndSession();

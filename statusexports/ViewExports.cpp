@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "ResourceLibraries.h"
+#include "ThreadResourceLibraries.h"
 #include "consumables/InkMonitor.h"
 #include "monitorprefs/IconRegistration.h"
 #include "statuscore/ArgFile.h"
@@ -78,7 +78,7 @@ extern "C" int WINAPI PrStartView(int viewType, const wchar_t* printerName, cons
                                           nullptr) < 0)
         return 1;
     const PrinterInfoSnapshot info = printerInfo.Snapshot();
-    ResourceLibraries libraries(info.resDllPath);
+    ThreadResourceLibraries libraries(info.resDllPath);
     if (!libraries.Resources()) return 1;
 
     CRefString period;

@@ -3,7 +3,7 @@
 // registration for a driver.
 #include "WindowExports.h"
 
-#include "ResourceLibraries.h"
+#include "ThreadResourceLibraries.h"
 #include "base/Owners.h"
 #include "consumables/InkMonitor.h"
 #include "monitorprefs/IconRegistration.h"
@@ -62,7 +62,7 @@ int WINAPI PrEntryIconDlg(const wchar_t* printerName, const wchar_t* driverName,
     if (info.SetPrinterInformation(printerName, driverName, portName, modelId, nullptr, nullptr, nullptr) < 0)
         return -1;
     const PrinterInfoSnapshot snapshot = info.Snapshot();
-    ResourceLibraries libraries(snapshot.resDllPath, snapshot.bmpDllPath);
+    ThreadResourceLibraries libraries(snapshot.resDllPath, snapshot.bmpDllPath);
     if (!libraries.Loaded()) return -1;
     if (snapshot.currentUserKey.IsEmpty()) return -1;
     RegKeyWrapper key(HKEY_CURRENT_USER, snapshot.currentUserKey, FALSE, KEY_READ | KEY_SET_VALUE);

@@ -30,8 +30,10 @@ FLAG_SETS = {
         "media_type": 0x2000000, "dither_type": 0x4000000,
     },
     "model_features": {
-        **_bits(0x8, 0x10, 0x40, 0x100, 0x8000000),
+        **_bits(0x40),
         "render_option48": 0x1, "model_margins": 0x4, "sources_by_registry": 0x2, "cbt_enable": 0x20,
+        "no_second_key_check": 0x8, "alternate_fit": 0x10, "ink_replacement": 0x100,
+        "silent_item": 0x1000000, "no_correction_list": 0x8000000,
         "no_watermarks": 0x80, "duplex_kind1": 0x400, "second_output_module": 0x800,
         "render_item130": 0x1000, "two_groups": 0x2000, "name_block": 0x4000,
         "margin_choice": 0x8000, "item368_bit1": 0x10000, "item368_bit2": 0x20000,
@@ -40,8 +42,10 @@ FLAG_SETS = {
         "utility_job_check": 0x10000000,
     },
     "model_capabilities": {
-        **_bits(0x4, 0x80, 0x200, 0x40000, 0x100000, 0x8000000),
+        **_bits(0x4, 0x200),
         "over_temperature_status": 0x1000, "cri_info": 0x20000, "paper_remain": 0x80000,
+        "no_adjust_report": 0x80, "two_sided_message": 0x40000, "settings_list": 0x100000,
+        "layout_option": 0x400000, "value11_list": 0x8000000,
         "stacker_status": 0x2, "platen_a": 0x8, "platen_b": 0x10, "tool_kind5_a": 0x20,
         "tool_kind5_b": 0x40, "paper_check_c": 0x100, "color_kinds": 0x400,
         "mono_as_kind2": 0x800, "paper_check_b": 0x2000, "single_adjust_value": 0x4000,
@@ -50,7 +54,7 @@ FLAG_SETS = {
         "color_print_mode_flag": 0x2000000, "ppck_value": 0x4000000,
     },
     "model_hardware": {
-        **_bits(0x40),
+        "third_mode_silent": 0x40,
         "bidi_comm": 0x1, "bin_info": 0x4, "option456_bit512": 0x2, "keep_all_source_bits": 0x8,
         "cutter_info": 0x10, "cutter_default": 0x20, "source_checks": 0x80,
         "roll_paper": 0x100, "borderless_extension": 0x200,
@@ -63,7 +67,7 @@ FLAG_SETS = {
     # Word 36 also holds the variant byte count (low byte, or the top byte
     # with wide_variant_count); those are written from [info].variant_bytes.
     "model_variant_word": {
-        **_bits(0x2000),
+        "clock": 0x2000,
         "render_option100": 0x100, "per_ink_meters": 0x200, "head_check": 0x1000, "render_option400": 0x400, "variant_info_two": 0x4000,
         "second_set_value": 0x400000,
     },
@@ -76,12 +80,14 @@ FLAG_SETS = {
     "paper_locale": {"metric_default": 0x1, "inch_default": 0x2},
     "paper": {
         **_bits(0x1000, 0x4000),
+        "no_keep_settings": 0x80,
         "model_note": 0x100, "no_duplex_kind2": 0x10, "duplex_media_reset": 0x20, "option416_reset": 0x40,
         "paper_job_flag": 0x200, "caller_print_options": 0x400, "option456_bit800": 0x8000,
         "no_duplex_kind1": 0x10000, "no_duplex_kind3": 0x20000, "restricted": 0x80000,
     },
     "source_a": {
-        **_bits(0x1, 0x2, 0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x10000, 0x800000, 0x10000000),
+        **_bits(0x1, 0x2, 0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x10000000),
+        "no_watermark": 0x10000, "no_rotate": 0x800000,
         "borderless_layout_free": 0x1000, "fixed_output_paper": 0x2000, "special_feed": 0x4000,
         "hidden": 0x8000, "print_option2_off": 0x20000, "borderless_alt": 0x40000, "special_feed_b": 0x80000,
         "duplex": 0x100000, "borderless": 0x400000, "no_option472": 0x2000000,
@@ -94,7 +100,8 @@ FLAG_SETS = {
         "group_2000": 0x2000,
     },
     "media": {
-        **_bits(0x2000000, 0x10000000),
+        **_bits(0x10000000),
+        "no_keep_settings": 0x8000, "no_first_two_sided_mode": 0x2000000,
         "clear_option472": 0x4, "color_only": 0x80, "no_duplex_kind2": 0x200,
         "no_duplex_kind1": 0x400, "color_on_borderless": 0x10000, "borderless_option": 0x400000,
         "default_for_source": 0x20000000, "paper_job_media": 0x8000000, "job_flag400": 0x200000,
@@ -134,6 +141,14 @@ FLAG_SETS = {
         "borderless_media": 0x20000, "hidden": 0x10000,
     },
     "item112": {"bit_0x1": 0x1},
+}
+
+# Fields of a flag word: codes of several bits that the driver library
+# reads whole, over bits that the sets above leave unnamed.
+FLAG_FIELDS = {
+    # The paper page's rules of its collation box, reverse-order box and
+    # fit radios.
+    "source_a": {"collate_rule": 0xF, "reverse_rule": 0xF0, "fit_rule": 0xF00},
 }
 
 # Field types: width in bytes, struct code, value kind.

@@ -158,29 +158,30 @@ TEST(PageOrderDialog, ChoicesFollowThePrintableArea) {
 }
 
 TEST(PosterDialog, OptionsAndSheetsLeftOut) {
+    namespace poster = dmflags::poster;
     LayoutSheet sheet(kLayoutModel, [](CDevMode& d) {
         d.SetMultiPageWord(-1);
-        d.SetPosterFlags(kPosterMarkBit1);
+        d.SetPosterFlags(poster::kMarkStyle1);
         d.SetMultiPageAux(0xE);  // only sheet 0 printed
     });
     CData& data = sheet.data();
     OnDialog(sheet, PosterDlgProc, kPosterTemplate, [&](HWND dialog) {
         EXPECT_TRUE(IsChecked(dialog, kPosterMarks));
         EXPECT_TRUE(IsChecked(dialog, kPosterMarkStyle1));
-        EXPECT_TRUE(data.GetPosterFlags() & kPosterDialogOpen);
+        EXPECT_TRUE(data.GetPosterFlags() & poster::kDialogOpen);
         EXPECT_FALSE(IsShown(dialog, kPosterBorderlessNote));
         ClickAt(dialog, SheetCentre(dialog, data, 0));
         EXPECT_EQ(data.GetMultiPageAux(), 0xE) << "the only printed sheet stays printed";
         ClickAt(dialog, SheetCentre(dialog, data, 1));
         EXPECT_EQ(data.GetMultiPageAux(), 0xC);
         Click(dialog, kPosterMarkStyle2);
-        EXPECT_EQ(data.GetPosterFlags() & (kPosterMarkBit1 | kPosterMarkBit2 | kPosterMarksWanted),
-                  kPosterMarkBit2 | kPosterMarksWanted);
+        EXPECT_EQ(data.GetPosterFlags() & (poster::kMarkStyle1 | poster::kMarkStyle2 | poster::kMarksWanted),
+                  poster::kMarkStyle2 | poster::kMarksWanted);
         Click(dialog, kPosterMarks);
         EXPECT_FALSE(IsEnabled(dialog, kPosterMarkStyle1));
-        EXPECT_EQ(data.GetPosterFlags() & (kPosterMarkBit1 | kPosterMarkBit2 | kPosterMarksWanted), 0u);
+        EXPECT_EQ(data.GetPosterFlags() & (poster::kMarkStyle1 | poster::kMarkStyle2 | poster::kMarksWanted), 0u);
     });
-    EXPECT_EQ(data.GetPosterFlags() & kPosterDialogOpen, 0u);
+    EXPECT_EQ(data.GetPosterFlags() & poster::kDialogOpen, 0u);
 
     const struct {
         DWORD mask;

@@ -120,7 +120,7 @@ TEST(LayoutPage, SpinStepsThePercentageButNotWhileFitting) {
         OnPage(sheet, [&](HWND page) {
             if (c.fitting) {
                 Click(page, kScalingCheck);
-                ASSERT_NE(sheet.data().GetLayoutFlags() & kLayoutFit, 0u);
+                ASSERT_NE(sheet.data().GetLayoutFlags() & dmflags::layout::kFit, 0u);
             } else {
                 ScaleByPercent(page);
             }
@@ -143,7 +143,7 @@ TEST(LayoutPage, ScalingCheckChoosesFitAndTheOutputPaper) {
         EXPECT_FALSE(IsEnabled(page, kOutputPaperList));
         Click(page, kScalingCheck);
         EXPECT_TRUE(IsChecked(page, kFitToPaper));
-        EXPECT_EQ(data.GetLayoutFlags() & (kLayoutFit | kLayoutPercent), kLayoutFit);
+        EXPECT_EQ(data.GetLayoutFlags() & dmflags::layout::kScaled, dmflags::layout::kFit);
         // The papers of the sheet feeder, the user size last.
         const std::vector<std::wstring> papers = {DemoText(9), DemoText(1), DemoText(130), DemoText(11), DemoText(256)};
         EXPECT_EQ(Entries(page, kOutputPaperList), papers);
@@ -152,10 +152,10 @@ TEST(LayoutPage, ScalingCheckChoosesFitAndTheOutputPaper) {
         EXPECT_TRUE(IsEnabled(page, kOutputPaperList));
         EXPECT_FALSE(IsEnabled(page, kScaleEdit));
         Click(page, kScaleByPercent);
-        EXPECT_EQ(data.GetLayoutFlags() & (kLayoutFit | kLayoutPercent), kLayoutPercent);
+        EXPECT_EQ(data.GetLayoutFlags() & dmflags::layout::kScaled, dmflags::layout::kPercentage);
         EXPECT_TRUE(IsEnabled(page, kScaleEdit));
         Click(page, kScalingOffControl);
-        EXPECT_EQ(data.GetLayoutFlags() & (kLayoutFit | kLayoutPercent), 0u);
+        EXPECT_EQ(data.GetLayoutFlags() & dmflags::layout::kScaled, 0u);
         EXPECT_EQ(data.GetScalePercent(), 100);
         EXPECT_FALSE(IsEnabled(page, kFitToPaper));
     });
@@ -245,7 +245,7 @@ TEST(LayoutPage, SourcesAndPapersTakeAwayWhatTheyDoNotAllow) {
             d.SetSourceTableIndex(static_cast<short>(c.source));
             d.SetDefaultSource(c.source == 0 ? 7 : c.source == kRearFeeder ? 256 : 4);
             // Scaled, on both sides, with a watermark and a poster.
-            d.SetLayoutFlags(kLayoutPercent);
+            d.SetLayoutFlags(dmflags::layout::kPercentage);
             d.SetScalePercent(150);
             d.SetDuplex(DMDUP_VERTICAL);
             d.SetMultiPageWord(-1);
@@ -255,7 +255,7 @@ TEST(LayoutPage, SourcesAndPapersTakeAwayWhatTheyDoNotAllow) {
         data.SetWatermarkStyle(1);
         OnPage(sheet, [&](HWND page) {
             EXPECT_EQ(IsEnabled(page, kScalingCheck), c.scaling);
-            EXPECT_EQ((data.GetLayoutFlags() & kLayoutPercent) != 0, c.scaling);
+            EXPECT_EQ((data.GetLayoutFlags() & dmflags::layout::kPercentage) != 0, c.scaling);
             EXPECT_EQ(IsEnabled(page, kTwoSidedCheck), c.twoSided);
             EXPECT_EQ(data.IsDuplexOn() != 0, c.twoSided);
             EXPECT_EQ(data.GetWatermarkStyleWord() != 0, c.watermark);
@@ -327,15 +327,15 @@ TEST(LayoutPage, OptionBoxHoldsItsBitWhereTheModelOffersIt) {
         bool shown;
     } cases[] = {{kLayoutModel, true}, {kDuplex, false}};
     for (const auto& c : cases) {
-        LayoutSheet sheet(c.model, [](CDevMode& d) { d.SetJobOptions(kLayoutOptionBit); });
+        LayoutSheet sheet(c.model, [](CDevMode& d) { d.SetJobOptions(dmflags::job::kLayoutOption); });
         CData& data = sheet.data();
         OnPage(sheet, [&](HWND page) {
             EXPECT_EQ(IsShown(page, kOptionCheck), c.shown);
-            EXPECT_EQ((data.GetJobOptions() & kLayoutOptionBit) != 0, c.shown);
+            EXPECT_EQ((data.GetJobOptions() & dmflags::job::kLayoutOption) != 0, c.shown);
             if (!c.shown) return;
             EXPECT_TRUE(IsChecked(page, kOptionCheck));
             Click(page, kOptionCheck);
-            EXPECT_EQ(data.GetJobOptions() & kLayoutOptionBit, 0u);
+            EXPECT_EQ(data.GetJobOptions() & dmflags::job::kLayoutOption, 0u);
         });
     }
 }

@@ -362,11 +362,14 @@ TEST_F(JobFolder, AMonitoringSwitchThePrinterDidNotTakeIsTold) {
 TEST_F(JobFolder, OptionBitsAreWrittenAtOnceOrOnOkAndCancelPutsThemBack) {
     const struct {
         int control;
-        DWORD bit;
+        dmflags::JobOptionWord bit;
         bool atOnce;
-    } cases[] = {{kJobOptionCheck, 16, true},           {kJobProgressCheck, 64, true},
-                 {kJobNetworkCheck, 32, false},         {kJobExtraCheckFirst, 2048, false},
-                 {kJobExtraCheckFirst + 1, 0x8000, false}, {kJobExtraCheckFirst + 2, 0x10000, false}};
+    } cases[] = {{kJobOptionCheck, dmflags::job::kJobFolderOption, true},
+                 {kJobProgressCheck, dmflags::job::kProgressMonitor, true},
+                 {kJobNetworkCheck, dmflags::job::kNetworkPrinter, false},
+                 {kJobExtraCheckFirst, dmflags::job::kJobFolderExtra1, false},
+                 {kJobExtraCheckFirst + 1, dmflags::job::kJobFolderExtra2, false},
+                 {kJobExtraCheckFirst + 2, dmflags::job::kJobFolderExtra3, false}};
     for (const auto& c : cases) {
         for (int close : {IDOK, IDCANCEL}) {
             SCOPED_TRACE(testing::Message() << c.control << (close == IDOK ? " OK" : " Cancel"));
@@ -384,8 +387,9 @@ TEST_F(JobFolder, OptionBitsAreWrittenAtOnceOrOnOkAndCancelPutsThemBack) {
     // The boxes show the record's bits as the dialog opens; 2513 shows bit 1
     // of the option flags and is not the user's.
     MaintSheet sheet(kMaintModel, [](CDevMode& d) {
-        d.SetJobOptions(16 | 32 | 2048 | 0x10000);
-        d.SetOptionFlags(1);
+        d.SetJobOptions(dmflags::job::kJobFolderOption | dmflags::job::kNetworkPrinter | dmflags::job::kJobFolderExtra1 |
+                        dmflags::job::kJobFolderExtra3);
+        d.SetOptionFlags(dmflags::option::kJobFolderFlag);
     });
     sheet.shared.statusToolFlag = 1;
     OnDialog(sheet, root, [&](HWND dialog) {
@@ -407,12 +411,12 @@ TEST_F(JobFolder, ProgressBoxFollowsMonitoringAndTheRecord) {
         bool shown, enabled, checked;
     } cases[] = {{"monitoring on", true, 0, 0, true, true, true},
                  {"monitoring off", false, 0, 0, true, false, false},
-                 {"fixed by the source state", true, 512, 0, false, false, true},
-                 {"hidden by the comm word", true, 0, 2, false, true, true}};
+                 {"fixed by the source state", true, dmflags::source_state::kProgressFixed, 0, false, false, true},
+                 {"hidden by the comm word", true, 0, dmflags::comm::kProgressHidden, false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MaintSheet sheet(kMaintModel, [&](CDevMode& d) {
-            d.SetJobOptions(64);
+            d.SetJobOptions(dmflags::job::kProgressMonitor);
             if (c.sourceState) d.ChangeSourceState(c.sourceState, 1);
             d.SetCommWord(c.commWord);
         });

@@ -1,6 +1,6 @@
 """The driver library names the model's flag bits as the generator does:
-every named bit of the format tables has its constant in the library's
-header, with the same value, and the header names nothing else."""
+every named bit and field of the format tables has its constant in the
+library's header, with the same value, and the header names nothing else."""
 
 import re
 import unittest
@@ -42,8 +42,17 @@ class FlagNames(unittest.TestCase):
             word: {constant_name(n): v for n, v in bits.items() if not n.startswith("bit_")}
             for word, bits in fmt.FLAG_SETS.items()
         }
+        for word, fields in fmt.FLAG_FIELDS.items():
+            expected.setdefault(word, {}).update({constant_name(n): v for n, v in fields.items()})
         expected = {word: bits for word, bits in expected.items() if bits}
         self.assertEqual(flags, expected)
+
+    def test_fields_lie_over_unnamed_bits(self):
+        for word, fields in fmt.FLAG_FIELDS.items():
+            for field, mask in fields.items():
+                for name, value in fmt.FLAG_SETS[word].items():
+                    if not name.startswith("bit_"):
+                        self.assertEqual(value & mask, 0, f"{word}.{field} covers {name}")
 
 
 if __name__ == "__main__":

@@ -78,7 +78,7 @@ struct ScalarField {
 };
 
 #define FIELD(n, off, w, s) \
-    {#n, off, w, s, [](const CDevMode& d) -> long long { return d.Get##n(); }, [](CDevMode& d, long long v) { d.Set##n(v); }}
+    {#n, off, w, s, [](const CDevMode& d) -> long long { return d.Get##n(); }, [](CDevMode& d, long long v) { d.Set##n(static_cast<decltype(d.Get##n())>(v)); }}
 #define GETTER(n, off, w, s) {#n, off, w, s, [](const CDevMode& d) -> long long { return d.Get##n(); }, nullptr}
 constexpr bool S = true, U = false;
 
@@ -270,52 +270,73 @@ TEST_F(Record, ResolutionAndFreeSizeKeepWhatIsNotGiven) {
     EXPECT_EQ(pair[1], 2);
 }
 
+// The words with types of their own take the same bits through their type.
+template <class>
+struct BitsOf;
+template <class Bits>
+struct BitsOf<void (CDevMode::*)(Bits, int)> {
+    using Type = Bits;
+};
+template <auto Change>
+void ChangeBits(CDevMode& d, DWORD bits, int on) {
+    (d.*Change)(static_cast<typename BitsOf<decltype(Change)>::Type>(bits), on);
+}
+template <class Bits>
+struct BitsOf<int (CDevMode::*)(Bits) const> {
+    using Type = Bits;
+};
+template <auto Test>
+int TestBits(const CDevMode& d, DWORD bits) {
+    return (d.*Test)(static_cast<typename BitsOf<decltype(Test)>::Type>(bits));
+}
+
 struct FlagWord {
     size_t offset;
     size_t width;
-    void (CDevMode::*set)(DWORD, int);
-    int (CDevMode::*test)(DWORD) const;
+    void (*set)(CDevMode&, DWORD, int);
+    int (*test)(const CDevMode&, DWORD);
     bool onlyOneSets;
 };
+#define WORD_BITS(change, test) &ChangeBits<&CDevMode::change>, &TestBits<&CDevMode::test>
 
 TEST_F(Record, FlagSettersAndTests) {
     const FlagWord words[] = {
-        {288, 4, &CDevMode::ChangeSourceState, &CDevMode::TestSourceState, false},
-        {292, 4, &CDevMode::ChangeCommWord, &CDevMode::TestCommWord, false},
-        {368, 2, &CDevMode::ChangeSpecialWord, &CDevMode::TestSpecialWord, false},
-        {370, 2, &CDevMode::ChangeExtraItemFlags, &CDevMode::TestExtraItemFlags, false},
-        {428, 4, &CDevMode::ChangeInkOptions, &CDevMode::TestInkOptions, false},
-        {432, 4, &CDevMode::ChangeCompanionFlags, &CDevMode::TestCompanionFlags, false},
-        {436, 4, &CDevMode::ChangeItemFlags, &CDevMode::TestItemFlags, false},
-        {456, 4, &CDevMode::ChangeOptionFlags, &CDevMode::TestOptionFlags, false},
-        {460, 4, &CDevMode::ChangeJobOptions, &CDevMode::TestJobOptions, false},
-        {464, 4, &CDevMode::ChangeJobStatus, &CDevMode::TestJobStatus, false},
-        {468, 4, &CDevMode::ChangeOptionWord, &CDevMode::TestOptionWord, false},
-        {472, 4, &CDevMode::ChangeSourceOptions, &CDevMode::TestSourceOptions, false},
-        {748, 4, &CDevMode::ChangeColorManagementFlags, &CDevMode::TestColorManagementFlags, false},
-        {880, 4, &CDevMode::ChangePosterFlags, &CDevMode::TestPosterFlags, true},
-        {884, 4, &CDevMode::ChangePrintOptions, &CDevMode::TestPrintOptions, false},
-        {888, 4, &CDevMode::ChangeLayoutFlags, &CDevMode::TestLayoutFlags, true},
-        {896, 4, &CDevMode::ChangeDuplexFlags, &CDevMode::TestDuplexFlags, false},
-        {908, 4, &CDevMode::ChangeWatermarkStyleWord, &CDevMode::TestWatermarkStyleWord, false},
-        {944, 4, &CDevMode::ChangeSessionFlags, &CDevMode::TestSessionFlags, true},
+        {288, 4, WORD_BITS(ChangeSourceState, TestSourceState), false},
+        {292, 4, WORD_BITS(ChangeCommWord, TestCommWord), false},
+        {368, 2, WORD_BITS(ChangeSpecialWord, TestSpecialWord), false},
+        {370, 2, WORD_BITS(ChangeExtraItemFlags, TestExtraItemFlags), false},
+        {428, 4, WORD_BITS(ChangeInkOptions, TestInkOptions), false},
+        {432, 4, WORD_BITS(ChangeCompanionFlags, TestCompanionFlags), false},
+        {436, 4, WORD_BITS(ChangeItemFlags, TestItemFlags), false},
+        {456, 4, WORD_BITS(ChangeOptionFlags, TestOptionFlags), false},
+        {460, 4, WORD_BITS(ChangeJobOptions, TestJobOptions), false},
+        {464, 4, WORD_BITS(ChangeJobStatus, TestJobStatus), false},
+        {468, 4, WORD_BITS(ChangeOptionWord, TestOptionWord), false},
+        {472, 4, WORD_BITS(ChangeSourceOptions, TestSourceOptions), false},
+        {748, 4, WORD_BITS(ChangeColorManagementFlags, TestColorManagementFlags), false},
+        {880, 4, WORD_BITS(ChangePosterFlags, TestPosterFlags), true},
+        {884, 4, WORD_BITS(ChangePrintOptions, TestPrintOptions), false},
+        {888, 4, WORD_BITS(ChangeLayoutFlags, TestLayoutFlags), true},
+        {896, 4, WORD_BITS(ChangeDuplexFlags, TestDuplexFlags), false},
+        {908, 4, WORD_BITS(ChangeWatermarkStyleWord, TestWatermarkStyleWord), false},
+        {944, 4, WORD_BITS(ChangeSessionFlags, TestSessionFlags), true},
     };
     for (const auto& w : words) {
         SCOPED_TRACE(w.offset);
         Fill(0);
         auto before = Snapshot();
-        (dm.*w.set)(0x0102, 1);
+        w.set(dm, 0x0102, 1);
         EXPECT_EQ(Raw(w.offset, w.width), 0x0102u);
-        EXPECT_EQ((dm.*w.test)(0x0003), 1) << "any of the bits";
-        EXPECT_EQ((dm.*w.test)(0x0004), 0);
-        (dm.*w.set)(0x0004, 2);
+        EXPECT_EQ(w.test(dm, 0x0003), 1) << "any of the bits";
+        EXPECT_EQ(w.test(dm, 0x0004), 0);
+        w.set(dm, 0x0004, 2);
         EXPECT_EQ(Raw(w.offset, w.width), w.onlyOneSets ? 0x0102u : 0x0106u) << "on = 2";
-        (dm.*w.set)(0x0100, 2);
+        w.set(dm, 0x0100, 2);
         EXPECT_EQ(Raw(w.offset, w.width) & 0x0100, w.onlyOneSets ? 0u : 0x0100u) << "on = 2 clears";
-        (dm.*w.set)(0x0102, 0);
+        w.set(dm, 0x0102, 0);
         EXPECT_EQ(Raw(w.offset, w.width) & 0x0102, 0u);
         // A 16-bit word takes only the low bits and spills into nothing.
-        (dm.*w.set)(0xFFFFFFFF, 1);
+        w.set(dm, 0xFFFFFFFF, 1);
         EXPECT_EQ(Raw(w.offset, w.width), w.width == 4 ? 0xFFFFFFFFu : 0xFFFFu);
         std::vector<size_t> expected = Span(w.offset, w.width);
         if (w.offset == 460) expected = {460, 461, 462, 463, 964, 965, 966, 967};
@@ -326,23 +347,26 @@ TEST_F(Record, FlagSettersAndTests) {
     EXPECT_EQ(dm.TestSourceMask(0x10), 1);
     EXPECT_EQ(dm.TestSourceMask(0x0F), 0);
 }
+#undef WORD_BITS
 
 TEST_F(Record, PreviewNeedsTheMarker) {
-    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 0) << "fresh record";
-    dm.SetJobOptions(kPreviewFlag);
-    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 0) << "the bit alone";
-    dm.ChangeJobOptions(kPreviewFlag, 1);
-    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 1);
+    using dmflags::JobOptionWord;
+    constexpr JobOptionWord kPreview = dmflags::job::kPreview;
+    EXPECT_EQ(dm.TestJobOptions(kPreview), 0) << "fresh record";
+    dm.SetJobOptions(kPreview);
+    EXPECT_EQ(dm.TestJobOptions(kPreview), 0) << "the bit alone";
+    dm.ChangeJobOptions(kPreview, 1);
+    EXPECT_EQ(dm.TestJobOptions(kPreview), 1);
     EXPECT_EQ(Raw(964, 4), kPreviewMarker);
     // With the preview bit asked for, only the marker counts.
-    dm.SetJobOptions(0);
-    EXPECT_EQ(dm.TestJobOptions(0x81), 1);
-    dm.ChangeJobOptions(kPreviewFlag | 0x10, 0);
-    EXPECT_EQ(dm.TestJobOptions(kPreviewFlag), 0);
+    dm.SetJobOptions(JobOptionWord{});
+    EXPECT_EQ(dm.TestJobOptions(JobOptionWord{0x81}), 1);
+    dm.ChangeJobOptions(kPreview | JobOptionWord{0x10}, 0);
+    EXPECT_EQ(dm.TestJobOptions(kPreview), 0);
     EXPECT_EQ(Raw(964, 4), 1u);
-    dm.SetJobOptions(0x81);
-    EXPECT_EQ(dm.TestJobOptions(0x81), 0);
-    EXPECT_EQ(dm.TestJobOptions(0x01), 1);
+    dm.SetJobOptions(JobOptionWord{0x81});
+    EXPECT_EQ(dm.TestJobOptions(JobOptionWord{0x81}), 0);
+    EXPECT_EQ(dm.TestJobOptions(JobOptionWord{0x01}), 1);
     // Other bits leave the marker alone.
     dm.ChangeJobOptions(dmflags::job::kProgressMonitor, 1);
     EXPECT_EQ(Raw(964, 4), 1u);
@@ -491,31 +515,31 @@ TEST_F(Record, NoOperationReachesOutsideTheRecord) {
     BYTE blockOut[2048];
     int pairOut[2];
     DWORD colourOut;
-#define CALL_GET(name) (void)dm.name();
-#define CALL_SET(name) dm.name(-1);
+#define CALL_GET(name, f) (void)dm.name();
+#define CALL_SET(name, f) dm.name(static_cast<QZ_DEVMODE_VALUE(f)>(-1));
 #define CALL_SETX CALL_SET
-#define CALL_FLAGS_SET(name) dm.name(0xFFFFFFFF, 1);
+#define CALL_FLAGS_SET(name, f) dm.name(static_cast<DevModeBits<QZ_DEVMODE_FIELD(f)>>(0xFFFFFFFF), 1);
 #define CALL_FLAGS_SET1 CALL_FLAGS_SET
 #define CALL_FLAGS_SETX CALL_FLAGS_SET
-#define CALL_FLAGS_TEST(name) (void)dm.name(0xFFFFFFFF);
+#define CALL_FLAGS_TEST(name, f) (void)dm.name(static_cast<DevModeBits<QZ_DEVMODE_FIELD(f)>>(0xFFFFFFFF));
 #define CALL_FLAGS_TESTX CALL_FLAGS_TEST
-#define CALL_TEXT_PTR(name) (void)dm.name();
-#define CALL_TEXT_SET(name) dm.name(longText.c_str());
-#define CALL_TEXT_GET(name) dm.name(textOut, 400);
-#define CALL_BLOCK_GET(name) dm.name(blockOut);
-#define CALL_BLOCK_SET(name) dm.name(bigBlock);
-#define CALL_BLOCK_EQUAL(name) (void)dm.name(bigBlock);
-#define CALL_BLOCK_GET_SIZED(name) (void)dm.name(blockOut, 16);
-#define CALL_BLOCK_SET_SIZED(name) (void)dm.name(bigBlock, 16);
-#define CALL_PAIR_GET(name) dm.name(pairOut);
-#define CALL_PAIR_SET(name) dm.name(bigPair);
+#define CALL_TEXT_PTR(name, f) (void)dm.name();
+#define CALL_TEXT_SET(name, f) dm.name(longText.c_str());
+#define CALL_TEXT_GET(name, f) dm.name(textOut, 400);
+#define CALL_BLOCK_GET(name, f) dm.name(blockOut);
+#define CALL_BLOCK_SET(name, f) dm.name(bigBlock);
+#define CALL_BLOCK_EQUAL(name, f) (void)dm.name(bigBlock);
+#define CALL_BLOCK_GET_SIZED(name, f) (void)dm.name(blockOut, 16);
+#define CALL_BLOCK_SET_SIZED(name, f) (void)dm.name(bigBlock, 16);
+#define CALL_PAIR_GET(name, f) dm.name(pairOut);
+#define CALL_PAIR_SET(name, f) dm.name(bigPair);
 #define CALL_PAIR_SETX CALL_PAIR_SET
-#define CALL_RESOLUTION_SETX(name) dm.name(-1, -1);
-#define CALL_OUT_GET(name) (void)dm.name(&colourOut);
-#define CALL_PUBLIC_PTR(name) (void)dm.name();
-#define CALL_WHOLE_PTR(name) (void)dm.name();
-#define CALL_MEMORY(name)  // exercised on its own record below
-#define CALL(kind, name, f) CALL_##kind(name)
+#define CALL_RESOLUTION_SETX(name, f) dm.name(-1, -1);
+#define CALL_OUT_GET(name, f) (void)dm.name(&colourOut);
+#define CALL_PUBLIC_PTR(name, f) (void)dm.name();
+#define CALL_WHOLE_PTR(name, f) (void)dm.name();
+#define CALL_MEMORY(name, f)  // exercised on its own record below
+#define CALL(kind, name, f) CALL_##kind(name, f)
     QZ_DEVMODE_OPERATIONS(CALL)
 #undef CALL
     EXPECT_TRUE(GuardsIntact());

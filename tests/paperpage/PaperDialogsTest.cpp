@@ -590,7 +590,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
             EXPECT_EQ(Selection(w, kOutputPaperList), 1);
             Choose(w, kOutputPaperList, 3);
             EXPECT_EQ(data.GetOutputPaper(), 11);
-            EXPECT_TRUE(data.TestLayoutFlags(0x2));
+            EXPECT_TRUE(data.TestLayoutFlags(dmflags::layout::kFit));
             dialog.Press(IDCANCEL);
         });
         EXPECT_EQ(sheet.RunDialog(OutputPaperDlgProc, kOutputPaperTemplate), 0);
@@ -612,7 +612,7 @@ TEST(OutputPaperDialog, OffersTheSourcesPapersAndFitsTheDocumentToTheChosenOne) 
     EXPECT_TRUE(ok.Done()) << ok.Report();
     EXPECT_EQ(data.GetOutputPaper(), 130);
     EXPECT_EQ(data.GetPaperSize(), 9);
-    EXPECT_TRUE(data.TestLayoutFlags(0x2));
+    EXPECT_TRUE(data.TestLayoutFlags(dmflags::layout::kFit));
 }
 
 namespace {

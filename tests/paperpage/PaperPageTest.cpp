@@ -135,7 +135,7 @@ TEST(PaperPage, APaperTheSourceCannotFeedAsksForTheLoadedPaper) {
                         if (c.close == IDCANCEL) {
                             EXPECT_EQ(RecordOf(data), before);
                         } else {
-                            EXPECT_TRUE(data.TestLayoutFlags(0x2));
+                            EXPECT_TRUE(data.TestLayoutFlags(dmflags::layout::kFit));
                         }
                         window.Press(IDCANCEL);
                     })

@@ -234,7 +234,7 @@ TEST(PaperRules, ListsThePageLeavesEmpty) {
             data.SetLayoutMode(2);
             Choose(page, kSourceWordList, 1);
             EXPECT_EQ(data.GetSourceWord(), 1);
-            EXPECT_FALSE(data.TestLayoutFlags(0x2));
+            EXPECT_FALSE(data.TestLayoutFlags(dmflags::layout::kFit));
         },
         [](CDevMode& d) { d.SetDuplexMedia(1); },
         [](ModalDriver& driver) {

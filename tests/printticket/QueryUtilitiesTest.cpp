@@ -167,7 +167,7 @@ TEST(PaperSizeUtility, Margins) {
         {"no top and bottom", [](CDevMode& r) { r.ChangeOptionWord(dmflags::option_word::kNoLengthMargins, 1); }, expected(s, 0, s, 0)},
         {"none", [](CDevMode& r) { r.ChangeOptionFlags(dmflags::option::kBorderlessSource, 1); }, expected(0, 0, 0, 0)},
         {"equalised", [](CDevMode& r) { r.ChangePrintOptions(dmflags::print_options::kEvenSides | dmflags::print_options::kRotatedMargins, 1); }, expected(s, wb, s, wb)},
-        {"layout without margins", [](CDevMode& r) { r.SetLayoutFlags(8); }, expected(0, 0, 0, 0)},
+        {"layout without margins", [](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kPercentage); }, expected(0, 0, 0, 0)},
     };
     for (const auto& c : cases) {
         Settings settings = SettingsFor(kBase);

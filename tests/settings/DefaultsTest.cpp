@@ -190,7 +190,7 @@ TEST(LocalePapers, DefaultPaperOfTheSource) {
 // last. The print-options model flags Letter and then 4x6 for inch locales,
 // A4 and then A5 for metric ones, all fed by the auto sheet feeder.
 TEST(LocalePapers, OutputPaperOfTheLayoutStep) {
-    Settings s = SettingsFor(L"QZDEMO-print-options.CFG", [](CDevMode& r) { r.SetLayoutFlags(0x1); });
+    Settings s = SettingsFor(L"QZDEMO-print-options.CFG", [](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kOutputPaper); });
     s->SetLayoutMode(2);
     if (MetricRun())
         EXPECT_EQ(s.At<WORD>(778), 11) << "the last metric paper, A5";

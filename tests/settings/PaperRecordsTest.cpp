@@ -282,9 +282,9 @@ TEST(PaperExtent, AcrossTheRoll) {
         Settings s = SettingsFor(kBase);
         s.Put<WORD>(778, c.outputPaper);
         s.Put<DWORD>(468, c.rollMode);
-        s.Put<DWORD>(460, c.across ? 0 : dmflags::job::kAcrossRoll);
+        s.Put<DWORD>(460, c.across ? dmflags::JobOptionWord{} : dmflags::job::kAcrossRoll);
         s->UpdateAcrossRoll(c.limit);
-        EXPECT_EQ(s.At<DWORD>(460), c.across ? dmflags::job::kAcrossRoll : 0u) << c.outputPaper << "/" << c.limit;
+        EXPECT_EQ(s.At<DWORD>(460), c.across ? dmflags::job::kAcrossRoll : dmflags::JobOptionWord{}) << c.outputPaper << "/" << c.limit;
     }
 }
 

@@ -62,7 +62,7 @@ TEST(Resolution, PercentageScaleIsClamped) {
     } cases[] = {{450, 400}, {5, 10}, {250, 250}};
     for (const auto& c : cases) {
         Settings s = SettingsFor(kBase, [&](CDevMode& r) {
-            r.SetLayoutFlags(0x9);
+            r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kPercentage);
             r.SetScalePercent(c.set);
         });
         s->RecomputeResolution();
@@ -77,8 +77,8 @@ TEST(LayoutCode, Bits) {
         int code;
     } cases[] = {
         {"nothing", nullptr, 0},
-        {"fit to the output paper", [](CDevMode& r) { r.SetLayoutFlags(0x7); }, 1},
-        {"percentage of the output paper", [](CDevMode& r) { r.SetLayoutFlags(0x9); }, 2},
+        {"fit to the output paper", [](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage); }, 1},
+        {"percentage of the output paper", [](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kPercentage); }, 2},
         {"two pages per sheet", [](CDevMode& r) { r.SetMultiPageWord(2); }, 4},
         {"poster", [](CDevMode& r) { r.SetMultiPageWord(-2); }, 8},
         {"duplex",
@@ -167,7 +167,7 @@ TEST(PaperSize, PosterLimits) {
 
 TEST(PrintArea, FitToASmallerOutputPaper) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
-        r.SetLayoutFlags(0x7);  // fit: A4 onto A5
+        r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage);  // fit: A4 onto A5
         r.SetOutputPaper(11);
     });
     s->RecomputeResolution();

@@ -241,7 +241,7 @@ TEST(Propagation, Duplex) {
              r.SetPaperSize(5);
              r.SetPaperIndex(3);
              r.SetOutputPaper(5);
-             r.SetLayoutFlags(0x1);
+             r.SetLayoutFlags(dmflags::layout::kOutputPaper);
              r.SetDuplex(DMDUP_VERTICAL);
          }),
          [](CData& d) { d.SetDuplex(1); }, {{kDuplexAt, -2, 1}, {888, 4, 0}, {778, 2, 5}}},
@@ -430,9 +430,9 @@ TEST(Propagation, SourcesAndPapers) {
          {{kPaper, -2, 256}, {kLength, -2, 0}, {kWidth, -2, 0}, {kFields, 4, DM_PAPERSIZE}}},
         {"the output paper follows the paper while the page is not scaled", kBase, nullptr,
          [](CData& d) { d.SetPaperSize(1); }, {{778, 2, 1}}},
-        {"a scaled page keeps its output paper", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(0x7); }),
+        {"a scaled page keeps its output paper", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage); }),
          [](CData& d) { d.SetPaperSize(1); }, {{778, 2, 9}}},
-        {"the output-paper setter on a scaled page", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(0x1); }),
+        {"the output-paper setter on a scaled page", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kOutputPaper); }),
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 11}}},
         {"without output scaling the output paper is the paper", kBase, nullptr,
          [](CData& d) { d.SetOutputPaperSize(11); }, {{778, 2, 9}}},
@@ -522,7 +522,7 @@ TEST(Propagation, SourceFeedRules) {
          {{kSource, -2, 4}, {kCollate, -2, 0}, {kPrintOptions, 4, 0}, {kOptionFlags, 4, 0}}},
         {"a source with its own output paper ends fitting to another paper", kPrintRules,
          Start([](CDevMode& r) {
-             r.SetLayoutFlags(0x7);
+             r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage);
              r.SetOutputPaper(11);
              r.SetScalePercent(70);
          }),
@@ -535,11 +535,11 @@ TEST(Propagation, LayoutMode) {
     RunCases({
         {"fit to the output paper", kBase, nullptr, [](CData& d) { d.SetLayoutMode(2); },
          {{888, 4, 0x7}, {778, 2, 9}}},
-        {"percentage scaling", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(0x7); }),
+        {"percentage scaling", kBase, Start([](CDevMode& r) { r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kFitToPage); }),
          [](CData& d) { d.SetLayoutMode(8); }, {{888, 4, 0x9}}},
         {"layout off: 100 % and the output paper is the paper", kBase,
          Start([](CDevMode& r) {
-             r.SetLayoutFlags(0x9);
+             r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kPercentage);
              r.SetScalePercent(250);
              r.SetOutputPaper(1);
          }),

@@ -84,7 +84,7 @@ TEST(RangeCheck, LayoutAndRunTimeWords) {
     for (const auto& [layout, after] : std::vector<std::pair<DWORD, DWORD>>{
              {1 | 4, 0}, {1 | 2 | 8, 3}, {1 | 8 | 64, 9}, {2, 0}, {1 | 2, 3}, {0xFFFFFFFF, 3}}) {
         Settings s = Checked(kBase, [&](CDevMode& d) {
-            d.SetLayoutFlags(layout);
+            d.SetLayoutFlags(dmflags::LayoutWord{layout});
             d.SetJobStatus(77);
             d.SetColorManagementMode(2);
             d.SetDuplexMedia(3);

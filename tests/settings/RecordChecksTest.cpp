@@ -70,7 +70,7 @@ TEST(RecordChecks, MergeOutputPaper) {
 }
 
 TEST(RecordChecks, MediaDefaultsFollowTheSourceAndPrintMode) {
-    Settings s = SettingsFor(kBase, [](CDevMode& r) { r.SetJobOptions(0x8); });
+    Settings s = SettingsFor(kBase, [](CDevMode& r) { r.SetJobOptions(dmflags::JobOptionWord{0x8}); });
     s->RecomputeMediaDefaults();
     EXPECT_EQ(s.At<DWORD>(460) & 8, 0u);
     s.Put<DWORD>(468, 1);

@@ -90,9 +90,9 @@ TEST(SourcePartners, EffectivePaperSettingIsThePapersMarginChoice) {
             d.SetPaperSize(c.paper);
             d.SetPaperIndex(c.paper == 9 ? 0 : 2);
             d.SetOutputPaper(c.outputPaper);
-            d.SetLayoutFlags(c.layout);
+            d.SetLayoutFlags(dmflags::LayoutWord{c.layout});
         });
-        s->SetLayoutFlags(c.layout);
+        s->SetLayoutFlags(dmflags::LayoutWord{c.layout});
         EXPECT_EQ(s->GetEffectivePaperSetting(), c.choice) << c.paper << "/" << c.outputPaper;
         EXPECT_EQ(s->GetEffectivePaperSetting(), s->GetPaperMarginChoice());
     }

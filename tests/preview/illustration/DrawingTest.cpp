@@ -368,7 +368,7 @@ const std::function<void(CDevMode&)> kEveryLayer[] = {
     },
     [](CDevMode& d) {
         d.SetWatermarkStyleWord(1);
-        d.ChangeLayoutFlags(2, 1);
+        d.ChangeLayoutFlags(dmflags::layout::kFit, 1);
         d.SetScalePercent(50);
     },
 };

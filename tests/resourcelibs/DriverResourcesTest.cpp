@@ -4,7 +4,7 @@
 #include <string>
 
 #include "modeldata/Flnx.h"
-#include "resourcelibs/ResourceLibraries.h"
+#include "resourcelibs/DriverResources.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::wstring FileName(const wchar_t* path) {
 
 }  // namespace
 
-TEST(ResourceLibraries, OpenedByFullPathAsDataFiles) {
+TEST(DriverResources, OpenedByFullPathAsDataFiles) {
     std::wstring printer = Demo();
     CVXDependLangRes language(printer.c_str(), printer.c_str(), nullptr);
     CVXCommonRes common(printer.c_str(), printer.c_str(), HandleOf(printer));
@@ -44,7 +44,7 @@ TEST(ResourceLibraries, OpenedByFullPathAsDataFiles) {
     }
 }
 
-TEST(ResourceLibraries, ClosedWithoutNamesOrPrinter) {
+TEST(DriverResources, ClosedWithoutNamesOrPrinter) {
     std::wstring printer = Demo();
     CVXDependLangRes noModel(printer.c_str(), nullptr, nullptr);
     EXPECT_EQ(noModel.GetModule(), nullptr);
@@ -61,7 +61,7 @@ TEST(ResourceLibraries, ClosedWithoutNamesOrPrinter) {
     EXPECT_EQ(wcslen(missing.GetPath()), static_cast<size_t>(MAX_PATH - 1));
 }
 
-TEST(ResourceLibraries, ControlClassesLiveWithTheObject) {
+TEST(DriverResources, ControlClassesLiveWithTheObject) {
     std::wstring printer = Demo();
     HMODULE module = nullptr;
     {
@@ -89,7 +89,7 @@ TEST(ResourceLibraries, ControlClassesLiveWithTheObject) {
     delete asHelp;
 }
 
-TEST(ResourceLibraries, DisplayNames) {
+TEST(DriverResources, DisplayNames) {
     std::wstring printer = Demo();
     CVXRes res(printer.c_str(), printer.c_str(), nullptr);
     using Getter = int (CVXRes::*)(int, wchar_t*, int);
@@ -154,7 +154,7 @@ TEST(ResourceLibraries, DisplayNames) {
 
 // A common library that does not load leaves the language-dependent
 // library's names out, not the PrintTicket library's.
-TEST(ResourceLibraries, LanguageNamesNeedTheCommonLibrary) {
+TEST(DriverResources, LanguageNamesNeedTheCommonLibrary) {
     const std::wstring printer = VariantPrinter(
         L"Sheets with missing common",
         {FileKey(L"UIRESModuleCommon64", L"QZNONE64.DLL"), FileKey(L"UIRESModuleCommon", L"QZNONE32.DLL")});
@@ -170,7 +170,7 @@ TEST(ResourceLibraries, LanguageNamesNeedTheCommonLibrary) {
 // A driver whose data file names no common library takes the language
 // library in its place; without one of its three objects the names that
 // need it are not given.
-TEST(ResourceLibraries, CommonLibraryFallsBackToTheLanguageLibrary) {
+TEST(DriverResources, CommonLibraryFallsBackToTheLanguageLibrary) {
     const std::wstring printer = VariantPrinter(
         L"Sheets without common", {FileKey(L"UIRESModuleCommon64", nullptr), FileKey(L"UIRESModuleCommon", nullptr)});
     CVXCommonRes common(printer.c_str(), printer.c_str(), nullptr);

@@ -1,4 +1,4 @@
-#include "ResourceLibraries.h"
+#include "DriverResources.h"
 
 #include <winspool.h>
 

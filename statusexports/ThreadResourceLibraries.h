@@ -10,19 +10,19 @@
 #include "statuscore/StatusHelpers.h"
 #include "statusui/Pictures.h"
 
-class ResourceLibraries {
+class ThreadResourceLibraries {
 public:
-    explicit ResourceLibraries(const wchar_t* resources)
+    explicit ThreadResourceLibraries(const wchar_t* resources)
         : m_resources(IsFullPath(resources) ? LoadLibraryW(resources) : nullptr) {
         if (!m_resources) return;
         m_savedResources = CRefString::GetResourceModule();
         m_savedBitmaps = GetBitmapModule();
         CRefString::SetResourceModule(m_resources);
     }
-    ResourceLibraries(const wchar_t* resources, const wchar_t* bitmaps) : ResourceLibraries(resources) {
+    ThreadResourceLibraries(const wchar_t* resources, const wchar_t* bitmaps) : ThreadResourceLibraries(resources) {
         LoadBitmaps(bitmaps);
     }
-    ~ResourceLibraries() {
+    ~ThreadResourceLibraries() {
         if (m_resources) {
             CRefString::SetResourceModule(m_savedResources);
             SetBitmapModule(m_savedBitmaps);
@@ -30,8 +30,8 @@ public:
         }
         if (m_bitmaps) FreeLibrary(m_bitmaps);
     }
-    ResourceLibraries(const ResourceLibraries&) = delete;
-    ResourceLibraries& operator=(const ResourceLibraries&) = delete;
+    ThreadResourceLibraries(const ThreadResourceLibraries&) = delete;
+    ThreadResourceLibraries& operator=(const ThreadResourceLibraries&) = delete;
 
     // The bitmaps may come later than the strings (a window reads its timer
     // first); without the resources they are not loaded.
