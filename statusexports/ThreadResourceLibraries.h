@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/Owners.h"
 #include "statuscore/RefString.h"
 #include "statuscore/StatusHelpers.h"
 #include "statusui/Pictures.h"
@@ -17,18 +18,16 @@ public:
         if (!m_resources) return;
         m_savedResources = CRefString::GetResourceModule();
         m_savedBitmaps = GetBitmapModule();
-        CRefString::SetResourceModule(m_resources);
+        CRefString::SetResourceModule(m_resources.get());
     }
     ThreadResourceLibraries(const wchar_t* resources, const wchar_t* bitmaps) : ThreadResourceLibraries(resources) {
         LoadBitmaps(bitmaps);
     }
+    // The owners free the modules after the body has put the saved ones back.
     ~ThreadResourceLibraries() {
-        if (m_resources) {
-            CRefString::SetResourceModule(m_savedResources);
-            SetBitmapModule(m_savedBitmaps);
-            FreeLibrary(m_resources);
-        }
-        if (m_bitmaps) FreeLibrary(m_bitmaps);
+        if (!m_resources) return;
+        CRefString::SetResourceModule(m_savedResources);
+        SetBitmapModule(m_savedBitmaps);
     }
     ThreadResourceLibraries(const ThreadResourceLibraries&) = delete;
     ThreadResourceLibraries& operator=(const ThreadResourceLibraries&) = delete;
@@ -37,16 +36,16 @@ public:
     // first); without the resources they are not loaded.
     void LoadBitmaps(const wchar_t* path) {
         if (!m_resources || m_bitmaps) return;
-        m_bitmaps = IsFullPath(path) ? LoadLibraryW(path) : nullptr;
-        if (m_bitmaps) SetBitmapModule(m_bitmaps);
+        m_bitmaps.reset(IsFullPath(path) ? LoadLibraryW(path) : nullptr);
+        if (m_bitmaps) SetBitmapModule(m_bitmaps.get());
     }
     bool Loaded() const { return m_resources && m_bitmaps; }
-    HMODULE Resources() const { return m_resources; }
-    HMODULE Bitmaps() const { return m_bitmaps; }
+    HMODULE Resources() const { return m_resources.get(); }
+    HMODULE Bitmaps() const { return m_bitmaps.get(); }
 
 private:
-    HMODULE m_resources;
-    HMODULE m_bitmaps = nullptr;
+    ModuleOwner m_resources;
+    ModuleOwner m_bitmaps;
     HMODULE m_savedResources = nullptr;
     HMODULE m_savedBitmaps = nullptr;
 };

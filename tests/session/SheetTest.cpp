@@ -521,8 +521,12 @@ int PlatformSheetKeeps() {
     return kept;
 }
 
-TEST_F(Sheet, AThousandSheetsLeakNothing) {
-    constexpr int kCycles = 1000;
+// Heaps, GDI objects and windows are compared exactly, so a leak of one per
+// sheet shows after any number of sheets; three hundred also let a block lost
+// every few sheets pass the margin. Each sheet costs a quarter of a second
+// alone, a second on a loaded two-core machine.
+TEST_F(Sheet, ManySheetsLeakNothing) {
+    constexpr int kCycles = 300;
     const int platformKeeps = PlatformSheetKeeps();
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     HINSTANCE classModule = nullptr;
