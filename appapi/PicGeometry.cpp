@@ -7,6 +7,7 @@
 
 #include "DataWrapperForPic.h"
 #include "PicInternal.h"
+#include "base/Owners.h"
 #include "settings/Data.h"
 #include "settings/LayoutCodes.h"
 #include "settings/Units.h"
@@ -100,15 +101,16 @@ int CDataWrapperForPic::GetPrintingInfo(PicPrintingInfo* info) {
             wchar_t model[kModelNameChars + 1] = {};
             const wchar_t* name = d.GetModelNamePtr();
             for (size_t i = 0; name != nullptr && i < kModelNameChars && name[i] != 0; ++i) model[i] = name[i];
-            HDC dc = CreateICW(model, d.GetPrinterName(), nullptr, reinterpret_cast<DEVMODEW*>(d.GetWholeDevMode()));
-            if (dc != nullptr) {
+            const DcOwner info(
+                CreateICW(model, d.GetPrinterName(), nullptr, reinterpret_cast<DEVMODEW*>(d.GetWholeDevMode())));
+            if (info) {
+                const HDC dc = info.get();
                 g.paperExtent[0] = GetDeviceCaps(dc, PHYSICALHEIGHT);
                 g.paperExtent[1] = GetDeviceCaps(dc, PHYSICALWIDTH);
                 g.printableExtent[0] = GetDeviceCaps(dc, VERTRES);
                 g.printableExtent[1] = GetDeviceCaps(dc, HORZRES);
                 g.resolution[0] = GetDeviceCaps(dc, LOGPIXELSY);
                 g.resolution[1] = GetDeviceCaps(dc, LOGPIXELSX);
-                DeleteDC(dc);
             } else {
                 for (int* pair : {g.paperExtent, g.printableExtent, g.resolution}) pair[0] = pair[1] = -1;
             }

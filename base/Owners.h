@@ -114,9 +114,10 @@ struct Gdi {
     static void Close(Handle handle) { DeleteObject(handle); }
 };
 
-// A memory device context (CreateCompatibleDC), which is deleted rather
-// than released to a window; gdi32, as for the GDI owner.
-struct MemoryDc {
+// A device context that was made (CreateCompatibleDC, CreateDCW,
+// CreateICW), which is deleted rather than released to a window; gdi32,
+// as for the GDI owner.
+struct MadeDc {
     using Handle = HDC;
     static Handle Empty() { return nullptr; }
     static bool Holds(Handle handle) { return handle != nullptr; }
@@ -132,7 +133,7 @@ using KeyOwner = Owner<owner_kinds::Key>;
 // A pen, brush, font, bitmap or region: GdiOwner<HBITMAP>.
 template <class T>
 using GdiOwner = Owner<owner_kinds::Gdi<T>>;
-using MemoryDcOwner = Owner<owner_kinds::MemoryDc>;
+using DcOwner = Owner<owner_kinds::MadeDc>;
 
 // Holds a named mutex for a scope, if it can be had within the wait; one
 // whose owner ended holding it counts as had, since that owner left what

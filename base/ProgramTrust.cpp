@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cwchar>
 #include <utility>
@@ -221,7 +222,29 @@ bool IsStartableProgram(const wchar_t* program) {
            IsExistingFile(program);
 }
 
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started) {
+bool SplitProgramLine(const wchar_t* line, std::wstring& program, std::wstring& rest) {
+    program.clear();
+    rest.clear();
+    const std::wstring text(line != nullptr ? line : L"", line != nullptr ? SafeLengthW(line, 32767) : 0);
+    const size_t start = text.find_first_not_of(L" \t");
+    if (start == std::wstring::npos) return true;
+    size_t end;
+    if (text[start] == L'"') {
+        const size_t close = text.find(L'"', start + 1);
+        if (close == std::wstring::npos) return false;
+        program = text.substr(start + 1, close - start - 1);
+        end = close + 1;
+    } else {
+        end = std::min(text.find(L" /", start), text.size());
+        program = text.substr(start, end - start);
+    }
+    const size_t last = program.find_last_not_of(L" \t");
+    program.erase(last == std::wstring::npos ? 0 : last + 1);
+    rest = text.substr(end);
+    return true;
+}
+
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started, int show) {
     if (!IsStartableProgram(program)) return 0;
     std::vector<wchar_t> line;
     const size_t programChars = SafeLengthW(program, kPathChars);
@@ -234,6 +257,10 @@ int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, Handle
     line.push_back(0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    if (show != kShowAsProgramChooses) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(show);
+    }
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 0;

@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "Owners.h"
 
 // The folder (with its trailing backslash) is created when missing, with a
@@ -47,11 +49,20 @@ private:
 // name, given as the application name, so that nothing is looked for
 // along the search order and the file checked is the file started.
 bool IsStartableProgram(const wchar_t* program);
+// The program of a command line as the driver's values write one: a
+// quoted program whole; an unquoted one the text before the first blank
+// that begins a switch (" /"), or the whole line, never a shorter part of
+// a path; blanks around it dropped. `rest` is what follows it, as it
+// stands. False for a quotation left open.
+bool SplitProgramLine(const wchar_t* line, std::wstring& program, std::wstring& rest);
 // Starts such a program, quoted on its command line with the arguments
 // after it as given, and does not wait. 1 when it started; 0 for a
 // program it refuses or a start that failed. The process goes to
-// `started` when one is given (to wait for its end).
-int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started = nullptr);
+// `started` when one is given (to wait for its end). `show` is the
+// program's first showing (SW_HIDE...), or the program's own choice.
+constexpr int kShowAsProgramChooses = -1;
+int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started = nullptr,
+                        int show = kShowAsProgramChooses);
 
 // Starts a program of the folder (with its trailing backslash) as above,
 // only when both are trusted, each held until it has started.

@@ -20,6 +20,7 @@
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
 #include "statusui/Pictures.h"
+#include "statusui/ThreadResourceLibraries.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ struct PrinterInfoHolder {
 // The printer's settings record: the user's, else the global, else that of
 // the printer's information; null when none can be had.
 DEVMODEW* PrinterSettings(const wchar_t* printerName, PrinterInfoHolder& holder) {
-    PrinterOwner owner;
-    if (!OpenPrinterForUse(printerName, owner.put())) return nullptr;
+    const PrinterOwner owner = OpenPrinterOwned(printerName);
+    if (!owner) return nullptr;
     const HANDLE printer = owner.get();
     DEVMODEW* settings = nullptr;
     if (holder.Read(printer, 9)) settings = reinterpret_cast<PRINTER_INFO_9W*>(holder.block.get())->pDevMode;
@@ -222,7 +223,8 @@ void CMainFrameBase::OnPrintImageType1_2() {
         trace.Print(L"Failed to get DEVMODE\n");
         return;
     }
-    HDC printer = CreateDCW(nullptr, m_printerName, nullptr, settings);
+    const DcOwner printerDc(CreateDCW(nullptr, m_printerName, nullptr, settings));
+    const HDC printer = printerDc.get();
     if (!printer) {
         trace.Print(L"::CreateDC failed\n");
         return;
@@ -259,7 +261,6 @@ void CMainFrameBase::OnPrintImageType1_2() {
     trace.Print(L"EndPage : ret = %d, lasterror = %d\n", result, static_cast<int>(GetLastError()));
     result = EndDoc(printer);
     trace.Print(L"EndDoc : ret = %d, lasterror = %d\n", result, static_cast<int>(GetLastError()));
-    DeleteDC(printer);
 }
 
 void CMainFrameBase::EnableButtons(BOOL enable, bool hasAddress) {
@@ -526,39 +527,28 @@ int CallPackagePopUp(const wchar_t* printerName, const wchar_t* driverName, cons
     wchar_t path[MAX_PATH] = {};
     // A library named by the profile, in the install folder.
     if (!GetResDllPath(path, MAX_PATH, driverName, setupModel, printerName)) return 0;
-    const ModuleOwner resources(HasText(path) ? LoadLibraryW(path) : nullptr);
-    if (!resources) return 0;
-    const HMODULE previousResources = CRefString::GetResourceModule();
-    CRefString::SetResourceModule(resources.get());
-    struct ResourcesBack {
-        HMODULE previous;
-        ~ResourcesBack() { CRefString::SetResourceModule(previous); }
-    } resourcesBack{previousResources};
+    ThreadResourceLibraries libraries(path);
+    if (!libraries.Resources()) return 0;
     if (!GetBmpDllPath(path, MAX_PATH, driverName, setupModel, printerName)) return 0;
-    const ModuleOwner bitmaps(HasText(path) ? LoadLibraryW(path) : nullptr);
-    if (!bitmaps) return 0;
-    const HMODULE previousBitmaps = GetBitmapModule();
-    SetBitmapModule(bitmaps.get());
-    struct BitmapsBack {
-        HMODULE previous;
-        ~BitmapsBack() { SetBitmapModule(previous); }
-    } bitmapsBack{previousBitmaps};
+    libraries.LoadBitmaps(path);
+    if (!libraries.Loaded()) return 0;
+    const HMODULE resources = libraries.Resources();
 
     CRefString siteNo;
     GetSiteNo(siteNo, modelId, profile);
     trace.Print(L"csSiteNo = %s\n", siteNo.GetString());
     const CRefString urlFormat = ModuleString(kAddressFormatString);
     trace.Print(L"csUrl(for resource) = %s\n", urlFormat.GetString());
-    HRSRC dialog2 = FindResourceW(resources.get(), MAKEINTRESOURCEW(kPopUpTemplate2), MAKEINTRESOURCEW(5));
-    HRSRC inkTable = FindResourceW(resources.get(), MAKEINTRESOURCEW(kInkTableResource), MAKEINTRESOURCEW(10));
+    HRSRC dialog2 = FindResourceW(resources, MAKEINTRESOURCEW(kPopUpTemplate2), MAKEINTRESOURCEW(5));
+    HRSRC inkTable = FindResourceW(resources, MAKEINTRESOURCEW(kInkTableResource), MAKEINTRESOURCEW(10));
     trace.Print(L"hDlgV2Rsrc(for resource) = %d\n", dialog2 ? 1 : 0);
     trace.Print(L"hInkTblRsrc(for resource) = %d\n", inkTable ? 1 : 0);
     const int version = !siteNo.IsEmpty() && !urlFormat.IsEmpty() && dialog2 && inkTable ? 2 : 1;
     trace.Print(version == 2 ? L"Execute TARVIN Version 2\n" : L"Execute TARVIN Version 1\n");
 
     std::unique_ptr<CMainFrameBase> window;
-    if (version == 2) window.reset(new (std::nothrow) CMainFrame2(resources.get()));
-    else window.reset(new (std::nothrow) CMainFrame(resources.get()));
+    if (version == 2) window.reset(new (std::nothrow) CMainFrame2(resources));
+    else window.reset(new (std::nothrow) CMainFrame(resources));
     if (!window) return 0;
     window->m_printerName = printerName;
     window->m_driverName = driverName;

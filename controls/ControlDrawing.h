@@ -19,7 +19,7 @@ public:
     HDC dc() const { return m_ready ? m_dc.get() : nullptr; }
 
 private:
-    MemoryDcOwner m_dc;
+    DcOwner m_dc;
     GdiOwner<HBITMAP> m_bitmap;
     HGDIOBJ m_old = nullptr;
     bool m_ready;

@@ -23,7 +23,7 @@ COLORREF PictureBackground(const InkMeterState& state) {
 // destination is masked where the picture has drawn, the picture where it
 // has not, and the two are combined.
 void CopyTransparent(HDC target, HDC picture, int width, int height, COLORREF key) {
-    const MemoryDcOwner maskOwner(CreateCompatibleDC(target));
+    const DcOwner maskOwner(CreateCompatibleDC(target));
     const GdiOwner<HBITMAP> mask(CreateBitmap(width, height, 1, 1, nullptr));
     if (!maskOwner || !mask) return;
     HDC maskDc = maskOwner.get();
@@ -107,7 +107,7 @@ bool MarkBitmapSize(HMODULE module, int id, SIZE& size) {
 
 void DrawMark(HDC dc, HMODULE module, int id, int x, int y) {
     const GdiOwner<HBITMAP> mask(LoadMarkBitmap(dc, module, id + 2)), image(LoadMarkBitmap(dc, module, id));
-    const MemoryDcOwner source(CreateCompatibleDC(dc));
+    const DcOwner source(CreateCompatibleDC(dc));
     if (!source) return;
     BITMAP info;
     if (mask && GetObjectW(mask.get(), sizeof info, &info)) {

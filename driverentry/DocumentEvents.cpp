@@ -19,6 +19,7 @@
 #include "StatusLink.h"
 #include "base/GlobalBlock.h"
 #include "base/Owners.h"
+#include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 #include "settings/Data.h"
@@ -26,9 +27,6 @@
 
 namespace {
 
-constexpr dmflags::JobOptionWord kPreviewOn{0x80};  // the preview marker test of the job options
-constexpr dmflags::JobOptionWord kMonitorOn{0x40};  // progress monitoring
-constexpr dmflags::JobOptionWord kJobOptionMarked{0x20};
 constexpr DWORD kPrinterAttributeNetwork = 0x10;
 constexpr size_t kPathChars = 260;
 constexpr DriverFileId kFilePrePrint = 18;
@@ -146,21 +144,11 @@ DWORD ProgramWaitLimit() { return g_programWaitMs; }
 
 int StartHiddenProgram(const wchar_t* program, const wchar_t* arguments, bool wait) {
     if (program == nullptr || program[0] == 0) return 0;
-    wchar_t line[2 * kPathChars + 4] = L"\"";
-    AppendTextW(line, std::size(line), program);
-    AppendTextW(line, std::size(line), L"\"");
-    if (arguments != nullptr) AppendTextW(line, std::size(line), arguments);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program, line, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                        &process)) {
+    HandleOwner child;
+    if (!StartProcessChecked(program, arguments, &child, SW_HIDE)) {
         TraceEvent(L"cannot start %s (error %lu)", program, GetLastError());
         return 0;
     }
-    const HandleOwner thread(process.hThread), child(process.hProcess);
     if (wait && WaitForSingleObject(child.get(), ProgramWaitLimit()) != WAIT_OBJECT_0)
         TraceEvent(L"%s did not end in time", program);
     return 1;
@@ -222,8 +210,8 @@ bool IsWsdOrNetworkPrinter(HANDLE printer, bool* wsd) {
 void AdjustDevModeForPort(CData* settings, bool wsd) {
     if (settings == nullptr) return;
     const dmflags::JobOptionWord word = settings->GetJobOptions();
-    const dmflags::JobOptionWord marked = word | kJobOptionMarked;
-    const bool preview = settings->TestJobOptions(kPreviewOn) != 0;
+    const dmflags::JobOptionWord marked = word | dmflags::job::kNetworkPrinter;
+    const bool preview = settings->TestJobOptions(dmflags::job::kPreview) != 0;
     if (wsd) {
         if (preview) settings->SetJobOptions(marked);
         return;
@@ -284,8 +272,8 @@ bool ReadJobFlags(HANDLE printer, DWORD jobId, DWORD* flags, CData* settings) {
             result = 0;
             if (settings != nullptr) {
                 if (job->pDevMode != nullptr) settings->MergeDevMode(job->pDevMode, printer);
-                if (settings->TestJobOptions(kPreviewOn)) result |= kJobFlagPreview;
-                if (settings->TestJobOptions(kMonitorOn)) result |= kJobFlagMonitor;
+                if (settings->TestJobOptions(dmflags::job::kPreview)) result |= kJobFlagPreview;
+                if (settings->TestJobOptions(dmflags::job::kProgressMonitor)) result |= kJobFlagMonitor;
             }
         } else {
             TraceEvent(L"job %lu cannot be read", jobId);

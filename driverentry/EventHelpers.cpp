@@ -2,6 +2,7 @@
 
 #include "DriverEvents.h"
 #include "PrinterInterface.h"
+#include "base/FileUtils.h"
 
 EventSettings::EventSettings(HANDLE printer)
     : data(printer != nullptr ? NewPrinterData(nullptr, printer, nullptr, nullptr) : nullptr) {
@@ -10,11 +11,6 @@ EventSettings::EventSettings(HANDLE printer)
 
 EventSettings::~EventSettings() { DeletePrinterData(data); }
 
-bool RegularFileExists(const wchar_t* path) {
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool DataFileValue(DriverFileId id, const wchar_t* dataFile, wchar_t (&value)[MAX_PATH]) {
     return CFlnx::ReadDataFileKey(id, value, MAX_PATH, dataFile) && value[0] != 0;
 }
@@ -22,7 +18,7 @@ bool DataFileValue(DriverFileId id, const wchar_t* dataFile, wchar_t (&value)[MA
 bool NamedDriverFile(DriverFileId id, const wchar_t* dataFile, wchar_t (&path)[MAX_PATH]) {
     if (!DataFileValue(id, dataFile, path)) return false;
     CFlnx::MakeDriverPath(path, MAX_PATH, dataFile, 1);
-    return RegularFileExists(path);
+    return IsExistingFile(path);
 }
 
 bool ToAnsiText(const wchar_t* text, char (&out)[MAX_PATH]) {

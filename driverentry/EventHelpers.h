@@ -18,7 +18,6 @@ public:
     CData* const data;
 };
 
-bool RegularFileExists(const wchar_t* path);
 // The value of a file id as the data file writes it; false when missing or
 // empty.
 bool DataFileValue(DriverFileId id, const wchar_t* dataFile, wchar_t (&value)[MAX_PATH]);

@@ -16,6 +16,7 @@
 #include "EventHelpers.h"
 #include "PrinterInterface.h"
 #include "StatusLink.h"
+#include "base/FileUtils.h"
 #include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
@@ -208,7 +209,7 @@ void CopyPrinterDriverData(const wchar_t* printerName, CData* settings) {
                      {39, 256, L"VZBTEGName"},  {40, 256, L"VQPCHPName"}};
         for (const auto& row : kRows) {
             wchar_t path[256];
-            const bool found = settings->GetDriverFileById(row.id, path, row.chars, dataFile, 1) && RegularFileExists(path);
+            const bool found = settings->GetDriverFileById(row.id, path, row.chars, dataFile, 1) && IsExistingFile(path);
             if (found)
                 settings->SetPrinterDataValue(
                     printer.get(), row.name, REG_SZ, reinterpret_cast<const BYTE*>(path),

@@ -6,6 +6,7 @@
 
 #include "StatusLink.h"
 #include "base/Owners.h"
+#include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
 #include "base/TextBuffers.h"
 #include "base/TextPath.h"
@@ -212,12 +213,14 @@ int CPrinterState::StartStatusProgram() {
         const DWORD bytes = static_cast<DWORD>(SafeLengthW(text, kCommandTextChars) * sizeof(wchar_t));
         CVXFile argumentFile(file);
         bool written = argumentFile.Open(1) && argumentFile.Write(text, bytes) == static_cast<int>(bytes);
-        argumentFile.Close();
+        written = argumentFile.Close() && written;
 
         wchar_t program[MAX_PATH] = {};
         wchar_t commandLine[MAX_PATH];
         JoinInto(commandLine, MAX_PATH, {L" /FU \"", file, L"\""});
-        if (written && ToolFound(GetToolPath(kToolStatusProgram, program))) {
+        // Its command line is the switches alone, as the program reads it:
+        // the checked path goes only as the application name.
+        if (written && ToolFound(GetToolPath(kToolStatusProgram, program)) && IsStartableProgram(program)) {
             STARTUPINFOW startup = {};
             startup.cb = sizeof startup;
             startup.dwFlags = STARTF_USESHOWWINDOW;

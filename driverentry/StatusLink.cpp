@@ -1,12 +1,12 @@
 #include "StatusLink.h"
 
 #include <cstring>
-#include <cwctype>
 #include <new>
 #include <string>
 
 #include "base/GlobalBlock.h"
 #include "base/Owners.h"
+#include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 #include "settings/PrinterInfo.h"
@@ -117,35 +117,11 @@ int BuildToolCommand(wchar_t* output, HANDLE printer, WORD kind, const DWORD* jo
 
 int StartProgram(const wchar_t* commandLine) {
     if (commandLine == nullptr || commandLine[0] == 0) return 0;
-    std::wstring text(commandLine, SafeLengthW(commandLine, kCommandLineChars));
+    const std::wstring text(commandLine, SafeLengthW(commandLine, kCommandLineChars));
     std::wstring program, arguments;
-    if (text[0] == L'"') {
-        const size_t close = text.find(L'"', 1);
-        if (close == std::wstring::npos) return 0;
-        program = text.substr(1, close - 1);
-        arguments = text.substr(close + 1);
-    } else {
-        const size_t switches = text.find(L" /");
-        program = text.substr(0, switches);
-        if (switches != std::wstring::npos) arguments = text.substr(switches);
-    }
-    // A program named without its folder would be taken from the current
-    // one: only a drive or network path is started.
-    const bool fullPath = (program.size() > 2 && iswalpha(program[0]) && program[1] == L':' && program[2] == L'\\') ||
-                          program.compare(0, 2, L"\\\\") == 0;
-    if (!fullPath) return 0;
-    std::wstring line = L"\"" + program + L"\"" + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 0;
+    if (!SplitProgramLine(text.c_str(), program, arguments)) return 0;
     // Nothing waits on the program.
-    const HandleOwner thread(process.hThread), child(process.hProcess);
-    return 1;
+    return StartProcessChecked(program.c_str(), arguments.c_str(), nullptr, SW_SHOW);
 }
 
 // ------------------------------------------------------------ per-printer items

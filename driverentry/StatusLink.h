@@ -31,9 +31,9 @@ DWORD SyncQtmSetting(HANDLE printer, CData* settings, DWORD* flags, DWORD* value
 int BuildToolCommand(wchar_t* output, HANDLE printer, WORD kind, const DWORD* jobId, CData* settings);
 
 // Starts a command line as the tool commands build it (a program path,
-// then switches from the first " /"): the path goes to CreateProcessW as
-// the program and quoted on the command line, shown. 1 started, else 0
-// (also for a program named without a drive or network folder).
+// then switches from the first " /"), shown, through StartProcessChecked.
+// 1 started, else 0 (also for a program that is not a full path to an
+// existing file).
 int StartProgram(const wchar_t* commandLine);
 
 // The printer's driver folder with its trailing backslash into output

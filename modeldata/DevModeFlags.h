@@ -78,6 +78,7 @@ constexpr DWORD kProgressFixed = 0x200;
 // bidirectional communication.
 namespace comm {
 constexpr DWORD kProgressHidden = 0x2;  // the job folder dialog hides its progress monitor box
+constexpr DWORD kNoAdjustRequest = 0x4;  // the printer adjustment asks the printer for nothing
 }  // namespace comm
 
 // Media adjustment state (byte 415).

@@ -29,6 +29,8 @@ constexpr int kRecordInUse = 2;
 constexpr int kRecordFree = 3;
 // A change whose file could not be written: this copy is the file's again.
 constexpr int kUcfNotWritten = 4;
+// An addition that found the table full.
+constexpr int kUcfTableFull = 3;
 
 constexpr DWORD kExportHeaderSize = 284;
 constexpr WORD kExportVersion = 0x1001;

@@ -69,7 +69,7 @@ int CVXFile::Open(unsigned code) {
     return IsOpen() ? 1 : 0;
 }
 
-void CVXFile::Close() { m_file.reset(); }
+bool CVXFile::Close() { return m_file.close(); }
 
 int CVXFile::Read(void* buffer, DWORD count) {
     DWORD done = 0;

@@ -21,7 +21,8 @@ public:
     // code: bit 0 read and write, bit 1 adds FILE_ALL_ACCESS, bits 4-7 the
     // sharing (0x10 none, 0x20 read, 0x30 write, other read and write).
     int Open(unsigned code);
-    void Close();
+    // False when the close of a written file failed (its writes may be lost).
+    bool Close();
     int Read(void* buffer, DWORD count);
     int Write(const void* buffer, DWORD count);
     int IsReadable();

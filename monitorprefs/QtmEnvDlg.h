@@ -85,9 +85,8 @@ public:
     int IsNwLinkInstalled();
     void ShowSharedWarning();
     int ChkSRP();
-    int SetSRP(int install);
-    // SetSRP, the started program's process handed to `process` when given.
-    int RunSRP(int install, HandleOwner* process);
+    // The started program's process goes to `process` when one is given.
+    int SetSRP(int install, HandleOwner* process = nullptr);
     int UpdateSRP();
     int GetSrpTarget(const wchar_t* source, wchar_t* target);
     // The folder the service program is copied to; empty when none.

@@ -252,9 +252,7 @@ CRefString CQtmEnvDlg::SrpTargetFolder() {
 // 1 once the program was started (or its start failed), -1 without a
 // path, -2 without a source, -3 when the folder or the program may be
 // changed by ordinary users (nothing copied or started).
-int CQtmEnvDlg::SetSRP(int install) { return RunSRP(install, nullptr); }
-
-int CQtmEnvDlg::RunSRP(int install, HandleOwner* process) {
+int CQtmEnvDlg::SetSRP(int install, HandleOwner* process) {
     CFuncTrace trace(L"CQtmEnvDlg::SetSRP");
     const CRefString source = ServiceSource();
     if (source.IsEmpty()) return -1;
@@ -305,7 +303,7 @@ int CQtmEnvDlg::UpdateSRP() {
     const int result = GetSrpTarget(source, target);
     if (result <= 0) return result;
     HandleOwner removal;
-    RunSRP(0, &removal);
+    SetSRP(0, &removal);
     for (int i = 0; i < kRemoveWaits && ChkSRP() >= 0; ++i) Sleep(kRemoveWait);
     // The removal runs from the copy until it has ended, and the file of a
     // program that runs cannot be copied over.

@@ -576,7 +576,7 @@ void DrawSample(const DRAWITEMSTRUCT* item, PageContext* context) {
     if (!picture) return;
     BITMAP size{};
     GetObjectW(picture.get(), sizeof size, &size);
-    const MemoryDcOwner memory(CreateCompatibleDC(item->hDC));
+    const DcOwner memory(CreateCompatibleDC(item->hDC));
     HGDIOBJ old = SelectObject(memory.get(), picture.get());
     const int x = (item->rcItem.left + item->rcItem.right - size.bmWidth) / 2;
     const int y = (item->rcItem.top + item->rcItem.bottom - size.bmHeight) / 2;

@@ -135,7 +135,7 @@ void DrawListItem(PageContext* context, const DRAWITEMSTRUCT* item) {
         ExtTextOutW(dc, item->rcItem.left + indent + size.bmWidth + 4, top + (size.bmHeight - metrics.tmHeight) / 2,
                     ETO_CLIPPED | ETO_OPAQUE, &area, text.c_str(), static_cast<UINT>(text.size()), nullptr);
         if (picture) {
-            const MemoryDcOwner source(CreateCompatibleDC(dc));
+            const DcOwner source(CreateCompatibleDC(dc));
             HGDIOBJ old = SelectObject(source.get(), picture);
             TransparentBlit(dc, item->rcItem.left + indent, top, source.get(), size.bmWidth, size.bmHeight,
                             kPictureMask);

@@ -127,7 +127,7 @@ void DrawDocumentParts(HDC dc, PageContext* context, const PosterLayout& l, DWOR
     const GdiOwner<HBITMAP> picture(LoadBitmapW(ResourceModuleOf(context), MAKEINTRESOURCEW(DocumentPicture(data))));
     BITMAP size{};
     if (!picture || !GetObjectW(picture.get(), sizeof size, &size) || size.bmWidth <= 0 || size.bmHeight <= 0) return;
-    const MemoryDcOwner memory(CreateCompatibleDC(dc));
+    const DcOwner memory(CreateCompatibleDC(dc));
     HDC source = memory.get();
     HGDIOBJ old = SelectObject(source, picture.get());
     SetStretchBltMode(dc, COLORONCOLOR);
@@ -177,7 +177,7 @@ void DrawPoster(PageContext* context, const DRAWITEMSTRUCT* item) {
     if (!BuildPosterLayout(*data, client, l)) return;
     const int width = client.right - client.left - 2, height = client.bottom - client.top - 2;
     if (width <= 0 || height <= 0) return;
-    const MemoryDcOwner memory(CreateCompatibleDC(item->hDC));
+    const DcOwner memory(CreateCompatibleDC(item->hDC));
     const GdiOwner<HBITMAP> bitmap(CreateCompatibleBitmap(item->hDC, width, height));
     if (!memory || !bitmap) return;
     HDC dc = memory.get();

@@ -27,16 +27,14 @@ constexpr HelpTopicRow kAdjustHelpTable[] = {
     {2393, 4917}, {2394, 4928}, {2395, 4933}, {8252, 4960}, {8253, 4965}, {2392, -1},   {2370, -1},   {2371, -1},
     {2372, -1},   {0, 0}};
 
-// Model flags.
-constexpr DWORD kInfo36SecondRow = 0x4000;
-constexpr DWORD kInfo36CheckAtOk = 0x100;
-constexpr DWORD kInfo40Group1 = 0x1;
-constexpr DWORD kInfo40Group2 = 0x2;
-constexpr DWORD kInfo24Single = 0x4000;
-constexpr DWORD kInfo24NoReport = 0x80;
-constexpr DWORD kInfo28OptionOn = 0x10;
-constexpr DWORD kInfo28OptionDefault = 0x20;
-constexpr DWORD kCommWordNoRequest = 4;
+// The model bits the dialog reads, as the numbers they replaced.
+static_assert(cfgflags::model_variant_word::kVariantInfoTwo == 0x4000 &&
+              cfgflags::model_variant_word::kRenderOption100 == 0x100 &&
+              cfgflags::model_render_info_kinds::kIwfInfo == 0x1 && cfgflags::model_render_info_kinds::kHtInfo == 0x2 &&
+              cfgflags::model_capabilities::kSingleAdjustValue == 0x4000 &&
+              cfgflags::model_capabilities::kNoAdjustReport == 0x80 && cfgflags::model_hardware::kCutterInfo == 0x10 &&
+              cfgflags::model_hardware::kCutterDefault == 0x20 && dmflags::comm::kNoAdjustRequest == 4 &&
+              dmflags::source_options::kTwoSidedModeA == 1 && dmflags::source_options::kTwoSidedModeB == 2);
 
 constexpr int kSmallLimit = 100, kGroup2Limit = 256;
 constexpr int kEditChars = 2, kGroup2EditChars = 3;
@@ -284,10 +282,7 @@ bool ReadWantedValues(HWND dialog, PageContext* context, const AdjustModel& mode
 // The values a failed store could not put back, named by their labels.
 void ShowValuesKept(HWND dialog, PageContext* context, const std::vector<int>& labels) {
     wchar_t text[kMessageTextChars] = {}, caption[kMessageCaptionChars] = {};
-    if (HMODULE module = ResourceModuleOf(context)) {
-        LoadStringW(module, kAdjustNotStoredText, text, kMessageTextChars);
-        LoadStringW(module, kAdjustRangeCaption, caption, kMessageCaptionChars);
-    }
+    ComposeDriverMessage(context, kAdjustValuesNotStored, text, caption);
     std::wstring message = text;
     message += L"\n";
     for (int label : labels) {
@@ -314,16 +309,16 @@ AdjustModel ReadAdjustModel(CData* data) {
     AdjustModel model;
     if (data == nullptr) return model;
     model.n0 = Clamp(data->GetVariantWordLowByte(), 0, 8);
-    model.secondRow = data->TestModelVariantWord(kInfo36SecondRow) != 0;
-    model.checkAtOk = data->TestModelVariantWord(kInfo36CheckAtOk) != 0;
+    model.secondRow = data->TestModelVariantWord(cfgflags::model_variant_word::kVariantInfoTwo) != 0;
+    model.checkAtOk = data->TestModelVariantWord(cfgflags::model_variant_word::kRenderOption100) != 0;
     int count = 0;
-    if (data->TestModelRenderInfoKinds(kInfo40Group1)) model.n1 = Clamp(data->GetModelIwfCount(&count) ? count : 0, 1, 4);
+    if (data->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kIwfInfo)) model.n1 = Clamp(data->GetModelIwfCount(&count) ? count : 0, 1, 4);
     count = 0;
-    if (data->TestModelRenderInfoKinds(kInfo40Group2)) model.n2 = Clamp(data->GetModelHtCount(&count) ? count : 0, 1, 4);
-    model.single = data->TestModelCapabilities(kInfo24Single) != 0;
-    model.noReport = data->TestModelCapabilities(kInfo24NoReport) != 0;
-    model.optionLive = data->TestModelHardware(kInfo28OptionOn) && !data->TestModelHardware(kInfo28OptionDefault);
-    model.optionReacts = data->TestModelHardware(kInfo28OptionOn | kInfo28OptionDefault) != 0;
+    if (data->TestModelRenderInfoKinds(cfgflags::model_render_info_kinds::kHtInfo)) model.n2 = Clamp(data->GetModelHtCount(&count) ? count : 0, 1, 4);
+    model.single = data->TestModelCapabilities(cfgflags::model_capabilities::kSingleAdjustValue) != 0;
+    model.noReport = data->TestModelCapabilities(cfgflags::model_capabilities::kNoAdjustReport) != 0;
+    model.optionLive = data->TestModelHardware(cfgflags::model_hardware::kCutterInfo) && !data->TestModelHardware(cfgflags::model_hardware::kCutterDefault);
+    model.optionReacts = data->TestModelHardware(cfgflags::model_hardware::kCutterInfo | cfgflags::model_hardware::kCutterDefault) != 0;
     model.platenFirst = data->HasPlaten() != 0;
     model.platenSecond = data->HasToolKind5() != 0;
     return model;
@@ -465,7 +460,7 @@ void FillAdjustFromReply(HWND dialog, PageContext* context, CPrinterState* state
 
 void RefreshOption2393(HWND dialog, PageContext* context, CPrinterState* state, int fresh) {
     CData* data = context->settings;
-    if (fresh && !data->TestCommWord(kCommWordNoRequest) && context->shared->statusToolFlag == 0) {
+    if (fresh && !data->TestCommWord(dmflags::comm::kNoAdjustRequest) && context->shared->statusToolFlag == 0) {
         const auto& option = state ? state->fields().byte28 : ReplyField<BYTE>{};
         const bool on = option.present && option.value == 1;
         Check(dialog, kAdjustOptionCheck, on);
@@ -491,7 +486,7 @@ int StoreAdjustValues(HWND dialog, PageContext* context) {
     if (!ReadWantedValues(dialog, context, model, values)) return 0;
     // The option's record words go with item 115 and back with it.
     const bool optionOff = model.optionLive && !Checked(dialog, kAdjustOptionCheck);
-    const bool words[2] = {data->TestSourceOptions(1) != 0, data->TestSourceOptions(2) != 0};
+    const bool words[2] = {data->TestSourceOptions(dmflags::source_options::kTwoSidedModeA) != 0, data->TestSourceOptions(dmflags::source_options::kTwoSidedModeB) != 0};
     for (StoredValue& value : values) ReadStored(data, value.kind, value.before);
     size_t written = 0;
     for (; written < values.size(); ++written) {
@@ -554,7 +549,7 @@ void PrinterSettingsInit(HWND dialog, PageContext* context) {
         for (int id : {kAdjustOptionCheck, kAdjustCutterAlign, kAdjustCutterClean}) Hide(dialog, id);
 
     int flag = -1;
-    if (!data->TestCommWord(kCommWordNoRequest) && state) {
+    if (!data->TestCommWord(dmflags::comm::kNoAdjustRequest) && state) {
         flag = state->GetRequestFlag();
         if (flag != 1) state->StartStatusProgram();
     }

@@ -53,7 +53,6 @@ constexpr UINT kAdjustRangeCaption = 8079;
 constexpr UINT kAdjustWaitingText = 8080;
 constexpr UINT kAdjustFailedText = 8091;
 constexpr UINT kAdjustReadText = 8092;
-constexpr UINT kAdjustNotStoredText = 5040;  // the driver message of values not stored
 
 // Item 116: the first group's values as the print path takes them.
 constexpr DWORD kAdjustRecordBytes = 112;

@@ -364,11 +364,12 @@ void Save(HWND dialog, PageContext* context) {
     memcpy(record + kRecordWidth, &width, sizeof width);
     memcpy(record + kRecordLength, &length, sizeof length);
     SafeCopyW(reinterpret_cast<wchar_t*>(record + kRecordName), kUserPaperNameChars, name);
-    const int stored = data->EnsureLoaded() ? data->AddUserPaper(record, 1) : 0;
+    // The store loads the file itself, with the bounded wait of a change.
+    const int stored = data->AddUserPaper(record, 1);
     // A size the file did not take is told, and the dialog stays as the
     // user left it, to save again.
     if (stored != 1) {
-        ShowDriverMessage(dialog, context, MB_ICONEXCLAMATION, stored == 3 ? kTableFullKind : kUserPaperNotWritten);
+        ShowDriverMessage(dialog, context, MB_ICONEXCLAMATION, stored == kUcfTableFull ? kTableFullKind : kUserPaperNotWritten);
         return;
     }
     FillNames(dialog, context);

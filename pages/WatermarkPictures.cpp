@@ -360,7 +360,7 @@ SIZE_T ScaleWatermarkDib(PageContext* context, int mark, int bits, const wchar_t
     shrunk.block = static_cast<BYTE*>(AllocLockedBlock(bytes));
     shrunk.bytes = shrunk.block ? bytes : 0;
     HDC screen = GetDC(nullptr);
-    const MemoryDcOwner memoryOwner(screen ? CreateCompatibleDC(screen) : nullptr);
+    const DcOwner memoryOwner(screen ? CreateCompatibleDC(screen) : nullptr);
     HDC memory = memoryOwner.get();
     const GdiOwner<HBITMAP> bitmap(memory ? CreateCompatibleBitmap(screen, size.cx, size.cy) : nullptr);
     bool made = false;
@@ -451,12 +451,12 @@ int WriteWatermarkCache(SIZE_T size, PageContext* context, int mark, const wchar
     DeleteFileW(name);
     bool ok = false;
     {
-        const HandleOwner file(
-            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        HandleOwner file(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return 0;
         DWORD written = 0, more = 0;
         ok = WriteFile(file.get(), header, sizeof header, &written, nullptr) && written == sizeof header &&
              WriteFile(file.get(), dib, static_cast<DWORD>(size), &more, nullptr) && more == size;
+        ok = file.close() && ok;
     }
     if (!ok) {
         DeleteFileW(name);

@@ -136,7 +136,6 @@ short BuildToolCommandLine(CFlnx& flnx, const ToolCommandRequest& request, wchar
     wchar_t text[kArgumentChars];
     ArgumentText(text, request, query.Generation());
     const DWORD bytes = static_cast<DWORD>(SafeLengthW(text, kArgumentChars) * sizeof(wchar_t));
-    if (file.Write(text, bytes) != static_cast<int>(bytes)) return kToolFailed;
-    file.Close();
+    if (file.Write(text, bytes) != static_cast<int>(bytes) || !file.Close()) return kToolFailed;
     return result;
 }

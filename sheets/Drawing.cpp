@@ -53,7 +53,7 @@ void TransparentBlit(HDC destination, int x, int y, HDC source, int width, int h
     DPtoLP(source, &size, 1);
     int w = size.x, h = size.y;
 
-    const MemoryDcOwner maskDc(CreateCompatibleDC(destination)), inverseDc(CreateCompatibleDC(destination)),
+    const DcOwner maskDc(CreateCompatibleDC(destination)), inverseDc(CreateCompatibleDC(destination)),
         workDc(CreateCompatibleDC(destination)), saveDc(CreateCompatibleDC(destination));
     const GdiOwner<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr)), inverse(CreateBitmap(w, h, 1, 1, nullptr)),
         work(CreateCompatibleBitmap(destination, w, h)), save(CreateCompatibleBitmap(destination, w, h));
@@ -86,7 +86,7 @@ void TransparentBlit(HDC destination, int x, int y, HDC source, int width, int h
 void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent) {
     BITMAP info{};
     if (bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0) return;
-    const MemoryDcOwner source(CreateCompatibleDC(dc));
+    const DcOwner source(CreateCompatibleDC(dc));
     if (!source) return;
     HGDIOBJ old = SelectObject(source.get(), bitmap);
     TransparentBlit(dc, x, y, source.get(), info.bmWidth, info.bmHeight, transparent);

@@ -16,7 +16,6 @@ StatusProfileValues& StatusProfile() { return g_statusProfile; }
 StatusProfileValues::StatusProfileValues() : isNT(IsWinNT() ? 1 : 0) { LoadTraceSwitch(); }
 
 CBaseInfo::~CBaseInfo() {
-    m_sharedMap.reset();
     EndSession();
 }
 

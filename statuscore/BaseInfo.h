@@ -4,7 +4,6 @@
 #include <windows.h>
 #include "FuncTrace.h"
 #include "RefString.h"
-#include "base/Owners.h"
 
 // The printer information as one caller saw it, copied under its lock.
 struct PrinterInfoSnapshot {
@@ -63,11 +62,6 @@ public:
     const CRefString& GetQtmDriverKey() const { return m_qtmDriverKey; }
     const CRefString& GetUtilityDllPath() const { return m_utilityDllPath; }
 
-    // The shared printer map held by this process; closed with the object,
-    // or when another is set.
-    HANDLE GetSharedMap() const { return m_sharedMap.get(); }
-    void SetSharedMap(HANDLE map) { m_sharedMap.reset(map); }
-
 private:
     CRefString m_printerName;
     CRefString m_driverName;
@@ -80,7 +74,6 @@ private:
     CRefString m_installPath;
     CRefString m_qtmDriverKey;
     CRefString m_utilityDllPath;
-    HandleOwner m_sharedMap;
     int m_state = -1;
     bool m_holdsSession = false;
     mutable CCritSect m_lock;

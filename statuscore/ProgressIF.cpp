@@ -198,12 +198,10 @@ FARPROC CProgressIF::Entry(WORD ordinal) const {
 
 BOOL CProgressIF::VXMA_Free(LONG_PTR instance) {
     if (m_mode == PROGRESS_IF_LIBRARY) {
+        // An earlier load's module was freed when the next load replaced it.
         if (instance == m_instance) {
             m_library.reset();
             m_instance = 0;
-        } else {
-            // A module of an earlier load that its caller hands back.
-            const ModuleOwner handed(reinterpret_cast<HMODULE>(instance));
         }
         return TRUE;
     }

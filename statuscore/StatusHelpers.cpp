@@ -1,5 +1,6 @@
 #include "StatusHelpers.h"
 #include "RefString.h"
+#include "base/FileUtils.h"
 #include "base/ProgramTrust.h"
 #include <cwchar>
 #include <memory>
@@ -52,12 +53,7 @@ int RtlMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT 
 }
 
 bool FileExists(const wchar_t* path) {
-    if (!HasText(path)) return false;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(path, &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
+    return HasText(path) && FindFileExists(path);
 }
 
 bool CopyText(wchar_t* out, int size, const wchar_t* text) {

@@ -1,5 +1,5 @@
 #include "CartridgeReport.h"
-#include "ThreadResourceLibraries.h"
+#include "statusui/ThreadResourceLibraries.h"
 #include "StatusExports.h"
 #include "consumables/CartridgeDialogs.h"
 #include "statuscore/BaseInfo.h"

@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "ThreadResourceLibraries.h"
+#include "statusui/ThreadResourceLibraries.h"
 #include "consumables/GoVexorUrl.h"
 #include "consumables/OrderingEntries.h"
 #include "consumables/PackagePopUp.h"

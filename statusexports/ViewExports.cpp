@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "ThreadResourceLibraries.h"
+#include "statusui/ThreadResourceLibraries.h"
 #include "consumables/InkMonitor.h"
 #include "monitorprefs/IconRegistration.h"
 #include "statuscore/ArgFile.h"

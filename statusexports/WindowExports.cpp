@@ -3,7 +3,7 @@
 // registration for a driver.
 #include "WindowExports.h"
 
-#include "ThreadResourceLibraries.h"
+#include "statusui/ThreadResourceLibraries.h"
 #include "base/Owners.h"
 #include "consumables/InkMonitor.h"
 #include "monitorprefs/IconRegistration.h"

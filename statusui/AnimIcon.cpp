@@ -165,11 +165,11 @@ void CAnimIcon::OnPaint() {
             const GdiOwner<HBITMAP> bitmap(CreateDIBitmap(dc, dib.header, CBM_INIT, dib.bits, dib.info,
                                                           DIB_RGB_COLORS));
             if (bitmap) {
-                if (HDC source = CreateCompatibleDC(dc)) {
-                    HGDIOBJ old = SelectObject(source, bitmap.get());
-                    BitBlt(dc, 0, 0, m_nDrawWidth, m_nDrawHeight, source, 0, 0, SRCCOPY);
-                    SelectObject(source, old);
-                    DeleteDC(source);
+                const DcOwner source(CreateCompatibleDC(dc));
+                if (source) {
+                    HGDIOBJ old = SelectObject(source.get(), bitmap.get());
+                    BitBlt(dc, 0, 0, m_nDrawWidth, m_nDrawHeight, source.get(), 0, 0, SRCCOPY);
+                    SelectObject(source.get(), old);
                 }
             }
         }

@@ -79,8 +79,8 @@ LONG GetPrinterBlock(HANDLE printer, DWORD level, std::unique_ptr<BYTE[]>& block
 
 // The printer name of the print system for a name it knows.
 CRefString PrinterNameOf(const wchar_t* name) {
-    PrinterOwner printer;
-    if (!HasText(name) || !OpenPrinterForUse(name, printer.put())) return CRefString();
+    const PrinterOwner printer = OpenPrinterOwned(name);
+    if (!printer) return CRefString();
     const std::unique_ptr<BYTE[]> block = ReadPrinterInfo2(printer.get());
     if (!block) return CRefString();
     return CRefString(reinterpret_cast<const PRINTER_INFO_2W*>(block.get())->pPrinterName);
@@ -93,7 +93,8 @@ int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
     PrinterOwner owner;
     PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
     bool administer = OpenPrinterW(name, owner.put(), &full) != 0;
-    if (!administer && !OpenPrinterForUse(printerName, owner.put())) {
+    if (!administer) owner = OpenPrinterOwned(printerName);
+    if (!owner) {
         trace.Print(L"OpenPrinter failed\n");
         return 0;
     }
@@ -131,8 +132,8 @@ int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
 // The old platform line: the driver's default asked for and made the
 // printer's.
 int ShowPreferencesAsDefault(const wchar_t* printerName) {
-    PrinterOwner owner;
-    if (!OpenPrinterForUse(printerName, owner.put())) return 0;
+    const PrinterOwner owner = OpenPrinterOwned(printerName);
+    if (!owner) return 0;
     HANDLE printer = owner.get();
     wchar_t* name = const_cast<wchar_t*>(printerName);
     int result = 0;

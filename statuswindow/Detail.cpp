@@ -252,10 +252,7 @@ BOOL CDetail::OnInitDialog() {
 bool CDetail::ClaimPrinterSlot() {
     CFuncTrace trace(L"CDetail::ClaimPrinterSlot");
     HWND other = nullptr;
-    HANDLE map = nullptr;
-    const int claim = MultiExecuteCheck(m_strPrinter, m_strPort, kSlotStatusWindow, m_hWnd, &other, &map);
-    m_map.reset(map);
-    StatusProfile().printerInfo.SetSharedMap(nullptr);
+    const int claim = MultiExecuteCheck(m_strPrinter, m_strPort, kSlotStatusWindow, m_hWnd, &other, m_map.put());
     if (claim == kSlotClaimed) return true;
     trace.Print(L"Dialog has already opened.\n");
     if (claim == kSlotMapUnusable) {

@@ -13,6 +13,7 @@
 #include "ArgParser.h"
 #include "MainFrame.h"
 #include "TrayLog.h"
+#include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "base/ShellSeams.h"
 #include "statuscore/Configuration.h"
@@ -70,29 +71,13 @@ CRefString WithFolder(const wchar_t* value, const wchar_t* folder) {
     return text;
 }
 
-// The program of an item's value and the switches after it: a quoted
-// program whole; an unquoted one the text before the first blank that
-// begins a switch (" /"), or the whole value. Either is started only as it
-// stands, a full path to an existing file: never a name looked for along
-// the search order, nor a shorter part of a path whose program is
-// missing. False when there is none.
+// The program of an item's value (SplitProgramLine) and the switches after
+// it; false when there is none that may be started as it stands.
 bool SplitProgram(const wchar_t* value, CRefString& program, CRefString& switches) {
-    program.Empty();
-    switches.Empty();
-    const wchar_t* end = value + wcslen(value);
-    const wchar_t* rest = nullptr;
-    if (*value == L'"') {
-        const wchar_t* close = wcschr(value + 1, L'"');
-        if (!close) return false;
-        program.AssignCopy(static_cast<int>(close - value - 1), value + 1);
-        rest = close + 1;
-    } else {
-        const wchar_t* cut = wcsstr(value, L" /");
-        rest = cut ? cut : end;
-        program = Trimmed(value, rest);
-    }
-    if (!IsStartableProgram(program)) return false;
-    switches = Trimmed(rest, end);
+    std::wstring name, rest;
+    if (!SplitProgramLine(value, name, rest) || !IsStartableProgram(name.c_str())) return false;
+    program = name.c_str();
+    switches = Trimmed(rest.c_str(), rest.c_str() + rest.size());
     return true;
 }
 
@@ -248,12 +233,11 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw) {
     if (item->bitmap && GetObjectW(item->bitmap.get(), sizeof picture, &picture)) {
         const int top = area.top + (area.bottom - area.top - picture.bmHeight) / 2;
         const int left = m_fRtl ? area.right - kBitmapMargin - picture.bmWidth : area.left + kBitmapMargin;
-        HDC memory = CreateCompatibleDC(dc);
+        const DcOwner memory(CreateCompatibleDC(dc));
         if (memory) {
-            HGDIOBJ old = SelectObject(memory, item->bitmap.get());
-            BitBlt(dc, left, top, picture.bmWidth, picture.bmHeight, memory, 0, 0, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
+            HGDIOBJ old = SelectObject(memory.get(), item->bitmap.get());
+            BitBlt(dc, left, top, picture.bmWidth, picture.bmHeight, memory.get(), 0, 0, SRCCOPY);
+            SelectObject(memory.get(), old);
         }
         offset = picture.bmWidth + kBitmapMargin;
         wchar_t updateName[kFrameTextRoom] = {};

@@ -78,7 +78,7 @@ public:
     // 1 the launcher is enabled for the printer.
     BOOL LoadRegSet();
     // A box tells of a library that does not load, when asked to.
-    BOOL LoadResDll(const wchar_t* path, BOOL tellFailure = TRUE);
+    BOOL LoadResDll(const wchar_t* path, BOOL tellFailure);
     BOOL SetTrayIcon(int index, BOOL add);
     BOOL IsRtlOS(HMENU contextMenu);
 

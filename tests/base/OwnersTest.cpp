@@ -70,7 +70,7 @@ TEST(Owners, APrinterCloseAnswersWhetherItWorked) {
 TEST(Owners, AMemoryDcIsDeletedWithItsOwner) {
     HDC dc = CreateCompatibleDC(nullptr);
     ASSERT_NE(dc, nullptr);
-    { MemoryDcOwner owner(dc); }
+    { DcOwner owner(dc); }
     EXPECT_EQ(GetObjectType(dc), 0u);
 }
 

@@ -1,6 +1,6 @@
 // Whether another user can have planted a file, decided on what was read
 // of it: no link of either kind, owned by this process's user or by
-// Administrators.
+// Administrators; and the program of a command line.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -43,6 +43,30 @@ TEST(ProgramTrust, OwnUserFileOnlyUnlinkedAndOwnedByTheUserOrAdministrators) {
         EXPECT_EQ(IsOwnUserFileInfo(d.attributes, d.names, d.owner), d.own);
     }
     for (PSID sid : {administrators, system, other}) LocalFree(sid);
+}
+
+// The program is never a shorter leading part of a path: an unquoted one
+// runs to the first switch or the end.
+TEST(ProgramTrust, TheProgramOfACommandLine) {
+    const struct {
+        const wchar_t* line;
+        bool split;
+        const wchar_t* program;
+        const wchar_t* rest;
+    } cases[] = {
+        {L"\"C:\\Tools\\a b.exe\" /U x", true, L"C:\\Tools\\a b.exe", L" /U x"},
+        {L"C:\\Vendor Tools\\util.exe /U", true, L"C:\\Vendor Tools\\util.exe", L" /U"},
+        {L"C:\\Vendor Tools\\util.exe", true, L"C:\\Vendor Tools\\util.exe", L""},
+        {L"  C:\\util.exe  /U", true, L"C:\\util.exe", L" /U"},
+        {L"\"C:\\open /U", false, L"", L""},
+        {L"", true, L"", L""},
+    };
+    for (const auto& c : cases) {
+        std::wstring program, rest;
+        EXPECT_EQ(SplitProgramLine(c.line, program, rest), c.split) << c.line;
+        EXPECT_EQ(program, c.program) << c.line;
+        EXPECT_EQ(rest, c.rest) << c.line;
+    }
 }
 
 }  // namespace

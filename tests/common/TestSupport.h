@@ -85,6 +85,24 @@ private:
     std::wstring m_path;
 };
 
+// The process's current folder while it lives; the one before comes back
+// at its end, however the case ends. Set() is false when it was not set.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder)
+        : m_set(GetCurrentDirectoryW(MAX_PATH, m_before) != 0 && SetCurrentDirectoryW(folder.c_str())) {}
+    ~CurrentFolder() {
+        if (m_set) SetCurrentDirectoryW(m_before);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    wchar_t m_before[MAX_PATH] = {};
+    bool m_set;
+};
+
 // Writes UTF-16LE text with a byte-order mark (what profile reads expect
 // for wide text).
 void WriteTextFile(const std::wstring& path, const std::wstring& text);

@@ -177,21 +177,6 @@ TEST_F(IconRegistrationTest, AnIconProgramUnderAFolderWithABlankStartsFromItsEnt
     RemoveDirectoryW(scratch.c_str());
 }
 
-// The current folder of the process while it lives.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& folder) {
-        GetCurrentDirectoryW(MAX_PATH, m_before);
-        EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-    }
-    ~CurrentFolder() { SetCurrentDirectoryW(m_before); }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-    wchar_t m_before[MAX_PATH] = {};
-};
-
 // The icon program started for a printer of a driver: its argument file
 // holds the names with their length, and it is left behind only for a
 // program that started. The program is the one the setup data names by a
@@ -206,6 +191,7 @@ TEST_F(IconRegistrationTest, TheIconProgramStartsWithItsFileOrLeavesNone) {
     for (const wchar_t* planted : {L"icons\\QZGUID01.exe", L"QZ"})
         ASSERT_TRUE(CopyFileW(IconProgram().c_str(), scratch.File(planted).c_str(), FALSE));
     const CurrentFolder current(scratch.path());
+    ASSERT_TRUE(current.Set());
     const struct {
         const char* name;
         std::wstring program;  // of the setup data; empty: none

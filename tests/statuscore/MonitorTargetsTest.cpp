@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "ConfigPrinter.h"
+#include "base/Owners.h"
 #include "statuscore/MonitorTargets.h"
 #include "tests/common/launcher/LauncherSupport.h"
 #include "statuscore/RegKey.h"
@@ -146,14 +147,18 @@ TEST_F(MonitorTargetsTest, CleanKeepsAPrinterThatCannotBeOpenedNow) {
 // so only a file of a disk is read.
 TEST_F(MonitorTargetsTest, ThePrinterOpenFaultIsReadOnlyFromAFileOfADisk) {
     const std::wstring pipe = L"\\\\.\\pipe\\qzsc-open-fault-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE server =
-        CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HandleOwner server(
+        CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr));
+    ASSERT_TRUE(server);
+    // Cleared however the case ends, so that no later open reads the pipe.
+    struct FaultVariable {
+        ~FaultVariable() { SetEnvironmentVariableW(kPrinterOpenFaultVariable, nullptr); }
+    } variable;
     ASSERT_TRUE(SetEnvironmentVariableW(kPrinterOpenFaultVariable, pipe.c_str()));
     struct Open {
         bool opened = false;
     } open;
-    HANDLE thread = CreateThread(
+    const HandleOwner thread(CreateThread(
         nullptr, 0,
         [](void* parameter) -> DWORD {
             HANDLE printer = nullptr;
@@ -161,14 +166,12 @@ TEST_F(MonitorTargetsTest, ThePrinterOpenFaultIsReadOnlyFromAFileOfADisk) {
             if (printer) ClosePrinter(printer);
             return 0;
         },
-        &open, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    const DWORD waited = WaitForSingleObject(thread, 30000);
+        &open, 0, nullptr));
+    ASSERT_TRUE(thread);
+    const DWORD waited = WaitForSingleObject(thread.get(), 30000);
     // A read still waiting ends with the pipe.
-    CloseHandle(server);
-    WaitForSingleObject(thread, 30000);
-    CloseHandle(thread);
-    SetEnvironmentVariableW(kPrinterOpenFaultVariable, nullptr);
+    server.reset();
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
     EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the open waited on the pipe";
     EXPECT_TRUE(open.opened) << "a pipe names no error";
 }

@@ -634,12 +634,10 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     // What the part before the blank would start, with and without its
     // extension; and a program of the item's name in the current folder,
     // while the search order finds the one beside this program first.
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"current").c_str(), nullptr));
     for (const wchar_t* planted : {L"QZ.exe", L"QZ", L"current\\QZGUID01.EXE"}) {
-        CreateDirectoryW(scratch.File(L"current").c_str(), nullptr);
         ASSERT_TRUE(CopyFileW((ProgramFolder() + L"QZDLUP01.EXE").c_str(), scratch.File(planted).c_str(), FALSE));
     }
-    wchar_t current[MAX_PATH] = {};
-    ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, current));
     const std::string path = Narrow(program);
     const struct {
         const char* name;
@@ -657,7 +655,8 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(SetCurrentDirectoryW(scratch.File(L"current").c_str()));
+        const CurrentFolder current(scratch.File(L"current"));
+        ASSERT_TRUE(current.Set());
         TrayPrinter::Setup setup;
         setup.values = {Menu("930", "\"" + c.value + "\"")};
         Prepare(setup);
@@ -678,7 +677,6 @@ TEST_F(TrayFrame, ExtensionProgramsAreTakenWholeAndStartedQuoted) {
             EXPECT_FALSE(log.Has("CMainFrame::StartExe : lpszCmdLine")) << "no start was tried";
             EXPECT_EQ(standins.Count({"started"}), 0u);
         }
-        SetCurrentDirectoryW(current);
     }
 }
 

@@ -1,4 +1,4 @@
-// The printer's resource and bitmap libraries of an export, current on the
+// The printer's resource and bitmap libraries of an export or pop-up, current on the
 // calling thread for its dialogs and windows while they are loaded; the
 // thread's modules current before come back with the libraries' end, so
 // that no freed module stays current. Only full paths are loaded: a bare
