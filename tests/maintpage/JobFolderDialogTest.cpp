@@ -436,7 +436,9 @@ TEST_F(JobFolder, PreferencesStartTheStatusWindowProgram) {
     sheet.shared.statusToolFlag = 1;
     StandinLogCapture log;
     OnDialog(sheet, root, [&](HWND dialog) { Click(dialog, kJobPreferences); }, IDCANCEL);
-    EXPECT_TRUE(WaitForLine(log, "QZSRUN01 file| /E")) << "the status window's program, asked for its preferences";
+    EXPECT_TRUE(WaitForLine(log, "QZSRUN01 file| /E"))
+        << "the status window's program, asked for its preferences; the stand-ins logged: "
+        << ::testing::PrintToString(log.Lines());
     // Without a tool for the printer the button does nothing.
     tool.Report(0, 2);
     StandinLogCapture quiet;
