@@ -380,6 +380,59 @@ TEST(ImageableSizeHandler, BorderlessExpansion) {
     }
 }
 
+// A4 is 2100 x 2970 tenths of a millimetre; its margins of 43/360 inch
+// are 30 tenths each, the alternate set's bottom of 198/360 inch 140. The
+// borderless sheet feeder with the expansion chosen grows A4 by its
+// expansion set, 43 + 43 dots a way: (86 * 254 + 180) / 360 = 61 tenths,
+// and prints without margins. Values in microns.
+TEST(ImageableSizeHandler, ExactArea) {
+    const struct {
+        const char* label;
+        const wchar_t* model;
+        int source;  // source index, -1 the sheet feeder of the record
+        short expansion;
+        bool landscape;
+        DWORD printOptions, optionFlags;
+        int size[2], origin[2], extent[2];
+    } cases[] = {
+        {"upright", kBase, -1, 0, false, 0, 0, {210000, 297000}, {3000, 3000}, {204000, 291000}},
+        {"on its side", kBase, -1, 0, true, 0, 0, {297000, 210000}, {3000, 3000}, {291000, 204000}},
+        {"alternate margins", kBase, -1, 0, false, 0x2, 0, {210000, 297000}, {3000, 3000}, {204000, 280000}},
+        {"alternate margins turned", kBase, -1, 0, false, 0x2, 0x100, {210000, 297000}, {3000, 14000},
+         {204000, 280000}},
+        {"alternate margins turned, on its side", kBase, -1, 0, true, 0x2, 0x100, {297000, 210000}, {14000, 3000},
+         {280000, 204000}},
+        {"equal margins", kBase, -1, 0, false, 0x3, 0, {210000, 297000}, {3000, 14000}, {204000, 269000}},
+        {"borderless with the expansion", kBorderlessExt, kAutoBorderless, 1, false, 0, 0, {216100, 303100}, {0, 0},
+         {216100, 303100}},
+        {"borderless with the expansion, on its side", kBorderlessExt, kAutoBorderless, 1, true, 0, 0,
+         {303100, 216100}, {0, 0}, {303100, 216100}},
+        {"borderless without it", kBorderlessExt, kAutoBorderless, 0, false, 0, 0, {210000, 297000}, {0, 0},
+         {210000, 297000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        VendorOn v(c.model);
+        if (c.source >= 0) {
+            v->SetPaperSourceIndex(c.source, 0);
+            ASSERT_EQ(v->GetSourceTableIndex(), c.source);
+        }
+        v->SetPaperListIndex(0);
+        v->SetSourceWord(c.expansion);
+        v->CDevMode::SetOrientation(static_cast<short>(c.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT));
+        v->SetPrintOptions(c.printOptions);
+        if (c.source < 0) v->SetOptionFlags(c.optionFlags);
+        auto handler = v.Bind<CVXInkPageImageableSize>();
+        ASSERT_EQ(handler->BuildOptions(), S_OK);
+        EXPECT_EQ(handler->Width(), c.size[0]);
+        EXPECT_EQ(handler->Height(), c.size[1]);
+        EXPECT_EQ(handler->OriginWidth(), c.origin[0]);
+        EXPECT_EQ(handler->OriginHeight(), c.origin[1]);
+        EXPECT_EQ(handler->ExtentWidth(), c.extent[0]);
+        EXPECT_EQ(handler->ExtentHeight(), c.extent[1]);
+    }
+}
+
 TEST(DestinationProfileHandler, OptionsAndSelection) {
     VendorOn v;
     auto handler = v.Bind<CVXInkPageDestinationColorProfile>();
