@@ -148,6 +148,39 @@ TEST(LocalePapers, CustomSizeOutsideTheSource) {
     EXPECT_EQ(s.At<int>(772), paper.freeLength);
 }
 
+// On the borderless-extension model a front tray (258) takes 89 to 215.9
+// mm by 127 to 297 mm and feeds A4 only, the paper of both locales there.
+// A free size beyond it becomes A4 with the free size rewritten in the
+// locale's unit, 827 x 1169 hundredths of an inch for an inch locale; one
+// within it leaves the free size as it was, though the tray cannot feed it.
+TEST(LocalePapers, CustomSizeBeyondAFrontTray) {
+    const struct {
+        const char* what;
+        int width, length;
+        bool beyond;
+    } cases[] = {{"wider than the tray", 3000, 2000, true}, {"within the tray's limits", 2000, 2500, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s = SettingsFor(kBorderlessExt, [&](CDevMode& r) {
+            r.SetPaperSize(256);
+            r.SetPaperIndex(5);
+            r.SetOutputPaper(256);
+            r.SetUnit(1);
+            const int size[2] = {c.width, c.length};
+            r.SetFreeSize(size);
+        });
+        s->SetPaperSource(258, 1);
+        EXPECT_EQ(s.At<short>(78), 9);
+        EXPECT_EQ(s.At<WORD>(778), 9);
+        EXPECT_EQ(s.At<short>(82), 2100);
+        EXPECT_EQ(s.At<short>(80), 2970);
+        const bool metric = MetricRun();
+        EXPECT_EQ(s.At<WORD>(776), c.beyond && !metric ? 2 : 1);
+        EXPECT_EQ(s.At<int>(768), !c.beyond ? c.width : metric ? 2100 : 827);
+        EXPECT_EQ(s.At<int>(772), !c.beyond ? c.length : metric ? 2970 : 1169);
+    }
+}
+
 TEST(LocalePapers, ManualFeedSkipsTheCustomSizeCheck) {
     Settings s = SettingsFor(kBase, [](CDevMode& r) {
         r.SetPaperSize(256);

@@ -546,3 +546,69 @@ TEST(Propagation, LayoutMode) {
          [](CData& d) { d.SetLayoutMode(-2); }, {{888, 4, 0}, {892, 2, 100}, {778, 2, 9}}},
     });
 }
+
+// The source chain of a model with the borderless extension. Its sources:
+// the sheet feeder 7 (index 0), its borderless twin 259 (1, flag 0x400000),
+// the rear feeder 256 (2) and its borderless twin 257 (3: 0x4000, 0x40000
+// and 0x80000), manual feed 4 (4) and the front trays 258 (5) and 264 (6),
+// special feeds with 0x4000 alone. Word 468 takes bit 1 from 0x4000, bit
+// 8 from 0x40000 and bit 128 from 0x80000; its bit 256 is on for a special
+// feed without 0x80000 and off otherwise. A user who picks 257 marks it as
+// the roll-paper source in word 478 and takes the paper's margin choice (0
+// for A4) into word 476; leaving it for a borderless source clears the
+// mark. A percentage layout ends on a borderless source, on 257, and on
+// the front trays while the mark is set.
+TEST(Propagation, BorderlessExtensionSources) {
+    constexpr size_t kOptionWord = 468, kMarginChoice = 476, kRollMark = 478, kLayout = 888, kScale = 892;
+    auto from = [](short source, short index, DWORD optionWord, WORD rollMark) {
+        return Start([=](CDevMode& r) {
+            r.SetDefaultSource(source);
+            r.SetSourceTableIndex(index);
+            r.SetOptionWord(optionWord);
+            r.SetSourceWord(rollMark);
+            r.SetMarginChoice(2);
+            r.SetOptionFlags(128);
+        });
+    };
+    auto percentage = [](WORD rollMark) {
+        return Start([=](CDevMode& r) {
+            r.SetLayoutFlags(dmflags::layout::kOutputPaper | dmflags::layout::kPercentage);
+            r.SetScalePercent(150);
+            r.SetSourceWord(rollMark);
+        });
+    };
+    RunCases({
+        {"a front tray: bits 1 and 256", kBorderlessExt, from(7, 0, 0, 0), [](CData& d) { d.SetPaperSource(258, 1); },
+         {{kSource, -2, 258}, {kSourceIndex, -2, 5}, {kOptionWord, 4, 0x101}, {kRollMark, 2, 0}}},
+        {"257 by the user: 0x80000 clears bit 256; the roll mark and the margin choice", kBorderlessExt,
+         from(7, 0, 256, 0), [](CData& d) { d.SetPaperSource(257, 1); },
+         {{kSourceIndex, -2, 3},
+          {kOptionWord, 4, 0x89},
+          {kRollMark, 2, 1},
+          {kMarginChoice, 2, 0},
+          {kOptionFlags, 4, 0}}},
+        {"257 by the defaults: no roll mark", kBorderlessExt, from(7, 0, 256, 0),
+         [](CData& d) { d.SetPaperSource(257, 0); },
+         {{kOptionWord, 4, 0x89}, {kRollMark, 2, 0}, {kMarginChoice, 2, 2}}},
+        {"from 257 to the borderless sheet feeder: the mark goes", kBorderlessExt, from(257, 3, 0x89, 1),
+         [](CData& d) { d.SetPaperSource(259, 1); },
+         {{kSourceIndex, -2, 1}, {kOptionWord, 4, 0}, {kRollMark, 2, 0}, {kOptionFlags, 4, 0x84}}},
+        {"from 257 to a front tray: the mark stays", kBorderlessExt, from(257, 3, 0x89, 1),
+         [](CData& d) { d.SetPaperSource(258, 1); }, {{kOptionWord, 4, 0x101}, {kRollMark, 2, 1}}},
+        {"the borderless sheet feeder ends a percentage layout", kBorderlessExt, percentage(0),
+         [](CData& d) { d.SetPaperSource(259, 0); }, {{kLayout, 4, 0}, {kScale, 2, 100}}},
+        // Its page is filled borderless (layout code 896): A4 grown by 86
+        // dots both ways at max(ceil(360 * 3062 / 2976), ceil(360 * 4295 /
+        // 4209)) = 371 dpi, which the scale word then tells: 103 %.
+        {"so does 257", kBorderlessExt, percentage(0), [](CData& d) { d.SetPaperSource(257, 0); },
+         {{kLayout, 4, 0}, {kScale, 2, 103}}},
+        {"a front tray with the roll mark", kBorderlessExt, percentage(1), [](CData& d) { d.SetPaperSource(258, 0); },
+         {{kLayout, 4, 0}, {kScale, 2, 100}}},
+        {"a front tray without it keeps the layout", kBorderlessExt, percentage(0),
+         [](CData& d) { d.SetPaperSource(258, 0); }, {{kLayout, 4, 9}, {kScale, 2, 150}}},
+        {"the rear feeder keeps it", kBorderlessExt, percentage(0), [](CData& d) { d.SetPaperSource(256, 0); },
+         {{kLayout, 4, 9}, {kScale, 2, 150}}},
+        {"without the extension the borderless sheet feeder keeps it", kBase, percentage(0),
+         [](CData& d) { d.SetPaperSource(259, 0); }, {{kLayout, 4, 9}, {kScale, 2, 150}}},
+    });
+}
