@@ -230,7 +230,7 @@ bool PlaceByRowsLeft(RzState* s, const Leaving& at, Placement& out) {
 
 // Entry rule 100: the first row at or below the bottom band's start whose
 // passes print every row the body leaves; the body keeps printing while its
-// next pass starts below that row.
+// next pass starts above that row.
 bool SearchDownward(RzState* s, const Leaving& at) {
     int I = s->interleave;
     Band& bottom = s->band[kBandBottom];
@@ -268,7 +268,7 @@ bool SearchDownward(RzState* s, const Leaving& at) {
         bottom.limit += tries;
     }
     int bodyNext = at.firstRow + at.nextFeed;
-    if (bodyNext > candidate) {
+    if (bodyNext < candidate) {
         int grow = bodyNext - bottom.start + 2;
         bottom.limit += grow;
         bottom.end += grow;

@@ -1,5 +1,6 @@
 // Feeds, masks, pass stepping and the band transition rules, on states of
 // the demo model whose bands are set as each case needs.
+#include "DecodeSupport.h"
 #include "WeaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,86 @@ TEST_F(ScheduleFixture, SixBandRuleExamples) {
     }
 }
 
+// The band rules on a state of the fine mode made over for each case: an
+// interleave of 1 and the heads, sequences and bands the case names. The
+// sequences are the state's own, freed with it.
+struct BandRuleFixture : ScheduleFixture {
+    bool Fresh() {
+        if (!job.Init(*harness::FindMode("fine"), 64, 3000)) return false;
+        s = job.State();
+        s->interleave = 1;
+        return true;
+    }
+    void SetHead(int band, int groups, int g0) {
+        rz::Head& h = s->head[band];
+        h = rz::Head{};
+        h.g[0] = g0;
+        h.groups = groups;
+        h.interleave = 1;
+    }
+    void SetFeeds(int band, const std::vector<int>& v) {
+        rz::Band& b = s->band[band];
+        if (b.feeds) rz::Free(b.feeds);
+        b.feeds = static_cast<int16_t*>(rz::Alloc(v.size() * 2));
+        for (size_t i = 0; i < v.size(); ++i) b.feeds[i] = int16_t(v[i]);
+        b.feedLen = int(v.size());
+        b.feedRule = rz::kFeedSequence;
+    }
+};
+
+struct SearchCase {
+    const char* what;
+    std::vector<int> bodyFeeds;
+    int x;
+    int bottomStart, bottomG0;
+    bool staysInBody;
+    int first, start;  // the pass's first row and band 3's start after the rule
+    int limitGrowth, endGrowth;
+};
+
+// Entry rule 100 with item 13 = 0. I = 1, both heads two pass groups, the
+// body's of 8 nozzles, bottom feeds 1, a page of 104 rows, the body's last
+// pass at a = 94. With body feeds 4 the rows left are q = 98 and 102 (a + b,
+// then one feed more); a start s passes when its passes s and s + 1 hit 98
+// at least once and 102 twice with nozzles 0 to g0 - 1.
+TEST_F(BandRuleFixture, BottomBandSearchesDownward) {
+    const SearchCase cases[] = {
+        {"the start passes: band 3 begins there", {4}, 7, 96, 8, false, 96, 96, 0, 0},
+        {"starts 90 to 94 fail: band 3 begins five rows lower", {4}, 7, 90, 8, false, 95, 95, 5, 0},
+        // With 2 nozzles only s = 101 hits 102 twice, and then not 98: every
+        // start up to a + b = 98 fails, 99 is taken, and a + b lies above it.
+        {"no start passes: the body prints at a + b", {4}, 7, 90, 2, true, 98, 100, 98 - 90 + 2, 98 - 90 + 2},
+        // b = feed(7) = 6 and then feed(8) = 1: q = 100, 101, which 96
+        // covers; a + b = 100 lies below it.
+        {"feeds 1 and 6 at index 7", {1, 6}, 7, 96, 8, false, 96, 96, 0, 0},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Fresh());
+        SetHead(2, 2, 8);
+        SetHead(3, 2, c.bottomG0);
+        SetFeeds(2, c.bodyFeeds);
+        rz::Band& bottom = s->band[3];
+        bottom.feedRule = rz::kFeedOne;
+        bottom.entryRule = 100;
+        bottom.passCount = 2;
+        bottom.start = c.bottomStart;
+        bottom.limit = 104;
+        bottom.end = 200;
+        s->bottomRule = 0;
+        s->pageLength = 104;
+        s->curBand = 2;
+        s->passIndex = c.x;
+        ASSERT_TRUE(rz::BottomRule(s, 94));
+        EXPECT_EQ(c.staysInBody ? 2 : 3, s->curBand);
+        EXPECT_EQ(c.staysInBody ? c.x : 0, s->passIndex);
+        EXPECT_EQ(c.first, s->pass->first);
+        EXPECT_EQ(c.start, bottom.start);
+        EXPECT_EQ(104 + c.limitGrowth, bottom.limit);
+        EXPECT_EQ(200 + c.endGrowth, bottom.end);
+    }
+}
+
 struct UpwardCase {
     int I, g0, start1, passes1, feed2;
     bool ok;
@@ -461,6 +542,64 @@ TEST_F(SixBandFixture, BottomBandTakesTheBodysMaskSequence) {
     ASSERT_EQ(2, s->band[3].maskLen);
     EXPECT_EQ(0x5555, s->band[3].masks[0]);
     EXPECT_EQ(0xAAAA, s->band[3].masks[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The vertical moves of a captured stream, in rows (32-bit form).
+std::vector<long long> VerticalMoves(const harness::WeaveJob& job) {
+    std::vector<long long> moves;
+    for (const harness::CapturedCall& c : job.calls) {
+        const std::vector<uint8_t>& b = c.bytes;
+        if (c.marker || b.size() != 9 || b[0] != 0x1B || b[1] != '(' || b[2] != 'v') continue;
+        moves.push_back(static_cast<long long>(b[5] | b[6] << 8 | b[7] << 16 | uint32_t(b[8]) << 24));
+    }
+    return moves;
+}
+
+// A draft page of 1403 rows, every row inked. Draft: I = 1, one pass group
+// of 90 nozzles, body feeds 90 from row 0, band 3 of one pass with feed 1
+// from 1403 - 90 = 1313 (entry rule 100). The body prints at 0, 90, ...,
+// 1260; its next pass (index 15) at 1350 is not above 1313, so the bottom
+// rule runs with a = 1260, b = 90: the one row left, q = 1350, is nozzle 37
+// of a pass at 1313, which band 3 takes at once. Its pass at 1313 is the
+// page's last: rows 1313 to 1349 are finished and have no slot, rows 1350 to
+// 1402 print; then band 3 has no pass left and the page drains.
+TEST(BottomBand, DraftPageEndsWithTheBottomBandsPass) {
+    harness::WeaveJob job;
+    ASSERT_TRUE(LinkEngine(job));
+    const harness::PrintMode& m = *harness::FindMode("draft");
+    harness::Page page = harness::CoveragePage(m, 64, 1403, harness::Coverage::kEveryDot);
+    ASSERT_TRUE(job.Init(m, page.rowBytes, page.rows));
+    const int top = job.TopOffset();
+    for (int first = 0; first < page.rows; first += 64)
+        ASSERT_EQ(1, job.Write(page, first, std::min(64, page.rows - first), 1));
+    RzState* s = job.State();
+    EXPECT_EQ(2, s->curBand);
+    EXPECT_EQ(1260, s->pass->first);
+    EXPECT_EQ(14, s->passIndex);
+    ASSERT_EQ(1, job.EndPage(0));
+    struct Step {
+        int band, first, index;
+        bool operator==(const Step& o) const { return band == o.band && first == o.first && index == o.index; }
+    };
+    std::vector<Step> steps;
+    while (rz::PassStep(s) && steps.size() < 100) steps.push_back({s->curBand, s->pass->first, s->passIndex});
+    EXPECT_EQ(rz::kErrDrained, s->error);
+    ASSERT_EQ(1u, steps.size());
+    EXPECT_TRUE(steps[0] == (Step{3, 1313, 0})) << steps[0].band << " " << steps[0].first;
+    EXPECT_EQ(1313, s->band[3].start);
+
+    std::vector<long long> moves = VerticalMoves(job);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(1313 - 1260, moves.back());
+    long long paper = 0;
+    for (long long v : moves) paper += v;
+    EXPECT_EQ(top + 1313, paper);
+    streamdecoder::Report r = DecodeJob(job, m, page, top);
+    EXPECT_TRUE(r.exact) << r.error;
 }
 
 }  // namespace
