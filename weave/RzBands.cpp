@@ -20,9 +20,9 @@ long long FeedSumOr(RzState* s, int band, int from, int to, bool& ok) {
 
 // Where the body stands when the page leaves it.
 struct Leaving {
-    int firstRow = 0;    // first row of the current body pass
-    int bodyIndex = 0;   // that pass's index in the body
-    int nextFeed = 0;    // feed of the body's next pass
+    int firstRow = 0;    // first row of the body's last pass
+    int bodyIndex = 0;   // index of the body's next pass, the one being placed
+    int nextFeed = 0;    // feed of that pass
     int rowsLeft = 0;    // rows from the pass to the page end, less the head
     int phase = 0;       // pass of the bottom band's feeds in step with the body
     int bottomFeed = 0;  // the bottom band's feed at that pass
@@ -242,7 +242,7 @@ bool SearchDownward(RzState* s, const Leaving& at) {
     for (int k = 0; k < count; ++k) {
         if (k > 0) {
             int feed;
-            if (!Feed(s, kBandBody, at.bodyIndex + 1 + k, feed)) return false;
+            if (!Feed(s, kBandBody, at.bodyIndex + k, feed)) return false;
             leftRow += feed;
         }
         long long onPage = leftRow;
@@ -291,8 +291,9 @@ bool AfterBottomRule(RzState* s, int bodyIndex) {
 // What every rule out of the body starts from.
 bool LeaveBody(RzState* s, int firstRow, Leaving& at) {
     at.firstRow = firstRow;
-    at.bodyIndex = s->passIndex - 1;
-    if (!Feed(s, kBandBody, at.bodyIndex + 1, at.nextFeed)) return false;
+    // The index has already grown to the pass being placed.
+    at.bodyIndex = s->passIndex;
+    if (!Feed(s, kBandBody, at.bodyIndex, at.nextFeed)) return false;
     long long rowsLeft = (long long)s->interleave * (1 - s->pass->room) + s->pageLength - firstRow - 1;
     at.rowsLeft = int(rowsLeft);
     s->rowsLeft = at.rowsLeft;

@@ -242,13 +242,15 @@ struct SixBandCase {
 };
 
 TEST_F(ScheduleFixture, SixBandRuleExamples) {
+    // The index is that of the body pass being placed, which the stepping
+    // has already counted on.
     const SixBandCase cases[] = {
-        // 205, odd pass: one pass fewer, both sequences rotated by one.
-        {205, 4, 2, 23, {2, 3, 1}, {5, 4}},
-        {205, 5, 1, 24, {1, 2, 3}, {4, 5}},
-        // 259: step 8 after an even pass, 7 and rotated after an odd one.
-        {259, 5, 8, 24, {1, 2, 3}, {4, 5}},
-        {259, 4, 7, 24, {2, 3, 1}, {5, 4}},
+        // 205, odd index: one pass fewer, both sequences rotated by one.
+        {205, 4, 1, 24, {1, 2, 3}, {4, 5}},
+        {205, 5, 2, 23, {2, 3, 1}, {5, 4}},
+        // 259: step 8 at an even index, 7 and rotated at an odd one.
+        {259, 5, 7, 24, {2, 3, 1}, {5, 4}},
+        {259, 4, 8, 24, {1, 2, 3}, {4, 5}},
     };
     for (const SixBandCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " index " << c.passIndex);
@@ -317,6 +319,18 @@ struct BandRuleFixture : ScheduleFixture {
         b.feedLen = int(v.size());
         b.feedRule = rz::kFeedSequence;
     }
+    void SetMasks(int band, std::initializer_list<int> v) {
+        rz::Band& b = s->band[band];
+        if (b.masks) rz::Free(b.masks);
+        b.masks = static_cast<uint16_t*>(rz::Alloc(v.size() * 2));
+        int i = 0;
+        for (int m : v) b.masks[i++] = uint16_t(m);
+        b.maskLen = int(v.size());
+    }
+    std::vector<int> Masks(int band) {
+        const rz::Band& b = s->band[band];
+        return std::vector<int>(b.masks, b.masks + b.maskLen);
+    }
 };
 
 struct SearchCase {
@@ -369,6 +383,92 @@ TEST_F(BandRuleFixture, BottomBandSearchesDownward) {
         EXPECT_EQ(c.start, bottom.start);
         EXPECT_EQ(104 + c.limitGrowth, bottom.limit);
         EXPECT_EQ(200 + c.endGrowth, bottom.end);
+    }
+}
+
+struct IndexCase {
+    int entryRule, code;
+    int x, v;
+    int step, passCount;
+};
+
+// Rules that read the index x of the body pass being placed: rule 108's
+// c = feed(x - 1) of the body feeds {4, 5}, and code 10's f0, the bottom
+// feed {3, 5} at phase x of a body that feeds by its sequence.
+TEST_F(BandRuleFixture, BottomRulesTakeTheIndexOfThePassBeingPlaced) {
+    const IndexCase cases[] = {
+        // c = feed(2) = 4 is even: v even gives v - 1 (1 at most 0), v odd v.
+        {108, 0, 3, 2, 1, 2},
+        {108, 0, 3, 10, 9, 2},
+        {108, 0, 3, 7, 7, 2},
+        // c = feed(3) = 5 is odd: v odd gives v - 1.
+        {108, 0, 4, 7, 6, 2},
+        // f0 = feed(3) = 5; (40 - 1) / 5 + 16 passes.
+        {50, 10, 3, 40, 5, 23},
+    };
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rule " << c.entryRule << " x " << c.x << " v " << c.v);
+        ASSERT_TRUE(Fresh());
+        SetHead(2, 2, 8);
+        SetHead(3, 2, 8);
+        s->head[3].code = c.code;
+        SetFeeds(2, {4, 5});
+        SetFeeds(3, {3, 5});
+        s->band[3].entryRule = c.entryRule;
+        s->band[3].passCount = 7;
+        s->curBand = 2;
+        s->passIndex = c.x;
+        const int a = 1000, I = 1, room = s->pass->room;
+        s->pageLength = c.v - I * (1 - room) + a + 1;
+        ASSERT_TRUE(rz::BottomRule(s, a));
+        EXPECT_EQ(c.v, s->rowsLeft);
+        EXPECT_EQ(3, s->curBand);
+        EXPECT_EQ(a + c.step, s->pass->first);
+        EXPECT_EQ(c.passCount, s->band[3].passCount);
+    }
+}
+
+// Band 3's masks are aligned with the body's from phase x: with I = 1 and
+// three pass groups, entry j takes the body's mask of pass (x + j) mod 3.
+TEST_F(BandRuleFixture, BottomMasksAlignFromThePassBeingPlaced) {
+    for (int x : {4, 6}) {
+        SCOPED_TRACE(testing::Message() << "x " << x);
+        const std::vector<int> want = x == 4 ? std::vector<int>{0x0202, 0x0404, 0x0101}
+                                             : std::vector<int>{0x0101, 0x0202, 0x0404};
+        // Bottom rule, entry rule 104: the first bottom feed.
+        ASSERT_TRUE(Fresh());
+        for (int b : {2, 3}) SetHead(b, 3, 8);
+        SetMasks(2, {0x0101, 0x0202, 0x0404});
+        SetMasks(3, {0, 0, 0});
+        s->band[3].feedRule = rz::kFeedOne;
+        s->band[3].entryRule = 104;
+        s->band[3].passCount = 6;
+        s->curBand = 2;
+        s->passIndex = x;
+        ASSERT_TRUE(rz::BottomRule(s, 1000));
+        EXPECT_EQ(want, Masks(3));
+
+        // Six-band rule: band 3 keeps the step (-200), band 5 follows it
+        // from band 3's pass count 6, phase 0, so it takes band 3's masks.
+        ASSERT_TRUE(Fresh());
+        for (int b : {2, 3, 5}) SetHead(b, 3, 8);
+        SetMasks(2, {0x0101, 0x0202, 0x0404});
+        SetMasks(3, {0, 0, 0});
+        SetMasks(5, {0, 0, 0});
+        rz::Band& b3 = s->band[3];
+        rz::Band& b5 = s->band[5];
+        b3.feedRule = rz::kFeedOne;
+        b3.entryRule = -200;
+        b3.passCount = 6;
+        b5.feedRule = rz::kFeedOne;
+        b5.entryRule = -400;
+        b5.passCount = rz::kUnbounded;
+        b5.refBand = 5;
+        s->curBand = 2;
+        s->passIndex = x;
+        ASSERT_TRUE(rz::SixBandRule(s, 1000));
+        EXPECT_EQ(want, Masks(3));
+        EXPECT_EQ(want, Masks(5));
     }
 }
 
