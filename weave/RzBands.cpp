@@ -668,13 +668,17 @@ bool BottomCheckStays(RzState* s) {
     int I = s->interleave;
     long long headRows = (long long)I * bodyHead.rows();
     long long limitRow = (long long)s->layoutLength - s->extraBottom - (long long)I * bodyHead.g[3] - headRows;
+    // From the last pass's first row through the pass being placed (its
+    // index has already grown) and the ones after it. A pass that feeds no
+    // rows is passed over; a body still after more passes than a feed
+    // sequence holds never moves, and the following ends there.
     long long row = s->pass->first;
-    int index = s->passIndex;
-    for (int guard = 0; row < limitRow && guard < 1000000; ++guard) {
+    for (int index = s->passIndex, still = 0, guard = 0; row < limitRow && still <= 4096 && guard < 1000000;
+         ++index, ++guard) {
         int feed;
-        if (!Feed(s, kBandBody, ++index, feed)) return false;
-        if (feed <= 0) break;
+        if (!Feed(s, kBandBody, index, feed)) return false;
         row += feed;
+        still = feed > 0 ? 0 : still + 1;
     }
     return s->lastRow >= s->band[kBandBottom].start + headRows || row >= s->lastRow;
 }

@@ -472,6 +472,111 @@ TEST_F(BandRuleFixture, BottomMasksAlignFromThePassBeingPlaced) {
     }
 }
 
+struct CheckCase {
+    const char* what;
+    std::vector<int> bodyFeeds;
+    int first, g3, extraBottom, lastRow;
+    bool endOfInput, staysInBody;
+};
+
+// With item 16 and the input complete, the body's passes from the one being
+// placed (index x = 3) are followed from the last pass's first row until a
+// first row reaches d = layout length - item 16 - I g3 - e; the page stays
+// in band 2 when the last row written reaches band 3's start + e or that
+// first row reaches the last row written. I = 1, g0 = 4 (e = 4), layout 40;
+// band 3 starts at the body's next row, so the body would leave for it.
+// Otherwise the bottom rule places band 3 one row on (entry rule 104, band
+// 3 feeds 1).
+TEST_F(BandRuleFixture, BottomCheckKeepsThePageInTheBody) {
+    const CheckCase cases[] = {
+        // Feeds 4, 6: x = 3 starts 28 + 6 = 34 >= d = 33; band 3 at 34.
+        {"the followed row reaches the last row written", {4, 6}, 28, 0, 3, 34, true, true},
+        {"rows written reach band 3's start + e", {4, 6}, 28, 0, 3, 38, true, true},
+        {"neither", {4, 6}, 28, 0, 3, 36, true, false},
+        // Feeds 4: 32, then 36 >= 33 passes the last row 34.
+        {"the row followed on past d", {4}, 28, 0, 3, 34, true, true},
+        // d = 40 - 3 - 2 - 4 = 31: 32 already reaches it.
+        {"g3 lowers d", {4}, 28, 2, 3, 34, true, false},
+        {"item 16 lowers d", {4}, 28, 0, 5, 34, true, false},
+        {"input not complete", {4}, 28, 0, 3, 34, false, false},
+        {"no item 16", {4}, 28, 0, 0, 34, true, false},
+        // Feeds 0, 6 from 22: 28, 28, 34 >= 33 passes the last row 31, while
+        // band 3 at 28 + e = 32 is not reached.
+        {"a feed of 0 on the way", {0, 6}, 22, 0, 3, 31, true, true},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Fresh());
+        SetHead(2, 1, 4);
+        s->head[2].g[3] = c.g3;
+        SetHead(3, 1, 4);
+        SetFeeds(2, c.bodyFeeds);
+        const int next = c.first + c.bodyFeeds[3 % c.bodyFeeds.size()];
+        rz::Band& body = s->band[2];
+        rz::Band& bottom = s->band[3];
+        body.passCount = rz::kUnbounded;
+        body.end = 1000;
+        bottom.start = next;
+        bottom.passCount = 1;
+        bottom.feedRule = rz::kFeedOne;
+        bottom.entryRule = 104;
+        s->band[5].passCount = 0;
+        s->extraBottom = c.extraBottom;
+        s->layoutLength = s->pageLength = 40;
+        s->endOfInput = c.endOfInput;
+        s->lastRow = c.lastRow;
+        s->curBand = 2;
+        s->passIndex = 2;
+        s->passCounter = 10;
+        s->pass->first = c.first;
+        ASSERT_TRUE(rz::StepToNextPass(s));
+        if (c.staysInBody) {
+            EXPECT_EQ(2, s->curBand);
+            EXPECT_EQ(next, s->pass->first);
+            EXPECT_EQ(40, bottom.start);
+            EXPECT_EQ(40, body.end);
+        } else {
+            EXPECT_EQ(3, s->curBand);
+            EXPECT_EQ(c.first + 1, s->pass->first);
+        }
+    }
+}
+
+struct FollowCase {
+    int bottomStart, step;
+};
+
+// Band 4's code 41 follows the body from its start with the feeds of passes
+// 1, 2, ... until the row reaches band 3's start: 0, 21, 34, 47, 68, 81, 94,
+// 115 with feeds 13, 21, 13, 13, 21, 13, 13, 21. The step is v + 4, and 8
+// more when the last feed was 13; band 4's g0 of 43 is added.
+TEST_F(BandRuleFixture, Band4Code41FollowsTheBody) {
+    const int v = 9;
+    const FollowCase cases[] = {
+        {100, v + 4},      // ends at 115 after a feed of 21
+        {90, v + 4 + 8},   // ends at 94 after a feed of 13
+        {21, v + 4},       // ends at 21 after the feed of pass 1
+        {34, v + 4 + 8},   // ends at 34 after the feed of pass 2
+    };
+    for (FollowCase c : cases) {
+        SCOPED_TRACE(testing::Message() << "band 3 at " << c.bottomStart);
+        ASSERT_TRUE(Fresh());
+        SetFeeds(2, {13, 21, 13, 13, 21, 13, 13, 21});
+        s->band[2].start = 0;
+        s->band[2].passCount = rz::kUnbounded;
+        s->band[3].start = c.bottomStart;
+        rz::Band& ext = s->band[4];
+        ext.entryRule = -200;
+        ext.code = 41;
+        ext.feedRule = rz::kFeedBodyGroup;
+        s->head[4].g[0] = 43;
+        s->rowsLeft = v;
+        int first = 0;
+        ASSERT_TRUE(rz::ExtensionStart(s, 500, first));
+        EXPECT_EQ(500 + c.step + 43, first);
+    }
+}
+
 struct UpwardCase {
     int I, g0, start1, passes1, feed2;
     bool ok;
