@@ -260,4 +260,44 @@ TEST_F(TestModel, ColourModeLooksOverTheFollowingPasses) {
     EXPECT_EQ(s.calls, Sent(job));
 }
 
+struct ExtraRowsCase {
+    const char* what;
+    int extra, layout, secondCode;
+    int pageLength, extraBottom, bottomStart, bottomFeedRule, slots;
+};
+
+// Item 16 on weave 1 (I = 1, 8 nozzle rows a pass, band 3 of P x I = 2
+// passes feeding 1) and a page of 16 rows: the extra rows count only on an
+// extended page; then band 3 starts at the page length - 8 - item 16 - the
+// feed of band 3's first pass, and the slots are 8 + item 16 + that feed.
+TEST_F(TestModel, ExtraBottomRowsOfAnExtendedPage) {
+    const ExtraRowsCase cases[] = {
+        {"extended, band 4 from row 0", 4, 32, 0, 16, 4, 16 - 8 - 4 - 1, -1, 8 + 4 + 1},
+        {"not extended", 4, 0, 0, 16, 0, 16 - 8, -1, 8},
+        // -1002 leaves band 3's feed with extra rows, and prints the layout.
+        {"second code -1002", 4, 32, -1002, 32, 4, 32 - 8 - 4 - 1, -1, 8 + 4 + 1},
+        // Without them band 3 takes the body's feeds and starts at the end.
+        {"second code -1002, no extra rows", 0, 32, -1002, 32, 0, 32, -4, 8},
+    };
+    for (const ExtraRowsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tables.Table(1001).at(1 + 16) = int16_t(c.extra);
+        for (int id : {1101, 1102}) tables.HeadWord(id, 0, 9) = int16_t(c.secondCode);
+        HMODULE image = tables.Build();
+        ASSERT_NE(nullptr, image);
+        job.client.module = image;
+        harness::PrintMode mode{"test model", 1, 360, 360, 0, 1, {0, 0, 0, 0}};
+        RzLayout0 longer{c.layout, -1};
+        RzPageLayout layout{0, &longer};
+        ASSERT_TRUE(job.Init(mode, 4, 16, 0, c.layout ? &layout : nullptr));
+        const RzState* s = job.State();
+        EXPECT_EQ(c.pageLength, s->pageLength);
+        EXPECT_EQ(c.extraBottom, s->extraBottom);
+        EXPECT_EQ(c.bottomStart, s->band[3].start);
+        EXPECT_EQ(c.bottomFeedRule, s->band[3].feedRule);
+        EXPECT_EQ(c.slots, s->slotCount);
+        job.End();
+    }
+}
+
 }  // namespace
