@@ -20,9 +20,9 @@ long long FeedSumOr(RzState* s, int band, int from, int to, bool& ok) {
 
 // Where the body stands when the page leaves it.
 struct Leaving {
-    int firstRow = 0;    // first row of the current body pass
-    int bodyIndex = 0;   // that pass's index in the body
-    int nextFeed = 0;    // feed of the body's next pass
+    int firstRow = 0;    // first row of the body's last pass
+    int bodyIndex = 0;   // index of the body's next pass, the one being placed
+    int nextFeed = 0;    // feed of that pass
     int rowsLeft = 0;    // rows from the pass to the page end, less the head
     int phase = 0;       // pass of the bottom band's feeds in step with the body
     int bottomFeed = 0;  // the bottom band's feed at that pass
@@ -230,7 +230,7 @@ bool PlaceByRowsLeft(RzState* s, const Leaving& at, Placement& out) {
 
 // Entry rule 100: the first row at or below the bottom band's start whose
 // passes print every row the body leaves; the body keeps printing while its
-// next pass starts below that row.
+// next pass starts above that row.
 bool SearchDownward(RzState* s, const Leaving& at) {
     int I = s->interleave;
     Band& bottom = s->band[kBandBottom];
@@ -242,7 +242,7 @@ bool SearchDownward(RzState* s, const Leaving& at) {
     for (int k = 0; k < count; ++k) {
         if (k > 0) {
             int feed;
-            if (!Feed(s, kBandBody, at.bodyIndex + 1 + k, feed)) return false;
+            if (!Feed(s, kBandBody, at.bodyIndex + k, feed)) return false;
             leftRow += feed;
         }
         long long onPage = leftRow;
@@ -268,7 +268,7 @@ bool SearchDownward(RzState* s, const Leaving& at) {
         bottom.limit += tries;
     }
     int bodyNext = at.firstRow + at.nextFeed;
-    if (bodyNext > candidate) {
+    if (bodyNext < candidate) {
         int grow = bodyNext - bottom.start + 2;
         bottom.limit += grow;
         bottom.end += grow;
@@ -291,8 +291,9 @@ bool AfterBottomRule(RzState* s, int bodyIndex) {
 // What every rule out of the body starts from.
 bool LeaveBody(RzState* s, int firstRow, Leaving& at) {
     at.firstRow = firstRow;
-    at.bodyIndex = s->passIndex - 1;
-    if (!Feed(s, kBandBody, at.bodyIndex + 1, at.nextFeed)) return false;
+    // The index has already grown to the pass being placed.
+    at.bodyIndex = s->passIndex;
+    if (!Feed(s, kBandBody, at.bodyIndex, at.nextFeed)) return false;
     long long rowsLeft = (long long)s->interleave * (1 - s->pass->room) + s->pageLength - firstRow - 1;
     at.rowsLeft = int(rowsLeft);
     s->rowsLeft = at.rowsLeft;
@@ -667,13 +668,17 @@ bool BottomCheckStays(RzState* s) {
     int I = s->interleave;
     long long headRows = (long long)I * bodyHead.rows();
     long long limitRow = (long long)s->layoutLength - s->extraBottom - (long long)I * bodyHead.g[3] - headRows;
+    // From the last pass's first row through the pass being placed (its
+    // index has already grown) and the ones after it. A pass that feeds no
+    // rows is passed over; a body still after more passes than a feed
+    // sequence holds never moves, and the following ends there.
     long long row = s->pass->first;
-    int index = s->passIndex;
-    for (int guard = 0; row < limitRow && guard < 1000000; ++guard) {
+    for (int index = s->passIndex, still = 0, guard = 0; row < limitRow && still <= 4096 && guard < 1000000;
+         ++index, ++guard) {
         int feed;
-        if (!Feed(s, kBandBody, ++index, feed)) return false;
-        if (feed <= 0) break;
+        if (!Feed(s, kBandBody, index, feed)) return false;
         row += feed;
+        still = feed > 0 ? 0 : still + 1;
     }
     return s->lastRow >= s->band[kBandBottom].start + headRows || row >= s->lastRow;
 }

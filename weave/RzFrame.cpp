@@ -138,7 +138,9 @@ INT_PTR WINAPI RZ_GetValue(RzState* s, int id, void* out, int size) {
     case 0: w = WORD(s->topOffset); break;
     case 1: w = WORD(s->secondOffset); break;
     case 2: {
-        DWORD d = DWORD(s->initPageLength);
+        // As the set-up left it (the model's items and codes change the
+        // argument); the page growing later does not change it.
+        DWORD d = DWORD(s->saved.pageLength);
         memcpy(out, &d, 4);
         return 1;
     }

@@ -258,7 +258,6 @@ struct RzStateData {
     int width = 0;
     int pageLength = 0;
     int layoutLength = 0;
-    int initPageLength = 0;
     int planes = 0;
     int bpd = 1;
     int interleave = 1;

@@ -425,7 +425,6 @@ bool BuildSteps(RzState* s, int index, int hres, int vres, int mode, int flags, 
     s->hstartArg = hstart;
     s->width = rowBytes;
     s->pageLength = pageLength;
-    s->initPageLength = pageLength;
     DecodeFlags(s, flags);
     if (index < 0 || index > 7 || kConfigPlanes[index] == 0) return false;
     s->planes = kConfigPlanes[index];

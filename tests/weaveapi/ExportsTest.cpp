@@ -125,6 +125,40 @@ TEST_F(FrameFixture, GetValueOfTheDraftMode) {
     EXPECT_EQ(0, job.getValue(nullptr, 0, &v, 4));
 }
 
+struct PageLengthCase {
+    const char* what;
+    const char* mode;
+    int pageLength, layoutLength;  // layout 0: no layout record
+    DWORD value;
+};
+
+// Id 2 answers the page length as the set-up made it from the init's
+// argument, and keeps it when rows past the page's end make the page grow.
+TEST_F(FrameFixture, GetValueOfThePageLengthAsSetUp) {
+    const PageLengthCase cases[] = {
+        // Item 14 = 94/360 inch = 31 rows at 120 dpi, taken from the layout.
+        {"six bands, item 14", "six-band", 600, 0, 600 - 31},
+        // Second code -1002 on a longer layout: the whole layout is the page.
+        {"draft on a longer layout", "draft", 400, 500, 500},
+        {"draft", "draft", 400, 0, 400},
+    };
+    for (const PageLengthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrintMode& m = Mode(c.mode);
+        RzLayout0 layout{c.layoutLength, -1};
+        RzPageLayout record{0, &layout};
+        ASSERT_TRUE(job.Init(m, 16, c.pageLength, 0, c.layoutLength ? &record : nullptr));
+        DWORD v = 0;
+        ASSERT_EQ(1, job.getValue(job.State(), 2, &v, 4));
+        EXPECT_EQ(c.value, v);
+        harness::Page page = harness::TestPage(m, 64, std::max(c.pageLength, c.layoutLength) + 50);
+        ASSERT_EQ(1, job.Write(page, 0, page.rows, 1));
+        v = 0;
+        ASSERT_EQ(1, job.getValue(job.State(), 2, &v, 4));
+        EXPECT_EQ(c.value, v) << "after the page grew";
+    }
+}
+
 TEST_F(FrameFixture, InitAndEndLeaveNoMemoryBehind) {
     for (const PrintMode& m : harness::DemoModes()) {
         SCOPED_TRACE(m.name);

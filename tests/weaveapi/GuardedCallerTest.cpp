@@ -47,7 +47,10 @@ TEST(GuardedCaller, EveryExportKeepsToTheCallersRecords) {
         }
         GuardedBuffer length(4);
         EXPECT_EQ(1, job.getValue(*state, 2, length.data(), 4));
-        EXPECT_EQ(page.rows, *reinterpret_cast<int*>(length.data()));
+        // The page length as set up: with six bands item 14 takes 94/360
+        // inch, 31 rows at 120 dpi, off the layout.
+        const int setUp = (m.flags & 0x400) ? page.rows - 31 : page.rows;
+        EXPECT_EQ(setUp, *reinterpret_cast<int*>(length.data()));
 
         // Rows through the short block of RzWrite, then RzWrite2's long one.
         job.calls.clear();

@@ -1,0 +1,303 @@
+// The command stream of whole pages over the test model's tables (a model
+// the product does not ship), one model option at a time: every call the
+// callback receives, written down from the command forms and the order of a
+// job and a pass, and the passes worked out by hand from the model's heads.
+#include "WeaveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+using namespace weavetest;
+
+namespace {
+
+// The engine's plane p holds the caller's plane kCallerPlane[p] (K, C, M, Y).
+const int kCallerPlane[4] = {3, 0, 1, 2};
+
+// Byte k of row r of the caller's plane c on the test pages: never zero,
+// and no two neighbours equal, so no row is worth run-length coding.
+uint8_t Dot(int c, int r, int k) { return uint8_t(1 + k + 4 * (r % 8) + 32 * c); }
+
+// Four planes of four bytes a row; `inked(c, r)` says which rows carry dots.
+template <class Inked>
+harness::Page MakePage(int rows, Inked inked) {
+    harness::Page page;
+    page.rowBytes = 4;
+    page.rows = rows;
+    page.bpd = 1;
+    page.planes.assign(4, std::vector<uint8_t>(size_t(4 * rows), 0));
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < rows; ++r)
+            if (inked(c, r))
+                for (int k = 0; k < 4; ++k) page.planes[size_t(c)][size_t(4 * r + k)] = Dot(c, r, k);
+    return page;
+}
+
+// One call of the callback as text: its bytes in hex, then "+" when the
+// continuation flag is set and "CR" when the carriage-return flag is.
+std::string Text(const std::vector<uint8_t>& bytes, int more, int cr) {
+    std::string t;
+    char b[4];
+    for (uint8_t v : bytes) {
+        snprintf(b, sizeof b, "%02X ", v);
+        t += b;
+    }
+    if (more) t += "+";
+    if (cr) t += "CR";
+    return t;
+}
+
+// The stream a case expects, built from the command forms.
+struct Stream {
+    std::vector<std::string> calls;
+    void Add(std::initializer_list<int> bytes, int more = 0) {
+        std::vector<uint8_t> b;
+        for (int v : bytes) b.push_back(uint8_t(v));
+        calls.push_back(Text(b, more, 0));
+    }
+    // ESC ( D 04 00 40 38 v h: 14400 units, vertical v, horizontal h.
+    void RasterResolution(int v, int h) { Add({0x1B, '(', 'D', 4, 0, 0x40, 0x38, v, h}); }
+    // ESC ( v 04 00 and 32 bits (model option 5).
+    void Move(int rows) {
+        Add({0x1B, '(', 'v', 4, 0, rows & 0xFF, (rows >> 8) & 0xFF, (rows >> 16) & 0xFF, rows >> 24});
+    }
+    // ESC ( $ 04 00 and 32 bits (model option 4).
+    void Position(int x) { Add({0x1B, '(', '$', 4, 0, x & 0xFF, (x >> 8) & 0xFF, (x >> 16) & 0xFF, x >> 24}); }
+    // ESC i c b d nL nH mL mH, the row data following.
+    void Header(int colour, int coded, int bpd, int n, int m) {
+        Add({0x1B, 'i', colour, coded, bpd, n & 0xFF, n >> 8, m & 0xFF, m >> 8}, 1);
+    }
+    void Rows(const std::vector<std::vector<uint8_t>>& rows) {
+        for (size_t i = 0; i < rows.size(); ++i) calls.push_back(Text(rows[i], i + 1 < rows.size() ? 1 : 0, 0));
+    }
+    void CarriageReturn() { calls.push_back(Text({0x0D}, 0, 1)); }
+    void EndMarker() { Add({0x1B, 0x06}); }
+    void Direction(int n) { Add({0x1B, 'U', n}); }
+    void DotSize(int x, int d) { Add({0x1B, '(', 'e', 2, 0, x, d}); }
+    void ColourMode(int m, int c) { Add({0x1B, '(', 'K', 3, 0, 0, m, c}); }
+};
+
+std::vector<std::string> Sent(const harness::WeaveJob& job) {
+    std::vector<std::string> calls;
+    for (const harness::CapturedCall& c : job.calls)
+        if (!c.marker) calls.push_back(Text(c.bytes, c.more, int(c.carriageReturn)));
+    return calls;
+}
+
+// The test model's library, its tables copied into an image whose model
+// options each case sets.
+struct TestModel : ::testing::Test {
+    harness::WeaveJob job;
+    TableImage tables;
+    HMODULE library = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(LinkEngine(job));
+        library = LoadLibraryExW((BinDir() + L"\\RZTSTRES.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, library);
+        ASSERT_TRUE(tables.LoadFrom(library));
+    }
+    void TearDown() override {
+        job.End();
+        if (library) FreeLibrary(library);
+    }
+    int16_t& Option(int k) { return tables.Table(1014).at(1 + size_t(k)); }
+    // Prints the page in one block, emitting, and ends it.
+    bool Print(int vres, const harness::Page& page, const RzPageLayout* layout = nullptr) {
+        job.End();
+        HMODULE image = tables.Build();
+        if (!image) return false;
+        job.client.module = image;
+        harness::PrintMode mode{"test model", 1, 360, vres, 0, 1, {0, 0, 0, 0}};
+        if (!job.Init(mode, page.rowBytes, page.rows, 0, layout)) return false;
+        job.calls.clear();
+        return job.Write(page, 0, page.rows, 1) == 1 && job.EndPage(1) == 1;
+    }
+};
+
+struct OptionCase {
+    const char* what;
+    int colourCodes;  // option 11
+    int phase;        // option 2
+    int endMarker;    // option 7
+    int direction;    // option 10
+    bool text;        // a kind-1 layout record with a plane offset text
+    int top = 10;     // item 1, the top offset in rows
+};
+
+// 360 x 360, weave 1: I = 1, P = 2 groups of 4 nozzles, dot step 1, band 1
+// without passes, the body from row 0 feeding 8, 0, 8, 0. On a page of 16
+// rows band 3 starts at 16 - 8 = 8 and ends at 8 + 2 feeds of 1 = 10. Body
+// passes: index 0 at row 0, index 1 at row 0; index 2 would start at 8, not
+// above band 3's start: the downward search leaves q = 8, 8, which the only
+// start up to a + b = 8, 8 itself, reaches with one of its two passes (8 and
+// 9) where two are needed, so 9 is taken and the body prints at 8 (band 3
+// from 10 on); index 3 at 8 + 0. Then every row is printed and the page
+// drains. The even indexes print columns 0x5555, the odd ones 0xAAAA: with
+// one dot a column the data are the row's bytes AND 0x55, then AND 0xAA.
+// Paper moves: the top offset of 10 rows (none with a top offset of 0), 0,
+// 8, 0. Every plane has data in every pass, in the plane order 0 to 3 (no
+// plane offsets); a transfer holds the 8 rows of the pass's nozzles, each of
+// 4 bytes (the data's width), sent uncoded (S = 1 and coding would not
+// shrink them). Positions and the start are 0.
+Stream ExpectedOfWeave1(const harness::Page& page, const OptionCase& c) {
+    static const int kCodes0[4] = {0x00, 0x02, 0x01, 0x04};
+    static const int kCodes2[8] = {0x00, 0x02, 0x01, 0x04, 0x40, 0x42, 0x41, 0x44};
+    struct Planned {
+        int row, columns, move;
+    };
+    const Planned passes[4] = {{0, 0x55, c.top}, {0, 0xAA, 0}, {8, 0x55, 8}, {8, 0xAA, 0}};
+    Stream s;
+    // 14400 / (360 / 1) = 40, doubled for split transfers; 1 x 14400 / 360.
+    s.RasterResolution(c.colourCodes == 2 ? 80 : 40, 40);
+    for (int n = 0; n < 4; ++n) {
+        const Planned& pass = passes[n];
+        // No pass was printed before the first.
+        if (pass.move) s.Move(pass.move);
+        else if (c.endMarker == 2 && n > 0) s.EndMarker();
+        if (c.direction && c.text) s.Direction(n % 2 ? 0x33 : 0x31);
+        for (int p = 0; p < 4; ++p) {
+            std::vector<std::vector<uint8_t>> even, odd, all;
+            for (int j = 0; j < 8; ++j) {
+                const uint8_t* stored = &page.planes[size_t(kCallerPlane[p])][size_t(4 * (pass.row + j))];
+                std::vector<uint8_t> row;
+                for (int k = 0; k < 4; ++k) row.push_back(uint8_t(stored[k] & pass.columns));
+                all.push_back(row);
+                (j % 2 ? odd : even).push_back(row);
+            }
+            if (c.phase && p == 0) s.DotSize(0, 0x12);
+            if (c.colourCodes == 2) {
+                s.Header(kCodes2[p], 0, 1, 4, 4);
+                s.Rows(even);
+                if (c.phase) s.DotSize(0, 0x12);
+                else s.Position(0);
+                s.Header(kCodes2[p + 4], 0, 1, 4, 4);
+                s.Rows(odd);
+            } else {
+                s.Header(kCodes0[p], 0, 1, 4, 8);
+                s.Rows(all);
+            }
+            s.CarriageReturn();
+        }
+        if (c.endMarker == 1) s.EndMarker();
+    }
+    return s;
+}
+
+TEST_F(TestModel, PassCommandsInTheirOrderUnderEachOption) {
+    const OptionCase cases[] = {
+        {"no further option", 0, 0, 0, 0, false},
+        {"split transfers: even rows, the position again, odd rows with position + 4", 2, 0, 0, 0, false},
+        {"phase positioning: the dot-size command before the first plane only", 0, 1, 0, 0, false},
+        {"phase positioning and split transfers: the dot-size command before each second half", 2, 1, 0, 0, false},
+        {"end marker after every pass", 0, 0, 1, 0, false},
+        {"end marker in place of a move of zero rows after a printed pass", 0, 0, 2, 0, false},
+        {"no end marker for the first pass's move of zero rows", 0, 0, 2, 0, false, 0},
+        {"direction before every pass, by the pass counter", 0, 0, 0, 1, true},
+        {"no direction without a plane offset text", 0, 0, 0, 1, false},
+    };
+    harness::Page page = MakePage(16, [](int, int) { return true; });
+    static const char kText[] = "abc00000000";
+    RzLayout1 data{16, -1, kText, nullptr, nullptr};
+    RzPageLayout layout{1, &data};
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Option(rz::kOptColourCodes) = int16_t(c.colourCodes);
+        Option(rz::kOptPhasePositioning) = int16_t(c.phase);
+        Option(rz::kOptEndMarker) = int16_t(c.endMarker);
+        Option(rz::kOptDirection) = int16_t(c.direction);
+        tables.Table(1001).at(1 + 1) = int16_t(c.top);
+        ASSERT_TRUE(Print(360, page, c.text ? &layout : nullptr));
+        EXPECT_EQ(ExpectedOfWeave1(page, c).calls, Sent(job));
+    }
+}
+
+// 360 x 720, weave 2: I = 2, one group of 4 nozzles two rows apart, the body
+// from row 0 feeding 7, 1, 7, 1; band 3 takes the body's feeds and so starts
+// at the end of the layout. On a page of 16 rows the passes are at 0 (rows
+// 0, 2, 4, 6), 1 (1 to 7), 8 (8 to 14) and 9 (9 to 15), and every row is
+// printed once, with all columns. Black (the engine's plane 0) is inked on
+// every row; of the colours only magenta, on row 5. The colour-mode command
+// goes before the passes of index 0 and 2 (multiples of I) with m over the
+// pass and the next one: rows 0 to 7 hold magenta (m = 0), rows 8 to 15 only
+// black (m = 1); the model's byte is 7. Moves: the top offset 10/360 inch =
+// 20 rows, then 1, 7, 1. Magenta's transfer in the pass at 1 holds blank
+// rows 1, 3 and 7, which make coding pay (4 rows of 4 bytes against 5 + 3
+// x 2): each blank row codes as FD 00, row 5 as a literal of 4.
+TEST_F(TestModel, ColourModeLooksOverTheFollowingPasses) {
+    harness::Page page = MakePage(16, [](int c, int r) { return c == 3 || (c == 1 && r == 5); });
+    ASSERT_TRUE(Print(720, page));
+    auto black = [&](int first) {
+        std::vector<std::vector<uint8_t>> rows;
+        for (int r = first; r < first + 8; r += 2)
+            rows.push_back({Dot(3, r, 0), Dot(3, r, 1), Dot(3, r, 2), Dot(3, r, 3)});
+        return rows;
+    };
+    Stream s;
+    s.RasterResolution(40, 40);  // 14400 / (720 / 2); 1 x 14400 / 360
+    s.ColourMode(0, 7);
+    s.Move(20);
+    s.Header(0x00, 0, 1, 4, 4);
+    s.Rows(black(0));
+    s.CarriageReturn();
+    s.Move(1);
+    s.Header(0x00, 0, 1, 4, 4);
+    s.Rows(black(1));
+    s.CarriageReturn();
+    s.Header(0x01, 1, 1, 4, 4);
+    const std::vector<uint8_t> blank = {0xFD, 0x00};
+    s.Rows({blank, blank, {0x03, Dot(1, 5, 0), Dot(1, 5, 1), Dot(1, 5, 2), Dot(1, 5, 3)}, blank});
+    s.CarriageReturn();
+    s.ColourMode(1, 7);
+    s.Move(7);
+    s.Header(0x00, 0, 1, 4, 4);
+    s.Rows(black(8));
+    s.CarriageReturn();
+    s.Move(1);
+    s.Header(0x00, 0, 1, 4, 4);
+    s.Rows(black(9));
+    s.CarriageReturn();
+    EXPECT_EQ(s.calls, Sent(job));
+}
+
+struct ExtraRowsCase {
+    const char* what;
+    int extra, layout, secondCode;
+    int pageLength, extraBottom, bottomStart, bottomFeedRule, slots;
+};
+
+// Item 16 on weave 1 (I = 1, 8 nozzle rows a pass, band 3 of P x I = 2
+// passes feeding 1) and a page of 16 rows: the extra rows count only on an
+// extended page; then band 3 starts at the page length - 8 - item 16 - the
+// feed of band 3's first pass, and the slots are 8 + item 16 + that feed.
+TEST_F(TestModel, ExtraBottomRowsOfAnExtendedPage) {
+    const ExtraRowsCase cases[] = {
+        {"extended, band 4 from row 0", 4, 32, 0, 16, 4, 16 - 8 - 4 - 1, -1, 8 + 4 + 1},
+        {"not extended", 4, 0, 0, 16, 0, 16 - 8, -1, 8},
+        // -1002 leaves band 3's feed with extra rows, and prints the layout.
+        {"second code -1002", 4, 32, -1002, 32, 4, 32 - 8 - 4 - 1, -1, 8 + 4 + 1},
+        // Without them band 3 takes the body's feeds and starts at the end.
+        {"second code -1002, no extra rows", 0, 32, -1002, 32, 0, 32, -4, 8},
+    };
+    for (const ExtraRowsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tables.Table(1001).at(1 + 16) = int16_t(c.extra);
+        for (int id : {1101, 1102}) tables.HeadWord(id, 0, 9) = int16_t(c.secondCode);
+        HMODULE image = tables.Build();
+        ASSERT_NE(nullptr, image);
+        job.client.module = image;
+        harness::PrintMode mode{"test model", 1, 360, 360, 0, 1, {0, 0, 0, 0}};
+        RzLayout0 longer{c.layout, -1};
+        RzPageLayout layout{0, &longer};
+        ASSERT_TRUE(job.Init(mode, 4, 16, 0, c.layout ? &layout : nullptr));
+        const RzState* s = job.State();
+        EXPECT_EQ(c.pageLength, s->pageLength);
+        EXPECT_EQ(c.extraBottom, s->extraBottom);
+        EXPECT_EQ(c.bottomStart, s->band[3].start);
+        EXPECT_EQ(c.bottomFeedRule, s->band[3].feedRule);
+        EXPECT_EQ(c.slots, s->slotCount);
+        job.End();
+    }
+}
+
+}  // namespace
