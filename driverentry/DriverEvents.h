@@ -110,6 +110,9 @@ void RefreshPrePrintItems(HANDLE printer, CData* settings);
 int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords],
                             BYTE (&statusRecord)[kStatusRecordBytes]);
 int StoreDerivedStatusItems(CPrinterState* state, CData* settings);
+// The holder's nozzle data, one-byte field and bin information into the
+// head image; the second set only from a holder of two rows.
+void TakeHolderNozzleData(const CPrinterState& state, DWORD (&headImage)[kHeadImageWords]);
 int DecideHeadCheck(CPrinterState* state, CData* settings);
 void ResetIkInfoPortValue(CData* settings);
 void FoldPrePrintStatus(HANDLE printer, CData* settings);

@@ -40,14 +40,10 @@ void WriteItem(CData* settings, RegValueId id, DWORD value) {
     SetPrinterItem(settings, id, REG_DWORD, &value, sizeof value);
 }
 
-bool HasNonzero(const std::vector<BYTE>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [](BYTE b) { return b != 0; });
-}
-
-// Entries of a field that counts them in its first byte.
-std::vector<BYTE> Entries(const ReplyField<std::vector<BYTE>>& field) {
-    if (!field.present || field.value.empty()) return {};
-    return std::vector<BYTE>(field.value.begin() + 1, field.value.end());
+// The holder keeps a field's data bytes without the record's length byte,
+// so every byte it keeps is an entry.
+bool HasNonzeroEntry(const ReplyField<std::vector<BYTE>>& field) {
+    return field.present && std::any_of(field.value.begin(), field.value.end(), [](BYTE b) { return b != 0; });
 }
 
 DWORD ByteItem(const ReplyField<BYTE>& field, BYTE one) {
@@ -145,20 +141,7 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
         const DWORD decision = static_cast<DWORD>(DecideHeadCheck(state, settings));
         std::memcpy(statusRecord + kRecordHeadCheck, &decision, sizeof decision);
 
-        DWORD nozzles[kColorRecordWords] = {};
-        state->GetColorRecord(nozzles);
-        if (nozzles[kImageValid] != 0) {
-            headImage[kImageValid] = 1;
-            headImage[kImageCount] = std::min<DWORD>(nozzles[kImageCount], kHeadPositions);
-            for (size_t i = 0; i < kHeadPositions; ++i) {
-                headImage[kImageFirstSet + i] = nozzles[kImageFirstSet + i];
-                if (f.colorWeights.size() > nozzles[kImageCount])
-                    headImage[kImageSecondSet + i] = nozzles[kImageSecondSet + i];
-            }
-        }
-        headImage[kImageFlag] = nozzles[kImageFlag];
-        headImage[kImageFlag + 1] = nozzles[kImageFlag + 1];
-        if (f.paperPath[0].present) headImage[kImageBinA] = headImage[kImageBinB] = 1;
+        TakeHolderNozzleData(*state, headImage);
 
         if (settings->TestModelHardware(cfgflags::model_hardware::kBinInfo)) {
             DWORD bin = kNoValue;
@@ -185,17 +168,35 @@ int QueryPrinterStatusItems(CData* settings, DWORD (&headImage)[kHeadImageWords]
     return result;
 }
 
+void TakeHolderNozzleData(const CPrinterState& state, DWORD (&headImage)[kHeadImageWords]) {
+    DWORD nozzles[kColorRecordWords] = {};
+    state.GetColorRecord(nozzles);
+    if (nozzles[kImageValid] != 0) {
+        headImage[kImageValid] = 1;
+        headImage[kImageCount] = std::min<DWORD>(nozzles[kImageCount], kHeadPositions);
+        // A holder of one row has no second set: the image keeps its own.
+        const bool secondSet = state.GetVariantRows() > 1;
+        for (size_t i = 0; i < kHeadPositions; ++i) {
+            headImage[kImageFirstSet + i] = nozzles[kImageFirstSet + i];
+            if (secondSet) headImage[kImageSecondSet + i] = nozzles[kImageSecondSet + i];
+        }
+    }
+    headImage[kImageFlag] = nozzles[kImageFlag];
+    headImage[kImageFlag + 1] = nozzles[kImageFlag + 1];
+    if (state.fields().paperPath[0].present) headImage[kImageBinA] = headImage[kImageBinB] = 1;
+}
+
 int DecideHeadCheck(CPrinterState* state, CData* settings) {
     if (state == nullptr || settings == nullptr || !settings->TestModelVariantWord(cfgflags::model_variant_word::kHeadCheck)) return 0;
     if (state->GetStatusLibraryMode() == 1) return state->GetStatusLibraryFlag() == 1 ? 1 : 0;
     const PrinterStateFields& f = state->fields();
     const int mkiwt = settings->GetIniInt(L"User Mode Printer Driver Information", L"MKIWT", 0, nullptr);
     if (mkiwt == 1) {
-        if (!f.data36.present || HasNonzero(Entries(f.data36))) return 1;
-        return f.data41.present && HasNonzero(Entries(f.data41)) ? 1 : 0;
+        if (!f.data36.present || HasNonzeroEntry(f.data36)) return 1;
+        return HasNonzeroEntry(f.data41) ? 1 : 0;
     }
     if (f.replyCode.present && !f.replyCode.value.empty()) return 1;
-    return f.data42.present && HasNonzero(Entries(f.data42)) ? 1 : 0;
+    return HasNonzeroEntry(f.data42) ? 1 : 0;
 }
 
 int StoreDerivedStatusItems(CPrinterState* state, CData* settings) {

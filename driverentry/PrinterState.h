@@ -141,6 +141,9 @@ public:
     int StartStatusProgram();
 
     const PrinterStateFields& fields() const { return m_fields; }
+    // The rows of the colour weights the variant gives (1 or 2); 0 without
+    // a variant.
+    DWORD GetVariantRows() const { return m_bHasVariant ? m_variant.rows : 0; }
     bool IsBinaryReply() const { return m_bBinary; }
     // Whether the last status-library query went through its second
     // interface, and the flag byte it filled.

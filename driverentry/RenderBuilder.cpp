@@ -196,7 +196,10 @@ void SwitchToLinkedPrintMode(CData* settings) {
         if (!settings->GetPrintModeMediaId(i, &entryKey) || entryKey != key || !settings->TestPrintModeSecondFlags(i, 0x400)) continue;
         int id = 0;
         settings->GetPrintModeRecordId(i, &id);
+        // The linked entry is usually one the model hides: in force before
+        // the recompute, which looks the print mode up itself.
         settings->SetPrintModeId(id);
+        settings->SetAltPrintMode(1);
         settings->RecomputeAfterLoad();
         settings->SetResolution(resolution[0], resolution[1]);
         return;

@@ -179,6 +179,9 @@ public:
     int CountPapersForSource(DWORD bits, int withUserPapers);
     void SelectPrintModeRecord(int index);
     int CheckPrintModeRecord();
+    // 1 while an alternative print-mode record is in force, so that the
+    // print-mode look-ups also take the records the model hides.
+    void SetAltPrintMode(int inForce);
     void RecomputeAfterLoad();
 
     // Source and print-mode queries.

@@ -519,6 +519,8 @@ int CData::CheckPrintModeRecord() {
     return 0;
 }
 
+void CData::SetAltPrintMode(int inForce) { m_bAltPrintMode = inForce != 0 ? 1 : 0; }
+
 void CData::RecomputeAfterLoad() {
     ApplyPrintModeInkBits();
     ApplyInkOptionFlags(1);

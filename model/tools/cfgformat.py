@@ -119,7 +119,7 @@ FLAG_SETS = {
         "print_mode_flag": 0x2000000, "silent": 0x4000000, "utility_job": 0x10000000,
     },
     "printmode2": {
-        **_bits(0x1, 0x400, 0x4000),
+        **_bits(0x1, 0x200, 0x400, 0x4000),
         "color_kind2": 0x20, "hidden": 0x80, "color_flagged": 0x100,
     },
     "color_kinds": {"mono": 0x1, "color": 0x2, "third": 0x8},

@@ -9,6 +9,7 @@
 #include <winddiui.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,28 @@ const std::wstring& WsdPrinter() {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
         std::wstring portList = std::wstring(info->pPortName) + L",WSD-0001";
         info->pPortName = portList.data();
+        info->pSecurityDescriptor = nullptr;
+        EXPECT_TRUE(SetPrinterW(handle, 2, block.data(), 0)) << GetLastError();
+        ClosePrinter(handle);
+        return printer;
+    }();
+    return name;
+}
+
+// A printer that the print system reports as a network printer (attribute
+// 0x10) on ports none of which is a web-services port.
+const std::wstring& NetworkPrinter() {
+    static const std::wstring name = [] {
+        const std::wstring printer = EventPrinter(L"Document Events Network");
+        HANDLE handle = nullptr;
+        PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &access));
+        DWORD needed = 0;
+        GetPrinterW(handle, 2, nullptr, 0, &needed);
+        std::vector<BYTE> block(needed);
+        EXPECT_TRUE(GetPrinterW(handle, 2, block.data(), needed, &needed));
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->Attributes |= PRINTER_ATTRIBUTE_NETWORK;
         info->pSecurityDescriptor = nullptr;
         EXPECT_TRUE(SetPrinterW(handle, 2, block.data(), 0)) << GetLastError();
         ClosePrinter(handle);
@@ -100,23 +123,35 @@ std::vector<BYTE> ForeignRecord(WORD size) {
     return record;
 }
 
+enum class Port { Local, Wsd, Network };
+
 struct CreateCase {
     const char* name;
-    bool wsd;
+    Port port;
     bool preview;
     int kind;  // 0 own record, 1 another driver's, 2 another driver's of an older size
     bool marked;
+    void (*adjust)(CDevMode&);  // own record: what else it asks for
 };
+
+const std::wstring& PrinterOn(Port port) {
+    switch (port) {
+        case Port::Wsd: return WsdPrinter();
+        case Port::Network: return NetworkPrinter();
+        default: return LocalPrinter();
+    }
+}
 
 class CreateDcPre : public testing::TestWithParam<CreateCase> {};
 
 TEST_P(CreateDcPre, HandsBackTheMergedRecord) {
     const CreateCase& c = GetParam();
-    const std::wstring& printer = c.wsd ? WsdPrinter() : LocalPrinter();
+    const std::wstring& printer = PrinterOn(c.port);
     std::vector<BYTE> given = c.kind == 0 ? OwnRecord(printer) : ForeignRecord(c.kind == 1 ? 220 : 156);
     if (c.kind == 0) {
         CDevMode view(reinterpret_cast<DEVMODEW*>(given.data()));
         view.ChangeJobOptions(dmflags::job::kPreview, c.preview ? 1 : 0);
+        if (c.adjust != nullptr) c.adjust(view);
     }
     auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
     const Created created = CreateDc(printer, dm);
@@ -140,13 +175,66 @@ TEST_P(CreateDcPre, HandsBackTheMergedRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreateDcPre,
-    testing::Values(CreateCase{"OwnRecordLocalPort", false, false, 0, false},
-                    CreateCase{"OwnRecordPreviewLocalPort", false, true, 0, false},
-                    CreateCase{"ForeignRecord", false, false, 1, false},
-                    CreateCase{"ForeignRecordOfAnOlderSize", false, false, 2, false},
-                    CreateCase{"WsdPortWithPreview", true, true, 0, true},
-                    CreateCase{"WsdPortWithoutPreview", true, false, 0, false}),
+    testing::Values(CreateCase{"OwnRecordLocalPort", Port::Local, false, 0, false, nullptr},
+                    CreateCase{"OwnRecordPreviewLocalPort", Port::Local, true, 0, false, nullptr},
+                    CreateCase{"ForeignRecord", Port::Local, false, 1, false, nullptr},
+                    CreateCase{"ForeignRecordOfAnOlderSize", Port::Local, false, 2, false, nullptr},
+                    CreateCase{"WsdPortWithPreview", Port::Wsd, true, 0, true, nullptr},
+                    CreateCase{"WsdPortWithoutPreview", Port::Wsd, false, 0, false, nullptr},
+                    // A network printer marks the job for its preview, a
+                    // watermark or an output paper the model's list lacks.
+                    CreateCase{"NetworkWithPreview", Port::Network, true, 0, true, nullptr},
+                    CreateCase{"NetworkWithWatermark", Port::Network, false, 0, true,
+                               [](CDevMode& r) { r.SetWatermarkStyleWord(0x1); }},
+                    CreateCase{"NetworkWithTheModelsPapers", Port::Network, false, 0, false, nullptr},
+                    CreateCase{"NetworkWithAnOutputPaperNotListed", Port::Network, false, 0, true,
+                               [](CDevMode& r) { r.SetOutputPaper(DMPAPER_A3); }}),
     [](const testing::TestParamInfo<CreateCase>& info) { return info.param.name; });
+
+// A network printer marks the job for what the user custom file holds: a
+// stored user setting applied (settings mode 2 with the id of a setting
+// the file holds), or a user's paper as the document's paper, which the
+// model's paper list lacks.
+TEST(CreateDcPre, NetworkPrinterMarksTheUsersRecords) {
+    const std::wstring& printer = NetworkPrinter();
+    std::unique_ptr<CData> data(NewPrinterData(nullptr, HandleOf(printer), nullptr, nullptr));
+    ASSERT_TRUE(data);
+    FreshUserFile users(*data);
+    std::vector<BYTE> setting(kUserSettingSize, 0);
+    int settingId = 0;
+    ASSERT_EQ(data->AddUserSetting(L"Office", L"", setting.data(), &settingId, 0), 1);
+    users.AddPaper(L"Postcard", 1, 1000, 1480);
+    constexpr short kUserPaper = 768;
+
+    struct Kept {
+        size_t offset;
+        short value;
+    };
+    auto marks = [&](const char* name, const std::function<void(std::vector<BYTE>&)>& adjust,
+                     std::initializer_list<Kept> kept) {
+        SCOPED_TRACE(name);
+        std::vector<BYTE> given = OwnRecord(printer);
+        adjust(given);
+        auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+        const Created created = CreateDc(printer, dm);
+        ASSERT_EQ(created.answer, DOCUMENTEVENT_SUCCESS);
+        const std::vector<BYTE> merged = Merged(printer, dm);
+        for (const Kept& k : kept)
+            ASSERT_EQ(PeekAt<short>(merged, k.offset), k.value) << "the merge keeps byte " << k.offset;
+        EXPECT_EQ(PeekAt<DWORD>(created.record, kJobOptions), PeekAt<DWORD>(merged, kJobOptions) | 0x20);
+    };
+    marks("a stored user setting", [&](std::vector<BYTE>& r) {
+        PokeAt<short>(r, 452, 2);
+        PokeAt<DWORD>(r, 956, static_cast<DWORD>(settingId));  // the id of the setting applied
+    }, {{452, 2}});
+    // Fitted to A4, which the list has: only the document's paper is not.
+    marks("a user's paper fitted to A4", [&](std::vector<BYTE>& r) {
+        PokeAt<DWORD>(r, offsetof(DEVMODEW, dmFields), PeekAt<DWORD>(r, offsetof(DEVMODEW, dmFields)) | DM_PAPERSIZE);
+        PokeAt<short>(r, offsetof(DEVMODEW, dmPaperSize), kUserPaper);
+        PokeAt<DWORD>(r, 888, 0x7);  // fitted to an output paper of its own
+        PokeAt<short>(r, 778, DMPAPER_A4);
+    }, {{offsetof(DEVMODEW, dmPaperSize), kUserPaper}, {778, DMPAPER_A4}});
+}
 
 TEST(CreateDcPre, WithoutARecordTheModelsOwn) {
     const Created created = CreateDc(LocalPrinter(), nullptr);

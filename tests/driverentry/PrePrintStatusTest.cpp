@@ -6,6 +6,7 @@
 // the derived items are also driven directly with replies the test sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -334,19 +335,23 @@ TEST(HeadCheck, DecisionOfTheReplyFields) {
     const std::wstring mkiwtPrinter =
         VariantPrinter(L"PrePrint MKIWT", {FileKey(L"CfgFileI", kPrePrintModel), FileKey(L"CfgFileI052B", nullptr),
                                            FileKey(L"MKIWT", L"1")});
+    // Records {type, length, data}: every data byte is an entry.
     const HeadCheckCase cases[] = {
         {"NothingToCheck", false, {}, 0},
         {"ReplyCode", false, {0x0E, 1, 0}, 1},
         {"EmptyReplyCode", false, {0x0E, 0}, 0},
-        {"Data42AllZero", false, {0x2A, 3, 2, 0, 0}, 0},
+        {"Data42AllZero", false, {0x2A, 3, 0, 0, 0}, 0},
         {"Data42Set", false, {0x2A, 3, 2, 0, 9}, 1},
+        {"Data42FirstByteSet", false, {0x2A, 2, 7, 0}, 1},
         {"Data36IgnoredWithoutMkiwt", false, {0x24, 2, 1, 1}, 0},
         {"MkiwtWithoutData36", true, {}, 1},
-        {"MkiwtData36Zero", true, {0x24, 2, 1, 0}, 0},
+        {"MkiwtData36Zero", true, {0x24, 1, 0}, 0},
         {"MkiwtData36Set", true, {0x24, 2, 1, 3}, 1},
-        {"MkiwtData41Set", true, {0x24, 2, 1, 0, 0x29, 2, 1, 5}, 1},
-        {"MkiwtData41Zero", true, {0x24, 2, 1, 0, 0x29, 2, 1, 0}, 0},
-        {"MkiwtReplyCodeIgnored", true, {0x24, 2, 1, 0, 0x0E, 1, 1}, 0},
+        {"MkiwtData36FirstByteSet", true, {0x24, 2, 7, 0}, 1},
+        {"MkiwtData41Set", true, {0x24, 1, 0, 0x29, 2, 1, 5}, 1},
+        {"MkiwtData41Zero", true, {0x24, 1, 0, 0x29, 1, 0}, 0},
+        {"MkiwtData41FirstByteSet", true, {0x24, 1, 0, 0x29, 2, 7, 0}, 1},
+        {"MkiwtReplyCodeIgnored", true, {0x24, 1, 0, 0x0E, 1, 1}, 0},
     };
     for (const HeadCheckCase& c : cases) {
         std::unique_ptr<CData> data = SettingsOf(c.mkiwt ? mkiwtPrinter : PrePrintPrinter());
@@ -359,6 +364,48 @@ TEST(HeadCheck, DecisionOfTheReplyFields) {
     std::unique_ptr<CData> plain = SettingsOf(DemoPrinter());
     auto state = Holder(*plain, {0x0E, 1, 1});
     EXPECT_EQ(DecideHeadCheck(state.get(), plain.get()), 0);
+}
+
+// The head image takes the holder's nozzle values: the first set always,
+// the second only from a holder of two rows; a holder of one row leaves
+// the image's second set as it was, also when it has more channels than
+// the image holds.
+TEST(HeadImage, TakesTheSecondSetOfTwoRowsOnly) {
+    struct Case {
+        const char* name;
+        DWORD channels, rows;
+        std::vector<DWORD> first, second;  // the image's sets afterwards
+    };
+    const std::vector<DWORD> kept(kHeadPositions, 0x32);
+    const Case cases[] = {
+        {"three channels, two rows", 3, 2, {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}, {4, 5, 6, 0, 0, 0, 0, 0, 0, 0}},
+        {"three channels, one row", 3, 1, {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}, kept},
+        {"twelve channels, one row", 12, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, kept},
+    };
+    const std::wstring& printer = PrePrintPrinter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A colour-weight record: the lead byte, channels x rows weights
+        // 1, 2, 3 ..., and the byte after them.
+        std::vector<BYTE> reply = {'@', 'B', 'D', 'C', ' ', 'S', 'T', '2', '\r', '\n', 0, 0, 1, 1, 4};
+        const BYTE weights = static_cast<BYTE>(c.channels * c.rows);
+        reply.insert(reply.end(), {0x0B, static_cast<BYTE>(weights + 2), 0x40});
+        for (BYTE i = 1; i <= weights; ++i) reply.push_back(i);
+        reply.push_back(0x77);
+        PokeAt<WORD>(reply, 10, static_cast<WORD>(reply.size() - 10));
+        const PrinterVariant variant{0, c.channels, c.rows, 0};
+        CPrinterState state(printer.c_str(), printer.c_str(), &variant, HandleOf(printer));
+        ASSERT_TRUE(state.SetReply(reply.data(), reply.size()));
+        ASSERT_EQ(state.ParseReply(), 0);
+
+        DWORD image[kHeadImageWords] = {};
+        for (size_t i = 0; i < kHeadPositions; ++i) image[18 + i] = 0x32;
+        TakeHolderNozzleData(state, image);
+        EXPECT_EQ(image[0], 1u);
+        EXPECT_EQ(image[1], std::min<DWORD>(c.channels, kHeadPositions));
+        EXPECT_EQ(std::vector<DWORD>(image + 2, image + 12), c.first);
+        EXPECT_EQ(std::vector<DWORD>(image + 18, image + 28), c.second);
+    }
 }
 
 }  // namespace

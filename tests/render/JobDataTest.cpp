@@ -11,8 +11,8 @@
 namespace {
 
 // An A4 record of 2976 x 4209 dots at 360 dpi, print margins 43 dots.
-std::vector<BYTE> A4Record() {
-    std::vector<BYTE> r = OwnRecord(DemoPrinter());
+std::vector<BYTE> A4Record(const std::wstring& printer = DemoPrinter()) {
+    std::vector<BYTE> r = OwnRecord(printer);
     PokeAt<int>(r, 784, 360);
     PokeAt<int>(r, 788, 360);
     PokeAt<int>(r, 808, 2976);
@@ -96,6 +96,133 @@ TEST(JobData, Geometry) {
         EXPECT_EQ(record->unknown20[0], 0xEE) << "bytes between the fields stay";
         EXPECT_EQ(record->sourceName[0], 0xEEEE) << "kind 1 writes no names";
     }
+}
+
+// The job-data model's A4 has margin sets whose sides all differ: the
+// plain set (left, top, right, bottom) 10, 20, 30, 40, the set of the
+// turned paper 50, 60, 70, 80 and the set of margin choice 0 (the
+// expansion e0..e3) 14, 22, 39, 50; its roll feed (index 4, id 265) has
+// the flag 0x80000 at +8 and a printable width W of 13 inches, 4680
+// (model/demo/scenarios/job-data.toml). Every record is A4Record's: 360
+// dpi, so a length in 1/360 inch is as many dots, the page pw x pl =
+// 2976 x 4209 and printable PW x PL = 2890 x 4123.
+const std::wstring& JobDataPrinter() { return PrinterOf(L"QZDEMO-job-data.CFG"); }
+
+struct GeometryCase {
+    const char* name;
+    std::function<void(std::vector<BYTE>&)> adjust;
+    int margins[4];
+    int offsets[5];
+    DWORD layoutKind, adjustFlag;
+};
+
+void ExpectGeometry(const std::wstring& printer, const std::vector<GeometryCase>& cases) {
+    GuardedBuffer buffer(sizeof(JobDataRecord), 0);
+    for (const GeometryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> devMode = A4Record(printer);
+        c.adjust(devMode);
+        JobDataRecord* record = Fresh(buffer, 1);
+        ASSERT_EQ(DRVUIGetJobDataEx2(reinterpret_cast<DEVMODEW*>(devMode.data()), record, printer.c_str()), 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(record->margins[i], c.margins[i]) << "margin " << "ABCD"[i];
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(record->offsets[i], c.offsets[i]) << "offset " << i + 1;
+        EXPECT_EQ(record->layoutKind, c.layoutKind);
+        EXPECT_EQ(record->adjust, c.adjustFlag);
+        EXPECT_EQ(record->paperId, 9);
+    }
+}
+
+void Landscape(std::vector<BYTE>& r) { PokeAt<short>(r, offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE); }
+// x: the page turned by half a turn (byte 456: 0x100 or 0x800, not both).
+void TurnedHalf(std::vector<BYTE>& r) { PokeAt<DWORD>(r, 456, PeekAt<DWORD>(r, 456) | 0x100); }
+// m: flag 0x8 of byte 428.
+void Mirrored(std::vector<BYTE>& r) { PokeAt<DWORD>(r, 428, PeekAt<DWORD>(r, 428) | 0x8); }
+void FromRoll(std::vector<BYTE>& r) {
+    PokeAt<short>(r, 324, 4);
+    PokeAt<short>(r, offsetof(DEVMODEW, dmDefaultSource), 265);
+}
+
+// The margin table by base (upright for portrait, turned for landscape),
+// x and m, with the plain set l, t, r, b = 10, 20, 30, 40.
+TEST(JobData, MarginsByTurnAndMirror) {
+    ExpectGeometry(JobDataPrinter(), {
+        {"upright", [](auto&) {}, {10, 20, 30, 40}, {}, 0, 0},
+        {"upright, mirrored: r t l b", [](auto& r) { Mirrored(r); }, {30, 20, 10, 40}, {}, 0, 0},
+        {"upright, turned half: r b l t", [](auto& r) { TurnedHalf(r); }, {30, 40, 10, 20}, {}, 0, 0},
+        {"upright, turned half by the output paper's bit", [](auto& r) { PokeAt<DWORD>(r, 456, 0x800); },
+         {30, 40, 10, 20}, {}, 0, 0},
+        {"upright, both half turns cancel", [](auto& r) { PokeAt<DWORD>(r, 456, 0x900); }, {10, 20, 30, 40}, {}, 0, 0},
+        {"upright, turned half and mirrored: l b r t", [](auto& r) { TurnedHalf(r); Mirrored(r); }, {10, 40, 30, 20},
+         {}, 0, 0},
+        {"turned: t r b l", [](auto& r) { Landscape(r); }, {20, 30, 40, 10}, {}, 0, 0},
+        {"turned, mirrored: b r t l", [](auto& r) { Landscape(r); Mirrored(r); }, {40, 30, 20, 10}, {}, 0, 0},
+        {"turned, turned half: b l t r", [](auto& r) { Landscape(r); TurnedHalf(r); }, {40, 10, 20, 30}, {}, 0, 0},
+        {"turned, turned half and mirrored: t l b r", [](auto& r) { Landscape(r); TurnedHalf(r); Mirrored(r); },
+         {20, 10, 40, 30}, {}, 0, 0},
+    });
+}
+
+// Borderless by flag 0x8 of byte 468 (no width margins) or 0x4 of byte 456
+// (the borderless source): the layout flags take 0x42, so X = PW + A + C
+// and Y = PL + B + D; with e0..e3 = 14, 22, 39, 50, h0 = -((14 + 39) / 2)
+// = -26. Upright: O1 = X - (e0 + e2), O2 = O4 = h0, O3 = -e1, O5 = -e3;
+// with 0x100 of 468, O3 = O5 = 0. Turned: O1 = Y - (e1 + e3), O2 = -e1,
+// O4 = -e3, O3 = O5 = h0; with 0x100 of 468 and 0x2 of 472, O2 = O4 = -e0.
+TEST(JobData, BorderlessOffsets) {
+    ExpectGeometry(JobDataPrinter(), {
+        // Left and right margins 0; X = 2890, O1 = 2890 - 53.
+        {"no width margins, upright", [](auto& r) { PokeAt<DWORD>(r, 468, 0x8); }, {0, 20, 0, 40},
+         {2837, -26, -22, -26, -50}, 0, 1},
+        // Every margin 0; Y = 4123, O1 = 4123 - 72.
+        {"borderless source, turned",
+         [](auto& r) {
+             PokeAt<DWORD>(r, 456, 0x4);
+             Landscape(r);
+         },
+         {0, 0, 0, 0}, {4051, -22, -26, -50, -26}, 0, 1},
+        {"no width margins with 0x100, upright", [](auto& r) { PokeAt<DWORD>(r, 468, 0x108); }, {0, 20, 0, 40},
+         {2837, -26, 0, -26, 0}, 0, 1},
+        // Turned: A = t, C = b; Y = 4123 + B + D = 4123.
+        {"no width margins with 0x100 and source option 0x2, turned",
+         [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x108);
+             PokeAt<DWORD>(r, 472, 0x2);
+             Landscape(r);
+         },
+         {20, 0, 40, 0}, {4051, -14, -26, -14, -26}, 0, 1},
+    });
+}
+
+// The roll feed: the margins are those of the turned paper's set (50, 60,
+// 70, 80), the layout kind takes 2, and W - X = 4680 - 2976 = 1704 or
+// W - Y = 4680 - 4209 = 471 lands by orientation, x and m. Along the roll
+// upright: O1 = W, O4 = W - X (x: O2 instead); turned: O1 = Y, O3 = W - X
+// (x: O5 instead; m exchanges O3 and O5). Across the roll (0x200 of 460)
+// turned: O1 = W, O2 = W - Y (x: O4 instead); upright: O1 = X, O3 = W - Y
+// (x: O5 instead).
+TEST(JobData, RollFeedOffsets) {
+    ExpectGeometry(JobDataPrinter(), {
+        {"along, upright", [](auto& r) { FromRoll(r); }, {50, 60, 70, 80}, {4680, 0, 0, 1704, 0}, 2, 0},
+        {"along, upright, turned half", [](auto& r) { FromRoll(r); TurnedHalf(r); }, {70, 80, 50, 60},
+         {4680, 1704, 0, 0, 0}, 2, 0},
+        {"along, turned", [](auto& r) { FromRoll(r); Landscape(r); }, {60, 70, 80, 50}, {4209, 0, 1704, 0, 0}, 2, 0},
+        {"along, turned, turned half", [](auto& r) { FromRoll(r); Landscape(r); TurnedHalf(r); }, {80, 50, 60, 70},
+         {4209, 0, 0, 0, 1704}, 2, 0},
+        {"along, turned, mirrored", [](auto& r) { FromRoll(r); Landscape(r); Mirrored(r); }, {80, 70, 60, 50},
+         {4209, 0, 0, 0, 1704}, 2, 0},
+        {"along, turned, turned half and mirrored",
+         [](auto& r) { FromRoll(r); Landscape(r); TurnedHalf(r); Mirrored(r); }, {60, 50, 80, 70},
+         {4209, 0, 1704, 0, 0}, 2, 0},
+        {"across, turned", [](auto& r) { FromRoll(r); Landscape(r); PokeAt<DWORD>(r, 460, 0x200); }, {60, 70, 80, 50},
+         {4680, 471, 0, 0, 0}, 2, 0},
+        {"across, turned, turned half",
+         [](auto& r) { FromRoll(r); Landscape(r); TurnedHalf(r); PokeAt<DWORD>(r, 460, 0x200); }, {80, 50, 60, 70},
+         {4680, 0, 0, 471, 0}, 2, 0},
+        {"across, upright", [](auto& r) { FromRoll(r); PokeAt<DWORD>(r, 460, 0x200); }, {50, 60, 70, 80},
+         {2976, 0, 471, 0, 0}, 2, 0},
+        {"across, upright, turned half", [](auto& r) { FromRoll(r); TurnedHalf(r); PokeAt<DWORD>(r, 460, 0x200); },
+         {70, 80, 50, 60}, {2976, 0, 0, 0, 471}, 2, 0},
+    });
 }
 
 // Names from the English resource module: the feeder's, plain paper's
