@@ -22,14 +22,18 @@ struct FakeSheet {
     static DWORD seenMode;
     static short newOrientation;
     static short newCopies;
+    // Edits the record whatever the answer, as a sheet does that the user
+    // changed before pressing Cancel.
+    static bool editsOnCancel;
     static int calls;
     static LONG WINAPI Call(HWND, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
         ++calls;
         seenMode = mode;
         if (printer == nullptr || in == nullptr || out != in) return -1;
         std::memcpy(&seenMarker, reinterpret_cast<BYTE*>(in) + 952, sizeof seenMarker);
-        if (answer == IDOK && newOrientation != 0) in->dmOrientation = newOrientation;
-        if (answer == IDOK && newCopies != 0) in->dmCopies = newCopies;
+        const bool edits = answer == IDOK || editsOnCancel;
+        if (edits && newOrientation != 0) in->dmOrientation = newOrientation;
+        if (edits && newCopies != 0) in->dmCopies = newCopies;
         return answer;
     }
 };
@@ -38,6 +42,7 @@ DWORD FakeSheet::seenMarker = 0;
 DWORD FakeSheet::seenMode = 0;
 short FakeSheet::newOrientation = 0;
 short FakeSheet::newCopies = 0;
+bool FakeSheet::editsOnCancel = false;
 int FakeSheet::calls = 0;
 
 class PicInstanceTest : public testing::Test {
@@ -48,6 +53,7 @@ protected:
         FakeSheet::seenMarker = 0xFFFFFFFF;
         FakeSheet::newOrientation = 0;
         FakeSheet::newCopies = 0;
+        FakeSheet::editsOnCancel = false;
         FakeSheet::calls = 0;
         pic = std::make_unique<PicInstance>(100);
         PicPrinterInfoW info{};
@@ -78,6 +84,13 @@ protected:
         auto record = std::make_unique<PicItemRecordW>();
         EXPECT_EQ(pic->GetData(record.get()), kPicOk);
         return record->slots[SlotOf(item)].value;
+    }
+    std::vector<BYTE> Record() {
+        DWORD size = 0;
+        pic->Wrapper()->GetDevModeW(nullptr, &size);
+        std::vector<BYTE> bytes(size);
+        pic->Wrapper()->GetDevModeW(reinterpret_cast<DEVMODEW*>(bytes.data()), &size);
+        return bytes;
     }
     DWORD Marker() {
         DWORD size = 0;
@@ -148,6 +161,36 @@ TEST_F(PicInstanceTest, SettingsPageCarriesTheStartMarker) {
         EXPECT_EQ(FakeSheet::seenMarker, c.marker) << c.page;
         EXPECT_EQ(request.result, 1) << c.page;
         EXPECT_EQ(Marker(), 0u) << c.page;
+    }
+}
+
+// Cancel takes back the record saved before the page was shown, whatever
+// the sheet left in its buffer: no start marker, no edit, items as they
+// were, and the result word stays 2.
+TEST_F(PicInstanceTest, SettingsPageCancelRestoresTheSavedRecord) {
+    for (int page : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        const std::vector<BYTE> before = Record();
+        ASSERT_EQ(Value(PIC_ITEM_ORIENTATION), 1);
+        auto items = std::make_unique<PicItemRecordW>();
+        ASSERT_EQ(pic->GetData(items.get()), kPicOk);
+        FakeSheet::answer = IDCANCEL;
+        FakeSheet::editsOnCancel = true;
+        FakeSheet::newOrientation = DMORIENT_LANDSCAPE;
+        FakeSheet::newCopies = 5;
+        PicSettingsPageRequest request{GetDesktopWindow(), page, 0};
+        EXPECT_EQ(pic->ShowSettingsPage(&request), kPicOk);
+        EXPECT_EQ(request.result, 2);
+        const std::vector<BYTE> after = Record();
+        ASSERT_GE(after.size(), sizeof(DEVMODEW));
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(after.data())->dmOrientation, DMORIENT_PORTRAIT);
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(after.data())->dmCopies,
+                  reinterpret_cast<const DEVMODEW*>(before.data())->dmCopies);
+        EXPECT_TRUE(after == before) << "the record is not the saved one";
+        EXPECT_EQ(Marker(), 0u);
+        auto itemsAfter = std::make_unique<PicItemRecordW>();
+        ASSERT_EQ(pic->GetData(itemsAfter.get()), kPicOk);
+        EXPECT_EQ(std::memcmp(items.get(), itemsAfter.get(), sizeof *items), 0);
     }
 }
 

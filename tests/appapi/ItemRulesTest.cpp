@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PicTestSupport.h"
+#include "tests/common/ColourPresetReference.h"
 
 namespace {
 
@@ -175,4 +176,35 @@ TEST(ItemRules, AdvancedMonoSnapshot) {
     w->Settings()->SetGamma(170);
     EXPECT_EQ(w->GetAdvancedMonoSnapshot(&back), kPicNotAllowed);
     EXPECT_EQ(ItemValue(*w, PIC_ITEM_ADVANCEDMONOLEVEL), -1);
+}
+
+// Types 2 to 5 of the advanced black-and-white setting write presets 0 to
+// 3 as written out by hand, over a state in which every value they write
+// differs; the gamma index gives the gamma in force and its level.
+TEST(ItemRules, AdvancedMonoTypesWriteThePresetRows) {
+    for (const ColourPresetReferenceRow& row : kColourPresetReference) {
+        SCOPED_TRACE(testing::Message() << "preset " << row.preset);
+        auto w = Attached(kColorPresets);
+        Apply(*w, {{PIC_ITEM_MEDIA, 3}, {PIC_ITEM_COLOR, 4}});
+        CData& d = *w->Settings();
+        for (int k : {0, 1, 6, 7, 8, 9, 10, 11}) d.SetColorAdjustValue(k, kColourPresetStartValue);
+        d.SetGamma(kColourPresetStartGamma);
+        ASSERT_EQ(d.GetColorAdjustValue(9), kColourPresetStartValue);
+        ASSERT_EQ(w->SetItemValue(PIC_ITEM_ADVANCEDMONOTYPE, row.preset + 2, 0, true), kPicOk);
+        EXPECT_EQ(d.GetColorAdjustExtra(), row.preset);
+        EXPECT_EQ(d.GetColorAdjustValue(9), row.adjust9);
+        EXPECT_EQ(d.GetColorAdjustValue(10), row.adjust10);
+        EXPECT_EQ(d.GetGamma(), row.gamma);
+        EXPECT_EQ(d.GetColorAdjustValue(0), row.adjust0);
+        EXPECT_EQ(d.GetColorAdjustValue(1), row.adjust1);
+        EXPECT_EQ(d.GetColorAdjustValue(6), row.adjust6);
+        EXPECT_EQ(d.GetColorAdjustValue(7), row.adjust7);
+        EXPECT_EQ(d.GetColorAdjustValue(8), row.adjust8);
+        EXPECT_EQ(d.GetColorAdjustValue(11), row.adjust11);
+        // The level reads the gamma's place in 160, 180, 200, 220, 240.
+        EXPECT_EQ(ItemValue(*w, PIC_ITEM_ADVANCEDMONOLEVEL), row.gammaIndex + 1);
+        PicAdvancedMonoSnapshot snapshot{};
+        ASSERT_EQ(w->GetAdvancedMonoSnapshot(&snapshot), kPicOk);
+        EXPECT_EQ(snapshot.levelPosition, row.gammaIndex);
+    }
 }

@@ -635,6 +635,33 @@ TEST(VxddItems, QualityLevelsOfAMediaCarryTheirLabels) {
     }
 }
 
+// A print mode chosen by colour value, media and selector reads back as it
+// was chosen: the colour value of the item's kind (1 monochrome, 2
+// colour), its media and its selector. Each row differs from the plain
+// colour record of id 1 that a caller starts with.
+TEST(VxddItems, PrintModeSelectionReadsBackWhatItSet) {
+    constexpr DWORD kPlain = 1, kGlossy = 3, kMatte = 256;
+    const struct {
+        DWORD colour;
+        DWORD media;
+        DWORD selector;
+    } cases[] = {{2, kGlossy, 20}, {2, kMatte, 1}, {2, kPlain, 20}, {1, kGlossy, 1}, {1, kMatte, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.colour << ", media " << c.media << ", selector "
+                                        << c.selector);
+        CallerRecord record(kVxddSessionThreshold);
+        Block set(20, {c.colour, c.media, c.selector});
+        ASSERT_EQ(VXDD_SetData(record.get(), 214, set.data()), kVxddOk);
+        Block get(20, {});
+        get.words[0] = get.words[1] = 0;
+        ASSERT_EQ(VXDD_GetData(record.get(), 214, get.data()), kVxddOk);
+        EXPECT_EQ(get.words[2], c.colour);
+        EXPECT_EQ(get.words[3], c.media);
+        EXPECT_EQ(get.words[4], c.selector);
+        EXPECT_EQ(record.devMode()->dmMediaType, c.media);
+    }
+}
+
 TEST(VxddItems, PrintModeSelectionAndCorrection) {
     CallerRecord record(kVxddSessionThreshold);
     Block get(20, {});

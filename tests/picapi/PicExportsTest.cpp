@@ -391,6 +391,85 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRequest{"with paper sizes, another source then an unknown paper", {{1, kRearFeeder}, {2, 4242}}, 1600}),
     [](const testing::TestParamInfo<BadRequest>& info) { return "case" + std::to_string(info.index); });
 
+// After each item a request writes, every other item is checked against
+// what is selectable now: a value that still is stays; one that is not
+// takes the first selectable value of its list, in the list's order, and
+// says so by its state 1; items the request names keep what it asked for.
+TEST(PicItems, DependencyPassReplacesValuesNoLongerSelectable) {
+    constexpr int kManualFeed = 4, kGlossy = 3, kMatte = 256;
+    struct Expect {
+        int item;
+        int value;
+        int state;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> before;  // set by an earlier request
+        std::vector<std::pair<int, int>> request;
+        std::vector<Expect> after;
+        short paperSize;  // the record's, after
+        DWORD mediaType;
+    };
+    const Case cases[] = {
+        // The manual feed takes plain and matte paper, in that order.
+        {"glossy paper on the manual feed",
+         {{9, kGlossy}},
+         {{1, kManualFeed}},
+         {{1, kManualFeed, 0}, {9, kPlainPaper, 1}, {2, kLetter, 0}},
+         kLetter,
+         kPlainPaper},
+        {"matte paper on the manual feed stays",
+         {{9, kMatte}},
+         {{1, kManualFeed}},
+         {{1, kManualFeed, 0}, {9, kMatte, 0}},
+         kLetter,
+         kMatte},
+        {"a media asked for with the source is kept",
+         {{9, kGlossy}},
+         {{1, kManualFeed}, {9, kMatte}, {7, 2}},
+         {{1, kManualFeed, 0}, {9, kMatte, 0}, {7, 2, 0}},
+         kLetter,
+         kMatte},
+        // The sheet feeder takes A4, Letter, 4 x 6 in and A5, in that order,
+        // and no Legal.
+        {"Legal on the sheet feeder",
+         {{1, kRearFeeder}, {2, kLegal}},
+         {{1, kSheetFeeder}},
+         {{1, kSheetFeeder, 0}, {2, kA4, 1}, {9, kPlainPaper, 0}},
+         kA4,
+         kPlainPaper},
+        {"Legal and a paper asked for with the source",
+         {{1, kRearFeeder}, {2, kLegal}},
+         {{1, kSheetFeeder}, {2, kLetter}},
+         {{1, kSheetFeeder, 0}, {2, kLetter, 0}},
+         kLetter,
+         kPlainPaper},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound pic(Demo());
+        ASSERT_EQ(pic.result(), 0);
+        wchar_t message[1024];
+        auto earlier = EmptyRequest();
+        for (auto [item, value] : c.before) Ask(*earlier, item, value);
+        ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, earlier.get()), 0);
+        auto request = EmptyRequest();
+        for (auto [item, value] : c.request) Ask(*request, item, value);
+        ASSERT_EQ(Pic().PIC_SetDataW(pic.get(), message, request.get()), 0);
+        auto data = DataOf(pic.get());
+        for (const Expect& e : c.after) {
+            EXPECT_EQ(data->slots[SlotOf(e.item)].value, e.value) << "item " << e.item;
+            EXPECT_EQ(data->slots[SlotOf(e.item)].state, e.state) << "item " << e.item;
+            EXPECT_EQ(data->slots[SlotOf(e.item)].hold, 0u) << "item " << e.item;
+        }
+        const auto bytes = DevModeOf(pic.get());
+        ASSERT_GE(bytes.size(), sizeof(DEVMODEW));
+        const auto* record = reinterpret_cast<const DEVMODEW*>(bytes.data());
+        EXPECT_EQ(record->dmPaperSize, c.paperSize);
+        EXPECT_EQ(record->dmMediaType, c.mediaType);
+    }
+}
+
 TEST(PicItems, RangeReportsPositionsAndClearsChangedFlags) {
     Bound pic(Demo());
     ASSERT_EQ(pic.result(), 0);

@@ -12,6 +12,7 @@
 #include "sheets/ColorLists.h"
 #include "sheets/ColorPresets.h"
 #include "sheets/MediaChecks.h"
+#include "tests/common/ColourPresetReference.h"
 #include "tests/common/SettingsSupport.h"
 #include "tests/common/modal/ModalDriver.h"
 
@@ -423,27 +424,39 @@ TEST(ColorPresets, ListFollowsThePresetWord) {
     EXPECT_EQ(page.DataOf(8113, 4), 4);
 }
 
+// Each preset writes its row as written out by hand, over a state in which
+// every value it writes differs, and the gamma its index gives.
 TEST(ColorPresets, ChoosingAPresetWritesItsRow) {
-    for (int preset = 0; preset < 4; ++preset) {
+    for (const ColourPresetReferenceRow& row : kColourPresetReference) {
+        const int preset = row.preset;
+        SCOPED_TRACE(testing::Message() << "preset " << preset);
         ListPage page(kColorPresets, [](CDevMode& record) {
             record.SetColorAdjustMethod(7);
             record.SetColorAdjustExtra(4);
+            record.SetGamma(kColourPresetStartGamma);
         });
+        for (int k : {0, 1, 6, 7, 8, 9, 10, 11}) page.data()->SetColorAdjustValue(k, kColourPresetStartValue);
+        ASSERT_EQ(page.data()->GetColorAdjustValue(9), kColourPresetStartValue);
         FillPresetList(page.window, &page.shared, 8501, 5);
         page.Select(8501, preset);
         EXPECT_EQ(PresetChanged(page.window, &page.context, 8501, CBN_SELCHANGE, TRUE), 1);
-        const INT16* row = kColorPresetRows[preset];
         EXPECT_EQ(page.data()->GetColorAdjustExtra(), preset);
-        EXPECT_EQ(page.data()->GetColorAdjustValue(9), row[0]) << preset;
-        EXPECT_EQ(page.data()->GetColorAdjustValue(10), row[1]) << preset;
-        const int late[] = {0, 1, 6, 7, 8, 11};
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(page.data()->GetColorAdjustValue(late[k]), row[3 + k]) << preset;
+        EXPECT_EQ(page.data()->GetColorAdjustValue(9), row.adjust9);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(10), row.adjust10);
+        EXPECT_EQ(page.data()->GetGamma(), row.gamma);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(0), row.adjust0);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(1), row.adjust1);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(6), row.adjust6);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(7), row.adjust7);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(8), row.adjust8);
+        EXPECT_EQ(page.data()->GetColorAdjustValue(11), row.adjust11);
         // The gamma list is filled anew and shows the gamma in force.
         EXPECT_EQ(page.Entries(8503).size(), 5u);
         wchar_t current[MAX_PATH];
         FormatGamma(&page.context, page.data()->GetGamma(), current);
         EXPECT_EQ(page.Selected(8503), current) << preset;
-        EXPECT_EQ(page.Checked(8521), page.data()->GetColorAdjustValue(11) != 0);
+        EXPECT_EQ(SendMessageW(page.Item(8503), CB_GETCURSEL, 0, 0), row.gammaIndex);
+        EXPECT_EQ(page.Checked(8521), row.adjust11 != 0);
         // The five entries stay until the next refresh.
         EXPECT_EQ(page.Entries(8501).size(), 5u);
     }
