@@ -69,9 +69,23 @@ std::wstring Bracketed(const std::wstring& entry) {
     return entry.substr(1, entry.size() - 2);
 }
 
+// A folder on a share (\\server\share\...): the document events write one
+// when TEMP is redirected there.
+bool OnShare(const std::wstring& path) { return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\'; }
+
+// The components of a path, root first; a share's root \\server\share is
+// one component, kept whole, so that the folder joined again is not one
+// relative to whatever program prints next.
 std::vector<std::wstring> Components(const std::wstring& path) {
     std::vector<std::wstring> parts;
     size_t start = 0;
+    if (OnShare(path)) {
+        const size_t server = path.find(L'\\', 2);
+        const size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+        parts.push_back(path.substr(0, share));
+        if (share == std::wstring::npos) return parts;
+        start = share + 1;
+    }
     for (;;) {
         const size_t end = path.find(L'\\', start);
         const std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
@@ -369,7 +383,7 @@ void FillFolderList(HWND dialog, const wchar_t* path) {
     std::vector<std::wstring> parts = Components(current);
     const int last = static_cast<int>(parts.size()) - 1;
     for (int i = 0; i <= last; ++i) {
-        const std::wstring text = i == 0 ? parts[0] + L"\\" : parts[static_cast<size_t>(i)];
+        const std::wstring text = i == 0 && !OnShare(parts[0]) ? parts[0] + L"\\" : parts[static_cast<size_t>(i)];
         const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (at >= 0)
             SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at),

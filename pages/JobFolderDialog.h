@@ -45,7 +45,8 @@ INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 // The drive list with the fixed drives, the given drive letter selected.
 void FillDriveList(HWND dialog, wchar_t currentDrive);
-// The folder list for a path: its components, then its subfolders that are
+// The folder list for a path: its components (the first a drive's root,
+// c:\, or a share's, \\server\share), then its subfolders that are
 // neither hidden by a leading point nor read-only; the current folder
 // selected.
 void FillFolderList(HWND dialog, const wchar_t* path);

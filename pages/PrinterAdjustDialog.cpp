@@ -207,6 +207,56 @@ bool WriteStored(CData* data, Stored kind, const BYTE* value) {
     return false;
 }
 
+// Where a value is kept: a printer item or a value of the registry store
+// by its id, written to both registry views.
+struct ValueStore {
+    bool item;
+    RegValueId id;
+    DWORD type;
+    DWORD size;
+};
+
+ValueStore StoreOf(Stored kind) {
+    switch (kind) {
+        case Stored::Option: return {true, kRegCutterInfo, REG_DWORD, sizeof(DWORD)};
+        case Stored::HeadRecord: return {true, kRegVqHeadId, REG_BINARY, kAdjustRecordBytes};
+        case Stored::Group1: return {false, kRegIwfInfo, REG_BINARY, kInfoBytes};
+        case Stored::Group2: return {false, kRegHtInfo, REG_BINARY, kInfoBytes};
+        case Stored::Single: return {false, kRegRtInfo, REG_DWORD, sizeof(DWORD)};
+        case Stored::Platen: return {false, kRegPlatenInf, REG_DWORD, sizeof(DWORD)};
+    }
+    return {false, kRegPlatenInf, REG_DWORD, 0};
+}
+
+bool ReadInView(CData* data, const ValueStore& store, BYTE* out, int view) {
+    DWORD size = store.size;
+    const int result = store.item ? data->RegReadValue(nullptr, nullptr, store.id, out, &size, view)
+                                  : data->RegReadPortValue(store.id, out, &size, view);
+    return result == ERROR_SUCCESS && size == store.size;
+}
+
+bool WriteInView(CData* data, const ValueStore& store, const BYTE* value, int view) {
+    const int result = store.item ? data->RegWriteValue(nullptr, nullptr, store.id, store.type, value, store.size, view)
+                                  : data->RegWritePortValue(store.id, value, store.size, view);
+    return result == ERROR_SUCCESS;
+}
+
+// A write that failed may still have been taken by one of the two views:
+// that view gets the value before back. False when a view keeps the new
+// value.
+bool PutBackWhereTaken(CData* data, const StoredValue& value) {
+    const ValueStore store = StoreOf(value.kind);
+    if (store.size == 0 || std::memcmp(value.before, value.after, store.size) == 0) return true;
+    bool back = true;
+    for (int view : {kView64, kView32}) {
+        BYTE seen[kAdjustRecordBytes] = {};
+        if (!ReadInView(data, store, seen, view) || std::memcmp(seen, value.after, store.size) != 0) continue;
+        WatchWrite(true);
+        if (!WriteInView(data, store, value.before, view)) back = false;
+    }
+    return back;
+}
+
 // What OK stores as the dialog holds it, in the order of the writes; false,
 // after the range message, for a value outside its range.
 bool ReadWantedValues(HWND dialog, PageContext* context, const AdjustModel& model, std::vector<StoredValue>& values) {
@@ -498,14 +548,18 @@ int StoreAdjustValues(HWND dialog, PageContext* context) {
         }
     }
     if (written == values.size()) return 1;
-    // What was written goes back, the last first; what does not go back is
-    // named.
+    // The write that failed and what was written before it go back, the
+    // last first; what does not go back is named.
     std::vector<int> kept;
+    if (!PutBackWhereTaken(data, values[written])) kept.push_back(values[written].label);
     while (written-- > 0) {
         const StoredValue& value = values[written];
         WatchWrite(true);
-        if (!WriteStored(data, value.kind, value.before)) kept.insert(kept.begin(), value.label);
-        if (value.kind == Stored::Option && optionOff) {
+        const bool back = WriteStored(data, value.kind, value.before);
+        if (!back) kept.insert(kept.begin(), value.label);
+        // The option words go back only with item 115, so that the record
+        // and the registry agree.
+        if (back && value.kind == Stored::Option && optionOff) {
             data->ChangeSourceOptions(1, words[0] ? 1 : 0);
             data->ChangeSourceOptions(2, words[1] ? 1 : 0);
         }

@@ -88,9 +88,11 @@ void RefreshOption2393(HWND dialog, PageContext* context, CPrinterState* state, 
 // Stores what OK stores, in this order: item 115 (with the record's two
 // option words when the box is clear), item 116, groups 1 and 2, the single
 // value and the platen word. Every value is read before the first write;
-// when a write fails, the values written before it are put back and the
-// message says that nothing was stored, or names the values that could not
-// be put back. 1 when every value was stored; 0 after the range message or
+// when a write fails, the values written before it are put back, and so is
+// the failed one in the registry view that took it (each value goes to
+// both views), the cutter's option words only with item 115; the message
+// says that nothing was stored, or names the values that could not be put
+// back. 1 when every value was stored; 0 after the range message or
 // that message.
 int StoreAdjustValues(HWND dialog, PageContext* context);
 // Called before each write of what OK stores and before each write that

@@ -467,16 +467,16 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
     PreviewGdi::Delete(font);
 }
 
-// The printer picture sits below the centre, but never reaches into the
-// caption lines under it: its bottom stays above lowest.
-void PrinterPicture(Canvas& c, PageContext* context, CData& data, const PreviewLayout& l, int lowest) {
+// The printer picture sits 30 pixels below the centre; the caption lines
+// are drawn over it afterwards.
+void PrinterPicture(Canvas& c, PageContext* context, CData& data, const PreviewLayout& l) {
     int shape = 0;
     const int id = PrinterPictureId(data, &shape);
     HBITMAP printer = LoadPicture(context, id, c.dc);
     if (!printer) return;
     const int width = l.control.right - l.control.left, height = l.control.bottom - l.control.top;
     const SIZE size = BitmapSize(printer);
-    const int x = (width - size.cx) / 2, y = std::min((height - size.cy) / 2 + 30, lowest - size.cy);
+    const int x = (width - size.cx) / 2, y = (height - size.cy) / 2 + 30;
     Blit(c, printer, x, y, 0, 0, SRCCOPY, false);
     if (!data.TestOptionWord(dmflags::option_word::kNoLengthMargins)) {
         HBITMAP overlay = LoadPicture(context, OverlayPictureId(data, shape), c.dc);
@@ -547,23 +547,19 @@ void ComposeCaptions(PageContext* context, CData& data, Captions& captions) {
     }
 }
 
-// The caption lines stacked upward from the control's bottom, and the
-// printer picture above them.
+// The printer picture, then the caption lines stacked upward from the
+// control's bottom.
 void PrinterAndCaptions(Canvas& c, HWND dialog, int controlId, PageContext* context, CData& data,
                         const PreviewLayout& l) {
+    PrinterPicture(c, context, data, l);
     Captions captions;
     ComposeCaptions(context, data, captions);
     HFONT font;
     HGDIOBJ oldFont;
-    if (!SelectFont(c, context, font, oldFont)) {
-        PrinterPicture(c, context, data, l, l.control.bottom);
-        return;
-    }
+    if (!SelectFont(c, context, font, oldFont)) return;
     TEXTMETRICW metrics{};
     GetTextMetricsW(c.dc, &metrics);
     const int bottom = l.control.bottom - kCaptionGap;
-    const int top = bottom - captions.count * (static_cast<int>(metrics.tmHeight) + kCaptionGap) + kCaptionGap;
-    PrinterPicture(c, context, data, l, top - kCaptionGap);
     const int x = l.control.left + 5;
     int base = bottom;
     for (int i = 0; i < captions.count; ++i) {

@@ -120,6 +120,54 @@ TEST(MainPageControls, ColourRadios) {
     EXPECT_TRUE(host.Enabled(kModeStoredList));
 }
 
+TEST(MainPageControls, BlackOnlyPrintModeForcesMonochrome) {
+    // Only in the quality mode, for a print mode that prints in black only
+    // (bit 0x800 of the item flags), and while the record is in colour:
+    // colour choice 0, monochrome, its radio checked and the third mode
+    // disabled. Otherwise nothing changes.
+    struct View {
+        short colourWord, color;
+        bool monoRadio, thirdMode;
+    };
+    const struct {
+        const char* name;
+        short mode;
+        DWORD itemFlags;
+        short color;
+        bool forced;
+    } cases[] = {
+        {"quality mode, black only, in colour", kModeWordQuality, 0x800, DMCOLOR_COLOR, true},
+        {"a print mode in colour", kModeWordQuality, 0, DMCOLOR_COLOR, false},
+        {"already monochrome", kModeWordQuality, 0x800, DMCOLOR_MONOCHROME, false},
+        {"custom mode", kModeWordCustom, 0x800, DMCOLOR_COLOR, false},
+        {"stored list", kModeWordStoredList, 0x800, DMCOLOR_COLOR, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(kBase, [&c](CDevMode& view) {
+            view.SetItemChoice(c.mode);
+            view.SetColor(c.color);
+            view.SetColorModeWord(c.color == DMCOLOR_COLOR ? 1 : 0);
+            if (c.mode == kModeWordStoredList) view.SetItemId(20);
+        });
+        host.Show();
+        host.settings->SetItemFlags(host.settings->GetItemFlags() | c.itemFlags);
+        auto viewOf = [&host] {
+            return View{static_cast<short>(host.settings->GetColorModeWord()),
+                        static_cast<short>(host.settings->CDevMode::GetColor()), host.Checked(kMonoRadio),
+                        host.Enabled(kModeStoredList)};
+        };
+        const View before = viewOf();
+        ForceMonochrome(host.page, &host.context);
+        const View after = viewOf();
+        const View expected = c.forced ? View{0, DMCOLOR_MONOCHROME, true, false} : before;
+        EXPECT_EQ(after.colourWord, expected.colourWord);
+        EXPECT_EQ(after.color, expected.color);
+        EXPECT_EQ(after.monoRadio, expected.monoRadio);
+        EXPECT_EQ(after.thirdMode, expected.thirdMode);
+    }
+}
+
 TEST(MainPageControls, ColourListPutsBackAChoiceTheModelLacks) {
     const struct {
         const char* name;

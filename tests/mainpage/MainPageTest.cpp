@@ -8,6 +8,7 @@
 #include <prsht.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "PageHost.h"
 #include "modeldata/DevModeFlags.h"
@@ -161,6 +162,73 @@ TEST(MainPage, OptionCheckBoxes) {
     host.Click(kOption32Check);
     EXPECT_EQ(host.settings->IsSecondOutputModule(), 0);
     DestroyWindow(option);
+}
+
+// A user setting of the given media and colour choice in the user's file.
+int AddUserSetting(Settings& settings, const wchar_t* name, DWORD media, short colour) {
+    std::vector<BYTE> setting(kUserSettingSize, 0);
+    PokeAt<DWORD>(setting, 280 + 8, media);
+    PokeAt<short>(setting, 280 + 12, colour);
+    PokeAt<short>(setting, 286, 1);
+    PokeAt<DWORD>(setting, 288, media);
+    PokeAt<short>(setting, 292, colour);
+    int id = 0;
+    EXPECT_EQ(settings->AddUserSetting(name, L"", setting.data(), &id, 1), 1);
+    return id;
+}
+
+TEST(MainPage, CorrectionOptionBoxChangesTheMethod) {
+    // Checked: the option on, and item 12 to 4 from method 5 or to 1 from
+    // method 0; other methods stay. Cleared: the option off, the method as
+    // it was. In the custom mode with a user setting chosen the colour
+    // management mode becomes 5; with the model's own entry it stays.
+    const struct {
+        const char* name;
+        short mode;
+        bool userSetting;
+        short method;
+        bool checkedBefore;
+        short methodAfter;
+        int option;
+        bool cmModeFive;
+    } cases[] = {
+        {"method 5 checked", kModeWordQuality, false, 5, false, 4, 1, false},
+        {"method 0 checked", kModeWordQuality, false, 0, false, 1, 1, false},
+        {"method 2 checked", kModeWordQuality, false, 2, false, 2, 1, false},
+        {"method 5 cleared", kModeWordQuality, false, 5, true, 5, 0, false},
+        {"custom mode, a user setting", kModeWordCustom, true, 2, false, 2, 1, true},
+        {"custom mode, the model's entry", kModeWordCustom, false, 2, false, 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(kBase, [&c](CDevMode& view) { view.SetItemChoice(c.mode); });
+        FreshUserFile file(*host.settings);
+        AddUserSetting(host.settings, L"Everyday", 1, 1);
+        host.Show();
+        if (c.userSetting) {
+            int main = 0;
+            host.settings->GetItemCountMain(&main);
+            LPARAM chosen = CB_ERR;
+            for (const auto& entry : host.Entries(kSettingsList))
+                if (entry.first == L"Everyday") chosen = entry.second;
+            ASSERT_GE(chosen, main);
+            host.Choose(kSettingsList, chosen, CBN_SELENDOK);
+            ASSERT_TRUE(host.settings->IsCmModeTwo());
+        }
+        // The template lacks the box; where one has it, it is this.
+        HWND box = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, host.page,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOption32Check)), nullptr, nullptr);
+        CheckDlgButton(host.page, kOption32Check, c.checkedBefore ? BST_CHECKED : BST_UNCHECKED);
+        host.settings->SetSecondOutputModule(c.checkedBefore ? 1 : 0);
+        host.settings->SetCorrectionMethod(c.method);
+        const int changes = host.changes;
+        host.Click(kOption32Check);
+        EXPECT_EQ(host.settings->IsSecondOutputModule(), c.option);
+        EXPECT_EQ(host.settings->GetCorrectionMethod(), c.methodAfter);
+        EXPECT_EQ(host.settings->IsCmModeFive() != 0, c.cmModeFive);
+        EXPECT_EQ(host.changes, changes + 1);
+        DestroyWindow(box);
+    }
 }
 
 TEST(MainPage, ModePictureFollowsModeAndColour) {

@@ -265,6 +265,92 @@ TEST_F(JobFolder, FolderThatCannotBeReachedKeepsTheList) {
     });
 }
 
+// A share as Wine serves it: \\server\share is the prefix's folder
+// dosdevices\unc\server\share, made with its subfolders for the test and
+// removed after it.
+class WineShare {
+public:
+    WineShare(const std::wstring& server, const std::wstring& share, const std::vector<std::wstring>& subfolders) {
+        wchar_t prefix[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH || prefix[0] != L'/') return;
+        std::wstring folder = std::wstring(L"Z:") + prefix + L"/dosdevices/unc";
+        std::replace(folder.begin(), folder.end(), L'/', L'\\');
+        for (const std::wstring& part : {std::wstring(), L"\\" + server, L"\\" + share}) {
+            folder += part;
+            if (CreateDirectoryW(folder.c_str(), nullptr)) m_made.insert(m_made.begin(), folder);
+            else if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+        }
+        for (const std::wstring& sub : subfolders) {
+            if (!CreateDirectoryW((folder + L"\\" + sub).c_str(), nullptr)) return;
+            m_made.insert(m_made.begin(), folder + L"\\" + sub);
+        }
+        root = L"\\\\" + server + L"\\" + share;
+    }
+    ~WineShare() {
+        for (const std::wstring& folder : m_made) RemoveDirectoryW(folder.c_str());
+    }
+    WineShare(const WineShare&) = delete;
+    WineShare& operator=(const WineShare&) = delete;
+
+    std::wstring root;  // \\server\share, empty when it could not be made
+
+private:
+    std::vector<std::wstring> m_made;  // the folders it made, innermost first
+};
+
+// A folder on a share is kept whole, its root \\server\share one entry of
+// the list, and so is one on a drive, its root c:\ with its backslash:
+// the list's components, a double click on one of them, and the folder OK
+// takes. (Wine lists no subfolders of a share's folder: only the
+// components are compared.)
+TEST_F(JobFolder, FoldersOnAShareAndOnADriveAreSplitAndJoinedWhole) {
+    WineShare share(L"qzjobserver", L"jobs", {L"sub", L"sub\\deeper"});
+    ASSERT_FALSE(share.root.empty()) << "a share of Wine's";
+    const std::wstring onShare = share.root + L"\\sub\\deeper";
+    const std::wstring onDrive = Lower(root + L"\\b\\abc");
+    const size_t base = Components(root).size();
+    const std::wstring drive = onDrive.substr(0, 2);
+    const struct {
+        const char* name;
+        std::wstring start;
+        int clicked;  // the component double-clicked, or -1
+        std::vector<std::wstring> components;
+        std::wstring taken;
+    } cases[] = {
+        {"a share's folder", onShare, -1, {L"\\\\qzjobserver\\jobs", L"sub", L"deeper"},
+         L"\\\\qzjobserver\\jobs\\sub\\deeper"},
+        {"a component of it", onShare, 1, {L"\\\\qzjobserver\\jobs", L"sub"}, L"\\\\qzjobserver\\jobs\\sub"},
+        {"the share's root", onShare, 0, {L"\\\\qzjobserver\\jobs"}, L"\\\\qzjobserver\\jobs"},
+        {"a drive's folder", onDrive, -1, Components(onDrive), onDrive},
+        {"a component of it", onDrive, static_cast<int>(base), Components(onDrive.substr(0, onDrive.rfind(L'\\'))),
+         onDrive.substr(0, onDrive.rfind(L'\\'))},
+        {"the drive's root", onDrive, 0, {drive + L"\\"}, drive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + Narrow(c.start));
+        MaintSheet sheet;
+        const INT_PTR result = OnDialog(sheet, c.start, [&](HWND dialog) {
+            if (c.clicked >= 0) DoubleClick(dialog, c.clicked);
+            const std::vector<std::wstring> entries = Entries(dialog, kJobFolderList);
+            const std::vector<LPARAM> data = ItemData(dialog, kJobFolderList);
+            ASSERT_GE(entries.size(), c.components.size());
+            const size_t last = c.components.size() - 1;
+            for (size_t i = 0; i <= last; ++i) {
+                EXPECT_EQ(entries[i], c.components[i]) << i;
+                EXPECT_EQ(data[i], MAKELPARAM(i, i == last ? kItemCurrentFolder : kItemPathComponent)) << i;
+            }
+            EXPECT_EQ(Selection(dialog, kJobFolderList), static_cast<int>(last));
+            EXPECT_EQ(Text(dialog, kJobFolderShown), c.taken.size() == 2 ? c.taken + L"\\" : c.taken);
+            std::wstring current = Lower(CurrentDirectory());
+            if (current.size() > 3 && current.back() == L'\\') current.pop_back();
+            EXPECT_EQ(current, c.taken.size() == 2 ? c.taken + L"\\" : c.taken) << "the process's current directory";
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(std::wstring(sheet.shared.jobFolderPath), c.taken);
+    }
+}
+
 TEST_F(JobFolder, MonitoringSwitchAndWhenQtmSettingIsWritten) {
     const struct {
         const char* name;

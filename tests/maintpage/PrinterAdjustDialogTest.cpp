@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MaintSheetSupport.h"
@@ -24,6 +25,8 @@
 #include "pages/PrinterAdjustDialog.h"
 #include "settings/Data.h"
 #include "tests/common/RefusedWrites.h"
+
+#include <sddl.h>
 
 namespace {
 
@@ -289,10 +292,61 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
     }
 }
 
+// A key under HKEY_LOCAL_MACHINE whose values one registry view refuses to
+// everyone while this lives; the other view's key is not touched.
+class ViewWritesRefused {
+public:
+    ViewWritesRefused(std::wstring path, REGSAM view) : m_path(std::move(path)), m_view(view) {
+        PSECURITY_DESCRIPTOR refusing = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x2;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
+                                                                  &refusing, nullptr))
+            return;
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, READ_CONTROL | WRITE_DAC | m_view,
+                            nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            DWORD size = 0;
+            RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+            std::vector<BYTE> list(size);
+            if (size != 0 && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, list.data(), &size) == ERROR_SUCCESS &&
+                RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, refusing) == ERROR_SUCCESS)
+                m_list = std::move(list);
+            RegCloseKey(key);
+        }
+        LocalFree(refusing);
+    }
+    ~ViewWritesRefused() {
+        HKEY key = nullptr;
+        if (m_list.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, WRITE_DAC | m_view, &key) != ERROR_SUCCESS)
+            return;
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_list.data());
+        RegCloseKey(key);
+    }
+    ViewWritesRefused(const ViewWritesRefused&) = delete;
+    ViewWritesRefused& operator=(const ViewWritesRefused&) = delete;
+    bool refusing() const { return !m_list.empty(); }
+
+private:
+    std::wstring m_path;
+    REGSAM m_view;
+    std::vector<BYTE> m_list;
+};
+
+// A DWORD value of a key in one registry view; -1 when there is none.
+long long ValueIn(const std::wstring& path, const wchar_t* name, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return -1;
+    DWORD value = 0, size = sizeof value, type = 0;
+    const LONG read = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? static_cast<long long>(value) : -1;
+}
+
 // The values are machine-wide: a user who may not write a key is told, and
-// the dialog stays open instead of closing as if they were kept. What was
-// written before the write that failed is put back; what cannot be put
-// back either is named.
+// the dialog stays open instead of closing as if they were kept. Each value
+// goes to both registry views: what was written before the write that
+// failed is put back, and so is the failed write in the view that took it;
+// what cannot be put back is named. The cutter's record words go back only
+// with the cutter item.
 std::unique_ptr<KeyWritesRefused> g_refusedWhileGoingBack;
 std::wstring g_keyRefusedWhileGoingBack;
 
@@ -302,36 +356,59 @@ void RefuseTheKeyWhileGoingBack(bool puttingBack) {
 }
 
 TEST_F(Adjust, ValuesThatCannotBeWrittenKeepTheDialogOpen) {
+    constexpr REGSAM k64 = KEY_WOW64_64KEY, k32 = KEY_WOW64_32KEY;
+    const std::wstring kept = L"\n\nCutter\nHead alignment\nPaper feed\nHead type\nBidirectional";
     const struct {
         const char* what;
         bool printerKey;  // refused: the printer's own key, else the model's
-        bool goingBack;   // the printer's key refused too once values go back
+        REGSAM view;      // in which view it is refused
+        bool goingBack;   // the printer's key refused too once values go back (64-bit view)
+        bool cutterOn;    // at the start, with its record words; the click turns it over
         std::wstring told;
-        DWORD cutter;
+        long long cutter64, cutter32;
         int head, iwf;
+        long long platen64, platen32;
+        bool words;  // the cutter's record words afterwards
     } cases[] = {
-        {"the printer's key: the cutter item, written first", true, false, DemoText(5040), 0, 50, 50},
-        {"the model's key: the platen word, written last", false, false, DemoText(5040), 0, 50, 50},
-        {"the model's key, and the printer's while the values go back", false, true,
-         DemoText(5040) + L"\n\nCutter\nHead alignment\nPaper feed\nHead type\nBidirectional", 1, 7, 61},
+        {"the printer's key: the cutter item, written first", true, k64, false, false, DemoText(5040), 0, 0, 50, 50,
+         -1, -1, false},
+        {"the model's key: the platen word, written last", false, k64, false, false, DemoText(5040), 0, 0, 50, 50, -1,
+         0, false},
+        {"the model's key, and the printer's while the values go back", false, k64, true, false,
+         DemoText(5040) + kept, 1, 0, 7, 61, -1, 0, false},
+        {"the printer's key in the 32-bit view: the cutter item", true, k32, false, false, DemoText(5040), 0, 0, 50,
+         50, -1, -1, false},
+        {"the cutter switched off, and its item not put back", false, k64, true, true, DemoText(5040) + kept, 0, 1, 7,
+         61, -1, 0, false},
+        {"the cutter switched off, and all put back", false, k64, false, true, DemoText(5040), 1, 1, 50, 50, -1, 0,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MaintSheet sheet;
+        PrinterValues values(sheet.printer(), {L"CUTTERINFO", L"VQ_HEADID", L"VXIWF_INFO", L"VXHT_INFO", L"VXRT_INFO"});
+        DeleteModelValue(sheet.printer(), L"PLATENINF");
+        if (c.cutterOn) {
+            const DWORD on = 1;
+            SetPrinterValue(sheet.printer(), L"CUTTERINFO", REG_DWORD, &on, sizeof on);
+            sheet.data().ChangeSourceOptions(1 | 2, 1);
+        }
         StatusProgramScript program(sheet.printer(), "flag 1\n");
         g_keyRefusedWhileGoingBack = PrinterKeyOf(sheet.printer());
         const AdjustWriteWatch previous = SetAdjustWriteWatch(c.goingBack ? &RefuseTheKeyWhileGoingBack : nullptr);
-        std::unique_ptr<KeyWritesRefused> refused;
+        const std::wstring key = c.printerKey ? PrinterKeyOf(sheet.printer()) : ModelKeyOf(sheet.printer());
+        std::unique_ptr<ViewWritesRefused> refused;
         ModalDriver driver;
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
             ASSERT_TRUE(PumpUntil(dialog.window, [&] { return IsEnabled(dialog.window, kAdjustOk); }));
+            EXPECT_EQ(IsChecked(dialog.window, kAdjustOptionCheck), c.cutterOn);
             EnableAdjustEdits(dialog.window, &sheet.context);
             SetDlgItemTextW(dialog.window, kAdjustFirstRow[0], L"7");
             SetDlgItemTextW(dialog.window, kAdjustGroup1[0], L"61");
             Click(dialog.window, kAdjustPlatenFirst);
             Click(dialog.window, kAdjustOptionCheck);
-            refused = std::make_unique<KeyWritesRefused>(c.printerKey ? PrinterKeyOf(sheet.printer())
-                                                                      : ModelKeyOf(sheet.printer()));
+            refused = std::make_unique<ViewWritesRefused>(key, c.view);
+            ASSERT_TRUE(refused->refusing());
             dialog.Press(kAdjustOk);
         });
         driver.Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
@@ -349,14 +426,17 @@ TEST_F(Adjust, ValuesThatCannotBeWrittenKeepTheDialogOpen) {
         EXPECT_TRUE(driver.Done()) << driver.Report();
         SetAdjustWriteWatch(previous);
         g_refusedWhileGoingBack.reset();
-        DWORD platen = 0;
-        sheet.data().GetPlatenInfo(&platen);
-        EXPECT_EQ(platen, 0u) << "the platen word is written last";
-        EXPECT_EQ(PeekAt<DWORD>(PrinterBytes(sheet.printer(), L"CUTTERINFO"), 0), c.cutter);
+        const std::wstring printerKey = PrinterKeyOf(sheet.printer()), modelKey = ModelKeyOf(sheet.printer());
+        EXPECT_EQ(ValueIn(printerKey, L"CUTTERINFO", k64), c.cutter64);
+        EXPECT_EQ(ValueIn(printerKey, L"CUTTERINFO", k32), c.cutter32);
+        EXPECT_EQ(ValueIn(modelKey, L"PLATENINF", k64), c.platen64) << "the platen word is written last";
+        EXPECT_EQ(ValueIn(modelKey, L"PLATENINF", k32), c.platen32);
         EXPECT_EQ(RecordValue(HeadRecord(sheet.printer()), 8), c.head);
         BYTE iwf[8] = {};
         sheet.data().GetIwfInfo(iwf);
         EXPECT_EQ(iwf[1], c.iwf);
+        EXPECT_EQ(sheet.data().TestSourceOptions(1 | 2) != 0, c.words) << "the cutter's record words";
+        DeleteModelValue(sheet.printer(), L"PLATENINF");
     }
 }
 

@@ -1,11 +1,17 @@
 // The paper page's option rules over the scenario models: the two-sided
-// group by source, its modes and binding radios, the fit choices, the rule
-// words of collation and reverse order, and a hidden source.
+// group by source, its modes and binding radios, the fit choices and the
+// fit box of the papers, the rule words of collation and reverse order (and
+// a feeder's word of the test's own), the sources without the half turn,
+// and a hidden source.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PaperSheetSupport.h"
@@ -262,4 +268,183 @@ TEST(PaperRules, RefusedSourcesTellWhy) {
                  {1 | 16, 0x30, false, 40},  {1 | 16, 0x20, false, 41},  {1, 0x02, false, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(SourceConflictMessage(c.kind, c.conflict, c.alt), c.message) << c.kind << " " << c.conflict;
+}
+
+namespace {
+
+// A settings object whose source at one index has a flag word A of the
+// test's own: the rule word in its low 12 bits and the flags the rules
+// read.
+class SourceWordOfTheTest : public CData {
+public:
+    SourceWordOfTheTest(std::vector<BYTE>& record, const std::wstring& printer, int index, DWORD word)
+        : CData(reinterpret_cast<DEVMODEW*>(record.data()), HandleOf(printer), printer.c_str(), printer.c_str()),
+          m_index(index), m_word(word) {}
+    int GetSourceFlagsA(int index, int* out) override {
+        if (index != m_index) return CData::GetSourceFlagsA(index, out);
+        if (out) *out = static_cast<int>(m_word);
+        return 1;
+    }
+    int TestSourceFlagsA(int index, DWORD mask) override {
+        return index == m_index ? (m_word & mask) != 0 : CData::TestSourceFlagsA(index, mask);
+    }
+
+private:
+    int m_index;
+    DWORD m_word;
+};
+
+// The demo model's rear feeder (index 2, without flags B 1 and 4) with the
+// word, simplex; the step acts on the page.
+void OnRearFeeder(DWORD word, const std::function<void(HWND page, OnePageSheet& sheet)>& act) {
+    constexpr int kRearIndex = 2;
+    Settings own = SettingsFor(kBase, [](CDevMode& d) {
+        d.SetSourceTableIndex(kRearIndex);
+        d.SetDefaultSource(256);
+    });
+    own.data = std::make_unique<SourceWordOfTheTest>(own.record, PrinterOf(kBase), kRearIndex, word);
+    OnePageSheet sheet({kPaperPageTemplate, PaperPageDlgProc, 1, L"Paper page"}, std::move(own));
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+        ASSERT_EQ(sheet.data().GetSourceTableIndex(), kRearIndex);
+        act(window.Page(), sheet);
+        window.Press(IDCANCEL);
+    });
+    sheet.Run(driver);
+}
+
+// A check box's state and whether the user may change it.
+struct Box {
+    bool checked, enabled;
+    bool operator==(const Box&) const = default;
+};
+Box BoxOf(HWND page, int id) { return {IsChecked(page, id), IsEnabled(page, id)}; }
+void SetBox(HWND page, int id, Box box) {
+    CheckDlgButton(page, id, box.checked ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, id), box.enabled);
+}
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << (box.checked ? "checked" : "clear") << (box.enabled ? ", enabled" : ", disabled");
+}
+
+}  // namespace
+
+TEST(PaperRules, RuleWordDefaultsOnlyWhenASourceIsChosen) {
+    // Low nibble for collation, the next for reverse order: 1/16 and 2/32
+    // are defaults put into the box only when the rules are run for a
+    // source change (check 1), the box enabled either way; 3/48 and 4/64
+    // fix the box; 0 enables it; another collation value enables it, and
+    // another reverse value leaves it to the flag rule, which enables it
+    // (the feeder lacks flag B 1). Both boxes start disabled.
+    const struct {
+        const char* name;
+        DWORD word;
+        int check;
+        bool before;  // both boxes checked at the start
+        Box collate, reverse;
+    } cases[] = {
+        {"defaults on, imposed", 0x11, 1, false, {true, true}, {true, true}},
+        {"defaults off, imposed", 0x22, 1, true, {false, true}, {false, true}},
+        {"defaults on, not imposed", 0x11, 0, false, {false, true}, {false, true}},
+        {"defaults off, not imposed", 0x22, 0, true, {true, true}, {true, true}},
+        {"fixed off", 0x44, 0, true, {false, false}, {false, false}},
+        {"no rule", 0x00, 1, true, {true, true}, {true, true}},
+        {"other values", 0x55, 1, true, {true, true}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnRearFeeder(c.word, [&](HWND page, OnePageSheet& sheet) {
+            for (int id : {kCollateCheck, kReverseCheck}) SetBox(page, id, {c.before, false});
+            ApplySourceCheckRules(page, &sheet.context, c.check);
+            EXPECT_EQ(BoxOf(page, kCollateCheck), c.collate) << "collation";
+            EXPECT_EQ(BoxOf(page, kReverseCheck), c.reverse) << "reverse order";
+        });
+    }
+}
+
+TEST(PaperRules, SourcesWithoutTheHalfTurnOrReverseOrder) {
+    // Flag A 0x4000 takes the half-turn box and reverse order away, 0x800000
+    // the half-turn box alone; a box taken away is cleared, and so is the
+    // record's half turn. Both boxes start checked and disabled, the half
+    // turn on.
+    const struct {
+        const char* name;
+        DWORD flags;
+        Box rotate, reverse;
+        bool halfTurn;
+    } cases[] = {
+        {"neither", 0, {true, true}, {true, true}, true},
+        {"special feed", 0x4000, {false, false}, {false, false}, false},
+        {"no half turn", 0x800000, {false, false}, {true, true}, false},
+        {"both", 0x4000 | 0x800000, {false, false}, {false, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnRearFeeder(c.flags, [&](HWND page, OnePageSheet& sheet) {
+            CData& data = sheet.data();
+            data.ChangeOptionFlags(dmflags::option::kReversed, 1);
+            for (int id : {kRotateCheck, kReverseCheck}) SetBox(page, id, {true, false});
+            ApplySourceCheckRules(page, &sheet.context, 0);
+            EXPECT_EQ(BoxOf(page, kRotateCheck), c.rotate) << "half turn";
+            EXPECT_EQ(BoxOf(page, kReverseCheck), c.reverse) << "reverse order";
+            EXPECT_EQ(data.TestOptionFlags(dmflags::option::kReversed) != 0, c.halfTurn);
+        });
+    }
+}
+
+TEST(PaperRules, FitBoxFollowsThePapersFitChoice) {
+    // Papers that leave the fit to the caller's print options (flag 1024)
+    // and their choice e: 0 and 1 fit (bit 2 set), 2 does not; 0 shows the
+    // box and checks it, 1 and 2 hide it and leave its check as it was; bit
+    // 1 is cleared for all of them. A feeder of flag B 1 hides the box
+    // whatever the paper. A paper without the flag changes nothing; a
+    // feeder that forces the fit clears bit 2 and stops there.
+    struct State {
+        bool box, shown, bit2, bit1;
+    };
+    constexpr int kAutoFeeder = 0, kRearFeeder = 2, kManualFeed = 3;
+    const struct {
+        const char* name;
+        int source, paper;
+        State before, after;
+    } cases[] = {
+        {"4 x 6, choice 0", kRearFeeder, 130, {false, true, false, true}, {true, true, true, false}},
+        {"Letter, choice 1", kRearFeeder, 1, {false, true, false, true}, {false, false, true, false}},
+        {"A5, choice 2", kRearFeeder, 11, {true, true, true, true}, {true, false, false, false}},
+        {"A4, the paper's own", kRearFeeder, 9, {false, true, true, true}, {false, true, true, true}},
+        {"4 x 6 from a feeder of flag B 1", kAutoFeeder, 130, {false, true, false, true}, {true, false, true, false}},
+        {"4 x 6 from the feed that forces the fit", kManualFeed, 130, {false, true, true, true},
+         {false, true, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnPage(
+            kPageChecks,
+            [&](HWND page, PaperSheet& sheet) {
+                CData& data = sheet.data();
+                ASSERT_EQ(data.GetSourceTableIndex(), c.source);
+                if (data.GetPaperSize() != c.paper) {
+                    const std::vector<std::wstring> papers = Entries(page, kPaperList);
+                    const auto entry = std::find(papers.begin(), papers.end(), DemoText(static_cast<UINT>(c.paper)));
+                    ASSERT_NE(entry, papers.end());
+                    Choose(page, kPaperList, static_cast<int>(entry - papers.begin()));
+                    ASSERT_EQ(data.GetPaperSize(), c.paper);
+                }
+                CheckDlgButton(page, kFitAlternateCheck, c.before.box ? BST_CHECKED : BST_UNCHECKED);
+                ShowWindow(GetDlgItem(page, kFitAlternateCheck), c.before.shown ? SW_SHOW : SW_HIDE);
+                data.SetFitMode(c.before.bit2 ? 3 : 2);
+                data.SetFitMode(c.before.bit1 ? 1 : 0);
+                RefreshFitCheckBox(page, &sheet.context);
+                EXPECT_EQ(IsChecked(page, kFitAlternateCheck), c.after.box) << "box checked";
+                EXPECT_EQ(IsShown(page, kFitAlternateCheck), c.after.shown) << "box shown";
+                EXPECT_EQ(data.TestPrintOptions(dmflags::print_options::kRotatedMargins) != 0, c.after.bit2)
+                    << "fit bit 2";
+                EXPECT_EQ(data.TestPrintOptions(dmflags::print_options::kEvenSides) != 0, c.after.bit1) << "fit bit 1";
+            },
+            [&c](CDevMode& d) {
+                constexpr short kSourceIds[] = {7, 259, 256, 4};
+                d.SetSourceTableIndex(static_cast<short>(c.source));
+                d.SetDefaultSource(kSourceIds[c.source]);
+            });
+    }
 }

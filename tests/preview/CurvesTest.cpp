@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -95,6 +96,49 @@ TEST(Curves, KnownCurveValues) {
     EXPECT_DOUBLE_EQ(sigma[1], (180.0 / 191.0 - 75.0 / 64.0) / 510.0);
     EXPECT_EQ(SplineValue(x, y, sigma, 3, 128), 141);
     EXPECT_EQ(SplineValue(x, y, sigma, 3, 192), 200);
+}
+
+TEST(Curves, FourAndFivePointCurvesBetweenTheirPoints) {
+    // The forward and backward passes worked in fractions, then
+    // ((y1 - y0) / h - (2 s0 + s1) h + ((s1 - s0) t / h + 3 s0) t) t + y0 + 0.5
+    // on the segment of a, truncated.
+    const struct {
+        const char* name;
+        std::vector<int32_t> x, y;
+        std::vector<double> sigma;
+        std::vector<std::pair<int32_t, int32_t>> values;  // a, curve at a
+    } cases[] = {
+        // h = 64, 64, 64, 63; m = 54/64, 1, 68/64, 69/63. r1 = 10/64,
+        // q1 = 256; l = 1/4: r2 = 4/64 - 10/256 = 3/128, q2 = 240; l = 4/15:
+        // r3 = 11/336 - 1/160 = 89/3360, q3 = 254 - 256/15 = 3554/15.
+        // s3 = 89/796096, s2 = (3/128 - 64 s3) / 240 = 5185/76425216,
+        // s1 = (10/64 - 64 s2) / 256 = 22675/38212608. At 100 (t = 36 from
+        // 64): 89.53..., at 160 (t = 32 from 128): 152.22...
+        {"five points of the brightness curve",
+         {0, 64, 128, 192, 255},
+         {0, 54, 118, 186, 255},
+         {0.0, 22675.0 / 38212608.0, 5185.0 / 76425216.0, 89.0 / 796096.0, 0.0},
+         {{100, 89}, {160, 152}}},
+        // h = 64, 128, 63; m = 58/64, 140/128, 57/63. r1 = 3/16, q1 = 384;
+        // l = 1/3: r2 = -127/672 - 1/16 = -169/672, q2 = 382 - 128/3 =
+        // 1018/3. s2 = -169/228032, s1 = (3/16 - 128 s2) / 384 =
+        // 16097/21891072. At 100 (t = 36 from 64): 96.83..., at 224 (t = 32
+        // from 192): 228.54...
+        {"four points",
+         {0, 64, 192, 255},
+         {0, 58, 198, 255},
+         {0.0, 16097.0 / 21891072.0, -169.0 / 228032.0, 0.0},
+         {{100, 96}, {224, 228}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.x.size());
+        std::vector<double> sigma(c.x.size(), -1.0);
+        ASSERT_TRUE(SplineSetup(c.x.data(), c.y.data(), sigma.data(), n));
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(sigma[i], c.sigma[i], 1e-15) << "sigma " << i;
+        for (const auto& [a, value] : c.values)
+            EXPECT_EQ(SplineValue(c.x.data(), c.y.data(), sigma.data(), n, a), value) << "at " << a;
+    }
 }
 
 TEST(Curves, OutsideThePointsTheEndSegmentsExtendStraight) {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "IllustrationSupport.h"
@@ -36,28 +38,120 @@ PreviewLayout LayoutOf(PreviewPage& page, const RECT& client) {
 // A drawing's pixel lands one to the right and one down in the control.
 COLORREF Drawn(const Rendered& r, int x, int y) { return r.At(x + 1, y + 1); }
 
-// The top of the caption lines in a control of the height: five lines of
-// the caption font stacked upward from 5 pixels above its bottom, 5 apart.
-int CaptionTop(PreviewPage& page, int height) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreatePreviewFont(dc, &page.context);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
-    return height - 5 - 5 * static_cast<int>(metrics.tmHeight) - 4 * 5;
-}
-
 constexpr COLORREF kPrinterFrame = RGB(90, 90, 90), kPrinterBody = RGB(200, 200, 200);
 
-TEST(PreviewDrawing, PrinterPictureSitsBelowTheCentreAboveTheCaptions) {
-    // 80 x 28 in 200 x 300: (60, 166), clear of the captions: frame, paper
-    // slot, body, and the paper path's arrow ANDed into the bottom-right
-    // corner.
+// The demo's resources in a copy of their own whose bitmaps of the given
+// numbers are pictures of one colour and the given size.
+class PictureResources {
+public:
+    struct Picture {
+        int id;
+        int width, height;
+        COLORREF colour;
+    };
+    explicit PictureResources(std::initializer_list<Picture> pictures) {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring original(path);
+        original.resize(original.find_last_of(L'\\') + 1);
+        original += L"QZDRRS64.DLL";
+        const std::wstring copy = m_folder.File(L"pictures.dll");
+        if (!CopyFileW(original.c_str(), copy.c_str(), FALSE)) return;
+        HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+        if (!update) return;
+        bool written = true;
+        for (const Picture& p : pictures) {
+            const std::vector<BYTE> dib = Solid(p);
+            for (WORD language : LanguagesOf(p.id))
+                written = written && UpdateResourceW(update, RT_BITMAP, MAKEINTRESOURCEW(p.id), language,
+                                                     const_cast<BYTE*>(dib.data()), static_cast<DWORD>(dib.size()));
+        }
+        if (EndUpdateResourceW(update, !written) && written)
+            m_module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }
+    ~PictureResources() {
+        if (m_module) FreeLibrary(m_module);
+    }
+    PictureResources(const PictureResources&) = delete;
+    PictureResources& operator=(const PictureResources&) = delete;
+    HMODULE module() const { return m_module; }
+
+private:
+    // The languages the demo's resources hold the bitmap in, so that the
+    // copy replaces each instead of adding one beside it.
+    static std::vector<WORD> LanguagesOf(int id) {
+        std::vector<WORD> languages;
+        EnumResourceLanguagesW(
+            DemoResources(), RT_BITMAP, MAKEINTRESOURCEW(id),
+            [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR list) {
+                reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+                return TRUE;
+            },
+            reinterpret_cast<LONG_PTR>(&languages));
+        if (languages.empty()) languages.push_back(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+        return languages;
+    }
+    // A 24-bit picture, header and rows.
+    static std::vector<BYTE> Solid(const Picture& p) {
+        const int stride = (p.width * 3 + 3) & ~3;
+        BITMAPINFOHEADER header{sizeof header, p.width, p.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<BYTE> dib(sizeof header + static_cast<size_t>(stride) * p.height, 0);
+        memcpy(dib.data(), &header, sizeof header);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                BYTE* pixel = dib.data() + sizeof header + static_cast<size_t>(y) * stride + 3 * x;
+                pixel[0] = GetBValue(p.colour), pixel[1] = GetGValue(p.colour), pixel[2] = GetRValue(p.colour);
+            }
+        return dib;
+    }
+    ScratchFolder m_folder;
+    HMODULE m_module = nullptr;
+};
+
+TEST(PreviewDrawing, PrinterPictureSitsThirtyPixelsBelowTheCentre) {
+    // x = (control width - w) / 2, y = (control height - h) / 2 + 30,
+    // whatever the caption lines drawn over it afterwards.
+    constexpr COLORREF kPicture = RGB(0, 160, 0);
+    const struct {
+        const char* name;
+        int width, height;  // of the control
+        int w, h;           // of the picture
+        POINT at;
+    } cases[] = {
+        {"100 x 60 in 200 x 150", 200, 150, 100, 60, {50, 75}},
+        {"101 x 61 in 200 x 150: halves truncated", 200, 150, 101, 61, {49, 74}},
+        {"100 x 100 in 200 x 150, lower than half the control", 200, 150, 100, 100, {50, 55}},
+        {"100 x 60 in 200 x 300", 200, 300, 100, 60, {50, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewPage page({}, c.width, c.height);
+        int shape = 0;
+        const int printer = PrinterPictureId(*page.settings.data, &shape);
+        // The paper path is white: ANDed over the printer it changes nothing.
+        PictureResources resources({{printer, c.w, c.h, kPicture},
+                                    {OverlayPictureId(*page.settings.data, shape), 4, 4, RGB(255, 255, 255)}});
+        ASSERT_NE(resources.module(), nullptr);
+        page.shared.resourceModule = resources.module();
+        const Rendered r = Render(page, {0, 0, c.width, c.height});
+        ASSERT_EQ(r.result, 1);
+        // Its corners at the top, above the caption lines, which cover the
+        // left of it lower down.
+        const int left = c.at.x, top = c.at.y, right = c.at.x + c.w - 1;
+        EXPECT_EQ(Drawn(r, left, top), kPicture);
+        EXPECT_EQ(Drawn(r, right, top), kPicture);
+        EXPECT_EQ(Drawn(r, right - 5, top + 5), kPicture);
+        EXPECT_NE(Drawn(r, left, top - 1), kPicture);
+        EXPECT_NE(Drawn(r, right, top - 1), kPicture);
+        EXPECT_NE(Drawn(r, left - 1, top), kPicture);
+        EXPECT_NE(Drawn(r, right + 1, top), kPicture);
+    }
+}
+
+TEST(PreviewDrawing, DemoPrinterPictureAndItsPaperPath) {
+    // 80 x 28 in 200 x 300: (60, 166): frame, paper slot, body, and the
+    // paper path's arrow ANDed into the bottom-right corner.
     PreviewPage tall({}, 200, 300);
-    ASSERT_LE(166 + 28 + 5, CaptionTop(tall, 300));
     const Rendered t = Render(tall, k200x300);
     ASSERT_EQ(t.result, 1);
     EXPECT_EQ(Drawn(t, 60 + 2, 166 + 15), kPrinterFrame);
@@ -67,19 +161,6 @@ TEST(PreviewDrawing, PrinterPictureSitsBelowTheCentreAboveTheCaptions) {
     const COLORREF arrow = Drawn(t, 60 + 52 + 14, 166 + 14 + 7);
     EXPECT_GT(GetBValue(arrow), 150);
     EXPECT_LT(GetRValue(arrow), 100);
-    // In 200 x 150 the centre's place would reach into the captions: the
-    // picture ends 5 pixels above them, and none of it is among them.
-    PreviewPage small;
-    const int top = CaptionTop(small, 150) - 5 - 28;
-    const Rendered r = Render(small, k200x150);
-    ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(Drawn(r, 60 + 2, top + 15), kPrinterFrame);
-    EXPECT_EQ(Drawn(r, 60 + 40, top + 26), kPrinterFrame) << "its bottom edge";
-    for (int y = top + 28; y < 150 - 2; ++y)
-        for (int x : {60 + 2, 60 + 77}) {
-            const COLORREF seen = Drawn(r, x, y);
-            EXPECT_TRUE(seen != kPrinterFrame && seen != kPrinterBody) << x << ", " << y;
-        }
 }
 
 TEST(PreviewDrawing, PrinterPictureWithoutItsPathInBorderlessPrinting) {
@@ -345,8 +426,9 @@ TEST(PreviewDrawing, MissingPicturesLeaveTheirPlaceEmpty) {
     page.shared.resourceModule = nullptr;
     const Rendered r = Render(page, k200x150);
     ASSERT_EQ(r.result, 1);
-    // No printer: white where its body would be; the sheet is still drawn.
-    EXPECT_EQ(Drawn(r, 60 + 40, CaptionTop(page, 150) - 5 - 28 + 15), kWhite);
+    // No printer: white where its body would be, (60, 91) + (40, 3); the
+    // sheet is still drawn.
+    EXPECT_EQ(Drawn(r, 60 + 40, 91 + 3), kWhite);
     const RECT sheet = LayoutOf(page, k200x150).pages[0][0];
     EXPECT_EQ(Drawn(r, sheet.right + 2, sheet.top + 30), kShadow);
 }

@@ -132,6 +132,107 @@ TEST(PreviewLayout, SheetPrintableAreaCellAndPicture) {
     }
 }
 
+// Facing pages of a booklet bound at the left, right or top, on A4 whose
+// margins are 100, 200, 300 and 500 (left, top, right, bottom) with a
+// binding margin of 10 mm: b = (100 * 360 + 127) / 254 = 142 takes the top
+// margin's place (the left one's for the top binding). Landscape turns the
+// paper to 4209 x 2976 and its margins to 200, 300, 500, 100 first.
+TEST(PreviewLayout, BookletSheetsInsetByTheirMarginsPerBindingEdge) {
+    const struct {
+        const char* name;
+        char edge;  // l, r, t
+        short orientation;
+        RECT sheet, printable;
+    } cases[] = {
+        // Portrait, left or right: width 120 * (4209000 / 2 / 2976 = 707) /
+        // 1000 = 84 at 40 + 18; 84 x 118. sl = 100 * 84 * 1000 / 2976 /
+        // 1000 = 2, st = 142 * 118 * 1000 / 4209 / 1000 = 3, sr = 300 ... =
+        // 8, sb = 500 * 118 * 1000 / 4209 / 1000 = 14.
+        // Left: insets st, sr, sb, sl = 3, 8, 14, 2, each 1 more.
+        {"left, portrait", 'l', 1, {58, 23, 142, 141}, {58 + 4, 23 + 9, 142 - 15, 141 - 3}},
+        // Right: sb, sr, st, sl = 14, 8, 3, 2.
+        {"right, portrait", 'r', 1, {58, 23, 142, 141}, {58 + 15, 23 + 9, 142 - 4, 141 - 3}},
+        // Landscape, left or right: width 120 * (2976000 / 2 / 4209 = 353) /
+        // 1000 = 42 at 40 + 39; 42 x 118 on 4209 x 2976, margins 200, 142,
+        // 500, 100: sl = 200 * 42 * 1000 / 4209 / 1000 = 1, st = 142 * 118 *
+        // 1000 / 2976 / 1000 = 5, sr = 500 * 42 ... = 4, sb = 100 * 118 ... = 3.
+        // Left: st, sl, sb, sr = 5, 1, 3, 4.
+        {"left, landscape", 'l', 2, {79, 23, 121, 141}, {79 + 6, 23 + 2, 121 - 4, 141 - 5}},
+        // Right: sb, sl, st, sr = 3, 1, 5, 4.
+        {"right, landscape", 'r', 2, {79, 23, 121, 141}, {79 + 4, 23 + 2, 121 - 6, 141 - 5}},
+        // Top, portrait: height 120 * 353 / 1000 = 42 at 23 + 39; 120 x 42,
+        // margins 142, 200, 300, 500: sl = 142 * 120 * 1000 / 2976 / 1000 =
+        // 5, st = 200 * 42 * 1000 / 4209 / 1000 = 1, sr = 12, sb = 4.
+        // Insets st, sl, sb, sr = 1, 5, 4, 12.
+        {"top, portrait", 't', 1, {40, 62, 160, 104}, {40 + 2, 62 + 6, 160 - 5, 104 - 13}},
+        // Top, landscape: height 120 * 707 / 1000 = 84 at 23 + 18; 120 x 84
+        // on 4209 x 2976, margins 142, 300, 500, 100: sl = 142 * 120 * 1000
+        // / 4209 / 1000 = 4, st = 300 * 84 * 1000 / 2976 / 1000 = 8, sr =
+        // 14, sb = 2. Insets sb, sl, st, sr = 2, 4, 8, 14.
+        {"top, landscape", 't', 2, {40, 41, 160, 125}, {40 + 3, 41 + 5, 160 - 9, 125 - 15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewSettings s = Plain();
+        s.output.margins = {100, 200, 300, 500};
+        s.orientation = c.orientation;
+        s.duplexSheet = true;
+        s.bindingLeft = c.edge == 'l';
+        s.bindingRight = c.edge == 'r';
+        s.bindingTop = c.edge == 't';
+        s.bindingMargin = 100;
+        PreviewLayout layout;
+        ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
+        EXPECT_TRUE(SameRect(layout.pages[0][0], c.sheet));
+        EXPECT_TRUE(SameRect(layout.printable[0][0], c.printable));
+    }
+}
+
+// A booklet sheet that would leave the sheet area is moved back into it
+// and clipped, in the direction the orientation gives (area {40, 23, 160,
+// 141}, S = 120).
+TEST(PreviewLayout, BookletSheetBeyondTheAreaIsMovedAndClipped) {
+    const struct {
+        const char* name;
+        char edge;
+        short orientation;
+        int length;  // of the paper, 2976 wide
+        RECT sheet;
+    } cases[] = {
+        // Landscape: 9000 x 2976 bound at the top: height 120 * (9000000 / 2
+        // / 2976 = 1512) / 1000 = 181, top 23 + (120 - 181) / 2 = -7. The
+        // top moves down by 30 to 23, the bottom with it to 204; that is
+        // beyond 141: width 120 * (141000 / 204 = 691) / 1000 = 82 at
+        // 40 + 19, bottom 141.
+        {"landscape, above and below the area", 't', 2, 9000, {59, 23, 141, 141}},
+        // 6480 x 2976: height 120 * (6480000 / 2 / 2976 = 1088) / 1000 =
+        // 130, top 23 - 5 = 18 stays; bottom 148 is clipped to 141: width
+        // 120 * (141000 / 148 = 952) / 1000 = 114 at 40 + 3.
+        {"landscape, below the area", 't', 2, 6480, {43, 18, 157, 141}},
+        // Portrait: 2976 x 10500 bound at the left: width 120 * (10500000 /
+        // 2 / 2976 = 1764) / 1000 = 211, left 40 - 45 = -5. The left moves
+        // right by 45 to 40, the right with it to 251; clipped to 160:
+        // height 120 * (160000 / 251 = 637) / 1000 = 76 at 23 + 22.
+        {"portrait, left and right of the area", 'l', 1, 10500, {40, 45, 160, 121}},
+        // 2976 x 7470: width 120 * (7470000 / 2 / 2976 = 1255) / 1000 = 150,
+        // left 40 - 15 = 25 stays; right 175 is clipped to 160: height
+        // 120 * (160000 / 175 = 914) / 1000 = 109 at 23 + 5.
+        {"portrait, right of the area", 'l', 1, 7470, {25, 28, 160, 137}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewSettings s = Plain();
+        s.output.length = c.length;
+        s.orientation = c.orientation;
+        s.duplexSheet = true;
+        s.bindingLeft = c.edge == 'l';
+        s.bindingTop = c.edge == 't';
+        PreviewLayout layout;
+        ASSERT_TRUE(BuildPreviewLayout(s, kControlArea, layout));
+        EXPECT_TRUE(SameRect(layout.pages[0][0], c.sheet));
+    }
+}
+
 TEST(PreviewLayout, FourPagesPerSheetAreQuartersOfThePrintableArea) {
     PreviewSettings s = Plain();
     s.multiPage = 3;
