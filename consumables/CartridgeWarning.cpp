@@ -321,7 +321,7 @@ void CVmchFY06WrDlg::OnProgressIFStatus() {
 void CVmchFY06WrDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
     CFuncTrace trace(Scope(m_layout, L"OnProgressIFWait"));
     if (m_forwardWindow) PostMessageW(m_forwardWindow, WM_PROGRESSIF_WAIT, wParam, lParam);
-    EndWithResult(kWarnClosed);
+    EndWithResult(kWarnHandedOn);
 }
 
 void CVmchFY06WrDlg::EndWithResult(INT_PTR result) {

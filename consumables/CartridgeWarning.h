@@ -32,9 +32,11 @@ enum CartridgeWarningString {
     kWarnIconOwn = 32125,     // group icon of the dialog resource module
     kWarnIconShared = 32124,  // icon of the bitmap module
 };
-// Results beside IDOK and IDCANCEL: closed by a progress message, or the
-// job no longer waits.
+// Results beside IDOK and IDCANCEL: closed by the job's progress, or the
+// job no longer waits; ended by a wait notice, handed on to the window of
+// forwarded messages, before the user answered.
 constexpr INT_PTR kWarnClosed = 16;
+constexpr INT_PTR kWarnHandedOn = 17;
 
 // What tells the members apart.
 struct WarningLayout {

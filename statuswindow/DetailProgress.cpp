@@ -205,7 +205,7 @@ INT_PTR CDetail::RunWaitDialog(DWORD reason, DWORD jobId) {
         check.SetStatusWindow(m_hWnd);
         const INT_PTR result = check.DoModal(m_strPrinter, m_strDatFile, &m_ProgressMeter);
         trace.Print(L"*** VMCH check end ***\niResult : %d\n", static_cast<int>(result));
-        return result;
+        return result == kCheckPending ? static_cast<INT_PTR>(kWaitPending) : result;
     }
     if (reason == kWaitDoubleSidesEnd || reason == kWaitDoubleSides) {
         if (InterlockedCompareExchange(&g_waitDialogRunning, 1, 0) != 0) {
