@@ -43,12 +43,21 @@ const wchar_t kCommonKey[] = L"Software\\VEXOR\\QTM3\\QTMCommon";
 
 // What the status window does once it has ended (its status channel gone,
 // which only its end does) until it is destroyed: shown again, and a status
-// object made after the end still there at its destruction.
+// object made after the end still there at its destruction. From the
+// suspend taken by its loop on, the condition check of a status would
+// leave its status number where the marker is put.
 class AfterTheEnd {
 public:
-    AfterTheEnd() : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())) { t_watch = this; }
+    static constexpr int kMarker = -7001;
+
+    AfterTheEnd()
+        : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())),
+          m_taken(SetWindowsHookExW(WH_GETMESSAGE, Taken, nullptr, GetCurrentThreadId())) {
+        t_watch = this;
+    }
     ~AfterTheEnd() {
         if (m_hook) UnhookWindowsHookEx(m_hook);
+        if (m_taken) UnhookWindowsHookEx(m_taken);
         t_watch = nullptr;
     }
     AfterTheEnd(const AfterTheEnd&) = delete;
@@ -57,8 +66,19 @@ public:
     bool ended = false;
     bool shownAgain = false;
     bool statusLeft = false;
+    bool suspended = false;
 
 private:
+    static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && t_watch && g_pDetail && message->hwnd == g_pDetail->m_hWnd &&
+            message->message == WM_POWERBROADCAST && message->wParam == PBT_APMSUSPEND) {
+            t_watch->suspended = true;
+            CDetail::s_iLastStatusNo = kMarker;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         AfterTheEnd* watch = t_watch;
@@ -78,6 +98,7 @@ private:
 
     static thread_local AfterTheEnd* t_watch;
     HHOOK m_hook;
+    HHOOK m_taken;
     bool m_working = false;
 };
 thread_local AfterTheEnd* AfterTheEnd::t_watch = nullptr;
@@ -180,6 +201,10 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
         EXPECT_TRUE(after.ended);
         EXPECT_FALSE(after.shownAgain) << "the window stays hidden after its end";
         EXPECT_FALSE(after.statusLeft) << "no status is made after the end";
+        if (c.end == End::kSuspend) {
+            EXPECT_TRUE(after.suspended);
+            EXPECT_EQ(CDetail::s_iLastStatusNo, AfterTheEnd::kMarker) << "no status is handled after the suspend";
+        }
         if (box) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCommonKey);
     }
 }
@@ -296,6 +321,13 @@ TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
             steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
                 EXPECT_FALSE(IsWindow(previous)) << "the dialog before has returned";
                 ASSERT_NE(w.Control(d.control), nullptr) << "dialog " << done + 1;
+                if (d.anyAnswer) {
+                    // Two passes of the meter's wait loop, each of which sends
+                    // a command set for the job, while the dialog is open.
+                    const int passes = Lines({"VXMA_TestJob", "job=1007"});
+                    EXPECT_TRUE(PumpWindowUntil(
+                        w.window, [&] { return Lines({"VXMA_TestJob", "job=1007"}) >= passes + 2; }, 30000));
+                }
                 if (d.answered) {
                     EXPECT_FALSE(d.anyAnswer ? d.anyAnswer() : d.answered())
                         << "dialog " << done + 1 << ": nothing answered before its button";
