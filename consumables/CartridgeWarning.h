@@ -75,6 +75,10 @@ public:
     void MakeMsgString();
     void ShowControls();
     void EndWithResult(INT_PTR result);
+    // The meter's notices go back to the window that had them, once: at
+    // the end, or when the window goes without one (the thread's quit
+    // ends a modal loop without it).
+    void HandBackNotices();
 
     const WarningLayout& Layout() const { return m_layout; }
     const CRefString& GetHelpPath() const { return m_helpPath; }
@@ -99,6 +103,7 @@ protected:
     HWND m_forwardWindow = nullptr;
     CProgressMeter* m_meter = nullptr;
     HWND m_meterNoticeWindow = nullptr;
+    bool m_noticesTaken = false;
     int m_helpFlag = 0;
     CartridgeOutcome m_outcome;
     CRefString m_helpPath;
