@@ -32,6 +32,13 @@ int DatePart(const wchar_t* text, size_t count) {
     return value;
 }
 
+// The thread's quit came while the check ran: a loop inside it took the
+// quit and posted it again for the loops around it.
+bool QuitCame() {
+    MSG message;
+    return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
 }  // namespace
 
 // Groups of {dialog kind, interval rule, help flag}; the default row last.
@@ -302,7 +309,7 @@ BOOL CVmchWaitDialog::OnInitDialog() {
     const int checked = first.CheckPrnStatus(m_printerName, 0);
     if (checked != kCheckDone) {
         trace.Print(L"Error VmchStatusCheck : %d\n", checked);
-        EndWait(kWaitNotRun);
+        EndFailed();
         return FALSE;
     }
     const int rc = first.GetRCCode();
@@ -338,7 +345,7 @@ BOOL CVmchWaitDialog::OnInitDialog() {
         if (logo != -1) {
             outcome = first.GetOutcome();
         } else if (second.CheckComInkStatus(m_printerName, 0, 0) != kCheckDone) {
-            EndWait(kWaitNotRun);
+            EndFailed();
             return FALSE;
         } else {
             outcome = second.GetOutcome();
@@ -352,7 +359,7 @@ BOOL CVmchWaitDialog::OnInitDialog() {
         if (logo != -1) {
             VmchWrDlg::CheckLOGOflagErr(static_cast<DWORD>(logo), mask, outcome);
         } else if (second.CheckComInkStatus(m_printerName, 1, 0) != kCheckDone) {
-            EndWait(kWaitNotRun);
+            EndFailed();
             return FALSE;
         } else {
             outcome = second.GetOutcome();
@@ -383,13 +390,16 @@ void CVmchWaitDialog::DispErrorAndSendEXCmd(const CartridgeOutcome& outcome) {
     const INT_PTR answer =
         RunCartridgeWarning(m_dialogKind, m_statusWindow, m_statusWindow, m_meter, m_helpFlag, outcome);
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
-    if (answer == kWaitNotRun || answer == IDCANCEL) {
+    if (answer == kWarnHandedOn) {
+        // Nobody answered: the job waits on for the user.
+        EndWait(kCheckPending);
+    } else if (answer == kWaitNotRun || answer == IDCANCEL) {
         EndWait(answer);
     } else if (answer == IDOK) {
         WriteLastCheck();
         EndWait(IDOK);
     } else {
-        EndWait(kWaitNotRun);
+        EndFailed();
     }
 }
 
@@ -398,7 +408,9 @@ void CVmchWaitDialog::EndWait(INT_PTR code) {
     EndRun(code);
 }
 
-void CVmchWaitDialog::OnRunCut() { EndWait(kWaitNotRun); }
+void CVmchWaitDialog::EndFailed() { EndWait(QuitCame() ? kCheckPending : kWaitNotRun); }
+
+void CVmchWaitDialog::OnRunCut() { EndWait(kCheckPending); }
 
 CheckDate CVmchWaitDialog::GetToday() {
     RegKeyWrapper debug(HKEY_LOCAL_MACHINE, kDebugKey, FALSE, KEY_READ);

@@ -14,6 +14,10 @@ class CProgressMeter;
 
 // The result of a wait dialog that did not run, failed or was closed.
 constexpr INT_PTR kWaitNotRun = 16;
+// The check of a waiting job ended without the user's answer: its warning
+// handed a wait notice on, or the thread's quit came. The job's wait stays,
+// to be checked again.
+constexpr INT_PTR kCheckPending = -2;
 
 // One row of the country table; the row with GeoID -1 ends it and is the
 // default.
@@ -105,7 +109,8 @@ public:
 
     using CModelessDialog::DoModal;
     // 1 confirmed or no logo error (the job goes on), 2 cancel the job,
-    // kWaitNotRun when the check did not run, failed or was closed.
+    // kWaitNotRun when the check did not run, failed or was closed,
+    // kCheckPending when it ended without the user's answer.
     INT_PTR DoModal(const wchar_t* printerName, const wchar_t* profile, CProgressMeter* meter);
     // The window that receives the result dialogs' forwarded messages.
     void SetStatusWindow(HWND window) { m_statusWindow = window; }
@@ -116,6 +121,9 @@ public:
     bool IsCheckDue(int rule, int rcCode);
     void DispErrorAndSendEXCmd(const CartridgeOutcome& outcome);
     void EndWait(INT_PTR code);
+    // A check that could not be made: pending when the thread's quit cut
+    // it short, else kWaitNotRun.
+    void EndFailed();
 
     // "DebugSysTimeStr" when set, else the system date (UTC).
     static CheckDate GetToday();
@@ -129,7 +137,7 @@ public:
     const CheckDate& Today() const { return m_today; }
 
 protected:
-    // Closed, as WM_CLOSE closes it.
+    // Pending: the thread's quit, or the end of a run around it.
     void OnRunCut() override;
 
 private:

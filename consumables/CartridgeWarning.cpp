@@ -139,6 +139,9 @@ INT_PTR CVmchFY06WrDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPA
         case WM_PROGRESSIF_WAIT:
             OnProgressIFWait(wParam, lParam);
             return TRUE;
+        case WM_DESTROY:
+            HandBackNotices();
+            return FALSE;
         default:
             return CDialogBase::DialogProc(window, message, wParam, lParam);
     }
@@ -149,6 +152,7 @@ BOOL CVmchFY06WrDlg::OnInitDialog() {
     if (m_meter) {
         m_meter->GetNoticeWnd(&m_meterNoticeWindow);
         m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_hWnd));
+        m_noticesTaken = true;
         DWORD reason = 0;
         if (!m_meter->GetWaitReason(&reason)) {
             trace.Print(L"the job no longer waits\n");
@@ -321,12 +325,18 @@ void CVmchFY06WrDlg::OnProgressIFStatus() {
 void CVmchFY06WrDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam) {
     CFuncTrace trace(Scope(m_layout, L"OnProgressIFWait"));
     if (m_forwardWindow) PostMessageW(m_forwardWindow, WM_PROGRESSIF_WAIT, wParam, lParam);
-    EndWithResult(kWarnClosed);
+    EndWithResult(kWarnHandedOn);
 }
 
 void CVmchFY06WrDlg::EndWithResult(INT_PTR result) {
-    if (m_meter) m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_meterNoticeWindow));
+    HandBackNotices();
     EndDialog(m_hWnd, result);
+}
+
+void CVmchFY06WrDlg::HandBackNotices() {
+    if (!m_meter || !m_noticesTaken) return;
+    m_noticesTaken = false;
+    m_meter->SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_meterNoticeWindow));
 }
 
 INT_PTR CVmchFY06WrDlg4::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

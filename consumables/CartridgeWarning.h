@@ -32,9 +32,11 @@ enum CartridgeWarningString {
     kWarnIconOwn = 32125,     // group icon of the dialog resource module
     kWarnIconShared = 32124,  // icon of the bitmap module
 };
-// Results beside IDOK and IDCANCEL: closed by a progress message, or the
-// job no longer waits.
+// Results beside IDOK and IDCANCEL: closed by the job's progress, or the
+// job no longer waits; ended by a wait notice, handed on to the window of
+// forwarded messages, before the user answered.
 constexpr INT_PTR kWarnClosed = 16;
+constexpr INT_PTR kWarnHandedOn = 17;
 
 // What tells the members apart.
 struct WarningLayout {
@@ -73,6 +75,10 @@ public:
     void MakeMsgString();
     void ShowControls();
     void EndWithResult(INT_PTR result);
+    // The meter's notices go back to the window that had them, once: at
+    // the end, or when the window goes without one (the thread's quit
+    // ends a modal loop without it).
+    void HandBackNotices();
 
     const WarningLayout& Layout() const { return m_layout; }
     const CRefString& GetHelpPath() const { return m_helpPath; }
@@ -97,6 +103,7 @@ protected:
     HWND m_forwardWindow = nullptr;
     CProgressMeter* m_meter = nullptr;
     HWND m_meterNoticeWindow = nullptr;
+    bool m_noticesTaken = false;
     int m_helpFlag = 0;
     CartridgeOutcome m_outcome;
     CRefString m_helpPath;

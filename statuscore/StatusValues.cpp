@@ -176,9 +176,12 @@ int IsPrintingPortFile(const BYTE* jobBlock, DWORD* jobId) {
     JobBlockCopy copy;
     copy.header[0] = Word(jobBlock, 0);
     if (!copy.Set(jobBlock)) return 0;
+    // The caller's block as the status window reads it: the item table's
+    // offset at byte 4 and its size at byte 8, the request codes right
+    // after the table, the item count at byte 16, the code count at 20.
     const DWORD size = copy.header[0];
-    const DWORD headerLength = copy.header[1], records = copy.header[2];
-    const DWORD listLength = copy.header[4], listOffset = copy.header[5];
+    const DWORD headerLength = copy.header[1], listOffset = copy.header[2];
+    const DWORD listLength = copy.header[4], records = copy.header[5];
     const BYTE* block = copy.block;
 
     // Every offset is held against the block's size before it is read.
@@ -211,11 +214,7 @@ bool WaitForPrintingCompletion(const wchar_t* printerName, const wchar_t* portNa
     CFuncTrace trace(L"WaitForPrintingCompletion()");
     trace.Print(L"JobID : %08x\n", jobId);
     CProgressMeter meter;
-    if (meter.Initialize(printerName, portName) != 1) return false;
-    meter.SetNotice(kNoticeAutoClear, -1);
-    meter.AddPMJob(jobId, 0);
-    meter.Destroy();
-    return true;
+    return WatchJobToItsEnd(meter, printerName, portName, jobId);
 }
 
 bool IsOwnArgumentFile(const wchar_t* path) {

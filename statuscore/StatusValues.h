@@ -5,6 +5,7 @@
 // the model check, the status-page addresses and the per-user "IC_JP" key.
 #pragma once
 #include <windows.h>
+#include "ProgressMeter.h"
 #include "RefString.h"
 
 // 0 decided; 1 when the printer key cannot be found or opened.
@@ -31,18 +32,23 @@ void WriteComStatus(const wchar_t* printerName, const wchar_t* portName, DWORD v
 // "ComStatus", 2 when missing; 1 when the key is not found or not opened.
 DWORD ReadComStatus(const wchar_t* printerName, const wchar_t* portName);
 
-// The job block's layout, as the print processor hands it: its size, the
-// header length H, the record count K, the byte list's offset F (from H)
-// and length B; K records of 16 bytes from H.
-struct JobBlockLayout {
-    static constexpr DWORD kHeaderLength = 4;
-    static constexpr DWORD kRecordCount = 8;
-    static constexpr DWORD kByteListOffset = 16;
-    static constexpr DWORD kByteListLength = 20;
-};
-// 1 when the job prints to a file port (with its job id), else 0.
+// 1 when the job prints to a file port (with its job id), else 0. The
+// block is the caller's job block that the status window takes: items of
+// kind 10 give the job id, a request code 7 marks the file port.
 int IsPrintingPortFile(const BYTE* jobBlock, DWORD* jobId);
 bool WaitForPrintingCompletion(const wchar_t* printerName, const wchar_t* portName, DWORD jobId);
+// The completion wait's steps on a meter (a progress meter, or a test's
+// that records them): no wait of the job may stop it, so the meter clears
+// every wait reason by itself from before it takes the job up; then it is
+// stopped. False when the meter cannot be set up for the printer.
+template <class Meter>
+bool WatchJobToItsEnd(Meter& meter, const wchar_t* printerName, const wchar_t* portName, DWORD jobId) {
+    if (meter.Initialize(printerName, portName) != 1) return false;
+    meter.SetNotice(kNoticeAutoClear, -1);
+    meter.AddPMJob(jobId, 0);
+    meter.Destroy();
+    return true;
+}
 
 // The icon program's start-up entry in the user's run list: the program
 // in quotes, " /FU ", the argument file in quotes and " /EF \"HKCU\"".

@@ -4,6 +4,7 @@
 #include "Detail.h"
 
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include "VersionDlg.h"
@@ -164,7 +165,14 @@ namespace {
 // takes 0 for an answer.
 constexpr INT_PTR kEndedWithTheWindow = 0;
 
+// Windows of the dialog class: EndDialog is meant for them alone.
+bool IsDialogWindow(HWND window) {
+    wchar_t name[16] = {};
+    return GetClassNameW(window, name, 16) > 0 && wcscmp(name, L"#32770") == 0;
+}
+
 BOOL CALLBACK EndOwnedBy(HWND window, LPARAM owner) {
+    if (!IsDialogWindow(window)) return TRUE;
     for (HWND above = GetWindow(window, GW_OWNER); above; above = GetWindow(above, GW_OWNER))
         if (above == reinterpret_cast<HWND>(owner)) {
             EndDialog(window, kEndedWithTheWindow);

@@ -242,8 +242,9 @@ private:
     void StopChannel(CVqStatChannel* status);
     void StopChannel(CVqCmdChnl* channel);
     void PostButtonCommand(const BYTE* command);
-    // The reset itself, counted among the retries of a busy printer.
-    BOOL SendReset(int force);
+    // The reset itself, counted among the retries of a busy printer, or,
+    // `afresh`, as the first of a new reset.
+    BOOL SendReset(int force, bool afresh);
     void DeleteWatchedSpoolerJobs();
 
     HWND m_hHelpWnd = nullptr;

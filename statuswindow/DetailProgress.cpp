@@ -205,7 +205,7 @@ INT_PTR CDetail::RunWaitDialog(DWORD reason, DWORD jobId) {
         check.SetStatusWindow(m_hWnd);
         const INT_PTR result = check.DoModal(m_strPrinter, m_strDatFile, &m_ProgressMeter);
         trace.Print(L"*** VMCH check end ***\niResult : %d\n", static_cast<int>(result));
-        return result;
+        return result == kCheckPending ? static_cast<INT_PTR>(kWaitPending) : result;
     }
     if (reason == kWaitDoubleSidesEnd || reason == kWaitDoubleSides) {
         if (InterlockedCompareExchange(&g_waitDialogRunning, 1, 0) != 0) {
@@ -305,18 +305,15 @@ void CDetail::OnVqSendRev(WPARAM channel, LPARAM length) {
         } else if ((StartsWith(reply, compared, "rj:NA;") || StartsWith(reply, compared, "rj:BUSY;")) &&
                    m_iResetRetry <= kResetRetries) {
             Sleep(kResetRetryPause);
-            SendReset(1);
+            SendReset(1, false);
         }
     }
     target->DiscardReply();
 }
 
-BOOL CDetail::SendResetCommand(int force) {
-    m_iResetRetry = 0;
-    return SendReset(force);
-}
+BOOL CDetail::SendResetCommand(int force) { return SendReset(force, true); }
 
-BOOL CDetail::SendReset(int force) {
+BOOL CDetail::SendReset(int force, bool afresh) {
     CFuncTrace trace(L"CDetail::SendResetCommand");
     if (!m_pResetCommandChannel || m_pResetCommandChannel->GetHandle() < 0) return FALSE;
     ProgressData record{};
@@ -349,7 +346,8 @@ BOOL CDetail::SendReset(int force) {
     auto send = [&]() {
         trace.Print(L"Send command !!\n");
         m_pResetCommandChannel->ResetPrinterRJ(jobId, nameType, name, nameLength);
-        ++m_iResetRetry;
+        // A reset not sent leaves the retries of the one before counting.
+        m_iResetRetry = afresh ? 1 : m_iResetRetry + 1;
         return TRUE;
     };
     if (force == 1) return send();

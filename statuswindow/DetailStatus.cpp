@@ -77,6 +77,8 @@ void CDetail::OnResultVQDeviceID(int result) {
     if (result == -1 && !m_bApiErrShown) {
         m_bApiErrShown = TRUE;
         ShowVqapiErrorBox();
+        // The window ended while the box was open: nothing more of it runs.
+        if (m_bThreadEnd) return;
     }
     UpdateStatus(2, result);
 }
@@ -86,6 +88,8 @@ void CDetail::OnResultVQStChannel(int result) {
     if (result == -1 && !m_bApiErrShown) {
         m_bApiErrShown = TRUE;
         ShowVqapiErrorBox();
+        // The window ended while the box was open: nothing more of it runs.
+        if (m_bThreadEnd) return;
     }
     UpdateStatus(3, result);
 }
@@ -104,6 +108,7 @@ void CDetail::UpdateStatus(int reason, int result) {
     CFuncTrace trace(L"CDetail::UpdateStatus");
     trace.Print(L"CallReason = %d, iStatusResult = %d\n", reason, result);
     StatusProc(reason, result);
+    if (m_bThreadEnd) return;
     if (CheckDialogCondition(m_pPrinterStatus, &m_ProgressInfo) != 0) {
         m_DialogView.SetViewStatus(m_pPrinterStatus, &m_ProgressInfo);
         SetSoundStatus(m_pPrinterStatus);
@@ -142,6 +147,7 @@ void CDetail::StatusProc(int reason, int result) {
         if (value == -1 && !m_bApiErrShown) {
             m_bApiErrShown = TRUE;
             ShowVqapiErrorBox();
+            if (m_bThreadEnd) return;
         }
     } else if (reason == 4) {
         GetStatus(result);

@@ -17,18 +17,31 @@ SpoolerQueueCalls CurrentQueueCalls() {
     return calls;
 }
 
-bool ListFromSpooler(HANDLE printer, std::vector<DWORD>& jobIds) {
+// How often the listing is asked again when the queue grew meanwhile.
+constexpr int kListingTries = 4;
+
+bool ListFromSpooler(HANDLE printer, std::vector<DWORD>& jobIds, EnumJobsFunction enumJobs) {
     jobIds.clear();
     DWORD needed = 0, count = 0;
-    const BOOL empty = EnumJobsW(printer, 0, MAXDWORD, 1, nullptr, 0, &needed, &count);
+    const BOOL empty = enumJobs(printer, 0, MAXDWORD, 1, nullptr, 0, &needed, &count);
     if (needed == 0) return empty != FALSE;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]);
-    if (!block || !EnumJobsW(printer, 0, MAXDWORD, 1, block.get(), needed, &needed, &count)) return false;
-    // The count the spooler gives is no bound of its own.
-    const DWORD fits = needed / sizeof(JOB_INFO_1W);
-    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(block.get());
-    for (DWORD i = 0; i < count && i < fits; ++i) jobIds.push_back(jobs[i].JobId);
-    return true;
+    for (int tries = 0; tries < kListingTries; ++tries) {
+        const DWORD size = needed;
+        std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size]);
+        if (!block) return false;
+        if (!enumJobs(printer, 0, MAXDWORD, 1, block.get(), size, &needed, &count)) {
+            // Jobs added since the size was asked: asked again at the new size.
+            if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > size) continue;
+            return false;
+        }
+        // Neither the count nor the size the spooler gives is a bound of
+        // its own.
+        const DWORD fits = (needed < size ? needed : size) / sizeof(JOB_INFO_1W);
+        const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(block.get());
+        for (DWORD i = 0; i < count && i < fits; ++i) jobIds.push_back(jobs[i].JobId);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -42,8 +55,9 @@ SpoolerQueueCalls SetSpoolerQueueCalls(const SpoolerQueueCalls& calls) {
 }
 
 bool ListSpoolerJobs(HANDLE printer, std::vector<DWORD>& jobIds) {
-    const ListJobsFunction replaced = CurrentQueueCalls().listJobs;
-    return replaced ? replaced(printer, jobIds) : ListFromSpooler(printer, jobIds);
+    const SpoolerQueueCalls calls = CurrentQueueCalls();
+    if (calls.listJobs) return calls.listJobs(printer, jobIds);
+    return ListFromSpooler(printer, jobIds, calls.enumJobs ? calls.enumJobs : EnumJobsW);
 }
 
 bool CancelSpoolerJob(HANDLE printer, DWORD jobId) {

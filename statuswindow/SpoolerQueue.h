@@ -9,18 +9,25 @@
 
 using ListJobsFunction = bool (*)(HANDLE printer, std::vector<DWORD>& jobIds);
 using CancelJobFunction = bool (*)(HANDLE printer, DWORD jobId);
+// The spooler's EnumJobsW, which the listing asks.
+using EnumJobsFunction = BOOL(WINAPI*)(HANDLE printer, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer,
+                                       DWORD size, DWORD* needed, DWORD* returned);
 
-// A null member is the spooler's own call.
+// A null member is the spooler's own call. `enumJobs` is what the listing
+// asks when `listJobs` does not replace it.
 struct SpoolerQueueCalls {
     ListJobsFunction listJobs = nullptr;
     CancelJobFunction cancelJob = nullptr;
+    EnumJobsFunction enumJobs = nullptr;
 };
 
 // Replaces the whole table; returns the one it replaced.
 SpoolerQueueCalls SetSpoolerQueueCalls(const SpoolerQueueCalls& calls);
 
 // The ids of every job of the open printer's queue, in the spooler's
-// order; false when they cannot be listed. May throw std::bad_alloc.
+// order; false when they cannot be listed (a queue that keeps growing
+// between the size and the list, a few times over, included). May throw
+// std::bad_alloc.
 bool ListSpoolerJobs(HANDLE printer, std::vector<DWORD>& jobIds);
 // False when the spooler refused.
 bool CancelSpoolerJob(HANDLE printer, DWORD jobId);

@@ -267,8 +267,11 @@ TEST_F(WaitDialogsTest, AJobsWarningAndTheUsersAnswer) {
          IDCANCEL, nullptr, 33000, 0},
         {"the job goes on by itself", StatusLine("0E 01 00 24 02 00 04"), "", nullptr, post(WM_PROGRESSIF_STATUS), 16,
          nullptr, 33000, 0},
-        {"another wait", StatusLine("0E 01 00 24 02 00 04"), "", nullptr, post(WM_PROGRESSIF_WAIT), 16, nullptr, 33000,
-         1},
+        // Nobody answered: the job waits on, to be checked again.
+        {"another wait", StatusLine("0E 01 00 24 02 00 04"), "", nullptr, post(WM_PROGRESSIF_WAIT), kCheckPending,
+         nullptr, 33000, 1},
+        {"the thread's quit", StatusLine("0E 01 00 24 02 00 04"), "", nullptr,
+         [](ModalWindow&) { PostQuitMessage(5); }, kCheckPending, nullptr, 33000, 0},
         {"RC 0 and the rules off: every slot judged", StatusLine("0E 01 00 24 02 08 00"), "MKIWT=0\r\n", L"11",
          ModalDriver::Press(32102), IDOK, L"2024,0003,0005", 33000, 0},
         {"the rules of a country of the third dialog", StatusLine("0E 01 04 24 02 00 04"), "MKIWT=1\r\n", L"11",

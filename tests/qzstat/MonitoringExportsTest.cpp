@@ -10,6 +10,7 @@
 #include "ExportsSupport.h"
 #include "TestSupport.h"
 #include "ThreadTestSupport.h"
+#include "tests/common/modal/CallerJobBlock.h"
 
 namespace {
 
@@ -269,6 +270,38 @@ TEST_F(ExportsTest, APrinterThatIsNotInstalledIsNotMonitored) {
     EXPECT_EQ(Pr().checkModel(), 0);
     EXPECT_EQ(GetStatus(0).result, -1);
     EXPECT_EQ(Count("VQInitialize"), 0);
+}
+
+// A printing program's job block: a job that prints to a file (request
+// code 7) has no printer to follow, so its end is waited for and nothing
+// is monitored; the same job without that code is monitored.
+TEST_F(ExportsTest, AJobThatPrintsToAFileIsWaitedForInsteadOfMonitored) {
+    struct Case {
+        const char* name;
+        std::string codes;
+        int result;
+        bool monitored;
+    };
+    const Case cases[] = {
+        {"the file port's code", "\x07", 1, false},
+        {"another code", "\x06", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        PrinterScript(std::string(kPrinterLines) + "channel 0x10010003 0x0004\nstatus text ST:04;\n");
+        const std::string block = CallerJobBlock({{10, L"7"}}, c.codes);
+        EXPECT_EQ(Pr().start(nullptr, kPrinter, kDriver, L"FILE:", kModel, m_profile.c_str(), m_resources.c_str(),
+                             reinterpret_cast<const BYTE*>(block.data())),
+                  c.result);
+        DWORD channel = 0;
+        EXPECT_EQ(Pr().getChannel(&channel), c.monitored ? 0 : 1);
+        if (c.monitored) {
+            EXPECT_EQ(Pr().end(), 0);
+        } else {
+            EXPECT_EQ(Count("VQInitialize"), 0) << "the printer is not asked";
+        }
+    }
 }
 
 TEST_F(ExportsTest, AnUnusableLibraryStartsNoMonitoring) {

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "statuscore/VqApi.h"
 #include "VqApiTestSupport.h"
+#include "tests/common/modal/CallerJobBlock.h"
 
 namespace {
 
@@ -134,7 +135,10 @@ TEST_F(StatusValuesTest, MonitorDefaultsComeFromTheModelsSection) {
     DeleteFileW(profile.c_str());
 }
 
-// A job block: header of 24 bytes, the records, the job id text, the byte list.
+// A caller's job block written word by word: the item table's offset at
+// byte 4 and its size at byte 8, the item count at 16, the code count at
+// 20; two items (kinds 3 and `recordType`) from byte 24, the job id text
+// "1234" at byte 64, the codes right after the table.
 struct JobBlock {
     std::vector<BYTE> bytes;
     void Put(DWORD offset, DWORD value) {
@@ -143,28 +147,31 @@ struct JobBlock {
     }
 };
 
-JobBlock MakeBlock(DWORD recordType, BYTE listByte, DWORD listOffsetFromHeader, DWORD idOffset, DWORD idSize) {
+JobBlock MakeBlock(DWORD recordType, BYTE code, DWORD tableSize, DWORD idOffset, DWORD idSize) {
     JobBlock block;
     block.bytes.resize(128);
-    const DWORD header = 24;
-    block.Put(JobBlockLayout::kHeaderLength, header);
-    block.Put(JobBlockLayout::kRecordCount, 2);
-    block.Put(JobBlockLayout::kByteListOffset, listOffsetFromHeader);
-    block.Put(JobBlockLayout::kByteListLength, 4);
-    block.Put(header, 0);  // a record of another type
-    block.Put(header + 8, 3);
-    block.Put(header + 16, idOffset);
-    block.Put(header + 20, idSize);
-    block.Put(header + 24, recordType);
+    const DWORD table = 24;
+    block.Put(4, table);
+    block.Put(8, tableSize);
+    block.Put(16, 2);
+    block.Put(20, 4);
+    block.Put(table, 0);  // an item of another kind
+    block.Put(table + 8, 3);
+    block.Put(table + 16, idOffset);
+    block.Put(table + 20, idSize);
+    block.Put(table + 24, recordType);
     const wchar_t digits[] = L"1234";
     memcpy(block.bytes.data() + 64, digits, 8);
-    if (header + listOffsetFromHeader + 4 <= block.bytes.size())
-        block.bytes[header + listOffsetFromHeader + 2] = listByte;
+    if (table + tableSize + 4 <= block.bytes.size()) block.bytes[table + tableSize + 2] = code;
     block.Put(0, static_cast<DWORD>(block.bytes.size()));
     return block;
 }
 
-TEST(PortFileTest, AJobPrintingToAFileIsKnownByItsByteListAndRecords) {
+JobBlock FromCallerBlock(const std::string& bytes) {
+    return JobBlock{std::vector<BYTE>(bytes.begin(), bytes.end())};
+}
+
+TEST(PortFileTest, AJobPrintingToAFileIsKnownByItsCodesAndItems) {
     struct Case {
         const char* name;
         JobBlock block;
@@ -172,13 +179,22 @@ TEST(PortFileTest, AJobPrintingToAFileIsKnownByItsByteListAndRecords) {
         DWORD jobId;
     };
     Case cases[] = {
+        // As a printing program hands them to the status window.
+        {"job 7 with the file port's code", FromCallerBlock(CallerJobBlock({{10, L"7"}}, "\x07")), 1, 7},
+        {"job 7 with another code", FromCallerBlock(CallerJobBlock({{10, L"7"}}, "\x06")), 0, 7},
+        {"job 7 without codes", FromCallerBlock(CallerJobBlock({{10, L"7"}}, "")), 0, 7},
+        {"the code among others, the job after its options",
+         FromCallerBlock(CallerJobBlock({{11, L"3"}, {10, L"7"}}, std::string("\x02\x07\x08", 3))), 1, 7},
+        {"the last job id counts", FromCallerBlock(CallerJobBlock({{10, L"5"}, {10, L"9"}}, "\x07")), 1, 9},
+        {"options alone", FromCallerBlock(CallerJobBlock({{11, L"1"}}, "\x07")), 0, 0},
+        // Items and codes where a caller should not put them.
         {"file port with job id", MakeBlock(10, 7, 80, 64, 8), 1, 1234},
         {"other port", MakeBlock(10, 6, 80, 64, 8), 0, 1234},
-        {"no job id record", MakeBlock(11, 7, 80, 64, 8), 0, 0},
-        {"id record without data", MakeBlock(10, 7, 80, 0, 8), 1, 0},
-        {"id record after the byte list", MakeBlock(10, 7, 8, 64, 8), 1, 0},
+        {"no job id item", MakeBlock(11, 7, 80, 64, 8), 0, 0},
+        {"id item without data", MakeBlock(10, 7, 80, 0, 8), 1, 0},
+        {"id item past the item table", MakeBlock(10, 7, 8, 64, 8), 1, 0},
         {"id data past the block", MakeBlock(10, 7, 80, 120, 64), 1, 0},
-        {"byte list past the block", MakeBlock(10, 7, 0x7FFFFFF0, 64, 8), 0, 1234},
+        {"codes past the block", MakeBlock(10, 7, 0x7FFFFFF0, 64, 8), 0, 1234},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,11 +203,11 @@ TEST(PortFileTest, AJobPrintingToAFileIsKnownByItsByteListAndRecords) {
         EXPECT_EQ(jobId, c.jobId);
     }
     JobBlock huge = MakeBlock(10, 7, 80, 64, 8);
-    huge.Put(JobBlockLayout::kHeaderLength, 0xFFFFFFF0);
-    huge.Put(JobBlockLayout::kRecordCount, 0x10000000);
+    huge.Put(4, 0xFFFFFFF0);
+    huge.Put(16, 0x10000000);
     DWORD jobId = 99;
-    EXPECT_EQ(IsPrintingPortFile(huge.bytes.data(), &jobId), 0) << "a header beyond the block";
-    const DWORD empty[4] = {0, 24, 1, 0};
+    EXPECT_EQ(IsPrintingPortFile(huge.bytes.data(), &jobId), 0) << "an item table beyond the block";
+    const DWORD empty[6] = {0, 24, 16, 0, 1, 1};
     EXPECT_EQ(IsPrintingPortFile(reinterpret_cast<const BYTE*>(empty), &jobId), 0);
     EXPECT_EQ(jobId, 0u);
 }
@@ -383,6 +399,42 @@ TEST(SpoolJobExportTest, AnEmptyNameOpensNothing) {
 }  // namespace
 
 namespace {
+
+// What the completion wait asks of its meter, in order.
+struct RecordingMeter {
+    std::vector<std::string> calls;
+    int initialized = 1;
+    int Initialize(const wchar_t* printer, const wchar_t* port) {
+        calls.push_back("Initialize " + Narrow(printer) + " " + Narrow(port));
+        return initialized;
+    }
+    void SetNotice(int kind, LONG_PTR value) {
+        calls.push_back("SetNotice " + std::to_string(kind) + " " + std::to_string(static_cast<long long>(value)));
+    }
+    int AddPMJob(DWORD jobId, DWORD param) {
+        calls.push_back("AddPMJob " + std::to_string(jobId) + " " + std::to_string(param));
+        return 1;
+    }
+    int Destroy() {
+        calls.push_back("Destroy");
+        return 1;
+    }
+    static std::string Narrow(const wchar_t* text) { return std::string(text, text + wcslen(text)); }
+};
+
+// The meter clears every wait (kept value -1, notice kind 2) before it takes
+// the job up with no options, then it is stopped; a meter that cannot be
+// set up for the printer watches nothing.
+TEST(CompletionWaitTest, EveryWaitIsClearedBeforeTheJobIsTakenUp) {
+    RecordingMeter meter;
+    EXPECT_TRUE(WatchJobToItsEnd(meter, L"P", L"FILE:", 7));
+    EXPECT_EQ(meter.calls,
+              (std::vector<std::string>{"Initialize P FILE:", "SetNotice 2 -1", "AddPMJob 7 0", "Destroy"}));
+    RecordingMeter unusable;
+    unusable.initialized = -1;
+    EXPECT_FALSE(WatchJobToItsEnd(unusable, L"P", L"FILE:", 7));
+    EXPECT_EQ(unusable.calls, (std::vector<std::string>{"Initialize P FILE:"}));
+}
 
 TEST(CompletionWaitTest, TheWatchRunsAndEndsWithItsMeter) {
     ASSERT_TRUE(ConfigPrinter::Install());

@@ -36,8 +36,72 @@ DWORD ClearedWaits(const CallLog& log, DWORD job) {
 
 
 enum class Start { kPopup, kProgress };
-enum class Opened { kVersion, kTwoSided, kTroublePage };
+enum class Opened { kVersion, kTwoSided, kTroublePage, kErrorBox };
 enum class End { kStatus, kSuspend };
+
+const wchar_t kCommonKey[] = L"Software\\VEXOR\\QTM3\\QTMCommon";
+
+// What the status window does once it has ended (its status channel gone,
+// which only its end does) until it is destroyed: shown again, and a status
+// object made after the end still there at its destruction. From the
+// suspend taken by its loop on, the condition check of a status would
+// leave its status number where the marker is put.
+class AfterTheEnd {
+public:
+    static constexpr int kMarker = -7001;
+
+    AfterTheEnd()
+        : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())),
+          m_taken(SetWindowsHookExW(WH_GETMESSAGE, Taken, nullptr, GetCurrentThreadId())) {
+        t_watch = this;
+    }
+    ~AfterTheEnd() {
+        if (m_hook) UnhookWindowsHookEx(m_hook);
+        if (m_taken) UnhookWindowsHookEx(m_taken);
+        t_watch = nullptr;
+    }
+    AfterTheEnd(const AfterTheEnd&) = delete;
+    AfterTheEnd& operator=(const AfterTheEnd&) = delete;
+
+    bool ended = false;
+    bool shownAgain = false;
+    bool statusLeft = false;
+    bool suspended = false;
+
+private:
+    static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && t_watch && g_pDetail && message->hwnd == g_pDetail->m_hWnd &&
+            message->message == WM_POWERBROADCAST && message->wParam == PBT_APMSUSPEND) {
+            t_watch->suspended = true;
+            CDetail::s_iLastStatusNo = kMarker;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        AfterTheEnd* watch = t_watch;
+        if (code == HC_ACTION && watch && g_pDetail && sent->hwnd && sent->hwnd == g_pDetail->m_hWnd) {
+            if (g_pDetail->VqStatus()) watch->m_working = true;
+            if (watch->m_working && !g_pDetail->VqStatus()) watch->ended = true;
+            if (watch->ended) {
+                if (sent->message == WM_SHOWWINDOW && sent->wParam) watch->shownAgain = true;
+                if (sent->message == WM_WINDOWPOSCHANGING &&
+                    (reinterpret_cast<const WINDOWPOS*>(sent->lParam)->flags & SWP_SHOWWINDOW))
+                    watch->shownAgain = true;
+                if (sent->message == WM_DESTROY && g_pDetail->Status()) watch->statusLeft = true;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static thread_local AfterTheEnd* t_watch;
+    HHOOK m_hook;
+    HHOOK m_taken;
+    bool m_working = false;
+};
+thread_local AfterTheEnd* AfterTheEnd::t_watch = nullptr;
 
 TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
     struct Case {
@@ -56,11 +120,18 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
         {"progress, two-sided wait, the job cancelled", Start::kProgress, Opened::kTwoSided, End::kStatus},
         {"progress, two-sided wait, suspend", Start::kProgress, Opened::kTwoSided, End::kSuspend},
         {"pop-up, trouble page, suspend", Start::kPopup, Opened::kTroublePage, End::kSuspend},
+        {"pop-up, the communication library's error box, suspend", Start::kPopup, Opened::kErrorBox,
+         End::kSuspend},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool popup = c.start == Start::kPopup, version = c.opened == Opened::kVersion;
-        const bool trouble = c.opened == Opened::kTroublePage;
+        const bool trouble = c.opened == Opened::kTroublePage, box = c.opened == Opened::kErrorBox;
+        if (box) {
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCommonKey, nullptr, REG_SZ, L"", sizeof(wchar_t));
+            const DWORD on = 1;
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, kCommonKey, L"ERR_VQAPIINUSE", REG_DWORD, &on, sizeof on);
+        }
         // A pop-up reads the printer step by step: its first ready status
         // would close it. Paper out offers the trouble page, shown as a
         // notified error.
@@ -69,7 +140,9 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
         Jobs(version || trouble ? kJob7 : kJob7TwoSided);
 
         auto end = [&](ModalWindow& w) {
-            if (trouble) {
+            if (box) {
+                EXPECT_EQ(w.text, String(kStringApiErrFirst + 1)) << "the error box";
+            } else if (trouble) {
                 EXPECT_NE(w.Control(kTroubleNext), nullptr) << "the trouble page";
             } else if (version) {
                 EXPECT_NE(w.Control(kVersionProfile), nullptr) << "the version dialog";
@@ -93,7 +166,11 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
             }
         };
         Steps steps;
-        if (trouble) {
+        if (box) {
+            steps.push_back({ModalKind::kDialog, [](ModalWindow& w) {
+                                 PostMessageW(w.window, WM_RESULT_DEVICEID, static_cast<WPARAM>(-1), 0);
+                             }});
+        } else if (trouble) {
             steps.push_back({ModalKind::kDialog, [this](ModalWindow& w) {
                                  Advance();
                                  EXPECT_TRUE(Until(w.window, [] { return StatusNumber() == 6; }));
@@ -112,15 +189,56 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
                                  EXPECT_TRUE(Until(w.window, [&] { return !IsWindowVisible(w.window); }));
                              }});
         }
-        steps.push_back({ModalKind::kDialog, end});
+        steps.push_back({box ? ModalKind::kMessageBox : ModalKind::kDialog, end});
         const std::vector<BYTE> block = CallerJobBlock(kJob);
+        AfterTheEnd after;
         WindowEndBound bound(45000);
         const int result = popup ? Run(kDialogPopup, steps)
                                  : Run(kDialogProgress, steps, block.data(), static_cast<DWORD>(block.size()));
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(NoStatusWindowLeft());
         EXPECT_TRUE(StatusSlotFree());
+        EXPECT_TRUE(after.ended);
+        EXPECT_FALSE(after.shownAgain) << "the window stays hidden after its end";
+        EXPECT_FALSE(after.statusLeft) << "no status is made after the end";
+        if (c.end == End::kSuspend) {
+            EXPECT_TRUE(after.suspended);
+            EXPECT_EQ(CDetail::s_iLastStatusNo, AfterTheEnd::kMarker) << "no status is handled after the suspend";
+        }
+        if (box) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kCommonKey);
     }
+}
+
+// A window class of the test's, served by the dialog manager like a
+// dialog, but of another class than dialogs.
+const wchar_t kPanelClass[] = L"QzscOwnedPanel";
+
+bool RegisterPanelClass() {
+    WNDCLASSW panel{};
+    panel.lpfnWndProc = DefDlgProcW;
+    panel.cbWndExtra = DLGWINDOWEXTRA;
+    panel.hInstance = GetModuleHandleW(nullptr);
+    panel.lpszClassName = kPanelClass;
+    return RegisterClassW(&panel) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// The window's end ends the dialogs it owns and leaves its other owned
+// windows to their own end.
+TEST_F(DetailWindowTest, TheWindowsEndEndsOnlyTheDialogsItOwns) {
+    ASSERT_TRUE(RegisterPanelClass());
+    Printer({kReady});
+    bool panelShown = false;
+    WindowEndBound bound(45000);
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        HWND panel = CreateWindowExW(0, kPanelClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, w.window, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(panel, nullptr);
+        SendMessageW(w.window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        panelShown = IsWindowVisible(panel) != FALSE;
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(panelShown) << "an owned window of another class is not ended as a dialog";
+    EXPECT_TRUE(NoStatusWindowLeft());
 }
 
 // The status window follows job 7 of the progress library stand-in,
@@ -145,6 +263,8 @@ TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
         int control;
         std::function<void(ModalWindow&)> act;
         std::function<bool()> answered;
+        // Any answer to its question (null: its own answer).
+        std::function<bool()> anyAnswer;
     };
     struct Case {
         const char* name;
@@ -156,6 +276,7 @@ TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
         return [this, job, wait] { return (ClearedWaits(Log(), job) & wait) != 0; };
     };
     const auto savedBlackInk = [this] { return Count("job=1007 id=201 size=4 value=0xa ") > 0; };
+    const auto inkSaveAnswered = [this] { return Count("job=1007 id=201 ") > 0; };
     const Case cases[] = {
         {"a second notice while the platen-gap dialog is open",
          "[job 7]\nwait 0x84\nstate progress=1,2\nticks forever\n",
@@ -164,8 +285,8 @@ TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
           {kDoubleSidesContinue, ModalDriver::Press(kDoubleSidesContinue), cleared(kJob, kWaitDoubleSides)}}},
         {"a second notice while the ink-save dialog is open",
          "[job 7]\nwait 0x24\nstate progress=1,2\nticks forever\n",
-         {{kInkSaveFirst, notice, savedBlackInk},
-          {kInkSaveFirst, ModalDriver::Press(kInkSaveFirst), savedBlackInk},
+         {{kInkSaveFirst, notice, savedBlackInk, inkSaveAnswered},
+          {kInkSaveFirst, ModalDriver::Press(kInkSaveFirst), savedBlackInk, inkSaveAnswered},
           {kDoubleSidesContinue, ModalDriver::Press(kDoubleSidesContinue), cleared(kJob, kWaitDoubleSides)}}},
         {"the job ends while its dialog is open, a waiting job behind it",
          std::string(kJob7TwoSided) + "[job 8]\nwait 0x80\nstate progress=1,2\nticks forever\n",
@@ -200,8 +321,16 @@ TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
             steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
                 EXPECT_FALSE(IsWindow(previous)) << "the dialog before has returned";
                 ASSERT_NE(w.Control(d.control), nullptr) << "dialog " << done + 1;
+                if (d.anyAnswer) {
+                    // Two passes of the meter's wait loop, each of which sends
+                    // a command set for the job, while the dialog is open.
+                    const int passes = Lines({"VXMA_TestJob", "job=1007"});
+                    EXPECT_TRUE(PumpWindowUntil(
+                        w.window, [&] { return Lines({"VXMA_TestJob", "job=1007"}) >= passes + 2; }, 30000));
+                }
                 if (d.answered) {
-                    EXPECT_FALSE(d.answered()) << "dialog " << done + 1 << ": nothing answered before its button";
+                    EXPECT_FALSE(d.anyAnswer ? d.anyAnswer() : d.answered())
+                        << "dialog " << done + 1 << ": nothing answered before its button";
                 }
                 previous = w.window;
                 d.act(w);
@@ -213,28 +342,6 @@ TEST_F(DetailWindowTest, AWaitThatComesWhileAWaitDialogRunsIsTakenUpAfterIt) {
         EXPECT_EQ(Run(kDialogDetail, steps), 0);
         EXPECT_TRUE(NoStatusWindowLeft());
     }
-}
-
-// Dispatches a window's messages (not the thread's timers, which drive the
-// steps) until the thread's quit comes, which it posts again for the loops
-// around it, as a loop of the thread does; false when none came within the
-// bound.
-bool PumpWindowUntilQuit(HWND window, DWORD bound) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < bound) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) ||
-               PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(message.wParam));
-                return true;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return false;
 }
 
 // The thread's quit, posted while the ink-save dialog is open, ends the

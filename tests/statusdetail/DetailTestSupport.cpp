@@ -222,3 +222,21 @@ bool NoStatusWindowLeft() {
     EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, reinterpret_cast<LPARAM>(&found));
     return !found && g_pDetail == nullptr;
 }
+
+bool PumpWindowUntilQuit(HWND window, DWORD bound) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < bound) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) ||
+               PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return true;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return false;
+}

@@ -106,3 +106,9 @@ private:
 bool StatusSlotFree();
 // No status window of this process is left.
 bool NoStatusWindowLeft();
+
+// Inside a step: dispatches a window's messages (not the thread's timers,
+// which drive the steps) until the thread's quit comes, which it posts
+// again for the loops around it, as a loop of the thread does; false when
+// none came within the bound.
+bool PumpWindowUntilQuit(HWND window, DWORD bound);

@@ -7,6 +7,7 @@
 #include "ConfigPrinter.h"
 #include "JobRoadSupport.h"
 #include "TestSupport.h"
+#include "consumables/CartridgeWarning.h"
 #include "statuswindow/WaitDialogs.h"
 
 namespace {
@@ -141,8 +142,12 @@ TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowThe
 // on the reset channel, the wait cleared); the user stops at the warning,
 // the job is stopped as the stop button does and its wait stays; the
 // window ends under the warning, which ends with it, and nothing is done.
+// Only the user's button answers: a wait notice that ends the warning
+// leaves the wait set, and the whole check runs again (the printer asked
+// again) until the user continues; the thread's quit at the warning sends
+// nothing.
 TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
-    enum class Outcome { kGoesOn, kStopped, kWindowEnded };
+    enum class Outcome { kGoesOn, kStopped, kWindowEnded, kNoticeThenContinue, kQuit };
     struct Case {
         const char* name;
         const char* chips;
@@ -153,12 +158,23 @@ TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
         {"genuine cartridges", "chip 1 genuine\nchip 2 genuine\nchip 3 genuine\nchip 4 genuine\n", Outcome::kGoesOn},
         {"a foreign cartridge, printing stopped", kForeign, Outcome::kStopped},
         {"a foreign cartridge, the window suspended at the warning", kForeign, Outcome::kWindowEnded},
+        {"a foreign cartridge, a wait notice at the warning, then continue", kForeign,
+         Outcome::kNoticeThenContinue},
+        {"a foreign cartridge, the thread's quit at the warning", kForeign, Outcome::kQuit},
     };
     // A ready printer whose reply names all four slots for the check.
     const char kBinaryReady[] = "status binary 01 01 04 0E 01 0F 0F 0D 03 01 00 4A 03 01 3C 04 02 28 05 03 14\n";
     const char kStopLine[] = "job=1007 id=201 size=4 value=0x3";
     const char kResetLine[] = "data=72 6A 08 00 00 01 07 00 00 00 41 42";
     const char kExLine[] = "data=65 78 06 00 00 00 00 00 19 00";
+    const char kClearLine[] = "job=1007 id=203 size=4 value=0x1";
+    const char kSecondChip[] = "data=69 69 02 00 01 02";
+    // Nothing has answered the printer for the user yet.
+    const auto unanswered = [&](const char* when) {
+        EXPECT_EQ(Lines({kExLine}), 0) << when;
+        EXPECT_EQ(Lines({kClearLine}), 0) << when;
+        EXPECT_EQ(Lines({kStopLine}), 0) << when;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log().Clear();
@@ -187,9 +203,40 @@ TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
                         << "the warning went with the window";
                     EXPECT_EQ(Lines({kStopLine}) + Lines({kResetLine}) + Lines({kExLine}), 0) << "nothing is done";
                     break;
+                case Outcome::kNoticeThenContinue:
+                    EXPECT_TRUE(UntilLines(w.window, {"VQSend", kExLine})) << "\"ex\" after continue";
+                    EXPECT_TRUE(UntilLines(w.window, {kClearLine})) << "the wait is cleared";
+                    EXPECT_EQ(Lines({"VQSend", kSecondChip}), 2) << "the chips were asked again";
+                    break;
+                case Outcome::kQuit: {
+                    ASSERT_TRUE(PumpWindowUntilQuit(w.window, 30000));
+                    unanswered("after the quit");
+                    DWORD pending = 0;
+                    EXPECT_TRUE(Window().Meter().GetWaitReason(&pending));
+                    EXPECT_EQ(pending, 0x1u) << "the job still waits for the check";
+                    return;  // the quit ends the window
+                }
             }
             Suspend(w.window);
         }}};
+        if (c.outcome == Outcome::kNoticeThenContinue) {
+            steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
+                                 unanswered("at the first warning");
+                                 PostMessageW(w.window, WM_PROGRESSIF_WAIT, 0, 7);
+                                 EXPECT_TRUE(PumpWindowUntil(w.window, [&] { return !IsWindowVisible(w.window); },
+                                                             30000));
+                             }});
+            steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
+                                 unanswered("at the warning shown again");
+                                 w.Press(kWarnContinue);
+                             }});
+        }
+        if (c.outcome == Outcome::kQuit)
+            steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
+                                 ASSERT_NE(w.Control(kWarnContinue), nullptr) << "the warning";
+                                 unanswered("at the warning");
+                                 PostQuitMessage(5);
+                             }});
         if (c.outcome == Outcome::kStopped) steps.push_back({ModalKind::kDialog, ModalDriver::Press(IDCANCEL)});
         if (c.outcome == Outcome::kWindowEnded)
             steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
@@ -197,6 +244,12 @@ TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
                                  PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
                              }});
         EXPECT_EQ(Run(kDialogDetail, steps), 0);
+        if (c.outcome == Outcome::kQuit) {
+            MSG quit{};
+            EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is the caller's again";
+            EXPECT_EQ(quit.wParam, 5u);
+            unanswered("after the window's end");
+        }
         EXPECT_TRUE(NoStatusWindowLeft());
         if (c.outcome == Outcome::kWindowEnded) {
             EXPECT_EQ(Lines({kStopLine}) + Lines({kResetLine}) + Lines({kExLine}), 0) << "nothing was done after";

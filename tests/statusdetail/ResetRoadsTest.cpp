@@ -72,22 +72,29 @@ TEST_F(ResetRoadsTest, ABusyPrinterBehindAPrintServerIsAskedAgainAtMostThreeTime
 
 // Each reset of a window meets a busy printer afresh: a second one, by the
 // stop button or by the printer's own request to cancel, is retried as
-// often as the first.
+// often as the first. A request for another job sends no reset and leaves
+// the count of the one before as it was.
 TEST_F(ResetRoadsTest, EachResetOfAWindowIsRetriedAsOftenAsTheFirst) {
     struct Case {
         const char* name;
-        bool byRequest;  // the second reset comes with the printer's request
+        bool byRequest;        // the second reset comes with the printer's request
+        const char* job;       // the job the request names
+        int sends;             // resets sent in all
     };
-    const Case cases[] = {{"the stop button twice", false}, {"the stop button, then the printer's request", true}};
-    // Printing, the request to cancel job 7 named "AB", four inks.
-    const char kCancelRequest[] =
-        "status binary 01 01 03 13 01 81 19 07 00 07 00 00 00 41 42 0F 0D 03 01 00 4A 03 01 3C 04 02 28 05 03 14\n";
+    const Case cases[] = {
+        {"the stop button twice", false, "07", 8},
+        {"the stop button, then the printer's request", true, "07", 8},
+        {"the stop button, then a request for another job", true, "08", 4},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log().Clear();
         Jobs("[printer QZ Status Config Printer]\nfail VXMA_SetJobInfo:201 0\n" + JobSection(7, kJob7));
+        // Printing, the request to cancel the job named "AB", four inks.
+        const std::string cancelRequest = std::string("status binary 01 01 03 13 01 81 19 07 00 ") + c.job +
+                                          " 00 00 00 41 42 0F 0D 03 01 00 4A 03 01 3C 04 02 28 05 03 14\n";
         std::string script = std::string(kPrinterSection) + kPrintServer + "status text " + kReady + "\n" +
-                             kCancelRequest + HeldReads();
+                             cancelRequest + HeldReads();
         for (int busy = 0; busy < 8; ++busy) script += "reply hex " + std::string(kReset) + " = \"rj:BUSY;\"\n";
         Script(script);
         const std::string sent = std::string("snmp D4 command=") + kReset;
@@ -106,11 +113,12 @@ TEST_F(ResetRoadsTest, EachResetOfAWindowIsRetriedAsOftenAsTheFirst) {
             EXPECT_EQ(Lines({sent.c_str()}), 4) << "the first reset and three more";
             if (c.byRequest) {
                 Advance();
+                ASSERT_TRUE(Until(w.window, [] { return Window().Status() && Window().Status()->Record().cancelFlag; }));
             } else {
                 Click(w.window, kItemStopButton);
             }
-            EXPECT_TRUE(Until(w.window, [&] { return replies.CountWith(handle) >= 8; }));
-            EXPECT_EQ(Lines({sent.c_str()}), 8) << "the second reset and three more";
+            EXPECT_TRUE(Until(w.window, [&] { return replies.CountWith(handle) >= c.sends; }));
+            EXPECT_EQ(Lines({sent.c_str()}), c.sends) << "the second reset and three more, or none";
             EXPECT_EQ(Window().ResetRetry(), 4);
             Suspend(w.window);
         }}});
