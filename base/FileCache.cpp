@@ -95,8 +95,10 @@ ULONGLONG Join(DWORD high, DWORD low) { return (ULONGLONG{high} << 32) | low; }
 
 FileImage ReadWhole(const wchar_t* path) {
     InterlockedIncrement(&g_imageReads);
-    const HandleOwner owned(
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Another process may hold the file open for writing: it is read all
+    // the same, and a change while reading is caught by its version.
+    const HandleOwner owned(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!owned) return nullptr;
     const HANDLE file = owned.get();
     std::shared_ptr<std::vector<BYTE>> bytes;

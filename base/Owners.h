@@ -13,6 +13,16 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <type_traits>
+
+// Whether a kind's open answers the same handle again with one more
+// reference (kCountsReferences), each to be closed once.
+template <class Kind, class = void>
+struct CountsReferences : std::false_type {};
+template <class Kind>
+struct CountsReferences<Kind, std::void_t<decltype(Kind::kCountsReferences)>>
+    : std::bool_constant<Kind::kCountsReferences> {};
+
 // One kind of handle: its type, its empty value, which values hold
 // something and how it is closed.
 template <class Kind>
@@ -41,11 +51,13 @@ public:
         m_handle = Kind::Empty();
         return handle;
     }
-    // Closes what is held and holds that handle instead.
+    // Closes what is held and holds that handle instead. The held handle
+    // given again is kept, unless each answer of its kind is a reference
+    // of its own (a module loaded again): that one reference is closed.
     void reset(Handle handle = Kind::Empty()) {
         const Handle old = m_handle;
         m_handle = handle;
-        if (Kind::Holds(old) && old != handle) Kind::Close(old);
+        if (Kind::Holds(old) && (old != handle || CountsReferences<Kind>::value)) Kind::Close(old);
     }
     // For a function that opens into an out-parameter: closes what is held
     // and lends the empty slot.
@@ -68,8 +80,11 @@ private:
 
 namespace owner_kinds {
 
+// LoadLibrary of a loaded module answers its handle with one more
+// reference.
 struct Module {
     using Handle = HMODULE;
+    static constexpr bool kCountsReferences = true;
     static Handle Empty() { return nullptr; }
     static bool Holds(Handle handle) { return handle != nullptr; }
     static void Close(Handle handle) { FreeLibrary(handle); }

@@ -216,10 +216,21 @@ bool IsTrustedProgramFolder(const wchar_t* folder) { return HeldPath(folder, tru
 
 bool IsTrustedProgramFile(const wchar_t* path) { return HeldPath(path, false).Trusted(); }
 
+namespace {
+
+// A program file: the command interpreter runs a batch file and parses its
+// arguments once more, and other kinds are run by whatever they open with.
+bool HasProgramExtension(const wchar_t* path) {
+    const size_t length = SafeLengthW(path, kPathChars);
+    return length > 4 && _wcsicmp(path + length - 4, L".exe") == 0;
+}
+
+}  // namespace
+
 bool IsStartableProgram(const wchar_t* program) {
-    // A quotation mark would end the quoted name early.
-    return IsFullPath(program) && SafeLengthW(program, kPathChars) < kPathChars && wcschr(program, L'"') == nullptr &&
-           IsExistingFile(program);
+    // A local drive's path holds no quotation mark, which would end the
+    // quoted name early, and names no share or device.
+    return IsLocalFilePath(program) && HasProgramExtension(program) && IsExistingFile(program);
 }
 
 bool SplitProgramLine(const wchar_t* line, std::wstring& program, std::wstring& rest) {
@@ -232,6 +243,9 @@ bool SplitProgramLine(const wchar_t* line, std::wstring& program, std::wstring& 
     if (text[start] == L'"') {
         const size_t close = text.find(L'"', start + 1);
         if (close == std::wstring::npos) return false;
+        // Text glued to the closing quote would be read as part of the
+        // program's name by some and as an argument by others.
+        if (close + 1 < text.size() && text[close + 1] != L' ' && text[close + 1] != L'\t') return false;
         program = text.substr(start + 1, close - start - 1);
         end = close + 1;
     } else {

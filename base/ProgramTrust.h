@@ -45,15 +45,18 @@ private:
 };
 
 // The one road of every program start: the program apart from its
-// arguments, a full path (IsFullPath) to an existing file of exactly that
-// name, given as the application name, so that nothing is looked for
-// along the search order and the file checked is the file started.
+// arguments, a path of a local drive (IsLocalFilePath: no share, no
+// device, no "\\?\" or "\\.\" form) to an existing ".exe" file of exactly
+// that name, given as the application name, so that nothing is looked for
+// along the search order, the file checked is the file started and no
+// command interpreter reads its arguments again.
 bool IsStartableProgram(const wchar_t* program);
 // The program of a command line as the driver's values write one: a
 // quoted program whole; an unquoted one the text before the first blank
 // that begins a switch (" /"), or the whole line, never a shorter part of
 // a path; blanks around it dropped. `rest` is what follows it, as it
-// stands. False for a quotation left open.
+// stands. False for a quotation left open or one whose closing quote has
+// text glued to it.
 bool SplitProgramLine(const wchar_t* line, std::wstring& program, std::wstring& rest);
 // Starts such a program, quoted on its command line with the arguments
 // after it as given, and does not wait. 1 when it started; 0 for a

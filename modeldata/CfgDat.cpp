@@ -88,8 +88,8 @@ void CCfgDat::Unload() {
     m_dwLfpFlags = 0;
 }
 
-// A load that failed is not tried again while the file it read keeps its
-// version: every accessor of a damaged file would read it again otherwise.
+// A damaged file is not loaded again while it keeps its version: every
+// accessor would read it again otherwise.
 int CCfgDat::EnsureLoaded() {
     if (IsLoaded()) return 1;
     if (m_szFailedPath[0] != 0 && VersionOfFile(m_szFailedPath) == m_failedVersion) return 0;
@@ -117,10 +117,14 @@ int CCfgDat::Load() {
     // each object parses its own tables from them, as it may change them.
     FileVersion version;
     const FileImage image = CachedFileImage(path, &version);
-    const int loaded = image != nullptr && ParseImage(image->data(), static_cast<DWORD>(image->size()));
+    // Only a damaged file is remembered: one that was missing, held by
+    // another process or met a shortage of memory is tried again.
+    const ImageParse parse =
+        image != nullptr ? ParseImageFor(image->data(), static_cast<DWORD>(image->size())) : ImageParse::Unjudged;
+    const int loaded = parse == ImageParse::Loaded;
     if (!loaded) {
         Unload();
-        if (IsSettledVersion(version)) {
+        if (parse == ImageParse::Damaged && IsSettledVersion(version)) {
             SafeCopyW(m_szFailedPath, MAX_PATH, path);
             m_failedVersion = version;
         }
@@ -128,30 +132,32 @@ int CCfgDat::Load() {
     return loaded;
 }
 
-int CCfgDat::ParseImage(const BYTE* image, DWORD size) {
+int CCfgDat::ParseImage(const BYTE* image, DWORD size) { return ParseImageFor(image, size) == ImageParse::Loaded; }
+
+CCfgDat::ImageParse CCfgDat::ParseImageFor(const BYTE* image, DWORD size) {
     Unload();
-    int loaded = [&] {
-        if (image == nullptr || !Fits(size, 0, kHeaderSize)) return 0;
+    const ImageParse parse = [&] {
+        if (image == nullptr || !Fits(size, 0, kHeaderSize)) return ImageParse::Damaged;
         const DWORD infoAt = ReadAt<DWORD>(image, 4);
         const DWORD itemAt = ReadAt<DWORD>(image, 8);
         const DWORD lfpAt = ReadAt<DWORD>(image, 12);
-        if (lfpAt != 0 && !Fits(size, lfpAt, kLfpHeaderSize)) return 0;
+        if (lfpAt != 0 && !Fits(size, lfpAt, kLfpHeaderSize)) return ImageParse::Damaged;
 
-        if (!Fits(size, itemAt, kItemDescriptorSize)) return 0;
+        if (!Fits(size, itemAt, kItemDescriptorSize)) return ImageParse::Damaged;
         m_wItemVersion = ReadAt<WORD>(image, itemAt);
         if (m_wItemVersion != kCfgFileVersion) {
             ReportError(L"Version Error of cfg data. Please install again.");
-            return 0;
+            return ImageParse::Damaged;
         }
-        if (!Fits(size, infoAt, kInfoSize)) return 0;
+        if (!Fits(size, infoAt, kInfoSize)) return ImageParse::Damaged;
         const BYTE* info = image + infoAt;
         m_wDataVersion = ReadAt<WORD>(info, 2);
         if (m_wDataVersion != kCfgFileVersion) {
             ReportError(L"Version Error of dat data. Please install again.");
-            return 0;
+            return ImageParse::Damaged;
         }
         m_pInfo = CopyBlock(info, kInfoSize, kInfoSize);
-        if (m_pInfo == nullptr) return 0;
+        if (m_pInfo == nullptr) return ImageParse::Unjudged;
 
         // The item groups A, B and C follow the descriptor; D more records
         // stay zero for the user settings.
@@ -163,15 +169,15 @@ int CCfgDat::ParseImage(const BYTE* image, DWORD size) {
         m_wCountE = ReadAt<WORD>(items, 10);
         const DWORD main = DWORD{m_wCountA} + m_wCountB + m_wCountC;
         const DWORD all = main + m_wCountD;
-        if (all > 0xFFFF) return 0;
+        if (all > 0xFFFF) return ImageParse::Damaged;
         m_wCountABCD = static_cast<WORD>(all);
         m_wCountMain = static_cast<WORD>(main);
         m_wCountAB = static_cast<WORD>(m_wCountA + m_wCountB);
         const unsigned long long itemBytes = 1ULL * main * CfgRecordSize(CfgTable::Item);
-        if (!Fits(size, 1ULL * itemAt + kItemDescriptorSize, itemBytes)) return 0;
+        if (!Fits(size, 1ULL * itemAt + kItemDescriptorSize, itemBytes)) return ImageParse::Damaged;
         if (all != 0) {
             m_pItems = CopyBlock(items + kItemDescriptorSize, all * CfgRecordSize(CfgTable::Item), itemBytes);
-            if (m_pItems == nullptr) return 0;
+            if (m_pItems == nullptr) return ImageParse::Unjudged;
         }
 
         WORD* datCounts[8] = {&m_wDat1Count, &m_wDat2Count, &m_wDat3Count, &m_wDat4Count,
@@ -190,37 +196,38 @@ int CCfgDat::ParseImage(const BYTE* image, DWORD size) {
 
         // The tables sit behind the variant table of the plain file; a file
         // whose own variant table is longer or shorter keeps them elsewhere.
-        LoadVariantTable();
-        if (ReadAt<WORD>(info, 44) != m_wVariantCount) return 0;
+        // Without the plain file's table this file cannot be judged.
+        const bool variantsRead = LoadVariantTable() != 0;
+        if (ReadAt<WORD>(info, 44) != m_wVariantCount) return variantsRead ? ImageParse::Damaged : ImageParse::Unjudged;
         unsigned long long datBytes = 0;
         for (int t = 0; t < 8; ++t) datBytes += 1ULL * *datCounts[t] * CfgRecordSize(kDatTables[t]);
         const unsigned long long datAt = 1ULL * infoAt + kInfoSize + 1ULL * kVariantEntrySize * m_wVariantCount;
-        if (!Fits(size, datAt, datBytes)) return 0;
+        if (!Fits(size, datAt, datBytes)) return ImageParse::Damaged;
         if (datBytes != 0) {
             m_pDat[0] = CopyBlock(image + datAt, static_cast<SIZE_T>(datBytes), static_cast<SIZE_T>(datBytes));
-            if (m_pDat[0] == nullptr) return 0;
+            if (m_pDat[0] == nullptr) return ImageParse::Unjudged;
             for (int t = 1; t < 8; ++t)
                 m_pDat[t] = m_pDat[t - 1] + *datCounts[t - 1] * CfgRecordSize(kDatTables[t - 1]);
         }
 
-        if (lfpAt == 0) return 1;
+        if (lfpAt == 0) return ImageParse::Loaded;
         const BYTE* lfp = image + lfpAt;
         m_wLfpRecordOffset = ReadAt<WORD>(lfp, 0);
         m_wLfpWord2 = ReadAt<WORD>(lfp, 2);
         m_dwLfpFlags = ReadAt<DWORD>(lfp, 4);
         m_wLfpCount = ReadAt<WORD>(lfp, 8);
         const unsigned long long lfpBytes = 1ULL * kLfpRecordSize * m_wLfpCount;
-        if (!Fits(size, 1ULL * lfpAt + m_wLfpRecordOffset, lfpBytes)) return 0;
+        if (!Fits(size, 1ULL * lfpAt + m_wLfpRecordOffset, lfpBytes)) return ImageParse::Damaged;
         m_pLfpHeader = CopyBlock(lfp, kLfpHeaderSize, kLfpHeaderSize);
-        if (m_pLfpHeader == nullptr) return 0;
+        if (m_pLfpHeader == nullptr) return ImageParse::Unjudged;
         if (lfpBytes != 0) {
             m_pLfpRecords = CopyBlock(lfp + m_wLfpRecordOffset, lfpBytes, lfpBytes);
-            if (m_pLfpRecords == nullptr) return 0;
+            if (m_pLfpRecords == nullptr) return ImageParse::Unjudged;
         }
-        return 1;
+        return ImageParse::Loaded;
     }();
-    if (!loaded) Unload();
-    return loaded;
+    if (parse != ImageParse::Loaded) Unload();
+    return parse;
 }
 
 bool CCfgDat::GetPrinterVariantSuffix(wchar_t* suffix) {

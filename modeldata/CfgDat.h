@@ -343,8 +343,10 @@ public:
     QZ_CFGDAT_OPERATIONS(QZ_CFGDAT_DECLARE)
 #undef QZ_CFGDAT_DECLARE
 
-    // 1 loaded, 0 failed. A failed load is tried again on the next use
-    // only once the file it read has changed (size or last-write time).
+    // 1 loaded, 0 failed. A load that failed on a damaged file (a version
+    // or a table the file refuses) is tried again on the next use only once
+    // the file has changed (size or last-write time); any other failure
+    // on the next use.
     int Load();
     void Unload();
     int EnsureLoaded();
@@ -405,6 +407,11 @@ protected:
     int ParseVariantTable(const BYTE* image, DWORD size);
 
 private:
+    // Unjudged: the image was not refused, but the load could not finish
+    // (memory, or no variant table of the plain file to place the tables).
+    enum class ImageParse { Loaded, Damaged, Unjudged };
+    ImageParse ParseImageFor(const BYTE* image, DWORD size);
+
     template <class F>
     BYTE* FieldAt(int index);
     template <class F>
@@ -453,7 +460,7 @@ private:
     DWORD m_dwVariantMask;
     WORD m_wDefaultVariant;
     DWORD m_dwVariantBytes;
-    // The file of the last failed load and its version then ("" none).
+    // The damaged file of the last failed load and its version then ("" none).
     wchar_t m_szFailedPath[MAX_PATH];
     FileVersion m_failedVersion;
 };

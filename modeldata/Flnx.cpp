@@ -363,7 +363,10 @@ long UiCoreMutex::Lock(const wchar_t* printerName) {
     CopyCommaNameW(m_szName, MAX_PATH, name);
     SharedObjectSecurity security(SharedObjectKind::Mutex);
     if (!security.IsValid()) return -1;
-    m_mutex.reset(CreateMutexW(security.Attributes(), FALSE, m_szName));
+    // The shared list gives ordinary users less than all access, so a
+    // mutex another process made is opened with the rights to wait and
+    // release alone.
+    m_mutex.reset(CreateMutexExW(security.Attributes(), m_szName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     if (!m_mutex) return -1;
     DWORD result = WaitForSingleObject(m_mutex.get(), 10000);
     m_bOwned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;

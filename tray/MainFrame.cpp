@@ -22,6 +22,12 @@ namespace {
 
 // The object the window procedure serves; set before the window is made.
 CMainFrame* g_frame = nullptr;
+// Null: CheckPrinterPresence. Used and set on the window's thread alone.
+PresenceCheck g_presenceCheck = nullptr;
+
+PrinterPresence AskPresence(const wchar_t* name, DWORD* openError) {
+    return g_presenceCheck ? g_presenceCheck(name, openError) : CheckPrinterPresence(name, openError);
+}
 
 constexpr wchar_t kStatusProgramValue[] = L"QZ_SRUN";
 constexpr wchar_t kStatusProgramFile[] = L"QZSRUN01.EXE";
@@ -166,14 +172,20 @@ int CMainFrame::StartUp() {
         // (the spooler restarting at logon) keeps its start-up entry and
         // settings, and only one that is gone loses them.
         DWORD openError = 0;
-        switch (CheckPrinterPresence(m_szPrinterName, &openError)) {
+        switch (AskPresence(m_szPrinterName, &openError)) {
             case PrinterPresence::Unknown:
                 TrayLog::WriteNumber(L"OpenPrinter error", openError);
                 return 0;
             case PrinterPresence::Gone: return -1;
             case PrinterPresence::Present:
-                if (!ReadPrinterSettings(TRUE)) return -1;
-                break;
+                if (ReadPrinterSettings(TRUE)) break;
+                // The printer may have gone out of reach again since it was
+                // found: one that cannot be told now keeps them, as above.
+                if (AskPresence(m_szPrinterName, &openError) == PrinterPresence::Unknown) {
+                    TrayLog::WriteNumber(L"OpenPrinter error", openError);
+                    return 0;
+                }
+                return -1;
         }
     }
     if (!SetTrayIcon(m_iconChoice, TRUE)) return 0;
@@ -444,7 +456,7 @@ BOOL CMainFrame::ChkDelPrn() {
     // A launcher of a port only has no printer to look for.
     if (!m_szPrinterName[0]) return TRUE;
     DWORD openError = 0;
-    const PrinterPresence presence = CheckPrinterPresence(m_szPrinterName, &openError);
+    const PrinterPresence presence = AskPresence(m_szPrinterName, &openError);
     if (presence != PrinterPresence::Gone) {
         // Not reachable now is not deleted: the next check asks again.
         if (presence == PrinterPresence::Unknown) TrayLog::WriteNumber(L"OpenPrinter error", openError);
@@ -537,4 +549,10 @@ LRESULT CALLBACK CMainFrame::TrayWndProc(HWND window, UINT message, WPARAM wPara
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+PresenceCheck SetPresenceCheck(PresenceCheck check) {
+    const PresenceCheck replaced = g_presenceCheck;
+    g_presenceCheck = check;
+    return replaced;
 }

@@ -13,6 +13,7 @@
 
 #include "UtyCall.h"
 #include "base/Owners.h"
+#include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RefString.h"
 
@@ -167,6 +168,14 @@ private:
     wchar_t m_szDatPath[kFrameTextRoom] = {};
     UINT m_printerCheckPeriod = 0;  // TrayIconEndTime
 };
+
+// The printer check of start-up and of the printer timer, which is
+// CheckPrinterPresence unless a test replaces it (to play a printer that
+// goes out of reach and comes back between two of the launcher's reads);
+// null puts the check back. Answers the one it replaced. Set on the
+// launcher window's thread, which alone calls it.
+using PresenceCheck = PrinterPresence (*)(const wchar_t* name, DWORD* openError);
+PresenceCheck SetPresenceCheck(PresenceCheck check);
 
 // Draws the small shield stock icon: the system call's result, -1 when
 // the system lacks it.

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <string>
 #include <thread>
 
 #include "base/Owners.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
@@ -28,6 +30,18 @@ TEST(Owners, CloseWhatTheyHoldOnceAndHandOnWhatTheyRelease) {
     }
     EXPECT_FALSE(IsOpen(event)) << "closed when its last owner ended";
 
+    HANDLE first = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE second = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        HandleOwner owner(first);
+        HandleOwner other(second);
+        owner = std::move(other);
+        EXPECT_FALSE(IsOpen(first)) << "a move into an owner closes what it held";
+        EXPECT_EQ(owner.get(), second);
+        EXPECT_FALSE(other);
+    }
+    EXPECT_FALSE(IsOpen(second)) << "closed once, by the owner it moved to";
+
     HANDLE kept = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     {
         HandleOwner owner(kept);
@@ -47,6 +61,28 @@ TEST(Owners, CloseWhatTheyHoldOnceAndHandOnWhatTheyRelease) {
     HandleOwner file(CreateFileW(L"C:\\qz-no-such-folder\\no-file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                  nullptr));
     EXPECT_FALSE(file);
+}
+
+// Each load of a loaded module answers its handle with one more reference:
+// an owner given the handle it holds closes one, so that its end unloads
+// the module.
+TEST(Owners, AModuleLoadedAgainIsClosedForEachLoad) {
+#if defined(_WIN64)
+    const std::wstring path = ProgramFolder() + L"QZTOOL64.DLL";
+#else
+    const std::wstring path = ProgramFolder() + L"QZTOOL32.DLL";
+#endif
+    ASSERT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+    {
+        ModuleOwner owner(LoadLibraryW(path.c_str()));
+        ASSERT_TRUE(owner);
+        const HMODULE again = LoadLibraryW(path.c_str());
+        ASSERT_EQ(again, owner.get());
+        owner.reset(again);
+        EXPECT_EQ(owner.get(), again);
+        EXPECT_EQ(GetModuleHandleW(path.c_str()), again) << "one reference still held";
+    }
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "unloaded with its owner";
 }
 
 TEST(Owners, KeyOwnersOpenThroughTheSlotAndLeaveTheRootsOpen) {

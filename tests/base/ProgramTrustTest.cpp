@@ -7,7 +7,11 @@
 
 #include <sddl.h>
 
+#include <string>
+#include <vector>
+
 #include "base/ProgramTrust.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
@@ -60,6 +64,13 @@ TEST(ProgramTrust, TheProgramOfACommandLine) {
         {L"  C:\\util.exe  /U", true, L"C:\\util.exe", L" /U"},
         {L"\"C:\\open /U", false, L"", L""},
         {L"", true, L"", L""},
+        {L"\"C:\\x.exe\"", true, L"C:\\x.exe", L""},
+        {L"\"C:\\x.exe\"\t/U", true, L"C:\\x.exe", L"\t/U"},
+        // Text glued to the closing quote is neither the program nor an
+        // argument of its own.
+        {L"\"C:\\x.exe\"tail /U", false, L"", L""},
+        {L"\"C:\\x.exe\"/U", false, L"", L""},
+        {L"\"C:\\x.exe\"\"y\"", false, L"", L""},
     };
     for (const auto& c : cases) {
         std::wstring program, rest;
@@ -67,6 +78,49 @@ TEST(ProgramTrust, TheProgramOfACommandLine) {
         EXPECT_EQ(program, c.program) << c.line;
         EXPECT_EQ(rest, c.rest) << c.line;
     }
+}
+
+// Only an existing ".exe" by a path of a local drive is started: a batch
+// or command file would run through the command interpreter, which reads
+// its arguments again, and the share and device forms name a file that
+// the drive rule cannot vouch for.
+TEST(ProgramTrust, OnlyAnExeOfALocalDriveIsStarted) {
+    const std::wstring folder = TempFolder() + L"qz-startable\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"dir.exe").c_str(), nullptr);
+    const std::vector<BYTE> text = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'};
+    for (const wchar_t* name : {L"tool.exe", L"TOOL2.EXE", L"tool.bat", L"tool.cmd", L"tool.com", L"tool",
+                                L"tool.exe.bat"})
+        ASSERT_TRUE(WriteFileBytes(folder + name, text));
+    const struct {
+        const char* name;
+        std::wstring program;
+        bool startable;
+    } cases[] = {
+        {"an .exe", folder + L"tool.exe", true},
+        {"an .EXE", folder + L"TOOL2.EXE", true},
+        {"a batch file", folder + L"tool.bat", false},
+        {"a command file", folder + L"tool.cmd", false},
+        {"a .com", folder + L"tool.com", false},
+        {"no extension", folder + L"tool", false},
+        {"another extension after .exe", folder + L"tool.exe.bat", false},
+        {"a folder named .exe", folder + L"dir.exe", false},
+        {"a missing .exe", folder + L"missing.exe", false},
+        {"the long-path form", L"\\\\?\\" + folder + L"tool.exe", false},
+        {"the device form", L"\\\\.\\" + folder + L"tool.exe", false},
+        {"a share", L"\\\\qz-no-server\\share\\tool.exe", false},
+        {"a relative name", L"tool.exe", false},
+        {"a quotation mark", folder + L"a\" \"tool.exe", false},
+        {"empty", L"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsStartableProgram(c.program.c_str()), c.startable);
+        if (!c.startable) {
+            EXPECT_EQ(StartProcessChecked(c.program.c_str(), nullptr), 0) << "refused before any start";
+        }
+    }
+    EXPECT_FALSE(IsStartableProgram(nullptr));
 }
 
 }  // namespace

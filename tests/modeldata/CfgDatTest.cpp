@@ -240,6 +240,21 @@ protected:
         WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
         CloseHandle(file);
     }
+    // A settled version: a load that fails on it may be remembered.
+    void DateAnHourAgo() {
+        FILETIME now = {};
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER hourAgo;
+        hourAgo.LowPart = now.dwLowDateTime;
+        hourAgo.HighPart = now.dwHighDateTime;
+        hourAgo.QuadPart -= 3600ULL * 10000000ULL;
+        const FILETIME past = {hourAgo.LowPart, hourAgo.HighPart};
+        HANDLE file =
+            CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
+        CloseHandle(file);
+    }
     std::wstring printerName, path;
     std::unique_ptr<TestPrinterHandle> printer;
     std::unique_ptr<TestCfgDat> model;
@@ -313,17 +328,7 @@ TEST_P(VersionErrors, FailEveryAccessorUntilTheFileIsRight) {
         EXPECT_NE(std::find(model->errors.begin(), model->errors.end(), text), model->errors.end());
     // Once the damaged file has settled (written a while ago), a use reads
     // it once more and then no more while it keeps its size and date.
-    FILETIME now = {};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER hourAgo;
-    hourAgo.LowPart = now.dwLowDateTime;
-    hourAgo.HighPart = now.dwHighDateTime;
-    hourAgo.QuadPart -= 3600ULL * 10000000ULL;
-    const FILETIME past = {hourAgo.LowPart, hourAgo.HighPart};
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
-    CloseHandle(file);
+    ASSERT_NO_FATAL_FAILURE(DateAnHourAgo());
     size_t reported = model->errors.size();
     int count = 7;
     EXPECT_EQ(model->GetPaperRecordCount(&count), 0);
@@ -357,6 +362,42 @@ TEST_F(ModelFileOfPrinter, MissingFileFailsAndIsLookedForAgain) {
     ASSERT_NO_FATAL_FAILURE(Write(ModelFile(L"QZDEMO.CFG")));
     EXPECT_EQ(Value(*model, &CCfgDat::GetItemCountA), 12);
     DeleteFileW(path.c_str());
+}
+
+// A sound file that another process holds open on the first use, settled
+// so that a failed load could be remembered: the load shares reading and
+// writing, and a file it could not open is no damaged file, so the next use
+// after the holder closed it loads.
+TEST_F(ModelFileOfPrinter, AFileAnotherProcessHoldsIsLoadedOnceItCanBeRead) {
+    const struct {
+        const char* name;
+        const wchar_t* printer;
+        const wchar_t* file;
+        DWORD access;
+        DWORD share;
+        bool firstUseLoads;
+    } cases[] = {
+        {"held without sharing", L"HeldModel", L"QZT_HELD.CFG", GENERIC_READ, 0, false},
+        {"open for writing, sharing reading and writing", L"WrittenModel", L"QZT_WRITTEN.CFG",
+         GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Install(c.printer, c.file));
+        ASSERT_NO_FATAL_FAILURE(Write(ModelFile(L"QZDEMO.CFG")));
+        ASSERT_NO_FATAL_FAILURE(DateAnHourAgo());
+        HANDLE holder = CreateFileW(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        int count = 7;
+        EXPECT_EQ(model->GetPaperRecordCount(&count), c.firstUseLoads ? 1 : 0);
+        EXPECT_EQ(count, c.firstUseLoads ? 6 : 0);
+        CloseHandle(holder);
+        EXPECT_EQ(Value(*model, &CCfgDat::GetPaperRecordCount), 6) << "the next use";
+        EXPECT_TRUE(model->errors.empty());
+        model.reset();
+        printer.reset();
+        DeleteFileW(path.c_str());
+    }
 }
 
 // The second variant's file named by the driver data file but not there:

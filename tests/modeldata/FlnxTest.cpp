@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <winspool.h>
 
@@ -248,6 +249,35 @@ TEST(UiCoreMutexTest, AWaitThatTimesOutReleasesNothing) {
     EXPECT_EQ(result, static_cast<long>(WAIT_TIMEOUT));
     CloseHandle(again);
     EXPECT_EQ(holder.Unlock(), 1);
+}
+
+// The mutex made by a process of another account, whose list lets this
+// one only wait on it and release it (as the shared list lets an ordinary
+// user less than all access): Lock opens it all the same and holds it.
+TEST(UiCoreMutexTest, AMutexMadeWithANarrowListIsStillHeld) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYD:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    HANDLE made = CreateMutexW(&attributes, FALSE, L"VXUICORE_QZ narrow list printer");
+    LocalFree(descriptor);
+    ASSERT_NE(made, nullptr);
+    HANDLE whole = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"VXUICORE_QZ narrow list printer");
+    if (whole) CloseHandle(whole);
+    ASSERT_EQ(whole, nullptr) << "all access is refused by the list";
+
+    UiCoreMutex mutex;
+    EXPECT_EQ(mutex.Lock(L"QZ narrow list printer"), static_cast<long>(WAIT_OBJECT_0));
+    long seen = 0;
+    std::thread([&] { seen = static_cast<long>(WaitForSingleObject(made, 0)); }).join();
+    EXPECT_EQ(seen, static_cast<long>(WAIT_TIMEOUT)) << "held by Lock";
+    EXPECT_EQ(mutex.Unlock(), 1);
+    std::thread([&] {
+        seen = static_cast<long>(WaitForSingleObject(made, 0));
+        if (seen == static_cast<long>(WAIT_OBJECT_0)) ReleaseMutex(made);
+    }).join();
+    EXPECT_EQ(seen, static_cast<long>(WAIT_OBJECT_0)) << "released by Unlock";
+    CloseHandle(made);
 }
 
 }  // namespace

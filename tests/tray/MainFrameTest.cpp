@@ -11,6 +11,7 @@
 
 #include "TraySupport.h"
 #include "statuscore/PrinterSlotMap.h"
+#include "tests/common/launcher/LauncherSupport.h"
 #include "tests/common/modal/ModalDriver.h"
 #include "tests/common/notify/NotificationArea.h"
 #include "tray/MainFrame.h"
@@ -220,6 +221,71 @@ TEST_F(TrayFrame, StartUpResults) {
                 EXPECT_TRUE(log.Has(c.logged));
             }
             EXPECT_EQ(shell.Count({"shell icon add"}), 0u);
+        }
+        EXPECT_EQ(SlotHolder(), nullptr) << "the slot is free again";
+    }
+}
+
+// A printer out of reach at start-up's first read of its settings, played
+// through the printer open's fault: each ask of the printer's presence sets
+// the open's error before it asks and after it has its answer.
+struct PresenceAsk {
+    DWORD during;
+    DWORD after;
+};
+struct PresencePlay {
+    const PrinterOpenFault* fault = nullptr;
+    std::vector<PresenceAsk> asks;
+    size_t asked = 0;
+};
+PresencePlay g_presencePlay;
+
+PrinterPresence PlayedPresence(const wchar_t* name, DWORD* openError) {
+    PresencePlay& play = g_presencePlay;
+    const PresenceAsk ask = play.asked < play.asks.size() ? play.asks[play.asked] : play.asks.back();
+    ++play.asked;
+    play.fault->Set(ask.during);
+    const PrinterPresence presence = CheckPrinterPresence(name, openError);
+    play.fault->Set(ask.after);
+    return presence;
+}
+
+// The first read fails, the printer is found: the second read decides. One
+// that works shows the icon; one that fails because the printer went out of
+// reach again ends quietly, as a first read that finds the printer out of
+// reach does; neither answers -1, which has the start-up entry, the
+// argument file and the launcher's setting taken away.
+TEST_F(TrayFrame, APrinterOutOfReachAtTheFirstReadIsAskedAgain) {
+    constexpr DWORD kAway = RPC_S_SERVER_UNAVAILABLE;
+    const struct {
+        const char* name;
+        std::vector<PresenceAsk> asks;
+        int expected;
+        size_t asked;
+    } cases[] = {
+        {"found, and the second read works", {{0, 0}}, 1, 1},
+        {"found, then out of reach again", {{0, kAway}, {kAway, kAway}}, 0, 2},
+    };
+    PrinterOpenFault fault;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayPrinter::RemoveMonitorKey(kTrayPrinter);
+        TrayLogCapture log;
+        ShellLogCapture shell;
+        {
+            TestFrame frame;
+            g_presencePlay = PresencePlay{&fault, c.asks, 0};
+            const PresenceCheck replaced = SetPresenceCheck(PlayedPresence);
+            ASSERT_TRUE(fault.Set(kAway));
+            const int result = frame.Start();
+            SetPresenceCheck(replaced);
+            ASSERT_TRUE(fault.Set(0));
+            EXPECT_EQ(result, c.expected);
+            EXPECT_EQ(g_presencePlay.asked, c.asked);
+            EXPECT_EQ(shell.Count({"shell icon add"}), c.expected == 1 ? 1u : 0u);
+            if (c.expected == 0) {
+                EXPECT_TRUE(log.Has("OpenPrinter error : " + std::to_string(kAway)));
+            }
         }
         EXPECT_EQ(SlotHolder(), nullptr) << "the slot is free again";
     }
