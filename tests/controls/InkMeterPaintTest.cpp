@@ -231,6 +231,115 @@ TEST(InkMeterPaint, MarkLayoutAndPercentStrip) {
     EXPECT_EQ(f.state.markTop, 12);
 }
 
+// Where a scaled bar's mark and percentage strip go when the mark cannot sit
+// inside the empty body: below the body, at the bottom of a bar that sits at
+// the bottom, or in the top placement. Sizes are chosen so that each row
+// lands in one placement; a level of 100 leaves no room inside. The 34
+// placement needs a client lower than the meter was made: the bar keeps the
+// geometry of its creation, the marks take the client as it is now.
+TEST(InkMeterPaint, MarkPlacementsOutsideTheBody) {
+    ASSERT_NE(ResourceLibrary(), nullptr) << "cannot load " << ResourceLibraryName();
+    const struct {
+        const char* name;
+        int width, height;  // at creation
+        int scale, bottomAligned;
+        int command;         // scaled warning or error
+        int showPercent;     // the warning's flag A
+        int level;
+        int heightNow;       // 0: as made
+        int layoutCase, markId, markSize, textTop, markTop;
+    } cases[] = {
+        // Unit 6, body 9 to 27 (19 of 39): from the body's top down there is
+        // less room than mark and strip take, under the body 21 pixels.
+        {"below the body, mark over the strip", 45, 50, 50, 0, kMeterScaledWarning, 1, 100, 0,
+         11, kWarningMarkId, 32, 33, 1},
+        // Body 9 to 32: too low for 11; the size by height (16) fits beside it.
+        {"below the body with the mark chosen by height", 45, 50, 62, 0, kMeterScaledWarning, 1, 100, 0,
+         13, kWarningMarkId + 8, 16, 35, 11},
+        // Unit 7, mark bottom 44; client bottom 73 is one short of 44 + 30.
+        {"body ends above the mark, no room for the strip below", 45, 75, 50, 0, kMeterScaledWarning, 1, 100, 0,
+         12, kWarningMarkId, 32, 44, 12},
+        {"body ends above the mark, the strip below it", 45, 76, 50, 0, kMeterScaledWarning, 1, 100, 0,
+         14, kWarningMarkId, 32, 59, 27},
+        {"body ends at the mark's bottom", 45, 75, 56, 0, kMeterScaledWarning, 1, 100, 0,
+         13, kWarningMarkId, 32, 47, 12},
+        // Unit 7, body from 10, 92 high; mark bottom 44.
+        {"body ends low: the strip under the body", 45, 104, 60, 0, kMeterScaledWarning, 1, 100, 0,
+         15, kWarningMarkId, 32, 67, 27},
+        {"body ends near the mark: the strip under the mark", 45, 104, 50, 0, kMeterScaledWarning, 1, 100, 0,
+         16, kWarningMarkId, 32, 59, 27},
+        // An error shows level 0: a body of 16 leaves 14 above the level,
+        // one short of the inside placement; only warnings move the mark down.
+        {"an error with room below", 45, 104, 18, 0, kMeterScaledError, 1, 0, 0,
+         12, kErrorMarkId, 32, 44, 12},
+        // Bottom-aligned: the body moves down by the empty height.
+        {"at the bottom, no room for the strip under the lid", 45, 50, 50, 1, kMeterScaledWarning, 1, 100, 0,
+         21, kWarningMarkId, 32, 0, 16},
+        {"at the bottom, the strip in the empty height", 45, 104, 50, 1, kMeterScaledWarning, 1, 100, 0,
+         23, kWarningMarkId, 32, 12, 70},
+        {"at the bottom, the strip above the lid", 45, 104, 75, 1, kMeterScaledWarning, 1, 100, 0,
+         24, kWarningMarkId, 32, 8, 70},
+        // The top placement: first when the percentage is off, last when
+        // nothing else took the mark.
+        {"top, percentage off", 45, 50, 100, 0, kMeterScaledWarning, 0, 100, 0,
+         32, kWarningMarkId, 32, 0, 11},
+        {"top, after every other placement", 45, 50, 100, 0, kMeterScaledWarning, 1, 100, 0,
+         32, kWarningMarkId, 32, 0, 11},
+        {"top of a bar at the bottom: never 33, the mark at the bottom", 45, 104, 100, 1, kMeterScaledWarning, 0,
+         100, 0, 32, kWarningMarkId, 32, 0, 70},
+        // Unit 4, body from 6; no size fits by height (11 pixels).
+        {"top, no room under the lid", 45, 36, 100, 0, kMeterScaledWarning, 1, 100, 0,
+         31, kWarningMarkId, 32, 0, 0},
+        // Made with unit 31 (body from 46), now 81 high: 31 pixels under the
+        // body's top, one short of the mark; 33 under a unit and a strip, one more.
+        {"top, under the lid of a meter made taller", 210, 300, 100, 0, kMeterScaledWarning, 0, 100, 81,
+         34, kWarningMarkId, 32, 0, 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board board;
+        HWND meter = board.AddMeter(10, 10, c.width, c.height);
+        if (c.heightNow) MoveWindow(meter, 10, 10, c.width, c.heightNow, FALSE);
+        InkMeterRequest request{};
+        request.kind = 3;
+        request.slot = 3;
+        request.scale = c.scale;
+        request.flagA = c.bottomAligned;
+        request.flagB = -1;
+        request.module = ResourceLibrary();
+        Command(meter, kMeterScaledSetup, &request);
+        request.levels[2] = c.level;
+        request.flagA = c.showPercent;
+        Command(meter, c.command, c.command == kMeterScaledError ? nullptr : &request);
+        const WindowPicture picture = CaptureWindow(meter);
+        const InkMeterState& state = Meter(meter);
+        EXPECT_EQ(state.layoutCase, c.layoutCase);
+        EXPECT_EQ(state.markId, c.markId);
+        EXPECT_EQ(state.markSize, c.markSize);
+        EXPECT_EQ(state.textTop, c.textTop);
+        EXPECT_EQ(state.markTop, c.markTop);
+
+        // The mark hangs from markTop at the body's right edge.
+        const COLORREF colour = c.command == kMeterScaledError ? kErrorRed : kWarningYellow;
+        const int x = c.width - 2 - c.markSize;
+        EXPECT_GT(picture.Count(colour, RECT{x, c.markTop, x + c.markSize, c.markTop + c.markSize}), 0);
+        EXPECT_EQ(picture.Count(colour, RECT{0, 0, picture.width, c.markTop}), 0) << "nothing above the mark";
+#if !defined(QZ_CONTROLS_DRIVER)
+        // A warning's percentage strip spans the client from textTop, 15
+        // rows in the button face (the driver's copy paints its whole
+        // background so).
+        if (c.command == kMeterScaledWarning && c.showPercent && c.layoutCase < 31) {
+            const COLORREF face = GetSysColor(COLOR_BTNFACE);
+            for (int y = c.textTop; y < c.textTop + 15; ++y) EXPECT_EQ(picture.At(1, y), face) << "row " << y;
+            if (c.textTop > 0) {
+                EXPECT_NE(picture.At(1, c.textTop - 1), face);
+            }
+            EXPECT_NE(picture.At(1, c.textTop + 15), face);
+        }
+#endif
+    }
+}
+
 TEST(InkMeterPaint, SmallMetersTakeSmallerMarks) {
     Board board;
     HWND meter = board.AddMeter(10, 10, 20, 104);

@@ -9,11 +9,14 @@
 #include "OrderingTestSupport.h"
 #include "consumables/InkOrderDialog.h"
 #include "consumables/OrderingEntries.h"
+#include "controls/InkMeter.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
 
 using namespace OrderingPrinter;
+using StatusControls::InkMeterState;
+using StatusControls::MeterState;
 
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -278,6 +281,55 @@ TEST_F(InkOrderDialogTest, WithoutInkDataTheDialogAsksThePrinter) {
     SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
     DeleteFileW(script.c_str());
     for (int i = 1; i < 3; ++i) RemovePrinter(cases[i].printer.c_str());
+}
+
+// Each tank shows what its level says: a level, a warning below 20, the
+// empty cartridge drawn at 1 %, or for the reply codes 253 to 255 a full
+// tank with the error mark (none for 253). Without ink data every tank is
+// shown empty, without a mark.
+TEST_F(InkOrderDialogTest, TankStatesFollowTheLevels) {
+    struct Tank {
+        int style, level, markShown, errorMark;
+    };
+    const struct {
+        const char* name;
+        const wchar_t* inkLeft;
+        const wchar_t* colours;
+        Tank tanks[4];
+    } cases[] = {
+        {"reply codes and an empty cartridge", L"CIREFF00", L"02030401",
+         {{kMeterTankSpecial, 100, 0, 1}, {kMeterTankSpecial, 100, 1, 1}, {kMeterTankSpecial, 100, 1, 1},
+          {kMeterTankEmpty, 1, 0, 0}}},
+        {"levels on either side of the warning", L"01131464", L"02030401",
+         {{kMeterTankWarning, 1, 0, 0}, {kMeterTankWarning, 19, 0, 0}, {kMeterTankLevel, 20, 0, 0},
+          {kMeterTankLevel, 100, 0, 0}}},
+        // The printer does not answer here: no data.
+        {"no ink data", L"", L"",
+         {{kMeterTankSpecial, 0, 0, 0}, {kMeterTankSpecial, 0, 0, 0}, {kMeterTankSpecial, 0, 0, 0},
+          {kMeterTankSpecial, 0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        colours = c.colours;
+        codes = *c.colours ? L"03040501" : L"";
+        Run(english.get(), 4, c.inkLeft, [&](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                for (int k = 0; k < 4; ++k) {
+                    SCOPED_TRACE(k);
+                    const InkMeterState* state = MeterState(dialog.Control(kItemFirstTank + k));
+                    ASSERT_NE(state, nullptr);
+                    const Tank& tank = c.tanks[k];
+                    EXPECT_EQ(state->style, tank.style);
+                    EXPECT_EQ(state->slot, k + 1);
+                    EXPECT_EQ(state->levels[k], tank.level);
+                    EXPECT_EQ(state->specialShown, tank.markShown);
+                    EXPECT_EQ(state->specialVariant, tank.errorMark);
+                    EXPECT_EQ(state->showPercent, 1);
+                }
+                dialog.Press(kItemCancel);
+            });
+        });
+    }
 }
 
 TEST_F(InkOrderDialogTest, EachModelsFormOfTheInkDisplay) {

@@ -131,6 +131,62 @@ TEST_F(OrderingExportsTest, AddressesByCategory) {
     EXPECT_EQ(text, L"https://portal.invalid/order/2" + model + L"&y=2");
 }
 
+// The ordering address of a printer whose resource library has the
+// address head (string 31085): the head, the driver's ordering address and,
+// when the model's profile switches it on, the ink-status address of the
+// printer's status now, with its own head when that is switched on too.
+TEST_F(OrderingExportsTest, TheOrderingAddressTakesTheLibrarysHeadAndTheInkStatus) {
+#if defined(_WIN64)
+    const wchar_t communication[] = L"VQAPI64.DLL";
+#else
+    const wchar_t communication[] = L"VQAPI32.DLL";
+#endif
+    std::vector<Value> values = OrderingValues();
+    values.push_back(Driver("VQAPI32", communication));
+    WriteSetupData(values);
+    SetOrderingText(L"INK_OrderURL", L"https://shop.invalid/order");
+    const wchar_t debugKey[] = L"Software\\Vexor\\QTM3\\Debug";
+    RegSetKeyValueW(HKEY_CURRENT_USER, debugKey, L"Debug_Nation", REG_SZ, L"81", 3 * sizeof(wchar_t));
+    const std::wstring script = TempFolder() + L"qzor-address.vqs";
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", script.c_str());
+
+    // The printer reports two inks, at 74 and 60 %.
+    const std::wstring levels = L"inks=4&c=74&m=60&y=NA&k=NA&x1=NA&x2=NA";
+    const std::string on = "EnableStatUrl=1\r\n";
+    const std::string withHead = on + "EnableStUrlHdr=1\r\nIOURLMDL=QZO\r\n";
+    const struct {
+        const char* name;
+        const wchar_t* resources;
+        std::string modelLines;
+        const char* printerModel;
+        std::wstring address;
+    } cases[] = {
+        {"ink status off", kStatusResourcesJa, "", "QZ-O",
+         L"https://jp.shop.invalid/go?to=https://shop.invalid/order"},
+        {"ink status on", kStatusResourcesJa, on, "QZ-O",
+         L"https://jp.shop.invalid/go?to=https://shop.invalid/order" + levels},
+        {"ink status with its head", kStatusResourcesJa, withHead, "QZ-O",
+         L"https://jp.shop.invalid/go?to=https://shop.invalid/orderhttps://status.invalid/ink?model=QZO&nation=81&"
+         L"lang=ja&" + levels},
+        {"a printer of another model gives no status", kStatusResourcesJa, withHead, "QZ-OTHER",
+         L"https://jp.shop.invalid/go?to=https://shop.invalid/order"},
+        {"a library without the head", kStatusResources, withHead, "QZ-O",
+         L"https://shop.invalid/orderhttps://status.invalid/ink?model=QZO&nation=81&" + levels},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(script, "[printer " + Narrow(kPrinter) + "]\ndeviceid MFG:VX;MDL:" + c.printerModel +
+                               ";\nchannel 4 0x0004\nstatus text ST:04;IQ:4A3C;\n");
+        WriteProfile("BuyInkMsgDlg=0\r\n" + c.modelLines, c.resources);
+        std::wstring text;
+        EXPECT_EQ(Address(2, text), 0);
+        EXPECT_EQ(text, c.address);
+    }
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
+    DeleteFileW(script.c_str());
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, debugKey, L"Debug_Nation");
+}
+
 TEST_F(OrderingExportsTest, TheCopyOutRuleAndWhatIsNotFound) {
     SetOrderingText(L"INK_IntroURL", L"https://shop.invalid/intro");
     const DWORD needed = static_cast<DWORD>((wcslen(L"https://shop.invalid/intro") + 1) * sizeof(wchar_t));

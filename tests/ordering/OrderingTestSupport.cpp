@@ -89,15 +89,15 @@ void WriteSetupData(const std::vector<Value>& values) {
 
 std::wstring ProfilePath() { return TempFolder() + L"qzor-profile\\model.ini"; }
 
-void WriteProfile(const std::string& modelLines) {
+void WriteProfile(const std::string& modelLines, const wchar_t* resources) {
     // A language's resource library counts when a file of its name lies
     // beside the profile; the one loaded is that of the install folder.
     const std::wstring folder = TempFolder() + L"qzor-profile\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    if (!FileExists(folder + kStatusResources)) WriteBytes(folder + kStatusResources, "x");
+    if (!FileExists(folder + resources)) WriteBytes(folder + resources, "x");
     WriteBytes(ProfilePath(), "[" + Narrow(kModel) + "]\r\nPrnDll=" + Narrow(kStatusLibraryFile) + "\r\nBmpDll=" +
                                   Narrow(kStatusResources) + "\r\n" + modelLines +
-                                  "[Language]\r\nENU=09,01\r\n[ENU]\r\nResDll=" + Narrow(kStatusResources) + "\r\n");
+                                  "[Language]\r\nENU=09,01\r\n[ENU]\r\nResDll=" + Narrow(resources) + "\r\n");
 }
 
 void SetOrderingText(const wchar_t* name, const std::wstring& text) {

@@ -77,8 +77,8 @@ void WriteSetupData(const std::vector<Value>& values);
 
 std::wstring ProfilePath();
 // The model section's lines (without its header); the language sections
-// name the English status resources.
-void WriteProfile(const std::string& modelLines = "");
+// name the English status resources, or the library given.
+void WriteProfile(const std::string& modelLines = "", const wchar_t* resources = kStatusResources);
 
 // The ordering configuration key's values.
 void SetOrderingText(const wchar_t* name, const std::wstring& text);
