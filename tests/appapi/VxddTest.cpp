@@ -662,6 +662,82 @@ TEST(VxddItems, PrintModeSelectionReadsBackWhatItSet) {
     }
 }
 
+// The automatic photo correction chooses the second-group item of selector
+// 3 in colour for the media, in the photo-correction model: plain and
+// glossy paper have one of class 2, which reads back as on; matte paper has
+// a monochrome one of class 2 first and then a colour one of class 0, which
+// reads back as off. An item counts only where the source takes both its
+// media and its print mode: the rear feeder takes matte paper's print mode
+// but not the paper, the manual feed glossy paper but not its print mode.
+TEST(VxddItems, AutomaticCorrectionReadsBackWhatItSet) {
+    constexpr WORD kPlain = 1, kGlossy = 3, kMatte = 256;
+    const std::string printer = Ansi(PrinterOf(kPhotoCorrection));
+    const struct {
+        int source;
+        WORD media;
+        int result;
+        WORD on;
+    } cases[] = {
+        {7, kPlain, kVxddOk, 1},   {7, kGlossy, kVxddOk, 1},           {7, kMatte, kVxddOk, 0},
+        {256, kPlain, kVxddOk, 1}, {256, kMatte, kVxddBadArgument, 0}, {4, kMatte, kVxddOk, 0},
+        {4, kGlossy, kVxddBadArgument, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << ", media " << c.media);
+        CallerRecord record(kVxddSessionThreshold, printer);
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, c.source), kVxddOk);
+        const auto before = record.DevModeBytes();
+        WORD set[2] = {1, c.media};
+        EXPECT_EQ(VXDD_SetData(record.get(), 200, reinterpret_cast<INT_PTR>(set)), c.result);
+        if (c.result != kVxddOk) {
+            EXPECT_EQ(record.DevModeBytes(), before);
+            continue;
+        }
+        WORD get[3] = {9, 9, 9};
+        ASSERT_EQ(VXDD_GetData(record.get(), 200, reinterpret_cast<INT_PTR>(get)), kVxddOk);
+        EXPECT_EQ(get[0], c.on);
+        EXPECT_EQ(get[1], c.media);
+        EXPECT_EQ(get[2], 0);
+        EXPECT_EQ(record.devMode()->dmMediaType, c.media);
+        const BYTE* dm = reinterpret_cast<const BYTE*>(record.devMode());
+        SHORT selector, colorMode, correction;
+        std::memcpy(&selector, dm + 328, sizeof selector);
+        std::memcpy(&colorMode, dm + 340, sizeof colorMode);
+        std::memcpy(&correction, dm + 320, sizeof correction);
+        EXPECT_EQ(selector, 3);
+        EXPECT_EQ(colorMode, 1) << "the colour item";
+        EXPECT_EQ(correction, 0);
+    }
+}
+
+// The media of the colour items of selector 3 that the source takes, in
+// table order; the count and element size written, the two words after them
+// cleared.
+TEST(VxddItems, AutomaticCorrectionListsTheMediaOfTheSource) {
+    const std::string printer = Ansi(PrinterOf(kPhotoCorrection));
+    const struct {
+        int source;
+        std::vector<int> media;
+    } cases[] = {{7, {1, 3, 256}}, {256, {1, 3}}, {4, {1, 256}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source);
+        CallerRecord record(kVxddSessionThreshold, printer);
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, c.source), kVxddOk);
+        EXPECT_EQ(ListOf(record.get(), 200), c.media);
+        BYTE block[sizeof(VxddValueList)];
+        std::memset(block, 0xA5, sizeof block);
+        std::memset(block + offsetof(VxddValueList, elements), 0, sizeof(void*));
+        ASSERT_EQ(VXDD_GetRange(record.get(), 200, reinterpret_cast<INT_PTR>(block)), kVxddOk);
+        const auto* words = reinterpret_cast<const SHORT*>(block);
+        EXPECT_EQ(words[0], static_cast<SHORT>(c.media.size()));
+        EXPECT_EQ(words[1], 2);
+        if (sizeof(void*) == 8) {
+            EXPECT_EQ(words[2], 0);
+            EXPECT_EQ(words[3], 0);
+        }
+    }
+}
+
 TEST(VxddItems, PrintModeSelectionAndCorrection) {
     CallerRecord record(kVxddSessionThreshold);
     Block get(20, {});

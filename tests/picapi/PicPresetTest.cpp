@@ -29,6 +29,15 @@ std::wstring ProgramFolder() {
 
 std::wstring CallerFile(const wchar_t* name) { return ProgramFolder() + L"presets\\" + name; }
 
+// A printer of the demo driver whose model is a scenario file of the build
+// and whose driver data file names no preset file that exists: a selection
+// tries the caller's presets alone, so none of the driver's presets leaves
+// its settings to their trials.
+std::wstring ScenarioPrinter(const wchar_t* name, const wchar_t* modelFile) {
+    return VariantPrinter(name, {FileKey(L"CfgFileI", modelFile), FileKey(L"CfgFileI052B", nullptr),
+                                 {L"ExportAPI", L"PICPreset", L"QZDNONE.PRE"}});
+}
+
 PicPresetFilter AnyFilter() {
     PicPresetFilter filter{};
     filter.sourceKind = filter.sourceOption = filter.paperId = filter.presetType = filter.color = -1;
@@ -69,7 +78,8 @@ private:
 };
 
 // Item numbers of the record.
-constexpr int kPaperItem = 2, kOrientationItem = 7, kColorItem = 8, kMediaItem = 9;
+constexpr int kSourceItem = 1, kPaperItem = 2, kBorderlessItem = 4, kOrientationItem = 7, kColorItem = 8,
+              kMediaItem = 9, kQualityItem = 10;
 
 int Item(PicHandle* handle, int item) { return DataOf(handle)->slots[SlotOf(item)].value; }
 
@@ -418,6 +428,102 @@ TEST(PicPresets, TrialRulesOfSingleKeys) {
         ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.presetId, 1), 0) << c.presetId;
         EXPECT_EQ(Item(pic.get(), c.item), c.expected) << c.presetId;
         EXPECT_EQ(Item(pic.get(), kMediaItem), kPlainMedia) << c.presetId;
+    }
+}
+
+// Plain A4 in colour on the auto sheet feeder of the preset model offers
+// the levels fine and standard (values 2, 3) and after them the special
+// kinds 6 and 15 (values 4, 5): a list of four positions whose first two
+// are the range of levels. Codes 1x and 2x count within the levels, 3x and
+// 4x over the whole list; item 10 reads back the position taken.
+TEST(PicPresets, QualityCodesCountTheLevelsOrTheWholeList) {
+    PresetBound pic(ScenarioPrinter(L"PresetQuality", L"QZDEMO-pic-presets.CFG"));
+    ASSERT_EQ(pic.result(), 0);
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    int count = 0;
+    ASSERT_EQ(pic.Select(CallerFile(L"PRIORITY.PRE"), mine, &count), 0);
+    // No code of the last one finds an entry: it does not fit.
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{10201, 10202, 10203, 10204, 10205, 10206, 10207, 10208, 10209,
+                                                   10210, 10211}));
+    EXPECT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 10212, 1), 12);
+
+    // The caller reads the list as positions.
+    ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 10201, 1), 0);
+    const auto range = RangeOf(pic.get());
+    ASSERT_EQ(range->quality.header.count, 4);
+    EXPECT_EQ(range->qualityMatchCount, 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(range->quality.entries[i].value, static_cast<DWORD>(i + 1)) << i;
+        EXPECT_TRUE(range->quality.entries[i].enabled) << i;
+    }
+
+    // Item 10's position and the print item it stands for (DEVMODE word
+    // 328): 1 and 2 the levels fine and standard, 3 and 4 the kinds 6, 15.
+    struct Case {
+        int presetId;
+        const char* codes;
+        int position;
+        int item;
+    };
+    const Case cases[] = {
+        {10201, "10", 1, 2},     {10202, "11", 2, 1},    {10203, "20", 2, 1},
+        {10204, "21", 1, 2},     {10205, "30", 1, 2},    {10206, "33", 4, 15},
+        {10207, "40", 4, 15},    {10208, "41", 3, 6},    {10209, "12, 40", 4, 15},
+        {10210, "22, 43", 1, 2}, {10211, "50, 9, 31", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Priority " << c.codes);
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.presetId, 1), 0);
+        EXPECT_EQ(Item(pic.get(), kQualityItem), c.position);
+        SHORT item = 0;
+        std::memcpy(&item, DevModeOf(pic.get()).data() + 328, sizeof item);
+        EXPECT_EQ(item, c.item);
+        EXPECT_EQ(Item(pic.get(), kSourceItem), 7);
+    }
+}
+
+// Glossy A4 from a roll source: the only roll-kind source of the preset
+// model (257) is marked for borderless layouts, which the search's first
+// pass passes over. The list's last entry, the manual feed, is enabled and
+// refused by the first pass, so the second pass takes 257. When the last
+// entry is a hidden source, offered disabled, there is no second pass and
+// the preset does not fit; the sheet-feeder preset fits on both.
+TEST(PicPresets, MarkedSourcesOnlyInTheSecondPass) {
+    const struct {
+        const wchar_t* printer;
+        const wchar_t* model;
+        DWORD lastSource;
+        bool lastEnabled;
+        std::vector<int> listed;
+        int rollResult;
+    } cases[] = {
+        {L"PresetSources", L"QZDEMO-pic-presets.CFG", 4, true, {10301, 10302}, 0},
+        {L"PresetHiddenLast", L"QZDEMO-pic-presets-hidden.CFG", 15, false, {10302}, 12},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.model, c.model + wcslen(c.model));
+        PresetBound pic(ScenarioPrinter(c.printer, c.model));
+        ASSERT_EQ(pic.result(), 0) << name;
+        const auto range = RangeOf(pic.get());
+        const int sources = range->source.header.count;
+        ASSERT_GT(sources, 0) << name;
+        EXPECT_EQ(range->source.entries[sources - 1].value, c.lastSource) << name;
+        EXPECT_EQ(range->source.entries[sources - 1].enabled != 0, c.lastEnabled) << name;
+
+        PicPresetFilter mine = AnyFilter();
+        mine.userPresetsOnly = 1;
+        int count = 0;
+        ASSERT_EQ(pic.Select(CallerFile(L"ROLLSOURCE.PRE"), mine, &count), 0) << name;
+        EXPECT_EQ(pic.Listed(count), c.listed) << name;
+
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 10302, 1), 0) << name;
+        EXPECT_EQ(Item(pic.get(), kSourceItem), 7) << name;
+        EXPECT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 10301, 1), c.rollResult) << name;
+        if (c.rollResult != 0) continue;
+        EXPECT_EQ(Item(pic.get(), kSourceItem), 257) << name;
+        EXPECT_EQ(Item(pic.get(), kMediaItem), kGlossy) << name;
+        EXPECT_EQ(Item(pic.get(), kBorderlessItem), 2) << name;
     }
 }
 

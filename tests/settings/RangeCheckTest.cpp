@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/ColourPresetReference.h"
 #include "tests/common/SettingsSupport.h"
 
 namespace {
@@ -289,6 +290,40 @@ TEST(ColourAdjustPresets, RowsInColumnOrder) {
         data.ValidateColorAdjustPreset();
         EXPECT_EQ(data.calls, c.calls) << c.preset << "/" << c.method;
         EXPECT_EQ(PeekAt<short>(record, 384), c.preset) << "the preset word stays";
+    }
+}
+
+// Each preset word writes the row of its preset as written out by hand,
+// over a state in which every value it writes differs; the gamma is the one
+// its index gives in the five-value table, which colour-adjust method 7
+// uses. A word outside 0 to 4 writes row 0; the word itself stays.
+TEST(ColourAdjustPresets, WordsWriteTheRowsOfThePresets) {
+    const struct {
+        short word;
+        int row;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        const ColourPresetReferenceRow& row = kColourPresetReference[c.row];
+        SCOPED_TRACE(testing::Message() << "preset word " << c.word);
+        Settings s = SettingsFor(kColorPresets, [&](CDevMode& d) {
+            d.SetColorModeWord(2);
+            d.SetColorAdjustMethod(7);
+            d.SetColorAdjustExtra(c.word);
+            d.SetGamma(kColourPresetStartGamma);
+            for (int n : {0, 1, 6, 7, 8, 9, 10, 11}) WriteColorAdjustment(d, n, kColourPresetStartValue);
+        });
+        ASSERT_EQ(s->GetColorAdjustValue(9), kColourPresetStartValue);
+        s->ValidateColorAdjustPreset();
+        EXPECT_EQ(s->GetColorAdjustValue(9), row.adjust9);
+        EXPECT_EQ(s->GetColorAdjustValue(10), row.adjust10);
+        EXPECT_EQ(s.At<WORD>(350), row.gamma);
+        EXPECT_EQ(s->GetColorAdjustValue(0), row.adjust0);
+        EXPECT_EQ(s->GetColorAdjustValue(1), row.adjust1);
+        EXPECT_EQ(s->GetColorAdjustValue(6), row.adjust6);
+        EXPECT_EQ(s->GetColorAdjustValue(7), row.adjust7);
+        EXPECT_EQ(s->GetColorAdjustValue(8), row.adjust8);
+        EXPECT_EQ(s->GetColorAdjustValue(11), row.adjust11);
+        EXPECT_EQ(s.At<short>(384), c.word);
     }
 }
 
