@@ -48,13 +48,13 @@ DWORD WINAPI SharedFileLockHeld::Hold(void* self) {
     return 0;
 }
 
-KeyWritesRefused::KeyWritesRefused(std::wstring path) : m_path(std::move(path)) {
+KeyWritesRefused::KeyWritesRefused(std::wstring path, REGSAM view) : m_path(std::move(path)), m_view(view) {
     PSECURITY_DESCRIPTOR refusing = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x2;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
                                                               &refusing, nullptr))
         return;
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_64KEY,
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, READ_CONTROL | WRITE_DAC | m_view,
                         nullptr, &key, nullptr) == ERROR_SUCCESS) {
         DWORD size = 0;
         RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
@@ -70,7 +70,7 @@ KeyWritesRefused::KeyWritesRefused(std::wstring path) : m_path(std::move(path)) 
 KeyWritesRefused::~KeyWritesRefused() {
     HKEY key = nullptr;
     if (m_list.empty() ||
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, WRITE_DAC | m_view, &key) != ERROR_SUCCESS)
         return;
     RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_list.data());
     RegCloseKey(key);

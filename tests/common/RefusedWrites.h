@@ -42,17 +42,20 @@ private:
 };
 
 // A key under HKEY_LOCAL_MACHINE whose values cannot be set while this
-// lives, in the 64-bit registry view: the store writes both views, so a
-// refused one fails its writes. (In the 32-bit view Wine would refuse the
-// subkeys' values too.)
+// lives, in one registry view (the 64-bit one unless told): the store
+// writes both views, so a refused one fails its writes; the other view's
+// key is not touched. (In the 32-bit view Wine refuses the subkeys' values
+// too.)
 class KeyWritesRefused {
 public:
-    explicit KeyWritesRefused(std::wstring path);
+    explicit KeyWritesRefused(std::wstring path, REGSAM view = KEY_WOW64_64KEY);
     ~KeyWritesRefused();
     KeyWritesRefused(const KeyWritesRefused&) = delete;
     KeyWritesRefused& operator=(const KeyWritesRefused&) = delete;
+    bool refusing() const { return !m_list.empty(); }
 
 private:
     std::wstring m_path;
+    REGSAM m_view;
     std::vector<BYTE> m_list;
 };

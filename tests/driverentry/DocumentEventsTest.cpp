@@ -28,6 +28,23 @@ const std::wstring& LocalPrinter() {
     return name;
 }
 
+// Changes the print system's record of a printer (level 2) as `change`
+// says.
+void ChangePrinter(const std::wstring& printer, const std::function<void(PRINTER_INFO_2W&)>& change) {
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &access));
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed);
+    EXPECT_TRUE(GetPrinterW(handle, 2, block.data(), needed, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+    change(*info);
+    info->pSecurityDescriptor = nullptr;
+    EXPECT_TRUE(SetPrinterW(handle, 2, block.data(), 0)) << GetLastError();
+    ClosePrinter(handle);
+}
+
 // A printer whose port list has a second entry on a web-services port.
 const std::wstring& WsdPrinter() {
     static const std::wstring name = [] {
@@ -38,19 +55,11 @@ const std::wstring& WsdPrinter() {
             RegSetValueExW(ports, L"WSD-0001", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
             RegCloseKey(ports);
         }
-        HANDLE handle = nullptr;
-        PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &access));
-        DWORD needed = 0;
-        GetPrinterW(handle, 2, nullptr, 0, &needed);
-        std::vector<BYTE> block(needed);
-        EXPECT_TRUE(GetPrinterW(handle, 2, block.data(), needed, &needed));
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        std::wstring portList = std::wstring(info->pPortName) + L",WSD-0001";
-        info->pPortName = portList.data();
-        info->pSecurityDescriptor = nullptr;
-        EXPECT_TRUE(SetPrinterW(handle, 2, block.data(), 0)) << GetLastError();
-        ClosePrinter(handle);
+        std::wstring portList;
+        ChangePrinter(printer, [&portList](PRINTER_INFO_2W& info) {
+            portList = std::wstring(info.pPortName) + L",WSD-0001";
+            info.pPortName = portList.data();
+        });
         return printer;
     }();
     return name;
@@ -61,18 +70,7 @@ const std::wstring& WsdPrinter() {
 const std::wstring& NetworkPrinter() {
     static const std::wstring name = [] {
         const std::wstring printer = EventPrinter(L"Document Events Network");
-        HANDLE handle = nullptr;
-        PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, &access));
-        DWORD needed = 0;
-        GetPrinterW(handle, 2, nullptr, 0, &needed);
-        std::vector<BYTE> block(needed);
-        EXPECT_TRUE(GetPrinterW(handle, 2, block.data(), needed, &needed));
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        info->Attributes |= PRINTER_ATTRIBUTE_NETWORK;
-        info->pSecurityDescriptor = nullptr;
-        EXPECT_TRUE(SetPrinterW(handle, 2, block.data(), 0)) << GetLastError();
-        ClosePrinter(handle);
+        ChangePrinter(printer, [](PRINTER_INFO_2W& info) { info.Attributes |= PRINTER_ATTRIBUTE_NETWORK; });
         return printer;
     }();
     return name;

@@ -144,12 +144,7 @@ TEST(MainPageControls, BlackOnlyPrintModeForcesMonochrome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PageHost host(kBase, [&c](CDevMode& view) {
-            view.SetItemChoice(c.mode);
-            view.SetColor(c.color);
-            view.SetColorModeWord(c.color == DMCOLOR_COLOR ? 1 : 0);
-            if (c.mode == kModeWordStoredList) view.SetItemId(20);
-        });
+        PageHost host(kBase, [&c](CDevMode& view) { SetModeAndColour(view, c.mode, c.color); });
         host.Show();
         host.settings->SetItemFlags(host.settings->GetItemFlags() | c.itemFlags);
         auto viewOf = [&host] {

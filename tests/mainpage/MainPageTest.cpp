@@ -53,13 +53,7 @@ TEST(MainPage, StartsInTheRecordsModeAndColour) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PageHost host(kBase, [&c](CDevMode& view) {
-            view.SetItemChoice(c.mode);
-            view.SetColor(c.color);
-            view.SetColorModeWord(c.color == DMCOLOR_COLOR ? 1 : 0);
-            // The stored list's entry of plain paper.
-            if (c.mode == kModeWordStoredList) view.SetItemId(20);
-        });
+        PageHost host(kBase, [&c](CDevMode& view) { SetModeAndColour(view, c.mode, c.color); });
         host.Show();
         EXPECT_TRUE(ViewOf(host) == c.view);
         EXPECT_EQ(host.Checked(kColorRadio), c.color == DMCOLOR_COLOR);
@@ -162,19 +156,6 @@ TEST(MainPage, OptionCheckBoxes) {
     host.Click(kOption32Check);
     EXPECT_EQ(host.settings->IsSecondOutputModule(), 0);
     DestroyWindow(option);
-}
-
-// A user setting of the given media and colour choice in the user's file.
-int AddUserSetting(Settings& settings, const wchar_t* name, DWORD media, short colour) {
-    std::vector<BYTE> setting(kUserSettingSize, 0);
-    PokeAt<DWORD>(setting, 280 + 8, media);
-    PokeAt<short>(setting, 280 + 12, colour);
-    PokeAt<short>(setting, 286, 1);
-    PokeAt<DWORD>(setting, 288, media);
-    PokeAt<short>(setting, 292, colour);
-    int id = 0;
-    EXPECT_EQ(settings->AddUserSetting(name, L"", setting.data(), &id, 1), 1);
-    return id;
 }
 
 TEST(MainPage, CorrectionOptionBoxChangesTheMethod) {

@@ -163,3 +163,22 @@ std::vector<BYTE> PageHost::Record() const {
     const auto* record = reinterpret_cast<const BYTE*>(settings.data->GetWholeDevMode());
     return std::vector<BYTE>(record, record + kDevModeSnapshotBytes);
 }
+
+int AddUserSetting(Settings& settings, const wchar_t* name, DWORD media, short colour) {
+    std::vector<BYTE> setting(kUserSettingSize, 0);
+    PokeAt<DWORD>(setting, 280 + 8, media);
+    PokeAt<short>(setting, 280 + 12, colour);
+    PokeAt<short>(setting, 286, 1);
+    PokeAt<DWORD>(setting, 288, media);
+    PokeAt<short>(setting, 292, colour);
+    int id = 0;
+    EXPECT_EQ(settings->AddUserSetting(name, L"", setting.data(), &id, 1), 1);
+    return id;
+}
+
+void SetModeAndColour(CDevMode& view, short mode, short colour) {
+    view.SetItemChoice(mode);
+    view.SetColor(colour);
+    view.SetColorModeWord(colour == DMCOLOR_COLOR ? 1 : 0);
+    if (mode == kModeWordStoredList) view.SetItemId(20);
+}

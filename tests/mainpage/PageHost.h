@@ -28,6 +28,14 @@ void PutAt(CDevMode& view, size_t offset, T value) {
     memcpy(reinterpret_cast<BYTE*>(view.GetWholeDevMode()) + offset, &value, sizeof value);
 }
 
+// A record in the given mode and colour; the stored list on plain paper's
+// entry.
+void SetModeAndColour(CDevMode& view, short mode, short colour);
+
+// A user setting of the given media and colour choice in the user's file;
+// its id.
+int AddUserSetting(Settings& settings, const wchar_t* name, DWORD media, short colour);
+
 class PageHost {
 public:
     using Adjust = std::function<void(CDevMode&)>;

@@ -19,19 +19,6 @@ std::vector<std::wstring> Texts(const PageHost& host) {
     return texts;
 }
 
-// A user setting of the given media and colour choice in the user's file.
-int AddSetting(Settings& settings, const wchar_t* name, DWORD media, short colour) {
-    std::vector<BYTE> setting(kUserSettingSize, 0);
-    PokeAt<DWORD>(setting, 280 + 8, media);
-    PokeAt<short>(setting, 280 + 12, colour);
-    PokeAt<short>(setting, 286, 1);
-    PokeAt<DWORD>(setting, 288, media);
-    PokeAt<short>(setting, 292, colour);
-    int id = 0;
-    EXPECT_EQ(settings->AddUserSetting(name, L"", setting.data(), &id, 1), 1);
-    return id;
-}
-
 }  // namespace
 
 TEST(MainPageSettingsList, OnlyThePlaceholderWhenNothingApplies) {
@@ -78,8 +65,8 @@ TEST(MainPageSettingsList, BuiltInTextWithoutAnExactEntryGivesThePlaceholder) {
 TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
     PageHost host(kBase, [](CDevMode& view) { view.SetItemChoice(kModeWordCustom); });
     FreshUserFile file(*host.settings);
-    const int everyday = AddSetting(host.settings, L"Everyday", 1, 1);
-    AddSetting(host.settings, L"Matte black", 256, 0);
+    const int everyday = AddUserSetting(host.settings, L"Everyday", 1, 1);
+    AddUserSetting(host.settings, L"Matte black", 256, 0);
     host.Show();
     std::vector<std::wstring> texts = Texts(host);
     ASSERT_EQ(texts.size(), 3u);
@@ -114,7 +101,7 @@ TEST(MainPageSettingsList, ASettingTheUserNoLongerHasIsLetGo) {
         PutAt<DWORD>(view, 956, 77);
     });
     FreshUserFile file(*host.settings);
-    AddSetting(host.settings, L"Everyday", 1, 1);
+    AddUserSetting(host.settings, L"Everyday", 1, 1);
     host.Show();
     EXPECT_TRUE(host.settings->IsCmModeFive());
     EXPECT_EQ(host.Selected(kSettingsList), ResourceText(host.resources, kPlaceholderText));

@@ -292,45 +292,6 @@ TEST_F(Adjust, OkRefusedWhileAValueIsOutsideItsRange) {
     }
 }
 
-// A key under HKEY_LOCAL_MACHINE whose values one registry view refuses to
-// everyone while this lives; the other view's key is not touched.
-class ViewWritesRefused {
-public:
-    ViewWritesRefused(std::wstring path, REGSAM view) : m_path(std::move(path)), m_view(view) {
-        PSECURITY_DESCRIPTOR refusing = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x2;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
-                                                                  &refusing, nullptr))
-            return;
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, READ_CONTROL | WRITE_DAC | m_view,
-                            nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            DWORD size = 0;
-            RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
-            std::vector<BYTE> list(size);
-            if (size != 0 && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, list.data(), &size) == ERROR_SUCCESS &&
-                RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, refusing) == ERROR_SUCCESS)
-                m_list = std::move(list);
-            RegCloseKey(key);
-        }
-        LocalFree(refusing);
-    }
-    ~ViewWritesRefused() {
-        HKEY key = nullptr;
-        if (m_list.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, WRITE_DAC | m_view, &key) != ERROR_SUCCESS)
-            return;
-        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_list.data());
-        RegCloseKey(key);
-    }
-    ViewWritesRefused(const ViewWritesRefused&) = delete;
-    ViewWritesRefused& operator=(const ViewWritesRefused&) = delete;
-    bool refusing() const { return !m_list.empty(); }
-
-private:
-    std::wstring m_path;
-    REGSAM m_view;
-    std::vector<BYTE> m_list;
-};
-
 // A DWORD value of a key in one registry view; -1 when there is none.
 long long ValueIn(const std::wstring& path, const wchar_t* name, REGSAM view) {
     HKEY key = nullptr;
@@ -397,7 +358,7 @@ TEST_F(Adjust, ValuesThatCannotBeWrittenKeepTheDialogOpen) {
         g_keyRefusedWhileGoingBack = PrinterKeyOf(sheet.printer());
         const AdjustWriteWatch previous = SetAdjustWriteWatch(c.goingBack ? &RefuseTheKeyWhileGoingBack : nullptr);
         const std::wstring key = c.printerKey ? PrinterKeyOf(sheet.printer()) : ModelKeyOf(sheet.printer());
-        std::unique_ptr<ViewWritesRefused> refused;
+        std::unique_ptr<KeyWritesRefused> refused;
         ModalDriver driver;
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
             ASSERT_TRUE(PumpUntil(dialog.window, [&] { return IsEnabled(dialog.window, kAdjustOk); }));
@@ -407,7 +368,7 @@ TEST_F(Adjust, ValuesThatCannotBeWrittenKeepTheDialogOpen) {
             SetDlgItemTextW(dialog.window, kAdjustGroup1[0], L"61");
             Click(dialog.window, kAdjustPlatenFirst);
             Click(dialog.window, kAdjustOptionCheck);
-            refused = std::make_unique<ViewWritesRefused>(key, c.view);
+            refused = std::make_unique<KeyWritesRefused>(key, c.view);
             ASSERT_TRUE(refused->refusing());
             dialog.Press(kAdjustOk);
         });
