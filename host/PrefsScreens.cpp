@@ -19,6 +19,7 @@
 #include "PrinterInstall.h"
 #include "driverentry/PrinterInterface.h"
 #include "pages/MainPage.h"
+#include "sheets/InkLevels.h"
 #include "sheets/PageContext.h"
 #include "sheetsession/CommonSheet.h"
 #include "sheetsession/SheetSession.h"
@@ -26,12 +27,43 @@
 
 namespace {
 
+// The status program's answers, one script each, beside the binaries.
+constexpr const wchar_t* kAnswerScripts[] = {L"ready.sps", L"ink-low.sps", L"unknown.sps"};
+// The request flag the status program leaves last: its reply stored, or
+// none to give; before it answers the flag is absent or still "running".
+constexpr DWORD kAnswerStored = 2;
+constexpr DWORD kAnswerFailed = 1;
+
+std::wstring DemoKeyPath() {
+    const PrinterSetup demo;
+    return L"SOFTWARE\\VEXOR\\PRINTER\\" + demo.driverName + L"\\" + demo.printerName;
+}
+
+std::wstring ScriptPath(const wchar_t* script) {
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring path = program;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + L"demo-prefs\\" + script;
+}
+
+// Without its script the status program stores nothing and every ink
+// picture would show the page giving up.
+bool AnswerScriptsThere() {
+    bool there = true;
+    for (const wchar_t* script : kAnswerScripts) {
+        const std::wstring path = ScriptPath(script);
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        fwprintf(stderr, L"screens: the status program's answer did not come: %ls is missing\n", path.c_str());
+        there = false;
+    }
+    return there;
+}
+
 // The printer's stored status reply, removed so that the page asks the
 // printer through the outside status program, whose stand-in answers by the
 // script of the demo's fixtures (demo-prefs beside the binaries).
 void ForgetReply() {
-    const PrinterSetup demo;
-    const std::wstring path = L"SOFTWARE\\VEXOR\\PRINTER\\" + demo.driverName + L"\\" + demo.printerName;
+    const std::wstring path = DemoKeyPath();
     for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | view, &key) != ERROR_SUCCESS) continue;
@@ -41,21 +73,35 @@ void ForgetReply() {
 }
 
 void AnswerWith(const wchar_t* script) {
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring path = program;
-    path = path.substr(0, path.find_last_of(L'\\') + 1) + L"demo-prefs\\" + script;
-    SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", path.c_str());
+    SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", ScriptPath(script).c_str());
     ForgetReply();
+}
+
+// Whether the status program has answered, by the flag it writes last, read
+// from the view the page reads.
+bool Answered() {
+    DWORD flag = 0, size = sizeof flag;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, DemoKeyPath().c_str(), L"VQ_FLAG", RRF_RT_REG_BINARY, nullptr, &flag,
+                     &size) != ERROR_SUCCESS ||
+        size != sizeof flag)
+        return false;
+    return flag == kAnswerStored || flag == kAnswerFailed;
+}
+
+// The shared data of the sheet's main page, whose ink display waits for the
+// printer's reply while inkPollStart is set; null without the page.
+const PageSharedData* InkDisplay(ModalWindow& sheet) {
+    const PageContext* context = ContextOf(sheet.Page());
+    return context ? context->shared : nullptr;
 }
 
 // Waits, handling the sheet's messages, until the main page's ink display
 // has its answer (bounded: a reply that never comes ends the page's wait
 // first).
 void AwaitInks(ModalWindow& sheet) {
-    const auto* context = reinterpret_cast<const PageContext*>(GetWindowLongPtrW(sheet.Page(), DWLP_USER));
+    const PageSharedData* display = InkDisplay(sheet);
     const DWORD start = GetTickCount();
-    while (context && context->shared && context->shared->inkPollStart != 0 && GetTickCount() - start < 90000) {
+    while (display && display->inkPollStart != 0 && GetTickCount() - start < 90000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -85,6 +131,7 @@ public:
 
     // Opens the printing preferences; the steps act on them and close them.
     void Show(ModalDriver& modal, const wchar_t* failed) {
+        m_opened = GetTickCount();
         DWORD result = 0;
         const LONG answer = RunCommonPropertySheet(nullptr, m_driver.documentSheets,
                                                    reinterpret_cast<LPARAM>(&m_header), &result,
@@ -98,10 +145,25 @@ public:
     ModalDriver::Step Shoot(const wchar_t* name) const {
         return [this, name](ModalWindow& sheet) { m_shoot(sheet.window, name, nullptr); };
     }
-    // The same once the ink display has its answer.
+    // The same once the ink display shows the status program's answer: the
+    // page has ended its wait, the program has answered, and not after the
+    // page gave up (its wait counted here from the sheet's opening, before
+    // it began).
     ModalDriver::Step ShootWithInks(const wchar_t* name) const {
         return [this, name](ModalWindow& sheet) {
             AwaitInks(sheet);
+            const PageSharedData* display = InkDisplay(sheet);
+            const wchar_t* missing = !display                     ? L"no main page"
+                                     : display->inkPollStart != 0 ? L"the page still waits for it"
+                                     : !Answered()                ? L"the program has not answered"
+                                     : GetTickCount() - m_opened >= kInkPollLimitMs
+                                         ? L"it came only as the page's wait ran out"
+                                         : nullptr;
+            if (missing) {
+                fwprintf(stderr, L"screens: %ls: the status program's answer did not come: %ls\n", name, missing);
+                m_shoot(nullptr, name, nullptr);  // counted as a picture that failed
+                return;
+            }
             m_shoot(sheet.window, name, nullptr);
         };
     }
@@ -110,6 +172,7 @@ private:
     const SheetCamera& m_shoot;
     const DriverExports& m_driver;
     HANDLE m_printer;
+    DWORD m_opened = 0;
     DocumentPropertyHeader m_header{};
     BYTE m_record[kDriverDevModeBytes] = {};
     BYTE m_out[kDriverDevModeBytes] = {};
@@ -173,6 +236,10 @@ void ShowDeviceSheet(const SheetCamera& shoot, const DriverExports& driver, HAND
 }  // namespace
 
 void ShowPreferencesScreens(const SheetCamera& shoot) {
+    if (!AnswerScriptsThere()) {
+        shoot(nullptr, L"prefs-main", nullptr);
+        return;
+    }
     InstallReport report;
     DriverExports driver;
     std::wstring error;
