@@ -256,6 +256,11 @@ int PicPresetState::ReadPresetList() {
     for (size_t k = 0; k < m_list.size(); ++k) {
         PicPresetRecord& record = m_records[k];
         PIC_TRY(ReadPresetRecord(k, record));
+        // Each trial starts from the settings the caller left: what an
+        // earlier preset changed (bidirectional printing, say) must not
+        // decide whether this one fits.
+        PicInstance::Rollback trial(m_instance);
+        PIC_TRY(trial.Take(true) == kPicOk ? kPicOk : kPicNoMemory);
         if (TestPreset(record, 1) != kPicOk) {
             record.selected = 0;
             record.usable = 0;

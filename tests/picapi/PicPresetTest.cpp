@@ -31,8 +31,7 @@ std::wstring CallerFile(const wchar_t* name) { return ProgramFolder() + L"preset
 
 // A printer of the demo driver whose model is a scenario file of the build
 // and whose driver data file names no preset file that exists: a selection
-// tries the caller's presets alone, so none of the driver's presets leaves
-// its settings to their trials.
+// tries the caller's presets alone.
 std::wstring ScenarioPrinter(const wchar_t* name, const wchar_t* modelFile) {
     return VariantPrinter(name, {FileKey(L"CfgFileI", modelFile), FileKey(L"CfgFileI052B", nullptr),
                                  {L"ExportAPI", L"PICPreset", L"QZDNONE.PRE"}});
@@ -79,7 +78,7 @@ private:
 
 // Item numbers of the record.
 constexpr int kSourceItem = 1, kPaperItem = 2, kBorderlessItem = 4, kOrientationItem = 7, kColorItem = 8,
-              kMediaItem = 9, kQualityItem = 10;
+              kMediaItem = 9, kQualityItem = 10, kBidirectionalItem = 15;
 
 int Item(PicHandle* handle, int item) { return DataOf(handle)->slots[SlotOf(item)].value; }
 
@@ -524,6 +523,68 @@ TEST(PicPresets, MarkedSourcesOnlyInTheSecondPass) {
         EXPECT_EQ(Item(pic.get(), kSourceItem), 257) << name;
         EXPECT_EQ(Item(pic.get(), kMediaItem), kGlossy) << name;
         EXPECT_EQ(Item(pic.get(), kBorderlessItem), 2) << name;
+    }
+}
+
+// Whether a preset fits is decided from the settings the caller left, not
+// from what the presets tried before it changed. On the preset model the
+// quality kinds 6 and 15 (positions 3 and 4 of plain A4 in colour) follow a
+// preset that switches bidirectional printing on (item 15 = 2): the demo's
+// own preset 1, tried first when the demo's preset file is the driver's, or
+// a caller's preset between two of the same kind. Each special-kind preset
+// is listed, and applying it gives its position and print item (DEVMODE
+// word 328).
+TEST(PicPresets, PresetsTriedBeforeDecideNothing) {
+    const struct {
+        const char* name;
+        std::wstring printer;
+        const wchar_t* file;
+        int bidirectionalOn;  // PresetID
+        std::vector<int> listed;
+        std::vector<std::pair<int, int>> special;  // PresetID, position
+    } cases[] = {
+        {"the demo's preset file as the driver's",
+         VariantPrinter(L"PresetDriverFile",
+                        {FileKey(L"CfgFileI", L"QZDEMO-pic-presets.CFG"), FileKey(L"CfgFileI052B", nullptr)}),
+         L"PRIORITY.PRE",
+         1,
+         {10201, 10202, 10203, 10204, 10205, 10206, 10207, 10208, 10209, 10210, 10211},
+         {{10206, 4}, {10207, 4}, {10208, 3}, {10209, 4}}},
+        {"a caller's preset between",
+         ScenarioPrinter(L"PresetQuality", L"QZDEMO-pic-presets.CFG"),
+         L"SPECIAL.PRE",
+         10402,
+         {10401, 10402, 10403, 10404},
+         {{10401, 4}, {10403, 4}, {10404, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetBound pic(c.printer);
+        ASSERT_EQ(pic.result(), 0);
+        const Readback before = ReadAll(pic.get());
+        PicPresetFilter mine = AnyFilter();
+        mine.userPresetsOnly = 1;
+        int count = 0;
+        ASSERT_EQ(pic.Select(CallerFile(c.file), mine, &count), 0);
+        EXPECT_EQ(pic.Listed(count), c.listed);
+        EXPECT_TRUE(ReadAll(pic.get()) == before) << "the trial applications were not undone";
+
+        for (auto [presetId, position] : c.special) {
+            SCOPED_TRACE(testing::Message() << "PresetID " << presetId);
+            PicPresetInfoW info{};
+            EXPECT_EQ(Pic().PICPreset_GetPresetOfPresetIDW(pic.get(), &info, presetId), 0);
+            const int applied = Pic().PICPreset_SetPresetOfPresetID(pic.get(), presetId, 1);
+            EXPECT_EQ(applied, 0);
+            if (applied != 0) continue;
+            EXPECT_EQ(Item(pic.get(), kQualityItem), position);
+            SHORT item = 0;
+            std::memcpy(&item, DevModeOf(pic.get()).data() + 328, sizeof item);
+            EXPECT_EQ(item, position == 4 ? 15 : 6);
+        }
+        // The preset tried before them fits and switches bidirectional
+        // printing on.
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.bidirectionalOn, 1), 0);
+        EXPECT_EQ(Item(pic.get(), kBidirectionalItem), 2);
     }
 }
 
