@@ -180,8 +180,9 @@ bool CPrinterState::IsStoredReplyFresh() {
         return false;
     wchar_t path[MAX_PATH] = {};
     if (!ToolFound(GetToolPath(kToolStatusLibrary, path))) return false;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
+    SYSTEMTIME now = {};
+    if (m_clock) now = m_clock();
+    else GetLocalTime(&now);
     return IsStoredTimeFresh(stored, now);
 }
 

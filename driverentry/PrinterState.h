@@ -5,7 +5,9 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modeldata/Flnx.h"
@@ -139,6 +141,10 @@ public:
     // 1 started; 0 also for a printer name with a quotation mark, which its
     // argument file cannot quote.
     int StartStatusProgram();
+    // The local time a stored reply's freshness is judged by: the system's
+    // unless a clock is set, so that a test's run cannot cross midnight
+    // between storing a reply and asking for it.
+    void SetClock(std::function<SYSTEMTIME()> clock) { m_clock = std::move(clock); }
 
     const PrinterStateFields& fields() const { return m_fields; }
     // The rows of the colour weights the variant gives (1 or 2); 0 without
@@ -169,6 +175,7 @@ private:
     DWORD m_dwLibraryFlag = 0;
     wchar_t m_szDriverDirectory[MAX_PATH] = {};
     PrinterStateFields m_fields;
+    std::function<SYSTEMTIME()> m_clock;  // empty: GetLocalTime
 };
 
 // A holder for the settings object's printer and model, or null.

@@ -5,6 +5,7 @@
 // the monitoring preferences, and the lists' pictures.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -515,20 +516,51 @@ TEST_F(JobFolder, ProgressBoxFollowsMonitoringAndTheRecord) {
     }
 }
 
+// Waits for the end of the processes of a program (by file name) that this
+// process started; false when one still runs after the bound. A program
+// that ended before the look has nothing left to wait for.
+bool ChildrenEnded(const wchar_t* fileName, DWORD boundMs) {
+    std::vector<HANDLE> running;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry = {sizeof entry};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != GetCurrentProcessId() || _wcsicmp(entry.szExeFile, fileName) != 0) continue;
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) running.push_back(process);
+    }
+    CloseHandle(snapshot);
+    bool ended = true;
+    for (HANDLE process : running) {
+        ended = WaitForSingleObject(process, boundMs) == WAIT_OBJECT_0 && ended;
+        CloseHandle(process);
+    }
+    return ended;
+}
+
 TEST_F(JobFolder, PreferencesStartTheStatusWindowProgram) {
+    constexpr DWORD kProgramEndMs = 120000;
     ToolLibraryAnswer tool;
     tool.Report(1, 2);
     MaintSheet sheet;
     sheet.shared.statusToolFlag = 1;
     StandinLogCapture log;
     OnDialog(sheet, root, [&](HWND dialog) { Click(dialog, kJobPreferences); }, IDCANCEL);
-    EXPECT_TRUE(WaitForLine(log, "QZSRUN01 file| /E"))
+    // The program has written all its lines once it has ended: the log is
+    // read then, not while a loaded machine may still be starting it.
+    ASSERT_TRUE(ChildrenEnded(L"QZSRUN01.EXE", kProgramEndMs))
+        << "the status window's program still runs, or the processes could not be listed";
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "QZSRUN01 file| /E"), 1)
         << "the status window's program, asked for its preferences; the stand-ins logged: "
-        << ::testing::PrintToString(log.Lines());
-    // Without a tool for the printer the button does nothing.
+        << ::testing::PrintToString(lines);
+    // Without a tool for the printer the button does nothing: no argument
+    // file is made, which a start would follow.
     tool.Report(0, 2);
     StandinLogCapture quiet;
+    const std::vector<std::wstring> before = ArgumentFiles();
     OnDialog(sheet, root, [&](HWND dialog) { Click(dialog, kJobPreferences); }, IDCANCEL);
+    EXPECT_TRUE(ArgumentFilesSince(before).empty());
+    EXPECT_TRUE(ChildrenEnded(L"QZSRUN01.EXE", kProgramEndMs));
     EXPECT_EQ(quiet.Count({"QZSRUN01 start"}), 0u);
 }
 

@@ -16,21 +16,12 @@ const Bytes& StoredReply() {
     return reply;
 }
 
-SYSTEMTIME MinutesAgo(int minutes) {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{{now.dwLowDateTime, now.dwHighDateTime}};
-    ticks.QuadPart -= static_cast<ULONGLONG>(minutes) * 60 * 10000000ull;
-    FILETIME utc{ticks.LowPart, ticks.HighPart}, local;
-    FileTimeToLocalFileTime(&utc, &local);
-    SYSTEMTIME time;
-    FileTimeToSystemTime(&local, &time);
-    return time;
-}
+// A local time on a day of December 2026.
+constexpr SYSTEMTIME At(WORD day, WORD hour, WORD minute) { return SYSTEMTIME{2026, 12, 1, day, hour, minute, 30, 0}; }
 
 // The registry road of the demo printer: the status library named by the
-// tool library is absent, the status program is the stand-in, and the
-// reply values start empty.
+// tool library is absent, the status program is the stand-in, the reply
+// values start empty, and the holder's clock reads `now`.
 class RegistryRoad : public testing::Test {
 protected:
     void SetUp() override {
@@ -40,6 +31,7 @@ protected:
         argumentFilesBefore = FilesMatching(TempFolder(), L"qzk*.tmp");
         state.reset(NewPrinterState(DemoSettings().data.get()));
         ASSERT_NE(state, nullptr);
+        state->SetClock([this] { return now; });
     }
     void TearDown() override {
         CloseHandle(done);
@@ -70,6 +62,7 @@ protected:
     ScopedVariable script{L"QZ_STATUSPROG_SCRIPT", scratch.File(L"program.txt")};
     StandinLogCapture log;
     HANDLE done = nullptr;
+    SYSTEMTIME now = At(14, 10, 20);
     std::vector<std::wstring> argumentFilesBefore;
     std::unique_ptr<CPrinterState> state;
 };
@@ -110,6 +103,11 @@ TEST_F(RegistryRoad, StartsTheProgramAndReadsItsFreshReply) {
                          L"Demo\\VEXOR QZ-100 Demo\""))
         << "UTF-16 without a byte-order mark or terminator";
 
+    // Asked at the time the program stored by its own clock.
+    DWORD size = sizeof now;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, PrinterKeyOf(DemoPrinter()).c_str(), L"VQ_TIME", RRF_RT_REG_BINARY,
+                           nullptr, &now, &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(state->GetRequestFlag(), 2);
     EXPECT_EQ(state->RequestStatus(), 0);
     EXPECT_EQ(Starts(), 1u) << "a fresh reply starts nothing";
@@ -119,7 +117,7 @@ TEST_F(RegistryRoad, StartsTheProgramAndReadsItsFreshReply) {
 
 struct StoredCase {
     const char* name;
-    int minutesAgo;
+    SYSTEMTIME stored, now;
     DWORD flag;
     int answer;
     bool starts;
@@ -130,26 +128,33 @@ class StoredReplies : public RegistryRoad, public testing::WithParamInterface<St
 TEST_P(StoredReplies, FreshOrStartedAgain) {
     const StoredCase& c = GetParam();
     Script("");
-    Store(MinutesAgo(c.minutesAgo), c.flag);
+    now = c.now;
+    Store(c.stored, c.flag);
     EXPECT_EQ(state->RequestStatus(), c.answer);
     if (c.starts) {
         ASSERT_TRUE(ProgramDone());
         EXPECT_EQ(Starts(), 1u);
         EXPECT_EQ(state->GetRequestFlag(), 0) << "set to running before the start";
     } else {
+        // The argument file is made before a start, so its absence shows
+        // at once what the program's log would show only later.
+        EXPECT_EQ(FilesMatching(TempFolder(), L"qzk*.tmp").size(), argumentFilesBefore.size()) << "nothing started";
         EXPECT_EQ(Starts(), 0u);
     }
     EXPECT_EQ(state->GetErrorBits(), c.answer == 0 ? 0x200401u : kNoStatusField);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, StoredReplies,
-                         testing::Values(StoredCase{"FreshAndStored", 0, 2, 0, false},
-                                         StoredCase{"FreshAndRunning", 0, 0, 1, false},
-                                         StoredCase{"FreshAndFailed", 0, 1, 1, true},
-                                         StoredCase{"FreshWithAnUnknownFlag", 0, 7, 1, true},
-                                         StoredCase{"FourMinutesOld", 4, 2, 1, true},
-                                         StoredCase{"OfYesterday", 24 * 60, 2, 1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StoredReplies,
+    testing::Values(StoredCase{"FreshAndStored", At(14, 10, 20), At(14, 10, 20), 2, 0, false},
+                    StoredCase{"TwoMinutesOldAndStored", At(14, 10, 20), At(14, 10, 22), 2, 0, false},
+                    StoredCase{"FreshAndRunning", At(14, 10, 20), At(14, 10, 20), 0, 1, false},
+                    StoredCase{"FreshAndFailed", At(14, 10, 20), At(14, 10, 20), 1, 1, true},
+                    StoredCase{"FreshWithAnUnknownFlag", At(14, 10, 20), At(14, 10, 20), 7, 1, true},
+                    StoredCase{"FourMinutesOld", At(14, 10, 20), At(14, 10, 24), 2, 1, true},
+                    StoredCase{"OfYesterday", At(13, 10, 20), At(14, 10, 20), 2, 1, true},
+                    StoredCase{"StoredBeforeMidnightReadAfter", At(14, 23, 59), At(15, 0, 1), 2, 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Values of another type or size count as not there.
 TEST_F(RegistryRoad, ValuesOfAnotherTypeOrSize) {
@@ -160,7 +165,6 @@ TEST_F(RegistryRoad, ValuesOfAnotherTypeOrSize) {
         bool starts;
         DWORD errorBits;
     };
-    const SYSTEMTIME now = MinutesAgo(0);
     const DWORD stored = 2;
     const Bytes longReply(300, 'x');
     const std::vector<Case> cases = {
@@ -188,7 +192,7 @@ TEST_F(RegistryRoad, ValuesOfAnotherTypeOrSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Store(MinutesAgo(0), stored);
+        Store(now, stored);
         c.store();
         ResetEvent(done);
         const size_t before = Starts();
@@ -225,8 +229,6 @@ struct TimeCase {
 class StoredTimes : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(StoredTimes, Fresh) { EXPECT_EQ(IsStoredTimeFresh(GetParam().stored, GetParam().now), GetParam().fresh); }
-
-constexpr SYSTEMTIME At(WORD day, WORD hour, WORD minute) { return SYSTEMTIME{2026, 12, 1, day, hour, minute, 30, 0}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Clock, StoredTimes,
