@@ -187,13 +187,7 @@ TEST(MainPage, CorrectionOptionBoxChangesTheMethod) {
         AddUserSetting(host.settings, L"Everyday", 1, 1);
         host.Show();
         if (c.userSetting) {
-            int main = 0;
-            host.settings->GetItemCountMain(&main);
-            LPARAM chosen = CB_ERR;
-            for (const auto& entry : host.Entries(kSettingsList))
-                if (entry.first == L"Everyday") chosen = entry.second;
-            ASSERT_GE(chosen, main);
-            host.Choose(kSettingsList, chosen, CBN_SELENDOK);
+            ASSERT_NO_FATAL_FAILURE(host.ChooseUserSetting(L"Everyday"));
             ASSERT_TRUE(host.settings->IsCmModeTwo());
         }
         // The template lacks the box; where one has it, it is this.

@@ -138,6 +138,16 @@ std::vector<std::pair<std::wstring, LPARAM>> PageHost::Entries(int id) const {
     return entries;
 }
 
+void PageHost::ChooseUserSetting(const std::wstring& name) {
+    int main = 0;
+    settings->GetItemCountMain(&main);
+    LPARAM chosen = CB_ERR;
+    for (const auto& entry : Entries(kSettingsList))
+        if (entry.first == name) chosen = entry.second;
+    ASSERT_GE(chosen, main) << "no user setting in the list by that name";
+    Choose(kSettingsList, chosen, CBN_SELENDOK);
+}
+
 std::wstring PageHost::Selected(int id) const {
     const LRESULT at = SendMessageW(Control(id), CB_GETCURSEL, 0, 0);
     if (at == CB_ERR) return L"(none)";

@@ -58,6 +58,9 @@ public:
     void Choose(int id, LPARAM data, int code) const;
     // The entries of a list: text and item data.
     std::vector<std::pair<std::wstring, LPARAM>> Entries(int id) const;
+    // A user setting chosen in the settings list by its name, as a user
+    // picks it: its entry comes after the model's own.
+    void ChooseUserSetting(const std::wstring& name);
     std::wstring Selected(int id) const;
     LPARAM SelectedData(int id) const;
     // A notification of the sheet to the page; the page's answer.

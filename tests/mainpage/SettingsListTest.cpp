@@ -75,13 +75,7 @@ TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
     EXPECT_EQ(texts[1], L"Everyday");
     EXPECT_EQ(texts[2], L"Matte black");
 
-    int main = 0;
-    host.settings->GetItemCountMain(&main);
-    LPARAM chosen = CB_ERR;
-    for (const auto& entry : host.Entries(kSettingsList))
-        if (entry.first == L"Everyday") chosen = entry.second;
-    ASSERT_GE(chosen, main);
-    host.Choose(kSettingsList, chosen, CBN_SELENDOK);
+    ASSERT_NO_FATAL_FAILURE(host.ChooseUserSetting(L"Everyday"));
     EXPECT_EQ(host.changes, 1);
     EXPECT_EQ(host.settings.At<DWORD>(956), static_cast<DWORD>(everyday));
     EXPECT_TRUE(host.settings->IsCmModeTwo());
@@ -89,7 +83,7 @@ TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
     EXPECT_TRUE(host.Checked(kColorRadio));
     // The setting already loaded is not loaded again.
     const std::vector<BYTE> loaded = host.Record();
-    host.Choose(kSettingsList, chosen, CBN_SELENDOK);
+    ASSERT_NO_FATAL_FAILURE(host.ChooseUserSetting(L"Everyday"));
     EXPECT_EQ(host.changes, 2);
     EXPECT_TRUE(host.Record() == loaded);
 }
