@@ -144,7 +144,8 @@ int PicInstance::CommitItem(int item, const PicItemValueW& req) {
     PIC_TRY(SaveMonoSnapshot());
     PIC_TRY(StoreItemValue(item, req));
     if (F(kPicFeaturePaperEx) && (item == PIC_ITEM_PAPER || item == PIC_ITEM_ROLLPAPERHEIGHT)) {
-        PicItemValueW* paper = RecordSlot(m_record, PIC_ITEM_PAPER);
+        // Item 2 as just stored: a callback-table call stores it in the map.
+        PicItemValueW* paper = Slot(PIC_ITEM_PAPER);
         PicItemValueW* roll = RecordSlot(m_record, PIC_ITEM_ROLLPAPERHEIGHT);
         int paperFlags = 0;
         if (paper->value != -1) PIC_TRY(WrapperCode(m_wrapper->GetPaperFlags(paper->value, &paperFlags)));
@@ -248,12 +249,13 @@ int PicInstance::WriteItemValue(int item, int v, int extra, bool valueGiven) {
         case PIC_ITEM_SOURCE:
             PIC_TRY(WrapperCode(m_wrapper->SetItemValue(item, v, 0, false)));
             return ApplySourceRule(v);
+        // The size travels in item 2's slot of the form in use.
         case PIC_ITEM_PAPER: {
-            const PicItemValueW* slot = RecordSlot(m_record, PIC_ITEM_PAPER);
+            const PicItemValueW* slot = Slot(PIC_ITEM_PAPER);
             return WritePaperSize(v, slot->length, slot->width, m_record.slots[kRollSlot].value);
         }
         case PIC_ITEM_ROLLPAPERHEIGHT: {
-            const PicItemValueW* slot = RecordSlot(m_record, PIC_ITEM_PAPER);
+            const PicItemValueW* slot = Slot(PIC_ITEM_PAPER);
             return WritePaperSize(slot->value, slot->length, slot->width, v);
         }
         case PIC_ITEM_BORDERLESS: {

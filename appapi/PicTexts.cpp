@@ -332,7 +332,4 @@ int CDataWrapperForPic::GetLevelKinds(PicValueList& list) {
     });
 }
 
-bool CDataWrapperForPic::IsRollPaperMode() {
-    CData& d = *m_pSettings;
-    return d.TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag) && d.GetColorModeWord() == 1 && d.TestPrintModeFlags(d.GetPrintModeIndex(), cfgflags::printmode::kPrintModeFlag);
-}
+bool CDataWrapperForPic::IsRollPaperMode() { return m_pSettings != nullptr && m_pSettings->IsRollPaperMode() == 1; }

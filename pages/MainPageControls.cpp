@@ -39,7 +39,7 @@ LRESULT Track(HWND page, int command, LPARAM argument) {
 // roll-paper mode of models with roll-paper pictures, else for print modes
 // with details in colour.
 bool AltModeOneShown(CData* data) {
-    if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag)) return data->IsColorPrintModeFlagged() == 1;
+    if (data->TestModelCapabilities(cfgflags::model_capabilities::kColorPrintModeFlag)) return data->IsRollPaperMode() == 1;
     return data->GetPrintModeDetails() == 1 && data->GetColorModeWord() == kColorColor;
 }
 

@@ -186,7 +186,9 @@ public:
 
     // Source and print-mode queries.
     int FindBorderCounterpartSource(int start);
-    int IsColorPrintModeFlagged();
+    // The roll-paper mode: the model's capability, colour, and the roll
+    // bit of the current print mode's second flag word.
+    int IsRollPaperMode();
     int IsColorPrintModeMethod2();
 
     // Paper records.

@@ -389,7 +389,7 @@ int CData::GetPrintModeDetails() {
     return (value & color_rules::kMode6Keep) ? 1 : 0;
 }
 
-int CData::IsColorPrintModeFlagged() {
+int CData::IsRollPaperMode() {
     return TestModelCapabilities(model_capabilities::kColorPrintModeFlag) && GetColorModeWord() == 1 &&
                    TestPrintModeSecondFlags(GetPrintModeIndex(), printmode2::kColorFlagged)
                ? 1
@@ -397,7 +397,7 @@ int CData::IsColorPrintModeFlagged() {
 }
 
 int CData::IsColorPrintModeMethod2() {
-    if (!IsColorPrintModeFlagged() || GetColorAdjustMethod() != 2) return 0;
+    if (!IsRollPaperMode() || GetColorAdjustMethod() != 2) return 0;
     const int option = GetOptionWord9();
     return option == 6 || option == 10 || option == 11 || option == 12 ? 1 : 0;
 }

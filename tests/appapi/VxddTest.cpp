@@ -1313,3 +1313,235 @@ TEST(VxddFuzz, RandomIdsAndData) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ colour commands
+
+namespace {
+
+constexpr wchar_t kVxddModel[] = L"QZDEMO-vxdd.CFG";
+
+void PutWord(const CallerRecord& record, size_t offset, WORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(record.devMode()) + offset, &value, sizeof value);
+}
+int WordAt(const CallerRecord& record, size_t offset) {
+    SHORT value;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(record.devMode()) + offset, sizeof value);
+    return value;
+}
+
+std::vector<SHORT> ListOf(const CallerRecord& record, int id) {
+    VxddValueList list = {-1, -1, nullptr};
+    EXPECT_EQ(VXDD_GetRange(record.get(), id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+    EXPECT_EQ(list.elementSize, 2) << id;
+    std::vector<SHORT> values(static_cast<size_t>(std::max<SHORT>(list.count, 0)));
+    if (values.empty()) return values;
+    list.elements = values.data();
+    EXPECT_EQ(VXDD_GetRange(record.get(), id, reinterpret_cast<INT_PTR>(&list)), kVxddOk) << id;
+    return values;
+}
+
+// The colour-management block of id 234: (version, size, value).
+struct CmmBlock {
+    DWORD version = 1, size = 12, value = 0;
+};
+struct CmmRange {
+    DWORD version = 1, size = sizeof(void*) == 8 ? 24 : 20, count = 0, elementSize = 0;
+    SHORT* values = nullptr;
+};
+
+}  // namespace
+
+// Intents: one per set intent bit of the colour block, 0 left out while the
+// private flag 32 is set, then 3 for a colour rule among 0x3C; nothing but
+// in colour with the colour-adjust method 0, 6 or 2.
+TEST(VxddColour, IntentList) {
+    const struct {
+        const char* what;
+        short printModeId, colorKind, adjustMethod;
+        bool flag32;
+        std::vector<SHORT> intents;
+    } rows[] = {
+        {"standard colour", 1, 1, 0, false, {0, 6, 8, 3}},
+        {"private flag 32", 1, 1, 0, true, {6, 8, 3}},
+        {"method 6", 1, 1, 6, false, {0, 6, 8, 3}},
+        {"method 2", 1, 1, 2, false, {0, 6, 8, 3}},
+        {"method 4", 1, 1, 4, false, {}},
+        {"monochrome", 1, 0, 0, false, {}},
+        {"third colour kind", 1, 2, 0, false, {}},
+        {"fine, no colour rule among 0x3C", 2, 1, 0, false, {8}},
+    };
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        PutWord(record, 334, static_cast<WORD>(row.printModeId));
+        PutWord(record, 340, static_cast<WORD>(row.colorKind));
+        PutWord(record, 344, static_cast<WORD>(row.adjustMethod));
+        DWORD flags = 0;
+        std::memcpy(&flags, reinterpret_cast<BYTE*>(record.devMode()) + 436, sizeof flags);
+        flags = row.flag32 ? flags | 0x20 : flags & ~0x20u;
+        std::memcpy(reinterpret_cast<BYTE*>(record.devMode()) + 436, &flags, sizeof flags);
+        EXPECT_EQ(ListOf(record, 201), row.intents) << row.what;
+    }
+}
+
+// An intent set: 3 takes the colour-adjust method 4, the others 0; 6, 8
+// and 9 zero the six colour adjustments; the correction words are reset.
+TEST(VxddColour, IntentSetEffects) {
+    const struct {
+        SHORT intent;
+        int method;
+        bool zeroed;
+    } rows[] = {{3, 4, false}, {6, 0, true}, {8, 0, true}, {0, 0, false}};
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        for (size_t at = 372; at <= 382; at += 2) PutWord(record, at, 7);
+        PutWord(record, 320, 1);
+        ASSERT_EQ(VXDD_SetData(record.get(), 201, row.intent), kVxddOk) << row.intent;
+        EXPECT_EQ(WordAt(record, 344), row.method) << row.intent;
+        EXPECT_EQ(WordAt(record, 346), row.intent) << row.intent;
+        EXPECT_EQ(GetScalar(record.get(), 201), row.intent);
+        for (size_t at = 372; at <= 382; at += 2) EXPECT_EQ(WordAt(record, at), row.zeroed ? 0 : 7) << row.intent << " at " << at;
+        EXPECT_EQ(WordAt(record, 320), 0) << row.intent;
+        EXPECT_EQ(WordAt(record, 452), 5) << row.intent;
+    }
+}
+
+// Automatic correction (218), offered on a colour record whose item option
+// is 2 or more: on with method 2 or 6, or 0 with bit 1 of the item flags;
+// it can only be switched off.
+TEST(VxddColour, AutomaticCorrection) {
+    const struct {
+        const char* what;
+        short option, colorKind, method, itemFlags;
+        int range, value, setOff;
+    } rows[] = {
+        {"method 0 with item flag 2", 2, 1, 0, 2, 1, 1, kVxddOk},
+        {"method 0 without it", 2, 1, 0, 0, 1, 0, kVxddOk},
+        {"method 6", 3, 1, 6, 0, 1, 1, kVxddOk},
+        {"method 2", 2, 1, 2, 0, 1, 1, kVxddOk},
+        {"method 4", 2, 1, 4, 2, 0, 0, kVxddBadArgument},
+        {"item option 1", 1, 1, 0, 2, 0, 0, kVxddBadArgument},
+        {"monochrome", 2, 0, 0, 2, 0, 0, kVxddBadArgument},
+    };
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        PutWord(record, 348, static_cast<WORD>(row.option));
+        PutWord(record, 340, static_cast<WORD>(row.colorKind));
+        PutWord(record, 344, static_cast<WORD>(row.method));
+        PutWord(record, 370, static_cast<WORD>(row.itemFlags | 4));
+        EXPECT_EQ(GetScalar(record.get(), 218, true), row.range) << row.what;
+        EXPECT_EQ(GetScalar(record.get(), 218), row.value) << row.what;
+        EXPECT_EQ(VXDD_SetData(record.get(), 218, 1), kVxddBadArgument) << row.what;
+        const auto before = record.DevModeBytes();
+        EXPECT_EQ(VXDD_SetData(record.get(), 218, 0), row.setOff) << row.what;
+        if (row.setOff != kVxddOk) {
+            EXPECT_EQ(record.DevModeBytes(), before) << row.what;
+            continue;
+        }
+        EXPECT_EQ(WordAt(record, 370), 4) << row.what;
+        EXPECT_EQ(WordAt(record, 344), 0) << row.what;
+        EXPECT_EQ(WordAt(record, 452), 5) << row.what;
+        EXPECT_EQ(GetScalar(record.get(), 218), 0) << row.what;
+    }
+}
+
+// Colour management (234): bit 0 of the kind's colour-management bits
+// lists 0, bit 9 lists 6, no other bit lists anything; a set takes a
+// listed value only and writes it with colour-management method 3.
+TEST(VxddColour, ColourManagementMethods) {
+    const struct {
+        const char* what;
+        const wchar_t* model;
+        short printModeId;
+        std::vector<SHORT> values;
+    } lists[] = {
+        {"bits 0 and 9", kVxddModel, 1, {0, 6}},
+        {"bit 10 alone", kVxddModel, 2, {}},
+        {"bits 9 and 10", kBase, 1, {6}},
+    };
+    for (const auto& row : lists) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        PutWord(record, 334, static_cast<WORD>(row.printModeId));
+        CmmRange range;
+        ASSERT_EQ(VXDD_GetRange(record.get(), 234, reinterpret_cast<INT_PTR>(&range)), kVxddOk) << row.what;
+        std::vector<SHORT> values(range.count);
+        range.values = values.data();
+        ASSERT_EQ(VXDD_GetRange(record.get(), 234, reinterpret_cast<INT_PTR>(&range)), kVxddOk) << row.what;
+        EXPECT_EQ(range.elementSize, 2u) << row.what;
+        EXPECT_EQ(values, row.values) << row.what;
+        if (!row.values.empty()) continue;
+        CmmBlock block;
+        const auto before = record.DevModeBytes();
+        EXPECT_EQ(VXDD_SetData(record.get(), 234, reinterpret_cast<INT_PTR>(&block)), kVxddBadArgument) << row.what;
+        EXPECT_EQ(record.DevModeBytes(), before) << row.what;
+    }
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+    CmmBlock block;
+    block.value = 2;
+    const auto before = record.DevModeBytes();
+    EXPECT_EQ(VXDD_SetData(record.get(), 234, reinterpret_cast<INT_PTR>(&block)), kVxddBadArgument);
+    EXPECT_EQ(record.DevModeBytes(), before);
+    block.value = 6;
+    ASSERT_EQ(VXDD_SetData(record.get(), 234, reinterpret_cast<INT_PTR>(&block)), kVxddOk);
+    EXPECT_EQ(WordAt(record, 344), 6);
+    EXPECT_EQ(record.devMode()->dmICMMethod, 3u);
+    CmmBlock read;
+    ASSERT_EQ(VXDD_GetData(record.get(), 234, reinterpret_cast<INT_PTR>(&read)), kVxddOk);
+    EXPECT_EQ(read.value, 6u);
+    block.value = 0;
+    ASSERT_EQ(VXDD_SetData(record.get(), 234, reinterpret_cast<INT_PTR>(&block)), kVxddOk);
+    EXPECT_EQ(WordAt(record, 344), 0);
+}
+
+// The model-variant value takes the key bytes of the mask's set bits from
+// the lowest, at most four: mask 0x3B over the key 05 1A 00 31 42 53 takes
+// bytes 0, 1, 3 and 4 and leaves byte 5.
+TEST(VxddInfo, ModelVariantValueTakesAtMostFourKeyBytes) {
+    const struct {
+        const wchar_t* model;
+        DWORD value;
+    } rows[] = {{kVxddModel, 0x42311A05u}, {kBase, 0x1A05u}};
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        VxddPrinterInfo info{};
+        ASSERT_EQ(VXDD_GetData(record.get(), 217, reinterpret_cast<INT_PTR>(&info)), kVxddOk);
+        EXPECT_EQ(info.modelVariant, row.value) << NameOf(row.model);
+    }
+}
+
+// The margins of a borderless adjustment number (221) are the paper's margin
+// set of that choice, in 1/360 inch, with 360 and 360 after them: Letter's
+// choice 0 is the 3 mm set (43 each), choice 1 the one with a 14 mm bottom
+// (198). The demo model keeps two choices; a source without borderless
+// printing has none.
+TEST(VxddOptions, BorderlessAdjustmentMargins) {
+    struct Block {
+        DWORD version = 1, size = 36, number = 0;
+        int values[4] = {-1, -1, -1, -1};
+        int resolution[2] = {};
+    };
+    const struct {
+        const char* what;
+        short source;
+        DWORD number;
+        int result;
+        std::vector<int> values;
+    } rows[] = {
+        {"choice 1", 259, 1, kVxddOk, {43, 43, 43, 43}},
+        {"choice 2", 259, 2, kVxddOk, {43, 43, 43, 198}},
+        {"choice 3", 259, 3, kVxddBadArgument, {}},
+        {"choice 0", 259, 0, kVxddBadArgument, {}},
+        {"sheet feeder", 7, 1, kVxddBadArgument, {}},
+    };
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold);
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, row.source), kVxddOk) << row.what;
+        ASSERT_EQ(record.devMode()->dmPaperSize, DMPAPER_LETTER) << row.what;
+        Block block;
+        block.number = row.number;
+        EXPECT_EQ(VXDD_GetData(record.get(), 221, reinterpret_cast<INT_PTR>(&block)), row.result) << row.what;
+        if (row.result != kVxddOk) continue;
+        EXPECT_EQ(std::vector<int>(block.values, block.values + 4), row.values) << row.what;
+        EXPECT_EQ(block.resolution[0], 360) << row.what;
+        EXPECT_EQ(block.resolution[1], 360) << row.what;
+    }
+}

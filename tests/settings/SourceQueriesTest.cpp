@@ -593,7 +593,7 @@ TEST(PrintModeQueries, FlagsOfTheCurrentPrintMode) {
     s.Put<short>(334, 2);
     EXPECT_EQ(s->IsPrintModeFlag(), 0);
     s.Put<short>(334, 1);
-    EXPECT_EQ(s->IsColorPrintModeFlagged(), 1);
+    EXPECT_EQ(s->IsRollPaperMode(), 1);
     EXPECT_EQ(s->IsColorPrintModeMethod2(), 0);
     s.Put<WORD>(344, 2);
     for (int option : {6, 10, 11, 12, 7}) {
@@ -601,11 +601,32 @@ TEST(PrintModeQueries, FlagsOfTheCurrentPrintMode) {
         EXPECT_EQ(s->IsColorPrintModeMethod2(), option != 7) << option;
     }
     s.Put<short>(340, 0);
-    EXPECT_EQ(s->IsColorPrintModeFlagged(), 0);
+    EXPECT_EQ(s->IsRollPaperMode(), 0);
     Settings base = SettingsFor(kBase);
     base.Put<DWORD>(456, 4);
     EXPECT_EQ(base->IsPrintModeFlag(), 0);
-    EXPECT_EQ(base->IsColorPrintModeFlagged(), 0);
+    EXPECT_EQ(base->IsRollPaperMode(), 0);
+}
+
+// The roll-paper mode takes the roll bit of the print mode's second flag
+// word; the print-mode flag of its first word does not stand in for it.
+TEST(PrintModeQueries, RollPaperModeTakesTheSecondFlagWord) {
+    Settings s = SettingsFor(L"QZDEMO-roll-mode.CFG");
+    const struct {
+        const char* what;
+        short printModeId, colorMode;
+        int mode;
+    } rows[] = {
+        {"second word only", 1, 1, 1},
+        {"first word only", 2, 1, 0},
+        {"second word, monochrome", 1, 0, 0},
+        {"second word, the third colour choice", 1, 2, 0},
+    };
+    for (const auto& row : rows) {
+        s.Put<short>(334, row.printModeId);
+        s.Put<short>(340, row.colorMode);
+        EXPECT_EQ(s->IsRollPaperMode(), row.mode) << row.what;
+    }
 }
 
 // Block field 14 of the demo's colour and monochrome blocks has 0x200; the
