@@ -279,8 +279,9 @@ TEST(JobRecord, Geometry) {
         }
         if (!c.area) {
             EXPECT_EQ(job->area, nullptr);
+        } else if (job->area == nullptr) {
+            ADD_FAILURE() << "no area block";
         } else {
-            ASSERT_NE(job->area, nullptr);
             const RenderAreaBlock& a = *job->area;
             EXPECT_EQ(a.version, 1);
             EXPECT_EQ(a.printableWidth, c.area->printableWidth);

@@ -287,7 +287,8 @@ TEST(ModelRecord, ColourBlock) {
             EXPECT_EQ(model->colorBlock, nullptr);
             continue;
         }
-        ASSERT_NE(model->colorBlock, nullptr);
+        EXPECT_NE(model->colorBlock, nullptr);
+        if (model->colorBlock == nullptr) continue;
         const RenderColorBlock& b = *model->colorBlock;
         EXPECT_EQ(b.version, 1u);
         const int expected[8] = {-3, 5, 300, -7, 8, -9, 10, -11};
@@ -334,7 +335,8 @@ TEST(ModelRecord, HighPrecisionData) {
             EXPECT_EQ(model->highPrecisionId, nullptr);
             continue;
         }
-        ASSERT_NE(model->highPrecisionId, nullptr);
+        EXPECT_NE(model->highPrecisionId, nullptr);
+        if (model->highPrecisionId == nullptr) continue;
         EXPECT_EQ(std::vector<BYTE>(model->highPrecisionId, model->highPrecisionId + stored.size()), stored);
         EXPECT_EQ(GlobalSize(GlobalHandle(model->highPrecisionId)), stored.size()) << "a block of the item's size";
     }
@@ -413,8 +415,9 @@ TEST(ModelRecord, CalibrationBase) {
         ASSERT_NE(model, nullptr);
         if (c.path.empty()) {
             EXPECT_EQ(model->calibrationBase, nullptr);
+        } else if (model->calibrationBase == nullptr) {
+            ADD_FAILURE() << "no calibration base";
         } else {
-            ASSERT_NE(model->calibrationBase, nullptr);
             EXPECT_EQ(std::string(model->calibrationBase), c.path);
         }
     }
@@ -486,8 +489,9 @@ TEST(ModelRecord, CalibrationFile) {
         ASSERT_NE(model, nullptr);
         if (!c.found) {
             EXPECT_EQ(model->calibrationFile, nullptr);
+        } else if (model->calibrationFile == nullptr) {
+            ADD_FAILURE() << "no calibration file";
         } else {
-            ASSERT_NE(model->calibrationFile, nullptr);
             EXPECT_EQ(std::string(model->calibrationFile), Narrow(calibration));
         }
     }
