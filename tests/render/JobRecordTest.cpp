@@ -135,9 +135,10 @@ TEST(JobRecord, Geometry) {
          {2890, 4209, 2890, 4123, 2890, 4123, 43, 43}, 9, 3, 43, 4166},
 
         // The borderless-extension model, same page and margins. Code 0x40
-        // (468 flag 8): the whole page stands after step 1 (2890 x 4123);
-        // step 4 takes S = (43 + 43) of the choice-0 margins + (43 + 43)
-        // of the standard ones = 172 dots off both lengths: 3951.
+        // (468 flag 8): the printable size is the whole page less the print
+        // margins (2890 x 4123); the extension's adjustment then takes S =
+        // (43 + 43) of the choice-0 margins + (43 + 43) of the standard
+        // ones = 172 dots off both lengths: 3951.
         {"extension, code 0x40", [](auto& r) { PokeAt<DWORD>(r, 468, 0x8); },
          {2890, 4123, 2890, 3951, 2890, 3951, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x40},
         // Glossy paper's media flag 0x200000 adds 156: 4123 - 328 = 3795.
@@ -249,7 +250,7 @@ TEST(JobRecord, Geometry) {
         Handle handle(printer, parts);
         ASSERT_NE(handle.get(), nullptr);
         if (c.code >= 0) {
-            ASSERT_EQ(handle.record()->settings->GetLayoutCode(), c.code) << std::hex;
+            ASSERT_EQ(handle.record()->settings->GetLayoutCode(), c.code) << "the row's layout code";
         }
         auto* job = handle.Make<RenderJobRecord>(kStructJob);
         ASSERT_NE(job, nullptr);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "RenderSupport.h"
 #include "settings/Data.h"
@@ -370,6 +371,29 @@ private:
     std::wstring m_path;
 };
 
+// A data file of the maker's common application-data folder and the
+// folders made for it below that folder, removed again however the test
+// ends.
+class DataFile {
+public:
+    DataFile(std::wstring path, std::vector<std::wstring> folders)
+        : m_path(std::move(path)), m_folders(std::move(folders)) {}
+    ~DataFile() { Remove(); }
+    void Write(const std::wstring& text) {
+        CreateDirectoryW(CommonDataFolder().c_str(), nullptr);
+        for (const auto& folder : m_folders) CreateDirectoryW(folder.c_str(), nullptr);
+        WriteTextFile(m_path, text);
+    }
+    void Remove() {
+        DeleteFileW(m_path.c_str());
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
+    }
+
+private:
+    std::wstring m_path;
+    std::vector<std::wstring> m_folders;  // outermost first; removed only when empty
+};
+
 // The calibration base of the demo's model key (driver data key 32,
 // "QZ100DEMO"): its flag from CCM.DAT of the model key's device folder
 // with the file's path, or, without the file, from the registry's CCM key
@@ -395,16 +419,12 @@ TEST(ModelRecord, CalibrationBase) {
     };
     NoLeak noLeak;
     Key32 key(keyPath);
+    DataFile data(file, {folder, device});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteFileW(file.c_str());
+        data.Remove();
         key.Remove();
-        if (c.fileFlag != nullptr) {
-            CreateDirectoryW(CommonDataFolder().c_str(), nullptr);
-            CreateDirectoryW(folder.c_str(), nullptr);
-            CreateDirectoryW(device.c_str(), nullptr);
-            WriteTextFile(file, std::wstring(L"[CCM]\r\nFlag=") + c.fileFlag + L"\r\n");
-        }
+        if (c.fileFlag != nullptr) data.Write(std::wstring(L"[CCM]\r\nFlag=") + c.fileFlag + L"\r\n");
         if (c.keyFlag >= 0) {
             const DWORD flag = static_cast<DWORD>(c.keyFlag);
             key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
@@ -421,9 +441,6 @@ TEST(ModelRecord, CalibrationBase) {
             EXPECT_EQ(std::string(model->calibrationBase), c.path);
         }
     }
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(device.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 // The calibration file of the render-model: serial number SN42 (item 159)
@@ -463,17 +480,14 @@ TEST(ModelRecord, CalibrationFile) {
     Key32 key(L"SOFTWARE\\VEXOR\\PRINTER\\VEXOR Quillmere\\" + modelName + L"\\SN42\\000042");
     const wchar_t serial[] = L"SN42";
     SetPrinterValue(printer, L"SerialNo", REG_SZ, serial, sizeof serial);
+    DataFile data(file, {folder});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteFileW(file.c_str());
+        data.Remove();
         key.Remove();
         SetPrinterValue(printer, L"CRIInfo", REG_DWORD, &c.cri, sizeof c.cri);
-        if (c.fileFlag != nullptr) {
-            CreateDirectoryW(CommonDataFolder().c_str(), nullptr);
-            CreateDirectoryW(folder.c_str(), nullptr);
-            WriteTextFile(file, std::wstring(L"[SN42.000042]\r\nFlag=") + c.fileFlag + L"\r\nCalFN=" + *c.named +
-                                    L"\r\n");
-        }
+        if (c.fileFlag != nullptr)
+            data.Write(std::wstring(L"[SN42.000042]\r\nFlag=") + c.fileFlag + L"\r\nCalFN=" + *c.named + L"\r\n");
         if (c.keyFlag != nullptr) {
             const DWORD flag = static_cast<DWORD>(_wtoi(c.keyFlag));
             key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
@@ -495,8 +509,6 @@ TEST(ModelRecord, CalibrationFile) {
             EXPECT_EQ(std::string(model->calibrationFile), Narrow(calibration));
         }
     }
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 bool EndsWith(const char* text, const std::string& tail) {
