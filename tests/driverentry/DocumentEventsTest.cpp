@@ -179,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                     CreateCase{"ForeignRecordOfAnOlderSize", Port::Local, false, 2, false, nullptr},
                     CreateCase{"WsdPortWithPreview", Port::Wsd, true, 0, true, nullptr},
                     CreateCase{"WsdPortWithoutPreview", Port::Wsd, false, 0, false, nullptr},
+                    // On a web-services port only the preview marks the job:
+                    // what marks it on a network printer does not.
+                    CreateCase{"WsdPortWithAWatermarkAndAnOutputPaperNotListed", Port::Wsd, false, 0, false,
+                               [](CDevMode& r) {
+                                   r.SetWatermarkStyleWord(0x1);
+                                   r.SetOutputPaper(DMPAPER_A3);
+                               }},
                     // A network printer marks the job for its preview, a
                     // watermark or an output paper the model's list lacks.
                     CreateCase{"NetworkWithPreview", Port::Network, true, 0, true, nullptr},

@@ -1,14 +1,16 @@
 // The job record: geometry in dots for layout codes, papers, orientations
-// and duplex settings of the demo model, its ids, flags and sub-blocks.
-// Every record below has an A4 page of 2976 x 4209 dots at 360 dpi with
-// print margins of 43 dots, the auto sheet feeder (printable 215.9 mm,
-// 3060 dots) and the demo model's A4 margin sets (standard 3 mm = 43,
-// wide bottom 14 mm = 198, in 1/360 inch); the expected values are worked
-// out by hand from those numbers.
+// and duplex settings of the demo model, the borderless-extension model
+// and the model-margins models, its ids, flags and sub-blocks. Unless a
+// row says otherwise, every record below has an A4 page of 2976 x 4209
+// dots at 360 dpi with print margins of 43 dots, the auto sheet feeder
+// (printable 215.9 mm, 3060 dots) and the demo model's A4 margin sets
+// (standard 3 mm = 43, wide bottom 14 mm = 198, in 1/360 inch); the
+// expected values are worked out by hand from those numbers.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@
 #include "settings/Data.h"
 
 namespace {
+
+constexpr wchar_t kRenderMargins[] = L"QZDEMO-margins.CFG";
+constexpr wchar_t kRenderMarginsExt[] = L"QZDEMO-margins-ext.CFG";
 
 void Page(std::vector<BYTE>& r, int width, int length, int xres = 360, int yres = 360) {
     PokeAt<int>(r, 784, xres);
@@ -35,6 +40,10 @@ struct PageBlock {
     int start, length;
 };
 
+struct Area {
+    int printableWidth, printableLength, imageWidth, imageLength, horizontalOffset, verticalOffset;
+};
+
 struct Case {
     const char* name;
     std::function<void(std::vector<BYTE>&)> adjust;
@@ -42,7 +51,18 @@ struct Case {
     DWORD paperId;
     WORD pageKind;  // 0: no page block
     int pageStart, pageLength;
+    const wchar_t* model = kBase;
+    int code = -1;               // the layout code the row is about; -1: not checked
+    std::optional<Area> area{};  // none: no area block
 };
+
+// The models' own borderless feeders: the demo's counterpart of the auto
+// sheet feeder (259, index 1) and the extension model's rear feeder (257,
+// index 3).
+void Source(std::vector<BYTE>& r, short id, short index) {
+    PokeAt<short>(r, offsetof(DEVMODEW, dmDefaultSource), id);
+    PokeAt<short>(r, 324, index);
+}
 
 TEST(JobRecord, Geometry) {
     const Case cases[] = {
@@ -113,15 +133,125 @@ TEST(JobRecord, Geometry) {
              PokeAt<DWORD>(r, 472, 0x3);
          },
          {2890, 4209, 2890, 4123, 2890, 4123, 43, 43}, 9, 3, 43, 4166},
+
+        // The borderless-extension model, same page and margins. Code 0x40
+        // (468 flag 8): the printable size is the whole page less the print
+        // margins (2890 x 4123); the extension's adjustment then takes S =
+        // (43 + 43) of the choice-0 margins + (43 + 43) of the standard
+        // ones = 172 dots off both lengths: 3951.
+        {"extension, code 0x40", [](auto& r) { PokeAt<DWORD>(r, 468, 0x8); },
+         {2890, 4123, 2890, 3951, 2890, 3951, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x40},
+        // Glossy paper's media flag 0x200000 adds 156: 4123 - 328 = 3795.
+        {"extension, code 0x40 on glossy paper", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x8);
+             PokeAt<int>(r, 336, 3);
+         },
+         {2890, 4123, 2890, 3795, 2890, 3795, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x40},
+        // Code 0x4040 (the roll word 478): no vertical expansion on this
+        // model, so the paper keeps its 4209; nothing comes off the lengths.
+        {"extension, code 0x4040", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x8);
+             PokeAt<WORD>(r, 478, 1);
+         },
+         {2890, 4209, 2890, 4123, 2890, 4123, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x4040},
+        // Glossy paper with print option 2 (884): 156 dots off: 3967.
+        {"extension, code 0x4040 on glossy paper with print option 2", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x8);
+             PokeAt<WORD>(r, 478, 1);
+             PokeAt<int>(r, 336, 3);
+             PokeAt<DWORD>(r, 884, 0x2);
+         },
+         {2890, 4209, 2890, 3967, 2890, 3967, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x4040},
+        // Code 0xB80 (468 flags 1 and 8, 472 flags 1 and 2): the margins'
+        // 86 dots come off the paper's length here (elsewhere it grows by
+        // 142), and off both lengths; page block kind 2 at 0 over 0.
+        {"extension, code 0xB80", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x9);
+             PokeAt<DWORD>(r, 472, 0x3);
+         },
+         {2890, 4123, 2890, 4037, 2890, 4037, 43, 43}, 9, 2, 0, 0, kBorderlessExt, 0xB80},
+        // Page kinds of the extension: 0x780 kind 1 and 0xA80 kind 2, both
+        // with offsets 0 (elsewhere kind 1 over the page and kind 3).
+        {"extension, code 0x780", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x9);
+             PokeAt<DWORD>(r, 472, 0x1);
+         },
+         {2890, 4123, 2890, 4037, 2890, 4037, 43, 43}, 9, 1, 0, 0, kBorderlessExt, 0x780},
+        {"extension, code 0xA80", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x109);
+             PokeAt<DWORD>(r, 472, 0x3);
+         },
+         {2890, 4209, 2890, 4123, 2890, 4123, 43, 43}, 9, 2, 0, 0, kBorderlessExt, 0xA80},
+        // Code 0x1380 (472 flags 1 and 8) expands both ways only on this
+        // model: 86 off the paper and off both lengths, left margin 43.
+        {"extension, code 0x1380", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x9);
+             PokeAt<DWORD>(r, 472, 0x9);
+         },
+         {2890, 4123, 2890, 4037, 2890, 4037, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x1380},
+
+        // Model margins (the margins model: A4's own set 60, 70, 50,
+        // 90) at 720 x 360 dpi on the borderless feeder, code 0x40 (456
+        // flag 4). Standard margins 43 are 86 dots across; the expansions
+        // are (86 * 720 + 180) / 360 = 172 and 86. The model set to dots
+        // across: 120, 140, 100, 180. Top offset 140; the left margin 60
+        // stays in 1/360 inch. Area: c = 120 + 100 - 86 - 86 = 48, offsets
+        // 120 - 86 = 34 and 140 - 86 = 54, image length 4123 + (180 + 140
+        // - 86 - 86) = 4271.
+        {"model margins, code 0x40", [](auto& r) {
+             Page(r, 5952, 4209, 720, 360);
+             Source(r, 259, 1);
+             PokeAt<DWORD>(r, 456, 0x4);
+         },
+         {5780, 4123, 5866, 4037, 5866, 4123, 140, 60}, 9, 0, 0, 0, kRenderMargins, 0x40,
+         Area{5914, 4037, 5914, 4271, 34, 54}},
+        // Code 0x380 is not one of the model-margin codes: the model margins
+        // are 0 (c = -172, offsets -86, image length 4037 - 172), the top
+        // offset is the record's, the left margin still the model set's.
+        {"model margins, code 0x380", [](auto& r) {
+             Page(r, 5952, 4209, 720, 360);
+             Source(r, 259, 1);
+             PokeAt<DWORD>(r, 468, 0x8);
+         },
+         {5780, 4123, 5866, 4037, 5866, 4037, 43, 60}, 9, 0, 0, 0, kRenderMargins, 0x380,
+         Area{5694, 4037, 5694, 3865, -86, -86}},
+        // The same margins on the extension model's rear borderless feeder:
+        // code 0x40 gives c = 60 + 50 - 86 = 24 and offsets 17 and 0.
+        {"extension with model margins, code 0x40", [](auto& r) {
+             Source(r, 257, 3);
+             PokeAt<DWORD>(r, 468, 0x8);
+         },
+         {2890, 4123, 2890, 3951, 2890, 3951, 70, 60}, 9, 0, 0, 0, kRenderMarginsExt, 0x40,
+         Area{2914, 3951, 2914, 3951, 17, 0}},
+        // Code 0x4040 takes the area unchanged, offsets 0.
+        {"extension with model margins, code 0x4040", [](auto& r) {
+             Source(r, 257, 3);
+             PokeAt<DWORD>(r, 468, 0x8);
+             PokeAt<WORD>(r, 478, 1);
+         },
+         {2890, 4209, 2890, 4123, 2890, 4123, 70, 60}, 9, 0, 0, 0, kRenderMarginsExt, 0x4040,
+         Area{2890, 4123, 2890, 4123, 0, 0}},
+        // Code 0xB80: model margins 0, c = -86, offset -43; no vertical one.
+        {"extension with model margins, code 0xB80", [](auto& r) {
+             Source(r, 257, 3);
+             PokeAt<DWORD>(r, 468, 0x9);
+             PokeAt<DWORD>(r, 472, 0x3);
+         },
+         {2890, 4123, 2890, 4037, 2890, 4037, 43, 60}, 9, 2, 0, 0, kRenderMarginsExt, 0xB80,
+         Area{2804, 4037, 2804, 4037, -43, 0}},
     };
     NoLeak noLeak;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RequestParts parts = PartsFor(DemoPrinter());
+        const std::wstring& printer = PrinterOf(c.model);
+        RequestParts parts = PartsFor(printer);
         Page(parts.record, 2976, 4209);
         c.adjust(parts.record);
-        Handle handle(DemoPrinter(), parts);
+        Handle handle(printer, parts);
         ASSERT_NE(handle.get(), nullptr);
+        if (c.code >= 0) {
+            ASSERT_EQ(handle.record()->settings->GetLayoutCode(), c.code) << "the row's layout code";
+        }
         auto* job = handle.Make<RenderJobRecord>(kStructJob);
         ASSERT_NE(job, nullptr);
         const Geometry got{job->paperWidth,  job->paperLength, job->printableWidth, job->printableLength,
@@ -135,7 +265,8 @@ TEST(JobRecord, Geometry) {
         EXPECT_EQ(got.topOffset, c.geometry.topOffset);
         EXPECT_EQ(got.leftMargin, c.geometry.leftMargin);
         EXPECT_EQ(job->paperId, c.paperId);
-        EXPECT_EQ(job->sourceId, 7u);
+        // No model here has the duplex kinds that would map the source.
+        EXPECT_EQ(job->sourceId, PeekAt<WORD>(parts.record, offsetof(DEVMODEW, dmDefaultSource)));
         EXPECT_EQ(job->xResolution, PeekAt<int>(parts.record, 784));
         EXPECT_EQ(job->yResolution, PeekAt<int>(parts.record, 788));
         if (c.pageKind == 0) {
@@ -146,6 +277,20 @@ TEST(JobRecord, Geometry) {
             EXPECT_EQ(job->page->kind, c.pageKind);
             EXPECT_EQ(job->page->start, c.pageStart);
             EXPECT_EQ(job->page->length, c.pageLength);
+        }
+        if (!c.area) {
+            EXPECT_EQ(job->area, nullptr);
+        } else if (job->area == nullptr) {
+            ADD_FAILURE() << "no area block";
+        } else {
+            const RenderAreaBlock& a = *job->area;
+            EXPECT_EQ(a.version, 1);
+            EXPECT_EQ(a.printableWidth, c.area->printableWidth);
+            EXPECT_EQ(a.printableLength, c.area->printableLength);
+            EXPECT_EQ(a.imageWidth, c.area->imageWidth);
+            EXPECT_EQ(a.imageLength, c.area->imageLength);
+            EXPECT_EQ(a.horizontalOffset, c.area->horizontalOffset);
+            EXPECT_EQ(a.verticalOffset, c.area->verticalOffset);
         }
     }
 }

@@ -3,9 +3,11 @@
 // side. The render scenario's colour print mode carries the halftone
 // values base 1, then 2, 9, 11, 5 and 8 (model/demo/scenarios/render.toml).
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "RenderSupport.h"
 #include "settings/Data.h"
@@ -13,6 +15,12 @@
 namespace {
 
 const std::wstring& RenderPrinter() { return PrinterOf(kRender); }
+
+// The model record's optional roads (model/demo/scenarios/render-model.toml)
+// and the nozzle kind bytes of four and seven positions.
+constexpr wchar_t kRenderModel[] = L"QZDEMO-render-model.CFG";
+constexpr wchar_t kNozzle4[] = L"QZDEMO-nozzle-4.CFG";
+constexpr wchar_t kNozzle7[] = L"QZDEMO-nozzle-7.CFG";
 
 // The halftone code by selector (344) and sub-selector (346), worked out
 // by hand from the value table and the code map.
@@ -52,11 +60,16 @@ TEST(ModelRecord, HalftoneCodes) {
     }
 }
 
+// A special-source colour job (a colour job of sub-selector 6, 8 or 9 whose
+// colour print mode has the rank bonus, outside the colour-preset mode 2)
+// keeps the head values 0 and the pass value 180.
 TEST(ModelRecord, HeadColourAndPassValues) {
     struct Case {
         short selector, sub, color;
         bool head, colour;
         DWORD pass;
+        const wchar_t* model = kRender;
+        short colorMode = 1;  // DEVMODE 340; 2 on the preset model: the special case
     };
     const Case cases[] = {
         {0, 0, DMCOLOR_COLOR, true, true, 300},
@@ -66,11 +79,19 @@ TEST(ModelRecord, HeadColourAndPassValues) {
         {0, 9, DMCOLOR_COLOR, false, false, 180},
         {3, 0, DMCOLOR_COLOR, false, false, 220},
         {1, 0, DMCOLOR_COLOR, false, false, 180},
+        {0, 6, DMCOLOR_COLOR, true, true, 300},  // no rank bonus
+        {0, 6, DMCOLOR_COLOR, false, false, 180, kRenderModel},
+        {0, 5, DMCOLOR_COLOR, true, true, 300, kRenderModel},
+        {0, 6, DMCOLOR_MONOCHROME, true, false, 300, kRenderModel},
+        {0, 6, DMCOLOR_COLOR, true, true, 300, kRenderModel, 2},
     };
     NoLeak noLeak;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", sub " << c.sub << ", colour " << c.color);
-        RequestParts parts = PartsFor(RenderPrinter());
+        const std::wstring& printer = PrinterOf(c.model);
+        SCOPED_TRACE(testing::Message() << std::string(printer.begin(), printer.end()) << ", selector " << c.selector
+                                        << ", sub " << c.sub << ", colour " << c.color << ", mode " << c.colorMode);
+        RequestParts parts = PartsFor(printer);
+        PokeAt<short>(parts.record, 340, c.colorMode);
         PokeAt<short>(parts.record, offsetof(DEVMODEW, dmColor), c.color);
         PokeAt<short>(parts.record, 344, c.selector);
         PokeAt<short>(parts.record, 346, c.sub);
@@ -79,7 +100,7 @@ TEST(ModelRecord, HeadColourAndPassValues) {
         PokeAt<short>(parts.record, 374, 4);
         const short colours[] = {1, -2, 3, -4};
         for (int i = 0; i < 4; ++i) PokeAt<short>(parts.record, 376 + 2 * i, colours[i]);
-        Handle handle(RenderPrinter(), parts);
+        Handle handle(printer, parts);
         ASSERT_NE(handle.get(), nullptr);
         auto* model = handle.Make<RenderModelRecord>(kStructModel);
         ASSERT_NE(model, nullptr);
@@ -126,37 +147,50 @@ std::vector<BYTE> NozzleImage(const std::vector<std::vector<BYTE>>& groups, BYTE
     return image;
 }
 
-// The demo model has three layout positions (its variant bytes); the
-// render scenario writes two groups, the second from the item's second set.
+// The demo model has three layout positions (its variant bytes, kind byte
+// 1); the render scenario writes two groups, the second from the item's
+// second set. Four, six and seven positions give kind bytes 2, 3 and 4.
+// The render-model's one group takes the second set for plain paper's
+// standard colour mode (print-mode flag 0x400000 with word-36 flag 0x4000),
+// not for its fine mode (id 2); the seven-position model has the print-mode
+// flag alone and keeps the first set.
 TEST(ModelRecord, NozzleBlock) {
     struct Case {
         const wchar_t* model;
         DWORD use;  // the item's first value; 0: no item
         std::vector<std::vector<BYTE>> groups;
+        BYTE kind;
+        short printModeId = 1;
     };
     const Case cases[] = {
-        {kBase, 0, {{'2', '2', '2'}}},
-        {kRender, 0, {{'2', '2', '2'}, {'2', '2', '2'}}},
-        {kRender, 1, {{0x10, 0x11, 0x12}, {0x40, 0x41, 0x42}}},
-        {kRender, 2, {{'2', '2', '2'}, {'2', '2', '2'}}},
+        {kBase, 0, {{'2', '2', '2'}}, 1},
+        {kRender, 0, {{'2', '2', '2'}, {'2', '2', '2'}}, 1},
+        {kRender, 1, {{0x10, 0x11, 0x12}, {0x40, 0x41, 0x42}}, 1},
+        {kRender, 2, {{'2', '2', '2'}, {'2', '2', '2'}}, 1},
+        {kNozzle4, 0, {{'2', '2', '2', '2'}}, 2},
+        {kRenderModel, 0, {{'2', '2', '2', '2', '2', '2'}}, 3},
+        {kRenderModel, 1, {{0x40, 0x41, 0x42, 0x43, 0x44, 0x45}}, 3},
+        {kRenderModel, 1, {{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}}, 3, 2},
+        {kNozzle7, 1, {{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}}, 4},
     };
     NoLeak noLeak;
     for (const Case& c : cases) {
         const std::wstring& printer = PrinterOf(c.model);
-        SCOPED_TRACE(testing::Message() << std::string(printer.begin(), printer.end()) << ", item " << c.use);
+        SCOPED_TRACE(testing::Message() << std::string(printer.begin(), printer.end()) << ", item " << c.use
+                                        << ", print mode " << c.printModeId);
         PrinterValues values(printer, {L"VQ_HEADID"});
         if (c.use != 0) {
             const std::vector<BYTE> item = HeadId(c.use, 0x10, 0x40);
             SetPrinterValue(printer, L"VQ_HEADID", REG_BINARY, item.data(), static_cast<DWORD>(item.size()));
         }
-        Handle handle(printer, PartsFor(printer));
+        RequestParts parts = PartsFor(printer);
+        PokeAt<short>(parts.record, 334, c.printModeId);
+        Handle handle(printer, parts);
         ASSERT_NE(handle.get(), nullptr);
         auto* model = handle.Make<RenderModelRecord>(kStructModel);
         ASSERT_NE(model, nullptr);
         ASSERT_NE(model->nozzles, nullptr);
-        const BYTE kind = model->nozzles[3];
-        EXPECT_TRUE(kind >= 1 && kind <= 4);
-        EXPECT_EQ(std::vector<BYTE>(model->nozzles, model->nozzles + kNozzleBlockBytes), NozzleImage(c.groups, kind));
+        EXPECT_EQ(std::vector<BYTE>(model->nozzles, model->nozzles + kNozzleBlockBytes), NozzleImage(c.groups, c.kind));
     }
 }
 
@@ -211,6 +245,270 @@ TEST(ModelRecord, OptionalFields) {
     EXPECT_EQ(v2->calibrationFile, nullptr);
     EXPECT_EQ(v2->colorBlock, nullptr);
     EXPECT_EQ(FreeModelRecord(&context, v2), 1);
+}
+
+// The colour block of the colour-preset mode 2: the DEVMODE words at 386,
+// 388, 350, 372, 374, 390, 392 and 394 in that order, and 396 as 0 or 1.
+TEST(ModelRecord, ColourBlock) {
+    struct Case {
+        const char* name;
+        const wchar_t* model;
+        short colorMode;  // DEVMODE 340
+        short adjust11;   // DEVMODE 396
+        bool made;
+        DWORD on;
+    };
+    const Case cases[] = {
+        {"preset mode 2", kRenderModel, 2, 2, true, 1},
+        {"preset mode 2, adjustment 11 off", kRenderModel, 2, 0, true, 0},
+        {"preset mode 2, adjustment 11 negative", kRenderModel, 2, -1, true, 1},
+        {"colour mode 1", kRenderModel, 1, 2, false, 0},
+        {"a model without the presets", kBase, 2, 2, false, 0},
+    };
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring& printer = PrinterOf(c.model);
+        RequestParts parts = PartsFor(printer);
+        PokeAt<short>(parts.record, 340, c.colorMode);
+        PokeAt<short>(parts.record, 386, -3);
+        PokeAt<short>(parts.record, 388, 5);
+        PokeAt<WORD>(parts.record, 350, 300);
+        PokeAt<short>(parts.record, 372, -7);
+        PokeAt<short>(parts.record, 374, 8);
+        PokeAt<short>(parts.record, 390, -9);
+        PokeAt<short>(parts.record, 392, 10);
+        PokeAt<short>(parts.record, 394, -11);
+        PokeAt<short>(parts.record, 396, c.adjust11);
+        Handle handle(printer, parts);
+        ASSERT_NE(handle.get(), nullptr);
+        auto* model = handle.Make<RenderModelRecord>(kStructModel);
+        ASSERT_NE(model, nullptr);
+        if (!c.made) {
+            EXPECT_EQ(model->colorBlock, nullptr);
+            continue;
+        }
+        EXPECT_NE(model->colorBlock, nullptr);
+        if (model->colorBlock == nullptr) continue;
+        const RenderColorBlock& b = *model->colorBlock;
+        EXPECT_EQ(b.version, 1u);
+        const int expected[8] = {-3, 5, 300, -7, 8, -9, 10, -11};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(b.values[i], expected[i]) << "value " << i;
+        EXPECT_EQ(b.colorAdjust11On, c.on);
+    }
+}
+
+// The item-157 data: read whole when the model asks for it and item 156
+// has flag 1 or 2.
+TEST(ModelRecord, HighPrecisionData) {
+    struct Case {
+        const char* name;
+        const wchar_t* model;
+        long long hpi;  // item 156; -1: none
+        bool data;      // item 157 stored
+        bool copied;
+    };
+    const Case cases[] = {
+        {"flag 1", kRenderModel, 1, true, true},
+        {"flag 2", kRenderModel, 2, true, true},
+        {"flag 4", kRenderModel, 4, true, false},
+        {"no item 156", kRenderModel, -1, true, false},
+        {"no data", kRenderModel, 1, false, false},
+        {"a model that does not ask", kBase, 1, true, false},
+    };
+    const std::vector<BYTE> stored = {0x20, 3, 1, 2, 3, 0, 0xFF};
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring& printer = PrinterOf(c.model);
+        PrinterValues values(printer, {L"HPIInfo", L"HighPrecisionID"});
+        if (c.hpi >= 0) {
+            const DWORD hpi = static_cast<DWORD>(c.hpi);
+            SetPrinterValue(printer, L"HPIInfo", REG_DWORD, &hpi, sizeof hpi);
+        }
+        if (c.data)
+            SetPrinterValue(printer, L"HighPrecisionID", REG_BINARY, stored.data(), static_cast<DWORD>(stored.size()));
+        Handle handle(printer, PartsFor(printer));
+        ASSERT_NE(handle.get(), nullptr);
+        auto* model = handle.Make<RenderModelRecord>(kStructModel);
+        ASSERT_NE(model, nullptr);
+        if (!c.copied) {
+            EXPECT_EQ(model->highPrecisionId, nullptr);
+            continue;
+        }
+        EXPECT_NE(model->highPrecisionId, nullptr);
+        if (model->highPrecisionId == nullptr) continue;
+        EXPECT_EQ(std::vector<BYTE>(model->highPrecisionId, model->highPrecisionId + stored.size()), stored);
+        EXPECT_EQ(GlobalSize(GlobalHandle(model->highPrecisionId)), stored.size()) << "a block of the item's size";
+    }
+}
+
+std::wstring CommonDataFolder() {
+    wchar_t common[MAX_PATH] = {};
+    EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, TRUE));
+    return std::wstring(common) + L"\\VEXOR";
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A registry key of the 32-bit view, with its values, removed again at the
+// end.
+class Key32 {
+public:
+    explicit Key32(std::wstring path) : m_path(std::move(path)) { Remove(); }
+    ~Key32() { Remove(); }
+    void Set(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    }
+    void Remove() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), KEY_WOW64_32KEY, 0); }
+
+private:
+    std::wstring m_path;
+};
+
+// A data file of the maker's common application-data folder and the
+// folders made for it below that folder, removed again however the test
+// ends.
+class DataFile {
+public:
+    DataFile(std::wstring path, std::vector<std::wstring> folders)
+        : m_path(std::move(path)), m_folders(std::move(folders)) {}
+    ~DataFile() { Remove(); }
+    void Write(const std::wstring& text) {
+        CreateDirectoryW(CommonDataFolder().c_str(), nullptr);
+        for (const auto& folder : m_folders) CreateDirectoryW(folder.c_str(), nullptr);
+        WriteTextFile(m_path, text);
+    }
+    void Remove() {
+        DeleteFileW(m_path.c_str());
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
+    }
+
+private:
+    std::wstring m_path;
+    std::vector<std::wstring> m_folders;  // outermost first; removed only when empty
+};
+
+// The calibration base of the demo's model key (driver data key 32,
+// "QZ100DEMO"): its flag from CCM.DAT of the model key's device folder
+// with the file's path, or, without the file, from the registry's CCM key
+// (32-bit view) with that key's path.
+TEST(ModelRecord, CalibrationBase) {
+    const std::wstring folder = CommonDataFolder() + L"\\QZ100DEMO";
+    const std::wstring device = folder + L"\\XXXXXXXXXXXXXXXXXX";
+    const std::wstring file = device + L"\\CCM.DAT";
+    const std::wstring keyPath = L"SOFTWARE\\VEXOR\\PRINTER\\CCM\\QZ100DEMO\\XXXXXXXXXXXXXXXXXX";
+    struct Case {
+        const char* name;
+        const wchar_t* fileFlag;  // null: no CCM.DAT
+        long long keyFlag;        // -1: no registry value
+        std::string path;         // empty: null
+    };
+    const Case cases[] = {
+        {"file flag 1", L"1", -1, Narrow(file)},
+        {"file flag 2", L"2", 2, Narrow(file)},
+        {"file flag 4", L"4", 1, ""},
+        {"registry flag 1", nullptr, 1, Narrow(keyPath)},
+        {"registry flag 4", nullptr, 4, ""},
+        {"neither", nullptr, -1, ""},
+    };
+    NoLeak noLeak;
+    Key32 key(keyPath);
+    DataFile data(file, {folder, device});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.Remove();
+        key.Remove();
+        if (c.fileFlag != nullptr) data.Write(std::wstring(L"[CCM]\r\nFlag=") + c.fileFlag + L"\r\n");
+        if (c.keyFlag >= 0) {
+            const DWORD flag = static_cast<DWORD>(c.keyFlag);
+            key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
+        }
+        Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));
+        ASSERT_NE(handle.get(), nullptr);
+        auto* model = handle.Make<RenderModelRecord>(kStructModel);
+        ASSERT_NE(model, nullptr);
+        if (c.path.empty()) {
+            EXPECT_EQ(model->calibrationBase, nullptr);
+        } else if (model->calibrationBase == nullptr) {
+            ADD_FAILURE() << "no calibration base";
+        } else {
+            EXPECT_EQ(std::string(model->calibrationBase), c.path);
+        }
+    }
+}
+
+// The calibration file of the render-model: serial number SN42 (item 159)
+// and the colour print mode's number 42 name the section "SN42.000042" of
+// the model's QLMERE.DAT, or the key "SN42\000042" under the model's
+// calibration key (32-bit view); its flag must be 1 and its file exist.
+TEST(ModelRecord, CalibrationFile) {
+    ScratchFolder scratch;
+    const std::wstring calibration = scratch.File(L"cal.bin");
+    WriteTextFile(calibration, L"calibration");
+    const std::wstring missing = scratch.File(L"none.bin");
+    const std::wstring& printer = PrinterOf(kRenderModel);
+    const std::wstring modelName = printer;  // the test printers' driver is named as the printer
+    const std::wstring folder = CommonDataFolder() + L"\\" + modelName;
+    const std::wstring file = folder + L"\\QLMERE.DAT";
+    struct Case {
+        const char* name;
+        const wchar_t* fileFlag;  // null: no QLMERE.DAT
+        const wchar_t* keyFlag;   // null: no registry key
+        const std::wstring* named;
+        DWORD cri;
+        short color;
+        bool own;
+        bool found;
+    };
+    const Case cases[] = {
+        {"the data file", L"1", nullptr, &calibration, 1, DMCOLOR_COLOR, true, true},
+        {"the registry", nullptr, L"1", &calibration, 2, DMCOLOR_COLOR, true, true},
+        {"flag 2", L"2", L"1", &calibration, 1, DMCOLOR_COLOR, true, false},
+        {"a file that does not exist", L"1", nullptr, &missing, 1, DMCOLOR_COLOR, true, false},
+        {"item 158 without flags 1 and 2", L"1", nullptr, &calibration, 4, DMCOLOR_COLOR, true, false},
+        {"a monochrome job", L"1", nullptr, &calibration, 1, DMCOLOR_MONOCHROME, true, false},
+        {"another interface's record", L"1", nullptr, &calibration, 1, DMCOLOR_COLOR, false, false},
+    };
+    NoLeak noLeak;
+    PrinterValues values(printer, {L"CRIInfo", L"SerialNo"});
+    Key32 key(L"SOFTWARE\\VEXOR\\PRINTER\\VEXOR Quillmere\\" + modelName + L"\\SN42\\000042");
+    const wchar_t serial[] = L"SN42";
+    SetPrinterValue(printer, L"SerialNo", REG_SZ, serial, sizeof serial);
+    DataFile data(file, {folder});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.Remove();
+        key.Remove();
+        SetPrinterValue(printer, L"CRIInfo", REG_DWORD, &c.cri, sizeof c.cri);
+        if (c.fileFlag != nullptr)
+            data.Write(std::wstring(L"[SN42.000042]\r\nFlag=") + c.fileFlag + L"\r\nCalFN=" + *c.named + L"\r\n");
+        if (c.keyFlag != nullptr) {
+            const DWORD flag = static_cast<DWORD>(_wtoi(c.keyFlag));
+            key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
+            key.Set(L"CalFN", REG_SZ, c.named->c_str(), static_cast<DWORD>((c.named->size() + 1) * sizeof(wchar_t)));
+        }
+        RequestParts parts = PartsFor(printer);
+        PokeAt<short>(parts.record, offsetof(DEVMODEW, dmColor), c.color);
+        Handle handle(printer, parts);
+        ASSERT_NE(handle.get(), nullptr);
+        ASSERT_EQ(std::wstring(handle.record()->settings->GetModelNamePtr()), modelName);
+        if (!c.own) handle.record()->flags &= ~dorlan_flag::kOwnRecord;
+        auto* model = handle.Make<RenderModelRecord>(kStructModel);
+        ASSERT_NE(model, nullptr);
+        if (!c.found) {
+            EXPECT_EQ(model->calibrationFile, nullptr);
+        } else if (model->calibrationFile == nullptr) {
+            ADD_FAILURE() << "no calibration file";
+        } else {
+            EXPECT_EQ(std::string(model->calibrationFile), Narrow(calibration));
+        }
+    }
 }
 
 bool EndsWith(const char* text, const std::string& tail) {

@@ -143,30 +143,53 @@ TEST_F(PrinterItems, WrittenToBothViewsAndReadBack) {
     EXPECT_FALSE(GetPrinterItem(settings.data.get(), 9999, &read, &size)) << "an id no list knows";
 }
 
-// The support address of the driver's keys, 32-bit view first.
+// The support address of the driver's keys: the 32-bit view's, and the
+// 64-bit view's only when the first has none.
 TEST_F(PrinterItems, DriverKeyString) {
     const std::wstring key = L"SOFTWARE\\VEXOR\\" + printer + L" TS_URL";
     auto remove = [&] {
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
-        HKEY root = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
-            RegDeleteTreeW(root, (printer + L" TS_URL").c_str());
-            RegCloseKey(root);
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            HKEY root = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | view, &root) == 0) {
+                RegDeleteTreeW(root, (printer + L" TS_URL").c_str());
+                RegCloseKey(root);
+            }
         }
     };
-    remove();
+    auto store = [&](REGSAM view, const wchar_t* url) {
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                                  nullptr, &sub, nullptr),
+                  0);
+        RegSetValueExW(sub, L"TSupportURL", 0, REG_SZ, reinterpret_cast<const BYTE*>(url),
+                       static_cast<DWORD>((wcslen(url) + 1) * sizeof(wchar_t)));
+        RegCloseKey(sub);
+    };
+    struct Case {
+        const char* name;
+        const wchar_t* view64;  // null: no key in that view
+        const wchar_t* view32;
+        WORD answer;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"in neither view", nullptr, nullptr, 0, L""},
+        {"in the 32-bit view", nullptr, L"http://support.example/32", 2, L"http://support.example/32"},
+        {"in the 64-bit view", L"http://support.example/64", nullptr, 2, L"http://support.example/64"},
+        {"different in the two views", L"http://support.example/64", L"http://support.example/32", 2,
+         L"http://support.example/32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove();
+        if (c.view64 != nullptr) store(KEY_WOW64_64KEY, c.view64);
+        if (c.view32 != nullptr) store(KEY_WOW64_32KEY, c.view32);
+        wchar_t text[MAX_PATH] = {};
+        EXPECT_EQ(QueryDriverKeyString(settings.data.get(), text, MAX_PATH), c.answer);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(QueryDriverKeyString(settings.data.get(), nullptr, 0), c.answer) << "only which one exists";
+    }
     wchar_t text[MAX_PATH] = {};
-    EXPECT_EQ(QueryDriverKeyString(settings.data.get(), text, MAX_PATH), 0);
-    HKEY sub = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &sub, nullptr),
-              0);
-    const wchar_t url[] = L"http://support.example/";
-    RegSetValueExW(sub, L"TSupportURL", 0, REG_SZ, reinterpret_cast<const BYTE*>(url), sizeof url);
-    RegCloseKey(sub);
-    EXPECT_EQ(QueryDriverKeyString(settings.data.get(), text, MAX_PATH), 2);
-    EXPECT_STREQ(text, url);
-    EXPECT_EQ(QueryDriverKeyString(settings.data.get(), nullptr, 0), 2) << "only which one exists";
     EXPECT_EQ(QueryDriverKeyString(nullptr, text, MAX_PATH), 0);
     remove();
 }

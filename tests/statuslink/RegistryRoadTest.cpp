@@ -121,6 +121,7 @@ struct StoredCase {
     DWORD flag;
     int answer;
     bool starts;
+    int toolAnswer = 1;  // the tool library's answer for the printer
 };
 
 class StoredReplies : public RegistryRoad, public testing::WithParamInterface<StoredCase> {};
@@ -130,7 +131,11 @@ TEST_P(StoredReplies, FreshOrStartedAgain) {
     Script("");
     now = c.now;
     Store(c.stored, c.flag);
+    tool.Report(c.toolAnswer, 2);
     EXPECT_EQ(state->RequestStatus(), c.answer);
+    if (c.answer == 2) {
+        EXPECT_EQ(state->GetRequestFlag(), 1) << "the start failed";
+    }
     if (c.starts) {
         ASSERT_TRUE(ProgramDone());
         EXPECT_EQ(Starts(), 1u);
@@ -153,7 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                     StoredCase{"FreshWithAnUnknownFlag", At(14, 10, 20), At(14, 10, 20), 7, 1, true},
                     StoredCase{"FourMinutesOld", At(14, 10, 20), At(14, 10, 24), 2, 1, true},
                     StoredCase{"OfYesterday", At(13, 10, 20), At(14, 10, 20), 2, 1, true},
-                    StoredCase{"StoredBeforeMidnightReadAfter", At(14, 23, 59), At(15, 0, 1), 2, 1, true}),
+                    StoredCase{"StoredBeforeMidnightReadAfter", At(14, 23, 59), At(15, 0, 1), 2, 1, true},
+                    // A tool answer of 2 leaves the status library unavailable,
+                    // so the reply is not fresh and is not loaded; the same
+                    // answer leaves the status program without a path, so
+                    // nothing starts either.
+                    StoredCase{"TwoMinutesOldWithoutTheStatusLibrary", At(14, 10, 20), At(14, 10, 22), 2, 2, false,
+                               2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Values of another type or size count as not there.
