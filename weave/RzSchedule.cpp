@@ -404,9 +404,10 @@ bool FeedSum(RzState* s, int b, int m, int n, long long& sum) {
 }
 
 bool PassInBand(RzState* s, int b, int index, long long first, long long& next, bool& inBand) {
-    const Band& band = s->band[b];
     inBand = true;
     next = first;
+    if (b < 0 || b >= kBands) return Fail(s, kErrTables);
+    const Band& band = s->band[b];
     int f;
     switch (b) {
     case kBandLeadIn:
@@ -441,7 +442,7 @@ bool PassInBand(RzState* s, int b, int index, long long first, long long& next, 
         next = first + f;
         inBand = next < band.end;
         return true;
-    default: return Fail(s, kErrTables);
+    default: return true;
     }
 }
 
