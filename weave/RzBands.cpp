@@ -668,18 +668,20 @@ bool BottomCheckStays(RzState* s) {
     int I = s->interleave;
     long long headRows = (long long)I * bodyHead.rows();
     long long limitRow = (long long)s->layoutLength - s->extraBottom - (long long)I * bodyHead.g[3] - headRows;
-    // From the last pass's first row through the pass being placed (its
-    // index has already grown) and the ones after it. A pass that feeds no
-    // rows is passed over; a body still after more passes than a feed
-    // sequence holds never moves, and the following ends there.
+    // The pass being placed (its index has already grown) and the ones after
+    // it, from the last pass's first row: the row compared is always a
+    // following pass's, even when the last pass already reached d. A pass
+    // that feeds no rows is passed over; a body still after more passes than
+    // a feed sequence holds never moves, and the following ends there.
     long long row = s->pass->first;
-    for (int index = s->passIndex, still = 0, guard = 0; row < limitRow && still <= 4096 && guard < 1000000;
-         ++index, ++guard) {
+    int index = s->passIndex, still = 0, guard = 0;
+    do {
         int feed;
         if (!Feed(s, kBandBody, index, feed)) return false;
         row += feed;
         still = feed > 0 ? 0 : still + 1;
-    }
+        ++index;
+    } while (row < limitRow && still <= 4096 && ++guard < 1000000);
     return s->lastRow >= s->band[kBandBottom].start + headRows || row >= s->lastRow;
 }
 

@@ -160,6 +160,8 @@ bool ChooseCompression(RzState* s, int p, const Extent& x, int rows) {
     return est < raw;
 }
 
+}  // namespace
+
 bool ColourModeValue(RzState* s, int& m) {
     Pass& ps = *s->pass;
     const Head& h = s->head[s->curBand];
@@ -168,24 +170,27 @@ bool ColourModeValue(RzState* s, int& m) {
     long long first = ps.first;
     for (int t = 0; t < I; ++t) {
         if (t > 0) {
-            int f;
-            if (!Feed(s, s->curBand, s->passIndex + t, f)) return false;
-            first += f;
+            bool inBand;
+            if (!PassInBand(s, s->curBand, s->passIndex + t, first, first, inBand)) return false;
+            if (!inBand) break;
         }
         for (int j = 0; j < h.rows(); ++j) {
             long long r = first + (long long)j * I;
             if (s->endOfInput ? r > s->lastRow : r >= s->layoutLength) break;
             if (r < s->firstDataRow - LargestOffset(s)) continue;
             int sl = SlotFor(s, int(r));
-            if (sl < 0) return false;
+            if (sl < 0) {
+                // A written row without a slot was finished, or freed as
+                // blank: it has no dots left for these passes.
+                if (r <= s->lastRow) continue;
+                return false;
+            }
             for (int p = 1; p < s->planes; ++p)
                 if (!s->slots[sl].blank[p]) m = 0;
         }
     }
     return true;
 }
-
-}  // namespace
 
 bool PrintPass(RzState* s) {
     Pass& ps = *s->pass;

@@ -346,60 +346,34 @@ bool StepBands(RzState* s) {
         return Fail(s, kErrDrained);
     }
     int b = s->curBand;
+    if (b < 0 || b >= kBands) return Fail(s, kErrDrained);
     Band& band = s->band[b];
-    int f;
-    switch (b) {
-    case 0:
-    case 1: {
-        if (s->passIndex < band.passCount) {
-            long long sum;
-            if (!FeedSum(s, b, 0, s->passIndex, sum)) return false;
-            ps.first = int(band.start + sum);
-            return true;
-        }
-        return TakeBand(s, b + 1, prev);
-    }
-    case 2: {
-        if (!Feed(s, 2, s->passIndex, f)) return false;
-        int next = prev + f;
-        bool unbounded = band.passCount == kUnbounded;
-        bool stay = unbounded ? next < s->band[3].start : s->passIndex < band.passCount;
-        if (stay) {
-            if ((!unbounded && s->passIndex >= band.passCount) || next >= band.end) return TakeBand(s, 3, prev);
-            ps.first = next;
-            return true;
-        }
-        if (!unbounded && s->passIndex >= band.passCount) return TakeBand(s, 3, prev);
-        if (s->extraBottom != 0 && s->endOfInput && BottomCheckStays(s)) {
-            s->band[3].start = s->layoutLength;
-            band.end = s->layoutLength;
-            ps.first = next;
-            return true;
-        }
-        if (HasPasses(s->band[3])) {
-            return s->band[5].passCount == 0 ? BottomRule(s, prev) : SixBandRule(s, prev);
-        }
-        return Fail(s, kErrDrained);
-    }
-    case 3:
-    case 5: {
-        int feedIndex = b == 5 ? s->passIndex + s->band[3].passCount : s->passIndex;
-        if (s->passIndex < band.passCount) {
-            if (!Feed(s, b, feedIndex, f)) return false;
-            ps.first = prev + f;
-            return true;
-        }
-        return TakeBand(s, b + 1, prev);
-    }
-    case 4: {
-        if (!Feed(s, 4, s->passIndex, f)) return false;
-        int next = prev + f;
-        if (next >= band.end) return Fail(s, kErrDrained);
-        ps.first = next;
+    long long next;
+    bool inBand;
+    if (!PassInBand(s, b, s->passIndex, prev, next, inBand)) return false;
+    if (b == kBandExtension && !inBand) return Fail(s, kErrDrained);
+    if (b != kBandBody || band.passCount != kUnbounded) {
+        if (!inBand) return TakeBand(s, b + 1, prev);
+        ps.first = int(next);
         return true;
     }
-    default: return Fail(s, kErrDrained);
+    // The unbounded body: on until band 3's start, then the bottom check or
+    // the rule of the band that ends the page.
+    if (next < s->band[3].start) {
+        if (next >= band.end) return TakeBand(s, 3, prev);
+        ps.first = int(next);
+        return true;
     }
+    if (s->extraBottom != 0 && s->endOfInput && BottomCheckStays(s)) {
+        s->band[3].start = s->layoutLength;
+        band.end = s->layoutLength;
+        ps.first = int(next);
+        return true;
+    }
+    if (HasPasses(s->band[3])) {
+        return s->band[5].passCount == 0 ? BottomRule(s, prev) : SixBandRule(s, prev);
+    }
+    return Fail(s, kErrDrained);
 }
 
 }  // namespace
@@ -427,6 +401,49 @@ bool FeedSum(RzState* s, int b, int m, int n, long long& sum) {
         sum += f;
     }
     return true;
+}
+
+bool PassInBand(RzState* s, int b, int index, long long first, long long& next, bool& inBand) {
+    inBand = true;
+    next = first;
+    if (b < 0 || b >= kBands) return Fail(s, kErrTables);
+    const Band& band = s->band[b];
+    int f;
+    switch (b) {
+    case kBandLeadIn:
+    case kBandTop: {
+        // Each pass from the band's start, by the feeds before it.
+        if (index >= band.passCount) {
+            inBand = false;
+            return true;
+        }
+        long long sum;
+        if (!FeedSum(s, b, 0, index, sum)) return false;
+        next = band.start + sum;
+        return true;
+    }
+    case kBandBody:
+        if (!Feed(s, b, index, f)) return false;
+        next = first + f;
+        if (band.passCount != kUnbounded && (index >= band.passCount || next >= band.end)) inBand = false;
+        return true;
+    case kBandBottom:
+    case kBandTail:
+        if (index >= band.passCount) {
+            inBand = false;
+            return true;
+        }
+        // The tail counts its feeds on from the bottom band's passes.
+        if (!Feed(s, b, b == kBandTail ? index + s->band[kBandBottom].passCount : index, f)) return false;
+        next = first + f;
+        return true;
+    case kBandExtension:
+        if (!Feed(s, b, index, f)) return false;
+        next = first + f;
+        inBand = next < band.end;
+        return true;
+    default: return true;
+    }
 }
 
 bool Precompute(RzState* s, int b, int headBand, int fromPass) {

@@ -406,6 +406,11 @@ bool PassStep(RzState* s);
 // following bands ends the search.
 bool FirstRowIndex(RzState* s, int& firstIndex);
 bool Precompute(RzState* s, int band, int headBand, int fromPass);
+// The first row of pass `index` of band b, the pass before it starting at
+// `first`, as the stepping places it; inBand is false when the band has no
+// such pass (a bounded band's end, the extension's end; the unbounded body
+// is followed on, as only its stepping decides where it ends).
+bool PassInBand(RzState* s, int b, int index, long long first, long long& next, bool& inBand);
 bool StepToNextPass(RzState* s);
 int ColumnPhase(const RzState* s, int position, uint16_t mask);
 
@@ -434,6 +439,10 @@ inline bool SlotHolds(const RzState* s, int place, int row) {
 }
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
+// The colour-mode command's m over the current pass and the next I - 1
+// passes of its band: 0 when a plane other than plane 0 holds dots there;
+// fails when a row to be looked at is not written yet.
+bool ColourModeValue(RzState* s, int& m);
 // A row's repeat map, 64 bytes to a word: bit p is set when byte p equals
 // byte p - 1. Words past the row are kept clear, for look-ups ahead.
 constexpr int RepeatMapWords(int n) { return n / 64 + 6; }

@@ -2,6 +2,7 @@
 // the product does not ship), one model option at a time: every call the
 // callback receives, written down from the command forms and the order of a
 // job and a pass, and the passes worked out by hand from the model's heads.
+#include "DecodeSupport.h"
 #include "WeaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,29 +86,12 @@ std::vector<std::string> Sent(const harness::WeaveJob& job) {
     return calls;
 }
 
-// The test model's library, its tables copied into an image whose model
-// options each case sets.
-struct TestModel : ::testing::Test {
-    harness::WeaveJob job;
-    TableImage tables;
-    HMODULE library = nullptr;
-    void SetUp() override {
-        ASSERT_TRUE(LinkEngine(job));
-        library = LoadLibraryExW((BinDir() + L"\\RZTSTRES.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(nullptr, library);
-        ASSERT_TRUE(tables.LoadFrom(library));
-    }
-    void TearDown() override {
-        job.End();
-        if (library) FreeLibrary(library);
-    }
-    int16_t& Option(int k) { return tables.Table(1014).at(1 + size_t(k)); }
+// The test model, its model options set by each case.
+struct TestModel : ::testing::Test, TestModelTables {
+    void SetUp() override { ASSERT_TRUE(Load()); }
     // Prints the page in one block, emitting, and ends it.
     bool Print(int vres, const harness::Page& page, const RzPageLayout* layout = nullptr) {
-        job.End();
-        HMODULE image = tables.Build();
-        if (!image) return false;
-        job.client.module = image;
+        if (!Use()) return false;
         harness::PrintMode mode{"test model", 1, 360, vres, 0, 1, {0, 0, 0, 0}};
         if (!job.Init(mode, page.rowBytes, page.rows, 0, layout)) return false;
         job.calls.clear();
@@ -258,6 +242,150 @@ TEST_F(TestModel, ColourModeLooksOverTheFollowingPasses) {
     s.Rows(black(9));
     s.CarriageReturn();
     EXPECT_EQ(s.calls, Sent(job));
+}
+
+struct LookAheadCase {
+    const char* what;
+    int band;
+    std::vector<int> feeds;
+    int passes;  // the band's pass count
+    int freedRow;  // a written row whose slot is freed, or -1
+    bool endOfInput, ok;
+    int m;
+};
+
+// The colour-mode m over the pass at row 0 (index 0) and the next pass of
+// its band, on the 360 x 720 row: I = 2, passes of 4 nozzle rows two apart,
+// so the pass covers rows 0, 2, 4, 6 and the next one its first row and
+// every second row after it. Rows 0 to 7 are written, magenta only on row
+// 3: m = 0 exactly when the next pass starts at an odd row no later than 3
+// (rows past the last row written are not looked at at the end of input).
+// Bands 0 and 1 put pass k at their start + feedsum(0, k), bands 2 to 4
+// the next pass at the current first row + the feed of the next index,
+// band 5 counting its index on from band 3's pass count (here 1); a
+// bounded band's passes end with its pass count.
+TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
+    const LookAheadCase cases[] = {
+        // feed(1 + 1) = 1: the next pass at 1.
+        {"band 5 counts on from band 3's passes", 5, {1, 4}, rz::kUnbounded, -1, true, true, 0},
+        {"band 5's last pass", 5, {1}, 1, -1, true, true, 1},
+        // Pass 1 at 0 + feed(0) = 1.
+        {"band 1 from its start", 1, {1, 4}, 4, -1, true, true, 0},
+        {"band 1's last pass", 1, {1}, 1, -1, true, true, 1},
+        // 0 + feed(1) = 1.
+        {"the body", 2, {4, 1}, rz::kUnbounded, -1, true, true, 0},
+        {"a bounded body's last pass", 2, {1}, 1, -1, true, true, 1},
+        {"band 3", 3, {4, 1}, 2, -1, true, true, 0},
+        {"band 3's last pass", 3, {1}, 1, -1, true, true, 1},
+        // Row 3 was written and its slot has gone: nothing of it is left to
+        // print.
+        {"a written row without a slot", 2, {1}, rz::kUnbounded, 3, true, true, 1},
+        // The next pass at 4 looks at rows 8 and 10, not written yet.
+        {"rows past the last row written, input continuing", 2, {4}, rz::kUnbounded, -1, false, false, 1},
+        {"rows past the last row written, at the end of input", 2, {4}, rz::kUnbounded, -1, true, true, 1},
+    };
+    harness::Page page = MakePage(8, [](int c, int r) { return c == 1 && r == 3; });
+    harness::PrintMode mode{"test model", 1, 360, 720, 0, 1, {0, 0, 0, 0}};
+    for (const LookAheadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Use());
+        ASSERT_TRUE(job.Init(mode, page.rowBytes, 16));
+        ASSERT_EQ(1, job.Write(page, 0, page.rows, 0));
+        RzState* s = job.State();
+        s->endOfInput = c.endOfInput;
+        if (c.freedRow >= 0) {
+            int sl = rz::SlotFor(s, c.freedRow);
+            ASSERT_GE(sl, 0);
+            s->slots[sl].free = true;
+        }
+        rz::Band& band = s->band[c.band];
+        if (band.feeds) rz::Free(band.feeds);
+        band.feeds = static_cast<int16_t*>(rz::Alloc(c.feeds.size() * 2));  // freed with the state
+        for (size_t k = 0; k < c.feeds.size(); ++k) band.feeds[k] = int16_t(c.feeds[k]);
+        band.feedLen = int(c.feeds.size());
+        band.feedRule = rz::kFeedSequence;
+        band.passCount = c.passes;
+        band.start = 0;
+        band.end = 1000;
+        s->band[3].passCount = c.band == 3 ? c.passes : 1;
+        s->head[c.band] = s->head[2];
+        s->curBand = c.band;
+        s->passIndex = 0;
+        s->pass->first = 0;
+        int m = -1;
+        EXPECT_EQ(c.ok, rz::ColourModeValue(s, m));
+        if (c.ok) {
+            EXPECT_EQ(c.m, m);
+        }
+    }
+}
+
+// Weave 1 made one group of 8 nozzles (I = 1, P = 1) feeding 8 (the body's
+// rule -4), the 360 x 360 row with colour-mode byte 7, a page of 20 rows
+// with every plane inked on every row. Band 3 (one pass, feed 1) starts at
+// 20 - 8 = 12. The body prints at 0 and 8; its next pass, 16, is not above
+// 12, so the downward search leaves q = 8 + 8 = 16, which a pass at 12
+// reaches with nozzle 4: band 3 prints at 12, its rows 12 to 15 finished by
+// the pass at 8 and their slots gone, rows 16 to 19 printed. Every pass has
+// colours in its rows: m = 0 before each. Moves: the top offset of 10, 8, 4.
+TEST_F(TestModel, ColourModePassesOverFinishedRows) {
+    tables.RowWord(1, 1, 0) = 8;
+    tables.RowWord(1, 1, 1) = 0;
+    tables.RowWord(1, 1, 6) = -1;
+    SetHead(0, 12, 7);
+    harness::Page page = MakePage(20, [](int, int) { return true; });
+    ASSERT_TRUE(Print(360, page));
+    std::vector<std::string> modes, moves;
+    for (const std::string& call : Sent(job)) {
+        if (call.rfind("1B 28 4B ", 0) == 0) modes.push_back(call);
+        if (call.rfind("1B 28 76 ", 0) == 0) moves.push_back(call);
+    }
+    Stream want;
+    for (int k = 0; k < 3; ++k) want.ColourMode(0, 7);
+    EXPECT_EQ(want.calls, modes);
+    Stream wantMoves;
+    for (int v : {10, 8, 4}) wantMoves.Move(v);
+    EXPECT_EQ(wantMoves.calls, moves);
+    harness::PrintMode m{"test model", 1, 360, 360, 0, 1, {0, 0, 0, 0}};
+    streamdecoder::Report r = DecodeJob(job, m, page, 10);
+    EXPECT_TRUE(r.exact) << r.error;
+    EXPECT_EQ(3, r.passes);
+}
+
+// Item 16 = 4 and the 360 x 360 row's second code -1002 on a page of 16
+// rows and a layout of 30: the whole layout is printed as a page of 30
+// rows, band 3 keeping its feed of 1. Weave 1 with g3 = 2: I = 1, passes of
+// 8 printing rows (e = 8) feeding 8, 0, 8, 0 from row 0; band 3 of P x I = 2
+// passes starts at 30 - 8 - 4 - feed 1 = 17; d = 30 - 4 - 2 - 8 = 16. Rows
+// 0 to 24 are written, every one inked. The body prints at 0, 0, 8, 8, 16,
+// 16; the next, 24, is not above 17, and at the end of input the bottom
+// check follows the pass being placed: 16 + 8 = 24 reaches d and the last
+// row written, so the page stays in the body: 24, 24. Moves: the top offset
+// of 10, then 8, 8, 8.
+TEST_F(TestModel, BottomCheckKeepsTheBodyToTheLastRowWritten) {
+    Item(16) = 4;
+    SetHead(0, 9, -1002);
+    tables.RowWord(1, 1, 3) = 2;
+    ASSERT_TRUE(Use());
+    harness::PrintMode mode{"test model", 1, 360, 360, 0, 1, {0, 0, 0, 0}};
+    RzLayout0 longer{30, -1};
+    RzPageLayout layout{0, &longer};
+    ASSERT_TRUE(job.Init(mode, 4, 16, 0, &layout));
+    ASSERT_EQ(17, job.State()->band[3].start);
+    harness::Page page = MakePage(25, [](int, int) { return true; });
+    job.calls.clear();
+    ASSERT_EQ(1, job.Write(page, 0, page.rows, 1));
+    ASSERT_EQ(1, job.EndPage(1));
+    std::vector<std::string> moves;
+    int blackTransfers = 0;  // one a pass: black is inked on every row
+    for (const std::string& call : Sent(job)) {
+        if (call.rfind("1B 28 76 ", 0) == 0) moves.push_back(call);
+        if (call.rfind("1B 69 00 ", 0) == 0) ++blackTransfers;
+    }
+    Stream want;
+    for (int v : {10, 8, 8, 8}) want.Move(v);
+    EXPECT_EQ(want.calls, moves);
+    EXPECT_EQ(8, blackTransfers);
 }
 
 struct ExtraRowsCase {

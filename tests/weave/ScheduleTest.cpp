@@ -500,6 +500,11 @@ TEST_F(BandRuleFixture, BottomCheckKeepsThePageInTheBody) {
         {"item 16 lowers d", {4}, 28, 0, 5, 34, true, false},
         {"input not complete", {4}, 28, 0, 3, 34, false, false},
         {"no item 16", {4}, 28, 0, 0, 34, true, false},
+        // d = 40 - 8 - 4 = 28, which the last pass at 28 already reaches: the
+        // following starts with the pass being placed, 28 + 4 = 32, and that
+        // reaches the last row written.
+        {"the last pass already at d: the pass being placed is compared", {4}, 28, 0, 8, 32, true, true},
+        {"the last pass already at d, the pass being placed short of the last row", {4}, 28, 0, 8, 33, true, false},
         // Feeds 0, 6 from 22: 28, 28, 34 >= 33 passes the last row 31, while
         // band 3 at 28 + e = 32 is not reached.
         {"a feed of 0 on the way", {0, 6}, 22, 0, 3, 31, true, true},

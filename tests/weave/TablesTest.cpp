@@ -170,3 +170,114 @@ TEST(Tables, InterleaveBeyondTheSlotRingsFailsTheInit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test model's 360 x 720 head row (four planes) with plane offset row 0:
+// offsets 0, 3, 1, 2 at base 360, that is 0, 6, 2, 4 rows at 720, in the
+// order 1, 3, 2, 0; corrections by the divisor and factors 100, -100, 53, 0.
+struct CorrectionCase {
+    const char* what;
+    int layoutByte, divisor;
+    int offsets[4];
+    int order[4];
+};
+
+// c = f x L x (-10) / d, the offset growing by (c x 720 / 25400 + 5) / 10,
+// or (... - 5) / 10 when c is 0 or less, every division truncating; then the
+// smallest offset is taken from all and the planes sorted again, ties
+// keeping the lower plane first. L = -5, d = 3:
+//   f 100:  c = 5000 / 3 = 1666,  1666 x 720 / 25400 = 47,  (47 + 5) / 10 = 5
+//   f -100: c = -1666,            -47,                       (-47 - 5) / 10 = -5
+//   f 53:   c = 2650 / 3 = 883,   25,                        (25 + 5) / 10 = 3
+//   f 0:    c = 0,                0,                         (0 - 5) / 10 = 0
+//   0 + 5, 6 - 5, 2 + 3, 4 + 0 = 5, 1, 5, 4; less 1: 4, 0, 4, 3.
+// L = 5 turns every c round: -5, +5, (-25 - 5) / 10 = -3, 0: -5, 11, -1, 4;
+// less -5: 0, 16, 4, 9.
+TEST(Tables, OffsetCorrectionsMoveAndReorderThePlanes) {
+    TestModelTables model;
+    ASSERT_TRUE(model.Load());
+    model.Item(8) = 0;
+    model.tables.Table(107) = TableWords({20, 360, 0, 0, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const CorrectionCase cases[] = {
+        {"corrected", -5, 3, {4, 0, 4, 3}, {0, 2, 3, 1}},
+        {"corrected the other way", 5, 3, {0, 16, 4, 9}, {1, 3, 2, 0}},
+        {"a divisor of 0", -5, 0, {0, 6, 2, 4}, {1, 3, 2, 0}},
+    };
+    harness::PrintMode mode{"test model", 1, 360, 720, 0, 1, {0, 0, 0, 0}};
+    for (const CorrectionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.tables.Table(108) =
+            TableWords({20, 0, c.divisor, 100, -100, 53, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(model.Use());
+        signed char layoutByte = static_cast<signed char>(c.layoutByte);
+        RzLayout1 data{16, -1, nullptr, &layoutByte, nullptr};
+        RzPageLayout layout{1, &data};
+        ASSERT_TRUE(model.job.Init(mode, 4, 16, 0, &layout));
+        const RzState* s = model.job.State();
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(c.offsets[p], s->planeOffset[p]) << p;
+            EXPECT_EQ(c.order[p], s->planeOrder[p]) << p;
+        }
+    }
+}
+
+struct WidthCase {
+    const char* what;
+    int start;
+    int phase;  // model option 2: set, the start is not split
+    bool text;
+    int width, added, rightPad, slotPad, startUnits, bitShift;
+};
+
+// Starts at 720 rows an inch, 360 dots an inch across, 2 bits a dot, band
+// 2's dot step 2, row buffers of 10 bytes, four planes; option 6 clear, so a
+// start counts at c = min(360, 720) = 360: 143 / (720 / 360) = 71, 175 / 2 =
+// 87. Split, the unit is b = 2 x 2 x 8 = 32 and the rest goes back to 720.
+//   Split 71: whole units 64, rest 7 x 2 = 14, times 2 bits: shift 28. Width
+//   10 + max(ceil(28 / 8) = 4, 2 x 2 x 2 = 8) = 18, up to a multiple of 2 x
+//   2: 20; added 10; right padding 10 - 28 / 8 - 1 (not a whole byte) = 6;
+//   4 x 20 = 80, slot padding 176.
+//   Split 87: whole units 64, rest 23 x 2 x 2: shift 92. Width 10 + max(12,
+//   8) = 22, up to 24; added 14; right padding 14 - 11 - 1 = 2; 4 x 24 = 96,
+//   slot padding 160.
+//   No split 71: no whole units, all 71 the shift, times 2: 142. Width 10 +
+//   max(ceil(142 / 8) = 18, 8) = 28; added 18; right padding 18 - 17 - 1 =
+//   0; 4 x 28 = 112, slot padding 144.
+//   Split 71 with a layout text, item 11 = 720, item 12 = 20: e = (20 x 2 +
+//   7) / 8 / (720 / 360) = 2; width 18 + 2e = 22, up to 24; added 14; right
+//   padding 14 - 2e - 3 - 1 = 6; 4 x 24 = 96, slot padding 160.
+TEST(Tables, WidthAndStartByNumber) {
+    TestModelTables model;
+    ASSERT_TRUE(model.Load());
+    model.SetHead(1, 7, 2);                  // the 360 x 720 row prints 2 bits a dot
+    model.tables.RowWord(1, 2, 13) = 2;      // its weave's dot step
+    model.Option(rz::kOptFullResolutionStart) = 0;
+    model.Item(11) = 720;
+    model.Item(12) = 20;
+    const WidthCase cases[] = {
+        {"split", 143, 0, false, 20, 10, 6, 176, 64, 28},
+        {"split, a rest of more than half a unit", 175, 0, false, 24, 14, 2, 160, 64, 92},
+        {"no split", 143, 1, false, 28, 18, 0, 144, 0, 142},
+        {"split, with a layout text", 143, 0, true, 24, 14, 6, 160, 64, 28},
+    };
+    harness::PrintMode mode{"test model", 1, 360, 720, 0x80, 1, {0, 0, 0, 0}};
+    static const char kText[] = "abc00000000";
+    RzLayout1 data{16, -1, kText, nullptr, nullptr};
+    RzPageLayout layout{1, &data};
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.Option(rz::kOptPhasePositioning) = int16_t(c.phase);
+        ASSERT_TRUE(model.Use());
+        ASSERT_TRUE(model.job.Init(mode, 10, 16, c.start, c.text ? &layout : nullptr));
+        const RzState* s = model.job.State();
+        EXPECT_EQ(c.width, s->width);
+        EXPECT_EQ(c.added, s->addedBytes);
+        EXPECT_EQ(c.rightPad, s->rightPad);
+        EXPECT_EQ(c.slotPad, s->slotPad);
+        EXPECT_EQ(c.startUnits, s->hstartUnits);
+        EXPECT_EQ(c.bitShift, s->bitShift);
+    }
+}
+
+}  // namespace

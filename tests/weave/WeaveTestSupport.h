@@ -55,4 +55,37 @@ struct ChangedTables {
     }
 };
 
+// The linked engine over the test model's tables (RZTSTRES.DLL, a model the
+// product does not ship), copied into an image each case changes.
+struct TestModelTables {
+    harness::WeaveJob job;
+    TableImage tables;
+    HMODULE library = nullptr;
+    TestModelTables() = default;
+    TestModelTables(const TestModelTables&) = delete;
+    TestModelTables& operator=(const TestModelTables&) = delete;
+    ~TestModelTables() {
+        job.End();
+        if (library) FreeLibrary(library);
+    }
+    bool Load() {
+        if (!LinkEngine(job)) return false;
+        library = LoadLibraryExW((BinDir() + L"\\RZTSTRES.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        return library && tables.LoadFrom(library);
+    }
+    // Ends the job and hands the changed tables to its client.
+    bool Use() {
+        job.End();
+        HMODULE image = tables.Build();
+        if (image) job.client.module = image;
+        return image != nullptr;
+    }
+    int16_t& Option(int k) { return tables.Table(1014).at(1 + size_t(k)); }
+    int16_t& Item(int k) { return tables.Table(1001).at(1 + size_t(k)); }
+    // Word k of head row `row` in both head tables.
+    void SetHead(int row, int k, int value) {
+        for (int id : {1101, 1102}) tables.HeadWord(id, row, k) = int16_t(value);
+    }
+};
+
 }  // namespace weavetest
