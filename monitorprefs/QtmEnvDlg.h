@@ -85,7 +85,11 @@ public:
     int IsNwLinkInstalled();
     void ShowSharedWarning();
     int ChkSRP();
-    // The started program's process goes to `process` when one is given.
+    // 1 once the program was started (or its start failed), -1 without a
+    // path, -2 without a source, -3 a folder or program ordinary users may
+    // change, -4 a copy that failed otherwise; nothing is started on a
+    // negative result. The started program's process goes to `process`
+    // when one is given.
     int SetSRP(int install, HandleOwner* process = nullptr);
     int UpdateSRP();
     int GetSrpTarget(const wchar_t* source, wchar_t* target);

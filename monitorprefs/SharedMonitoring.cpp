@@ -51,16 +51,20 @@ ULONGLONG Ticks(const FILETIME& time) {
 // The service program runs with the system's rights: it is copied into
 // and started from a folder and a file that ordinary users could neither
 // have put there nor changed (as the driver's sharing program of the same
-// folder), each held while it is checked and used.
-bool CopyServiceProgram(const CRefString& source, const CRefString& folderPath, const CRefString& target,
-                        CFuncTrace& trace) {
+// folder), each held while it is checked and used. 1 copied; -3 a folder
+// others may change; -4 a copy that failed otherwise, after which the old
+// file is not started either: it is not the program asked for.
+int CopyServiceProgram(const CRefString& source, const CRefString& folderPath, const CRefString& target,
+                       CFuncTrace& trace) {
     PrepareTrustedProgramFolder(folderPath);
     const HeldPath held(folderPath, true);
     if (!held.Trusted()) {
         trace.Print(L"Not copied : %s may be changed by ordinary users\n", folderPath.GetString());
-        return false;
+        return -3;
     }
-    return CopyFileW(source, target, FALSE) != FALSE;
+    if (CopyFileW(source, target, FALSE)) return 1;
+    trace.Print(L"Not copied : %s, error %lu\n", target.GetString(), GetLastError());
+    return -4;
 }
 
 // False only when it was not started for that. The process goes to
@@ -251,7 +255,8 @@ CRefString CQtmEnvDlg::SrpTargetFolder() {
 
 // 1 once the program was started (or its start failed), -1 without a
 // path, -2 without a source, -3 when the folder or the program may be
-// changed by ordinary users (nothing copied or started).
+// changed by ordinary users (nothing copied or started), -4 when the copy
+// failed for another reason (nothing started).
 int CQtmEnvDlg::SetSRP(int install, HandleOwner* process) {
     CFuncTrace trace(L"CQtmEnvDlg::SetSRP");
     const CRefString source = ServiceSource();
@@ -265,7 +270,10 @@ int CQtmEnvDlg::SetSRP(int install, HandleOwner* process) {
     if (target.GetLength() > kPathChars) return -1;
     const wchar_t* action = install ? L"/IS" : L"/R";
     if (target.GetLength() + 1 + static_cast<int>(wcslen(action)) > kPathChars) return -1;
-    if (install && !CopyServiceProgram(source, folderPath, target, trace)) return -3;
+    if (install) {
+        const int copied = CopyServiceProgram(source, folderPath, target, trace);
+        if (copied < 0) return copied;
+    }
     trace.Print(L"%s %s\n", target.GetString(), action);
     return StartServiceProgram(folderPath, target, action, trace, process) ? 1 : -3;
 }

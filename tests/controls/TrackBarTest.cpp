@@ -310,6 +310,28 @@ TEST(TrackBar, DraggingTheThumb) {
     }
 }
 
+// Positions 0..8 over the 176-pixel channel lie 22 pixels apart from x 12
+// (12, 34, 56, 78, ... 188): a target midway between two takes the later
+// one, from either side; a pixel off the middle takes the nearer.
+TEST(TrackBar, ADragMidwayBetweenTwoPositionsTakesTheLater) {
+    const struct {
+        int from, x, pos;
+    } cases[] = {{0, 67, 3}, {8, 67, 3}, {0, 23, 1}, {0, 177, 8}, {8, 45, 2}, {0, 66, 2}, {8, 68, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " to x " << c.x);
+        TrackFixture f;
+        TrackCommand(f.bar, kTrackSetMax, 8);
+        TrackCommand(f.bar, kTrackSetPos, c.from);
+        ASSERT_EQ(f.state.thumbX, 12 + 22 * c.from);
+        PostMessageW(f.bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(f.state.thumbX, 10));
+        PostMessageW(f.bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, 10));
+        PostMessageW(f.bar, WM_LBUTTONUP, 0, MAKELPARAM(c.x, 10));
+        PumpInput();
+        EXPECT_EQ(f.Pos(), c.pos);
+        EXPECT_EQ(f.state.thumbX, 12 + 22 * c.pos);
+    }
+}
+
 TEST(TrackBar, AClickBesideTheThumbMovesAPage) {
     TrackFixture f;
     f.Range(0, 10);

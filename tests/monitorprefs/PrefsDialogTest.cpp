@@ -7,6 +7,8 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "PrefsTestSupport.h"
 #include "monitorprefs/IconRegistration.h"
@@ -170,6 +172,86 @@ TEST_F(PrefsDialogTest, StoredValuesAreReadByTheirRules) {
             EXPECT_EQ(chosen, -1) << "no picture of the chooser is the fourth";
         }
     }
+}
+
+// The pixels of a bitmap, top row first; empty when it cannot be read.
+std::vector<DWORD> Pixels(HBITMAP bitmap) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {};
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = info.bmWidth;
+    header.bmiHeader.biHeight = -info.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, bitmap, 0, info.bmHeight, pixels.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (rows != info.bmHeight) pixels.clear();
+    return pixels;
+}
+
+// Item 207 shows the chosen picture by its number: pictures 501, 502 and
+// 503 for the chooser's three while the icon is on, 500 while it is off
+// and for a stored fourth choice; a change of either follows at once.
+TEST_F(PrefsDialogTest, ThePictureIsTheOneOfTheChoiceOrTheOffPicture) {
+    HMODULE library = LoadLibraryExW(Resources().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(library);
+    std::map<int, std::vector<DWORD>> pictures;
+    for (int id : {500, 501, 502, 503}) {
+        HBITMAP bitmap = static_cast<HBITMAP>(
+            LoadImageW(library, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        pictures[id] = Pixels(bitmap);
+        if (bitmap) DeleteObject(bitmap);
+        ASSERT_FALSE(pictures[id].empty()) << id;
+        for (int other = 500; other < id; ++other) ASSERT_NE(pictures[id], pictures[other]) << id << " " << other;
+    }
+    FreeLibrary(library);
+    // The picture number item 207 shows; 0 for none of the four.
+    auto shown = [&](const ModalWindow& w) {
+        const std::vector<DWORD> now =
+            Pixels(reinterpret_cast<HBITMAP>(SendMessageW(ControlOf(w, kQtmPicture), STM_GETIMAGE, IMAGE_BITMAP, 0)));
+        for (const auto& picture : pictures)
+            if (picture.second == now) return picture.first;
+        return 0;
+    };
+    const struct {
+        DWORD enabled, selected;
+        int picture;
+    } cases[] = {{1, 0, 501}, {1, 1, 502}, {1, 2, 503}, {1, 3, 500}, {0, 1, 500}};
+    WriteModelProfile(kDefaults);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "icon " << c.enabled << ", picture " << c.selected);
+        DeleteUserTree(kTree);
+        SetUserDword(Key(), L"TrayIconEnable", c.enabled);
+        SetUserDword(Key(), L"TrayIconSelected", c.selected);
+        Run([&](ModalDriver& driver, const bool&) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+                EXPECT_EQ(shown(w), c.picture);
+                w.Press(IDCANCEL);
+            });
+        });
+    }
+    DeleteUserTree(kTree);
+    SetUserDword(Key(), L"TrayIconEnable", 1);
+    SetUserDword(Key(), L"TrayIconSelected", 0);
+    Run([&](ModalDriver& driver, const bool&) {
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+            Select(ControlOf(w, kQtmIconList), 2);
+            EXPECT_EQ(shown(w), 503) << "the third picture chosen";
+            w.Press(kQtmTrayEnable);
+        });
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+            EXPECT_EQ(shown(w), 500) << "the icon switched off";
+            w.Press(kQtmTrayEnable);
+        });
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+            EXPECT_EQ(shown(w), 503) << "and on again";
+            w.Press(IDCANCEL);
+        });
+    });
 }
 
 TEST_F(PrefsDialogTest, NotificationsFlipByClickAndSpaceAndOkWritesThem) {

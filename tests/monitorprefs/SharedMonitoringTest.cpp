@@ -1,13 +1,16 @@
 // Shared-printer monitoring: the print-server service program installed,
 // refreshed and removed through Wine's service control manager with the
-// stand-in program, the copy's age by its last access, the access token's
-// administrators, and the setup data's switch of the check box.
+// stand-in program, the copy's age by its last access, a copy that fails,
+// the access token's administrators, and the setup data's switch of the
+// check box.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "PrefsTestSupport.h"
 #include "base/ProgramTrust.h"
 #include "monitorprefs/QtmEnvDlg.h"
+#include "statuscore/FuncTrace.h"
 #include "tests/common/AccessLists.h"
 
 namespace {
@@ -193,6 +196,86 @@ TEST_F(SharedMonitoringTest, AFolderOrProgramOthersMayChangeStartsNothing) {
             EXPECT_EQ(Step(0), 1);
         }
     }
+}
+
+// The user's trace switched on, and the machine's trace file, while it lives.
+class TraceOn {
+public:
+    TraceOn() {
+        const std::wstring file = File();
+        SHCreateDirectoryExW(nullptr, file.substr(0, file.rfind(L'\\')).c_str(), nullptr);
+        DeleteFileW(file.c_str());
+        SetSwitch(true);
+    }
+    ~TraceOn() {
+        SetSwitch(false);
+        DeleteFileW(File().c_str());
+    }
+    std::wstring Text() const {
+        const std::string bytes = ReadBytes(File());
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    }
+
+private:
+    static std::wstring File() { return CFuncTrace::TraceFilePath().GetString(); }
+    static void SetSwitch(bool on) {
+        const wchar_t key[] = L"Software\\Vexor\\QTM3";
+        const DWORD one = 1;
+        if (on) RegSetKeyValueW(HKEY_CURRENT_USER, key, L"log", REG_DWORD, &one, sizeof one);
+        else RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"log");
+        LoadTraceSwitch();
+    }
+};
+
+// A copy that fails where the folder is trusted answers a code of its own,
+// traces why and starts nothing: the old file is not the program asked for.
+// (Wine lets its administrator write a file marked read-only: a folder in
+// the copy's place stands for a target that cannot be written.)
+TEST_F(SharedMonitoringTest, ACopyThatFailsStartsNothingAndTracesWhy) {
+    ASSERT_TRUE(PrepareTrustedProgramFolder(m_dialog.SrpTargetFolder() + L"\\"));
+    ASSERT_TRUE(WaitUntilNoneRunsFrom(Target()));
+    const struct {
+        const char* what;
+        bool folder;  // else a file held open without sharing
+        DWORD error;
+    } cases[] = {
+        {"a target that cannot be written", true, ERROR_ACCESS_DENIED},
+        {"a target held open without sharing", false, ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(Target().c_str());
+        RemoveDirectoryW(Target().c_str());
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(Target().c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(WriteBytes(Target(), "old program"));
+            held = CreateFileW(Target().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        CallLog log(L"QZ_STANDIN_LOG");
+        int result = 0;
+        std::wstring trace;
+        {
+            TraceOn on;
+            result = m_dialog.SetSRP(1);
+            trace = on.Text();
+        }
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(result, -4);
+        EXPECT_NE(trace.find(L"Not copied : " + Target() + L", error " + std::to_wstring(c.error)), std::wstring::npos)
+            << Narrow(trace);
+        EXPECT_EQ(log.Count("QZSRVP01"), 0);
+        EXPECT_EQ(m_dialog.ChkSRP(), -1);
+        if (c.folder) {
+            EXPECT_EQ(GetFileAttributesW(Target().c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+        } else {
+            EXPECT_EQ(ReadBytes(Target()), "old program");
+        }
+    }
+    DeleteFileW(Target().c_str());
+    RemoveDirectoryW(Target().c_str());
 }
 
 TEST_F(SharedMonitoringTest, TheSetupDataAndTheTokenDecideTheCheckBox) {
