@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr WORD kGivenPaperIds = 0x180;
-constexpr int kPaperRefused = 0x80;
-constexpr int kOutputPaperRefused = 0x40;
 constexpr int kUserPaperNameChars = 260;
 constexpr int kOptionNameChars = 64;
 constexpr UINT kMediaSizeNameId = 12;
@@ -23,12 +20,16 @@ bool CVXInkPageMediaSize::IsPaperAllowed(int listIndex) {
         return false;
     DWORD id = 0;
     if (sizes->GetPaperIdAt(listIndex, &id) != S_OK) return false;
+    // The paper is asked about as both papers; the layout decides which
+    // answer counts.
     SourceCheckRecordEx record{};
-    record.flags = kGivenPaperIds;
+    record.flags = source_check::kGivenPaperId | source_check::kGivenOutputPaperId;
     record.paperId = static_cast<WORD>(id);
     record.outputPaperId = static_cast<WORD>(id);
     const int conflicts = settings->ValidateRecordEx(&record);
-    const int refusing = (settings->GetLayoutFlags() & dmflags::layout::kOutputPaper) ? kPaperRefused : kOutputPaperRefused;
+    const int refusing = (settings->GetLayoutFlags() & dmflags::layout::kOutputPaper)
+                             ? source_check::kPaperIdRefused
+                             : source_check::kOutputPaperIdRefused;
     return (conflicts & refusing) == 0;
 }
 

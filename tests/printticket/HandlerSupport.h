@@ -14,6 +14,10 @@
 
 // The demo model with the keyword scenario over its duplex one.
 constexpr const wchar_t kTicketModel[] = L"QZDEMO-ticket.CFG";
+// The keyword scenario with monochrome searched among the colour presets,
+// matte paper's standard colour print mode serving advanced black-and-white
+// as well, and glossy paper's one print mode of that colour mode hidden.
+constexpr const wchar_t kTicketModesModel[] = L"QZDEMO-ticket-modes.CFG";
 
 // Source indexes of the demo model: the sheet feeder (id 7), its
 // borderless variant (259), the rear feeder (256) and manual feed (4).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "HandlerSupport.h"
 #include "KeywordQueries.h"
 #include "printticket/MediaSizeHandler.h"
 #include "printticket/MediaSizeKeyword.h"
@@ -135,7 +136,7 @@ TEST(MediaSizeHandler, SelectOption) {
         {"custom 5 mm over the feeder's maximum", 9, kCustom, {2159 + 50, 11176 + 50}, S_OK, kCustom, {2159, 11176}},
         {"custom of zero clamped to the minimum", 9, kCustom, {0, 0}, S_OK, kCustom, {890, 1270}},
         {"custom without a size keeps the current one", 9, kCustom, {-1, -1}, S_OK, kCustom, {1000, 1500}},
-        {"a paper the model lacks", 9, 5, {2159, 3556}, S_FALSE, 9, {1000, 1500}},
+        {"Legal, which the sheet feeder cannot feed", 9, 5, {2159, 3556}, S_FALSE, 9, {1000, 1500}},
         {"unknown paper", 9, 4242, {2100, 2970}, S_FALSE, 9, {1000, 1500}},
     };
     for (const auto& c : cases) {
@@ -157,6 +158,53 @@ TEST(MediaSizeHandler, SelectOption) {
     Handler h;
     EXPECT_EQ(h.handler.SelectOption(9, nullptr), E_INVALIDARG);
     EXPECT_EQ(h.handler.CurrentOption(nullptr), E_INVALIDARG);
+}
+
+// A paper the current source cannot feed is neither offered nor taken.
+// Legal feeds from the rear feeder and manual feed only; on the keyword
+// modes scenario A5 feeds from the sheet feeder as the document's paper
+// only, so it is the paper's source bit for the document, not for the
+// paper printed on, that counts once the output paper differs.
+TEST(MediaSizeHandler, PapersOfTheCurrentSource) {
+    constexpr int kLegal = 5, kA5 = 11;
+    const struct {
+        const char* label;
+        const wchar_t* model;
+        int source;
+        bool otherOutputPaper;
+        int paper;
+        int size[2];
+        bool offered;
+        HRESULT selected;
+        int after;
+    } cases[] = {
+        {"Legal at the sheet feeder", kBase, kAuto, false, kLegal, {2159, 3556}, false, S_FALSE, 9},
+        {"Legal at the rear feeder", kBase, kRear, false, kLegal, {2159, 3556}, true, S_OK, kLegal},
+        {"A5 printed on itself", kTicketModesModel, kAuto, false, kA5, {1480, 2100}, false, S_FALSE, 9},
+        {"A5 printed on another paper", kTicketModesModel, kAuto, true, kA5, {1480, 2100}, true, S_OK, kA5},
+    };
+    for (const auto& c : cases) {
+        VendorOn v(c.model);
+        auto handler = v.Bind<CVXInkPageMediaSize>();
+        const int a4[2] = {2100, 2970};
+        ASSERT_EQ(handler->SelectOption(9, a4), S_OK) << c.label;
+        v->SetPaperSourceIndex(c.source, 0);
+        ASSERT_EQ(v->GetSourceTableIndex(), c.source) << c.label;
+        ASSERT_EQ(v->GetPaperSize(), 9) << c.label;
+        if (c.otherOutputPaper) v->SetLayoutFlags(v->GetLayoutFlags() | dmflags::layout::kOutputPaper);
+        ASSERT_EQ(handler->BuildOptions(), S_OK) << c.label;
+        EXPECT_TRUE(Find(handler->Options(), 9)) << c.label;
+        const SizedKeywordOption* option = Find(handler->Options(), c.paper);
+        EXPECT_EQ(option != nullptr, c.offered) << c.label;
+        if (option != nullptr) {
+            EXPECT_EQ(option->first, c.size[0]) << c.label;
+            EXPECT_EQ(option->second, c.size[1]) << c.label;
+        }
+        EXPECT_EQ(handler->SelectOption(c.paper, c.size), c.selected) << c.label;
+        int paper = 0;
+        ASSERT_EQ(handler->CurrentOption(&paper), S_OK) << c.label;
+        EXPECT_EQ(paper, c.after) << c.label;
+    }
 }
 
 TEST(MediaSizeHandler, WithoutVendorHandler) {

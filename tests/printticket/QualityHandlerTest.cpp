@@ -137,4 +137,37 @@ TEST(QualityHandler, MonochromeSearches) {
     }
 }
 
+// On a model that searches monochrome presets among the colour ones, a
+// monochrome setting is offered the colour levels and given their presets.
+TEST(QualityHandler, MonochromeAsColour) {
+    const struct {
+        const char* label;
+        const wchar_t* model;
+        std::vector<int> values;
+        int level;
+        int current;
+        int colour;
+        int printMode;
+    } cases[] = {
+        {"monochrome presets", kTicketModel, {1, 2}, 4, 2, 0, 4},
+        {"colour presets, highest", kTicketModesModel, {1, 2, 2, 4}, 4, 4, 1, 10},
+        {"colour presets, a middle level", kTicketModesModel, {1, 2, 2, 4}, 3, 3, 1, 9},
+    };
+    for (const auto& c : cases) {
+        VendorOn v(c.model);
+        Prepare(v, kAuto, kPlain, 0);
+        v->SetColorCorrection(1);
+        auto handler = v.Bind<CVXInkPageOutputQuality>();
+        ASSERT_EQ(handler->BuildOptions(), S_OK) << c.label;
+        EXPECT_EQ(ValuesOf(*handler), c.values) << c.label;
+        ASSERT_EQ(handler->SelectOption(c.level, nullptr), S_OK) << c.label;
+        int current = 0;
+        ASSERT_EQ(handler->CurrentOption(&current), S_OK) << c.label;
+        EXPECT_EQ(current, c.current) << c.label;
+        EXPECT_EQ(v->GetColorModeWord(), c.colour) << c.label;
+        EXPECT_EQ(static_cast<int>(v->GetMediaType()), kPlain) << c.label;
+        EXPECT_EQ(v->GetPrintModeId(), c.printMode) << c.label;
+    }
+}
+
 }  // namespace

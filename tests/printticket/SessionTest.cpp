@@ -260,6 +260,41 @@ TEST(Session, TicketToDevmodeRoad) {
     }
 }
 
+// The snapshot is applied before every other keyword, wherever the ticket
+// holds it: its landscape, 5 copies and A4 give way to the ticket's own
+// orientation, copies and paper.
+TEST(Session, KeywordsOverrideTheSnapshot) {
+    ComRef<IXMLDOMDocument2> a4 =
+        Ticket(L"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA4\"/></psf:Feature>");
+    Converted sized = ToDevmode(a4.get(), Landscape());
+    ASSERT_EQ(sized.result, S_OK);
+    const std::wstring snapshot = SnapshotInit(Base64Of(Settled(sized.out.bytes())));
+    const std::wstring keywords =
+        L"<psf:Feature name=\"psk:PageOrientation\"><psf:Option name=\"psk:Portrait\"/></psf:Feature>"
+        L"<psf:ParameterInit name=\"psk:JobCopiesAllDocuments\"><psf:Value xsi:type=\"xsd:integer\">3</psf:Value>"
+        L"</psf:ParameterInit>"
+        L"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:NorthAmericaLetter\"/></psf:Feature>";
+    const struct {
+        const char* label;
+        std::wstring body;
+        short orientation, copies, paper;
+    } cases[] = {
+        {"the snapshot alone", snapshot, DMORIENT_LANDSCAPE, 5, DMPAPER_A4},
+        {"keywords before the snapshot", keywords + snapshot, DMORIENT_PORTRAIT, 3, DMPAPER_LETTER},
+        {"keywords after the snapshot", snapshot + keywords, DMORIENT_PORTRAIT, 3, DMPAPER_LETTER},
+    };
+    for (const auto& c : cases) {
+        ComRef<IXMLDOMDocument2> ticket = Ticket(c.body);
+        ASSERT_TRUE(ticket) << c.label;
+        Converted back = ToDevmode(ticket.get(), DemoRecord());
+        ASSERT_EQ(back.result, S_OK) << c.label;
+        const auto* r = reinterpret_cast<const DEVMODEW*>(back.out.record);
+        EXPECT_EQ(r->dmOrientation, c.orientation) << c.label;
+        EXPECT_EQ(r->dmCopies, c.copies) << c.label;
+        EXPECT_EQ(r->dmPaperSize, c.paper) << c.label;
+    }
+}
+
 TEST(Session, TicketToDevmodeRefusals) {
     ComRef<IXMLDOMDocument2> ticket = Ticket(L"");
     std::vector<BYTE> base = DemoRecord();

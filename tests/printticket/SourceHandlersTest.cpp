@@ -163,10 +163,15 @@ TEST(MediaTypeHandler, OptionsFollowSourceAndColour) {
         {"monochrome leaves out colour-only media", kTicketModel, kAuto, 0, {kPlain, kMatte, kPhoto}},
         {"monochrome borderless leaves out more", kTicketModel, kAutoBorderless, 0, {kPhoto}},
         {"colour keeps them", kTicketModel, kAutoBorderless, 1, {kGlossy, kMatte, kPhoto}},
+        // Advanced black-and-white: a print mode of the media serves it (not
+        // colour alone), hidden print modes not counted.
+        {"advanced black-and-white", kTicketModesModel, kAuto, 2, {kMatte}},
     };
     for (const auto& c : cases) {
         VendorOn v(c.model);
         v->SetPaperSourceIndex(c.source, 0);
+        // Only matte paper prints in advanced black-and-white.
+        if (c.colourMode == 2) CVXInkMediaUtility(v.data).SetMediaType(kMatte, 2);
         v->SetColorMode(c.colourMode);
         ASSERT_EQ(v->GetColorModeWord(), c.colourMode) << c.label;
         auto handler = v.Bind<CVXInkPageMediaType>();
