@@ -284,6 +284,25 @@ TEST_F(DeviceKey, ChangeModelVariant) {
     EXPECT_EQ(Bytes(on.record.data() + 304, 16), Bytes(second, 16)) << "the object's own record is back";
 }
 
+// The stored default carries the target's model key, while the object's
+// own record names the other variant. The merge stores the key of the
+// tables it ran with, those of the variant the registry's device key names,
+// so that key is the target's here.
+TEST_F(DeviceKey, ChangeModelVariantStoresTheTargetsKey) {
+    ASSERT_TRUE(StoreDefault(printer, OwnRecord(printer)));
+    BYTE found[kDeviceKeySize] = {1, 0, 0, 0, 3};
+    std::memcpy(found + 8, second, kModelKeySize);
+    ASSERT_EQ(data.SetDeviceKey(found), 0);
+    data.SetPrinterModelKey(first, kModelKeySize);
+    BYTE target[kDeviceKeySize] = {1};
+    std::memcpy(target + 8, second, kModelKeySize);
+    EXPECT_EQ(data.ChangeModelVariant(target), 0);
+    const std::vector<BYTE> written = StoredDefault(printer);
+    ASSERT_EQ(written.size(), kDevModeSize);
+    EXPECT_EQ(Bytes(written.data() + 304, 16), Bytes(target + 8, 16));
+    EXPECT_EQ(Bytes(on.record.data() + 304, 16), Bytes(first, 16)) << "the object's own record keeps its key";
+}
+
 // ------------------------------------------------------------ region
 
 TEST(Region, LetterOfTheDataFile) {
