@@ -618,6 +618,24 @@ TEST_F(ElevationPolicy, RegistersEachProgramOnce) {
     EXPECT_EQ(data->RegisterElevationPolicy(3), 0);
 }
 
+// The driver's removal finds in each key what the registration wrote.
+TEST_F(ElevationPolicy, RemovalTakesWhatTheRegistrationWrote) {
+    MakePolicies();
+    const wchar_t monitor[] = L"QZSMON01.EXE";
+    SetTool(L"JobMonitorProgram", monitor, sizeof monitor, REG_SZ);
+    ASSERT_EQ(data->RegisterElevationPolicy(1), 1);
+    ASSERT_EQ(data->RegisterElevationPolicy(2), 1);
+    ASSERT_EQ(Added().size(), 2u);
+    wchar_t dataFile[MAX_PATH];
+    ASSERT_EQ(data->FlnxGetFilePath(dataFile, MAX_PATH), 1);
+    EXPECT_EQ(data->Reg().RemoveElevationPolicy(printer.c_str(), 1, dataFile), 1);
+    EXPECT_EQ(Added().size(), 1u);
+    EXPECT_EQ(data->Reg().RemoveElevationPolicy(printer.c_str(), 2, dataFile), 1);
+    EXPECT_TRUE(Added().empty());
+    for (const wchar_t* name : {L"APP1", L"APP2"})
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kModelKeyBase + printer, name), L"<none>") << name;
+}
+
 TEST_F(ElevationPolicy, ToolProgram) {
     wchar_t path[MAX_PATH] = {};
     EXPECT_EQ(data->GetToolProgramPath(path), 1);
