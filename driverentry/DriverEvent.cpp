@@ -215,8 +215,8 @@ BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver) {
             InitializeByLibrary(*reg, dataFile, library.get());
         }
     } else {
-        reg->RemoveElevationPolicy(driverName, 1);
-        reg->RemoveElevationPolicy(driverName, 2);
+        reg->RemoveElevationPolicy(driverName, 1, dataFile);
+        reg->RemoveElevationPolicy(driverName, 2, dataFile);
         CFlnx::GetDataFileKeyName(kFileInstallerMode, mode, dataFile);
         if (std::wcscmp(mode, L"4") == 0)
             DeleteByProgram(*reg, dataFile, installer, driverName, static_cast<bool>(library));

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <new>
 
+#include "Flnx.h"
 #include "RegInternals.h"
 #include "VXFile.h"
 #include "base/FileCache.h"
@@ -494,7 +495,55 @@ int CReg::MakeCcmKeyPath(wchar_t* buffer, size_t count, const wchar_t* name) {
     return 1;
 }
 
-int CReg::RemoveElevationPolicy(const wchar_t* modelName, int which) {
+namespace {
+
+constexpr DriverFileId kPrePrintProgramFile = 18;
+
+// 36 characters: hexadecimal digits of either case, hyphens at 8, 13, 18
+// and 23.
+bool IsGuidText(const wchar_t* text, size_t count) {
+    constexpr size_t kChars = 36;
+    if (count <= kChars || text[kChars] != 0) return false;
+    for (size_t i = 0; i < kChars; ++i) {
+        const wchar_t c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+        if (hyphen ? c != L'-' : !hex) return false;
+    }
+    return true;
+}
+
+// A text value of the open key equal to expected, ignoring case.
+bool TextValueIs(HKEY key, const wchar_t* name, const wchar_t* expected) {
+    wchar_t text[MAX_PATH + 1] = {};
+    DWORD type = REG_NONE, size = sizeof(text) - sizeof(wchar_t);
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    text[size / sizeof(wchar_t)] = 0;
+    return CompareStringOrdinal(text, -1, expected, -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool CReg::ElevationPrePrintProgram(const wchar_t* dataFile, wchar_t* out, size_t count) {
+    if (dataFile == nullptr || out == nullptr || count == 0) return false;
+    if (!CFlnx::ReadDataFileKey(kPrePrintProgramFile, out, count, dataFile)) return false;
+    CFlnx::MakeDriverPath(out, count, dataFile, 0);
+    return out[0] != 0;
+}
+
+bool CReg::ElevationAppPath(const wchar_t* dataFile, wchar_t* out, size_t count) {
+    if (dataFile == nullptr || out == nullptr || count == 0) return false;
+    wchar_t drive[3], directory[256];
+    SplitDriveDirectory(dataFile, drive, directory);
+    JoinInto(out, count, {drive, directory});
+    const size_t length = SafeLengthW(out, count);
+    if (length > 0 && out[length - 1] == L'\\') out[length - 1] = 0;
+    return out[0] != 0;
+}
+
+int CReg::RemoveElevationPolicy(const wchar_t* modelName, int which, const wchar_t* dataFile) {
     if (modelName == nullptr) return 0;
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
     // The stored GUID is read from the model key: without fresh paths a new
@@ -507,10 +556,17 @@ int CReg::RemoveElevationPolicy(const wchar_t* modelName, int which) {
     wchar_t guid[37] = {};
     DWORD size = sizeof(guid);
     if (QueryIdValueAt(nullptr, valueName, kRegModelNamed, guid, &size, kViewDefault) != ERROR_SUCCESS) return 1;
+    if (!IsGuidText(guid, 37)) return 0;
+    wchar_t appPath[MAX_PATH], appName[MAX_PATH];
+    if (!ElevationAppPath(dataFile, appPath, MAX_PATH)) return 0;
+    if (which == 1 && !ElevationPrePrintProgram(dataFile, appName, MAX_PATH)) return 0;
     wchar_t keyPath[520];
     if (!SafeFormatW(keyPath, 520, L"%s{%s}", kElevationPolicyPath, guid)) return 0;
     KeyOwner key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return 0;
+    // Another program's policy stays, whichever GUID the model key names.
+    if (!TextValueIs(key.get(), L"AppPath", appPath) || (which == 1 && !TextValueIs(key.get(), L"AppName", appName)))
+        return 0;
     key.reset();
     if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath) != ERROR_SUCCESS) return 0;
     DeleteValue(nullptr, valueName, kRegModelNamed, kViewDefault);

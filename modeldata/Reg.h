@@ -245,7 +245,18 @@ public:
     int DeleteKeyIfEmpty(const wchar_t* path, int view);
     int CreateKeyWithAclViews(const wchar_t* path, const wchar_t* subName, int view, int mode);
     static int MakeCcmKeyPath(wchar_t* buffer, size_t count, const wchar_t* name);
-    int RemoveElevationPolicy(const wchar_t* modelName, int which);
+    // Deletes the browser's elevation-policy key of the model's program
+    // which (1 "APP1", 2 "APP2"), named by the GUID the model key keeps. That
+    // value is writable by every user: its text is used only as a GUID, and
+    // the key only when its AppPath, and for APP1 its AppName, are what the
+    // registration writes for the driver of dataFile; otherwise nothing is
+    // deleted (0).
+    int RemoveElevationPolicy(const wchar_t* modelName, int which, const wchar_t* dataFile);
+    // What the registration writes for the driver of dataFile: APP1's program
+    // as the data file names it, and the data file's folder without its
+    // trailing backslash. False when there is none.
+    static bool ElevationPrePrintProgram(const wchar_t* dataFile, wchar_t* out, size_t count);
+    static bool ElevationAppPath(const wchar_t* dataFile, wchar_t* out, size_t count);
     // Takes over a loaded broker library and binds its entry points.
     void BindLibrary(HMODULE module);
 

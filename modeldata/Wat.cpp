@@ -423,6 +423,7 @@ int CWat::GetName(WORD index, wchar_t* buffer, int count) {
     return CopyText(RecordAt(index), rec::kName, rec::kNameChars, buffer, count);
 }
 int CWat::GetMarkBitmapPath(WORD index, wchar_t* buffer, int count) {
+    if (buffer == nullptr || count <= 0) return 0;
     wchar_t path[MAX_PATH + 1] = {};
     if (!CopyText(RecordAt(index), rec::kBitmapPath, MAX_PATH, path, MAX_PATH + 1)) return 0;
     if (!IsLocalPicturePath(path)) path[0] = 0;

@@ -229,13 +229,14 @@ int CData::ComputePaperMargins(int kind, int paperId, int* margins) {
     const int difference = m[kRight] - m[kLeft];
     if (TestPrintOptions(dmflags::print_options::kEvenSides) || (kind == 1 && IsBookletDuplex()) || IsDuplexWithLayoutFlag()) {
         m[kLeft] = m[kRight] = std::max(m[kLeft], m[kRight]);
+        // Kind 3, as the illustration draws it: a bottom of 42 or more stays
+        // and adds its excess over 42 to the top, so that the area keeps out
+        // of the declared bottom margin; a smaller bottom takes the top's.
         if (paperKind == 3) {
-            if (m[kBottom] > 41) {
-                m[kTop] = m[kBottom] - 42;
-                m[kBottom] = 42;
-            } else {
-                m[kTop] = m[kBottom];
-            }
+            if (m[kBottom] >= 42)
+                m[kTop] += m[kBottom] - 42;
+            else
+                m[kBottom] = m[kTop];
         } else {
             m[kTop] = m[kBottom] = std::max(m[kTop], m[kBottom]);
         }

@@ -386,7 +386,6 @@ int CData::FlnxGetWindowsPath(wchar_t* out, size_t count) { return Flnx().GetWin
 namespace {
 
 constexpr wchar_t kElevationPolicyKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy\\";
-constexpr DriverFileId kPrePrintProgram = 18;
 constexpr DWORD kGuidChars = 36;
 // The browser starts the program without asking.
 constexpr DWORD kSilentElevation = 3;
@@ -401,8 +400,7 @@ int CData::RegisterElevationPolicy(int kind) {
     const wchar_t* valueName;
     if (kind == 1) {
         valueName = L"APP1";
-        if (!CFlnx::ReadDataFileKey(kPrePrintProgram, program, MAX_PATH, dataFile)) return 0;
-        CFlnx::MakeDriverPath(program, MAX_PATH, dataFile, 0);
+        if (!CReg::ElevationPrePrintProgram(dataFile, program, MAX_PATH)) return 0;
     } else if (kind == 2) {
         valueName = L"APP2";
         if (!GetToolProgramPath(program)) return 0;
@@ -411,12 +409,9 @@ int CData::RegisterElevationPolicy(int kind) {
     }
     if (program[0] == 0) return 0;
 
-    wchar_t drive[3], directory[256], folder[MAX_PATH];
-    SplitDriveDirectory(dataFile, drive, directory);
-    JoinInto(folder, MAX_PATH, {drive, directory});
-    const size_t length = SafeLengthW(folder, MAX_PATH);
-    if (length > 0 && folder[length - 1] == L'\\') folder[length - 1] = 0;
-    if (folder[0] == 0) return 0;
+    // The removal compares the key's values with these.
+    wchar_t folder[MAX_PATH];
+    if (!CReg::ElevationAppPath(dataFile, folder, MAX_PATH)) return 0;
 
     wchar_t stored[kGuidChars + 1] = {};
     DWORD size = sizeof stored;

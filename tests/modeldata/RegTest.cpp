@@ -2,8 +2,13 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "modeldata/Reg.h"
 #include "tests/common/TestSupport.h"
@@ -97,6 +102,102 @@ TEST(RegIds, UnknownIdsAndAnUninitialisedStoreGiveTwo) {
     for (RegValueId id : {119, 163, 283, 20, 106, 285}) EXPECT_EQ(reg.QueryIdValue(id, &value, &size, 0), 2) << id;
     EXPECT_EQ(reg.OpenKey(nullptr, 100, 0), nullptr);
     EXPECT_EQ(reg.QueryIdValueAt(nullptr, nullptr, 278, &value, &size, 0), 2) << "value name required";
+}
+
+// The value-id table as the store's description gives it: root, key type,
+// value name, type and size of every id; every other id is unknown.
+struct ValueIdRow {
+    RegValueId id;
+    bool user;              // HKEY_CURRENT_USER, else HKEY_LOCAL_MACHINE
+    RegKeyType keyType;
+    const wchar_t* name;    // nullptr: the caller's; L"": the default value
+    DWORD type;             // REG_NONE: the caller's
+    DWORD size;             // 0: the caller's
+};
+
+std::vector<ValueIdRow> ReferenceValueIds() {
+    std::vector<ValueIdRow> rows;
+    // The unnamed value of each numbered key type.
+    for (int id = 0; id <= 35; ++id)
+        if (id != 20 && id != 21 && id != 31) rows.push_back({id, id == 2, id, L"", REG_SZ, 520});
+    rows.push_back({100, false, 100, nullptr, REG_NONE, 0});
+    auto add = [&](RegValueId id, RegKeyType key, const wchar_t* name, DWORD type, DWORD size, bool user = false) {
+        rows.push_back({id, user, key, name, type, size});
+    };
+    // Printer key.
+    for (auto [id, name, size] : std::initializer_list<std::tuple<int, const wchar_t*, DWORD>>{
+             {101, L"VQ_TIME", 16}, {102, L"VQ_STATUS", 256}, {104, L"VQ_HJFKOPTION", 2}, {108, L"INKINF", 32},
+             {112, L"VQ_PRNSTATUS", 20}, {113, L"VQ_FLAG", 4}, {116, L"VQ_HEADID", 112}, {146, L"VXIWF_INFO", 8},
+             {147, L"VXHT_INFO", 8}, {157, L"HighPrecisionID", 0}, {281, L"IKInfo", 0}})
+        add(id, 0, name, REG_BINARY, size);
+    for (auto [id, name] : std::initializer_list<std::pair<int, const wchar_t*>>{
+             {109, L"INKCHECK"}, {110, L"VQPaperFlag"}, {115, L"CUTTERINFO"}, {128, L"VQ_STACKER"},
+             {129, L"VQ_PGPOS"}, {130, L"VQ_OVTEMP"}, {131, L"VX_BININFO"}, {134, L"VX_INKLEVEL"},
+             {150, L"VXRT_INFO"}, {156, L"HPIInfo"}, {158, L"CRIInfo"}, {162, L"PaperRemain"}, {259, L"BRSInfo"},
+             {263, L"PPCK"}, {265, L"DUPLEXINFO"}, {266, L"PRINTPREVIEWOFF"}, {276, L"AUTO_BIN_DEF_MEDIA"},
+             {277, L"AUTO_BIN_DEF_SIZE"}, {284, L"ColorInkSave"}})
+        add(id, 0, name, REG_DWORD, 4);
+    add(159, 0, L"SerialNo", REG_SZ, 520);
+    // Model key.
+    for (auto [id, name] : std::initializer_list<std::pair<int, const wchar_t*>>{
+             {103, L"TempFilePath"}, {105, L"VXFilesPath"}, {114, L"TempFilePath"}, {125, L"TempFilePathUser"},
+             {126, L"KTXParamFile"}, {278, nullptr}})
+        add(id, 1, name, REG_SZ, 520);
+    for (auto [id, name] : std::initializer_list<std::pair<int, const wchar_t*>>{
+             {107, L"PMFlag"}, {111, L"PaperCheck"}, {121, L"PLATENINF"}, {127, L"Silent"}, {151, L"QTMSetting"},
+             {185, L"PMSetting"}})
+        add(id, 1, name, REG_DWORD, 4);
+    add(120, 2, L"MESDLG_FLAG", REG_DWORD, 4, true);
+    add(184, 2, L"DLGPOS", REG_BINARY, 16, true);
+    // The communication library's keys.
+    add(135, 6, L"Path", REG_SZ, 520);
+    add(136, 8, L"Path", REG_SZ, 520);
+    add(137, 9, L"Path", REG_SZ, 520);
+    add(138, 10, L"Path", REG_SZ, 520);
+    add(139, 10, L"AllowMonitoring", REG_DWORD, 4);
+    add(140, 11, nullptr, REG_SZ, 520);
+    add(141, 12, L"DevIDNoChkTime", REG_DWORD, 4);
+    add(142, 13, L"StatusNoChkTime", REG_DWORD, 4);
+    add(143, 14, L"SS_VQRcvCmdTimeOut", REG_DWORD, 4);
+    add(144, 15, L"LPTSA", REG_SZ, 520);
+    add(145, 16, nullptr, REG_SZ, 520);
+    // Other keys.
+    add(132, 23, L"KeyFile", REG_SZ, 520);
+    add(133, 24, L"TSupportURL", REG_SZ, 520);
+    add(160, 26, L"Flag", REG_DWORD, 4);
+    add(161, 26, L"CalFN", REG_SZ, 520);
+    add(256, 27, L"InstallPath", REG_SZ, 520);
+    add(257, 27, L"EXE", REG_SZ, 520);
+    add(258, 28, L"Personal", REG_SZ, 520, true);
+    add(260, 29, L"BRSResult", REG_DWORD, 4);
+    add(261, 29, L"BRSFileName", REG_SZ, 520);
+    add(262, 29, L"BRSExtractFileName", REG_SZ, 520);
+    add(264, 32, L"DefaultPrinter", REG_DWORD, 4);
+    add(279, 33, nullptr, REG_SZ, 520);
+    add(280, 33, nullptr, REG_DWORD, 4);
+    return rows;
+}
+
+TEST(RegIds, ValueIdTableRowByRow) {
+    const std::vector<ValueIdRow> rows = ReferenceValueIds();
+    // The description counts 69 named ids besides those of the key types.
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const ValueIdRow& r) { return r.id > 100; }), 69);
+    for (RegValueId id = -1; id <= 400; ++id) {
+        SCOPED_TRACE(testing::Message() << "id " << id);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ValueIdRow& r) { return r.id == id; });
+        RegValueInfo info;
+        const bool known = CReg::LookupValueId(id, info);
+        ASSERT_EQ(known, row != rows.end());
+        if (!known) continue;
+        EXPECT_EQ(info.root, row->user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE);
+        EXPECT_EQ(info.keyType, row->keyType);
+        EXPECT_EQ(info.valueName == nullptr, row->name == nullptr);
+        if (info.valueName != nullptr && row->name != nullptr) {
+            EXPECT_STREQ(info.valueName, row->name);
+        }
+        EXPECT_EQ(info.type, row->type);
+        EXPECT_EQ(info.size, row->size);
+    }
 }
 
 TEST(RegIds, HkeyUsersValuesOnlyThroughTheDirectRead) {
@@ -289,34 +390,107 @@ TEST(RegBroker, ShortBrokerBindsAndFailsOnlyTheMissingOrdinal) {
     EXPECT_EQ(reg.QueryValueDirect(nullptr, nullptr, 151, &read, &size, 0), 2) << "QTMSetting was never written";
 }
 
+// A policy key under the platform's elevation-policy key, with the values
+// the registration writes; removed again when this goes.
+class PolicyKey {
+public:
+    PolicyKey(const std::wstring& name, const wchar_t* appName, const std::wstring& appPath)
+        : m_path(std::wstring(kPolicies) + L"\\" + name),
+          m_top(std::wstring(kPolicies) + L"\\" + name.substr(0, name.find(L'\\'))) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        RegSetValueExW(key, L"AppName", 0, REG_SZ, reinterpret_cast<const BYTE*>(appName),
+                       static_cast<DWORD>((wcslen(appName) + 1) * sizeof(wchar_t)));
+        RegSetValueExW(key, L"AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(appPath.c_str()),
+                       static_cast<DWORD>((appPath.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    ~PolicyKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_top.c_str()); }
+    bool Exists() const { return KeyExists(HKEY_LOCAL_MACHINE, m_path.c_str(), 0); }
+
+    static constexpr const wchar_t* kPolicies = L"SOFTWARE\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+
+private:
+    std::wstring m_path;
+    std::wstring m_top;  // the key under the policies' key that holds it
+};
+
+// The stored GUID is text every user may write: only a well-formed GUID
+// names a key, and only a key with the values the registration wrote for
+// the driver (AppPath its data file's folder, APP1's AppName the data
+// file's pre-print program, QZPREP01.EXE) is deleted.
 TEST_F(RegOfDemo, ElevationPolicyRemoval) {
-    const wchar_t* policy = L"SOFTWARE\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
-    const wchar_t* guid = L"01234567-89ab-cdef-0123-456789abcdef";
-    std::wstring entry = std::wstring(policy) + L"\\{" + guid + L"}";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    BYTE info[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverW(printer->get(), nullptr, 2, info, sizeof(info), &needed));
+    const std::wstring dataFile = reinterpret_cast<const DRIVER_INFO_2W*>(info)->pDataFile;
+    const std::wstring folder = dataFile.substr(0, dataFile.rfind(L'\\'));
+    const wchar_t* model = L"VEXOR QZ-100 Demo";
 
     // As the driver events make it: a fresh store with the broker bound.
     CReg store;
-    wchar_t folder[MAX_PATH];
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof(folder), &needed);
-    store.BindLibrary(LoadLibraryW((std::wstring(folder) + L"\\3\\QZKAPA64.DLL").c_str()));
+    wchar_t drivers[MAX_PATH];
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), sizeof(drivers), &needed);
+    store.BindLibrary(LoadLibraryW((std::wstring(drivers) + L"\\3\\QZKAPA64.DLL").c_str()));
     ASSERT_TRUE(store.IsBrokerLoaded());
-    EXPECT_EQ(store.RemoveElevationPolicy(L"VEXOR QZ-100 Demo", 3), 0);
-    reg.DeleteValue(nullptr, L"APP1", 278, 0);
-    EXPECT_EQ(store.RemoveElevationPolicy(L"VEXOR QZ-100 Demo", 1), 1) << "no stored GUID";
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str(), 0));
+    auto stored = [&](const wchar_t* name, const std::wstring& text) {
+        return reg.SetIdValueAt(nullptr, name, 278, REG_SZ, text.c_str(),
+                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), 0);
+    };
+    auto storedText = [&](const wchar_t* name) {
+        wchar_t text[40] = {};
+        DWORD size = sizeof(text);
+        return reg.QueryIdValueAt(nullptr, name, 278, text, &size, 0) == 0 ? std::wstring(text) : L"<none>";
+    };
 
-    ASSERT_EQ(reg.SetIdValueAt(nullptr, L"APP1", 278, REG_SZ, guid, 74, 0), 0);
-    EXPECT_EQ(store.RemoveElevationPolicy(L"VEXOR QZ-100 Demo", 1), 1);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry.c_str(), 0));
-    wchar_t text[40];
-    DWORD size = sizeof(text);
-    EXPECT_EQ(reg.QueryIdValueAt(nullptr, L"APP1", 278, text, &size, 0), 2) << "the GUID is deleted too";
+    const wchar_t* guid = L"01234567-89AB-cdef-0123-456789abcdef";
+    PolicyKey ours(L"{" + std::wstring(guid) + L"}", L"QZPREP01.EXE", folder);
+    ASSERT_TRUE(ours.Exists());
+    EXPECT_EQ(store.RemoveElevationPolicy(model, 3, dataFile.c_str()), 0);
+    reg.DeleteValue(nullptr, L"APP1", 278, 0);
+    EXPECT_EQ(store.RemoveElevationPolicy(model, 1, dataFile.c_str()), 1) << "no stored GUID";
+    EXPECT_TRUE(ours.Exists());
+
+    // Texts that are no GUID name no key, even one made to match them.
+    for (const wchar_t* text : {L"x}\\Other", L"01234567-89ab-cdef-0123-456789abcdeg",
+                                L"01234567+89ab-cdef-0123-456789abcdef", L"01234567-89ab-cdef-0123-456789abcde"}) {
+        SCOPED_TRACE(testing::Message() << std::string(text, text + wcslen(text)));
+        PolicyKey named(L"{" + std::wstring(text) + L"}", L"QZPREP01.EXE", folder);
+        ASSERT_TRUE(named.Exists());
+        ASSERT_EQ(stored(L"APP1", text), 0);
+        EXPECT_EQ(store.RemoveElevationPolicy(model, 1, dataFile.c_str()), 0);
+        EXPECT_TRUE(named.Exists());
+        EXPECT_EQ(storedText(L"APP1"), text);
+    }
+
+    // A GUID of another program's policy, or of another program in the
+    // driver's folder.
+    const std::wstring elsewhere = L"89abcdef-0123-4567-89ab-cdef01234567";
+    const std::wstring otherName = L"fedcba98-7654-3210-fedc-ba9876543210";
+    PolicyKey otherProgram(L"{" + elsewhere + L"}", L"QZPREP01.EXE", L"C:\\Program Files\\Other");
+    PolicyKey otherInFolder(L"{" + otherName + L"}", L"OTHER.EXE", folder);
+    for (const std::wstring& text : {elsewhere, otherName}) {
+        ASSERT_EQ(stored(L"APP1", text), 0);
+        EXPECT_EQ(store.RemoveElevationPolicy(model, 1, dataFile.c_str()), 0);
+    }
+    EXPECT_TRUE(otherProgram.Exists());
+    EXPECT_TRUE(otherInFolder.Exists());
+    // APP2's program is the one the tool library named for a printer: its
+    // folder decides.
+    ASSERT_EQ(stored(L"APP2", elsewhere), 0);
+    EXPECT_EQ(store.RemoveElevationPolicy(model, 2, dataFile.c_str()), 0);
+    EXPECT_TRUE(otherProgram.Exists());
+    ASSERT_EQ(stored(L"APP2", otherName), 0);
+    EXPECT_EQ(store.RemoveElevationPolicy(model, 2, dataFile.c_str()), 1);
+    EXPECT_FALSE(otherInFolder.Exists());
+    EXPECT_EQ(storedText(L"APP2"), L"<none>");
+
+    ASSERT_EQ(stored(L"APP1", guid), 0);
+    EXPECT_EQ(store.RemoveElevationPolicy(model, 1, dataFile.c_str()), 1);
+    EXPECT_FALSE(ours.Exists());
+    EXPECT_EQ(storedText(L"APP1"), L"<none>") << "the GUID is deleted too";
 }
 
 TEST_F(RegOfDemo, DirectOperationsNeverUseTheBroker) {

@@ -361,6 +361,13 @@ TEST_F(WatermarkFile, FieldsReadBackWithTheirWidths) {
     EXPECT_EQ(model->GetMarkPosition(1, nullptr), 0);
     EXPECT_EQ(model->GetMarkPosition(3, &value), 0);
     EXPECT_EQ(model->GetName(0, nullptr, 8), 0);
+    // No buffer or no room: 0, and the caller's memory stays as it was.
+    EXPECT_EQ(model->GetMarkBitmapPath(1, nullptr, MAX_PATH), 0);
+    for (const int count : {0, -1}) {
+        wchar_t kept[4] = {L'x', L'y', L'z', L'w'};
+        EXPECT_EQ(model->GetMarkBitmapPath(1, kept, count), 0) << count;
+        EXPECT_EQ(std::wstring(kept, 4), L"xyzw") << count;
+    }
 
     BYTE record[kWatRecordSize];
     ASSERT_EQ(model->GetRecord(1, record, kWatRecordSize), 1);

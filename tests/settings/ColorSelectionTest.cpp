@@ -57,6 +57,28 @@ TEST(ColorSelection, RankedSearchPrefersTheKeyWord) {
     EXPECT_EQ(s.At<short>(334), 2);
 }
 
+// A key word of kind 14 asked for in monochrome finds the key word before
+// it. In the key-word-kinds model, "poster" (index 4) is of kind 14 and
+// "vivid" comes before it; matte paper (media index 2) has a monochrome and
+// colour print mode of each, ids 7 and 8.
+TEST(ColorSelection, RankedSearchKeyWordOfKind14) {
+    const wchar_t* keyWordKindsModel = L"QZDEMO-key-word-kinds.CFG";
+    const struct {
+        short colorMode;
+        short printModeId;
+    } cases[] = {
+        {0, 7},  // "vivid", the key word before "poster"
+        {1, 8},  // "poster" itself
+    };
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(keyWordKindsModel);
+        s.Put<short>(340, c.colorMode);
+        EXPECT_EQ(s->FindBestPrintMode(243, 0, 2, 4, -1, 0), 6) << c.colorMode;
+        EXPECT_EQ(s.At<short>(334), c.printModeId) << c.colorMode;
+        EXPECT_EQ(s.At<int>(336), 256) << c.colorMode;
+    }
+}
+
 // A mode with the first ink option on ranks one higher when its colour
 // variant's colour block carries the bonus; the option alone is not enough.
 TEST(ColorSelection, RankBonusOfTheColorVariant) {

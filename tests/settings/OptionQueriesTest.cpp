@@ -253,6 +253,51 @@ TEST(BindingMargin, BookletTakesTheWholeRange) {
     }
 }
 
+// Outside a booklet the margin at the binding edge decides. The
+// margin-rules model's A4 has 100, 150, 200 and 250 dots left, top, right
+// and bottom: 7.1, 10.6, 14.1 and 17.6 mm, that is 71, 106, 141 and 176
+// tenths ((m * 254 + 180) / 360) or 28, 42, 56 and 69 hundredths of an
+// inch. A landscape page of one page per sheet, or a portrait one of two,
+// turns the edge onto the next side.
+TEST(BindingMargin, RangeFromTheMarginAtEachEdge) {
+    const wchar_t* marginRulesModel = L"QZDEMO-margin-rules.CFG";
+    constexpr short kPortrait = DMORIENT_PORTRAIT, kLandscape = DMORIENT_LANDSCAPE;
+    const struct {
+        const char* side;
+        WORD edge;
+        short orientation, multiPage;
+        int tenths, hundredths;
+    } cases[] = {
+        {"left: edge 0, portrait", 0, kPortrait, 1, 71, 28},
+        {"top: edge 0, landscape", 0, kLandscape, 1, 106, 42},
+        {"right: edge 1, portrait", 1, kPortrait, 1, 141, 56},
+        {"bottom: edge 1, landscape", 1, kLandscape, 1, 176, 69},
+        {"top: edge 2, portrait", 2, kPortrait, 1, 106, 42},
+        {"right: edge 2, landscape", 2, kLandscape, 1, 141, 56},
+        {"left: another edge, portrait", 5, kPortrait, 1, 71, 28},
+        {"top: another edge, landscape", 5, kLandscape, 1, 106, 42},
+        {"bottom: edge 1, portrait, two pages per sheet", 1, kPortrait, 2, 176, 69},
+        {"top: edge 0, portrait, two pages per sheet", 0, kPortrait, 2, 106, 42},
+        {"right: edge 1, landscape, two pages per sheet", 1, kLandscape, 2, 141, 56},
+        {"right: edge 2, portrait, two pages per sheet", 2, kPortrait, 2, 141, 56},
+    };
+    for (const auto& c : cases) {
+        for (const DWORD unit : {0u, 16u}) {
+            SCOPED_TRACE(testing::Message() << c.side << (unit ? " in mm" : " in inches"));
+            Settings s = SettingsFor(marginRulesModel);
+            s.Put<short>(kDuplexAt, DMDUP_VERTICAL);
+            s.Put<DWORD>(kDuplexFlagsAt, unit);
+            s.Put<short>(76, c.orientation);
+            s.Put<short>(872, c.multiPage);
+            s.Put<WORD>(kBindingEdgeAt, c.edge);
+            int range[2] = {};
+            s->GetMarginRange(range);
+            EXPECT_EQ(range[0], unit ? c.tenths : c.hundredths);
+            EXPECT_EQ(range[1], unit ? 300 : 118);
+        }
+    }
+}
+
 // ------------------------------------------------------------ option bits
 
 struct BitCase {

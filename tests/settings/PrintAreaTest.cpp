@@ -536,9 +536,11 @@ TEST(PrintArea, WidestPrintableWidth) {
 
 // Equal margins and the half turn. A4's alternate margins are 43, 43, 43,
 // 198 (14 mm at the bottom); A5 is a paper of kind 3 in the print-options
-// model.
+// model, and in the margin-rules model, whose A5 has 43 at the top and 30
+// at the bottom in its alternate set.
 TEST(PrintArea, EqualAndTurnedMargins) {
     const wchar_t* printOptionsModel = L"QZDEMO-print-options.CFG";
+    const wchar_t* marginRulesModel = L"QZDEMO-margin-rules.CFG";
     auto a5 = [](DWORD printOptions) {
         return [=](CDevMode& r) {
             r.SetPaperSize(11);
@@ -557,9 +559,13 @@ TEST(PrintArea, EqualAndTurnedMargins) {
     constexpr DWORD kEqual = print_options::kEvenSides, kAlternate = print_options::kRotatedMargins;
     RunMarginRows({
         {"other papers: top and bottom both take the larger", kBase, a4(kEqual | kAlternate, 0), {43, 198, 43, 198}, 0},
-        // Kind 3: the bottom's excess over 42 becomes the top, 198 - 42.
-        {"kind 3: the bottom keeps 42", printOptionsModel, a5(kEqual | kAlternate), {43, 156, 43, 42}, 0},
-        {"kind 3: 43 at the bottom leaves 1 at the top", printOptionsModel, a5(kEqual), {43, 1, 43, 42}, 0},
+        // Kind 3: a bottom of 42 or more adds its excess over 42 to the top
+        // and stays (43 + 198 - 42); a smaller one takes the top's value.
+        {"kind 3: the bottom's excess goes to the top, the bottom stays", printOptionsModel, a5(kEqual | kAlternate),
+         {43, 199, 43, 198}, 0},
+        {"kind 3: 43 all round adds 1 to the top", printOptionsModel, a5(kEqual), {43, 44, 43, 43}, 0},
+        {"kind 3: a bottom below 42 takes the top's", marginRulesModel, a5(kEqual | kAlternate), {43, 43, 43, 43}, 0},
+        {"kind 3 below 42 without equal margins", marginRulesModel, a5(kAlternate), {43, 43, 43, 30}, 0},
         {"kind 3 without equal margins", printOptionsModel, a5(kAlternate), {43, 43, 43, 198}, 0},
         {"the half turn swaps top and bottom", kBase, a4(kAlternate, option::kReversed), {43, 198, 43, 43}, 0},
         {"the output paper's own turn undoes it", kBase,

@@ -245,6 +245,15 @@ TEST(Propagation, Duplex) {
              r.SetDuplex(DMDUP_VERTICAL);
          }),
          [](CData& d) { d.SetDuplex(1); }, {{kDuplexAt, -2, 1}, {888, 4, 0}, {778, 2, 5}}},
+        // Automatic duplex is there, but the source's own output paper
+        // resets the layout and asks for simplex, which the request does
+        // not turn back.
+        {"a source of its own output paper prints one side, automatic duplex or not", L"QZDEMO-margin-rules.CFG",
+         Start([](CDevMode& r) {
+             r.SetDefaultSource(4);
+             r.SetSourceTableIndex(3);
+         }),
+         [](CData& d) { d.SetDuplex(2); }, {{kDuplexAt, -2, 1}, {kSource, -2, 4}, {kCollate, -2, 0}}},
         {"a source without duplex ends the source chain with simplex", kDuplex,
          Start([](CDevMode& r) {
              r.SetDuplex(DMDUP_VERTICAL);

@@ -284,6 +284,25 @@ TEST_F(DeviceKey, ChangeModelVariant) {
     EXPECT_EQ(Bytes(on.record.data() + 304, 16), Bytes(second, 16)) << "the object's own record is back";
 }
 
+// The stored default carries the target's model key, while the object's
+// own record names the other variant. The merge stores the key of the
+// tables it ran with, those of the variant the registry's device key names,
+// so that key is the target's here.
+TEST_F(DeviceKey, ChangeModelVariantStoresTheTargetsKey) {
+    ASSERT_TRUE(StoreDefault(printer, OwnRecord(printer)));
+    BYTE found[kDeviceKeySize] = {1, 0, 0, 0, 3};
+    std::memcpy(found + 8, second, kModelKeySize);
+    ASSERT_EQ(data.SetDeviceKey(found), 0);
+    data.SetPrinterModelKey(first, kModelKeySize);
+    BYTE target[kDeviceKeySize] = {1};
+    std::memcpy(target + 8, second, kModelKeySize);
+    EXPECT_EQ(data.ChangeModelVariant(target), 0);
+    const std::vector<BYTE> written = StoredDefault(printer);
+    ASSERT_EQ(written.size(), kDevModeSize);
+    EXPECT_EQ(Bytes(written.data() + 304, 16), Bytes(target + 8, 16));
+    EXPECT_EQ(Bytes(on.record.data() + 304, 16), Bytes(first, 16)) << "the object's own record keeps its key";
+}
+
 // ------------------------------------------------------------ region
 
 TEST(Region, LetterOfTheDataFile) {
@@ -597,6 +616,24 @@ TEST_F(ElevationPolicy, RegistersEachProgramOnce) {
         L"{" + ReadText(HKEY_LOCAL_MACHINE, kModelKeyBase + printer, L"APP2") + L"}";
     EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, std::wstring(kPolicies) + L"\\" + second, L"AppName"), monitor);
     EXPECT_EQ(data->RegisterElevationPolicy(3), 0);
+}
+
+// The driver's removal finds in each key what the registration wrote.
+TEST_F(ElevationPolicy, RemovalTakesWhatTheRegistrationWrote) {
+    MakePolicies();
+    const wchar_t monitor[] = L"QZSMON01.EXE";
+    SetTool(L"JobMonitorProgram", monitor, sizeof monitor, REG_SZ);
+    ASSERT_EQ(data->RegisterElevationPolicy(1), 1);
+    ASSERT_EQ(data->RegisterElevationPolicy(2), 1);
+    ASSERT_EQ(Added().size(), 2u);
+    wchar_t dataFile[MAX_PATH];
+    ASSERT_EQ(data->FlnxGetFilePath(dataFile, MAX_PATH), 1);
+    EXPECT_EQ(data->Reg().RemoveElevationPolicy(printer.c_str(), 1, dataFile), 1);
+    EXPECT_EQ(Added().size(), 1u);
+    EXPECT_EQ(data->Reg().RemoveElevationPolicy(printer.c_str(), 2, dataFile), 1);
+    EXPECT_TRUE(Added().empty());
+    for (const wchar_t* name : {L"APP1", L"APP2"})
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kModelKeyBase + printer, name), L"<none>") << name;
 }
 
 TEST_F(ElevationPolicy, ToolProgram) {
