@@ -451,7 +451,8 @@ void VmchIIStatusCheck::CheckLOGOstringErr(const ChipRecord* records, CartridgeO
         if (m_analysis[slot] <= 0 || !(mask & SlotFlag(slot))) continue;
         trace.Print(L"%d, Format version = %d\n", slot, records[slot].formatVersion);
         if (records[slot].formatVersion == 0) continue;
-        outcome.flags[slot] = IsMakerLogo(records[slot].logoText) ? 0 : 1;
+        const CRefString& logo = records[slot].logoText;
+        outcome.flags[slot] = IsMakerLogo(logo, logo.GetLength()) ? 0 : 1;
         trace.Print(L"*** Bit %d   ink : %s\n", slot, outcome.flags[slot] ? L"Error ***" : L"Ok    ***");
     }
 }

@@ -1,6 +1,8 @@
 #include "ChipReplies.h"
 
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 #include <new>
 
 #include "statuscore/FuncTrace.h"
@@ -90,8 +92,24 @@ bool AppendLogo(CRefString& text, const BYTE* bytes, int count) {
 
 }  // namespace
 
-bool IsMakerLogo(const wchar_t* text) {
-    return text && (wcscmp(text, kMakerLogoShort) == 0 || wcscmp(text, kMakerLogoLong) == 0);
+bool IsMakerLogo(const wchar_t* text, int length) {
+    if (!text || length <= 0) return false;
+    for (const wchar_t* logo : {kMakerLogoShort, kMakerLogoLong})
+        if (static_cast<size_t>(length) == wcslen(logo) && wmemcmp(text, logo, static_cast<size_t>(length)) == 0)
+            return true;
+    return false;
+}
+
+CRefString ShownLogoText(const CRefString& logo) {
+    CRefString shown(logo);
+    const int length = shown.GetLength();
+    if (wmemchr(logo.GetString(), 0, static_cast<size_t>(length)) == nullptr) return shown;
+    wchar_t* text = shown.GetBuffer(length);
+    if (!text) return CRefString();
+    for (int i = 0; i < length; ++i)
+        if (text[i] == 0) text[i] = kLogoZeroMark;
+    shown.ReleaseBuffer();
+    return shown;
 }
 
 int AnalyzeInfomationData(const BYTE* reply, int length, ChipRecord* records, int slot) {

@@ -26,7 +26,13 @@ struct ChipRecord {
 // The maker's two logo texts, compared whole and with case.
 extern const wchar_t kMakerLogoShort[];  // five characters
 extern const wchar_t kMakerLogoLong[];   // ten characters
-bool IsMakerLogo(const wchar_t* text);
+// The text of `length` characters equals one of them as a whole: a chip's
+// logo may hold a zero character, which does not end it.
+bool IsMakerLogo(const wchar_t* text, int length);
+// A chip's logo text as a window shows it: each zero character becomes a
+// visible mark, so that a text cut at its zero never reads as the maker's.
+constexpr wchar_t kLogoZeroMark = 0x2400;  // the symbol for null
+CRefString ShownLogoText(const CRefString& logo);
 
 // The chip-information reply of one slot parsed into records[slot]: 1
 // parsed to its end byte, -1 not (the record then holds what was read

@@ -213,10 +213,10 @@ void CInkInfoDlg::CheckLOGOflagErr(int mode) {
     if (m_logoResult != -1) {
         const bool error = FoldLogoResult(static_cast<DWORD>(m_logoResult), 15) >> m_slot & 1;
         texts[kColumnD].LoadString(error ? kInkInfoLogoError : kInkInfoMakerLogo, DialogModule());
-    } else if (IsMakerLogo(record.logoText)) {
+    } else if (IsMakerLogo(record.logoText, record.logoText.GetLength())) {
         texts[kColumnD].LoadString(kInkInfoMakerLogo, DialogModule());
     } else {
-        texts[kColumnD] = record.logoText;
+        texts[kColumnD] = ShownLogoText(record.logoText);
     }
     for (int column : {kColumnB, kColumnC, kColumnA, kColumnD}) {
         if (texts[column].IsEmpty()) texts[column] = unknown;

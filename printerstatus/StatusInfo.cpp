@@ -5,6 +5,7 @@
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/PrinterDriverInfo.h"
+#include "statuscore/SpoolerJobs.h"
 #include "statuscore/VqApi.h"
 #include <winspool.h>
 #include <cwchar>
@@ -98,7 +99,7 @@ bool PrinterHasJob(const wchar_t* printerName, CFuncTrace& trace) {
     trace.Print(L"OpenPrinter Success\n");
     BYTE one = 0;
     DWORD needed = 0, returned = 0;
-    EnumJobsW(printer.get(), 0, 2, 1, &one, 1, &needed, &returned);
+    EnumSpoolerJobs(printer.get(), 0, 2, 1, &one, 1, &needed, &returned);
     if (needed == 0) trace.Print(L"Job Not found\n");
     return needed != 0;
 }

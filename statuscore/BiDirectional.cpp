@@ -5,6 +5,7 @@
 #include "StatusHelpers.h"
 #include "WorkerThread.h"
 #include "base/ExportBinder.h"
+#include "base/FileUtils.h"
 #include <cwchar>
 #include <new>
 
@@ -171,10 +172,17 @@ int CSAgentCtrl::Init(const wchar_t* driverName, const wchar_t* printerName) {
         if (reader.GetPrivateRegDword(printerName, key, L"SAgentType") != 1) return 0;
         const CRefString path = reader.GetPrivateRegString(printerName, key, L"SAgentControlDll");
         if (path.IsEmpty() || path.GetLength() >= MAX_PATH) return 0;
+        trace.Print(L"SAgentControlDll : %s\n", path.GetString());
+        // Only an existing file by a full path: a bare or relative name
+        // would be looked for along the search order, the current folder
+        // among it.
+        if (!IsFullPath(path) || !IsExistingFile(path)) {
+            trace.Print(L"the agent-control library is not a file by a full path\n");
+            return 0;
+        }
         Library* library = new (std::nothrow) Library;
         if (!library) return 0;
         library->module.reset(LoadLibraryW(path));
-        trace.Print(L"SAgentControlDll : %s\n", path.GetString());
         if (BindExports(library->module, {{"InstallSAgent", library->install},
                                           {"StartSAgent", library->start},
                                           {"CheckSAgent", library->check},

@@ -4,6 +4,7 @@
 #include "RefString.h"
 #include "StatusHelpers.h"
 #include <winspool.h>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -71,7 +72,14 @@ const wchar_t* PrinterPart(const wchar_t* printerName) {
 
 HANDLE AsHandle(LONG_PTR value) { return reinterpret_cast<HANDLE>(value); }
 
+// Set by a test between its cases, read by the workers.
+std::atomic<ProgressLibraryLoader> g_libraryLoader{nullptr};
+
 }  // namespace
+
+ProgressLibraryLoader SetProgressLibraryLoader(ProgressLibraryLoader loader) {
+    return g_libraryLoader.exchange(loader);
+}
 
 CRpcBinding::~CRpcBinding() { Unbind(); }
 
@@ -170,7 +178,8 @@ LONG_PTR CProgressIF::LoadLibraryLocal(const wchar_t* libraryName) {
         file = program.Left(program.ReverseFind(L'\\') + 1) + libraryName;
     }
     m_mode = PROGRESS_IF_LIBRARY;
-    m_library.reset(LoadLibraryW(file));
+    const ProgressLibraryLoader loader = g_libraryLoader.load();
+    m_library.reset(loader ? loader(file) : LoadLibraryW(file));
     m_instance = reinterpret_cast<LONG_PTR>(m_library.get());
     return m_instance;
 }

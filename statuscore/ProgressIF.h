@@ -35,6 +35,13 @@ private:
 
 enum ProgressIfMode { PROGRESS_IF_NONE = -1, PROGRESS_IF_LIBRARY = 0, PROGRESS_IF_SERVICE = 1 };
 
+// Loads the progress library from its path: LoadLibraryW unless
+// SetProgressLibraryLoader replaced it (a test's library that is missing,
+// or whose load it holds). Any thread may call them.
+using ProgressLibraryLoader = HMODULE (*)(const wchar_t* path);
+// Null for LoadLibraryW; returns the loader it replaced.
+ProgressLibraryLoader SetProgressLibraryLoader(ProgressLibraryLoader loader);
+
 // Belongs to one worker thread, which makes, uses and frees it.
 class CProgressIF {
 public:

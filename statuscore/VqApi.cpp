@@ -421,9 +421,12 @@ int CVqApiChannel::StatusReplyForm(int index) {
 int CVqApiChannel::OpenChannel() {
     CFuncTrace trace(L"CVqApiChannel::OpenChannel");
     if (!m_selected) return 0;
-    m_hChannel = m_name ? m_pBase->VQOpenChannel(m_kind, m_name, m_selectedChannel.channelId) : -1;
-    trace.Print(L"m_hChannel : %d\n", m_hChannel);
-    return m_hChannel;
+    const int opened = m_name ? m_pBase->VQOpenChannel(m_kind, m_name, m_selectedChannel.channelId) : -1;
+    trace.Print(L"m_hChannel : %d\n", opened);
+    // The library opens with a handle above 0: a 0 is no channel to read,
+    // send on or close, and leaves the next open to be tried.
+    m_hChannel = opened > 0 ? opened : -1;
+    return opened;
 }
 
 void CVqApiChannel::CloseChannel() {

@@ -179,6 +179,8 @@ public:
 
     int VQGetAvailableChannel();
     int SelectChannel(DWORD channelId, WORD mode);
+    // The library's answer (0 when nothing is selected); only a handle
+    // above 0 is kept as open, the handle stays -1 otherwise.
     int OpenChannel();
     void CloseChannel();
 

@@ -57,7 +57,7 @@ SpoolerQueueCalls SetSpoolerQueueCalls(const SpoolerQueueCalls& calls) {
 bool ListSpoolerJobs(HANDLE printer, std::vector<DWORD>& jobIds) {
     const SpoolerQueueCalls calls = CurrentQueueCalls();
     if (calls.listJobs) return calls.listJobs(printer, jobIds);
-    return ListFromSpooler(printer, jobIds, calls.enumJobs ? calls.enumJobs : EnumJobsW);
+    return ListFromSpooler(printer, jobIds, calls.enumJobs ? calls.enumJobs : EnumSpoolerJobs);
 }
 
 bool CancelSpoolerJob(HANDLE printer, DWORD jobId) {

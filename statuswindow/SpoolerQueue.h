@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "statuscore/SpoolerJobs.h"
+
 using ListJobsFunction = bool (*)(HANDLE printer, std::vector<DWORD>& jobIds);
 using CancelJobFunction = bool (*)(HANDLE printer, DWORD jobId);
-// The spooler's EnumJobsW, which the listing asks.
-using EnumJobsFunction = BOOL(WINAPI*)(HANDLE printer, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer,
-                                       DWORD size, DWORD* needed, DWORD* returned);
 
 // A null member is the spooler's own call. `enumJobs` is what the listing
-// asks when `listJobs` does not replace it.
+// asks when `listJobs` does not replace it; without it, the status
+// library's listing of the spooler's jobs (EnumSpoolerJobs).
 struct SpoolerQueueCalls {
     ListJobsFunction listJobs = nullptr;
     CancelJobFunction cancelJob = nullptr;

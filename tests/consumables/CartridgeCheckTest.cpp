@@ -98,6 +98,10 @@ TEST_F(CartridgeTest, SecondGenerationAsksEachSlotAndJudgesItsLogo) {
         {"a foreign logo, the long maker's logo",
          text + "chip 1 genuine\nchip 2 foreign\nchip 3 foreign VEXOR_CORP\nchip 4 foreign \"VEXOR\\x20CORP\"\n", 0, 0, 0,
          {0, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {"a zero byte inside or at the end of a maker's logo",
+         text + "chip 1 foreign \"VEXOR\\0xyz\"\nchip 2 foreign \"VEXOR\\0\"\nchip 3 foreign \"VEXOR\\x20CORP\\0\"\n"
+                "chip 4 genuine\n",
+         0, 0, 0, {1, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
         {"an empty slot is never flagged", text + "chip 1 empty\nchip 2 genuine\nchip 3 genuine\nchip 4 genuine\n", 0,
          0, 0, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}},
         {"an unreadable chip and a reply cut short are skipped",

@@ -105,7 +105,7 @@ TEST(ChipReply, LogoBytesAreWidenedAsSignedCharacters) {
     ASSERT_EQ(Analyze(Chip(Bytes("II:01;LOG:A\xE9\x7F;\xFF")), records, 0), 1);
     const wchar_t expected[] = {L'A', 0xFFE9, 0x7F, 0};
     EXPECT_STREQ(records[0].logoText, expected);
-    EXPECT_FALSE(IsMakerLogo(records[0].logoText));
+    EXPECT_FALSE(IsMakerLogo(records[0].logoText, records[0].logoText.GetLength()));
 }
 
 TEST(ChipReply, ArgumentsOutsideTheContractFail) {
@@ -125,13 +125,61 @@ TEST(ChipReply, ArgumentsOutsideTheContractFail) {
 TEST(ChipReply, MakerLogosAreWholeTextsWithCase) {
     EXPECT_EQ(wcslen(kMakerLogoShort), 5u);
     EXPECT_EQ(wcslen(kMakerLogoLong), 10u);
-    EXPECT_TRUE(IsMakerLogo(kMakerLogoShort));
-    EXPECT_TRUE(IsMakerLogo(kMakerLogoLong));
-    EXPECT_FALSE(IsMakerLogo(L"vexor"));
-    EXPECT_FALSE(IsMakerLogo(L"VEXOR "));
-    EXPECT_FALSE(IsMakerLogo(L"VEXO"));
-    EXPECT_FALSE(IsMakerLogo(L""));
-    EXPECT_FALSE(IsMakerLogo(nullptr));
+    const std::wstring zero(1, L'\0');
+    struct Case {
+        std::wstring text;
+        bool maker;
+    };
+    const Case cases[] = {
+        {kMakerLogoShort, true},
+        {kMakerLogoLong, true},
+        {L"vexor", false},
+        {L"VEXOR ", false},
+        {L"VEXO", false},
+        {L"", false},
+        {kMakerLogoShort + zero, false},
+        {kMakerLogoShort + zero + L"xyz", false},
+        {kMakerLogoLong + zero, false},
+        {zero + kMakerLogoShort, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        EXPECT_EQ(IsMakerLogo(c.text.c_str(), static_cast<int>(c.text.size())), c.maker);
+    }
+    EXPECT_FALSE(IsMakerLogo(nullptr, 5));
+}
+
+// A zero byte inside a chip's logo is part of the text: the text is not
+// the maker's, and it is shown with a mark where the zero is.
+TEST(ChipReply, ALogoWithAZeroByteIsNotTheMakersAndShowsTheZero) {
+    struct Case {
+        const char* name;
+        Bytes reply;
+        std::wstring logo;
+        bool maker;
+        std::wstring shown;
+    };
+    const std::wstring zero(1, L'\0'), mark(1, kLogoZeroMark);
+    const Case cases[] = {
+        {"inside", Chip(Bytes("II:01;LOG:VEXOR\0xyz;\xFF", 21)), L"VEXOR" + zero + L"xyz", false,
+         L"VEXOR" + mark + L"xyz"},
+        {"at the end", Chip(Bytes("II:01;LOG:VEXOR\0;\xFF", 18)), L"VEXOR" + zero, false, L"VEXOR" + mark},
+        {"after the long logo", Chip(Bytes("II:01;LOG:VEXOR CORP\0;\xFF", 23)), L"VEXOR CORP" + zero, false,
+         L"VEXOR CORP" + mark},
+        {"the zero alone", Chip(Bytes("II:01;LOG:\0;\xFF", 13)), zero, false, mark},
+        {"none", Chip(Bytes("II:01;LOG:VEXOR;\xFF")), L"VEXOR", true, L"VEXOR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChipRecord records[kCartridgeSlots];
+        ASSERT_EQ(Analyze(c.reply, records, 1), 1);
+        const CRefString& logo = records[1].logoText;
+        EXPECT_EQ(std::wstring(logo.GetString(), static_cast<size_t>(logo.GetLength())), c.logo);
+        EXPECT_EQ(IsMakerLogo(logo, logo.GetLength()), c.maker);
+        const CRefString shown = ShownLogoText(logo);
+        EXPECT_EQ(std::wstring(shown.GetString(), static_cast<size_t>(shown.GetLength())), c.shown);
+        EXPECT_EQ(wcslen(shown), c.shown.size()) << "no zero left to cut the text";
+    }
 }
 
 struct IrCase {

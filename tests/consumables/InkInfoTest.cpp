@@ -190,6 +190,21 @@ TEST_F(CartridgeTest, TheInformationDialogAsksEachSlot) {
     EXPECT_EQ(Count("snmp D4 command=69 69 02 00 01"), 4);
 }
 
+// A zero byte in a chip's logo would cut the shown text short to the
+// maker's logo: it is shown as a mark instead.
+TEST_F(CartridgeTest, TheInformationDialogShowsAZeroInALogoAsAMark) {
+    Profile(kVmchEntries);
+    PrinterScript("chip 1 foreign \"VEXOR\\0xyz\"\nchip 2 foreign \"VEXOR\\0\"\nchip 3 genuine\n"
+                  "chip 4 foreign \"\\0\"\n");
+    CInkInfoDlg dialog;
+    const Grid grid = RunInkInfo(dialog, m_profile, ConfigPrinter::kPrinter, nullptr);
+    const std::wstring mark(1, kLogoZeroMark);
+    EXPECT_EQ(grid.cells[0][3], L"VEXOR" + mark + L"xyz");
+    EXPECT_EQ(grid.cells[1][3], L"VEXOR" + mark);
+    EXPECT_EQ(grid.cells[2][3], L"VEXOR genuine");
+    EXPECT_EQ(grid.cells[3][3], mark) << "a logo of a zero alone is not empty";
+}
+
 TEST_F(CartridgeTest, TheInformationDialogOfAPrinterItCannotAsk) {
     Profile(kVmchEntries);
     struct Case {

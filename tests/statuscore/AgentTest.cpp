@@ -200,6 +200,8 @@ TEST_F(AgentTest, TheRequestRouterMarksAPrinterShared) {
 
 TEST_F(AgentTest, TheAgentLibraryIsBoundWithItsFourFunctionsOrNotAtAll) {
     const std::wstring tooLong = L"\"" + std::wstring(270, L'x') + L".DLL\"";
+    const std::wstring programFolder = ProgramFolderFile(L"").substr(0, ProgramFolderFile(L"").size() - 1);
+    const std::wstring folderName = programFolder.substr(programFolder.rfind(L'\\') + 1);
     struct Case {
         const char* name;
         std::vector<Value> values;
@@ -217,7 +219,16 @@ TEST_F(AgentTest, TheAgentLibraryIsBoundWithItsFourFunctionsOrNotAtAll) {
         {"a path too long", {Driver("SAgentType", "1"), Driver("SAgentControlDll", std::string(tooLong.begin(), tooLong.end()))},
          kPrinter, 0},
         {"no printer", WithAgentLibrary(), L"", 0},
+        // Names that a search finds: the program's folder, the current one.
+        {"the library by its bare name", {Driver("SAgentType", "1"), Driver("SAgentControlDll", Quoted(kAgentLibrary))},
+         kPrinter, 0},
+        {"the library by a relative name",
+         {Driver("SAgentType", "1"), Driver("SAgentControlDll", Quoted(folderName + L"\\" + kAgentLibrary))}, kPrinter,
+         0},
     };
+    // The relative name is the library's from the program folder's parent.
+    CurrentFolder current(programFolder.substr(0, programFolder.rfind(L'\\') + 1));
+    ASSERT_TRUE(current.Set());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Values(c.values);

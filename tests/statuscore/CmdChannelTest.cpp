@@ -171,6 +171,31 @@ TEST_F(CmdChannelTest, WithoutCandidatesOrChannelNothingIsSent) {
     EXPECT_EQ(Count(" VQSend "), 0);
 }
 
+// The library opens with a handle above 0: after an open answered with 0
+// the next candidate is opened, and nothing goes to handle 0.
+TEST_F(CmdChannelTest, AnOpenAnsweredWithZeroGoesOnToTheNextCandidate) {
+    Script("[printer QZ Command Network Printer]\n"
+           "deviceid MFG:VX;CMD:VXL,D4;MDL:QZ-T;\n"
+           "channel 4 0x8007\n"
+           "channel 0x10000005 0x0007\n"
+           "reply hex 69 69 02 00 01 03 = \"ii:03;\"\n"
+           "fail VQOpenChannel 0 times 1\n");
+    CVqCmdChnl channel(VQ_KIND_PRINTER, kNetworkName, 0);
+    ASSERT_EQ(channel.StartBlockingThread(window.Handle(), kNetworkList, sizeof(kNetworkList)), 1);
+    channel.SendTableCommand(4, 2);
+    ASSERT_TRUE(window.WaitForCount(1));
+    EXPECT_GT(channel.GetHandle(), 0);
+    EXPECT_EQ(channel.GetSelectedChannel(), kResetChannel);
+    EXPECT_EQ(window.messages[0].wParam, static_cast<WPARAM>(channel.GetHandle()));
+    EXPECT_EQ(window.messages[0].lParam, 6);
+    Taken taken{};
+    ASSERT_TRUE(TakeReply(channel, taken));
+    EXPECT_EQ(taken.reply, "ii:03;");
+    channel.EndBlockingThread(1);
+    EXPECT_EQ(Count(" VQOpenChannel "), 2);
+    EXPECT_EQ(Count("handle=0 "), 0) << "nothing sent to, received from or closed on handle 0";
+}
+
 TEST_F(CmdChannelTest, RepliesThatFailNeverComeComeTwiceOrOverflow) {
     struct Case {
         const char* name;

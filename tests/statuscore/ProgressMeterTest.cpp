@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
+#include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <new>
@@ -12,6 +14,7 @@
 #include <vector>
 #include "statuscore/BaseInfo.h"
 #include "ConfigPrinter.h"
+#include "statuscore/ProgressIF.h"
 #include "statuscore/ProgressMeter.h"
 #include "TestSupport.h"
 #include "ThreadTestSupport.h"
@@ -465,6 +468,88 @@ TEST_F(ProgressMeterTest, JobsAddedFromSeveralThreadsAtOnceShareOneWorker) {
     meter.Destroy();
     for (LPARAM job : {7, 8, 9}) EXPECT_GE(window.Count(WM_PROGRESSIF_STATUS, job), 1) << job;
     EXPECT_EQ(m_log.Count("qzrelk10 library loaded"), 1) << "one worker";
+}
+
+// Both progress libraries missing: every load fails, the first only once
+// the test lets it go on, so that jobs are added while it loads.
+struct MissingLibraries {
+    static HANDLE asked;
+    static HANDLE goOn;
+    static std::atomic<int> driverLoads;
+    static std::atomic<int> defaultLoads;
+    static HMODULE Load(const wchar_t* path) {
+        const bool first = driverLoads + defaultLoads == 0;
+        ++(wcsstr(path, L"QZNONE.DLL") ? driverLoads : defaultLoads);
+        if (first) {
+            SetEvent(asked);
+            WaitForSingleObject(goOn, kThreadWait);
+        }
+        return nullptr;
+    }
+};
+HANDLE MissingLibraries::asked = nullptr;
+HANDLE MissingLibraries::goOn = nullptr;
+std::atomic<int> MissingLibraries::driverLoads{0};
+std::atomic<int> MissingLibraries::defaultLoads{0};
+
+// The libraries missing while it lives, or until Present().
+class NoProgressLibrary {
+public:
+    NoProgressLibrary() {
+        MissingLibraries::asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        MissingLibraries::goOn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        MissingLibraries::driverLoads = 0;
+        MissingLibraries::defaultLoads = 0;
+        m_previous = SetProgressLibraryLoader(&MissingLibraries::Load);
+    }
+    ~NoProgressLibrary() {
+        Present();
+        // A load still waiting has been let go: it finds its events closed.
+        CloseHandle(MissingLibraries::asked);
+        CloseHandle(MissingLibraries::goOn);
+    }
+    NoProgressLibrary(const NoProgressLibrary&) = delete;
+    NoProgressLibrary& operator=(const NoProgressLibrary&) = delete;
+    bool WaitLoading() { return WaitForSingleObject(MissingLibraries::asked, kThreadWait) == WAIT_OBJECT_0; }
+    void FailLoads() { SetEvent(MissingLibraries::goOn); }
+    void Present() {
+        FailLoads();
+        if (m_missing) SetProgressLibraryLoader(m_previous);
+        m_missing = false;
+    }
+
+private:
+    ProgressLibraryLoader m_previous = nullptr;
+    bool m_missing = true;
+};
+
+// Without a library the worker drops the oldest job and ends; a job added
+// later starts a worker although the list still holds one: the worker's
+// running flag decides, not whether the list was empty.
+TEST_F(ProgressMeterTest, WithoutALibraryTheOldestJobIsDroppedAndTheNextJobStartsAWorker) {
+    Script("[job 8]\ndocument Eight\nstate progress=1,1\n[job 9]\ndocument Nine\nstate progress=1,1\n");
+    WriteValues({Driver("ProgressDllName", "\"QZNONE.DLL\"")});
+    NoticeWindow window;
+    CProgressMeter meter;
+    NoProgressLibrary missing;
+    ASSERT_NO_FATAL_FAILURE(Attach(window, meter));
+    ASSERT_EQ(meter.AddPMJob(7, 1), 1);
+    ASSERT_TRUE(missing.WaitLoading()) << "the worker loads the driver's library";
+    EXPECT_EQ(meter.AddPMJob(8, 1), 1) << "added before the load fails";
+    missing.FailLoads();
+    EXPECT_TRUE(window.PumpUntil([&] { return MissingLibraries::defaultLoads == 1 && meter.GetJobCount() == 1; }));
+    EXPECT_EQ(meter.GetJobIdAt(0), 8u) << "7, the oldest, was dropped";
+    EXPECT_EQ(MissingLibraries::driverLoads.load(), 1) << "one worker";
+    EXPECT_EQ(Text(meter.GetLibraryName()), L"qzrelk10.dll") << "the default library after the driver's";
+
+    missing.Present();
+    ASSERT_EQ(meter.AddPMJob(9, 1), 1);
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetJobCount() == 0; })) << "a worker follows 8 and 9";
+    meter.Destroy();
+    EXPECT_GE(window.Count(WM_PROGRESSIF_STATUS, 8), 1);
+    EXPECT_GE(window.Count(WM_PROGRESSIF_STATUS, 9), 1);
+    EXPECT_EQ(window.Count(WM_PROGRESSIF_STATUS, 7), 0);
+    EXPECT_EQ(m_log.Count("qzrelk10 library loaded"), 1) << "one worker for both";
 }
 
 // The meter over a progress library whose calls the test holds midway.

@@ -14,6 +14,7 @@
 #include "printerstatus/PrinterStatus.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/RegKey.h"
+#include "statuscore/SpoolerJobs.h"
 
 namespace {
 
@@ -155,8 +156,58 @@ TEST_F(StatusObjectTest, ButtonsChangeForARemoteOrIndirectPrinter) {
     }
 }
 
-// Wine's spooler lists no jobs (EnumJobsW is not there), so the offline
-// status keeps its cancel button only on Windows, while a job waits.
+// The printer's queue as the spooler lists it at level 1 (Wine's spooler
+// lists no jobs): the jobs from the first asked, as many as fit.
+DWORD g_queuedJobs = 0;
+BOOL WINAPI ListQueuedJobs(HANDLE, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                           DWORD* returned) {
+    *needed = 0;
+    *returned = 0;
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    const DWORD listed = firstJob >= g_queuedJobs ? 0 : (g_queuedJobs - firstJob < jobs ? g_queuedJobs - firstJob : jobs);
+    *needed = listed * sizeof(JOB_INFO_1W);
+    if (size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer);
+    for (DWORD i = 0; i < listed; ++i) {
+        info[i] = JOB_INFO_1W{};
+        info[i].JobId = firstJob + i + 1;
+    }
+    *returned = listed;
+    return TRUE;
+}
+
+// The offline status's second button (cancel while offline) stays while a
+// job waits in the printer's queue, and goes when none does.
+TEST_F(StatusObjectTest, TheOfflineCancelButtonStaysWhileAJobWaits) {
+    Script(kTwoPrinters);
+    struct Listing {
+        EnumJobsFunction spooler = SetSpoolerJobListing(&ListQueuedJobs);
+        ~Listing() { SetSpoolerJobListing(spooler); }
+    } listing;
+    struct Case {
+        const char* name;
+        DWORD jobs;
+        int second;
+    };
+    const Case cases[] = {{"no job", 0, 0}, {"one job", 1, 1614}, {"two jobs", 2, 1614}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_queuedJobs = c.jobs;
+        auto status = Make(4, 59);
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->StatusRow().firstButton, 1600);
+        EXPECT_EQ(status->StatusRow().secondButton, c.second);
+    }
+}
+
+// Wine's spooler lists no jobs (EnumJobsW is not there): the offline status
+// loses its cancel button there.
 TEST_F(StatusObjectTest, TheOfflineCancelButtonGoesWithoutAJobAndRawJobsAreNotEmf) {
     Script(kTwoPrinters);
     EXPECT_EQ(Make(4, 59)->StatusRow().secondButton, 0) << "no job";

@@ -196,6 +196,48 @@ TEST_F(StatusThreadTest, ThePollerTellsTheWindowInOrderWhileThePrinterChanges) {
     poller.CloseChannel();
 }
 
+// The library opens with a handle above 0: an open answered with 0 leaves
+// no channel to read or close, and the next run or poll opens again.
+TEST_F(StatusThreadTest, TheOneShotWorkerKeepsNoChannelFromAnOpenAnsweredWithZero) {
+    Script(std::string(kPrinter3) + "fail VQOpenChannel 0 times 1\n");
+    {
+        CVqStatChannel channel(VQ_KIND_PRINTER, kPrinter);
+        ASSERT_EQ(channel.StartStatusThread(window.Handle(), nullptr, nullptr), 1);
+        ASSERT_TRUE(window.WaitForCount(1));
+        EXPECT_EQ(window.messages[0].message, WM_RESULT_CHANNEL);
+        EXPECT_EQ(static_cast<int>(window.messages[0].wParam), 0);
+        channel.EndStatusThread(1);
+        EXPECT_EQ(channel.GetHandle(), -1);
+        ASSERT_EQ(channel.StartStatusThread(window.Handle(), nullptr, nullptr), 1);
+        ASSERT_TRUE(window.WaitForCount(2));
+        EXPECT_EQ(window.messages[1].message, WM_RESULT_VQSTATUS);
+        EXPECT_EQ(static_cast<int>(window.messages[1].wParam), 1) << "the second run opens and reads";
+        channel.EndStatusThread(1);
+        channel.CloseChannel();
+    }
+    EXPECT_EQ(Count(" VQOpenChannel "), 2);
+    EXPECT_EQ(Count(" VQCloseChannel "), 1);
+    EXPECT_EQ(Count("handle=0 "), 0) << "nothing read or closed on handle 0";
+}
+
+TEST_F(StatusThreadTest, ThePollerOpensAgainAfterAnOpenAnsweredWithZero) {
+    Script(std::string(kPrinter3) + "fail VQOpenChannel 0 times 1\n");
+    CDetailVqStatus poller(VQ_KIND_PRINTER, kPrinter);
+    Prepare(poller);
+    ASSERT_EQ(poller.StartStatusThread(window.Handle(), nullptr, nullptr), 1);
+    ASSERT_TRUE(window.WaitForCount(2));
+    poller.EndStatusThread(1);
+    EXPECT_EQ(window.messages[0].message, WM_RESULT_CHANNEL);
+    EXPECT_EQ(static_cast<int>(window.messages[0].wParam), 1);
+    EXPECT_EQ(window.messages[1].message, WM_RESULT_VQSTATUS);
+    EXPECT_EQ(static_cast<int>(window.messages[1].wParam), 1) << "the next poll opens and reads";
+    EXPECT_EQ(StatusValue(), "first");
+    EXPECT_GT(poller.GetHandle(), 0);
+    poller.CloseChannel();
+    EXPECT_EQ(Count(" VQOpenChannel "), 2);
+    EXPECT_EQ(Count("handle=0 "), 0) << "nothing read or closed on handle 0";
+}
+
 TEST_F(StatusThreadTest, WhileAnotherProcessPrintsTheRegistryIsReadInsteadOfThePrinter) {
     CDetailVqStatus poller(VQ_KIND_PRINTER, kPrinter);
     Prepare(poller);

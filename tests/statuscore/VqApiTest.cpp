@@ -321,7 +321,7 @@ TEST_F(VqApiTest, AFaultInsideTheLibraryYieldsMinus99AndTheProcessGoesOn) {
            "fail VQCloseChannel fault times 1\n");
     CVqApiChannel channel(VQ_KIND_PRINTER, kPrinter, 4, kVqStatusMode);
     EXPECT_EQ(channel.OpenChannel(), kVqException);
-    EXPECT_EQ(channel.GetHandle(), kVqException);
+    EXPECT_EQ(channel.GetHandle(), -1) << "no channel open";
     int handle = channel.OpenChannel();
     ASSERT_GT(handle, 0);
     int size = 0;
