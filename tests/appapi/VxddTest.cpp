@@ -1545,3 +1545,61 @@ TEST(VxddOptions, BorderlessAdjustmentMargins) {
         EXPECT_EQ(block.resolution[1], 360) << row.what;
     }
 }
+
+// The paper commands over the vxdd model's standard mode at 720 x 360 dpi,
+// Letter (3060 x 3960 in 1/360 inch) on the sheet feeder, whose margins are
+// the 3 mm set (43 each) and which adds none of its own.
+// In dots: page 3060 x 720 / 360 = 6120 by 3960; margins 86, 43, 86, 43.
+// Id 30 and 203, (v x 254 + r / 2) / r with r = 720 across and 360 down:
+// width (6120 x 254 + 360) / 720 = 2159, length (3960 x 254 + 180) / 360 =
+// 2794, printable (5948 x 254 + 360) / 720 = 2098 and (3874 x 254 + 180) /
+// 360 = 2733, left (86 x 254 + 360) / 720 = 30, top (43 x 254 + 180) / 360
+// = 30; landscape gives the same in the other order.
+// Id 230: the fit rule renders the document at min(720, 360) = 360 dpi both
+// ways, so its page is 6120 x 360 / 720 = 3060 by 3960 with margins
+// (86 x 360 + 360) / 720 = 43 and 43: x 0, y 0, 3060 - 86 = 2974 wide,
+// 3960 - 86 = 3874 high (traded in landscape), then 360, 360, 720, 360.
+TEST(VxddPaper, GeometryInExactValuesAtAResolutionOfTwoAxes) {
+    const struct {
+        short orientation;
+        std::vector<int> paper;      // ids 30 and 203
+        std::vector<int> rectangle;  // id 230
+    } rows[] = {
+        {DMORIENT_PORTRAIT, {2159, 2794, 2098, 2733, 30, 30}, {0, 0, 2974, 3874, 360, 360, 720, 360}},
+        {DMORIENT_LANDSCAPE, {2794, 2159, 2733, 2098, 30, 30}, {0, 0, 3874, 2974, 360, 360, 720, 360}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "orientation " << row.orientation);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+        ASSERT_EQ(VXDD_SetData(record.get(), 20, row.orientation), kVxddOk);
+        ASSERT_EQ(record.devMode()->dmPaperSize, DMPAPER_LETTER);
+        ASSERT_EQ(WordAt(record, 334), 1) << "the standard colour mode";
+        SHORT narrow[7] = {};
+        ASSERT_EQ(VXDD_GetData(record.get(), 30, reinterpret_cast<INT_PTR>(narrow)), kVxddOk);
+        EXPECT_EQ(std::vector<int>(narrow, narrow + 6), row.paper);
+        EXPECT_EQ(narrow[6], DMPAPER_LETTER);
+        Block wide(36, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 203, wide.data()), kVxddOk);
+        EXPECT_EQ(std::vector<int>(wide.words.begin() + 2, wide.words.begin() + 8), row.paper);
+        EXPECT_EQ(wide.words[8], static_cast<DWORD>(DMPAPER_LETTER));
+        Block rectangle(48, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 230, rectangle.data()), kVxddOk);
+        EXPECT_EQ(std::vector<int>(rectangle.words.begin() + 2, rectangle.words.begin() + 10), row.rectangle);
+    }
+}
+
+// The limits are the sheet feeder's own, in tenths of a millimetre: 215.9
+// by 1117.6 mm at most, 89 by 127 mm at least.
+TEST(VxddPaper, SizeLimitsOfTheSource) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+    PaperRange16 narrow = {};
+    ASSERT_EQ(VXDD_GetRange(record.get(), 30, reinterpret_cast<INT_PTR>(&narrow)), kVxddOk);
+    EXPECT_EQ(std::vector<int>({narrow.maxWidth, narrow.maxLength, narrow.minWidth, narrow.minLength}),
+              std::vector<int>({2159, 11176, 890, 1270}));
+    Block wide(sizeof(void*) == 8 ? 40 : 32, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 203, wide.data()), kVxddOk);
+    EXPECT_EQ(std::vector<int>(wide.words.begin() + 2, wide.words.begin() + 6), std::vector<int>({2159, 11176, 890, 1270}));
+    EXPECT_EQ(wide.words[6], narrow.count);
+}
