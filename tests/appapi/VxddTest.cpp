@@ -1603,3 +1603,51 @@ TEST(VxddPaper, SizeLimitsOfTheSource) {
     EXPECT_EQ(std::vector<int>(wide.words.begin() + 2, wide.words.begin() + 6), std::vector<int>({2159, 11176, 890, 1270}));
     EXPECT_EQ(wide.words[6], narrow.count);
 }
+
+// The quality levels of a media and colour value (225) over the
+// vxdd-levels model, each entry {level, label}. The label is that of the
+// item's label group g and level l less 1699: g 0 gives 1700 for l 1 and
+// 1710 for l 2 or 3 (1, 11); g 1 gives 1701 and 1700 (2, 1); g 2, 3, 4 give
+// 1702, 1703, 1704 for l 1 and 1712, 1713, 1714 for l 2 or 3 (3, 4, 5 and
+// 13, 14, 15); any other group or level gives 0. The walk counts items of
+// usable class 0 or 6 and passes others; of three or more entries the
+// middle labels are cleared; a single entry takes level 1.
+TEST(VxddItems, QualityLevelLabelsOfEachGroupAndLevel) {
+    constexpr DWORD kPlain = 1, kGlossy = 3, kMatte = 256, kMono = 1, kColour = 2;
+    const struct {
+        const char* what;
+        int source;
+        DWORD media, colour;
+        std::vector<DWORD> entries;  // level, label, ...
+    } rows[] = {
+        {"group 0, levels 1 and 3", 7, kPlain, kColour, {1, 1, 3, 11}},
+        {"group 1, levels 1 and 2, a hidden item passed", 7, kPlain, kMono, {1, 2, 2, 1}},
+        {"group 2, levels 1 and 2", 7, kGlossy, kColour, {1, 3, 2, 13}},
+        {"group 3, levels 1 and 3", 7, kGlossy, kMono, {1, 4, 3, 14}},
+        {"group 4, levels 1 and 2, two middle entries", 7, kMatte, kColour, {1, 5, 1, 0, 1, 0, 2, 15}},
+        {"group 5 and level 4", 7, kMatte, kMono, {1, 0, 4, 0}},
+        {"a single entry", 4, kMatte, kMono, {1, 0}},
+    };
+    const DWORD size = sizeof(void*) == 8 ? 40 : 32;
+    const size_t entriesAt = sizeof(void*) == 8 ? 24 : 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(L"QZDEMO-vxdd-levels.CFG")));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, row.source), kVxddOk);
+        const DWORD count = static_cast<DWORD>(row.entries.size() / 2);
+        GuardedBuffer entries(12 * count, 0x77);
+        Block block(size, {row.media, row.colour});
+        void* pointer = entries.data();
+        std::memcpy(reinterpret_cast<BYTE*>(block.words.data()) + entriesAt, &pointer, sizeof(pointer));
+        ASSERT_EQ(VXDD_GetRange(record.get(), 225, block.data()), kVxddOk);
+        ASSERT_EQ(block.words[4], count);
+        const auto* e = reinterpret_cast<const DWORD*>(entries.data());
+        std::vector<DWORD> got;
+        for (DWORD k = 0; k < count; ++k) {
+            got.push_back(e[3 * k]);
+            got.push_back(e[3 * k + 1]);
+            EXPECT_EQ(e[3 * k + 2], 0x77777777u) << k;
+        }
+        EXPECT_EQ(got, row.entries);
+    }
+}
