@@ -1651,3 +1651,60 @@ TEST(VxddItems, QualityLevelLabelsOfEachGroupAndLevel) {
         EXPECT_EQ(got, row.entries);
     }
 }
+
+// The colour kind a search wants for a colour value. A model with the
+// colour-adjust presets (capability 0x8000) wants 0 for 1, 2 for 256 and 1
+// for any other value; any other model 1 for 2 and 0 otherwise. A quality
+// set (70) applies the item it finds, whose kind is then the record's
+// colour kind; glossy paper has items of each kind in the presets model.
+TEST(VxddItems, SearchWantsTheKindOfTheColourValue) {
+    constexpr wchar_t kPresets[] = L"QZDEMO-color-presets.CFG";
+    constexpr WORD kGlossy = 3;
+    const struct {
+        const wchar_t* model;
+        WORD colour;
+        int kind;
+    } rows[] = {
+        {kPresets, 1, 0}, {kPresets, 2, 1}, {kPresets, 256, 2}, {kPresets, 3, 1},
+        {kBase, 1, 0},    {kBase, 2, 1},    {kBase, 256, 0},    {kBase, 3, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << ", colour value " << row.colour);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+        Quality block = {1, 1, kGlossy, row.colour};
+        ASSERT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block)), kVxddOk);
+        EXPECT_EQ(record.devMode()->dmMediaType, kGlossy);
+        EXPECT_EQ(WordAt(record, 340), row.kind);
+    }
+}
+
+// Monochrome on a model that prints it as colour (capability 0x800): a
+// search that does not ask for a usable class fails at once, so the
+// print-mode selection's range (214, selector 1) lists no media for colour
+// value 1; the quality levels (225) walk from a colour item while they want
+// kind 0, and so list none either. Colour value 2 and the base model list
+// as usual: the sheet feeder's three media of selector 1 (plain, glossy,
+// matte), and plain paper's two quality levels.
+TEST(VxddItems, MonochromeOfAModelThatPrintsItAsColourFindsNothing) {
+    constexpr wchar_t kMerge[] = L"QZDEMO-merge.CFG";
+    const struct {
+        const wchar_t* model;
+        DWORD colour;
+        DWORD media214, levels225;
+    } rows[] = {
+        {kMerge, 1, 0, 0}, {kMerge, 2, 3, 2}, {kBase, 1, 3, 2}, {kBase, 2, 3, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << ", colour value " << row.colour);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+        Block selection(sizeof(void*) == 8 ? 32 : 28, {row.colour, 1});
+        ASSERT_EQ(VXDD_GetRange(record.get(), 214, selection.data()), kVxddOk);
+        EXPECT_EQ(selection.words[4], row.media214);
+        Block levels(sizeof(void*) == 8 ? 40 : 32, {1, row.colour});
+        levels.words[4] = 9;
+        ASSERT_EQ(VXDD_GetRange(record.get(), 225, levels.data()), kVxddOk);
+        EXPECT_EQ(levels.words[4], row.levels225);
+    }
+}
