@@ -1368,7 +1368,7 @@ TEST(VxddColour, IntentList) {
         {"method 4", 1, 1, 4, false, {}},
         {"monochrome", 1, 0, 0, false, {}},
         {"third colour kind", 1, 2, 0, false, {}},
-        {"fine, no colour rule among 0x3C", 2, 1, 0, false, {8}},
+        {"fine, no colour rule among 0x3C", 2, 1, 0, false, {8, 9}},
     };
     for (const auto& row : rows) {
         CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
@@ -1385,14 +1385,17 @@ TEST(VxddColour, IntentList) {
 
 // An intent set: 3 takes the colour-adjust method 4, the others 0; 6, 8
 // and 9 zero the six colour adjustments; the correction words are reset.
+// Intent 9 is offered by the fine mode only.
 TEST(VxddColour, IntentSetEffects) {
     const struct {
+        short printModeId;
         SHORT intent;
         int method;
         bool zeroed;
-    } rows[] = {{3, 4, false}, {6, 0, true}, {8, 0, true}, {0, 0, false}};
+    } rows[] = {{1, 3, 4, false}, {1, 6, 0, true}, {1, 8, 0, true}, {1, 0, 0, false}, {2, 9, 0, true}};
     for (const auto& row : rows) {
         CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        PutWord(record, 334, static_cast<WORD>(row.printModeId));
         for (size_t at = 372; at <= 382; at += 2) PutWord(record, at, 7);
         PutWord(record, 320, 1);
         ASSERT_EQ(VXDD_SetData(record.get(), 201, row.intent), kVxddOk) << row.intent;
