@@ -1368,7 +1368,7 @@ TEST(VxddColour, IntentList) {
         {"method 4", 1, 1, 4, false, {}},
         {"monochrome", 1, 0, 0, false, {}},
         {"third colour kind", 1, 2, 0, false, {}},
-        {"fine, no colour rule among 0x3C", 2, 1, 0, false, {8}},
+        {"fine, no colour rule among 0x3C", 2, 1, 0, false, {8, 9}},
     };
     for (const auto& row : rows) {
         CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
@@ -1385,14 +1385,17 @@ TEST(VxddColour, IntentList) {
 
 // An intent set: 3 takes the colour-adjust method 4, the others 0; 6, 8
 // and 9 zero the six colour adjustments; the correction words are reset.
+// Intent 9 is offered by the fine mode only.
 TEST(VxddColour, IntentSetEffects) {
     const struct {
+        short printModeId;
         SHORT intent;
         int method;
         bool zeroed;
-    } rows[] = {{3, 4, false}, {6, 0, true}, {8, 0, true}, {0, 0, false}};
+    } rows[] = {{1, 3, 4, false}, {1, 6, 0, true}, {1, 8, 0, true}, {1, 0, 0, false}, {2, 9, 0, true}};
     for (const auto& row : rows) {
         CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        PutWord(record, 334, static_cast<WORD>(row.printModeId));
         for (size_t at = 372; at <= 382; at += 2) PutWord(record, at, 7);
         PutWord(record, 320, 1);
         ASSERT_EQ(VXDD_SetData(record.get(), 201, row.intent), kVxddOk) << row.intent;
@@ -1543,5 +1546,168 @@ TEST(VxddOptions, BorderlessAdjustmentMargins) {
         EXPECT_EQ(std::vector<int>(block.values, block.values + 4), row.values) << row.what;
         EXPECT_EQ(block.resolution[0], 360) << row.what;
         EXPECT_EQ(block.resolution[1], 360) << row.what;
+    }
+}
+
+// The paper commands over the vxdd model's standard mode at 720 x 360 dpi,
+// Letter (3060 x 3960 in 1/360 inch) on the sheet feeder, whose margins are
+// the 3 mm set (43 each) and which adds none of its own.
+// In dots: page 3060 x 720 / 360 = 6120 by 3960; margins 86, 43, 86, 43.
+// Id 30 and 203, (v x 254 + r / 2) / r with r = 720 across and 360 down:
+// width (6120 x 254 + 360) / 720 = 2159, length (3960 x 254 + 180) / 360 =
+// 2794, printable (5948 x 254 + 360) / 720 = 2098 and (3874 x 254 + 180) /
+// 360 = 2733, left (86 x 254 + 360) / 720 = 30, top (43 x 254 + 180) / 360
+// = 30; landscape gives the same in the other order.
+// Id 230: the fit rule renders the document at min(720, 360) = 360 dpi both
+// ways, so its page is 6120 x 360 / 720 = 3060 by 3960 with margins
+// (86 x 360 + 360) / 720 = 43 and 43: x 0, y 0, 3060 - 86 = 2974 wide,
+// 3960 - 86 = 3874 high (traded in landscape), then 360, 360, 720, 360.
+TEST(VxddPaper, GeometryInExactValuesAtAResolutionOfTwoAxes) {
+    const struct {
+        short orientation;
+        std::vector<int> paper;      // ids 30 and 203
+        std::vector<int> rectangle;  // id 230
+    } rows[] = {
+        {DMORIENT_PORTRAIT, {2159, 2794, 2098, 2733, 30, 30}, {0, 0, 2974, 3874, 360, 360, 720, 360}},
+        {DMORIENT_LANDSCAPE, {2794, 2159, 2733, 2098, 30, 30}, {0, 0, 3874, 2974, 360, 360, 720, 360}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "orientation " << row.orientation);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+        ASSERT_EQ(VXDD_SetData(record.get(), 20, row.orientation), kVxddOk);
+        ASSERT_EQ(record.devMode()->dmPaperSize, DMPAPER_LETTER);
+        ASSERT_EQ(WordAt(record, 334), 1) << "the standard colour mode";
+        SHORT narrow[7] = {};
+        ASSERT_EQ(VXDD_GetData(record.get(), 30, reinterpret_cast<INT_PTR>(narrow)), kVxddOk);
+        EXPECT_EQ(std::vector<int>(narrow, narrow + 6), row.paper);
+        EXPECT_EQ(narrow[6], DMPAPER_LETTER);
+        Block wide(36, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 203, wide.data()), kVxddOk);
+        EXPECT_EQ(std::vector<int>(wide.words.begin() + 2, wide.words.begin() + 8), row.paper);
+        EXPECT_EQ(wide.words[8], static_cast<DWORD>(DMPAPER_LETTER));
+        Block rectangle(48, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 230, rectangle.data()), kVxddOk);
+        EXPECT_EQ(std::vector<int>(rectangle.words.begin() + 2, rectangle.words.begin() + 10), row.rectangle);
+    }
+}
+
+// The limits are the sheet feeder's own, in tenths of a millimetre: 215.9
+// by 1117.6 mm at most, 89 by 127 mm at least.
+TEST(VxddPaper, SizeLimitsOfTheSource) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+    PaperRange16 narrow = {};
+    ASSERT_EQ(VXDD_GetRange(record.get(), 30, reinterpret_cast<INT_PTR>(&narrow)), kVxddOk);
+    EXPECT_EQ(std::vector<int>({narrow.maxWidth, narrow.maxLength, narrow.minWidth, narrow.minLength}),
+              std::vector<int>({2159, 11176, 890, 1270}));
+    Block wide(sizeof(void*) == 8 ? 40 : 32, {});
+    ASSERT_EQ(VXDD_GetRange(record.get(), 203, wide.data()), kVxddOk);
+    EXPECT_EQ(std::vector<int>(wide.words.begin() + 2, wide.words.begin() + 6), std::vector<int>({2159, 11176, 890, 1270}));
+    EXPECT_EQ(wide.words[6], narrow.count);
+}
+
+// The quality levels of a media and colour value (225) over the
+// vxdd-levels model, each entry {level, label}. The label is that of the
+// item's label group g and level l less 1699: g 0 gives 1700 for l 1 and
+// 1710 for l 2 or 3 (1, 11); g 1 gives 1701 and 1700 (2, 1); g 2, 3, 4 give
+// 1702, 1703, 1704 for l 1 and 1712, 1713, 1714 for l 2 or 3 (3, 4, 5 and
+// 13, 14, 15); any other group or level gives 0. The walk counts items of
+// usable class 0 or 6 and passes others; of three or more entries the
+// middle labels are cleared; a single entry takes level 1.
+TEST(VxddItems, QualityLevelLabelsOfEachGroupAndLevel) {
+    constexpr DWORD kPlain = 1, kGlossy = 3, kMatte = 256, kMono = 1, kColour = 2;
+    const struct {
+        const char* what;
+        int source;
+        DWORD media, colour;
+        std::vector<DWORD> entries;  // level, label, ...
+    } rows[] = {
+        {"group 0, levels 1 and 3", 7, kPlain, kColour, {1, 1, 3, 11}},
+        {"group 1, levels 1 and 2, a hidden item passed", 7, kPlain, kMono, {1, 2, 2, 1}},
+        {"group 2, levels 1 and 2", 7, kGlossy, kColour, {1, 3, 2, 13}},
+        {"group 3, levels 1 and 3", 7, kGlossy, kMono, {1, 4, 3, 14}},
+        {"group 4, levels 1 and 2, two middle entries", 7, kMatte, kColour, {1, 5, 1, 0, 1, 0, 2, 15}},
+        {"group 5 and level 4", 7, kMatte, kMono, {1, 0, 4, 0}},
+        {"a single entry", 4, kMatte, kMono, {1, 0}},
+    };
+    const DWORD size = sizeof(void*) == 8 ? 40 : 32;
+    const size_t entriesAt = sizeof(void*) == 8 ? 24 : 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(L"QZDEMO-vxdd-levels.CFG")));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, row.source), kVxddOk);
+        const DWORD count = static_cast<DWORD>(row.entries.size() / 2);
+        GuardedBuffer entries(12 * count, 0x77);
+        Block block(size, {row.media, row.colour});
+        void* pointer = entries.data();
+        std::memcpy(reinterpret_cast<BYTE*>(block.words.data()) + entriesAt, &pointer, sizeof(pointer));
+        ASSERT_EQ(VXDD_GetRange(record.get(), 225, block.data()), kVxddOk);
+        ASSERT_EQ(block.words[4], count);
+        const auto* e = reinterpret_cast<const DWORD*>(entries.data());
+        std::vector<DWORD> got;
+        for (DWORD k = 0; k < count; ++k) {
+            got.push_back(e[3 * k]);
+            got.push_back(e[3 * k + 1]);
+            EXPECT_EQ(e[3 * k + 2], 0x77777777u) << k;
+        }
+        EXPECT_EQ(got, row.entries);
+    }
+}
+
+// The colour kind a search wants for a colour value. A model with the
+// colour-adjust presets (capability 0x8000) wants 0 for 1, 2 for 256 and 1
+// for any other value; any other model 1 for 2 and 0 otherwise. A quality
+// set (70) applies the item it finds, whose kind is then the record's
+// colour kind; glossy paper has items of each kind in the presets model.
+TEST(VxddItems, SearchWantsTheKindOfTheColourValue) {
+    constexpr wchar_t kPresets[] = L"QZDEMO-color-presets.CFG";
+    constexpr WORD kGlossy = 3;
+    const struct {
+        const wchar_t* model;
+        WORD colour;
+        int kind;
+    } rows[] = {
+        {kPresets, 1, 0}, {kPresets, 2, 1}, {kPresets, 256, 2}, {kPresets, 3, 1},
+        {kBase, 1, 0},    {kBase, 2, 1},    {kBase, 256, 0},    {kBase, 3, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << ", colour value " << row.colour);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+        Quality block = {1, 1, kGlossy, row.colour};
+        ASSERT_EQ(VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block)), kVxddOk);
+        EXPECT_EQ(record.devMode()->dmMediaType, kGlossy);
+        EXPECT_EQ(WordAt(record, 340), row.kind);
+    }
+}
+
+// Monochrome on a model that prints it as colour (capability 0x800): a
+// search that does not ask for a usable class fails at once, so the
+// print-mode selection's range (214, selector 1) lists no media for colour
+// value 1; the quality levels (225) walk from a colour item while they want
+// kind 0, and so list none either. Colour value 2 and the base model list
+// as usual: the sheet feeder's three media of selector 1 (plain, glossy,
+// matte), and plain paper's two quality levels.
+TEST(VxddItems, MonochromeOfAModelThatPrintsItAsColourFindsNothing) {
+    constexpr wchar_t kMerge[] = L"QZDEMO-merge.CFG";
+    const struct {
+        const wchar_t* model;
+        DWORD colour;
+        DWORD media214, levels225;
+    } rows[] = {
+        {kMerge, 1, 0, 0}, {kMerge, 2, 3, 2}, {kBase, 1, 3, 2}, {kBase, 2, 3, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << ", colour value " << row.colour);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+        Block selection(sizeof(void*) == 8 ? 32 : 28, {row.colour, 1});
+        ASSERT_EQ(VXDD_GetRange(record.get(), 214, selection.data()), kVxddOk);
+        EXPECT_EQ(selection.words[4], row.media214);
+        Block levels(sizeof(void*) == 8 ? 40 : 32, {1, row.colour});
+        levels.words[4] = 9;
+        ASSERT_EQ(VXDD_GetRange(record.get(), 225, levels.data()), kVxddOk);
+        EXPECT_EQ(levels.words[4], row.levels225);
     }
 }
