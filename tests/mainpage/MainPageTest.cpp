@@ -1,13 +1,14 @@
 // The main page's start, its apply (and its item that cannot be written)
 // and reset, the colour adjustment
-// button's re-check, its option check boxes and the mode pictures, over a
-// test page context.
+// button's re-check, its option check boxes, the mode pictures and the
+// print-area box, over a test page context.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <prsht.h>
 
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "PageHost.h"
@@ -242,4 +243,62 @@ TEST(MainPage, ModeBitmapsOfTheResourceLibrary) {
     EXPECT_EQ(LoadModeBitmap(&host.context, 4321, dc), nullptr);
     EXPECT_EQ(LoadModeBitmap(&host.context, kNoModePicture, dc), nullptr);
     ReleaseDC(nullptr, dc);
+}
+
+// After a colour adjustment's OK and a settings-list entry's load, the print
+// area box tells the scale under percentage scaling: the percentage, never
+// the document page's width in dots.
+TEST(MainPage, PrintAreaBoxTellsTheScalePercentage) {
+    const struct {
+        const char* name;
+        dmflags::LayoutWord layout;
+        short scale;
+        bool box;
+    } cases[] = {
+        {"percentage at 75", dmflags::layout::kPercentage, 75, true},
+        {"percentage at 250", dmflags::layout::kPercentage, 250, true},
+        {"fitted to the page", dmflags::layout::kFitToPage, 75, false},
+        {"not scaled", dmflags::LayoutWord{}, 75, false},
+    };
+    enum Road { kColourOk, kSettingsEntry };
+    for (const auto& c : cases) {
+        for (Road road : {kColourOk, kSettingsEntry}) {
+            SCOPED_TRACE(std::string(c.name) + (road == kColourOk ? ", colour OK" : ", settings entry"));
+            PageHost host(kBase, [&c](CDevMode& view) {
+                view.SetItemChoice(kModeWordCustom);
+                view.SetLayoutFlags(c.layout);
+                view.SetScalePercent(c.scale);
+                const int documentPage[2] = {2174, 3000};  // dots
+                view.SetDocumentPageSize(documentPage);
+            });
+            host.Show();
+            if (c.box) {
+                ASSERT_EQ(host.settings->GetScalePercent(), c.scale);
+            }
+            ModalWindow shown;
+            bool topmost = false;  // a system-modal box stays above every window
+            if (road == kColourOk) host.Modal().Expect(ModalKind::kDialog, ModalDriver::Press(IDOK));
+            if (c.box)
+                host.Modal().Expect(ModalKind::kMessageBox, [&shown, &topmost](ModalWindow& box) {
+                    shown = box;
+                    topmost = (GetWindowLongW(box.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                    box.Press(IDOK);
+                });
+            if (road == kColourOk) {
+                host.Click(kColorAdjustButton);
+            } else {
+                const auto entries = host.Entries(kSettingsList);
+                ASSERT_FALSE(entries.empty());
+                host.Choose(kSettingsList, entries[0].second, CBN_SELENDOK);
+            }
+            size_t boxes = 0;
+            for (const ModalWindow& window : host.Modal().seen()) boxes += window.kind == ModalKind::kMessageBox;
+            EXPECT_EQ(boxes, c.box ? 1u : 0u);
+            if (!c.box || boxes == 0) continue;
+            EXPECT_EQ(shown.text, ResourceText(host.resources, 8033) + L"\n" + std::to_wstring(c.scale) +
+                                      ResourceText(host.resources, 8034));
+            EXPECT_EQ(shown.caption, ResourceText(host.resources, 8031));
+            EXPECT_TRUE(topmost);
+        }
+    }
 }
