@@ -81,10 +81,14 @@ TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
     EXPECT_TRUE(host.settings->IsCmModeTwo());
     EXPECT_EQ(host.Selected(kSettingsList), L"Everyday");
     EXPECT_TRUE(host.Checked(kColorRadio));
-    // The setting already loaded is not loaded again.
+    // The setting already loaded is not loaded again: a media changed
+    // behind the page since stays, where a reload would put the setting's
+    // back.
+    CDevMode(reinterpret_cast<DEVMODEW*>(host.settings->GetWholeDevMode())).SetMediaId(256);
     const std::vector<BYTE> loaded = host.Record();
     ASSERT_NO_FATAL_FAILURE(host.ChooseUserSetting(L"Everyday"));
     EXPECT_EQ(host.changes, 2);
+    EXPECT_EQ(host.settings->GetMediaId(), 256);
     EXPECT_TRUE(host.Record() == loaded);
 }
 
