@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "SheetTestSupport.h"
+#include "modeldata/CfgDatFlags.h"
+#include "modeldata/DevModeFlags.h"
 #include "sheets/ColorLists.h"
 #include "sheets/ColorPresets.h"
 #include "sheets/MediaChecks.h"
@@ -171,6 +173,34 @@ TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
     EXPECT_EQ(SyncOptionWordsOff(page.window, &page.context, page.data(), 0), 0);
     EXPECT_EQ(DisableInkOption1ForBorderless(page.window, &page.context), 0);
     EXPECT_TRUE(IsWindowEnabled(page.Item(2130)));
+}
+
+// The current paper's flags are the output paper's when the page is printed
+// on another paper: page-checks' A4 carries the model note, Letter does not.
+TEST(MediaChecks, CurrentPaperFlagsOfTheOutputPaper) {
+    constexpr INT16 kA4Index = 0, kLetterIndex = 1;
+    constexpr short kA4Id = 9, kLetterId = 1;
+    const struct {
+        const char* name;
+        INT16 paper;
+        short output;
+        bool otherPaper;
+        bool note;
+    } cases[] = {
+        {"A4, on itself", kA4Index, kLetterId, false, true},
+        {"Letter, on itself", kLetterIndex, kA4Id, false, false},
+        {"Letter on A4", kLetterIndex, kA4Id, true, true},
+        {"A4 on Letter", kA4Index, kLetterId, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(kPageChecks);
+        CDevMode view(reinterpret_cast<DEVMODEW*>(page.settings.record.data()));
+        page.settings.Put<INT16>(322, c.paper);
+        view.SetOutputPaper(c.output);
+        view.SetLayoutFlags(c.otherPaper ? dmflags::layout::kOutputPaper : dmflags::LayoutWord{});
+        EXPECT_EQ((GetCurrentPaperFlags(&page.context) & cfgflags::paper::kModelNote) != 0, c.note);
+    }
 }
 
 TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
