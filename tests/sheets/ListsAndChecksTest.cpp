@@ -203,6 +203,69 @@ TEST(MediaChecks, CurrentPaperFlagsOfTheOutputPaper) {
     }
 }
 
+// Media-fit scenario: glossy paper (media 1) asks for the fit of the
+// manual feed (group 4) and of the borderless sheet feeder (group 0x10, but
+// borderless), and sets the two-sided words at their first mode; matte
+// paper (media 2) clears them.
+constexpr wchar_t kMediaFit[] = L"QZDEMO-media-fit.CFG";
+constexpr int kPlainMedia = 0, kGlossyMedia = 1, kMatteMedia = 2;
+
+TEST(MediaChecks, FitModeOfTheMediaAndSource) {
+    const struct {
+        const char* name;
+        int media;
+        INT16 source;
+        int result;
+    } cases[] = {
+        {"glossy, manual feed", kGlossyMedia, 3, 1},
+        {"glossy, rear feeder of group 2", kGlossyMedia, 2, 0},
+        {"glossy, borderless feeder of group 0x10", kGlossyMedia, 1, 0},
+        {"plain, manual feed", kPlainMedia, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(kMediaFit);
+        int glossyId = 0;
+        ASSERT_TRUE(page.data()->GetMediaRecordId(kGlossyMedia, &glossyId));
+        ASSERT_EQ(glossyId, 3);
+        page.settings.Put<INT16>(324, c.source);
+        // The rotated margins' bit, which fit mode 2 clears, starts set.
+        page.settings.Put<DWORD>(884, page.settings.At<DWORD>(884) | 2u);
+        EXPECT_EQ(AdjustFitMode(&page.context, c.media), c.result);
+        EXPECT_EQ((page.settings.At<DWORD>(884) & 2u) == 0, c.result == 1);
+    }
+}
+
+TEST(MediaChecks, TwoSidedWordsOfTheMedia) {
+    enum Sync { kOn, kOff };
+    const struct {
+        const char* name;
+        Sync sync;
+        int media;
+        DWORD before, after;  // the two-sided words (bits 1 and 2)
+        int result;
+    } cases[] = {
+        {"glossy at the first mode: both set", kOn, kGlossyMedia, 1, 3, 1},
+        {"glossy without a mode: left", kOn, kGlossyMedia, 0, 0, 1},
+        {"glossy at both: left", kOn, kGlossyMedia, 3, 3, 1},
+        {"plain: left", kOn, kPlainMedia, 1, 1, 0},
+        {"matte with both: cleared", kOff, kMatteMedia, 3, 0, 1},
+        {"matte at the first mode: cleared", kOff, kMatteMedia, 1, 0, 1},
+        {"matte without a mode", kOff, kMatteMedia, 0, 0, 1},
+        {"plain: left", kOff, kPlainMedia, 3, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(kMediaFit);
+        CDevMode view(reinterpret_cast<DEVMODEW*>(page.settings.record.data()));
+        view.SetSourceOptions(c.before);
+        const int result = c.sync == kOn ? SyncOptionWordsOn(page.window, &page.context, page.data(), c.media)
+                                         : SyncOptionWordsOff(page.window, &page.context, page.data(), c.media);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(view.GetSourceOptions() & 3u, c.after);
+    }
+}
+
 TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
     // Page-checks scenario: Letter, 4 x 6 and A5 carry fit choices 1, 0 and
     // 2; the auto sheet feeder (0) is of group 1, the rear feeder (2) is
