@@ -210,6 +210,43 @@ TEST(MediaChecks, CurrentPaperFlagsOfTheOutputPaper) {
 constexpr wchar_t kMediaFit[] = L"QZDEMO-media-fit.CFG";
 constexpr int kPlainMedia = 0, kGlossyMedia = 1, kMatteMedia = 2;
 
+// A media is refused on the source of the source index (its record check),
+// then on the record's default source unless the source index's paper
+// entry takes any media (neither of its bits 0x100 and 1). Matte paper
+// takes the sheet feeder, not the rear feeder; the paper-page scenario's
+// sheet feeder is of group 0x10, whose entry does not take any media.
+TEST(MediaChecks, MediaAllowedOnTheSourceAndTheDefaultSource) {
+    constexpr int kMatte = 2;
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        INT16 sourceIndex;
+        short defaultSource;
+        int allowed;
+    } cases[] = {
+        {"sheet feeder", kBase, 0, 7, 1},
+        {"rear feeder", kBase, 2, 256, 0},
+        {"rear feeder named, sheet feeder's entry takes any", kBase, 0, 256, 1},
+        {"rear feeder named, group 0x10 entry", L"QZDEMO-paper-page.CFG", 0, 256, 0},
+        {"group 0x10 sheet feeder", L"QZDEMO-paper-page.CFG", 0, 7, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(c.model);
+        int matteId = 0;
+        ASSERT_TRUE(page.data()->GetMediaRecordId(kMatte, &matteId));
+        ASSERT_EQ(matteId, 256);
+        page.settings.Put<INT16>(324, c.sourceIndex);
+        CDevMode(reinterpret_cast<DEVMODEW*>(page.settings.record.data())).SetDefaultSource(c.defaultSource);
+        EXPECT_EQ(MediaAllowed(page.window, &page.context, page.data(), kMatte), c.allowed);
+        // The media list of the print modes leaves out what is refused.
+        FillMediaList(page.window, &page.context, 3);
+        bool listed = false;
+        for (int i = 0, n = static_cast<int>(page.Entries(2004).size()); i < n; ++i) listed |= page.DataOf(2004, i) == kMatte;
+        EXPECT_EQ(listed, c.allowed == 1);
+    }
+}
+
 TEST(MediaChecks, FitModeOfTheMediaAndSource) {
     const struct {
         const char* name;
