@@ -80,8 +80,15 @@ TEST(MediaChecks, MediaListByKindAndColourChoice) {
         int list;
         std::vector<std::wstring> entries;
         std::wstring selected;
+        DWORD media = 1;  // of the record, with its print mode of id 1
+        int settingsMode = -1;  // -1: the record's own
     } cases[] = {
         {"colour, main page", kBase, 1, 0, 2004, {plain, glossy, matte}, plain},
+        // Glossy paper's print mode: its media is chosen, not the first.
+        {"colour dialog, glossy", kBase, 1, 1, 2125, {plain, glossy, matte}, glossy, 3},
+        {"colour dialog's media on the main page, glossy", kBase, 1, 3, 2004, {plain, glossy, matte}, glossy, 3},
+        {"main page, glossy", kBase, 1, 0, 2004, {plain, glossy, matte}, glossy, 3},
+        {"main page, glossy, colour-management mode 5", kBase, 1, 0, 2004, {plain, glossy, matte}, glossy, 3, 5},
         {"monochrome, main page", kBase, 0, 0, 2004, {plain, glossy, matte}, plain},
         {"third choice served by glossy only", kColorPresets, 2, 0, 2004, {glossy}, L"(none)"},
         {"colour dialog", kBase, 1, 1, 2125, {plain, glossy, matte}, plain},
@@ -89,7 +96,11 @@ TEST(MediaChecks, MediaListByKindAndColourChoice) {
         {"custom list of the main page", kBase, 1, 2, 2004, {plain, glossy, matte}, plain},
     };
     for (const auto& c : cases) {
-        ListPage page(c.model, [&](CDevMode& record) { record.SetColorModeWord(c.color); });
+        ListPage page(c.model, [&](CDevMode& record) {
+            record.SetColorModeWord(c.color);
+            record.SetMediaId(c.media);
+        });
+        if (c.settingsMode >= 0) page.data()->SetSettingsMode(c.settingsMode);
         FillMediaList(page.window, &page.context, c.kind);
         EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
         EXPECT_EQ(page.Selected(c.list), c.selected) << c.name;
