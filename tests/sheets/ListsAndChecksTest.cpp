@@ -329,6 +329,7 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
         int result;
         bool fitShown, othersShown;
         int fitBit;
+        short defaultSource = 7;  // the record's source id
     } cases[] = {
         {"a paper without fit choices", kPageChecks, kRear, kA4, TRUE, 0, true, true, -1},
         {"choice 0: fit, shown", kPageChecks, kRear, kPhoto, TRUE, 1, true, true, 1},
@@ -338,6 +339,9 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
         {"a source of group 1 hides every control", kPageChecks, kAuto, kPhoto, TRUE, 1, false, false, 1},
         {"a source that forces the fit", kPageChecks, kManual, kPhoto, TRUE, 0, false, true, 0},
         {"a model that leaves the fit alone", kPlus, kRear, kA5, TRUE, 1, true, true, -1},
+        // The record names the borderless sheet feeder: no fit, whatever
+        // the source index's rules.
+        {"a borderless default source", kPageChecks, kRear, kA4, TRUE, 0, true, true, 0, 259},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +351,7 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         page.settings.Put<INT16>(324, c.source);
         page.settings.Put<INT16>(322, c.paper);
+        CDevMode(reinterpret_cast<DEVMODEW*>(page.settings.record.data())).SetDefaultSource(c.defaultSource);
         page.settings.Put<DWORD>(888, page.settings.At<DWORD>(888) & ~0xAu);
         // The fit bit starts opposite to what the case expects of it.
         DWORD before = page.settings.At<DWORD>(884);
