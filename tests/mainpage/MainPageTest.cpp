@@ -302,3 +302,43 @@ TEST(MainPage, PrintAreaBoxTellsTheScalePercentage) {
         }
     }
 }
+
+// The mode picture of each colour-management mode, item number a, colour
+// choice and ink option 8, set on the record and read back as the page
+// chooses it.
+TEST(MainPage, ModePictureOfModeItemColourAndOption8) {
+    const struct {
+        const char* name;
+        DWORD cmMode;
+        short item;
+        bool colour, option8;
+        int picture;
+    } cases[] = {
+        {"mode 1, colour, a 5", 1, 5, true, false, 1005},
+        {"mode 1, colour, a 20", 1, 20, true, false, 6020},
+        {"mode 1, black, a 5", 1, 5, false, false, 1025},
+        {"mode 4, black, a 19", 4, 19, false, false, 1039},
+        {"mode 4, black, a 20", 4, 20, false, false, 6070},
+        {"mode 1, colour, option 8, a 49", 1, 49, true, true, 1089},
+        {"mode 1, colour, option 8, a 50", 1, 50, true, true, 6150},
+        {"mode 4, black, option 8, a 5", 4, 5, false, true, 1085},
+        {"mode 4, black, option 8, a 50", 4, 50, false, true, 6200},
+        {"mode 5, colour, option 8", 5, 1, true, true, 7428},
+        {"mode 2, black, option 8", 2, 1, false, true, 7431},
+        {"mode 2, black", 2, 1, false, false, 7425},
+    };
+    PageHost host;
+    host.Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevMode view(reinterpret_cast<DEVMODEW*>(host.settings->GetWholeDevMode()));
+        view.SetSettingsMode(c.cmMode);
+        view.SetItemId(c.item);
+        view.SetColorModeWord(c.colour ? 1 : 0);
+        view.SetInkOptions(c.option8 ? (view.GetInkOptions() | dmflags::ink::kOption8)
+                                     : (view.GetInkOptions() & ~dmflags::ink::kOption8));
+        host.shared.modePictureId = 0;
+        SelectModePicture(host.page, &host.context);
+        EXPECT_EQ(host.shared.modePictureId, c.picture);
+    }
+}
