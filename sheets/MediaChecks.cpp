@@ -205,10 +205,11 @@ DWORD GetCurrentPaperFlags(PageContext* context) {
     return static_cast<DWORD>(TableValue(data, &CUcf::GetUserPaperFlags, paper - builtIn));
 }
 
-int PrintAreaMessage(HWND window, PageContext* context, int value) {
+int PrintAreaMessage(HWND window, PageContext* context, int /*value*/) {
     if (context == nullptr || context->settings == nullptr) return 1;
-    int pair[2] = {value, 0};
-    int v = context->settings->GetPrintAreaOrigin(pair) ? pair[0] : 0;
+    // The box speaks of a percentage: the scale the recompute left, not the
+    // document page's width in dots.
+    const int v = context->settings->GetScalePercent();
     if (v > 0 && window) return ShowPrintAreaMessage(window, context, v);
     return 1;
 }

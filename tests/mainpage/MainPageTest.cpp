@@ -1,13 +1,14 @@
 // The main page's start, its apply (and its item that cannot be written)
 // and reset, the colour adjustment
-// button's re-check, its option check boxes and the mode pictures, over a
-// test page context.
+// button's re-check, its option check boxes, the mode pictures and the
+// print-area box, over a test page context.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <prsht.h>
 
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "PageHost.h"
@@ -242,4 +243,102 @@ TEST(MainPage, ModeBitmapsOfTheResourceLibrary) {
     EXPECT_EQ(LoadModeBitmap(&host.context, 4321, dc), nullptr);
     EXPECT_EQ(LoadModeBitmap(&host.context, kNoModePicture, dc), nullptr);
     ReleaseDC(nullptr, dc);
+}
+
+// After a colour adjustment's OK and a settings-list entry's load, the print
+// area box tells the scale under percentage scaling: the percentage, never
+// the document page's width in dots.
+TEST(MainPage, PrintAreaBoxTellsTheScalePercentage) {
+    const struct {
+        const char* name;
+        dmflags::LayoutWord layout;
+        short scale;
+        bool box;
+    } cases[] = {
+        {"percentage at 75", dmflags::layout::kPercentage, 75, true},
+        {"percentage at 250", dmflags::layout::kPercentage, 250, true},
+        {"fitted to the page", dmflags::layout::kFitToPage, 75, false},
+        {"not scaled", dmflags::LayoutWord{}, 75, false},
+    };
+    enum Road { kColourOk, kSettingsEntry };
+    for (const auto& c : cases) {
+        for (Road road : {kColourOk, kSettingsEntry}) {
+            SCOPED_TRACE(std::string(c.name) + (road == kColourOk ? ", colour OK" : ", settings entry"));
+            PageHost host(kBase, [&c](CDevMode& view) {
+                view.SetItemChoice(kModeWordCustom);
+                view.SetLayoutFlags(c.layout);
+                view.SetScalePercent(c.scale);
+                const int documentPage[2] = {2174, 3000};  // dots
+                view.SetDocumentPageSize(documentPage);
+            });
+            host.Show();
+            if (c.box) {
+                ASSERT_EQ(host.settings->GetScalePercent(), c.scale);
+            }
+            ModalWindow shown;
+            bool topmost = false;  // a system-modal box stays above every window
+            if (road == kColourOk) host.Modal().Expect(ModalKind::kDialog, ModalDriver::Press(IDOK));
+            if (c.box)
+                host.Modal().Expect(ModalKind::kMessageBox, [&shown, &topmost](ModalWindow& box) {
+                    shown = box;
+                    topmost = (GetWindowLongW(box.window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                    box.Press(IDOK);
+                });
+            if (road == kColourOk) {
+                host.Click(kColorAdjustButton);
+            } else {
+                const auto entries = host.Entries(kSettingsList);
+                ASSERT_FALSE(entries.empty());
+                host.Choose(kSettingsList, entries[0].second, CBN_SELENDOK);
+            }
+            size_t boxes = 0;
+            for (const ModalWindow& window : host.Modal().seen()) boxes += window.kind == ModalKind::kMessageBox;
+            EXPECT_EQ(boxes, c.box ? 1u : 0u);
+            if (!c.box || boxes == 0) continue;
+            EXPECT_EQ(shown.text, ResourceText(host.resources, 8033) + L"\n" + std::to_wstring(c.scale) +
+                                      ResourceText(host.resources, 8034));
+            EXPECT_EQ(shown.caption, ResourceText(host.resources, 8031));
+            EXPECT_TRUE(topmost);
+        }
+    }
+}
+
+// The mode picture of each colour-management mode, item number a, colour
+// choice and ink option 8, set on the record and read back as the page
+// chooses it.
+TEST(MainPage, ModePictureOfModeItemColourAndOption8) {
+    const struct {
+        const char* name;
+        DWORD cmMode;
+        short item;
+        bool colour, option8;
+        int picture;
+    } cases[] = {
+        {"mode 1, colour, a 5", 1, 5, true, false, 1005},
+        {"mode 1, colour, a 20", 1, 20, true, false, 6020},
+        {"mode 1, black, a 5", 1, 5, false, false, 1025},
+        {"mode 4, black, a 19", 4, 19, false, false, 1039},
+        {"mode 4, black, a 20", 4, 20, false, false, 6070},
+        {"mode 1, colour, option 8, a 49", 1, 49, true, true, 1089},
+        {"mode 1, colour, option 8, a 50", 1, 50, true, true, 6150},
+        {"mode 4, black, option 8, a 5", 4, 5, false, true, 1085},
+        {"mode 4, black, option 8, a 50", 4, 50, false, true, 6200},
+        {"mode 5, colour, option 8", 5, 1, true, true, 7428},
+        {"mode 2, black, option 8", 2, 1, false, true, 7431},
+        {"mode 2, black", 2, 1, false, false, 7425},
+    };
+    PageHost host;
+    host.Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevMode view(reinterpret_cast<DEVMODEW*>(host.settings->GetWholeDevMode()));
+        view.SetSettingsMode(c.cmMode);
+        view.SetItemId(c.item);
+        view.SetColorModeWord(c.colour ? 1 : 0);
+        view.SetInkOptions(c.option8 ? (view.GetInkOptions() | dmflags::ink::kOption8)
+                                     : (view.GetInkOptions() & ~dmflags::ink::kOption8));
+        host.shared.modePictureId = 0;
+        SelectModePicture(host.page, &host.context);
+        EXPECT_EQ(host.shared.modePictureId, c.picture);
+    }
 }

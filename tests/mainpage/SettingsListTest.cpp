@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "PageHost.h"
+#include "modeldata/DevModeFlags.h"
+#include "modeldata/Ucf.h"
 #include "pages/MainPage.h"
 
 namespace {
@@ -17,6 +20,29 @@ std::vector<std::wstring> Texts(const PageHost& host) {
     std::vector<std::wstring> texts;
     for (const auto& entry : host.Entries(kSettingsList)) texts.push_back(entry.first);
     return texts;
+}
+
+// Gives a saved setting every source bit in the user's file, as a file
+// written elsewhere may: only its media can then refuse a source.
+void WidenSavedSourceBits(CData& data, const std::wstring& name) {
+    wchar_t path[MAX_PATH] = {};
+    data.Flnx().GetUcfFilePath(path, MAX_PATH, nullptr);
+    std::vector<BYTE> bytes = ReadFileBytes(path);
+    bool found = false;
+    for (size_t at = kUcfHeaderSize; !found && at + kUserSettingSize <= bytes.size() && at < kUcfHeaderSize + 4 * kUserSettingSize;
+         at += kUserSettingSize) {
+        const auto* saved = reinterpret_cast<const wchar_t*>(bytes.data() + at + 408);
+        if (std::wstring(saved, wcsnlen(saved, 256)) != name) continue;
+        PokeAt<DWORD>(bytes, at + 376, 0xFFFFFFFF);
+        found = true;
+    }
+    ASSERT_TRUE(found) << "no saved setting of that name";
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+    data.Reset();
 }
 
 }  // namespace
@@ -81,10 +107,14 @@ TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
     EXPECT_TRUE(host.settings->IsCmModeTwo());
     EXPECT_EQ(host.Selected(kSettingsList), L"Everyday");
     EXPECT_TRUE(host.Checked(kColorRadio));
-    // The setting already loaded is not loaded again.
+    // The setting already loaded is not loaded again: a media changed
+    // behind the page since stays, where a reload would put the setting's
+    // back.
+    CDevMode(reinterpret_cast<DEVMODEW*>(host.settings->GetWholeDevMode())).SetMediaId(256);
     const std::vector<BYTE> loaded = host.Record();
     ASSERT_NO_FATAL_FAILURE(host.ChooseUserSetting(L"Everyday"));
     EXPECT_EQ(host.changes, 2);
+    EXPECT_EQ(host.settings->GetMediaId(), 256);
     EXPECT_TRUE(host.Record() == loaded);
 }
 
@@ -99,4 +129,54 @@ TEST(MainPageSettingsList, ASettingTheUserNoLongerHasIsLetGo) {
     host.Show();
     EXPECT_TRUE(host.settings->IsCmModeFive());
     EXPECT_EQ(host.Selected(kSettingsList), ResourceText(host.resources, kPlaceholderText));
+}
+
+// A user setting is listed only where the source takes it: its saved source
+// bits (which leave out the borderless source's bit of printing on another
+// paper) and its media's.
+TEST(MainPageSettingsList, UserSettingsTheSourceRefusesAreLeftOut) {
+    const struct {
+        const char* name;
+        short sourceIndex, sourceId;
+        DWORD media;
+        dmflags::LayoutWord layout;
+        std::vector<std::wstring> listed;  // sorted
+        bool widened = false;              // matte's saved source bits all set
+    } cases[] = {
+        {"sheet feeder", 0, 7, 1, {}, {L"Everyday", L"Glossy", L"Matte black"}},
+        // Plain paper's media refuses the borderless source.
+        {"borderless sheet feeder", 1, 259, 3, {}, {L"Glossy", L"Matte black"}},
+        // The media take the source on another paper too; the saved
+        // settings do not.
+        {"borderless sheet feeder, another paper", 1, 259, 3, dmflags::layout::kOutputPaper, {}},
+        {"rear feed: matte paper's media refuses it", 2, 256, 1, {}, {L"Everyday", L"Glossy"}, false},
+        {"rear feed, matte's saved bits widened", 2, 256, 1, {}, {L"Everyday", L"Glossy"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(kBase, [&c](CDevMode& view) {
+            view.SetItemChoice(kModeWordCustom);
+            view.SetSourceTableIndex(c.sourceIndex);
+            view.SetDefaultSource(c.sourceId);
+            view.SetMediaId(c.media);
+            view.SetLayoutFlags(c.layout);
+        });
+        FreshUserFile file(*host.settings);
+        AddUserSetting(host.settings, L"Everyday", 1, 1);
+        AddUserSetting(host.settings, L"Glossy", 3, 1);
+        AddUserSetting(host.settings, L"Matte black", 256, 0);
+        if (c.widened) {
+            ASSERT_NO_FATAL_FAILURE(WidenSavedSourceBits(*host.settings, L"Matte black"));
+        }
+        host.Show();
+        ASSERT_EQ(host.settings->GetSourceTableIndex(), c.sourceIndex);
+        ASSERT_EQ(host.settings->GetLayoutFlags() & dmflags::layout::kOutputPaper, c.layout);
+        std::vector<std::wstring> users;
+        int main = 0;
+        host.settings->GetItemCountMain(&main);
+        for (const auto& entry : host.Entries(kSettingsList))
+            if (entry.second >= main && entry.second != kPlaceholderData) users.push_back(entry.first);
+        std::sort(users.begin(), users.end());
+        EXPECT_EQ(users, c.listed);
+    }
 }

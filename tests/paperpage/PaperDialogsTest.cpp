@@ -472,6 +472,47 @@ TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
     }
 }
 
+// A deleted paper takes its place in the paper list with it: the current
+// paper after it moves down one, one before it stays, and the current one
+// itself gives way to the user-defined size (the entry before the saved
+// papers).
+TEST(UserPaperDialog, DeletingAPaperMovesTheCurrentPapersIndex) {
+    constexpr int kBuiltIn = 6;  // the demo's built-in papers, the user-defined size last
+    const struct {
+        const char* name;
+        int current;            // the saved paper in use, 0-based
+        const wchar_t* deleted;
+        int index;              // the paper index after the deletion
+    } cases[] = {
+        {"before the current", 2, L"Paper 1", kBuiltIn + 1},
+        {"after the current", 1, L"Paper 3", kBuiltIn + 1},
+        {"the current", 1, L"Paper 2", kBuiltIn - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaperSheet sheet(kBase, UserDefinedA4);
+        FreshUserFile file(sheet.data());
+        CData& data = sheet.data();
+        for (int n = 1; n <= 3; ++n) file.AddPaper((L"Paper " + std::to_wstring(n)).c_str(), 1, 1000 + n, 1500);
+        data.Reset();
+        data.SetPaperListIndex(kBuiltIn + c.current);
+        ASSERT_EQ(data.GetPaperIndex(), kBuiltIn + c.current);
+        RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                HWND w = dialog.window;
+                driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+                const std::vector<std::wstring> entries = Entries(w, kUserPaperNames);
+                const auto at = std::find(entries.begin(), entries.end(), c.deleted);
+                ASSERT_NE(at, entries.end());
+                Choose(w, kUserPaperNames, static_cast<int>(at - entries.begin()));
+                Click(w, kUserPaperDelete);
+                EXPECT_EQ(data.GetPaperIndex(), c.index);
+                dialog.Press(IDCANCEL);
+            });
+        });
+    }
+}
+
 TEST(UserPaperDialog, PapersAnotherProcessSavedAreKept) {
     PaperSheet sheet(kBase, UserDefinedA4);
     FreshUserFile file(sheet.data());

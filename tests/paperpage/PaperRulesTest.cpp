@@ -101,6 +101,62 @@ TEST(PaperRules, TwoSidedModes) {
     }
 }
 
+// The printer's two-sided word (registry word 115) stored as another value
+// than 1: the rear feeder's and the manual feed's mode list holds the one
+// entry, disabled, and keeps it on a mode change; a source change puts the
+// binding back to the second radio, and with the word 0 clears and shows
+// that radio's box alone.
+TEST(PaperRules, TwoSidedWordOtherThanOne) {
+    const std::wstring& printer = PrinterOf(kPaperPageModel);
+    PrinterValues values{printer, {L"CUTTERINFO"}};
+    for (DWORD word : {0u, 2u}) {
+        SCOPED_TRACE(word);
+        SetPrinterValue(printer, L"CUTTERINFO", REG_DWORD, &word, sizeof word);
+        OnPage(kPaperPageModel, [&](HWND page, PaperSheet& sheet) {
+            CData& data = sheet.data();
+            DWORD read = 7;
+            ASSERT_TRUE(data.GetCutterInfo(&read));
+            ASSERT_EQ(read, word);
+            Choose(page, kSourceList, EntryOf(page, kSourceList, kRear));
+            ASSERT_EQ(data.GetSourceTableIndex(), kRear);
+            EXPECT_TRUE(IsShown(page, kTwoSidedGroup));
+            EXPECT_EQ(Entries(page, kTwoSidedModeList).size(), 1u);
+            EXPECT_TRUE(IsShown(page, kTwoSidedModeList));
+            EXPECT_FALSE(IsEnabled(page, kTwoSidedModeList));
+            EXPECT_FALSE(data.TestSourceOptions(1 | 2));
+            EXPECT_TRUE(IsChecked(page, kBindingSecond));
+            if (word == 0) {
+                EXPECT_FALSE(IsShown(page, kBindingFirstCheck));
+                EXPECT_TRUE(IsShown(page, kBindingSecondCheck));
+                EXPECT_TRUE(IsEnabled(page, kBindingSecondCheck));
+                EXPECT_FALSE(IsChecked(page, kBindingSecondCheck));
+            }
+            // A mode change refreshes the list by the same word.
+            Choose(page, kTwoSidedModeList, 0);
+            EXPECT_EQ(Entries(page, kTwoSidedModeList).size(), 1u);
+            EXPECT_FALSE(IsEnabled(page, kTwoSidedModeList));
+            EXPECT_FALSE(data.TestSourceOptions(1 | 2));
+            // The first binding chosen, then the manual feed: one entry
+            // again, and with the word 0 the binding is put back to the
+            // second with its box cleared.
+            Click(page, kBindingFirst);
+            Click(page, kBindingFirstCheck);
+            ASSERT_TRUE(IsShown(page, kBindingFirstCheck));
+            Choose(page, kSourceList, EntryOf(page, kSourceList, kManual));
+            ASSERT_EQ(data.GetSourceTableIndex(), kManual);
+            EXPECT_EQ(Entries(page, kTwoSidedModeList).size(), 1u);
+            EXPECT_FALSE(IsEnabled(page, kTwoSidedModeList));
+            EXPECT_TRUE(IsChecked(page, kBindingSecond));
+            if (word == 0) {
+                EXPECT_FALSE(IsShown(page, kBindingFirstCheck));
+                EXPECT_FALSE(IsChecked(page, kBindingFirstCheck));
+                EXPECT_TRUE(IsShown(page, kBindingSecondCheck));
+                EXPECT_TRUE(IsEnabled(page, kBindingSecondCheck));
+            }
+        });
+    }
+}
+
 TEST(PaperRules, BindingRadiosKeepOneCheckBox) {
     OnPage(kPaperPageModel, [](HWND page, PaperSheet& sheet) {
         CData& data = sheet.data();

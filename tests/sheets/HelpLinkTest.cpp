@@ -221,23 +221,37 @@ TEST_F(HelpFixture, ContextHelpByTopicTable) {
 }
 
 TEST_F(HelpFixture, PopupFlipsAtTheScreensLowerRight) {
-    SIZE screen = Screen();
+    const SIZE screen = Screen();
+    const LONG w = screen.cx / 4, h = screen.cy / 4;
+    const struct {
+        const char* name;
+        POINT cursor;
+        RECT rect;
+    } cases[] = {
+        // A quarter of the screen past the cursor would leave it: the
+        // pop-up ends at the cursor.
+        {"lower right", {screen.cx - 2, screen.cy - 2}, {screen.cx - 2 - w, screen.cy - 2 - h, screen.cx - 2, screen.cy - 2}},
+        {"upper left", {10, 20}, {10, 20, 10 + w, 20 + h}},
+        {"right edge only", {screen.cx - 2, 20}, {screen.cx - 2 - w, 20, screen.cx - 2, 20 + h}},
+    };
     SheetDialog dialog;
     const HelpTopicRow table[] = {{1001, 300}, {0, 0}};
-    POINT cursor{};
-    SetCursorPos(screen.cx - 2, screen.cy - 2);
-    GetCursorPos(&cursor);
-    CHHelp help;
-    help.ShowContextHelp(dialog.window(), dialog.Control(1001), L"C:\\h.chm", HELP_WM_HELP, table);
-    ASSERT_EQ(Defined().size(), 1u);
-    RECT rect = Defined()[0].rect;
-    if (cursor.x + screen.cx / 4 > screen.cx) {
-        EXPECT_EQ(rect.right, cursor.x);
-        EXPECT_EQ(rect.left, cursor.x - screen.cx / 4);
-    }
-    if (cursor.y + screen.cy / 4 > screen.cy) {
-        EXPECT_EQ(rect.bottom, cursor.y);
-        EXPECT_EQ(rect.top, cursor.y - screen.cy / 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        ASSERT_TRUE(SetCursorPos(c.cursor.x, c.cursor.y));
+        POINT cursor{};
+        ASSERT_TRUE(GetCursorPos(&cursor));
+        ASSERT_EQ(cursor.x, c.cursor.x) << "the cursor was not placed";
+        ASSERT_EQ(cursor.y, c.cursor.y) << "the cursor was not placed";
+        CHHelp help;
+        help.ShowContextHelp(dialog.window(), dialog.Control(1001), L"C:\\h.chm", HELP_WM_HELP, table);
+        ASSERT_EQ(Defined().size(), 1u);
+        const RECT rect = Defined()[0].rect;
+        EXPECT_EQ(rect.left, c.rect.left);
+        EXPECT_EQ(rect.top, c.rect.top);
+        EXPECT_EQ(rect.right, c.rect.right);
+        EXPECT_EQ(rect.bottom, c.rect.bottom);
     }
     SetCursorPos(0, 0);
 }

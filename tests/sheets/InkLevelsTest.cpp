@@ -270,6 +270,16 @@ TEST(InkLevels, PollFollowsTheRequestFlag) {
         EXPECT_EQ(Commands(), (Commands_t{{2019, 1}, {2020, 6}}));
     }
     {
+        // No flag stored yet: polled again.
+        InkPage page;
+        DeletePrinterValue(printer, L"VQ_FLAG");
+        page.shared.inkPollStart = (GetTickCount() - 1) | 1;
+        MainPageTimer(page.window, kInkTimer);
+        EXPECT_TRUE(page.TimerArmed());
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_TRUE(page.Enabled(2019));
+    }
+    {
         // An unknown flag ends the poll without a change.
         InkPage page;
         setFlag(7);
@@ -278,6 +288,23 @@ TEST(InkLevels, PollFollowsTheRequestFlag) {
         EXPECT_TRUE(g_calls.empty());
         EXPECT_TRUE(page.Enabled(2019));
     }
+}
+
+// A stored reply that warns of an ink's end, on a model of one meter per
+// ink: the timer shows that ink at its end and the others at their levels.
+TEST(InkLevels, PerInkEndStateThroughTheTimer) {
+    const std::wstring& printer = PrinterOf(kSheetsModel);
+    PrinterValues values{printer, {L"VQ_STATUS", L"VQ_TIME", L"VQ_FLAG"}};
+    std::vector<BYTE> reply = TextReply("ST:04;WR:10;IQ:4A1428;");
+    SetPrinterValue(printer, L"VQ_STATUS", REG_BINARY, reply.data(), static_cast<DWORD>(reply.size()));
+    const DWORD stored = 2;
+    SetPrinterValue(printer, L"VQ_FLAG", REG_BINARY, &stored, sizeof stored);
+    InkPage page(kSheetsModel);
+    page.shared.inkPollStart = (GetTickCount() - 1) | 1;
+    MainPageTimer(page.window, kInkTimer);
+    EXPECT_FALSE(page.TimerArmed());
+    EXPECT_EQ(page.shared.inkPollStart, 0u);
+    EXPECT_EQ(Commands(), (Commands_t{{25000, 15}, {25001, 14}, {25002, 14}}));
 }
 
 TEST(InkLevels, InkCodesStylesAndTips) {
@@ -404,7 +431,7 @@ TEST(InkLevels, StartDecisions) {
     } cases[] = {
         {"request pending", 0, "ST:04;IQ:4A1428;", false, true, {}, {}},
         {"fresh reply with an error", 2, "ST:00;ER:05;IQ:4A0028;", true, true, {}, {}},
-        {"an ink not final", 2, "ST:04;IQ:4A28CI;", true, true, {}, {}},
+        {"an ink in a state, not a level, is an error", 2, "ST:04;IQ:4A28CI;", true, true, {}, {}},
         {"levels shown", 2, "ST:04;IQ:4A1428;", false, false, {{25000, 14}, {25001, 14}, {25002, 14}},
          {{2019, 1}, {2020, 6}}},
     };

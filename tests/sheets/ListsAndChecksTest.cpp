@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "SheetTestSupport.h"
+#include "modeldata/CfgDatFlags.h"
+#include "modeldata/DevModeFlags.h"
 #include "sheets/ColorLists.h"
 #include "sheets/ColorPresets.h"
 #include "sheets/MediaChecks.h"
@@ -78,8 +80,15 @@ TEST(MediaChecks, MediaListByKindAndColourChoice) {
         int list;
         std::vector<std::wstring> entries;
         std::wstring selected;
+        DWORD media = 1;  // of the record, with its print mode of id 1
+        int settingsMode = -1;  // -1: the record's own
     } cases[] = {
         {"colour, main page", kBase, 1, 0, 2004, {plain, glossy, matte}, plain},
+        // Glossy paper's print mode: its media is chosen, not the first.
+        {"colour dialog, glossy", kBase, 1, 1, 2125, {plain, glossy, matte}, glossy, 3},
+        {"colour dialog's media on the main page, glossy", kBase, 1, 3, 2004, {plain, glossy, matte}, glossy, 3},
+        {"main page, glossy", kBase, 1, 0, 2004, {plain, glossy, matte}, glossy, 3},
+        {"main page, glossy, colour-management mode 5", kBase, 1, 0, 2004, {plain, glossy, matte}, glossy, 3, 5},
         {"monochrome, main page", kBase, 0, 0, 2004, {plain, glossy, matte}, plain},
         {"third choice served by glossy only", kColorPresets, 2, 0, 2004, {glossy}, L"(none)"},
         {"colour dialog", kBase, 1, 1, 2125, {plain, glossy, matte}, plain},
@@ -87,7 +96,11 @@ TEST(MediaChecks, MediaListByKindAndColourChoice) {
         {"custom list of the main page", kBase, 1, 2, 2004, {plain, glossy, matte}, plain},
     };
     for (const auto& c : cases) {
-        ListPage page(c.model, [&](CDevMode& record) { record.SetColorModeWord(c.color); });
+        ListPage page(c.model, [&](CDevMode& record) {
+            record.SetColorModeWord(c.color);
+            record.SetMediaId(c.media);
+        });
+        if (c.settingsMode >= 0) page.data()->SetSettingsMode(c.settingsMode);
         FillMediaList(page.window, &page.context, c.kind);
         EXPECT_EQ(page.Entries(c.list), c.entries) << c.name;
         EXPECT_EQ(page.Selected(c.list), c.selected) << c.name;
@@ -173,6 +186,134 @@ TEST(MediaChecks, NoticesOnlyWhenTheTablesAskForThem) {
     EXPECT_TRUE(IsWindowEnabled(page.Item(2130)));
 }
 
+// The current paper's flags are the output paper's when the page is printed
+// on another paper: page-checks' A4 carries the model note, Letter does not.
+TEST(MediaChecks, CurrentPaperFlagsOfTheOutputPaper) {
+    constexpr INT16 kA4Index = 0, kLetterIndex = 1;
+    constexpr short kA4Id = 9, kLetterId = 1;
+    const struct {
+        const char* name;
+        INT16 paper;
+        short output;
+        bool otherPaper;
+        bool note;
+    } cases[] = {
+        {"A4, on itself", kA4Index, kLetterId, false, true},
+        {"Letter, on itself", kLetterIndex, kA4Id, false, false},
+        {"Letter on A4", kLetterIndex, kA4Id, true, true},
+        {"A4 on Letter", kA4Index, kLetterId, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(kPageChecks);
+        CDevMode view(reinterpret_cast<DEVMODEW*>(page.settings.record.data()));
+        page.settings.Put<INT16>(322, c.paper);
+        view.SetOutputPaper(c.output);
+        view.SetLayoutFlags(c.otherPaper ? dmflags::layout::kOutputPaper : dmflags::LayoutWord{});
+        EXPECT_EQ((GetCurrentPaperFlags(&page.context) & cfgflags::paper::kModelNote) != 0, c.note);
+    }
+}
+
+// Media-fit scenario: glossy paper (media 1) asks for the fit of the
+// manual feed (group 4) and of the borderless sheet feeder (group 0x10, but
+// borderless), and sets the two-sided words at their first mode; matte
+// paper (media 2) clears them.
+constexpr wchar_t kMediaFit[] = L"QZDEMO-media-fit.CFG";
+constexpr int kPlainMedia = 0, kGlossyMedia = 1, kMatteMedia = 2;
+
+// A media is refused on the source of the source index (its record check),
+// then on the record's default source unless the source index's paper
+// entry takes any media (neither of its bits 0x100 and 1). Matte paper
+// takes the sheet feeder, not the rear feeder; the paper-page scenario's
+// sheet feeder is of group 0x10, whose entry does not take any media.
+TEST(MediaChecks, MediaAllowedOnTheSourceAndTheDefaultSource) {
+    constexpr int kMatte = 2;
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        INT16 sourceIndex;
+        short defaultSource;
+        int allowed;
+    } cases[] = {
+        {"sheet feeder", kBase, 0, 7, 1},
+        {"rear feeder", kBase, 2, 256, 0},
+        {"rear feeder named, sheet feeder's entry takes any", kBase, 0, 256, 1},
+        {"rear feeder named, group 0x10 entry", L"QZDEMO-paper-page.CFG", 0, 256, 0},
+        {"group 0x10 sheet feeder", L"QZDEMO-paper-page.CFG", 0, 7, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(c.model);
+        int matteId = 0;
+        ASSERT_TRUE(page.data()->GetMediaRecordId(kMatte, &matteId));
+        ASSERT_EQ(matteId, 256);
+        page.settings.Put<INT16>(324, c.sourceIndex);
+        CDevMode(reinterpret_cast<DEVMODEW*>(page.settings.record.data())).SetDefaultSource(c.defaultSource);
+        EXPECT_EQ(MediaAllowed(page.window, &page.context, page.data(), kMatte), c.allowed);
+        // The media list of the print modes leaves out what is refused.
+        FillMediaList(page.window, &page.context, 3);
+        bool listed = false;
+        for (int i = 0, n = static_cast<int>(page.Entries(2004).size()); i < n; ++i) listed |= page.DataOf(2004, i) == kMatte;
+        EXPECT_EQ(listed, c.allowed == 1);
+    }
+}
+
+TEST(MediaChecks, FitModeOfTheMediaAndSource) {
+    const struct {
+        const char* name;
+        int media;
+        INT16 source;
+        int result;
+    } cases[] = {
+        {"glossy, manual feed", kGlossyMedia, 3, 1},
+        {"glossy, rear feeder of group 2", kGlossyMedia, 2, 0},
+        {"glossy, borderless feeder of group 0x10", kGlossyMedia, 1, 0},
+        {"plain, manual feed", kPlainMedia, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(kMediaFit);
+        int glossyId = 0;
+        ASSERT_TRUE(page.data()->GetMediaRecordId(kGlossyMedia, &glossyId));
+        ASSERT_EQ(glossyId, 3);
+        page.settings.Put<INT16>(324, c.source);
+        // The rotated margins' bit, which fit mode 2 clears, starts set.
+        page.settings.Put<DWORD>(884, page.settings.At<DWORD>(884) | 2u);
+        EXPECT_EQ(AdjustFitMode(&page.context, c.media), c.result);
+        EXPECT_EQ((page.settings.At<DWORD>(884) & 2u) == 0, c.result == 1);
+    }
+}
+
+TEST(MediaChecks, TwoSidedWordsOfTheMedia) {
+    enum Sync { kOn, kOff };
+    const struct {
+        const char* name;
+        Sync sync;
+        int media;
+        DWORD before, after;  // the two-sided words (bits 1 and 2)
+        int result;
+    } cases[] = {
+        {"glossy at the first mode: both set", kOn, kGlossyMedia, 1, 3, 1},
+        {"glossy without a mode: left", kOn, kGlossyMedia, 0, 0, 1},
+        {"glossy at both: left", kOn, kGlossyMedia, 3, 3, 1},
+        {"plain: left", kOn, kPlainMedia, 1, 1, 0},
+        {"matte with both: cleared", kOff, kMatteMedia, 3, 0, 1},
+        {"matte at the first mode: cleared", kOff, kMatteMedia, 1, 0, 1},
+        {"matte without a mode", kOff, kMatteMedia, 0, 0, 1},
+        {"plain: left", kOff, kPlainMedia, 3, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(kMediaFit);
+        CDevMode view(reinterpret_cast<DEVMODEW*>(page.settings.record.data()));
+        view.SetSourceOptions(c.before);
+        const int result = c.sync == kOn ? SyncOptionWordsOn(page.window, &page.context, page.data(), c.media)
+                                         : SyncOptionWordsOff(page.window, &page.context, page.data(), c.media);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(view.GetSourceOptions() & 3u, c.after);
+    }
+}
+
 TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
     // Page-checks scenario: Letter, 4 x 6 and A5 carry fit choices 1, 0 and
     // 2; the auto sheet feeder (0) is of group 1, the rear feeder (2) is
@@ -188,6 +329,7 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
         int result;
         bool fitShown, othersShown;
         int fitBit;
+        short defaultSource = 7;  // the record's source id
     } cases[] = {
         {"a paper without fit choices", kPageChecks, kRear, kA4, TRUE, 0, true, true, -1},
         {"choice 0: fit, shown", kPageChecks, kRear, kPhoto, TRUE, 1, true, true, 1},
@@ -197,6 +339,9 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
         {"a source of group 1 hides every control", kPageChecks, kAuto, kPhoto, TRUE, 1, false, false, 1},
         {"a source that forces the fit", kPageChecks, kManual, kPhoto, TRUE, 0, false, true, 0},
         {"a model that leaves the fit alone", kPlus, kRear, kA5, TRUE, 1, true, true, -1},
+        // The record names the borderless sheet feeder: no fit, whatever
+        // the source index's rules.
+        {"a borderless default source", kPageChecks, kRear, kA4, TRUE, 0, true, true, 0, 259},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +351,7 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         page.settings.Put<INT16>(324, c.source);
         page.settings.Put<INT16>(322, c.paper);
+        CDevMode(reinterpret_cast<DEVMODEW*>(page.settings.record.data())).SetDefaultSource(c.defaultSource);
         page.settings.Put<DWORD>(888, page.settings.At<DWORD>(888) & ~0xAu);
         // The fit bit starts opposite to what the case expects of it.
         DWORD before = page.settings.At<DWORD>(884);
@@ -386,6 +532,60 @@ TEST(ColorLists, OptionBoxes) {
     EXPECT_TRUE(page.Shown(2137));
     RefreshInkOption4Check(page.window, &page.context, FALSE);
     EXPECT_EQ(page.Checked(2137), page.data()->TestInkOptions(dmflags::ink::kOption4) != 0);
+}
+
+// Box 2137 (ink option 4) by the colour print mode's state s, whether the
+// box keeps the record's bit 4, and that bit before. The ink-option4
+// scenario's colour modes carry s = 0 to 3; its rear feeder hides the box.
+TEST(ColorLists, InkOption4BoxByStateKeepAndBit) {
+    struct Mode {
+        DWORD media;
+        short printMode;
+    };
+    const Mode modes[] = {{1, 1}, {1, 2}, {3, 1}, {3, 2}};  // s = 0, 1, 2, 3
+    struct Expect {
+        bool checked, enabled, bit;
+    };
+    for (int s = 0; s < 4; ++s) {
+        for (BOOL keep : {FALSE, TRUE}) {
+            for (bool bitBefore : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "s " << s << ", keep " << keep << ", bit " << bitBefore);
+                Expect e{};
+                if (s == 1) e = {true, false, true};
+                if (s == 2) e = {false, false, false};
+                if (s == 0) e = keep ? Expect{bitBefore, true, bitBefore} : Expect{true, true, true};
+                if (s == 3) e = keep ? Expect{bitBefore, true, bitBefore} : Expect{false, true, false};
+                ListPage page(L"QZDEMO-ink-option4.CFG", [&](CDevMode& record) {
+                    record.SetColorModeWord(1);
+                    record.SetMediaId(modes[s].media);
+                    record.SetPrintModeId(modes[s].printMode);
+                });
+                ASSERT_EQ(page.data()->GetMediaId(), static_cast<int>(modes[s].media));
+                ASSERT_EQ(page.data()->GetPrintModeId(), modes[s].printMode);
+                page.data()->ChangeInkOptions(dmflags::ink::kOption4, bitBefore ? 1 : 0);
+                // The box starts opposite to what is expected of it.
+                CheckDlgButton(page.window, 2137, e.checked ? BST_UNCHECKED : BST_CHECKED);
+                EnableWindow(page.Item(2137), e.enabled ? FALSE : TRUE);
+                RefreshInkOption4Check(page.window, &page.context, keep);
+                EXPECT_TRUE(page.Shown(2137));
+                EXPECT_TRUE(page.Shown(2136));
+                EXPECT_EQ(page.Checked(2137), e.checked);
+                EXPECT_EQ(IsWindowEnabled(page.Item(2137)) != 0, e.enabled);
+                EXPECT_EQ(page.data()->TestInkOptions(dmflags::ink::kOption4) != 0, e.bit);
+            }
+        }
+    }
+    // A source of flag B 512 hides the box and its picture; the state still
+    // decides the box and the bit.
+    ListPage page(L"QZDEMO-ink-option4.CFG", [](CDevMode& record) { record.SetColorModeWord(1); });
+    page.settings.Put<INT16>(324, 2);
+    page.data()->ChangeInkOptions(dmflags::ink::kOption4, 0);
+    RefreshInkOption4Check(page.window, &page.context, FALSE);
+    EXPECT_FALSE(page.Shown(2137));
+    EXPECT_FALSE(page.Shown(2136));
+    EXPECT_TRUE(page.Checked(2137));
+    EXPECT_TRUE(IsWindowEnabled(page.Item(2137)));
+    EXPECT_TRUE(page.data()->TestInkOptions(dmflags::ink::kOption4));
 }
 
 TEST(ColorPresets, ListFollowsThePresetWord) {

@@ -15,6 +15,7 @@
 
 #include "SheetTestSupport.h"
 #include "base/GlobalBlock.h"
+#include "modeldata/CfgDatFlags.h"
 #include "sheets/PageFramework.h"
 #include "controls/ControlLibrary.h"
 #include "sheets/Tooltips.h"
@@ -318,6 +319,24 @@ TEST(PageFramework, PaperCaptionBySourceFlags) {
         EXPECT_EQ(PaperCaptionId(page.settings.data.get()), expected[source]) << source;
     }
     EXPECT_EQ(PaperCaptionId(nullptr), 2257);
+}
+
+// A sheet feeder of group 0x10: its own caption only where the model tells
+// of two-sided printing (model information flag 0x40000).
+TEST(PageFramework, PaperCaptionOfGroup10BySourceAndModel) {
+    const struct {
+        const wchar_t* model;
+        int caption;
+    } cases[] = {
+        {L"QZDEMO-paper-caption.CFG", 2259},
+        {L"QZDEMO-paper-page.CFG", 2257},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.caption);
+        Settings settings = SettingsFor(c.model);
+        ASSERT_NE(settings->TestSourceFlagsB(0, cfgflags::source_b::kGroup10), 0) << "the sheet feeder is of group 0x10";
+        EXPECT_EQ(PaperCaptionId(settings.data.get()), c.caption);
+    }
 }
 
 TEST(PageFramework, TableMessages) {
