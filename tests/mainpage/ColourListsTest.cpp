@@ -1,0 +1,241 @@
+// The option boxes and lists that the main page and the colour dialog take
+// from the current print mode: ink option box 2137, the page's print-mode
+// option bit and output choice, and the mode picture. Each routine is run
+// on a window of its controls over a settings object of a test model whose
+// print modes carry each state and offer.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "modeldata/DevModeFlags.h"
+#include "pages/MainPage.h"
+#include "sheets/ColorLists.h"
+#include "tests/common/SettingsSupport.h"
+
+namespace {
+
+constexpr wchar_t kListsModel[] = L"QZDEMO-mainpage-colour-lists.CFG";
+
+// Print modes of plain paper in the test model, by what their colour
+// block's ink option 4 state is.
+constexpr short kState0 = 41, kState1 = 42, kState2 = 43, kState3 = 44;
+// Its own colour block state 2; its monochrome companion's colour block 1.
+constexpr short kOtherCompanion = 45;
+// Colour block state 5; quality key word of kind 13.
+constexpr short kState5 = 47;
+// The manual feeder, whose source record has flag 512.
+constexpr short kHidingSource = 3;
+
+constexpr DWORD kBit4 = dmflags::ink::kOption4;
+constexpr DWORD kOutputBits = 0xE00;
+
+// A window of the controls the routines touch, over a settings object of
+// the model; the controls start hidden, disabled and unchecked.
+struct ControlsWindow {
+    Settings settings;
+    PageSharedData shared{};
+    PageContext context;
+    HWND window = nullptr;
+
+    explicit ControlsWindow(const wchar_t* model, const std::function<void(CDevMode&)>& adjust = {})
+        : settings(SettingsFor(model, adjust)), context{settings.data.get(), &shared, nullptr, nullptr} {
+        window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&context));
+        for (int id : {2130, 2136, 2137, 2178, 2108, 2005})
+            CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_DISABLED | BS_AUTOCHECKBOX, 0, 0, 50, 10, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    }
+    ~ControlsWindow() { DestroyWindow(window); }
+    ControlsWindow(const ControlsWindow&) = delete;
+    ControlsWindow& operator=(const ControlsWindow&) = delete;
+
+    CData* data() const { return settings.data.get(); }
+    HWND Item(int id) const { return GetDlgItem(window, id); }
+    bool Checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+    bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != 0; }
+    bool Shown(int id) const { return (GetWindowLongW(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    // The print mode and colour choice in force, and the ink option flags.
+    void Use(short printMode, short colour, DWORD inkOptions) {
+        data()->SetPrintModeId(printMode);
+        data()->SetColorModeWord(colour);
+        data()->SetInkOptions(inkOptions);
+    }
+};
+
+}  // namespace
+
+TEST(ColourLists, InkOption4BoxByStateKeepAndFlag) {
+    // Before each call the box is disabled and shows the opposite of bit 4.
+    const struct {
+        const char* name;
+        short printMode;
+        short colour;
+        bool keep, bitBefore;
+        bool checked, enabled, bitAfter;
+    } cases[] = {
+        {"state 0", kState0, 1, false, false, true, true, true},
+        {"state 0, bit set", kState0, 1, false, true, true, true, true},
+        {"state 0, keep", kState0, 1, true, false, false, true, false},
+        {"state 0, keep, bit set", kState0, 1, true, true, true, true, true},
+        {"state 1", kState1, 1, false, false, true, false, true},
+        {"state 1, bit set", kState1, 1, false, true, true, false, true},
+        {"state 1, keep", kState1, 1, true, false, true, false, true},
+        {"state 1, keep, bit set", kState1, 1, true, true, true, false, true},
+        {"state 2", kState2, 1, false, false, false, false, false},
+        {"state 2, bit set", kState2, 1, false, true, false, false, false},
+        {"state 2, keep", kState2, 1, true, false, false, false, false},
+        {"state 2, keep, bit set", kState2, 1, true, true, false, false, false},
+        {"state 3", kState3, 1, false, false, false, true, false},
+        {"state 3, bit set", kState3, 1, false, true, false, true, false},
+        {"state 3, keep", kState3, 1, true, false, false, true, false},
+        {"state 3, keep, bit set", kState3, 1, true, true, true, true, true},
+        // Each colour choice reads its own block: monochrome state 3,
+        // the third choice state 1 of the same print mode.
+        {"monochrome block", kState0, 0, false, true, false, true, false},
+        {"third choice's block", kState0, 2, false, false, true, false, true},
+        // Colour reads the colour companion's record, not the monochrome one's.
+        {"colour companion", kOtherCompanion, 1, false, true, false, false, false},
+        // A state beyond 3 leaves box and bit.
+        {"state 5", kState5, 1, false, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, c.bitBefore ? kBit4 : 0);
+        CheckDlgButton(page.window, 2137, c.bitBefore ? BST_UNCHECKED : BST_CHECKED);
+        RefreshInkOption4Check(page.window, &page.context, c.keep ? TRUE : FALSE);
+        EXPECT_EQ(page.Checked(2137), c.checked);
+        EXPECT_EQ(page.Enabled(2137), c.enabled);
+        EXPECT_EQ(page.data()->TestInkOptions(kBit4) != 0, c.bitAfter);
+        EXPECT_TRUE(page.Shown(2137));
+        EXPECT_TRUE(page.Shown(2136));
+    }
+    // A paper source with flag 512 hides box and picture; the state still
+    // applies.
+    ControlsWindow page(kListsModel);
+    page.Use(kState0, 1, 0);
+    page.data()->SetSourceTableIndex(kHidingSource);
+    for (int id : {2136, 2137}) ShowWindow(page.Item(id), SW_SHOW);
+    RefreshInkOption4Check(page.window, &page.context, FALSE);
+    EXPECT_TRUE(page.Checked(2137));
+    EXPECT_TRUE(page.Enabled(2137));
+    EXPECT_TRUE(page.data()->TestInkOptions(kBit4) != 0);
+    EXPECT_FALSE(page.Shown(2137));
+    EXPECT_FALSE(page.Shown(2136));
+}
+
+TEST(ColourLists, PrintModeOptionBitFollowsTheState) {
+    // Colour reads the colour block of the monochrome companion, the third
+    // choice its own block of the third companion, monochrome the
+    // monochrome block of the monochrome companion: states 0 and 1 set bit
+    // 4, 2 and 3 clear it, others leave it.
+    const struct {
+        const char* name;
+        short printMode;
+        short colour;
+        bool bitBefore, bitAfter;
+    } cases[] = {
+        {"colour, state 0", kState0, 1, false, true},
+        {"colour, state 1", kState1, 1, false, true},
+        {"colour, state 2", kState2, 1, true, false},
+        {"colour, state 3", kState3, 1, true, false},
+        {"colour, state 5 clear", kState5, 1, false, false},
+        {"colour, state 5 set", kState5, 1, true, true},
+        {"colour, the monochrome companion's state 1", kOtherCompanion, 1, false, true},
+        {"monochrome, state 3", kState0, 0, true, false},
+        {"monochrome, state 0", kState3, 0, false, true},
+        {"third choice, state 1", kState0, 2, false, true},
+        {"third choice, state 3", kState2, 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, (c.bitBefore ? kBit4 : 0) | 0x400);
+        SyncPrintModeOption(page.window, &page.context);
+        EXPECT_EQ(page.data()->TestInkOptions(kBit4) != 0, c.bitAfter);
+        EXPECT_EQ(page.data()->GetInkOptions() & kOutputBits, 0x400u) << "the output bits stay";
+    }
+}
+
+TEST(ColourLists, OutputChoiceFromThePrintModesOffer) {
+    // Offer bits 8, 1, 2, 4 in turn: each blocks when the flags lack all
+    // output bits (8) or hold its own (0x200, 0x400, 0x800), and its default
+    // bit (0x80, 0x10, 0x20, 0x40) chooses value 3, 0, 1 or 2; unblocked,
+    // item 20 takes the value (0 -> 0x200, 1 -> 0x400, 2 -> 0x800, 3 none).
+    const struct {
+        const char* name;
+        short printMode;
+        short colour;
+        DWORD before, after;
+    } cases[] = {
+        {"8 | 0x80 without flags: blocked", kState0, 1, 0, 0},
+        {"8 | 0x80 with 0x400: value 3", kState0, 1, 0x400, 0},
+        {"1 | 0x10: value 0", kState1, 1, 0, 0x200},
+        {"1 | 0x10 with 0x800: value 0", kState1, 1, 0x800, 0x200},
+        {"8 | 1 | 0x10 without flags: blocked", kState2, 1, 0, 0},
+        {"8 | 1 | 0x10 with 0x400: value 0", kState2, 1, 0x400, 0x200},
+        {"2 | 4 | 0x20: value 1", kState3, 1, 0, 0x400},
+        {"2 | 4 | 0x20 with 0x800: blocked", kState3, 1, 0x800, 0x800},
+        {"colour reads the colour companion: nothing offered, value 0", kOtherCompanion, 1, 0, 0x200},
+        {"monochrome block 4 | 0x40: value 2", kState0, 0, 0, 0x800},
+        {"monochrome block offers nothing: value 0", kState1, 0, 0x400, 0x200},
+        {"monochrome reads the monochrome companion's 4 | 0x40", kOtherCompanion, 0, 0, 0x800},
+        {"third choice 1 | 2 | 0x20: value 1", kState0, 2, 0, 0x400},
+        {"third choice 1 | 2 | 0x10 | 0x20: the later value", kState1, 2, 0, 0x400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, c.before);
+        ApplyPrintModeOptions(page.window, &page.context);
+        EXPECT_EQ(page.data()->GetInkOptions() & kOutputBits, c.after);
+    }
+}
+
+TEST(ColourLists, ModePictureByModeColourAndFlag8) {
+    // With colour means colour choice 1; a is the item id.
+    constexpr DWORD kFlag8 = dmflags::ink::kOption8;
+    const struct {
+        const char* name;
+        short settingsMode;
+        short colour;
+        short item;
+        short printMode;
+        bool flag8;
+        int picture;
+    } cases[] = {
+        {"mode 4, monochrome, a 5", 4, 0, 5, 1, false, 1025},
+        {"mode 4, monochrome, a 19", 4, 0, 19, 1, false, 1039},
+        {"mode 4, monochrome, a 20", 4, 0, 20, 1, false, 6070},
+        {"mode 1, monochrome, a 30", 1, 0, 30, 1, false, 6080},
+        {"mode 4, third choice, a 5", 4, 2, 5, 1, false, 1025},
+        {"mode 4, colour, a 19", 4, 1, 19, 1, false, 1019},
+        {"mode 4, colour, a 20", 4, 1, 20, 1, false, 6020},
+        {"mode 4, colour, flag 8, a 49", 4, 1, 49, 1, true, 1089},
+        {"mode 4, colour, flag 8, a 50", 4, 1, 50, 1, true, 6150},
+        {"mode 1, monochrome, flag 8, a 49", 1, 0, 49, 1, true, 1129},
+        {"mode 1, monochrome, flag 8, a 50", 1, 0, 50, 1, true, 6200},
+        {"mode 4, third choice, flag 8, a 5", 4, 2, 5, 1, true, 1085},
+        {"mode 5, colour", 5, 1, 5, 1, false, 7422},
+        {"mode 5, monochrome", 5, 0, 5, 1, false, 7425},
+        {"mode 5, colour, flag 8", 5, 1, 5, 1, true, 7428},
+        {"mode 2, monochrome, flag 8", 2, 0, 5, 1, true, 7431},
+        {"mode 0, standard quality, flag 8, monochrome", 0, 0, 5, 1, true, 7429},
+        {"mode 0, quality kind 13, colour", 0, 1, 5, kState5, false, 7421},
+        {"mode 0, quality kind 13, monochrome", 0, 0, 5, kState5, false, 7424},
+        {"mode 0, quality kind 13, flag 8, colour", 0, 1, 5, kState5, true, 7427},
+        {"mode 0, quality kind 13, flag 8, monochrome", 0, 0, 5, kState5, true, 7430},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, c.flag8 ? kFlag8 : 0);
+        page.data()->SetSettingsMode(c.settingsMode);
+        page.data()->SetItemId(c.item);
+        page.shared.modePictureId = 0;
+        SelectModePicture(page.window, &page.context);
+        EXPECT_EQ(page.shared.modePictureId, c.picture);
+    }
+}
