@@ -1,6 +1,6 @@
 // The option boxes and lists that the main page and the colour dialog take
-// from the current print mode: ink option box 2137, the page's print-mode
-// option bit and output choice, and the mode picture. Each routine is run
+// from the current print mode: ink option boxes 2137, 2130 and 2178, the
+// page's print-mode option bit and output choice, and the mode picture. Each routine is run
 // on a window of its controls over a settings object of a test model whose
 // print modes carry each state and offer.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "modeldata/DevModeFlags.h"
+#include "pages/ColorAdjustInternal.h"
 #include "pages/MainPage.h"
 #include "sheets/ColorLists.h"
 #include "tests/common/SettingsSupport.h"
@@ -238,4 +239,66 @@ TEST(ColourLists, ModePictureByModeColourAndFlag8) {
         SelectModePicture(page.window, &page.context);
         EXPECT_EQ(page.shared.modePictureId, c.picture);
     }
+}
+
+TEST(ColourLists, InkOptionBoxesByKindAndStates) {
+    // a and b are the colour block's states of boxes 2130 and 2178. Kind 2
+    // checks both from the flags (masks 1 and 2), kind 1 from a, or from b
+    // when a is neither 0 nor 3; a box checked that way is enabled (2130
+    // only for kind 1), and 2178 shown with its label 2108. Then a = 1 or 2
+    // and b = 1, 3, 4 or 5 force their boxes; last 2178 is shown again,
+    // as the print mode is no borderless one. Before each call both boxes
+    // are disabled and hidden and show `before`, the label hidden.
+    struct Boxes {
+        bool checked1, enabled1, checked2, enabled2, shown2, label;
+    };
+    const struct {
+        const char* name;
+        int kind;
+        short printMode;
+        short colour;
+        DWORD flags;
+        bool before;
+        Boxes after;
+    } cases[] = {
+        {"kind 1, a 0, b 1", 1, 51, 1, 0, false, {true, true, true, false, true, true}},
+        {"kind 1, a 3, b 5", 1, 52, 1, 0, true, {false, true, false, false, true, false}},
+        {"kind 1, a 4, b 0", 1, 53, 1, 0, false, {false, false, true, true, true, true}},
+        {"kind 1, a 5, b 2", 1, 54, 1, 0, true, {true, false, false, true, true, true}},
+        {"kind 1, a 1, b 3", 1, 55, 1, 0, true, {true, false, false, false, true, true}},
+        {"kind 1, a 2, b 4", 1, 56, 1, 0, false, {false, false, true, false, true, false}},
+        {"kind 1, a 2, b 0: 2178 checked, then cleared by a, then enabled", 1, 57, 1, 0, true,
+         {false, false, false, true, true, true}},
+        {"kind 1, a 0, b 0: 2178 left", 1, 58, 1, 0, true, {true, true, true, false, true, false}},
+        {"kind 1, monochrome block a 3, b 1", 1, 51, 0, 0, true, {false, true, true, false, true, true}},
+        {"kind 2, a 4, b 0, flag 1", 2, 53, 1, 1, false, {true, false, false, true, true, true}},
+        {"kind 2, a 5, b 2, flag 2", 2, 54, 1, 2, true, {false, false, true, true, true, true}},
+        {"kind 2, a 1, b 3", 2, 55, 1, 0, false, {true, false, false, false, true, true}},
+        {"kind 2, a 2, b 4, both flags", 2, 56, 1, 3, true, {false, false, true, true, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, c.flags);
+        page.data()->SetColorAdjustMethod(0);
+        for (int id : {2130, 2178}) CheckDlgButton(page.window, id, c.before ? BST_CHECKED : BST_UNCHECKED);
+        colouradjust::RefreshOptionChecks(page.window, &page.context, c.kind);
+        const Boxes seen{page.Checked(2130), page.Enabled(2130), page.Checked(2178),
+                         page.Enabled(2178), page.Shown(2178), page.Shown(2108)};
+        EXPECT_EQ(seen.checked1, c.after.checked1);
+        EXPECT_EQ(seen.enabled1, c.after.enabled1);
+        EXPECT_EQ(seen.checked2, c.after.checked2);
+        EXPECT_EQ(seen.enabled2, c.after.enabled2);
+        EXPECT_EQ(seen.shown2, c.after.shown2);
+        EXPECT_EQ(seen.label, c.after.label);
+        EXPECT_TRUE(page.Shown(2130));
+    }
+    // Colour treatment 5 hides 2130.
+    ControlsWindow page(kListsModel);
+    page.Use(51, 1, 0);
+    page.data()->SetColorAdjustMethod(5);
+    ShowWindow(page.Item(2130), SW_SHOW);
+    colouradjust::RefreshOptionChecks(page.window, &page.context, 1);
+    EXPECT_FALSE(page.Shown(2130));
+    EXPECT_TRUE(page.Checked(2130));
 }
