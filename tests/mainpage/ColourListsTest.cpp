@@ -1,6 +1,7 @@
 // The option boxes and lists that the main page and the colour dialog take
 // from the current print mode: ink option boxes 2137, 2130 and 2178, the
-// page's print-mode option bit and output choice, and the mode picture. Each routine is run
+// page's print-mode option bit and output choice, the mode picture, and
+// the colour dialog's output list 2193. Each routine is run
 // on a window of its controls over a settings object of a test model whose
 // print modes carry each state and offer.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "modeldata/DevModeFlags.h"
 #include "pages/ColorAdjustInternal.h"
@@ -26,8 +28,16 @@ constexpr short kState0 = 41, kState1 = 42, kState2 = 43, kState3 = 44;
 constexpr short kOtherCompanion = 45;
 // Colour block state 5; quality key word of kind 13.
 constexpr short kState5 = 47;
+// The output offer 2 alone.
+constexpr short kOutputTwoOnly = 48;
 // The manual feeder, whose source record has flag 512.
 constexpr short kHidingSource = 3;
+
+#if defined(_WIN64)
+constexpr wchar_t kResourceLibrary[] = L"QZDRRS64.DLL";
+#else
+constexpr wchar_t kResourceLibrary[] = L"QZDRRS32.DLL";
+#endif
 
 constexpr DWORD kBit4 = dmflags::ink::kOption4;
 constexpr DWORD kOutputBits = 0xE00;
@@ -47,8 +57,18 @@ struct ControlsWindow {
         for (int id : {2130, 2136, 2137, 2178, 2108, 2005})
             CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_DISABLED | BS_AUTOCHECKBOX, 0, 0, 50, 10, window,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        for (int id : {2119, 2193})
+            CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        // The lists' texts come from the printer's dialog resource library.
+        shared.resourceModule =
+            LoadLibraryExW((DriverFolderOf(HandleOf(PrinterOf(model))) + kResourceLibrary).c_str(), nullptr,
+                           LOAD_LIBRARY_AS_DATAFILE);
     }
-    ~ControlsWindow() { DestroyWindow(window); }
+    ~ControlsWindow() {
+        DestroyWindow(window);
+        if (shared.resourceModule) FreeLibrary(shared.resourceModule);
+    }
     ControlsWindow(const ControlsWindow&) = delete;
     ControlsWindow& operator=(const ControlsWindow&) = delete;
 
@@ -57,6 +77,29 @@ struct ControlsWindow {
     bool Checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
     bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != 0; }
     bool Shown(int id) const { return (GetWindowLongW(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    std::vector<LPARAM> Data(int id) const {
+        std::vector<LPARAM> data;
+        const LRESULT count = SendMessageW(Item(id), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) data.push_back(SendMessageW(Item(id), CB_GETITEMDATA, i, 0));
+        return data;
+    }
+    std::vector<std::wstring> Texts(int id) const {
+        std::vector<std::wstring> texts;
+        const LRESULT count = SendMessageW(Item(id), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t text[MAX_PATH] = {};
+            if (SendMessageW(Item(id), CB_GETLBTEXTLEN, i, 0) < MAX_PATH)
+                SendMessageW(Item(id), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    int Selection(int id) const { return static_cast<int>(SendMessageW(Item(id), CB_GETCURSEL, 0, 0)); }
+    std::wstring Resource(UINT id) const {
+        wchar_t text[MAX_PATH] = {};
+        LoadStringW(shared.resourceModule, id, text, MAX_PATH);
+        return text;
+    }
     // The print mode and colour choice in force, and the ink option flags.
     void Use(short printMode, short colour, DWORD inkOptions) {
         data()->SetPrintModeId(printMode);
@@ -301,4 +344,56 @@ TEST(ColourLists, InkOptionBoxesByKindAndStates) {
     colouradjust::RefreshOptionChecks(page.window, &page.context, 1);
     EXPECT_FALSE(page.Shown(2130));
     EXPECT_TRUE(page.Checked(2130));
+}
+
+TEST(ColourLists, OutputListEntriesDefaultAndMediaChange) {
+    // Entries for offer masks 8, 1, 2, 4 with item data 3, 0, 1, 2. Unless
+    // the media changed, the entry of the flags is selected while filling
+    // (mask 8 without 0x200, 0x400, 0x800; else mask 1, 2, 4 for 0x200,
+    // 0x400, 0x800); otherwise the default entry, the first whose default
+    // mask (16 << data) is offered, else entry 0, and item 20 takes its data
+    // (0 -> 0x200, 1 -> 0x400, 2 -> 0x800, 3 none). A lone entry that is the
+    // default disables the list. Before each call the list's enabling is the
+    // opposite of the expected one.
+    const struct {
+        const char* name;
+        short printMode;
+        short colour;
+        bool mediaChanged;
+        DWORD before;
+        std::vector<LPARAM> entries;
+        int selected;
+        bool enabled;
+        DWORD after;
+    } cases[] = {
+        {"8 and 1, no flags: the mask-8 entry", kState2, 1, false, 0, {3, 0}, 0, true, 0},
+        {"8 and 1, 0x200: the mask-1 entry", kState2, 1, false, 0x200, {3, 0}, 1, true, 0x200},
+        {"8 and 1, 0x400 has no entry: the default", kState2, 1, false, 0x400, {3, 0}, 1, true, 0x200},
+        {"8 and 1, media changed: the default", kState2, 1, true, 0, {3, 0}, 1, true, 0x200},
+        {"2 and 4, 0x800: the mask-4 entry", kState3, 1, false, 0x800, {1, 2}, 1, true, 0x800},
+        {"2 and 4, media changed: the default", kState3, 1, true, 0x800, {1, 2}, 0, true, 0x400},
+        {"1 and 2, default 0x20: the second", kState0, 2, true, 0, {0, 1}, 1, true, 0x400},
+        {"1 and 2, both defaults: the first", kState1, 2, true, 0x800, {0, 1}, 0, true, 0x200},
+        {"8 alone, its default: disabled", kState0, 1, false, 0, {3}, 0, false, 0},
+        {"1 alone, its default, media changed: disabled", kState1, 1, true, 0x400, {0}, 0, false, 0x200},
+        {"4 alone from the monochrome block: disabled", kState0, 0, false, 0, {2}, 0, false, 0x800},
+        {"2 alone without its default: entry 0, enabled", kOutputTwoOnly, 1, true, 0, {1}, 0, true, 0x400},
+        {"nothing offered: empty, nothing applied", kOtherCompanion, 1, false, 0x400, {}, -1, true, 0x400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, c.before);
+        EnableWindow(page.Item(2193), c.enabled ? FALSE : TRUE);
+        colouradjust::FillOutputList(page.window, &page.context, c.mediaChanged);
+        EXPECT_EQ(page.Data(2193), c.entries);
+        EXPECT_EQ(page.Selection(2193), c.selected);
+        EXPECT_EQ(page.Enabled(2193), c.enabled);
+        EXPECT_EQ(page.data()->GetInkOptions() & kOutputBits, c.after);
+    }
+    ControlsWindow page(kListsModel);
+    page.Use(kState2, 1, 0);
+    colouradjust::FillOutputList(page.window, &page.context, false);
+    EXPECT_EQ(page.Texts(2193), (std::vector<std::wstring>{page.Resource(8145), page.Resource(8146)}));
+    EXPECT_FALSE(page.Resource(8145).empty());
 }
