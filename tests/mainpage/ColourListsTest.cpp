@@ -1,7 +1,7 @@
 // The option boxes and lists that the main page and the colour dialog take
 // from the current print mode: ink option boxes 2137, 2130 and 2178, the
 // page's print-mode option bit and output choice, the mode picture, and
-// the colour dialog's output list 2193. Each routine is run
+// the colour dialog's output list 2193 and correction list 2119. Each routine is run
 // on a window of its controls over a settings object of a test model whose
 // print modes carry each state and offer.
 #include <gtest/gtest.h>
@@ -396,4 +396,58 @@ TEST(ColourLists, OutputListEntriesDefaultAndMediaChange) {
     colouradjust::FillOutputList(page.window, &page.context, false);
     EXPECT_EQ(page.Texts(2193), (std::vector<std::wstring>{page.Resource(8145), page.Resource(8146)}));
     EXPECT_FALSE(page.Resource(8145).empty());
+}
+
+TEST(ColourLists, CorrectionListEntriesAndFallbacks) {
+    // Entries for offer bits 5 down to 0 (text 1400 + n, data n; not 0 and
+    // 5 under the private flag), then 0x400 (text 1406, data 10). The
+    // current value (the colour treatment's correction value for option
+    // words 6, 8 and 9, else the option word) is selected by its text
+    // (1400 + value, 1406 from 6 on). When it is missing: in colour, unless
+    // the option word is 3, the treatment's correction value becomes the
+    // option word and its text is looked for; still missing, text 1400 is
+    // appended and entry 0 selected. Monochrome empties the list, the third
+    // choice leaves it without a selection. The list starts with a stale
+    // entry.
+    const struct {
+        const char* name;
+        short printMode;
+        short colour;
+        WORD optionWord;
+        bool privateFlag;
+        std::vector<LPARAM> entries;
+        int selected;
+        WORD after;
+    } cases[] = {
+        {"3 offered", 61, 1, 3, false, {3, 0, 10}, 0, 3},
+        {"option word 7: the last text", 61, 1, 7, false, {3, 0, 10}, 2, 7},
+        {"option word 6: the treatment's value 3", 61, 1, 6, false, {3, 0, 10}, 0, 6},
+        {"private flag: no entry 0", 61, 1, 3, true, {3, 10}, 0, 3},
+        {"0 missing: the treatment's 3 found", 62, 1, 0, false, {3}, 0, 3},
+        {"0 missing, the treatment's 1 too: 1400 appended, entry 0", 63, 1, 0, false, {3, 0}, 0, 1},
+        {"option word 3 missing: 1400 appended, the word kept", 64, 1, 3, false, {0, 10, 0}, 0, 3},
+        {"monochrome, missing: emptied", 64, 0, 0, false, {}, -1, 0},
+        {"third choice, missing: no selection", 64, 2, 0, false, {3}, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlsWindow page(kListsModel);
+        page.Use(c.printMode, c.colour, 0);
+        page.data()->SetColorAdjustMethod(0);
+        page.data()->SetCorrectionMethod(c.optionWord);
+        page.data()->SetSecondOutputModule(c.privateFlag ? 1 : 0);
+        SendMessageW(page.Item(2119), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"stale"));
+        SendMessageW(page.Item(2119), CB_SETCURSEL, 0, 0);
+        colouradjust::FillCorrectionList(page.window, &page.context);
+        EXPECT_EQ(page.Data(2119), c.entries);
+        EXPECT_EQ(page.Selection(2119), c.selected);
+        EXPECT_EQ(page.data()->GetCorrectionMethod(), c.after);
+    }
+    ControlsWindow page(kListsModel);
+    page.Use(63, 1, 0);
+    page.data()->SetColorAdjustMethod(0);
+    page.data()->SetCorrectionMethod(0);
+    colouradjust::FillCorrectionList(page.window, &page.context);
+    EXPECT_EQ(page.Texts(2119), (std::vector<std::wstring>{page.Resource(1403), page.Resource(1400)}));
+    EXPECT_FALSE(page.Resource(1403).empty());
 }
