@@ -1,13 +1,12 @@
 // The option boxes and lists that the main page and the colour dialog take
 // from the current print mode: ink option boxes 2137, 2130 and 2178, the
 // page's print-mode option bit and output choice, the mode picture, and
-// the colour dialog's output list 2193 and correction list 2119. Each routine is run
-// on a window of its controls over a settings object of a test model whose
-// print modes carry each state and offer.
+// the colour dialog's output list 2193 and correction list 2119. Each
+// routine is run on a window of its controls over a settings object of a
+// test model whose print modes carry each state and offer.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,17 +42,17 @@ constexpr DWORD kBit4 = dmflags::ink::kOption4;
 constexpr DWORD kOutputBits = 0xE00;
 
 // A window of the controls the routines touch, over a settings object of
-// the model; the controls start hidden, disabled and unchecked.
+// the model; the check boxes start hidden, disabled and unchecked, the
+// lists hidden and empty.
 struct ControlsWindow {
     Settings settings;
     PageSharedData shared{};
     PageContext context;
     HWND window = nullptr;
 
-    explicit ControlsWindow(const wchar_t* model, const std::function<void(CDevMode&)>& adjust = {})
-        : settings(SettingsFor(model, adjust)), context{settings.data.get(), &shared, nullptr, nullptr} {
+    explicit ControlsWindow(const wchar_t* model)
+        : settings(SettingsFor(model)), context{settings.data.get(), &shared, nullptr, nullptr} {
         window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&context));
         for (int id : {2130, 2136, 2137, 2178, 2108, 2005})
             CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_DISABLED | BS_AUTOCHECKBOX, 0, 0, 50, 10, window,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
