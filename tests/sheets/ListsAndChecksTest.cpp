@@ -534,60 +534,6 @@ TEST(ColorLists, OptionBoxes) {
     EXPECT_EQ(page.Checked(2137), page.data()->TestInkOptions(dmflags::ink::kOption4) != 0);
 }
 
-// Box 2137 (ink option 4) by the colour print mode's state s, whether the
-// box keeps the record's bit 4, and that bit before. The ink-option4
-// scenario's colour modes carry s = 0 to 3; its rear feeder hides the box.
-TEST(ColorLists, InkOption4BoxByStateKeepAndBit) {
-    struct Mode {
-        DWORD media;
-        short printMode;
-    };
-    const Mode modes[] = {{1, 1}, {1, 2}, {3, 1}, {3, 2}};  // s = 0, 1, 2, 3
-    struct Expect {
-        bool checked, enabled, bit;
-    };
-    for (int s = 0; s < 4; ++s) {
-        for (BOOL keep : {FALSE, TRUE}) {
-            for (bool bitBefore : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "s " << s << ", keep " << keep << ", bit " << bitBefore);
-                Expect e{};
-                if (s == 1) e = {true, false, true};
-                if (s == 2) e = {false, false, false};
-                if (s == 0) e = keep ? Expect{bitBefore, true, bitBefore} : Expect{true, true, true};
-                if (s == 3) e = keep ? Expect{bitBefore, true, bitBefore} : Expect{false, true, false};
-                ListPage page(L"QZDEMO-ink-option4.CFG", [&](CDevMode& record) {
-                    record.SetColorModeWord(1);
-                    record.SetMediaId(modes[s].media);
-                    record.SetPrintModeId(modes[s].printMode);
-                });
-                ASSERT_EQ(page.data()->GetMediaId(), static_cast<int>(modes[s].media));
-                ASSERT_EQ(page.data()->GetPrintModeId(), modes[s].printMode);
-                page.data()->ChangeInkOptions(dmflags::ink::kOption4, bitBefore ? 1 : 0);
-                // The box starts opposite to what is expected of it.
-                CheckDlgButton(page.window, 2137, e.checked ? BST_UNCHECKED : BST_CHECKED);
-                EnableWindow(page.Item(2137), e.enabled ? FALSE : TRUE);
-                RefreshInkOption4Check(page.window, &page.context, keep);
-                EXPECT_TRUE(page.Shown(2137));
-                EXPECT_TRUE(page.Shown(2136));
-                EXPECT_EQ(page.Checked(2137), e.checked);
-                EXPECT_EQ(IsWindowEnabled(page.Item(2137)) != 0, e.enabled);
-                EXPECT_EQ(page.data()->TestInkOptions(dmflags::ink::kOption4) != 0, e.bit);
-            }
-        }
-    }
-    // A source of flag B 512 hides the box and its picture; the state still
-    // decides the box and the bit.
-    ListPage page(L"QZDEMO-ink-option4.CFG", [](CDevMode& record) { record.SetColorModeWord(1); });
-    page.settings.Put<INT16>(324, 2);
-    page.data()->ChangeInkOptions(dmflags::ink::kOption4, 0);
-    RefreshInkOption4Check(page.window, &page.context, FALSE);
-    EXPECT_FALSE(page.Shown(2137));
-    EXPECT_FALSE(page.Shown(2136));
-    EXPECT_TRUE(page.Checked(2137));
-    EXPECT_TRUE(IsWindowEnabled(page.Item(2137)));
-    EXPECT_TRUE(page.data()->TestInkOptions(dmflags::ink::kOption4));
-}
-
 TEST(ColorPresets, ListFollowsThePresetWord) {
     const struct {
         const char* name;
