@@ -13,8 +13,8 @@ std::atomic<EnumJobsFunction> g_jobListing{nullptr};
 
 EnumJobsFunction SetSpoolerJobListing(EnumJobsFunction listing) { return g_jobListing.exchange(listing); }
 
-BOOL EnumSpoolerJobs(HANDLE printer, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer, DWORD size,
-                     DWORD* needed, DWORD* returned) {
+BOOL WINAPI EnumSpoolerJobs(HANDLE printer, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer, DWORD size,
+                             DWORD* needed, DWORD* returned) {
     const EnumJobsFunction replaced = g_jobListing.load();
     return (replaced ? replaced : EnumJobsW)(printer, firstJob, jobs, level, buffer, size, needed, returned);
 }

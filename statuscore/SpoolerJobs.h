@@ -11,6 +11,7 @@ using EnumJobsFunction = BOOL(WINAPI*)(HANDLE printer, DWORD firstJob, DWORD job
 // replaced.
 EnumJobsFunction SetSpoolerJobListing(EnumJobsFunction listing);
 
-// The listing's answer, with EnumJobsW's arguments and results.
-BOOL EnumSpoolerJobs(HANDLE printer, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer, DWORD size,
-                     DWORD* needed, DWORD* returned);
+// The listing's answer, with EnumJobsW's arguments, results and calling
+// convention (it stands in for EnumJobsW in the offline cancel's queue).
+BOOL WINAPI EnumSpoolerJobs(HANDLE printer, DWORD firstJob, DWORD jobs, DWORD level, BYTE* buffer, DWORD size,
+                             DWORD* needed, DWORD* returned);
