@@ -115,6 +115,16 @@ Settings SettingsFor(const std::wstring& modelFile, const std::function<void(CDe
 
 Settings SettingsOn(const std::wstring& printer) { return MakeSettings(printer, {}); }
 
+Settings SettingsOn(const PrinterNames& names) {
+    Settings s;
+    s.record = OwnRecord(names.driver);
+    CDevMode(reinterpret_cast<DEVMODEW*>(s.record.data())).SetDeviceName(names.printer.c_str());
+    s.data = std::make_unique<CData>(reinterpret_cast<DEVMODEW*>(s.record.data()), HandleOf(names.printer),
+                                     names.printer.c_str(), names.driver.c_str());
+    EXPECT_EQ(s.data->IsValid(), 1) << "settings over " << std::string(names.printer.begin(), names.printer.end());
+    return s;
+}
+
 VariantKeys KeysOf(CData& data) {
     VariantKeys keys{};
     data.LoadVariantTable();

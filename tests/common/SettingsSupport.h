@@ -60,6 +60,9 @@ struct Settings {
 Settings SettingsFor(const std::wstring& modelFile, const std::function<void(CDevMode&)>& adjust = {});
 // The same over an installed printer of the demo model.
 Settings SettingsOn(const std::wstring& printer);
+// The same over a printer whose name differs from its driver's: the
+// record's device name is the printer's, its model name the driver's.
+Settings SettingsOn(const PrinterNames& names);
 
 // The model keys of the two variants of the demo model.
 struct VariantKeys {

@@ -51,6 +51,17 @@ std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFile
     return setup.printerName;
 }
 
+PrinterNames OwnNameVariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes) {
+    PrinterSetup setup;
+    setup.printerName = L"QZ Office " + name;
+    setup.driverName = L"QZ Test " + name;
+    setup.dataFileName = L"QZT_" + name + L".VIF";
+    setup.changes = changes;
+    InstallReport report;
+    EXPECT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
+    return {setup.printerName, setup.driverName};
+}
+
 PrinterModelData::PrinterModelData(const std::wstring& printerName, HANDLE printer) {
     Reg().Init(printerName.c_str(), printerName.c_str(), printer);
     Flnx().Init(printerName.c_str(), printerName.c_str(), printer);

@@ -24,6 +24,15 @@ const wchar_t* OwnNamePrinter();
 std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes);
 DataFileChange FileKey(const wchar_t* key, const wchar_t* value);
 
+// The same, installed under a printer name other than its driver's, so
+// that a call given the printer name where the model name belongs (or the
+// other way round) shows; both names.
+struct PrinterNames {
+    std::wstring printer;
+    std::wstring driver;
+};
+PrinterNames OwnNameVariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes);
+
 // The settings object's model files of a printer, with the texts their
 // loaders report kept for the tests.
 class PrinterModelData : public CModelData {

@@ -48,6 +48,21 @@ void DeleteInBothViews(const std::wstring& key, const wchar_t* name) {
     }
 }
 
+std::wstring DriverOf(const std::wstring& printer) {
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(const_cast<wchar_t*>(printer.c_str()), &handle, nullptr)) return L"";
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    std::wstring driver;
+    if (needed && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
+        const auto* two = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+        if (two->pDriverName) driver = two->pDriverName;
+    }
+    ClosePrinter(handle);
+    return driver;
+}
+
 std::wstring TempScript(const wchar_t* prefix, const std::string& text) {
     wchar_t folder[MAX_PATH], file[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
@@ -91,6 +106,12 @@ std::wstring MaintPrinter(const std::wstring& name, const std::wstring& modelFil
     return VariantPrinter(name, all);
 }
 
+const PrinterNames& MaintOwnNamePrinter() {
+    static const PrinterNames names = OwnNameVariantPrinter(
+        L"MaintOwnName", {FileKey(L"CfgFileI", kMaintModel), FileKey(L"CfgFileI052B", nullptr)});
+    return names;
+}
+
 MaintSheet::MaintSheet(const std::wstring& model, const std::function<void(CDevMode&)>& adjust)
     : OnePageSheet(kMaintenancePage, SettingsFor(model, adjust)) {
     ClearStoredValues();
@@ -101,13 +122,16 @@ MaintSheet::MaintSheet(Settings own) : OnePageSheet(kMaintenancePage, std::move(
 const wchar_t* MaintSheet::printer() const { return settings.data->GetPrinterName(); }
 
 // What the page and its dialogs write for the printer, and the status
-// program's reply.
+// program's reply, under the keys of the printer's driver, whose name
+// need not be the printer's.
 void MaintSheet::ClearStoredValues() const {
-    const std::wstring name = settings.data->GetPrinterName();
-    for (const wchar_t* value : {L"TempFilePath", L"PLATENINF"}) DeleteModelText(name, value);
+    const std::wstring printer = settings.data->GetPrinterName();
+    const std::wstring model = DriverOf(printer);
+    ASSERT_FALSE(model.empty()) << Narrow(printer);
+    for (const wchar_t* value : {L"TempFilePath", L"PLATENINF"}) DeleteInBothViews(kPrinterBase + model, value);
     for (const wchar_t* value : {L"VQ_STATUS", L"VQ_TIME", L"VQ_FLAG", L"VQ_HEADID", L"CUTTERINFO", L"VXIWF_INFO",
                                  L"VXHT_INFO", L"VXRT_INFO"})
-        DeletePrinterValue(name, value);
+        DeleteInBothViews(kPrinterBase + model + L"\\" + CommaName(printer), value);
 }
 
 MaintSheet::~MaintSheet() {

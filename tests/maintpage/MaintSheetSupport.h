@@ -23,6 +23,10 @@ constexpr wchar_t kPlainModel[] = L"QZDEMO-maintenance-plain.CFG";
 std::wstring MaintPrinter(const std::wstring& name, const std::wstring& modelFile,
                           const std::vector<DataFileChange>& changes);
 
+// A printer of the maintenance scenario installed under a name other than
+// its driver's, once per process; both names.
+const PrinterNames& MaintOwnNamePrinter();
+
 struct MaintSheet : OnePageSheet {
     explicit MaintSheet(const std::wstring& model = kMaintModel, const std::function<void(CDevMode&)>& adjust = {});
     explicit MaintSheet(Settings own);

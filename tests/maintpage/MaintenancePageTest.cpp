@@ -44,9 +44,11 @@ void OnPage(MaintSheet& sheet, const std::function<void(HWND page)>& step,
     sheet.Run(driver);
 }
 
-std::string UtilityLine(const std::string& entry, const std::wstring& printer) {
-    const std::string name = Narrow(printer);
-    return kUtilityLog + " " + entry + " [" + name + "] [" + name + "] [(null)] [QZ100DEMO]";
+// The call as the stand-in logs it: printer name, model name, 0 and the
+// model key of the driver data file.
+std::string UtilityLine(const std::string& entry, const PrinterNames& names) {
+    return kUtilityLog + " " + entry + " [" + Narrow(names.printer) + "] [" + Narrow(names.driver) +
+           "] [(null)] [QZ100DEMO]";
 }
 
 // The page buttons of the library and their labels.
@@ -66,7 +68,8 @@ TEST(MaintenancePage, EachButtonRunsItsUtilityForThePrinter) {
     for (const char* answer : {"success", "busy", "error"}) {
         SCOPED_TRACE(answer);
         UtilityScript script(std::string("[call *]\nanswer ") + answer + "\n");
-        MaintSheet sheet;
+        // The printer's name is not its model's, so swapped names show.
+        MaintSheet sheet(SettingsOn(MaintOwnNamePrinter()));
         sheet.shared.statusToolFlag = 1;
         StandinLogCapture log;
         OnPage(sheet, [&](HWND page) {
@@ -75,7 +78,7 @@ TEST(MaintenancePage, EachButtonRunsItsUtilityForThePrinter) {
                 ASSERT_TRUE(IsEnabled(page, c.button));
                 const size_t before = log.Count({c.entry});
                 Click(page, c.button);
-                EXPECT_EQ(log.Count({UtilityLine(c.entry, sheet.printer()).c_str()}), 1u);
+                EXPECT_EQ(log.Count({UtilityLine(c.entry, MaintOwnNamePrinter()).c_str()}), 1u);
                 EXPECT_EQ(log.Count({c.entry}), before + 2) << "the call and its answer, once";
             }
         });
@@ -204,13 +207,14 @@ TEST(MaintenancePage, StatusToolStartsTheStatusProgramOrTellsItCannot) {
     ToolLibraryAnswer tool;
     tool.Report(1, 2);
     {
-        MaintSheet sheet;
+        // A printer whose name is not its model's: the file names the former.
+        MaintSheet sheet(SettingsOn(MaintOwnNamePrinter()));
         sheet.shared.statusToolFlag = 1;
         StandinLogCapture log;
         OnPage(sheet, [&](HWND page) { Click(page, kMaintStatusTool); });
         // Its argument file names the printer alone (the state request's
         // names a registry key too).
-        EXPECT_TRUE(WaitForLine(log, "QZSRUN01 file| /P \"" + Narrow(sheet.printer()) + "\""));
+        EXPECT_TRUE(WaitForLine(log, "QZSRUN01 file| /P \"" + Narrow(MaintOwnNamePrinter().printer) + "\""));
     }
     // A program the driver's folder lacks cannot be started: the box says so.
     tool.Text(L"StatusProgram", L"QZNOSTATUS.EXE");
@@ -237,7 +241,8 @@ TEST(MaintenancePage, StatusToolStartsTheStatusProgramOrTellsItCannot) {
 }
 
 TEST(MaintenancePage, DriverUpdateStartsTheProgramThroughTheShell) {
-    MaintSheet sheet;
+    // "/P" carries the model name, which this printer's name is not.
+    MaintSheet sheet(SettingsOn(MaintOwnNamePrinter()));
     ShellLogCapture shell;
     const std::wstring folder = DriverFolderOf(HandleOf(sheet.printer()));
     OnPage(sheet, [&](HWND page) {
@@ -246,7 +251,7 @@ TEST(MaintenancePage, DriverUpdateStartsTheProgramThroughTheShell) {
         char window[16];
         snprintf(window, sizeof window, "%08x",
                  static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(GetAncestor(page, GA_ROOT)) & 0xFFFFFFFF));
-        const std::string parameters = " /P \"" + Narrow(sheet.printer()) + "\" /R \"" + Narrow(folder) +
+        const std::string parameters = " /P \"" + Narrow(MaintOwnNamePrinter().driver) + "\" /R \"" + Narrow(folder) +
                                        "QZDLUP64.DLL\" /W \"" + window + "\"";
         const std::vector<std::string> lines = shell.Lines();
         ASSERT_EQ(lines.size(), 1u);
