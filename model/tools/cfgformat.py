@@ -221,7 +221,7 @@ TABLES = {
         F("choice4_margin", 40, "i16", "margin"),
         F("render_value", 42, "i16"),
         F("model_margin", 44, "i16"),
-        F("option", 46, "u8", range=(0, 2)),
+        F("option", 46, "u8", range=(0, 3)),
         F("column", 48, "i16"),
     ]),
     "margin": dict(dat=2, size=16, fields=[

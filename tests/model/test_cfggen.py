@@ -240,7 +240,7 @@ class Refusals(unittest.TestCase):
         "unknown margin": "[[paper]]\nkey = 'p'\nmargin = 'wide'\n",
         "value too large": "[[paper]]\nkey = 'p'\nid = 40000\n",
         "negative unsigned": "[[paper]]\nkey = 'p'\nkind = -1\n",
-        "option out of range": "[[paper]]\nkey = 'p'\noption = 3\n",
+        "option above 3": "[[paper]]\nkey = 'p'\noption = 4\n",
         "margin choice above 4": "[[paper]]\nkey = 'p'\nmargin_choice = 5\n",
         "bad length": "[[paper]]\nkey = 'p'\nwidth = '21cm'\n",
         "missing required": "[[paper]]\nkey = 'q'\nid = 1\nwidth = 10\n",

@@ -315,6 +315,7 @@ TEST(MediaChecks, TwoSidedWordsOfTheMedia) {
 }
 
 TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
+    constexpr wchar_t kFitChoice[] = L"QZDEMO-fit-choice.CFG";
     // Page-checks scenario: Letter, 4 x 6 and A5 carry fit choices 1, 0 and
     // 2; the auto sheet feeder (0) is of group 1, the rear feeder (2) is
     // not, the manual feed (3) forces the fit. Fit bit 2 of the print
@@ -339,6 +340,9 @@ TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
         {"a source of group 1 hides every control", kPageChecks, kAuto, kPhoto, TRUE, 1, false, false, 1},
         {"a source that forces the fit", kPageChecks, kManual, kPhoto, TRUE, 0, false, true, 0},
         {"a model that leaves the fit alone", kPlus, kRear, kA5, TRUE, 1, true, true, -1},
+        // The fit-choice scenario gives A5 choice 3.
+        {"choice 3: no fit, shown", kFitChoice, kRear, kA5, TRUE, 0, true, true, 0},
+        {"choice 3, not applied: the controls and the fit stay", kFitChoice, kRear, kA5, FALSE, 0, true, true, -1},
         // The record names the borderless sheet feeder: no fit, whatever
         // the source index's rules.
         {"a borderless default source", kPageChecks, kRear, kA4, TRUE, 0, true, true, 0, 259},
