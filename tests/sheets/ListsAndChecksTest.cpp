@@ -314,6 +314,32 @@ TEST(MediaChecks, TwoSidedWordsOfTheMedia) {
     }
 }
 
+// Ink option box 2130 is disabled on a borderless source (the auto sheet
+// feeder's borderless counterpart, index 1), unless the model keeps every
+// source bit, which answers 1 and leaves the box.
+TEST(MediaChecks, InkOptionBoxOnABorderlessSource) {
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        INT16 source;
+        int result;
+        bool enabled;
+    } cases[] = {
+        {"borderless sheet feeder", kBase, 1, 1, false},
+        {"rear feeder", kBase, 2, 0, true},
+        {"manual feed", kBase, 3, 0, true},
+        {"a model that keeps every source bit, borderless", L"QZDEMO-options.CFG", 1, 1, true},
+        {"a model that keeps every source bit, rear", L"QZDEMO-options.CFG", 2, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPage page(c.model);
+        page.settings.Put<INT16>(324, c.source);
+        EXPECT_EQ(DisableInkOption1ForBorderless(page.window, &page.context), c.result);
+        EXPECT_EQ(IsWindowEnabled(page.Item(2130)) != FALSE, c.enabled);
+    }
+}
+
 TEST(MediaChecks, FitControlsFollowTheOutputPaper) {
     constexpr wchar_t kFitChoice[] = L"QZDEMO-fit-choice.CFG";
     // Page-checks scenario: Letter, 4 x 6 and A5 carry fit choices 1, 0 and
