@@ -427,6 +427,13 @@ TEST(ColourLists, CorrectionListEntriesAndFallbacks) {
         {"option word 3 missing: 1400 appended, the word kept", 64, 1, 3, false, {0, 10, 0}, 0, 3},
         {"monochrome, missing: emptied", 64, 0, 0, false, {}, -1, 0},
         {"third choice, missing: no selection", 64, 2, 0, false, {3}, -1, 0},
+        {"5, 4, 2, 1 offered: 5", 65, 1, 5, false, {5, 4, 2, 1}, 0, 5},
+        {"5, 4, 2, 1 offered: 4", 65, 1, 4, false, {5, 4, 2, 1}, 1, 4},
+        {"5, 4, 2, 1 offered: 2", 65, 1, 2, false, {5, 4, 2, 1}, 2, 2},
+        {"5, 4, 2, 1 offered: 1", 65, 1, 1, false, {5, 4, 2, 1}, 3, 1},
+        {"private flag: no entry 5", 65, 1, 4, true, {4, 2, 1}, 0, 4},
+        {"5 and 2 offered", 66, 1, 2, false, {5, 2}, 1, 2},
+        {"4 and 1 offered", 67, 1, 1, false, {4, 1}, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
