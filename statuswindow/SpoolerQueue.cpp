@@ -20,16 +20,16 @@ SpoolerQueueCalls CurrentQueueCalls() {
 // How often the listing is asked again when the queue grew meanwhile.
 constexpr int kListingTries = 4;
 
-bool ListFromSpooler(HANDLE printer, std::vector<DWORD>& jobIds, EnumJobsFunction enumJobs) {
+bool ListFromSpooler(HANDLE printer, std::vector<DWORD>& jobIds) {
     jobIds.clear();
     DWORD needed = 0, count = 0;
-    const BOOL empty = enumJobs(printer, 0, MAXDWORD, 1, nullptr, 0, &needed, &count);
+    const BOOL empty = EnumSpoolerJobs(printer, 0, MAXDWORD, 1, nullptr, 0, &needed, &count);
     if (needed == 0) return empty != FALSE;
     for (int tries = 0; tries < kListingTries; ++tries) {
         const DWORD size = needed;
         std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size]);
         if (!block) return false;
-        if (!enumJobs(printer, 0, MAXDWORD, 1, block.get(), size, &needed, &count)) {
+        if (!EnumSpoolerJobs(printer, 0, MAXDWORD, 1, block.get(), size, &needed, &count)) {
             // Jobs added since the size was asked: asked again at the new size.
             if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > size) continue;
             return false;
@@ -57,7 +57,7 @@ SpoolerQueueCalls SetSpoolerQueueCalls(const SpoolerQueueCalls& calls) {
 bool ListSpoolerJobs(HANDLE printer, std::vector<DWORD>& jobIds) {
     const SpoolerQueueCalls calls = CurrentQueueCalls();
     if (calls.listJobs) return calls.listJobs(printer, jobIds);
-    return ListFromSpooler(printer, jobIds, calls.enumJobs ? calls.enumJobs : EnumSpoolerJobs);
+    return ListFromSpooler(printer, jobIds);
 }
 
 bool CancelSpoolerJob(HANDLE printer, DWORD jobId) {

@@ -12,13 +12,12 @@
 using ListJobsFunction = bool (*)(HANDLE printer, std::vector<DWORD>& jobIds);
 using CancelJobFunction = bool (*)(HANDLE printer, DWORD jobId);
 
-// A null member is the spooler's own call. `enumJobs` is what the listing
-// asks when `listJobs` does not replace it; without it, the status
-// library's listing of the spooler's jobs (EnumSpoolerJobs).
+// A null member is the spooler's own call. Without `listJobs` the listing
+// asks the status core's listing of the spooler's jobs (EnumSpoolerJobs,
+// which SetSpoolerJobListing replaces).
 struct SpoolerQueueCalls {
     ListJobsFunction listJobs = nullptr;
     CancelJobFunction cancelJob = nullptr;
-    EnumJobsFunction enumJobs = nullptr;
 };
 
 // Replaces the whole table; returns the one it replaced.

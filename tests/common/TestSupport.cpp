@@ -40,26 +40,28 @@ DataFileChange FileKey(const wchar_t* key, const wchar_t* value) {
     return change;
 }
 
-std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes) {
-    PrinterSetup setup;
-    setup.printerName = L"QZ Test " + name;
-    setup.driverName = L"QZ Test " + name;
-    setup.dataFileName = L"QZT_" + name + L".VIF";
-    setup.changes = changes;
-    InstallReport report;
-    EXPECT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
-    return setup.printerName;
-}
+namespace {
 
-PrinterNames OwnNameVariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes) {
+PrinterNames InstallVariant(const std::wstring& printerName, const std::wstring& name,
+                            const std::vector<DataFileChange>& changes) {
     PrinterSetup setup;
-    setup.printerName = L"QZ Office " + name;
+    setup.printerName = printerName;
     setup.driverName = L"QZ Test " + name;
     setup.dataFileName = L"QZT_" + name + L".VIF";
     setup.changes = changes;
     InstallReport report;
     EXPECT_TRUE(InstallPrinter(setup, report)) << std::string(report.error.begin(), report.error.end());
     return {setup.printerName, setup.driverName};
+}
+
+}  // namespace
+
+std::wstring VariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes) {
+    return InstallVariant(L"QZ Test " + name, name, changes).printer;
+}
+
+PrinterNames OwnNameVariantPrinter(const std::wstring& name, const std::vector<DataFileChange>& changes) {
+    return InstallVariant(L"QZ Office " + name, name, changes);
 }
 
 PrinterModelData::PrinterModelData(const std::wstring& printerName, HANDLE printer) {

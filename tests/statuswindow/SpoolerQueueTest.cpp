@@ -81,9 +81,8 @@ TEST(SpoolerQueueTest, TheQueueIsListedAgainWhenItGrewMeanwhile) {
         {"a queue that grows at every call", EverGrowing(), false, {}},
         {"the list refused", Queue({{5, 7}}, ERROR_ACCESS_DENIED), false, {}},
     };
-    SpoolerQueueCalls calls;
-    calls.enumJobs = EnumTestQueue;
-    const SpoolerQueueCalls saved = SetSpoolerQueueCalls(calls);
+    const SpoolerQueueCalls saved = SetSpoolerQueueCalls(SpoolerQueueCalls{});
+    const EnumJobsFunction savedListing = SetSpoolerJobListing(EnumTestQueue);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_queue = &c.queue;
@@ -95,6 +94,7 @@ TEST(SpoolerQueueTest, TheQueueIsListedAgainWhenItGrewMeanwhile) {
         EXPECT_LE(c.queue.calls, 10) << "the spooler is asked a few times at most";
     }
     g_queue = nullptr;
+    SetSpoolerJobListing(savedListing);
     SetSpoolerQueueCalls(saved);
 }
 
