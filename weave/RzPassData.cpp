@@ -181,9 +181,10 @@ bool ColourModeValue(RzState* s, int& m) {
             int sl = SlotFor(s, int(r));
             if (sl < 0) {
                 // A written row without a slot was finished, or freed as
-                // blank: it has no dots left for these passes.
-                if (r <= s->lastRow) continue;
-                return false;
+                // blank: it has no dots left for these passes. A row still
+                // to come may bring colour: never claim black for it.
+                if (r > s->lastRow) m = 0;
+                continue;
             }
             for (int p = 1; p < s->planes; ++p)
                 if (!s->slots[sl].blank[p]) m = 0;

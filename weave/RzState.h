@@ -440,8 +440,9 @@ inline bool SlotHolds(const RzState* s, int place, int row) {
 bool BuildColumnTables(RzState* s);
 bool PrintPass(RzState* s);
 // The colour-mode command's m over the current pass and the next I - 1
-// passes of its band: 0 when a plane other than plane 0 holds dots there;
-// fails when a row to be looked at is not written yet.
+// passes of its band: 0 when a plane other than plane 0 holds dots there,
+// or a row there is still to come while input continues; fails only when
+// the band's passes cannot be placed.
 bool ColourModeValue(RzState* s, int& m);
 // A row's repeat map, 64 bytes to a word: bit p is set when byte p equals
 // byte p - 1. Words past the row are kept clear, for look-ups ahead.

@@ -3,6 +3,7 @@
 // callback receives, written down from the command forms and the order of a
 // job and a pass, and the passes worked out by hand from the model's heads.
 #include "DecodeSupport.h"
+#include "GuardedCaller.h"
 #include "WeaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -258,12 +259,13 @@ struct LookAheadCase {
 // its band, on the 360 x 720 row: I = 2, passes of 4 nozzle rows two apart,
 // so the pass covers rows 0, 2, 4, 6 and the next one its first row and
 // every second row after it. Rows 0 to 7 are written, magenta only on row
-// 3: m = 0 exactly when the next pass starts at an odd row no later than 3
-// (rows past the last row written are not looked at at the end of input).
-// Bands 0 and 1 put pass k at their start + feedsum(0, k), bands 2 to 4
-// the next pass at the current first row + the feed of the next index,
-// band 5 counting its index on from band 3's pass count (here 1); a
-// bounded band's passes end with its pass count.
+// 3: m = 0 exactly when the next pass starts at an odd row no later than 3,
+// or, while input continues, looks at a row still to come (at the end of
+// input rows past the last row written are not looked at). Bands 0 and 1
+// put pass k at their start + feedsum(0, k), bands 2 to 4 the next pass at
+// the current first row + the feed of the next index, band 5 counting its
+// index on from band 3's pass count (here 1); a bounded band's passes end
+// with its pass count.
 TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
     const LookAheadCase cases[] = {
         // feed(1 + 1) = 1: the next pass at 1.
@@ -281,7 +283,7 @@ TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
         // print.
         {"a written row without a slot", 2, {1}, rz::kUnbounded, 3, true, true, 1},
         // The next pass at 4 looks at rows 8 and 10, not written yet.
-        {"rows past the last row written, input continuing", 2, {4}, rz::kUnbounded, -1, false, false, 1},
+        {"rows past the last row written, input continuing", 2, {4}, rz::kUnbounded, -1, false, true, 0},
         {"rows past the last row written, at the end of input", 2, {4}, rz::kUnbounded, -1, true, true, 1},
     };
     harness::Page page = MakePage(8, [](int c, int r) { return c == 1 && r == 3; });
@@ -318,6 +320,85 @@ TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
             EXPECT_EQ(c.m, m);
         }
     }
+}
+
+// The m of every colour-mode command sent, checking the model's byte.
+std::vector<int> ColourModeValues(const harness::WeaveJob& job, int byte) {
+    std::vector<int> m;
+    for (const harness::CapturedCall& c : job.calls) {
+        const std::vector<uint8_t>& b = c.bytes;
+        if (c.marker || b.size() != 8 || b[0] != 0x1B || b[1] != '(' || b[2] != 'K') continue;
+        EXPECT_EQ(byte, b[7]);
+        m.push_back(b[6]);
+    }
+    return m;
+}
+
+// Weave 2 made 5 nozzles two rows apart (I = 2) feeding g0 = 5 (rule -4),
+// band 1 without passes starting at model value E = -5, where the body
+// starts: passes at -5, 0, 5, ..., 25, each printing 5 rows of one parity,
+// every row of a 30-row page once. The slots hold I x 5 rows, 5 of each
+// parity: the pass at -5 prints when row 10 comes (rows up to 9 written),
+// the one at 5 when row 15 comes, the one at 15 when row 25 comes, the
+// ones at 20 and 25 at the end of the page. A colour-mode command goes
+// before the passes of index 0, 2, 4 and 6, over the pass and the next:
+// at -5 rows 0 to 8, magenta on row 3: m = 0; at 5 rows 5 to 18, of which
+// 16 and 18 are still to come: m = 0; at 15 rows 15 to 28, 26 and 28 to
+// come: m = 0; at 25, the input ended, rows 25, 27 and 29 (the pass at 30
+// starts past the last row written): black only, m = 1. Black is inked on
+// every row; the page is written in one block.
+TEST_F(TestModel, ColourModeCountsRowsStillToComeAsColour) {
+    tables.RowWord(1, 2, 0) = 5;
+    tables.RowWord(1, 2, 6) = -4;
+    SetHead(1, 13, -5);
+    harness::Page page = MakePage(30, [](int c, int r) { return c == 3 || (c == 1 && r == 3); });
+    ASSERT_TRUE(Use());
+    harness::PrintMode m{"test model", 1, 360, 720, 0, 1, {0, 0, 0, 0}};
+    ASSERT_TRUE(job.Init(m, page.rowBytes, page.rows));
+    job.calls.clear();
+    ASSERT_EQ(1, GuardedWrite(job, page, 0, page.rows, 1));
+    ASSERT_EQ(1, job.EndPage(1));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 1}), ColourModeValues(job, 7));
+    streamdecoder::Report r = DecodeJob(job, m, page, 20);
+    EXPECT_TRUE(r.exact) << r.error;
+    EXPECT_EQ(7, r.passes);
+}
+
+// The demo's 720 x 360 row (weave 268: I = 3, two groups of 32 nozzles,
+// the body feeding 32 from model value E = -200 less the largest plane
+// offset, 2) with a colour-mode byte of 7 in the test's copy of the
+// tables. Pass k starts at -202 + 32k and prints 64 rows three apart, of
+// the class (2 - k) mod 3; each row is printed by two passes, 96 rows
+// apart. The slots hold 3 + 3 x 64 rows, 65 of each class from row -2.
+// Pass 0 has no row on the page and is not printed. A page of 400 rows,
+// black on every row, magenta on row 376, written in one block: row 193
+// finds class 1 full (-2 to 190) and passes 1 to 4 print, the command
+// before pass 3 looking over passes 3 to 5, rows up to 147, all written
+// and black: m = 1; row 194 prints passes 5 and 6, row 281 pass 9, row 377
+// pass 12: their commands look at rows up to 243, 339 and 399, with rows
+// from 194, 281 and 377 on still to come: m = 0. The page's end prints
+// passes 13 to 18: the command before 15 looks at rows 278 to 399 with
+// magenta on 376: m = 0; before 18 only pass 18's rows 374 to 398 (pass
+// 19 at 406 starts past the last row written), black: m = 1.
+TEST(DemoColourMode, RowsStillToComeCountAsColour) {
+    ChangedTables changed;
+    ASSERT_TRUE(changed.Load());
+    int row = changed.HeadRow(720, 360);
+    ASSERT_GE(row, 0);
+    changed.SetHead(row, 12, 7);
+    ASSERT_TRUE(changed.Use());
+    harness::WeaveJob& job = changed.job;
+    const harness::PrintMode& m = *harness::FindMode("interleave");
+    harness::Page page = MakePage(400, [](int c, int r) { return c == 3 || (c == 1 && r == 376); });
+    ASSERT_TRUE(job.Init(m, page.rowBytes, page.rows));
+    int top = job.TopOffset();
+    job.calls.clear();
+    ASSERT_EQ(1, GuardedWrite(job, page, 0, page.rows, 1));
+    ASSERT_EQ(1, job.EndPage(1));
+    EXPECT_EQ((std::vector<int>{1, 0, 0, 0, 0, 1}), ColourModeValues(job, 7));
+    streamdecoder::Report r = DecodeJob(job, m, page, top);
+    EXPECT_TRUE(r.exact) << r.error;
+    EXPECT_EQ(18, r.passes);
 }
 
 // Weave 1 made one group of 8 nozzles (I = 1, P = 1) feeding 8 (the body's
