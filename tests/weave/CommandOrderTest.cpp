@@ -250,7 +250,7 @@ struct LookAheadCase {
     int band;
     std::vector<int> feeds;
     int passes;  // the band's pass count
-    int freedRow;  // a written row whose slot is freed, or -1
+    std::vector<int> freedRows;  // written rows whose slots are freed
     bool endOfInput, ok;
     int m;
 };
@@ -269,22 +269,27 @@ struct LookAheadCase {
 TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
     const LookAheadCase cases[] = {
         // feed(1 + 1) = 1: the next pass at 1.
-        {"band 5 counts on from band 3's passes", 5, {1, 4}, rz::kUnbounded, -1, true, true, 0},
-        {"band 5's last pass", 5, {1}, 1, -1, true, true, 1},
+        {"band 5 counts on from band 3's passes", 5, {1, 4}, rz::kUnbounded, {}, true, true, 0},
+        {"band 5's last pass", 5, {1}, 1, {}, true, true, 1},
         // Pass 1 at 0 + feed(0) = 1.
-        {"band 1 from its start", 1, {1, 4}, 4, -1, true, true, 0},
-        {"band 1's last pass", 1, {1}, 1, -1, true, true, 1},
+        {"band 1 from its start", 1, {1, 4}, 4, {}, true, true, 0},
+        {"band 1's last pass", 1, {1}, 1, {}, true, true, 1},
         // 0 + feed(1) = 1.
-        {"the body", 2, {4, 1}, rz::kUnbounded, -1, true, true, 0},
-        {"a bounded body's last pass", 2, {1}, 1, -1, true, true, 1},
-        {"band 3", 3, {4, 1}, 2, -1, true, true, 0},
-        {"band 3's last pass", 3, {1}, 1, -1, true, true, 1},
+        {"the body", 2, {4, 1}, rz::kUnbounded, {}, true, true, 0},
+        {"a bounded body's last pass", 2, {1}, 1, {}, true, true, 1},
+        {"band 3", 3, {4, 1}, 2, {}, true, true, 0},
+        {"band 3's last pass", 3, {1}, 1, {}, true, true, 1},
         // Row 3 was written and its slot has gone: nothing of it is left to
         // print.
-        {"a written row without a slot", 2, {1}, rz::kUnbounded, 3, true, true, 1},
+        {"a written row without a slot", 2, {1}, rz::kUnbounded, {3}, true, true, 1},
+        // Row 7 is the last row written: freed, it is not a row to come.
+        {"the last row written without a slot, at the end of input", 2, {1}, rz::kUnbounded, {7}, true, true, 0},
+        {"the last row written without a slot, input continuing", 2, {1}, rz::kUnbounded, {7}, false, true, 0},
+        {"the last row written and row 3 without a slot, input continuing", 2, {1}, rz::kUnbounded, {3, 7}, false,
+         true, 1},
         // The next pass at 4 looks at rows 8 and 10, not written yet.
-        {"rows past the last row written, input continuing", 2, {4}, rz::kUnbounded, -1, false, true, 0},
-        {"rows past the last row written, at the end of input", 2, {4}, rz::kUnbounded, -1, true, true, 1},
+        {"rows past the last row written, input continuing", 2, {4}, rz::kUnbounded, {}, false, true, 0},
+        {"rows past the last row written, at the end of input", 2, {4}, rz::kUnbounded, {}, true, true, 1},
     };
     harness::Page page = MakePage(8, [](int c, int r) { return c == 1 && r == 3; });
     harness::PrintMode mode{"test model", 1, 360, 720, 0, 1, {0, 0, 0, 0}};
@@ -295,8 +300,8 @@ TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
         ASSERT_EQ(1, job.Write(page, 0, page.rows, 0));
         RzState* s = job.State();
         s->endOfInput = c.endOfInput;
-        if (c.freedRow >= 0) {
-            int sl = rz::SlotFor(s, c.freedRow);
+        for (int row : c.freedRows) {
+            int sl = rz::SlotFor(s, row);
             ASSERT_GE(sl, 0);
             s->slots[sl].free = true;
         }
