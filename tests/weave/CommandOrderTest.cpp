@@ -253,6 +253,7 @@ struct LookAheadCase {
     std::vector<int> freedRows;  // written rows whose slots are freed
     bool endOfInput, ok;
     int m;
+    int end = 1000;  // the band's end
 };
 
 // The colour-mode m over the pass at row 0 (index 0) and the next pass of
@@ -265,7 +266,7 @@ struct LookAheadCase {
 // put pass k at their start + feedsum(0, k), bands 2 to 4 the next pass at
 // the current first row + the feed of the next index, band 5 counting its
 // index on from band 3's pass count (here 1); a bounded band's passes end
-// with its pass count.
+// with its pass count, band 4's with a first row at or past its end.
 TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
     const LookAheadCase cases[] = {
         // feed(1 + 1) = 1: the next pass at 1.
@@ -279,6 +280,8 @@ TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
         {"a bounded body's last pass", 2, {1}, 1, {}, true, true, 1},
         {"band 3", 3, {4, 1}, 2, {}, true, true, 0},
         {"band 3's last pass", 3, {1}, 1, {}, true, true, 1},
+        {"band 4 within its end", 4, {1}, rz::kUnbounded, {}, true, true, 0, 2},
+        {"band 4's next pass at its end", 4, {1}, rz::kUnbounded, {}, true, true, 1, 1},
         // Row 3 was written and its slot has gone: nothing of it is left to
         // print.
         {"a written row without a slot", 2, {1}, rz::kUnbounded, {3}, true, true, 1},
@@ -313,7 +316,7 @@ TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
         band.feedRule = rz::kFeedSequence;
         band.passCount = c.passes;
         band.start = 0;
-        band.end = 1000;
+        band.end = c.end;
         s->band[3].passCount = c.band == 3 ? c.passes : 1;
         s->head[c.band] = s->head[2];
         s->curBand = c.band;

@@ -119,6 +119,41 @@ TEST_F(ScheduleFixture, RunningOutOfBandsDrains) {
     EXPECT_EQ(rz::kErrDrained, s->error);
 }
 
+// Band 4 feeding 1 from row 100, band 5 with passes after it: band 4's
+// next pass stays in band 4 while its first row is below the band's end;
+// one at the end drains the page rather than moving on to band 5.
+TEST_F(ScheduleFixture, ExtensionPassesEndAtTheBandsEnd) {
+    struct Case {
+        int end;
+        bool stepped;
+    };
+    for (Case c : {Case{102, true}, Case{101, false}}) {
+        SCOPED_TRACE(c.end);
+        rz::Band& ext = s->band[4];
+        ext.feedRule = rz::kFeedOne;
+        ext.passCount = rz::kUnbounded;
+        ext.start = 90;
+        ext.end = c.end;
+        rz::Band& tail = s->band[5];
+        tail.feedRule = rz::kFeedOne;
+        tail.passCount = 2;
+        tail.start = 200;
+        tail.end = 300;
+        s->curBand = 4;
+        s->passIndex = 3;
+        s->passCounter = 10;
+        s->pass->first = 100;
+        s->error = 0;
+        EXPECT_EQ(c.stepped, rz::StepToNextPass(s));
+        if (c.stepped) {
+            EXPECT_EQ(4, s->curBand);
+            EXPECT_EQ(101, s->pass->first);
+        } else {
+            EXPECT_EQ(rz::kErrDrained, s->error);
+        }
+    }
+}
+
 TEST(BandRules, RotatingMovesEntryKToTheFront) {
     uint16_t v[4] = {10, 11, 12, 13};
     ASSERT_TRUE(rz::Rotate(v, 4, 5));
