@@ -14,6 +14,7 @@
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
+#include "statuscore/UtilityLoad.h"
 
 const DialogConditionRow kConditionTable[kConditionRows + 1] = {
     {2, 0x10401, 4},  {3, 0x10401, 4},  {4, 0x401, 4},   {4, 0x20402, 4}, {4, 0x402, 1},
@@ -400,7 +401,7 @@ void CDetail::OnTroubleShootBtn() {
         case TROUBLESHOOT_TYPE_WINDOW:
         case TROUBLESHOOT_TYPE_SETUP:
         case TROUBLESHOOT_TYPE_PAPERJAM: {
-            const ModuleOwner library(IsFullPath(names.utilityDllPath) ? LoadLibraryW(names.utilityDllPath) : nullptr);
+            const ModuleOwner library(LoadUtilityLibrary(names.utilityDllPath));
             if (!library) break;
             const char* name = type == TROUBLESHOOT_TYPE_UTILITY  ? "UtInkReplacementW"
                                : type == TROUBLESHOOT_TYPE_WINDOW ? "WndInkReplacementW"
