@@ -301,10 +301,10 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status, const CProgressI
     } else {
         DWORD reason = 0;
         if (m_ProgressMeter.GetWaitReason(&reason) && reason == kWaitDoubleSides && !error) {
-            ProgressData current{};
-            if (m_ProgressMeter.CopyRecordIfPresent(current) && current.dwJobId != 0) {
-                trace.Print(L"Post WM_PROGRESSIF_WAIT message. JobID :0x%08x\n", static_cast<unsigned>(current.dwJobId));
-                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, static_cast<LPARAM>(current.dwJobId));
+            const DWORD waitingJob = m_ProgressMeter.GetCurrentJob();
+            if (waitingJob != 0) {
+                trace.Print(L"Post WM_PROGRESSIF_WAIT message. JobID :0x%08x\n", static_cast<unsigned>(waitingJob));
+                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, static_cast<LPARAM>(waitingJob));
                 m_dwWaitJobId = 0;
             }
         }
