@@ -38,7 +38,7 @@ bool PresetLocationAccepted(LANGID language, int location);
 
 // Reads a number as the C library's atoi does, kept within 32 bits.
 int PresetDecimal(const std::string& text);
-// An unsigned 32-bit number in C notation with nothing after it.
+// An unsigned 32-bit number in C notation with nothing after it; empty text is 0.
 bool PresetCode(const std::string& text, DWORD* value);
 
 // The preset files of one selection: the driver's, with the caller's merged

@@ -61,8 +61,13 @@ int PresetDecimal(const std::string& text) {
 bool PresetCode(const std::string& text, DWORD* value) {
     const char* start = text.c_str();
     while (*start == ' ' || *start == '\t') ++start;
+    // The key is optional: left empty it keeps its default.
+    if (*start == 0) {
+        *value = 0;
+        return true;
+    }
     // The C reader would wrap a negative number round.
-    if (*start == '-' || *start == 0) return false;
+    if (*start == '-') return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long read = std::strtoull(start, &end, 0);

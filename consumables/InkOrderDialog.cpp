@@ -296,7 +296,14 @@ BOOL CInkOrderDialog::ReadPrinterStatus() {
     const CRefString printer = m_info.GetPrinterName();
     if (!CheckModelID(printer)) return FALSE;
     CVqStatChannel channel(VQ_KIND_PRINTER, printer);
-    if (!channel.IsEnable() || channel.OpenStatusChannel() <= 0) return FALSE;
+    if (!channel.IsEnable()) return FALSE;
+    // Every status channel of the library, not only the one-shot's three:
+    // one that is not offered or does not open leaves the next to try.
+    bool opened = false;
+    for (int i = 0; CVqApiChannel::EnumStatusChannel(i) && !opened; ++i)
+        opened = channel.SelectChannel(CVqApiChannel::EnumStatusChannel(i), kVqStatusMode) == 1 &&
+                 channel.OpenChannel() > 0;
+    if (!opened) return FALSE;
     const int read = channel.GetPrinterStatus();
     const DWORD channelId = channel.GetSelectedChannel();
     const WORD mode = channel.GetSelectedMode();

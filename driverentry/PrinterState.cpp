@@ -245,7 +245,10 @@ DWORD CPrinterState::GetErrorBits() const {
     if (!m_fields.status.present) return kNoStatusField;
     DWORD bits = 0;
     const std::vector<BYTE>& levels = m_fields.inkLevels.value;
-    const size_t count = std::min(levels.size(), kMaxReplyInks);
+    // The set holds ten empty and ten unusable inks: past the tenth entry
+    // the empty bits would run into the unusable ones, and a twelfth
+    // unusable ink would set the no-status bit.
+    const size_t count = std::min<size_t>(levels.size(), 10);
     const bool inkOut = m_fields.status.value == 0 && m_fields.error.present && m_fields.error.value == 5;
     for (size_t i = 0; i < count; ++i) {
         if (levels[i] == kInkStateLevel) bits |= 1u << (20 + i);

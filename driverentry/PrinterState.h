@@ -15,9 +15,6 @@
 
 class CData;
 
-// The ink entries the holder keeps: the error bits hold ten empty and ten
-// unusable inks, so a reply's further inks are cut.
-constexpr size_t kMaxReplyInks = 10;
 // Words of the colour record: the rows' bytes at words 2 and 18, at most
 // ten each, the cartridge and paper-path words between them.
 constexpr size_t kColorRecordWords = 28;
@@ -70,7 +67,7 @@ struct PrinterStateFields {
     std::vector<BYTE> colorWeights;       // channel x row bytes, when given
     BYTE mi = 255;                        // the byte after the weights / "MI:"
     ReplyField<std::vector<BYTE>> replyCode;
-    ReplyField<std::vector<BYTE>> inkLevels;  // 0-100, or 255 with a state flag
+    ReplyField<std::vector<BYTE>> inkLevels;  // every entry: 0-100, or 255 with a state flag
     std::vector<BYTE> inkFlags;               // parallel to inkLevels
     ReplyField<std::vector<DWORD>> inkIds;
     ReplyField<std::vector<DWORD>> inkGroups;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RenderBuilder.h"
+#include "base/FileUtils.h"
 #include "base/Owners.h"
 #include "settings/Data.h"
 
@@ -250,9 +251,17 @@ char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* c
         if (s->RegReadUserValue(keyPath, L"CalFN", kRegCalFn, file, &size, 2) != ERROR_SUCCESS) return nullptr;
     }
     file[MAX_PATH - 1] = 0;
+    // Any user may set the name, and this runs in the spooler too: never a
+    // share the process would connect to, a name looked for in the current
+    // folder, a device or a link to one of those.
+    if (!IsLocalFilePath(file)) return nullptr;
+    const DWORD attributes = GetFileAttributesW(file);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return nullptr;
     // The file only has to open.
     if (!HandleOwner(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)))
         return nullptr;
     char* path = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
     if (path != nullptr) ToNarrow(file, path, kRenderPathBytes);

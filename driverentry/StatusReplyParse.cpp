@@ -1,8 +1,9 @@
 // The holder's reading of a printer's status reply. The reply is printer
-// input: every read is bounded by the reply's length, every binary record
-// by the bytes that remain, and the ink lists by what the holder keeps.
+// input: every read is bounded by the reply's length and every binary
+// record by the bytes that remain, which bound the ink lists in turn.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "PrinterState.h"
@@ -90,7 +91,7 @@ void StoreBinaryRecord(BYTE type, const BYTE* data, BYTE n, const PrinterVariant
             const BYTE entrySize = n >= 1 ? data[0] : 0;
             // An entry holds the id's two bytes and the level at least.
             if (entrySize < 3) break;
-            const size_t count = std::min<size_t>((n - 1) / entrySize, kMaxReplyInks);
+            const size_t count = (n - 1) / entrySize;
             std::vector<BYTE> levels(count), flags(count);
             std::vector<DWORD> ids(count);
             for (size_t i = 0; i < count; ++i) {
@@ -274,10 +275,8 @@ bool InkLevels(TextReader& r, PrinterStateFields& f) {
         } else {
             return false;
         }
-        if (levels.size() < kMaxReplyInks) {
-            levels.push_back(level);
-            flags.push_back(flag);
-        }
+        levels.push_back(level);
+        flags.push_back(flag);
     }
     r.SkipCommas();
     if (!r.End()) return false;
@@ -413,7 +412,7 @@ bool ParseText(const BYTE* fields, size_t remaining, const PrinterVariant& varia
             if (ok) f.replyCode = {true, {code.value}};
         } else if (r.Tag("INK:")) {
             std::vector<DWORD> ids;
-            ok = GroupList(r, 4, kMaxReplyInks, ids);
+            ok = GroupList(r, 4, std::numeric_limits<size_t>::max(), ids);
             if (ok) f.inkIds = {true, std::move(ids)};
         } else if (r.Tag("IG:")) {
             std::vector<DWORD> groups;

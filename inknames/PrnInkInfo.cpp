@@ -13,7 +13,7 @@ constexpr int kKindCount = static_cast<int>(sizeof(kKindKeys) / sizeof(kKindKeys
 
 // Room of a joined name, terminator included.
 constexpr int kJoinedNameChars = 259;
-// The most characters a type text may have.
+// The characters of a type text that are read; the rest is dropped.
 constexpr int kTypeTextLimit = 126;
 
 struct InkNameRow {
@@ -48,9 +48,9 @@ bool CPrnInkInfo::GetVifInkInfo(const wchar_t* printerName, int kind, wchar_t* o
     if (!GetDriverFilesByPrinter(printerName, files) || files.dataFile.IsEmpty()) return false;
     CFuncTrace trace(L"CPrnInkInfo::GetVifInkInfo");
     trace.Print(L"Vif Name = %s\n", files.dataFile.GetString());
-    // One character more than may be kept, so that a longer text is seen.
-    wchar_t text[kTypeTextLimit + 2] = {};
-    DWORD length = GetPrivateProfileStringW(L"InkInfo", key, L"", text, kTypeTextLimit + 2, files.dataFile);
+    // A longer text is cut to its first kTypeTextLimit characters.
+    wchar_t text[kTypeTextLimit + 1] = {};
+    DWORD length = GetPrivateProfileStringW(L"InkInfo", key, L"", text, kTypeTextLimit + 1, files.dataFile);
     if (length == 0 || length > kTypeTextLimit || static_cast<int>(length) >= size) return false;
     wmemcpy(out, text, length + 1);
     return true;

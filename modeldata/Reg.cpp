@@ -389,26 +389,48 @@ int CReg::CreatePortKey(const wchar_t* path, RegKeyType keyType, DWORD options, 
                     legacy > 0 ? kRouteDirect : kRouteByPath);
 }
 
+namespace {
+
+// By the handle: a delete by name opens the key again and follows a link
+// to its target.
+LONG DeleteOpenedKey(HKEY key) {
+    using DeleteKeyFn = LONG(NTAPI*)(HANDLE);
+    using StatusToErrorFn = ULONG(NTAPI*)(LONG);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return ERROR_PROC_NOT_FOUND;
+    const auto deleteKey = reinterpret_cast<DeleteKeyFn>(GetProcAddress(ntdll, "NtDeleteKey"));
+    const auto toError = reinterpret_cast<StatusToErrorFn>(GetProcAddress(ntdll, "RtlNtStatusToDosError"));
+    if (deleteKey == nullptr || toError == nullptr) return ERROR_PROC_NOT_FOUND;
+    const LONG status = deleteKey(key);
+    return status >= 0 ? ERROR_SUCCESS : static_cast<LONG>(toError(status));
+}
+
+}  // namespace
+
+// Every user may make links in the model key tree: each key is opened
+// itself, never the key a link points to, and deleted by its handle. A
+// key that does not open is left.
 int CReg::DeleteKeyTree(HKEY root, const wchar_t* path, REGSAM viewBits, int mode) {
     OpenedKey key;
-    if (RoutedOpen(root, path, KEY_ALL_ACCESS | viewBits, mode, key) == ERROR_SUCCESS) {
-        DWORD count = 0, longest = 0;
-        if (RoutedQueryInfo(key, &count, &longest, nullptr) == ERROR_SUCCESS && count != 0) {
-            wchar_t* name = nullptr;
-            // A key opened through the broker keeps its children there too.
-            int childMode = key.mode == kRoutedBroker ? kRoutedBroker : mode;
-            for (DWORD index = count; index-- > 0;) {
-                if (name == nullptr) name = static_cast<wchar_t*>(std::calloc(longest + 1, sizeof(wchar_t)));
-                if (name == nullptr) break;
-                DWORD length = longest + 1;
-                if (RoutedEnumKey(key, index, name, &length) == ERROR_SUCCESS)
-                    DeleteKeyTree(key.key, name, viewBits, childMode);
-            }
-            std::free(name);
+    const LONG opened = RoutedOpen(root, path, KEY_ALL_ACCESS | viewBits, mode, key, REG_OPTION_OPEN_LINK);
+    if (opened != ERROR_SUCCESS) return opened;
+    DWORD count = 0, longest = 0;
+    if (RoutedQueryInfo(key, &count, &longest, nullptr) == ERROR_SUCCESS && count != 0) {
+        wchar_t* name = nullptr;
+        // A key opened through the broker keeps its children there too.
+        int childMode = key.mode == kRoutedBroker ? kRoutedBroker : mode;
+        for (DWORD index = count; index-- > 0;) {
+            if (name == nullptr) name = static_cast<wchar_t*>(std::calloc(longest + 1, sizeof(wchar_t)));
+            if (name == nullptr) break;
+            DWORD length = longest + 1;
+            if (RoutedEnumKey(key, index, name, &length) == ERROR_SUCCESS)
+                DeleteKeyTree(key.key, name, viewBits, childMode);
         }
-        RoutedClose(key);
+        std::free(name);
     }
-    return RoutedDeleteKey(root, path, viewBits, mode);
+    const LONG deleted = DeleteOpenedKey(key.key);
+    RoutedClose(key);
+    return deleted;
 }
 
 int CReg::DeleteIfEmpty(const wchar_t* path, REGSAM viewBits, int mode) {

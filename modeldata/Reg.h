@@ -288,7 +288,8 @@ private:
     bool LocateLibrary(const wchar_t* knownDataFile, wchar_t (&libraryPath)[MAX_PATH]);
 
     bool UsesBroker(HKEY root, const wchar_t* path, int mode) const;
-    LONG RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out);
+    // options: REG_OPTION_OPEN_LINK opens a link key itself.
+    LONG RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out, DWORD options = 0);
     LONG RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                       DWORD* disposition, int mode, OpenedKey& out);
     LONG RoutedClose(const OpenedKey& key);

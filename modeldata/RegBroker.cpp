@@ -171,14 +171,14 @@ bool CReg::UsesBroker(HKEY root, const wchar_t* path, int mode) const {
     return root == HKEY_LOCAL_MACHINE && StartsWithNoCase(path, kMakerPrefix, 14);
 }
 
-LONG CReg::RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out) {
+LONG CReg::RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out, DWORD options) {
     out.key = nullptr;
     if (UsesBroker(root, path, mode)) {
         out.mode = kRoutedBroker;
-        return m_pfnOpenKey ? m_pfnOpenKey(root, path, 0, access, &out.key) : kBrokerMissing;
+        return m_pfnOpenKey ? m_pfnOpenKey(root, path, options, access, &out.key) : kBrokerMissing;
     }
     out.mode = kRoutedApi;
-    return RegOpenKeyExW(root, path, 0, access, &out.key);
+    return RegOpenKeyExW(root, path, options, access, &out.key);
 }
 
 LONG CReg::RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,

@@ -429,7 +429,7 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
         wchar_t text[kTextChars];
         auto line = [&](wchar_t* t) {
             FitTextToControl(dialog, c.dc, t, controlId);
-            ExtTextOutW(c.dc, x, y, 0, nullptr, t, static_cast<UINT>(wcslen(t)), nullptr);
+            PreviewGdi::Text(c.dc, x, y, t);
             y += step;
         };
         PaperName(data, module, data.GetPaperSize(), text);
@@ -440,8 +440,7 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
             Blit(c, symbol, x, y, 3 * metrics.tmAveCharWidth, metrics.tmHeight, SRCAND, true);
             PreviewGdi::Delete(symbol);
             swprintf(text, kTextChars, L"%d%%", static_cast<int>(data.GetScalePercent()));
-            ExtTextOutW(c.dc, x + 4 * metrics.tmAveCharWidth, y, 0, nullptr, text, static_cast<UINT>(wcslen(text)),
-                        nullptr);
+            PreviewGdi::Text(c.dc, x + 4 * metrics.tmAveCharWidth, y, text);
             y += step;
             PaperName(data, module, data.GetOutputPaper(), text);
             line(text);
@@ -455,8 +454,8 @@ void InformationLines(Canvas& c, HWND dialog, int controlId, PageContext* contex
                 if (adjustment >= 0 && adjustment <= 2) {
                     wchar_t extra[kTextChars], joined[kTextChars];
                     LoadText(module, 2295 - adjustment, extra);
-                    swprintf(joined, kTextChars, L"%s(%s)", text, extra);
-                    wcscpy_s(text, kTextChars, joined);
+                    // A pair too long for the line leaves the source's text alone.
+                    if (swprintf(joined, kTextChars, L"%ls(%ls)", text, extra) >= 0) wcscpy_s(text, kTextChars, joined);
                 }
             }
             line(text);
@@ -566,7 +565,7 @@ void PrinterAndCaptions(Canvas& c, HWND dialog, int controlId, PageContext* cont
         wchar_t* text = captions.text[i];
         if (captions.fit[i]) FitTextToControl(dialog, c.dc, text, controlId);
         const int lineTop = base - metrics.tmHeight;
-        ExtTextOutW(c.dc, x, lineTop, 0, nullptr, text, static_cast<UINT>(wcslen(text)), nullptr);
+        PreviewGdi::Text(c.dc, x, lineTop, text);
         base = lineTop - kCaptionGap;
     }
     SelectObject(c.dc, oldFont);

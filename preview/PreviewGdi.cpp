@@ -5,6 +5,7 @@
 namespace {
 
 PreviewGdiCounter* g_counter = nullptr;
+std::vector<std::wstring>* g_textLog = nullptr;
 
 // Whether a request may go ahead; a failed one counts as made.
 bool Allowed() {
@@ -26,6 +27,8 @@ void Released() {
 }  // namespace
 
 void SetPreviewGdiCounter(PreviewGdiCounter* counter) { g_counter = counter; }
+
+void SetPreviewTextLog(std::vector<std::wstring>* log) { g_textLog = log; }
 
 namespace PreviewGdi {
 
@@ -100,6 +103,12 @@ void Free(void* block) {
         GlobalFree(handle);
     }
     Released();
+}
+
+void Text(HDC dc, int x, int y, const wchar_t* text) {
+    const size_t length = wcslen(text);
+    ExtTextOutW(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+    if (g_textLog) g_textLog->emplace_back(text, length);
 }
 
 }  // namespace PreviewGdi

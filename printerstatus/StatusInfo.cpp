@@ -6,6 +6,7 @@
 #include "statuscore/FuncTrace.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/SpoolerJobs.h"
+#include "statuscore/UtilityLoad.h"
 #include "statuscore/VqApi.h"
 #include <winspool.h>
 #include <cwchar>
@@ -192,7 +193,7 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusClassInfo& row, TroubleDialog
     if (static_cast<short>(row.utilityParam) >= 0) {
         const PrinterInfoSnapshot printer = StatusProfile().printerInfo.Snapshot();
         const bool direct = IsDirectlyConnected(printer);
-        const ModuleOwner library(printer.utilityDllPath.IsEmpty() ? nullptr : LoadLibraryW(printer.utilityDllPath));
+        const ModuleOwner library(LoadUtilityLibrary(printer.utilityDllPath));
         if (library) {
             UtilityChoice(library.get(), printer, row, trace).Decide(direct, StatusProfile().setupUtility, info);
             if (info.type != TROUBLESHOOT_TYPE_NONE) return;

@@ -1,5 +1,7 @@
 #include "MediaSizeKeyword.h"
 
+#include <algorithm>
+
 #include "Namespaces.h"
 #include "TypedProperties.h"
 #include "QueryUtilities.h"
@@ -83,10 +85,14 @@ HRESULT CPageMediaSize::WriteCustomSizeParameters(IXMLDOMNode* root, int mode) {
             return E_FAIL;
         return S_OK;
     }
+    // The stored size may suit another source than this one: its default
+    // shows what this source would take.
+    int shown[2];
+    for (int k = 0; k < 2; ++k) shown[k] = std::clamp(current[k], minimum[k], std::max(minimum[k], maximum[k]));
     if (FAILED(WriteSizeParameterDef(root, kMediaSizeWidthParameter, MicronsFromTenthsMm(minimum[0]),
-                                     MicronsFromTenthsMm(maximum[0]), MicronsFromTenthsMm(current[0]))) ||
+                                     MicronsFromTenthsMm(maximum[0]), MicronsFromTenthsMm(shown[0]))) ||
         FAILED(WriteSizeParameterDef(root, kMediaSizeHeightParameter, MicronsFromTenthsMm(minimum[1]),
-                                     MicronsFromTenthsMm(maximum[1]), MicronsFromTenthsMm(current[1]))))
+                                     MicronsFromTenthsMm(maximum[1]), MicronsFromTenthsMm(shown[1]))))
         return E_FAIL;
     return S_OK;
 }

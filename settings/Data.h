@@ -235,8 +235,9 @@ public:
     // The user-defined paper's size from a caller's record, within the
     // limits of the current source.
     void MergeUserPaperSize(const CDevMode& record);
-    // The custom size words, whatever the paper: within the limits of the
-    // current source, in their own unit.
+    // The custom size words, in their own unit: within the current source's
+    // limits while the custom paper is selected, else within the widest
+    // limits of the sources that take a custom size.
     void ClampCustomSizeToSource();
     // Makes the printer's stored default record use the driver's colour
     // management (dmICMMethod 3).

@@ -425,15 +425,32 @@ void CData::MergeUserPaperSize(const CDevMode& r) {
 
 // A record of this driver brings its custom size words while another paper
 // is in force too; they are read in tenths of a millimetre or hundredths of
-// an inch with no bound of their own.
+// an inch with no bound of their own. Only the custom paper itself is held
+// to its source: otherwise the words keep what another source may take.
 void CData::ClampCustomSizeToSource() {
-    int minWidth = 0, maxWidth = 0, maxLength = 0, minLength = 0;
-    if (!GetSourceSizeLimits(&minWidth, &maxWidth, &maxLength, &minLength, GetDefaultSource())) return;
-    // A source that takes no custom size has no limits to keep.
-    if (minWidth <= 0 || minLength <= 0 || maxWidth < minWidth || maxLength < minLength) return;
-    const int width = GetFreeWidth(), length = GetFreeLength();
-    SetFreeWidth(width < minWidth ? minWidth : width > maxWidth ? maxWidth : width);
-    SetFreeLength(length < minLength ? minLength : length > maxLength ? maxLength : length);
+    int width[2] = {}, length[2] = {};  // minimum, maximum
+    bool any = false;
+    auto widen = [&](int sourceId) {
+        int minWidth = 0, maxWidth = 0, maxLength = 0, minLength = 0;
+        if (!GetSourceSizeLimits(&minWidth, &maxWidth, &maxLength, &minLength, sourceId)) return;
+        // A source that takes no custom size has no limits to keep.
+        if (minWidth <= 0 || minLength <= 0 || maxWidth < minWidth || maxLength < minLength) return;
+        if (!any || minWidth < width[0]) width[0] = minWidth;
+        if (!any || maxWidth > width[1]) width[1] = maxWidth;
+        if (!any || minLength < length[0]) length[0] = minLength;
+        if (!any || maxLength > length[1]) length[1] = maxLength;
+        any = true;
+    };
+    if (GetPaperSize() == kCustomPaperId) {
+        widen(GetDefaultSource());
+    } else {
+        const int sources = SourceCount();
+        for (int i = 0; i < sources; ++i) widen(FieldOf(&CCfgDat::GetSourceRecordId, i));
+    }
+    if (!any) return;
+    const int w = GetFreeWidth(), l = GetFreeLength();
+    SetFreeWidth(w < width[0] ? width[0] : w > width[1] ? width[1] : w);
+    SetFreeLength(l < length[0] ? length[0] : l > length[1] ? length[1] : l);
 }
 
 // The write goes through the handle the caller gave; the security of the

@@ -239,6 +239,16 @@ bool CProgressMeter::CopyRecordIfPresent(ProgressData& record) {
     return true;
 }
 
+DWORD CProgressMeter::GetCurrentJob(BYTE* out40) {
+    if (!m_shared) {
+        if (out40) memset(out40, 0, 40);
+        return 0;
+    }
+    CCritSectLock locked(m_shared->m_CsShared);
+    if (out40) memcpy(out40, m_shared->m_record.hostInfo, 40);
+    return m_shared->m_record.dwJobId;
+}
+
 DWORD CProgressMeter::PickWaitReason(DWORD flags) {
     for (DWORD bit : kWaitPriority)
         if (flags & bit) return bit;

@@ -160,6 +160,10 @@ public:
     void ClearWaitReason(DWORD bits);
     // Copies the record when a job status is present.
     bool CopyRecordIfPresent(ProgressData& record);
+    // The current record's job id, and its 40 bytes of host information
+    // into out40 when given, also before the job's first status: a wait
+    // may come first.
+    DWORD GetCurrentJob(BYTE* out40 = nullptr);
 
     // Set by Destroy, cleared when a worker starts again: this meter's
     // worker ends.

@@ -35,9 +35,11 @@ namespace {
 constexpr int kPausedJob = 0x10;
 constexpr int kArgumentChars = 520;
 
-// A key of the machine-wide tree in the 64-bit view, else the 32-bit one.
+// A key of the machine-wide tree in the 64-bit view, else the 32-bit one;
+// the 32-bit build names the 64-bit view, or plain reads would see its own.
 bool OpenMachineKey(RegKeyWrapper& key, const wchar_t* path) {
-    return key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ) || key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_32KEY);
+    return key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_64KEY) ||
+           key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_32KEY);
 }
 
 // A value of the key's subkey "E", else of its first subkey that has one.

@@ -324,10 +324,8 @@ BOOL CDetail::SendReset(int force, bool afresh) {
         memcpy(host, record.hostInfo, sizeof host);
     } else {
         trace.Print(L"JobInfo from ProgressIFTask\n");
-        ProgressData current{};
-        m_ProgressMeter.CopyRecordIfPresent(current);
-        jobId = current.dwJobId;
-        m_ProgressMeter.GetJobHostInfo(host);
+        // A wait at the job's first query comes before its first status.
+        jobId = m_ProgressMeter.GetCurrentJob(host);
     }
     DWORD hostValid;
     memcpy(&hostValid, host + kHostInfoValidAt, sizeof hostValid);

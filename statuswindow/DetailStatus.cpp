@@ -14,6 +14,7 @@
 #include "statuscore/RegKey.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
+#include "statuscore/UtilityLoad.h"
 
 const DialogConditionRow kConditionTable[kConditionRows + 1] = {
     {2, 0x10401, 4},  {3, 0x10401, 4},  {4, 0x401, 4},   {4, 0x20402, 4}, {4, 0x402, 1},
@@ -301,10 +302,10 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status, const CProgressI
     } else {
         DWORD reason = 0;
         if (m_ProgressMeter.GetWaitReason(&reason) && reason == kWaitDoubleSides && !error) {
-            ProgressData current{};
-            if (m_ProgressMeter.CopyRecordIfPresent(current) && current.dwJobId != 0) {
-                trace.Print(L"Post WM_PROGRESSIF_WAIT message. JobID :0x%08x\n", static_cast<unsigned>(current.dwJobId));
-                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, static_cast<LPARAM>(current.dwJobId));
+            const DWORD waitingJob = m_ProgressMeter.GetCurrentJob();
+            if (waitingJob != 0) {
+                trace.Print(L"Post WM_PROGRESSIF_WAIT message. JobID :0x%08x\n", static_cast<unsigned>(waitingJob));
+                PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, static_cast<LPARAM>(waitingJob));
                 m_dwWaitJobId = 0;
             }
         }
@@ -400,7 +401,7 @@ void CDetail::OnTroubleShootBtn() {
         case TROUBLESHOOT_TYPE_WINDOW:
         case TROUBLESHOOT_TYPE_SETUP:
         case TROUBLESHOOT_TYPE_PAPERJAM: {
-            const ModuleOwner library(IsFullPath(names.utilityDllPath) ? LoadLibraryW(names.utilityDllPath) : nullptr);
+            const ModuleOwner library(LoadUtilityLibrary(names.utilityDllPath));
             if (!library) break;
             const char* name = type == TROUBLESHOOT_TYPE_UTILITY  ? "UtInkReplacementW"
                                : type == TROUBLESHOOT_TYPE_WINDOW ? "WndInkReplacementW"

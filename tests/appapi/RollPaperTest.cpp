@@ -78,7 +78,8 @@ std::pair<std::vector<int>, std::vector<int>> ExtendedList(PicInstance& pic) {
 
 // A user size asked through either table is the size the settings get
 // and the table reads back, in the tenths of a millimetre of the request.
-// On a roll source whose length item 3 holds, that length follows it.
+// On a roll source whose length item 3 holds, that length follows it, and
+// item 3 is marked as the engine's change, no longer held.
 TEST(PicCallbackUserSize, TheAskedSizeReachesTheSettings) {
     for (const bool ansi : {false, true}) {
         for (const bool roll : {false, true}) {
@@ -91,8 +92,11 @@ TEST(PicCallbackUserSize, TheAskedSizeReachesTheSettings) {
                 const PicListEntryW user = UserSizeEntry(pic);
                 const int length = user.minimumLength + 2000, width = user.minimumWidth + 800;
                 ASSERT_EQ(pic.SetData(*Request({{kPaperSlot, Value(kUserSize, length, width)}})), kPicOk);
-                ASSERT_EQ(pic.SetData(*Request({{kRollSlot, Value(length)}})), kPicOk);
+                PicItemValueW held = Value(length);
+                held.hold = 1;
+                ASSERT_EQ(pic.SetData(*Request({{kRollSlot, held}})), kPicOk);
                 ASSERT_EQ(DataOf(pic)->slots[kRollSlot].value, length);
+                ASSERT_EQ(DataOf(pic)->slots[kRollSlot].hold, 1u);
             }
             const PicListEntryW user = UserSizeEntry(pic);
             const int length = user.minimumLength + 1000, width = user.minimumWidth + 500;
@@ -124,7 +128,11 @@ TEST(PicCallbackUserSize, TheAskedSizeReachesTheSettings) {
             EXPECT_EQ(read.length, length);
             EXPECT_EQ(read.width, width);
             if (roll) {
-                EXPECT_EQ(DataOf(pic)->slots[kRollSlot].value, length);
+                // The engine's change: no longer the caller's to keep.
+                const auto after = DataOf(pic);
+                EXPECT_EQ(after->slots[kRollSlot].value, length);
+                EXPECT_EQ(after->slots[kRollSlot].hold, 0u);
+                EXPECT_EQ(after->slots[kRollSlot].state, 1);
             }
         }
     }
@@ -175,4 +183,24 @@ TEST(PicRollPaperMode, ColorManagementSubstitutions) {
     EXPECT_EQ(all, full);
     EXPECT_EQ(selectable, (std::vector<int>{1, 4, 5, 6}));
     EXPECT_EQ(pic.SetData(*Request({{kExtendedSlot, Value(8)}})), kPicNotAllowed);
+}
+
+// Without the model's colour print-mode flag the same print mode is not the
+// roll-paper mode: 4 and 6 are offered and written as they are.
+TEST(PicRollPaperMode, NoSubstitutionsWithoutTheModelFlag) {
+    PicInstance pic(200);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(L"QZDEMO-roll-mode-unflagged.CFG").c_str(), &info), kPicOk);
+    ASSERT_EQ(SettingsNow(pic).GetPrintModeId(), 1);
+    EXPECT_FALSE(pic.Wrapper()->IsRollPaperMode());
+    auto [all, selectable] = ExtendedList(pic);
+    EXPECT_EQ(selectable, (std::vector<int>{1, 4, 5, 6}));
+    EXPECT_EQ(pic.SetData(*Request({{kExtendedSlot, Value(8)}})), kPicNotAllowed);
+    for (int value : {4, 6}) {
+        ASSERT_EQ(pic.SetData(*Request({{kExtendedSlot, Value(value)}})), kPicOk) << value;
+        EXPECT_EQ(DataOf(pic)->slots[kExtendedSlot].value, value);
+        int written = -1;
+        ASSERT_EQ(pic.Wrapper()->GetItemValue(PIC_ITEM_COLORMANAGEMENTEX, &written, nullptr, false, false), kPicOk);
+        EXPECT_EQ(written, value);
+    }
 }

@@ -98,6 +98,27 @@ class LayerCheck(unittest.TestCase):
         }, table), ["lib and mid include each other: lib/high/High.cpp:1 includes mid/Mid.h, "
                     "mid/Mid.h:1 includes lib/low/Low.h"])
 
+    def test_a_narrow_string_in_a_wide_format_fails(self):
+        flagged = "base/Text.cpp:{}: {} reads %s as a narrow string: write %ls"
+        cases = {
+            "swprintf": ('swprintf(out, 8, L"%s(%s)", a, b);', flagged.format(1, "swprintf")),
+            "the standard's own": ('std::swprintf(out, 8, L"[%-4.2s]", a);', flagged.format(1, "swprintf")),
+            "a list of arguments": ('vswprintf(out, 8, L"%s", list);', flagged.format(1, "vswprintf")),
+            "without a length": ('::snwprintf(out, 8, L"%d %s", n, a);', flagged.format(1, "snwprintf")),
+            "a literal on a later line": ('swprintf(out, Size(f(1), 2),\n    L"%d" L"%s", n, a);',
+                                          flagged.format(2, "swprintf")),
+            "a wide string named": ('swprintf(out, 8, L"%ls %d", a, n);', None),
+            "a narrow string named": ('swprintf(out, 8, L"%hs", a);', None),
+            "a percent sign": ('swprintf(out, 8, L"%d%%s", n);', None),
+            "a narrow literal": ('swprintf(out, 8, L"%ls", Name("%s"));', None),
+            "the MS form": ('_snwprintf(out, 8, L"%s", a);', None),
+            "the MS form of a list": ('_vsnwprintf(out, 8, L"%s", list);', None),
+            "the trace": ('Trace(L"%s\\n", a);', None),
+        }
+        for name, (code, fault) in cases.items():
+            with self.subTest(name):
+                self.assertEqual(self.faults({"base/Text.cpp": code + "\n"}), [fault] if fault else [])
+
 
 class TheTreesLayers(unittest.TestCase):
     """The units of the pages, the session and the status window in this

@@ -324,10 +324,116 @@ TEST_F(RegOfDemo, TreeDeleteGoesThroughTheBrokerInEachView) {
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, base, KEY_WOW64_64KEY)) << "the other view keeps its key";
     EXPECT_GE(log.Count({"QZKAPA64 #19 "}), 1u);
     EXPECT_GE(log.Count({"QZKAPA64 #9 "}), 2u);
-    EXPECT_GE(log.Count({"QZKAPA64 #6 ", "-> 0"}), 3u);
+    // Opened without following a link, each key goes by its handle, never
+    // by a delete by name that would follow one.
+    EXPECT_GE(log.Count({"QZKAPA64 #4 ", "-> 0"}), 3u);
+    EXPECT_EQ(log.Count({"QZKAPA64 #6 "}), 0u);
 
     EXPECT_EQ(reg.DeleteKeyTreeViews(base, kViewBoth), 1) << "the 32-bit key is gone already";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, base, KEY_WOW64_64KEY));
+}
+
+// The tree delete of the model key tree, where every user may make a
+// registry link: the link goes, the key it points to stays whole.
+constexpr wchar_t kTarget[] = L"SOFTWARE\\QZ Test Link Target";
+constexpr wchar_t kTargetNative[] = L"\\Registry\\Machine\\SOFTWARE\\QZ Test Link Target";
+constexpr wchar_t kTree[] = L"SOFTWARE\\VEXOR\\QZ Test Linked Tree";
+
+// A link key is deleted by its handle: by name the delete would follow it.
+void DeleteLink(const std::wstring& path, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | view, &key) != 0)
+        return;
+    using DeleteKeyFn = LONG(NTAPI*)(HANDLE);
+    const auto deleteKey = reinterpret_cast<DeleteKeyFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"));
+    if (deleteKey) deleteKey(key);
+    RegCloseKey(key);
+}
+
+bool MakeLink(const std::wstring& path, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | view,
+                        nullptr, &key, nullptr) != 0)
+        return false;
+    // The target's native name, without its terminating zero.
+    const LONG set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(kTargetNative),
+                                    static_cast<DWORD>(wcslen(kTargetNative) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return set == 0;
+}
+
+// The target's value, read by the path given (through the link or
+// straight). A key without subkeys, which a delete by name would take.
+bool TargetIsWhole(const std::wstring& path, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &key) != 0) return false;
+    DWORD value = 0, size = sizeof value, type = 0;
+    const bool kept = RegQueryValueExW(key, L"Keep", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == 0 &&
+                      type == REG_DWORD && value == 42;
+    RegCloseKey(key);
+    return kept;
+}
+
+void RemoveTestKeys() {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        DeleteLink(std::wstring(kTree) + L"\\Link", view);
+        DeleteLink(kTree, view);
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTree, 0, KEY_ALL_ACCESS | view, &key) == 0) {
+            RegDeleteTreeW(key, nullptr);
+            RegCloseKey(key);
+            RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kTree, view, 0);
+        }
+    }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTarget);
+}
+
+bool MakeTarget() {
+    const DWORD keep = 42;
+    return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kTarget, L"Keep", REG_DWORD, &keep, sizeof keep) == 0;
+}
+
+// A subkey of the tree, in either view, or the removed key itself is a
+// link (REG_OPTION_CREATE_LINK and a SymbolicLinkValue of type REG_LINK) to
+// a key outside the tree.
+TEST_F(RegOfDemo, TreeDeleteRemovesALinkAndLeavesItsTargetWhole) {
+    struct Removal {
+        ~Removal() { RemoveTestKeys(); }
+    } removal;
+    const std::wstring subkey = std::wstring(kTree) + L"\\Link";
+    const struct {
+        const char* name;
+        std::wstring link;
+        int view;
+        REGSAM bits;
+    } cases[] = {
+        {"a subkey, 64-bit view", subkey, kView64, KEY_WOW64_64KEY},
+        {"a subkey, 32-bit view", subkey, kView32, KEY_WOW64_32KEY},
+        {"the removed key itself", kTree, kView64, KEY_WOW64_64KEY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTestKeys();
+        ASSERT_TRUE(MakeTarget());
+        if (c.link != kTree) {
+            HKEY plain = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kTree) + L"\\Plain\\Deeper").c_str(), 0,
+                                      nullptr, 0, KEY_ALL_ACCESS | c.bits, nullptr, &plain, nullptr),
+                      0);
+            RegCloseKey(plain);
+        }
+        ASSERT_TRUE(MakeLink(c.link, c.bits));
+        ASSERT_TRUE(TargetIsWhole(c.link, c.bits)) << "the link leads to the target";
+
+        EXPECT_EQ(reg.DeleteKeyTreeViews(kTree, c.view), 0);
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kTree, c.bits)) << "the tree is gone";
+        HKEY link = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, c.link.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | c.bits, &link),
+                  ERROR_FILE_NOT_FOUND)
+            << "the link is gone";
+        if (link) RegCloseKey(link);
+        EXPECT_TRUE(TargetIsWhole(kTarget, KEY_WOW64_64KEY));
+    }
 }
 
 TEST_F(RegOfDemo, DeleteIfEmptyKeepsAKeyWithAValue) {

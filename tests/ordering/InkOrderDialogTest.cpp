@@ -283,6 +283,72 @@ TEST_F(InkOrderDialogTest, WithoutInkDataTheDialogAsksThePrinter) {
     for (int i = 1; i < 3; ++i) RemovePrinter(cases[i].printer.c_str());
 }
 
+// The printer is asked on the communication library's status channels in
+// their order (4, 0x10000005, 0x10010003, 0x10000003, 0x02000001), past a
+// channel it does not offer or that does not open, on the first that opens.
+// The tagged reply of 0x02000001 carries a status number and no ink levels.
+TEST_F(InkOrderDialogTest, ThePrinterIsAskedOnTheFirstStatusChannelThatOpens) {
+#if defined(_WIN64)
+    const wchar_t library[] = L"VQAPI64.DLL";
+#else
+    const wchar_t library[] = L"VQAPI32.DLL";
+#endif
+    const char kReply[] = "status text ST:04;IQ:4A3C2864;INK:0003,0004,0005,0001;\n";
+    const struct {
+        std::wstring printer;
+        std::string lines;
+        int opens;           // channels whose open was tried
+        const char* opened;  // the channel read
+        int levels[4];       // 0: the no-data meters
+    } cases[] = {
+        {L"QZ Ordering Printer On 0x10000003", std::string("channel 0x10000003 0x0004\n") + kReply, 1, "0x10000003",
+         {74, 60, 40, 100}},
+        {L"QZ Ordering Printer Whose Channel 4 Fails",
+         std::string("channel 4 0x0004\nchannel 0x10000005 0x0007\nfail VQOpenChannel -1 times 1\n") + kReply,
+         2, "0x10000005", {74, 60, 40, 100}},
+        {L"QZ Ordering Printer On 0x02000001", "channel 0x02000001 0x0004\nstatus tagged FE 01 1C FF 00\n",
+         1, "0x2000001", {0, 0, 0, 0}},
+    };
+    const std::wstring script = TempFolder() + L"qzor-channels.vqs";
+    std::string text;
+    std::vector<std::wstring> printers;
+    for (const auto& c : cases) {
+        text += "[printer " + Narrow(c.printer) + "]\ndeviceid MFG:VX;MDL:qz-o;CLS:PRINTER;\n" + c.lines;
+        printers.push_back(c.printer);
+    }
+    WriteBytes(script, text);
+    ASSERT_TRUE(InstallMore(printers));
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", script.c_str());
+    std::vector<Value> values = OrderingValues();
+    values.push_back(Driver("VQAPI32", library));
+    WriteSetupData(values);
+    codes = L"";
+    colours = L"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.printer));
+        printer = c.printer.c_str();
+        CallLog log(L"QZ_STANDIN_LOG");
+        Run(english.get(), 4, L"", [&](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+                for (int k = 0; k < 4; ++k) {
+                    SCOPED_TRACE(k);
+                    const InkMeterState* state = MeterState(dialog.Control(kItemFirstTank + k));
+                    ASSERT_NE(state, nullptr);
+                    EXPECT_EQ(state->style, c.levels[k] ? kMeterTankLevel : kMeterTankSpecial);
+                    EXPECT_EQ(state->levels[k], c.levels[k]);
+                }
+                dialog.Press(kItemCancel);
+            });
+        });
+        EXPECT_EQ(log.Count("VQOpenChannel"), c.opens);
+        EXPECT_EQ(log.Count(std::string("channel=") + c.opened + " -> "), 1);
+        EXPECT_EQ(log.Count("VQGetStatus"), 2) << "its size, then its data";
+    }
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
+    DeleteFileW(script.c_str());
+    for (const auto& c : cases) RemovePrinter(c.printer.c_str());
+}
+
 // Each tank shows what its level says: a level, a warning below 20, the
 // empty cartridge drawn at 1 %, or for the reply codes 253 to 255 a full
 // tank with the error mark (none for 253). Without ink data every tank is

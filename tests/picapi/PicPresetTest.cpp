@@ -237,6 +237,7 @@ TEST(PicPresets, CallerFilesMergeOrFailTheSelection) {
         {L"CALLER.PRE", 0, kDriverPresets + 2},
         {L"MEDIA30.PRE", 0, kDriverPresets + 1},  // plain paper is among its media
         {L"LONGNAME.PRE", 0, kDriverPresets + 1},
+        {L"EMPTYCODE.PRE", 0, kDriverPresets + 2},  // an empty code reads 0
         {L"REPEATKEY.PRE", 90, 0},
         {L"IDMISMATCH.PRE", 90, 0},
         {L"NEGATIVEID.PRE", 90, 0},

@@ -133,9 +133,10 @@ TEST(PaperSizeRoads, CustomSizeClampedThenRemovedByABuiltInPaper) {
 }
 
 // The custom size words of a record whose paper is another one are outside
-// input too: they come back within the feeder's limits, and the
-// capabilities' custom size defaults lie within its bounds, on the road of
-// a caller's record and on that of a ticket's snapshot.
+// input too: they come back within what some source of the model takes
+// (89 to 329 mm wide, 127 to 1117.6 mm long), and the capabilities' custom
+// size defaults lie within the feeder's bounds, on the road of a caller's
+// record and on that of a ticket's snapshot.
 TEST(PaperSizeRoads, StoredCustomSizeWithinTheFeederLimits) {
     const struct {
         const char* label;
@@ -143,9 +144,10 @@ TEST(PaperSizeRoads, StoredCustomSizeWithinTheFeederLimits) {
         short unit;  // 1: 0.1 mm, 2: 0.01 inch
         int expected[2];  // 0.1 mm
     } cases[] = {
-        {"wider than the feeder", 5000, 3000, 1, {2159, 3000}},
-        {"far beyond, in inches", 2000000000, 2000000000, 2, {2159, 11176}},
-        {"the largest words", 0x7FFFFFFF, 0x7FFFFFFF, 1, {2159, 11176}},
+        {"wider than the feeder", 5000, 3000, 1, {3290, 3000}},
+        // 329 mm are 1295 hundredths of an inch, which read back as 328.9 mm.
+        {"far beyond, in inches", 2000000000, 2000000000, 2, {3289, 11176}},
+        {"the largest words", 0x7FFFFFFF, 0x7FFFFFFF, 1, {3290, 11176}},
         {"below the minimum", 10, 20, 1, {890, 1270}},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 
 #include "RenderSupport.h"
 #include "settings/Data.h"
+#include "tests/common/WineShare.h"
 
 namespace {
 
@@ -446,12 +447,26 @@ TEST(ModelRecord, CalibrationBase) {
 // The calibration file of the render-model: serial number SN42 (item 159)
 // and the colour print mode's number 42 name the section "SN42.000042" of
 // the model's QLMERE.DAT, or the key "SN42\000042" under the model's
-// calibration key (32-bit view); its flag must be 1 and its file exist.
+// calibration key (32-bit view); its flag must be 1 and its file exist,
+// named by a full path of a local drive: any user may set the name, so a
+// share or a name looked for in the current folder is no calibration file.
 TEST(ModelRecord, CalibrationFile) {
     ScratchFolder scratch;
     const std::wstring calibration = scratch.File(L"cal.bin");
     WriteTextFile(calibration, L"calibration");
     const std::wstring missing = scratch.File(L"none.bin");
+    WineShare share(L"qzcalserver", L"cal", {});
+    ASSERT_FALSE(share.root.empty()) << "a share of Wine's";
+    const std::wstring onShare = share.root + L"\\cal.bin";
+    WriteTextFile(onShare, L"calibration");
+    struct ShareFile {
+        std::wstring path;
+        ~ShareFile() { DeleteFileW(path.c_str()); }
+    } shareFile{onShare};
+    ASSERT_NE(GetFileAttributesW(onShare.c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::wstring relative = L"cal.bin";
+    CurrentFolder current(scratch.path());
+    ASSERT_TRUE(current.Set());
     const std::wstring& printer = PrinterOf(kRenderModel);
     const std::wstring modelName = printer;  // the test printers' driver is named as the printer
     const std::wstring folder = CommonDataFolder() + L"\\" + modelName;
@@ -474,6 +489,9 @@ TEST(ModelRecord, CalibrationFile) {
         {"item 158 without flags 1 and 2", L"1", nullptr, &calibration, 4, DMCOLOR_COLOR, true, false},
         {"a monochrome job", L"1", nullptr, &calibration, 1, DMCOLOR_MONOCHROME, true, false},
         {"another interface's record", L"1", nullptr, &calibration, 1, DMCOLOR_COLOR, false, false},
+        {"a file on a share", L"1", nullptr, &onShare, 1, DMCOLOR_COLOR, true, false},
+        {"a share in the registry", nullptr, L"1", &onShare, 2, DMCOLOR_COLOR, true, false},
+        {"a name of the current folder", L"1", nullptr, &relative, 1, DMCOLOR_COLOR, true, false},
     };
     NoLeak noLeak;
     PrinterValues values(printer, {L"CRIInfo", L"SerialNo"});

@@ -397,6 +397,82 @@ TEST(Merge, TheUserDefinedPaperSize) {
     }
 }
 
+// 300 x 420 mm on the rear feeder (up to 329 mm wide), then A4 there and
+// the auto sheet feeder (up to 215.9 mm): merges there leave the custom
+// size alone, and back on the rear feeder it is the size the user set.
+TEST(Merge, TheCustomSizeOutlivesAnotherSourcesPaper) {
+    Settings s = Defaulted(kBase);
+    s->SetUnit(1);
+    auto merge = [&](DWORD fields, short source, short paper, short width = 0, short length = 0) {
+        return MergeInto(s, CallerFrom(s, fields, [&](CDevMode& r) {
+            r.SetDefaultSource(source);
+            r.SetPaperSize(paper);
+            if (width != 0) r.SetPaperWidth(width);
+            if (length != 0) r.SetPaperLength(length);
+        }));
+    };
+    ASSERT_EQ(merge(DM_DEFAULTSOURCE | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, 256, 256, 3000, 4200), 1);
+    ASSERT_EQ(s->GetFreeWidth(), 3000);
+    ASSERT_EQ(s->GetFreeLength(), 4200);
+    ASSERT_EQ(merge(DM_PAPERSIZE, 256, 9), 1);
+    const struct {
+        const char* what;
+        DWORD fields;
+    } steps[] = {
+        {"the sheet feeder", DM_DEFAULTSOURCE},
+        {"the sheet feeder's A4 again", DM_DEFAULTSOURCE | DM_PAPERSIZE},
+        {"a merge of nothing", 0},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(merge(step.fields, 7, 9), 1) << step.what;
+        EXPECT_EQ(s->GetDefaultSource(), 7) << step.what;
+        EXPECT_EQ(s->GetPaperSize(), 9) << step.what;
+        EXPECT_EQ(s->GetFreeWidth(), 3000) << step.what;
+        EXPECT_EQ(s->GetFreeLength(), 4200) << step.what;
+    }
+    EXPECT_EQ(merge(DM_DEFAULTSOURCE | DM_PAPERSIZE, 256, 256), 1);
+    EXPECT_EQ(s->GetDefaultSource(), 256);
+    EXPECT_EQ(s->GetPaperSize(), 256);
+    EXPECT_EQ(s->GetPaperWidth(), 3000);
+    EXPECT_EQ(s->GetPaperLength(), 4200);
+    EXPECT_EQ(s->GetFreeWidth(), 3000);
+    EXPECT_EQ(s->GetFreeLength(), 4200);
+}
+
+// The custom size words a caller brings stay within what the sources that
+// take a custom size allow: the sheet feeder 89 to 215.9 mm wide and the
+// borderless one 230 mm; the rear feeder (no minimum) and the manual feed
+// (crossed widths) take none. The custom paper keeps to its own source.
+TEST(Merge, StoredCustomSizeWithinTheSourcesThatTakeOne) {
+    const struct {
+        const char* what;
+        short paper;
+        int words[2];
+        int expected[2];
+    } cases[] = {
+        {"wider than any", 9, {5000, 3000}, {2300, 3000}},
+        {"narrower than any", 9, {10, 20}, {890, 1270}},
+        {"within", 9, {2250, 4000}, {2250, 4000}},
+        {"the custom paper on the sheet feeder", 256, {5000, 3000}, {2159, 3000}},
+    };
+    for (const auto& c : cases) {
+        Settings s = Defaulted(L"QZDEMO-custom-limits.CFG");
+        s->SetUnit(1);
+        ASSERT_EQ(MergeInto(s, CallerFrom(s, DM_DEFAULTSOURCE | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH,
+                                          [&](CDevMode& r) {
+                                              r.SetDefaultSource(7);
+                                              r.SetPaperSize(c.paper);
+                                              r.SetPaperWidth(1500);
+                                              r.SetPaperLength(2000);
+                                          })),
+                  1);
+        ASSERT_EQ(s->GetPaperSize(), c.paper) << c.what;
+        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [&](CDevMode& r) { r.SetFreeSize(c.words); })), 1);
+        EXPECT_EQ(s->GetFreeWidth(), c.expected[0]) << c.what;
+        EXPECT_EQ(s->GetFreeLength(), c.expected[1]) << c.what;
+    }
+}
+
 // While the source-state flag 2 is set the public size follows the free
 // size, whatever the caller asked for.
 TEST(Merge, TheUserDefinedPaperSizeFollowsTheFreeSize) {

@@ -228,6 +228,10 @@ TEST(BindingMargin, RangeFromTheMarginAtTheEdge) {
         {354, 0, 98, 118},  {354, 1, 250, 300}, {36, 0, 12, 118},   {36, 1, 30, 300},
         {43, 1, 30, 300},   {43, 0, 12, 118},   {425, 1, 300, 300}, {500, 1, 353, 353},
         {500, 0, 139, 139}, {0, 1, 30, 300},    {-50, 0, 12, 118},
+        // Through tenths of a millimetre: 52 dots are 37 tenths, 15
+        // hundredths of an inch (straight from the dots: 14); 81 are 57,
+        // 22 (straight and rounded: 23).
+        {52, 0, 15, 118},   {81, 0, 22, 118},
     };
     for (const auto& c : cases) {
         int range[2] = {-1, -1};

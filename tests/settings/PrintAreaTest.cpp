@@ -537,7 +537,8 @@ TEST(PrintArea, WidestPrintableWidth) {
 // Equal margins and the half turn. A4's alternate margins are 43, 43, 43,
 // 198 (14 mm at the bottom); A5 is a paper of kind 3 in the print-options
 // model, and in the margin-rules model, whose A5 has 43 at the top and 30
-// at the bottom in its alternate set.
+// at the bottom in its alternate set and whose A6 (kind 3) has 43 at the
+// top and 42 at the bottom.
 TEST(PrintArea, EqualAndTurnedMargins) {
     const wchar_t* printOptionsModel = L"QZDEMO-print-options.CFG";
     const wchar_t* marginRulesModel = L"QZDEMO-margin-rules.CFG";
@@ -546,6 +547,14 @@ TEST(PrintArea, EqualAndTurnedMargins) {
             r.SetPaperSize(11);
             r.SetPaperIndex(4);
             r.SetOutputPaper(11);
+            r.SetPrintOptions(printOptions);
+        };
+    };
+    auto a6 = [](DWORD printOptions) {
+        return [=](CDevMode& r) {
+            r.SetPaperSize(70);
+            r.SetPaperIndex(5);
+            r.SetOutputPaper(70);
             r.SetPrintOptions(printOptions);
         };
     };
@@ -565,6 +574,7 @@ TEST(PrintArea, EqualAndTurnedMargins) {
          {43, 199, 43, 198}, 0},
         {"kind 3: 43 all round adds 1 to the top", printOptionsModel, a5(kEqual), {43, 44, 43, 43}, 0},
         {"kind 3: a bottom below 42 takes the top's", marginRulesModel, a5(kEqual | kAlternate), {43, 43, 43, 43}, 0},
+        {"kind 3: a bottom of 42 stays and adds nothing", marginRulesModel, a6(kEqual), {43, 43, 43, 42}, 0},
         {"kind 3 below 42 without equal margins", marginRulesModel, a5(kAlternate), {43, 43, 43, 30}, 0},
         {"kind 3 without equal margins", printOptionsModel, a5(kAlternate), {43, 43, 43, 198}, 0},
         {"the half turn swaps top and bottom", kBase, a4(kAlternate, option::kReversed), {43, 198, 43, 43}, 0},

@@ -629,6 +629,15 @@ TEST(PrintModeQueries, RollPaperModeTakesTheSecondFlagWord) {
     }
 }
 
+// The same print mode and colour on a model without the colour print-mode
+// flag: never the roll-paper mode.
+TEST(PrintModeQueries, RollPaperModeNeedsTheModelFlag) {
+    Settings s = SettingsFor(L"QZDEMO-roll-mode-unflagged.CFG");
+    s.Put<short>(334, 1);
+    s.Put<short>(340, 1);
+    EXPECT_EQ(s->IsRollPaperMode(), 0);
+}
+
 // Block field 14 of the demo's colour and monochrome blocks has 0x200; the
 // third blocks have no rules.
 TEST(PrintModeQueries, Details) {

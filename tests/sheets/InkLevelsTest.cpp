@@ -40,7 +40,8 @@ LRESULT CALLBACK RecordingMeter(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A page with the ink display of both layouts, the meters recording.
+// A page with the ink display of both layouts, the meters recording: one
+// per ink for up to twelve inks.
 struct InkPage {
     Settings settings;
     PageSharedData shared{};
@@ -55,7 +56,9 @@ struct InkPage {
         shared.resourceModule = reinterpret_cast<HMODULE>(0x5000);
         window = CreatePageWindow(300, 200);
         SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&context));
-        for (int id : {2019, 2020, 25000, 25001, 25002, 25003})
+        std::vector<int> meters = {2019, 2020};
+        for (int i = 0; i < 12; ++i) meters.push_back(25000 + i);
+        for (int id : meters)
             CreateWindowExW(0, L"QzSheetsRecordingMeter", L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         for (int id : {2014, 2017, 2018, 2021, 2022})
@@ -182,6 +185,16 @@ TEST(InkLevels, PerInkLevels) {
     EXPECT_EQ(g_calls[2].record.flagA, 1);  // not a cartridge reading: marked
     EXPECT_EQ(g_calls[2].record.levels[2], 100);
     EXPECT_EQ(g_calls[2].record.levels[1], 0x28);
+
+    // Twelve inks: the twelfth meter shows the twelfth level.
+    g_calls.clear();
+    ParsedState twelve("ST:04;IQ:3C3C3C3C3C3C3C3C3C3C3C1E;");
+    EXPECT_EQ(ShowInkLevels(page.window, &page.context, &twelve.state), 1);
+    Commands_t levels;
+    for (int i = 0; i < 12; ++i) levels.push_back({25000 + i, 14});
+    ASSERT_EQ(Commands(), levels);
+    EXPECT_EQ(g_calls[11].record.levels[11], 30);
+    EXPECT_EQ(g_calls[10].record.levels[10], 60);
 
     g_calls.clear();
     ParsedState none("ST:04;");

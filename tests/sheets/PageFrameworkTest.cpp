@@ -435,6 +435,79 @@ TEST(PageFramework, GuideAddressOpensThroughTheShell) {
     RegCloseKey(sub);
 }
 
+// The guide's file is named by a file and keys every user may write: only a
+// page is opened, or a web address; a planted program, script or help file
+// takes the road of a file that does not open (number 3).
+TEST(PageFramework, GuideOpensOnlyAPageOrAWebAddress) {
+    Page page;
+    ScratchFolder scratch;
+    const std::wstring pages = scratch.File(L"pages.htm");
+    ASSERT_TRUE(CreateDirectoryW(pages.c_str(), nullptr));
+    // A short name ends in ".HTM" for a long name that is no page.
+    WriteTextFile(scratch.File(L"guide.htmx"), L"x");
+    wchar_t shortName[MAX_PATH] = {};
+    const DWORD shortLength = GetShortPathNameW(scratch.File(L"guide.htmx").c_str(), shortName, MAX_PATH);
+    ASSERT_TRUE(shortLength > 4 && shortLength < MAX_PATH && _wcsicmp(shortName + shortLength - 4, L".htm") == 0)
+        << "a short name of Wine's";
+    const struct {
+        std::wstring target;
+        bool opened;
+    } cases[] = {
+        {scratch.File(L"g.exe"), false},
+        {scratch.File(L"g.bat"), false},
+        {scratch.File(L"g.hta"), false},
+        {scratch.File(L"g.chm"), false},
+        {scratch.File(L"g.htm.exe"), false},
+        {pages + L"\\g.exe", false},
+        {shortName, false},
+        {scratch.File(L"guide.htm"), true},
+        {scratch.File(L"GUIDE.HTML"), true},
+        {L"https://support.example/guide", true},
+    };
+    for (const auto& c : cases)
+        if (c.target.find(L"://") == std::wstring::npos) WriteTextFile(c.target, L"x");
+
+    // The key file in the registry view the guide reads first.
+    const std::wstring name = std::wstring(page.settings->GetModelNamePtr()) + L" PSOLVER";
+    const std::wstring key = L"SOFTWARE\\VEXOR\\" + name;
+    // Gone again however the test ends: the guide of the other tests has
+    // no key file.
+    struct Removal {
+        std::wstring name;
+        ~Removal() {
+            HKEY root = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+                RegDeleteTreeW(root, name.c_str());
+                RegCloseKey(root);
+            }
+        }
+    } removal{name};
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\E").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                              nullptr, &sub, nullptr),
+              0);
+    SheetDialog owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.target));
+        RegSetValueExW(sub, L"KeyFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.target.c_str()),
+                       static_cast<DWORD>((c.target.size() + 1) * sizeof(wchar_t)));
+        ShellLogCapture shell;
+        ModalDriver driver;
+        if (!c.opened) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+        OpenGuide(owner.window(), &page.context);
+        const bool done = driver.Done();
+        EXPECT_TRUE(done) << driver.Report();
+        if (done && !c.opened) {
+            EXPECT_EQ(driver.seen()[0].caption, DemoText(2049));
+            EXPECT_EQ(driver.seen()[0].text, L"The guide could not be opened (3).");
+        }
+        const std::string file = "file=\"" + std::string(c.target.begin(), c.target.end()) + "\"";
+        EXPECT_EQ(shell.Count({"shell open"}), c.opened ? 1u : 0u);
+        EXPECT_EQ(shell.Count({"shell open", file.c_str(), "show=5"}), c.opened ? 1u : 0u);
+    }
+    RegCloseKey(sub);
+}
+
 TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {
     ScratchFolder scratch;
     std::wstring folder = scratch.path() + L"\\with.point";

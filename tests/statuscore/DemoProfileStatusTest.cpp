@@ -240,26 +240,44 @@ TEST_F(InkNames, NamesJoinTheStringAndTheDriversTypeText) {
     FreeLibrary(english);
 }
 
-TEST_F(InkNames, TypeTextsLongerThanTheirRoomGiveNone) {
+// A type text is read up to 126 characters and the rest dropped; a label
+// whose line breaks no longer fit its room gives none.
+TEST_F(InkNames, TypeTextsAreCutTo126Characters) {
     const std::wstring slashes42 = [] {
         std::wstring text;
         for (int i = 0; i < 42; ++i) text += L"A/";
+        return text;
+    }();
+    const std::wstring letters130 = [] {
+        std::wstring text;
+        for (int i = 0; i < 130; ++i) text += static_cast<wchar_t>(L'A' + i % 26);
         return text;
     }();
     ASSERT_TRUE(InstallProfilePrinter(kVariant, L"QZINKVAR.VIF",
                         {{L"InkInfo", L"LC", std::wstring(126, L'L')},
                          {L"InkInfo", L"LM", std::wstring(127, L'M')},
                          {L"InkInfo", L"DY", slashes42},
-                         {L"InkInfo", L"PK", slashes42 + L"A/"}}));
+                         {L"InkInfo", L"PK", slashes42 + L"A/"},
+                         {L"InkInfo", L"LK", letters130}}));
     CPrnInkInfoEx names(kVariant, nullptr);
-    const wchar_t* joined = names.GetCardridgeTypeNum(kVariant, 30665, 5);
-    ASSERT_NE(joined, nullptr);
-    EXPECT_EQ(wcslen(joined), wcslen(ByLanguage(L"Cyan cartridge ", L"シアンカートリッジ ")) + 126);
-    EXPECT_EQ(names.GetCardridgeTypeNum(kVariant, 30665, 6), nullptr) << "127 characters";
+    const std::wstring cyan = ByLanguage(L"Cyan cartridge ", L"シアンカートリッジ ");
+    const struct {
+        int kind;
+        std::wstring type;
+    } cases[] = {
+        {5, std::wstring(126, L'L')},
+        {6, std::wstring(126, L'M')},
+        {9, letters130.substr(0, 126)},
+    };
     wchar_t label[kVerticalTypeChars];
-    EXPECT_TRUE(names.GetVifInkInfoVertical(kVariant, 5, label));
-    EXPECT_EQ(wcslen(label), 126u);
-    EXPECT_FALSE(names.GetVifInkInfoVertical(kVariant, 6, label));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const wchar_t* joined = names.GetCardridgeTypeNum(kVariant, 30665, c.kind);
+        EXPECT_EQ(std::wstring(joined ? joined : L"(none)"), cyan + c.type);
+        label[0] = 0;
+        EXPECT_TRUE(names.GetVifInkInfoVertical(kVariant, c.kind, label));
+        EXPECT_EQ(std::wstring(label), c.type);
+    }
     ASSERT_TRUE(names.GetVifInkInfoVertical(kVariant, 7, label));
     EXPECT_EQ(wcslen(label), 126u) << "42 lines of one letter";
     EXPECT_EQ(std::wstring(label, 4), L"A\r\nA");

@@ -320,6 +320,62 @@ TEST_F(StatusObjectTest, TheTroubleShootingChoiceFollowsTheUtilityLibraryAndTheP
     EXPECT_EQ(none.resource, nullptr);
 }
 
+// The utility library is taken only by a full path to a file that exists,
+// never along the search order: a relative install folder (which only has
+// to exist in the current folder) finds a library of that name in the
+// program's folder, and a name without its extension one with ".dll".
+TEST_F(StatusObjectTest, TheUtilityLibraryIsNeverLookedFor) {
+    using namespace ConfigPrinter;
+    const std::wstring relative = L"qzsc-relative";
+    const std::wstring searched = ProgramFolderFile(relative.c_str());
+    CreateDirectoryW(searched.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(ProgramFolderFile(L"qzsc_util_All.dll").c_str(), (searched + L"\\qzsc_util_All.dll").c_str(),
+                          FALSE));
+    struct Removal {
+        std::wstring folder;
+        ~Removal() {
+            DeleteFileW((folder + L"\\qzsc_util_All.dll").c_str());
+            RemoveDirectoryW(folder.c_str());
+        }
+    } removal{searched};
+    CreateDirectoryW((m_folder + relative).c_str(), nullptr);
+    CurrentFolder current(m_folder);
+    ASSERT_TRUE(current.Set());
+
+    const struct {
+        const char* name;
+        std::wstring install;
+        const char* utility;
+        std::wstring path;  // the utility path the status object takes
+        bool loaded;
+    } cases[] = {
+        {"a relative install folder", relative, "qzsc_util_All.dll", relative + L"\\qzsc_util_All.dll", false},
+        {"a name without its extension", ProgramFolderFile(L""), "qzsc_util_All", ProgramFolderFile(L"qzsc_util_All"),
+         false},
+        {"a full path", ProgramFolderFile(L""), "qzsc_util_All.dll", ProgramFolderFile(L"qzsc_util_All.dll"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(std::string("[printer ") + Narrow(kPrinter) + "]\ndeviceid MDL:QZ-T;\nchannel 0x10000005 0x0007\n");
+        WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(c.install)),
+                        Driver("VQAPI32", Quoted(kVqLibrary))});
+        SetEnvironmentVariableW(L"QZSC_UTIL_SUPPORT", L"1");
+        SetEnvironmentVariableW(L"QZSC_UTIL_ASKED", nullptr);
+        UseProfile(Profile(std::string("UTILITY=") + c.utility + "\r\n", "TSS001=1\r\n"));
+        ASSERT_EQ(Text(StatusProfile().printerInfo.Snapshot().utilityDllPath), c.path);
+        auto status = Make(4, 2);
+        ASSERT_NE(status, nullptr);
+        // Without the library the choice falls to the resource page.
+        TroubleDialogInfo info;
+        EXPECT_EQ(status->GetTroubleDialogInfo(&info),
+                  static_cast<DWORD>(c.loaded ? TROUBLESHOOT_TYPE_UTILITY : TROUBLESHOOT_TYPE_PAGE));
+        wchar_t asked[512] = {};
+        if (!c.loaded) {
+            EXPECT_EQ(GetEnvironmentVariableW(L"QZSC_UTIL_ASKED", asked, 512), 0u) << "nothing was asked";
+        }
+    }
+}
+
 TEST_F(StatusObjectTest, SubMessagesAreTextsOrTemplatesOfTheInksConcerned) {
     Script(kTwoPrinters);
     UseProfile(Profile("", "TSS001=0\r\n"));

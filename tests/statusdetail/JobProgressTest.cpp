@@ -80,7 +80,8 @@ TEST_F(JobProgressTest, AJobShownIsCompletedAtItsEndAndTheNextIsTakenAtTheNextUp
 
 // The meter's wait notices: a notice without a job does nothing, one that
 // comes while the window is moved is posted again until the move ends,
-// and a two-sided wait under a notified error waits for the error to go.
+// and a two-sided wait under a notified error waits for the error to go,
+// also when it came at the job's first query, before any job status.
 TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowTheirDialog) {
     struct Case {
         const char* name;
@@ -88,17 +89,22 @@ TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowThe
         bool moving;          // the window is being moved when the notice comes
         bool error;           // a notified error is shown when the notice comes
         int button;           // the button that answers the dialog
+        bool firstQuery;      // the job waits from its first query on
     };
     const Case cases[] = {
-        {"a platen-gap wait while the window moves", kWaitPlatenGap, true, false, kPlatenGapResume},
-        {"a two-sided wait under a notified error", kWaitDoubleSides, false, true, kDoubleSidesContinue},
+        {"a platen-gap wait while the window moves", kWaitPlatenGap, true, false, kPlatenGapResume, false},
+        {"a two-sided wait under a notified error", kWaitDoubleSides, false, true, kDoubleSidesContinue, false},
+        {"a two-sided wait at the job's first query under a notified error", kWaitDoubleSides, false, true,
+         kDoubleSidesContinue, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log().Clear();
         SetNotify(12, c.error ? 1 : 0);
-        Jobs(JobSection(7, "state status=0 sheets=1,2 progress=1,2\nstate wait=" + std::to_string(c.reason) +
-                               "\nticks forever\n"));
+        const std::string wait = "wait=" + std::to_string(c.reason);
+        Jobs(JobSection(7, c.firstQuery ? "state status=0 sheets=1,2 progress=1,2 " + wait + "\nticks forever\n"
+                                        : "state status=0 sheets=1,2 progress=1,2\nstate " + wait +
+                                              "\nticks forever\n"));
         Printer(c.error ? std::vector<std::string>{kPaperOut, kReady} : std::vector<std::string>{kReady});
         bool opened = false;
         const int result = Run(kDialogDetail, Steps{
@@ -124,6 +130,9 @@ TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowThe
                     Advance();
                 }
                 EXPECT_TRUE(Until(w.window, [&] { return opened; })) << "its dialog comes now";
+                if (c.error) {
+                    EXPECT_GE(waits.Count(7), 2) << "the window posted the notice again, for job 7";
+                }
                 EXPECT_TRUE(UntilLines(w.window, {"VXMA_SetJobInfo", "job=1007 id=203 size=4",
                                                   ("value=" + Hex(c.reason)).c_str()}))
                     << "the answered wait is cleared";
@@ -145,18 +154,21 @@ TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowThe
 // Only the user's button answers: a wait notice that ends the warning
 // leaves the wait set, and the whole check runs again (the printer asked
 // again) until the user continues; the thread's quit at the warning sends
-// nothing.
+// nothing. A job that waits from its first query on, before any job
+// status, is reset by its own id.
 TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
     enum class Outcome { kGoesOn, kStopped, kWindowEnded, kNoticeThenContinue, kQuit };
     struct Case {
         const char* name;
         const char* chips;
         Outcome outcome;
+        bool firstQuery = false;  // the job waits from its first query on
     };
     const char kForeign[] = "chip 1 genuine\nchip 2 foreign\nchip 3 genuine\nchip 4 genuine\n";
     const Case cases[] = {
         {"genuine cartridges", "chip 1 genuine\nchip 2 genuine\nchip 3 genuine\nchip 4 genuine\n", Outcome::kGoesOn},
         {"a foreign cartridge, printing stopped", kForeign, Outcome::kStopped},
+        {"a foreign cartridge at the job's first query, printing stopped", kForeign, Outcome::kStopped, true},
         {"a foreign cartridge, the window suspended at the warning", kForeign, Outcome::kWindowEnded},
         {"a foreign cartridge, a wait notice at the warning, then continue", kForeign,
          Outcome::kNoticeThenContinue},
@@ -178,14 +190,16 @@ TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log().Clear();
-        Jobs(JobSection(7, "host hex 02 01 41 42\nstate status=0 sheets=1,2 progress=1,2\nstate wait=1\n"
-                           "ticks forever\n"));
+        Jobs(JobSection(7, std::string("host hex 02 01 41 42\nstate status=0 sheets=1,2 progress=1,2") +
+                               (c.firstQuery ? " wait=1\n" : "\nstate wait=1\n") + "ticks forever\n"));
         Script(std::string("[printer QZ Status Config Printer]\ndeviceid MFG:VX;CMD:VXL,BDC;MDL:QZ-T;\n"
                            "channel 4 0x0004\nchannel 0x10000005 0x0007\n") +
                kBinaryReady + c.chips);
         HWND warning = nullptr;
         Steps steps{{ModalKind::kDialog, [&](ModalWindow& w) {
             ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+            // A wait at the first query may come at once: the reset channel is open first.
+            ASSERT_TRUE(Until(w.window, [] { return Window().ResetChannel()->GetHandle() > 0; }));
             HandJob(w.window, 7);
             switch (c.outcome) {
                 case Outcome::kStopped:

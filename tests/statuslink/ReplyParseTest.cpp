@@ -66,11 +66,19 @@ const std::vector<ReplyCase>& ReplyCases() {
                   -1, kNoStatusField, 0, {}, {}, {}},
         // A record claiming more than remains ends the reading.
         ReplyCase{"BinaryRecordPastTheEnd", BinaryReply({1, 1, 4, 15, 200, 3, 0, 1, 0}), 0, 0, 0, {}, {}, {}},
-        // Eleven unusable inks: the holder keeps ten.
+        // Eleven unusable inks: all kept, only the first ten in the error bits.
         ReplyCase{"BinaryElevenInks",
                   BinaryReply({1, 1, 4, 15, 34, 3, 0, 1, 255, 0, 2, 255, 0, 3, 255, 0, 4, 255, 0, 5, 255, 0, 6, 255,
                                0, 7, 255, 0, 8, 255, 0, 9, 255, 0, 10, 255, 0, 11, 255}),
-                  0, 0x3FF00000, 0, Bytes(10, 255), Bytes(10, NA), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                  0, 0x3FF00000, 0, Bytes(11, 255), Bytes(11, NA), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        // Twelve inks, the eleventh black (id 0x0100): its low-ink warning
+        // 0x1A is the black one's.
+        ReplyCase{"BinaryTwelveInksEleventhBlack",
+                  BinaryReply({1, 1, 4, 4, 1, 0x1A, 15, 37, 3, 0x03, 0x01, 50, 0x04, 0x02, 50, 0x05, 0x03, 50, 0x06,
+                               0x04, 50, 0x07, 0x05, 50, 0x08, 0x06, 50, 0x09, 0x07, 50, 0x0A, 0x08, 50, 0x0B, 0x09, 50,
+                               0x0C, 0x0A, 50, 0x01, 0x00, 5, 0x0D, 0x0B, 50}),
+                  0, 0, 0x00000001, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 5, 50}, Bytes(12, L),
+                  {0x0301, 0x0402, 0x0503, 0x0604, 0x0705, 0x0806, 0x0907, 0x0A08, 0x0B09, 0x0C0A, 0x0100, 0x0D0B}},
         ReplyCase{"BinaryEntrySizeTooSmall", BinaryReply({1, 1, 4, 15, 3, 2, 1, 50}), 0, 0, 0, {}, {}, {}},
         ReplyCase{"TextStatusFour", TextReply("ST:04;"), 0, 0, 0, {}, {}, {}},
         ReplyCase{"TextReadyWithoutError", TextReply("ST:00;"), -1, 0, 0, {}, {}, {}},
@@ -86,7 +94,11 @@ const std::vector<ReplyCase>& ReplyCases() {
         ReplyCase{"TextUnknownFieldsSkipped", TextReply("CA:81;ST:03;XY;"), 0, 0, 0, {}, {}, {}},
         ReplyCase{"TextInkIdThatDoesNotRead", TextReply("ST:04;INK:01G0,0203;"), 0, 0, 0, {}, {}, {0, 0x0203}},
         ReplyCase{"TextElevenInks", TextReply("ST:04;IQ:0102030405060708090A0B;"), 0, 0, 0,
-                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, Bytes(10, L), {}},
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, Bytes(11, L), {}},
+        ReplyCase{"TextTwelveInks", TextReply("ST:04;IQ:3C3C3C3C3C3C3C3C3C3C3C1E;INK:0301,0402,0503,0604,0705,0806,"
+                                              "0907,0A08,0B09,0C0A,0D0B,0100;"),
+                  0, 0, 0, {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 30}, Bytes(12, L),
+                  {0x0301, 0x0402, 0x0503, 0x0604, 0x0705, 0x0806, 0x0907, 0x0A08, 0x0B09, 0x0C0A, 0x0D0B, 0x0100}},
         ReplyCase{"TextFieldWithoutSemicolon", TextReply("ST:04"), -1, kNoStatusField, 0, {}, {}, {}},
         ReplyCase{"TextPairThatDoesNotRead", TextReply("ST:0G;"), -1, kNoStatusField, 0, {}, {}, {}},
         ReplyCase{"TextLevelThatDoesNotRead", TextReply("ST:04;IQ:32X1;"), -1, 0, 0, {}, {}, {}},
@@ -268,16 +280,16 @@ void ParseGuarded(const Bytes& reply, const PrinterVariant& variant) {
     bool binary = false;
     const int result = ParseStatusReply(buffer.data(), reply.size(), variant, fields, binary);
     ASSERT_TRUE(result == 0 || result == -1);
-    ASSERT_LE(fields.inkLevels.value.size(), kMaxReplyInks);
+    ASSERT_LE(fields.inkLevels.value.size(), reply.size());
     ASSERT_EQ(fields.inkFlags.size(), fields.inkLevels.value.size());
-    ASSERT_LE(fields.inkIds.value.size(), kMaxReplyInks);
+    ASSERT_LE(fields.inkIds.value.size(), reply.size());
 
     CPrinterState holder(L"QZ-TEST", L"QZ Test Fuzz", &variant, nullptr);
     ASSERT_TRUE(holder.SetReply(reply.data(), reply.size()));
     ASSERT_EQ(holder.ParseReply(), result);
     const DWORD bits = holder.GetErrorBits();
     if (result == 0) {
-        ASSERT_NE(bits, kNoStatusField);
+        ASSERT_EQ(bits & kNoStatusField, 0u) << "a parsed reply never reads as no status";
     }
     CPrinterState::HasError(bits);
     holder.GetWarningInkSummary();

@@ -185,6 +185,33 @@ TEST(PreviewDrawing, ShadowFallsFourPixelsRightAndDown) {
     EXPECT_EQ(Drawn(r, sheet.right + 2, sheet.top + 5), kShadow);
 }
 
+std::wstring ResourceText(int id) {
+    const wchar_t* text = nullptr;
+    const int length = LoadStringW(DemoResources(), static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
+    return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+}
+
+// On the borderless sheet feeder the source line names the source and the
+// margin choice's text, 2295, 2294 or 2293 for choices 0, 1 and 2.
+TEST(PreviewDrawing, InformationLinesReadAsText) {
+    for (int choice : {0, 1, 2}) {
+        PreviewPage page([&](CDevMode& d) {
+            d.SetDefaultSource(259);
+            d.SetSourceTableIndex(1);
+            d.SetMarginChoice(choice);
+        }, 400, 300);
+        std::vector<std::wstring> lines;
+        SetPreviewTextLog(&lines);
+        const Rendered r = Render(page, {0, 0, 400, 300});
+        SetPreviewTextLog(nullptr);
+        ASSERT_EQ(r.result, 1);
+        ASSERT_GE(lines.size(), 3u) << "two information lines and the captions";
+        EXPECT_EQ(lines[0], ResourceText(page.record().GetPaperSize())) << choice;
+        EXPECT_EQ(lines[1], ResourceText(1521) + L"(" + ResourceText(2295 - choice) + L")") << choice;
+    }
+    EXPECT_EQ(ResourceText(1521) + L"(" + ResourceText(2295) + L")", L"Manual feed(extended)");
+}
+
 // One pixel of the row is the colour, none is foreign to the line.
 bool RowHas(const Rendered& r, int y, int left, int right, COLORREF colour) {
     for (int x = left; x <= right; ++x)
