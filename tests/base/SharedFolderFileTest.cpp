@@ -56,6 +56,7 @@ TEST(SharedFolderFile, AFinalPathLiesDirectlyInTheHeldFolder) {
         {L"\\\\?\\C:\\QTM4.LOG", L"\\\\?\\C:\\", true},
         {L"\\\\?\\C:\\ProgramData\\VEXOR\\M\\sub\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
         {L"\\\\?\\C:\\ProgramData\\VEXOR\\Mx\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\MF.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
         {L"\\\\?\\C:\\ProgramData\\VEXOR\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
         {L"\\\\?\\D:\\ProgramData\\VEXOR\\M\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
         {L"\\\\?\\C:\\Windows\\System32\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
