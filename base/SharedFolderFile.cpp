@@ -1,6 +1,7 @@
 #include "SharedFolderFile.h"
 
 #include <cwchar>
+#include <iterator>
 #include <utility>
 
 #include "base/FileUtils.h"
@@ -76,7 +77,7 @@ SharedFolderFile::SharedFolderFile(const wchar_t* path, DWORD access, DWORD shar
     wchar_t fileFinal[kFinalPathChars], folderFinal[kFinalPathChars];
     m_error = ERROR_ACCESS_DENIED;
     if (!GetFileInformationByHandle(file.get(), &info) || !IsPlainFile(info.dwFileAttributes, info.nNumberOfLinks) ||
-        !FinalPathOf(file.get(), fileFinal) || !FinalPathOf(m_folders.back().get(), folderFinal) ||
+        !FinalPathOf(file.get(), fileFinal) || !FinalPathOf(m_folders[m_folderCount - 1].get(), folderFinal) ||
         !LiesInFolder(fileFinal, folderFinal) || (owner == Owner::ThisUser && !IsOwnUserFile(file.get())))
         return;
     m_error = ERROR_SUCCESS;
@@ -94,9 +95,10 @@ bool SharedFolderFile::HoldFolders(const wchar_t* path, size_t nameAt) {
         m_error = GetLastError();
         return false;
     }
-    m_folders.push_back(std::move(root));
+    m_folders[m_folderCount++] = std::move(root);
     for (size_t at = 3; at < nameAt; ++at) {
         if (path[at] != L'\\') continue;
+        if (m_folderCount == std::size(m_folders)) return false;
         SafeCopyNW(step, MAX_PATH, path, at);
         // Listing access is shared-checked as attributes alone are not: an
         // open folder without its deletion shared cannot be renamed away.
@@ -112,7 +114,7 @@ bool SharedFolderFile::HoldFolders(const wchar_t* path, size_t nameAt) {
             m_error = ERROR_ACCESS_DENIED;
             return false;
         }
-        m_folders.push_back(std::move(folder));
+        m_folders[m_folderCount++] = std::move(folder);
     }
     return true;
 }
@@ -123,16 +125,18 @@ bool SharedFolderFile::MoveTo(const wchar_t* name) {
     wchar_t target[MAX_PATH];
     if (!SafeFormatW(target, MAX_PATH, L"%ls%ls", m_folder, name)) return false;
     const size_t chars = wcslen(target);
-    // The name ends the record; its size counts the characters past the
-    // one the record declares.
-    std::vector<BYTE> record(sizeof(FILE_RENAME_INFO) + chars * sizeof(wchar_t), 0);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+    // The name ends the record, past the one character the record declares.
+    union {
+        FILE_RENAME_INFO info;
+        BYTE bytes[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)];
+    } record = {};
+    FILE_RENAME_INFO* rename = &record.info;
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(chars * sizeof(wchar_t));
     wmemcpy(rename->FileName, target, chars);
-    return SetFileInformationByHandle(m_file.get(), FileRenameInfo, rename, static_cast<DWORD>(record.size())) !=
-           FALSE;
+    return SetFileInformationByHandle(m_file.get(), FileRenameInfo, rename,
+                                      static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + chars * sizeof(wchar_t))) != FALSE;
 }
 
 bool SharedFolderFile::DeleteOnClose() {

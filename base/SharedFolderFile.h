@@ -10,8 +10,6 @@
 #pragma once
 #include <windows.h>
 
-#include <vector>
-
 #include "Owners.h"
 
 // Whether a folder of such a path, by its attributes as opened without
@@ -61,7 +59,10 @@ public:
 private:
     bool HoldFolders(const wchar_t* path, size_t nameAt);
 
-    std::vector<HandleOwner> m_folders;
+    // The root and each folder below it: a path shorter than MAX_PATH has
+    // fewer steps of a name and a backslash each.
+    HandleOwner m_folders[MAX_PATH / 2];
+    size_t m_folderCount = 0;
     HandleOwner m_file;
     wchar_t m_folder[MAX_PATH] = {};
     DWORD m_error = ERROR_BAD_PATHNAME;
