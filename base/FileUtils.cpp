@@ -1,15 +1,75 @@
 #include "FileUtils.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 
 #include "base/Owners.h"
+#include "base/SharedFolderFile.h"
 #include "base/StringHelpers.h"
 
 namespace {
 
 constexpr int kMulDivOverflow = 3;
+constexpr int kTemporaryNameTries = 64;
+constexpr int kOldCopyNumbers = 100;
+constexpr DWORD kCopyBlock = 8192;
+constexpr LONGLONG kLargestCopy = 0x7FFFFFFFLL;
+
+// Names of this process's temporary files; another process's may take one
+// first, and the next is tried.
+std::atomic<unsigned> g_temporaryNames{0};
+
+bool WriteParts(HANDLE file, std::initializer_list<FilePart> parts) {
+    for (const FilePart& part : parts) {
+        DWORD done = 0;
+        if (part.size != 0 &&
+            (part.data == nullptr || !WriteFile(file, part.data, part.size, &done, nullptr) || done != part.size))
+            return false;
+    }
+    return true;
+}
+
+bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+bool WriteSharedFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash == nullptr) return false;
+    wchar_t folder[MAX_PATH];
+    if (!SafeCopyNW(folder, MAX_PATH, path, static_cast<size_t>(slash - path) + 1)) return false;
+    const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 5);
+    for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+        const unsigned number = (seed + g_temporaryNames.fetch_add(1)) & 0xFFFF;
+        wchar_t temporary[MAX_PATH];
+        if (!SafeFormatW(temporary, MAX_PATH, L"%lsqzw%04X.tmp", folder, number)) return false;
+        SharedFolderFile file(temporary, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+        if (!file) {
+            if (NameTaken(file.Error())) continue;
+            return false;
+        }
+        const bool written = WriteParts(file.get(), parts) && FlushFileBuffers(file.get()) && file.MoveTo(slash + 1);
+        if (!written) file.DeleteOnClose();
+        // The bytes are flushed before the move: a close that still fails
+        // is told all the same.
+        return file.Close() && written;
+    }
+    return false;
+}
+
+bool CopyContent(HANDLE from, HANDLE to) {
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(from, &size) || size.QuadPart > kLargestCopy) return false;
+    BYTE block[kCopyBlock];
+    for (LONGLONG left = size.QuadPart; left > 0;) {
+        DWORD read = 0, written = 0;
+        const DWORD want = left < kCopyBlock ? static_cast<DWORD>(left) : kCopyBlock;
+        if (!ReadFile(from, block, want, &read, nullptr) || read == 0) return false;
+        if (!WriteFile(to, block, read, &written, nullptr) || written != read) return false;
+        left -= read;
+    }
+    return FlushFileBuffers(to) != FALSE;
+}
 
 }  // namespace
 
@@ -105,8 +165,9 @@ bool IsLocalFilePath(const wchar_t* path) {
     return GetDriveTypeW(root) != DRIVE_REMOTE;
 }
 
-bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {
+bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts, FilePlace place) {
     if (path == nullptr || path[0] == 0) return false;
+    if (place == FilePlace::SharedFolder) return WriteSharedFileReplacing(path, parts);
     wchar_t folder[MAX_PATH];
     if (!SafeCopyW(folder, MAX_PATH, path)) return false;
     wchar_t* slash = wcsrchr(folder, L'\\');
@@ -118,14 +179,7 @@ bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> par
     if (!GetTempFileNameW(folder, L"qzw", 0, temporary)) return false;
     HandleOwner file(
         CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    bool written = static_cast<bool>(file);
-    for (const FilePart& part : parts) {
-        if (!written) break;
-        DWORD done = 0;
-        written = part.size == 0 ||
-                  (part.data != nullptr && WriteFile(file.get(), part.data, part.size, &done, nullptr) && done == part.size);
-    }
-    if (written) written = FlushFileBuffers(file.get()) != FALSE;
+    bool written = file && WriteParts(file.get(), parts) && FlushFileBuffers(file.get());
     // A close that fails is a write that failed, which the caller is told.
     if (!file.close()) written = false;
     if (written) written = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
@@ -140,13 +194,22 @@ bool FileIsMissing(const wchar_t* path) {
 }
 
 bool KeepCopyOfOldFile(const wchar_t* path) {
+    if (path == nullptr) return false;
+    const SharedFolderFile source(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!source) return false;
     wchar_t copy[MAX_PATH];
-    for (int n = 1; n < 100; ++n) {
-        bool named = n == 1 ? SafeFormatW(copy, MAX_PATH, L"%s.old-version", path)
-                            : SafeFormatW(copy, MAX_PATH, L"%s.old-version-%d", path, n);
+    for (int n = 1; n < kOldCopyNumbers; ++n) {
+        const bool named = n == 1 ? SafeFormatW(copy, MAX_PATH, L"%ls.old-version", path)
+                                  : SafeFormatW(copy, MAX_PATH, L"%ls.old-version-%d", path, n);
         if (!named) return false;
-        if (CopyFileW(path, copy, TRUE)) return true;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        SharedFolderFile kept(copy, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+        if (!kept) {
+            if (NameTaken(kept.Error())) continue;
+            return false;
+        }
+        const bool copied = CopyContent(source.get(), kept.get());
+        if (!copied) kept.DeleteOnClose();
+        return kept.Close() && copied;
     }
     return false;
 }

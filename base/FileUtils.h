@@ -45,18 +45,28 @@ struct FilePart {
     DWORD size;
 };
 
+// Where a file is written: a place its caller chose (the user's own), or
+// the shared data folder, which every user may change, through
+// SharedFolderFile (base/SharedFolderFile.h).
+enum class FilePlace { Chosen, SharedFolder };
+
 // Writes the parts, in order, as the whole new content of path: first into
 // a fresh file of the same folder, then moved over path. True only when
 // every byte was written and the move succeeded; on failure the file at
-// path is left as it was.
-bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts);
+// path is left as it was. In the shared folder the move replaces the name
+// only: a file that was a second name of another, or a link, is replaced,
+// never written through.
+bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts,
+                        FilePlace place = FilePlace::Chosen);
 
 // True when nothing is at path (as opposed to a file that cannot be read).
 bool FileIsMissing(const wchar_t* path);
 
-// Keeps a copy of a file that is about to be replaced because it cannot be
-// used, beside it as "<path>.old-version" (numbered when that exists
-// already). True when the copy was made.
+// Keeps a copy of a file of the shared data folder that is about to be
+// replaced because it cannot be used, beside it as "<path>.old-version"
+// (numbered when that exists already), both through SharedFolderFile: a
+// link or a second name of another file is not copied. True when the copy
+// was made.
 bool KeepCopyOfOldFile(const wchar_t* path);
 
 // a x b / divisor in 64 bits, rounded half away from zero. 0 and the result

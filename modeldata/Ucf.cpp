@@ -257,7 +257,8 @@ bool CUcf::WriteOwnCopy() {
                                        {m_pSettings, static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize},
                                        {m_pPapers, static_cast<DWORD>(m_nPaperCapacity) * kUserPaperSize},
                                        {&count, sizeof count},
-                                       {m_pProfiles, count * kProfileNameSize}}))
+                                       {m_pProfiles, count * kProfileNameSize}},
+                            FilePlace::SharedFolder))
         return false;
     RememberFile(StampOfFile(m_szPath));
     return true;

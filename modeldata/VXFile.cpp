@@ -2,8 +2,12 @@
 
 #include <shlobj.h>
 
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string>
+
+#include "base/SharedFolderFile.h"
 
 namespace {
 
@@ -29,6 +33,102 @@ int DecimalValue(const wchar_t* text) {
         if (value > 0x80000000LL) value = 0x80000000LL;
     }
     return static_cast<int>(negative ? -value : (value > 0x7FFFFFFF ? 0x7FFFFFFF : value));
+}
+
+// PreInstall.DAT is a few lines; more is not a file of the setup's.
+constexpr LONGLONG kLargestPreInstallFile = 0x10000;
+
+template <class Char>
+bool IsBlank(Char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The text between from and to without blanks around it equals an ASCII
+// name, case ignored.
+template <class Char>
+bool TrimmedEquals(const std::basic_string<Char>& text, size_t from, size_t to, const char* name) {
+    while (from < to && IsBlank(text[from])) ++from;
+    while (to > from && IsBlank(text[to - 1])) --to;
+    if (to - from != strlen(name)) return false;
+    for (size_t i = 0; i < to - from; ++i) {
+        const Char c = text[from + i];
+        const Char lower = c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+        const char want = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (lower != static_cast<Char>(want)) return false;
+    }
+    return true;
+}
+
+template <class Char>
+std::basic_string<Char> Widen(const char* ascii) {
+    return std::basic_string<Char>(ascii, ascii + strlen(ascii));
+}
+
+// Sets one key of a profile's text as the profile functions do: its value
+// in the first section of that name replaced, else the key added after the
+// section's last line that holds anything, else the section added at the
+// end. Every other byte stays as it was.
+template <class Char>
+void SetProfileKey(std::basic_string<Char>& text, const char* section, const char* key,
+                   const std::basic_string<Char>& value) {
+    const std::basic_string<Char> newLine = Widen<Char>("\r\n");
+    size_t insertAt = std::basic_string<Char>::npos;
+    bool inSection = false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        size_t next = end;
+        if (next < text.size()) next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+        size_t first = start;
+        while (first < end && IsBlank(text[first])) ++first;
+        if (first < end && text[first] == '[') {
+            if (inSection) break;
+            size_t close = first + 1;
+            while (close < end && text[close] != ']') ++close;
+            inSection = close < end && TrimmedEquals(text, first + 1, close, section);
+            if (inSection) insertAt = next;
+        } else if (inSection && first < end) {
+            size_t equals = first;
+            while (equals < end && text[equals] != '=') ++equals;
+            if (equals < end && TrimmedEquals(text, start, equals, key)) {
+                text.replace(equals + 1, end - equals - 1, value);
+                return;
+            }
+            insertAt = next;
+        }
+        start = next;
+    }
+    const std::basic_string<Char> line = Widen<Char>(key) + static_cast<Char>('=') + value + newLine;
+    const bool ended = text.empty() || text.back() == '\r' || text.back() == '\n';
+    if (insertAt != std::basic_string<Char>::npos) {
+        text.insert(insertAt, (insertAt == text.size() && !ended ? newLine : std::basic_string<Char>()) + line);
+        return;
+    }
+    text += (ended ? std::basic_string<Char>() : newLine) + static_cast<Char>('[') + Widen<Char>(section) +
+            static_cast<Char>(']') + newLine + line;
+}
+
+// The whole profile text with one key set, in the file's own encoding:
+// UTF-16 after its byte-order mark, else the ANSI code page.
+bool ProfileWithKey(const std::string& bytes, const char* section, const char* key, const wchar_t* value,
+                    std::string& out) {
+    if (bytes.size() >= 2 && static_cast<BYTE>(bytes[0]) == 0xFF && static_cast<BYTE>(bytes[1]) == 0xFE) {
+        if (bytes.size() % 2 != 0) return false;
+        std::wstring text(bytes.size() / 2 - 1, L'\0');
+        memcpy(&text[0], bytes.data() + 2, text.size() * sizeof(wchar_t));
+        SetProfileKey(text, section, key, std::wstring(value));
+        out.assign(bytes, 0, 2);
+        out.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        return true;
+    }
+    const int needed = WideCharToMultiByte(CP_ACP, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return false;
+    std::string narrow(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, value, -1, &narrow[0], needed, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(needed) - 1);
+    out = bytes;
+    SetProfileKey(out, section, key, narrow);
+    return true;
 }
 
 }  // namespace
@@ -146,11 +246,27 @@ int CVXAppIFFile::ReadProfileString(const wchar_t* section, const wchar_t* key, 
 }
 
 int CVXAppIFFile::WritePreInstallString(const wchar_t* filePath, const wchar_t* text) {
-    if (text == nullptr) return 0;
+    if (text == nullptr || filePath == nullptr) return 0;
     try {
-        CVXIniFile file(filePath);
-        if (!file.IsReadable() || !CVXFile::Exists(filePath)) return 0;
-        return WritePrivateProfileStringW(L"PreInstall", L"DefaultPrinter", text, filePath);
+        // The model's folder is one every user may change and the printer
+        // events run as the system: the file is read and written in place
+        // through one open that follows no link, never by name.
+        SharedFolderFile file(filePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+        LARGE_INTEGER size = {};
+        if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestPreInstallFile) return 0;
+        std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+        DWORD done = 0;
+        if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+                               done != bytes.size()))
+            return 0;
+        std::string changed;
+        if (!ProfileWithKey(bytes, "PreInstall", "DefaultPrinter", text, changed)) return 0;
+        LARGE_INTEGER start = {};
+        const bool written =
+            SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) &&
+            WriteFile(file.get(), changed.data(), static_cast<DWORD>(changed.size()), &done, nullptr) &&
+            done == changed.size() && SetEndOfFile(file.get()) && FlushFileBuffers(file.get());
+        return file.Close() && written ? 1 : 0;
     } catch (...) {
         return 0;
     }

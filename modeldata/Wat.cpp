@@ -328,7 +328,8 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
         std::memcpy(record, kept + static_cast<size_t>(k) * kWatRecordSize, kWatRecordSize);
         WriteAt<WORD>(record, rec::kIndex, static_cast<WORD>(presets + k));
     }
-    if (!WriteFileReplacing(m_szWatFilePath, {{image.get(), static_cast<DWORD>(bytes)}})) return 0;
+    if (!WriteFileReplacing(m_szWatFilePath, {{image.get(), static_cast<DWORD>(bytes)}}, FilePlace::SharedFolder))
+        return 0;
     return ReadWatFile(false);
 }
 
@@ -360,7 +361,8 @@ int CWat::Save() {
     if (!lock.Held() || !CatchUp()) return 0;
     if (m_nMarkCount < 0 || static_cast<unsigned long long>(m_nMarkCount) > m_nTableRecords) return 0;
     if (!WriteFileReplacing(m_szWatFilePath, {{m_pHeader, kWatHeaderSize},
-                                              {m_pTable, static_cast<DWORD>(m_nMarkCount) * kWatRecordSize}}))
+                                              {m_pTable, static_cast<DWORD>(m_nMarkCount) * kWatRecordSize}},
+                            FilePlace::SharedFolder))
         return 0;
     RememberFile(StampOfFile(m_szWatFilePath));
     return 1;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/DibResource.h"
+#include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
@@ -446,22 +447,11 @@ int WriteWatermarkCache(SIZE_T size, PageContext* context, int mark, const wchar
     WriteAt<WORD>(header, 0, kBitmapSignature);
     WriteAt<DWORD>(header, 2, static_cast<DWORD>(size + kFileHeaderBytes));
     WriteAt<DWORD>(header, 10, kFileHeaderBytes);
-    // Every user may put a file there: whatever has the name is removed
-    // and a new file made, never written through.
-    DeleteFileW(name);
-    bool ok = false;
-    {
-        HandleOwner file(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return 0;
-        DWORD written = 0, more = 0;
-        ok = WriteFile(file.get(), header, sizeof header, &written, nullptr) && written == sizeof header &&
-             WriteFile(file.get(), dib, static_cast<DWORD>(size), &more, nullptr) && more == size;
-        ok = file.close() && ok;
-    }
-    if (!ok) {
-        DeleteFileW(name);
+    // Every user may change the folder: a new file takes the name, and
+    // whatever had it (a link, a second name of another file) is replaced,
+    // never written through.
+    if (!WriteFileReplacing(name, {{header, sizeof header}, {dib, static_cast<DWORD>(size)}}, FilePlace::SharedFolder))
         return 0;
-    }
     if (mark >= PresetCount(context->settings)) RecordStamp(context->settings, mark, path);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include "base/Owners.h"
+#include "base/SharedFolderFile.h"
 
 namespace {
 
@@ -65,8 +66,11 @@ void CFuncTrace::Print(const wchar_t* format, ...) {
 
 void CFuncTrace::PrintV(const wchar_t* format, va_list args) {
     if (!g_traceOn || m_path.IsEmpty() || !format) return;
-    const HandleOwner owned(CreateFileW(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The folder is one every user may change, and the trace may be on in
+    // an administrator's process or the spooler: nothing is written through
+    // a link a user put there, nor into a file of theirs.
+    const SharedFolderFile owned(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
+                                 SharedFolderFile::Owner::ThisUser);
     if (!owned) return;
     const HANDLE file = owned.get();
     DWORD written = 0;

@@ -5,11 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "base/Owners.h"
-#include "base/ProgramTrust.h"
+#include "base/SharedFolderFile.h"
 #include "statuscore/RegKey.h"
 
 namespace TrayLog {
@@ -34,40 +31,6 @@ std::string Narrow(const wchar_t* text) {
     return out;
 }
 
-// The folders of a path below its drive's root, each opened as it is (a
-// link is not followed) and held, its deletion not shared, so that none is
-// renamed or replaced while the file in them is opened.
-class HeldFolders {
-public:
-    explicit HeldFolders(const wchar_t* path) {
-        const size_t length = wcslen(path);
-        const bool drive = length >= 3 && path[1] == L':' && path[2] == L'\\';
-        std::wstring folder(path, drive ? 3 : 0);
-        // A path that does not begin at a drive's root has no folders
-        // that could be told apart from its own.
-        m_plain = drive;
-        for (size_t at = drive ? 3 : length; m_plain && at < length; ++at) {
-            if (path[at] != L'\\') continue;
-            folder.assign(path, at);
-            HandleOwner handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-            BY_HANDLE_FILE_INFORMATION info = {};
-            m_plain = handle && GetFileInformationByHandle(handle.get(), &info) && IsLogFolder(info.dwFileAttributes);
-            m_handles.push_back(std::move(handle));
-        }
-    }
-    HeldFolders(const HeldFolders&) = delete;
-    HeldFolders& operator=(const HeldFolders&) = delete;
-
-    // Each a folder and none a link.
-    bool Plain() const { return m_plain; }
-
-private:
-    std::vector<HandleOwner> m_handles;
-    bool m_plain = false;
-};
-
 int WriteBody(const std::string& body) {
     if (!g_on) return 0;
     char prefix[64];
@@ -78,17 +41,12 @@ int WriteBody(const std::string& body) {
     // another user planted there (a link to elsewhere, or one of theirs)
     // is not written through, nor a folder of the path that another user
     // made a link (a junction) to elsewhere.
-    const HeldFolders folders(g_path);
-    const HandleOwner file(folders.Plain()
-                               ? CreateFileW(g_path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
-                               : nullptr);
+    const SharedFolderFile file(g_path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                                SharedFolderFile::Owner::ThisUser);
     int written = 0;
     if (file) {
         DWORD bytes = 0;
-        written = IsOwnUserFile(file.get()) &&
-                  WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &bytes, nullptr) &&
+        written = WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &bytes, nullptr) &&
                   bytes == line.size();
     }
     ReleaseSRWLockExclusive(&g_fileLock);
@@ -96,11 +54,6 @@ int WriteBody(const std::string& body) {
 }
 
 }  // namespace
-
-bool IsLogFolder(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
 
 void FormatPrefix(char* out, size_t size, DWORD processId, DWORD tick) {
     snprintf(out, size, "%04X;%5u:%02u.%03u; ", static_cast<unsigned>(processId),

@@ -21,11 +21,6 @@ int Write(const wchar_t* text);
 int WritePair(const wchar_t* name, const wchar_t* text);
 int WriteNumber(const wchar_t* name, long long number);
 
-// Whether a folder of the log's path, by its attributes as opened without
-// following a link, is one the log is written under: a folder, not a link
-// (reparse point) to elsewhere.
-bool IsLogFolder(DWORD attributes);
-
 // The prefix of a line: process id and the tick count as minutes, seconds
 // and milliseconds.
 void FormatPrefix(char* out, size_t size, DWORD processId, DWORD tick);

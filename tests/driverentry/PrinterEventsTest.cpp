@@ -74,6 +74,7 @@ public:
         int value = -1;
         return m_data && m_data->Reg().GetPreInstallDefaultPrinter(&value) == 0 ? value : -1;
     }
+    const std::wstring& File() const { return m_file; }
 
 private:
     static std::wstring DriverOf(const std::wstring& printer) {
@@ -146,6 +147,22 @@ TEST(PrinterEvents, DeleteRearmsTheRequest) {
     // A request already pending is left alone.
     EXPECT_TRUE(Send(printer, PRINTER_EVENT_DELETE));
     EXPECT_EQ(request.Get(), 1);
+}
+
+// The model's folder is one every user may change and the events run as
+// the system: a request file that is a second name of another file is
+// read, but nothing is written into that other file.
+TEST(PrinterEvents, DeleteWritesNothingIntoAFileTheRequestIsASecondNameOf) {
+    const std::wstring printer = EventPrinter(L"Printer Delete Linked");
+    PendingRequest request(printer);
+    const std::wstring other = request.File() + L".other";
+    const std::string content = "[PreInstall]\r\nDefaultPrinter=0\r\n";
+    ASSERT_TRUE(WriteFileBytes(other, std::vector<BYTE>(content.begin(), content.end())));
+    ASSERT_TRUE(CreateHardLinkW(request.File().c_str(), other.c_str(), nullptr));
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_DELETE));
+    const std::vector<BYTE> after = ReadFileBytes(other);
+    EXPECT_EQ(std::string(after.begin(), after.end()), content);
+    DeleteFileW(other.c_str());
 }
 
 // The installer as a program: at connection the printer-level switches.

@@ -617,3 +617,21 @@ TEST(WatermarkPictures, WatermarkPictureOfTheBuildLoads) {
     EXPECT_EQ(loaded.dib.width, 128);
     EXPECT_EQ(loaded.dib.height, 64);
 }
+
+// The cache files lie in the shared data folder, which every user may
+// change: a cache name that is a second name of another file gets a file
+// of its own, and the other file stays as it was.
+TEST(WatermarkPictures, ACacheNameThatIsASecondNameGetsAFileOfItsOwn) {
+    LayoutSheet sheet;
+    const std::wstring cache = sheet.watermarks.folder() + L"QZWMCONF.SWB";
+    const std::wstring other = sheet.watermarks.folder() + L"other.bin";
+    const std::vector<BYTE> content(64, 'o');
+    ASSERT_TRUE(WriteFileBytes(other, content));
+    DeleteFileW(cache.c_str());
+    ASSERT_TRUE(CreateHardLinkW(cache.c_str(), other.c_str(), nullptr));
+    const Loaded loaded = Read(sheet, L"", 0);
+    EXPECT_EQ(loaded.result, kWatermarkLoaded);
+    EXPECT_EQ(ReadFileBytes(other), content);
+    EXPECT_EQ(ReadFileBytes(cache).size(), kFileHeader + ShrunkenBytes(1, 128, 32)) << "the module's picture, cached";
+    DeleteFileW(other.c_str());
+}

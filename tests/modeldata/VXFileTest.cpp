@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -96,8 +95,11 @@ protected:
     static constexpr const wchar_t* kModel = L"QZ Test AppIF Model";
 
     void SetUp() override {
-        wchar_t common[MAX_PATH];
-        ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, TRUE));
+        // The common application-data folder, without the shell's header,
+        // whose names clash with file-local names of the batch it shares.
+        wchar_t common[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
+        ASSERT_TRUE(length > 0 && length < MAX_PATH);
         base = std::wstring(common) + L"\\VEXOR";
         CreateDirectoryW(base.c_str(), nullptr);
         model = base + L"\\" + kModel;

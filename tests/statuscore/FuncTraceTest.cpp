@@ -197,6 +197,40 @@ TEST_F(FuncTraceTest, AMissingFolderDropsTheLines) {
     EXPECT_FALSE(FileExists(TraceFolder()));
 }
 
+// The trace folder is one every user may change, and the trace may be on
+// in an administrator's process or the spooler: a second name of another
+// file put in place of the trace file, or a file in place of its folder,
+// is not written through. (Wine makes no junctions: a folder that is a
+// link is a row of the folder decision's table in the launcher's and the
+// base's tests.)
+TEST_F(FuncTraceTest, NothingIsWrittenThroughWhatAUserPutInItsPlace) {
+    const DWORD on = 1;
+    SetTraceSwitch(&on);
+    const std::string content = "not the trace";
+    {
+        const std::wstring other = TraceFolder() + L"\\other.txt";
+        ASSERT_TRUE(WriteBytes(other, content));
+        ASSERT_TRUE(CreateHardLinkW(TraceFile().c_str(), other.c_str(), nullptr));
+        {
+            CFuncTrace trace(L"Linked::Scope");
+            trace.Print(L"through %d\n", 1);
+        }
+        EXPECT_EQ(ReadBytes(other), content);
+        EXPECT_EQ(ReadBytes(TraceFile()), content);
+        DeleteFileW(TraceFile().c_str());
+        DeleteFileW(other.c_str());
+    }
+    TraceFolderAside aside;
+    ASSERT_TRUE(aside.Moved());
+    ASSERT_TRUE(WriteBytes(TraceFolder(), content));
+    {
+        CFuncTrace trace(L"FileForAFolder::Scope");
+        trace.Print(L"dropped\n");
+    }
+    EXPECT_EQ(ReadBytes(TraceFolder()), content);
+    DeleteFileW(TraceFolder().c_str());
+}
+
 TEST_F(FuncTraceTest, DumpIgnoresMissingBytesCountOrTitle) {
     const DWORD on = 1;
     SetTraceSwitch(&on);

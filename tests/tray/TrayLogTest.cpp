@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TraySupport.h"
+#include "base/SharedFolderFile.h"
 #include "tray/TrayLog.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST(TrayLog, NotWrittenThroughAFolderThatIsALink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TrayLog::IsLogFolder(c.attributes), c.folder);
+        EXPECT_EQ(IsPlainFolder(c.attributes), c.folder);
     }
     ScratchFolder scratch;
     ASSERT_TRUE(CreateDirectoryW(scratch.File(L"VEXOR").c_str(), nullptr));

@@ -1,0 +1,69 @@
+// A file of a folder that every user may change (the models' shared data
+// folder, the status programs' log folder), as code that may run as the
+// system or an administrator acts on it. A user may have made a folder of
+// the path a link (a junction) or put a link under the file's name (a
+// symbolic link, or a second name of another file) to have that code read,
+// write or replace a file of their choosing; so each folder of the path is
+// held open, its deletion not shared, and must be a plain folder, and the
+// file is opened as it is, a link not followed, and must be a plain file
+// of one name whose final path lies in the held folder.
+#pragma once
+#include <windows.h>
+
+#include "Owners.h"
+
+// Whether a folder of such a path, by its attributes as opened without
+// following a link, is one to act under: a folder, not a link (reparse
+// point) to elsewhere.
+bool IsPlainFolder(DWORD attributes);
+// Whether a file so opened is one to act on: no folder, no link of either
+// kind (reparse point, or one of several names of a file).
+bool IsPlainFile(DWORD attributes, DWORD names);
+// Whether a final path ("\\?\C:\a\b\f") names a file directly in the
+// folder of the other final path ("\\?\C:\a\b", or a drive's root with its
+// backslash), case ignored.
+bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath);
+
+class SharedFolderFile {
+public:
+    // Who may own a file that is opened.
+    enum class Owner { Anyone, ThisUser };
+
+    // path: "X:\...\name" on a local drive (IsLocalFilePath), shorter than
+    // MAX_PATH, without "/" or "." or ".." steps. disposition: OPEN_EXISTING,
+    // OPEN_ALWAYS or CREATE_NEW; the others, which cut a file before it
+    // could be looked at, are refused. With Owner::ThisUser a file that
+    // another user owns is refused too (IsOwnUserFile). A file found to be
+    // refused is closed untouched, never written.
+    SharedFolderFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, Owner owner = Owner::Anyone);
+    SharedFolderFile(const SharedFolderFile&) = delete;
+    SharedFolderFile& operator=(const SharedFolderFile&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(m_file); }
+    HANDLE get() const { return m_file.get(); }
+    // Why nothing was opened: the open's own error, ERROR_ACCESS_DENIED for
+    // a link or a file of another user, ERROR_BAD_PATHNAME for a path it
+    // does not take.
+    DWORD Error() const { return m_error; }
+
+    // Gives the open file (opened with DELETE) the name of another file of
+    // the same folder, whose file there is replaced: that name only, so a
+    // file it was another name of, or a link's target, stays as it was.
+    bool MoveTo(const wchar_t* name);
+    // The open file (opened with DELETE) is removed as it closes.
+    bool DeleteOnClose();
+    // Closes the file; false when the close failed. The folders stay held
+    // until the object ends.
+    bool Close() { return m_file.close(); }
+
+private:
+    bool HoldFolders(const wchar_t* path, size_t nameAt);
+
+    // The root and each folder below it: a path shorter than MAX_PATH has
+    // fewer steps of a name and a backslash each.
+    HandleOwner m_folders[MAX_PATH / 2];
+    size_t m_folderCount = 0;
+    HandleOwner m_file;
+    wchar_t m_folder[MAX_PATH] = {};
+    DWORD m_error = ERROR_BAD_PATHNAME;
+};

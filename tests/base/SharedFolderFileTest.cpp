@@ -1,0 +1,220 @@
+// Files of a folder every user may change, as the system's code acts on
+// them: what the open refuses, the folders it holds, and the replacing
+// write and the old file's copy that go through it. (Wine makes second
+// names of files but no junctions or symbolic links of files: those are
+// rows of the decisions' tables.)
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/FileUtils.h"
+#include "base/SharedFolderFile.h"
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+const std::vector<BYTE> kOther = {'o', 't', 'h', 'e', 'r'};
+
+// What stands under a file's name before it is opened.
+enum Stands { kNothing, kOwnFile, kSecondName, kFolder };
+
+TEST(SharedFolderFile, AFileIsActedOnOnlyWhenPlainWithOneName) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+        DWORD names;
+        bool plain;
+    } cases[] = {
+        {"a file", FILE_ATTRIBUTE_ARCHIVE, 1, true},
+        {"a read-only hidden file", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1, true},
+        {"a second name of another file", FILE_ATTRIBUTE_ARCHIVE, 2, false},
+        {"one of many names", FILE_ATTRIBUTE_NORMAL, 40, false},
+        {"a symbolic link", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
+        {"a folder", FILE_ATTRIBUTE_DIRECTORY, 1, false},
+        {"a junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
+        {"nothing there", INVALID_FILE_ATTRIBUTES, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsPlainFile(c.attributes, c.names), c.plain);
+    }
+}
+
+TEST(SharedFolderFile, AFinalPathLiesDirectlyInTheHeldFolder) {
+    const struct {
+        const wchar_t* file;
+        const wchar_t* folder;
+        bool in;
+    } cases[] = {
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\M\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", true},
+        {L"\\\\?\\C:\\PROGRAMDATA\\vexor\\m\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", true},
+        {L"\\\\?\\C:\\QTM4.LOG", L"\\\\?\\C:\\", true},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\M\\sub\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\Mx\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\MF.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\D:\\ProgramData\\VEXOR\\M\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\Windows\\System32\\F.UCF", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\M", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"\\\\?\\C:\\ProgramData\\VEXOR\\M\\", L"\\\\?\\C:\\ProgramData\\VEXOR\\M", false},
+        {L"", L"\\\\?\\C:\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.file, c.file + wcslen(c.file)));
+        EXPECT_EQ(LiesInFolder(c.file, c.folder), c.in);
+    }
+    EXPECT_FALSE(LiesInFolder(nullptr, L"\\\\?\\C:\\"));
+    EXPECT_FALSE(LiesInFolder(L"\\\\?\\C:\\F", nullptr));
+}
+
+// What stands under the name, and the path and disposition asked: a file
+// refused is neither opened nor changed.
+TEST(SharedFolderFile, OpensOnlyAPlainFileByAPlainPath) {
+    ScratchFolder scratch;
+    const std::wstring other = scratch.File(L"other.txt");
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"sub").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(scratch.File(L"plainfile"), {'x'}));
+    const struct {
+        const char* name;
+        std::wstring path;
+        Stands stands;
+        DWORD disposition;
+        bool opened;
+    } cases[] = {
+        {"nothing, made", scratch.File(L"sub\\new.dat"), kNothing, OPEN_ALWAYS, true},
+        {"nothing, made new", scratch.File(L"sub\\new.dat"), kNothing, CREATE_NEW, true},
+        {"nothing, to open", scratch.File(L"sub\\new.dat"), kNothing, OPEN_EXISTING, false},
+        {"a file", scratch.File(L"sub\\f.dat"), kOwnFile, OPEN_EXISTING, true},
+        {"a file, kept or made", scratch.File(L"sub\\f.dat"), kOwnFile, OPEN_ALWAYS, true},
+        {"a second name of another file", scratch.File(L"sub\\f.dat"), kSecondName, OPEN_EXISTING, false},
+        {"a second name, kept or made", scratch.File(L"sub\\f.dat"), kSecondName, OPEN_ALWAYS, false},
+        {"a folder", scratch.File(L"sub\\f.dat"), kFolder, OPEN_EXISTING, false},
+        {"a file, cut", scratch.File(L"sub\\f.dat"), kOwnFile, TRUNCATE_EXISTING, false},
+        {"a file, made again", scratch.File(L"sub\\f.dat"), kOwnFile, CREATE_ALWAYS, false},
+        {"a parent step", scratch.File(L"sub\\..\\sub\\f.dat"), kOwnFile, OPEN_EXISTING, false},
+        {"a current step", scratch.File(L"sub\\.\\f.dat"), kOwnFile, OPEN_EXISTING, false},
+        {"an empty step", scratch.File(L"sub\\\\f.dat"), kOwnFile, OPEN_EXISTING, false},
+        {"a slash", scratch.File(L"sub/f.dat"), kOwnFile, OPEN_EXISTING, false},
+        {"a file for a folder", scratch.File(L"plainfile\\f.dat"), kNothing, OPEN_ALWAYS, false},
+        {"a missing folder", scratch.File(L"none\\f.dat"), kNothing, OPEN_ALWAYS, false},
+        {"a relative path", L"sub\\f.dat", kNothing, OPEN_ALWAYS, false},
+        {"a share", L"\\\\server\\share\\f.dat", kNothing, OPEN_ALWAYS, false},
+        {"a device form", L"\\\\?\\" + scratch.File(L"sub\\f.dat"), kOwnFile, OPEN_EXISTING, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = scratch.File(L"sub\\f.dat");
+        DeleteFileW(scratch.File(L"sub\\new.dat").c_str());
+        DeleteFileW(name.c_str());
+        RemoveDirectoryW(name.c_str());
+        ASSERT_TRUE(WriteFileBytes(other, kOther));
+        if (c.stands == kOwnFile) {
+            ASSERT_TRUE(WriteFileBytes(name, {'o', 'w', 'n'}));
+        } else if (c.stands == kSecondName) {
+            ASSERT_TRUE(CreateHardLinkW(name.c_str(), other.c_str(), nullptr));
+        } else if (c.stands == kFolder) {
+            ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
+        }
+        {
+            SharedFolderFile file(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+            EXPECT_EQ(static_cast<bool>(file), c.opened);
+            EXPECT_EQ(file.Error() == ERROR_SUCCESS, c.opened);
+            if (file) {
+                DWORD done = 0;
+                EXPECT_TRUE(WriteFile(file.get(), "new", 3, &done, nullptr));
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(other), kOther) << "another file is never written";
+        if (c.stands == kOwnFile) {
+            const std::vector<BYTE> expected = c.opened ? std::vector<BYTE>{'n', 'e', 'w'} : std::vector<BYTE>{'o', 'w', 'n'};
+            EXPECT_EQ(ReadFileBytes(name), expected);
+        }
+    }
+}
+
+// A folder of the path stays where it is while the file is used: a user
+// cannot rename it away and put a link in its place meanwhile.
+TEST(SharedFolderFile, TheFoldersOfThePathAreHeldWhileItLives) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\b").c_str(), nullptr));
+    const std::wstring path = scratch.File(L"a\\b\\f.dat");
+    {
+        SharedFolderFile file(path.c_str(), GENERIC_WRITE, 0, OPEN_ALWAYS);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file.Close());
+        for (const wchar_t* folder : {L"a", L"a\\b"}) {
+            SCOPED_TRACE(testing::Message() << (folder[1] ? "inner" : "outer"));
+            EXPECT_FALSE(MoveFileW(scratch.File(folder).c_str(), scratch.File(L"moved").c_str()));
+            EXPECT_FALSE(Exists(scratch.File(L"moved")));
+        }
+    }
+    EXPECT_TRUE(MoveFileW(scratch.File(L"a").c_str(), scratch.File(L"moved").c_str())) << "let go at its end";
+}
+
+// The shared folder's files are made through a fresh file moved over the
+// name: whatever had the name is replaced, a file it was another name of
+// stays as it was.
+TEST(SharedFolderFile, AReplacingWriteReplacesTheNameNeverWhatItLinksTo) {
+    ScratchFolder scratch;
+    const std::wstring path = scratch.File(L"QZD100.UCF"), other = scratch.File(L"other.txt");
+    const char text[] = "abc";
+    const struct {
+        const char* name;
+        bool secondName;
+        bool present;
+    } cases[] = {{"no file yet", false, false}, {"a file", false, true}, {"a second name of another file", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(path.c_str());
+        ASSERT_TRUE(WriteFileBytes(other, kOther));
+        if (c.secondName) {
+            ASSERT_TRUE(CreateHardLinkW(path.c_str(), other.c_str(), nullptr));
+        } else if (c.present) {
+            ASSERT_TRUE(WriteFileBytes(path, std::vector<BYTE>(10, 'z')));
+        }
+        EXPECT_TRUE(WriteFileReplacing(path.c_str(), {{text, 3}}, FilePlace::SharedFolder));
+        EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'a', 'b', 'c'}));
+        EXPECT_EQ(ReadFileBytes(other), kOther);
+        EXPECT_TRUE(FilesMatching(scratch.path(), L"*.tmp").empty());
+    }
+    // Failures leave what stood there and no temporary file.
+    const std::wstring folder = scratch.File(L"taken");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    EXPECT_FALSE(WriteFileReplacing(folder.c_str(), {{text, 3}}, FilePlace::SharedFolder));
+    EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(WriteFileReplacing(path.c_str(), {{nullptr, 4}}, FilePlace::SharedFolder));
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'a', 'b', 'c'}));
+    EXPECT_TRUE(FilesMatching(scratch.path(), L"*.tmp").empty());
+    EXPECT_FALSE(WriteFileReplacing(scratch.File(L"none\\x.bin").c_str(), {{text, 3}}, FilePlace::SharedFolder));
+    EXPECT_FALSE(WriteFileReplacing(L"relative.bin", {{text, 3}}, FilePlace::SharedFolder));
+    EXPECT_FALSE(Exists(L"relative.bin"));
+}
+
+// A copy of an old file is made only of a plain file of one name, and
+// only into a name nothing else had.
+TEST(SharedFolderFile, AnOldFileIsCopiedOnlyWhenPlain) {
+    ScratchFolder scratch;
+    const std::wstring path = scratch.File(L"QZD100.UCF"), other = scratch.File(L"other.txt");
+    ASSERT_TRUE(WriteFileBytes(other, kOther));
+    ASSERT_TRUE(CreateHardLinkW(path.c_str(), other.c_str(), nullptr));
+    EXPECT_FALSE(KeepCopyOfOldFile(path.c_str()));
+    EXPECT_TRUE(FilesMatching(scratch.path(), L"*.old-version*").empty()) << "nothing of the other file is copied";
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+
+    // A name taken by a second name of another file is passed over.
+    std::vector<BYTE> old(20000, 0x11);
+    old[12345] = 0x22;
+    ASSERT_TRUE(WriteFileBytes(path, old));
+    ASSERT_TRUE(CreateHardLinkW((path + L".old-version").c_str(), other.c_str(), nullptr));
+    EXPECT_TRUE(KeepCopyOfOldFile(path.c_str()));
+    EXPECT_EQ(ReadFileBytes(other), kOther);
+    EXPECT_EQ(ReadFileBytes(path + L".old-version-2"), old) << "larger than one block, whole";
+}
+
+}  // namespace
