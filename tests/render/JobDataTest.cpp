@@ -246,8 +246,18 @@ TEST(JobData, KindThreeEqualMargins) {
         };
     };
     constexpr short kA5 = 11, kLegal = 5;
+    // Booklet printing (dmDuplex 2, flag 0x1 at 896) turns the portrait
+    // page: A, B, C, D = t, r, b, l, of equal margins.
+    auto booklet = [paper](short id) {
+        return [=](std::vector<BYTE>& r) {
+            paper(id, 0)(r);
+            PokeAt<short>(r, offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL);
+            PokeAt<DWORD>(r, 896, 0x1);
+        };
+    };
     ExpectGeometry(PrinterOf(L"QZDEMO-print-options.CFG"), {
         {"plain set, 43 at the bottom: 1 more at the top", paper(kA5, 0x1), {43, 44, 43, 43}, {}, 0, 0, kA5},
+        {"booklet, plain set: turned", booklet(kA5), {44, 43, 43, 43}, {}, 0, 0, kA5},
         {"turned set, 198 at the bottom: 156 more at the top", paper(kA5, 0x3), {43, 199, 43, 198}, {}, 0, 0, kA5},
     });
     ExpectGeometry(PrinterOf(L"QZDEMO-margin-rules.CFG"), {
