@@ -1,7 +1,6 @@
 // The paper page's lists: the paper sources with the partner check box and
 // the source settings button, the paper sizes of a source, and the changes
 // the user makes in them.
-#include <climits>
 
 #include "PaperDialogs.h"
 #include "PaperPage.h"
@@ -11,6 +10,7 @@
 #include "preview/PreviewDrawing.h"
 #include "settings/Data.h"
 #include "settings/SourcePairs.h"
+#include "settings/Units.h"
 #include "sheets/MediaChecks.h"
 #include "sheets/PageFramework.h"
 
@@ -413,14 +413,8 @@ void FillPaperListForSource(HWND page, PageContext* context, DWORD bit) {
 void CustomSizeIn360(CData* data, int* pair) {
     const int unit = data->GetUnit();
     const int values[2] = {data->GetFreeWidth(), data->GetFreeLength()};
-    for (int k = 0; k < 2; ++k) {
-        const long long v = values[k];
-        long long converted = unit == 1 ? (v * 360 + 127) / 254 : (v * 360 + 50) / 100;
-        // A record from outside may hold any size: keep it to what an int holds.
-        if (converted > INT_MAX) converted = INT_MAX;
-        if (converted < INT_MIN) converted = INT_MIN;
-        pair[k] = static_cast<int>(converted);
-    }
+    // A record from outside may hold any size: keep it to what an int holds.
+    for (int k = 0; k < 2; ++k) pair[k] = SaturatedInt(DotsFromPaperUnit(values[k], unit == 1, Rounding::Nearest));
 }
 
 void PaperChanged(HWND page, PageContext* context) {

@@ -171,6 +171,48 @@ TEST(CustomSettingsDialog, StoringOverANameAsksFirst) {
     }
 }
 
+// Storing over a name: a colour dialog snapshot of settings mode 2 that
+// refers to the stored setting's id becomes mode 5; one that refers to
+// another setting, or is of another mode, stays as it was.
+TEST(CustomSettingsDialog, StoringOverANameLetsTheColourSnapshotGo) {
+    const struct {
+        const char* name;
+        short mode;
+        bool storedId;
+        short after;
+    } cases[] = {
+        {"mode 2 of the stored setting", 2, true, 5},
+        {"mode 2 of another setting", 2, false, 2},
+        {"mode 3 of the stored setting", 3, true, 3},
+    };
+    for (const auto& c : cases) {
+        DialogPage page(kBase);
+        FreshUserFile file(*page.data());
+        const int holiday = AddUserSettingOf(page, L"Holiday");
+        const int letters = AddUserSettingOf(page, L"Letters");
+        page.shared.colorSnapshot = TakeDevModeSnapshot(page.data());
+        ASSERT_NE(page.shared.colorSnapshot, nullptr);
+        const DWORD refers = static_cast<DWORD>(c.storedId ? holiday : letters);
+        std::memcpy(page.shared.colorSnapshot + 452, &c.mode, sizeof c.mode);
+        std::memcpy(page.shared.colorSnapshot + 956, &refers, sizeof refers);
+        ModalDriver driver;
+        driver
+            .Expect(ModalKind::kDialog,
+                    [](ModalWindow& dialog) {
+                        act::Type(dialog.window, kName, L"Holiday");
+                        dialog.Press(kStore);
+                    })
+            .Expect(ModalKind::kMessageBox, Answer(IDOK, 8021));
+        EXPECT_EQ(RunCustom(page, driver), IDOK) << c.name;
+        short mode = 0;
+        DWORD id = 0;
+        std::memcpy(&mode, page.shared.colorSnapshot + 452, sizeof mode);
+        std::memcpy(&id, page.shared.colorSnapshot + 956, sizeof id);
+        EXPECT_EQ(mode, c.after) << c.name;
+        EXPECT_EQ(id, refers) << c.name << ": the reference itself stays";
+    }
+}
+
 TEST(CustomSettingsDialog, AFullTableRefusesANewName) {
     DialogPage page(kBase);
     FreshUserFile file(*page.data());

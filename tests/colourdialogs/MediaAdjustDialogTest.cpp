@@ -94,14 +94,22 @@ TEST(MediaAdjustDialog, TheFiveStepsShowTheNearestStep) {
 }
 
 TEST(MediaAdjustDialog, DefaultsComeFromTheMediaTableBySource) {
-    // Plain paper of the dialogs' model: 1, 2 and 3 in its three fields.
+    // Plain paper of the dialogs' model: 1, 2 and 3 in its three fields; D
+    // its byte +18 (1) for the source of the record's source index (the auto
+    // sheet feeder), its byte +19 (2) for a special feed: the pic-rules
+    // model's cutter (20, index 4), where plain paper's fields G and H are 0.
     const struct {
         int source;
-        int g, h;
-    } cases[] = {{256, 2, 0}, {531, 2, 0}, {4, 1, 3}, {258, 1, 3}, {7, 1, 0}};
+        int g, h, d;
+        const wchar_t* model = kDialogsModel;
+        short sourceIndex = 0;
+    } cases[] = {{256, 2, 0, 1}, {531, 2, 0, 1}, {4, 1, 3, 1}, {258, 1, 3, 1}, {7, 1, 0, 1},
+                 {20, 0, 0, 2, L"QZDEMO-pic-rules.CFG", 4}};
     for (const auto& c : cases) {
-        DialogPage page(kDialogsModel, [&](CDevMode& m) {
+        DialogPage page(c.model, [&](CDevMode& m) {
             m.SetDefaultSource(static_cast<short>(c.source));
+            m.SetSourceTableIndex(c.sourceIndex);
+            m.SetMediaOptionForSource(9);
             m.SetMediaAdjustA(-9);
             m.SetMediaAdjustC(12);
             m.SetMediaAdjustE(30);
@@ -116,6 +124,7 @@ TEST(MediaAdjustDialog, DefaultsComeFromTheMediaTableBySource) {
         EXPECT_EQ(r[kA], 0) << c.source;
         EXPECT_EQ(r[kB], 0) << c.source;
         EXPECT_EQ(r[kC], 0) << c.source;
+        EXPECT_EQ(r[kD], c.d) << c.source;
         EXPECT_EQ(r[kE], 100) << c.source;
         EXPECT_EQ(r[kF], 0) << c.source;
         EXPECT_EQ(r[kG], c.g) << c.source;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winddiui.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <functional>
@@ -323,12 +324,35 @@ TEST(DocumentEvents, StartDocRecordsTheTemporaryFolders) {
     EXPECT_EQ(item(kRegTempFilePath), stale) << "an existing folder item is kept";
 }
 
+// The start of a document deletes the registry broker's audit file where
+// the browser's protected mode keeps its virtualised copy: the internet
+// cache's "virtualized" folder, then the common application-data folder
+// with its drive's colon left out.
+TEST(DocumentEvents, StartDocDeletesTheVirtualizedAuditFile) {
+    wchar_t cache[MAX_PATH] = {}, common[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, cache)));
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)));
+    ASSERT_EQ(common[1], L':');
+    const std::wstring folder = std::wstring(cache) + L"\\virtualized\\" + common[0] + (common + 2) + L"\\VEXOR\\PRINTER";
+    const int created = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    ASSERT_TRUE(created == ERROR_SUCCESS || created == ERROR_ALREADY_EXISTS) << created;
+    const std::wstring file = folder + L"\\QZKAPA01.AUD";
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    ASSERT_EQ(Events().document(HandleOf(LocalPrinter()), nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << "the audit file is gone";
+}
+
 // ------------------------------------------------------------ the job's programs
 
 class StartDocPost : public testing::Test {
 protected:
-    void SetUp() override {
-        const std::wstring& printer = LocalPrinter();
+    void SetUp() override { Use(LocalPrinter()); }
+    void Use(const std::wstring& name) {
+        printerName = name;
+        const std::wstring& printer = printerName;
         record = OwnRecord(printer);
         folder = DriverFolderOf(HandleOf(printer));
         wchar_t dataFile[MAX_PATH];
@@ -342,7 +366,7 @@ protected:
         view.ChangeJobOptions(dmflags::job::kProgressMonitor, 1);
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSW defaults = {nullptr, reinterpret_cast<DEVMODEW*>(record.data()), PRINTER_ACCESS_USE};
-        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(LocalPrinter().c_str()), &printer, &defaults));
+        EXPECT_TRUE(OpenPrinterW(const_cast<wchar_t*>(printerName.c_str()), &printer, &defaults));
         DOC_INFO_1W document = {const_cast<wchar_t*>(L"event test"), nullptr, const_cast<wchar_t*>(L"RAW")};
         DWORD job = realJob ? StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&document)) : 987654;
         EXPECT_NE(job, 0u);
@@ -357,7 +381,7 @@ protected:
         return job;
     }
     std::vector<BYTE> record;
-    std::wstring folder, dataPath;
+    std::wstring printerName, folder, dataPath;
 };
 
 TEST_F(StartDocPost, StartsThePreviewProgramAndTheJobMonitor) {
@@ -376,6 +400,21 @@ TEST_F(StartDocPost, StartsThePreviewProgramAndTheJobMonitor) {
     EXPECT_EQ(log.Count({"QZSREP01 file|", file.c_str()}), 1u);
     EXPECT_EQ(log.Count({"QZSREP01 file|", ("/J \"" + std::to_string(job) + "\"").c_str()}), 1u);
     EXPECT_EQ(log.Count({"QZSREP01 file|", "/VXM \"1\""}), 1u);
+}
+
+// The command line's last field is 1 for a model with the information
+// flag 0x80 at +20 (the no-watermarks model).
+TEST_F(StartDocPost, ThePreviewCommandCarriesTheModelsFlag) {
+    Use(EventPrinter(L"Document Events flag 80",
+                     {FileKey(L"CfgFileI", L"QZDEMO-no-watermarks.CFG"), FileKey(L"CfgFileI052B", nullptr)}));
+    StandinLogCapture log;
+    RecorderStart preview(L"QZPREP01"), monitor(L"QZSREP01");
+    const DWORD job = Run(true, true);
+    ASSERT_TRUE(preview.Wait());
+    ASSERT_TRUE(monitor.Wait());
+    const std::wstring expected = L"\"" + folder + L"QZPREP01.EXE\" VEXORPPEXESMNAME" + std::to_wstring(job) + L"," +
+                                  dataPath + L"," + printerName + L",2,1";
+    EXPECT_EQ(StartedLines(log, "QZPREP01"), std::vector<std::string>{Utf8(expected)});
 }
 
 TEST_F(StartDocPost, AJobTheSpoolerDoesNotKnowIsMonitoredWithoutPreview) {

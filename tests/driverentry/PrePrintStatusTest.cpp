@@ -255,6 +255,8 @@ struct FoldCase {
     DWORD request;
     DWORD inkLevel, position, ppck;  // kItemMissing: missing
     DWORD word;
+    DWORD bin = kItemMissing;
+    short source = 7;  // the auto sheet feeder, of source group 1
 };
 
 class Fold : public testing::TestWithParam<FoldCase> {};
@@ -267,6 +269,8 @@ TEST_P(Fold, TurnsItemsIntoBits) {
     if (c.inkLevel != kItemMissing) SetPrinterItem(data.get(), kRegInkLevel, REG_DWORD, &c.inkLevel, 4);
     if (c.position != kItemMissing) SetPrinterItem(data.get(), kRegVqPgPos, REG_DWORD, &c.position, 4);
     if (c.ppck != kItemMissing) data->RegWritePortValue(kRegPpck, &c.ppck, 4, kViewBoth);
+    if (c.bin != kItemMissing) SetPrinterItem(data.get(), kRegBinInfo, REG_DWORD, &c.bin, 4);
+    data->SetDefaultSource(c.source);
     data->SetJobStatus(c.request);
     FoldPrePrintStatus(HandleOf(PrePrintPrinter()), data.get());
     EXPECT_EQ(data->GetJobStatus(), c.word) << std::hex << data->GetJobStatus();
@@ -285,7 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FoldCase{"PositionReportedNotRequested", 0, kItemMissing, 0, kItemMissing, 0x400},
                     FoldCase{"PositionRequestedNotReported", 0x200 | 0x800, kItemMissing, 0, kItemMissing, 0},
                     FoldCase{"PositionUnknown", 0x200 | 0x400, kItemMissing, kItemMissing, kItemMissing, 0},
-                    FoldCase{"PortBitsOredIn", 0, kItemMissing, kItemMissing, 0x30000, 0x30000}),
+                    FoldCase{"PortBitsOredIn", 0, kItemMissing, kItemMissing, 0x30000, 0x30000},
+                    // Bin information 2 on the rear feeder, of source group 2.
+                    FoldCase{"BinTwoOnASourceOutsideGroupOne", 0, kItemMissing, kItemMissing, kItemMissing, 0x4000, 2,
+                             256}),
     [](const testing::TestParamInfo<FoldCase>& info) { return info.param.name; });
 
 // ------------------------------------------------------------ replies set by the test

@@ -94,6 +94,13 @@ const ItemCase kItems[] = {
     {L"Upgrade_options", L"QZDEMO-options.CFG", false, L"Silent", kMissing, 1},
     {L"Upgrade_options", L"QZDEMO-options.CFG", false, L"PLATENINF", kMissing, 2},
     {L"Upgrade_cutter", L"QZDEMO-options.CFG", true, L"CUTTERINFO", 7, 7},
+    // The silent item's bit without its default bit; the platen item is 1
+    // for the second platen bit, 2 for the second tool bit, both added,
+    // and 0 for the first platen bit alone.
+    {L"Upgrade_flags", L"QZDEMO-upgrade-flags.CFG", false, L"Silent", kMissing, 0},
+    {L"Upgrade_flags", L"QZDEMO-upgrade-flags.CFG", false, L"PLATENINF", kMissing, 1},
+    {L"Upgrade_platen3", L"QZDEMO-upgrade-platen-3.CFG", false, L"PLATENINF", kMissing, 3},
+    {L"Upgrade_platen0", L"QZDEMO-upgrade-platen-0.CFG", false, L"PLATENINF", kMissing, 0},
 };
 
 class Upgraded : public testing::Test {
@@ -157,6 +164,35 @@ TEST_F(Upgraded, ItemsByTheModelsFlags) {
         ASSERT_EQ(Upgrade(1, printer), TRUE);
         for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
             EXPECT_EQ(Read(path, c.value, view).Number(), c.after);
+    }
+}
+
+// The printer-data value "CBT Enable" is 1 after an upgrade of a model
+// with the CBT flag; one without it leaves the value as it was (7 here).
+TEST_F(Upgraded, CbtValueByTheModelsFlag) {
+    const struct {
+        const wchar_t* printer;
+        const wchar_t* modelFile;
+        DWORD after;
+    } cases[] = {{L"Upgrade_flags", L"QZDEMO-upgrade-flags.CFG", 1}, {L"Upgrade", nullptr, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer, c.printer + wcslen(c.printer)));
+        std::wstring printer = Fresh(c.printer, c.modelFile);
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE handle = nullptr;
+        ASSERT_TRUE(OpenPrinterW(printer.data(), &handle, &all));
+        DWORD before = 7;
+        ASSERT_EQ(SetPrinterDataW(handle, const_cast<wchar_t*>(L"CBT Enable"), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(&before), sizeof before),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(Upgrade(1, printer), TRUE);
+        DWORD type = 0, value = kMissing, needed = 0;
+        if (GetPrinterDataW(handle, const_cast<wchar_t*>(L"CBT Enable"), &type, reinterpret_cast<BYTE*>(&value),
+                            sizeof value, &needed) == ERROR_SUCCESS) {
+            EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+        }
+        EXPECT_EQ(value, c.after);
+        ClosePrinter(handle);
     }
 }
 

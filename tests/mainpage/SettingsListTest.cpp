@@ -118,6 +118,38 @@ TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
     EXPECT_TRUE(host.Record() == loaded);
 }
 
+// Choosing an entry loads its item record: in the custom mode the custom
+// list's entry, in the other modes the stored list's, whose special-mode
+// word (364) does not stay. The settings-list model's plain-paper entries
+// carry gamma 200 and word 6, and gamma 210 and word 5.
+TEST(MainPageSettingsList, AChosenEntryLoadsItsRecord) {
+    const struct {
+        const char* name;
+        short mode;
+        LPARAM entry;
+        WORD gamma;
+        bool wordLoaded;
+    } cases[] = {
+        {"custom list", kModeWordCustom, 1, 200, true},
+        {"stored list", kModeWordStoredList, 20, 210, false},
+        {"quality mode", kModeWordQuality, 1, 210, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageHost host(L"QZDEMO-settings-list.CFG", [&c](CDevMode& view) {
+            view.SetItemChoice(c.mode);
+            view.SetItemId(99);
+            view.SetSettingsMode(0);
+        });
+        FreshUserFile file(*host.settings);
+        host.Show();
+        host.settings.Put<int32_t>(364, 3);
+        host.Choose(kSettingsList, c.entry, CBN_SELENDOK);
+        EXPECT_EQ(host.settings.At<WORD>(350), c.gamma);
+        EXPECT_EQ(host.settings.At<int32_t>(364), c.wordLoaded ? 6 : 3);
+    }
+}
+
 TEST(MainPageSettingsList, ASettingTheUserNoLongerHasIsLetGo) {
     PageHost host(kBase, [](CDevMode& view) {
         view.SetItemChoice(kModeWordCustom);

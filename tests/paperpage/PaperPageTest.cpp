@@ -8,6 +8,7 @@
 #include <prsht.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,34 @@ TEST(PaperPage, UserDefinedEntryKeepsTheCustomSizeWhenTheDialogIsCancelled) {
                 })
         .Expect(ModalKind::kDialog, ModalDriver::Press(IDCANCEL));
     sheet.Run(driver);
+}
+
+// The custom size the user-defined entry takes, in 1/360 inch rounded to
+// the nearest: (v * 360 + 127) / 254 from 0.1 mm (unit 1), (v * 360 + 50)
+// / 100 from 0.01 inch (unit 2); a size past the int range stops at it.
+TEST(PaperPage, CustomSizeIn360ByUnit) {
+    const struct {
+        const char* name;
+        WORD unit;
+        int size[2];
+        int expected[2];
+    } cases[] = {
+        {"150 x 200 mm", 1, {1500, 2000}, {2126, 2835}},
+        {"8.27 x 11.69 in", 2, {827, 1169}, {2977, 4208}},
+        {"8.28 in: 2980.8 rounds up", 2, {828, 1169}, {2981, 4208}},
+        {"past the int range", 2, {INT_MAX, 1169}, {INT_MAX, 4208}},
+    };
+    for (const auto& c : cases) {
+        // Past the checks a record from a caller passes.
+        Settings s = SettingsFor(kBase);
+        s.Put<WORD>(776, c.unit);
+        s.Put<int>(768, c.size[0]);
+        s.Put<int>(772, c.size[1]);
+        int pair[2] = {};
+        CustomSizeIn360(s.data.get(), pair);
+        EXPECT_EQ(pair[0], c.expected[0]) << c.name;
+        EXPECT_EQ(pair[1], c.expected[1]) << c.name;
+    }
 }
 
 TEST(PaperPage, APaperTheSourceCannotFeedAsksForTheLoadedPaper) {

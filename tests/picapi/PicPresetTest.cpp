@@ -78,7 +78,7 @@ private:
 
 // Item numbers of the record.
 constexpr int kSourceItem = 1, kPaperItem = 2, kBorderlessItem = 4, kOrientationItem = 7, kColorItem = 8,
-              kMediaItem = 9, kQualityItem = 10, kBidirectionalItem = 15;
+              kMediaItem = 9, kQualityItem = 10, kAutoCutItem = 13, kBidirectionalItem = 15;
 
 int Item(PicHandle* handle, int item) { return DataOf(handle)->slots[SlotOf(item)].value; }
 
@@ -587,6 +587,99 @@ TEST(PicPresets, PresetsTriedBeforeDecideNothing) {
         ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), c.bidirectionalOn, 1), 0);
         EXPECT_EQ(Item(pic.get(), kBidirectionalItem), 2);
     }
+}
+
+// A filter on the source option selects by the borderless item (4) the
+// trial leaves: the first source option that fits ends the search, so a
+// preset offering 3 (borderless) before 1 keeps item 4 at 2 and a filter
+// for 1 or 2 drops it, and the other way round.
+TEST(PicPresets, SourceOptionFilterReadsTheOptionKept) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    const struct {
+        int sourceOption;
+        std::vector<int> listed;
+    } cases[] = {{-1, {10501, 10502}}, {1, {10502}}, {2, {10501}}};
+    for (const auto& c : cases) {
+        PicPresetFilter filter = AnyFilter();
+        filter.userPresetsOnly = 1;
+        filter.sourceOption = c.sourceOption;
+        int count = -1;
+        ASSERT_EQ(pic.Select(CallerFile(L"SOURCEOPTION.PRE"), filter, &count), 0) << c.sourceOption;
+        EXPECT_EQ(pic.Listed(count), c.listed) << "source option " << c.sourceOption;
+    }
+    const struct {
+        int presetId, borderless;
+    } applied[] = {{10501, 2}, {10502, 1}};
+    for (const auto& a : applied) {
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), a.presetId, 1), 0) << a.presetId;
+        EXPECT_EQ(Item(pic.get(), kBorderlessItem), a.borderless) << a.presetId;
+    }
+}
+
+// Preset type 10000 keeps one plain-media preset: a greater kept quality
+// never takes the first one's place (before the colour rule, which would
+// prefer black); of equal quality and colour the smaller PresetID wins,
+// whether the list (in its keys' text order) holds it first or last;
+// without a plain-media preset none is left.
+TEST(PicPresets, BestPresetOfEqualsAndOfNone) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    const struct {
+        const wchar_t* file;
+        int presetType;
+        std::vector<int> listed;
+    } cases[] = {
+        {L"BESTDOWN.PRE", PIC_PRESET_TYPE_BEST, {10601}},
+        {L"BESTUP.PRE", PIC_PRESET_TYPE_BEST, {10601}},
+        {L"BESTQUALITY.PRE", -1, {10611, 10612}},
+        {L"BESTQUALITY.PRE", PIC_PRESET_TYPE_BEST, {10611}},
+        {L"ROLLSOURCE.PRE", -1, {10302}},  // glossy paper from the sheet feeder
+        {L"ROLLSOURCE.PRE", PIC_PRESET_TYPE_BEST, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.file, c.file + wcslen(c.file));
+        PicPresetFilter filter = AnyFilter();
+        filter.userPresetsOnly = 1;
+        filter.presetType = c.presetType;
+        int count = -1;
+        ASSERT_EQ(pic.Select(CallerFile(c.file), filter, &count), 0) << name;
+        EXPECT_EQ(pic.Listed(count), c.listed) << name << ", preset type " << c.presetType;
+    }
+    // The kept qualities differ.
+    int count = -1;
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    ASSERT_EQ(pic.Select(CallerFile(L"BESTQUALITY.PRE"), mine, &count), 0);
+    for (const auto& [presetId, quality] : {std::pair{10611, 1}, std::pair{10612, 2}}) {
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), presetId, 1), 0) << presetId;
+        EXPECT_EQ(Item(pic.get(), kQualityItem), quality) << presetId;
+    }
+}
+
+// Plain paper of the pic-cutter model carries the media mark 0x100: only a
+// paper (Letter) and a source (the cutter, 20, of the roll kind) with the
+// marks for such media serve it. The cutter cuts in modes 1 to 5; a
+// preset whose cut modes the list lacks does not fit.
+TEST(PicPresets, MarkedMediaAndCutModesOnTheCutter) {
+    PresetBound pic(ScenarioPrinter(L"PresetCutter", L"QZDEMO-pic-cutter.CFG"));
+    ASSERT_EQ(pic.result(), 0);
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    int count = 0;
+    ASSERT_EQ(pic.Select(CallerFile(L"CUTMODES.PRE"), mine, &count), 0);
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{10701, 10702, 10703, 10704, 10705}));
+    for (int mode = 1; mode <= 5; ++mode) {
+        SCOPED_TRACE(testing::Message() << "cut mode " << mode);
+        ASSERT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), 10700 + mode, 1), 0);
+        EXPECT_EQ(Item(pic.get(), kAutoCutItem), mode);
+        EXPECT_EQ(Item(pic.get(), kSourceItem), 20);
+        EXPECT_EQ(Item(pic.get(), kPaperItem), kLetter);
+        EXPECT_EQ(Item(pic.get(), kMediaItem), kPlainMedia);
+    }
+    // Cut modes 6 and 7, a sheet feeder, A4: none fits.
+    for (int presetId : {10706, 10707, 10708})
+        EXPECT_EQ(Pic().PICPreset_SetPresetOfPresetID(pic.get(), presetId, 1), 12) << presetId;
 }
 
 // ------------------------------------------------------------ fuzz

@@ -168,12 +168,13 @@ public:
     HRESULT ValueToOption(int, QName*) override { return S_OK; }
     HRESULT OptionToValue(const QName*, int*) override { return S_OK; }
     HRESULT GetCopiesValues(CopiesValues* out) override {
-        *out = {displayName, 9999, 1, 1};
+        *out = {displayName, maximum, minimum, defaultCopies};
         return S_OK;
     }
 
     int current = 1;
     std::wstring displayName = L"Copies";
+    int maximum = 9999, minimum = 1, defaultCopies = 1;
     std::vector<int> selected;
 };
 
@@ -218,12 +219,16 @@ TEST(CopiesKeyword, ApplyTicket) {
     }
 }
 
+// The handler's maximum, minimum and default (in that order) made
+// distinct, so that each lands in its own property.
 TEST(CopiesKeyword, CapabilitiesDefinition) {
     for (const wchar_t* name : {L"Copies", L""}) {
         DemoPair demo;
         ComRef<IXMLDOMDocument2> document = demo.Capabilities();
         TestCopies keyword(&demo.pair);
         keyword.fake->displayName = name;
+        keyword.fake->minimum = 2;
+        keyword.fake->defaultCopies = 5;
         IXMLDOMDocument2* raw = document.get();
         ASSERT_EQ(keyword.WriteCapabilities(&raw), S_OK);
         EXPECT_TRUE(IsPrintSchema(document.get(), L"PrintCapabilities"));
@@ -238,8 +243,15 @@ TEST(CopiesKeyword, CapabilitiesDefinition) {
         // The display name comes last, and only when there is one.
         if (*name != 0) expected.push_back(Psk(L"DisplayName"));
         EXPECT_EQ(properties, expected);
-        EXPECT_EQ(ValueOf(Child(*definition, L"Property", Psf(L"MaxValue"))), L"9999");
-        EXPECT_EQ(ValueOf(Child(*definition, L"Property", Psf(L"UnitType"))), L"copies");
+        std::vector<PropertyValue> values = PropertiesOf(*definition);
+        if (*name != 0) values.pop_back();
+        const std::wstring qname = Xsd(L"QName"), integer = Xsd(L"integer"), text = Xsd(L"string");
+        EXPECT_EQ(values, (std::vector<PropertyValue>{
+                              {Psf(L"DataType"), qname, integer},  {Psf(L"UnitType"), text, L"copies"},
+                              {Psf(L"Multiple"), integer, L"1"},   {Psf(L"MaxValue"), integer, L"9999"},
+                              {Psf(L"MinValue"), integer, L"2"},   {Psf(L"DefaultValue"), integer, L"5"},
+                              {Psf(L"Mandatory"), qname, Psk(L"Unconditional")},
+                          }));
     }
 }
 

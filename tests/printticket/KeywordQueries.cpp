@@ -59,6 +59,31 @@ std::wstring ValueOf(const XmlElement* element) {
     return values.empty() ? L"<none>" : values[0]->text;
 }
 
+std::wstring Xsd(const std::wstring& local) { return std::wstring(L"{") + kXsdUri + L"}" + local; }
+
+void PrintTo(const PropertyValue& p, std::ostream* out) {
+    auto narrow = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
+    *out << narrow(p.name) << " = " << narrow(p.value) << " (" << narrow(p.type) << ")";
+}
+
+std::vector<PropertyValue> PropertiesOf(const XmlElement& element) {
+    std::vector<PropertyValue> found;
+    for (const XmlElement* property : Children(element, L"Property")) {
+        PropertyValue p{NameOf(*property), L"<none>", L"<none>"};
+        const std::vector<const XmlElement*> values = Children(*property, L"Value");
+        if (!values.empty()) {
+            const XmlElement& value = *values[0];
+            p.value = value.text;
+            const XmlAttribute* type = value.Attribute(kXsiUri, L"type");
+            if (type != nullptr && !value.Resolve(type->value, p.type)) p.type = type->value;
+            std::wstring resolved;
+            if (p.type == Xsd(L"QName") && value.Resolve(value.text, resolved)) p.value = resolved;
+        }
+        found.push_back(p);
+    }
+    return found;
+}
+
 std::vector<std::wstring> RootNames(const XmlTree& tree) {
     std::vector<std::wstring> names;
     if (tree.root)

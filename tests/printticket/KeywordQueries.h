@@ -1,6 +1,7 @@
 // What the keyword tests share: a handler pair over the demo printer, and
 // questions about the elements of a written document by expanded name.
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,15 @@ std::vector<const XmlElement*> Children(const XmlElement& parent, const std::wst
 const XmlElement* Child(const XmlElement& parent, const std::wstring& local, const std::wstring& name);
 // The text of the element's first Value child; "<none>" when it has none.
 std::wstring ValueOf(const XmlElement* element);
+// A Property child: its name, its first Value's xsi:type and text, each
+// resolved as "{uri}local" where it is a QName.
+struct PropertyValue {
+    std::wstring name, type, value;
+    bool operator==(const PropertyValue&) const = default;
+};
+void PrintTo(const PropertyValue& p, std::ostream* out);
+// The element's Property children in order.
+std::vector<PropertyValue> PropertiesOf(const XmlElement& element);
+std::wstring Xsd(const std::wstring& local);
 // The names of the root's children in order.
 std::vector<std::wstring> RootNames(const XmlTree& tree);

@@ -166,7 +166,8 @@ TEST(MediaSizeKeyword, CapabilitiesCarrySizesAndCustomParameters) {
     ASSERT_TRUE(width);
     ASSERT_EQ(Children(*width, L"ParameterRef").size(), 1u);
     EXPECT_EQ(NameOf(*Children(*width, L"ParameterRef")[0]), Psk(kMediaSizeWidthParameter));
-    // Range of the demo's auto sheet feeder, default the current custom size.
+    // Range of the demo's auto sheet feeder, default the current custom size;
+    // every property in its order.
     const struct {
         const wchar_t* parameter;
         const wchar_t* minimum;
@@ -179,10 +180,14 @@ TEST(MediaSizeKeyword, CapabilitiesCarrySizesAndCustomParameters) {
     for (const auto& d : definitions) {
         const XmlElement* definition = Child(*tree.root, L"ParameterDef", Psk(d.parameter));
         ASSERT_TRUE(definition);
-        EXPECT_EQ(ValueOf(Child(*definition, L"Property", Psf(L"MinValue"))), d.minimum);
-        EXPECT_EQ(ValueOf(Child(*definition, L"Property", Psf(L"MaxValue"))), d.maximum);
-        EXPECT_EQ(ValueOf(Child(*definition, L"Property", Psf(L"DefaultValue"))), d.defaultValue);
-        EXPECT_EQ(ValueOf(Child(*definition, L"Property", Psf(L"UnitType"))), L"microns");
+        const std::wstring qname = Xsd(L"QName"), integer = Xsd(L"integer"), text = Xsd(L"string");
+        const std::vector<PropertyValue> expected = {
+            {Psf(L"DataType"), qname, integer},     {Psf(L"UnitType"), text, L"microns"},
+            {Psf(L"Multiple"), integer, L"1"},      {Psf(L"MaxValue"), integer, d.maximum},
+            {Psf(L"MinValue"), integer, d.minimum}, {Psf(L"DefaultValue"), integer, d.defaultValue},
+            {Psf(L"Mandatory"), qname, Psk(L"Conditional")},
+        };
+        EXPECT_EQ(PropertiesOf(*definition), expected);
     }
 
     // Without the custom option no parameter is defined.

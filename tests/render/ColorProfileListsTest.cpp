@@ -8,7 +8,9 @@
 #include <windows.h>
 #include <icm.h>
 
+#include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RenderSupport.h"
@@ -210,6 +212,136 @@ TEST(ColorProfileLists, Modes) {
     EXPECT_EQ(s->GetSourceProfile1Ptr()[0], 0);
     EXPECT_EQ(s->GetPrinterProfile3Ptr()[0], 0);
     EXPECT_EQ(s->GetProfileIntent1(), 2u);
+}
+
+// Whether a pair's printer profile is to be replaced by the default one:
+// not for a pair not in use (whose automatic bit and name go); for an empty
+// or unlisted name; for a listed one chosen automatically; not when any
+// profile is allowed (0x4); for one without the driver's mark 0x1; for one
+// with 0x1 and 0x8 (QZLUT7). QZLUT3 is listed without 0x1. The lists are
+// built first: a name is looked up in them before they are made sure of.
+TEST(ColorProfileLists, WhichPairTakesTheDefaultPrinterProfile) {
+    ColourFolder folder;
+    using namespace profile_pair;
+    const struct {
+        const char* name;
+        DWORD pair, flags;
+        const wchar_t* profile;
+        int result;
+    } cases[] = {
+        {"pair 1 not in use", kPair1, kAutomatic1, L"QZLUT7.ICM", 0},
+        {"pair 2 not in use", kPair2, kAutomatic2, L"QZLUT7.ICM", 0},
+        {"pair 3 not in use", kPair3, kAutomatic3, L"QZLUT7.ICM", 0},
+        {"no name", kPair1, kPair1, L"", 1},
+        {"not listed", kPair1, kPair1, L"QZNOSUCH.ICM", 1},
+        {"chosen automatically", kPair2, kPair2 | kAutomatic2, L"QZLUT3.ICM", 1},
+        {"any profile allowed", kPair3, kPair3 | kAnyProfile, L"QZLUT3.ICM", 0},
+        {"without the driver's mark", kPair1, kPair1, L"QZLUT3.ICM", 1},
+        {"the driver's preferred table", kPair1, kPair1, L"QZLUT7.ICM", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s = SettingsOn(DemoPrinter());
+        ASSERT_EQ(s->EnsureColorProfileLists(1), 1);
+        s->SetColorManagementFlags(c.flags);
+        const int pair = c.pair == kPair1 ? 0 : c.pair == kPair2 ? 1 : 2;
+        const size_t at = 640 + 32 * pair;
+        const std::wstring profile(c.profile);
+        for (size_t k = 0; k < 16; ++k) s.Put<WCHAR>(at + 2 * k, k < profile.size() ? profile[k] : 0);
+        EXPECT_EQ(s->CheckDestinationProfilePair(c.pair), c.result);
+        if ((c.flags & c.pair) == 0) {
+            EXPECT_EQ(s->GetColorManagementFlags() & (kAutomatic1 << pair), 0u) << "the automatic bit goes";
+            EXPECT_EQ(s.At<WCHAR>(at), 0) << "and the name";
+        }
+    }
+}
+
+// A special printer profile (0x40 or 0x80 without 0x10: QZLUT7) sets its
+// pair's intent to 2; one with the media mark 0x10 (QZDRVMD) keeps it.
+TEST(ColorProfileLists, ASpecialPrinterProfileSetsItsIntent) {
+    ColourFolder folder;
+    for (const auto& [profile, intent] : {std::pair{L"QZLUT7.ICM", 2u}, std::pair{L"QZDRVMD.ICM", 3u}}) {
+        for (int pair = 0; pair < 3; ++pair) {
+            SCOPED_TRACE(testing::Message() << "pair " << pair + 1);
+            Settings s = SettingsOn(DemoPrinter());
+            ASSERT_EQ(s->EnsureColorProfileLists(1), 1);
+            for (int k = 0; k < 3; ++k) s.Put<DWORD>(736 + 4 * k, 3);
+            if (pair == 0) s->ApplyDestinationProfile1(profile);
+            if (pair == 1) s->ApplyDestinationProfile2(profile);
+            if (pair == 2) s->ApplyDestinationProfile3(profile);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(s.At<DWORD>(736 + 4 * k), k == pair ? intent : 3u)
+                    << std::string(profile, profile + wcslen(profile)) << ", intent " << k + 1;
+        }
+    }
+}
+
+// Without the system's sRGB profile (flag 0x4) the default source profile
+// is the first listed one of the other names of flag 0x2 (a copy named
+// "AdobeRGB1998.icc"), else the list's first entry, read back by its index.
+// A profile that lists before the named one shows that it was chosen by
+// its name, not by its place.
+TEST(ColorProfileLists, DefaultSourceProfileWithoutSrgb) {
+    ColourFolder folder;
+    wchar_t colour[MAX_PATH] = {};
+    DWORD size = sizeof colour;
+    ASSERT_TRUE(GetColorDirectoryW(nullptr, colour, &size));
+    const std::wstring srgb = std::wstring(colour) + L"\\sRGB Color Space Profile.icm";
+    const std::wstring aside = TempFolder() + L"qz-srgb-aside.icm";
+    const std::wstring adobe = std::wstring(colour) + L"\\AdobeRGB1998.icc";
+    const std::wstring first = std::wstring(colour) + L"\\0QZFIRST.ICM";
+    ASSERT_TRUE(CopyFileW((std::wstring(QZ_ICC_DIR) + L"\\QZMONTR.ICM").c_str(), first.c_str(), FALSE));
+    ASSERT_TRUE(MoveFileExW(srgb.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    struct PutBack {
+        std::wstring from, to, adobe, first;
+        ~PutBack() {
+            DeleteFileW(adobe.c_str());
+            DeleteFileW(first.c_str());
+            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+        }
+    } putBack{aside, srgb, adobe, first};
+    for (bool withAdobe : {true, false}) {
+        SCOPED_TRACE(withAdobe ? "with a profile named AdobeRGB1998.icc" : "with none of the named ones");
+        if (withAdobe)
+            ASSERT_TRUE(CopyFileW((std::wstring(QZ_ICC_DIR) + L"\\QZMONTR.ICM").c_str(), adobe.c_str(), FALSE));
+        else
+            DeleteFileW(adobe.c_str());
+        Settings s = SettingsOn(DemoPrinter());
+        ASSERT_EQ(s->EnsureColorProfileLists(1), 1);
+        ASSERT_EQ(SourceIndex(*s, L"sRGB Color Space Profile.icm"), -1);
+        wchar_t expected[MAX_PATH] = {};
+        if (withAdobe) {
+            ASSERT_GT(SourceIndex(*s, L"AdobeRGB1998.icc"), 0) << "the named profile is not the first listed";
+            wcscpy(expected, L"AdobeRGB1998.icc");
+        } else {
+            ASSERT_GT(s->GetSourceProfileCount(0), 1);
+            s->GetSourceProfileFileName(0, expected, MAX_PATH, 0);
+        }
+        wchar_t name[MAX_PATH] = {};
+        EXPECT_EQ(s->GetDefaultSourceProfile(name, MAX_PATH), 1);
+        EXPECT_EQ(_wcsicmp(name, expected), 0) << std::wstring(name).size();
+    }
+}
+
+// Two driver table profiles of the same date (QZLUT7 and a copy): the later
+// in the list's order is the preferred one (0x8 and 0x1).
+TEST(ColorProfileLists, EqualDatesPreferTheLaterListed) {
+    ColourFolder folder;
+    wchar_t colour[MAX_PATH] = {};
+    DWORD size = sizeof colour;
+    ASSERT_TRUE(GetColorDirectoryW(nullptr, colour, &size));
+    const std::wstring twin = std::wstring(colour) + L"\\QZLUT7B.ICM";
+    ASSERT_TRUE(CopyFileW((std::wstring(QZ_ICC_DIR) + L"\\QZLUT7.ICM").c_str(), twin.c_str(), FALSE));
+    Settings s = SettingsOn(DemoPrinter());
+    ASSERT_EQ(s->EnsureColorProfileLists(1), 1);
+    const int first = PrinterIndex(*s, L"QZLUT7.ICM"), second = PrinterIndex(*s, L"QZLUT7B.ICM");
+    DeleteFileW(twin.c_str());
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const wchar_t* later = first > second ? L"QZLUT7.ICM" : L"QZLUT7B.ICM";
+    const wchar_t* earlier = first > second ? L"QZLUT7B.ICM" : L"QZLUT7.ICM";
+    EXPECT_EQ(PrinterFlags(*s, later) & 0x9, 0x9u);
+    EXPECT_EQ(PrinterFlags(*s, earlier) & 0x9, 0u);
 }
 
 // Profiles of random and mutated bytes build lists without a fault.

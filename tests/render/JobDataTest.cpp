@@ -114,6 +114,7 @@ struct GeometryCase {
     int margins[4];
     int offsets[5];
     DWORD layoutKind, adjustFlag;
+    WORD paperId = 9;
 };
 
 void ExpectGeometry(const std::wstring& printer, const std::vector<GeometryCase>& cases) {
@@ -128,7 +129,7 @@ void ExpectGeometry(const std::wstring& printer, const std::vector<GeometryCase>
         for (int i = 0; i < 5; ++i) EXPECT_EQ(record->offsets[i], c.offsets[i]) << "offset " << i + 1;
         EXPECT_EQ(record->layoutKind, c.layoutKind);
         EXPECT_EQ(record->adjust, c.adjustFlag);
-        EXPECT_EQ(record->paperId, 9);
+        EXPECT_EQ(record->paperId, c.paperId);
     }
 }
 
@@ -222,6 +223,47 @@ TEST(JobData, RollFeedOffsets) {
          {2976, 0, 471, 0, 0}, 2, 0},
         {"across, upright, turned half", [](auto& r) { FromRoll(r); TurnedHalf(r); PokeAt<DWORD>(r, 460, 0x200); },
          {70, 80, 50, 60}, {2976, 0, 0, 0, 471}, 2, 0},
+    });
+}
+
+// Equal margins (byte 884: 0x1 equal, 0x2 the turned paper's set, which
+// the record then reads) on papers of kind 3: a bottom below 42 becomes
+// 42, one of 42 or more adds its excess over 42 to the top and stays. A5
+// of the print-options model has the sets 43 all round and 43, 43, 43,
+// 198; in the margin-rules model its turned set is 43, 43, 43, 30 and
+// Legal's 43, 43, 43, 41. Portrait at 360 dpi: A, B, C, D = l, t, r, b.
+TEST(JobData, KindThreeEqualMargins) {
+    // Legal comes from the rear feeder (256, index 2) only.
+    auto paper = [](short id, DWORD printOptions) {
+        return [=](std::vector<BYTE>& r) {
+            if (id == 5) {
+                PokeAt<short>(r, offsetof(DEVMODEW, dmDefaultSource), 256);
+                PokeAt<short>(r, 324, 2);
+            }
+            PokeAt<short>(r, offsetof(DEVMODEW, dmPaperSize), id);
+            PokeAt<WORD>(r, 778, static_cast<WORD>(id));
+            PokeAt<DWORD>(r, 884, printOptions);
+        };
+    };
+    constexpr short kA5 = 11, kLegal = 5;
+    // Booklet printing (dmDuplex 2, flag 0x1 at 896) turns the portrait
+    // page: A, B, C, D = t, r, b, l, of equal margins.
+    auto booklet = [paper](short id) {
+        return [=](std::vector<BYTE>& r) {
+            paper(id, 0)(r);
+            PokeAt<short>(r, offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL);
+            PokeAt<DWORD>(r, 896, 0x1);
+        };
+    };
+    ExpectGeometry(PrinterOf(L"QZDEMO-print-options.CFG"), {
+        {"plain set, 43 at the bottom: 1 more at the top", paper(kA5, 0x1), {43, 44, 43, 43}, {}, 0, 0, kA5},
+        {"booklet, plain set: turned", booklet(kA5), {44, 43, 43, 43}, {}, 0, 0, kA5},
+        {"turned set, 198 at the bottom: 156 more at the top", paper(kA5, 0x3), {43, 199, 43, 198}, {}, 0, 0, kA5},
+    });
+    ExpectGeometry(PrinterOf(L"QZDEMO-margin-rules.CFG"), {
+        {"turned set, 30 at the bottom: 42, the top stays", paper(kA5, 0x3), {43, 43, 43, 42}, {}, 0, 0, kA5},
+        {"turned set, 41 at the bottom: 42, the top stays", paper(kLegal, 0x3), {43, 43, 43, 42}, {}, 0, 0, kLegal},
+        {"turned set without equal margins", paper(kA5, 0x2), {43, 43, 43, 30}, {}, 0, 0, kA5},
     });
 }
 

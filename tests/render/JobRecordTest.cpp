@@ -147,6 +147,14 @@ TEST(JobRecord, Geometry) {
              PokeAt<int>(r, 336, 3);
          },
          {2890, 4123, 2890, 3795, 2890, 3795, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x40},
+        // Margin choice 1 (476) selects A4's wide-bottom set: S = 43 + 198 of
+        // it + 86 of the standard ones = 327 off both lengths, and its 241
+        // off the paper's length.
+        {"extension, code 0x40 with margin choice 1", [](auto& r) {
+             PokeAt<DWORD>(r, 468, 0x8);
+             PokeAt<WORD>(r, 476, 1);
+         },
+         {2890, 3968, 2890, 3796, 2890, 3796, 43, 43}, 9, 0, 0, 0, kBorderlessExt, 0x40},
         // Code 0x4040 (the roll word 478): no vertical expansion on this
         // model, so the paper keeps its 4209; nothing comes off the lengths.
         {"extension, code 0x4040", [](auto& r) {

@@ -182,6 +182,30 @@ TEST(ColorSelection, OptionWord342TakesTheNearestAllowedValue) {
     }
 }
 
+// The order the current value tries the allowed ones in: from 0: 0, 3, 1,
+// 2; from 1: 1, 3, 2, 0; from 2: 2, 3, 1, 0; from 3: 3, 1, 2, 0. The
+// option-word-342 model's colour modes 20 to 24 of plain paper allow one
+// pair each.
+TEST(ColorSelection, OptionWord342OrderByCurrentValue) {
+    const struct {
+        const char* allowed;
+        short printModeId;
+        WORD fromCurrent[4];
+    } cases[] = {
+        {"3, 1", 20, {3, 1, 3, 3}}, {"3, 2", 21, {3, 3, 2, 3}}, {"1, 2", 22, {1, 1, 2, 1}},
+        {"0, 3", 23, {0, 3, 3, 3}}, {"0, 2", 24, {0, 2, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        for (WORD current = 0; current < 4; ++current) {
+            Settings s = SettingsFor(L"QZDEMO-option-word-342.CFG");
+            s.Put<short>(334, c.printModeId);
+            s.Put<WORD>(342, current);
+            s->RefreshOptionWord342();
+            EXPECT_EQ(s.At<WORD>(342), c.fromCurrent[current]) << "allowed " << c.allowed << ", from " << current;
+        }
+    }
+}
+
 TEST(ColorSelection, CorrectionModes) {
     Settings s = SettingsFor(kBase);
     for (WORD method : {4, 5, 7}) {

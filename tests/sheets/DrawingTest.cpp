@@ -118,6 +118,35 @@ TEST(Drawing, CenteredBitmapAndButton) {
         EXPECT_EQ(button.At(15, 4), face) << state;
         EXPECT_EQ(button.At(19, 9), GetSysColor(COLOR_3DDKSHADOW)) << state;
     }
+
+    // The frames by the left edge (x 0, 1 and 2 at y 5) and the top edge
+    // (y 0, 1 and 2 at x 10): raised, highlight outside and 3D light one
+    // pixel in; focused, dark shadow outside, highlight one pixel in and 3D
+    // light two in; pressed, dark shadow outside and shadow one pixel in.
+    const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT), light = GetSysColor(COLOR_3DLIGHT),
+                   dark = GetSysColor(COLOR_3DDKSHADOW), shadow = GetSysColor(COLOR_BTNSHADOW);
+    ASSERT_NE(highlight, dark);
+    ASSERT_NE(light, shadow);
+    ASSERT_NE(highlight, light);
+    ASSERT_NE(light, face);
+    const struct {
+        UINT state;
+        COLORREF ring[3];
+    } frames[] = {
+        {0, {highlight, light, face}},
+        {ODS_FOCUS, {dark, highlight, light}},
+        {ODS_SELECTED, {dark, shadow, face}},
+    };
+    for (const auto& f : frames) {
+        Surface button(20, 10, kBlue);
+        item.hDC = button.dc;
+        item.itemState = f.state;
+        DrawBitmapButton(&item, bitmap);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(button.At(k, 5), f.ring[k]) << "state " << f.state << ", left edge " << k;
+            EXPECT_EQ(button.At(10, k), f.ring[k]) << "state " << f.state << ", top edge " << k;
+        }
+    }
     DeleteObject(bitmap);
 }
 

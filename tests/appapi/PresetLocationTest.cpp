@@ -1,0 +1,28 @@
+// The driver's preset file by the user's language: the region codes each
+// language takes, the sublanguage deciding where a language has two.
+#include <gtest/gtest.h>
+
+#include "appapi/PicPreset.h"
+
+TEST(PresetLocation, EachLanguageTakesItsRegions) {
+    const struct {
+        const char* language;
+        LANGID id;
+        int accepted, refused;
+    } cases[] = {
+        {"French (Canada)", 0x0C0C, 14, 5},
+        {"French (France)", 0x040C, 5, 14},
+        {"Chinese (Traditional)", 0x0404, 12, 11},
+        {"Chinese (Simplified)", 0x0804, 11, 12},
+        {"Portuguese (Brazil)", 0x0416, 16, 9},
+        {"Portuguese (Portugal)", 0x0816, 9, 16},
+        {"English (United Kingdom)", 0x0809, 2, 7},
+        {"English (United States)", 0x0409, 3, 1},
+        {"German", 0x0407, 7, 2},
+        {"Japanese", 0x0411, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(PresetLocationAccepted(c.id, c.accepted)) << c.language << " takes " << c.accepted;
+        EXPECT_FALSE(PresetLocationAccepted(c.id, c.refused)) << c.language << " refuses " << c.refused;
+    }
+}
