@@ -472,6 +472,28 @@ TEST_F(WatermarkFile, TwoWritersKeepEachOthersMarks) {
     }
 }
 
+// Another writer's file cut in its last mark: a save here is made on the
+// marks that are whole.
+TEST_F(WatermarkFile, AnothersCutFileIsCaughtUpWithItsWholeMarks) {
+    Use(L"WatCutOther", kEnglish);
+    int presets = 0;
+    ASSERT_EQ(model->GetPresetCount(&presets), 1);
+    auto other = Again();
+    AddUserMarks(*other, {L"Theirs", L"Cut"});
+    std::vector<BYTE> file = ReadFileBytes(path);
+    file.pop_back();
+    ASSERT_TRUE(WriteFileBytes(path, file));
+
+    AddUserMarks(*model, {L"Mine"});
+    std::vector<std::wstring> names = MarkNames(*Again());
+    ASSERT_EQ(static_cast<int>(names.size()), presets + 2);
+    EXPECT_EQ(std::vector<std::wstring>(names.begin() + presets, names.end()),
+              (std::vector<std::wstring>{L"Theirs", L"Mine"}));
+    file = ReadFileBytes(path);
+    EXPECT_EQ(file.size(), kWatHeaderSize + static_cast<size_t>(presets + 2) * kWatRecordSize);
+    EXPECT_EQ(PeekAt<int>(file, 10), 2);
+}
+
 // A save that cannot be written says so and leaves the file: the file held
 // open by another program, or its lock held by another writer.
 TEST_F(WatermarkFile, SaveThatCannotBeWrittenLeavesTheFile) {
