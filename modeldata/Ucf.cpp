@@ -157,7 +157,8 @@ int CUcf::LoadWaiting(LockWait wait) {
 }
 
 // Short reads leave the rest of a table zero. The profile-name count is the
-// one count the file gives: it must fit the bytes that follow it.
+// one count the file gives: a file cut or claiming more gives the whole
+// names that follow it.
 bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
                           DWORD& profiles) const {
     const DWORD settingBytes = static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize;
@@ -169,7 +170,8 @@ bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* sett
     if (file.Read(&count, sizeof count) != static_cast<int>(sizeof count)) return true;
     const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof count;
     const unsigned long long room = fileSize > before ? (fileSize - before) / kProfileNameSize : 0;
-    if (count > room || count > 0x7FFFFFFFu / kProfileNameSize) return false;
+    if (count > room) count = static_cast<DWORD>(room);
+    if (count > 0x7FFFFFFFu / kProfileNameSize) return false;
     profiles = count;
     return true;
 }

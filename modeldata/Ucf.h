@@ -308,7 +308,8 @@ private:
     void FreeTables();
     void ForgetLoad();
     // Reads the two tables into settings and papers and the profile-name
-    // count that follows them; false when the count does not fit the file.
+    // count that follows them, cut to the whole names the file holds; false
+    // when those would pass the 2 GB a read takes.
     bool ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
                         DWORD& profiles) const;
     // The records of a table of capacity records that are in use.

@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -149,9 +150,12 @@ int CWat::ReadWatFile(bool rebuild) {
         ReportError(L"Version Error of wat file");
         return drop();
     }
-    int presets = 0, users = 0, capacity = 0;
-    // Counts that do not fit make the file unreadable, never an overrun.
-    if (!WatHeaderCountsFit(m_pHeader, static_cast<ULONGLONG>(size.QuadPart), presets, users, capacity))
+    int presets = 0, users = 0, capacity = 0, modelCapacity = 0;
+    GetModelUnknown62(&modelCapacity);
+    // Presets that are not whole leave the file to be made again; of the
+    // user marks only the whole ones are read.
+    if (!WatHeaderCountsFit(m_pHeader, static_cast<ULONGLONG>(size.QuadPart), presets, users, capacity,
+                            modelCapacity))
         return drop();
     if (!ReserveTable(0ULL + presets + capacity)) return drop();
     const DWORD bytes = static_cast<DWORD>((0ULL + presets + users) * kWatRecordSize);
@@ -160,6 +164,9 @@ int CWat::ReadWatFile(bool rebuild) {
     m_nUserCount = users;
     m_nMarkCount = presets + users;
     m_nUserCapacity = capacity;
+    // A save then claims no records that do not follow.
+    WriteAt<int>(m_pHeader, hdr::kUsers, users);
+    WriteAt<int>(m_pHeader, hdr::kCapacity, capacity);
     RememberFile(StampOfHandle(file.GetHandle()));
     file.Close();
 
@@ -179,23 +186,36 @@ int CWat::ReadWatFile(bool rebuild) {
     return 1;
 }
 
-bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity) {
+bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity,
+                        int modelCapacity) {
     presets = ReadAt<int>(header, hdr::kPresets);
     users = ReadAt<int>(header, hdr::kUsers);
     capacity = ReadAt<int>(header, hdr::kCapacity);
-    const unsigned long long records = 0ULL + presets + users;
-    return presets >= 0 && users >= 0 && capacity >= 0 && capacity <= hdr::kLargestCapacity && users <= capacity &&
-           records * kWatRecordSize <= 0x7FFFFFFFULL && kWatHeaderSize + records * kWatRecordSize <= fileSize;
+    // One read takes at most 2 GB.
+    const unsigned long long whole =
+        std::min((fileSize > kWatHeaderSize ? fileSize - kWatHeaderSize : 0) / kWatRecordSize,
+                 0x7FFFFFFFULL / kWatRecordSize);
+    if (presets < 0 || static_cast<unsigned long long>(presets) > whole) return false;
+    users = users < 0 ? 0 : static_cast<int>(std::min<unsigned long long>(users, whole - presets));
+    if (capacity < 0 || capacity > hdr::kLargestCapacity) capacity = std::max(modelCapacity, 0);
+    capacity = std::max(capacity, users);
+    return true;
 }
 
 int CWat::CheckFileVersion() {
     BYTE header[kWatHeaderSize] = {};
+    LARGE_INTEGER size = {};
     {
         CVXFile file(m_szWatFilePath);
-        if (!file.Open(0)) return 0;
+        if (!file.Open(0) || !GetFileSizeEx(file.GetHandle(), &size)) return 0;
         file.Read(header, kWatHeaderSize);
     }
-    if (ReadAt<DWORD>(header, hdr::kVersion) == kWatFileVersion) return 1;
+    // Presets that are negative or cut short are as unreadable as another
+    // version's layout.
+    int presets = 0, users = 0, capacity = 0;
+    if (ReadAt<DWORD>(header, hdr::kVersion) == kWatFileVersion &&
+        WatHeaderCountsFit(header, static_cast<ULONGLONG>(size.QuadPart), presets, users, capacity))
+        return 1;
     // The old layout cannot be read; its copy stays beside the new file.
     if (!KeepCopyOfOldFile(m_szWatFilePath)) return 0;
     return CreateDefaultFile();

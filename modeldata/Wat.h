@@ -37,9 +37,13 @@ constexpr size_t kCapacity = 14;  // int
 constexpr int kLargestCapacity = 0xFFFF;
 }  // namespace wat_header
 
-// Reads a header's counts. The shared folder is writable by every user:
-// false for counts that do not fit a file of fileSize bytes or a table.
-bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity);
+// Reads a header's counts for a file of fileSize bytes, which any user may
+// have written or a write left short. False when the presets are negative
+// or not whole. Users: the header's count within 0 and the whole records
+// that follow the presets. Capacity: the header's when a model could have
+// it, else modelCapacity; at least the users.
+bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity,
+                        int modelCapacity = 0);
 
 // Where the fields of a watermark record sit.
 namespace wat_record {
@@ -142,7 +146,7 @@ protected:
     int CreateDefaultFile(const BYTE* kept = nullptr, int keptCount = 0);
     // Reads the file; a language other than the module's rebuilds it when
     // rebuild is set. 0 when it cannot be read, has another version or its
-    // counts do not fit the file.
+    // presets are not whole.
     int ReadWatFile(bool rebuild);
     int CheckFileVersion();
 

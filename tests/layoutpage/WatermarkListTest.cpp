@@ -247,6 +247,54 @@ TEST(WatermarkList, TablesHandedBackAreBoundedOrRefused) {
     }
 }
 
+// Marks deleted in the library: the record and user counts fall by as many,
+// down to the built-in marks and no further, and the file holds the rest.
+TEST(WatermarkList, DeletedUserMarksLeaveTheFile) {
+    const struct {
+        const char* script;
+        std::vector<std::wstring> users;
+    } cases[] = {
+        {"delete 3\n", {L"Second"}},
+        {"delete 4\ndelete 3\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        WatermarkScript script(std::string("[PreWaterAddDeleteDlg]\n") + c.script);
+        LayoutSheet sheet;
+        CData& data = sheet.data();
+        const std::wstring file = sheet.watermarks.file();
+        const int marks = kPresets + static_cast<int>(c.users.size());
+        ThroughLibrary(
+            sheet, kAddDeleteWatermarks, ModalDriver::Press(IDOK),
+            [&](HWND page) {
+                // Two user marks, made from the first built-in one.
+                std::vector<BYTE> table(data.CWat::GetTable(), data.CWat::GetTable() + kPresets * kWatRecordSize);
+                for (const wchar_t* name : {L"First", L"Second"}) {
+                    std::vector<BYTE> mark(table.begin(), table.begin() + kWatRecordSize);
+                    std::memset(mark.data() + wat_record::kName, 0, wat_record::kNameChars * sizeof(wchar_t));
+                    std::memcpy(mark.data() + wat_record::kName, name, wcslen(name) * sizeof(wchar_t));
+                    table.insert(table.end(), mark.begin(), mark.end());
+                }
+                ASSERT_EQ(data.CWat::SetTable(table.data(), table.size()), 1);
+                ASSERT_EQ(data.CWat::SetUserCount(2), 1);
+                ASSERT_EQ(data.CWat::SetMarkCount(kPresets + 2), 1);
+                ASSERT_EQ(data.CWat::Save(), 1);
+                Choose(page, kWatermarkList, 2);
+            },
+            [&](HWND page) {
+                EXPECT_EQ(Count(data, &CWat::GetMarkCount), marks);
+                EXPECT_EQ(Count(data, &CWat::GetUserCount), marks - kPresets);
+                EXPECT_EQ(data.GetWatermarkIndex(), 1);
+                std::vector<std::wstring> names = PresetNames();
+                names.insert(names.end(), c.users.begin(), c.users.end());
+                EXPECT_EQ(Entries(page, kWatermarkList), names);
+                const std::vector<BYTE> written = ReadFileBytes(file);
+                EXPECT_EQ(written.size(), kWatHeaderSize + static_cast<size_t>(marks) * kWatRecordSize);
+                EXPECT_EQ(PeekAt<int>(written, 10), marks - kPresets);
+            });
+    }
+}
+
 // Marks that cannot be written are not said to be kept: the page tells,
 // its list and the marks are the file's, the settings as before, and the
 // layout page's apply tells the same. Another program holds the file open.

@@ -563,27 +563,69 @@ TEST_F(UserCustomFile, FileCutInTheMiddleOfARecord) {
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
 }
 
-TEST_F(UserCustomFile, ProfileNamesPastTheEndLeaveTheFileUnread) {
+// A profile-name count past the end of the file: the whole names are read
+// and the file takes changes again, written with the names it holds.
+TEST_F(UserCustomFile, ProfileNamesPastTheEndGiveTheWholeOnes) {
+    const wchar_t kLong[] = L"A profile name longer than twelve.icc";
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Mine", 1, 1000, 1500).data(), 0), 1);
+    wchar_t shortName[16];
+    ASSERT_EQ(model->GetProfileShortName(kLong, shortName, 16), 1);
+    ASSERT_EQ(model->CUcf::Save(1), 1);
     std::vector<BYTE> file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), kFileSize + kProfileNameSize) << "room for one name only";
     for (DWORD count : {2u, 0x00100000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         SCOPED_TRACE(count);
         PokeAt<DWORD>(file, kFileSize - 4, count);
-        file.resize(kFileSize + kProfileNameSize);  // room for one name only
         ASSERT_TRUE(WriteFileBytes(path, file));
         model = Again();
-        EXPECT_EQ(model->EnsureLoaded(), 0);
-        int papers = 5;
-        EXPECT_EQ(model->GetPaperCount(&papers), 0);
-        EXPECT_EQ(papers, 0);
-        EXPECT_EQ(model->AddUserPaper(PaperRequest(L"New", 1, 1000, 1500).data(), 0), 0);
-        EXPECT_EQ(ReadFileBytes(path), file) << "the user's file is not overwritten";
+        ASSERT_EQ(model->EnsureLoaded(), 1);
+        int papers = 0;
+        ASSERT_EQ(model->GetPaperCount(&papers), 1);
+        EXPECT_EQ(papers, 1);
+        wchar_t longName[MAX_PATH] = {};
+        EXPECT_EQ(model->GetProfileLongName(shortName, longName), 1);
+        EXPECT_STREQ(longName, kLong);
+        EXPECT_EQ(model->AddUserPaper(PaperRequest(L"New", 1, 1000, 1500).data(), 0), 1);
+        const std::vector<BYTE> written = ReadFileBytes(path);
+        ASSERT_EQ(written.size(), kFileSize + kProfileNameSize);
+        EXPECT_EQ(PeekAt<DWORD>(written, kFileSize - 4), 1u);
         EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
     }
-    PokeAt<DWORD>(file, kFileSize - 4, 1);
+}
+
+// A write cut one byte short of its last name: that name is left out, the
+// rest of the file is read and takes changes.
+TEST_F(UserCustomFile, ALastNameCutShortIsLeftOut) {
+    for (const wchar_t* name : {L"First", L"Second", L"Third"})
+        ASSERT_EQ(model->AddUserPaper(PaperRequest(name, 1, 1000, 1500).data(), 0), 1);
+    const wchar_t* longNames[] = {L"A first profile name longer than twelve.icc", L"A second long profile name.icm"};
+    wchar_t shortNames[2][16];
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(model->GetProfileShortName(longNames[i], shortNames[i], 16), 1);
+    ASSERT_EQ(model->CUcf::Save(1), 1);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), kFileSize + 2 * kProfileNameSize);
+    file.pop_back();
     ASSERT_TRUE(WriteFileBytes(path, file));
+
     model = Again();
-    EXPECT_EQ(model->EnsureLoaded(), 1) << "a count that fits";
+    int papers = 0;
+    ASSERT_EQ(model->GetPaperCount(&papers), 1);
+    EXPECT_EQ(papers, 3);
+    wchar_t longName[MAX_PATH] = {};
+    EXPECT_EQ(model->GetProfileLongName(shortNames[0], longName), 1);
+    EXPECT_STREQ(longName, longNames[0]);
+    EXPECT_EQ(model->GetProfileLongName(shortNames[1], longName), 0);
+    ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Fourth", 1, 1000, 1500).data(), 0), 1);
+    ASSERT_EQ(model->CUcf::Save(1), 1);
+    const std::vector<BYTE> written = ReadFileBytes(path);
+    ASSERT_EQ(written.size(), kFileSize + kProfileNameSize);
+    EXPECT_EQ(PeekAt<DWORD>(written, kFileSize - 4), 1u);
+
+    auto again = Again();
+    ASSERT_EQ(again->GetPaperCount(&papers), 1);
+    EXPECT_EQ(papers, 4);
+    EXPECT_EQ(again->GetProfileLongName(shortNames[0], longName), 1);
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
 }
 
 // What a loaded file answers, read into caller buffers that end at a page

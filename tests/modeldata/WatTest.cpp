@@ -248,17 +248,23 @@ TEST_F(WatermarkFile, AnotherVersionIsReplacedAndKeptAside) {
     EXPECT_EQ(ReadFileBytes(path + L".old-version"), old) << "the user's marks are not destroyed";
 }
 
-// Files of the shared folder that do not fit their own counts are not read
-// and not replaced; a read past the table would corrupt the heap.
+// Files of the shared folder whose header claims what does not follow, as a
+// write that stopped short leaves them. Presets that are not whole make the
+// file again (a copy kept aside); otherwise the whole user marks are read
+// within the header's capacity, or the model's (4) when the header's is none
+// a model has, raised to the marks read; a save writes the counts read.
 struct CraftedWat {
     const char* what;
     int presets, users, capacity;
     int recordsInFile;
+    int cut;  // bytes missing at the end
+    bool madeAgain;
+    int readUsers, readCapacity;
 };
 
 class CraftedWatermarkFile : public WatermarkFile, public testing::WithParamInterface<CraftedWat> {};
 
-TEST_P(CraftedWatermarkFile, IsRefusedWithoutOverrun) {
+TEST_P(CraftedWatermarkFile, ReadsWhatIsWholeOrIsMadeAgain) {
     const CraftedWat& c = GetParam();
     Use(L"WatCrafted", kEnglish);
     int marks = 0;
@@ -272,23 +278,55 @@ TEST_P(CraftedWatermarkFile, IsRefusedWithoutOverrun) {
     PokeAt<int>(crafted, 6, c.presets);
     PokeAt<int>(crafted, 10, c.users);
     PokeAt<int>(crafted, 14, c.capacity);
+    crafted.resize(crafted.size() - static_cast<size_t>(c.cut));
     ASSERT_TRUE(WriteFileBytes(path, crafted));
 
     model = Again();
-    EXPECT_EQ(model->GetMarkCount(&marks), 0);
-    EXPECT_EQ(model->GetTable(), nullptr);
-    EXPECT_EQ(model->CWat::Save(), 0);
+    const int presets = c.madeAgain ? 3 : c.presets;
+    int users = -1, capacity = -1;
+    ASSERT_EQ(model->GetMarkCount(&marks), 1);
+    ASSERT_EQ(model->GetUserCount(&users), 1);
+    ASSERT_EQ(model->GetExtraCount(&capacity), 1);
+    EXPECT_EQ(marks, presets + c.readUsers);
+    EXPECT_EQ(users, c.readUsers);
+    EXPECT_EQ(capacity, c.readCapacity);
+    ASSERT_NE(model->GetTable(), nullptr);
+    if (c.madeAgain) {
+        EXPECT_EQ(ReadFileBytes(path + L".old-version"), crafted) << "the user's file is kept aside";
+    } else {
+        EXPECT_EQ(ReadFileBytes(path), crafted) << "read, not replaced";
+        EXPECT_TRUE(FilesMatching(FolderOf(path), L"*.old-version*").empty());
+    }
+
+    ASSERT_EQ(model->CWat::Save(), 1);
+    const std::vector<BYTE> saved = ReadFileBytes(path);
+    EXPECT_EQ(saved.size(), kWatHeaderSize + static_cast<size_t>(marks) * kWatRecordSize);
+    EXPECT_EQ(PeekAt<int>(saved, 6), presets);
+    EXPECT_EQ(PeekAt<int>(saved, 10), c.readUsers);
+    EXPECT_EQ(PeekAt<int>(saved, 14), c.readCapacity);
+    auto again = Again();
+    int readMarks = -1;
+    ASSERT_EQ(again->GetMarkCount(&readMarks), 1);
+    EXPECT_EQ(readMarks, marks);
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
-    EXPECT_EQ(ReadFileBytes(path), crafted) << "left as it was";
-    EXPECT_TRUE(FilesMatching(FolderOf(path), L"*.old-version*").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, CraftedWatermarkFile,
-    testing::Values(CraftedWat{"UsersAboveTheCapacity", 3, 400, 4, 403}, CraftedWat{"UsersPastTheEnd", 3, 2, 4, 4},
-                    CraftedWat{"PresetsPastTheEnd", 3000, 0, 4, 3}, CraftedWat{"NegativePresets", -1, 0, 4, 3},
-                    CraftedWat{"NegativeUsers", 3, -2, 4, 3}, CraftedWat{"CapacityOfNoModel", 3, 0, 0x10000, 3},
-                    CraftedWat{"CutInARecord", 3, 0, 4, 2}),
+    testing::Values(CraftedWat{"UsersAboveTheCapacity", 3, 400, 4, 403, 0, false, 400, 400},
+                    CraftedWat{"UsersPastTheEnd", 3, 2, 4, 4, 0, false, 1, 4},
+                    CraftedWat{"UsersThatAreWhole", 3, 2, 4, 5, 0, false, 2, 4},
+                    CraftedWat{"UserMarkCutByOneByte", 3, 2, 4, 5, 1, false, 1, 4},
+                    CraftedWat{"NegativeUsers", 3, -2, 4, 3, 0, false, 0, 4},
+                    CraftedWat{"CapacityOfNoModel", 3, 0, 0x10000, 3, 0, false, 0, 4},
+                    CraftedWat{"LargestCapacity", 3, 0, 0xFFFF, 3, 0, false, 0, 0xFFFF},
+                    CraftedWat{"NoCapacity", 3, 0, 0, 3, 0, false, 0, 0},
+                    CraftedWat{"NegativeCapacity", 3, 0, -1, 3, 0, false, 0, 4},
+                    CraftedWat{"UsersAboveTheModelsCapacity", 3, 6, 0x10000, 9, 0, false, 6, 6},
+                    CraftedWat{"PresetsPastTheEnd", 3000, 0, 4, 3, 0, true, 0, 4},
+                    CraftedWat{"NegativePresets", -1, 0, 4, 3, 0, true, 0, 4},
+                    CraftedWat{"CutInARecord", 3, 0, 4, 2, 0, true, 0, 4},
+                    CraftedWat{"PresetsCutByOneByte", 3, 0, 4, 3, 1, true, 0, 4}),
     [](const testing::TestParamInfo<CraftedWat>& info) { return std::string(info.param.what); });
 
 TEST_F(WatermarkFile, ShortFileIsMadeAgain) {
@@ -432,6 +470,28 @@ TEST_F(WatermarkFile, TwoWritersKeepEachOthersMarks) {
         ASSERT_EQ(fresh->GetRecord(static_cast<WORD>(i), record, kWatRecordSize), 1);
         EXPECT_EQ(ReadAt<WORD>(record, rec::kIndex), i) << "numbered by place";
     }
+}
+
+// Another writer's file cut in its last mark: a save here is made on the
+// marks that are whole.
+TEST_F(WatermarkFile, AnothersCutFileIsCaughtUpWithItsWholeMarks) {
+    Use(L"WatCutOther", kEnglish);
+    int presets = 0;
+    ASSERT_EQ(model->GetPresetCount(&presets), 1);
+    auto other = Again();
+    AddUserMarks(*other, {L"Theirs", L"Cut"});
+    std::vector<BYTE> file = ReadFileBytes(path);
+    file.pop_back();
+    ASSERT_TRUE(WriteFileBytes(path, file));
+
+    AddUserMarks(*model, {L"Mine"});
+    std::vector<std::wstring> names = MarkNames(*Again());
+    ASSERT_EQ(static_cast<int>(names.size()), presets + 2);
+    EXPECT_EQ(std::vector<std::wstring>(names.begin() + presets, names.end()),
+              (std::vector<std::wstring>{L"Theirs", L"Mine"}));
+    file = ReadFileBytes(path);
+    EXPECT_EQ(file.size(), kWatHeaderSize + static_cast<size_t>(presets + 2) * kWatRecordSize);
+    EXPECT_EQ(PeekAt<int>(file, 10), 2);
 }
 
 // A save that cannot be written says so and leaves the file: the file held
