@@ -76,9 +76,11 @@ int CWat::CatchUp() {
     if (file.Read(header, kWatHeaderSize) != static_cast<int>(kWatHeaderSize) ||
         ReadAt<DWORD>(header, hdr::kVersion) != kWatFileVersion)
         return 0;
-    int presets = 0, users = 0, capacity = 0;
-    // Counts that do not fit the file are refused, as a load refuses them.
-    if (!WatHeaderCountsFit(header, read.size, presets, users, capacity)) return 0;
+    int presets = 0, users = 0, capacity = 0, modelCapacity = 0;
+    GetModelUnknown62(&modelCapacity);
+    // Only the whole marks count, as a load reads them; presets that are
+    // not whole leave nothing to catch up with.
+    if (!WatHeaderCountsFit(header, read.size, presets, users, capacity, modelCapacity)) return 0;
     const unsigned long long records = 0ULL + presets + users, room = 0ULL + presets + capacity;
     if (room * kWatRecordSize > 0x7FFFFFFFULL) return 0;
     ScopedLockedBlock theirs(static_cast<SIZE_T>(room * kWatRecordSize) + 1);
