@@ -282,8 +282,12 @@ class DemoModel(unittest.TestCase):
     def model(self, *overlays):
         return cfggen.Model(cfggen.load_sources([DEMO / "base.toml", *(DEMO / o for o in overlays)]))
 
+    # A scenario that names another one's records is built over it.
+    OVER = {"pic-cutter.toml": ("scenarios/color-presets.toml", "scenarios/pic-rules.toml")}
+
     def test_every_variant_and_scenario_builds(self):
-        for overlays in [(), ("demo-plus.toml",), *((f"scenarios/{s}",) for s in os.listdir(DEMO / "scenarios"))]:
+        for overlays in [(), ("demo-plus.toml",),
+                         *((*self.OVER.get(s, ()), f"scenarios/{s}") for s in os.listdir(DEMO / "scenarios"))]:
             with self.subTest(overlays):
                 self.assertGreater(len(self.model(*overlays).build()), 0)
 

@@ -384,7 +384,7 @@ TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
         return id;
     };
     const Row rows[] = {
-        {"save, the file cannot be read", 2, Action::Save, L"Mine", true, false, {}, 5040, withEntry({}), {}},
+        {"save, the file cannot be loaded", 2, Action::Save, L"Mine", true, false, {}, 5040, withEntry({}), {}},
         {"save, the table filled meanwhile", 8, Action::Save, L"Paper 3", false, false,
          [&](CData& other) {
              EXPECT_EQ(other.DeletePaperById(idOf(other, L"Paper 3")), 1);
@@ -406,12 +406,14 @@ TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
         CData& data = sheet.data();
         for (int n = 1; n <= row.papers; ++n) file.AddPaper((L"Paper " + std::to_wstring(n)).c_str(), 1, 1000, 1500);
         const std::wstring path = UcfPath(data);
+        const std::wstring secondName = path + L".second";
         if (row.damaged) {
-            // A count of colour-profile names that the file cannot hold.
+            // Another version's file is copied aside before it is made
+            // again, but not one with a second name, which is left as it is.
             std::vector<BYTE> bytes = ReadFile(path);
-            ASSERT_EQ(bytes.size(), 16 + 4 * kUserSettingSize + 8 * kUserPaperSize + 4);
-            PokeAt<DWORD>(bytes, bytes.size() - 4, 1000);
+            PokeAt<WORD>(bytes, 0, 0xFFFF);
             WriteFile(path, bytes);
+            ASSERT_TRUE(CreateHardLinkW(secondName.c_str(), path.c_str(), nullptr));
         }
         data.Reset();
         const std::vector<BYTE> before = ReadFile(path);
@@ -466,6 +468,7 @@ TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
         held.reset();
         if (row.damaged) {
             EXPECT_EQ(ReadFile(path), before) << "the file as it was";
+            DeleteFileW(secondName.c_str());
         } else {
             EXPECT_EQ(SavedNames(*other), row.saved);
         }
