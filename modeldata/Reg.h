@@ -191,6 +191,11 @@ constexpr int kView64 = 1;
 constexpr int kView32 = 2;
 constexpr int kViewBoth = 4;
 
+// A model name that names one folder or key and nothing else: 1 to
+// kRegNameChars characters, not "." or "..", no backslash, slash or colon.
+// It is appended to the shared data folder and to the maker's key paths.
+bool IsPlainModelName(const wchar_t* name);
+
 // What the value-id table says of an id.
 struct RegValueInfo {
     HKEY root = nullptr;
@@ -207,8 +212,9 @@ public:
     CReg(const CReg&) = delete;
     CReg& operator=(const CReg&) = delete;
 
-    // 0 without a store when a name is longer than kRegNameChars; else 1
-    // when the broker is bound, 0 when not (the store then works without it).
+    // 0 without a store when a name is longer than kRegNameChars or the model
+    // name is no single folder or key name (IsPlainModelName); else 1 when
+    // the broker is bound, 0 when not (the store then works without it).
     virtual int Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer);
     // Init for a caller that already knows the printer's driver data file
     // (null or empty: asked of the print subsystem as Init does).

@@ -92,10 +92,16 @@ HMODULE SharedBroker(const wchar_t* path) {
 
 }  // namespace
 
+bool IsPlainModelName(const wchar_t* name) {
+    if (name == nullptr || name[0] == 0 || wcsnlen(name, kRegNameChars + 1) > kRegNameChars) return false;
+    if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) return false;
+    return std::wcspbrk(name, L"\\/:") == nullptr;
+}
+
 int CReg::InitWithDataFile(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer,
                            const wchar_t* dataFile) {
-    if (printerName == nullptr || modelName == nullptr || wcsnlen(printerName, kRegNameChars + 1) > kRegNameChars ||
-        wcsnlen(modelName, kRegNameChars + 1) > kRegNameChars)
+    if (printerName == nullptr || !IsPlainModelName(modelName) ||
+        wcsnlen(printerName, kRegNameChars + 1) > kRegNameChars)
         return 0;
     SafeCopyW(m_szPrinterName, MAX_PATH, printerName);
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
