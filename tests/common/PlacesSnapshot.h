@@ -1,6 +1,6 @@
 // What a call made where a name from outside could lead it: the entries of
-// the folders a path may climb to and the keys of the maker's registry tree
-// in both views, taken before and after a call and compared.
+// the folders a path may climb to and the first levels of the maker's
+// registry keys in both views, taken before and after a call and compared.
 #pragma once
 #include <windows.h>
 
@@ -11,23 +11,17 @@
 
 namespace places_detail {
 
-inline void AddKeys(HKEY root, const std::wstring& path, REGSAM view, const std::wstring& label, int depth,
+inline void AddKeys(HKEY root, const std::wstring& path, REGSAM view, const std::wstring& label,
                     std::set<std::wstring>& out) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return;
-    std::vector<std::wstring> children;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD length = 256;
         if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.emplace_back(name, length);
+        out.insert(label + (path.empty() ? L"" : path + L"\\") + std::wstring(name, length));
     }
     RegCloseKey(key);
-    for (const std::wstring& child : children) {
-        const std::wstring childPath = path.empty() ? child : path + L"\\" + child;
-        out.insert(label + childPath);
-        if (depth > 1) AddKeys(root, childPath, view, label, depth - 1, out);
-    }
 }
 
 }  // namespace places_detail
@@ -40,9 +34,11 @@ inline std::wstring CommonDataFolder() {
 }
 
 // The system drive's root, the common application data folder, its maker
-// folder and the further folders given; every key name of
-// HKEY_LOCAL_MACHINE and SOFTWARE at their first level and of
-// SOFTWARE\VEXOR at every level, in both views.
+// folder and the further folders given; the key names of the first level of
+// HKEY_LOCAL_MACHINE, SOFTWARE, SOFTWARE\VEXOR and its PRINTER key, in both
+// views. A name that climbs out or holds a path makes its first key at one
+// of those levels; the keys below a model key are its printers', which tests
+// running meanwhile may use.
 class PlacesSnapshot {
 public:
     explicit PlacesSnapshot(std::vector<std::wstring> folders = {}) {
@@ -60,9 +56,10 @@ public:
         }
         for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
             const std::wstring label = view == KEY_WOW64_64KEY ? L"64:" : L"32:";
-            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"", view, label, 1, m_keys);
-            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"SOFTWARE", view, label, 1, m_keys);
-            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", view, label, 64, m_keys);
+            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"", view, label, m_keys);
+            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"SOFTWARE", view, label, m_keys);
+            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", view, label, m_keys);
+            places_detail::AddKeys(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR\\PRINTER", view, label, m_keys);
         }
     }
 
