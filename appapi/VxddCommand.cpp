@@ -104,7 +104,8 @@ CData* CDevCommand::BuildSettings() {
         } else {
             printer = nullptr;
         }
-        return NewPrinterData(m_pDevMode, printer, names.printer, names.model);
+        // The printer's own driver names the settings, not the record.
+        return NewPrinterDataForCallerRecord(m_pDevMode, printer, names.printer);
     } catch (...) {
         return nullptr;
     }

@@ -68,11 +68,14 @@ extern "C" int WINAPI VXDD_GetOrgDevMode(void* record, void* devMode) {
     if (record == nullptr || devMode == nullptr) return 0;
     try {
         VxddWideNames names(record);
-        if (names.printer == nullptr || names.model == nullptr) return 0;
+        if (names.printer == nullptr) return 0;
         PrinterOwner printer;
         if (!OpenPrinterW(names.printer, printer.put(), nullptr)) return 0;
+        // The default of the printer's own driver, whatever model the record names.
+        wchar_t driverName[kDriverNameChars];
+        if (!QueryDriverName(printer.get(), driverName)) return 0;
         int result = 0;
-        CData* settings = NewPrinterData(static_cast<DEVMODEW*>(devMode), printer.get(), names.printer, names.model);
+        CData* settings = NewPrinterData(static_cast<DEVMODEW*>(devMode), printer.get(), names.printer, driverName);
         if (settings != nullptr) {
             result = settings->GetOrgDevMode() == 1 ? 1 : 0;
             DeletePrinterData(settings);

@@ -156,11 +156,8 @@ extern "C" DorlanInfo* WINAPI CreateDorlanInfo(const DorlanRequest* request) {
     if (!OpenPrinterW(const_cast<wchar_t*>(request->printerName), printer.put(), nullptr)) return nullptr;
     BYTE* copy = CopyRequestDevMode(request->devMode);
     CData* settings = nullptr;
-    if (copy != nullptr) {
-        wchar_t model[kModelNameChars + 1] = {};
-        std::memcpy(model, copy + 224, kModelNameChars * sizeof(wchar_t));
-        settings = NewPrinterData(reinterpret_cast<DEVMODEW*>(copy), printer.get(), request->printerName, model);
-    }
+    if (copy != nullptr)
+        settings = NewPrinterDataForCallerRecord(reinterpret_cast<DEVMODEW*>(copy), printer.get(), request->printerName);
     auto* context = new (std::nothrow) RenderStructContext{};
     auto* info = static_cast<DorlanInfo*>(RenderBlockAlloc(sizeof(DorlanInfo)));
     auto* record = static_cast<DorlanRecord*>(RenderBlockAlloc(sizeof(DorlanRecord)));

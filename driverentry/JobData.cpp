@@ -52,9 +52,7 @@ public:
         if (devMode->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return;
         const size_t bytes = std::min<size_t>(static_cast<size_t>(devMode->dmSize) + devMode->dmDriverExtra, kDevModeSize);
         std::memcpy(m_record, devMode, bytes);
-        wchar_t model[kModelNameChars + 1] = {};
-        std::memcpy(model, m_record + 224, kModelNameChars * sizeof(wchar_t));
-        m_pData = NewPrinterData(reinterpret_cast<DEVMODEW*>(m_record), m_printer.get(), printerName, model);
+        m_pData = NewPrinterDataForCallerRecord(reinterpret_cast<DEVMODEW*>(m_record), m_printer.get(), printerName);
     }
     ~CallSettings() { DeletePrinterData(m_pData); }
     CallSettings(const CallSettings&) = delete;

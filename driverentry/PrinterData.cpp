@@ -1,5 +1,8 @@
 // The settings-object factory, the module handle and the printer and
 // driver information that the entry points read.
+#include <cstring>
+#include <cwchar>
+#include <memory>
 #include <new>
 
 #include "base/GlobalBlock.h"
@@ -26,6 +29,28 @@ CData* NewPrinterData(DEVMODEW* record, HANDLE printer, const wchar_t* printerNa
 }
 
 void DeletePrinterData(CData* data) { delete data; }
+
+CData* NewPrinterDataForCallerRecord(DEVMODEW* record, HANDLE printer, const wchar_t* printerName) {
+    wchar_t driverName[kDriverNameChars];
+    if (record == nullptr || !QueryDriverName(printer, driverName) || driverName[0] == 0) return nullptr;
+    CDevMode view(record);
+    const WCHAR* model = view.GetModelNamePtr();
+    const bool own = std::wmemchr(model, 0, kModelNameChars) != nullptr && std::wcscmp(model, driverName) == 0;
+    std::unique_ptr<BYTE[]> caller;
+    if (!own) {
+        // The settings write the driver's name over the record's.
+        caller.reset(new (std::nothrow) BYTE[kDevModeSize]);
+        if (!caller) return nullptr;
+        std::memcpy(caller.get(), record, kDevModeSize);
+    }
+    CData* data = NewPrinterData(record, printer, printerName, driverName);
+    if (data == nullptr || own) return data;
+    if (!data->ResetToPrinterDefault() || !data->MergeDevMode(reinterpret_cast<const DEVMODEW*>(caller.get()), printer)) {
+        DeletePrinterData(data);
+        return nullptr;
+    }
+    return data;
+}
 
 HINSTANCE DriverModuleHandle() { return g_hModule; }
 

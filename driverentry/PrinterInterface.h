@@ -65,6 +65,12 @@ BOOL WINAPI DrvQueryColorProfile(HANDLE printer, PDEVMODEW devMode, ULONG queryM
 // Factory of the settings object: null unless the object is valid.
 CData* NewPrinterData(DEVMODEW* record, HANDLE printer, const wchar_t* printerName, const wchar_t* modelName);
 void DeletePrinterData(CData* data);
+// The same over a caller's 1016-byte record, used in place, for the
+// printer's own driver: the model name at byte 224 names folders and keys,
+// so a record that names another becomes the printer's default with the
+// caller's record merged into it, which then brings its public fields only.
+// Null when the driver's name cannot be had.
+CData* NewPrinterDataForCallerRecord(DEVMODEW* record, HANDLE printer, const wchar_t* printerName);
 
 // The library's instance handle as its process attach stored it (null
 // before).

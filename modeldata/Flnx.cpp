@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "base/FileCache.h"
+#include "base/FileUtils.h"
 #include "base/OpenSecurity.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
@@ -56,6 +57,46 @@ bool EnsureFolder(const wchar_t* path, LPSECURITY_ATTRIBUTES security) {
     return CreateDirectoryW(path, security) != FALSE;
 }
 
+// A cut append would name another folder.
+bool AppendWhole(wchar_t (&text)[MAX_PATH], const wchar_t* part) {
+    if (wcsnlen(text, MAX_PATH) + wcsnlen(part, MAX_PATH) >= MAX_PATH) return false;
+    return AppendTextW(text, MAX_PATH, part);
+}
+
+// The common application data folder, its maker folder and the name's
+// folder in that, all worked out before anything is made; false for a name
+// that is no single folder name or a path that does not fit.
+struct SharedFolderPaths {
+    wchar_t common[MAX_PATH] = {};
+    wchar_t maker[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
+
+    bool Build(const wchar_t* name, BOOL createCommon) {
+        if (!IsPlainModelName(name) || !SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, createCommon))
+            return false;
+        SafeCopyW(maker, MAX_PATH, common);
+        if (!AppendWhole(maker, L"\\VEXOR")) return false;
+        SafeCopyW(folder, MAX_PATH, maker);
+        return AppendWhole(folder, L"\\") && AppendWhole(folder, name);
+    }
+};
+
+// A folder's full long path with one trailing backslash; false for a path
+// that is not a local one (a share is never asked), a folder that does not
+// exist or a form that does not fit.
+bool CanonicalFolder(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
+    if (!IsLocalFilePath(path)) return false;
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    length = GetLongPathNameW(full, out, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const DWORD attributes = GetFileAttributesW(out);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    while (length > 3 && out[length - 1] == L'\\') out[--length] = 0;
+    return out[length - 1] == L'\\' || AppendWhole(out, L"\\");
+}
+
 }  // namespace
 
 const wchar_t* DriverFileKey(DriverFileId id) { return id < kFileCount ? kFileKeys[id] : L""; }
@@ -79,7 +120,8 @@ CFlnx::CFlnx() : m_hPrinter(nullptr) {
 CFlnx::~CFlnx() = default;
 
 int CFlnx::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {
-    if (printerName == nullptr || modelName == nullptr) return 0;
+    // The model name names the shared data folder and the model key.
+    if (printerName == nullptr || !IsPlainModelName(modelName)) return 0;
     SafeCopyW(m_szPrinterName, MAX_PATH, printerName);
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
     // The data file is asked for once and handed to the store, which would
@@ -280,31 +322,34 @@ int CFlnx::GetDriverDirectory(wchar_t* out) {
 // --------------------------------------------------- shared data folder
 
 int CFlnx::GetSharedDataFolder(const wchar_t* name, wchar_t* out) {
+    SharedFolderPaths paths;
+    if (!paths.Build(name, FALSE)) return 0;
     if (m_reg.QueryIdValue(kRegMakerKeyDefault, nullptr, nullptr, kViewDefault) == ERROR_SUCCESS) {
-        DWORD size = MAX_PATH * sizeof(wchar_t);
-        if (m_reg.QueryIdValue(kRegVxFilesPath, out, &size, kViewDefault) == ERROR_SUCCESS && out[0] != 0) return 1;
+        // Every user may change the stored folder: it is taken only when it
+        // is the very folder the name gets.
+        wchar_t stored[MAX_PATH] = {}, storedForm[MAX_PATH], ownForm[MAX_PATH];
+        DWORD size = sizeof(stored);
+        if (m_reg.QueryIdValue(kRegVxFilesPath, stored, &size, kViewDefault) == ERROR_SUCCESS && stored[0] != 0 &&
+            CanonicalFolder(stored, storedForm) && CanonicalFolder(paths.folder, ownForm) &&
+            CompareStringOrdinal(storedForm, -1, ownForm, -1, TRUE) == CSTR_EQUAL)
+            return SafeCopyW(out, MAX_PATH, ownForm) ? 1 : 0;
     } else if (!m_reg.CreateKeyWithAclViews(L"SOFTWARE\\VEXOR\\PRINTER", name, kViewBoth, kRouteByPath)) {
         return 0;
     }
-    if (!CreateSharedDataFolder(name, out, MAX_PATH)) return 0;
-    AppendTextW(out, MAX_PATH, L"\\");
-    m_reg.SetIdValue(kRegVxFilesPath, out, static_cast<DWORD>((wcslen(out) + 1) * sizeof(wchar_t)), kViewDefault);
-    return 1;
+    wchar_t folder[MAX_PATH] = {};
+    if (!CreateSharedDataFolder(name, folder, MAX_PATH) || !AppendWhole(folder, L"\\")) return 0;
+    m_reg.SetIdValue(kRegVxFilesPath, folder, static_cast<DWORD>((wcslen(folder) + 1) * sizeof(wchar_t)), kViewDefault);
+    return SafeCopyW(out, MAX_PATH, folder) ? 1 : 0;
 }
 
 int CFlnx::CreateSharedDataFolder(const wchar_t* name, wchar_t* out, size_t size) {
     SharedObjectSecurity security(SharedObjectKind::Folder);
-    if (!security.IsValid() || name == nullptr) return 0;
-    wchar_t folder[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_APPDATA, TRUE)) return 0;
-    EnsureFolder(folder, nullptr);
-    AppendTextW(folder, MAX_PATH, L"\\VEXOR");
-    EnsureFolder(folder, nullptr);
-    AppendTextW(folder, MAX_PATH, L"\\");
-    AppendTextW(folder, MAX_PATH, name);
-    if (!EnsureFolder(folder, security.Attributes())) return 0;
-    SafeCopyW(out, size, folder);
-    return 1;
+    SharedFolderPaths paths;
+    if (!security.IsValid() || !paths.Build(name, TRUE)) return 0;
+    EnsureFolder(paths.common, nullptr);
+    EnsureFolder(paths.maker, nullptr);
+    if (!EnsureFolder(paths.folder, security.Attributes())) return 0;
+    return SafeCopyW(out, size, paths.folder) ? 1 : 0;
 }
 
 int CFlnx::MakeSharedFilePath(const wchar_t* name, wchar_t* path, size_t size, int flag) {

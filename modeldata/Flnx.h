@@ -53,6 +53,8 @@ public:
     virtual int GetBsrvProgramName(wchar_t* out, size_t size);
     virtual int GetOutputModulePath(wchar_t* out, size_t size);
 
+    // 0, with nothing kept, for a model name that is not a plain one
+    // (IsPlainModelName).
     int Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer);
     int GetDriverFilePath(HANDLE printer, wchar_t* out, size_t size, DriverFileId id);
     static int ReadDataFileKey(DriverFileId id, wchar_t* out, size_t size, const wchar_t* dataFilePath);
@@ -67,7 +69,13 @@ public:
     int FindHelpFilePath(HANDLE printer, wchar_t* out, size_t size);
     int GetDriverName(wchar_t* out);
     int GetDriverDirectory(wchar_t* out);
+    // The folder of the name under the common application data's maker
+    // folder, out MAX_PATH characters with a trailing backslash; a folder
+    // stored in the model key is used only when it is that same folder, else
+    // the folder is made and stored again. 0, with nothing made, for a name
+    // that is not a plain model name (IsPlainModelName).
     int GetSharedDataFolder(const wchar_t* name, wchar_t* out);
+    // Makes that folder (out without a trailing backslash); 0 as above.
     int CreateSharedDataFolder(const wchar_t* name, wchar_t* out, size_t size);
     int MakeSharedFilePath(const wchar_t* name, wchar_t* path, size_t size, int flag);
     int GetCfgFilePath(wchar_t* out, size_t size, const wchar_t* suffix);

@@ -110,16 +110,16 @@ bool CReg::ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueNa
 int CReg::QueryIdValueAt(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
                          int view) {
     RegValueInfo info;
-    wchar_t keyPath[520];
-    if (!IsInitialised() || !ValueIdKey(id, path, valueName, info, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!IsInitialised() || !ValueIdKey(id, path, valueName, info, keyPath, kRegKeyPathChars)) return kNotAvailable;
     return ReadAt(info.root, keyPath, info.valueName, buffer, size, view, kRouteByPath, true, info.type);
 }
 
 int CReg::SetIdValueAt(const wchar_t* path, const wchar_t* valueName, RegValueId id, DWORD type, const void* data,
                        DWORD size, int view) {
     RegValueInfo info;
-    wchar_t keyPath[520];
-    if (!IsInitialised() || !ValueIdKey(id, path, valueName, info, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!IsInitialised() || !ValueIdKey(id, path, valueName, info, keyPath, kRegKeyPathChars)) return kNotAvailable;
     return WriteAt(info.root, keyPath, info.valueName, info.type != REG_NONE ? info.type : type, data, size, view,
                    kRouteByPath);
 }
@@ -137,18 +137,17 @@ int CReg::SetIdValue(RegValueId id, const void* data, DWORD size, int view) {
 // The older list's key paths differ from the table's for the solver key
 // file and the support URL, and require the caller's path for them and for
 // the two calibration values.
-bool CReg::OlderListKeyPath(RegValueId id, RegKeyType keyType, const wchar_t* path, wchar_t (&keyPath)[520]) const {
+bool CReg::OlderListKeyPath(RegValueId id, RegKeyType keyType, const wchar_t* path,
+                            wchar_t (&keyPath)[kRegKeyPathChars]) const {
     switch (id) {
         case kRegCalibrationFlag: case kRegCalFn:
             if (path == nullptr) return false;
-            JoinInto(keyPath, 520, {m_szCalibrationKey, path});
-            return true;
+            return JoinWhole(keyPath, kRegKeyPathChars, {m_szCalibrationKey, path});
         case kRegSolverKeyFile: case kRegSupportUrl:
             if (path == nullptr) return false;
-            JoinInto(keyPath, 520,
-                     {kMakerPrefix, L"\\", m_szModelName, id == kRegSolverKeyFile ? L" PSOLVER" : L" TS_URL", path});
-            return true;
-        default: return MakeKeyPath(keyType, path, keyPath, 520);
+            return JoinWhole(keyPath, kRegKeyPathChars,
+                             {kMakerPrefix, L"\\", m_szModelName, id == kRegSolverKeyFile ? L" PSOLVER" : L" TS_URL", path});
+        default: return MakeKeyPath(keyType, path, keyPath, kRegKeyPathChars);
     }
 }
 
@@ -159,16 +158,16 @@ int CReg::QueryValue(const wchar_t* path, const wchar_t* valueName, RegValueId i
     if (row == nullptr) return kNotAvailable;
     if (row->lists & kPort) return QueryPortValue(path, valueName, id, buffer, size, view);
 
-    wchar_t keyPath[520];
+    wchar_t keyPath[kRegKeyPathChars];
     const wchar_t* name = valueName;
     DWORD readSize = 0;  // 0: the caller's
     DWORD textType = REG_NONE;
     if (IsKeyDefault(*row)) {
-        MakeKeyPath(row->key, nullptr, keyPath, 520);
+        if (!MakeKeyPath(row->key, nullptr, keyPath, kRegKeyPathChars)) return kNotAvailable;
         name = L"";
         textType = REG_SZ;
     } else if (id == kRegAtPath) {
-        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, 520)) return kNotAvailable;
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     } else {
         name = row->name;
         textType = row->type;
@@ -188,10 +187,10 @@ int CReg::SetValue(const wchar_t* path, const wchar_t* valueName, RegValueId id,
     if (row == nullptr) return kNotAvailable;
     if (row->lists & kPort) return SetPortValue(path, valueName, id, data, size, view);
 
-    wchar_t keyPath[520];
+    wchar_t keyPath[kRegKeyPathChars];
     const wchar_t* name = valueName;
     if (id == kRegAtPath) {
-        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, 520)) return kNotAvailable;
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     } else {
         name = row->name;
         type = OlderWriteType(*row);
@@ -207,8 +206,8 @@ int CReg::DeleteValue(const wchar_t* path, const wchar_t* valueName, RegValueId 
     if (row == nullptr) return kNotAvailable;
     const wchar_t* name = row->name != nullptr ? row->name : valueName;
     if (name == nullptr) return kNotAvailable;
-    wchar_t keyPath[520];
-    MakeKeyPath(kKeyModel, nullptr, keyPath, 520);
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(kKeyModel, nullptr, keyPath, kRegKeyPathChars)) return kNotAvailable;
     return DeleteValueByRule(keyPath, name, view);
 }
 
@@ -217,23 +216,23 @@ int CReg::DeleteValue(const wchar_t* path, const wchar_t* valueName, RegValueId 
 int CReg::QueryPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, void* buffer, DWORD* size,
                          int view) {
     if (!IsInitialised()) return kNotAvailable;
-    wchar_t keyPath[520];
+    wchar_t keyPath[kRegKeyPathChars];
     const wchar_t* name = valueName;
     DWORD readSize = 0;
     DWORD textType = REG_SZ;
     const RegValueRow* row = FindRow(id, kPort);
     if (id == kRegAtPath) {
-        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, 520)) return kNotAvailable;
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
         textType = REG_NONE;
     } else if (row == nullptr) {
         return kNotAvailable;
     } else if (IsKeyDefault(*row)) {
-        MakeKeyPath(row->key, nullptr, keyPath, 520);
+        if (!MakeKeyPath(row->key, nullptr, keyPath, kRegKeyPathChars)) return kNotAvailable;
         name = L"";
     } else {
         if (row->name != nullptr) name = row->name;
         if (name == nullptr) return kNotAvailable;
-        MakeKeyPath(row->key, path, keyPath, 520);
+        if (!MakeKeyPath(row->key, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
         readSize = row->size;
         textType = row->type;
     }
@@ -248,24 +247,24 @@ int CReg::SetPortValue(const wchar_t* path, const wchar_t* valueName, RegValueId
     if (row == nullptr || IsKeyDefault(*row)) return kNotAvailable;
     const wchar_t* name = row->name ? row->name : valueName;
     if (name == nullptr) return kNotAvailable;
-    wchar_t keyPath[520];
-    MakeKeyPath(row->key, path, keyPath, 520);
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(row->key, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     return WriteByRule(HKEY_LOCAL_MACHINE, keyPath, name, row->type, data, size, view);
 }
 
 int CReg::DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view) {
     if (!IsInitialised()) return kNotAvailable;
-    wchar_t keyPath[520];
+    wchar_t keyPath[kRegKeyPathChars];
     const wchar_t* name = valueName;
     if (id == kRegAtPath) {
         if (path == nullptr || valueName == nullptr) return kNotAvailable;
-        MakeKeyPath(kKeyGivenPath, path, keyPath, 520);
+        if (!MakeKeyPath(kKeyGivenPath, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     } else {
         const RegValueRow* row = FindRow(id, kPortDelete);
         if (row == nullptr) return kNotAvailable;
         if (row->name != nullptr) name = row->name;
         if (name == nullptr) return kNotAvailable;
-        MakeKeyPath(row->key, path, keyPath, 520);
+        if (!MakeKeyPath(row->key, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     }
     return DeleteValueByRule(keyPath, name, view);
 }
@@ -279,8 +278,8 @@ int CReg::QueryValueDirect(const wchar_t* path, const wchar_t* valueName, RegVal
     if (row == nullptr) return kNotAvailable;
     const wchar_t* name = row->name != nullptr ? row->name : valueName;
     const DWORD readSize = row->size;  // 0: the caller's
-    wchar_t keyPath[520];
-    if (!MakeKeyPath(row->key, path, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(row->key, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     KeyOwner key;
     LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_READ | ViewBits(view), key.put());
     // The elevation-policy key is only opened.
@@ -306,8 +305,8 @@ int CReg::SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValue
     const wchar_t* name = row->name != nullptr ? row->name : valueName;
     if (row->type != REG_NONE) type = row->type;
     if (row->type == REG_DWORD) size = sizeof(DWORD);
-    wchar_t keyPath[520];
-    if (!MakeKeyPath(row->key, path, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(row->key, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     KeyOwner key;
     const LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_SET_VALUE | ViewBits(view), key.put());
     if (r != ERROR_SUCCESS) return r;
@@ -318,12 +317,13 @@ int CReg::SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValue
 
 HKEY CReg::OpenKey(const wchar_t* path, RegValueId id, int view) {
     if (!IsInitialised()) return nullptr;
-    wchar_t keyPath[520];
+    wchar_t keyPath[kRegKeyPathChars];
     if (id == kRegAtPath) {
-        if (path == nullptr) return nullptr;
-        SafeCopyW(keyPath, 520, path);
+        if (path == nullptr || !JoinWhole(keyPath, kRegKeyPathChars, {path})) return nullptr;
     } else if (id == kRegSolverKeyFile || id == kRegSupportUrl) {
-        JoinInto(keyPath, 520, {kMakerPrefix, L"\\", m_szModelName, id == kRegSolverKeyFile ? L" PSOLVER" : L" TS_URL"});
+        if (!JoinWhole(keyPath, kRegKeyPathChars,
+                       {kMakerPrefix, L"\\", m_szModelName, id == kRegSolverKeyFile ? L" PSOLVER" : L" TS_URL"}))
+            return nullptr;
     } else {
         keyPath[0] = 0;
     }
@@ -352,23 +352,22 @@ int CReg::CreateAt(HKEY root, const wchar_t* path, DWORD options, REGSAM access,
 int CReg::CreateKeyOfType(const wchar_t* path, RegKeyType keyType, DWORD options, REGSAM access,
                           LPSECURITY_ATTRIBUTES security, DWORD* disposition) {
     if (!IsInitialised()) return kNotAvailable;
-    wchar_t keyPath[520];
+    wchar_t keyPath[kRegKeyPathChars];
     switch (keyType) {
         case kKeyPrinter: case kKeyModel: case kKeyBase:
-            MakeKeyPath(keyType, nullptr, keyPath, 520);
+            if (!MakeKeyPath(keyType, nullptr, keyPath, kRegKeyPathChars)) return kNotAvailable;
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteByPath);
         case kKeyUserModel:
-            MakeKeyPath(keyType, nullptr, keyPath, 520);
+            if (!MakeKeyPath(keyType, nullptr, keyPath, kRegKeyPathChars)) return kNotAvailable;
             return CreateAt(HKEY_CURRENT_USER, keyPath, options, access, security, disposition, kRouteByPath);
         case kKeyDriverData:
-            MakeKeyPath(keyType, nullptr, keyPath, 520);
+            if (!MakeKeyPath(keyType, nullptr, keyPath, kRegKeyPathChars)) return kNotAvailable;
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteDirect);
         case kKeyElevationPolicy:
-            SafeCopyW(keyPath, 520, path ? path : L"");
+            if (!JoinWhole(keyPath, kRegKeyPathChars, {path ? path : L""})) return kNotAvailable;
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteDirect);
         case kKeyGivenPath:
-            if (path == nullptr) return kNotAvailable;
-            SafeCopyW(keyPath, 520, path);
+            if (path == nullptr || !JoinWhole(keyPath, kRegKeyPathChars, {path})) return kNotAvailable;
             return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition, kRouteByPath);
         default:
             if (InRange(keyType, kKeyVqPrinter, kKeySAProfile) || keyType == kKeyProvider || keyType == kKeySA)
@@ -381,8 +380,8 @@ int CReg::CreatePortKey(const wchar_t* path, RegKeyType keyType, DWORD options, 
                         LPSECURITY_ATTRIBUTES security, DWORD* disposition) {
     if (!IsInitialised()) return kNotAvailable;
     if (!(InRange(keyType, kKeyVqPrinter, kKeySAProfile) || keyType == kKeyProvider || keyType == kKeySA || keyType == kKeyGivenPath)) return kNotAvailable;
-    wchar_t keyPath[520];
-    if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(keyType, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     int legacy = CheckLegacyPortKey(keyPath);
     if (legacy < 0) return 0;
     return CreateAt(HKEY_LOCAL_MACHINE, keyPath, options, access, security, disposition,
@@ -470,34 +469,32 @@ int CReg::DeletePortKeyIfEmpty(const wchar_t* path, RegKeyType keyType, int view
     if (!(InRange(keyType, kKeyVqPrinter, kKeyVqProfile) || keyType == kKeyProviderLpt || keyType == kKeySAProfile || keyType == kKeyProvider || keyType == kKeySA ||
           keyType == kKeyGivenPath))
         return kNotAvailable;
-    wchar_t keyPath[520];
-    if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(keyType, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     return DeleteKeyIfEmptyViews(keyPath, view);
 }
 
 int CReg::DeletePortKeyTree(const wchar_t* path, RegKeyType keyType, int view) {
     if (!IsInitialised()) return kNotAvailable;
     if (!(InRange(keyType, kKeyLpt, kKeySAgent) || keyType == kKeyGivenPath)) return kNotAvailable;
-    wchar_t keyPath[520];
-    if (!MakeKeyPath(keyType, path, keyPath, 520)) return kNotAvailable;
+    wchar_t keyPath[kRegKeyPathChars];
+    if (!MakeKeyPath(keyType, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
     return DeleteKeyTreeViews(keyPath, view);
 }
 
 int CReg::CreateKeyWithAcl(const wchar_t* path, const wchar_t* subName, int view, int mode) {
     SharedObjectSecurity security(SharedObjectKind::RegistryKey);
     if (!security.IsValid() || path == nullptr) return 0;
+    wchar_t keyPath[kRegKeyPathChars];
+    wchar_t name[MAX_PATH] = {};
+    if (subName != nullptr && !CopyCommaNameW(name, MAX_PATH, subName)) return 0;
+    if (!(subName != nullptr ? JoinWhole(keyPath, kRegKeyPathChars, {path, L"\\", name})
+                             : JoinWhole(keyPath, kRegKeyPathChars, {path})))
+        return 0;
     REGSAM bits = ViewBits(view);
     if (CreateAt(HKEY_LOCAL_MACHINE, kBasePath, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | bits, nullptr, nullptr,
                  mode) != ERROR_SUCCESS)
         return 0;
-    wchar_t keyPath[520];
-    SafeCopyW(keyPath, 520, path);
-    if (subName != nullptr) {
-        wchar_t name[MAX_PATH];
-        CopyCommaNameW(name, MAX_PATH, subName);
-        AppendTextW(keyPath, 520, L"\\");
-        AppendTextW(keyPath, 520, name);
-    }
     return CreateAt(HKEY_LOCAL_MACHINE, keyPath, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | bits,
                     security.Attributes(), nullptr, mode) == ERROR_SUCCESS
                ? 1

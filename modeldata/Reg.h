@@ -177,12 +177,24 @@ enum RegRouteMode : int {
     kRoutedApi = 11,
 };
 
+// The longest model or printer name a store takes, and the longest key path
+// it builds: the base path (23 characters), both names, a backslash and the
+// terminator. A longer name is refused rather than cut, as a cut name would
+// share another printer's key.
+constexpr size_t kRegNameChars = 259;
+constexpr size_t kRegKeyPathChars = 23 + kRegNameChars + 1 + kRegNameChars + 1;
+
 // Registry view selector: 0 default, 1 64-bit, 2 32-bit, 4 both (writes,
 // deletes and ACL key creation only).
 constexpr int kViewDefault = 0;
 constexpr int kView64 = 1;
 constexpr int kView32 = 2;
 constexpr int kViewBoth = 4;
+
+// A model name that names one folder or key and nothing else: 1 to
+// kRegNameChars characters, not "." or "..", no backslash, slash or colon.
+// It is appended to the shared data folder and to the maker's key paths.
+bool IsPlainModelName(const wchar_t* name);
 
 // What the value-id table says of an id.
 struct RegValueInfo {
@@ -200,6 +212,9 @@ public:
     CReg(const CReg&) = delete;
     CReg& operator=(const CReg&) = delete;
 
+    // 0 without a store when a name is longer than kRegNameChars or the model
+    // name is no single folder or key name (IsPlainModelName); else 1 when
+    // the broker is bound, 0 when not (the store then works without it).
     virtual int Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer);
     // Init for a caller that already knows the printer's driver data file
     // (null or empty: asked of the print subsystem as Init does).
@@ -267,7 +282,8 @@ public:
                      int view);
     int DeletePortValue(const wchar_t* path, const wchar_t* valueName, RegValueId id, int view);
 
-    // Lookups.
+    // Lookups. A key path that does not fit count whole is refused (false,
+    // out empty).
     bool MakeKeyPath(RegKeyType keyType, const wchar_t* path, wchar_t* out, size_t count) const;
     static bool LookupValueId(RegValueId id, RegValueInfo& info);
     // 0: not a legacy port key; 1: force direct; -1: skip the access.
@@ -320,12 +336,13 @@ private:
     int DeleteIfEmpty(const wchar_t* path, REGSAM viewBits, int mode);
     int CreateAt(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                  DWORD* disposition, int mode);
-    bool OlderListKeyPath(RegValueId id, RegKeyType keyType, const wchar_t* path, wchar_t (&keyPath)[520]) const;
+    bool OlderListKeyPath(RegValueId id, RegKeyType keyType, const wchar_t* path,
+                          wchar_t (&keyPath)[kRegKeyPathChars]) const;
     bool ValueIdKey(RegValueId id, const wchar_t* path, const wchar_t* valueName, RegValueInfo& info,
                     wchar_t* keyPath, size_t count) const;
 
-    wchar_t m_szPrinterKey[MAX_PATH];
-    wchar_t m_szModelKey[MAX_PATH];
+    wchar_t m_szPrinterKey[kRegKeyPathChars];
+    wchar_t m_szModelKey[kRegKeyPathChars];
     wchar_t m_szBaseKey[MAX_PATH];
     wchar_t m_szDriverDataKey[520];
     wchar_t m_szVQPrinterKey[MAX_PATH];
@@ -334,7 +351,7 @@ private:
     wchar_t m_szMakerKey[MAX_PATH];
     wchar_t m_szVQProviderKey[MAX_PATH];
     wchar_t m_szSAKey[MAX_PATH];
-    wchar_t m_szCalibrationKey[MAX_PATH];
+    wchar_t m_szCalibrationKey[kRegKeyPathChars];
     WORD m_wInitialised;
     wchar_t m_szPrinterName[MAX_PATH];
     wchar_t m_szModelName[MAX_PATH];

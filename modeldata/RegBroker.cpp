@@ -37,13 +37,14 @@ void CReg::BuildKeyPaths() {
     wchar_t printer[MAX_PATH];
     CopyCommaNameW(printer, MAX_PATH, m_szPrinterName);
     JoinInto(m_szBaseKey, MAX_PATH, {kBasePath, L"\\"});
-    JoinInto(m_szPrinterKey, MAX_PATH, {m_szBaseKey, m_szModelName, L"\\", printer});
-    JoinInto(m_szModelKey, MAX_PATH, {m_szBaseKey, m_szModelName});
+    // The names are at most kRegNameChars long, so the paths fit whole.
+    JoinWhole(m_szPrinterKey, kRegKeyPathChars, {m_szBaseKey, m_szModelName, L"\\", printer});
+    JoinWhole(m_szModelKey, kRegKeyPathChars, {m_szBaseKey, m_szModelName});
     JoinInto(m_szDriverDataKey, 520, {kPrintersPath, printer, L"\\PrinterDriverData"});
     JoinInto(m_szMakerKey, MAX_PATH, {L"SOFTWARE", L"\\", L"VEXOR"});
     wchar_t brand[64];
     SafeFormatW(brand, 64, L"%s %s\\", L"VEXOR", L"Quillmere");
-    JoinInto(m_szCalibrationKey, MAX_PATH, {m_szBaseKey, brand, m_szModelName, L"\\"});
+    JoinWhole(m_szCalibrationKey, kRegKeyPathChars, {m_szBaseKey, brand, m_szModelName, L"\\"});
 }
 
 int CReg::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer) {
@@ -91,9 +92,17 @@ HMODULE SharedBroker(const wchar_t* path) {
 
 }  // namespace
 
+bool IsPlainModelName(const wchar_t* name) {
+    if (name == nullptr || name[0] == 0 || wcsnlen(name, kRegNameChars + 1) > kRegNameChars) return false;
+    if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) return false;
+    return std::wcspbrk(name, L"\\/:") == nullptr;
+}
+
 int CReg::InitWithDataFile(const wchar_t* printerName, const wchar_t* modelName, HANDLE printer,
                            const wchar_t* dataFile) {
-    if (printerName == nullptr || modelName == nullptr) return 0;
+    if (printerName == nullptr || !IsPlainModelName(modelName) ||
+        wcsnlen(printerName, kRegNameChars + 1) > kRegNameChars)
+        return 0;
     SafeCopyW(m_szPrinterName, MAX_PATH, printerName);
     SafeCopyW(m_szModelName, MAX_PATH, modelName);
     BuildKeyPaths();

@@ -176,55 +176,50 @@ bool CReg::MakeKeyPath(RegKeyType keyType, const wchar_t* path, wchar_t* out, si
     const wchar_t* tail = path ? path : L"";
     const wchar_t* vq = m_szVQPrinterKey;
     switch (keyType) {
-        case kKeyPrinter: JoinInto(out, count, {m_szPrinterKey}); return true;
-        case kKeyModel: case kKeyUserModel: JoinInto(out, count, {m_szModelKey}); return true;
-        case kKeyBase: JoinInto(out, count, {m_szBaseKey}); return true;
-        case kKeyDriverData: JoinInto(out, count, {m_szDriverDataKey}); return true;
-        case kKeyVqPrinter: JoinInto(out, count, {vq}); return true;
-        case kKeyVqApi: JoinInto(out, count, {vq, L"\\VQAPI4"}); return true;
-        case kKeyOldVqApiPorts: JoinInto(out, count, {vq, L"\\OldVQAPIPorts"}); return true;
-        case kKeyLpt: JoinInto(out, count, {vq, L"\\LPT4"}); return true;
-        case kKeyShare: JoinInto(out, count, {vq, L"\\SHARE4"}); return true;
-        case kKeySAgent: JoinInto(out, count, {vq, L"\\SAgent4"}); return true;
-        case kKeyVqProfile: JoinInto(out, count, {vq, L"\\Profile"}); return true;
-        case kKeyLptEnv: JoinInto(out, count, {vq, L"\\LPT4\\Env"}); return true;
-        case kKeyShareEnv: JoinInto(out, count, {vq, L"\\SHARE4\\Env"}); return true;
-        case kKeySAgentEnv: JoinInto(out, count, {vq, L"\\SAgent4\\Env"}); return true;
-        case kKeyProviderLpt: JoinInto(out, count, {m_szVQProviderLptKey}); return true;
-        case kKeySAProfile: JoinInto(out, count, {m_szSAProfileKey}); return true;
-        case kKeyMaker: JoinInto(out, count, {kMakerPrefix}); return true;
-        case kKeyProvider: JoinInto(out, count, {m_szVQProviderKey}); return true;
-        case kKeySA: JoinInto(out, count, {m_szSAKey}); return true;
-        case kKeyResourceLocale: JoinInto(out, count, {L"Control Panel\\desktop\\ResourceLocale"}); return true;
-        case kKeySolver: JoinInto(out, count, {m_szBaseKey, m_szModelName, L" PSOLVER", L"\\", tail}); return true;
-        case kKeySupportUrl: JoinInto(out, count, {m_szBaseKey, m_szModelName, L" TS_URL", L"\\", tail}); return true;
-        case kKeyWindowsVersion: JoinInto(out, count, {L"Software\\Microsoft\\Windows\\CurrentVersion"}); return true;
-        case kKeyCalibration: JoinInto(out, count, {m_szCalibrationKey, tail}); return true;
-        case kKeyTamsworth: JoinInto(out, count, {L"SOFTWARE\\VEXOR\\VEXOR Tamsworth"}); return true;
+        case kKeyPrinter: return JoinWhole(out, count, {m_szPrinterKey});
+        case kKeyModel: case kKeyUserModel: return JoinWhole(out, count, {m_szModelKey});
+        case kKeyBase: return JoinWhole(out, count, {m_szBaseKey});
+        case kKeyDriverData: return JoinWhole(out, count, {m_szDriverDataKey});
+        case kKeyVqPrinter: return JoinWhole(out, count, {vq});
+        case kKeyVqApi: return JoinWhole(out, count, {vq, L"\\VQAPI4"});
+        case kKeyOldVqApiPorts: return JoinWhole(out, count, {vq, L"\\OldVQAPIPorts"});
+        case kKeyLpt: return JoinWhole(out, count, {vq, L"\\LPT4"});
+        case kKeyShare: return JoinWhole(out, count, {vq, L"\\SHARE4"});
+        case kKeySAgent: return JoinWhole(out, count, {vq, L"\\SAgent4"});
+        case kKeyVqProfile: return JoinWhole(out, count, {vq, L"\\Profile"});
+        case kKeyLptEnv: return JoinWhole(out, count, {vq, L"\\LPT4\\Env"});
+        case kKeyShareEnv: return JoinWhole(out, count, {vq, L"\\SHARE4\\Env"});
+        case kKeySAgentEnv: return JoinWhole(out, count, {vq, L"\\SAgent4\\Env"});
+        case kKeyProviderLpt: return JoinWhole(out, count, {m_szVQProviderLptKey});
+        case kKeySAProfile: return JoinWhole(out, count, {m_szSAProfileKey});
+        case kKeyMaker: return JoinWhole(out, count, {kMakerPrefix});
+        case kKeyProvider: return JoinWhole(out, count, {m_szVQProviderKey});
+        case kKeySA: return JoinWhole(out, count, {m_szSAKey});
+        case kKeyResourceLocale: return JoinWhole(out, count, {L"Control Panel\\desktop\\ResourceLocale"});
+        case kKeySolver: return JoinWhole(out, count, {m_szBaseKey, m_szModelName, L" PSOLVER", L"\\", tail});
+        case kKeySupportUrl: return JoinWhole(out, count, {m_szBaseKey, m_szModelName, L" TS_URL", L"\\", tail});
+        case kKeyWindowsVersion: return JoinWhole(out, count, {L"Software\\Microsoft\\Windows\\CurrentVersion"});
+        case kKeyCalibration: return JoinWhole(out, count, {m_szCalibrationKey, tail});
+        case kKeyTamsworth: return JoinWhole(out, count, {L"SOFTWARE\\VEXOR\\VEXOR Tamsworth"});
         case kKeyShellFolders:
-            JoinInto(out, count, {L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"});
-            return true;
-        case kKeyModelSub: JoinInto(out, count, {m_szBaseKey, m_szModelName, L"\\", tail}); return true;
+            return JoinWhole(out, count, {L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"});
+        case kKeyModelSub: return JoinWhole(out, count, {m_szBaseKey, m_szModelName, L"\\", tail});
         case kKeySpoolerPrinter: {
             wchar_t printer[MAX_PATH];
             CopyCommaNameW(printer, MAX_PATH, m_szPrinterName);
-            JoinInto(out, count, {kPrintersPath, printer});
-            return true;
+            return JoinWhole(out, count, {kPrintersPath, printer});
         }
-        case kKeyPreInstall: JoinInto(out, count, {L"SOFTWARE\\VEXOR\\PreInstall\\", m_szModelName}); return true;
-        case kKeyElevationPolicy: JoinInto(out, count, {path ? path : kElevationPolicyPath}); return true;
+        case kKeyPreInstall: return JoinWhole(out, count, {L"SOFTWARE\\VEXOR\\PreInstall\\", m_szModelName});
+        case kKeyElevationPolicy: return JoinWhole(out, count, {path ? path : kElevationPolicyPath});
         case kKeyUserWindows:
             if (!path) return false;
-            JoinInto(out, count, {path, L"\\", L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows"});
-            return true;
+            return JoinWhole(out, count, {path, L"\\", L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows"});
         case kKeyUserDevices:
             if (!path) return false;
-            JoinInto(out, count, {path, L"\\", L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices"});
-            return true;
+            return JoinWhole(out, count, {path, L"\\", L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices"});
         case kKeyGivenPath:
             if (!path) return false;
-            JoinInto(out, count, {path});
-            return true;
+            return JoinWhole(out, count, {path});
         default: return false;
     }
 }

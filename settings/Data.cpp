@@ -107,6 +107,11 @@ int CData::InitOwnedDevMode(const PrinterInfo2& info) {
     return GetOrgDevMode();
 }
 
+int CData::ResetToPrinterDefault() {
+    const PrinterInfo2 info(m_hPrinter);
+    return InitOwnedDevMode(info);
+}
+
 void CData::PutDuplexField(int value) {
     ChangeDuplexFlags(dmflags::duplex::kOn, value == DMDUP_VERTICAL || value == DMDUP_HORIZONTAL ? 1 : 0);
     CDevMode::SetDuplex(value);

@@ -225,6 +225,9 @@ public:
     // The merge of a caller's record of any size and origin into the
     // object's: 0 for a missing record or when the validation did not run.
     int MergeDevMode(const DEVMODEW* record, HANDLE printer);
+    // The object's record becomes the printer's stored default when that is
+    // this driver's own for the printer's driver, else the model's default.
+    int ResetToPrinterDefault();
     // The work record: the object's whole record with the caller's fields
     // that its dmSize covers, and its private part only after them all.
     void OverlayCallerDevMode(const DEVMODEW* record, BYTE* work);

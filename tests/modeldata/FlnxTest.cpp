@@ -214,11 +214,21 @@ TEST(SharedDataFolder, FirstUseMakesTheFolderAndRemembersIt) {
               ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(stored), expected);
 
-    // Whatever name a later call passes, the remembered folder is returned.
-    ASSERT_EQ(flnx.GetSharedDataFolder(L"another name", out), 1);
-    EXPECT_EQ(std::wstring(out), expected);
     ASSERT_EQ(flnx.GetWatFilePath(out, MAX_PATH, 0), 1);
     EXPECT_EQ(std::wstring(out), expected + L"QZD100.WAT");
+
+    // Another name gets its own folder, which is then remembered.
+    const std::wstring another = std::wstring(common) + L"\\VEXOR\\another name\\";
+    RemoveDirectoryW(another.c_str());
+    ASSERT_EQ(flnx.GetSharedDataFolder(L"another name", out), 1);
+    EXPECT_EQ(std::wstring(out), another);
+    EXPECT_NE(GetFileAttributesW(another.c_str()), INVALID_FILE_ATTRIBUTES);
+    size = sizeof(stored);
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, modelKey.c_str(), L"VXFilesPath", RRF_RT_REG_SZ, nullptr, stored,
+                           &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(stored), another);
+    RemoveDirectoryW(another.c_str());
 }
 
 TEST(UiCoreMutexTest, NameLockAndUnlock) {
