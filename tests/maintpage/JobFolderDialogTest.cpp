@@ -17,6 +17,7 @@
 
 #include "MaintSheetSupport.h"
 #include "SheetTestSupport.h"
+#include "tests/common/WineShare.h"
 #include "pages/JobFolderDialog.h"
 #include "pages/MaintenancePage.h"
 #include "settings/Data.h"
@@ -265,40 +266,6 @@ TEST_F(JobFolder, FolderThatCannotBeReachedKeepsTheList) {
         CreateDirectoryW((start + L"\\x").c_str(), nullptr);
     });
 }
-
-// A share as Wine serves it: \\server\share is the prefix's folder
-// dosdevices\unc\server\share, made with its subfolders for the test and
-// removed after it.
-class WineShare {
-public:
-    WineShare(const std::wstring& server, const std::wstring& share, const std::vector<std::wstring>& subfolders) {
-        wchar_t prefix[MAX_PATH] = {};
-        const DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH || prefix[0] != L'/') return;
-        std::wstring folder = std::wstring(L"Z:") + prefix + L"/dosdevices/unc";
-        std::replace(folder.begin(), folder.end(), L'/', L'\\');
-        for (const std::wstring& part : {std::wstring(), L"\\" + server, L"\\" + share}) {
-            folder += part;
-            if (CreateDirectoryW(folder.c_str(), nullptr)) m_made.insert(m_made.begin(), folder);
-            else if (GetLastError() != ERROR_ALREADY_EXISTS) return;
-        }
-        for (const std::wstring& sub : subfolders) {
-            if (!CreateDirectoryW((folder + L"\\" + sub).c_str(), nullptr)) return;
-            m_made.insert(m_made.begin(), folder + L"\\" + sub);
-        }
-        root = L"\\\\" + server + L"\\" + share;
-    }
-    ~WineShare() {
-        for (const std::wstring& folder : m_made) RemoveDirectoryW(folder.c_str());
-    }
-    WineShare(const WineShare&) = delete;
-    WineShare& operator=(const WineShare&) = delete;
-
-    std::wstring root;  // \\server\share, empty when it could not be made
-
-private:
-    std::vector<std::wstring> m_made;  // the folders it made, innermost first
-};
 
 // A folder on a share is kept whole, its root \\server\share one entry of
 // the list, and so is one on a drive, its root c:\ with its backslash:
