@@ -45,9 +45,9 @@ struct FilePart {
     DWORD size;
 };
 
-// Where a file is written: a place its caller chose (the user's own), or
-// the shared data folder, which every user may change, through
-// SharedFolderFile (base/SharedFolderFile.h).
+// Where a file is written, which each caller says: a place its caller
+// chose (the user's own), or the shared data folder, which every user may
+// change, through SharedFolderFile (base/SharedFolderFile.h).
 enum class FilePlace { Chosen, SharedFolder };
 
 // Writes the parts, in order, as the whole new content of path: first into
@@ -56,8 +56,7 @@ enum class FilePlace { Chosen, SharedFolder };
 // path is left as it was. In the shared folder the move replaces the name
 // only: a file that was a second name of another, or a link, is replaced,
 // never written through.
-bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts,
-                        FilePlace place = FilePlace::Chosen);
+bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts, FilePlace place);
 
 // True when nothing is at path (as opposed to a file that cannot be read).
 bool FileIsMissing(const wchar_t* path);

@@ -247,19 +247,7 @@ bool HasWebScheme(const wchar_t* target, size_t length) {
 // A file the shell follows to whatever it names: another file, a share, a
 // scheme the web rule refuses, or a program with its switches.
 bool IsShortcutName(const wchar_t* path) {
-    static const wchar_t* const kShortcuts[] = {L".lnk", L".url", L".website", L".library-ms", L".pif"};
-    const wchar_t* name = path;
-    for (const wchar_t* at = path; *at; ++at)
-        if (*at == L'\\' || *at == L'/') name = at + 1;
-    // The system drops dots and blanks at the end of a name.
-    size_t length = wcslen(name);
-    while (length > 0 && (name[length - 1] == L'.' || name[length - 1] == L' ')) --length;
-    for (const wchar_t* extension : kShortcuts) {
-        const size_t extensionLength = wcslen(extension);
-        if (length > extensionLength && _wcsnicmp(name + length - extensionLength, extension, extensionLength) == 0)
-            return true;
-    }
-    return false;
+    return NameHasExtension(path, {L".lnk", L".url", L".website", L".library-ms", L".pif"});
 }
 
 // The same of the long name a short (8.3) name stands for.
@@ -271,6 +259,20 @@ bool IsShortcutFile(const wchar_t* path) {
 }
 
 }  // namespace
+
+bool NameHasExtension(const wchar_t* path, std::initializer_list<const wchar_t*> extensions) {
+    const wchar_t* name = path;
+    for (const wchar_t* at = path; *at; ++at)
+        if (*at == L'\\' || *at == L'/') name = at + 1;
+    size_t length = wcslen(name);
+    while (length > 0 && (name[length - 1] == L'.' || name[length - 1] == L' ')) --length;
+    for (const wchar_t* extension : extensions) {
+        const size_t extensionLength = wcslen(extension);
+        if (length > extensionLength && _wcsnicmp(name + length - extensionLength, extension, extensionLength) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool IsWebAddress(const wchar_t* target) {
     size_t length = 0;

@@ -14,6 +14,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <initializer_list>
+
 using NotifyIconFunction = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
 using PlaySoundFunction = BOOL(WINAPI*)(LPCWSTR sound, HMODULE module, DWORD flags);
 using WinHelpFunction = BOOL(WINAPI*)(HWND window, LPCWSTR file, UINT command, ULONG_PTR data);
@@ -57,6 +59,10 @@ HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
 bool IsOpenableShellTarget(const wchar_t* target);
 // The web half of that check: an http or https address it lets through.
 bool IsWebAddress(const wchar_t* target);
+// Whether the file name at the end of path ends in one of the extensions
+// (".htm"), case ignored, as the system reads a name: dots and blanks at
+// its end dropped.
+bool NameHasExtension(const wchar_t* path, std::initializer_list<const wchar_t*> extensions);
 // ShellOpen of a target that passes IsOpenableShellTarget; SE_ERR_FNF,
 // with nothing opened or written to the shell log, for one that does not.
 HINSTANCE OpenShellTarget(HWND window, LPCWSTR verb, LPCWSTR target, LPCWSTR parameters, LPCWSTR folder, INT show);

@@ -16,6 +16,16 @@ void JoinInto(wchar_t* out, size_t count, std::initializer_list<const wchar_t*> 
     for (const wchar_t* part : parts) AppendTextW(out, count, part);
 }
 
+bool JoinWhole(wchar_t* out, size_t count, std::initializer_list<const wchar_t*> parts) {
+    if (out == nullptr || count == 0) return false;
+    size_t length = 0;
+    for (const wchar_t* part : parts) length += wcsnlen(part != nullptr ? part : L"", count);
+    out[0] = 0;
+    if (length >= count) return false;
+    JoinInto(out, count, parts);
+    return true;
+}
+
 bool CopyCommaNameW(wchar_t* dest, size_t count, const wchar_t* source) {
     bool ok = SafeCopyW(dest, count, source ? source : L"");
     for (wchar_t* p = dest; *p; ++p)

@@ -11,6 +11,10 @@ bool AppendTextW(wchar_t* dest, size_t count, const wchar_t* source);
 // Joins the parts into out (count characters), cut like AppendTextW.
 void JoinInto(wchar_t* out, size_t count, std::initializer_list<const wchar_t*> parts);
 
+// Joins the parts into out only when they fit whole (a path cut short
+// names another place). False, with out empty, when they do not.
+bool JoinWhole(wchar_t* out, size_t count, std::initializer_list<const wchar_t*> parts);
+
 // Copies text with every backslash turned into a comma (printer names in
 // key paths and object names).
 bool CopyCommaNameW(wchar_t* dest, size_t count, const wchar_t* source);

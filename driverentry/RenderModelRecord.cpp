@@ -255,13 +255,13 @@ char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* c
     // share the process would connect to, a name looked for in the current
     // folder, a device or a link to one of those.
     if (!IsLocalFilePath(file)) return nullptr;
-    const DWORD attributes = GetFileAttributesW(file);
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return nullptr;
-    // The file only has to open.
-    if (!HandleOwner(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)))
+    // The file only has to open, as itself: judged by the handle, so no
+    // link can take its place between a look and the open.
+    const HandleOwner opened(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!opened || !GetFileInformationByHandle(opened.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return nullptr;
     char* path = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
     if (path != nullptr) ToNarrow(file, path, kRenderPathBytes);

@@ -57,12 +57,6 @@ bool EnsureFolder(const wchar_t* path, LPSECURITY_ATTRIBUTES security) {
     return CreateDirectoryW(path, security) != FALSE;
 }
 
-// A cut append would name another folder.
-bool AppendWhole(wchar_t (&text)[MAX_PATH], const wchar_t* part) {
-    if (wcsnlen(text, MAX_PATH) + wcsnlen(part, MAX_PATH) >= MAX_PATH) return false;
-    return AppendTextW(text, MAX_PATH, part);
-}
-
 // The common application data folder, its maker folder and the name's
 // folder in that, all worked out before anything is made; false for a name
 // that is no single folder name or a path that does not fit.
@@ -74,10 +68,7 @@ struct SharedFolderPaths {
     bool Build(const wchar_t* name, BOOL createCommon) {
         if (!IsPlainModelName(name) || !SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, createCommon))
             return false;
-        SafeCopyW(maker, MAX_PATH, common);
-        if (!AppendWhole(maker, L"\\VEXOR")) return false;
-        SafeCopyW(folder, MAX_PATH, maker);
-        return AppendWhole(folder, L"\\") && AppendWhole(folder, name);
+        return JoinWhole(maker, MAX_PATH, {common, L"\\VEXOR"}) && JoinWhole(folder, MAX_PATH, {maker, L"\\", name});
     }
 };
 
@@ -94,7 +85,7 @@ bool CanonicalFolder(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
     const DWORD attributes = GetFileAttributesW(out);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
     while (length > 3 && out[length - 1] == L'\\') out[--length] = 0;
-    return out[length - 1] == L'\\' || AppendWhole(out, L"\\");
+    return out[length - 1] == L'\\' || (length + 1 < MAX_PATH && AppendTextW(out, MAX_PATH, L"\\"));
 }
 
 }  // namespace
@@ -336,8 +327,8 @@ int CFlnx::GetSharedDataFolder(const wchar_t* name, wchar_t* out) {
     } else if (!m_reg.CreateKeyWithAclViews(L"SOFTWARE\\VEXOR\\PRINTER", name, kViewBoth, kRouteByPath)) {
         return 0;
     }
-    wchar_t folder[MAX_PATH] = {};
-    if (!CreateSharedDataFolder(name, folder, MAX_PATH) || !AppendWhole(folder, L"\\")) return 0;
+    wchar_t made[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    if (!CreateSharedDataFolder(name, made, MAX_PATH) || !JoinWhole(folder, MAX_PATH, {made, L"\\"})) return 0;
     m_reg.SetIdValue(kRegVxFilesPath, folder, static_cast<DWORD>((wcslen(folder) + 1) * sizeof(wchar_t)), kViewDefault);
     return SafeCopyW(out, MAX_PATH, folder) ? 1 : 0;
 }

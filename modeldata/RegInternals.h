@@ -30,18 +30,6 @@ inline constexpr int kBrokerMissing = ERROR_INVALID_DATA;  // 13
 inline constexpr int kNotAvailable = ERROR_FILE_NOT_FOUND;  // 2: uninitialised, unknown id, missing argument
 inline constexpr DWORD kText = 520;  // bytes of a text value: 260 characters
 
-// Joins the parts into out only when they fit whole: a key path cut short
-// names another key. False, with out empty, when they do not.
-inline bool JoinWhole(wchar_t* out, size_t count, std::initializer_list<const wchar_t*> parts) {
-    if (out == nullptr || count == 0) return false;
-    size_t length = 0;
-    for (const wchar_t* part : parts) length += wcsnlen(part != nullptr ? part : L"", count);
-    out[0] = 0;
-    if (length >= count) return false;
-    JoinInto(out, count, parts);
-    return true;
-}
-
 inline REGSAM ViewBits(int view) {
     switch (view) {
         case kView64: return KEY_WOW64_64KEY;

@@ -95,7 +95,7 @@ int CUcf::ExportUserSettings(const wchar_t* modelName, const wchar_t* path, cons
     }
     // Written whole into a fresh file: a failure leaves no partial export
     // and any earlier file as it was.
-    return WriteFileReplacing(path, {{image.get(), static_cast<DWORD>(bytes)}}) ? 1 : 0;
+    return WriteFileReplacing(path, {{image.get(), static_cast<DWORD>(bytes)}}, FilePlace::Chosen) ? 1 : 0;
 }
 
 int CUcf::CheckExportFile(const wchar_t* modelName, CVXFile* file, BYTE* header) {

@@ -325,34 +325,18 @@ BOOL HasHtmlViewer() {
 
 namespace {
 
-// The extension of the file name itself, as the system reads it: dots
-// and blanks at the end are dropped.
-bool HasPageExtension(const wchar_t* path, size_t bound) {
-    const size_t end = SafeLengthW(path, bound);
-    size_t start = 0;
-    for (size_t i = 0; i < end; ++i)
-        if (path[i] == L'\\' || path[i] == L'/') start = i + 1;
-    size_t length = end - start;
-    while (length > 0 && (path[start + length - 1] == L'.' || path[start + length - 1] == L' ')) --length;
-    for (const wchar_t* extension : {L".htm", L".html"}) {
-        const size_t extensionLength = wcslen(extension);
-        if (length > extensionLength &&
-            _wcsnicmp(path + start + length - extensionLength, extension, extensionLength) == 0)
-            return true;
-    }
-    return false;
-}
+constexpr std::initializer_list<const wchar_t*> kPageExtensions = {L".htm", L".html"};
 
 // The target comes from a file and keys every user may write: only what
 // the HTML viewer shows, never a program, script or help file that the
 // shell would run for whoever presses the button.
-bool IsGuidePage(const wchar_t* target, size_t bound) {
+bool IsGuidePage(const wchar_t* target) {
     if (IsWebAddress(target)) return true;
-    if (!HasPageExtension(target, bound)) return false;
+    if (!NameHasExtension(target, kPageExtensions)) return false;
     // A short name stands for a long one: both must name a page.
     wchar_t longName[MAX_PATH] = {};
     const DWORD length = GetLongPathNameW(target, longName, MAX_PATH);
-    return length != 0 && length < MAX_PATH && HasPageExtension(longName, MAX_PATH);
+    return length != 0 && length < MAX_PATH && NameHasExtension(longName, kPageExtensions);
 }
 
 }  // namespace
@@ -369,7 +353,7 @@ void OpenGuide(HWND window, PageContext* context) {
                 MessageBoxW(window, text, caption, MB_ICONINFORMATION | MB_YESNO) == IDNO)
                 return;
         }
-        if (IsGuidePage(target, MAX_PATH) &&
+        if (IsGuidePage(target) &&
             reinterpret_cast<INT_PTR>(OpenShellTarget(window, nullptr, target, nullptr, nullptr, SW_SHOW)) > 32)
             return;
         number = kind + 2;

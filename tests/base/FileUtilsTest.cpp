@@ -100,11 +100,11 @@ TEST(ReplacingWrite, NewContentReplacesTheOldWhole) {
     const std::wstring path = scratch.File(L"data.bin");
     ASSERT_TRUE(WriteFileBytes(path, std::vector<BYTE>(100, 0xAA)));
     const char first[] = "abc", second[] = "de";
-    EXPECT_TRUE(WriteFileReplacing(path.c_str(), {{first, 3}, {second, 2}, {nullptr, 0}}));
+    EXPECT_TRUE(WriteFileReplacing(path.c_str(), {{first, 3}, {second, 2}, {nullptr, 0}}, FilePlace::Chosen));
     EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'a', 'b', 'c', 'd', 'e'})) << "no stale bytes behind";
     EXPECT_TRUE(FilesMatching(scratch.path(), L"*.tmp").empty());
     // A new file is made as well.
-    EXPECT_TRUE(WriteFileReplacing(scratch.File(L"new.bin").c_str(), {{first, 3}}));
+    EXPECT_TRUE(WriteFileReplacing(scratch.File(L"new.bin").c_str(), {{first, 3}}, FilePlace::Chosen));
     EXPECT_EQ(ReadFileBytes(scratch.File(L"new.bin")).size(), 3u);
 }
 
@@ -114,16 +114,16 @@ TEST(ReplacingWrite, AFailureLeavesTheOldFileAndNoTemporary) {
     // Where a folder stands the file cannot be put.
     const std::wstring folder = scratch.File(L"taken");
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    EXPECT_FALSE(WriteFileReplacing(folder.c_str(), {{text, 3}}));
+    EXPECT_FALSE(WriteFileReplacing(folder.c_str(), {{text, 3}}, FilePlace::Chosen));
     EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_TRUE(FilesMatching(scratch.path(), L"*.tmp").empty());
     // A part without data is a failed write, not an empty one.
     const std::wstring path = scratch.File(L"kept.bin");
     ASSERT_TRUE(WriteFileBytes(path, {1, 2, 3}));
-    EXPECT_FALSE(WriteFileReplacing(path.c_str(), {{nullptr, 4}}));
+    EXPECT_FALSE(WriteFileReplacing(path.c_str(), {{nullptr, 4}}, FilePlace::Chosen));
     EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{1, 2, 3}));
-    EXPECT_FALSE(WriteFileReplacing(scratch.File(L"no such folder\\x.bin").c_str(), {{text, 3}}));
-    EXPECT_FALSE(WriteFileReplacing(L"", {{text, 3}}));
+    EXPECT_FALSE(WriteFileReplacing(scratch.File(L"no such folder\\x.bin").c_str(), {{text, 3}}, FilePlace::Chosen));
+    EXPECT_FALSE(WriteFileReplacing(L"", {{text, 3}}, FilePlace::Chosen));
 }
 
 TEST(OldFileCopy, KeptBesideUnderNumberedNames) {
