@@ -246,6 +246,47 @@ TEST(TrayCommandLine, FilesNameFurtherFilesToABoundedDepth) {
     DeleteFileW(self.c_str());
 }
 
+// A name without its folder is the temporary folder's alone: a file of
+// that name planted where the launcher was started is neither read nor
+// deleted, whether or not the temporary folder holds one.
+TEST(TrayCommandLine, ANameAloneIsNeverReadFromTheCurrentFolder) {
+    const struct {
+        const char* name;
+        bool ownThere;
+        BOOL parsed;
+        const wchar_t* printer;
+    } cases[] = {
+        {"own file in the temporary folder", true, TRUE, L"Own"},
+        {"only the planted file", false, FALSE, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring own = OwnArgumentFile(L"/P \"Own\"");
+        const std::wstring name = NameOnly(own);
+        if (!c.ownThere) {
+            ASSERT_TRUE(DeleteFileW(own.c_str()));
+        }
+        ScratchFolder scratch;
+        const std::wstring planted = scratch.File(name.c_str());
+        const std::wstring plantedText = L"/P \"Other\"";
+        const HANDLE file = CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, plantedText.c_str(), static_cast<DWORD>(plantedText.size() * sizeof(wchar_t)), &written,
+                  nullptr);
+        CloseHandle(file);
+        const CurrentFolder current(scratch.path());
+        ASSERT_TRUE(current.Set());
+        ArgFile record;
+        record.m_szCommand = (L"/FU \"" + name + L"\"").c_str();
+        EXPECT_EQ(ArgParser::ParseCommandLine(record), c.parsed);
+        EXPECT_EQ(Text(record.m_szPrinterName), c.printer);
+        EXPECT_TRUE(FileThere(planted)) << "the planted file stays";
+        EXPECT_FALSE(FileThere(own)) << "the own file was read and deleted";
+        DeleteFileW(own.c_str());
+    }
+}
+
 TEST(TrayCommandLine, OnlyThePackagesOwnArgumentFilesAreDeleted) {
     // Another program's file named on the command line is read, never
     // deleted: the name comes from outside.
