@@ -123,8 +123,9 @@ TEST_F(IconRegistrationTest, WithoutATemporaryFolderTheSwitchesGoOnTheCommandLin
 // The launcher is handed its argument file by full path, quoted whole: a
 // name alone would be looked for in the folder it starts in.
 TEST_F(IconRegistrationTest, TheIconProgramIsGivenItsArgumentFileByFullPath) {
-    const std::wstring folder = TempFolder() + L"qzmp temp with blanks\\";
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ScratchFolder scratch;
+    const std::wstring folder = scratch.File(L"temp with blanks") + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     CallLog log(L"QZ_STANDIN_LOG");
     int started = 0;
     {
@@ -144,8 +145,6 @@ TEST_F(IconRegistrationTest, TheIconProgramIsGivenItsArgumentFileByFullPath) {
     const std::wstring text = ArgumentText(file);
     EXPECT_NE(text.find(L"/P" + Quoted(kPrinter)), std::wstring::npos) << Narrow(text);
     EXPECT_NE(text.find(L"/O6 \"PORT1:\""), std::wstring::npos) << Narrow(text);
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(IconRegistrationTest, TheStartUpEntryIsWrittenWithItsOwnFileAndDeletedWithIt) {
