@@ -93,11 +93,12 @@ void CFuncTrace::PrintV(const wchar_t* format, va_list args) {
 }
 
 bool CFuncTrace::DumpLength(size_t titleLength, int count, int* length) {
-    if (count <= 0 || !length) return false;
-    // Worked out wide: three characters a byte overflow an int long before
-    // the count does.
-    const size_t total = titleLength + static_cast<size_t>(count) * 3 + 1;
-    if (total > static_cast<size_t>(INT_MAX)) return false;
+    if (count <= 0 || !length || titleLength > static_cast<size_t>(INT_MAX)) return false;
+    // Worked out in 64 bits in both builds: three characters a byte
+    // overflow an int, and the 32-bit size_t, long before the count does.
+    const unsigned long long total =
+        static_cast<unsigned long long>(titleLength) + static_cast<unsigned long long>(count) * 3 + 1;
+    if (total > static_cast<unsigned long long>(INT_MAX)) return false;
     *length = static_cast<int>(total);
     return true;
 }

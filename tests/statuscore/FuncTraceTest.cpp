@@ -267,6 +267,7 @@ TEST(FuncTraceDumpLength, TheTextMustFitAnInt) {
         {0, 1431655765, false, 0},
         {3, 0, false, 0},
         {3, -1, false, 0},
+        {SIZE_MAX, 1, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.title << " + 3 x " << c.count);
