@@ -13,6 +13,7 @@
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/MonitorTargets.h"
+#include "statuscore/ReplyBounds.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
 #include "statuscore/VqApi.h"
@@ -310,7 +311,7 @@ BOOL CInkOrderDialog::ReadPrinterStatus() {
     channel.CloseChannel();
     const int size = channel.GetReplySize();
     trace.Print(L"Status read = %d, size = %d\n", read, size);
-    if (read != 1 || size <= 0 || size > kStatusReplyMax) return FALSE;
+    if (read != 1 || size <= 0 || size > kPrinterReplyMax) return FALSE;
     BYTE* reply = new (std::nothrow) BYTE[static_cast<size_t>(size) + 1]();
     if (!reply) return FALSE;
     const int copied = channel.CopyReply(reply, size);

@@ -68,7 +68,9 @@ int StartTrayIconExe(int state, const wchar_t* printerName, const wchar_t* drive
     const BOOL written = file.WriteFor(printerName, portName, modelId);
     CRefString arguments;
     if (written) {
-        arguments.Format(L"/FU \"%s\"", file.GetFileName().GetString());
+        // The full path: a name alone would be looked for where the launcher
+        // started, a folder another user may fill.
+        arguments.Format(L"/FU \"%s\"", file.GetFilePath().GetString());
     } else {
         arguments.Format(L"/P%d \"%s\" /O%d \"%s\" /M%d \"%s\" %s", Length(printerName), Safe(printerName),
                          Length(portName), Safe(portName), Length(modelId), Safe(modelId), state != 1 ? L" /R" : L"");

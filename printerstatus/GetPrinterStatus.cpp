@@ -2,6 +2,7 @@
 #include "statuscore/Configuration.h"
 #include "statuscore/FaultGuard.h"
 #include "statuscore/FuncTrace.h"
+#include "statuscore/ReplyBounds.h"
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
@@ -40,7 +41,9 @@ int Guarded(CFuncTrace& trace, const wchar_t* what, Call&& call) {
 // positive one would read as a reply length with no reply.
 int SizeStep(int answer, int size) {
     if (answer != kSizeReturned) return answer > 0 ? kOneShotNoSize : answer;
-    return size > 0 ? size : kOneShotNoSize;
+    if (size <= 0) return kOneShotNoSize;
+    // Past the bound nothing is allocated: as a failed allocation.
+    return size <= kPrinterReplyMax ? size : kOneShotNoMemory;
 }
 
 }  // namespace

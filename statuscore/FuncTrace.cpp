@@ -1,6 +1,7 @@
 #include "FuncTrace.h"
 #include <shlobj.h>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include "base/Owners.h"
 #include "base/SharedFolderFile.h"
@@ -91,12 +92,25 @@ void CFuncTrace::PrintV(const wchar_t* format, va_list args) {
     }
 }
 
+bool CFuncTrace::DumpLength(size_t titleLength, int count, int* length) {
+    if (count <= 0 || !length || titleLength > static_cast<size_t>(INT_MAX)) return false;
+    // Worked out in 64 bits in both builds: three characters a byte
+    // overflow an int, and the 32-bit size_t, long before the count does.
+    const unsigned long long total =
+        static_cast<unsigned long long>(titleLength) + static_cast<unsigned long long>(count) * 3 + 1;
+    if (total > static_cast<unsigned long long>(INT_MAX)) return false;
+    *length = static_cast<int>(total);
+    return true;
+}
+
 void CFuncTrace::Dump(const BYTE* bytes, int count, const wchar_t* title) {
     if (!bytes || count <= 0 || !title || !*title) return;
     if (!g_traceOn || m_path.IsEmpty()) return;
-    int titleLength = static_cast<int>(wcslen(title));
+    const size_t titleLength = wcslen(title);
+    int length = 0;
+    if (!DumpLength(titleLength, count, &length)) return;
     CRefString text;
-    wchar_t* out = text.GetBuffer(titleLength + count * 3 + 1);
+    wchar_t* out = text.GetBuffer(length);
     if (!out) return;
     memcpy(out, title, titleLength * sizeof(wchar_t));
     wchar_t* p = out + titleLength;

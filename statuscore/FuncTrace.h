@@ -20,6 +20,9 @@ public:
 
     void Print(const wchar_t* format, ...);
     void Dump(const BYTE* bytes, int count, const wchar_t* title);
+    // The characters of a dump's text with its line end: false when the
+    // count is not positive or the text would not fit an int.
+    static bool DumpLength(size_t titleLength, int count, int* length);
 
     // Full path of the trace file.
     static CRefString TraceFilePath();

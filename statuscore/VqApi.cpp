@@ -2,6 +2,7 @@
 #include "BaseInfo.h"
 #include "Configuration.h"
 #include "FaultGuard.h"
+#include "ReplyBounds.h"
 #include "SetupData.h"
 #include "StatusHelpers.h"
 #include <cstring>
@@ -231,7 +232,8 @@ int CVqApiBase::VQGetAvailableChannel(int kind, const wchar_t* name, const VqCha
             int size = 0;
             result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), nullptr, &size); });
             if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(1st)\n");
-            if (result == kVqSizeReturned && size > 0) {
+            // A size past the bound is a failed allocation: the first answer stands.
+            if (result == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
                 const int allocated = size;
                 BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1];
                 if (buffer) {
@@ -276,7 +278,7 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
             int size = 0;
             m_deviceIdResult = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
             if (m_deviceIdResult == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
-            if (m_deviceIdResult == kVqSizeReturned && size > 0) {
+            if (m_deviceIdResult == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
                 char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
                 if (buffer) {
                     m_deviceIdResult =

@@ -1,4 +1,5 @@
 #include "VqCmdChnl.h"
+#include "ReplyBounds.h"
 #include "StatusValues.h"
 #include "WorkerThread.h"
 #include <cstring>
@@ -162,7 +163,7 @@ int CVqApiEx::ReceiveTwoSteps(DWORD timeout, BYTE** received, int* count, CFuncT
     if (result == kVqNoReply) return 0;
     if (result < 0 && result != kVqSizeReturned) return result;
     // A size that no reply can have is not received.
-    if (size < 0 || size > kCommandReplyMax) return kVqSizeReturned;
+    if (size < 0 || size > kPrinterReplyMax) return kVqSizeReturned;
     const int allocated = size;
     BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1]();
     if (!buffer) return kVqSizeReturned;

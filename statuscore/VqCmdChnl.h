@@ -27,9 +27,6 @@ constexpr int kJobNameMax = 32;
 constexpr DWORD kNetworkChannel = 4;
 constexpr DWORD kResetChannel = 0x10000005;
 
-// Command replies larger than this are not received.
-constexpr int kCommandReplyMax = 0x10000;
-
 // One request with its answer. Every buffer is an owned copy followed by
 // one zero byte. Used by one thread at a time.
 class CVqCmdPacket {

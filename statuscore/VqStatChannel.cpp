@@ -2,6 +2,7 @@
 #include "FuncTrace.h"
 #include "MonitorTargets.h"
 #include "RegKey.h"
+#include "ReplyBounds.h"
 #include "StatusHelpers.h"
 #include "StatusValues.h"
 #include "WorkerThread.h"
@@ -244,7 +245,7 @@ int CVqStatChannel::GetPrinterStatus() {
     if (result == 0 || result == kVqStatusReadFailed) return result;
     if (result < 0 && result != kVqSizeReturned) return result;
     if (size <= 0) return 0;
-    if (size > kStatusReplyMax) return -2;
+    if (size > kPrinterReplyMax) return -2;
     const int allocated = size;
     BYTE* reply = new (std::nothrow) BYTE[static_cast<size_t>(allocated)];
     if (!reply) return -2;
@@ -372,7 +373,7 @@ int CDetailVqStatus::GetPrinterStatus() {
     if (result == kVqStatusReadFailed) return -2;
     if (result < 0 && result != kVqSizeReturned) return -1;
     if (size <= 0) return 0;
-    if (size > kStatusReplyMax) return -2;
+    if (size > kPrinterReplyMax) return -2;
     const int allocated = size;
     BYTE* reply = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1]();
     if (!reply) return -2;

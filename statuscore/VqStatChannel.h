@@ -10,9 +10,6 @@ constexpr UINT WM_RESULT_DEVICEID = WM_USER + 40;
 constexpr UINT WM_RESULT_CHANNEL = WM_USER + 41;
 constexpr UINT WM_RESULT_VQSTATUS = WM_USER + 42;
 
-// Status replies larger than this are not read.
-constexpr int kStatusReplyMax = 0x10000;
-
 // Threads: the owner's thread (a window or dialog) starts and stops the
 // worker and reads the results; the worker runs on a copy of the object
 // (same class, names and settings) that hands the channel it opened back

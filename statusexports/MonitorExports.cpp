@@ -7,6 +7,7 @@
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/MonitorTargets.h"
+#include "statuscore/ReplyBounds.h"
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
@@ -342,6 +343,8 @@ int WINAPI PrGetStatus(int statusErrorSwitch, int* popup, int* sound, int* print
         trace.Print(L"PrGetStatus : VQGetStatus(1st) : %d\n", result);
         failure = ReadOutcome(result, true);
         if (failure == 1 && size <= 0) failure = -1;
+        // Past the bound nothing is allocated: as a failed allocation.
+        if (failure == 1 && size > kPrinterReplyMax) failure = -2;
         if (failure == 1) {
             reply.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
             if (!reply) failure = -2;

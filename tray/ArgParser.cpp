@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "TrayLog.h"
+#include "base/FileUtils.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/StatusHelpers.h"
@@ -97,14 +98,18 @@ BOOL Parse(ArgFile& record, int depth) {
         TempParamFile file;
         const wchar_t* text = nullptr;
         CRefString readName = fileName;
-        if (!file.ReadAll(fileName, &text)) {
+        // A name that is no full path is the temporary folder's, never one
+        // in the folder the launcher was started in, which another user may
+        // fill.
+        if (!IsFullPath(fileName)) {
             record.FillTempFolder();
+            if (!IsFullPath(record.GetTempFolder())) return FALSE;
             if (record.GetTempFolder().GetLength() + fileName.GetLength() >= kTextRoom) return FALSE;
             readName.Format(L"%s%s", record.GetTempFolder().GetString(), fileName.GetString());
-            if (!file.ReadAll(readName, &text)) {
-                if (IsOwnArgumentFile(readName)) record.Remove(readName);
-                return FALSE;
-            }
+        }
+        if (!file.ReadAll(readName, &text)) {
+            if (IsOwnArgumentFile(readName)) record.Remove(readName);
+            return FALSE;
         }
         record.m_szCommand = text;
         file.Free();

@@ -27,10 +27,11 @@ int GetToken(const ArgFile& record, int index, wchar_t* name, wchar_t* value);
 void SetSwitch(ArgFile& record, const wchar_t* name, const wchar_t* value);
 
 // Applies every token of the command text, then reads the argument file
-// it names (as given, else in the temporary folder), applies its text the
-// same way and deletes it unless /EF was given; then completes driver,
-// port and model id. 0 when a named file could not be read (it is then
-// removed where it can be); 1 otherwise.
+// it names (a full path as given, any other name in the temporary folder
+// only, never in the current one), applies its text the same way and
+// deletes it unless /EF was given; then completes driver, port and model
+// id. 0 when a named file could not be read (it is then removed where it
+// can be); 1 otherwise.
 BOOL ParseCommandLine(ArgFile& record);
 
 // 1 when driver and port are known afterwards: the printer's own names

@@ -42,6 +42,27 @@ private:
     wchar_t m_tmp[MAX_PATH] = {}, m_temp[MAX_PATH] = {};
 };
 
+// TMP and TEMP name the folder while it lives; their values come back
+// after.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const std::wstring& folder) {
+        GetEnvironmentVariableW(L"TMP", m_tmp, MAX_PATH);
+        GetEnvironmentVariableW(L"TEMP", m_temp, MAX_PATH);
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    }
+    ~TemporaryFolderAt() {
+        SetEnvironmentVariableW(L"TMP", m_tmp);
+        SetEnvironmentVariableW(L"TEMP", m_temp);
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    wchar_t m_tmp[MAX_PATH] = {}, m_temp[MAX_PATH] = {};
+};
+
 class IconRegistrationTest : public PrefsTest {
 protected:
     void SetUp() override {
@@ -97,6 +118,33 @@ TEST_F(IconRegistrationTest, WithoutATemporaryFolderTheSwitchesGoOnTheCommandLin
     EXPECT_NE(line.find(Narrow(L"/P" + Quoted(kPrinter) + L" /O6 \"PORT1:\" /M" + Quoted(kModel))), std::string::npos)
         << line;
     EXPECT_EQ(line.substr(line.size() - 3), " /R") << line;
+}
+
+// The launcher is handed its argument file by full path, quoted whole: a
+// name alone would be looked for in the folder it starts in.
+TEST_F(IconRegistrationTest, TheIconProgramIsGivenItsArgumentFileByFullPath) {
+    ScratchFolder scratch;
+    const std::wstring folder = scratch.File(L"temp with blanks") + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    CallLog log(L"QZ_STANDIN_LOG");
+    int started = 0;
+    {
+        const TemporaryFolderAt temporary(folder);
+        started = StartTrayIconExe(1, kPrinter, kDriver, L"PORT1:", kModel);
+    }
+    ASSERT_EQ(started, 1);
+    ASSERT_TRUE(log.WaitFor(kIconLog));
+    const std::wstring line = Widen(log.After(kIconLog)[0]);
+    const size_t at = line.find(L"/FU \"");
+    ASSERT_NE(at, std::wstring::npos) << Narrow(line);
+    const size_t open = at + 4, close = line.find(L'"', open + 1);
+    ASSERT_NE(close, std::wstring::npos) << Narrow(line);
+    const std::wstring file = line.substr(open + 1, close - open - 1);
+    EXPECT_EQ(file.rfind(folder, 0), 0u) << Narrow(line);
+    EXPECT_EQ(file.find(L'\\', folder.size()), std::wstring::npos) << "a file of the folder itself";
+    const std::wstring text = ArgumentText(file);
+    EXPECT_NE(text.find(L"/P" + Quoted(kPrinter)), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"/O6 \"PORT1:\""), std::wstring::npos) << Narrow(text);
 }
 
 TEST_F(IconRegistrationTest, TheStartUpEntryIsWrittenWithItsOwnFileAndDeletedWithIt) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <functional>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,48 @@ TEST_F(ExportsTest, FailedReadsBecomeCommunicationStatuses) {
         EXPECT_EQ(KeyValue(L"ComStatus"), c.comStatus);
         EXPECT_EQ(StatusValue(), "") << "no status is kept";
         SetOffline(false);
+        EXPECT_EQ(Pr().end(), 0);
+    }
+}
+
+// A reply size past 64 KiB is refused before anything is allocated: no
+// data call, and the export answers as for a failed allocation.
+TEST_F(ExportsTest, AStatusSizePastTheBoundIsNeverAskedFor) {
+    const struct {
+        const char* size;
+        int result;
+        bool data;
+    } cases[] = {
+        {"2147483632", -1, false},
+        {"65537", -1, false},
+        {"65536", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        DeleteUserTree(L"Software\\VEXOR\\QTM3\\QTMData");
+        PrinterScript(std::string(kPrinterLines) + "channel 4 0x0004\nstatus text ST:04;\nfail VQGetStatus:size -4 size " +
+                      c.size + "\n");
+        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Pr().getChannel(nullptr), 0);
+        SetKeyValue(L"ComStatus", 2);
+        ClearLog();
+        StatusOuts outs = GetStatus(0);
+        EXPECT_EQ(outs.result, c.result);
+        const auto statusCalls = [this](const char* buffer) {
+            int n = 0;
+            const std::string log = LogText();
+            for (size_t at = log.find(" VQGetStatus handle="); at != std::string::npos;
+                 at = log.find(" VQGetStatus handle=", at + 1))
+                n += log.compare(log.find(' ', at + 20), strlen(buffer), buffer) == 0;
+            return n;
+        };
+        EXPECT_EQ(statusCalls(" buffer=no"), 1);
+        EXPECT_EQ(statusCalls(" buffer=yes"), c.data ? 1 : 0);
+        if (!c.data) {
+            EXPECT_EQ(outs.simple, 0);
+            EXPECT_EQ(KeyValue(L"ComStatus"), 2u) << "as for a failed allocation";
+            EXPECT_EQ(StatusValue(), "");
+        }
         EXPECT_EQ(Pr().end(), 0);
     }
 }

@@ -122,6 +122,57 @@ TEST_F(ExportsTest, OneShotQueriesAnswerTheReplyOrTheCode) {
     Pr().release(nullptr);
 }
 
+// Lines of the call log naming the call and holding the text.
+int CallsWith(const std::string& log, const std::string& call, const std::string& text) {
+    int n = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.find(" " + call + " ") != std::string::npos && line.find(text) != std::string::npos) ++n;
+        start = end + 1;
+    }
+    return n;
+}
+
+// A size past 64 KiB announced by any of the three size calls is refused
+// before anything is allocated: no data call follows, and the query ends
+// as for a failed allocation.
+TEST_F(ExportsTest, OneShotSizesPastTheBoundAreNeverAskedFor) {
+    const struct {
+        const char* call;
+        const char* size;
+        int result;
+    } cases[] = {
+        {"VQGetDeviceID", "2147483632", -56},
+        {"VQGetDeviceID", "65537", -56},
+        {"VQGetDeviceID", "65536", 16},
+        {"VQGetAvailableChannel", "2147483632", -56},
+        {"VQGetAvailableChannel", "65537", -56},
+        {"VQGetAvailableChannel", "65536", 16},
+        {"VQGetStatus", "2147483632", -56},
+        {"VQGetStatus", "65537", -56},
+        {"VQGetStatus", "65536", 16},
+    };
+    for (bool second : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(second ? "PrGetPrinterStatus2: " : "PrGetPrinterStatus: ") + c.call + " " +
+                         c.size);
+            DriverValues({}, kVqLibrary);
+            PrinterScript(std::string(kReadyPrinterLines) + "fail " + c.call + ":size -4 size " + c.size + "\n");
+            ClearLog();
+            const Query q = Ask(second, kPrinter);
+            EXPECT_EQ(q.result, c.result);
+            const std::string log = LogText();
+            EXPECT_EQ(CallsWith(log, c.call, "buffer=no"), 1);
+            EXPECT_EQ(CallsWith(log, c.call, "buffer=yes"), c.result > 0 ? 1 : 0);
+            EXPECT_EQ(Count(" library loaded"), Count(" library unloaded")) << "nothing stays loaded";
+        }
+    }
+    DriverValues();
+}
+
 // Module names in the call log carry the letters the library was asked by.
 class LibraryChoiceTest : public ExportsTest {
 protected:

@@ -248,6 +248,35 @@ TEST_F(FuncTraceTest, DumpIgnoresMissingBytesCountOrTitle) {
     EXPECT_EQ(Bodies(ReadTrace()), expected);
 }
 
+// A dump's text is its title, two digits and a blank a byte (no blank
+// after the last), a line end and its zero: title + 3 x count + 1
+// characters, refused when that does not fit an int.
+TEST(FuncTraceDumpLength, TheTextMustFitAnInt) {
+    const struct {
+        size_t title;
+        int count;
+        bool taken;
+        int length;
+    } cases[] = {
+        {4, 1, true, 8},
+        {7, 3, true, 17},
+        {3, 715827881, true, 2147483647},
+        {4, 715827881, false, 0},
+        {3, 715827882, false, 0},
+        {0, 2147483647, false, 0},
+        {0, 1431655765, false, 0},
+        {3, 0, false, 0},
+        {3, -1, false, 0},
+        {SIZE_MAX, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.title << " + 3 x " << c.count);
+        int length = -7;
+        EXPECT_EQ(CFuncTrace::DumpLength(c.title, c.count, &length), c.taken);
+        EXPECT_EQ(length, c.taken ? c.length : -7);
+    }
+}
+
 TEST(CritSectTest, InitEnterLeaveDeleteKeepTheFlags) {
     CCritSect lock;
     EXPECT_EQ(lock.IsInitialised(), 0);

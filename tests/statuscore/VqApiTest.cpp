@@ -312,6 +312,51 @@ TEST_F(VqApiTest, BadAnswersOfTheLibraryGiveThePartsResults) {
     }
 }
 
+// A size past 64 KiB is refused before any buffer is made: the data call
+// never comes and the first answer stands, as for a failed allocation.
+// Each case asks a printer of its own, as device ids stay cached.
+TEST_F(VqApiTest, ASizePastTheBoundIsNeverAskedFor) {
+    struct Case {
+        const char* rules;
+        int channelCount;
+        const wchar_t* deviceId;
+        int deviceIdResult;
+        bool channelData, deviceIdData;  // a data call was made
+    };
+    const Case cases[] = {
+        {"fail VQGetAvailableChannel:size -4 size 2147483632", -4, L"MDL:QZ-T;", 0, false, true},
+        {"fail VQGetAvailableChannel:size -4 size 65537", -4, L"MDL:QZ-T;", 0, false, true},
+        {"fail VQGetAvailableChannel:size -4 size 65536", 2, L"MDL:QZ-T;", 0, true, true},
+        {"fail VQGetDeviceID:size -4 size 2147483632", 2, L"", -4, true, false},
+        {"fail VQGetDeviceID:size -4 size 65537", 2, L"", -4, true, false},
+        {"fail VQGetDeviceID:size -4 size 65536", 2, L"MDL:QZ-T;", 0, true, true},
+    };
+    const int count = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
+    std::string script;
+    for (int i = 0; i < count; ++i) {
+        script += "[printer Huge " + std::to_string(i) + "]\ndeviceid MDL:QZ-T;\nchannel 0x10000005 7\nchannel 4 4\n";
+        script += std::string(cases[i].rules) + "\n";
+    }
+    Script(script);
+    for (int i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.rules);
+        const std::wstring name = L"Huge " + std::to_wstring(i);
+        const std::string logName = "name=Huge " + std::to_string(i) + " ";
+        CVqApi vq;
+        ASSERT_TRUE(vq.IsEnable());
+        const VqChannelRecord* list = nullptr;
+        EXPECT_EQ(VqApiBase().VQGetAvailableChannel(VQ_KIND_PRINTER, name.c_str(), &list), c.channelCount);
+        EXPECT_EQ(list != nullptr, c.channelCount > 0);
+        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, name.c_str())), c.deviceId);
+        EXPECT_EQ(vq.GetLastError(), c.deviceIdResult);
+        EXPECT_EQ(Count(("VQGetAvailableChannel kind=1 " + logName + "buffer=no").c_str()), 1);
+        EXPECT_EQ(Count(("VQGetAvailableChannel kind=1 " + logName + "buffer=yes").c_str()), c.channelData ? 1 : 0);
+        EXPECT_EQ(Count(("VQGetDeviceID kind=1 " + logName + "buffer=no").c_str()), 1);
+        EXPECT_EQ(Count(("VQGetDeviceID kind=1 " + logName + "buffer=yes").c_str()), c.deviceIdData ? 1 : 0);
+    }
+}
+
 TEST_F(VqApiTest, AFaultInsideTheLibraryYieldsMinus99AndTheProcessGoesOn) {
     UseLibrary(kVqLibrary);
     Script(std::string(kTwoPrinters) +

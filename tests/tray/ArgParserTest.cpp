@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -244,6 +245,75 @@ TEST(TrayCommandLine, FilesNameFurtherFilesToABoundedDepth) {
     EXPECT_EQ(Text(looping.m_szPortName), L"USB002");
     EXPECT_TRUE(FileThere(self));
     DeleteFileW(self.c_str());
+}
+
+// TMP and TEMP too long for a temporary folder while it lives: the
+// system has none to give.
+class NoTemporaryFolder {
+public:
+    NoTemporaryFolder() {
+        GetEnvironmentVariableW(L"TMP", m_tmp, MAX_PATH);
+        GetEnvironmentVariableW(L"TEMP", m_temp, MAX_PATH);
+        const std::wstring tooLong = L"C:\\" + std::wstring(300, L't') + L"\\";
+        SetEnvironmentVariableW(L"TMP", tooLong.c_str());
+        SetEnvironmentVariableW(L"TEMP", tooLong.c_str());
+    }
+    ~NoTemporaryFolder() {
+        SetEnvironmentVariableW(L"TMP", m_tmp);
+        SetEnvironmentVariableW(L"TEMP", m_temp);
+    }
+    NoTemporaryFolder(const NoTemporaryFolder&) = delete;
+    NoTemporaryFolder& operator=(const NoTemporaryFolder&) = delete;
+
+private:
+    wchar_t m_tmp[MAX_PATH] = {}, m_temp[MAX_PATH] = {};
+};
+
+// A name without its folder is the temporary folder's alone: a file of
+// that name planted where the launcher was started is neither read nor
+// deleted, whether or not the temporary folder holds one, and when no
+// temporary folder can be had nothing is read.
+TEST(TrayCommandLine, ANameAloneIsNeverReadFromTheCurrentFolder) {
+    const struct {
+        const char* name;
+        bool ownThere;
+        bool temporaryFolder;
+        BOOL parsed;
+        const wchar_t* printer;
+    } cases[] = {
+        {"own file in the temporary folder", true, true, TRUE, L"Own"},
+        {"only the planted file", false, true, FALSE, L""},
+        {"no temporary folder to be had", true, false, FALSE, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring own = OwnArgumentFile(L"/P \"Own\"");
+        const std::wstring name = NameOnly(own);
+        if (!c.ownThere) {
+            ASSERT_TRUE(DeleteFileW(own.c_str()));
+        }
+        ScratchFolder scratch;
+        const std::wstring planted = scratch.File(name.c_str());
+        const std::wstring plantedText = L"/P \"Other\"";
+        const HANDLE file = CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, plantedText.c_str(), static_cast<DWORD>(plantedText.size() * sizeof(wchar_t)), &written,
+                  nullptr);
+        CloseHandle(file);
+        ArgFile record;
+        record.m_szCommand = (L"/FU \"" + name + L"\"").c_str();
+        {
+            const CurrentFolder current(scratch.path());
+            ASSERT_TRUE(current.Set());
+            std::unique_ptr<NoTemporaryFolder> none(c.temporaryFolder ? nullptr : new NoTemporaryFolder);
+            EXPECT_EQ(ArgParser::ParseCommandLine(record), c.parsed);
+        }
+        EXPECT_EQ(Text(record.m_szPrinterName), c.printer);
+        EXPECT_TRUE(FileThere(planted)) << "the planted file stays";
+        EXPECT_EQ(FileThere(own), c.ownThere && !c.parsed) << "the own file is deleted once read";
+        DeleteFileW(own.c_str());
+    }
 }
 
 TEST(TrayCommandLine, OnlyThePackagesOwnArgumentFilesAreDeleted) {
