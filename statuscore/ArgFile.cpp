@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include "base/FileUtils.h"
 
 namespace {
 
@@ -162,9 +163,14 @@ bool ArgFile::WriteFor(const wchar_t* printerName, const wchar_t* portName, cons
 bool ArgFile::Remove(const wchar_t* fileName) {
     if (m_tempFolder.IsEmpty()) FillTempFolder();
     if (!fileName || !*fileName) return false;
-    if (HandleOwner(CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+    if (IsFullPath(fileName)) {
+        if (!HandleOwner(CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+            return false;
         return DeleteFileW(fileName);
+    }
+    // A name alone is the temporary folder's, never one in the current
+    // folder, which another user may fill.
     if (m_tempFolder.GetLength() + static_cast<int>(wcslen(fileName)) >= MAX_PATH) return false;
     CRefString joined;
     joined.Format(L"%s%s", m_tempFolder.GetString(), fileName);

@@ -202,6 +202,25 @@ TEST(ArgFileTest, RemoveTakesFullNamesOrNamesInTheTemporaryFolder) {
     EXPECT_FALSE(fresh.Remove(L""));
 }
 
+// A name alone never reaches a file of that name where the program was
+// started: another user may have put it there.
+TEST(ArgFileTest, ANameAloneLeavesTheCurrentFoldersFile) {
+    ArgFile args;
+    ASSERT_TRUE(args.MakeTempName());
+    const std::wstring name = args.GetFileName().GetString();
+    ScratchFolder current;
+    const std::wstring planted = current.File(name.c_str());
+    ASSERT_TRUE(WriteFileBytes(planted, {0x70, 0x6C}));
+    CurrentFolder inside(current.path());
+    ASSERT_TRUE(inside.Set());
+    EXPECT_TRUE(args.Remove(name.c_str()));
+    EXPECT_FALSE(FileExists(TempFolder() + name));
+    EXPECT_TRUE(FileExists(planted));
+    // Only the planted file is left: the name is not found again.
+    EXPECT_FALSE(args.Remove(name.c_str()));
+    EXPECT_TRUE(FileExists(planted));
+}
+
 TEST(TempParamFileTest, WritesTheBytesIntoANewTemporaryFile) {
     const wchar_t text[] = L"/P3 \"abc\"\n/TD\n";
     const DWORD bytes = sizeof(text) - sizeof(wchar_t);
