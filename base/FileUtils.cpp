@@ -154,7 +154,7 @@ bool IsDeviceName(const wchar_t* step, size_t length) {
 
 bool IsPlainFileName(const wchar_t* name) {
     if (name == nullptr) return false;
-    const size_t length = SafeLengthW(name, MAX_PATH);
+    const size_t length = wcsnlen(name, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return false;
     return wcspbrk(name, L"\\/:") == nullptr && !IsDeviceName(name, length);
 }
