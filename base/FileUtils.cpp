@@ -131,6 +131,34 @@ bool IsExistingFile(const wchar_t* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+namespace {
+
+// A device answers to its name with any extension and trailing spaces.
+bool IsDeviceName(const wchar_t* step, size_t length) {
+    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
+                                              L"CONOUT$", L"CLOCK$"};
+    size_t stem = 0;
+    while (stem < length && step[stem] != L'.') ++stem;
+    while (stem > 0 && step[stem - 1] == L' ') --stem;
+    if (stem >= 8) return false;
+    wchar_t name[8] = {};
+    SafeCopyNW(name, 8, step, stem);
+    CharUpperBuffW(name, static_cast<DWORD>(stem));
+    for (const wchar_t* device : kDevices)
+        if (wcscmp(name, device) == 0) return true;
+    return stem == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) && name[3] >= L'1' &&
+           name[3] <= L'9';
+}
+
+}  // namespace
+
+bool IsPlainFileName(const wchar_t* name) {
+    if (name == nullptr) return false;
+    const size_t length = wcsnlen(name, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return false;
+    return wcspbrk(name, L"\\/:") == nullptr && !IsDeviceName(name, length);
+}
+
 bool IsLocalFilePath(const wchar_t* path) {
     if (path == nullptr) return false;
     const size_t length = SafeLengthW(path, MAX_PATH);
@@ -138,27 +166,12 @@ bool IsLocalFilePath(const wchar_t* path) {
     if (length < 4 || length >= MAX_PATH || drive < L'A' || drive > L'Z' || path[1] != L':' ||
         (path[2] != L'\\' && path[2] != L'/'))
         return false;
-    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
-                                              L"CONOUT$", L"CLOCK$"};
     for (size_t start = 3; start < length;) {
         size_t end = start;
         while (end < length && path[end] != L'\\' && path[end] != L'/') ++end;
         for (size_t i = start; i < end; ++i)
             if (path[i] < 0x20 || wcschr(L":*?\"<>|", path[i]) != nullptr) return false;
-        // A device answers to its name with any extension and trailing spaces.
-        size_t stem = start;
-        while (stem < end && path[stem] != L'.') ++stem;
-        while (stem > start && path[stem - 1] == L' ') --stem;
-        wchar_t name[8] = {};
-        if (stem - start < 8) {
-            SafeCopyNW(name, 8, path + start, stem - start);
-            CharUpperBuffW(name, static_cast<DWORD>(stem - start));
-            for (const wchar_t* device : kDevices)
-                if (wcscmp(name, device) == 0) return false;
-            if (stem - start == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
-                name[3] >= L'1' && name[3] <= L'9')
-                return false;
-        }
+        if (IsDeviceName(path + start, end - start)) return false;
         start = end + 1;
     }
     const wchar_t root[] = {drive, L':', L'\\', 0};

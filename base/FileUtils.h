@@ -38,6 +38,11 @@ bool IsExistingFile(const wchar_t* path);
 // a name with a wildcard or a control character. Whatever any user of the
 // machine may write is taken only so.
 bool IsLocalFilePath(const wchar_t* path);
+// The name of one file in a folder and nothing more: 1 to MAX_PATH - 1
+// characters, not "." or "..", no backslash, slash or colon, and no device
+// of IsLocalFilePath's. A name any user may write that is joined to a
+// folder is taken only so.
+bool IsPlainFileName(const wchar_t* name);
 
 // One piece of a file that WriteFileReplacing writes.
 struct FilePart {

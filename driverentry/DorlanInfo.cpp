@@ -10,6 +10,7 @@
 #include "PrinterState.h"
 #include "RenderBuilder.h"
 #include "RenderRecords.h"
+#include "base/FileUtils.h"
 #include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
@@ -92,7 +93,9 @@ HPROFILE OpenSettingsColorProfile(CData* settings) {
     if (!GetColorDirectoryW(nullptr, folder, &size)) return nullptr;
     wchar_t name[MAX_PATH] = {};
     settings->GetDestinationColorProfile(name, MAX_PATH);
-    if (name[0] == 0) return nullptr;
+    // The name comes from the caller's record or the shared profile table:
+    // it names a file of the colour folder or nothing.
+    if (!IsPlainFileName(name)) return nullptr;
     wchar_t path[MAX_PATH] = {};
     if (!SafeFormatW(path, MAX_PATH, L"%s\\%s", folder, name)) return nullptr;
     PROFILE profile{};

@@ -74,6 +74,12 @@ int LinkedPrintModeEntry(CData* settings, LinkedKind* kind);
 // The paper id is the free size or one of the user papers.
 bool IsUserSizePaperId(CData* settings, int paperId);
 
+// A value read into a block of size bytes whose second byte claims the
+// count of data bytes after the first two: the rendering module goes by
+// that count, so the value is handed on in a block of at least 2 + count
+// bytes, zeros after it. Null, with the block freed, when none can be had.
+BYTE* HoldClaimedLength(RenderStructContext* context, BYTE* value, DWORD size);
+
 // A wide text in the ANSI code page into a buffer of size bytes, cut to
 // fit and terminated; the bytes written without the terminator.
 int ToNarrow(const wchar_t* text, char* out, int size);

@@ -572,6 +572,8 @@ void FillPortValue(CData* s, RenderJobRecord* job, RenderStructContext* context)
         RenderFree(context, value);
         return;
     }
+    value = HoldClaimedLength(context, value, read);
+    if (value == nullptr) return;
     if (value[0] == 0) value[0] = 15;
     job->portValue = value;
 }
@@ -582,6 +584,16 @@ bool IsUserSizePaperId(CData* settings, int paperId) {
     int users = 0;
     settings->GetPaperCount(&users);
     return paperId == kCustomPaperId || (paperId >= kFirstUserId && paperId <= kFirstUserId + users);
+}
+
+BYTE* HoldClaimedLength(RenderStructContext* context, BYTE* value, DWORD size) {
+    if (value == nullptr) return nullptr;
+    const DWORD claimed = 2 + (size >= 2 ? value[1] : 0);
+    if (size >= claimed) return value;
+    BYTE* held = static_cast<BYTE*>(RenderAlloc(context, claimed));
+    if (held != nullptr) std::memcpy(held, value, size);
+    RenderFree(context, value);
+    return held;
 }
 
 RenderJobRecord* AllocJobRecord(RenderStructContext* context) {

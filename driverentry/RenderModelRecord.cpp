@@ -177,7 +177,7 @@ bool FillCalibrationBase(CData* s, char* out) {
     }
     if (!HasFlag1Or2(flags)) return false;
     wchar_t path[MAX_PATH] = {};
-    DWORD size = sizeof path;
+    DWORD size = MAX_PATH;
     if (s->RegAppFileOp2(key, path, &size) != ERROR_SUCCESS) s->GetQuillmereKey(path, MAX_PATH, key);
     path[MAX_PATH - 1] = 0;
     ToNarrow(path, out, kRenderPathBytes);
@@ -211,7 +211,7 @@ BYTE* ReadItem157(CData* s, RenderStructContext* context) {
         RenderFree(context, data);
         return nullptr;
     }
-    return data;
+    return HoldClaimedLength(context, data, read);
 }
 
 char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* context) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Ucf.h"
+#include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
 #include "base/StringHelpers.h"
 
@@ -63,8 +64,11 @@ bool CUcf::MergeProfileNames(const BYTE* theirs, int count) {
     return true;
 }
 
+// The long name is joined to the colour folder, and any user may write
+// the table: a name that could lead anywhere else is neither added nor
+// given back.
 int CUcf::GetProfileShortName(const wchar_t* longName, wchar_t* out, int count) {
-    if (longName == nullptr || out == nullptr || count <= 0 || !EnsureLoaded()) return 0;
+    if (!IsPlainFileName(longName) || out == nullptr || count <= 0 || !EnsureLoaded()) return 0;
     for (int i = 0; i < m_nProfileCount; ++i) {
         const BYTE* record = m_pProfiles + static_cast<size_t>(i) * kProfileNameSize;
         if (SameName(LongNameOf(record), longName, kLongNameChars)) {
@@ -91,7 +95,7 @@ int CUcf::GetProfileLongName(const wchar_t* shortName, wchar_t* out) {
     if (shortName == nullptr || out == nullptr || !EnsureLoaded()) return 0;
     for (int i = 0; i < m_nProfileCount; ++i) {
         const BYTE* record = m_pProfiles + static_cast<size_t>(i) * kProfileNameSize;
-        if (SameName(ShortNameOf(record), shortName, kShortNameChars)) {
+        if (SameName(ShortNameOf(record), shortName, kShortNameChars) && IsPlainFileName(LongNameOf(record))) {
             SafeCopyNW(out, kLongNameChars, LongNameOf(record), kLongNameChars);
             return 1;
         }

@@ -131,20 +131,24 @@ bool ProfileWithKey(const std::string& bytes, const char* section, const char* k
     return true;
 }
 
+// A name cut to fit would be another file's: a name that does not fit
+// names none, so nothing opens; 0 then, else 1.
+int TakeName(wchar_t (&name)[MAX_PATH], const wchar_t* fileName) {
+    if (SafeCopyW(name, MAX_PATH, fileName ? fileName : L"")) return 1;
+    name[0] = 0;
+    return 0;
+}
+
 }  // namespace
 
-CVXFile::CVXFile(const wchar_t* fileName) : m_bValid(1), m_lpSecurity(nullptr) {
-    m_szFileName[0] = 0;
-    SafeCopyW(m_szFileName, MAX_PATH, fileName ? fileName : L"");
-}
+CVXFile::CVXFile(const wchar_t* fileName) : m_bValid(TakeName(m_szFileName, fileName)), m_lpSecurity(nullptr) {}
 
 CVXFile::~CVXFile() { Close(); }
 
 void CVXFile::SetFileName(const wchar_t* fileName) {
     Close();
-    SafeCopyW(m_szFileName, MAX_PATH, fileName ? fileName : L"");
     m_lpSecurity = nullptr;
-    m_bValid = 1;
+    m_bValid = TakeName(m_szFileName, fileName);
 }
 
 int CVXFile::Create() {
@@ -296,15 +300,17 @@ int CVXAppIFFile::GetCcmFlag(const wchar_t* devicePath, int* value) {
     if (devicePath == nullptr || value == nullptr) return ERROR_INVALID_PARAMETER;
     if (m_baseFolder.text == nullptr) return ERROR_INVALID_FUNCTION;
     wchar_t path[MAX_PATH];
-    SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile);
+    if (!SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile))
+        return ERROR_FILE_NOT_FOUND;
     return ReadInteger(path, L"CCM", L"Flag", value);
 }
 
 int CVXAppIFFile::GetCcmFilePath(const wchar_t* devicePath, wchar_t* buffer, DWORD* size) {
     if (devicePath == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
     if (m_baseFolder.text == nullptr) return ERROR_INVALID_FUNCTION;
-    wchar_t path[520];
-    SafeFormatW(path, 520, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile);
+    wchar_t path[MAX_PATH];
+    if (!SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile))
+        return ERROR_INVALID_FUNCTION;
     CVXIniFile file(path);
     if (!file.IsReadable()) return ERROR_INVALID_FUNCTION;
     return CopyTextValue(path, buffer, size);

@@ -141,4 +141,54 @@ TEST(OldFileCopy, KeptBesideUnderNumberedNames) {
     EXPECT_TRUE(FileIsMissing(scratch.File(L"none\\deeper").c_str()));
 }
 
+// A name that is joined to a folder names one file of it and nothing else:
+// no other folder, drive, stream or device.
+TEST(PlainFileName, OneFileOfTheFolderAndNothingElse) {
+    const std::wstring longest(259, L'n');
+    const std::wstring tooLong(260, L'n');
+    struct Case {
+        const wchar_t* name;
+        bool plain;
+    };
+    const Case cases[] = {
+        {L"QZLUT7.ICM", true},
+        {L"a", true},
+        {longest.c_str(), true},
+        {L"Profile with blanks, for glossy paper.icc", true},
+        {L"...icm", true},
+        {L".hidden", true},
+        {L"CONX.icm", true},       // not a device: a longer name
+        {L"COM10.icm", true},
+        {L"LPT.icm", true},
+        {L"NULL", true},
+        {L"ACON.icm", true},
+        {nullptr, false},
+        {L"", false},
+        {tooLong.c_str(), false},
+        {L".", false},
+        {L"..", false},
+        {L"..\\..\\Users\\Public\\p.icm", false},
+        {L"sub\\p.icm", false},
+        {L"sub/p.icm", false},
+        {L"C:p.icm", false},
+        {L"p.icm:stream", false},
+        {L"CON", false},
+        {L"con.icm", false},
+        {L"Prn.icc", false},
+        {L"AUX .icm", false},   // a device with blanks before its extension
+        {L"NUL.txt.icm", false},
+        {L"CONIN$", false},
+        {L"conout$.icm", false},
+        {L"CLOCK$", false},
+        {L"COM1", false},
+        {L"com9.icm", false},
+        {L"LPT1.icm", false},
+        {L"LPT9", false},
+    };
+    for (const Case& c : cases) {
+        const std::wstring name = c.name != nullptr ? c.name : L"(null)";
+        EXPECT_EQ(IsPlainFileName(c.name), c.plain) << std::string(name.begin(), name.end());
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -240,6 +241,74 @@ TEST(ProfileShortNames, NamedInTheOrderTheyAreMadeAndKept) {
     ASSERT_EQ(again.GetProfileShortName(L"\u00C9t\u00E9.icc", out, 16), 1);
     ASSERT_EQ(again.GetProfileShortName(L"\u00E9t\u00E9.icc", out, 16), 1);
     EXPECT_STREQ(out, L"VZFN0035");
+}
+
+// The long name is the name of a file of the colour folder: one that leads
+// anywhere else is not added.
+TEST(ProfileShortNames, ALongNameThatIsNoFileNameIsNotAdded) {
+    Printer printer(L"ProfileNamePaths");
+    CUcf& ucf = *printer.model;
+    const std::wstring tooLong(260, L'p');
+    wchar_t out[16];
+    for (const wchar_t* name : {L"..\\..\\..\\..\\..\\Users\\Public\\longprofilename.icm", L"C:\\Users\\Public\\p.icm",
+                                L"sub/profile name.icm", L"COM1.icm", L"..", tooLong.c_str()}) {
+        EXPECT_EQ(ucf.GetProfileShortName(name, out, 16), 0) << std::string(name, name + wcslen(name));
+    }
+    ASSERT_EQ(ucf.GetProfileShortName(L"A plain profile name.icm", out, 16), 1);
+    EXPECT_STREQ(out, L"VZFN0000") << "none of them was stored";
+}
+
+// Nor is one given back for its short name when a user wrote it into the
+// shared file.
+TEST(ProfileShortNames, ALongNameWrittenThatIsNoFileNameIsNotGivenBack) {
+    Printer printer(L"ProfileNamesWritten");
+    CUcf& ucf = *printer.model;
+    const std::wstring tooLong(260, L'p');
+    wchar_t out[16];
+    ASSERT_EQ(ucf.GetProfileShortName(L"A plain profile name.icm", out, 16), 1);
+    // Each placeholder's whole field of 260 characters is written over.
+    struct Written {
+        const wchar_t* placeholder;
+        std::wstring longName;
+        bool given;
+    };
+    const Written written[] = {
+        {L"Placeholder 1.icm", L"..\\..\\..\\..\\..\\Users\\Public\\p.icm", false},
+        {L"Placeholder 2.icm", L"C:\\Users\\Public\\p.icm", false},
+        {L"Placeholder 3.icm", L"con.icm", false},
+        {L"Placeholder 4.icm", tooLong, false},  // no terminator in the field
+        {L"Placeholder 5.icm", std::wstring(259, L'q'), true},
+        {L"Placeholder 6.icm", L"Written over by hand.icm", true},
+    };
+    for (const Written& w : written) ASSERT_EQ(ucf.GetProfileShortName(w.placeholder, out, 16), 1);
+    ASSERT_EQ(ucf.Save(1), 1);
+    wchar_t path[MAX_PATH];
+    ASSERT_EQ(printer.model->Flnx().GetUcfFilePath(path, MAX_PATH, nullptr), 1);
+    std::vector<BYTE> bytes = ReadFileBytes(path);
+    for (const Written& w : written) {
+        const std::vector<BYTE> field(reinterpret_cast<const BYTE*>(w.placeholder),
+                                      reinterpret_cast<const BYTE*>(w.placeholder + wcslen(w.placeholder) + 1));
+        const auto at = std::search(bytes.begin(), bytes.end(), field.begin(), field.end());
+        ASSERT_TRUE(at != bytes.end() && bytes.end() - at >= 520);
+        std::fill(at, at + 520, BYTE{0});
+        std::memcpy(&*at, w.longName.data(), std::min<size_t>(w.longName.size(), 260) * sizeof(wchar_t));
+    }
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+
+    TestModel again(printer.name, printer.handle.get());
+    wchar_t longName[MAX_PATH];
+    ASSERT_EQ(again.GetProfileLongName(L"VZFN0000", longName), 1);
+    EXPECT_STREQ(longName, L"A plain profile name.icm");
+    for (size_t i = 0; i < std::size(written); ++i) {
+        wchar_t shortName[16];
+        swprintf(shortName, 16, L"VZFN%04x", static_cast<unsigned>(i + 1));
+        SCOPED_TRACE(testing::Message() << i + 1);
+        wcscpy(longName, L"unchanged");
+        EXPECT_EQ(again.GetProfileLongName(shortName, longName), written[i].given ? 1 : 0);
+        if (written[i].given) {
+            EXPECT_EQ(longName, written[i].longName);
+        }
+    }
 }
 
 }  // namespace

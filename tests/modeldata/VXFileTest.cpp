@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/common/TestSupport.h"
 #include "modeldata/Reg.h"
@@ -227,6 +228,33 @@ TEST_F(AppIFFile, DefaultPrinterIsWrittenOnlyIntoAnExistingFile) {
     EXPECT_EQ(reg.SetPreInstallDefaultPrinter(1), 0);
     EXPECT_EQ(reg.GetPreInstallDefaultPrinter(&value), 0);
     EXPECT_EQ(value, 1);
+}
+
+// A CCM.DAT path longer than 259 characters names no file: not the one its
+// cut names, whose path would be handed back as if it were the one found.
+TEST_F(AppIFFile, ACcmPathThatDoesNotFitNamesNoFile) {
+    const std::wstring name(259, L'm');
+    const std::wstring full = base + L"\\" + name + L"\\XXXXXXXXXXXXXXXXXX\\CCM.DAT";
+    const std::wstring cut = full.substr(0, MAX_PATH - 1);
+    ASSERT_EQ(cut.find(L'\\', base.size() + 1), std::wstring::npos) << "cut inside the name";
+    WriteTextFile(cut, L"[CCM]\r\nFlag=1\r\n");
+    CVXIniFile file(full.c_str());
+    EXPECT_EQ(file.IsReadable(), 0);
+    EXPECT_STREQ(file.GetFileName(), L"");
+    CVXIniFile again(L"");
+    again.SetFileName(full.c_str());
+    EXPECT_EQ(again.IsReadable(), 0);
+
+    CReg reg;
+    reg.Init(L"p", kModel, nullptr);
+    int value = -1;
+    EXPECT_EQ(reg.GetCcmFlag(name.c_str(), &value), 2);
+    EXPECT_EQ(value, -1);
+    std::vector<wchar_t> text(600, L'#');
+    DWORD size = 520;
+    EXPECT_EQ(reg.GetCcmFilePath(name.c_str(), text.data(), &size), 1);
+    EXPECT_EQ(text[0], L'#') << "nothing copied";
+    DeleteFileW(cut.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <icm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -130,6 +131,116 @@ TEST(ColorProfile, MutatedProfiles) {
         EXPECT_EQ(record->profileId != kNoProfileId, (record->flags & dorlan_flag::kProfileId) != 0) << round;
     }
     DeleteFileW(path.c_str());
+}
+
+// A file of the given name in the system's colour folder while this lives.
+class FolderProfile {
+public:
+    FolderProfile(const wchar_t* source, std::wstring path) : m_path(std::move(path)) {
+        EXPECT_TRUE(CopyFileW((std::wstring(QZ_ICC_DIR) + L"\\" + source).c_str(), m_path.c_str(), FALSE));
+    }
+    ~FolderProfile() { DeleteFileW(m_path.c_str()); }
+
+private:
+    std::wstring m_path;
+};
+
+std::wstring ColorFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    DWORD size = sizeof folder;
+    EXPECT_TRUE(GetColorDirectoryW(nullptr, folder, &size));
+    return folder;
+}
+
+// The way from the colour folder up to its drive's root and down to path.
+std::wstring FromColorFolder(const std::wstring& path) {
+    const std::wstring folder = ColorFolder();
+    std::wstring up;
+    for (size_t at = 3; at <= folder.size(); at = folder.find(L'\\', at) + 1) {
+        up += L"..\\";
+        if (folder.find(L'\\', at) == std::wstring::npos) break;
+    }
+    return up + path.substr(3);
+}
+
+int ProfileIdOf(const wchar_t* shortName, DWORD* flags) {
+    RequestParts parts = PartsFor(DemoPrinter());
+    PokeAt<DWORD>(parts.record, 748, 0x200);
+    std::memcpy(parts.record.data() + 640, shortName, wcslen(shortName) * sizeof(wchar_t));
+    Handle handle(DemoPrinter(), parts);
+    EXPECT_NE(handle.get(), nullptr);
+    if (handle.get() == nullptr) return kNoProfileId;
+    *flags = handle.record()->flags;
+    return handle.record()->profileId;
+}
+
+// The long names of the printer's profile table are files of the colour
+// folder. A name that leads out of it, with no 8.3 form (the file is
+// missing) and longer than twelve characters, is not added to the table.
+TEST(ColorProfile, ANameLeadingOutOfTheColorFolderIsNotAddedToTheTable) {
+    Settings s = SettingsOn(DemoPrinter());
+    FreshUserFile fresh(*s);
+    wchar_t name[MAX_PATH] = L"..\\..\\..\\..\\..\\Users\\Public\\longprofilename.icm";
+    EXPECT_EQ(s->ToShortProfileName(name), 0);
+    EXPECT_STREQ(name, L"..\\..\\..\\..\\..\\Users\\Public\\longprofilename.icm");
+    wchar_t longName[MAX_PATH];
+    EXPECT_EQ(s->GetProfileLongName(L"VZFN0000", longName), 0) << "nothing stored";
+}
+
+// Any user may write the table in the shared file: a long name written
+// there that leads out of the colour folder opens nothing, while a plain
+// one still names its file.
+TEST(ColorProfile, ATableNameLeadingOutOfTheColorFolderOpensNothing) {
+    Settings s = SettingsOn(DemoPrinter());
+    FreshUserFile fresh(*s);
+    NoLeak noLeak;
+    ScratchFolder scratch;
+    const std::wstring outside = scratch.File(L"QZLUT7 outside.ICM");
+    ASSERT_TRUE(CopyFileW((std::wstring(QZ_ICC_DIR) + L"\\QZLUT7.ICM").c_str(), outside.c_str(), FALSE));
+    const std::wstring way = FromColorFolder(outside);
+    {
+        const std::wstring through = ColorFolder() + L"\\" + way;
+        PROFILE profile{PROFILE_FILENAME, const_cast<wchar_t*>(through.c_str()),
+                        static_cast<DWORD>((through.size() + 1) * sizeof(wchar_t))};
+        HPROFILE opened = OpenColorProfileW(&profile, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        ASSERT_NE(opened, nullptr) << "the way leads to the copy";
+        CloseColorProfile(opened);
+    }
+    const wchar_t placeholder[] = L"Placeholder of a long profile name.icm";
+    const wchar_t plain[] = L"QZLUT7 under a long name.ICM";
+    wchar_t shortName[16];
+    ASSERT_EQ(s->GetProfileShortName(placeholder, shortName, 16), 1);
+    EXPECT_STREQ(shortName, L"VZFN0000");
+    ASSERT_EQ(s->GetProfileShortName(plain, shortName, 16), 1);
+    EXPECT_STREQ(shortName, L"VZFN0001");
+    ASSERT_EQ(s->CUcf::Save(1), 1);
+    wchar_t file[MAX_PATH];
+    ASSERT_EQ(s->Flnx().GetUcfFilePath(file, MAX_PATH, nullptr), 1);
+    std::vector<BYTE> bytes = ReadFileBytes(file);
+    const auto* from = reinterpret_cast<const BYTE*>(placeholder);
+    const auto at = std::search(bytes.begin(), bytes.end(), from, from + sizeof placeholder);
+    ASSERT_TRUE(at != bytes.end() && bytes.end() - at >= 520 && way.size() < 260);
+    std::fill(at, at + 520, BYTE{0});
+    std::memcpy(&*at, way.c_str(), way.size() * sizeof(wchar_t));
+    ASSERT_TRUE(WriteFileBytes(file, bytes));
+
+    FolderProfile installed(L"QZLUT7.ICM", ColorFolder() + L"\\" + plain);
+    DWORD flags = 0;
+    EXPECT_EQ(ProfileIdOf(L"VZFN0000", &flags), kNoProfileId);
+    EXPECT_EQ(flags & dorlan_flag::kProfileId, 0u);
+    EXPECT_EQ(ProfileIdOf(L"VZFN0001", &flags), 7) << "a plain long name";
+    EXPECT_NE(flags & dorlan_flag::kProfileId, 0u);
+}
+
+// The record's own name, which no table entry explains, leads out of the
+// colour folder through a folder that does not exist: nothing opens.
+TEST(ColorProfile, ARecordNameLeadingOutOfTheColorFolderOpensNothing) {
+    const std::wstring folder = ColorFolder();
+    FolderProfile planted(L"QZLUT7.ICM", folder.substr(0, folder.find_last_of(L'\\')) + L"\\QZL.ICM");
+    NoLeak noLeak;
+    DWORD flags = 0;
+    EXPECT_EQ(ProfileIdOf(L"a\\..\\..\\QZL.ICM", &flags), kNoProfileId);
+    EXPECT_EQ(flags & dorlan_flag::kProfileId, 0u);
 }
 
 }  // namespace

@@ -570,19 +570,26 @@ TEST(JobRecord, InkAndAreaBlocks) {
 
 // Port value 281, which the pre-print model asks for: null without data,
 // with fewer than two bytes or with two zero bytes; a first zero byte
-// before a non-zero one becomes 15, any other first byte stays.
+// before a non-zero one becomes 15, any other first byte stays. Its second
+// byte claims the data bytes after the first two, which the rendering
+// module reads: the block holds at least that many, zeros after the value.
 TEST(JobRecord, PortValue) {
     struct Case {
         const char* name;
         std::vector<BYTE> stored;  // empty: none
         std::vector<BYTE> copied;  // empty: null
+        size_t block;              // bytes of the block handed on
     };
     const Case cases[] = {
-        {"none", {}, {}},
-        {"one byte", {0x05}, {}},
-        {"two zero bytes", {0x00, 0x00, 0x07}, {}},
-        {"a first zero byte", {0x00, 0x05}, {15, 0x05}},
-        {"another first byte", {0x07, 0x00, 0x09}, {0x07, 0x00, 0x09}},
+        {"none", {}, {}, 0},
+        {"one byte", {0x05}, {}, 0},
+        {"two zero bytes", {0x00, 0x00, 0x07}, {}, 0},
+        {"a first zero byte", {0x00, 0x05}, {15, 0x05}, 7},
+        {"another first byte", {0x07, 0x00, 0x09}, {0x07, 0x00, 0x09}, 3},
+        {"two bytes claiming 255", {0x20, 0xFF}, {0x20, 0xFF}, 257},
+        {"as many as claimed", {0x07, 0x02, 0x01, 0x02}, {0x07, 0x02, 0x01, 0x02}, 4},
+        {"one short of its claim", {0x07, 0x02, 0x01}, {0x07, 0x02, 0x01}, 4},
+        {"more than claimed", {0x07, 0x01, 0x01, 0x02}, {0x07, 0x01, 0x01, 0x02}, 4},
     };
     const std::wstring& printer = PrinterOf(L"QZDEMO-preprint.CFG");
     PrinterValues cleared(printer, {L"IKInfo"});
@@ -599,7 +606,10 @@ TEST(JobRecord, PortValue) {
             EXPECT_EQ(job->portValue, nullptr);
         } else {
             ASSERT_NE(job->portValue, nullptr);
-            EXPECT_EQ(std::vector<BYTE>(job->portValue, job->portValue + c.copied.size()), c.copied);
+            ASSERT_EQ(GlobalSize(GlobalHandle(job->portValue)), c.block);
+            std::vector<BYTE> held = c.copied;
+            held.resize(c.block, 0);
+            EXPECT_EQ(std::vector<BYTE>(job->portValue, job->portValue + c.block), held);
         }
     }
 }

@@ -344,6 +344,43 @@ TEST(ModelRecord, HighPrecisionData) {
     }
 }
 
+// The item-157 data's second byte claims the data bytes after the first
+// two, which the rendering module reads: the block holds at least that
+// many, zeros after the value.
+TEST(ModelRecord, HighPrecisionDataHeldAsLongAsItClaims) {
+    struct Case {
+        const char* name;
+        std::vector<BYTE> stored;
+        size_t block;
+    };
+    const Case cases[] = {
+        {"two bytes claiming 255", {0x20, 0xFF}, 257},
+        {"one byte", {0x20}, 2},
+        {"one short of its claim", {0x20, 0x03, 0x01, 0x02}, 5},
+        {"as many as claimed", {0x20, 0x03, 0x01, 0x02, 0x03}, 5},
+        {"two short of its claim", {0x20, 0x03, 0x01}, 5},
+        {"more than claimed", {0x20, 0x00, 0x01}, 3},
+    };
+    const std::wstring& printer = PrinterOf(kRenderModel);
+    PrinterValues values(printer, {L"HPIInfo", L"HighPrecisionID"});
+    const DWORD hpi = 1;
+    SetPrinterValue(printer, L"HPIInfo", REG_DWORD, &hpi, sizeof hpi);
+    NoLeak noLeak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPrinterValue(printer, L"HighPrecisionID", REG_BINARY, c.stored.data(), static_cast<DWORD>(c.stored.size()));
+        Handle handle(printer, PartsFor(printer));
+        ASSERT_NE(handle.get(), nullptr);
+        auto* model = handle.Make<RenderModelRecord>(kStructModel);
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(model->highPrecisionId, nullptr);
+        ASSERT_EQ(GlobalSize(GlobalHandle(model->highPrecisionId)), c.block);
+        std::vector<BYTE> held = c.stored;
+        held.resize(c.block, 0);
+        EXPECT_EQ(std::vector<BYTE>(model->highPrecisionId, model->highPrecisionId + c.block), held);
+    }
+}
+
 std::wstring CommonDataFolder() {
     wchar_t common[MAX_PATH] = {};
     EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, TRUE));
@@ -442,6 +479,25 @@ TEST(ModelRecord, CalibrationBase) {
             EXPECT_EQ(std::string(model->calibrationBase), c.path);
         }
     }
+}
+
+// A model key of 259 characters: its CCM.DAT path does not fit a path's
+// 259 characters, so it names no file, least of all the one its cut names
+// (the common folder's VEXOR and the key's first characters), and no path
+// longer than the 260-character buffer it is asked into is handed on.
+TEST(ModelRecord, ACalibrationBaseWhosePathDoesNotFitIsNone) {
+    const std::wstring key(259, L'K');
+    const std::wstring printer = VariantPrinter(L"S_LONG_MODEL_KEY", {FileKey(L"ModelNameI", key.c_str())});
+    const std::wstring cut = (CommonDataFolder() + L"\\" + key).substr(0, MAX_PATH - 1);
+    ASSERT_EQ(cut.find(L'\\', CommonDataFolder().size() + 1), std::wstring::npos) << "cut inside the key";
+    DataFile data(cut, {});
+    data.Write(L"[CCM]\r\nFlag=1\r\n");
+    NoLeak noLeak;
+    Handle handle(printer, PartsFor(printer));
+    ASSERT_NE(handle.get(), nullptr);
+    auto* model = handle.Make<RenderModelRecord>(kStructModel);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->calibrationBase, nullptr);
 }
 
 // The calibration file of the render-model: serial number SN42 (item 159)
