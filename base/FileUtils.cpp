@@ -155,8 +155,10 @@ bool IsLocalFilePath(const wchar_t* path) {
             CharUpperBuffW(name, static_cast<DWORD>(stem - start));
             for (const wchar_t* device : kDevices)
                 if (wcscmp(name, device) == 0) return false;
+            // Windows reads the superscript digits one to three as port
+            // numbers too, and reserves the names with 0.
             if (stem - start == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
-                name[3] >= L'1' && name[3] <= L'9')
+                ((name[3] >= L'0' && name[3] <= L'9') || wcschr(L"\u00B9\u00B2\u00B3", name[3]) != nullptr))
                 return false;
         }
         start = end + 1;
