@@ -146,8 +146,10 @@ bool IsDeviceName(const wchar_t* step, size_t length) {
     CharUpperBuffW(name, static_cast<DWORD>(stem));
     for (const wchar_t* device : kDevices)
         if (wcscmp(name, device) == 0) return true;
-    return stem == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) && name[3] >= L'1' &&
-           name[3] <= L'9';
+    // Windows reads the superscript digits one to three as port numbers
+    // too, and reserves the names with 0.
+    return stem == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
+           ((name[3] >= L'0' && name[3] <= L'9') || wcschr(L"\u00B9\u00B2\u00B3", name[3]) != nullptr);
 }
 
 }  // namespace

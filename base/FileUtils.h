@@ -34,7 +34,8 @@ bool IsFullPath(const wchar_t* path);
 bool IsExistingFile(const wchar_t* path);
 // A path that names a place of a local drive ("X:\..." or "X:/...", shorter
 // than MAX_PATH, on a drive that is not a network one): never a share, a
-// device (CON, NUL, COM1... with any extension, in any folder), a stream or
+// device (CON, NUL, COM0 to COM9 and LPT0 to LPT9, their superscript
+// numbers one to three too, with any extension, in any folder), a stream or
 // a name with a wildcard or a control character. Whatever any user of the
 // machine may write is taken only so.
 bool IsLocalFilePath(const wchar_t* path);

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "FileUtils.h"
+#include "NamedLocalFile.h"
 #include "Owners.h"
 #include "StringHelpers.h"
 
@@ -283,7 +284,10 @@ bool IsOpenableShellTarget(const wchar_t* target) {
     size_t length = 0;
     if (!IsPlainTarget(target, &length)) return false;
     if (HasWebScheme(target, length)) return true;
-    return IsLocalFilePath(target) && IsExistingFile(target) && !IsShortcutFile(target);
+    // The no-link walk before anything else touches the path. The shell
+    // opens it again by name, which this cannot guard: it only narrows that
+    // window.
+    return static_cast<bool>(OpenNamedLocalFile(target, FILE_READ_ATTRIBUTES)) && !IsShortcutFile(target);
 }
 
 HINSTANCE OpenShellTarget(HWND window, LPCWSTR verb, LPCWSTR target, LPCWSTR parameters, LPCWSTR folder, INT show) {

@@ -52,7 +52,8 @@ HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
 
 // The one check of whatever the system hands the shell to open: a web
 // address only as http or https; anything else only as an existing file
-// (no folder) by a full local path (IsLocalFilePath). Never a name the
+// (no folder) by a full local path (IsLocalFilePath) that leads through no
+// link (OpenNamedLocalFile, before anything else touches it). Never a name the
 // shell would look for, a share (a drive mapped to one too), a device, or
 // a shortcut, which the shell follows to wherever it points (".lnk",
 // ".url", ".website", ".library-ms", ".pif").

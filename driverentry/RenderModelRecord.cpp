@@ -5,6 +5,7 @@
 
 #include "RenderBuilder.h"
 #include "base/FileUtils.h"
+#include "base/NamedLocalFile.h"
 #include "base/Owners.h"
 #include "settings/Data.h"
 
@@ -255,14 +256,10 @@ char* ReadCalibrationFile(CData* s, DorlanRecord* record, RenderStructContext* c
     // share the process would connect to, a name looked for in the current
     // folder, a device or a link to one of those.
     if (!IsLocalFilePath(file)) return nullptr;
-    // The file only has to open, as itself: judged by the handle, so no
-    // link can take its place between a look and the open.
-    const HandleOwner opened(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!opened || !GetFileInformationByHandle(opened.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return nullptr;
+    // The file only has to open, as itself, through no link in any folder
+    // of its path. The rendering module opens it again by name, which this
+    // cannot guard: it only narrows that window.
+    if (!OpenNamedLocalFile(file, GENERIC_READ)) return nullptr;
     char* path = static_cast<char*>(RenderAlloc(context, kRenderPathBytes));
     if (path != nullptr) ToNarrow(file, path, kRenderPathBytes);
     return path;

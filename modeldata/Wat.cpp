@@ -10,6 +10,7 @@
 #include "base/FileCache.h"
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
+#include "base/NamedLocalFile.h"
 #include "RecordFields.h"
 #include "ResourceStrings.h"
 #include "base/TextPath.h"
@@ -365,12 +366,13 @@ WORD CWat::ComputeAspectRatio(const BYTE* record, int index) {
     }
     wchar_t path[MAX_PATH + 1];
     SafeCopyNW(path, MAX_PATH + 1, reinterpret_cast<const wchar_t*>(record + rec::kBitmapPath), MAX_PATH);
-    if (!IsLocalPicturePath(path)) return 0;
-    CVXFile file(path);
-    if (!file.Open(0x20)) return 0;
+    // Every merge with a mark on reads this, in the spooler too: only a
+    // path IsLocalPicturePath takes, through no link in any folder of it.
+    const HandleOwner file = OpenNamedLocalFile(path, GENERIC_READ);
     BYTE image[kBitmapFileHeaderSize + 40] = {};
-    const int read = file.Read(image, sizeof image);
-    return read > 0 ? AspectOfImage(image, static_cast<DWORD>(read)) : 0;
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), image, sizeof image, &read, nullptr)) return 0;
+    return read > 0 ? AspectOfImage(image, read) : 0;
 }
 
 // ------------------------------------------------------------ saving

@@ -8,6 +8,7 @@
 #include "base/DibResource.h"
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
+#include "base/NamedLocalFile.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 #include "modeldata/RecordFields.h"
@@ -84,9 +85,9 @@ HandleOwner OpenForReading(const wchar_t* path) {
 }
 
 // Any user may have written the mark's path: only a file of a local drive
-// is opened.
+// is opened, through no link in any folder of its path.
 HandleOwner OpenPicture(const wchar_t* path) {
-    return IsLocalPicturePath(path) ? OpenForReading(path) : HandleOwner();
+    return IsLocalPicturePath(path) ? OpenNamedLocalFile(path, GENERIC_READ) : HandleOwner();
 }
 
 // The cache file's DIB when the open file is a cache this library wrote.

@@ -332,7 +332,9 @@ constexpr std::initializer_list<const wchar_t*> kPageExtensions = {L".htm", L".h
 // shell would run for whoever presses the button.
 bool IsGuidePage(const wchar_t* target) {
     if (IsWebAddress(target)) return true;
-    if (!NameHasExtension(target, kPageExtensions)) return false;
+    // The shell's check walks the path without following a link before
+    // the long name's look-up touches it.
+    if (!NameHasExtension(target, kPageExtensions) || !IsOpenableShellTarget(target)) return false;
     // A short name stands for a long one: both must name a page.
     wchar_t longName[MAX_PATH] = {};
     const DWORD length = GetLongPathNameW(target, longName, MAX_PATH);

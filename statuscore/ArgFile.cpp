@@ -4,6 +4,8 @@
 #include <cwchar>
 #include "base/FileUtils.h"
 
+#include "base/NamedLocalFile.h"
+
 namespace {
 
 enum class SwitchKind { Text, Handle, AnyFlag, FlagOne };
@@ -233,7 +235,7 @@ bool TempParamFile::ReadAll(const wchar_t* fileName, const wchar_t** text) {
     LARGE_INTEGER size{};
     // Only a file on a disk: a pipe or a device named instead could keep
     // the read waiting.
-    bool ok = m_file && GetFileType(m_file.get()) == FILE_TYPE_DISK && GetFileSizeEx(m_file.get(), &size) &&
+    bool ok = m_file && IsDiskFileHandle(m_file.get()) && GetFileSizeEx(m_file.get(), &size) &&
               size.QuadPart >= 0 && size.QuadPart <= kReadLimit;
     const DWORD bytes = ok ? static_cast<DWORD>(size.QuadPart) : 0;
     // Two zero units after the text whatever its length: an odd size

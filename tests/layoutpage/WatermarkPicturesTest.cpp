@@ -18,6 +18,7 @@
 #include "modeldata/Wat.h"
 #include "pages/WatermarkPictures.h"
 #include "settings/Data.h"
+#include "tests/common/PlantedLinks.h"
 
 namespace {
 
@@ -634,4 +635,41 @@ TEST(WatermarkPictures, ACacheNameThatIsASecondNameGetsAFileOfItsOwn) {
     EXPECT_EQ(ReadFileBytes(other), content);
     EXPECT_EQ(ReadFileBytes(cache).size(), kFileHeader + ShrunkenBytes(1, 128, 32)) << "the module's picture, cached";
     DeleteFileW(other.c_str());
+}
+
+// The watermark file, which any user may write, names the picture: one
+// behind a link in any folder of its path is a picture that does not
+// open, even with its cache made before; one in a synced folder loads.
+TEST(WatermarkPictures, APictureBehindALinkDoesNotOpen) {
+    LayoutSheet sheet;
+    ScratchFolder scratch;
+    const std::wstring folder = scratch.File(L"pictures");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring picture = folder + L"\\scene.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, BitmapFile(300, 150, 8)));
+    const int mark = AddMark(sheet.data(), sheet.watermarks.folder(), L"Scene", 1, 0, picture, L"scene.SWB");
+    const struct {
+        const char* name;
+        const std::wstring* planted;
+        DWORD tag;
+        int result;
+    } cases[] = {
+        {"a junction at the picture's folder", &folder, kTagMountPoint, kWatermarkNotOpened},
+        {"no link", nullptr, 0, kWatermarkLoaded},
+        {"a junction with the cache made", &folder, kTagMountPoint, kWatermarkNotOpened},
+        {"a symbolic link at the scratch folder", &scratch.path(), kTagSymbolicLink, kWatermarkNotOpened},
+        {"a symbolic link as the picture", &picture, kTagSymbolicLink, kWatermarkNotOpened},
+        {"a cloud placeholder", &picture, kTagCloud, kWatermarkLoaded},
+    };
+    PlantedLinks links;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        links.Clear();
+        if (c.planted != nullptr) links.Plant(*c.planted, c.tag);
+        const Loaded loaded = Read(sheet, picture, mark);
+        EXPECT_EQ(loaded.result, c.result);
+        EXPECT_EQ(loaded.parsed, c.result == kWatermarkLoaded);
+    }
+    DeleteFileW(picture.c_str());
+    RemoveDirectoryW(folder.c_str());
 }

@@ -11,6 +11,7 @@
 
 #include "RenderSupport.h"
 #include "settings/Data.h"
+#include "tests/common/PlantedLinks.h"
 #include "tests/common/WineShare.h"
 
 namespace {
@@ -633,6 +634,60 @@ TEST(FileList, NoResources) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 0u);
     EXPECT_EQ(list->list, nullptr);
+}
+
+
+// The calibration file's name is any user's to set and the spooler reads
+// it: a file behind a link in any folder of its path is no calibration
+// file; one behind another kind of reparse point (a synced folder's) is.
+TEST(ModelRecord, CalibrationFileBehindALink) {
+    ScratchFolder scratch;
+    const std::wstring folder = scratch.File(L"calibration");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring calibration = folder + L"\\cal.bin";
+    WriteTextFile(calibration, L"calibration");
+    const std::wstring& printer = PrinterOf(kRenderModel);
+    const std::wstring modelName = printer;  // the test printers' driver is named as the printer
+    const struct {
+        const char* name;
+        const std::wstring* planted;
+        DWORD tag;
+        bool found;
+    } cases[] = {
+        {"no link", nullptr, 0, true},
+        {"a junction at the scratch folder", &scratch.path(), kTagMountPoint, false},
+        {"a symbolic link at the file's folder", &folder, kTagSymbolicLink, false},
+        {"a symbolic link as the file", &calibration, kTagSymbolicLink, false},
+        {"a cloud placeholder", &calibration, kTagCloud, true},
+    };
+    NoLeak noLeak;
+    PrinterValues values(printer, {L"CRIInfo", L"SerialNo"});
+    Key32 key(L"SOFTWARE\\VEXOR\\PRINTER\\VEXOR Quillmere\\" + modelName + L"\\SN42\\000042");
+    const wchar_t serial[] = L"SN42";
+    SetPrinterValue(printer, L"SerialNo", REG_SZ, serial, sizeof serial);
+    const DWORD cri = 2, flag = 1;
+    SetPrinterValue(printer, L"CRIInfo", REG_DWORD, &cri, sizeof cri);
+    key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
+    key.Set(L"CalFN", REG_SZ, calibration.c_str(), static_cast<DWORD>((calibration.size() + 1) * sizeof(wchar_t)));
+    PlantedLinks links;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        links.Clear();
+        if (c.planted != nullptr) links.Plant(*c.planted, c.tag);
+        Handle handle(printer, PartsFor(printer));
+        ASSERT_NE(handle.get(), nullptr);
+        auto* model = handle.Make<RenderModelRecord>(kStructModel);
+        ASSERT_NE(model, nullptr);
+        if (!c.found) {
+            EXPECT_EQ(model->calibrationFile, nullptr);
+        } else if (model->calibrationFile == nullptr) {
+            ADD_FAILURE() << "no calibration file";
+        } else {
+            EXPECT_EQ(std::string(model->calibrationFile), Narrow(calibration));
+        }
+    }
+    DeleteFileW(calibration.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
