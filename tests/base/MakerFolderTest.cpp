@@ -286,8 +286,11 @@ TEST_F(ProgramTree, OnlyUnderATrustedMakersFolderIsAProgramStarted) {
         EXPECT_EQ(GetFileAttributesW(other.c_str()) != INVALID_FILE_ATTRIBUTES, c.judgement != kUntrustedMakerFolder);
         RemoveDirectoryW(other.c_str());
     }
-    // Only a program directly in the folder held.
+    // Only a program directly in the folder held, though another be as
+    // trusted.
     ASSERT_TRUE(SetList(maker, InheritedList(L"SY").c_str()));
+    ASSERT_TRUE(CopyFileW(program.c_str(), (maker + L"\\tool.exe").c_str(), TRUE));
+    ASSERT_TRUE(SetList(maker + L"\\tool.exe", L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1200a9;;;BU)"));
     const TrustedProgramFolder folder(programs.c_str());
     EXPECT_TRUE(folder.Holds(program.c_str()));
     EXPECT_FALSE(folder.Holds((programs + L"sub\\tool.exe").c_str()));
