@@ -4,12 +4,14 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cwchar>
 #include <utility>
 #include <vector>
 
 #include "FileUtils.h"
+#include "SharedFolderFile.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -48,21 +50,48 @@ bool IsOwnAdministratorAccount(PSID sid) {
            CheckTokenMembership(nullptr, administrators, &member) && member;
 }
 
+// A folder's own rights that let its holder swap what is in it: removing
+// or renaming it or its entries, or taking its list or ownership. Adding
+// files and folders is not among them.
+constexpr ACCESS_MASK kMakerChangeRights =
+    DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+bool IsJudgedTrusted(HANDLE handle, bool (*decide)(DWORD, PSECURITY_DESCRIPTOR)) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (handle == nullptr || !GetFileInformationByHandle(handle, &info)) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool trusted = decide(info.dwFileAttributes, descriptor);
+    LocalFree(descriptor);
+    return trusted;
+}
+
+// The folder's path with one trailing backslash, and the maker's folder
+// above it without one; false for a folder with nothing above it.
+bool SplitMakerFolder(const wchar_t* folder, wchar_t (&path)[MAX_PATH], wchar_t (&maker)[MAX_PATH]) {
+    if (folder == nullptr || folder[0] == 0 || !SafeCopyW(maker, MAX_PATH, folder)) return false;
+    size_t length = wcslen(maker);
+    if (maker[length - 1] == L'\\') maker[--length] = 0;
+    if (!SafeFormatW(path, MAX_PATH, L"%ls\\", maker)) return false;
+    wchar_t* last = std::wcsrchr(maker, L'\\');
+    if (last == nullptr || last[1] == 0) return false;
+    *last = 0;
+    return true;
+}
+
 }  // namespace
 
 bool PrepareTrustedProgramFolder(const wchar_t* folder) {
-    if (folder == nullptr || folder[0] == 0) return false;
+    wchar_t path[MAX_PATH], maker[MAX_PATH];
+    if (!SplitMakerFolder(folder, path, maker)) return false;
+    // Whoever needs the maker's folder first makes it, keeping the
+    // inherited list: it is judged whoever made it.
+    CreateDirectoryW(maker, nullptr);
+    const HeldFolders held(maker);
+    if (!IsJudgedTrusted(held.Above(0), IsTrustedMakerSecurity)) return false;
     if (GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES) return true;
-    // The maker's folder above it may be missing too; it keeps the
-    // inherited list.
-    wchar_t parent[MAX_PATH];
-    SafeCopyW(parent, MAX_PATH, folder);
-    size_t length = SafeLengthW(parent, MAX_PATH);
-    if (length > 0 && parent[length - 1] == L'\\') parent[--length] = 0;
-    if (wchar_t* last = std::wcsrchr(parent, L'\\')) {
-        *last = 0;
-        CreateDirectoryW(parent, nullptr);
-    }
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kProgramFolderSddl, SDDL_REVISION_1, &descriptor,
                                                               nullptr))
@@ -129,7 +158,12 @@ bool IsTrustedInstaller(PSID sid) {
 
 }  // namespace
 
-bool IsTrustedProgramAcl(const ACL* dacl) {
+namespace {
+
+// Whether only the trusted owners hold any of the rights through the
+// list's allowing entries; with `ownOnly`, entries that apply only to what
+// is made in the folder are passed over.
+bool OnlyTrustedHold(const ACL* dacl, ACCESS_MASK rights, bool ownOnly) {
     // A missing list lets everyone write.
     if (dacl == nullptr) return false;
     ACL_SIZE_INFORMATION size = {};
@@ -158,17 +192,21 @@ bool IsTrustedProgramAcl(const ACL* dacl) {
             default:
                 break;
         }
+        if (ownOnly && (header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
         // Every other entry allows something, in whatever form.
         ACCESS_MASK mask = 0;
         PSID sid = nullptr;
         if (!ReadAllowingAce(header, &mask, &sid)) return false;
-        if ((mask & kChangeRights) == 0) continue;
-        if (!IsWellKnown(sid, WinBuiltinAdministratorsSid) && !IsWellKnown(sid, WinLocalSystemSid) &&
-            !IsTrustedInstaller(sid) && !IsOwnAdministratorAccount(sid))
-            return false;
+        if ((mask & rights) != 0 && !IsTrustedProgramOwner(sid)) return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool IsTrustedProgramAcl(const ACL* dacl) { return OnlyTrustedHold(dacl, kChangeRights, false); }
+
+bool IsTrustedMakerAcl(const ACL* dacl) { return OnlyTrustedHold(dacl, kMakerChangeRights, true); }
 
 bool IsTrustedProgramOwner(PSID owner) {
     if (owner == nullptr || !IsValidSid(owner)) return false;
@@ -176,7 +214,9 @@ bool IsTrustedProgramOwner(PSID owner) {
            IsTrustedInstaller(owner) || IsOwnAdministratorAccount(owner);
 }
 
-bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor) {
+namespace {
+
+bool IsTrustedSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor, bool (*trustedAcl)(const ACL*)) {
     // A link or mount point leads elsewhere than it looks.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
     if (descriptor == nullptr) return false;
@@ -186,7 +226,17 @@ bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor)
     if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
         !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
         return false;
-    return IsTrustedProgramOwner(owner) && present && IsTrustedProgramAcl(dacl);
+    return IsTrustedProgramOwner(owner) && present && trustedAcl(dacl);
+}
+
+}  // namespace
+
+bool IsTrustedMakerSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor) {
+    return IsPlainFolder(attributes) && IsTrustedSecurity(attributes, descriptor, IsTrustedMakerAcl);
+}
+
+bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor) {
+    return IsTrustedSecurity(attributes, descriptor, IsTrustedProgramAcl);
 }
 
 HeldPath::HeldPath(const wchar_t* path, bool folder) {
@@ -199,18 +249,7 @@ HeldPath::HeldPath(const wchar_t* path, bool folder) {
 
 HeldPath::~HeldPath() = default;
 
-bool HeldPath::Trusted() const {
-    if (!m_handle) return false;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(m_handle.get(), &info)) return false;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(m_handle.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const bool trusted = IsTrustedProgramSecurity(info.dwFileAttributes, descriptor);
-    LocalFree(descriptor);
-    return trusted;
-}
+bool HeldPath::Trusted() const { return m_handle && IsJudgedTrusted(m_handle.get(), IsTrustedProgramSecurity); }
 
 bool IsTrustedProgramFolder(const wchar_t* folder) { return HeldPath(folder, true).Trusted(); }
 
@@ -284,13 +323,48 @@ int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, Handle
     return 1;
 }
 
+TrustedProgramFolder::TrustedProgramFolder(const wchar_t* folder)
+    : m_folders(SplitMakerFolder(folder, m_path, m_maker) ? m_maker : nullptr) {
+    if (!IsJudgedTrusted(m_folders.Above(0), IsTrustedMakerSecurity)) return;
+    const size_t length = wcslen(m_path);
+    wchar_t name[MAX_PATH];
+    if (!SafeCopyNW(name, MAX_PATH, m_path + wcslen(m_maker) + 1, length - wcslen(m_maker) - 2) ||
+        !m_folders.Descend(name) || !IsJudgedTrusted(m_folders.Above(0), IsTrustedProgramSecurity))
+        m_judgement = kUntrustedProgramFolder;
+    else
+        m_judgement = 0;
+}
+
+bool TrustedProgramFolder::Holds(const wchar_t* path) const {
+    const size_t folder = wcslen(m_path);
+    if (path == nullptr || folder == 0 || SafeLengthW(path, kPathChars) <= folder) return false;
+    return CompareStringOrdinal(path, static_cast<int>(folder), m_path, static_cast<int>(folder), TRUE) ==
+               CSTR_EQUAL &&
+           std::wcspbrk(path + folder, L"\\/") == nullptr;
+}
+
+namespace {
+
+std::atomic<TrustedStartSeam> g_startSeam{nullptr};
+
+}  // namespace
+
+TrustedStartSeam SetTrustedStartSeam(TrustedStartSeam seam) { return g_startSeam.exchange(seam); }
+
+int StartTrustedProgram(const TrustedProgramFolder& folder, const wchar_t* program, const wchar_t* arguments,
+                        HandleOwner* started) {
+    if (folder.Judgement() != 0) return folder.Judgement();
+    if (!folder.Holds(program)) return kUntrustedProgramFile;
+    const HeldPath heldProgram(program, false);
+    if (!heldProgram.Trusted()) return kUntrustedProgramFile;
+    if (const TrustedStartSeam seam = g_startSeam.load()) seam(program);
+    return StartProcessChecked(program, arguments, started);
+}
+
 int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments,
                         HandleOwner* started) {
-    const HeldPath heldFolder(folder, true);
-    const HeldPath heldProgram(program, false);
-    if (!heldFolder.Trusted()) return kUntrustedProgramFolder;
-    if (!heldProgram.Trusted()) return kUntrustedProgramFile;
-    return StartProcessChecked(program, arguments, started);
+    const TrustedProgramFolder held(folder);
+    return StartTrustedProgram(held, program, arguments, started);
 }
 
 bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner) {

@@ -8,10 +8,13 @@
 
 #include <string>
 
+#include "HeldFolders.h"
 #include "Owners.h"
 
 // The folder (with its trailing backslash) is created when missing, with a
-// list that lets only administrators and the system change it. The folder
+// list that lets only administrators and the system change it, in the
+// maker's folder above it, which is made when missing (with the list it
+// inherits) and must be trusted as below; false when it is not. The folder
 // and a program file are each trusted when they are no link (reparse
 // point), their owner is Administrators, SYSTEM, TrustedInstaller or this
 // process's own account when it is an administrator, and their list lets
@@ -26,6 +29,16 @@ bool IsTrustedProgramOwner(PSID owner);
 // Only those owners may change what the list guards, by entries allowing
 // access of any form; an entry whose form is not known is not trusted.
 bool IsTrustedProgramAcl(const ACL* dacl);
+
+// The maker's folder above the program folder is made by whichever process
+// needs it first and keeps the list it inherits, which lets ordinary users
+// add files and folders; a user who made it first would own it and could
+// swap the program folder under it. So it is trusted when it is a folder
+// and no link, has one of the owners above, and no entry that applies to
+// the folder itself (entries only passed on to what is made in it do not)
+// lets anyone else delete it or what is in it, or change its list or owner.
+bool IsTrustedMakerSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor);
+bool IsTrustedMakerAcl(const ACL* dacl);
 
 // A folder or file opened without sharing its deletion, so that it is
 // neither renamed nor replaced while it is checked, copied into and the
@@ -67,12 +80,47 @@ constexpr int kShowAsProgramChooses = -1;
 int StartProcessChecked(const wchar_t* program, const wchar_t* arguments, HandleOwner* started = nullptr,
                         int show = kShowAsProgramChooses);
 
-// Starts a program of the folder (with its trailing backslash) as above,
-// only when both are trusted, each held until it has started.
 constexpr int kUntrustedProgramFolder = -1;
 constexpr int kUntrustedProgramFile = -2;
+constexpr int kUntrustedMakerFolder = -3;
+
+// A program folder (with its trailing backslash) and every folder above it
+// held (HeldFolders) from its judgement for as long as the object lives, so
+// that a program is copied into and started from the folder judged.
+class TrustedProgramFolder {
+public:
+    explicit TrustedProgramFolder(const wchar_t* folder);
+    TrustedProgramFolder(const TrustedProgramFolder&) = delete;
+    TrustedProgramFolder& operator=(const TrustedProgramFolder&) = delete;
+
+    // 0 when the maker's folder above it and the folder itself are trusted
+    // (IsTrustedMakerSecurity, IsTrustedProgramSecurity);
+    // kUntrustedMakerFolder when the maker's folder, or a folder above it,
+    // is not or cannot be held; kUntrustedProgramFolder when the folder
+    // itself is not.
+    int Judgement() const { return m_judgement; }
+    // Whether the path names a file directly in the folder.
+    bool Holds(const wchar_t* path) const;
+
+private:
+    wchar_t m_path[MAX_PATH] = {};
+    wchar_t m_maker[MAX_PATH] = {};
+    HeldFolders m_folders;
+    int m_judgement = kUntrustedMakerFolder;
+};
+
+// Starts a program of the folder as above, only when the folders and the
+// program are trusted, each held until it has started: the folder's
+// judgement, kUntrustedProgramFile, or StartProcessChecked's answer.
+int StartTrustedProgram(const TrustedProgramFolder& folder, const wchar_t* program, const wchar_t* arguments,
+                        HandleOwner* started = nullptr);
 int StartTrustedProgram(const wchar_t* folder, const wchar_t* program, const wchar_t* arguments,
                         HandleOwner* started = nullptr);
+// Tests only: called once the folders and the program are judged and held,
+// just before the program is started. Null for none; answers the one it
+// replaced.
+using TrustedStartSeam = void (*)(const wchar_t* program);
+TrustedStartSeam SetTrustedStartSeam(TrustedStartSeam seam);
 
 // A file opened by the caller that another user cannot have planted: no
 // link of either kind (reparse point, or a name of a file with several),

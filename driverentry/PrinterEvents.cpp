@@ -423,12 +423,14 @@ int NotifySharingChange(CData* settings, bool shared) {
         arguments.Format(L" %s /PN:\"%s\"", shared ? L"/IS" : L"/IR", settings->GetPrinterName())) {
         // The spooler runs what lies there with its rights: only a program
         // that ordinary users could neither have put there nor changed,
-        // held so while it starts.
+        // under a maker's folder they cannot swap it in, held so while it
+        // starts.
         PrepareTrustedProgramFolder(folder.text);
         started = StartTrustedProgram(folder.text, program.text, arguments.text);
         if (started < 0) {
-            TraceEvent(L"sharing program skipped: %s may be changed by ordinary users",
-                       started == kUntrustedProgramFolder ? folder.text : program.text);
+            TraceEvent(L"sharing program skipped: %s%s may be changed by ordinary users",
+                       started == kUntrustedMakerFolder ? L"the folder above " : L"",
+                       started == kUntrustedProgramFile ? program.text : folder.text);
             started = 0;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "base/FileCache.h"
 #include "base/FileUtils.h"
+#include "base/HeldFolders.h"
 #include "base/OpenSecurity.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
@@ -338,8 +339,13 @@ int CFlnx::CreateSharedDataFolder(const wchar_t* name, wchar_t* out, size_t size
     SharedFolderPaths paths;
     if (!security.IsValid() || !paths.Build(name, TRUE)) return 0;
     EnsureFolder(paths.common, nullptr);
+    // Whoever comes first makes the maker's folder, an ordinary user too:
+    // who owns it is no matter, as the model folder's files are guarded on
+    // their own; but the model folder, with its every-user list, is made
+    // in it only while it is held and no link leads elsewhere.
     EnsureFolder(paths.maker, nullptr);
-    if (!EnsureFolder(paths.folder, security.Attributes())) return 0;
+    HeldFolders held(paths.maker);
+    if (!held.Held() || !EnsureFolder(paths.folder, security.Attributes()) || !held.Descend(name)) return 0;
     return SafeCopyW(out, size, paths.folder) ? 1 : 0;
 }
 

@@ -51,17 +51,13 @@ ULONGLONG Ticks(const FILETIME& time) {
 // The service program runs with the system's rights: it is copied into
 // and started from a folder and a file that ordinary users could neither
 // have put there nor changed (as the driver's sharing program of the same
-// folder), each held while it is checked and used. 1 copied; -3 a folder
-// others may change; -4 a copy that failed otherwise, after which the old
-// file is not started either: it is not the program asked for.
-int CopyServiceProgram(const CRefString& source, const CRefString& folderPath, const CRefString& target,
-                       CFuncTrace& trace) {
-    PrepareTrustedProgramFolder(folderPath);
-    const HeldPath held(folderPath, true);
-    if (!held.Trusted()) {
-        trace.Print(L"Not copied : %s may be changed by ordinary users\n", folderPath.GetString());
-        return -3;
-    }
+// folder), under a maker's folder they cannot swap it in, each held from
+// its check until the program has started. 1 copied; -4 a copy that
+// failed, after which the old file is not started either: it is not the
+// program asked for.
+int CopyServiceProgram(const CRefString& source, const CRefString& target, CFuncTrace& trace) {
+    // Every folder of the target's path is held: the name leads into the
+    // folder judged.
     if (CopyFileW(source, target, FALSE)) return 1;
     trace.Print(L"Not copied : %s, error %lu\n", target.GetString(), GetLastError());
     return -4;
@@ -69,9 +65,9 @@ int CopyServiceProgram(const CRefString& source, const CRefString& folderPath, c
 
 // False only when it was not started for that. The process goes to
 // `process` when one is given.
-bool StartServiceProgram(const CRefString& folderPath, const CRefString& target, const wchar_t* action,
+bool StartServiceProgram(const TrustedProgramFolder& folder, const CRefString& target, const wchar_t* action,
                          CFuncTrace& trace, HandleOwner* process) {
-    const int started = StartTrustedProgram(folderPath, target, CRefString(L" ") + action, process);
+    const int started = StartTrustedProgram(folder, target, CRefString(L" ") + action, process);
     if (started < 0) {
         trace.Print(L"Not started : %s may be changed by ordinary users\n", target.GetString());
         return false;
@@ -270,12 +266,19 @@ int CQtmEnvDlg::SetSRP(int install, HandleOwner* process) {
     if (target.GetLength() > kPathChars) return -1;
     const wchar_t* action = install ? L"/IS" : L"/R";
     if (target.GetLength() + 1 + static_cast<int>(wcslen(action)) > kPathChars) return -1;
+    if (install) PrepareTrustedProgramFolder(folderPath);
+    const TrustedProgramFolder held(folderPath);
+    if (held.Judgement() != 0) {
+        trace.Print(L"Not %s : %s or the folder above it may be changed by ordinary users\n",
+                    install ? L"copied" : L"started", folderPath.GetString());
+        return -3;
+    }
     if (install) {
-        const int copied = CopyServiceProgram(source, folderPath, target, trace);
+        const int copied = CopyServiceProgram(source, target, trace);
         if (copied < 0) return copied;
     }
     trace.Print(L"%s %s\n", target.GetString(), action);
-    return StartServiceProgram(folderPath, target, action, trace, process) ? 1 : -3;
+    return StartServiceProgram(held, target, action, trace, process) ? 1 : -3;
 }
 
 int CQtmEnvDlg::GetSrpTarget(const wchar_t* source, wchar_t* target) {

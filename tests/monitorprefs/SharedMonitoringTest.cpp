@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "PrefsTestSupport.h"
+#include "base/HeldFolders.h"
 #include "base/ProgramTrust.h"
 #include "monitorprefs/QtmEnvDlg.h"
 #include "statuscore/FuncTrace.h"
@@ -196,6 +199,64 @@ TEST_F(SharedMonitoringTest, AFolderOrProgramOthersMayChangeStartsNothing) {
             EXPECT_EQ(Step(0), 1);
         }
     }
+}
+
+bool g_makerLink = false;
+
+DWORD MakerAsLink(const wchar_t* folder, DWORD attributes) {
+    const std::wstring path = folder;
+    const bool maker = path.size() > 6 && _wcsicmp(path.c_str() + path.size() - 6, L"\\VEXOR") == 0;
+    return g_makerLink && maker ? attributes | FILE_ATTRIBUTE_REPARSE_POINT : attributes;
+}
+
+// Nor under a maker's folder above it that ordinary users may change: the
+// list is the row's (Wine keeps one that lets every user write as the
+// folder's other rights, read back as deleting children too), a link what
+// the held folders' seam says of it.
+TEST_F(SharedMonitoringTest, AMakersFolderOthersMayChangeStartsNothing) {
+    const std::wstring folder = m_dialog.SrpTargetFolder().GetString() + std::wstring(L"\\");
+    const std::wstring maker = folder.substr(0, folder.rfind(L'\\', folder.size() - 2));
+    ASSERT_TRUE(PrepareTrustedProgramFolder(folder.c_str()));
+    ASSERT_TRUE(WaitUntilNoneRunsFrom(Target()));
+    DeleteFileW(Target().c_str());
+    // Its list as it was, to be put back.
+    std::wstring was;
+    {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        LPWSTR text = nullptr;
+        ASSERT_EQ(GetNamedSecurityInfoW(maker.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        nullptr, nullptr, &sd),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                         &text, nullptr));
+        was = text;
+        LocalFree(text);
+        LocalFree(sd);
+    }
+    const HeldFolderAttributes before = SetHeldFolderAttributes(MakerAsLink);
+    const struct {
+        const char* name;
+        bool link;
+    } cases[] = {{"every user may delete children", false}, {"a link", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.link) {
+            ASSERT_TRUE(SetList(maker, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)"));
+        }
+        g_makerLink = c.link;
+        CallLog log(L"QZ_STANDIN_LOG");
+        EXPECT_EQ(m_dialog.SetSRP(1), -3);
+        EXPECT_FALSE(FileExists(Target())) << "not copied";
+        EXPECT_EQ(m_dialog.SetSRP(0), -3);
+        EXPECT_EQ(log.Count("QZSRVP01"), 0);
+        EXPECT_EQ(m_dialog.ChkSRP(), -1);
+        g_makerLink = false;
+        ASSERT_TRUE(SetList(maker, was.c_str()));
+    }
+    SetHeldFolderAttributes(before);
+    EXPECT_EQ(Step(1), 1);
+    EXPECT_EQ(m_dialog.ChkSRP(), 1);
+    EXPECT_EQ(Step(0), 1);
 }
 
 // The user's trace switched on, and the machine's trace file, while it lives.

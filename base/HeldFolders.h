@@ -1,0 +1,47 @@
+// The folders of a local path from the drive's root down, each opened as
+// it is (a link not followed) and without sharing its deletion, so that
+// while they are held none of them can be renamed, removed or replaced: the
+// path's text then names these very folders, and what is made or started
+// by that text lands in them. A folder that is a link (a reparse point: a
+// junction or mount point would lead the text elsewhere) is not held, and
+// then none of the path is.
+#pragma once
+#include <windows.h>
+
+#include "Owners.h"
+
+class HeldFolders {
+public:
+    // folder: "X:\a\b", with or without its trailing backslash, on a local
+    // drive (IsLocalFilePath), without "/" or "." or ".." steps, shorter
+    // than MAX_PATH.
+    explicit HeldFolders(const wchar_t* folder);
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+
+    // Every folder of the path is held and none is a link.
+    bool Held() const { return m_held; }
+    // The held folder `up` steps above the last one (0: the last); null
+    // when not held or above the root.
+    HANDLE Above(size_t up) const;
+    // Holds the folder of that name (no separator) in the last one, as
+    // above; false, and nothing held any more, when it cannot be.
+    bool Descend(const wchar_t* name);
+
+private:
+    bool HoldStep(size_t length);
+    void LetGo();
+
+    // The root and each folder below it: a path shorter than MAX_PATH has
+    // fewer steps of a name and a backslash each.
+    HandleOwner m_steps[MAX_PATH / 2];
+    size_t m_count = 0;
+    wchar_t m_path[MAX_PATH] = {};
+    bool m_held = false;
+};
+
+// Tests only: the attributes a held folder is judged by, given what was
+// read of its handle (Wine makes no junction or mount point). Null for
+// none; answers the one it replaced.
+using HeldFolderAttributes = DWORD (*)(const wchar_t* folder, DWORD attributes);
+HeldFolderAttributes SetHeldFolderAttributes(HeldFolderAttributes seam);
