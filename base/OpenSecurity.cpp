@@ -5,12 +5,13 @@
 namespace {
 
 // Everyone (WD) gets the object's full rights less WRITE_DAC and
-// WRITE_OWNER; administrators (BA) and SYSTEM (SY) keep full control.
-// Keys: subkeys inherit. Folders: subfolders and files inherit.
+// WRITE_OWNER, and for keys less KEY_CREATE_LINK too, so that no user makes
+// a key of the tree a link; administrators (BA) and SYSTEM (SY) keep full
+// control. Keys: subkeys inherit. Folders: subfolders and files inherit.
 const wchar_t* DescriptorText(SharedObjectKind kind) {
     switch (kind) {
         case SharedObjectKind::RegistryKey:
-            return L"D:(A;CI;0x3003F;;;WD)(A;CI;KA;;;BA)(A;CI;KA;;;SY)";
+            return L"D:(A;CI;0x3001F;;;WD)(A;CI;KA;;;BA)(A;CI;KA;;;SY)";
         case SharedObjectKind::Folder:
             return L"D:(A;CI;0x1301FF;;;WD)(A;OI;0x1301FF;;;WD)(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
         case SharedObjectKind::Mutex:

@@ -71,9 +71,11 @@ extern "C" DWORD WINAPI DRVUIGetPrePrintStatus(DEVMODEW* devMode, HANDLE printer
             const size_t bytes = std::min<size_t>(size_t{devMode->dmSize} + devMode->dmDriverExtra, copy.size());
             std::memcpy(copy.data(), devMode, bytes);
         }
+        // A record of another driver must not name the keys the status is
+        // kept in, nor bring its private fields.
         std::unique_ptr<CData> settings(
-            NewPrinterData(copy.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(copy.data()), printer, nullptr,
-                           nullptr));
+            copy.empty() ? NewPrinterData(nullptr, printer, nullptr, nullptr)
+                         : NewPrinterDataForCallerRecord(reinterpret_cast<DEVMODEW*>(copy.data()), printer, nullptr));
         if (settings == nullptr) return 0;
         RefreshPrePrintItems(printer, settings.get());
         FoldPrePrintStatus(printer, settings.get());

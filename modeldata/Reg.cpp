@@ -39,10 +39,10 @@ int CReg::WriteOneView(HKEY root, const wchar_t* keyPath, const wchar_t* valueNa
                        DWORD size, int view, int mode) {
     REGSAM bits = ViewBits(view);
     OpenedKey key;
-    LONG r = RoutedOpen(root, keyPath, kWriteOpenAccess | bits, mode, key);
+    LONG r = OpenForWrite(root, keyPath, kWriteOpenAccess | bits, mode, key);
     if (r == ERROR_FILE_NOT_FOUND) {
         CreateKeyWithAclViews(keyPath, nullptr, view, mode);
-        r = RoutedCreate(root, keyPath, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | bits, nullptr, nullptr, mode, key);
+        r = CreateForWrite(root, keyPath, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | bits, nullptr, nullptr, mode, key);
     }
     if (r != ERROR_SUCCESS) return r;
     if (data != nullptr) r = RoutedSet(key, valueName, type, data, size);
@@ -60,7 +60,7 @@ int CReg::WriteAt(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, D
 int CReg::DeleteValueAt(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, int view, int mode) {
     return ForViews(view, [&](int oneView) {
         OpenedKey key;
-        LONG r = RoutedOpen(root, keyPath, KEY_READ | KEY_SET_VALUE | ViewBits(oneView), mode, key);
+        LONG r = OpenForWrite(root, keyPath, KEY_READ | KEY_SET_VALUE | ViewBits(oneView), mode, key);
         if (r != ERROR_SUCCESS) return static_cast<int>(r);
         r = RoutedDeleteValue(key, valueName);
         RoutedClose(key);
@@ -307,10 +307,12 @@ int CReg::SetValueDirect(const wchar_t* path, const wchar_t* valueName, RegValue
     if (row->type == REG_DWORD) size = sizeof(DWORD);
     wchar_t keyPath[kRegKeyPathChars];
     if (!MakeKeyPath(row->key, path, keyPath, kRegKeyPathChars)) return kNotAvailable;
-    KeyOwner key;
-    const LONG r = RegOpenKeyExW(RootKey(row->root), keyPath, 0, KEY_SET_VALUE | ViewBits(view), key.put());
+    OpenedKey key;
+    LONG r = OpenForWrite(RootKey(row->root), keyPath, KEY_SET_VALUE | ViewBits(view), kRoutedApi, key);
     if (r != ERROR_SUCCESS) return r;
-    return RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
+    r = RoutedSet(key, name, type, data, size);
+    RoutedClose(key);
+    return r;
 }
 
 // ------------------------------------------------------------------ keys
@@ -344,7 +346,7 @@ bool CReg::CloseKey(HKEY key) { return RegCloseKey(key) == ERROR_SUCCESS; }
 int CReg::CreateAt(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                    DWORD* disposition, int mode) {
     OpenedKey key;
-    LONG r = RoutedCreate(root, path, options, access, security, disposition, mode, key);
+    LONG r = CreateForWrite(root, path, options, access, security, disposition, mode, key);
     if (r == ERROR_SUCCESS) RoutedClose(key);
     return r;
 }

@@ -306,6 +306,7 @@ private:
     bool UsesBroker(HKEY root, const wchar_t* path, int mode) const;
     // options: REG_OPTION_OPEN_LINK opens a link key itself.
     LONG RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out, DWORD options = 0);
+    // options: REG_OPTION_OPEN_LINK makes or opens the last key itself.
     LONG RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                       DWORD* disposition, int mode, OpenedKey& out);
     LONG RoutedClose(const OpenedKey& key);
@@ -315,6 +316,14 @@ private:
     LONG RoutedEnumKey(const OpenedKey& key, DWORD index, wchar_t* name, DWORD* nameLength);
     LONG RoutedQueryInfo(const OpenedKey& key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* values);
     LONG RoutedDeleteKey(HKEY root, const wchar_t* path, REGSAM viewBits, int mode);
+    // Every user may make links in the model key tree: a key that is
+    // written, made or has a value deleted is opened itself, never a link's
+    // target, and refused (kLinkRefused, nothing opened) when it is a link.
+    LONG OpenForWrite(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out);
+    LONG CreateForWrite(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
+                        DWORD* disposition, int mode, OpenedKey& out);
+    // True unless the key is known to hold no link value.
+    bool RoutedIsLink(const OpenedKey& key);
 
     // One read or write of a value at a key path, as the read and write
     // algorithms describe it.

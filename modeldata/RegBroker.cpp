@@ -3,6 +3,7 @@
 #include "RegInternals.h"
 
 #include <winspool.h>
+#include <winternl.h>
 
 #include <cwchar>
 
@@ -190,6 +191,58 @@ LONG CReg::RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, O
     return RegOpenKeyExW(root, path, options, access, &out.key);
 }
 
+namespace {
+
+// RegCreateKeyExW is not documented to take REG_OPTION_OPEN_LINK: the last
+// key is made or opened by NtCreateKey with OBJ_OPENLINK under its parent,
+// which is made as RegCreateKeyExW makes the keys of a path, with the same
+// rights and view.
+LONG CreateKeyOpeningLink(HKEY root, const wchar_t* path, DWORD options, REGSAM access,
+                          LPSECURITY_ATTRIBUTES security, DWORD* disposition, HKEY* out) {
+    const wchar_t* leaf = path != nullptr ? wcsrchr(path, L'\\') : nullptr;
+    // A key right under the root, or a path ending in a backslash, has no
+    // parent to make it under.
+    if (leaf == nullptr || leaf[1] == 0 || leaf == path)
+        return RegCreateKeyExW(root, path, 0, nullptr, options, access, security, out, disposition);
+    options &= ~static_cast<DWORD>(REG_OPTION_OPEN_LINK);
+    wchar_t parentPath[kRegKeyPathChars];
+    if (!SafeCopyNW(parentPath, kRegKeyPathChars, path, static_cast<size_t>(leaf - path)))
+        return ERROR_INVALID_PARAMETER;
+    using CreateKeyFn = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, ULONG, UNICODE_STRING*, ULONG, ULONG*);
+    using StatusToErrorFn = ULONG(NTAPI*)(LONG);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return ERROR_PROC_NOT_FOUND;
+    const auto createKey = reinterpret_cast<CreateKeyFn>(GetProcAddress(ntdll, "NtCreateKey"));
+    const auto toError = reinterpret_cast<StatusToErrorFn>(GetProcAddress(ntdll, "RtlNtStatusToDosError"));
+    if (createKey == nullptr || toError == nullptr) return ERROR_PROC_NOT_FOUND;
+
+    KeyOwner parent;
+    const REGSAM viewBits = access & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+    LONG r = RegCreateKeyExW(root, parentPath, 0, nullptr, options, KEY_CREATE_SUB_KEY | viewBits, security,
+                             parent.put(), nullptr);
+    if (r != ERROR_SUCCESS) return r;
+    UNICODE_STRING name;
+    const size_t leafBytes = wcslen(leaf + 1) * sizeof(wchar_t);
+    name.Buffer = const_cast<wchar_t*>(leaf + 1);
+    name.Length = static_cast<USHORT>(leafBytes);
+    name.MaximumLength = static_cast<USHORT>(leafBytes);
+    OBJECT_ATTRIBUTES attributes = {};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = parent.get();
+    attributes.ObjectName = &name;
+    attributes.Attributes = OBJ_CASE_INSENSITIVE | 0x100;  // OBJ_OPENLINK
+    attributes.SecurityDescriptor = security != nullptr ? security->lpSecurityDescriptor : nullptr;
+    HANDLE key = nullptr;
+    ULONG made = 0;
+    const LONG status = createKey(&key, access, &attributes, 0, nullptr, options, &made);
+    if (status < 0) return static_cast<LONG>(toError(status));
+    *out = static_cast<HKEY>(key);
+    if (disposition != nullptr) *disposition = made;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 LONG CReg::RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                         DWORD* disposition, int mode, OpenedKey& out) {
     out.key = nullptr;
@@ -199,7 +252,41 @@ LONG CReg::RoutedCreate(HKEY root, const wchar_t* path, DWORD options, REGSAM ac
                               : kBrokerMissing;
     }
     out.mode = kRoutedApi;
+    if ((options & REG_OPTION_OPEN_LINK) != 0)
+        return CreateKeyOpeningLink(root, path, options, access, security, disposition, &out.key);
     return RegCreateKeyExW(root, path, 0, nullptr, options, access, security, &out.key, disposition);
+}
+
+bool CReg::RoutedIsLink(const OpenedKey& key) {
+    DWORD type = REG_NONE, size = 0;
+    // A broker without its value query still hands out registry handles: the
+    // platform asks them, and a handle it cannot ask is refused below.
+    const LONG r = key.mode == kRoutedBroker && m_pfnQueryValue != nullptr
+                       ? m_pfnQueryValue(key.key, kLinkValueName, nullptr, &type, nullptr, &size)
+                       : RegQueryValueExW(key.key, kLinkValueName, nullptr, &type, nullptr, &size);
+    if (r == ERROR_FILE_NOT_FOUND) return false;
+    // A key that cannot be asked is taken for a link.
+    return (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) || type == REG_LINK;
+}
+
+LONG CReg::OpenForWrite(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out) {
+    LONG r = RoutedOpen(root, path, access | KEY_QUERY_VALUE, mode, out, REG_OPTION_OPEN_LINK);
+    if (r != ERROR_SUCCESS) return r;
+    if (!RoutedIsLink(out)) return ERROR_SUCCESS;
+    RoutedClose(out);
+    out.key = nullptr;
+    return kLinkRefused;
+}
+
+LONG CReg::CreateForWrite(HKEY root, const wchar_t* path, DWORD options, REGSAM access,
+                          LPSECURITY_ATTRIBUTES security, DWORD* disposition, int mode, OpenedKey& out) {
+    LONG r = RoutedCreate(root, path, options | REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, security, disposition,
+                          mode, out);
+    if (r != ERROR_SUCCESS) return r;
+    if (!RoutedIsLink(out)) return ERROR_SUCCESS;
+    RoutedClose(out);
+    out.key = nullptr;
+    return kLinkRefused;
 }
 
 LONG CReg::RoutedClose(const OpenedKey& key) {

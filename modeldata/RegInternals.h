@@ -29,6 +29,10 @@ inline constexpr REGSAM kWriteOpenAccess = 0x2001F;  // KEY_READ | KEY_SET_VALUE
 inline constexpr int kBrokerMissing = ERROR_INVALID_DATA;  // 13
 inline constexpr int kNotAvailable = ERROR_FILE_NOT_FOUND;  // 2: uninitialised, unknown id, missing argument
 inline constexpr DWORD kText = 520;  // bytes of a text value: 260 characters
+// The value a registry link keeps its target in, and what a write answers
+// when the key it would write is a link.
+inline constexpr wchar_t kLinkValueName[] = L"SymbolicLinkValue";
+inline constexpr int kLinkRefused = ERROR_ACCESS_DENIED;
 
 inline REGSAM ViewBits(int view) {
     switch (view) {

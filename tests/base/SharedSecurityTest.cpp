@@ -45,7 +45,9 @@ TEST_P(SharedSecurity, GrantsModifyToEveryoneAndFullControlToAdministrators) {
     }
 }
 
-constexpr DWORD kKeyModify = KEY_ALL_ACCESS & ~(WRITE_DAC | WRITE_OWNER);
+// Read, set and query values, enumerate and create subkeys, notify, delete:
+// no link, no change of the list or the owner.
+constexpr DWORD kKeyModify = 0x3001F;
 constexpr DWORD kAllModify = 0x1F01FF & ~(WRITE_DAC | WRITE_OWNER);
 
 INSTANTIATE_TEST_SUITE_P(

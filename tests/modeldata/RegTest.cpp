@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modeldata/Reg.h"
+#include "tests/common/RegistryLinks.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -339,29 +340,6 @@ constexpr wchar_t kTarget[] = L"SOFTWARE\\QZ Test Link Target";
 constexpr wchar_t kTargetNative[] = L"\\Registry\\Machine\\SOFTWARE\\QZ Test Link Target";
 constexpr wchar_t kTree[] = L"SOFTWARE\\VEXOR\\QZ Test Linked Tree";
 
-// A link key is deleted by its handle: by name the delete would follow it.
-void DeleteLink(const std::wstring& path, REGSAM view) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS | view, &key) != 0)
-        return;
-    using DeleteKeyFn = LONG(NTAPI*)(HANDLE);
-    const auto deleteKey = reinterpret_cast<DeleteKeyFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"));
-    if (deleteKey) deleteKey(key);
-    RegCloseKey(key);
-}
-
-bool MakeLink(const std::wstring& path, REGSAM view) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | view,
-                        nullptr, &key, nullptr) != 0)
-        return false;
-    // The target's native name, without its terminating zero.
-    const LONG set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(kTargetNative),
-                                    static_cast<DWORD>(wcslen(kTargetNative) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return set == 0;
-}
-
 // The target's value, read by the path given (through the link or
 // straight). A key without subkeys, which a delete by name would take.
 bool TargetIsWhole(const std::wstring& path, REGSAM view) {
@@ -422,7 +400,7 @@ TEST_F(RegOfDemo, TreeDeleteRemovesALinkAndLeavesItsTargetWhole) {
                       0);
             RegCloseKey(plain);
         }
-        ASSERT_TRUE(MakeLink(c.link, c.bits));
+        ASSERT_TRUE(MakeLink(c.link, c.bits, kTargetNative));
         ASSERT_TRUE(TargetIsWhole(c.link, c.bits)) << "the link leads to the target";
 
         EXPECT_EQ(reg.DeleteKeyTreeViews(kTree, c.view), 0);
@@ -433,6 +411,118 @@ TEST_F(RegOfDemo, TreeDeleteRemovesALinkAndLeavesItsTargetWhole) {
             << "the link is gone";
         if (link) RegCloseKey(link);
         EXPECT_TRUE(TargetIsWhole(kTarget, KEY_WOW64_64KEY));
+    }
+}
+
+// Every road of the store that writes a value, makes a key or deletes a
+// value, at a key of the model tree that a user made a link to a key
+// outside it: the write fails and the target is neither made nor changed.
+constexpr wchar_t kLinkedModel[] = L"SOFTWARE\\VEXOR\\PRINTER\\QZ Test Linked Model";
+constexpr wchar_t kLinkedKey[] = L"SOFTWARE\\VEXOR\\PRINTER\\QZ Test Linked Model\\Linked Printer";
+constexpr wchar_t kMadeParent[] = L"SOFTWARE\\QZ Test Link Made";
+constexpr wchar_t kMade[] = L"SOFTWARE\\QZ Test Link Made\\Made";
+constexpr wchar_t kMadeNative[] = L"\\Registry\\Machine\\SOFTWARE\\QZ Test Link Made\\Made";
+
+void RemoveLinkedKeys() {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        DeleteLink(kLinkedKey, view);
+        DeleteLink(kLinkedModel, view);
+    }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kMadeParent);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kMadeParent, KEY_WOW64_64KEY, 0);
+}
+
+// A word read by path in one view, 0xFFFFFFFF when missing.
+DWORD ReadDword(HKEY root, const wchar_t* path, const wchar_t* name, REGSAM view) {
+    DWORD value = 0, size = sizeof value;
+    const DWORD flags = RRF_RT_REG_DWORD | (view == KEY_WOW64_32KEY ? RRF_SUBKEY_WOW6432KEY : RRF_SUBKEY_WOW6464KEY);
+    return RegGetValueW(root, path, name, flags, nullptr, &value, &size) == 0 ? value : 0xFFFFFFFF;
+}
+
+// The values of the target by name and data.
+std::vector<std::pair<std::wstring, std::vector<BYTE>>> MadeValues() {
+    std::vector<std::pair<std::wstring, std::vector<BYTE>>> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMade, 0, KEY_READ | KEY_WOW64_64KEY, &key) != 0) return values;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        BYTE data[256];
+        DWORD length = 256, size = sizeof data;
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, data, &size) != 0) break;
+        values.emplace_back(name, std::vector<BYTE>(data, data + size));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+struct LinkedWriteCase {
+    const char* name;
+    bool (*write)(CReg& reg, int view, REGSAM bits);  // true: the store reports success
+};
+
+const DWORD kPlanted = 7;
+
+const LinkedWriteCase kLinkedWrites[] = {
+    {"a value by id, through the broker",
+     [](CReg& reg, int view, REGSAM) {
+         return reg.SetIdValueAt(kLinkedKey, L"Planted", kRegAtPath, REG_DWORD, &kPlanted, 4, view) == 0;
+     }},
+    {"a value set directly",
+     [](CReg& reg, int view, REGSAM) {
+         return reg.SetValueDirect(kLinkedKey, L"Planted", kRegAtPath, REG_DWORD, &kPlanted, 4, view) == 0;
+     }},
+    {"a value deleted, through the broker",
+     [](CReg& reg, int view, REGSAM) { return reg.DeleteValue(kLinkedKey, L"Keep", kRegAtPath, view) == 0; }},
+    {"a key with the every-user list, through the broker",
+     [](CReg& reg, int view, REGSAM) { return reg.CreateKeyWithAclViews(kLinkedKey, nullptr, view, kRouteByPath) == 1; }},
+    {"a key with the every-user list, directly",
+     [](CReg& reg, int view, REGSAM) { return reg.CreateKeyWithAclViews(kLinkedKey, nullptr, view, kRouteDirect) == 1; }},
+    {"a key of a type, through the broker",
+     [](CReg& reg, int, REGSAM bits) {
+         return reg.CreateKeyOfType(kLinkedKey, kKeyGivenPath, 0, KEY_ALL_ACCESS | bits, nullptr, nullptr) == 0;
+     }},
+    {"a key of a type, directly",
+     [](CReg& reg, int, REGSAM bits) {
+         return reg.CreateKeyOfType(kLinkedKey, kKeyElevationPolicy, 0, KEY_ALL_ACCESS | bits, nullptr, nullptr) == 0;
+     }},
+};
+
+TEST_F(RegOfDemo, WritesRefuseAKeyThatIsALink) {
+    struct Removal {
+        ~Removal() { RemoveLinkedKeys(); }
+    } removal;
+    for (const LinkedWriteCase& c : kLinkedWrites) {
+        for (const auto& [view, bits] : {std::pair<int, REGSAM>{kView64, KEY_WOW64_64KEY}, {kView32, KEY_WOW64_32KEY}}) {
+            SCOPED_TRACE(std::string(c.name) + (view == kView64 ? ", 64-bit view" : ", 32-bit view"));
+            for (const bool targetThere : {false, true}) {
+                SCOPED_TRACE(targetThere ? "the target holding Keep" : "the target missing");
+                RemoveLinkedKeys();
+                HKEY parent = nullptr;
+                ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMadeParent, 0, nullptr, 0,
+                                          KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &parent, nullptr),
+                          0);
+                RegCloseKey(parent);
+                ASSERT_TRUE(MakeLink(kLinkedKey, bits, kMadeNative));
+                if (targetThere) {
+                    const DWORD keep = 42;
+                    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kMade, L"Keep", REG_DWORD, &keep, sizeof keep), 0);
+                    ASSERT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kLinkedKey, L"Keep", bits), 42u) << "the link leads there";
+                } else {
+                    HKEY through = nullptr;
+                    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kLinkedKey, 0, nullptr, 0, KEY_ALL_ACCESS | bits,
+                                              nullptr, &through, nullptr),
+                              0);
+                    RegCloseKey(through);
+                    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kMade, KEY_WOW64_64KEY)) << "the link leads there";
+                    ASSERT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kMade, KEY_WOW64_64KEY, 0), 0);
+                }
+                const auto before = MadeValues();
+
+                EXPECT_FALSE(c.write(reg, view, bits)) << "a link is a failed write";
+                EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kMade, KEY_WOW64_64KEY), targetThere);
+                EXPECT_EQ(MadeValues(), before);
+            }
+        }
     }
 }
 
