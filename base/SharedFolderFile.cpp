@@ -1,7 +1,11 @@
 #include "SharedFolderFile.h"
 
+#include <winternl.h>
+
 #include <cwchar>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "base/FileUtils.h"
@@ -32,6 +36,16 @@ bool IsPlainPath(const wchar_t* path) {
     }
 }
 
+// A name looked up in a held folder by its handle: one step, no device
+// form (the platform's names of devices are a property of whole paths).
+bool IsPlainFileName(const wchar_t* name) {
+    const size_t length = wcslen(name);
+    if (!IsStepName(name, length) || length >= MAX_PATH) return false;
+    for (const wchar_t* c = name; *c != 0; ++c)
+        if (*c < 0x20 || wcschr(L"\\/:*?\"<>|", *c) != nullptr) return false;
+    return true;
+}
+
 bool FinalPathOf(HANDLE handle, wchar_t (&out)[kFinalPathChars]) {
     const DWORD length = GetFinalPathNameByHandleW(handle, out, kFinalPathChars, FILE_NAME_NORMALIZED);
     return length > 0 && length < kFinalPathChars;
@@ -60,45 +74,28 @@ bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath) 
                                 TRUE) == CSTR_EQUAL;
 }
 
-SharedFolderFile::SharedFolderFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, Owner owner) {
-    if (path == nullptr || !IsPlainPath(path) ||
-        (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS && disposition != CREATE_NEW))
-        return;
-    const size_t nameAt = static_cast<size_t>(wcsrchr(path, L'\\') - path) + 1;
-    if (!HoldFolders(path, nameAt)) return;
-    if (owner == Owner::ThisUser) access |= READ_CONTROL;
-    HandleOwner file(CreateFileW(path, access | FILE_READ_ATTRIBUTES, share, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) {
-        m_error = GetLastError();
-        return;
-    }
-    BY_HANDLE_FILE_INFORMATION info = {};
-    wchar_t fileFinal[kFinalPathChars], folderFinal[kFinalPathChars];
-    m_error = ERROR_ACCESS_DENIED;
-    if (!GetFileInformationByHandle(file.get(), &info) || !IsPlainFile(info.dwFileAttributes, info.nNumberOfLinks) ||
-        !FinalPathOf(file.get(), fileFinal) || !FinalPathOf(m_folders[m_folderCount - 1].get(), folderFinal) ||
-        !LiesInFolder(fileFinal, folderFinal) || (owner == Owner::ThisUser && !IsOwnUserFile(file.get())))
-        return;
-    m_error = ERROR_SUCCESS;
-    m_file = std::move(file);
-}
+namespace {
 
-bool SharedFolderFile::HoldFolders(const wchar_t* path, size_t nameAt) {
-    if (!SafeCopyNW(m_folder, MAX_PATH, path, nameAt)) return false;
+FolderAttributesSeam g_folderSeam = nullptr;
+
+// The root and each folder below it up to the name at nameAt, opened
+// without following a link and without their deletion shared; false, with
+// error and whether a folder was refused, when one is no plain folder.
+bool OpenFolderChain(const wchar_t* path, size_t nameAt, HandleOwner* steps, size_t capacity, size_t& count,
+                     DWORD& error, bool& refused) {
     // The root only gives the final path of a file directly in it.
     wchar_t step[MAX_PATH] = {};
     SafeCopyNW(step, MAX_PATH, path, 3);
     HandleOwner root(CreateFileW(step, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!root) {
-        m_error = GetLastError();
+        error = GetLastError();
         return false;
     }
-    m_folders[m_folderCount++] = std::move(root);
+    steps[count++] = std::move(root);
     for (size_t at = 3; at < nameAt; ++at) {
         if (path[at] != L'\\') continue;
-        if (m_folderCount == std::size(m_folders)) return false;
+        if (count == capacity) return false;
         SafeCopyNW(step, MAX_PATH, path, at);
         // Listing access is shared-checked as attributes alone are not: an
         // open folder without its deletion shared cannot be renamed away.
@@ -106,17 +103,193 @@ bool SharedFolderFile::HoldFolders(const wchar_t* path, size_t nameAt) {
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!folder) {
-            m_error = GetLastError();
+            error = GetLastError();
             return false;
         }
         BY_HANDLE_FILE_INFORMATION info = {};
-        if (!GetFileInformationByHandle(folder.get(), &info) || !IsPlainFolder(info.dwFileAttributes)) {
-            m_error = ERROR_ACCESS_DENIED;
+        if (!GetFileInformationByHandle(folder.get(), &info)) {
+            error = GetLastError();
             return false;
         }
-        m_folders[m_folderCount++] = std::move(folder);
+        const DWORD attributes = g_folderSeam ? g_folderSeam(step, info.dwFileAttributes) : info.dwFileAttributes;
+        if (!IsPlainFolder(attributes)) {
+            error = ERROR_ACCESS_DENIED;
+            refused = true;
+            return false;
+        }
+        steps[count++] = std::move(folder);
     }
     return true;
+}
+
+// A folder held for the process's life: its path's text and its chain.
+struct HeldFolder {
+    wchar_t path[MAX_PATH] = {};
+    HandleOwner steps[MAX_PATH / 2];
+    size_t count = 0;
+};
+
+// Few models share a process; a folder past the table is walked at each
+// open instead.
+constexpr size_t kHeldFolders = 8;
+SRWLOCK g_heldLock = SRWLOCK_INIT;
+// Guarded by g_heldLock; a held folder is never let go but by the seam.
+std::unique_ptr<HeldFolder> g_held[kHeldFolders];
+
+HeldFolder* FindHeld(const wchar_t* folder, size_t chars) {
+    for (const auto& held : g_held)
+        if (held && wcslen(held->path) == chars &&
+            CompareStringOrdinal(held->path, static_cast<int>(chars), folder, static_cast<int>(chars), TRUE) ==
+                CSTR_EQUAL)
+            return held.get();
+    return nullptr;
+}
+
+using NtCreateFileCall = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, LARGE_INTEGER*,
+                                      ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+using StatusToErrorCall = ULONG(NTAPI*)(LONG);
+
+// What CreateFileW would do, relative to a folder's handle.
+HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
+    static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    static const auto create =
+        ntdll ? reinterpret_cast<NtCreateFileCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")))
+              : nullptr;
+    static const auto toError = ntdll ? reinterpret_cast<StatusToErrorCall>(reinterpret_cast<void*>(
+                                            GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+                                      : nullptr;
+    if (create == nullptr || toError == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const size_t chars = wcslen(name);
+    UNICODE_STRING text;
+    text.Length = text.MaximumLength = static_cast<USHORT>(chars * sizeof(wchar_t));
+    text.Buffer = const_cast<wchar_t*>(name);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io = {};
+    HANDLE file = nullptr;
+    const ULONG how = disposition == OPEN_EXISTING ? FILE_OPEN : disposition == OPEN_ALWAYS ? FILE_OPEN_IF : FILE_CREATE;
+    const LONG status = create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                               FILE_ATTRIBUTE_NORMAL, share, how,
+                               FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    if (status < 0) {
+        SetLastError(toError(status));
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(disposition == OPEN_ALWAYS && io.Information == FILE_OPENED ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return file;
+}
+
+}  // namespace
+
+bool HoldSharedFolder(const wchar_t* folder) {
+    const size_t chars = folder ? wcslen(folder) : 0;
+    if (chars < 4 || chars >= MAX_PATH || folder[chars - 1] != L'\\') return false;
+    wchar_t probe[MAX_PATH];
+    // The checks of a file's path, on the folder's with a name after it.
+    if (!SafeFormatW(probe, MAX_PATH, L"%lsx", folder) || !IsPlainPath(probe)) return false;
+    {
+        AcquireSRWLockShared(&g_heldLock);
+        const bool held = FindHeld(folder, chars) != nullptr;
+        ReleaseSRWLockShared(&g_heldLock);
+        if (held) return true;
+    }
+    std::unique_ptr<HeldFolder> made(new (std::nothrow) HeldFolder);
+    if (!made) return false;
+    DWORD error = ERROR_SUCCESS;
+    bool refused = false;
+    if (!OpenFolderChain(folder, chars, made->steps, std::size(made->steps), made->count, error, refused)) return false;
+    wmemcpy(made->path, folder, chars + 1);
+    AcquireSRWLockExclusive(&g_heldLock);
+    bool held = FindHeld(folder, chars) != nullptr;
+    for (auto& slot : g_held) {
+        if (held) break;
+        if (!slot) {
+            slot = std::move(made);
+            held = true;
+        }
+    }
+    ReleaseSRWLockExclusive(&g_heldLock);
+    return held;
+}
+
+bool IsHeldSharedFolder(const wchar_t* folder) {
+    if (folder == nullptr) return false;
+    AcquireSRWLockShared(&g_heldLock);
+    const bool held = FindHeld(folder, wcslen(folder)) != nullptr;
+    ReleaseSRWLockShared(&g_heldLock);
+    return held;
+}
+
+void SetFolderAttributesSeam(FolderAttributesSeam seam) {
+    AcquireSRWLockExclusive(&g_heldLock);
+    g_folderSeam = seam;
+    for (auto& held : g_held) held.reset();
+    ReleaseSRWLockExclusive(&g_heldLock);
+}
+
+SharedFolderFile::SharedFolderFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, Owner owner) {
+    if (path == nullptr || (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS && disposition != CREATE_NEW))
+        return;
+    if (owner == Owner::ThisUser) access |= READ_CONTROL;
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash != nullptr && IsPlainFileName(slash + 1) &&
+        OpenInHeldFolder(path, static_cast<size_t>(slash - path) + 1, access, share, disposition, owner))
+        return;
+    if (!IsPlainPath(path)) return;
+    const size_t nameAt = static_cast<size_t>(slash - path) + 1;
+    if (!HoldFolders(path, nameAt)) return;
+    HandleOwner file(CreateFileW(path, access | FILE_READ_ATTRIBUTES, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+        m_error = GetLastError();
+        return;
+    }
+    TakeIfPlain(file, owner, false);
+}
+
+bool SharedFolderFile::OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWORD access, DWORD share,
+                                        DWORD disposition, Owner owner) {
+    AcquireSRWLockShared(&g_heldLock);
+    const HeldFolder* held = FindHeld(path, nameAt);
+    HandleOwner file;
+    DWORD error = ERROR_SUCCESS;
+    if (held != nullptr) {
+        file.reset(CreateFileIn(held->steps[held->count - 1].get(), path + nameAt, access, share, disposition));
+        error = GetLastError();
+    }
+    ReleaseSRWLockShared(&g_heldLock);
+    if (held == nullptr || !SafeCopyNW(m_folder, MAX_PATH, path, nameAt)) return false;
+    if (!file) {
+        m_error = error;
+        return true;
+    }
+    // One name looked up in the held folder: the file lies in it.
+    TakeIfPlain(file, owner, true);
+    return true;
+}
+
+bool SharedFolderFile::TakeIfPlain(HandleOwner& file, Owner owner, bool inFolder) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    wchar_t fileFinal[kFinalPathChars], folderFinal[kFinalPathChars];
+    m_error = ERROR_ACCESS_DENIED;
+    if (!GetFileInformationByHandle(file.get(), &info) || !IsPlainFile(info.dwFileAttributes, info.nNumberOfLinks) ||
+        (!inFolder && (!FinalPathOf(file.get(), fileFinal) || !FinalPathOf(m_folders[m_folderCount - 1].get(), folderFinal) ||
+                       !LiesInFolder(fileFinal, folderFinal))) ||
+        (owner == Owner::ThisUser && !IsOwnUserFile(file.get()))) {
+        m_refused = true;
+        return false;
+    }
+    m_error = ERROR_SUCCESS;
+    m_file = std::move(file);
+    return true;
+}
+
+bool SharedFolderFile::HoldFolders(const wchar_t* path, size_t nameAt) {
+    if (!SafeCopyNW(m_folder, MAX_PATH, path, nameAt)) return false;
+    return OpenFolderChain(path, nameAt, m_folders, std::size(m_folders), m_folderCount, m_error, m_refused);
 }
 
 bool SharedFolderFile::MoveTo(const wchar_t* name) {

@@ -7,6 +7,10 @@
 // held open, its deletion not shared, and must be a plain folder, and the
 // file is opened as it is, a link not followed, and must be a plain file
 // of one name whose final path lies in the held folder.
+//
+// A folder the process holds for its whole life (HoldSharedFolder) was
+// judged so once; its files are opened by their name relative to its
+// handle, one step, with the same checks of the file.
 #pragma once
 #include <windows.h>
 
@@ -23,6 +27,21 @@ bool IsPlainFile(DWORD attributes, DWORD names);
 // folder of the other final path ("\\?\C:\a\b", or a drive's root with its
 // backslash), case ignored.
 bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath);
+
+// Holds, for the rest of the process, a folder ("X:\\...\\" with its
+// backslash, a path SharedFolderFile takes) and each folder above it as
+// SharedFolderFile holds them; false when one is no plain folder or cannot
+// be opened. Holding it again is a no-op.
+bool HoldSharedFolder(const wchar_t* folder);
+// Whether the process holds that very folder text (case ignored).
+bool IsHeldSharedFolder(const wchar_t* folder);
+
+// The tests' seam: the attributes each folder of a path is judged by, as a
+// link or a plain folder, given its path and the attributes read (Wine
+// makes no junction or mount point). Every folder held is let go, so that
+// it is judged again.
+using FolderAttributesSeam = DWORD (*)(const wchar_t* folder, DWORD attributes);
+void SetFolderAttributesSeam(FolderAttributesSeam seam);
 
 class SharedFolderFile {
 public:
@@ -45,6 +64,12 @@ public:
     // a link or a file of another user, ERROR_BAD_PATHNAME for a path it
     // does not take.
     DWORD Error() const { return m_error; }
+    // Whether a file or folder was found under the path and refused: a
+    // link, a second name, a folder for a file, another user's file. A
+    // reader takes that as a missing file.
+    bool Refused() const { return m_refused; }
+    // Hands the open file to another owner.
+    HANDLE release() { return m_file.release(); }
 
     // Gives the open file (opened with DELETE) the name of another file of
     // the same folder, whose file there is replaced: that name only, so a
@@ -58,6 +83,11 @@ public:
 
 private:
     bool HoldFolders(const wchar_t* path, size_t nameAt);
+    // The file opened by its name relative to a folder the process holds;
+    // false when the path's folder is not one of them.
+    bool OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWORD access, DWORD share, DWORD disposition,
+                          Owner owner);
+    bool TakeIfPlain(HandleOwner& file, Owner owner, bool inFolder);
 
     // The root and each folder below it: a path shorter than MAX_PATH has
     // fewer steps of a name and a backslash each.
@@ -66,4 +96,5 @@ private:
     HandleOwner m_file;
     wchar_t m_folder[MAX_PATH] = {};
     DWORD m_error = ERROR_BAD_PATHNAME;
+    bool m_refused = false;
 };

@@ -9,6 +9,7 @@
 #include "base/FileUtils.h"
 #include "base/HeldFolders.h"
 #include "base/OpenSecurity.h"
+#include "base/SharedFolderFile.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
 
@@ -58,6 +59,23 @@ bool EnsureFolder(const wchar_t* path, LPSECURITY_ATTRIBUTES security) {
     return CreateDirectoryW(path, security) != FALSE;
 }
 
+// The common application data folder; the shell's answer does not change
+// while the process runs, so the first found is kept (every settings
+// object asks for it).
+bool CommonDataFolder(wchar_t (&out)[MAX_PATH], BOOL create) {
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static wchar_t kept[MAX_PATH];  // guarded by lock; empty until found
+    AcquireSRWLockShared(&lock);
+    const bool known = kept[0] != 0 && SafeCopyW(out, MAX_PATH, kept);
+    ReleaseSRWLockShared(&lock);
+    if (known) return true;
+    if (!SHGetSpecialFolderPathW(nullptr, out, CSIDL_COMMON_APPDATA, create)) return false;
+    AcquireSRWLockExclusive(&lock);
+    SafeCopyW(kept, MAX_PATH, out);
+    ReleaseSRWLockExclusive(&lock);
+    return true;
+}
+
 // The common application data folder, its maker folder and the name's
 // folder in that, all worked out before anything is made; false for a name
 // that is no single folder name or a path that does not fit.
@@ -67,8 +85,7 @@ struct SharedFolderPaths {
     wchar_t folder[MAX_PATH] = {};
 
     bool Build(const wchar_t* name, BOOL createCommon) {
-        if (!IsPlainModelName(name) || !SHGetSpecialFolderPathW(nullptr, common, CSIDL_COMMON_APPDATA, createCommon))
-            return false;
+        if (!IsPlainModelName(name) || !CommonDataFolder(common, createCommon)) return false;
         return JoinWhole(maker, MAX_PATH, {common, L"\\VEXOR"}) && JoinWhole(folder, MAX_PATH, {maker, L"\\", name});
     }
 };
@@ -319,18 +336,27 @@ int CFlnx::GetSharedDataFolder(const wchar_t* name, wchar_t* out) {
     if (m_reg.QueryIdValue(kRegMakerKeyDefault, nullptr, nullptr, kViewDefault) == ERROR_SUCCESS) {
         // Every user may change the stored folder: it is taken only when it
         // is the very folder the name gets.
-        wchar_t stored[MAX_PATH] = {}, storedForm[MAX_PATH], ownForm[MAX_PATH];
+        wchar_t stored[MAX_PATH] = {}, storedForm[MAX_PATH], ownForm[MAX_PATH], own[MAX_PATH];
         DWORD size = sizeof(stored);
-        if (m_reg.QueryIdValue(kRegVxFilesPath, stored, &size, kViewDefault) == ERROR_SUCCESS && stored[0] != 0 &&
-            CanonicalFolder(stored, storedForm) && CanonicalFolder(paths.folder, ownForm) &&
-            CompareStringOrdinal(storedForm, -1, ownForm, -1, TRUE) == CSTR_EQUAL)
+        const bool found =
+            m_reg.QueryIdValue(kRegVxFilesPath, stored, &size, kViewDefault) == ERROR_SUCCESS && stored[0] != 0;
+        // A folder this process judged and holds keeps its place and form:
+        // no folder of its path can be renamed while it is held.
+        if (found && JoinWhole(own, MAX_PATH, {paths.folder, L"\\"}) &&
+            CompareStringOrdinal(stored, -1, own, -1, TRUE) == CSTR_EQUAL && IsHeldSharedFolder(own))
+            return SafeCopyW(out, MAX_PATH, own) ? 1 : 0;
+        if (found && CanonicalFolder(stored, storedForm) && CanonicalFolder(paths.folder, ownForm) &&
+            CompareStringOrdinal(storedForm, -1, ownForm, -1, TRUE) == CSTR_EQUAL) {
+            HoldSharedFolder(ownForm);
             return SafeCopyW(out, MAX_PATH, ownForm) ? 1 : 0;
+        }
     } else if (!m_reg.CreateKeyWithAclViews(L"SOFTWARE\\VEXOR\\PRINTER", name, kViewBoth, kRouteByPath)) {
         return 0;
     }
     wchar_t made[MAX_PATH] = {}, folder[MAX_PATH] = {};
     if (!CreateSharedDataFolder(name, made, MAX_PATH) || !JoinWhole(folder, MAX_PATH, {made, L"\\"})) return 0;
     m_reg.SetIdValue(kRegVxFilesPath, folder, static_cast<DWORD>((wcslen(folder) + 1) * sizeof(wchar_t)), kViewDefault);
+    HoldSharedFolder(folder);
     return SafeCopyW(out, MAX_PATH, folder) ? 1 : 0;
 }
 

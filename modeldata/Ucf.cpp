@@ -114,14 +114,18 @@ int CUcf::LoadWaiting(LockWait wait) {
     // that none made meanwhile is written over.
     const SharedFileLock lock(m_szPath, wait);
     if (lock.RanOut()) m_bLoadWaitRanOut = true;
-    if (FileIsMissing(m_szPath)) {
+    // Every user may change the folder: the file is read through one open
+    // that follows no link, and a link or second name found is missing.
+    CVXFile file(m_szPath);
+    const bool missing = FileIsMissing(m_szPath);
+    const bool opened = !missing && file.OpenSharedForReading(FILE_SHARE_READ);
+    if (missing || (!opened && file.WasRefused())) {
         if (!lock.Held()) return 0;
         m_wVersion = kUcfFileVersion;
         CreateDefaultFile();
     } else {
-        CVXFile file(m_szPath);
         // A file that is there but cannot be read is tried again next time.
-        if (!file.Open(0x20)) return 0;
+        if (!opened) return 0;
         LARGE_INTEGER size = {};
         GetFileSizeEx(file.GetHandle(), &size);
         BYTE header[kUcfHeaderSize] = {};

@@ -108,7 +108,9 @@ int CUcf::CatchUp() {
     // A file gone since is made again from this copy.
     if (!now.present || SameStamp(now, m_stamp)) return 1;
     CVXFile file(m_szPath);
-    if (!file.Open(0x20)) return 0;
+    // A link or second name found under the name is missing: this copy
+    // makes the file again.
+    if (!file.OpenSharedForReading(FILE_SHARE_READ)) return file.WasRefused() ? 1 : 0;
     const SharedFileStamp read = StampOfHandle(file.GetHandle());
     BYTE header[kUcfHeaderSize] = {};
     if (file.Read(header, kUcfHeaderSize) != static_cast<int>(kUcfHeaderSize) ||

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -35,8 +36,9 @@ int DecimalValue(const wchar_t* text) {
     return static_cast<int>(negative ? -value : (value > 0x7FFFFFFF ? 0x7FFFFFFF : value));
 }
 
-// PreInstall.DAT is a few lines; more is not a file of the setup's.
-constexpr LONGLONG kLargestPreInstallFile = 0x10000;
+// The profile files of the shared folder are a few lines; more is not a
+// file of the setup's.
+constexpr LONGLONG kLargestProfileFile = 0x10000;
 
 template <class Char>
 bool IsBlank(Char c) {
@@ -139,7 +141,101 @@ int TakeName(wchar_t (&name)[MAX_PATH], const wchar_t* fileName) {
     return 0;
 }
 
+bool IsWideBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The text between from and to, blanks around it left out.
+void TrimBlanks(const std::wstring& text, size_t& from, size_t& to) {
+    while (from < to && IsWideBlank(text[from])) ++from;
+    while (to > from && IsWideBlank(text[to - 1])) --to;
+}
+
+bool SameName(const std::wstring& text, size_t from, size_t to, const wchar_t* name) {
+    TrimBlanks(text, from, to);
+    const size_t length = wcslen(name);
+    return to - from == length && length <= 0x7FFFFFFF &&
+           (length == 0 || CompareStringOrdinal(text.data() + from, static_cast<int>(length), name,
+                                                static_cast<int>(length), TRUE) == CSTR_EQUAL);
+}
+
+bool ProfileText(const BYTE* bytes, size_t count, std::wstring& text) {
+    text.clear();
+    if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        text.resize((count - 2) / sizeof(wchar_t));
+        if (!text.empty()) memcpy(&text[0], bytes + 2, text.size() * sizeof(wchar_t));
+        return true;
+    }
+    UINT codePage = CP_ACP;
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        codePage = CP_UTF8;
+        bytes += 3;
+        count -= 3;
+    }
+    if (count == 0) return true;
+    if (count > 0x7FFFFFFF) return false;
+    const int chars = MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(count),
+                                          nullptr, 0);
+    if (chars <= 0) return false;
+    text.resize(static_cast<size_t>(chars));
+    MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(count), &text[0], chars);
+    return true;
+}
+
+// A profile file of a folder every user may change, read whole through one
+// open that follows no link; false when it is missing, refused or larger
+// than a profile file of the setup's.
+bool ReadSharedProfile(const wchar_t* path, std::string& bytes) {
+    SharedFolderFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    LARGE_INTEGER size = {};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > kLargestProfileFile)
+        return false;
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD done = 0;
+    return bytes.empty() ||
+           (ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size());
+}
+
 }  // namespace
+
+bool FindProfileValue(const BYTE* bytes, size_t count, const wchar_t* section, const wchar_t* key, wchar_t* out,
+                      size_t size) {
+    if (out == nullptr || size == 0) return false;
+    out[0] = 0;
+    std::wstring text;
+    if ((bytes == nullptr && count != 0) || section == nullptr || key == nullptr || !ProfileText(bytes, count, text))
+        return false;
+    bool inSection = false, seenSection = false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start;
+        while (end < text.size() && text[end] != L'\r' && text[end] != L'\n') ++end;
+        size_t first = start, last = end;
+        TrimBlanks(text, first, last);
+        start = end < text.size() ? end + 1 : end;
+        if (first == last) continue;
+        if (text[first] == L'[') {
+            size_t close = first + 1;
+            while (close < last && text[close] != L']') ++close;
+            if (inSection) return false;
+            inSection = close < last && !seenSection && SameName(text, first + 1, close, section);
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        size_t equals = first;
+        while (equals < last && text[equals] != L'=') ++equals;
+        if (equals == last || !SameName(text, first, equals, key)) continue;
+        size_t from = equals + 1, to = last;
+        TrimBlanks(text, from, to);
+        if (to - from >= 2 && (text[from] == L'"' || text[from] == L'\'') && text[to - 1] == text[from]) {
+            ++from;
+            --to;
+        }
+        const size_t chars = std::min(to - from, size - 1);
+        wmemcpy(out, text.data() + from, chars);
+        out[chars] = 0;
+        return true;
+    }
+    return false;
+}
 
 CVXFile::CVXFile(const wchar_t* fileName) : m_bValid(TakeName(m_szFileName, fileName)), m_lpSecurity(nullptr) {}
 
@@ -173,6 +269,14 @@ int CVXFile::Open(unsigned code) {
     return IsOpen() ? 1 : 0;
 }
 
+int CVXFile::OpenSharedForReading(DWORD share) {
+    if (IsOpen()) return 1;
+    SharedFolderFile file(m_szFileName, GENERIC_READ, share, OPEN_EXISTING);
+    m_bRefused = file.Refused();
+    m_file.reset(file.release());
+    return IsOpen() ? 1 : 0;
+}
+
 bool CVXFile::Close() { return m_file.close(); }
 
 int CVXFile::Read(void* buffer, DWORD count) {
@@ -195,16 +299,19 @@ int CVXFile::Exists(const wchar_t* path) {
 }
 
 int CVXIniFile::GetProfileString(const wchar_t* section, const wchar_t* key, wchar_t* out) {
-    if (section == nullptr || key == nullptr || !Exists(m_szFileName)) return 0;
+    if (section == nullptr || key == nullptr) return 0;
     wchar_t own[MAX_PATH];
     wchar_t* target = out ? out : own;
-    DWORD count = GetPrivateProfileStringW(section, key, kIniSentinel, target, MAX_PATH, m_szFileName);
-    if (wcscmp(target, kIniSentinel) == 0) {
-        // A stale value must never survive in the caller's buffer.
+    std::string bytes;
+    if (!ReadSharedProfile(m_szFileName, bytes) ||
+        !FindProfileValue(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), section, key, target, MAX_PATH) ||
+        wcscmp(target, kIniSentinel) == 0) {
+        // The value that stands for a missing key is missing too; a stale
+        // value must never survive in the caller's buffer.
         wmemset(target, 0, MAX_PATH);
         return 0;
     }
-    return static_cast<int>(count);
+    return static_cast<int>(wcslen(target));
 }
 
 int CopyTextValue(const wchar_t* value, wchar_t* buffer, DWORD* size) {
@@ -242,7 +349,6 @@ int CVXAppIFFile::ReadProfileString(const wchar_t* section, const wchar_t* key, 
                                     wchar_t* out) {
     try {
         CVXIniFile file(filePath);
-        if (!file.IsReadable()) return 0;
         return file.GetProfileString(section, key, out);
     } catch (...) {
         return 0;
@@ -257,7 +363,7 @@ int CVXAppIFFile::WritePreInstallString(const wchar_t* filePath, const wchar_t* 
         // through one open that follows no link, never by name.
         SharedFolderFile file(filePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
         LARGE_INTEGER size = {};
-        if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestPreInstallFile) return 0;
+        if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestProfileFile) return 0;
         std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
         DWORD done = 0;
         if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr) ||

@@ -21,6 +21,12 @@ public:
     // code: bit 0 read and write, bit 1 adds FILE_ALL_ACCESS, bits 4-7 the
     // sharing (0x10 none, 0x20 read, 0x30 write, other read and write).
     int Open(unsigned code);
+    // Opens the file of a folder every user may change to read it, with the
+    // given sharing, through SharedFolderFile; WasRefused then tells a file
+    // found and refused (a link, a second name), which a reader takes as
+    // missing.
+    int OpenSharedForReading(DWORD share);
+    bool WasRefused() const { return m_bRefused; }
     // False when the close of a written file failed (its writes may be lost).
     bool Close();
     int Read(void* buffer, DWORD count);
@@ -38,15 +44,27 @@ protected:
     HandleOwner m_file;
     int m_bValid;
     LPSECURITY_ATTRIBUTES m_lpSecurity;
+    bool m_bRefused = false;
 };
 
 class CVXIniFile : public CVXFile {
 public:
     explicit CVXIniFile(const wchar_t* fileName) : CVXFile(fileName) {}
     // Characters read, or 0 when missing; out (260 characters) is then
-    // cleared. A null out only counts.
+    // cleared. A null out only counts. The file lies in a folder every user
+    // may change: it is read through SharedFolderFile, and one it refuses
+    // is missing.
     int GetProfileString(const wchar_t* section, const wchar_t* key, wchar_t* out);
 };
+
+// The value of a key of a section in a profile file's bytes (UTF-16 after
+// its byte-order mark, else the ANSI code page), as the profile functions
+// find it: names compared case ignored and without blanks around, the
+// first section and key of the names, the value without blanks around and
+// without one pair of quotation marks that enclose it, cut to size - 1
+// characters. False when the key is missing.
+bool FindProfileValue(const BYTE* bytes, size_t count, const wchar_t* section, const wchar_t* key, wchar_t* out,
+                      size_t size);
 
 class CVXAppIFFile {
 public:

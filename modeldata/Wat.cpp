@@ -108,11 +108,15 @@ int CWat::LoadWaiting(LockWait wait) {
     // the lock.
     const SharedFileLock lock(m_szWatFilePath, wait);
     if (lock.RanOut()) m_bLoadWaitRanOut = true;
-    if (!CVXFile(m_szWatFilePath).IsReadable()) {
+    // Every user may change the folder: the file is read through opens that
+    // follow no link, and a link or second name found is missing.
+    CVXFile probe(m_szWatFilePath);
+    if (!probe.OpenSharedForReading(FILE_SHARE_READ | FILE_SHARE_WRITE)) {
         // A file that exists but cannot be read is not ours to replace.
-        if (!FileIsMissing(m_szWatFilePath) || !lock.Held()) return 0;
+        if ((!probe.WasRefused() && !FileIsMissing(m_szWatFilePath)) || !lock.Held()) return 0;
         CreateDefaultFile();
     }
+    probe.Close();
     if (ReadWatFile(lock.Held()) == 0 && lock.Held()) CheckFileVersion();
     if (m_pHeader == nullptr) return 0;
     m_bLoadWaitRanOut = false;
@@ -133,7 +137,7 @@ bool CWat::ReserveTable(unsigned long long records) {
 
 int CWat::ReadWatFile(bool rebuild) {
     CVXFile file(m_szWatFilePath);
-    if (!file.Open(0)) return 0;
+    if (!file.OpenSharedForReading(FILE_SHARE_READ | FILE_SHARE_WRITE)) return 0;
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.GetHandle(), &size)) return 0;
 
@@ -208,7 +212,8 @@ int CWat::CheckFileVersion() {
     LARGE_INTEGER size = {};
     {
         CVXFile file(m_szWatFilePath);
-        if (!file.Open(0) || !GetFileSizeEx(file.GetHandle(), &size)) return 0;
+        if (!file.OpenSharedForReading(FILE_SHARE_READ | FILE_SHARE_WRITE) || !GetFileSizeEx(file.GetHandle(), &size))
+            return 0;
         file.Read(header, kWatHeaderSize);
     }
     // Presets that are negative or cut short are as unreadable as another

@@ -70,7 +70,9 @@ int CWat::CatchUp() {
     const SharedFileStamp now = StampOfFile(m_szWatFilePath);
     if (!now.present || SameStamp(now, m_stamp)) return 1;
     CVXFile file(m_szWatFilePath);
-    if (!file.Open(0)) return 0;
+    // A link or second name found under the name is missing: this copy
+    // makes the file again.
+    if (!file.OpenSharedForReading(FILE_SHARE_READ | FILE_SHARE_WRITE)) return file.WasRefused() ? 1 : 0;
     const SharedFileStamp read = StampOfHandle(file.GetHandle());
     BYTE header[kWatHeaderSize] = {};
     if (file.Read(header, kWatHeaderSize) != static_cast<int>(kWatHeaderSize) ||

@@ -9,6 +9,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
 #include "base/NamedLocalFile.h"
+#include "base/SharedFolderFile.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 #include "modeldata/RecordFields.h"
@@ -78,10 +79,11 @@ int ReadWhole(HANDLE file, ULONGLONG limit, int tooLarge, WatermarkDib& out) {
     return kWatermarkLoaded;
 }
 
-HandleOwner OpenForReading(const wchar_t* path) {
-    if (path == nullptr || path[0] == 0) return HandleOwner();
-    return HandleOwner(
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// A cache file of the shared data folder, which every user may change: one
+// open that follows no link, and a link or second name is no cache.
+HandleOwner OpenCacheFile(const wchar_t* path) {
+    SharedFolderFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    return HandleOwner(file.release());
 }
 
 // Any user may have written the mark's path: only a file of a local drive
@@ -416,7 +418,7 @@ HandleOwner OpenPresetCacheFile(PageContext* context, int mark) {
     if (context == nullptr || context->settings == nullptr || mark < 0 || mark >= PresetCount(context->settings) ||
         !CacheFileOf(context, mark, nullptr, name))
         return HandleOwner();
-    return OpenForReading(name);
+    return OpenCacheFile(name);
 }
 
 SIZE_T LoadCachedWatermarkDib(int mark, PageContext* context, const wchar_t* path, WatermarkDib& dib) {
@@ -436,7 +438,7 @@ SIZE_T LoadCachedWatermarkDib(int mark, PageContext* context, const wchar_t* pat
     }
     wchar_t name[MAX_PATH];
     if (!CacheFileOf(context, mark, path, name)) return 0;
-    const HandleOwner cache = OpenForReading(name);
+    const HandleOwner cache = OpenCacheFile(name);
     if (!cache) return 0;
     return ReadCacheFile(cache.get(), dib);
 }

@@ -218,3 +218,130 @@ TEST(SharedFolderFile, AnOldFileIsCopiedOnlyWhenPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder the seam judges a link (a junction or mount point, which Wine
+// cannot make), by its path.
+std::wstring g_linkFolder;
+
+DWORD JudgeLinkFolder(const wchar_t* folder, DWORD attributes) {
+    return CompareStringOrdinal(folder, -1, g_linkFolder.c_str(), -1, TRUE) == CSTR_EQUAL
+               ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+               : attributes;
+}
+
+// Lets go of the seam and of every folder held, so that scratch folders
+// can go.
+struct SeamReset {
+    ~SeamReset() { SetFolderAttributesSeam(nullptr); }
+};
+
+// A folder that is a link anywhere on the path, from the first step below
+// the drive's root to the file's own folder, refuses the file; so does the
+// hold of a folder whose path has one.
+TEST(SharedFolderFile, ALinkAtAnyStepOfThePathRefusesTheFile) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\b").c_str(), nullptr));
+    const std::wstring path = scratch.File(L"a\\b\\f.dat");
+    ASSERT_TRUE(WriteFileBytes(path, {'o', 'w', 'n'}));
+    const std::wstring first = path.substr(0, path.find(L'\\', 3));
+    const struct {
+        const char* name;
+        std::wstring link;
+        bool opened;
+    } cases[] = {
+        {"no link", L"", true},
+        {"the first step", first, false},
+        {"a middle step", scratch.File(L"a"), false},
+        {"the file's folder", scratch.File(L"a\\b"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_linkFolder = c.link;
+        SetFolderAttributesSeam(JudgeLinkFolder);
+        {
+            const SharedFolderFile file(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+            EXPECT_EQ(static_cast<bool>(file), c.opened);
+            EXPECT_EQ(file.Refused(), !c.opened);
+        }
+        EXPECT_EQ(HoldSharedFolder(scratch.File(L"a\\b\\").c_str()), c.opened);
+        EXPECT_EQ(IsHeldSharedFolder(scratch.File(L"a\\b\\").c_str()), c.opened);
+    }
+}
+
+// A held folder's files are opened by their name in it, with the checks of
+// the file as before; the folder and those above it stay where they are
+// after every file is closed.
+TEST(SharedFolderFile, AHeldFolderOpensItsFilesByName) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\held").c_str(), nullptr));
+    const std::wstring folder = scratch.File(L"a\\held\\"), other = scratch.File(L"other.txt");
+    EXPECT_FALSE(HoldSharedFolder(scratch.File(L"a\\held").c_str())) << "a folder ends with its backslash";
+    EXPECT_FALSE(HoldSharedFolder(scratch.File(L"a\\none\\").c_str()));
+    ASSERT_TRUE(HoldSharedFolder(folder.c_str()));
+    EXPECT_TRUE(IsHeldSharedFolder(folder.c_str()));
+    const struct {
+        const char* name;
+        const wchar_t* file;
+        Stands stands;
+        DWORD disposition;
+        bool opened;
+        bool refused;
+    } cases[] = {
+        {"a file", L"f.dat", kOwnFile, OPEN_EXISTING, true, false},
+        {"a file, named in another case", L"F.DAT", kOwnFile, OPEN_EXISTING, true, false},
+        {"nothing, made", L"f.dat", kNothing, OPEN_ALWAYS, true, false},
+        {"nothing, to open", L"f.dat", kNothing, OPEN_EXISTING, false, false},
+        {"a second name of another file", L"f.dat", kSecondName, OPEN_EXISTING, false, true},
+        {"a second name, kept or made", L"f.dat", kSecondName, OPEN_ALWAYS, false, true},
+        {"a folder", L"f.dat", kFolder, OPEN_EXISTING, false, true},
+        {"a stream of the file", L"f.dat:s", kOwnFile, OPEN_EXISTING, false, false},
+        {"a parent step", L"..", kOwnFile, OPEN_EXISTING, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = folder + L"f.dat";
+        DeleteFileW(name.c_str());
+        RemoveDirectoryW(name.c_str());
+        ASSERT_TRUE(WriteFileBytes(other, kOther));
+        if (c.stands == kOwnFile) {
+            ASSERT_TRUE(WriteFileBytes(name, {'o', 'w', 'n'}));
+        } else if (c.stands == kSecondName) {
+            ASSERT_TRUE(CreateHardLinkW(name.c_str(), other.c_str(), nullptr));
+        } else if (c.stands == kFolder) {
+            ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
+        }
+        {
+            SharedFolderFile file((folder + c.file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+            EXPECT_EQ(static_cast<bool>(file), c.opened);
+            EXPECT_EQ(file.Refused(), c.refused);
+            if (file) {
+                DWORD done = 0;
+                EXPECT_TRUE(WriteFile(file.get(), "new", 3, &done, nullptr));
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(other), kOther) << "another file is never written";
+        if (c.opened) {
+            EXPECT_EQ(ReadFileBytes(name), (std::vector<BYTE>{'n', 'e', 'w'}));
+        }
+    }
+    for (const wchar_t* step : {L"a", L"a\\held"}) {
+        SCOPED_TRACE(testing::Message() << (step[1] ? "the folder" : "its parent"));
+        EXPECT_FALSE(MoveFileW(scratch.File(step).c_str(), scratch.File(L"moved").c_str()));
+    }
+    // Its replacing write goes through it too.
+    const char text[] = "abc";
+    DeleteFileW((folder + L"f.dat").c_str());
+    ASSERT_TRUE(CreateHardLinkW((folder + L"f.dat").c_str(), other.c_str(), nullptr));
+    EXPECT_TRUE(WriteFileReplacing((folder + L"f.dat").c_str(), {{text, 3}}, FilePlace::SharedFolder));
+    EXPECT_EQ(ReadFileBytes(folder + L"f.dat"), (std::vector<BYTE>{'a', 'b', 'c'}));
+    EXPECT_EQ(ReadFileBytes(other), kOther);
+    DeleteFileW((folder + L"f.dat").c_str());
+}
+
+}  // namespace

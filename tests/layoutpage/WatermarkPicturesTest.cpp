@@ -619,6 +619,30 @@ TEST(WatermarkPictures, WatermarkPictureOfTheBuildLoads) {
     EXPECT_EQ(loaded.dib.height, 64);
 }
 
+// A built-in mark's cache that is a second name of another file, though a
+// whole cache, is not read: the module's picture is.
+TEST(WatermarkPictures, ACacheThatIsASecondNameIsNotRead) {
+    LayoutSheet sheet;
+    const std::wstring cache = sheet.watermarks.folder() + L"QZWMCONF.SWB";
+    const std::wstring other = sheet.watermarks.folder() + L"other.bin";
+    DeleteFileW(cache.c_str());
+    ASSERT_EQ(Read(sheet, L"", 0).result, kWatermarkLoaded);
+    const std::vector<BYTE> own = PictureBits(sheet.shared);
+    std::vector<BYTE> planted = ReadFileBytes(cache);
+    ASSERT_NE(CachedDibBytes(planted.data(), planted.size()), 0u);
+    for (size_t i = planted.size() - 16; i < planted.size(); ++i) planted[i] ^= 0xFF;
+    ASSERT_TRUE(WriteFileBytes(other, planted));
+    ASSERT_TRUE(WriteFileBytes(cache, planted));
+    ASSERT_EQ(Read(sheet, L"", 0).result, kWatermarkLoaded);
+    ASSERT_NE(PictureBits(sheet.shared), own) << "a plain cache is read as it stands";
+    ASSERT_TRUE(DeleteFileW(cache.c_str()));
+    ASSERT_TRUE(CreateHardLinkW(cache.c_str(), other.c_str(), nullptr));
+    EXPECT_EQ(Read(sheet, L"", 0).result, kWatermarkLoaded);
+    EXPECT_EQ(PictureBits(sheet.shared), own);
+    EXPECT_EQ(ReadFileBytes(other), planted);
+    DeleteFileW(other.c_str());
+}
+
 // The cache files lie in the shared data folder, which every user may
 // change: a cache name that is a second name of another file gets a file
 // of its own, and the other file stays as it was.

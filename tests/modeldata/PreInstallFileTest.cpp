@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/SharedFolderFile.h"
 #include "modeldata/VXFile.h"
 #include "tests/common/GuardedBuffer.h"
+#include "tests/common/Mutations.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -140,6 +144,120 @@ TEST_F(PreInstallFile, WhatIsNotWrittenStaysAsItWas) {
     ASSERT_TRUE(WriteFileBytes(path, large));
     EXPECT_EQ(files.SetDefaultPrinter(1), 0) << "the largest that is read";
     EXPECT_EQ(ProfileText(path, L"PreInstall", L"DefaultPrinter"), L"1");
+}
+
+// A key's value found in a profile file's bytes as the profile functions
+// find it.
+TEST(ProfileValue, FoundAsTheProfileFunctionsFindIt) {
+    const struct {
+        const char* name;
+        std::vector<BYTE> bytes;
+        const wchar_t* section;
+        const wchar_t* key;
+        bool found;
+        const wchar_t* value;
+    } cases[] = {
+        {"a plain key", Bytes("[E]\r\nKeyFile=a.key\r\n"), L"E", L"KeyFile", true, L"a.key"},
+        {"names in another case, blanks around", Bytes(" [ e ] \n  keyfile =  a b  \n"), L"E", L"KeyFile", true,
+         L"a b"},
+        {"quoted", Bytes("[E]\nKeyFile=\" a \"\n"), L"E", L"KeyFile", true, L" a "},
+        {"single quotes", Bytes("[E]\nKeyFile='a'\n"), L"E", L"KeyFile", true, L"a"},
+        {"one quotation mark", Bytes("[E]\nKeyFile=\"a\n"), L"E", L"KeyFile", true, L"\"a"},
+        {"an empty value", Bytes("[E]\nKeyFile=\n"), L"E", L"KeyFile", true, L""},
+        {"the first of two keys", Bytes("[E]\nKeyFile=1\nKeyFile=2\n"), L"E", L"KeyFile", true, L"1"},
+        {"the key of another section", Bytes("[J]\nKeyFile=j\n[E]\nOther=1\n"), L"E", L"KeyFile", false, L""},
+        {"the key after its section", Bytes("[E]\nOther=1\n[J]\nKeyFile=j\n"), L"E", L"KeyFile", false, L""},
+        {"a key before any section", Bytes("KeyFile=x\n[E]\n"), L"E", L"KeyFile", false, L""},
+        {"a line without =", Bytes("[E]\nKeyFile\n"), L"E", L"KeyFile", false, L""},
+        {"a longer name", Bytes("[E]\nKeyFiles=x\n"), L"E", L"KeyFile", false, L""},
+        {"a section not closed", Bytes("[E\nKeyFile=x\n"), L"E", L"KeyFile", false, L""},
+        {"no line end", Bytes("[E]\rKeyFile=x"), L"E", L"KeyFile", true, L"x"},
+        {"UTF-16", WideBytes(L"[E]\r\nKeyFile=\x00E9t\x00E9\r\n"), L"E", L"KeyFile", true, L"\x00E9t\x00E9"},
+        {"UTF-8", Bytes("\xEF\xBB\xBF[E]\nKeyFile=\xC3\xA9\n"), L"E", L"KeyFile", true, L"\x00E9"},
+        {"an empty file", {}, L"E", L"KeyFile", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wchar_t out[16] = {L'x'};
+        EXPECT_EQ(FindProfileValue(c.bytes.data(), c.bytes.size(), c.section, c.key, out, 16), c.found);
+        EXPECT_STREQ(out, c.value);
+    }
+    // Cut to the buffer, as the profile functions cut it.
+    const std::vector<BYTE> longer = Bytes("[E]\nKeyFile=0123456789\n");
+    wchar_t out[5] = {};
+    EXPECT_TRUE(FindProfileValue(longer.data(), longer.size(), L"E", L"KeyFile", out, 5));
+    EXPECT_STREQ(out, L"0123");
+    EXPECT_FALSE(FindProfileValue(longer.data(), longer.size(), L"E", L"KeyFile", out, 0));
+    EXPECT_FALSE(FindProfileValue(nullptr, 4, L"E", L"KeyFile", out, 5));
+}
+
+TEST(ProfileValue, AnyBytesAreReadWithinTheirBounds) {
+    std::mt19937 random(85);
+    const std::string seed = "\xFF\xFE[\0E\0]\0\r\0\n\0K\0=\0v\0";
+    const std::string narrow = "[E]\r\nK = \"value\"\r\n[J]\r\nK=j\r\n";
+    for (int round = 0; round < 4000; ++round) {
+        const std::string bytes =
+            Mutated(round % 2 ? seed : narrow, static_cast<Mutation>(round % kMutationCount), random);
+        std::vector<BYTE> exact(bytes.begin(), bytes.end());
+        GuardedBuffer guarded(exact.size());
+        if (!exact.empty()) std::memcpy(guarded.data(), exact.data(), exact.size());
+        wchar_t out[8] = {};
+        FindProfileValue(static_cast<const BYTE*>(guarded.data()), exact.size(), L"E", L"K", out, 8);
+        EXPECT_LT(wcsnlen(out, 8), 8u) << round;
+    }
+}
+
+// The profile files of the model's folder (the solver's key file, the
+// calibration names) read through one open that follows no link: one that
+// is a second name of another file, or in a folder that is a link (judged
+// so through the seam), is a missing file.
+TEST_F(PreInstallFile, TheProfileFilesAreReadOnlyWhenPlain) {
+    struct SeamReset {
+        ~SeamReset() { SetFolderAttributesSeam(nullptr); }
+    } reset;
+    static std::wstring linkFolder;
+    linkFolder = folder;
+    const FolderAttributesSeam judgeLink = [](const wchar_t* step, DWORD attributes) -> DWORD {
+        return CompareStringOrdinal(step, -1, linkFolder.c_str(), -1, TRUE) == CSTR_EQUAL
+                   ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+                   : attributes;
+    };
+    const struct {
+        const char* name;
+        const wchar_t* file;
+        std::string content;
+        std::function<int(CVXAppIFFile&, wchar_t*, DWORD*)> ask;
+    } files[] = {
+        {"the solver's key file", L"PSOLVER.DAT", "[E]\r\nKeyFile=planted.key\r\n",
+         [](CVXAppIFFile& f, wchar_t* out, DWORD* size) { return f.GetSolverKeyFile(1, out, size); }},
+        {"the calibration name", L"QLMERE.DAT", "[A.B]\r\nCalFN=planted.cal\r\n",
+         [](CVXAppIFFile& f, wchar_t* out, DWORD* size) { return f.GetQlmereCalFN(L"A", L"B", out, size); }},
+    };
+    enum Stands { kPlain, kSecondName, kFolderLink };
+    const struct {
+        const char* name;
+        Stands stands;
+        bool read;
+    } cases[] = {{"a plain file", kPlain, true}, {"a second name", kSecondName, false}, {"the folder a link", kFolderLink, false}};
+    const std::wstring other = folder + L"\\other.txt";
+    for (const auto& f : files) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << f.name << ", " << c.name);
+            const std::wstring file = folder + L"\\" + f.file;
+            DeleteFileW(file.c_str());
+            ASSERT_TRUE(WriteFileBytes(other, Bytes(f.content)));
+            if (c.stands == kSecondName) ASSERT_TRUE(CreateHardLinkW(file.c_str(), other.c_str(), nullptr));
+            else ASSERT_TRUE(WriteFileBytes(file, Bytes(f.content)));
+            SetFolderAttributesSeam(c.stands == kFolderLink ? judgeLink : nullptr);
+            CVXAppIFFile files(kModel);
+            wchar_t out[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            EXPECT_EQ(f.ask(files, out, &size), c.read ? 0 : ERROR_FILE_NOT_FOUND);
+            EXPECT_EQ(std::wstring(out), c.read ? (f.file[0] == L'P' ? L"planted.key" : L"planted.cal") : L"");
+            SetFolderAttributesSeam(nullptr);
+            DeleteFileW(file.c_str());
+        }
+    }
 }
 
 }  // namespace
