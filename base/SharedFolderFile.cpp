@@ -38,7 +38,7 @@ bool IsPlainPath(const wchar_t* path) {
 
 // A name looked up in a held folder by its handle: one step, no device
 // form (the platform's names of devices are a property of whole paths).
-bool IsPlainFileName(const wchar_t* name) {
+bool IsEntryName(const wchar_t* name) {
     const size_t length = wcslen(name);
     if (!IsStepName(name, length) || length >= MAX_PATH) return false;
     for (const wchar_t* c = name; *c != 0; ++c)
@@ -235,7 +235,7 @@ SharedFolderFile::SharedFolderFile(const wchar_t* path, DWORD access, DWORD shar
         return;
     if (owner == Owner::ThisUser) access |= READ_CONTROL;
     const wchar_t* slash = wcsrchr(path, L'\\');
-    if (slash != nullptr && IsPlainFileName(slash + 1) &&
+    if (slash != nullptr && IsEntryName(slash + 1) &&
         OpenInHeldFolder(path, static_cast<size_t>(slash - path) + 1, access, share, disposition, owner))
         return;
     if (!IsPlainPath(path)) return;
