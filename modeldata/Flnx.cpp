@@ -379,10 +379,7 @@ int CFlnx::MakeSharedFilePath(const wchar_t* name, wchar_t* path, size_t size, i
     wchar_t fileName[256], extension[256], folder[MAX_PATH];
     SplitFileName(path, fileName, extension);
     if (!GetSharedDataFolder(name, folder)) return 0;
-    wchar_t joined[MAX_PATH];
-    JoinInto(joined, MAX_PATH, {folder, fileName, extension});
-    SafeCopyW(path, size, joined);
-    return 1;
+    return JoinWhole(path, size, {folder, fileName, extension}) ? 1 : 0;
 }
 
 int CFlnx::GetWatFilePath(wchar_t* out, size_t size, int flag) {

@@ -77,6 +77,9 @@ public:
     int GetSharedDataFolder(const wchar_t* name, wchar_t* out);
     // Makes that folder (out without a trailing backslash); 0 as above.
     int CreateSharedDataFolder(const wchar_t* name, wchar_t* out, size_t size);
+    // The file name of path in the name's shared folder, into path; 0 when
+    // the name has no such folder, and 0 with path emptied when the whole
+    // path does not fit in size (a cut path would name another file).
     int MakeSharedFilePath(const wchar_t* name, wchar_t* path, size_t size, int flag);
     int GetCfgFilePath(wchar_t* out, size_t size, const wchar_t* suffix);
     int GetUcfFilePath(wchar_t* out, size_t size, const wchar_t* suffix);

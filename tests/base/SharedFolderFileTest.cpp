@@ -137,6 +137,36 @@ TEST(SharedFolderFile, OpensOnlyAPlainFileByAPlainPath) {
     }
 }
 
+// A path just below MAX_PATH has a final path four characters longer
+// (a "\\?\" before it): such a file is opened, made and written like any.
+TEST(SharedFolderFile, APathOfUpToMaxPathLessOneCharactersIsOpened) {
+    ScratchFolder scratch;
+    const std::wstring name = L"f.dat";
+    for (size_t length : {size_t{255}, size_t{256}, size_t{259}}) {
+        SCOPED_TRACE(length);
+        // The scratch folder, a folder of the length left and the name.
+        const size_t folderChars = length - scratch.path().size() - 2 - name.size();
+        ASSERT_LT(folderChars, 256u);
+        const std::wstring folder = scratch.File(std::wstring(folderChars, L'd').c_str());
+        const std::wstring path = folder + L"\\" + name;
+        ASSERT_EQ(path.size(), length);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        {
+            SharedFolderFile file(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+            ASSERT_TRUE(file) << file.Error();
+            DWORD done = 0;
+            EXPECT_TRUE(WriteFile(file.get(), "new", 3, &done, nullptr));
+        }
+        EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'n', 'e', 'w'}));
+        {
+            SharedFolderFile file(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+            EXPECT_TRUE(file) << "an existing file too: " << file.Error();
+        }
+        DeleteFileW(path.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
 // A folder of the path stays where it is while the file is used: a user
 // cannot rename it away and put a link in its place meanwhile.
 TEST(SharedFolderFile, TheFoldersOfThePathAreHeldWhileItLives) {

@@ -353,6 +353,34 @@ TEST(ShellSeams, OnlyWebAddressesAndExistingLocalFilesAreOpened) {
               SE_ERR_FNF);
 }
 
+// The file system drops trailing blanks and dots of a name, so a shortcut
+// asked for with them is still the shortcut: neither opened nor handed on.
+TEST(ShellSeams, AShortcutWithTrailingBlanksOrDotsIsNotOpened) {
+    ScratchFolder scratch;
+    ASSERT_TRUE(WriteFileBytes(scratch.File(L"Guide.lnk"), {'['}));
+    ASSERT_TRUE(WriteFileBytes(scratch.File(L"Guide.htm"), {'<'}));
+    const struct {
+        const wchar_t* name;
+        bool opened;
+    } cases[] = {
+        {L"Guide.lnk ", false},  {L"Guide.lnk .", false}, {L"Guide.lnk. ", false},
+        {L"Guide.lnk  ", false}, {L"Guide.lnk..", false}, {L"Guide.htm ", true},
+    };
+    ShellLogCapture log;
+    size_t opened = 0;
+    for (const auto& c : cases) {
+        const std::wstring target = scratch.File(c.name);
+        SCOPED_TRACE(testing::Message() << '"' << std::string(target.begin(), target.end()) << '"');
+        ASSERT_NE(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES) << "the name finds the file";
+        EXPECT_EQ(IsOpenableShellTarget(target.c_str()), c.opened);
+        const INT_PTR result =
+            reinterpret_cast<INT_PTR>(OpenShellTarget(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOW));
+        EXPECT_EQ(result, c.opened ? 33 : SE_ERR_FNF);
+        opened += c.opened;
+        EXPECT_EQ(log.Count({"shell open"}), opened);
+    }
+}
+
 TEST(ShellSeams, CommonControlsAreThereForTheWindowsThatNeedThem) {
     EXPECT_TRUE(EnsureCommonControls(ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES));
     EXPECT_TRUE(EnsureCommonControls(ICC_LISTVIEW_CLASSES));

@@ -101,6 +101,8 @@ const ItemCase kItems[] = {
     {L"Upgrade_flags", L"QZDEMO-upgrade-flags.CFG", false, L"PLATENINF", kMissing, 1},
     {L"Upgrade_platen3", L"QZDEMO-upgrade-platen-3.CFG", false, L"PLATENINF", kMissing, 3},
     {L"Upgrade_platen0", L"QZDEMO-upgrade-platen-0.CFG", false, L"PLATENINF", kMissing, 0},
+    // The first tool bit alone asks for the item: 0.
+    {L"Upgrade_tool5a", L"QZDEMO-upgrade-tool-5a.CFG", false, L"PLATENINF", kMissing, 0},
 };
 
 class Upgraded : public testing::Test {

@@ -80,6 +80,75 @@ TEST_P(ModelNameWall, NothingIsMadeAndTheCallsAnswerZero) {
 INSTANTIATE_TEST_SUITE_P(Names, ModelNameWall,
                          testing::Values(L"", L".", L"..", L"a\\b", L"a/b", L"C:x"));
 
+// ------------------------------------------------- a path that does not fit
+
+// A name whose folder, or a file in it, would pass MAX_PATH is refused
+// whole: a cut path names another folder or file of the shared folder.
+class SharedPathLength : public testing::Test {
+protected:
+    void SetUp() override {
+        printerName = VariantPrinter(L"Wall", {});
+        printer = std::make_unique<TestPrinterHandle>(printerName);
+        ASSERT_EQ(flnx.Init(printerName.c_str(), printerName.c_str(), printer->get()), 1);
+        // The model key is there, so other names' folders are stored in it
+        // rather than making keys of their own.
+        wchar_t own[MAX_PATH] = {};
+        ASSERT_EQ(flnx.GetSharedDataFolder(printerName.c_str(), own), 1);
+    }
+    void TearDown() override {
+        wchar_t own[MAX_PATH] = {};
+        flnx.GetSharedDataFolder(printerName.c_str(), own);
+    }
+    // "<common>\VEXOR\" and a name of `length` characters.
+    static std::wstring FolderOf(size_t length) { return MakerFolder() + L"\\" + std::wstring(length, L'M'); }
+    std::wstring printerName;
+    std::unique_ptr<TestPrinterHandle> printer;
+    CFlnx flnx;
+};
+
+TEST_F(SharedPathLength, AFolderThatDoesNotFitIsNotMade) {
+    const PlacesSnapshot before;
+    const std::wstring name(250, L'M');
+    wchar_t out[MAX_PATH] = {};
+    EXPECT_EQ(flnx.CreateSharedDataFolder(name.c_str(), out, MAX_PATH), 0);
+    EXPECT_EQ(flnx.GetSharedDataFolder(name.c_str(), out), 0);
+    const std::vector<std::wstring> made = PlacesSnapshot().MadeSince(before);
+    EXPECT_TRUE(made.empty()) << PlacesText(made);
+    EXPECT_TRUE(FilesMatching(MakerFolder(), L"MMMMMMMM*").empty());
+}
+
+// The watermark file's path: the folder with its backslash, then the file
+// name of the driver's path. It fits up to MAX_PATH - 1 characters and the
+// caller's size less one.
+TEST_F(SharedPathLength, AFilePathThatDoesNotFitIsRefusedWhole) {
+    const std::wstring driverFile = L"C:\\drivers\\QZD100.WAT";
+    const size_t base = MakerFolder().size() + 2 + wcslen(L"QZD100.WAT");  // two backslashes
+    struct Case {
+        const char* what;
+        size_t nameLength;
+        size_t size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"259 characters", MAX_PATH - 1 - base, MAX_PATH, true},
+        {"260 characters", MAX_PATH - base, MAX_PATH, false},
+        {"a name of 232 characters", 232, MAX_PATH, false},
+        {"the caller's size less one", 8, base + 8 + 1, true},
+        {"the caller's whole size", 8, base + 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name(c.nameLength, L'M');
+        const std::wstring folder = FolderOf(c.nameLength);
+        std::vector<wchar_t> path(MAX_PATH, L'#');
+        wcscpy(path.data(), driverFile.c_str());
+        EXPECT_EQ(flnx.MakeSharedFilePath(name.c_str(), path.data(), c.size, 2), c.fits ? 1 : 0);
+        const std::wstring given(path.data());
+        EXPECT_EQ(given, c.fits ? folder + L"\\QZD100.WAT" : L"");
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
 // ------------------------------------------------- the stored folder
 
 // The printer's language pair is one module, so that its watermark file

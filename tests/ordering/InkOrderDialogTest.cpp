@@ -349,6 +349,51 @@ TEST_F(InkOrderDialogTest, ThePrinterIsAskedOnTheFirstStatusChannelThatOpens) {
     for (const auto& c : cases) RemovePrinter(c.printer.c_str());
 }
 
+// An open that answers 0 gave no channel: the next candidate is opened and
+// read.
+TEST_F(InkOrderDialogTest, AnOpenThatAnswersZeroLeavesTheNextChannel) {
+#if defined(_WIN64)
+    const wchar_t library[] = L"VQAPI64.DLL";
+#else
+    const wchar_t library[] = L"VQAPI32.DLL";
+#endif
+    const std::wstring name = L"QZ Ordering Printer Whose Channel 4 Opens As 0";
+    const std::wstring script = TempFolder() + L"qzor-open-zero.vqs";
+    WriteBytes(script, "[printer " + Narrow(name) +
+                           "]\ndeviceid MFG:VX;MDL:qz-o;CLS:PRINTER;\nchannel 4 0x0004\nchannel 0x10000005 0x0007\n"
+                           "fail VQOpenChannel 0 times 1\n"
+                           "status text ST:04;IQ:4A3C2864;INK:0003,0004,0005,0001;\n");
+    ASSERT_TRUE(InstallMore({name}));
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", script.c_str());
+    std::vector<Value> values = OrderingValues();
+    values.push_back(Driver("VQAPI32", library));
+    WriteSetupData(values);
+    codes = L"";
+    colours = L"";
+    printer = name.c_str();
+    const int levels[4] = {74, 60, 40, 100};
+    CallLog log(L"QZ_STANDIN_LOG");
+    Run(english.get(), 4, L"", [&](ModalDriver& driver) {
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& dialog) {
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(k);
+                const InkMeterState* state = MeterState(dialog.Control(kItemFirstTank + k));
+                ASSERT_NE(state, nullptr);
+                EXPECT_EQ(state->style, kMeterTankLevel);
+                EXPECT_EQ(state->levels[k], levels[k]);
+            }
+            dialog.Press(kItemCancel);
+        });
+    });
+    EXPECT_EQ(log.Count("VQOpenChannel"), 2);
+    EXPECT_EQ(log.Count("channel=0x4 -> 0"), 1);
+    EXPECT_EQ(log.Count("channel=0x10000005 -> "), 1);
+    EXPECT_EQ(log.Count("VQGetStatus"), 2) << "its size, then its data";
+    SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
+    DeleteFileW(script.c_str());
+    RemovePrinter(name.c_str());
+}
+
 // Each tank shows what its level says: a level, a warning below 20, the
 // empty cartridge drawn at 1 %, or for the reply codes 253 to 255 a full
 // tank with the error mark (none for 253). Without ink data every tank is

@@ -277,6 +277,33 @@ TEST(PicPresets, CallerFilesMergeOrFailTheSelection) {
     EXPECT_EQ(count, 2);
 }
 
+// CodeNo takes every 32-bit value: 0xFFFFFFFF, written either way, lists
+// every preset; one more fails the selection.
+TEST(PicPresets, CodeNoUpToTheTopOfItsRange) {
+    PresetBound pic;
+    ASSERT_EQ(pic.result(), 0);
+    const struct {
+        const wchar_t* file;
+        int result;
+        int count;
+    } cases[] = {
+        {L"CODETOP.PRE", 0, kDriverPresets + 2},
+        {L"CODEOVER.PRE", 90, 0},
+        {L"CODEOVERDEC.PRE", 90, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.file, c.file + wcslen(c.file));
+        int count = -1;
+        EXPECT_EQ(pic.Select(CallerFile(c.file), AnyFilter(), &count), c.result) << name;
+        EXPECT_EQ(count, c.count) << name;
+    }
+    PicPresetFilter mine = AnyFilter();
+    mine.userPresetsOnly = 1;
+    int count = 0;
+    ASSERT_EQ(pic.Select(CallerFile(L"CODETOP.PRE"), mine, &count), 0);
+    EXPECT_EQ(pic.Listed(count), (std::vector<int>{10080, 10081}));
+}
+
 TEST(PicPresets, DriverFileForAnotherLanguageIsLeftOut) {
     const std::wstring printer = VariantPrinter(L"PresetLanguage", {{L"ExportAPI", L"PICPreset", L"QZDOTHER.PRE"}});
     const std::string demo = ReadText(DriverPresetFile(DemoPrinter()));

@@ -119,6 +119,26 @@ TEST(MediaSizeHandler, UserPapers) {
     EXPECT_EQ(h.handler.ValueToOption(4242, &option), E_FAIL);
 }
 
+// A user custom file that cannot be read, held open by another handle that
+// shares no reading: no list at all, the built-in papers neither, and the
+// build fails.
+TEST(MediaSizeHandler, AnUnreadableUserFileLeavesNoList) {
+    Handler h;
+    FreshUserFile file(h.settings());
+    file.AddPaper(L"Card", 1, 1000, 1500);
+    ASSERT_EQ(h.handler.BuildOptions(), S_OK);
+    ASSERT_TRUE(Find(h.handler.Options(), 9));
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(h.settings().Flnx().GetUcfFilePath(path, MAX_PATH, nullptr), 1);
+    HANDLE held = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    h.settings().Reset();
+    const HRESULT built = h.handler.BuildOptions();
+    CloseHandle(held);
+    EXPECT_TRUE(FAILED(built)) << std::hex << built;
+    EXPECT_TRUE(h.handler.Options().empty());
+}
+
 TEST(MediaSizeHandler, SelectOption) {
     const struct {
         const char* label;

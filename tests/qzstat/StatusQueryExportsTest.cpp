@@ -173,6 +173,49 @@ TEST_F(ExportsTest, OneShotSizesPastTheBoundAreNeverAskedFor) {
     DriverValues();
 }
 
+// The channel opened is the first of the candidates 4, 0x10000005,
+// 0x10010003, 0x10000003 and 0x2000001 in that order that the printer
+// offers with mode bit 4, whatever the order of its list: each row offers
+// two neighbours of the order, the later one first.
+TEST_F(ExportsTest, OneShotQueryOpensTheFirstCandidateChannel) {
+    const struct {
+        const char* name;
+        const char* channels;
+        const char* opened;  // the log's "channel=..." of the open, or none
+        int result;
+    } cases[] = {
+        {"4 before 0x10000005", "channel 0x10000005 0x0004\nchannel 4 0x0004\n", "channel=0x4 ->", 16},
+        {"0x10000005 before 0x10010003", "channel 0x10010003 0x0004\nchannel 0x10000005 0x0004\n",
+         "channel=0x10000005 ->", 16},
+        {"0x10010003 before 0x10000003", "channel 0x10000003 0x0004\nchannel 0x10010003 0x0004\n",
+         "channel=0x10010003 ->", 16},
+        {"0x10000003 before 0x2000001", "channel 0x02000001 0x0004\nchannel 0x10000003 0x0004\n",
+         "channel=0x10000003 ->", 16},
+        {"4 without the status mode", "channel 4 0x0003\nchannel 0x10000005 0x000C\n", "channel=0x10000005 ->", 16},
+        {"0x2000001 alone", "channel 0x02000001 0x0004\n", "channel=0x2000001 ->", 16},
+        {"0x2000001 with mode 8 only", "channel 0x02000001 0x0008\n", nullptr, -55},
+        {"ids beside 0x2000001", "channel 0x02000000 0x0004\nchannel 0x02000002 0x0004\n", nullptr, -55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverValues();
+        PrinterScript(std::string("deviceid MDL:QZ-T;\n") + c.channels + "status text ST:04;\n");
+        ClearLog();
+        const Query q = Ask(false, kPrinter);
+        EXPECT_EQ(q.result, c.result);
+        EXPECT_EQ(Count("VQOpenChannel"), c.opened ? 1 : 0);
+        if (c.opened) {
+            EXPECT_EQ(Count(c.opened), 1);
+        }
+    }
+    // The last candidate's tagged reply, handed over whole.
+    DriverValues();
+    PrinterScript("deviceid MDL:QZ-T;\nchannel 0x02000001 0x0004\nstatus tagged FE 01 1C FF 00\n");
+    const Query q = Ask(false, kPrinter);
+    EXPECT_EQ(q.result, 8);
+    EXPECT_EQ(q.reply, std::string("hbm\xFE\x01\x1C\xFF\x00", 8));
+}
+
 // Module names in the call log carry the letters the library was asked by.
 class LibraryChoiceTest : public ExportsTest {
 protected:

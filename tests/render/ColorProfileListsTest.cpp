@@ -276,6 +276,24 @@ TEST(ColorProfileLists, ASpecialPrinterProfileSetsItsIntent) {
     }
 }
 
+// A profile with the driver tag alone (0x80, no table number 0x40, no
+// media 0x10: QZDRVN) is special too: 2 for its pair, 3 for the others.
+TEST(ColorProfileLists, ADriverTagAloneMakesAProfileSpecial) {
+    ColourFolder folder;
+    for (int pair = 0; pair < 3; ++pair) {
+        SCOPED_TRACE(testing::Message() << "pair " << pair + 1);
+        Settings s = SettingsOn(DemoPrinter());
+        ASSERT_EQ(s->EnsureColorProfileLists(1), 1);
+        ASSERT_EQ(PrinterFlags(*s, L"QZDRVN.ICM") & 0xD0, 0x80u) << "the driver tag alone";
+        EXPECT_EQ(s->IsDestinationProfileSpecial(L"QZDRVN.ICM"), 1);
+        for (int k = 0; k < 3; ++k) s.Put<DWORD>(736 + 4 * k, 3);
+        if (pair == 0) s->ApplyDestinationProfile1(L"QZDRVN.ICM");
+        if (pair == 1) s->ApplyDestinationProfile2(L"QZDRVN.ICM");
+        if (pair == 2) s->ApplyDestinationProfile3(L"QZDRVN.ICM");
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(s.At<DWORD>(736 + 4 * k), k == pair ? 2u : 3u) << "intent " << k + 1;
+    }
+}
+
 // Without the system's sRGB profile (flag 0x4) the default source profile
 // is the first listed one of the other names of flag 0x2 (a copy named
 // "AdobeRGB1998.icc"), else the list's first entry, read back by its index.

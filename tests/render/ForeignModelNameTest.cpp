@@ -141,4 +141,44 @@ TEST(ForeignModelName, TheDriversOwnRecordKeepsItsPrivatePart) {
     EXPECT_EQ(PeekAt<WORD>(made.geometry, offsetof(JobDataRecord, paperId)), 9);
 }
 
+// The record's name field is read to its last character for its end: a
+// driver name of 31 characters ends on the field's last character, one of
+// 32 is cut there as the printer's name is. Either is the driver's own
+// record, kept whole: its A4 and two pages per sheet; the field filled to
+// its end is another model's, whose fields the caller did not mark come
+// from the model's default (Letter, one page).
+TEST(ForeignModelName, TheNameFieldIsReadToItsLastCharacter) {
+    const struct {
+        const char* what;
+        size_t driverChars;
+        bool filled;  // the record's field without an end
+        int multiPage;
+        short paper;
+    } cases[] = {
+        {"a driver name of 31 characters", 31, false, 2, 9},
+        {"a driver name of 32 characters", 32, false, 2, 9},
+        {"the field filled to its end", 31, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // "QZ Test " and the rest.
+        const std::wstring rest = L"Name" + std::wstring(c.driverChars - 12, L'n');
+        const PrinterNames names = OwnNameVariantPrinter(rest, {});
+        ASSERT_EQ(names.driver.size(), c.driverChars);
+        std::vector<BYTE> record = OwnRecord(names.driver);
+        ASSERT_EQ(ModelNameOf(record), names.driver.substr(0, kModelNameBytes / sizeof(wchar_t) - 1));
+        if (c.filled) PokeAt<wchar_t>(record, kModelNameAt + kModelNameBytes - sizeof(wchar_t), L'n');
+        PokeAt<short>(record, offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE);
+        PokeAt<DWORD>(record, offsetof(DEVMODEW, dmFields), PeekAt<DWORD>(record, offsetof(DEVMODEW, dmFields)) | DM_ORIENTATION);
+        CDevMode(reinterpret_cast<DEVMODEW*>(record.data())).SetMultiPageWord(2);
+        RequestParts parts;
+        parts.record = record;
+        Handle handle(names.printer, parts);
+        ASSERT_NE(handle.get(), nullptr);
+        EXPECT_EQ(handle.record()->settings->GetMultiPageWord(), c.multiPage);
+        EXPECT_EQ(handle.record()->settings->GetPaperSize(), c.paper) << "A4 of the record, Letter of the model";
+        EXPECT_EQ(handle.record()->settings->CDevMode::GetOrientation(), DMORIENT_LANDSCAPE) << "the public part";
+    }
+}
+
 }  // namespace

@@ -473,6 +473,34 @@ TEST(Merge, StoredCustomSizeWithinTheSourcesThatTakeOne) {
     }
 }
 
+// The last source of the table counts among the others: with the manual
+// feed, the last, taking 330 to 400 mm, the widest custom width is 400 mm
+// and the narrowest the sheet feeder's 89 mm.
+TEST(Merge, TheLastSourceWidensTheCustomSizeLimits) {
+    const struct {
+        const char* what;
+        int words[2];
+        int expected[2];
+    } cases[] = {
+        {"wider than any", {5000, 3000}, {4000, 3000}},
+        {"within the manual feed's widths alone", {3800, 3000}, {3800, 3000}},
+        {"narrower than any", {10, 20}, {890, 1270}},
+    };
+    for (const auto& c : cases) {
+        Settings s = Defaulted(L"QZDEMO-custom-limits-last.CFG");
+        s->SetUnit(1);
+        ASSERT_EQ(MergeInto(s, CallerFrom(s, DM_DEFAULTSOURCE | DM_PAPERSIZE, [&](CDevMode& r) {
+                                             r.SetDefaultSource(7);
+                                             r.SetPaperSize(9);
+                                         })),
+                  1);
+        ASSERT_EQ(s->GetPaperSize(), 9) << c.what;
+        EXPECT_EQ(MergeInto(s, CallerFrom(s, 0, [&](CDevMode& r) { r.SetFreeSize(c.words); })), 1);
+        EXPECT_EQ(s->GetFreeWidth(), c.expected[0]) << c.what;
+        EXPECT_EQ(s->GetFreeLength(), c.expected[1]) << c.what;
+    }
+}
+
 // While the source-state flag 2 is set the public size follows the free
 // size, whatever the caller asked for.
 TEST(Merge, TheUserDefinedPaperSizeFollowsTheFreeSize) {

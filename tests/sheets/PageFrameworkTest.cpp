@@ -508,6 +508,59 @@ TEST(PageFramework, GuideOpensOnlyAPageOrAWebAddress) {
     RegCloseKey(sub);
 }
 
+// A support address (kind 2) is held to the guide's rule too once the user
+// agrees: an existing program by its full path is the error of an address
+// that does not open, a page by its full path opens.
+TEST(PageFramework, ASupportAddressOpensOnlyAPage) {
+    Page page;
+    ScratchFolder scratch;
+    const std::wstring program = scratch.File(L"g.exe"), guide = scratch.File(L"g.htm");
+    WriteTextFile(program, L"x");
+    WriteTextFile(guide, L"x");
+    const std::wstring name = std::wstring(page.settings->GetModelNamePtr()) + L" TS_URL";
+    const std::wstring key = L"SOFTWARE\\VEXOR\\" + name;
+    // Gone again however the test ends: the guide of the other tests has
+    // no address.
+    struct Removal {
+        std::wstring name;
+        ~Removal() {
+            HKEY root = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+                RegDeleteTreeW(root, name.c_str());
+                RegCloseKey(root);
+            }
+        }
+    } removal{name};
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                              nullptr, &sub, nullptr),
+              0);
+    SheetDialog owner;
+    const struct {
+        std::wstring address;
+        bool opened;
+    } cases[] = {{program, false}, {guide, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.address));
+        RegSetValueExW(sub, L"TSupportURL", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.address.c_str()),
+                       static_cast<DWORD>((c.address.size() + 1) * sizeof(wchar_t)));
+        ShellLogCapture shell;
+        ModalDriver driver;
+        driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDYES));
+        if (!c.opened) driver.Expect(ModalKind::kMessageBox, ModalDriver::Press(IDOK));
+        OpenGuide(owner.window(), &page.context);
+        ASSERT_TRUE(driver.Done()) << driver.Report();
+        EXPECT_EQ(driver.seen()[0].text, DemoText(2052));
+        if (!c.opened) {
+            EXPECT_EQ(driver.seen()[1].text, L"The guide could not be opened (4).");
+        }
+        const std::string file = "file=\"" + std::string(c.address.begin(), c.address.end()) + "\"";
+        EXPECT_EQ(shell.Count({"shell open"}), c.opened ? 1u : 0u);
+        EXPECT_EQ(shell.Count({"shell open", file.c_str()}), c.opened ? 1u : 0u);
+    }
+    RegCloseKey(sub);
+}
+
 TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {
     ScratchFolder scratch;
     std::wstring folder = scratch.path() + L"\\with.point";

@@ -127,6 +127,62 @@ TEST_F(ViewsTest, MetersToldOfWarningsAndErrors) {
     EXPECT_EQ(Meter(dialog, 2).style, kMeterScaledSpecial);
 }
 
+// The error table: an ink's bit 2 and 4 tell its meter special with
+// flagA 1, bit 1 error, bit 8 special with flagA 0, each special with
+// flagB 1; walked bit 2, then 4, then 1, then 8, so of two bits the later
+// row's message is the meter's last.
+TEST_F(ViewsTest, MetersToldOfEachErrorRowInItsOrder) {
+    LayoutHost host(m_resources);
+    HWND dialog = host.window();
+    host.layout().ChangeDialogType(kDialogDetail);
+    // "NA" sets ink 1's bit 4, "CI" ink 3's bit 8.
+    auto status = Status("ST:04;IQ:4ANA28CI;INK:0003,0004,0005,0001;");
+    ASSERT_NE(status, nullptr);
+    host.layout().SetViewStatus(status.get(), nullptr);
+    EXPECT_EQ(Meter(dialog, 0).style, kMeterScaledLevel);
+    EXPECT_EQ(Meter(dialog, 2).style, kMeterScaledLevel);
+    EXPECT_EQ(Meter(dialog, 1).style, kMeterScaledSpecial);
+    EXPECT_EQ(Meter(dialog, 1).specialShown, 1);
+    EXPECT_EQ(Meter(dialog, 1).specialVariant, 1);
+    EXPECT_EQ(Meter(dialog, 3).style, kMeterScaledSpecial);
+    EXPECT_EQ(Meter(dialog, 3).specialShown, 0);
+    EXPECT_EQ(Meter(dialog, 3).specialVariant, 1);
+
+    // Two bits of one ink, which no reply's level gives, set in a record.
+    auto ready = Status("ST:04;IQ:4A3C2814;INK:0003,0004,0005,0001;");
+    ASSERT_NE(ready, nullptr);
+    TroubleDialogInfo trouble{};
+    ready->GetTroubleDialogInfo(&trouble);
+    const int error = kMeterScaledError, special = kMeterScaledSpecial;
+    const struct {
+        const char* name;
+        int ink;
+        DWORD bits;  // of the ink's group
+        int style, shown;
+    } cases[] = {
+        {"bit 4, then bit 1", 0, 0x5, error, -1},
+        {"bit 2, then bit 1", 1, 0x3, error, -1},
+        {"bit 1, then bit 8", 2, 0x9, special, 0},
+        {"bit 4, then bit 8", 3, 0xC, special, 0},
+        {"bit 2, then bit 8", 1, 0xA, special, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusReplyRecord record = ready->Record();
+        record.inkStateBits = c.bits << (4 * c.ink);
+        CPrinterStatus both(&record, ready->StatusRow(), ready->ViewRow(), trouble, 0);
+        host.layout().SetViewStatus(&both, nullptr);
+        for (int tank = 0; tank < 4; ++tank) {
+            SCOPED_TRACE(tank);
+            EXPECT_EQ(Meter(dialog, tank).style, tank == c.ink ? c.style : kMeterScaledLevel);
+        }
+        if (c.style == special) {
+            EXPECT_EQ(Meter(dialog, c.ink).specialShown, c.shown);
+            EXPECT_EQ(Meter(dialog, c.ink).specialVariant, 1);
+        }
+    }
+}
+
 TEST_F(ViewsTest, TheProgressViewFollowsTheJob) {
     struct Case {
         const char* name;

@@ -330,6 +330,49 @@ TEST_F(TestModel, ColourModeFollowsEachBandsPlacing) {
     }
 }
 
+// At the end of input the last row written is still looked at: rows 0 to
+// 7 written, magenta only on row 7, the body feeding 1 puts the next pass
+// at row 1 (rows 1, 3, 5, 7): m = 0. Magenta on row 6 instead is in the
+// pass itself (rows 0, 2, 4, 6), on no row of either: m = 1 then.
+TEST_F(TestModel, ColourModeLooksAtTheLastRowWrittenAtTheEndOfInput) {
+    const struct {
+        const char* what;
+        int magentaRow;  // -1: none
+        int m;
+    } cases[] = {
+        {"magenta on the last row written", 7, 0},
+        {"magenta on the row before it", 6, 0},
+        {"no magenta", -1, 1},
+    };
+    harness::PrintMode mode{"test model", 1, 360, 720, 0, 1, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::Page page = MakePage(8, [&](int colour, int r) { return colour == 1 && r == c.magentaRow; });
+        ASSERT_TRUE(Use());
+        ASSERT_TRUE(job.Init(mode, page.rowBytes, 16));
+        ASSERT_EQ(1, job.Write(page, 0, page.rows, 0));
+        RzState* s = job.State();
+        ASSERT_EQ(s->lastRow, 7);
+        s->endOfInput = true;
+        rz::Band& band = s->band[2];
+        if (band.feeds) rz::Free(band.feeds);
+        band.feeds = static_cast<int16_t*>(rz::Alloc(2));  // freed with the state
+        band.feeds[0] = 1;
+        band.feedLen = 1;
+        band.feedRule = rz::kFeedSequence;
+        band.passCount = rz::kUnbounded;
+        band.start = 0;
+        band.end = 1000;
+        s->band[3].passCount = 1;
+        s->curBand = 2;
+        s->passIndex = 0;
+        s->pass->first = 0;
+        int m = -1;
+        EXPECT_TRUE(rz::ColourModeValue(s, m));
+        EXPECT_EQ(c.m, m);
+    }
+}
+
 // The m of every colour-mode command sent, checking the model's byte.
 std::vector<int> ColourModeValues(const harness::WeaveJob& job, int byte) {
     std::vector<int> m;
