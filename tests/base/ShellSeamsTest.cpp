@@ -355,7 +355,23 @@ TEST(ShellSeams, OnlyWebAddressesAndExistingLocalFilesAreOpened) {
 
 // The file system drops trailing blanks and dots of a name, so a shortcut
 // asked for with them is still the shortcut: neither opened nor handed on.
+// A target whose name ends so is no target at all (the platform would open
+// it under another name); the extension read from such a name is the one
+// the file has.
 TEST(ShellSeams, AShortcutWithTrailingBlanksOrDotsIsNotOpened) {
+    const struct {
+        const wchar_t* name;
+        bool shortcut;
+    } names[] = {
+        {L"C:\\d\\Guide.lnk ", true},  {L"C:\\d\\Guide.lnk .", true}, {L"C:\\d\\Guide.lnk. ", true},
+        {L"C:\\d\\Guide.lnk  ", true}, {L"C:\\d\\Guide.lnk..", true}, {L"C:\\d\\Guide.lnk", true},
+        {L"C:\\d\\Guide.htm ", false}, {L"C:\\d\\Guide.lnkx", false}, {L"C:\\d\\.lnk ", false},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(testing::Message() << std::string(n.name, n.name + wcslen(n.name)));
+        EXPECT_EQ(NameHasExtension(n.name, {L".url", L".lnk"}), n.shortcut);
+    }
+
     ScratchFolder scratch;
     ASSERT_TRUE(WriteFileBytes(scratch.File(L"Guide.lnk"), {'['}));
     ASSERT_TRUE(WriteFileBytes(scratch.File(L"Guide.htm"), {'<'}));
@@ -364,7 +380,7 @@ TEST(ShellSeams, AShortcutWithTrailingBlanksOrDotsIsNotOpened) {
         bool opened;
     } cases[] = {
         {L"Guide.lnk ", false},  {L"Guide.lnk .", false}, {L"Guide.lnk. ", false},
-        {L"Guide.lnk  ", false}, {L"Guide.lnk..", false}, {L"Guide.htm ", true},
+        {L"Guide.lnk  ", false}, {L"Guide.lnk..", false}, {L"Guide.htm ", false}, {L"Guide.htm", true},
     };
     ShellLogCapture log;
     size_t opened = 0;

@@ -163,10 +163,12 @@ TEST_F(MakerSharing, NoFolderAboveTheProgramMovesBeforeItStarts) {
     EXPECT_EQ(started, Expected());
     ASSERT_EQ(RenameErrors().size(), 3u);
     for (DWORD error : RenameErrors()) EXPECT_NE(error, 0u);
-    // Let go once it has started.
-    const std::wstring aside = Maker() + L"-aside";
-    ASSERT_TRUE(MoveFileW(Maker().c_str(), aside.c_str())) << GetLastError();
-    ASSERT_TRUE(MoveFileW(aside.c_str(), Maker().c_str())) << GetLastError();
+    // Let go once it has started. The program's own folder is the one to
+    // move: the process keeps the shared data folder beside it, and so the
+    // maker's folder, held for as long as it runs.
+    const std::wstring aside = Programs() + L"-aside";
+    ASSERT_TRUE(MoveFileW(Programs().c_str(), aside.c_str())) << GetLastError();
+    ASSERT_TRUE(MoveFileW(aside.c_str(), Programs().c_str())) << GetLastError();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "PaperSheetSupport.h"
 #include "UpDownArrow.h"
 #include "SheetTestSupport.h"
+#include "base/Owners.h"
 #include "modeldata/CfgDat.h"
 #include "modeldata/Ucf.h"
 #include "pages/PaperDialogs.h"
@@ -406,17 +407,20 @@ TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
         CData& data = sheet.data();
         for (int n = 1; n <= row.papers; ++n) file.AddPaper((L"Paper " + std::to_wstring(n)).c_str(), 1, 1000, 1500);
         const std::wstring path = UcfPath(data);
-        const std::wstring secondName = path + L".second";
         if (row.damaged) {
             // Another version's file is copied aside before it is made
-            // again, but not one with a second name, which is left as it is.
+            // again; one that cannot be read meanwhile is left as it is.
             std::vector<BYTE> bytes = ReadFile(path);
             PokeAt<WORD>(bytes, 0, 0xFFFF);
             WriteFile(path, bytes);
-            ASSERT_TRUE(CreateHardLinkW(secondName.c_str(), path.c_str(), nullptr));
         }
         data.Reset();
         const std::vector<BYTE> before = ReadFile(path);
+        HandleOwner unreadable;
+        if (row.damaged) {
+            unreadable.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(unreadable);
+        }
         Settings other = SettingsFor(kBase);
         std::unique_ptr<FileHeldOpen> held;
         RunUserPaperDialog(sheet, [&](ModalDriver& driver) {
@@ -466,9 +470,9 @@ TEST(UserPaperDialog, WhatTheFileDidNotTakeIsTold) {
             });
         });
         held.reset();
+        unreadable.reset();
         if (row.damaged) {
             EXPECT_EQ(ReadFile(path), before) << "the file as it was";
-            DeleteFileW(secondName.c_str());
         } else {
             EXPECT_EQ(SavedNames(*other), row.saved);
         }
