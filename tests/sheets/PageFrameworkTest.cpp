@@ -32,6 +32,39 @@ struct Page {
     Page() { shared.resourceModule = DemoResources(); }
 };
 
+// A key of the guide's values in the registry view it reads first,
+// removed with its tree however the test ends.
+class GuideValueKey {
+public:
+    GuideValueKey(const Page& page, const wchar_t* suffix, const wchar_t* sub)
+        : m_name(std::wstring(page.settings->GetModelNamePtr()) + suffix) {
+        Remove();
+        const std::wstring path = L"SOFTWARE\\VEXOR\\" + m_name + L"\\" + sub;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
+                        &m_key, nullptr);
+    }
+    ~GuideValueKey() {
+        if (m_key) RegCloseKey(m_key);
+        Remove();
+    }
+    GuideValueKey(const GuideValueKey&) = delete;
+    GuideValueKey& operator=(const GuideValueKey&) = delete;
+    bool made() const { return m_key != nullptr; }
+    HKEY key() const { return m_key; }
+
+private:
+    void Remove() const {
+        HKEY root = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
+            RegDeleteTreeW(root, m_name.c_str());
+            RegCloseKey(root);
+        }
+    }
+
+    std::wstring m_name;
+    HKEY m_key = nullptr;
+};
+
 // A window that records the sheet messages it gets.
 std::vector<std::pair<UINT, WPARAM>> g_sheetMessages;
 LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -384,26 +417,11 @@ TEST(PageFramework, GuideWithoutTargetShowsTheError) {
 
 TEST(PageFramework, GuideAddressOpensThroughTheShell) {
     Page page;
-    // The model's support address, in the registry view the guide reads first.
-    const std::wstring key = std::wstring(L"SOFTWARE\\VEXOR\\") + page.settings->GetModelNamePtr() + L" TS_URL";
-    auto remove = [&key] {
-        HKEY root = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
-            RegDeleteTreeW(root, key.substr(15).c_str());
-            RegCloseKey(root);
-        }
-    };
-    remove();
-    // Gone again however the test ends: the guide of the other tests has
-    // no address.
-    struct Removal {
-        std::function<void()> remove;
-        ~Removal() { remove(); }
-    } removal{remove};
-    HKEY sub = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                              nullptr, &sub, nullptr),
-              0);
+    // The model's support address, in the registry view the guide reads
+    // first; the guide of the other tests has none.
+    const GuideValueKey guideKey(page, L" TS_URL", L"B");
+    ASSERT_TRUE(guideKey.made());
+    HKEY sub = guideKey.key();
 
     SheetDialog owner;
     // Only a web address goes to the shell: a name it would look for is
@@ -432,7 +450,6 @@ TEST(PageFramework, GuideAddressOpensThroughTheShell) {
         EXPECT_EQ(shell.Count({"shell open"}), c.opened ? 1u : 0u);
         EXPECT_EQ(shell.Count({"shell open", "file=\"http://support.example/guide\"", "show=5"}), c.opened ? 1u : 0u);
     }
-    RegCloseKey(sub);
 }
 
 // The guide's file is named by a file and keys every user may write: only a
@@ -467,25 +484,11 @@ TEST(PageFramework, GuideOpensOnlyAPageOrAWebAddress) {
     for (const auto& c : cases)
         if (c.target.find(L"://") == std::wstring::npos) WriteTextFile(c.target, L"x");
 
-    // The key file in the registry view the guide reads first.
-    const std::wstring name = std::wstring(page.settings->GetModelNamePtr()) + L" PSOLVER";
-    const std::wstring key = L"SOFTWARE\\VEXOR\\" + name;
-    // Gone again however the test ends: the guide of the other tests has
-    // no key file.
-    struct Removal {
-        std::wstring name;
-        ~Removal() {
-            HKEY root = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
-                RegDeleteTreeW(root, name.c_str());
-                RegCloseKey(root);
-            }
-        }
-    } removal{name};
-    HKEY sub = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\E").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                              nullptr, &sub, nullptr),
-              0);
+    // The key file in the registry view the guide reads first; the guide of
+    // the other tests has none.
+    const GuideValueKey guideKey(page, L" PSOLVER", L"E");
+    ASSERT_TRUE(guideKey.made());
+    HKEY sub = guideKey.key();
     SheetDialog owner;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.target));
@@ -505,7 +508,6 @@ TEST(PageFramework, GuideOpensOnlyAPageOrAWebAddress) {
         EXPECT_EQ(shell.Count({"shell open"}), c.opened ? 1u : 0u);
         EXPECT_EQ(shell.Count({"shell open", file.c_str(), "show=5"}), c.opened ? 1u : 0u);
     }
-    RegCloseKey(sub);
 }
 
 // A support address (kind 2) is held to the guide's rule too once the user
@@ -517,24 +519,10 @@ TEST(PageFramework, ASupportAddressOpensOnlyAPage) {
     const std::wstring program = scratch.File(L"g.exe"), guide = scratch.File(L"g.htm");
     WriteTextFile(program, L"x");
     WriteTextFile(guide, L"x");
-    const std::wstring name = std::wstring(page.settings->GetModelNamePtr()) + L" TS_URL";
-    const std::wstring key = L"SOFTWARE\\VEXOR\\" + name;
-    // Gone again however the test ends: the guide of the other tests has
-    // no address.
-    struct Removal {
-        std::wstring name;
-        ~Removal() {
-            HKEY root = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEXOR", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) == 0) {
-                RegDeleteTreeW(root, name.c_str());
-                RegCloseKey(root);
-            }
-        }
-    } removal{name};
-    HKEY sub = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\B").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                              nullptr, &sub, nullptr),
-              0);
+    // The guide of the other tests has no address.
+    const GuideValueKey guideKey(page, L" TS_URL", L"B");
+    ASSERT_TRUE(guideKey.made());
+    HKEY sub = guideKey.key();
     SheetDialog owner;
     const struct {
         std::wstring address;
@@ -558,7 +546,6 @@ TEST(PageFramework, ASupportAddressOpensOnlyAPage) {
         EXPECT_EQ(shell.Count({"shell open"}), c.opened ? 1u : 0u);
         EXPECT_EQ(shell.Count({"shell open", file.c_str()}), c.opened ? 1u : 0u);
     }
-    RegCloseKey(sub);
 }
 
 TEST(PageFramework, HtmlViewerTestInAFolderWithAPoint) {
