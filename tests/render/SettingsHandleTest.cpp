@@ -44,6 +44,11 @@ TEST(SettingsHandle, KeepsTheRequest) {
 TEST(SettingsHandle, StatusFieldOfTheStoredReply) {
     const std::wstring& printer = PrinterOf(kRender);
     Settings s = SettingsFor(kRender);
+    // Gone however the test ends: the other tests' printer has no reply.
+    struct Removal {
+        CData* data;
+        ~Removal() { data->RegDeleteValue(nullptr, nullptr, kRegVqStatus, kViewBoth); }
+    } removal{s.data.get()};
     auto binary = [](std::vector<BYTE> fields) {
         std::string reply = "@BDC ST2\r\n";
         std::vector<BYTE> out(reply.begin(), reply.end());
@@ -83,17 +88,16 @@ TEST(SettingsHandle, StatusFieldOfTheStoredReply) {
         EXPECT_EQ(GlobalSize(GlobalHandle(record->status)), length + 1);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->status), length + 1), std::string(c.copy, length + 1));
     }
-    s->RegDeleteValue(nullptr, nullptr, kRegVqStatus, kViewBoth);
 }
 
-// A model with information flag 0x200000 keeps the context flags of every
-// fill in its value 259; the demo's render model, without it, leaves the
-// value alone.
+// A model with information flag 0x200000, alone or among others, keeps the
+// context flags of every fill in its value 259; the demo's render model,
+// without it, leaves the value alone.
 TEST(SettingsHandle, ContextFlagsKeptInValue259) {
     const struct {
         const wchar_t* model;
         DWORD kept;
-    } cases[] = {{L"QZDEMO-preprint.CFG", 0x00120000}, {kRender, 0x11}};
+    } cases[] = {{L"QZDEMO-brs-info.CFG", 0x00120000}, {L"QZDEMO-preprint.CFG", 0x00120000}, {kRender, 0x11}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
         const std::wstring& printer = PrinterOf(c.model);
