@@ -252,9 +252,9 @@ TEST(MainPageControls, ModeRadiosSwitchTheControls) {
 // for the media, whose options apply (glossy's first option word, 1, sets
 // bit 1 of words 428 and 432; bit 2 stays clear); a new media takes its
 // print mode's ink options (option words 1 and 0: bits 1 and 2). Stored
-// list: monochrome, which has no stored settings, turns the page to the
-// quality mode with the plain monochrome print mode (3); a new media lists
-// its own entries.
+// list: colour again from monochrome turns the page to the quality mode in
+// settings mode 2, and lists plain paper's colour entry (20) otherwise; a
+// new media lists its own entries.
 TEST(MainPageControls, ColourAndMediaInTheCustomAndStoredModes) {
     constexpr wchar_t kModes[] = L"QZDEMO-mainpage-modes.CFG";
     auto start = [](short mode, DWORD media) {
@@ -275,16 +275,30 @@ TEST(MainPageControls, ColourAndMediaInTheCustomAndStoredModes) {
         EXPECT_EQ(host.settings.At<DWORD>(432), 1u);
         EXPECT_TRUE(host.Visible(kSettingsList));
     }
-    {
-        SCOPED_TRACE("stored list, monochrome");
-        PageHost host(kModes, start(kModeWordStoredList, 1));
+    for (const short settingsMode : {2, 4}) {
+        SCOPED_TRACE(settingsMode == 2 ? "stored list, colour in settings mode 2" : "stored list, colour");
+        PageHost host(kModes, [](CDevMode& view) {
+            SetModeAndColour(view, kModeWordStoredList, DMCOLOR_MONOCHROME);
+            view.SetPrintModeId(3);
+        });
         host.Show();
-        host.Click(kMonoRadio);
-        EXPECT_EQ(host.settings->GetItemChoice(), kModeWordQuality);
-        EXPECT_EQ(host.settings.At<short>(334), 3);
-        EXPECT_EQ(host.settings.At<short>(340), 0);
-        EXPECT_TRUE(host.Visible(kQualityTrackBar));
-        EXPECT_FALSE(host.Visible(kSettingsList));
+        // The settings mode the colour change meets (the page's start
+        // settles one of its own).
+        host.settings.Put<short>(452, settingsMode);
+        host.Click(kColorRadio);
+        EXPECT_EQ(host.settings.At<short>(340), 1);
+        if (settingsMode == 2) {
+            EXPECT_EQ(host.settings->GetItemChoice(), kModeWordQuality);
+            EXPECT_TRUE(host.Checked(kModeQuality) || host.Checked(kModeQualityAlt));
+            EXPECT_FALSE(host.Checked(kModeStoredList));
+            EXPECT_TRUE(host.Visible(kQualityTrackBar));
+            EXPECT_FALSE(host.Visible(kSettingsList));
+        } else {
+            EXPECT_EQ(host.settings->GetItemChoice(), kModeWordStoredList);
+            const auto entries = host.Entries(kSettingsList);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].second, 20) << "plain paper's stored entry in colour";
+        }
     }
     {
         SCOPED_TRACE("custom mode, glossy paper chosen");
