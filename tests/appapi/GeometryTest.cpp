@@ -379,3 +379,64 @@ TEST(PaperGeometry, BorderlessRectangle) {
         EXPECT_EQ(block[9], 360);
     }
 }
+
+// VXDD_ 230 with margins that differ on every side: A4 (2976 x 4209 dots at
+// 360 dpi) on the rear feeder of borderless layouts (257, flag 0x40000)
+// with the set 30, 60, 90, 200 (left, top, right, bottom), which widens the
+// page to 3096 x 4209. The paper with the set is 3096 x 4469: cx = 0, cy =
+// -130. Portrait: x = 0 + 30, y = -130 + 60; ink option 8 exchanges left
+// and right (x = 90). Landscape: x = cy + top = -70, y = cx + right = 90,
+// the sizes exchanged; ink option 8 exchanges top and bottom (x = -130 +
+// 200). A free length drops top and bottom: cy = 0, y = 0; with both cuts
+// top and bottom become left and right (30 and 90) and the height loses
+// 120. On the sheet feeder's borderless twin (259, flag 0x400000), whose
+// page is the paper, the margin choice picks A4's set where the model has
+// its flag (word 20, 0x8000): choice 1 the wide bottom (43, 43, 43, 198:
+// cx = -43, cy = (4209 - 4450) / 2 = -120), choice 2 none; without the
+// flag, and on 257, the set of choice 0 (on 259: cx = -60, cy = -130).
+TEST(PaperGeometry, RectangleOfUnevenMargins) {
+    constexpr wchar_t kUneven[] = L"QZDEMO-rend-margins.CFG";
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        short source;
+        WORD choice;
+        DWORD optionWord, cutWord, inkOptions;
+        int orientation;
+        int page[2];
+        int rectangle[4];  // x, y, width, height
+    } rows[] = {
+        {"portrait", kUneven, 257, 0, 0, 0, 0, 1, {3096, 4209}, {30, -70, 2976, 4209}},
+        {"portrait, ink option 8", kUneven, 257, 0, 0, 0, 8, 1, {3096, 4209}, {90, -70, 2976, 4209}},
+        {"landscape", kUneven, 257, 0, 0, 0, 0, 2, {3096, 4209}, {-70, 90, 4209, 2976}},
+        {"landscape, ink option 8", kUneven, 257, 0, 0, 0, 8, 2, {3096, 4209}, {70, 90, 4209, 2976}},
+        {"free length", kUneven, 257, 0, 0x100, 0, 0, 1, {3096, 4209}, {30, 0, 2976, 4209}},
+        {"free length, both cuts", kUneven, 257, 0, 0x100, 2, 0, 1, {3096, 4209}, {30, 30, 2976, 4089}},
+        {"free length, both cuts, landscape", kUneven, 257, 0, 0x100, 2, 0, 2, {3096, 4209}, {30, 90, 4089, 2976}},
+        {"margin choice 1", kUneven, 259, 1, 0, 0, 0, 1, {2976, 4209}, {0, -77, 2976, 4209}},
+        {"margin choice 2", kUneven, 259, 2, 0, 0, 0, 1, {2976, 4209}, {0, 0, 2976, 4209}},
+        {"margin choice 2 on a source without 0x400000", kUneven, 257, 2, 0, 0, 0, 1, {3096, 4209}, {30, -70, 2976, 4209}},
+        {"margin choice 1 on a model without the flag", L"QZDEMO-rend-margins-nochoice.CFG", 259, 1, 0, 0, 0, 1,
+         {2976, 4209}, {-30, -70, 2976, 4209}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = Attached(row.model);
+        Apply(*w, {{PIC_ITEM_SOURCE, row.source}, {PIC_ITEM_PAPER, 9}, {PIC_ITEM_ORIENTATION, row.orientation}});
+        CData& d = *w->Settings();
+        d.SetMarginChoice(row.choice);
+        d.ChangeOptionWord(row.optionWord, 1);
+        d.ChangeSourceOptions(row.cutWord, 1);
+        d.ChangeInkOptions(row.inkOptions, 1);
+        ASSERT_EQ(FieldAt<int>(*w, 848), row.page[0]);
+        ASSERT_EQ(FieldAt<int>(*w, 852), row.page[1]);
+        for (size_t at = 856; at < 872; at += 4) ASSERT_EQ(FieldAt<int>(*w, at), 0) << at;
+        std::vector<BYTE> record = CallerRecordOf(*w, PrinterOf(row.model));
+        std::vector<int> block(12, 0);
+        block[0] = 1;
+        block[1] = 48;
+        ASSERT_EQ(VXDD_GetData(record.data(), 230, reinterpret_cast<INT_PTR>(block.data())), kVxddOk);
+        EXPECT_EQ(std::vector<int>(block.begin() + 2, block.begin() + 6),
+                  std::vector<int>(row.rectangle, row.rectangle + 4));
+    }
+}

@@ -309,6 +309,59 @@ std::unique_ptr<CPrinterState> Holder(CData& data, std::initializer_list<int> re
     return state;
 }
 
+// Port value 263: the paper path (field 6) against a source fed from the
+// rear or by hand (flags B 2 and 4), and, for a print mode with flag
+// 0x4000 printed in colour, the ink warnings: 0x100000 without a colour
+// warning, else 0x80000 without a black one.
+TEST(DerivedItems, PortValueOfPaperPathAndInkWarnings) {
+    constexpr size_t kSourceIndex = 324, kPrintModeId = 334, kColor = 92;
+    constexpr BYTE kInkRecord[] = {0x0F, 7, 3, 0x01, 0x00, 0x4A, 0x03, 0x01, 0x3C};  // black, then a colour
+    const struct {
+        const char* name;
+        short source, printMode, color;
+        std::vector<int> records;
+        DWORD port;  // kItemMissing: not written
+    } cases[] = {
+        {"path 2, sheet feeder", 0, 1, 2, {6, 2, 2, 1}, 0x10000},
+        {"path 3, sheet feeder", 0, 1, 2, {6, 2, 3, 1}, kItemMissing},
+        {"path 3, rear feeder", 2, 1, 2, {6, 2, 3, 1}, 0x20000},
+        {"path 3, manual feed", 3, 1, 2, {6, 2, 3, 1}, 0x20000},
+        {"path 2, rear feeder", 2, 1, 2, {6, 2, 2, 1}, kItemMissing},
+        {"path 2, manual feed", 3, 1, 2, {6, 2, 2, 1}, kItemMissing},
+        {"no path, rear feeder", 2, 1, 2, {}, kItemMissing},
+        {"no warning", 0, 2, 2, {6, 2, 3, 1}, 0x100000},
+        {"a black warning alone", 0, 2, 2, {4, 1, 0x10}, 0x100000},
+        {"a colour warning", 0, 2, 2, {4, 1, 0x11}, 0x80000},
+        {"colour and black warnings", 0, 2, 2, {4, 2, 0x10, 0x11}, kItemMissing},
+        {"printed in monochrome", 0, 2, 1, {}, kItemMissing},
+        {"a print mode without the flag", 0, 1, 2, {4, 1, 0x11}, kItemMissing},
+        {"both rules", 0, 2, 2, {6, 2, 2, 1, 4, 1, 0x11}, 0x10000 | 0x80000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s = SettingsFor(L"QZDEMO-preprint-ink.CFG");
+        s.Put<short>(kSourceIndex, c.source);
+        s.Put<short>(kPrintModeId, c.printMode);
+        s.Put<short>(kColor, c.color);
+        ClearItems(*s);
+        std::vector<int> records = c.records;
+        records.insert(records.end(), std::begin(kInkRecord), std::end(kInkRecord));
+        std::unique_ptr<CPrinterState> state(NewPrinterState(s.data.get()));
+        ASSERT_TRUE(state);
+        std::vector<BYTE> reply = {'@', 'B', 'D', 'C', ' ', 'S', 'T', '2', '\r', '\n', 0, 0, 1, 1, 4};
+        for (int r : records) reply.push_back(static_cast<BYTE>(r));
+        PokeAt<WORD>(reply, 10, static_cast<WORD>(reply.size() - 10));
+        ASSERT_TRUE(state->SetReply(reply.data(), reply.size()));
+        ASSERT_EQ(state->ParseReply(), 0);
+        EXPECT_EQ(StoreDerivedStatusItems(state.get(), s.data.get()), 1);
+        DWORD port = 0, size = sizeof port;
+        if (s->RegReadPortValue(kRegPpck, &port, &size, kViewDefault) != ERROR_SUCCESS || size != sizeof port)
+            port = kItemMissing;
+        EXPECT_EQ(port, c.port) << std::hex << port;
+        ClearItems(*s);
+    }
+}
+
 TEST(DerivedItems, SerialBytesBecomeHexDigits) {
     std::unique_ptr<CData> data = SettingsOf(PrePrintPrinter());
     ASSERT_TRUE(data);

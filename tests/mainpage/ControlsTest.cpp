@@ -245,3 +245,80 @@ TEST(MainPageControls, ModeRadiosSwitchTheControls) {
     EXPECT_FALSE(host.Visible(kSettingsList));
     EXPECT_EQ(host.changes, 3);
 }
+
+// A colour or media change in the custom and stored-list modes, on a model
+// whose glossy paper prints in colour only and has a stored-list entry of
+// its own (21). Custom mode: the new colour keeps the print mode's quality
+// for the media, whose options apply (glossy's first option word, 1, sets
+// bit 1 of words 428 and 432; bit 2 stays clear); a new media takes its
+// print mode's ink options (option words 1 and 0: bits 1 and 2). Stored
+// list: colour again from monochrome turns the page to the quality mode in
+// settings mode 2, and lists plain paper's colour entry (20) otherwise; a
+// new media lists its own entries.
+TEST(MainPageControls, ColourAndMediaInTheCustomAndStoredModes) {
+    constexpr wchar_t kModes[] = L"QZDEMO-mainpage-modes.CFG";
+    auto start = [](short mode, DWORD media) {
+        return [=](CDevMode& view) {
+            SetModeAndColour(view, mode, DMCOLOR_COLOR);
+            view.SetPrintModeId(1);
+            PutAt<DWORD>(view, 336, media);
+        };
+    };
+    {
+        SCOPED_TRACE("custom mode, monochrome on glossy paper");
+        PageHost host(kModes, start(kModeWordCustom, 3));
+        host.Show();
+        host.Click(kMonoRadio);
+        EXPECT_EQ(host.settings->GetItemChoice(), kModeWordCustom);
+        EXPECT_EQ(host.settings.At<short>(340), 1) << "glossy paper stays in colour";
+        EXPECT_EQ(host.settings.At<DWORD>(428) & 3, 1u);
+        EXPECT_EQ(host.settings.At<DWORD>(432), 1u);
+        EXPECT_TRUE(host.Visible(kSettingsList));
+    }
+    for (const short settingsMode : {2, 4}) {
+        SCOPED_TRACE(settingsMode == 2 ? "stored list, colour in settings mode 2" : "stored list, colour");
+        PageHost host(kModes, [](CDevMode& view) {
+            SetModeAndColour(view, kModeWordStoredList, DMCOLOR_MONOCHROME);
+            view.SetPrintModeId(3);
+        });
+        host.Show();
+        // The settings mode the colour change meets (the page's start
+        // settles one of its own).
+        host.settings.Put<short>(452, settingsMode);
+        host.Click(kColorRadio);
+        EXPECT_EQ(host.settings.At<short>(340), 1);
+        if (settingsMode == 2) {
+            EXPECT_EQ(host.settings->GetItemChoice(), kModeWordQuality);
+            EXPECT_TRUE(host.Checked(kModeQuality) || host.Checked(kModeQualityAlt));
+            EXPECT_FALSE(host.Checked(kModeStoredList));
+            EXPECT_TRUE(host.Visible(kQualityTrackBar));
+            EXPECT_FALSE(host.Visible(kSettingsList));
+        } else {
+            EXPECT_EQ(host.settings->GetItemChoice(), kModeWordStoredList);
+            const auto entries = host.Entries(kSettingsList);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].second, 20) << "plain paper's stored entry in colour";
+        }
+    }
+    {
+        SCOPED_TRACE("custom mode, glossy paper chosen");
+        PageHost host(kModes, start(kModeWordCustom, 1));
+        host.Show();
+        host.Choose(kMediaList, 1, CBN_SELCHANGE);
+        EXPECT_EQ(host.settings->GetMediaId(), 3u);
+        EXPECT_EQ(host.settings.At<DWORD>(428) & 3, 3u);
+        EXPECT_EQ(host.settings.At<DWORD>(432), 3u);
+    }
+    {
+        SCOPED_TRACE("stored list, glossy paper chosen");
+        PageHost host(kModes, start(kModeWordStoredList, 1));
+        host.Show();
+        ASSERT_EQ(host.Entries(kSettingsList).size(), 1u);
+        EXPECT_EQ(host.Entries(kSettingsList)[0].second, 20);
+        host.Choose(kMediaList, 1, CBN_SELCHANGE);
+        EXPECT_EQ(host.settings->GetItemChoice(), kModeWordStoredList);
+        const auto entries = host.Entries(kSettingsList);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].second, 21);
+    }
+}

@@ -159,6 +159,32 @@ TEST(MaintenancePage, ButtonsFollowTheModelAndMonitoring) {
     }
 }
 
+// Each of the five model flags alone gives the printer adjustment group;
+// the plain model, which has none, hides and disables it.
+TEST(MaintenancePage, PrinterAdjustmentGroupByEachModelFlag) {
+    const struct {
+        const wchar_t* model;
+        bool shown;
+    } cases[] = {{L"QZDEMO-maintenance-adjust-render-option.CFG", true},  // word 36 bit 0x100
+                 {L"QZDEMO-maintenance-adjust-single-value.CFG", true},   // word 24 bit 0x4000
+                 {L"QZDEMO-maintenance-adjust-no-report.CFG", true},      // word 24 bit 0x80
+                 {L"QZDEMO-maintenance-adjust-iwf.CFG", true},            // word 40 bit 1
+                 {L"QZDEMO-maintenance-adjust-ht.CFG", true},             // word 40 bit 2
+                 {kPlainModel, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.model));
+        MaintSheet sheet(c.model);
+        sheet.shared.statusToolFlag = 1;
+        OnPage(sheet, [&](HWND page) {
+            for (int id : {static_cast<int>(kMaintPrinterAdjust), MaintenanceLabels(kMaintPrinterAdjust, 0),
+                           MaintenanceLabels(kMaintPrinterAdjust, 1), MaintenanceLabels(kMaintPrinterAdjust, 2)}) {
+                EXPECT_EQ(IsShown(page, id), c.shown) << id;
+                EXPECT_EQ(IsEnabled(page, id), c.shown) << id;
+            }
+        });
+    }
+}
+
 TEST(MaintenancePage, MonitoringSwitchedOnInTheDialogEnablesTheButtonsAtOnce) {
     RemoveQtmSetting(PrinterOf(kMaintModel));
     MaintSheet sheet;

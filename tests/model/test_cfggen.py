@@ -283,7 +283,8 @@ class DemoModel(unittest.TestCase):
         return cfggen.Model(cfggen.load_sources([DEMO / "base.toml", *(DEMO / o for o in overlays)]))
 
     # A scenario that names another one's records is built over it.
-    OVER = {"pic-cutter.toml": ("scenarios/color-presets.toml", "scenarios/pic-rules.toml")}
+    OVER = {"pic-cutter.toml": ("scenarios/color-presets.toml", "scenarios/pic-rules.toml"),
+            "roll-extension.toml": ("scenarios/roll.toml",), "roll-noflag.toml": ("scenarios/roll.toml",)}
 
     def test_every_variant_and_scenario_builds(self):
         for overlays in [(), ("demo-plus.toml",),

@@ -182,6 +182,22 @@ TEST_F(OrderingExportsTest, TheOrderingAddressTakesTheLibrarysHeadAndTheInkStatu
         EXPECT_EQ(Address(2, text), 0);
         EXPECT_EQ(text, c.address);
     }
+
+    // An ordering address that the address module makes: the ink status
+    // without its head goes before the caller's additional text.
+    SetOrderingText(L"INK_OrderURL", L"GOVEXOR");
+    WriteBytes(script, "[printer " + Narrow(kPrinter) + "]\ndeviceid MFG:VX;MDL:QZ-O;\nchannel 4 0x0004\n"
+                       "status text ST:04;IQ:4A3C;\n");
+    WriteProfile("BuyInkMsgDlg=0\r\n" + withHead, kStatusResourcesJa);
+    const std::wstring portal = L"https://portal.invalid/order/2?model=QZ Ordering Model&";
+    std::wstring text;
+    EXPECT_EQ(Address(2, text, L"y=2"), 0);
+    EXPECT_EQ(text, portal + levels + L"y=2");
+    EXPECT_EQ(Address(2, text), 0);
+    EXPECT_EQ(text, portal + levels);
+    WriteProfile("BuyInkMsgDlg=0\r\n", kStatusResourcesJa);
+    EXPECT_EQ(Address(2, text, L"y=2"), 0);
+    EXPECT_EQ(text, portal + L"y=2") << "the ink status switched off";
     SetEnvironmentVariableW(L"QZ_VQAPI_SCRIPT", nullptr);
     DeleteFileW(script.c_str());
     RegDeleteKeyValueW(HKEY_CURRENT_USER, debugKey, L"Debug_Nation");

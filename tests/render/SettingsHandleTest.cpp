@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "RenderSupport.h"
+#include "driverentry/StatusLink.h"
 #include "settings/Data.h"
 #include "tests/common/GuardedBuffer.h"
 
@@ -34,6 +35,83 @@ TEST(SettingsHandle, KeepsTheRequest) {
     EXPECT_EQ(record->unknown96, 0u);
     EXPECT_EQ(record->unknown100, 0u);
     EXPECT_EQ(handle.context()->error, kRenderNoError);
+}
+
+// The printer's stored status reply gives the handle a copy of its "SB"
+// field: in a binary reply its bytes after "SB:", in a text reply its
+// text; a zero follows in a block one byte longer. Another field or no
+// "SB" field gives none.
+TEST(SettingsHandle, StatusFieldOfTheStoredReply) {
+    const std::wstring& printer = PrinterOf(kRender);
+    Settings s = SettingsFor(kRender);
+    // Gone however the test ends: the other tests' printer has no reply.
+    struct Removal {
+        CData* data;
+        ~Removal() { data->RegDeleteValue(nullptr, nullptr, kRegVqStatus, kViewBoth); }
+    } removal{s.data.get()};
+    auto binary = [](std::vector<BYTE> fields) {
+        std::string reply = "@BDC ST2\r\n";
+        std::vector<BYTE> out(reply.begin(), reply.end());
+        out.push_back(static_cast<BYTE>(fields.size()));
+        out.push_back(static_cast<BYTE>(fields.size() >> 8));
+        out.insert(out.end(), fields.begin(), fields.end());
+        return out;
+    };
+    auto text = [](const std::string& fields) {
+        const std::string reply = "@BDC ST\r\n" + fields;
+        return std::vector<BYTE>(reply.begin(), reply.end());
+    };
+    const struct {
+        const char* name;
+        std::vector<BYTE> reply;
+        const char* copy;  // null: none
+    } cases[] = {
+        {"binary", binary({1, 1, 4, 31, 2, 'z', 'z', 18, 3, 'a', 'b', 'c'}), "SB:abc"},
+        {"text", text("ST:04;CS:zz;SB:xyz;"), "xyz"},
+        {"without the field", binary({1, 1, 4, 31, 2, 'z', 'z'}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetPrinterItem(s.data.get(), kRegVqStatus, REG_BINARY, c.reply.data(), static_cast<DWORD>(c.reply.size())));
+        NoLeak noLeak;
+        Handle handle(printer, PartsFor(printer));
+        ASSERT_NE(handle.get(), nullptr);
+        const DorlanRecord* record = handle.record();
+        if (c.copy == nullptr) {
+            EXPECT_EQ(record->status, nullptr);
+            EXPECT_EQ(record->statusLength, 0u);
+            continue;
+        }
+        const size_t length = std::strlen(c.copy);
+        ASSERT_NE(record->status, nullptr);
+        EXPECT_EQ(record->statusLength, length);
+        EXPECT_EQ(GlobalSize(GlobalHandle(record->status)), length + 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->status), length + 1), std::string(c.copy, length + 1));
+    }
+}
+
+// A model with information flag 0x200000, alone or among others, keeps the
+// context flags of every fill in its value 259; the demo's render model,
+// without it, leaves the value alone.
+TEST(SettingsHandle, ContextFlagsKeptInValue259) {
+    const struct {
+        const wchar_t* model;
+        DWORD kept;
+    } cases[] = {{L"QZDEMO-brs-info.CFG", 0x00120000}, {L"QZDEMO-preprint.CFG", 0x00120000}, {kRender, 0x11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::wstring& printer = PrinterOf(c.model);
+        Settings s = SettingsFor(c.model);
+        ASSERT_EQ(s->SetBrsInfo(0x11), 1);
+        NoLeak noLeak;
+        Handle handle(printer, PartsFor(printer));
+        ASSERT_NE(handle.get(), nullptr);
+        handle.context()->flags = 0x00120000;
+        ASSERT_NE(handle.Make<RenderModelRecord>(kStructModel), nullptr);
+        DWORD value = 0;
+        EXPECT_TRUE(s->GetBrsInfo(&value));
+        EXPECT_EQ(value, c.kept);
+    }
 }
 
 TEST(SettingsHandle, WithoutNamesOrOptions) {

@@ -270,6 +270,32 @@ TEST(PaperExtent, WidestPrintableWidth) {
     EXPECT_EQ(roll->GetSourceMaxWidth(4), 3290) << "the source record's own for another source";
 }
 
+// Both roll sources take the roll's width in roll mode, on a model with
+// either model flag: 3600 / 360 inch is 254 mm.
+TEST(PaperExtent, WidestWidthOfEachRollSource) {
+    const struct {
+        const wchar_t* file;
+        short index;
+        short id;
+    } cases[] = {{kRoll, 4, 530}, {kRoll, 5, 531}, {L"QZDEMO-roll-extension.CFG", 4, 530},
+                 {L"QZDEMO-roll-extension.CFG", 5, 531}};
+    for (const auto& c : cases) {
+        Settings s = SettingsFor(c.file);
+        s.Put<short>(324, c.index);
+        s.Put<short>(762, 0);
+        s.Put<DWORD>(468, 4);
+        EXPECT_EQ(s->GetSourceMaxWidth(0), 2540) << c.id;
+        s.Put<DWORD>(468, 0);
+        EXPECT_EQ(s->GetSourceMaxWidth(0), 2159) << c.id << " not in roll mode";
+    }
+    // Neither flag: the source record's own, 329 mm.
+    Settings plain = SettingsFor(L"QZDEMO-roll-noflag.CFG");
+    plain.Put<short>(324, 5);
+    plain.Put<short>(762, 0);
+    plain.Put<DWORD>(468, 4);
+    EXPECT_EQ(plain->GetSourceMaxWidth(5), 3290);
+}
+
 // A4 without 3 mm each side is 2039 x 2909 tenths of a millimetre.
 TEST(PaperExtent, AcrossTheRoll) {
     const struct {

@@ -556,6 +556,31 @@ TEST(Propagation, LayoutMode) {
     });
 }
 
+// Fitting or scaling on a source that prints without margins (259, flag
+// 0x400000) ends a poster; pages per sheet, a source with margins and the
+// layout switched off keep it.
+TEST(Propagation, LayoutModeEndsAPosterOnABorderlessSource) {
+    auto on = [](short source, short index, short multiPage) {
+        return Start([=](CDevMode& r) {
+            r.SetDefaultSource(source);
+            r.SetSourceTableIndex(index);
+            r.SetMultiPageWord(multiPage);
+        });
+    };
+    RunCases({
+        {"fit to the output paper", kBase, on(259, 1, -1), [](CData& d) { d.SetLayoutMode(2); },
+         {{kMultiPage, -2, 1}, {888, 4, 0x7}}},
+        {"percentage scaling", kBase, on(259, 1, -1), [](CData& d) { d.SetLayoutMode(8); },
+         {{kMultiPage, -2, 1}, {888, 4, 0x9}}},
+        {"two pages per sheet are no poster", kBase, on(259, 1, 2), [](CData& d) { d.SetLayoutMode(2); },
+         {{kMultiPage, -2, 2}}},
+        {"a source with margins", kBase, on(7, 0, -1), [](CData& d) { d.SetLayoutMode(8); },
+         {{kMultiPage, -2, -1}}},
+        {"the layout switched off", kBase, on(259, 1, -1), [](CData& d) { d.SetLayoutMode(-2); },
+         {{kMultiPage, -2, -1}}},
+    });
+}
+
 // The source chain of a model with the borderless extension. Its sources:
 // the sheet feeder 7 (index 0), its borderless twin 259 (1, flag 0x400000),
 // the rear feeder 256 (2) and its borderless twin 257 (3: 0x4000, 0x40000

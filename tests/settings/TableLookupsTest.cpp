@@ -117,6 +117,36 @@ TEST(SourceBits, EntryFlags) {
     }
 }
 
+// Every kind of a source's entry, on sources of the test whose flag words
+// take each road: first over the plain model, then over the borderless
+// extension, which gives the special feeds their kinds only with flag B 8
+// (4 or 8) and with flag A 0x80000 (512 or 1024).
+TEST(SourceBits, EntryKindOfEveryRoad) {
+    const struct {
+        short id;
+        DWORD plain, extension;
+    } cases[] = {
+        {301, 2, 2},            // B 0x10; A 0x400000 before 0x40000
+        {302, 256, 256},        // B 0x10, A 0x40000
+        {303, 8, 1},            // A 0x4000 | 0x40000: with the extension only with B 8
+        {304, 8, 8},            // A 0x4000 | 0x40000, B 8
+        {305, 4, 512},          // A 0x4000 | 0x80000: with the extension 4 only with B 8
+        {306, 128, 128},        // B 4; A 0x400000 before 0x40000
+        {307, 2048, 2048},      // B 4, A 0x40000
+        {308, 32, 32},          // B 1, A 0x40000
+        {309, 0x20000, 0x20000},  // B 0x80, A 0x400000
+    };
+    for (const wchar_t* file : {L"QZDEMO-entry-kinds.CFG", L"QZDEMO-entry-kinds-ext.CFG"}) {
+        const bool extension = std::wstring(file).find(L"ext") != std::wstring::npos;
+        Settings s = SettingsFor(file);
+        for (const auto& c : cases) {
+            const int index = s->FindSourceIndexByBin(c.id);
+            ASSERT_GT(index, 3) << c.id;
+            EXPECT_EQ(s->GetEntryFlags(index), extension ? c.extension : c.plain) << c.id << (extension ? " extension" : "");
+        }
+    }
+}
+
 // ------------------------------------------------------------ papers
 
 // Demo papers by list index: A4 (9), Letter (1), 4 x 6 (130), Legal (5),

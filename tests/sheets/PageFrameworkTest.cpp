@@ -316,6 +316,78 @@ TEST(PageFramework, DriverMessagesByKind) {
     }
 }
 
+// Every kind of driver message, from strings of the test program that name
+// their own numbers: the text and caption of each kind, the media and
+// quality names, the extra text and the model name it takes; a kind the
+// table does not hold shows nothing.
+TEST(PageFramework, DriverMessageOfEveryKind) {
+    Page page;
+    page.shared.resourceModule = GetModuleHandleW(nullptr);
+    auto s = [](int id) { return L"#" + std::to_wstring(id); };
+    const std::wstring model = ModelName(page);
+    const std::wstring media = L"<<#1100>>\n", mediaQuality = L"<<#1100/#1200>>\n";
+    const std::vector<DriverMessageCase> cases = {
+        {0, s(8021), s(8022)},
+        {1, s(8017), s(8018)},
+        {2, s(8019), s(8020)},
+        {3, s(8024), s(8025)},
+        {4, s(8032), s(8031)},
+        {5, s(8055), s(8056)},
+        {6, s(8027), s(8028)},
+        {7, s(8030), s(8028)},
+        {8, s(8029), s(8028)},
+        {9, s(8019), s(8028)},
+        {10, s(8052), s(8025)},
+        {11, s(8013), s(8014)},
+        {12, L"", L""},
+        {13, s(8053), s(8036)},
+        {14, s(8037), s(8036)},
+        {15, s(8038), s(8036)},
+        {16, s(8021), s(8018)},
+        {17, media + s(8093), s(2257)},
+        {18, mediaQuality + s(8094), s(2257)},
+        {19, s(8101) + s(8095), s(2257)},
+        {20, media + s(8093), s(1504)},
+        {21, s(8098), s(8099)},
+        {22, L"", L""},
+        {23, L"", L""},
+        {24, s(2199), s(2198)},
+        {25, s(2039), model},
+        {26, s(8254), model},
+        {27, s(2037), model},
+        {28, mediaQuality + s(8094), s(1502)},
+        {29, media + s(8093), s(1542)},
+        {30, mediaQuality + s(8094), s(1542)},
+        {31, media + s(8093), s(1501)},
+        {32, mediaQuality + s(8094), s(1501)},
+        {33, s(8104), s(1101)},
+        {34, s(8106), s(8105)},
+        {35, s(8101) + s(8095), s(2258)},
+        {36, s(2516), s(2515)},
+        {37, s(2439), s(2438)},
+        {38, media + s(8093), s(1504)},
+        {39, media + s(8093), s(1502)},
+        {40, s(8093), L""},
+        {41, s(8094), L""},
+        {42, s(8093), s(1500)},
+        {43, s(8094), s(1500)},
+        {44, media + s(8093), s(1548)},
+        {45, media + s(8093), s(1549)},
+        {46, mediaQuality + s(8094), s(1548)},
+        {47, s(8095), s(8136)},
+        {48, s(8093), s(1544)},
+        {49, s(8094), s(1544)},
+        {50, L"", L""},
+        {-1, L"", L""},
+    };
+    for (const auto& c : cases) {
+        wchar_t text[kMessageTextChars], caption[kMessageCaptionChars];
+        ComposeDriverMessage(&page.context, c.kind, text, caption);
+        EXPECT_EQ(text, c.text) << c.kind;
+        EXPECT_EQ(caption, c.caption) << c.kind;
+    }
+}
+
 // Kind 18 names the unidirectional setting too when option bit 2 is on and
 // the print mode lacks flag 256.
 TEST(PageFramework, DriverMessageOfKind18NamesTheUnidirectionalSetting) {
