@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "base/SharedFolderFile.h"
 #include "statuscore/FuncTrace.h"
 #include "TestSupport.h"
 
@@ -199,10 +200,8 @@ TEST_F(FuncTraceTest, AMissingFolderDropsTheLines) {
 
 // The trace folder is one every user may change, and the trace may be on
 // in an administrator's process or the spooler: a second name of another
-// file put in place of the trace file, or a file in place of its folder,
-// is not written through. (Wine makes no junctions: a folder that is a
-// link is a row of the folder decision's table in the launcher's and the
-// base's tests.)
+// file put in place of the trace file, or a link in place of its folder,
+// is not written through.
 TEST_F(FuncTraceTest, NothingIsWrittenThroughWhatAUserPutInItsPlace) {
     const DWORD on = 1;
     SetTraceSwitch(&on);
@@ -220,15 +219,26 @@ TEST_F(FuncTraceTest, NothingIsWrittenThroughWhatAUserPutInItsPlace) {
         DeleteFileW(TraceFile().c_str());
         DeleteFileW(other.c_str());
     }
-    TraceFolderAside aside;
-    ASSERT_TRUE(aside.Moved());
-    ASSERT_TRUE(WriteBytes(TraceFolder(), content));
+    // The trace's folder made a link (a junction, which Wine cannot make:
+    // the shared folder's seam judges it one).
+    struct SeamReset {
+        ~SeamReset() { SetFolderAttributesSeam(nullptr); }
+    } reset;
     {
-        CFuncTrace trace(L"FileForAFolder::Scope");
+        CFuncTrace trace(L"Made::Scope");
+        trace.Print(L"made\n");
+    }
+    ASSERT_TRUE(DeleteFileW(TraceFile().c_str()));
+    SetFolderAttributesSeam([](const wchar_t* folder, DWORD attributes) -> DWORD {
+        return CompareStringOrdinal(folder, -1, TraceFolder().c_str(), -1, TRUE) == CSTR_EQUAL
+                   ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+                   : attributes;
+    });
+    {
+        CFuncTrace trace(L"Linked::Folder");
         trace.Print(L"dropped\n");
     }
-    EXPECT_EQ(ReadBytes(TraceFolder()), content);
-    DeleteFileW(TraceFolder().c_str());
+    EXPECT_EQ(GetFileAttributesW(TraceFile().c_str()), INVALID_FILE_ATTRIBUTES) << "nothing made through the link";
 }
 
 TEST_F(FuncTraceTest, DumpIgnoresMissingBytesCountOrTitle) {
