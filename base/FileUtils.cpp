@@ -131,6 +131,18 @@ bool IsExistingFile(const wchar_t* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool ReadAttributesAndNames(HANDLE file, DWORD* attributes, DWORD* names) {
+    FILE_BASIC_INFO basic = {};
+    FILE_STANDARD_INFO standard = {};
+    if (file == nullptr || file == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    if (attributes != nullptr) *attributes = basic.FileAttributes;
+    if (names != nullptr) *names = standard.NumberOfLinks;
+    return true;
+}
+
 namespace {
 
 // A device answers to its name with any extension and trailing spaces.

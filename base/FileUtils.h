@@ -32,6 +32,10 @@ bool FindFileExists(const wchar_t* path);
 bool IsFullPath(const wchar_t* path);
 // A file, not a folder, of exactly that name (no wildcard matches).
 bool IsExistingFile(const wchar_t* path);
+// An open file's attributes and count of names, as GetFileInformationByHandle
+// gives them, without its volume's serial number, which Wine asks of
+// another process at every call.
+bool ReadAttributesAndNames(HANDLE file, DWORD* attributes, DWORD* names);
 // A path that names a place of a local drive ("X:\..." or "X:/...", shorter
 // than MAX_PATH, on a drive that is not a network one): never a share, a
 // device (CON, NUL, COM0 to COM9 and LPT0 to LPT9, their superscript

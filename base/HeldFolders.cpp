@@ -62,9 +62,8 @@ bool HeldFolders::HoldStep(size_t length) {
     HandleOwner folder(CreateFileW(step, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!folder || !GetFileInformationByHandle(folder.get(), &info)) return false;
-    DWORD attributes = info.dwFileAttributes;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (!folder || !ReadAttributesAndNames(folder.get(), &attributes, nullptr)) return false;
     if (const HeldFolderAttributes seam = g_attributes.load()) attributes = seam(step, attributes);
     if (!IsPlainFolder(attributes)) return false;
     m_steps[m_count++] = std::move(folder);

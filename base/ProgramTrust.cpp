@@ -57,13 +57,13 @@ constexpr ACCESS_MASK kMakerChangeRights =
     DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 bool IsJudgedTrusted(HANDLE handle, bool (*decide)(DWORD, PSECURITY_DESCRIPTOR)) {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (handle == nullptr || !GetFileInformationByHandle(handle, &info)) return false;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (handle == nullptr || !ReadAttributesAndNames(handle, &attributes, nullptr)) return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                         nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
-    const bool trusted = decide(info.dwFileAttributes, descriptor);
+    const bool trusted = decide(attributes, descriptor);
     LocalFree(descriptor);
     return trusted;
 }
@@ -374,14 +374,14 @@ bool IsOwnUserFileInfo(DWORD attributes, DWORD names, PSID owner) {
 }
 
 bool IsOwnUserFile(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) return false;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES, names = 0;
+    if (file == INVALID_HANDLE_VALUE || !ReadAttributesAndNames(file, &attributes, &names)) return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     PSID owner = nullptr;
     if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                         &descriptor) != ERROR_SUCCESS)
         return false;
-    const bool own = IsOwnUserFileInfo(info.dwFileAttributes, info.nNumberOfLinks, owner);
+    const bool own = IsOwnUserFileInfo(attributes, names, owner);
     LocalFree(descriptor);
     return own;
 }

@@ -106,12 +106,12 @@ bool OpenFolderChain(const wchar_t* path, size_t nameAt, HandleOwner* steps, siz
             error = GetLastError();
             return false;
         }
-        BY_HANDLE_FILE_INFORMATION info = {};
-        if (!GetFileInformationByHandle(folder.get(), &info)) {
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        if (!ReadAttributesAndNames(folder.get(), &attributes, nullptr)) {
             error = GetLastError();
             return false;
         }
-        const DWORD attributes = g_folderSeam ? g_folderSeam(step, info.dwFileAttributes) : info.dwFileAttributes;
+        if (g_folderSeam) attributes = g_folderSeam(step, attributes);
         if (!IsPlainFolder(attributes)) {
             error = ERROR_ACCESS_DENIED;
             refused = true;
@@ -122,11 +122,15 @@ bool OpenFolderChain(const wchar_t* path, size_t nameAt, HandleOwner* steps, siz
     return true;
 }
 
-// A folder held for the process's life: its path's text and its chain.
+// A folder held for the process's life: its path's text and its chain,
+// and, when they could be read, its final path and its volume's serial.
 struct HeldFolder {
     wchar_t path[MAX_PATH] = {};
     HandleOwner steps[MAX_PATH / 2];
     size_t count = 0;
+    wchar_t finalPath[kFinalPathChars] = {};
+    DWORD volume = 0;
+    bool identified = false;
 };
 
 // Few models share a process; a folder past the table is walked at each
@@ -148,6 +152,19 @@ HeldFolder* FindHeld(const wchar_t* folder, size_t chars) {
 using NtCreateFileCall = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, LARGE_INTEGER*,
                                       ULONG, ULONG, ULONG, ULONG, void*, ULONG);
 using StatusToErrorCall = ULONG(NTAPI*)(LONG);
+using NtQueryFileCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+
+bool FileIndexOf(HANDLE file, ULONGLONG* index) {
+    static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    static const auto query = ntdll ? reinterpret_cast<NtQueryFileCall>(reinterpret_cast<void*>(
+                                          GetProcAddress(ntdll, "NtQueryInformationFile")))
+                                    : nullptr;
+    IO_STATUS_BLOCK io = {};
+    FILE_INTERNAL_INFORMATION info = {};
+    if (query == nullptr || query(file, &io, &info, sizeof info, FileInternalInformation) < 0) return false;
+    *index = static_cast<ULONGLONG>(info.IndexNumber.QuadPart);
+    return true;
+}
 
 // What CreateFileW would do, relative to a folder's handle.
 HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
@@ -202,6 +219,9 @@ bool HoldSharedFolder(const wchar_t* folder) {
     bool refused = false;
     if (!OpenFolderChain(folder, chars, made->steps, std::size(made->steps), made->count, error, refused)) return false;
     wmemcpy(made->path, folder, chars + 1);
+    const HANDLE last = made->steps[made->count - 1].get();
+    made->identified = FinalPathOf(last, made->finalPath) &&
+                       GetVolumeInformationByHandleW(last, nullptr, 0, &made->volume, nullptr, nullptr, nullptr, 0);
     AcquireSRWLockExclusive(&g_heldLock);
     bool held = FindHeld(folder, chars) != nullptr;
     for (auto& slot : g_held) {
@@ -220,6 +240,25 @@ bool IsHeldSharedFolder(const wchar_t* folder) {
     AcquireSRWLockShared(&g_heldLock);
     const bool held = FindHeld(folder, wcslen(folder)) != nullptr;
     ReleaseSRWLockShared(&g_heldLock);
+    return held;
+}
+
+bool ReadHeldFileIdentity(HANDLE file, DWORD* volume, ULONGLONG* index) {
+    wchar_t fileFinal[kFinalPathChars];
+    ULONGLONG found = 0;
+    if (file == nullptr || file == INVALID_HANDLE_VALUE || !FinalPathOf(file, fileFinal) || !FileIndexOf(file, &found))
+        return false;
+    bool held = false;
+    AcquireSRWLockShared(&g_heldLock);
+    for (const auto& folder : g_held) {
+        if (folder && folder->identified && LiesInFolder(fileFinal, folder->finalPath)) {
+            *volume = folder->volume;
+            held = true;
+            break;
+        }
+    }
+    ReleaseSRWLockShared(&g_heldLock);
+    if (held) *index = found;
     return held;
 }
 
@@ -272,10 +311,10 @@ bool SharedFolderFile::OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWOR
 }
 
 bool SharedFolderFile::TakeIfPlain(HandleOwner& file, Owner owner, bool inFolder) {
-    BY_HANDLE_FILE_INFORMATION info = {};
+    DWORD attributes = INVALID_FILE_ATTRIBUTES, names = 0;
     wchar_t fileFinal[kFinalPathChars], folderFinal[kFinalPathChars];
     m_error = ERROR_ACCESS_DENIED;
-    if (!GetFileInformationByHandle(file.get(), &info) || !IsPlainFile(info.dwFileAttributes, info.nNumberOfLinks) ||
+    if (!ReadAttributesAndNames(file.get(), &attributes, &names) || !IsPlainFile(attributes, names) ||
         (!inFolder && (!FinalPathOf(file.get(), fileFinal) || !FinalPathOf(m_folders[m_folderCount - 1].get(), folderFinal) ||
                        !LiesInFolder(fileFinal, folderFinal))) ||
         (owner == Owner::ThisUser && !IsOwnUserFile(file.get()))) {

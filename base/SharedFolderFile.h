@@ -35,6 +35,13 @@ bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath);
 bool HoldSharedFolder(const wchar_t* folder);
 // Whether the process holds that very folder text (case ignored).
 bool IsHeldSharedFolder(const wchar_t* folder);
+// The volume's serial number and the file's index of an open file that
+// lies directly in a folder the process holds, as GetFileInformationByHandle
+// gives them: the volume is the held folder's, read once as it was held,
+// since no folder of its path can become a link elsewhere while held
+// (Wine asks another process for it at every call). False when the file
+// lies in no held folder.
+bool ReadHeldFileIdentity(HANDLE file, DWORD* volume, ULONGLONG* index);
 
 // The tests' seam: the attributes each folder of a path is judged by, as a
 // link or a plain folder, given its path and the attributes read (Wine

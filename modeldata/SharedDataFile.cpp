@@ -1,6 +1,7 @@
 #include "SharedDataFile.h"
 
 #include "base/OpenSecurity.h"
+#include "base/SharedFolderFile.h"
 #include "base/StringHelpers.h"
 
 namespace {
@@ -13,6 +14,22 @@ volatile LONG g_sharedFileWaitsRunOut = 0;
 
 SharedFileStamp StampOfHandle(HANDLE file) {
     SharedFileStamp stamp;
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+    FILE_BASIC_INFO basic = {};
+    FILE_STANDARD_INFO standard = {};
+    if (file != INVALID_HANDLE_VALUE && ReadHeldFileIdentity(file, &volume, &index) &&
+        GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+        GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+        stamp.present = true;
+        stamp.volume = volume;
+        stamp.indexHigh = static_cast<DWORD>(index >> 32);
+        stamp.indexLow = static_cast<DWORD>(index & 0xFFFFFFFFu);
+        stamp.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
+        stamp.written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart & 0xFFFFFFFFu);
+        stamp.written.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(basic.LastWriteTime.QuadPart) >> 32);
+        return stamp;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) return stamp;
     stamp.present = true;

@@ -374,4 +374,43 @@ TEST(SharedFolderFile, AHeldFolderOpensItsFilesByName) {
     DeleteFileW((folder + L"f.dat").c_str());
 }
 
+// A file directly in a held folder has the volume and index the full query
+// gives; a file beside it, below it or above it has none from the table.
+TEST(SharedFolderFile, AFileOfAHeldFolderIsIdentifiedAsTheFullQueryDoes) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    SetFolderAttributesSeam(nullptr);
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\held").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\held\\below").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\heldx").c_str(), nullptr));
+    ASSERT_TRUE(HoldSharedFolder(scratch.File(L"a\\held\\").c_str()));
+    const struct {
+        const wchar_t* file;
+        bool identified;
+    } cases[] = {
+        {L"a\\held\\f.dat", true},
+        {L"a\\held\\below\\f.dat", false},
+        {L"a\\heldx\\f.dat", false},
+        {L"a\\f.dat", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file);
+        const std::wstring path = scratch.File(c.file);
+        ASSERT_TRUE(WriteFileBytes(path, kOther));
+        const HandleOwner file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        BY_HANDLE_FILE_INFORMATION full = {};
+        ASSERT_TRUE(GetFileInformationByHandle(file.get(), &full));
+        DWORD volume = 0;
+        ULONGLONG index = 0;
+        EXPECT_EQ(ReadHeldFileIdentity(file.get(), &volume, &index), c.identified);
+        if (c.identified) {
+            EXPECT_EQ(volume, full.dwVolumeSerialNumber);
+            EXPECT_EQ(index, (static_cast<ULONGLONG>(full.nFileIndexHigh) << 32) | full.nFileIndexLow);
+        }
+    }
+}
+
 }  // namespace
