@@ -99,8 +99,10 @@ protected:
         wchar_t own[MAX_PATH] = {};
         flnx.GetSharedDataFolder(printerName.c_str(), own);
     }
-    // "<common>\VEXOR\" and a name of `length` characters.
-    static std::wstring FolderOf(size_t length) { return MakerFolder() + L"\\" + std::wstring(length, L'M'); }
+    // "<common>\VEXOR\" and a name of `length` characters. Its letter is
+    // not the one the folder row looks for: a folder made here stays while
+    // the process holds it as a shared folder.
+    static std::wstring FolderOf(size_t length) { return MakerFolder() + L"\\" + std::wstring(length, L'N'); }
     std::wstring printerName;
     std::unique_ptr<TestPrinterHandle> printer;
     CFlnx flnx;
@@ -138,7 +140,7 @@ TEST_F(SharedPathLength, AFilePathThatDoesNotFitIsRefusedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring name(c.nameLength, L'M');
+        const std::wstring name(c.nameLength, L'N');
         const std::wstring folder = FolderOf(c.nameLength);
         std::vector<wchar_t> path(MAX_PATH, L'#');
         wcscpy(path.data(), driverFile.c_str());
