@@ -193,10 +193,12 @@ LONG CReg::RoutedOpen(HKEY root, const wchar_t* path, REGSAM access, int mode, O
 
 namespace {
 
-// RegCreateKeyExW is not documented to take REG_OPTION_OPEN_LINK: the last
-// key is made or opened by NtCreateKey with OBJ_OPENLINK under its parent,
-// which is made as RegCreateKeyExW makes the keys of a path, with the same
-// rights and view.
+// RegCreateKeyExW is not documented to take REG_OPTION_OPEN_LINK: the keys
+// below the maker's key are made or opened one by one by NtCreateKey with
+// OBJ_OPENLINK under the one before, and a link among them is refused, since
+// a user may make a link of a key at any depth below the model key. The first
+// two levels, which no user may change, are made as RegCreateKeyExW makes
+// them, with the same rights and view (it applies the view's redirection).
 LONG CreateKeyOpeningLink(HKEY root, const wchar_t* path, DWORD options, REGSAM access,
                           LPSECURITY_ATTRIBUTES security, DWORD* disposition, HKEY* out) {
     const wchar_t* leaf = path != nullptr ? wcsrchr(path, L'\\') : nullptr;
@@ -205,8 +207,11 @@ LONG CreateKeyOpeningLink(HKEY root, const wchar_t* path, DWORD options, REGSAM 
     if (leaf == nullptr || leaf[1] == 0 || leaf == path)
         return RegCreateKeyExW(root, path, 0, nullptr, options, access, security, out, disposition);
     options &= ~static_cast<DWORD>(REG_OPTION_OPEN_LINK);
-    wchar_t parentPath[kRegKeyPathChars];
-    if (!SafeCopyNW(parentPath, kRegKeyPathChars, path, static_cast<size_t>(leaf - path)))
+    const wchar_t* second = wcschr(path, L'\\');
+    const wchar_t* trustedEnd = second < leaf ? wcschr(second + 1, L'\\') : second;
+    if (trustedEnd == nullptr || trustedEnd > leaf) trustedEnd = leaf;
+    wchar_t trustedPath[kRegKeyPathChars];
+    if (!SafeCopyNW(trustedPath, kRegKeyPathChars, path, static_cast<size_t>(trustedEnd - path)))
         return ERROR_INVALID_PARAMETER;
     using CreateKeyFn = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, ULONG, UNICODE_STRING*, ULONG, ULONG*);
     using StatusToErrorFn = ULONG(NTAPI*)(LONG);
@@ -218,27 +223,41 @@ LONG CreateKeyOpeningLink(HKEY root, const wchar_t* path, DWORD options, REGSAM 
 
     KeyOwner parent;
     const REGSAM viewBits = access & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
-    LONG r = RegCreateKeyExW(root, parentPath, 0, nullptr, options, KEY_CREATE_SUB_KEY | viewBits, security,
+    LONG r = RegCreateKeyExW(root, trustedPath, 0, nullptr, options, KEY_CREATE_SUB_KEY | viewBits, security,
                              parent.put(), nullptr);
     if (r != ERROR_SUCCESS) return r;
-    UNICODE_STRING name;
-    const size_t leafBytes = wcslen(leaf + 1) * sizeof(wchar_t);
-    name.Buffer = const_cast<wchar_t*>(leaf + 1);
-    name.Length = static_cast<USHORT>(leafBytes);
-    name.MaximumLength = static_cast<USHORT>(leafBytes);
-    OBJECT_ATTRIBUTES attributes = {};
-    attributes.Length = sizeof attributes;
-    attributes.RootDirectory = parent.get();
-    attributes.ObjectName = &name;
-    attributes.Attributes = OBJ_CASE_INSENSITIVE | 0x100;  // OBJ_OPENLINK
-    attributes.SecurityDescriptor = security != nullptr ? security->lpSecurityDescriptor : nullptr;
-    HANDLE key = nullptr;
-    ULONG made = 0;
-    const LONG status = createKey(&key, access, &attributes, 0, nullptr, options, &made);
-    if (status < 0) return static_cast<LONG>(toError(status));
-    *out = static_cast<HKEY>(key);
-    if (disposition != nullptr) *disposition = made;
-    return ERROR_SUCCESS;
+    for (const wchar_t* step = trustedEnd + 1;;) {
+        const wchar_t* end = wcschr(step, L'\\');
+        if (end == nullptr) end = step + wcslen(step);
+        const bool last = *end == 0;
+        UNICODE_STRING name;
+        const size_t stepBytes = static_cast<size_t>(end - step) * sizeof(wchar_t);
+        name.Buffer = const_cast<wchar_t*>(step);
+        name.Length = static_cast<USHORT>(stepBytes);
+        name.MaximumLength = static_cast<USHORT>(stepBytes);
+        OBJECT_ATTRIBUTES attributes = {};
+        attributes.Length = sizeof attributes;
+        attributes.RootDirectory = parent.get();
+        attributes.ObjectName = &name;
+        attributes.Attributes = OBJ_CASE_INSENSITIVE | 0x100;  // OBJ_OPENLINK
+        attributes.SecurityDescriptor = security != nullptr ? security->lpSecurityDescriptor : nullptr;
+        HANDLE key = nullptr;
+        ULONG made = 0;
+        const ACCESS_MASK wanted = last ? access : KEY_CREATE_SUB_KEY | KEY_QUERY_VALUE;
+        const LONG status = createKey(&key, wanted, &attributes, 0, nullptr, options, &made);
+        if (status < 0) return static_cast<LONG>(toError(status));
+        if (last) {
+            *out = static_cast<HKEY>(key);
+            if (disposition != nullptr) *disposition = made;
+            return ERROR_SUCCESS;
+        }
+        parent.reset(static_cast<HKEY>(key));
+        DWORD type = REG_NONE;
+        if (RegQueryValueExW(parent.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+            type == REG_LINK)
+            return ERROR_ACCESS_DENIED;
+        step = end + 1;
+    }
 }
 
 }  // namespace

@@ -419,6 +419,8 @@ TEST_F(RegOfDemo, TreeDeleteRemovesALinkAndLeavesItsTargetWhole) {
 // outside it: the write fails and the target is neither made nor changed.
 constexpr wchar_t kLinkedModel[] = L"SOFTWARE\\VEXOR\\PRINTER\\QZ Test Linked Model";
 constexpr wchar_t kLinkedKey[] = L"SOFTWARE\\VEXOR\\PRINTER\\QZ Test Linked Model\\Linked Printer";
+constexpr wchar_t kBelowLinkedKey[] =
+    L"SOFTWARE\\VEXOR\\PRINTER\\QZ Test Linked Model\\Linked Printer\\Below";
 constexpr wchar_t kMadeParent[] = L"SOFTWARE\\QZ Test Link Made";
 constexpr wchar_t kMade[] = L"SOFTWARE\\QZ Test Link Made\\Made";
 constexpr wchar_t kMadeNative[] = L"\\Registry\\Machine\\SOFTWARE\\QZ Test Link Made\\Made";
@@ -477,6 +479,10 @@ const LinkedWriteCase kLinkedWrites[] = {
      [](CReg& reg, int view, REGSAM) { return reg.CreateKeyWithAclViews(kLinkedKey, nullptr, view, kRouteByPath) == 1; }},
     {"a key with the every-user list, directly",
      [](CReg& reg, int view, REGSAM) { return reg.CreateKeyWithAclViews(kLinkedKey, nullptr, view, kRouteDirect) == 1; }},
+    {"a key below the link, with the every-user list, directly",
+     [](CReg& reg, int view, REGSAM) {
+         return reg.CreateKeyWithAclViews(kBelowLinkedKey, nullptr, view, kRouteDirect) == 1;
+     }},
     {"a key of a type, through the broker",
      [](CReg& reg, int, REGSAM bits) {
          return reg.CreateKeyOfType(kLinkedKey, kKeyGivenPath, 0, KEY_ALL_ACCESS | bits, nullptr, nullptr) == 0;
