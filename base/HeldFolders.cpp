@@ -49,6 +49,12 @@ HeldFolders::HeldFolders(const wchar_t* folder) {
     if (!held) LetGo();
 }
 
+HandleOwner OpenFolderStep(const wchar_t* step, DWORD moreAccess) {
+    return HandleOwner(CreateFileW(step, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | moreAccess,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 void HeldFolders::LetGo() {
     while (m_count > 0) m_steps[--m_count].reset();
 }
@@ -57,11 +63,7 @@ bool HeldFolders::HoldStep(size_t length) {
     if (m_count == std::size(m_steps)) return false;
     wchar_t step[MAX_PATH] = {};
     if (!SafeCopyNW(step, MAX_PATH, m_path, length)) return false;
-    // Listing access takes part in the sharing check as attributes alone
-    // do not: only so does the held folder refuse to be renamed away.
-    HandleOwner folder(CreateFileW(step, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    HandleOwner folder = OpenFolderStep(step, READ_CONTROL);
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     if (!folder || !ReadAttributesAndNames(folder.get(), &attributes, nullptr)) return false;
     if (const HeldFolderAttributes seam = g_attributes.load()) attributes = seam(step, attributes);

@@ -10,6 +10,12 @@
 
 #include "Owners.h"
 
+// One folder of a path opened as it is (a link not followed, so its own
+// attributes tell whether it is one) and without sharing its deletion.
+// Listing access takes part in the sharing check as attributes alone do
+// not: only so does the held folder refuse to be renamed away.
+HandleOwner OpenFolderStep(const wchar_t* step, DWORD moreAccess = 0);
+
 class HeldFolders {
 public:
     // folder: "X:\a\b", with or without its trailing backslash, on a local

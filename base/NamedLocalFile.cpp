@@ -1,4 +1,5 @@
 #include "NamedLocalFile.h"
+#include "HeldFolders.h"
 
 #include <atomic>
 #include <iterator>
@@ -72,11 +73,7 @@ HandleOwner OpenNamedLocalFile(const wchar_t* path, DWORD access) {
         const size_t end = at == 2 ? 3 : at;
         if (at > 2 && !IsPlainStep(path + start, at - start)) return HandleOwner();
         if (held == std::size(folders) || !SafeCopyNW(step, MAX_PATH, path, end)) return HandleOwner();
-        // Listing access is shared-checked as attributes alone are not: an
-        // open folder without its deletion shared cannot be renamed away.
-        HandleOwner folder(CreateFileW(step, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        HandleOwner folder = OpenFolderStep(step);
         FILE_ATTRIBUTE_TAG_INFO info = {};
         if (!folder || !StepInfo(folder.get(), step, &info) || !IsPassableFolder(info.FileAttributes, info.ReparseTag))
             return HandleOwner();

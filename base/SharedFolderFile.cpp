@@ -1,4 +1,5 @@
 #include "SharedFolderFile.h"
+#include "HeldFolders.h"
 
 #include <winternl.h>
 
@@ -97,11 +98,7 @@ bool OpenFolderChain(const wchar_t* path, size_t nameAt, HandleOwner* steps, siz
         if (path[at] != L'\\') continue;
         if (count == capacity) return false;
         SafeCopyNW(step, MAX_PATH, path, at);
-        // Listing access is shared-checked as attributes alone are not: an
-        // open folder without its deletion shared cannot be renamed away.
-        HandleOwner folder(CreateFileW(step, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        HandleOwner folder = OpenFolderStep(step);
         if (!folder) {
             error = GetLastError();
             return false;
