@@ -14,6 +14,8 @@ constexpr int kShortestStatus = 11;
 constexpr int kInksOfTheCheck = 4;
 constexpr DWORD kAllSlots = 15;
 constexpr DWORD kCommandChannel = 0x10000005;
+// The timer of a check window's bound.
+constexpr UINT_PTR kCheckBoundTimer = 0x4342;
 
 int SlotFlag(int slot) { return 1 << slot; }
 
@@ -56,6 +58,7 @@ void CCheckEngine::ChannelCallbackThunk(void* engine, UINT message, WPARAM wPara
 
 int CCheckEngine::RunCheck(CFuncTrace& trace, int silentCode) {
     m_hWnd = nullptr;
+    m_silentCode = silentCode;
     const INT_PTR run = DoModal();
     if (run == 1 || run == 2) return m_result;
     if (m_hWnd) return m_result = kCheckWindowEnded;
@@ -72,6 +75,29 @@ int CCheckEngine::RunCheck(CFuncTrace& trace, int silentCode) {
         m_result = silentCode;
     }
     return m_result;
+}
+
+void CCheckEngine::PreInitDialog(HWND window, WPARAM, LPARAM) {
+    SetTimer(window, kCheckBoundTimer, WindowlessCheckWait(), nullptr);
+}
+
+INT_PTR CCheckEngine::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kCheckBoundTimer) {
+        OnCheckBound();
+        return TRUE;
+    }
+    return CModelessDialog::DialogProc(window, message, wParam, lParam);
+}
+
+void CCheckEngine::OnCheckBound() {
+    CFuncTrace trace(L"CCheckEngine::OnCheckBound");
+    KillTimer(m_hWnd, kCheckBoundTimer);
+    if (m_end) return;
+    trace.Print(L"the check did not end within %u ms\n", static_cast<unsigned>(WindowlessCheckWait()));
+    // As without a window: the worker, stopped, tells nothing more, and
+    // what it found counts for nothing.
+    m_result = m_silentCode;
+    EndCheck();
 }
 
 void CCheckEngine::EndCheck() {
@@ -147,7 +173,7 @@ INT_PTR VmchStatusCheck::DialogProc(HWND window, UINT message, WPARAM wParam, LP
             OnResultVQStatus(wParam);
             return TRUE;
         default:
-            return CModelessDialog::DialogProc(window, message, wParam, lParam);
+            return CCheckEngine::DialogProc(window, message, wParam, lParam);
     }
 }
 
@@ -299,7 +325,7 @@ INT_PTR VmchIIStatusCheck::DialogProc(HWND window, UINT message, WPARAM wParam, 
         case WM_RESULT_VQSTATUS:
             return TRUE;
         default:
-            return CModelessDialog::DialogProc(window, message, wParam, lParam);
+            return CCheckEngine::DialogProc(window, message, wParam, lParam);
     }
 }
 

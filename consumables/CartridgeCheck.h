@@ -51,7 +51,7 @@ public:
     static void CheckLOGOflagErr(DWORD logoResult, DWORD mask, CartridgeOutcome& outcome);
 };
 
-// The longest a check without a window waits for its worker to end:
+// The longest a check waits for its worker, with its window or without:
 // longer than a check of four slots that asks each three times, each
 // answer taking two receives of 5 s, with the pauses between. A test may
 // shorten it; 0 restores it.
@@ -77,6 +77,8 @@ public:
     const CartridgeOutcome& GetOutcome() const { return m_outcome; }
     int GetResult() const { return m_result; }
 
+    // The bound of the window's run, and what the engines do not handle.
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     virtual BOOL OnInitDialog() = 0;
     // The worker's messages when there is no window to post them to.
     virtual void OnChannelCallback(UINT message, WPARAM wParam, LPARAM lParam) = 0;
@@ -87,10 +89,13 @@ protected:
     ~CCheckEngine() override = default;
 
     // Runs the hidden window until the check ends; when it cannot be made,
-    // starts the check directly and waits for the worker, at most
-    // WindowlessCheckWait(): a worker that does not end by then is stopped
-    // and the check fails with `silentCode`. The result code.
+    // starts the check directly and waits for the worker. Either way at
+    // most WindowlessCheckWait(): a worker that has not ended the check by
+    // then is stopped and the check fails with `silentCode`. The result
+    // code.
     int RunCheck(CFuncTrace& trace, int silentCode);
+    // The window's bound starts with the window.
+    void PreInitDialog(HWND window, WPARAM wParam, LPARAM lParam) override;
     // Sets the end flag, stops the worker (waiting for it only when it
     // posts to a window: otherwise this runs on the worker) and ends the
     // window's run.
@@ -105,6 +110,12 @@ protected:
     int m_result = 0;
     CRefString m_printerName;
     CartridgeOutcome m_outcome;
+
+private:
+    // The window's bound passed: the check fails as the windowless one does.
+    void OnCheckBound();
+
+    int m_silentCode = 0;  // of the run under way
 };
 
 // The first-generation check. Lives on the caller's stack for one check.

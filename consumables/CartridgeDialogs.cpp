@@ -227,7 +227,7 @@ void CBrennicWaitDlg::DispError(const CartridgeOutcome& outcome) {
         return;
     }
     int kind = -1, help = 0;
-    if (CountryRulesOn(StatusProfile().printerInfo.Snapshot().profile)) {
+    if (CountryRulesOn(m_profile)) {
         const int nation = GetNationCode();
         if (nation != -1) {
             const CountryRule& row = FindCountryRule(nation);

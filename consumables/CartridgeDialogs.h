@@ -79,6 +79,9 @@ public:
     static_assert(sizeof(SlotEntry) == 8, "copied to the caller as it is");
 
     void SetShowWarning(int show) { m_showWarning = show; }
+    // The printer's model profile, whose country-rules switch picks the
+    // warning.
+    void SetProfile(const wchar_t* profile) { m_profile = profile ? profile : L""; }
     int GetResult() const { return m_result; }
     int GetAnyError() const { return m_anyError; }
     int GetAnswer() const { return m_answer; }
@@ -91,6 +94,7 @@ private:
     int m_result = 0;
     int m_end = 0;
     CRefString m_printerName;
+    CRefString m_profile;
     int m_showWarning = 1;
 };
 

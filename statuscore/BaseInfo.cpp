@@ -33,6 +33,11 @@ int CBaseInfo::GetState() const {
 PrinterInfoSnapshot CBaseInfo::Snapshot() const {
     CCritSectLock locked(m_lock);
     PrinterInfoSnapshot copy;
+    CopyUnderLock(copy);
+    return copy;
+}
+
+void CBaseInfo::CopyUnderLock(PrinterInfoSnapshot& copy) const {
     copy.printerName = m_printerName;
     copy.driverName = m_driverName;
     copy.portName = m_portName;
@@ -45,14 +50,21 @@ PrinterInfoSnapshot CBaseInfo::Snapshot() const {
     copy.qtmDriverKey = m_qtmDriverKey;
     copy.utilityDllPath = m_utilityDllPath;
     copy.state = m_state;
-    return copy;
 }
 
 int CBaseInfo::SetPrinterInformation(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                                      const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
-                                     int* created) {
-    CFuncTrace trace(L"CBaseInfo::SetPrinterInformation");
+                                     int* created, PrinterInfoSnapshot* set) {
     CCritSectLock locked(m_lock);
+    const int state = SetUnderLock(printerName, driverName, portName, modelId, profile, resourceLibrary, created);
+    if (set) CopyUnderLock(*set);
+    return state;
+}
+
+int CBaseInfo::SetUnderLock(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
+                            const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
+                            int* created) {
+    CFuncTrace trace(L"CBaseInfo::SetPrinterInformation");
     m_state = -1;
     if (!HasText(printerName) || !HasText(driverName) || !HasText(portName) || !HasText(modelId)) return m_state;
     m_printerName = printerName;

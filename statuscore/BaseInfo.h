@@ -36,10 +36,13 @@ public:
 
     // -1 not usable, 0 usable, 1 usable with a resource library. Empty
     // profile and resource library texts are looked up; `created` (may be
-    // null) tells whether the printer's monitoring key was made now.
+    // null) tells whether the printer's monitoring key was made now. `set`
+    // (may be null) receives the record as this call left it, copied under
+    // the same hold of the lock: another thread's printer may be set the
+    // moment after, so a caller works from this copy.
     int SetPrinterInformation(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
                               const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary,
-                              int* created);
+                              int* created, PrinterInfoSnapshot* set = nullptr);
     // Ends the registry-broker session that SetPrinterInformation holds
     // for the information (one at most, begun again by its next call);
     // sessions of others stay open.
@@ -63,6 +66,10 @@ public:
     const CRefString& GetUtilityDllPath() const { return m_utilityDllPath; }
 
 private:
+    int SetUnderLock(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
+                     const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary, int* created);
+    void CopyUnderLock(PrinterInfoSnapshot& copy) const;
+
     CRefString m_printerName;
     CRefString m_driverName;
     CRefString m_portName;

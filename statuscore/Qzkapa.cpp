@@ -114,20 +114,22 @@ void CQzkapaBinding::ClearTableB() {
     for (FARPROC& entry : m_tableB) entry = nullptr;
 }
 
+CRefString CQzkapaBinding::Loadable(int mode, const wchar_t* name) {
+    if (!name || !*name) return CRefString();
+    CRefString path;
+    if (mode == QZKAPA_BY_PRINTER)
+        path = LocateQzkapaByPrinter(name);
+    else if (mode == QZKAPA_BY_DRIVER)
+        path = LocateQzkapaByDriver(name);
+    // Only a full path is loaded: a bare name would be looked for along
+    // the search order, the current folder among it.
+    return !path.IsEmpty() && IsFullPath(path) && FileExists(path) ? path : CRefString();
+}
+
 bool CQzkapaBinding::Bind(int mode, const wchar_t* name) {
     if (!m_module) {
-        if (!name || !*name) {
-            ClearTableA();
-            return false;
-        }
-        CRefString path;
-        if (mode == QZKAPA_BY_PRINTER)
-            path = LocateQzkapaByPrinter(name);
-        else if (mode == QZKAPA_BY_DRIVER)
-            path = LocateQzkapaByDriver(name);
-        // Only a full path is loaded: a bare name would be looked for along
-        // the search order, the current folder among it.
-        if (!path.IsEmpty() && IsFullPath(path) && FileExists(path)) {
+        const CRefString path = Loadable(mode, name);
+        if (!path.IsEmpty()) {
             m_module = LoadLibraryW(path);
             if (m_module) m_path = HeapCopy(path);
         }
@@ -171,13 +173,16 @@ LONG CQzkapaBinding::CloseKey(HKEY key) {
 }
 
 int QzkapaSessionBegin(int mode, const wchar_t* name) {
+    OSVERSIONINFOW version = GetOsVersion();
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 5) return 0;
+    // A session is this printer's or driver's own: one whose broker cannot
+    // be loaded has none, whatever session another printer holds.
+    if (CQzkapaBinding::Loadable(mode, name).IsEmpty()) return -1;
     SessionLock locked;
     if (g_sessions > 0) {
         ++g_sessions;
         return 1;
     }
-    OSVERSIONINFOW version = GetOsVersion();
-    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT || version.dwMajorVersion < 5) return 0;
     g_binding.Bind(mode, name);
     if (!g_binding.IsLoaded()) return -1;
     g_sessions = 1;

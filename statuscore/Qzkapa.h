@@ -30,6 +30,9 @@ public:
     // Loads the library for the printer or driver (once) and binds both
     // tables; true when the library is loaded. Under the session lock.
     bool Bind(int mode, const wchar_t* name);
+    // The full path of the existing broker file of the printer or driver;
+    // empty when there is none to load.
+    static CRefString Loadable(int mode, const wchar_t* name);
     // Clears both tables and unloads what this binding loaded. Under the
     // session lock.
     void Release();
@@ -59,8 +62,10 @@ private:
 CQzkapaBinding& QzkapaBinding();
 
 // 1 session open (or already open; counted either way), 0 platform before
-// NT 5.0 (reads go straight to the registry), -1 the library could not be
-// loaded. Only a begin that answered 1 is ended.
+// NT 5.0 (reads go straight to the registry), -1 the library of that
+// printer or driver could not be loaded, also while another's session is
+// open. Only a begin that answered 1 is ended. An open session is joined:
+// its broker serves the reads of every holder (one binding per process).
 int QzkapaSessionBegin(int mode, const wchar_t* name);
 void QzkapaSessionEnd();
 bool QzkapaSessionOpen();

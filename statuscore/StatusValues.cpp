@@ -301,15 +301,15 @@ CRefString DeviceIdField(const wchar_t* deviceId, const wchar_t* tag) {
 
 int CheckModelID(const wchar_t* printerName, const wchar_t* modelId) {
     CFuncTrace trace(L"CheckModelID");
-    CVqApi vq;
+    CVqApi vq(printerName);
     if (!vq.IsEnable()) {
         trace.Print(L"Error : vqapi is disable\n");
         return -1;
     }
     trace.Print(L"Name = %s\n", printerName ? printerName : L"");
     if (!HasText(printerName)) return -1;
-    CRefString deviceId = vq.GetDeviceID(VQ_KIND_PRINTER, printerName);
-    int lastError = vq.GetLastError();
+    int lastError = 0;
+    const CRefString deviceId = vq.GetDeviceID(VQ_KIND_PRINTER, printerName, &lastError);
     trace.Print(L"VQAPI last error = %d\n", lastError);
     if (lastError < 0) return lastError;
     trace.Print(L"DeviceID : %s\n", deviceId.GetString());

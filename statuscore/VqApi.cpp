@@ -2,6 +2,7 @@
 #include "BaseInfo.h"
 #include "Configuration.h"
 #include "FaultGuard.h"
+#include "PrinterDriverInfo.h"
 #include "ReplyBounds.h"
 #include "SetupData.h"
 #include "StatusHelpers.h"
@@ -100,10 +101,10 @@ int CVqApiBase::RemoveUser() {
     return m_useCount;
 }
 
-void CVqApiBase::Hold(VqApiTable& entries) {
+void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
     CCritSectLock locked(m_CsBinding);
     ++m_useCount;
-    if (!m_bEnable) Initialize();
+    if (!m_bEnable) Initialize(printerName);
     entries = VqApiTable{};
     if (!m_bEnable) return;
     for (int i = 0; i < VqApiTable::kCount; ++i)
@@ -118,9 +119,20 @@ void CVqApiBase::Unhold() {
     Destroy();
 }
 
-void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace) {
-    // An export on another thread may be setting the printer information.
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName) {
+    // The holder's printer, looked up for this load: the process-wide
+    // record may hold another thread's printer by now. Without one (or one
+    // the spooler does not know), that record, copied under its lock.
+    PrinterInfoSnapshot info;
+    wchar_t driver[MAX_PATH] = {}, model[MAX_PATH] = {};
+    if (HasText(printerName) && GetPrinterDriverName(printerName, driver)) {
+        GetDriverModelID(printerName, driver, model);
+        info.printerName = printerName;
+        info.driverName = driver;
+        info.modelId = model;
+    } else {
+        info = StatusProfile().printerInfo.Snapshot();
+    }
     CDatReader reader;
     CRefString value = reader.GetPrivateRegString(info.printerName, QtmDriverKey(info.driverName), L"VQAPI32");
     if (value.IsEmpty()) return;
@@ -148,13 +160,13 @@ void CVqApiBase::Bind(CFuncTrace& trace) {
     trace.Print(L"After:VQInitialize(), m_hVqApi : %d, m_bEnable : %d\n", m_hVqApi, static_cast<int>(m_bEnable));
 }
 
-int CVqApiBase::Initialize() {
+int CVqApiBase::Initialize(const wchar_t* printerName) {
     CFuncTrace trace(L"CVqApiBase::Initialize");
     if (!m_CsBinding.IsInitialised() || !m_CsVQGetAvailableChannel.IsInitialised() ||
         !m_CsVQGetDeviceID.IsInitialised())
         return 0;
     CCritSectLock locked(m_CsBinding);
-    if (!m_hInst) LoadLibraryOfDriver(trace);
+    if (!m_hInst) LoadLibraryOfDriver(trace, printerName);
     if (!m_hInst) {
         trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
         m_hInst.reset(LoadPackageLibrary(L"VQAPI.DLL"));
@@ -258,44 +270,46 @@ int CVqApiBase::VQGetAvailableChannel(int kind, const wchar_t* name, const VqCha
     return result;
 }
 
-CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name) {
+CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name, int* result) {
     CFuncTrace trace(L"CVqApiBase::VQGetDeviceID");
-    if (!m_bEnable || !name) return CRefString();
-    m_CsVQGetDeviceID.Enter();
+    int answer = 0;
     CRefString text;
-    DeviceIdCache* entry = FindDeviceId(kind, name);
-    if (entry && !entry->deviceId.IsEmpty()) {
-        // The last error is the one of this printer's request.
-        text = entry->deviceId;
-        m_deviceIdResult = entry->result;
-    } else {
-        CAnsiText ansi(name);
-        if (!ansi.get()) {
-            trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
-        } else if ((entry = entry ? entry : NewEntry(m_deviceIds, kind, name)) != nullptr) {
-            entry->deviceId.Empty();
-            auto getDeviceId = m_table.VQGetDeviceID;
-            int size = 0;
-            m_deviceIdResult = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
-            if (m_deviceIdResult == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
-            if (m_deviceIdResult == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
-                char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
-                if (buffer) {
-                    m_deviceIdResult =
-                        GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
-                    if (m_deviceIdResult == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
-                    if (m_deviceIdResult <= 0 && m_deviceIdResult != kVqException) {
-                        entry->deviceId = buffer;
-                        entry->result = m_deviceIdResult;
-                        text = entry->deviceId;
-                        trace.Print(L"DeviceID : %s\n", text.GetString());
+    if (m_bEnable && name) {
+        m_CsVQGetDeviceID.Enter();
+        DeviceIdCache* entry = FindDeviceId(kind, name);
+        if (entry && !entry->deviceId.IsEmpty()) {
+            text = entry->deviceId;
+            answer = entry->result;
+        } else {
+            CAnsiText ansi(name);
+            if (!ansi.get()) {
+                trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+            } else if ((entry = entry ? entry : NewEntry(m_deviceIds, kind, name)) != nullptr) {
+                entry->deviceId.Empty();
+                auto getDeviceId = m_table.VQGetDeviceID;
+                int size = 0;
+                answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
+                if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
+                if (answer == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
+                    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
+                    if (buffer) {
+                        answer = GuardedResult(kVqException,
+                                               [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
+                        if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
+                        if (answer <= 0 && answer != kVqException) {
+                            entry->deviceId = buffer;
+                            entry->result = answer;
+                            text = entry->deviceId;
+                            trace.Print(L"DeviceID : %s\n", text.GetString());
+                        }
+                        delete[] buffer;
                     }
-                    delete[] buffer;
                 }
             }
         }
+        m_CsVQGetDeviceID.Leave();
     }
-    m_CsVQGetDeviceID.Leave();
+    if (result) *result = answer;
     return text;
 }
 
@@ -313,15 +327,16 @@ int CVqApiBase::VQOpenChannel(int kind, const wchar_t* name, DWORD channelId) {
     return result;
 }
 
-CVqApi::CVqApi() : m_pBase(&VqApiBase()) { m_pBase->Hold(m_entries); }
+CVqApi::CVqApi(const wchar_t* printerName) : m_pBase(&VqApiBase()) { m_pBase->Hold(m_entries, printerName); }
 
 CVqApi::~CVqApi() {
     if (m_pBase) m_pBase->Unhold();
 }
 
-CRefString CVqApi::GetDeviceID(int kind, const wchar_t* name) {
+CRefString CVqApi::GetDeviceID(int kind, const wchar_t* name, int* result) {
+    if (result) *result = m_pBase ? 0 : kVqNoBinding;
     if (!name || !m_pBase) return CRefString();
-    m_deviceId = m_pBase->VQGetDeviceID(kind, name);
+    m_deviceId = m_pBase->VQGetDeviceID(kind, name, result);
     return m_deviceId;
 }
 
@@ -355,7 +370,8 @@ int CVqApi::VQReceive(int handle, BYTE* buffer, int* size, DWORD timeout) {
     return GuardedResult(kVqException, [&] { return receive(handle, buffer, size, timeout); });
 }
 
-CVqApiChannel::CVqApiChannel(int kind, const wchar_t* name, DWORD channelId, WORD mode) : m_kind(kind) {
+CVqApiChannel::CVqApiChannel(int kind, const wchar_t* name, DWORD channelId, WORD mode)
+    : CVqApi(kind == VQ_KIND_PRINTER ? name : nullptr), m_kind(kind) {
     if (!IsEnable() || (kind != VQ_KIND_PORT && kind != VQ_KIND_PRINTER)) return;
     if (name) {
         size_t bytes = (wcslen(name) + 1) * sizeof(wchar_t);

@@ -64,20 +64,26 @@ public:
     CVqApiBase(const CVqApiBase&) = delete;
     CVqApiBase& operator=(const CVqApiBase&) = delete;
 
-    int Initialize();
+    // Loads the library that the printer's driver names (without a
+    // printer, the one of the printer an export set last) and binds it.
+    int Initialize(const wchar_t* printerName = nullptr);
     void Destroy();
 
     // Channel count (above 0) and the cached list of that printer or port,
     // or the library's failure; -1 when not enabled or no name.
     int VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list = nullptr);
-    CRefString VQGetDeviceID(int kind, const wchar_t* name);
+    // The device id of that printer or port, with the library's answer to
+    // the request that gave it (the cached one's) in `result` (may be
+    // null): both are this call's own, whatever other threads ask.
+    CRefString VQGetDeviceID(int kind, const wchar_t* name, int* result = nullptr);
     int VQOpenChannel(int kind, const wchar_t* name, DWORD channelId);
 
     int AddUser();
     int RemoveUser();
-    // A new holder in one step: counted, the library loaded and initialised
-    // when it is not, and the entry points copied (all null when unusable).
-    void Hold(VqApiTable& entries);
+    // A new holder in one step: counted, the library loaded (as the
+    // holder's printer's driver names it) and initialised when it is not,
+    // and the entry points copied (all null when unusable).
+    void Hold(VqApiTable& entries, const wchar_t* printerName = nullptr);
     // A holder gone in one step: uncounted, and the library released and
     // unloaded when it was the last.
     void Unhold();
@@ -86,13 +92,12 @@ public:
     int IsEnable() const { return m_bEnable; }
     int GetVqApiHandle() const { return m_hVqApi; }
     HMODULE GetModule() const { return m_hInst.get(); }
-    int GetDeviceIdResult() const { return m_deviceIdResult; }
     const VqApiTable& Table() const { return m_table; }
 
 private:
     struct ChannelCache;
     struct DeviceIdCache;
-    void LoadLibraryOfDriver(CFuncTrace& trace);
+    void LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName);
     void Bind(CFuncTrace& trace);
     void FreeChannelCaches();
     ChannelCache* FindChannels(int kind, const wchar_t* name);
@@ -115,10 +120,9 @@ private:
     // may point into it.
     ChannelCache* m_channels = nullptr;
     // Guards the device-id caches and serialises the library's device-id
-    // call; m_deviceIdResult is read without it.
+    // call.
     CCritSect m_CsVQGetDeviceID;
     DeviceIdCache* m_deviceIds = nullptr;
-    int m_deviceIdResult = 0;
 };
 
 // The process-wide binding.
@@ -130,12 +134,16 @@ CVqApiBase& VqApiBase();
 // which keeps the text in the object: one thread at a time.
 class CVqApi {
 public:
-    CVqApi();
+    // A holder for that printer, whose driver names the library when this
+    // holder loads it; none: the printer an export set last.
+    explicit CVqApi(const wchar_t* printerName = nullptr);
     virtual ~CVqApi();
     CVqApi(const CVqApi&) = delete;
     CVqApi& operator=(const CVqApi&) = delete;
 
-    CRefString GetDeviceID(int kind, const wchar_t* name);
+    // The device id, with the library's answer to its request in `result`
+    // (may be null; kVqNoBinding without a binding).
+    CRefString GetDeviceID(int kind, const wchar_t* name, int* result = nullptr);
     int VQCloseChannel(int handle);
     int VQGetStatus(int handle, BYTE* buffer, int* size);
     int VQReceiveCancel(int handle);
@@ -144,8 +152,6 @@ public:
 
     // The binding is usable: loaded, bound and initialised.
     bool IsEnable() const { return m_pBase && m_pBase->IsEnable(); }
-    // Result of the binding's last device-id request.
-    int GetLastError() const { return m_pBase ? m_pBase->GetDeviceIdResult() : kVqNoBinding; }
     const CRefString& GetDeviceIdText() const { return m_deviceId; }
     // Copies of the entry points taken when the object was built; the
     // channel list is asked through the base only.

@@ -8,34 +8,91 @@ struct Start {
     WorkerEntry entry;
     void* argument;
     HMODULE module;
+    // The starter's identity, set on the worker before it starts; the
+    // worker reverts to the process's as it ends. Null: the starter did
+    // not impersonate.
+    HANDLE identity;
+    // The thread never runs its entry: the starter could not hand it the
+    // identity and answered that no worker started.
+    bool abandoned;
 };
 
 AdjustableWait g_channelWorkerEndWait(kChannelWorkerEndWait);
 
+// The worker's hold on its starter's identity: given back (the thread
+// reverts to the process's token) on every way out of the worker.
+class WorkerIdentity {
+public:
+    explicit WorkerIdentity(HANDLE identity) : m_identity(identity) {}
+    ~WorkerIdentity() {
+        if (m_identity) RevertToSelf();
+    }
+    WorkerIdentity(const WorkerIdentity&) = delete;
+    WorkerIdentity& operator=(const WorkerIdentity&) = delete;
+
+private:
+    HandleOwner m_identity;
+};
+
 unsigned __stdcall Trampoline(void* argument) {
     Start start = *static_cast<Start*>(argument);
     delete static_cast<Start*>(argument);
-    const unsigned code = start.entry(start.argument);
+    unsigned code = 0;
+    if (!start.abandoned) {
+        const WorkerIdentity identity(start.identity);
+        code = start.entry(start.argument);
+    } else if (start.identity) {
+        CloseHandle(start.identity);
+    }
     if (start.module) FreeLibraryAndExitThread(start.module, code);
     _endthreadex(code);
     return code;
 }
 
+// A copy of the calling thread's impersonation token that a new thread may
+// take; `copy` stays null when the thread does not impersonate. False when
+// it does but its token could not be copied: a worker then must not start,
+// as it would act as the process.
+bool CopyCallerIdentity(HandleOwner& copy) {
+    HandleOwner token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_IMPERSONATE, TRUE, token.put()))
+        return GetLastError() == ERROR_NO_TOKEN;
+    SECURITY_IMPERSONATION_LEVEL level = SecurityImpersonation;
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenImpersonationLevel, &level, sizeof level, &size))
+        level = SecurityImpersonation;
+    return DuplicateTokenEx(token.get(), TOKEN_QUERY | TOKEN_IMPERSONATE, nullptr, level, TokenImpersonation,
+                            copy.put()) != FALSE;
+}
+
 }  // namespace
 
 HANDLE StartWorkerThread(WorkerEntry entry, void* argument) {
+    HandleOwner identity;
+    if (!CopyCallerIdentity(identity)) return nullptr;
     ModuleOwner module;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const wchar_t*>(&Trampoline),
                        module.put());
-    Start* start = new (std::nothrow) Start{entry, argument, module.get()};
+    Start* start = new (std::nothrow) Start{entry, argument, module.get(), identity.get(), false};
     if (!start) return nullptr;
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Trampoline, start, 0, nullptr));
+    // Suspended until it holds the identity, so that nothing of it runs as
+    // the process.
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Trampoline, start, CREATE_SUSPENDED, nullptr));
     if (!thread) {
         delete start;
         return nullptr;
     }
-    // The worker frees it as it ends.
+    // The worker frees both as it ends.
     module.release();
+    identity.release();
+    HANDLE given = start->identity;
+    if (given && !SetThreadToken(&thread, given)) {
+        start->abandoned = true;
+        ResumeThread(thread);
+        CloseHandle(thread);
+        return nullptr;
+    }
+    ResumeThread(thread);
     return thread;
 }
 

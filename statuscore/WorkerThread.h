@@ -28,7 +28,12 @@ private:
 
 // Starts entry(argument) on a new thread that holds a reference on the
 // module of this code, dropped as the thread ends, so that a worker left
-// running never outlives the code it runs. Null when no thread started.
+// running never outlives the code it runs. The one place every worker of
+// the status library and the launcher starts: the worker acts as its
+// starter did, with a copy of the starting thread's impersonation token
+// (none when it does not impersonate) from before its first instruction
+// to its end. Null when no thread started, also when the starter
+// impersonates and its identity could not be handed on.
 HANDLE StartWorkerThread(WorkerEntry entry, void* argument);
 
 // A block that an owner and its workers share, so that a worker left

@@ -56,9 +56,11 @@ int CCheckGenuineCartridge::ProcMain(const wchar_t* printerName, ULONGLONG* summ
     wchar_t modelId[MAX_PATH] = {};
     if (!GetDriverModelID(printerName, driver, modelId) || !modelId[0]) return kNoModelId;
     trace.Print(L"ModelID = %s\n", modelId);
-    CBaseInfo& printerInfo = StatusProfile().printerInfo;
-    printerInfo.SetPrinterInformation(printerName, driver, port, modelId, nullptr, nullptr, nullptr);
-    const PrinterInfoSnapshot info = printerInfo.Snapshot();
+    // This printer's texts and paths as this call set them: another
+    // thread's report may set its own printer's the moment after.
+    PrinterInfoSnapshot info;
+    StatusProfile().printerInfo.SetPrinterInformation(printerName, driver, port, modelId, nullptr, nullptr, nullptr,
+                                                      &info);
     if (info.resDllPath.IsEmpty() || info.bmpDllPath.IsEmpty()) return kNoLibraries;
     const int model = CheckModelID(printerName, modelId);
     if (model < 0) return model;
@@ -67,6 +69,7 @@ int CCheckGenuineCartridge::ProcMain(const wchar_t* printerName, ULONGLONG* summ
 
     CBrennicWaitDlg dialog;
     dialog.SetShowWarning(mode);
+    dialog.SetProfile(info.profile);
     dialog.DoModal(printerName);
     if (dialog.GetResult() != 0) return dialog.GetResult();
 

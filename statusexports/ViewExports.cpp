@@ -99,12 +99,10 @@ extern "C" int WINAPI PrStartView(int viewType, const wchar_t* printerName, cons
     int result;
     {
         CDetail detail;
-        CDetail* const previous = SetCurrentDetail(&detail);
         const bool progress = viewType == kDialogProgress && callerBlock && callerBlockSize >= 4;
         detail.DoModal(info.printerName, info.portName, info.modelId, info.profile, 0, viewType,
                        progress ? callerBlock : nullptr, progress ? callerBlockSize : 0, libraries.Resources());
         result = detail.WindowMade() ? 0 : 1;
-        ReleaseCurrentDetail(&detail, previous);
     }
     trace.Print(L"PrStartView() Exit\n");
     return result;

@@ -20,13 +20,9 @@
 #include "statuscore/StatusHelpers.h"
 #include "statusui/Pictures.h"
 
-CDetail* g_pDetail = nullptr;
 int CDetail::s_iLastStatusNo = 0;
 
 namespace {
-
-// Guards g_pDetail against the watchdog thread's read.
-SRWLOCK g_DetailLock = SRWLOCK_INIT;
 
 constexpr DWORD kNoPosition = 0x70000000;
 constexpr int kCopyDataNoWindow = 8;
@@ -47,20 +43,6 @@ CRefString String(UINT id, HMODULE module) {
 }
 
 }  // namespace
-
-CDetail* SetCurrentDetail(CDetail* detail) {
-    AcquireSRWLockExclusive(&g_DetailLock);
-    CDetail* previous = g_pDetail;
-    g_pDetail = detail;
-    ReleaseSRWLockExclusive(&g_DetailLock);
-    return previous;
-}
-
-void ReleaseCurrentDetail(CDetail* detail, CDetail* previous) {
-    AcquireSRWLockExclusive(&g_DetailLock);
-    if (g_pDetail == detail) g_pDetail = previous;
-    ReleaseSRWLockExclusive(&g_DetailLock);
-}
 
 LONG ReadBlockNumber(const BYTE* text, DWORD bytes) {
     const DWORD count = bytes / sizeof(wchar_t);
@@ -213,7 +195,7 @@ BOOL CDetail::OnInitDialog() {
     m_bThreadEnd = FALSE;
     m_bTroubleRunning = FALSE;
     m_WatchDog.SetPeriodSecond(kWatchPeriodSeconds);
-    m_WatchDog.Wakeup(m_strPrinter.IsEmpty() ? m_strPort : m_strPrinter, &CDetail::EmergencyProc);
+    m_WatchDog.Wakeup(m_strPrinter.IsEmpty() ? m_strPort : m_strPrinter, &CDetail::EmergencyProc, m_hWnd);
 
     m_pSoundRes = new (std::nothrow) CSoundRes(m_strModel);
     if (m_pSoundRes && !m_pSoundRes->m_bReady) {
@@ -678,11 +660,11 @@ int CDetail::EndProc() {
     return 0;
 }
 
-void CDetail::EmergencyProc() {
+void CDetail::EmergencyProc(HWND watched) {
     CFuncTrace trace(L"EmergencyProc");
-    AcquireSRWLockShared(&g_DetailLock);
-    if (g_pDetail && g_pDetail->m_hWnd) PostMessageW(g_pDetail->m_hWnd, WM_DETAIL_EMERGENCY, 0, 0);
-    ReleaseSRWLockShared(&g_DetailLock);
+    // The window's end stops the watch before the window goes: a post to a
+    // window that has gone meanwhile fails and reaches nobody.
+    if (watched) PostMessageW(watched, WM_DETAIL_EMERGENCY, 0, 0);
 }
 
 void CDetail::OnSysCommand(WPARAM command) {

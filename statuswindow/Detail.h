@@ -9,8 +9,8 @@
 // and the progress meter's thread reach the window only by the messages
 // below; the meter's data are read and changed only under the meter's
 // lock. The watchdog's emergency procedure posts WM_DETAIL_EMERGENCY to the
-// window under g_DetailLock, so the status update of an emergency also runs
-// on the window's thread.
+// window its watch was started for, so the status update of an emergency
+// also runs on the window's thread.
 #pragma once
 #include <windows.h>
 
@@ -168,7 +168,8 @@ public:
     void CheckInkOrderAvailable();
     void SetBuyButtonText();
 
-    static void EmergencyProc();
+    // The watchdog's emergency: a status update asked of the watched window.
+    static void EmergencyProc(HWND watched);
 
     // What tests and the host read of the window.
     CDialogView& Layout() { return m_DialogView; }
@@ -300,13 +301,3 @@ private:
     HandleOwner m_map;
     BOOL m_bWindowMade = FALSE;
 };
-
-// The window of the running status window of this process, set by
-// PrStartView; the emergency procedure reads it under g_DetailLock.
-extern CDetail* g_pDetail;
-// Makes the window current; the one current before.
-CDetail* SetCurrentDetail(CDetail* detail);
-// A window that ends hands the pointer back to the one current before it,
-// unless another window has become current since (a second request for a
-// printer runs on another caller's thread while the first window lives).
-void ReleaseCurrentDetail(CDetail* detail, CDetail* previous);

@@ -23,6 +23,7 @@ struct CWatchDog::Watch : RefCounted<Watch> {
     // Set before the thread starts, then only read; closed with the block.
     HandleOwner event;
     EmergencyProcedure procedure = nullptr;
+    HWND watched = nullptr;
 
     void Wake() const {
         if (event) SetEvent(event.get());
@@ -46,11 +47,12 @@ CRefString CWatchDog::EventName(const wchar_t* name) {
     return eventName;
 }
 
-void CWatchDog::Wakeup(const wchar_t* name, EmergencyProcedure procedure) {
+void CWatchDog::Wakeup(const wchar_t* name, EmergencyProcedure procedure, HWND watched) {
     if (m_thread || !m_pWatch) return;
     Watch& watch = *m_pWatch;
     InterlockedExchange(&watch.running, 0);
     watch.procedure = procedure;
+    watch.watched = watched;
     CFuncTrace trace(L"CWatchDog::Wakeup");
     const CRefString eventName = EventName(name);
     trace.Print(L"EventName = %s", eventName.GetString());
@@ -101,6 +103,7 @@ void CWatchDog::Shutdown() {
     InterlockedExchange(&watch.sleepSeconds, 0);
     InterlockedExchange(&watch.period, kDefaultPeriod);
     watch.procedure = nullptr;
+    watch.watched = nullptr;
     watch.event.reset();
 }
 
@@ -146,7 +149,7 @@ unsigned __stdcall CWatchDog::WatchDogMain(void* argument) {
             if (!Read(watch.running)) break;
             if (Read(watch.counter) == snapshot && watch.procedure) {
                 trace.Print(L"CWatchDog::WatchDogMain : call emergency proc");
-                watch.procedure();
+                watch.procedure(watch.watched);
             }
             snapshot = Read(watch.counter);
         }

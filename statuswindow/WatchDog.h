@@ -7,7 +7,8 @@
 #include "base/Owners.h"
 #include "statuscore/RefString.h"
 
-using EmergencyProcedure = void (*)();
+// Called on the watchdog thread with the window the watch was started for.
+using EmergencyProcedure = void (*)(HWND watched);
 
 // Threads: the owner's thread (the status window's) calls every member
 // function; the watchdog thread only runs WatchDogMain. What the two
@@ -15,8 +16,8 @@ using EmergencyProcedure = void (*)();
 // thread that Shutdown had to leave running touches nothing that is
 // freed: its running flag, period and activity counter are read and
 // written with interlocked operations and its event wakes the thread
-// after each write. The thread, the event and the procedure are set
-// before the thread starts and only read by it. m_pWatch and m_thread
+// after each write. The thread, the event, the procedure and the watched
+// window are set before the thread starts and only read by it. m_pWatch and m_thread
 // are the owner's.
 class CWatchDog {
 public:
@@ -31,8 +32,9 @@ public:
     CWatchDog(const CWatchDog&) = delete;
     CWatchDog& operator=(const CWatchDog&) = delete;
 
-    // Starts the thread once; the event is named after `name`.
-    void Wakeup(const wchar_t* name, EmergencyProcedure procedure);
+    // Starts the thread once; the event is named after `name`. The
+    // procedure is called with `watched`, the window it is to reach.
+    void Wakeup(const wchar_t* name, EmergencyProcedure procedure, HWND watched);
     void SetPeriodSecond(DWORD seconds);
     void IncrementCounter();
     // Stops the thread, waiting for it at most the stop wait, and resets

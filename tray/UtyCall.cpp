@@ -8,6 +8,7 @@
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
+#include "statuscore/WorkerThread.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void CUtyCall::StartUtyCall(const wchar_t* printerName, const wchar_t* value) {
     wmemcpy(job->libraryPath, value, libraryLength);
     job->libraryPath[libraryLength] = 0;
     job->utilityId = _wtoi(marker + 3);
-    m_thread.reset(CreateThread(nullptr, 0, UtyCallMain, job, 0, nullptr));
+    m_thread.reset(StartWorkerThread(UtyCallMain, job));
     if (!m_thread) delete job;  // which gives the semaphore back
 }
 
@@ -124,7 +125,7 @@ bool CUtyCall::WaitForEnd() {
     return true;
 }
 
-DWORD WINAPI CUtyCall::UtyCallMain(void* parameter) {
+unsigned __stdcall CUtyCall::UtyCallMain(void* parameter) {
     UtilityJob* job = static_cast<UtilityJob*>(parameter);
     TrayLog::Write(L"CUtyCall::UtyCallMain");
     ModuleOwner library(LoadPackageLibrary(job->libraryPath));

@@ -49,7 +49,7 @@ public:
     void SetEndWait(DWORD milliseconds) { m_endWait = milliseconds ? milliseconds : kEndWait; }
 
 private:
-    static DWORD WINAPI UtyCallMain(void* job);
+    static unsigned __stdcall UtyCallMain(void* job);
 
     HandleOwner m_semaphore;  // made at the first call, kept until the end
     HandleOwner m_thread;     // the last worker; never waited on

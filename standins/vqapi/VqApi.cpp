@@ -61,7 +61,8 @@ struct CommandReplies {
     size_t next = 0;
 };
 
-// "hold CALL[:PHASE] EVENT": the call waits until the named event is set.
+// "hold CALL[:PHASE] EVENT": the call waits until the named event is set;
+// "signal CALL[:PHASE] EVENT": the event is set once the call has answered.
 struct HoldRule {
     std::wstring call;
     std::wstring qualifier;  // empty: any
@@ -70,10 +71,10 @@ struct HoldRule {
 // The longest a held call waits: a test that forgets its event still ends.
 constexpr DWORD kHoldLimit = 120000;
 
-bool ParseHoldRule(const std::wstring& text, HoldRule& rule, std::wstring& error) {
+bool ParseHoldRule(const std::wstring& keyword, const std::wstring& text, HoldRule& rule, std::wstring& error) {
     auto words = standin::SplitWords(text);
     if (words.size() != 2) {
-        error = L"hold needs CALL[:PHASE] EVENT";
+        error = keyword + L" needs CALL[:PHASE] EVENT";
         return false;
     }
     size_t colon = words[0].find(L':');
@@ -94,6 +95,7 @@ struct Printer {
     std::vector<CommandReplies> replies;
     std::vector<FailRule> fails;
     std::vector<HoldRule> holds;
+    std::vector<HoldRule> signals;
     SnmpSettings snmp;
 };
 
@@ -192,7 +194,22 @@ public:
     // The event a call must wait for: the printer's rules first, then the
     // library's; empty when none holds it.
     std::wstring HoldFor(Printer* printer, const wchar_t* call, const std::wstring& qualifier) const {
-        const std::vector<HoldRule>* lists[] = {printer ? &printer->holds : nullptr, &libraryHolds_};
+        return EventFor(printer ? &printer->holds : nullptr, libraryHolds_, call, qualifier);
+    }
+    // The event to set once the call has answered; empty when none.
+    std::wstring SignalFor(Printer* printer, const wchar_t* call, const std::wstring& qualifier) const {
+        return EventFor(printer ? &printer->signals : nullptr, librarySignals_, call, qualifier);
+    }
+
+    int users = 0;       // VQInitialize calls not yet released
+    bool stale = true;   // the script is read again by the next VQInitialize
+
+    void ReleaseAll() { channels_.clear(); }
+
+private:
+    static std::wstring EventFor(const std::vector<HoldRule>* printerRules, const std::vector<HoldRule>& libraryRules,
+                                 const wchar_t* call, const std::wstring& qualifier) {
+        const std::vector<HoldRule>* lists[] = {printerRules, &libraryRules};
         for (const auto* rules : lists) {
             if (!rules) continue;
             for (const HoldRule& rule : *rules)
@@ -202,12 +219,6 @@ public:
         return L"";
     }
 
-    int users = 0;       // VQInitialize calls not yet released
-    bool stale = true;   // the script is read again by the next VQInitialize
-
-    void ReleaseAll() { channels_.clear(); }
-
-private:
     bool ApplyLine(const standin::ScriptLine& line, std::wstring& error);
     Printer& PrinterFor(int kind, const std::wstring& name);
 
@@ -216,6 +227,7 @@ private:
     std::vector<Printer> printers_;
     std::vector<FailRule> libraryFails_;
     std::vector<HoldRule> libraryHolds_;
+    std::vector<HoldRule> librarySignals_;
     std::map<int, OpenChannel> channels_;
 };
 
@@ -383,14 +395,14 @@ bool ChipLine(const std::wstring& text, Bytes& request, Answer& answer, std::wst
 bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) {
     if (line.header && line.section == L"library") return true;
     if (line.section == L"library") {
-        if (line.keyword == L"hold") {
+        if (line.keyword == L"hold" || line.keyword == L"signal") {
             HoldRule rule;
-            if (!ParseHoldRule(line.rest, rule, error)) return false;
-            libraryHolds_.push_back(rule);
+            if (!ParseHoldRule(line.keyword, line.rest, rule, error)) return false;
+            (line.keyword == L"hold" ? libraryHolds_ : librarySignals_).push_back(rule);
             return true;
         }
         if (line.keyword != L"fail") {
-            error = L"only fail and hold lines belong to [library]";
+            error = L"only fail, hold and signal lines belong to [library]";
             return false;
         }
         FailRule rule;
@@ -449,10 +461,10 @@ bool Simulator::ApplyLine(const standin::ScriptLine& line, std::wstring& error) 
         p.fails.push_back(rule);
         return true;
     }
-    if (line.keyword == L"hold") {
+    if (line.keyword == L"hold" || line.keyword == L"signal") {
         HoldRule rule;
-        if (!ParseHoldRule(line.rest, rule, error)) return false;
-        p.holds.push_back(rule);
+        if (!ParseHoldRule(line.keyword, line.rest, rule, error)) return false;
+        (line.keyword == L"hold" ? p.holds : p.signals).push_back(rule);
         return true;
     }
     if (line.keyword == L"chip") {
@@ -473,6 +485,7 @@ void Simulator::Load() {
     printers_.clear();
     libraryFails_.clear();
     libraryHolds_.clear();
+    librarySignals_.clear();
     channels_.clear();
     std::wstring path = standin::FindScriptPath(L"QZ_VQAPI_SCRIPT", L"VqApi");
     if (path.empty()) {
@@ -655,6 +668,17 @@ bool SizeThenData(const Bytes& answer, const void* buffer, int given, bool overf
 
 const wchar_t* Phase(const void* buffer) { return buffer ? L"data" : L"size"; }
 
+// Who asked: the printer the call concerns (by name or by its channel's
+// handle), the calling thread and whether that thread holds a token of its
+// own (it impersonates someone).
+std::wstring CallerText(const std::wstring& printerName) {
+    HANDLE token = nullptr;
+    const bool impersonating = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) != FALSE;
+    if (token) CloseHandle(token);
+    return standin::Format(L"printer=%s thread=%lu token=%s", printerName.c_str(), GetCurrentThreadId(),
+                           impersonating ? L"yes" : L"no");
+}
+
 struct Outcome {
     int result;
     bool fault;
@@ -682,17 +706,28 @@ Outcome Call(const wchar_t* call, const std::wstring& qualifier, int noReply, vo
     }
     int given = size ? *size : 0;
     Plan plan;
+    std::wstring printerName = L"-";
+    std::wstring signal;
     {
         standin::ScopedLock guard(g_sim.lock);
         g_sim.EnsureLoaded();
         Printer* printer = find();
+        if (printer) printerName = printer->name;
+        signal = g_sim.SignalFor(printer, call, qualifier);
         bool overflow = false;
         if (!g_sim.Failure(printer, call, qualifier, noReply, plan, overflow)) body(plan, printer, overflow);
     }
     Deliver(plan, buffer, given, size);
     std::wstring sizeText = size ? standin::Format(L" size=%d", *size) : L"";
-    Log(standin::Format(L"%s%s%s -> %s%s %s", call, arguments.empty() ? L"" : L" ", arguments.c_str(),
-                        ResultText(plan).c_str(), sizeText.c_str(), plan.note.c_str()));
+    Log(standin::Format(L"%s%s%s -> %s%s %s | %s", call, arguments.empty() ? L"" : L" ", arguments.c_str(),
+                        ResultText(plan).c_str(), sizeText.c_str(), plan.note.c_str(),
+                        CallerText(printerName).c_str()));
+    if (!signal.empty()) {
+        if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, signal.c_str())) {
+            SetEvent(event);
+            CloseHandle(event);
+        }
+    }
     return Outcome{plan.result, plan.fault};
 }
 

@@ -11,6 +11,7 @@
 #include "CartridgeTestSupport.h"
 #include "ConfigPrinter.h"
 #include "consumables/CartridgeCheck.h"
+#include "statuscore/VqApi.h"
 #include "statuscore/WorkerThread.h"
 
 namespace {
@@ -278,6 +279,47 @@ TEST_F(CartridgeTest, AWindowlessCheckWhoseWorkerHangsFailsAfterItsBound) {
     // The worker let go reads the status and closes its channel itself.
     for (DWORD start = GetTickCount(); Count("VQCloseChannel") == 0 && GetTickCount() - start < 30000;) Sleep(20);
     EXPECT_EQ(Count("VQCloseChannel"), 1);
+    CloseHandle(release);
+}
+
+}  // namespace
+
+namespace {
+
+// With its window too a check waits for its worker at most its bound: a
+// worker held inside the library past it is stopped, the window ends and
+// the check fails; the worker, once let go, closes its channel and ends,
+// the last holder of the binding, which it releases.
+TEST_F(CartridgeTest, ACheckWindowWhoseWorkerHangsEndsAfterItsBound) {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsHeldWindowStatus");
+    HANDLE released = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsWindowWorkerReleased");
+    ASSERT_NE(release, nullptr);
+    ASSERT_NE(released, nullptr);
+    PrinterScript(StatusLine("0E 01 00 24 02 00 02") +
+                  "hold VQGetStatus:size Local\\QzcsHeldWindowStatus\n"
+                  "[library]\nsignal VQRelease Local\\QzcsWindowWorkerReleased\n");
+    SetWindowlessCheckWait(2000);
+    SetChannelWorkerEndWait(500);
+    {
+        VmchStatusCheck check;
+        EXPECT_EQ(check.CheckPrnStatus(ConfigPrinter::kPrinter, 0), -63);
+        EXPECT_NE(check.m_hWnd, nullptr) << "the check ran in its window";
+        EXPECT_FALSE(IsWindow(check.m_hWnd));
+        EXPECT_EQ(FlagsOf(check.GetOutcome()), (Flags{0, 0, 0, 0}));
+    }
+    SetWindowlessCheckWait(0);
+    SetChannelWorkerEndWait(0);
+    EXPECT_EQ(Count("VQGetStatus held until"), 1);
+    EXPECT_EQ(Count("VQGetStatus handle="), 0) << "the status was never read";
+    SetEvent(release);
+    ASSERT_EQ(WaitForSingleObject(released, 30000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the worker let go ends, the binding's last holder";
+    // Its release is done once the binding's lock, under which it unloads
+    // the library, is free again.
+    VqApiBase().AddUser();
+    VqApiBase().RemoveUser();
+    EXPECT_EQ(Count("VQCloseChannel"), 1) << "the worker closed its channel itself";
+    CloseHandle(released);
     CloseHandle(release);
 }
 

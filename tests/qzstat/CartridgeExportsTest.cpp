@@ -167,11 +167,11 @@ TEST_F(CartridgeExportsTest, PrintersThatCannotBeChecked) {
     const std::string text = "status text ST:04;IQ:4A3C2814;INK:0003,0004,0005,0001;\n";
     // The printer information holds a broker session from its first use
     // until the library unloads: a printer without a broker of its own
-    // then fails at its driver.
+    // still has no session.
     Printer(Status() + kGenuine);
     ASSERT_EQ(Check(false, kPrinter, kRecordSize).result, 0);
     const Case cases[] = {
-        {"a printer that is not installed", Status() + kGenuine, L"QZ No Such Printer", -52},
+        {"a printer that is not installed", Status() + kGenuine, L"QZ No Such Printer", -1},
         {"another model", "[printer QZ Status Cartridge Other]\ndeviceid MDL:QZ-OTHER;\nchannel 4 0x0004\n" + Status(),
          L"QZ Status Cartridge Other", -1},
         {"three inks", "status binary 01 01 04 0F 0A 03 01 00 4A 03 01 3C 04 02 28\n", kPrinter, -63},

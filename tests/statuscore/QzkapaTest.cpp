@@ -127,6 +127,21 @@ TEST_F(QzkapaTest, SessionLoadsOnceAndUnloadsAtItsLastEnd) {
     EXPECT_FALSE(QzkapaSessionJoin()) << "no session to join";
 }
 
+// A begin is its own printer's: one whose broker is not there has no
+// session, also while another printer's is open, and counts nothing.
+TEST_F(QzkapaTest, AnOpenSessionIsNotJoinedForAPrinterWithoutItsBroker) {
+    {
+        QzkapaSession first(QZKAPA_BY_PRINTER, L"QZ Broker Default Printer");
+        ASSERT_EQ(first.Result(), 1);
+        QzkapaSession missing(QZKAPA_BY_PRINTER, L"QZ Broker Missing Printer");
+        EXPECT_EQ(missing.Result(), -1);
+        QzkapaSession unknown(QZKAPA_BY_DRIVER, L"No Such Driver");
+        EXPECT_EQ(unknown.Result(), -1);
+        EXPECT_TRUE(QzkapaSessionOpen());
+    }
+    EXPECT_FALSE(QzkapaSessionOpen()) << "the first's end was the last";
+}
+
 TEST_F(QzkapaTest, AHolderOpenedOutsideASessionIsClosedDirectly) {
     QzkapaRegKeyWrapper key(kMachineKey);
     ASSERT_EQ(key.IsOpen(), 1);

@@ -91,6 +91,34 @@ TEST_F(VqApiTest, TheDriverValueNamesTheLibraryElseVQAPIDLL) {
     }
 }
 
+// A holder for a printer loads the library that its printer's driver
+// names, whatever printer an export set last; a holder for none loads the
+// one of that printer.
+TEST_F(VqApiTest, TheHoldersPrinterNamesTheLibrary) {
+    ASSERT_TRUE(InstallBrokerTestPrinters());
+    Script(kTwoPrinters);
+    FallbackLibrary fallback(false);
+    // A printer whose driver names no communication library.
+    ASSERT_EQ(StatusProfile().printerInfo.SetPrinterInformation(L"QZ Broker Default Printer", L"QZ Broker Default",
+                                                                  L"FILE:", L"QZ-B", L"", L"", nullptr),
+              0);
+    {
+        CVqApi anyPrinter;
+        EXPECT_FALSE(anyPrinter.IsEnable()) << "the record's printer names none";
+    }
+    {
+        CVqApi own(kPrinter);
+        EXPECT_TRUE(own.IsEnable());
+    }
+    {
+        CVqApiChannel channel(VQ_KIND_PRINTER, kPrinter, 4, kVqStatusMode);
+        EXPECT_EQ(channel.IsSelected(), 1) << "a channel holds the binding for its printer";
+    }
+    EXPECT_EQ(Count((std::string(kVqLogName) + " library loaded").c_str()), 2);
+    EXPECT_EQ(StatusProfile().printerInfo.SetPrinterInformation(kPrinter, kDriver, L"FILE:", kModel, L"", L"", nullptr),
+              0);
+}
+
 // Without an install folder the driver value, and the fallback name, are
 // looked for only beside the code that loads them and in the system folder:
 // a library of the name planted in the current folder or along PATH, or
@@ -233,8 +261,9 @@ TEST_F(VqApiTest, CachesAreKeptPerPrinterAndTheDeviceIdOutlivesTheLoad) {
     Script(std::string(kTwoPrinters) + "[printer QZ Status Cache Printer]\ndeviceid MFG:VX;MDL:QZ-C;\n");
     {
         CVqApi vq;
-        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kCachePrinter)), L"MFG:VX;MDL:QZ-C;");
-        EXPECT_EQ(vq.GetLastError(), 0);
+        int answer = 1;
+        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kCachePrinter, &answer)), L"MFG:VX;MDL:QZ-C;");
+        EXPECT_EQ(answer, 0);
         EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, L"qz status other printer")), L"MFG:VX;MDL:QZ-OTHER;");
         EXPECT_EQ(Text(vq.GetDeviceIdText()), L"MFG:VX;MDL:QZ-OTHER;");
         EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, kCachePrinter)), L"MFG:VX;MDL:QZ-C;");
@@ -307,8 +336,9 @@ TEST_F(VqApiTest, BadAnswersOfTheLibraryGiveThePartsResults) {
         EXPECT_EQ(list != nullptr, c.channelCount > 0);
         CVqApiChannel channel(VQ_KIND_PRINTER, name.c_str());
         EXPECT_EQ(channel.SelectChannel(4, kVqStatusMode), c.selected);
-        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, name.c_str())), c.deviceId);
-        EXPECT_EQ(vq.GetLastError(), c.deviceIdResult);
+        int answer = 1;
+        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, name.c_str(), &answer)), c.deviceId);
+        EXPECT_EQ(answer, c.deviceIdResult);
     }
 }
 
@@ -348,8 +378,9 @@ TEST_F(VqApiTest, ASizePastTheBoundIsNeverAskedFor) {
         const VqChannelRecord* list = nullptr;
         EXPECT_EQ(VqApiBase().VQGetAvailableChannel(VQ_KIND_PRINTER, name.c_str(), &list), c.channelCount);
         EXPECT_EQ(list != nullptr, c.channelCount > 0);
-        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, name.c_str())), c.deviceId);
-        EXPECT_EQ(vq.GetLastError(), c.deviceIdResult);
+        int answer = 1;
+        EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, name.c_str(), &answer)), c.deviceId);
+        EXPECT_EQ(answer, c.deviceIdResult);
         EXPECT_EQ(Count(("VQGetAvailableChannel kind=1 " + logName + "buffer=no").c_str()), 1);
         EXPECT_EQ(Count(("VQGetAvailableChannel kind=1 " + logName + "buffer=yes").c_str()), c.channelData ? 1 : 0);
         EXPECT_EQ(Count(("VQGetDeviceID kind=1 " + logName + "buffer=no").c_str()), 1);

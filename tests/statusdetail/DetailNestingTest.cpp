@@ -20,7 +20,7 @@ constexpr DWORD kJob = 7, kSecondJob = 8;
 const char kJob7[] = "[job 7]\nstate progress=1,2\nticks forever\n";
 const char kJob7TwoSided[] = "[job 7]\nwait 0x4\nstate progress=1,2\nticks forever\n";
 
-HWND StatusWindow() { return g_pDetail ? g_pDetail->m_hWnd : nullptr; }
+HWND StatusWindow() { return CurrentDetail() ? CurrentDetail()->m_hWnd : nullptr; }
 
 // The wait bits the printer was told to clear for a job of the progress
 // library stand-in (interface id 1000 + the job's).
@@ -71,7 +71,7 @@ public:
 private:
     static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam) {
         const auto* message = reinterpret_cast<const MSG*>(lParam);
-        if (code == HC_ACTION && wParam == PM_REMOVE && t_watch && g_pDetail && message->hwnd == g_pDetail->m_hWnd &&
+        if (code == HC_ACTION && wParam == PM_REMOVE && t_watch && CurrentDetail() && message->hwnd == CurrentDetail()->m_hWnd &&
             message->message == WM_POWERBROADCAST && message->wParam == PBT_APMSUSPEND) {
             t_watch->suspended = true;
             CDetail::s_iLastStatusNo = kMarker;
@@ -82,15 +82,15 @@ private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         AfterTheEnd* watch = t_watch;
-        if (code == HC_ACTION && watch && g_pDetail && sent->hwnd && sent->hwnd == g_pDetail->m_hWnd) {
-            if (g_pDetail->VqStatus()) watch->m_working = true;
-            if (watch->m_working && !g_pDetail->VqStatus()) watch->ended = true;
+        if (code == HC_ACTION && watch && CurrentDetail() && sent->hwnd && sent->hwnd == CurrentDetail()->m_hWnd) {
+            if (CurrentDetail()->VqStatus()) watch->m_working = true;
+            if (watch->m_working && !CurrentDetail()->VqStatus()) watch->ended = true;
             if (watch->ended) {
                 if (sent->message == WM_SHOWWINDOW && sent->wParam) watch->shownAgain = true;
                 if (sent->message == WM_WINDOWPOSCHANGING &&
                     (reinterpret_cast<const WINDOWPOS*>(sent->lParam)->flags & SWP_SHOWWINDOW))
                     watch->shownAgain = true;
-                if (sent->message == WM_DESTROY && g_pDetail->Status()) watch->statusLeft = true;
+                if (sent->message == WM_DESTROY && CurrentDetail()->Status()) watch->statusLeft = true;
             }
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -159,7 +159,7 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
                 w.Press(kDoubleSidesCancel);
                 if (popup) {
                     // A read once the job is gone closes the window.
-                    PumpWindowUntil(w.window, [] { return g_pDetail && g_pDetail->Meter().GetJobCount() == 0; },
+                    PumpWindowUntil(w.window, [] { return CurrentDetail() && CurrentDetail()->Meter().GetJobCount() == 0; },
                                     30000);
                     Advance();
                 }
@@ -245,7 +245,7 @@ TEST_F(DetailWindowTest, TheWindowsEndEndsOnlyTheDialogsItOwns) {
 // handed to it by a printing application; the meter leaves the ink-save
 // question to the window.
 void FollowJob7(HWND window) {
-    CProgressMeter& meter = g_pDetail->Meter();
+    CProgressMeter& meter = CurrentDetail()->Meter();
     meter.SetNotice(kNoticeAutoClear, static_cast<LONG_PTR>(meter.GetAutoClearMask() & ~kWaitInkSave));
     PostMessageW(window, WM_USERADDJOB, 1, kJob);
 }
@@ -371,9 +371,9 @@ TEST_F(DetailWindowTest, AQuitWhileTheInkSaveDialogIsOpenAnswersNothing) {
 
 // Vetoes the dialogs the status window would own.
 LRESULT CALLBACK RefuseOwnedDialogs(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND && g_pDetail && g_pDetail->m_hWnd) {
+    if (code == HCBT_CREATEWND && CurrentDetail() && CurrentDetail()->m_hWnd) {
         const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
-        if (create->hwndParent == g_pDetail->m_hWnd && IS_INTRESOURCE(create->lpszClass) &&
+        if (create->hwndParent == CurrentDetail()->m_hWnd && IS_INTRESOURCE(create->lpszClass) &&
             LOWORD(reinterpret_cast<ULONG_PTR>(create->lpszClass)) == LOWORD(WC_DIALOG))
             return 1;
     }

@@ -6,6 +6,7 @@
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RegKey.h"
 #include "statusexports/ViewExports.h"
+#include "statuswindow/StatusWindowIds.h"
 
 const char kReady[] = "ST:04;IQ:64646464;INK:0003,0004,0005,0001;";
 const char kPrinting[] = "ST:03;IQ:64646464;INK:0003,0004,0005,0001;";
@@ -28,6 +29,24 @@ BOOL WINAPI RecordSound(LPCWSTR sound, HMODULE, DWORD) {
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK FindStatusWindow(HWND window, LPARAM found) {
+    if (GetWindowLongPtrW(window, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&ModelessDialogProc)) return TRUE;
+    auto* dialog = reinterpret_cast<CDialogBase*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (!dialog || dialog->m_hWnd != window || LOWORD(dialog->m_nIDTemplate) != kStatusWindowTemplate) return TRUE;
+    *reinterpret_cast<CDetail**>(found) = static_cast<CDetail*>(dialog);
+    return FALSE;
+}
+
+}  // namespace
+
+CDetail* CurrentDetail() {
+    CDetail* found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindStatusWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 void DetailWindowTest::SetUp() {
     using namespace ConfigPrinter;
@@ -114,10 +133,10 @@ BOOL CALLBACK CloseOwned(HWND window, LPARAM owner) {
 void CALLBACK WindowOutlivedItsEnd(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     ADD_FAILURE() << "the status window outlived its end";
-    if (!g_pDetail || !g_pDetail->m_hWnd) return;
-    PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    if (!CurrentDetail() || !CurrentDetail()->m_hWnd) return;
+    PostMessageW(CurrentDetail()->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     // A modal window over it keeps its loop going: closed as a user would.
-    EnumThreadWindows(GetCurrentThreadId(), CloseOwned, reinterpret_cast<LPARAM>(g_pDetail->m_hWnd));
+    EnumThreadWindows(GetCurrentThreadId(), CloseOwned, reinterpret_cast<LPARAM>(CurrentDetail()->m_hWnd));
 }
 
 }  // namespace
@@ -147,7 +166,7 @@ int DetailWindowTest::Run(int viewType, std::vector<std::pair<ModalKind, ModalDr
         driver.Expect(step.first, [body](ModalWindow& window) {
             const int before = FailedParts();
             body(window);
-            if (FailedParts() > before && g_pDetail && window.window == g_pDetail->m_hWnd)
+            if (FailedParts() > before && CurrentDetail() && window.window == CurrentDetail()->m_hWnd)
                 PostMessageW(window.window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
         });
     }
@@ -159,11 +178,11 @@ int DetailWindowTest::Run(int viewType, std::vector<std::pair<ModalKind, ModalDr
 }
 
 bool DetailWindowTest::Until(HWND window, const std::function<bool()>& condition, DWORD bound) {
-    return PumpWindowUntil(window, [&] { return g_pDetail && condition(); }, bound);
+    return PumpWindowUntil(window, [&] { return CurrentDetail() && condition(); }, bound);
 }
 
 int DetailWindowTest::StatusNumber() {
-    return g_pDetail && g_pDetail->Status() ? g_pDetail->Status()->GetRealStatusNo() : -1;
+    return CurrentDetail() && CurrentDetail()->Status() ? CurrentDetail()->Status()->GetRealStatusNo() : -1;
 }
 
 void DetailWindowTest::Click(HWND window, int id) {
@@ -220,7 +239,7 @@ BOOL CALLBACK FindDialogWindow(HWND window, LPARAM found) {
 bool NoStatusWindowLeft() {
     bool found = false;
     EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, reinterpret_cast<LPARAM>(&found));
-    return !found && g_pDetail == nullptr;
+    return !found && CurrentDetail() == nullptr;
 }
 
 bool PumpWindowUntilQuit(HWND window, DWORD bound) {

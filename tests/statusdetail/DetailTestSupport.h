@@ -32,6 +32,10 @@ constexpr wchar_t kCommonResources[] = L"QZCMRS64.DLL";
 constexpr wchar_t kCommonResources[] = L"QZCMRS32.DLL";
 #endif
 
+// The status window of the calling thread (the object of its top-level
+// dialog of the status window's template); null when none is there.
+CDetail* CurrentDetail();
+
 class DetailWindowTest : public StatusWindowTest {
 public:
     // PrStartView of the config printer.
@@ -62,7 +66,7 @@ protected:
 
     // Inside a step: pumps the window until the condition holds.
     static bool Until(HWND window, const std::function<bool()>& condition, DWORD bound = 30000);
-    static CDetail& Window() { return *g_pDetail; }
+    static CDetail& Window() { return *CurrentDetail(); }
     static int StatusNumber();
     // Presses a button of the window as a user's click does.
     static void Click(HWND window, int id);

@@ -53,7 +53,7 @@ TEST_F(DetailWindowTest, TheDetailWindowFollowsThePrinterAndItsButtonsSendComman
         EXPECT_TRUE(Until(w.window, [&] { return Logged({"VQSend", "data=72 73 01 00 01"}); })) << "OK sends \"rs\"";
         EXPECT_TRUE(Window().FollowProgress()) << "outside the pop-up no job is cancelled";
         SendMessageW(w.window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(IsWindow(w.window) && g_pDetail) << "the close item is grayed while OK is not the close button";
+        EXPECT_TRUE(IsWindow(w.window) && CurrentDetail()) << "the close item is grayed while OK is not the close button";
 
         Advance();
         ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
@@ -124,7 +124,7 @@ TEST_F(DetailWindowTest, TheOrderingButtonsDrawTheDriversCaption) {
 TEST_F(DetailWindowTest, AnEmergencyWithoutPrintingShowsSearchingAndNeverClosesTheWindow) {
     Printer({kReady});
     const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
-        CDetail::EmergencyProc();
+        CDetail::EmergencyProc(w.window);
         ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == kStatusBeforeReply; }));
         EXPECT_TRUE(IsWindow(w.window)) << "the table says close; an emergency never does";
         Advance();

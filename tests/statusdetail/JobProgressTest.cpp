@@ -66,7 +66,7 @@ TEST_F(JobProgressTest, AJobShownIsCompletedAtItsEndAndTheNextIsTakenAtTheNextUp
             const bool ended = Until(w.window, [&] {
                 sawComplete = sawComplete || ShowsJob(7, 100, 100);
                 ProgressData record{};
-                const bool none = !g_pDetail->Progress().GetProgressData(&record, 0);
+                const bool none = !CurrentDetail()->Progress().GetProgressData(&record, 0);
                 return c.next ? ShowsJob(c.next, 5, 10) : none && Window().Meter().GetJobCount() == 0;
             });
             EXPECT_TRUE(ended);
@@ -255,7 +255,7 @@ TEST_F(JobProgressTest, TheCartridgeCheckOfAWaitingJob) {
         if (c.outcome == Outcome::kWindowEnded)
             steps.push_back({ModalKind::kDialog, [&](ModalWindow& w) {
                                  warning = w.window;
-                                 PostMessageW(g_pDetail->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+                                 PostMessageW(CurrentDetail()->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
                              }});
         EXPECT_EQ(Run(kDialogDetail, steps), 0);
         if (c.outcome == Outcome::kQuit) {

@@ -43,7 +43,7 @@ void JobRoadTest::Suspend(HWND window) {
 
 bool JobRoadTest::Shows(DWORD jobId, ProgressData* record) {
     ProgressData shown{};
-    if (!g_pDetail || !g_pDetail->Progress().GetProgressData(&shown, 0) || shown.dwJobId != jobId) return false;
+    if (!CurrentDetail() || !CurrentDetail()->Progress().GetProgressData(&shown, 0) || shown.dwJobId != jobId) return false;
     if (record) *record = shown;
     return true;
 }

@@ -28,6 +28,7 @@ struct Emergency {
     HANDLE thread = nullptr;
     HWND owner = nullptr;
     CWatchDog* dog = nullptr;
+    std::vector<HWND> watched;  // what each call was handed
 
     ~Emergency() {
         for (HANDLE h : {called, release, done, thread})
@@ -35,9 +36,12 @@ struct Emergency {
     }
 };
 Emergency* g_emergency = nullptr;
+// The window a watch is started for; the watchdog only hands it on.
+const HWND kWatched = reinterpret_cast<HWND>(0x1234);
 
-void Procedure() {
+void Procedure(HWND watched) {
     Emergency& e = *g_emergency;
+    e.watched.push_back(watched);
     if (!e.thread) DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &e.thread, SYNCHRONIZE,
                                    FALSE, 0);
     e.ticks.push_back(GetTickCount());
@@ -83,7 +87,7 @@ TEST(WatchDogEvent, NamedAfterThePrinterWithSlashes) {
 TEST_F(WatchDogTest, EachSilentPeriodCallsTheProcedure) {
     CWatchDog dog;
     dog.SetPeriodSecond(1);
-    dog.Wakeup(Name(L"silent").c_str(), Procedure);
+    dog.Wakeup(Name(L"silent").c_str(), Procedure, kWatched);
     ASSERT_TRUE(dog.IsRunning());
     ASSERT_TRUE(dog.HasEvent());
     const DWORD start = GetTickCount();
@@ -98,12 +102,14 @@ TEST_F(WatchDogTest, EachSilentPeriodCallsTheProcedure) {
     EXPECT_EQ(Calls(), calls) << "none after the stop";
     EXPECT_FALSE(dog.IsRunning());
     EXPECT_EQ(dog.GetPeriod(), CWatchDog::kDefaultPeriod);
+    EXPECT_EQ(m_emergency.watched, std::vector<HWND>(m_emergency.watched.size(), kWatched))
+        << "each call is handed the watched window";
 }
 
 TEST_F(WatchDogTest, ResultsInsideThePeriodHoldItOff) {
     CWatchDog dog;
     dog.SetPeriodSecond(2);
-    dog.Wakeup(Name(L"results").c_str(), Procedure);
+    dog.Wakeup(Name(L"results").c_str(), Procedure, kWatched);
     // A result every fifth of a second for three seconds: any call must
     // come a whole period after the last result before it.
     std::vector<DWORD> results;
@@ -125,7 +131,7 @@ TEST_F(WatchDogTest, ResultsInsideThePeriodHoldItOff) {
 
 TEST_F(WatchDogTest, ANewPeriodEndsTheWaitUnderWay) {
     CWatchDog dog;
-    dog.Wakeup(Name(L"period").c_str(), Procedure);
+    dog.Wakeup(Name(L"period").c_str(), Procedure, kWatched);
     EXPECT_EQ(dog.GetPeriod(), CWatchDog::kDefaultPeriod);
     // Three minutes would pass the bound; the new period wakes the thread.
     dog.SetPeriodSecond(1);
@@ -137,7 +143,7 @@ TEST_F(WatchDogTest, TheStopLeavesAProcedureThatWaitsOnTheStoppingThread) {
     m_emergency.mode = Emergency::kBlock;
     CWatchDog dog(1000);
     dog.SetPeriodSecond(1);
-    dog.Wakeup(Name(L"blocked").c_str(), Procedure);
+    dog.Wakeup(Name(L"blocked").c_str(), Procedure, kWatched);
     ASSERT_TRUE(Called());
     const DWORD start = GetTickCount();
     dog.Shutdown();
@@ -155,7 +161,7 @@ TEST_F(WatchDogTest, TheStopLeavesAProcedureThatWaitsOnTheStoppingThread) {
     // The object can watch again.
     m_emergency.mode = Emergency::kCount;
     dog.SetPeriodSecond(1);
-    dog.Wakeup(Name(L"again").c_str(), Procedure);
+    dog.Wakeup(Name(L"again").c_str(), Procedure, kWatched);
     EXPECT_TRUE(Called());
     dog.Shutdown();
     EXPECT_TRUE(dog.LastStopEnded());
@@ -170,7 +176,7 @@ TEST_F(WatchDogTest, TheStopHandsOnWhatTheProcedureSends) {
     m_emergency.owner = owner;
     CWatchDog dog(kBound);
     dog.SetPeriodSecond(1);
-    dog.Wakeup(Name(L"sends").c_str(), Procedure);
+    dog.Wakeup(Name(L"sends").c_str(), Procedure, kWatched);
     ASSERT_TRUE(Called());
     dog.Shutdown();
     EXPECT_TRUE(dog.LastStopEnded());
@@ -184,7 +190,7 @@ TEST_F(WatchDogTest, AStopOnTheWatchdogsOwnThreadWaitsForNothing) {
     CWatchDog dog;
     m_emergency.dog = &dog;
     dog.SetPeriodSecond(1);
-    dog.Wakeup(Name(L"itself").c_str(), Procedure);
+    dog.Wakeup(Name(L"itself").c_str(), Procedure, kWatched);
     ASSERT_EQ(WaitForSingleObject(m_emergency.done, kBound), static_cast<DWORD>(WAIT_OBJECT_0));
     EXPECT_FALSE(dog.LastStopEnded());
     ASSERT_NE(m_emergency.thread, nullptr);
@@ -199,7 +205,7 @@ TEST_F(WatchDogTest, WithoutItsEventItSleepsSecondBySecond) {
     ASSERT_NE(squatter, nullptr);
     CWatchDog dog;
     dog.SetPeriodSecond(1);
-    dog.Wakeup(name.c_str(), Procedure);
+    dog.Wakeup(name.c_str(), Procedure, kWatched);
     EXPECT_FALSE(dog.HasEvent());
     EXPECT_TRUE(Called());
     EXPECT_TRUE(Called());
