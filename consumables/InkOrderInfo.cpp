@@ -174,7 +174,8 @@ BOOL CInkOrderInfo::GetMainMessage(HMODULE module, const int (&typeTextFlags)[kO
     const int limit = m_mode >= kModeAuto20 && m_mode <= kModeAuto00 ? m_thresholds[m_mode - kModeAuto20] : kNoThreshold;
     CRefString list(L"\r\n");
     for (int i = 0; i < kOrderInkCount; ++i) {
-        if (!(m_levels[i] < limit || m_levels[i] == 0) || m_cartridges[i].number.IsEmpty()) continue;
+        // A listed ink has its line even when no cartridge number was found.
+        if (!(m_levels[i] < limit || m_levels[i] == 0)) continue;
         list += m_cartridges[i].number;
         if (typeTextFlags[i] == 1 && !m_cartridges[i].typeText.IsEmpty()) {
             list += L" ";

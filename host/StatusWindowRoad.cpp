@@ -26,11 +26,11 @@ constexpr DWORD kJob = 7, kSecondJob = 8, kEndingJob = 9;
 const wchar_t kNextRead[] = L"Local\\QzhostStatusWindowRead";
 const wchar_t kDebugKey[] = L"Software\\Vexor\\QTM3\\Debug";
 // The messages of the statuses the road goes through.
-constexpr UINT kMessageReady = 3504, kMessagePrinting = 3502, kMessagePaperOut = 3510,
+constexpr UINT kMessageReady = 3504, kMessagePrinting = 3502, kMessagePaperJam = 3510,
                kMessageError = 3506, kMessageNoAnswer = 3528;
 
 // The printer's replies in turn, each read let through by the road: ready,
-// printing, paper out, printing again after "pj", ink low (cyan at 15 %
+// printing, paper jam, printing again after "pj", ink low (cyan at 15 %
 // with its warning), a general error; then the printer stops answering.
 const char* const kReplies[] = {
     "ST:04;IQ:4A3C2814;INK:0003,0004,0005,0001;",
@@ -417,16 +417,16 @@ bool WalkFromReadyToOff(Road& road, int viewType, bool verbose) {
         road.State(window, nullptr, L"the job has ended");
 
         road.Advance(window);
-        if (!check(road.WaitFor(window, [&] { return road.Shows(window, kMessagePaperOut); }), L"paper out")) {
+        if (!check(road.WaitFor(window, [&] { return road.Shows(window, kMessagePaperJam); }), L"paper jam")) {
             road.State(window, nullptr, L"instead");
             return;
         }
-        road.State(window, L"statuswindow-paper-out", L"paper out: the window shows its buttons");
+        road.State(window, L"statuswindow-paper-jam", L"paper jam: the window shows its buttons");
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
         check(road.WaitFor(window, [&] { return road.Logged("data=70 6A 01 00 01"); }), L"the \"pj\" command");
         road.Advance(window);
         check(road.WaitFor(window, [&] { return road.Shows(window, kMessagePrinting); }), L"printing again");
-        road.State(window, L"statuswindow-resumed", L"the user pressed the button that resumes; the printer prints on");
+        road.State(window, L"statuswindow-resumed", L"the user pressed the button that ejects the paper; the printer prints on");
 
         // A second job prints while the ink runs low.
         block = CallerJobBlock(kSecondJob);

@@ -1,6 +1,6 @@
 // qzhost statuswindow: the status window of the demo printer, opened
 // through the status library's PrStartView, while the simulated printer
-// goes ready, printing a job with its progress, paper out, resumed by the
+// goes ready, printing a job with its progress, paper jam, cleared by the
 // window's button, ink low (the ordering program and the low-ink monitor
 // started), an error and off; each state shown as the window shows it.
 #pragma once

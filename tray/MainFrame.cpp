@@ -33,10 +33,12 @@ constexpr wchar_t kStatusProgramValue[] = L"QZ_SRUN";
 constexpr wchar_t kStatusProgramFile[] = L"QZSRUN01.EXE";
 
 // The launcher's own map operations over the status core's claim.
-int CheckLauncherSlot(const wchar_t* printerName, const wchar_t* portName, HWND* other, HANDLE* map) {
-    // The slot is marked as claimed before the window is stored in it;
-    // -1 is no window, so a claim left behind is taken over.
-    return MultiExecuteCheck(printerName, portName, kSlotLauncher, reinterpret_cast<HWND>(-1), other, map);
+int CheckLauncherSlot(const wchar_t* printerName, const wchar_t* portName, HWND window, HWND* other, HANDLE* map) {
+    // The window exists before the claim and goes into the slot with it: a
+    // mark of no window would let a second launcher take the slot over
+    // before the window is stored. A launcher that crashed leaves a handle
+    // that is no launcher's window, which the next claim takes over.
+    return MultiExecuteCheck(printerName, portName, kSlotLauncher, window, other, map);
 }
 
 int SethWindow(const wchar_t* printerName, const wchar_t* portName, HWND window) {
@@ -234,7 +236,7 @@ BOOL CMainFrame::DuplicationChk() {
     TrayLog::Write(L"enter : MultiExecuteCheck");
     HWND other = nullptr;
     HandleOwner map;
-    const int result = CheckLauncherSlot(m_szPrinterName, m_szPortName, &other, map.put());
+    const int result = CheckLauncherSlot(m_szPrinterName, m_szPortName, m_hWnd, &other, map.put());
     TrayLog::WriteNumber(L"result", result);
     switch (result) {
         case kSlotClaimed:

@@ -208,13 +208,14 @@ TEST_F(InkOrderDialogTest, TankLabelsOfTheRequestsInks) {
         });
     });
 
-    // A first ink other than the expected one: no numbers, an empty list.
+    // A first ink other than the expected one: no numbers, an empty line
+    // for each of the two inks listed.
     codes = L"02040501";
     Run(english.get(), 4, L"0F3C0064", [&](ModalDriver& other) {
         other.Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
             for (int k = 0; k < 4; ++k) EXPECT_EQ(TextOf(dialog.Control(kItemFirstTankNumber + k)), L"") << k;
             const std::wstring message = TextOf(dialog.Control(kItemMainMessage));
-            EXPECT_NE(message.find(L"low:\r\nClick"), std::wstring::npos) << Narrow(message);
+            EXPECT_NE(message.find(L"low:\r\n\r\n\r\nClick"), std::wstring::npos) << Narrow(message);
             dialog.Press(kItemCancel);
         });
     });

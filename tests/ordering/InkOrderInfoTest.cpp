@@ -247,6 +247,78 @@ TEST_F(InkOrderInfoTest, TheMessageOfTheModulesTemplatesAndItsEdges) {
     EXPECT_EQ(Text(message), L"");
 }
 
+// Every ink the threshold lists has its line, with its number or, when
+// none was found for it, empty.
+TEST_F(InkOrderInfoTest, EveryListedInkHasItsLine) {
+    SetOrderingText(L"Custom_Msg20", L"%s");
+    const struct {
+        const wchar_t* codes;
+        const wchar_t* list;
+    } cases[] = {
+        // Levels 15 and 0 are below 20: the first and the third ink.
+        {L"03040501", L"\r\nCyan\r\nYellow\r\n"},
+        {L"03040201", L"\r\nCyan\r\n\r\n"},  // numbers stop at the third ink
+        {L"02040501", L"\r\n\r\n\r\n"},      // and at the first
+    };
+    const int flags[4] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.codes));
+        InkOrderExpInfo request = Request(4, L"0F3C0064", L"02030401", c.codes);
+        CInkOrderInfo info;
+        ASSERT_TRUE(info.ReBuildOrderInfo(english.get(), &request));
+        info.m_messageVariant = 0;
+        CRefString message;
+        EXPECT_TRUE(info.GetMainMessage(english.get(), flags, message));
+        EXPECT_EQ(Text(message), c.list);
+    }
+}
+
+// A printer whose driver data file gives each cartridge kind a type text
+// of its own ("/" starting a line).
+const wchar_t kTypedPrinter[] = L"QZ Ordering Printer With Types";
+const wchar_t kTypedDriver[] = L"QZ Ordering Typed Driver";
+
+// Installed while it lives.
+class TypedPrinter {
+public:
+    TypedPrinter()
+        : m_installed(InstallTestPrinter(
+              {kTypedDriver, kTypedPrinter, L"QZORDTYP.DAT", L"", L"",
+               "[InkInfo]\r\nBK=QZ-K0\r\nCL=QZ-L1\r\nCY=QZ-C2/QZ-C2X\r\nMA=QZ-M3\r\nYE=QZ-Y4\r\nLC=QZ-LC5\r\n"})) {}
+    ~TypedPrinter() { RemovePrinter(kTypedPrinter); }
+    TypedPrinter(const TypedPrinter&) = delete;
+    TypedPrinter& operator=(const TypedPrinter&) = delete;
+    bool Installed() const { return m_installed; }
+
+private:
+    bool m_installed;
+};
+
+// Without the driver's own texts a cartridge takes the module's number and
+// the data file's type text of its kind: cyan, magenta, yellow, black.
+TEST_F(InkOrderInfoTest, TheDefaultTypeTextIsTheDataFilesOfTheCartridgesKind) {
+    TypedPrinter printer;
+    ASSERT_TRUE(printer.Installed());
+    InkOrderExpInfo request{kTypedPrinter, kTypedDriver, L"LPT9:", kModel, 4, L"00000000",
+                            L"https://shop.invalid/order", L"QZ10", L"02030401", L"03040501"};
+    CInkOrderInfo info;
+    ASSERT_TRUE(info.ReBuildOrderInfo(english.get(), &request));
+    const wchar_t* const types[] = {L"QZ-C2\r\nQZ-C2X", L"QZ-M3", L"QZ-Y4", L"QZ-K0"};
+    CRefString text;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(info.GetCartridgeText(i, text, CInkOrderInfo::kTypeText)) << i;
+        EXPECT_EQ(Text(text), types[i]) << i;
+    }
+    // The list names each ink with its type text where the dialog shows one.
+    info.m_messageVariant = 0;
+    const int flags[4] = {1, 0, 1, 1};
+    CRefString message;
+    EXPECT_TRUE(info.GetMainMessage(english.get(), flags, message));
+    EXPECT_NE(Text(message).find(L":\r\nCyan QZ-C2\r\nQZ-C2X\r\nMagenta\r\nYellow QZ-Y4\r\nBlack QZ-K0\r\nClick"),
+              std::wstring::npos)
+        << Narrow(Text(message));
+}
+
 TEST_F(InkOrderInfoTest, TheAutomaticPopUpByTheUsersChoiceElseTheDrivers) {
     InkOrderExpInfo request = Request(4, L"", L"", L"");
     CInkOrderInfo info;

@@ -214,6 +214,9 @@ TEST_F(CmdChannelTest, RepliesThatFailNeverComeComeTwiceOrOverflow) {
         {"reply twice", "reply hex 65 78 06 00 00 00 00 00 19 00 = \"ex:OK;\" twice\n", {6, 6}, {"ex:OK;", "ex:OK;"}},
         {"overflow", "fail VQReceive:data overflow times 1\n", {6, 6}, {"ex:OK;", "ii:01;"}},
         {"size too large", "fail VQReceive:size -4 size 70000 times 1\n", {kVqSizeReturned, 6}, {"", "ex:OK;"}},
+        // A reply may be 64 KiB, not a byte more.
+        {"size at the bound", "fail VQReceive:size -4 size 65536 times 1\n", {6, 6}, {"ex:OK;", "ii:01;"}},
+        {"size past the bound", "fail VQReceive:size -4 size 65537 times 1\n", {kVqSizeReturned, 6}, {"", "ex:OK;"}},
     };
     std::string printers = kPrinters;
     printers.erase(printers.find(answered), answered.size());
@@ -282,22 +285,30 @@ TEST_F(CmdChannelTest, TheResetJobTakesTheFormOfTheChannel) {
         const char* name;
         const wchar_t* printer;
         DWORD channel;
-        bool probe;
+        int probed;  // the print-server type the probe finds; -1: not probed
         const char* logged;
     };
     const Case cases[] = {
-        {"local channel", kPrinter, kResetChannel, false, "data=72 6A 08 00 00 01 02 01 00 00 41 42"},
-        {"network, type not known", kNetworkName, kNetworkChannel, false, "data=72 6A 08 00 00 01 02 01 00 00 41 42"},
-        {"D4 print server", kNetworkName, kNetworkChannel, true, "snmp D4 command=72 6A 08 00 00 01 02 01 00 00 41 42"},
+        {"local channel", kPrinter, kResetChannel, -1, "data=72 6A 08 00 00 01 02 01 00 00 41 42"},
+        {"network, type not known", kNetworkName, kNetworkChannel, -1, "data=72 6A 08 00 00 01 02 01 00 00 41 42"},
+        {"D4 print server", kNetworkName, kNetworkChannel, 1, "snmp D4 command=72 6A 08 00 00 01 02 01 00 00 41 42"},
+        // The probe unanswered: a network printer that takes the plain SNMP form.
+        {"network printer without D4", kNetworkName, kNetworkChannel, 0,
+         "snmp plain command=72 6A 08 00 00 01 02 01 00 00 41 42"},
     };
+    const std::string probeAnswer = "reply hex 73 74 01 00 01 = \"st:OK;\"\n";
+    std::string silent = kPrinters;
+    silent.erase(silent.find(probeAnswer), probeAnswer.size());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Script(c.probed == 0 ? silent : std::string(kPrinters));
         Log().Clear();
         CallbackLog log;
         CVqCmdChnl channel(VQ_KIND_PRINTER, c.printer, c.channel);
         ASSERT_GT(channel.OpenChannel(), 0);
-        if (c.probe) {
-            ASSERT_EQ(channel.CheckPrintServer(), 1);
+        if (c.probed >= 0) {
+            ASSERT_EQ(channel.CheckPrintServer(), c.probed);
+            ASSERT_EQ(channel.GetPrintServerType(), c.probed);
         }
         ASSERT_EQ(channel.StartBlockingThread(nullptr, &CallbackLog::Called, &log), 1);
         channel.ResetPrinterRJ(258, 1, name, 2);

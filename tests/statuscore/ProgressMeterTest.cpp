@@ -275,6 +275,9 @@ TEST_F(ProgressMeterTest, WaitReasonsAreAcknowledgedClearedAndShownByPriority) {
         {"all auto-cleared", "0x4001", 0xFFFFFFFF, 0, {}, {{203, 0x4001}}, 0},
         {"priority 0x4000 over 0x8000", "0xC000", 0, 0x4000, {0x4000}, {{203, 0x4000}}, 0},
         {"quiet bit 0x20", "0x20", 0, 0, {0x20}, {}, 0},
+        {"quiet bit 0x20000", "0x20000", 0, 0, {0x20000}, {}, 0},
+        // Only a change of exactly one quiet bit goes untold.
+        {"both quiet bits at once", "0x20020", 0, 0, {0x20}, {{203, 0x20020}}, 0},
         {"ink set unavailable", "0x08", 0, 0, {}, {{203, 0x08}}, 0},
     };
     for (const Case& c : cases) {
@@ -309,6 +312,12 @@ TEST_F(ProgressMeterTest, WaitReasonPriority) {
         {0x30000, 0x20000}, {0x40000, 0x40000}, {0x50000, 0x10000}, {0x108, 0x100},
     };
     for (const auto& c : cases) EXPECT_EQ(CProgressMeter::PickWaitReason(c.first), c.second) << std::hex << c.first;
+    // Each reason before the next one of the list, whichever bit is lower.
+    const DWORD order[] = {0x1, 0x4000, 0x8000, 0x40, 0x80, 0x100, 0x20, 0x20000,
+                           0x10, 0x200, 0x08, 0x400, 0x02, 0x04, 0x2000};
+    for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i)
+        EXPECT_EQ(CProgressMeter::PickWaitReason(order[i] | order[i + 1]), order[i])
+            << std::hex << order[i] << " before " << order[i + 1];
     CProgressMeter meter;
     DWORD reason = 77;
     EXPECT_EQ(meter.GetWaitReason(&reason), 0);

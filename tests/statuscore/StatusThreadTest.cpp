@@ -5,6 +5,7 @@
 // library.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -144,6 +145,80 @@ TEST_F(StatusThreadTest, TheOneShotWorkerReadsOneReplyOrReportsTheChannel) {
     EXPECT_EQ(log.result, -1);
     channel.EndStatusThread(1);
     EXPECT_EQ(channel.GetReplySize(), 0);
+}
+
+// The size the library announces may be 64 KiB, not a byte more, to the
+// one-shot worker and to the poller alike: past it nothing is allocated,
+// the data call is never made and the read ends as for a failed
+// allocation.
+TEST_F(StatusThreadTest, AReplyIsReadUpTo64KiB) {
+    const struct {
+        const char* size;
+        int result;
+        Bytes reply;
+        int dataCalls;
+    } cases[] = {
+        {"65536", 1, "first", 1},
+        {"65537", -2, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Script(std::string(kPrinter3) + "fail VQGetStatus:size -4 size " + c.size + " times 1\n");
+        Log().Clear();
+        window.messages.clear();
+        {
+            // The one-shot worker; the library is let go with it.
+            CVqStatChannel channel(VQ_KIND_PRINTER, kPrinter);
+            ASSERT_EQ(channel.StartStatusThread(window.Handle(), nullptr, nullptr), 1);
+            ASSERT_TRUE(window.WaitForCount(1));
+            EXPECT_EQ(window.messages[0].message, WM_RESULT_VQSTATUS);
+            EXPECT_EQ(static_cast<int>(window.messages[0].wParam), c.result);
+            BYTE reply[16] = {};
+            ASSERT_EQ(channel.GetReplySize(), static_cast<int>(c.reply.size()));
+            EXPECT_EQ(Bytes(reinterpret_cast<char*>(reply), channel.CopyReply(reply, sizeof(reply))), c.reply);
+            channel.EndStatusThread(1);
+            channel.CloseChannel();
+        }
+        int sizeCalls = 0, dataCalls = 0;
+        for (const std::string& line : Log().Lines()) {
+            if (line.find(" VQGetStatus ") == std::string::npos) continue;
+            sizeCalls += line.find("buffer=no") != std::string::npos;
+            dataCalls += line.find("buffer=yes") != std::string::npos;
+        }
+        EXPECT_EQ(sizeCalls, 1);
+        EXPECT_EQ(dataCalls, c.dataCalls);
+
+        // The status window's poller, which stores the reply in the
+        // printer's monitoring key.
+        DeleteUserTree(L"Software\\VEXOR\\QTM3\\QTMData");
+        wchar_t path[MAX_PATH] = {};
+        ASSERT_EQ(AddTargetPrnKey(kPrinter, MonitorTargets::Local, path), 0);
+        // Its first read only: the next waits for the event again.
+        Script(std::string(kPrinter3) + "fail VQGetStatus:size -4 size " + c.size +
+               " times 1\nhold VQGetStatus:size Local\\QzscBoundRead\n");
+        HANDLE nextRead = CreateEventW(nullptr, FALSE, TRUE, L"Local\\QzscBoundRead");
+        window.messages.clear();
+        Bytes stored = "(no read)";
+        window.handler = [&](const Recorded& m) {
+            if (m.message == WM_RESULT_VQSTATUS && stored == "(no read)") stored = StatusValue();
+        };
+        CDetailVqStatus poller(VQ_KIND_PRINTER, kPrinter);
+        Prepare(poller);
+        ASSERT_EQ(poller.StartStatusThread(window.Handle(), nullptr, nullptr), 1);
+        ASSERT_TRUE(window.PumpUntil([&] { return stored != "(no read)"; }));
+        poller.EndStatusThread(0);
+        SetEvent(nextRead);
+        EXPECT_TRUE(WaitForThreadEnd(poller.GetThreadHandle(), kThreadWait));
+        poller.EndStatusThread(1);
+        poller.CloseChannel();
+        CloseHandle(nextRead);
+        window.handler = nullptr;
+        const auto first = std::find_if(window.messages.begin(), window.messages.end(),
+                                        [](const Recorded& m) { return m.message == WM_RESULT_VQSTATUS; });
+        ASSERT_NE(first, window.messages.end());
+        EXPECT_EQ(static_cast<int>(first->wParam), c.result) << "the poller";
+        EXPECT_EQ(stored, c.reply) << "the poller";
+    }
 }
 
 TEST_F(StatusThreadTest, ThePollerTellsTheWindowInOrderWhileThePrinterChanges) {

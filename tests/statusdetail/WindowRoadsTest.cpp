@@ -188,6 +188,49 @@ TEST_F(WindowRoadsTest, TheWindowsPlaceFallsBackAndIsStored) {
     }
 }
 
+// The driver's local monitoring period goes into the printer's key as
+// "Timer"; the network period does not.
+TEST_F(WindowRoadsTest, TheLocalPeriodIsWrittenAsTheKeysTimer) {
+    using namespace ConfigPrinter;
+    const std::vector<ConfigPrinter::Value> fixture = m_fixtureSetup;
+    m_fixtureSetup.clear();
+    Setup({Driver("LocalMonitoringTimer", Quoted(L"7")), Driver("NetworkMonitoringTimer", Quoted(L"3"))});
+    SetMonitoringValue(L"Timer", 10);
+    Printer({kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        EXPECT_EQ(Value(L"Timer"), 7u);
+        Suspend(w.window);
+    }}});
+    EXPECT_EQ(result, 0);
+    m_fixtureSetup = fixture;
+    Setup();
+}
+
+// The window's meter clears by itself every wait reason of a job but
+// those the window answers with a dialog (0x1, 0x4, 0x80, 0x800): they
+// stay, the rest is told back to the job at once as one mask.
+TEST_F(WindowRoadsTest, TheMeterClearsEveryWaitButThoseTheWindowAnswers) {
+    Jobs(JobSection(7, "wait 0x7FFFFFFF\nstate status=0 sheets=1,2 progress=1,2\nticks forever\n"));
+    Printer({kReady});
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        TakenMessages waits(w.window, WM_PROGRESSIF_WAIT);
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        // While the window is moved its wait dialog is held back.
+        SendMessageW(w.window, WM_ENTERSIZEMOVE, 0, 0);
+        HandJob(w.window, 7);
+        ASSERT_TRUE(Until(w.window, [&] { return waits.Count(7) >= 1; }));
+        EXPECT_EQ(Lines({"VXMA_SetJobInfo", "job=1007 id=203 "}), 1);
+        EXPECT_EQ(Lines({"VXMA_SetJobInfo", "job=1007 id=203 size=4 value=0x7ffff77a "}), 1);
+        DWORD pending = 0;
+        EXPECT_TRUE(Window().Meter().GetWaitReason(&pending));
+        EXPECT_EQ(pending, 0x1u) << "0x1 first of what is left";
+        Suspend(w.window);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(NoStatusWindowLeft());
+}
+
 // The statuses made of failed reads: the status thread's results, the
 // printer offline, the delay of communication errors at a detail start,
 // and the communication library's error box, once per window.

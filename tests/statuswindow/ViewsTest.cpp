@@ -3,6 +3,8 @@
 // template, checked by their items' texts, visibility and pictures and by
 // what the ink meters were told.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "controls/InkMeter.h"
@@ -127,10 +129,44 @@ TEST_F(ViewsTest, MetersToldOfWarningsAndErrors) {
     EXPECT_EQ(Meter(dialog, 2).style, kMeterScaledSpecial);
 }
 
+// What a meter is sent, recorded before its own procedure has it.
+class MeterRecorder {
+public:
+    explicit MeterRecorder(HWND meter) : m_meter(meter) {
+        s_current = this;
+        m_old = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(meter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MeterRecorder::Proc)));
+    }
+    ~MeterRecorder() {
+        SetWindowLongPtrW(m_meter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_old));
+        s_current = nullptr;
+    }
+    MeterRecorder(const MeterRecorder&) = delete;
+    MeterRecorder& operator=(const MeterRecorder&) = delete;
+    // The lParams of the sub-command, in order.
+    std::vector<LPARAM> Sent(int command) const {
+        std::vector<LPARAM> found;
+        for (const auto& m : m_sent)
+            if (m.first == command) found.push_back(m.second);
+        return found;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_USER) s_current->m_sent.push_back({static_cast<int>(wParam), lParam});
+        return CallWindowProcW(s_current->m_old, window, message, wParam, lParam);
+    }
+    static inline MeterRecorder* s_current = nullptr;
+    HWND m_meter;
+    WNDPROC m_old = nullptr;
+    std::vector<std::pair<int, LPARAM>> m_sent;
+};
+
 // The error table: an ink's bit 2 and 4 tell its meter special with
 // flagA 1, bit 1 error, bit 8 special with flagA 0, each special with
 // flagB 1; walked bit 2, then 4, then 1, then 8, so of two bits the later
-// row's message is the meter's last.
+// row's message is the meter's last. The error goes without the request
+// (lParam 0), each special with it.
 TEST_F(ViewsTest, MetersToldOfEachErrorRowInItsOrder) {
     LayoutHost host(m_resources);
     HWND dialog = host.window();
@@ -160,6 +196,7 @@ TEST_F(ViewsTest, MetersToldOfEachErrorRowInItsOrder) {
         DWORD bits;  // of the ink's group
         int style, shown;
     } cases[] = {
+        {"bit 1 alone", 0, 0x1, error, -1},
         {"bit 4, then bit 1", 0, 0x5, error, -1},
         {"bit 2, then bit 1", 1, 0x3, error, -1},
         {"bit 1, then bit 8", 2, 0x9, special, 0},
@@ -171,7 +208,12 @@ TEST_F(ViewsTest, MetersToldOfEachErrorRowInItsOrder) {
         StatusReplyRecord record = ready->Record();
         record.inkStateBits = c.bits << (4 * c.ink);
         CPrinterStatus both(&record, ready->StatusRow(), ready->ViewRow(), trouble, 0);
+        MeterRecorder meter(GetDlgItem(dialog, kItemMeter + c.ink));
         host.layout().SetViewStatus(&both, nullptr);
+        const std::vector<LPARAM> errors = meter.Sent(error);
+        EXPECT_EQ(errors.size(), (c.bits & 0x1) ? 1u : 0u);
+        for (const LPARAM sent : errors) EXPECT_EQ(sent, 0);
+        for (const LPARAM sent : meter.Sent(special)) EXPECT_NE(sent, 0);
         for (int tank = 0; tank < 4; ++tank) {
             SCOPED_TRACE(tank);
             EXPECT_EQ(Meter(dialog, tank).style, tank == c.ink ? c.style : kMeterScaledLevel);

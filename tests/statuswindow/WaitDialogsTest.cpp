@@ -286,6 +286,48 @@ TEST_F(WaitDialogsTest, TheHiddenStatusWindowFollowsTheTwoSidedDialog) {
     ShowWindow(m_status.window(), SW_SHOW);
 }
 
+// At the status window's corner, moved back so that it ends at the full
+// screen's right edge and at its bottom below the caption when it would
+// pass them.
+TEST_F(WaitDialogsTest, TheTwoSidedDialogStaysWithinTheFullScreen) {
+    const int right = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int bottom = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    const struct {
+        const char* name;
+        int x, y;            // the status window's corner
+        bool left, up;       // the dialog moved back from it
+    } cases[] = {
+        {"within the screen", 40, 30, false, false},
+        {"past the right edge", right - 10, 30, true, false},
+        {"past the bottom", 40, bottom - 10, false, true},
+        {"past both", right - 10, bottom - 10, true, true},
+    };
+    RECT saved{};
+    GetWindowRect(m_status.window(), &saved);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(m_status.window(), nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT status{};
+        GetWindowRect(m_status.window(), &status);
+        ASSERT_EQ(status.left, c.x);
+        ASSERT_EQ(status.top, c.y);
+        WaitingJob job(m_status.window());
+        ASSERT_TRUE(job.Start(kWaitDoubleSides));
+        CDoubleSidesDlg dialog(m_status.window());
+        Driven(
+            [&](ModalWindow& window) {
+                RECT placed{};
+                GetWindowRect(window.window, &placed);
+                const int width = placed.right - placed.left, height = placed.bottom - placed.top;
+                EXPECT_EQ(placed.left, c.left ? right - width : c.x);
+                EXPECT_EQ(placed.top, c.up ? bottom - height : c.y);
+                window.Press(kDoubleSidesContinue);
+            },
+            [&] { return dialog.Run(kWaitDoubleSides, &job.meter, 1, Printer(), kJob); });
+    }
+    SetWindowPos(m_status.window(), nullptr, saved.left, saved.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // A dialog whose window reads right to left.
 class RightToLeftDoubleSides : public CDoubleSidesDlg {
 public:

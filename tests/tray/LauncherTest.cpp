@@ -31,14 +31,11 @@ public:
         EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                    &m_process))
             << GetLastError();
-        if (m_process.hThread) CloseHandle(m_process.hThread);
     }
     ~Launcher() {
+        if (m_process.hThread) CloseHandle(m_process.hThread);
         if (!m_process.hProcess) return;
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process.hProcess, 1);
-            WaitForSingleObject(m_process.hProcess, kBound);
-        }
+        Crash();
         CloseHandle(m_process.hProcess);
     }
     Launcher(const Launcher&) = delete;
@@ -51,6 +48,15 @@ public:
                GetExitCodeProcess(m_process.hProcess, &code) && code == 0;
     }
     bool Running() const { return m_process.hProcess && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
+    // Its one thread, the window's, held where it is, and let go.
+    bool Hold() const { return m_process.hThread && SuspendThread(m_process.hThread) != static_cast<DWORD>(-1); }
+    bool LetGo() const { return m_process.hThread && ResumeThread(m_process.hThread) != static_cast<DWORD>(-1); }
+    // Ends it as a crash would, releasing nothing.
+    void Crash() const {
+        if (!m_process.hProcess || WaitForSingleObject(m_process.hProcess, 0) != WAIT_TIMEOUT) return;
+        TerminateProcess(m_process.hProcess, 1);
+        WaitForSingleObject(m_process.hProcess, kBound);
+    }
     DWORD id() const { return m_process.dwProcessId; }
     // Closes its window as another launcher would.
     void Close() const {
@@ -146,6 +152,94 @@ TEST_F(TrayLauncher, OneLauncherPerPrinter) {
     EXPECT_EQ(area.Count(NIM_DELETE), 1u);
     EXPECT_TRUE(area.Icons().empty());
     EXPECT_FALSE(TrayPrinter::RunEntry(kTrayPrinter).empty()) << "the printer is there: its entry stays";
+}
+
+// The launcher word of the printer's record in the shared printer map, as
+// another process reads it: 0 when there is no record.
+HANDLE OpenSlotMap(const std::wstring& printer) {
+    wchar_t mapName[MAX_PATH] = {};
+    if (GetMapFileName(printer.c_str(), mapName) == 0) return nullptr;
+    return OpenFileMappingW(FILE_MAP_READ, FALSE, mapName);
+}
+
+ULONG_PTR LauncherWord(const std::wstring& printer) {
+    const HandleOwner mapping(OpenSlotMap(printer));
+    if (!mapping) return 0;
+    const auto* records = static_cast<const PrinterSlotRecord*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!records) return 0;
+    ULONG_PTR word = 0;
+    for (int k = 0; k < kSlotRecordCount && records[k].name[0] != kSlotEndMarker; ++k)
+        if (records[k].name[0] && _wcsicmp(records[k].name, printer.c_str()) == 0) {
+            word = records[k].windows[2];
+            break;
+        }
+    UnmapViewOfFile(records);
+    return word;
+}
+
+// Waits, looking at the map, until the printer's launcher word holds more
+// than nothing; false after the bound.
+bool UntilClaimed(const std::wstring& printer) {
+    const DWORD start = GetTickCount();
+    while (LauncherWord(printer) == 0) {
+        if (GetTickCount() - start > 2 * kBound) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// A second launcher of the printer started while the first has claimed
+// its slot and not gone on from there does not run: it tells the first
+// to read its icon choice again and ends. The test holds the map's lock,
+// so that the first claims only after its wait for it and then waits
+// again before it goes on; it is held there while the second starts.
+TEST_F(TrayLauncher, ASecondLauncherAtTheFirstsClaimDoesNotRun) {
+    NotificationArea area;
+    ASSERT_TRUE(area.Ready());
+    StartUpEntry entry(kTrayPrinter);
+    ASSERT_EQ(LauncherWord(kTrayPrinter), 0u);
+    CSlotMapLock lock;
+    ASSERT_TRUE(lock.Held());
+    Launcher first(entry.arguments());
+    ASSERT_TRUE(UntilClaimed(kTrayPrinter));
+    ASSERT_TRUE(first.Hold());
+    lock.Release();
+    {
+        Launcher second(entry.arguments());
+        EXPECT_TRUE(second.EndsCleanly()) << "one launcher runs";
+    }
+    ASSERT_TRUE(first.LetGo());
+    EXPECT_TRUE(area.WaitForCalls(2, kBound));
+    EXPECT_EQ(area.Count(NIM_ADD), 1u);
+    EXPECT_EQ(area.Count(NIM_MODIFY), 1u) << "the first read its icon choice again";
+    EXPECT_TRUE(first.Running());
+    first.Close();
+    EXPECT_TRUE(first.EndsCleanly());
+}
+
+// A launcher that crashed leaves its window's handle in the slot: the
+// next launcher of the printer takes the slot over and runs.
+TEST_F(TrayLauncher, TheSlotOfALauncherThatCrashedIsTakenOver) {
+    NotificationArea area;
+    ASSERT_TRUE(area.Ready());
+    StartUpEntry entry(kTrayPrinter);
+    Launcher crashed(entry.arguments());
+    ASSERT_TRUE(area.WaitForCalls(1, kBound));
+    const ULONG_PTR left = LauncherWord(kTrayPrinter);
+    ASSERT_NE(left, 0u);
+    // A status window of the printer keeps the map while no launcher runs.
+    const HandleOwner map(OpenSlotMap(kTrayPrinter));
+    ASSERT_TRUE(map);
+    crashed.Crash();
+    ASSERT_EQ(LauncherWord(kTrayPrinter), left) << "nothing released";
+
+    Launcher next(entry.arguments());
+    ASSERT_TRUE(area.WaitForCalls(2, kBound));
+    EXPECT_EQ(area.Count(NIM_ADD), 2u);
+    EXPECT_TRUE(next.Running());
+    EXPECT_NE(LauncherWord(kTrayPrinter), left);
+    next.Close();
+    EXPECT_TRUE(next.EndsCleanly());
 }
 
 // Only a printer that is gone loses its launcher, start-up entry, argument
