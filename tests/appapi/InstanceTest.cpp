@@ -26,11 +26,14 @@ struct FakeSheet {
     // changed before pressing Cancel.
     static bool editsOnCancel;
     static int calls;
+    // What happens elsewhere while the sheet is shown.
+    static std::function<void()> meanwhile;
     static LONG WINAPI Call(HWND, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
         ++calls;
         seenMode = mode;
         if (printer == nullptr || in == nullptr || out != in) return -1;
         std::memcpy(&seenMarker, reinterpret_cast<BYTE*>(in) + 952, sizeof seenMarker);
+        if (meanwhile) meanwhile();
         const bool edits = answer == IDOK || editsOnCancel;
         if (edits && newOrientation != 0) in->dmOrientation = newOrientation;
         if (edits && newCopies != 0) in->dmCopies = newCopies;
@@ -44,6 +47,7 @@ short FakeSheet::newOrientation = 0;
 short FakeSheet::newCopies = 0;
 bool FakeSheet::editsOnCancel = false;
 int FakeSheet::calls = 0;
+std::function<void()> FakeSheet::meanwhile;
 
 class PicInstanceTest : public testing::Test {
 protected:
@@ -55,6 +59,7 @@ protected:
         FakeSheet::newCopies = 0;
         FakeSheet::editsOnCancel = false;
         FakeSheet::calls = 0;
+        FakeSheet::meanwhile = nullptr;
         pic = std::make_unique<PicInstance>(100);
         PicPrinterInfoW info{};
         ASSERT_EQ(pic->BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
@@ -146,6 +151,91 @@ TEST_F(PicInstanceTest, PrintDialogHeldValueIsWrittenBack) {
     ASSERT_EQ(pic->RunPrintDialog(&accepted), kPicOk);
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(Value(PIC_ITEM_COPIES), 3);
+}
+
+// Under the paper extension a record set back after a cancelled dialog is
+// checked against the fresh paper list: a saved paper deleted meanwhile,
+// or resized, is no longer the paper of the slot's size, which is kept as
+// the user-defined size 256 instead, its length the roll length (item 3)
+// when the record holds one. The roll length is held on the cutter, a
+// roll source of the rules model, from the user size it was set with.
+TEST(PicInstancePapers, ASavedPaperGoneOrResizedBecomesTheUserSize) {
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        bool deleted;
+        bool rollHeld;
+        int length;
+    } cases[] = {
+        {"deleted meanwhile", kBase, true, false, 1500},
+        {"resized meanwhile", kBase, false, false, 1500},
+        {"deleted meanwhile, a roll length held", kPicRules, true, true, 2100},
+    };
+    auto requestOf = [](std::initializer_list<std::pair<int, PicItemValueW>> slots) {
+        auto request = std::make_unique<PicItemRecordW>();
+        for (auto& slot : request->slots) slot.value = -1;
+        for (const auto& [at, slot] : slots) request->slots[at] = slot;
+        return request;
+    };
+    // Slots of items 1, 2 and 3.
+    constexpr int kSource = 0, kPaper = 3, kRoll = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings holder = SettingsFor(c.model);
+        FreshUserFile file(*holder);
+        file.AddPaper(L"Saved", 1, 1000, 1500);
+        const PicPropertiesCall previous = SetPicPropertiesCall(&FakeSheet::Call);
+        FakeSheet::answer = IDCANCEL;
+        FakeSheet::newOrientation = 0;
+        FakeSheet::newCopies = 0;
+        FakeSheet::editsOnCancel = false;
+        FakeSheet::meanwhile = [&] {
+            holder->Reset();
+            if (c.deleted) {
+                EXPECT_EQ(holder->DeletePaperById(kFirstUserId), 1);
+            } else {
+                std::vector<BYTE> request(kUserPaperSize, 0);
+                PokeAt<short>(request, 4, 1);
+                PokeAt<int>(request, 8, 1200);
+                PokeAt<int>(request, 12, 1600);
+                std::memcpy(request.data() + 64, L"Saved", 5 * sizeof(wchar_t));
+                EXPECT_EQ(holder->AddUserPaper(request.data(), 1), 1);
+            }
+        };
+        PicInstance pic(1600);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic.BindPrinter(PrinterOf(c.model).c_str(), &info), kPicOk);
+        auto record = std::make_unique<PicItemRecordW>();
+        if (c.rollHeld) {
+            PicItemValueW cutter{20, 1};
+            ASSERT_EQ(pic.SetData(*requestOf({{kSource, cutter}})), kPicOk);
+            PicItemValueW userSize{256, 1};
+            userSize.length = 2000;
+            userSize.width = 1000;
+            ASSERT_EQ(pic.SetData(*requestOf({{kPaper, userSize}})), kPicOk);
+            PicItemValueW roll{2100, 1, 1};
+            ASSERT_EQ(pic.SetData(*requestOf({{kRoll, roll}})), kPicOk);
+        }
+        PicItemValueW saved{kFirstUserId, 1};
+        ASSERT_EQ(pic.SetData(*requestOf({{kPaper, saved}})), kPicOk);
+        ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+        ASSERT_EQ(record->slots[kPaper].value, kFirstUserId);
+        ASSERT_EQ(record->slots[kPaper].length, 1500);
+        ASSERT_EQ(record->slots[kPaper].width, 1000);
+        ASSERT_EQ(record->slots[kRoll].value, c.rollHeld ? 2100 : 0);
+
+        int accepted = -1;
+        EXPECT_EQ(pic.RunPrintDialog(&accepted), kPicOk);
+        ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+        const PicItemValueW& paper = record->slots[kPaper];
+        EXPECT_EQ(paper.value, 256);
+        EXPECT_EQ(paper.length, c.length);
+        EXPECT_EQ(paper.width, 1000);
+        EXPECT_EQ(paper.hold, 0u);
+        EXPECT_EQ(paper.state, 1);
+        FakeSheet::meanwhile = nullptr;
+        SetPicPropertiesCall(previous);
+    }
 }
 
 // ------------------------------------------------------------ settings page

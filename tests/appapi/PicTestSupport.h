@@ -16,6 +16,7 @@ constexpr wchar_t kPicExtension[] = L"QZDEMO-pic-extension.CFG";
 constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
 constexpr wchar_t kPicTexts[] = L"QZDEMO-pic-texts.CFG";
 constexpr wchar_t kPhotoCorrection[] = L"QZDEMO-photo-correction.CFG";
+constexpr wchar_t kPicLabels[] = L"QZDEMO-pic-labels.CFG";
 constexpr int kLetter = 1;
 // The public part of an ANSI DEVMODE.
 constexpr size_t kAnsiPublic = sizeof(DEVMODEA);
