@@ -238,6 +238,113 @@ TEST(PicInstancePapers, ASavedPaperGoneOrResizedBecomesTheUserSize) {
     }
 }
 
+// ------------------------------------------------------------ printer and printing information
+
+// Offset 12 tells whether a source has 1024 in its flag word B (the rules
+// model's cutter; the sources model has 512 alone); offset 24 the roll kind of the word at 348, its low 15
+// bits: 4 gives 1, 5 gives 2 (the printing models' default item).
+TEST(PicInstanceInformation, FlaggedSourceAndRollKind) {
+    const struct {
+        const wchar_t* model;
+        DWORD flaggedSource, rollKind;
+    } rows[] = {{kBase, 0, 0}, {kPicRules, 1, 0}, {kPicSources, 0, 0}, {kPicPrinting, 0, 1}, {kPicPrinting5, 0, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(NameOf(row.model));
+        PicInstance pic(100);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic.BindPrinter(PrinterOf(row.model).c_str(), &info), kPicOk);
+        EXPECT_EQ(info.hasFlaggedSource, row.flaggedSource);
+        EXPECT_EQ(info.rollKind, row.rollKind);
+    }
+}
+
+// Offset 848 by the source flags of the current source (the sources model,
+// over the borderless extension): -1 without a borderless flag (4 or 8);
+// 1 with one; 2 for a roll source (2) of the entry kind 0x100, or of
+// neither entry kind when item 18 reads 1.
+TEST(PicInstanceInformation, BorderlessKindByTheSourceFlags) {
+    const struct {
+        const char* name;
+        int source;
+        bool option256;  // item 18 reads 1
+        int kind;
+    } rows[] = {
+        {"sheet feeder", 7, true, -1},
+        {"borderless sheet source (1, 4, 8)", 311, true, 1},
+        {"roll source (2, 8), item 18 at 2", 312, false, 1},
+        {"roll source (2, 8), item 18 at 1", 312, true, 2},
+        {"roll source of entry kind 0x100 (2, 8, 0x100)", 313, false, 2},
+        {"roll source of entry kind 0x200 (2, 4, 0x200), item 18 at 1", 314, true, 1},
+        {"roll source of entry kind 0x200 (2, 4, 0x200), item 18 at 2", 314, false, 1},
+    };
+    PicInstance pic(100);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kPicSources).c_str(), &info), kPicOk);
+    CData& d = *pic.Wrapper()->Settings();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The source in force, its id and its record index.
+        d.SetDefaultSource(static_cast<short>(row.source));
+        d.SetSourceTableIndex(static_cast<short>(d.FindSourceIndexByBin(row.source)));
+        d.ChangeOptionWord(256, row.option256 ? 1 : 0);
+        int option = 0;
+        ASSERT_EQ(pic.Wrapper()->GetItemValue(PIC_ITEM_OPTIONBIT256, &option, nullptr, false, false), kPicOk);
+        ASSERT_EQ(option, row.option256 ? 1 : 2);
+        auto ansi = std::make_unique<PicPrintingInfoA>();
+        ASSERT_EQ(pic.GetPrintingInfo(ansi.get()), kPicOk);
+        EXPECT_EQ(ansi->borderlessKind, row.kind);
+        auto wide = std::make_unique<PicPrintingInfoW>();
+        ASSERT_EQ(pic.GetPrintingInfoW(wide.get()), kPicOk);
+        EXPECT_EQ(wide->borderlessKind, row.kind);
+    }
+}
+
+// Offsets 52 and 844: item 12's value 3 or 7. The colour treatment words
+// are set here: type 0 with kind 6 is value 3, kind 10 value 7, kind 0
+// value 5 in colour. Monochrome reads 1, and 1 in default mode too.
+TEST(PicInstanceInformation, ColourManagementThreeAndSeven) {
+    const struct {
+        const char* name;
+        int color;
+        WORD kind;
+        DWORD three, seven;
+    } rows[] = {
+        {"colour, kind 6", 1, 6, 1, 0},
+        {"colour, kind 10", 1, 10, 0, 1},
+        {"colour, kind 0", 1, 0, 0, 0},
+        {"monochrome, kind 6", 2, 6, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PicInstance pic(100);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic.BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
+        CDataWrapperForPic& w = *pic.Wrapper();
+        ASSERT_EQ(w.SetItemValue(PIC_ITEM_COLOR, row.color, 0, false), kPicOk);
+        w.Settings()->SetColorAdjustMethod(0);
+        w.Settings()->SetCorrectionMethod(row.kind);
+        auto ansi = std::make_unique<PicPrintingInfoA>();
+        ASSERT_EQ(pic.GetPrintingInfo(ansi.get()), kPicOk);
+        EXPECT_EQ(ansi->colorManagement3, row.three);
+        EXPECT_EQ(ansi->colorManagement7, row.seven);
+    }
+}
+
+// Offsets 44 and 46 hold the second and the first value of the query's
+// device scale: the vxdd model's standard mode prints at 720 x 360 dpi.
+TEST(PicInstanceInformation, ScalePairSecondValueFirst) {
+    PicInstance pic(100);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(L"QZDEMO-vxdd.CFG").c_str(), &info), kPicOk);
+    PicPrintingInfo area{};
+    ASSERT_EQ(pic.Wrapper()->GetPrintingInfo(&area), kPicOk);
+    ASSERT_NE(area.scale[0], area.scale[1]);
+    auto ansi = std::make_unique<PicPrintingInfoA>();
+    ASSERT_EQ(pic.GetPrintingInfo(ansi.get()), kPicOk);
+    EXPECT_EQ(ansi->scale[0], area.scale[1]);
+    EXPECT_EQ(ansi->scale[1], area.scale[0]);
+}
+
 // ------------------------------------------------------------ settings page
 
 TEST_F(PicInstanceTest, SettingsPageCarriesTheStartMarker) {
