@@ -198,8 +198,8 @@ void CopySessionResult(const SheetSession* session, DocumentPropertyHeader* head
     size_t bytes = static_cast<size_t>(size) + extra;
     if (bytes > kDevModeSnapshotBytes) bytes = kDevModeSnapshotBytes;
     std::memcpy(out, session->devMode, bytes);
-    if (bytes >= kHeaderEnd) {
-        header->pdmOut->dmSize = size;
-        header->pdmOut->dmDriverExtra = extra;
-    }
+    // Each size goes back once the copy overwrote it; dmDriverExtra only
+    // into a record that holds it whole, not past the end of a shorter one.
+    if (bytes >= offsetof(DEVMODEW, dmSize) + sizeof(WORD)) header->pdmOut->dmSize = size;
+    if (bytes >= kHeaderEnd) header->pdmOut->dmDriverExtra = extra;
 }

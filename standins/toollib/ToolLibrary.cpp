@@ -1,7 +1,10 @@
 // Stand-in of the tool library. VSM_GetInfoW answers information kind 3
 // with a tool record whose members, answer and size a test sets as values
 // of HKCU\Software\QzStandins\ToolLibrary; without them it answers for
-// the demo printer. Every call is logged.
+// the demo printer. A buffer shorter than the record is refused (-1),
+// unless ShortAnswered is set: then it gets the scripted answer and
+// nothing written, as a library whose record is shorter would answer.
+// Every call is logged.
 #include <windows.h>
 
 #include <cstddef>
@@ -67,10 +70,12 @@ struct Answer {
     int generation = 2;
     std::wstring texts[6];  // the members in record order, status library last
     DWORD needed = 0;
+    bool shortAnswered = false;
 
     Answer(const Settings& settings, const wchar_t* printerName) {
         DWORD number = 0;
         if (settings.Number(L"Answer", number)) result = static_cast<int>(number);
+        if (settings.Number(L"ShortAnswered", number)) shortAnswered = number != 0;
         if (settings.Number(L"Generation", number)) generation = static_cast<int>(number);
         texts[0] = settings.Text(L"InstallArgument", StandinText(printerName));
         texts[1] = settings.Text(L"StatusProgram", L"QZSRUN01.EXE");
@@ -109,10 +114,12 @@ extern "C" int WINAPI VSM_GetInfoW(const wchar_t* printerName, const wchar_t* dr
         result = -1;
     } else if (buffer == nullptr) {
         if (needed) *needed = answer.needed;
-    } else if (size < sizeof(ToolRecord) || size < answer.needed) {
+    } else if (size < answer.needed || (size < sizeof(ToolRecord) && !answer.shortAnswered)) {
         // Never write past what the caller gave.
         if (needed) *needed = answer.needed;
         result = -1;
+    } else if (size < sizeof(ToolRecord)) {
+        // The scripted answer, and nothing written.
     } else if (result != -1 && result != 0) {
         answer.Fill(buffer);
     }

@@ -26,11 +26,14 @@ struct FakeSheet {
     // changed before pressing Cancel.
     static bool editsOnCancel;
     static int calls;
+    // What happens elsewhere while the sheet is shown.
+    static std::function<void()> meanwhile;
     static LONG WINAPI Call(HWND, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
         ++calls;
         seenMode = mode;
         if (printer == nullptr || in == nullptr || out != in) return -1;
         std::memcpy(&seenMarker, reinterpret_cast<BYTE*>(in) + 952, sizeof seenMarker);
+        if (meanwhile) meanwhile();
         const bool edits = answer == IDOK || editsOnCancel;
         if (edits && newOrientation != 0) in->dmOrientation = newOrientation;
         if (edits && newCopies != 0) in->dmCopies = newCopies;
@@ -44,6 +47,7 @@ short FakeSheet::newOrientation = 0;
 short FakeSheet::newCopies = 0;
 bool FakeSheet::editsOnCancel = false;
 int FakeSheet::calls = 0;
+std::function<void()> FakeSheet::meanwhile;
 
 class PicInstanceTest : public testing::Test {
 protected:
@@ -55,6 +59,7 @@ protected:
         FakeSheet::newCopies = 0;
         FakeSheet::editsOnCancel = false;
         FakeSheet::calls = 0;
+        FakeSheet::meanwhile = nullptr;
         pic = std::make_unique<PicInstance>(100);
         PicPrinterInfoW info{};
         ASSERT_EQ(pic->BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
@@ -146,6 +151,198 @@ TEST_F(PicInstanceTest, PrintDialogHeldValueIsWrittenBack) {
     ASSERT_EQ(pic->RunPrintDialog(&accepted), kPicOk);
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(Value(PIC_ITEM_COPIES), 3);
+}
+
+// Under the paper extension a record set back after a cancelled dialog is
+// checked against the fresh paper list: a saved paper deleted meanwhile,
+// or resized, is no longer the paper of the slot's size, which is kept as
+// the user-defined size 256 instead, its length the roll length (item 3)
+// when the record holds one. The roll length is held on the cutter, a
+// roll source of the rules model, from the user size it was set with.
+TEST(PicInstancePapers, ASavedPaperGoneOrResizedBecomesTheUserSize) {
+    const struct {
+        const char* name;
+        const wchar_t* model;
+        bool deleted;
+        bool rollHeld;
+        int length;
+    } cases[] = {
+        {"deleted meanwhile", kBase, true, false, 1500},
+        {"resized meanwhile", kBase, false, false, 1500},
+        {"deleted meanwhile, a roll length held", kPicRules, true, true, 2100},
+    };
+    auto requestOf = [](std::initializer_list<std::pair<int, PicItemValueW>> slots) {
+        auto request = std::make_unique<PicItemRecordW>();
+        for (auto& slot : request->slots) slot.value = -1;
+        for (const auto& [at, slot] : slots) request->slots[at] = slot;
+        return request;
+    };
+    // Slots of items 1, 2 and 3.
+    constexpr int kSource = 0, kPaper = 3, kRoll = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings holder = SettingsFor(c.model);
+        FreshUserFile file(*holder);
+        file.AddPaper(L"Saved", 1, 1000, 1500);
+        const PicPropertiesCall previous = SetPicPropertiesCall(&FakeSheet::Call);
+        FakeSheet::answer = IDCANCEL;
+        FakeSheet::newOrientation = 0;
+        FakeSheet::newCopies = 0;
+        FakeSheet::editsOnCancel = false;
+        FakeSheet::meanwhile = [&] {
+            holder->Reset();
+            if (c.deleted) {
+                EXPECT_EQ(holder->DeletePaperById(kFirstUserId), 1);
+            } else {
+                std::vector<BYTE> request(kUserPaperSize, 0);
+                PokeAt<short>(request, 4, 1);
+                PokeAt<int>(request, 8, 1200);
+                PokeAt<int>(request, 12, 1600);
+                std::memcpy(request.data() + 64, L"Saved", 5 * sizeof(wchar_t));
+                EXPECT_EQ(holder->AddUserPaper(request.data(), 1), 1);
+            }
+        };
+        PicInstance pic(1600);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic.BindPrinter(PrinterOf(c.model).c_str(), &info), kPicOk);
+        auto record = std::make_unique<PicItemRecordW>();
+        if (c.rollHeld) {
+            PicItemValueW cutter{20, 1};
+            ASSERT_EQ(pic.SetData(*requestOf({{kSource, cutter}})), kPicOk);
+            PicItemValueW userSize{256, 1};
+            userSize.length = 2000;
+            userSize.width = 1000;
+            ASSERT_EQ(pic.SetData(*requestOf({{kPaper, userSize}})), kPicOk);
+            PicItemValueW roll{2100, 1, 1};
+            ASSERT_EQ(pic.SetData(*requestOf({{kRoll, roll}})), kPicOk);
+        }
+        PicItemValueW saved{kFirstUserId, 1};
+        ASSERT_EQ(pic.SetData(*requestOf({{kPaper, saved}})), kPicOk);
+        ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+        ASSERT_EQ(record->slots[kPaper].value, kFirstUserId);
+        ASSERT_EQ(record->slots[kPaper].length, 1500);
+        ASSERT_EQ(record->slots[kPaper].width, 1000);
+        ASSERT_EQ(record->slots[kRoll].value, c.rollHeld ? 2100 : 0);
+
+        int accepted = -1;
+        EXPECT_EQ(pic.RunPrintDialog(&accepted), kPicOk);
+        ASSERT_EQ(pic.GetData(record.get()), kPicOk);
+        const PicItemValueW& paper = record->slots[kPaper];
+        EXPECT_EQ(paper.value, 256);
+        EXPECT_EQ(paper.length, c.length);
+        EXPECT_EQ(paper.width, 1000);
+        EXPECT_EQ(paper.hold, 0u);
+        EXPECT_EQ(paper.state, 1);
+        FakeSheet::meanwhile = nullptr;
+        SetPicPropertiesCall(previous);
+    }
+}
+
+// ------------------------------------------------------------ printer and printing information
+
+// Offset 12 tells whether a source has 1024 in its flag word B (the rules
+// model's cutter; the sources model has 512 alone); offset 24 the roll kind of the word at 348, its low 15
+// bits: 4 gives 1, 5 gives 2 (the printing models' default item).
+TEST(PicInstanceInformation, FlaggedSourceAndRollKind) {
+    const struct {
+        const wchar_t* model;
+        DWORD flaggedSource, rollKind;
+    } rows[] = {{kBase, 0, 0}, {kPicRules, 1, 0}, {kPicSources, 0, 0}, {kPicPrinting, 0, 1}, {kPicPrinting5, 0, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(NameOf(row.model));
+        PicInstance pic(100);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic.BindPrinter(PrinterOf(row.model).c_str(), &info), kPicOk);
+        EXPECT_EQ(info.hasFlaggedSource, row.flaggedSource);
+        EXPECT_EQ(info.rollKind, row.rollKind);
+    }
+}
+
+// Offset 848 by the source flags of the current source (the sources model,
+// over the borderless extension): -1 without a borderless flag (4 or 8);
+// 1 with one; 2 for a roll source (2) of the entry kind 0x100, or of
+// neither entry kind when item 18 reads 1.
+TEST(PicInstanceInformation, BorderlessKindByTheSourceFlags) {
+    const struct {
+        const char* name;
+        int source;
+        bool option256;  // item 18 reads 1
+        int kind;
+    } rows[] = {
+        {"sheet feeder", 7, true, -1},
+        {"borderless sheet source (1, 4, 8)", 311, true, 1},
+        {"roll source (2, 8), item 18 at 2", 312, false, 1},
+        {"roll source (2, 8), item 18 at 1", 312, true, 2},
+        {"roll source of entry kind 0x100 (2, 8, 0x100)", 313, false, 2},
+        {"roll source of entry kind 0x200 (2, 4, 0x200), item 18 at 1", 314, true, 1},
+        {"roll source of entry kind 0x200 (2, 4, 0x200), item 18 at 2", 314, false, 1},
+    };
+    PicInstance pic(100);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kPicSources).c_str(), &info), kPicOk);
+    CData& d = *pic.Wrapper()->Settings();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The source in force, its id and its record index.
+        d.SetDefaultSource(static_cast<short>(row.source));
+        d.SetSourceTableIndex(static_cast<short>(d.FindSourceIndexByBin(row.source)));
+        d.ChangeOptionWord(256, row.option256 ? 1 : 0);
+        int option = 0;
+        ASSERT_EQ(pic.Wrapper()->GetItemValue(PIC_ITEM_OPTIONBIT256, &option, nullptr, false, false), kPicOk);
+        ASSERT_EQ(option, row.option256 ? 1 : 2);
+        auto ansi = std::make_unique<PicPrintingInfoA>();
+        ASSERT_EQ(pic.GetPrintingInfo(ansi.get()), kPicOk);
+        EXPECT_EQ(ansi->borderlessKind, row.kind);
+        auto wide = std::make_unique<PicPrintingInfoW>();
+        ASSERT_EQ(pic.GetPrintingInfoW(wide.get()), kPicOk);
+        EXPECT_EQ(wide->borderlessKind, row.kind);
+    }
+}
+
+// Offsets 52 and 844: item 12's value 3 or 7. The colour treatment words
+// are set here: type 0 with kind 6 is value 3, kind 10 value 7, kind 0
+// value 5 in colour. Monochrome reads 1, and 1 in default mode too.
+TEST(PicInstanceInformation, ColourManagementThreeAndSeven) {
+    const struct {
+        const char* name;
+        int color;
+        WORD kind;
+        DWORD three, seven;
+    } rows[] = {
+        {"colour, kind 6", 1, 6, 1, 0},
+        {"colour, kind 10", 1, 10, 0, 1},
+        {"colour, kind 0", 1, 0, 0, 0},
+        {"monochrome, kind 6", 2, 6, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PicInstance pic(100);
+        PicPrinterInfoW info{};
+        ASSERT_EQ(pic.BindPrinter(PrinterOf(kBase).c_str(), &info), kPicOk);
+        CDataWrapperForPic& w = *pic.Wrapper();
+        ASSERT_EQ(w.SetItemValue(PIC_ITEM_COLOR, row.color, 0, false), kPicOk);
+        w.Settings()->SetColorAdjustMethod(0);
+        w.Settings()->SetCorrectionMethod(row.kind);
+        auto ansi = std::make_unique<PicPrintingInfoA>();
+        ASSERT_EQ(pic.GetPrintingInfo(ansi.get()), kPicOk);
+        EXPECT_EQ(ansi->colorManagement3, row.three);
+        EXPECT_EQ(ansi->colorManagement7, row.seven);
+    }
+}
+
+// Offsets 44 and 46 hold the second and the first value of the query's
+// device scale: the vxdd model's standard mode prints at 720 x 360 dpi.
+TEST(PicInstanceInformation, ScalePairSecondValueFirst) {
+    PicInstance pic(100);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(L"QZDEMO-vxdd.CFG").c_str(), &info), kPicOk);
+    PicPrintingInfo area{};
+    ASSERT_EQ(pic.Wrapper()->GetPrintingInfo(&area), kPicOk);
+    ASSERT_NE(area.scale[0], area.scale[1]);
+    auto ansi = std::make_unique<PicPrintingInfoA>();
+    ASSERT_EQ(pic.GetPrintingInfo(ansi.get()), kPicOk);
+    EXPECT_EQ(ansi->scale[0], area.scale[1]);
+    EXPECT_EQ(ansi->scale[1], area.scale[0]);
 }
 
 // ------------------------------------------------------------ settings page

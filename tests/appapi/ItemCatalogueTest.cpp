@@ -188,6 +188,33 @@ TEST(ItemCatalogue, ValueCurrentListAndFullList) {
     }
 }
 
+// The colour-management lists of the current print mode by its rank bits
+// (the labels model): 0x40 alone adds 3, 0x100 alone 6, to the working list
+// 1, 5 and the 4 of the colour rules' bit 2; item 11 keeps 1 to 5 only.
+// Monochrome lists 1 alone.
+TEST(ItemCatalogue, ColourManagementListsFollowTheRankBits) {
+    const struct {
+        const char* name;
+        Steps steps;
+        PicValueList extended, plain;
+    } rows[] = {
+        {"rank bit 0x40", {}, {1, 3, 4, 5}, {1, 3, 4, 5}},
+        {"rank bit 0x100", {{PIC_ITEM_QUALITY, 2}}, {1, 4, 5, 6}, {1, 4, 5}},
+        {"monochrome", {{C, 2}}, {1}, {1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = Attached(kPicLabels);
+        Apply(*w, row.steps);
+        PicValueList list;
+        EXPECT_EQ(w->GetAllowedValues(PIC_ITEM_COLORMANAGEMENTEX, list, nullptr, false), kPicOk);
+        EXPECT_THAT(list, ElementsAreArray(row.extended)) << "item 12";
+        list.clear();
+        EXPECT_EQ(w->GetAllowedValues(PIC_ITEM_COLORMANAGEMENT, list, nullptr, false), kPicOk);
+        EXPECT_THAT(list, ElementsAreArray(row.plain)) << "item 11";
+    }
+}
+
 // Default mode asks for the model's default of the current settings; most
 // items have none.
 TEST(ItemCatalogue, DefaultMode) {

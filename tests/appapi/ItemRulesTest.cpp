@@ -112,25 +112,43 @@ TEST(ItemRules, SourceChangeResetsTheCutOptions) {
 }
 
 // The text of a quality value: the entry that gives it names the text,
-// middle levels by the second column of the entry's text kind, special
-// kinds 1600 plus their key.
+// the first column of its label group for level 1, the second for the
+// middle level (group 1's second column is 1700, group 0's first), special
+// kinds 1600 plus their key. The labels model gives plain, glossy and
+// matte paper's colour items groups 1-3, plain monochrome group 4 and
+// glossy monochrome group 5, beyond the table.
 TEST(ItemRules, QualityTextIds) {
     struct Row {
         const wchar_t* model;
+        Steps steps;
         int wanted;
         int result;
         int textId;
     };
     const Row rows[] = {
-        {kBase, 3, kPicOk, 1700},
-        {kBase, 2, kPicOk, 1710},
-        {kBase, 1, kPicNotAllowed, -7},
-        {kPicRules, 4, kPicOk, 1606},
-        {kPicRules, 5, kPicOk, 1615},
+        {kBase, {}, 3, kPicOk, 1700},
+        {kBase, {}, 2, kPicOk, 1710},
+        {kBase, {}, 1, kPicNotAllowed, -7},
+        {kPicRules, {}, 4, kPicOk, 1606},
+        {kPicRules, {}, 5, kPicOk, 1615},
+        {kPicLabels, {}, 3, kPicOk, 1701},
+        {kPicLabels, {}, 2, kPicOk, 1700},
+        {kPicLabels, {{M, 3}}, 3, kPicOk, 1702},
+        {kPicLabels, {{M, 3}}, 2, kPicOk, 1712},
+        {kPicLabels, {{M, 256}}, 3, kPicOk, 1703},
+        {kPicLabels, {{M, 256}}, 2, kPicOk, 1713},
+        {kPicLabels, {{C, 2}}, 3, kPicOk, 1704},
+        {kPicLabels, {{C, 2}}, 2, kPicOk, 1714},
+        {kPicLabels, {{M, 3}, {C, 2}}, 3, kPicOk, 0},
+        {kPicLabels, {{M, 3}, {C, 2}}, 2, kPicOk, 0},
+        {kPicLabels, {{M, 256}, {C, 2}}, 3, kPicOk, 1700},
+        {kPicLabels, {{M, 256}, {C, 2}}, 2, kPicOk, 1710},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << NameOf(row.model) << " value " << row.wanted);
+        SCOPED_TRACE(testing::Message() << NameOf(row.model) << " value " << row.wanted << " after "
+                                        << row.steps.size() << " steps");
         auto w = Attached(row.model);
+        Apply(*w, row.steps);
         int textId = -7;
         EXPECT_EQ(w->FindQualityTextId(row.wanted, &textId), row.result);
         EXPECT_EQ(textId, row.textId);

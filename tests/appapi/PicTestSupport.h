@@ -16,6 +16,10 @@ constexpr wchar_t kPicExtension[] = L"QZDEMO-pic-extension.CFG";
 constexpr wchar_t kItems[] = L"QZDEMO-items.CFG";
 constexpr wchar_t kPicTexts[] = L"QZDEMO-pic-texts.CFG";
 constexpr wchar_t kPhotoCorrection[] = L"QZDEMO-photo-correction.CFG";
+constexpr wchar_t kPicLabels[] = L"QZDEMO-pic-labels.CFG";
+constexpr wchar_t kPicPrinting[] = L"QZDEMO-pic-printing.CFG";
+constexpr wchar_t kPicPrinting5[] = L"QZDEMO-pic-printing-5.CFG";
+constexpr wchar_t kPicSources[] = L"QZDEMO-pic-sources.CFG";
 constexpr int kLetter = 1;
 // The public part of an ANSI DEVMODE.
 constexpr size_t kAnsiPublic = sizeof(DEVMODEA);

@@ -1711,3 +1711,105 @@ TEST(VxddItems, MonochromeOfAModelThatPrintsItAsColourFindsNothing) {
         EXPECT_EQ(levels.words[4], row.levels225);
     }
 }
+
+// The source command on the borderless extension (the vxdd-sources model):
+// the fit mode it chooses for the new source, the option bits a special
+// source clears, the option word a print item sets on one, and a source
+// whose media prints only in monochrome.
+namespace {
+
+constexpr wchar_t kVxddSources[] = L"QZDEMO-vxdd-sources.CFG";
+constexpr int kFrontTray = 258, kMonoFeed = 330;
+
+DWORD DwordAt(const CallerRecord& record, size_t offset) {
+    DWORD value;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(record.devMode()) + offset, sizeof value);
+    return value;
+}
+void PutDword(const CallerRecord& record, size_t offset, DWORD value) {
+    std::memcpy(reinterpret_cast<BYTE*>(record.devMode()) + offset, &value, sizeof value);
+}
+int SetQualityOf(const CallerRecord& record, WORD media) {
+    Quality block = {1, 1, media, 2};
+    return VXDD_SetData(record.get(), 70, reinterpret_cast<INT_PTR>(&block));
+}
+int SetPaperOf(const CallerRecord& record, WORD paper) {
+    SHORT block[3] = {0, 0, static_cast<SHORT>(paper)};
+    return VXDD_SetData(record.get(), 30, reinterpret_cast<INT_PTR>(block));
+}
+
+}  // namespace
+
+// The fit mode is bit 2 of the print-option word at 884 (fit 3 sets it, 2
+// clears it), set against the new source before each change: the special
+// front tray fits 2; on a plain source the paper's own choice decides, A5's
+// 1 fitting 3 and Legal's 2 fitting 2.
+TEST(VxddItems, FitModeAfterASourceChange) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddSources)));
+    ASSERT_EQ(SetQualityOf(record, 256), kVxddOk) << "matte paper";
+    PutDword(record, 884, DwordAt(record, 884) | 2);
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, kFrontTray), kVxddOk);
+    EXPECT_EQ(DwordAt(record, 884) & 2, 0u) << "special source: fit 2";
+
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 7), kVxddOk);
+    ASSERT_EQ(SetQualityOf(record, 1), kVxddOk) << "plain paper";
+    ASSERT_EQ(SetPaperOf(record, 11), kVxddOk) << "A5";
+    PutDword(record, 884, DwordAt(record, 884) & ~2u);
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 256), kVxddOk);
+    EXPECT_EQ(DwordAt(record, 884) & 2, 2u) << "A5's choice 1: fit 3";
+
+    ASSERT_EQ(SetPaperOf(record, 5), kVxddOk) << "Legal";
+    PutDword(record, 884, DwordAt(record, 884) | 2);
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, 4), kVxddOk);
+    EXPECT_EQ(record.devMode()->dmPaperSize, 5);
+    EXPECT_EQ(DwordAt(record, 884) & 2, 0u) << "Legal's choice 2: fit 2";
+}
+
+// A special source (the front tray) clears bit 1 of the option word at 472
+// and bits 0x40, 0x20 and 0x100 of the word at 468, then bit 2 at 472.
+TEST(VxddItems, ASpecialSourceClearsItsOptionBits) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddSources)));
+    PutDword(record, 468, DwordAt(record, 468) | 0x160);
+    PutDword(record, 472, DwordAt(record, 472) | 0x3);
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, kFrontTray), kVxddOk);
+    EXPECT_EQ(DwordAt(record, 468) & 0x160, 0u);
+    EXPECT_EQ(DwordAt(record, 472) & 0x3, 0u);
+}
+
+// A print item applied on the front tray (a special source of the
+// extension): matte paper (media flag 0x2000000) with bit 1 of the word at
+// 472 set and bits 2 and 8 clear takes bit 1 of the tray's first
+// application word (set) into bits 1 and 2; glossy paper (media flag 4)
+// clears bits 1, 2 and 8.
+TEST(VxddItems, APrintItemSetsTheSpecialSourcesOptionWord) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddSources)));
+    ASSERT_EQ(VXDD_SetData(record.get(), 40, kFrontTray), kVxddOk);
+    const struct {
+        const char* name;
+        WORD media;
+        DWORD before, after;
+    } rows[] = {
+        {"matte, bit 1 alone", 256, 0x1, 0x3},
+        {"matte, bit 8 beside it", 256, 0x9, 0x9},
+        {"glossy", 3, 0xB, 0x0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PutDword(record, 472, (DwordAt(record, 472) & ~0xFu) | row.before);
+        ASSERT_EQ(SetQualityOf(record, row.media), kVxddOk);
+        EXPECT_EQ(record.devMode()->dmMediaType, row.media);
+        EXPECT_EQ(DwordAt(record, 472) & 0xB, row.after);
+    }
+}
+
+// The feeder takes matte paper only, and that only in monochrome: from
+// plain paper in colour the source change finds no colour item of matte
+// paper and takes its monochrome one.
+TEST(VxddItems, ASourceWhoseMediaPrintsOnlyMonochromeTakesIt) {
+    CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddSources)));
+    ASSERT_EQ(record.devMode()->dmColor, DMCOLOR_COLOR);
+    EXPECT_EQ(VXDD_SetData(record.get(), 40, kMonoFeed), kVxddOk);
+    EXPECT_EQ(record.devMode()->dmDefaultSource, kMonoFeed);
+    EXPECT_EQ(record.devMode()->dmMediaType, 256u);
+    EXPECT_EQ(record.devMode()->dmColor, DMCOLOR_MONOCHROME);
+}

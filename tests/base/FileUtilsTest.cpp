@@ -141,6 +141,21 @@ TEST(OldFileCopy, KeptBesideUnderNumberedNames) {
     EXPECT_TRUE(FileIsMissing(scratch.File(L"none\\deeper").c_str()));
 }
 
+// A full path names its drive and its root, or a share; a drive-relative
+// name is the current folder's of that drive, which another user may fill.
+TEST(FullPath, ADriveAndItsRootOrAShare) {
+    const struct {
+        const wchar_t* path;
+        bool full;
+    } cases[] = {
+        {L"C:\\Temp\\Q_S1.tmp", true}, {L"z:\\", true},         {L"\\\\server\\share\\f", true},
+        {L"C:Q_S1.tmp", false},         {L"C:", false},            {L"C:.\\Q_S1.tmp", false},
+        {L"\\Temp\\Q_S1.tmp", false},  {L"Q_S1.tmp", false},      {L"1:\\x", false},
+        {L"", false},                   {nullptr, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << (c.path ? c.path : L"(null)");
+}
+
 // A name that is joined to a folder names one file of it and nothing else:
 // no other folder, drive, stream or device.
 TEST(PlainFileName, OneFileOfTheFolderAndNothingElse) {

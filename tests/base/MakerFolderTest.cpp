@@ -296,8 +296,12 @@ TEST_F(ProgramTree, OnlyUnderATrustedMakersFolderIsAProgramStarted) {
     EXPECT_FALSE(folder.Holds((programs + L"sub\\tool.exe").c_str()));
     EXPECT_FALSE(folder.Holds((maker + L"\\tool.exe").c_str()));
     EXPECT_FALSE(folder.Holds(programs.c_str()));
+    // A forward slash separates folders as much as a backslash does.
+    EXPECT_FALSE(folder.Holds((programs + L"../tool.exe").c_str()));
+    EXPECT_FALSE(folder.Holds((programs + L"sub/tool.exe").c_str()));
     Reached().clear();
     EXPECT_EQ(StartTrustedProgram(folder, (maker + L"\\tool.exe").c_str(), nullptr), kUntrustedProgramFile);
+    EXPECT_EQ(StartTrustedProgram(folder, (programs + L"../tool.exe").c_str(), nullptr), kUntrustedProgramFile);
     EXPECT_TRUE(Reached().empty());
     SetTrustedStartSeam(before);
 }

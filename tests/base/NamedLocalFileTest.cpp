@@ -62,6 +62,9 @@ TEST(NamedLocalFile, AFolderIsPassedUnlessItIsANameSurrogate) {
         {"a plain folder with a stale tag", folder, kTagMountPoint, true},
         {"a junction or mount point", reparse, kTagMountPoint, false},
         {"a symbolic link", reparse, kTagSymbolicLink, false},
+        // Other name surrogates, by their bit 0x20000000.
+        {"a name surrogate of another kind (0xA000001D)", reparse, 0xA000001D, false},
+        {"a name surrogate of another kind (0xA0000019)", reparse, 0xA0000019, false},
         {"a synced folder", reparse, kTagCloud, true},
         {"a pinned synced folder", reparse, kTagCloudPinned, true},
         {"a file", FILE_ATTRIBUTE_NORMAL, 0, false},
@@ -85,6 +88,7 @@ TEST(NamedLocalFile, TheFileIsTakenOpenedThroughOrRefusedByItsTag) {
         {"a file compressed in place", FILE_ATTRIBUTE_COMPRESSED, 0, NamedFileStep::Take},
         {"a symbolic link", reparse, kTagSymbolicLink, NamedFileStep::Refuse},
         {"a mount point's tag on a file", reparse, kTagMountPoint, NamedFileStep::Refuse},
+        {"a name surrogate of another kind (0xA000001D)", reparse, 0xA000001D, NamedFileStep::Refuse},
         {"a cloud placeholder", reparse, kTagCloud, NamedFileStep::OpenThrough},
         {"a pinned cloud file", reparse, kTagCloudPinned, NamedFileStep::OpenThrough},
         {"a compressed system file", reparse, kTagCompressed, NamedFileStep::OpenThrough},
@@ -188,6 +192,25 @@ TEST(NamedLocalFile, EveryStepIsJudgedAndALinkAnywhereIsRefused) {
     EXPECT_TRUE(OpenNamedLocalFile(slashed(tree.file).c_str(), GENERIC_READ));
     links.Plant(slashed(tree.b), kTagMountPoint);
     EXPECT_FALSE(OpenNamedLocalFile(slashed(tree.file).c_str(), GENERIC_READ));
+}
+
+// Every folder of the path is held from its open until the file is open:
+// none can be renamed away (and a link put in its place) meanwhile.
+TEST(NamedLocalFile, EveryFolderIsHeldWhileTheFileOpens) {
+    Tree tree;
+    const std::wstring moved = tree.scratch.File(L"moved");
+    PlantedLinks links;
+    int attempts = 0;
+    links.Plant(tree.file, kTagCloud, [&] {
+        for (const std::wstring* folder : {&tree.a, &tree.b, &tree.c}) {
+            ++attempts;
+            const std::wstring aside = folder == &tree.a ? moved : *folder + L"-moved";
+            EXPECT_FALSE(MoveFileW(folder->c_str(), aside.c_str())) << *folder;
+            MoveFileW(aside.c_str(), folder->c_str());
+        }
+    });
+    EXPECT_TRUE(OpenNamedLocalFile(tree.file.c_str(), GENERIC_READ));
+    EXPECT_EQ(attempts, 3);
 }
 
 // A file behind a reparse point that is no link is opened again through

@@ -128,6 +128,37 @@ TEST(PrinterEvents, InitializeCopiesPrinterDataAndStartsTheProgramsOfTheDataFile
     SetDefaultPrinterW(previousDefault.empty() ? nullptr : previousDefault.c_str());
 }
 
+// The temporary and file folders the model key names are forgotten at
+// initialisation, in both views (the shared data folder may be named again
+// afterwards, as the event's later steps find it); the printer key's
+// values of those names are not the model's and stay.
+TEST(PrinterEvents, InitializeForgetsTheModelsFolderValues) {
+    const std::wstring printer = EventPrinter(L"Printer Folder Values");
+    const wchar_t stale[] = L"C:\\QZ stale";
+    const wchar_t* names[] = {L"TempFilePath", L"VXFilesPath"};
+    for (const wchar_t* name : names) {
+        SetModelValue(printer, name, REG_SZ, stale, sizeof stale);
+        SetPrinterValue(printer, name, REG_SZ, stale, sizeof stale);
+    }
+    EXPECT_TRUE(Send(printer, PRINTER_EVENT_INITIALIZE));
+    auto value = [](const std::wstring& key, const wchar_t* name, DWORD view) {
+        wchar_t text[MAX_PATH] = {};
+        DWORD size = sizeof text;
+        return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ | view, nullptr, text, &size) ==
+                       ERROR_SUCCESS
+                   ? std::wstring(text)
+                   : std::wstring(L"(none)");
+    };
+    for (const wchar_t* name : names)
+        for (DWORD view : {RRF_SUBKEY_WOW6464KEY, RRF_SUBKEY_WOW6432KEY}) {
+            SCOPED_TRACE(testing::Message() << Utf8(name) << (view == RRF_SUBKEY_WOW6432KEY ? ", 32-bit view" : ""));
+            EXPECT_NE(value(ModelKeyOf(printer), name, view), stale);
+            EXPECT_EQ(value(PrinterKeyOf(printer), name, view), stale);
+        }
+    EXPECT_EQ(value(ModelKeyOf(printer), L"TempFilePath", RRF_SUBKEY_WOW6464KEY), L"(none)");
+    for (const wchar_t* name : names) DeletePrinterValue(printer, name);
+}
+
 TEST(PrinterEvents, InitializeWithoutARequestKeepsTheDefaultPrinter) {
     const std::wstring printer = EventPrinter(L"Printer No Request");
     PendingRequest request(printer);
@@ -544,6 +575,9 @@ TEST(SharingFolder, OnlyListsOrdinaryUsersCannotChangeAreTrusted) {
                  {"UsersMayChangeTheList", L"D:P(A;OICI;FA;;;SY)(A;OICI;0x401200a9;;;AU)", false},
                  {"UsersGenericWrite", L"D:P(A;OICI;GW;;;BU)", false},
                  {"UsersDeniedWrite", L"D:P(A;OICI;FA;;;BA)(D;OICI;FW;;;BU)(A;OICI;FR;;;BU)", true},
+                 // An entry for what the folder holds only: a program copied
+                 // there would give users full control of it.
+                 {"UsersInheritFullControl", L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICIIO;FA;;;BU)", false},
                  {"EmptyList", L"D:P", true}};
     for (const auto& c : cases) {
         PSECURITY_DESCRIPTOR sd = nullptr;

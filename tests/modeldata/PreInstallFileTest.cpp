@@ -162,6 +162,8 @@ TEST(ProfileValue, FoundAsTheProfileFunctionsFindIt) {
          L"a b"},
         {"quoted", Bytes("[E]\nKeyFile=\" a \"\n"), L"E", L"KeyFile", true, L" a "},
         {"single quotes", Bytes("[E]\nKeyFile='a'\n"), L"E", L"KeyFile", true, L"a"},
+        {"empty quotes", Bytes("[E]\nKeyFile=\"\"\n"), L"E", L"KeyFile", true, L""},
+        {"empty single quotes", Bytes("[E]\nKeyFile=''\n"), L"E", L"KeyFile", true, L""},
         {"one quotation mark", Bytes("[E]\nKeyFile=\"a\n"), L"E", L"KeyFile", true, L"\"a"},
         {"an empty value", Bytes("[E]\nKeyFile=\n"), L"E", L"KeyFile", true, L""},
         {"the first of two keys", Bytes("[E]\nKeyFile=1\nKeyFile=2\n"), L"E", L"KeyFile", true, L"1"},

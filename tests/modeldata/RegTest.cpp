@@ -243,6 +243,61 @@ TEST_F(RegOfDemo, WriteInBothViewsCreatesTheKeysThroughTheBroker) {
     EXPECT_EQ(size, sizeof(path)) << "a null buffer asks for the size";
 }
 
+// The older list deletes its values of the model key only: the printer
+// key's value of the same name stays, and every other id, the port values
+// 141-143 among them, is not deletable (2) and deletes nothing.
+TEST_F(RegOfDemo, OlderListDeletesItsModelKeyValuesOnly) {
+    const std::wstring printerKey = std::wstring(kModelKey) + L"\\" + DemoPrinter();
+    const struct {
+        RegValueId id;
+        const wchar_t* key;
+        const wchar_t* name;
+        int result;
+    } rows[] = {
+        {103, kModelKey, L"TempFilePath", 0},
+        {114, kModelKey, L"TempFilePath", 0},
+        {105, kModelKey, L"VXFilesPath", 0},
+        {111, kModelKey, L"PaperCheck", 0},
+        {151, kModelKey, L"QTMSetting", 0},
+        {107, kModelKey, L"PMFlag", 2},
+        {125, kModelKey, L"TempFilePathUser", 2},
+        {110, kModelKey, L"VQPaperFlag", 2},
+        {141, L"SOFTWARE\\VEXOR\\VQPrinter4\\LPT4\\Env", L"DevIDNoChkTime", 2},
+        {142, L"SOFTWARE\\VEXOR\\VQPrinter4\\SHARE4\\Env", L"StatusNoChkTime", 2},
+        {143, L"SOFTWARE\\VEXOR\\VQPrinter4\\SAgent4\\Env", L"SS_VQRcvCmdTimeOut", 2},
+    };
+    const DWORD planted = 5;
+    auto exists = [](const std::wstring& key, const wchar_t* name, REGSAM view) {
+        const DWORD flags = RRF_RT_ANY | (view == KEY_WOW64_32KEY ? RRF_SUBKEY_WOW6432KEY : RRF_SUBKEY_WOW6464KEY);
+        return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, flags, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+            for (const std::wstring& key : {std::wstring(row.key), printerKey}) {
+                HKEY opened = nullptr;
+                ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                                          &opened, nullptr),
+                          ERROR_SUCCESS);
+                RegSetValueExW(opened, row.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&planted), sizeof planted);
+                RegCloseKey(opened);
+            }
+        EXPECT_EQ(reg.DeleteValue(nullptr, nullptr, row.id, kViewBoth), row.result);
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+            EXPECT_EQ(exists(row.key, row.name, view), row.result != 0) << (view == KEY_WOW64_32KEY ? "32" : "64");
+            EXPECT_TRUE(exists(printerKey, row.name, view)) << "the printer key's value stays";
+        }
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+            for (const std::wstring& key : {std::wstring(row.key), printerKey}) {
+                HKEY opened = nullptr;
+                if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | view, &opened) != ERROR_SUCCESS)
+                    continue;
+                RegDeleteValueW(opened, row.name);
+                RegCloseKey(opened);
+            }
+    }
+}
+
 TEST_F(RegOfDemo, OlderListReadsTheIdSizeButNeverPastTheCallersBuffer) {
     BYTE status[300];
     std::memset(status, 0x5A, sizeof(status));
@@ -457,6 +512,21 @@ std::vector<std::pair<std::wstring, std::vector<BYTE>>> MadeValues() {
     return values;
 }
 
+// The target's subkeys by name.
+std::vector<std::wstring> MadeSubkeys() {
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMade, 0, KEY_READ | KEY_WOW64_64KEY, &key) != 0) return names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) break;
+        names.emplace_back(name);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
 struct LinkedWriteCase {
     const char* name;
     bool (*write)(CReg& reg, int view, REGSAM bits);  // true: the store reports success
@@ -523,10 +593,12 @@ TEST_F(RegOfDemo, WritesRefuseAKeyThatIsALink) {
                     ASSERT_EQ(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kMade, KEY_WOW64_64KEY, 0), 0);
                 }
                 const auto before = MadeValues();
+                const auto subkeysBefore = MadeSubkeys();
 
                 EXPECT_FALSE(c.write(reg, view, bits)) << "a link is a failed write";
                 EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kMade, KEY_WOW64_64KEY), targetThere);
                 EXPECT_EQ(MadeValues(), before);
+                EXPECT_EQ(MadeSubkeys(), subkeysBefore) << "nothing made below the target";
             }
         }
     }

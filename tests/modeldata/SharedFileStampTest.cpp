@@ -62,6 +62,17 @@ TEST(SharedFileStamp, AFileIsStampedAsTheFullQueryGivesItHeldOrNot) {
         // same size and time.
         ASSERT_TRUE(WriteFileBytes(path, {1, 2, 3, 4}));
         EXPECT_FALSE(SameStamp(before, StampOfFile(path.c_str())));
+        // The same file with its time set back: the size alone tells.
+        {
+            const HandleOwner file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &time));
+        }
+        const SharedFileStamp timeBack = StampOfFile(path.c_str());
+        ASSERT_EQ(CompareFileTime(&timeBack.written, &before.written), 0);
+        ASSERT_EQ(timeBack.indexLow, before.indexLow);
+        EXPECT_FALSE(SameStamp(before, timeBack)) << "four bytes where three were";
         const std::wstring other = path + L".new";
         ASSERT_TRUE(WriteFileBytes(other, {1, 2, 3}));
         {

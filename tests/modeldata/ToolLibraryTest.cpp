@@ -34,6 +34,7 @@ struct AnswerCase {
     int answer;  // what the library answers
     DWORD neededSize;  // 0xFFFFFFFF: the library's own
     ToolQueryStatus status;
+    bool shortAnswered = false;  // a buffer shorter than the record gets the answer
 };
 
 class ToolAnswers : public testing::TestWithParam<AnswerCase> {};
@@ -42,6 +43,7 @@ TEST_P(ToolAnswers, ReachEveryResultOfTheBinding) {
     ToolScript script;
     script.Number(L"Answer", static_cast<DWORD>(GetParam().answer));
     if (GetParam().neededSize != 0xFFFFFFFF) script.Number(L"NeededSize", GetParam().neededSize);
+    if (GetParam().shortAnswered) script.Number(L"ShortAnswered", 1);
     ToolQuery query;
     EXPECT_EQ(Ask(DemoPrinter(), query), GetParam().status);
     if (GetParam().status == ToolQueryStatus::Answered) {
@@ -60,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"Two", 2, 0xFFFFFFFF, ToolQueryStatus::Answered},
                     AnswerCase{"Other", 5, 0xFFFFFFFF, ToolQueryStatus::Answered},
                     AnswerCase{"NoSize", 1, 0, ToolQueryStatus::NoRecord},
-                    AnswerCase{"TooSmallForTheRecord", 1, 16, ToolQueryStatus::Failed}),
+                    AnswerCase{"TooSmallForTheRecord", 1, 16, ToolQueryStatus::Failed},
+                    // A success over 16 bytes, fewer than a record: none
+                    // of its members may be read.
+                    AnswerCase{"SuccessShorterThanTheRecord", 1, 16, ToolQueryStatus::NoRecord, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolLibrary, RecordMembersAndTheCallsUnderTheLock) {

@@ -232,6 +232,75 @@ TEST(UserPaperDialog, NameRules) {
     });
 }
 
+namespace {
+
+// What the list draws for an entry, into a bitmap of its own: whether a
+// pixel of the colour shows.
+bool DrawnWith(HWND dialog, int entry, COLORREF colour) {
+    HWND list = GetDlgItem(dialog, kUserPaperNames);
+    HDC screen = GetDC(list);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 24);
+    ReleaseDC(list, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = kUserPaperNames;
+    item.itemID = static_cast<UINT>(entry);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list;
+    item.hDC = dc;
+    item.rcItem = {0, 0, 200, 24};
+    SendMessageW(dialog, WM_DRAWITEM, kUserPaperNames, reinterpret_cast<LPARAM>(&item));
+    bool found = false;
+    for (int y = 0; y < 24 && !found; ++y)
+        for (int x = 0; x < 200 && !found; ++x) found = GetPixel(dc, x, y) == colour;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return found;
+}
+
+}  // namespace
+
+// A saved paper the current source cannot take (wider than the sheet
+// feeder's 215.9 mm) is drawn grey, shows the notice, and cannot be chosen:
+// the list steps back to the last entry accepted, or to the user-defined
+// entry when none was.
+TEST(UserPaperDialog, APaperTheSourceCannotTakeIsNotChosen) {
+    PaperSheet sheet(kBase, UserDefinedA4);
+    FreshUserFile file(sheet.data());
+    file.AddPaper(L"Fits", 1, 1000, 1500);
+    file.AddPaper(L"Wide", 1, 3000, 4000);
+    RunUserPaperDialog(sheet, [](ModalDriver& driver) {
+        driver.Expect(ModalKind::kDialog, [](ModalWindow& dialog) {
+            HWND w = dialog.window;
+            ASSERT_EQ(Entries(w, kUserPaperNames), (std::vector<std::wstring>{DemoText(256), L"Fits", L"Wide"}));
+            RedrawWindow(GetDlgItem(w, kUserPaperNames), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            EXPECT_TRUE(IsShown(w, kUserPaperUnusableNote));
+            const COLORREF grey = RGB(0xD2, 0xD2, 0xD2), text = GetSysColor(COLOR_WINDOWTEXT);
+            EXPECT_TRUE(DrawnWith(w, 2, grey));
+            EXPECT_FALSE(DrawnWith(w, 2, text));
+            EXPECT_TRUE(DrawnWith(w, 1, text));
+            EXPECT_FALSE(DrawnWith(w, 1, grey));
+
+            Choose(w, kUserPaperNames, 2);
+            EXPECT_EQ(Selection(w, kUserPaperNames), 0) << "nothing accepted before: the user-defined entry";
+            EXPECT_EQ(Text(w, kUserPaperName), DemoText(256));
+            Choose(w, kUserPaperNames, 1);
+            EXPECT_EQ(Selection(w, kUserPaperNames), 1);
+            EXPECT_EQ(Text(w, kUserPaperName), L"Fits");
+            Choose(w, kUserPaperNames, 2);
+            EXPECT_EQ(Selection(w, kUserPaperNames), 1) << "back to the paper accepted last";
+            EXPECT_EQ(Text(w, kUserPaperName), L"Fits");
+            EXPECT_EQ(Text(w, kUserPaperWidth), L"1000");
+            EXPECT_TRUE(IsEnabled(w, kUserPaperDelete));
+            dialog.Press(IDCANCEL);
+        });
+    });
+}
+
 TEST(UserPaperDialog, UnitSwitchConvertsAndCancelPutsTheRecordBack) {
     PaperSheet sheet(kBase, UserDefinedA4);
     FreshUserFile file(sheet.data());

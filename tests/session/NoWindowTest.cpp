@@ -109,6 +109,7 @@ TEST(NoWindow, SetResultCopiesNoMoreThanTheCallerDeclared) {
         DWORD mode, cbOut;
         WORD declaredSize, declaredExtra;  // the caller's record header, for cbOut 0
         size_t buffer, copied;
+        int byte70 = -1;  // the caller's byte 70 afterwards, when not its own
     } cases[] = {
         {"cancel", CPSUI_CANCEL, DM_COPY, 1016, 0, 0, 1016, 0},
         {"a mode that asks for no copy", CPSUI_OK, DM_PROMPT, 1016, 0, 0, 1016, 0},
@@ -120,6 +121,12 @@ TEST(NoWindow, SetResultCopiesNoMoreThanTheCallerDeclared) {
         {"no size: fewer private bytes", CPSUI_OK, DM_COPY, 0, 220, 100, 320, 320},
         {"no size: more than the driver's", CPSUI_OK, DM_COPY, 0, 220, 3000, 3220, 1016},
         {"no size: a blank record", CPSUI_OK, DM_COPY, 0, 0, 0, 1016, 1016},
+        // Records shorter than the public header: the size is the caller's
+        // again; dmDriverExtra (bytes 70-71) is put back only when the
+        // record holds it whole, so a 71-byte record keeps the session's
+        // byte 70, the low byte of its 796.
+        {"no size: a record of 70 bytes", CPSUI_OK, DM_COPY, 0, 70, 0, 72, 70},
+        {"no size: a record of 71 bytes", CPSUI_OK, DM_COPY, 0, 71, 0, 72, 71, 796 & 0xFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +159,11 @@ TEST(NoWindow, SetResultCopiesNoMoreThanTheCallerDeclared) {
             reinterpret_cast<DEVMODEW*>(expected.data())->dmSize = c.declaredSize;
             reinterpret_cast<DEVMODEW*>(expected.data())->dmDriverExtra = c.declaredExtra;
         }
+        if (c.byte70 >= 0) expected[70] = static_cast<BYTE>(c.byte70);
         EXPECT_TRUE(bytes == expected);
+        if (c.cbOut == 0 && c.declaredSize != 0) {
+            EXPECT_EQ(out.record()->dmSize, c.declaredSize);
+        }
     }
     // Without an output record there is nothing to copy to.
     DocumentPropertyHeader header{};

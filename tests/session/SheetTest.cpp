@@ -472,6 +472,51 @@ TEST_F(Sheet, PreparedPagesShareWhatTheSessionFound) {
     RemovePrinterDataValue(Printer(), L"QTMSetting");
 }
 
+// Preparing the pages takes the user's message dialog flag (MESDLG_FLAG of
+// the model key under the current user) into the record at byte 944, and
+// clears bits 0x4F of the layout word at byte 888 when it has 0x40. The
+// session's record is set as the test needs: a caller's record would have
+// its layout word put in order by the merge first.
+TEST_F(Sheet, PreparedPagesTakeTheDialogFlagAndClearTheFurtherLayout) {
+    const std::wstring modelKey = L"SOFTWARE\\VEXOR\\PRINTER\\" + std::wstring(kDemoDriverName);
+    const DWORD flag = 0x00A5C3E1;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, modelKey.c_str(), L"MESDLG_FLAG", REG_DWORD, &flag, sizeof flag),
+              ERROR_SUCCESS);
+    const struct {
+        const char* name;
+        DWORD layout, after;
+    } cases[] = {
+        {"further layout: 0x4F cleared", 0x4F, 0x00},
+        {"further layout beside a bit it keeps", 0xC3, 0x80},
+        {"without it nothing is cleared", 0x8F, 0x8F},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetCaller caller(Handle(), Printer(), kPromptCopy);
+        SheetSession* session = CreateSheetSession(Handle(), nullptr, 2);
+        ASSERT_NE(session, nullptr);
+        std::vector<BYTE> record(session->devMode, session->devMode + kRecordBytes);
+        PokeAt<UINT32>(record, 944, 0x11);
+        PokeAt<DWORD>(record, 888, c.layout);
+        std::memcpy(session->devMode, record.data(), kRecordBytes);
+        auto* context = static_cast<PageContext*>(HeapAlloc(session->heap, HEAP_ZERO_MEMORY, sizeof(PageContext)));
+        ASSERT_NE(context, nullptr);
+        session->context = context;
+        EXPECT_TRUE(PrepareSheetPages(context, &caller.header, session));
+        ASSERT_NE(session->settings, nullptr);
+        const BYTE* prepared = reinterpret_cast<const BYTE*>(session->settings->GetWholeDevMode());
+        const std::vector<BYTE> bytes(prepared, prepared + kRecordBytes);
+        EXPECT_EQ(PeekAt<DWORD>(bytes, 944), flag);
+        EXPECT_EQ(PeekAt<DWORD>(bytes, 888), c.after);
+        PROPSHEETUI_INFO info{};
+        info.cbSize = sizeof info;
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        info.UserData = reinterpret_cast<ULONG_PTR>(session);
+        EXPECT_EQ(DrvDocumentPropertySheets(&info, 0), 1);
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, modelKey.c_str(), L"MESDLG_FLAG");
+}
+
 TEST_F(Sheet, ARefusedPageEndsTheSheetAndLeaksNothing) {
     SheetCaller caller(Handle(), Printer(), kPromptCopy);
     for (int limit = 0; limit < 4; ++limit) EXPECT_EQ(InitRefused(limit, caller.header), -1) << limit;

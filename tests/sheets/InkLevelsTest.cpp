@@ -321,14 +321,34 @@ TEST(InkLevels, PerInkEndStateThroughTheTimer) {
 }
 
 TEST(InkLevels, InkCodesStylesAndTips) {
+    // Every ink code: its meter style, its tooltip string and its key of
+    // the data file's "InkInfo" section, which a printer here names each by
+    // its own text (no key: no name).
     const struct {
         int code, style;
         UINT tip;
-    } cases[] = {{0, 1, 3017}, {1, 2, 3018}, {6, 7, 3023}, {7, 1, 3025}, {8, 1, 3024}, {9, 8, 3026},
-                 {13, 12, 3030}, {14, 0, 0}, {-1, 0, 0}, {16, 0, 0}};
+        const wchar_t* key;
+    } cases[] = {{0, 1, 3017, L"BK"},  {1, 2, 3018, L"CY"},  {2, 3, 3019, L"MA"},   {3, 4, 3020, L"YE"},
+                 {4, 5, 3021, L"LC"},  {5, 6, 3022, L"LM"},  {6, 7, 3023, L"DY"},   {7, 1, 3025, L"PK"},
+                 {8, 1, 3024, L"MK"},  {9, 8, 3026, L"LK"},  {10, 9, 3027, L"RD"},  {11, 10, 3028, L"BL"},
+                 {12, 11, 3029, L"CL"}, {13, 12, 3030, L"LLK"}, {14, 0, 0, L"OR"},  {15, 0, 0, nullptr},
+                 {16, 0, 0, L"CL"},    {17, 0, 0, nullptr},  {-1, 0, 0, nullptr}};
+    std::vector<DataFileChange> names;
+    for (const wchar_t* key : {L"BK", L"CY", L"MA", L"YE", L"LC", L"LM", L"DY", L"PK", L"MK", L"LK", L"RD", L"BL",
+                               L"CL", L"LLK", L"OR"})
+        names.push_back({L"InkInfo", key, std::wstring(L"Ink ") + key});
+    Settings keyed = SettingsOn(VariantPrinter(L"InkKeys", names));
+    PageSharedData keyedShared{};
+    PageContext keyedContext{keyed.data.get(), &keyedShared, nullptr, nullptr};
     for (const auto& c : cases) {
-        EXPECT_EQ(InkMeterStyle(c.code), c.style) << c.code;
-        EXPECT_EQ(InkTipStringId(c.code), c.tip) << c.code;
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(InkMeterStyle(c.code), c.style);
+        EXPECT_EQ(InkTipStringId(c.code), c.tip);
+        wchar_t name[64] = L"untouched";
+        EXPECT_EQ(GetInkName(c.code, &keyedContext, name, 64), c.key != nullptr);
+        if (c.key != nullptr) {
+            EXPECT_EQ(std::wstring(name), std::wstring(L"Ink ") + c.key);
+        }
     }
     Settings settings = SettingsFor(kBase);
     // The demo model names no ink colours: every position has no code.

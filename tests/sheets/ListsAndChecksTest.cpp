@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ struct ListPage {
     HWND window = nullptr;
 
     explicit ListPage(const wchar_t* model, const std::function<void(CDevMode&)>& adjust = {})
-        : settings(SettingsFor(model, adjust)), context{settings.data.get(), &shared, nullptr, nullptr} {
+        : ListPage(SettingsFor(model, adjust)) {}
+    explicit ListPage(Settings taken) : settings(std::move(taken)), context{settings.data.get(), &shared, nullptr, nullptr} {
         shared.resourceModule = DemoResources();
         window = CreatePageWindow(300, 300);
         SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&context));
@@ -536,6 +538,68 @@ TEST(ColorLists, ColourModeListAndToneControls) {
         RefreshToneControls(page.window, &page.context);
         EXPECT_EQ(page.Checked(25010), tone == 0);
         for (int id : {2103, 2104, 2106, 2107}) EXPECT_EQ(IsWindowEnabled(page.Item(id)) != 0, tone == 0) << id;
+    }
+}
+
+// The colour-mode list by the region of the driver data file: regions 0
+// (none) and 3 (J) offer three entries, the others five; words 8 and 9
+// select their own entries only outside regions 0 and 3, and any other
+// word selects 1759, which the list does not hold.
+TEST(ColorLists, ColourModeListByRegion) {
+    const std::vector<std::wstring> plain = {DemoText(1726), DemoText(1723), DemoText(1724)};
+    const std::vector<std::wstring> full = {DemoText(1726), DemoText(1723), DemoText(1727), DemoText(1729),
+                                            DemoText(1728)};
+    const std::wstring none = L"(none)";
+    ASSERT_EQ(std::find(full.begin(), full.end(), DemoText(1759)), full.end());
+    const struct {
+        const wchar_t* printer;
+        const wchar_t* region;  // nullptr: no key
+        bool plain;
+    } regions[] = {{L"RegionNone", nullptr, true}, {L"RegionA", L"A", false}, {L"RegionW", L"W", false},
+                   {L"RegionJ", L"J", true},       {L"RegionP", L"P", false}, {L"RegionL", L"L", false},
+                   {L"RegionOther", L"X", true}};
+    for (const auto& r : regions) {
+        SCOPED_TRACE(r.printer);
+        DataFileChange change{L"Region Setting", L"Region", std::nullopt};
+        if (r.region) change.value = r.region;
+        const std::wstring printer = VariantPrinter(r.printer, {change});
+        const struct {
+            DWORD word;
+            std::wstring plainSelected, fullSelected;
+        } words[] = {{3, DemoText(1723), DemoText(1723)}, {6, DemoText(1726), DemoText(1726)},
+                     {7, DemoText(1724), DemoText(1727)}, {8, none, DemoText(1728)},
+                     {9, none, DemoText(1729)},           {0, none, none},
+                     {5, none, none}};
+        for (const auto& w : words) {
+            SCOPED_TRACE(w.word);
+            ListPage page(SettingsOn(printer));
+            page.data()->SetOptionWord9(w.word);
+            FillColorModeList(page.window, &page.context);
+            EXPECT_EQ(page.Entries(2102), r.plain ? plain : full);
+            EXPECT_EQ(page.Selected(2102), r.plain ? w.plainSelected : w.fullSelected);
+            const std::vector<LPARAM> data = r.plain ? std::vector<LPARAM>{6, 3, 7} : std::vector<LPARAM>{6, 3, 7, 9, 8};
+            for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(page.DataOf(2102, static_cast<int>(i)), data[i]) << i;
+        }
+    }
+}
+
+// Advanced colour without the tone check box of its own: the tone word is
+// cleared and the controls are left alone; with the check box the word
+// decides as without the capability.
+TEST(ColorLists, ToneControlsOfTheAdvancedColourModel) {
+    for (bool withBox : {false, true}) {
+        SCOPED_TRACE(withBox ? "check box 25010" : "no check box 25010");
+        ListPage page(kColorPresets);
+        ASSERT_TRUE(page.data()->TestModelCapabilities(0x8000));
+        if (!withBox) DestroyWindow(page.Item(25010));
+        for (int id : {2103, 2104, 2106, 2107}) EnableWindow(page.Item(id), TRUE);
+        page.data()->SetOptionWord10(1);
+        RefreshToneControls(page.window, &page.context);
+        EXPECT_EQ(page.data()->GetOptionWord10(), withBox ? 1u : 0u);
+        if (withBox) {
+            EXPECT_FALSE(page.Checked(25010));
+        }
+        for (int id : {2103, 2104, 2106, 2107}) EXPECT_EQ(IsWindowEnabled(page.Item(id)) != 0, !withBox) << id;
     }
 }
 

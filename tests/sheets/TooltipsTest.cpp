@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SheetTestSupport.h"
@@ -192,36 +193,95 @@ TEST(Tooltips, WithoutATooltipWindowNoHook) {
     ReleaseThreadTips();
 }
 
+namespace {
+
+// The tooltip strings of every dialog index, whole, as (control, string)
+// rows; index 0's ink meters compose their text instead. Rows that follow
+// the settings are apart, by the state: mode word 320 at 2 or not, bit 1 of
+// the word at 468, the multi-page word at 872 at 3 or not.
+using TipRows = std::vector<std::pair<int, UINT>>;
+
+TipRows Range(int firstControl, int lastControl, UINT firstId) {
+    TipRows rows;
+    for (int c = firstControl; c <= lastControl; ++c) rows.push_back({c, firstId + static_cast<UINT>(c - firstControl)});
+    return rows;
+}
+
+std::vector<TipRows> WholeTipTables(bool settingsRows) {
+    std::vector<TipRows> t(16);
+    t[0] = {{2001, 3002}, {2002, 3012}, {2003, settingsRows ? 3011u : 3001u}, {2004, 3004}, {2012, 3010},
+            {2015, 3009}, {2030, 3000}, {2031, 3003}, {2032, 3008}, {2033, 3041}, {2038, 3040}, {2040, 3005},
+            {2041, 3006}, {2047, 3013}, {2053, 3014}, {2055, 3110}, {2056, 3016}, {8108, 3042}, {8113, 3043}};
+    t[1] = {{2201, settingsRows ? 3219u : 3200u}, {2202, 3201}, {2203, 3206}, {2204, 3207}, {2205, 3210},
+            {2206, 3211}, {2207, 3208}, {2248, 3208}, {2208, 3209}, {2209, 3202}, {2219, 3204}, {2220, 3205},
+            {2222, 3203}, {2223, 3203}, {2225, 3212}, {2226, 3213}, {2227, 3214}, {2228, 3215}, {2229, 3216},
+            {2230, 3218}, {2231, 3217}, {2233, 3220}, {2237, 3321}, {2238, 3222}, {2239, 3221}, {2247, 3225},
+            {2254, 3224}, {2260, 3226}};
+    t[2] = {{2405, 3807}, {2406, 3806}, {2407, 3806}, {2409, 3818}, {2410, 3801}, {2411, 3802}, {2413, 3809},
+            {2414, 3810}, {2415, 3808}, {2417, 3803}, {2418, 3804}, {2419, 3805}, {2422, 3800}, {2423, 3817},
+            {2424, 3811}, {2425, 3812}, {2426, 3813}, {2427, 3814}, {2428, 3815}, {2429, 3816}, {2431, 3819},
+            {2433, 3820}, {2434, 3821}, {2435, 3822}, {2436, 3823}, {2440, 3825}};
+    t[3] = {{2310, 3300}, {2311, 3302}, {2312, 3303}, {2313, 3301}, {2314, 3305},
+            {2315, 3306}, {2316, 3307}, {2317, 3308}, {2332, 3304}};
+    t[4] = Range(2070, 2075, 3117);
+    for (const auto& row : Range(2080, 2085, 3111)) t[4].push_back(row);
+    for (const auto& row : TipRows{{2099, 3148}, {2102, 3136}, {2104, 3138}, {2105, 3137}, {2109, 3124},
+                                   {2110, 3125}, {2111, 3123}, {2112, 3128}, {2113, 3135}, {2114, 3103},
+                                   {2117, 3102}, {2119, 3110}, {2122, 3134}, {2125, 3101}, {2128, 3100},
+                                   {2130, 3105}, {2134, 3104}, {2137, 3107}, {2139, 3108}, {2154, 3109},
+                                   {2178, 3106}, {2180, 3132}, {2184, 3139}, {2186, 3140}, {2188, 3141},
+                                   {2189, 3142}, {2190, 3143}, {2193, 3147}, {8120, 3160}, {8501, 3161},
+                                   {8503, 3162}, {8510, 3163}, {8511, 3165}, {8512, 3167}, {8513, 3169},
+                                   {8514, 3171}, {8515, 3164}, {8516, 3166}, {8517, 3168}, {8518, 3170},
+                                   {8519, 3172}, {8521, 3173}, {8571, 3173}, {8557, 3174}, {8558, 3174},
+                                   {8560, 3175}, {8561, 3175}, {25010, 3149}, {25011, 3150}, {25012, 3150}})
+        t[4].push_back(row);
+    t[5] = {{2, 3604},    {2601, 3600}, {2602, 3601}, {2603, 3602}, {2604, 3603}, {2605, 3605},
+            {2606, 3606}, {2607, 3607}, {2610, 3608}, {2612, 3609}, {2613, 3610}};
+    t[6] = {{2802, 3702}, {2803, 3701}, {2808, 3700}, {2812, 3705}, {2817, 3703}, {2823, 3704}};
+    t[7] = {{2901, 3900}, {2902, 3901}, {2903, 3903}, {2904, 3902}, {2908, 3904}, {2909, 3905}, {2910, 3906}};
+    t[8] = settingsRows ? TipRows{{2452, 3920}, {2453, 3921}, {2454, 3922}, {2455, 3923}}
+                        : TipRows{{2452, 3924}, {2453, 3925}, {2454, 3926}};
+    t[9] = {{2501, 3400}, {2505, 3402}, {2506, 3401}, {2508, 3403}, {2511, 3406}, {2512, 3405},
+            {2513, 3407}, {2514, 3408}, {2517, 3409}, {2518, 3410}, {2519, 3411}};
+    t[10] = {{2551, 3500}, {2552, 3501}, {2553, 3506}, {2554, 3507}, {2555, 3503},
+             {2558, 3503}, {2556, 3502}, {2557, 3502}, {2559, 3504}, {2560, 3505}};
+    t[11] = {{2952, 3940}, {2953, 3941}, {2954, 3942}, {2956, 3943}, {2958, 3945}, {2959, 3944}};
+    t[12] = {{2963, 3950}, {2964, 3951}, {2965, 3952}, {2966, 3953}, {2967, 3953}, {2970, 3955}, {2971, 3956}};
+    t[13] = {{2766, 4005}, {2767, 4006}, {2770, 4000}, {2780, 4000}, {2790, 4000}, {2771, 4001}, {2781, 4001},
+             {2772, 4002}, {2782, 4002}, {2791, 4002}, {2773, 4004}, {2783, 4003}, {8214, 4007}, {8215, 4008}};
+    t[14] = {{2262, 4101}, {2263, 4102}, {2284, 4100}};
+    t[15] = {{8252, 3450}, {8253, 3451}};
+    return t;
+}
+
+}  // namespace
+
+// Every control id of every index answers its row, or 0 without one; an
+// index outside 0-15 answers 0 for all.
 TEST(Tooltips, TextsByDialogAndControl) {
     Settings settings = SettingsFor(kBase);
     PageSharedData shared{};
     shared.resourceModule = DemoResources();
     PageContext context{settings.data.get(), &shared, nullptr, nullptr};
-    const struct {
-        int index, control;
-        UINT id;
-    } cases[] = {{0, 2001, 3002},  {0, 2004, 3004},  {0, 8113, 3043},  {0, 2013, 0},     {1, 2207, 3208},
-                 {1, 2248, 3208},  {1, 2237, 3321},  {2, 2440, 3825},  {3, 2332, 3304},  {4, 2128, 3100},
-                 {4, 2085, 3116},  {4, 25012, 3150}, {5, 2, 3604},     {6, 2823, 3704},  {7, 2910, 3906},
-                 {9, 2519, 3411},  {10, 2558, 3503}, {11, 2959, 3944}, {12, 2967, 3953}, {13, 2790, 4000},
-                 {14, 2284, 4100}, {15, 8253, 3451}, {15, 8252, 3450}, {16, 2001, 0},    {-1, 2001, 0}};
-    for (const auto& c : cases) EXPECT_EQ(TipStringId(&context, c.index, c.control), c.id) << c.index << "/" << c.control;
-
-    // Rows that follow the settings.
-    EXPECT_EQ(TipStringId(&context, 0, 2003), 3001u);
-    settings.Put<WORD>(320, 2);
-    EXPECT_EQ(TipStringId(&context, 0, 2003), 3011u);
-    EXPECT_EQ(TipStringId(&context, 1, 2201), (settings.At<DWORD>(468) & 1) ? 3219u : 3200u);
-    settings.Put<DWORD>(468, settings.At<DWORD>(468) | 1);
-    EXPECT_EQ(TipStringId(&context, 1, 2201), 3219u);
-    settings.Put<DWORD>(468, settings.At<DWORD>(468) & ~1u);
-    EXPECT_EQ(TipStringId(&context, 1, 2201), 3200u);
-    settings.Put<INT16>(872, 3);
-    EXPECT_EQ(TipStringId(&context, 8, 2455), 3923u);
-    EXPECT_EQ(TipStringId(&context, 8, 2452), 3920u);
-    settings.Put<INT16>(872, 1);
-    EXPECT_EQ(TipStringId(&context, 8, 2455), 0u);
-    EXPECT_EQ(TipStringId(&context, 8, 2452), 3924u);
+    for (const bool settingsRows : {false, true}) {
+        SCOPED_TRACE(settingsRows ? "mode word 2, bit 1 at 468, multi-page word 3" : "the record's own state");
+        settings.Put<WORD>(320, settingsRows ? 2 : 1);
+        const DWORD options = settings.At<DWORD>(468);
+        settings.Put<DWORD>(468, settingsRows ? options | 1 : options & ~1u);
+        settings.Put<INT16>(872, settingsRows ? 3 : 1);
+        const std::vector<TipRows> tables = WholeTipTables(settingsRows);
+        for (int index = 0; index < 16; ++index) {
+            std::vector<UINT> expected(0x8000, 0);
+            for (const auto& [control, id] : tables[index]) expected[control] = id;
+            for (int control = 0; control < 0x8000; ++control) {
+                if (index == 0 && control >= 25000 && control <= 25008) continue;  // the ink meters' own text
+                ASSERT_EQ(TipStringId(&context, index, control), expected[control]) << index << "/" << control;
+            }
+        }
+        for (int index : {-1, 16})
+            for (int control : {2, 2001, 2201, 2452, 8253}) EXPECT_EQ(TipStringId(&context, index, control), 0u);
+    }
 }
 
 namespace {

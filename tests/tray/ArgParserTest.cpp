@@ -219,6 +219,29 @@ TEST(TrayCommandLine, AFileThatCannotBeReadIsRemovedAndTheCommandLineStays) {
     RemoveDirectoryW(folder.c_str());
 }
 
+// A drive-relative name is no full path: it is never the file of that
+// name in the launcher's current folder, which is neither read nor
+// removed.
+TEST(TrayCommandLine, ADriveRelativeNameIsNotTheCurrentFoldersFile) {
+    wchar_t current[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 2u);
+    ASSERT_EQ(current[1], L':');
+    const std::wstring name = L"Q_Sdrive" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const std::wstring planted = std::wstring(current) + (current[wcslen(current) - 1] == L'\\' ? L"" : L"\\") + name;
+    const std::wstring text = L"/M \"Planted\"";
+    HANDLE file = CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, text.c_str(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(file);
+    ArgFile record;
+    record.m_szCommand = (L"/FU \"" + std::wstring(1, current[0]) + L":" + name + L"\"").c_str();
+    EXPECT_FALSE(ArgParser::ParseCommandLine(record));
+    EXPECT_NE(Text(record.m_szModelID), L"Planted");
+    EXPECT_TRUE(FileThere(planted)) << "the current folder's file stays";
+    DeleteFileW(planted.c_str());
+}
+
 TEST(TrayCommandLine, FilesNameFurtherFilesToABoundedDepth) {
     // A chain of three: each names the next, the last the printer.
     const std::wstring last = OwnArgumentFile(L"/M \"QZ-100\"");

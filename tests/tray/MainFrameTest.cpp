@@ -559,7 +559,8 @@ TEST_F(TrayFrame, StatusWindowAndPreferencesStartTheStatusProgram) {
     ChooseFromMenu(frame, 0, &items);
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0], kTrayPrinter);
-    ASSERT_TRUE(WaitForLine(standins, {"QZSRUN01 file| ", lines[0].c_str()}));
+    // The program logs its file line by line: each is waited for.
+    for (const auto& line : lines) ASSERT_TRUE(WaitForLine(standins, {"QZSRUN01 file| ", line.c_str()})) << line;
     for (const auto& line : lines) EXPECT_EQ(standins.Count({line.c_str()}), 1u) << line;
     EXPECT_EQ(standins.Count({"/E"}), 0u);
 
