@@ -5,8 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "FileUtils.h"
-#include "SharedFolderFile.h"
+#include "PathRules.h"
 #include "StringHelpers.h"
 
 namespace {

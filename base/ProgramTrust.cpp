@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "FileUtils.h"
-#include "SharedFolderFile.h"
+#include "PathRules.h"
 #include "StringHelpers.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "base/FileUtils.h"
+#include "base/PathRules.h"
 #include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
 
@@ -53,27 +53,6 @@ bool FinalPathOf(HANDLE handle, wchar_t (&out)[kFinalPathChars]) {
 }
 
 }  // namespace
-
-bool IsPlainFolder(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
-bool IsPlainFile(DWORD attributes, DWORD names) {
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && names == 1;
-}
-
-bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath) {
-    if (fileFinalPath == nullptr || folderFinalPath == nullptr) return false;
-    size_t folder = wcslen(folderFinalPath);
-    if (folder > 0 && folderFinalPath[folder - 1] == L'\\') --folder;
-    const size_t file = wcslen(fileFinalPath);
-    if (folder == 0 || file <= folder + 1 || fileFinalPath[folder] != L'\\') return false;
-    if (wcschr(fileFinalPath + folder + 1, L'\\') != nullptr) return false;
-    return CompareStringOrdinal(fileFinalPath, static_cast<int>(folder), folderFinalPath, static_cast<int>(folder),
-                                TRUE) == CSTR_EQUAL;
-}
 
 namespace {
 

@@ -15,18 +15,7 @@
 #include <windows.h>
 
 #include "Owners.h"
-
-// Whether a folder of such a path, by its attributes as opened without
-// following a link, is one to act under: a folder, not a link (reparse
-// point) to elsewhere.
-bool IsPlainFolder(DWORD attributes);
-// Whether a file so opened is one to act on: no folder, no link of either
-// kind (reparse point, or one of several names of a file).
-bool IsPlainFile(DWORD attributes, DWORD names);
-// Whether a final path ("\\?\C:\a\b\f") names a file directly in the
-// folder of the other final path ("\\?\C:\a\b", or a drive's root with its
-// backslash), case ignored.
-bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath);
+#include "PathRules.h"
 
 // Holds, for the rest of the process, a folder ("X:\\...\\" with its
 // backslash, a path SharedFolderFile takes) and each folder above it as
