@@ -142,9 +142,9 @@ bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> par
 }
 
 bool FileIsMissing(const wchar_t* path) {
-    if (path == nullptr || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return false;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (path == nullptr) return false;
+    const SharedFolderFile file(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    return !file && !file.Refused() && (file.Error() == ERROR_FILE_NOT_FOUND || file.Error() == ERROR_PATH_NOT_FOUND);
 }
 
 bool KeepCopyOfOldFile(const wchar_t* path) {

@@ -49,7 +49,9 @@ enum class FilePlace { Chosen, SharedFolder };
 // never written through.
 bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts, FilePlace place);
 
-// True when nothing is at path (as opposed to a file that cannot be read).
+// True when nothing is at path, a file of the shared data folder, looked up
+// as SharedFolderFile opens it (through the folder held, no link followed);
+// false for a file that cannot be read and for one it refuses.
 bool FileIsMissing(const wchar_t* path);
 
 // Keeps a copy of a file of the shared data folder that is about to be
