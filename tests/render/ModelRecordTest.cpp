@@ -475,6 +475,7 @@ TEST(ModelRecord, CalibrationBase) {
         const std::wstring& userOwned;  // empty: file and folders the administrators'
         const std::wstring& link;       // a folder judged a link, or empty
         std::string path;               // empty: null
+        bool secondName = false;        // CCM.DAT another name of a file beside its folder
     };
     const Case cases[] = {
         {"file flag 1", L"1", -1, none, none, Narrow(file)},
@@ -488,7 +489,9 @@ TEST(ModelRecord, CalibrationBase) {
         {"file flag 1, the device folder a user's", L"1", -1, folder, none, ""},
         {"registry flag 1, the file's folder a link", L"1", 1, none, device, ""},
         {"registry flag 1, the device folder a link", nullptr, 1, none, folder, ""},
+        {"file flag 1, a second name of another file", L"1", -1, none, none, "", true},
     };
+    const std::wstring other = folder + L"\\other.dat";
     NoLeak noLeak;
     Key32 key(keyPath);
     DataFile data(file, {folder, device});
@@ -500,7 +503,11 @@ TEST(ModelRecord, CalibrationBase) {
         owners.Clear();
         // The folders stand in every row, the file where it has a flag.
         data.Write(c.fileFlag != nullptr ? std::wstring(L"[CCM]\r\nFlag=") + c.fileFlag + L"\r\n" : L"");
-        if (c.fileFlag == nullptr) DeleteFileW(file.c_str());
+        if (c.fileFlag == nullptr || c.secondName) DeleteFileW(file.c_str());
+        if (c.secondName) {
+            WriteTextFile(other, L"[CCM]\r\nFlag=1\r\n");
+            ASSERT_TRUE(CreateHardLinkW(file.c_str(), other.c_str(), nullptr));
+        }
         for (const std::wstring* planted : {&file, &device, &folder})
             owners.Plant(*planted, *planted == c.userOwned ? WinBuiltinUsersSid : WinBuiltinAdministratorsSid);
         if (c.keyFlag >= 0) {
@@ -519,6 +526,7 @@ TEST(ModelRecord, CalibrationBase) {
         } else {
             EXPECT_EQ(std::string(model->calibrationBase), c.path);
         }
+        DeleteFileW(other.c_str());
     }
 }
 
