@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
-#include <cwctype>
 
 #include "base/Owners.h"
 #include "base/SharedFolderFile.h"
@@ -120,78 +119,6 @@ bool FindFileExists(const wchar_t* path) {
     return true;
 }
 
-bool IsFullPath(const wchar_t* path) {
-    return path &&
-           ((iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\'));
-}
-
-bool IsExistingFile(const wchar_t* path) {
-    if (path == nullptr || path[0] == 0) return false;
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool ReadAttributesAndNames(HANDLE file, DWORD* attributes, DWORD* names) {
-    FILE_BASIC_INFO basic = {};
-    FILE_STANDARD_INFO standard = {};
-    if (file == nullptr || file == INVALID_HANDLE_VALUE ||
-        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
-        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
-        return false;
-    if (attributes != nullptr) *attributes = basic.FileAttributes;
-    if (names != nullptr) *names = standard.NumberOfLinks;
-    return true;
-}
-
-namespace {
-
-// A device answers to its name with any extension and trailing spaces.
-bool IsDeviceName(const wchar_t* step, size_t length) {
-    static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
-                                              L"CONOUT$", L"CLOCK$"};
-    size_t stem = 0;
-    while (stem < length && step[stem] != L'.') ++stem;
-    while (stem > 0 && step[stem - 1] == L' ') --stem;
-    if (stem >= 8) return false;
-    wchar_t name[8] = {};
-    SafeCopyNW(name, 8, step, stem);
-    CharUpperBuffW(name, static_cast<DWORD>(stem));
-    for (const wchar_t* device : kDevices)
-        if (wcscmp(name, device) == 0) return true;
-    // Windows reads the superscript digits one to three as port numbers
-    // too, and reserves the names with 0.
-    return stem == 4 && (wcsncmp(name, L"COM", 3) == 0 || wcsncmp(name, L"LPT", 3) == 0) &&
-           ((name[3] >= L'0' && name[3] <= L'9') || wcschr(L"\u00B9\u00B2\u00B3", name[3]) != nullptr);
-}
-
-}  // namespace
-
-bool IsPlainFileName(const wchar_t* name) {
-    if (name == nullptr) return false;
-    const size_t length = wcsnlen(name, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return false;
-    return wcspbrk(name, L"\\/:") == nullptr && !IsDeviceName(name, length);
-}
-
-bool IsLocalFilePath(const wchar_t* path) {
-    if (path == nullptr) return false;
-    const size_t length = SafeLengthW(path, MAX_PATH);
-    const wchar_t drive = path[0] >= L'a' && path[0] <= L'z' ? static_cast<wchar_t>(path[0] - L'a' + L'A') : path[0];
-    if (length < 4 || length >= MAX_PATH || drive < L'A' || drive > L'Z' || path[1] != L':' ||
-        (path[2] != L'\\' && path[2] != L'/'))
-        return false;
-    for (size_t start = 3; start < length;) {
-        size_t end = start;
-        while (end < length && path[end] != L'\\' && path[end] != L'/') ++end;
-        for (size_t i = start; i < end; ++i)
-            if (path[i] < 0x20 || wcschr(L":*?\"<>|", path[i]) != nullptr) return false;
-        if (IsDeviceName(path + start, end - start)) return false;
-        start = end + 1;
-    }
-    const wchar_t root[] = {drive, L':', L'\\', 0};
-    return GetDriveTypeW(root) != DRIVE_REMOTE;
-}
-
 bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts, FilePlace place) {
     if (path == nullptr || path[0] == 0) return false;
     if (place == FilePlace::SharedFolder) return WriteSharedFileReplacing(path, parts);
@@ -215,9 +142,9 @@ bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> par
 }
 
 bool FileIsMissing(const wchar_t* path) {
-    if (path == nullptr || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return false;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (path == nullptr) return false;
+    const SharedFolderFile file(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    return !file && !file.Refused() && (file.Error() == ERROR_FILE_NOT_FOUND || file.Error() == ERROR_PATH_NOT_FOUND);
 }
 
 bool KeepCopyOfOldFile(const wchar_t* path) {

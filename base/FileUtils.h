@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "PathRules.h"
 #include "TextBuffers.h"
 
 // Result codes of the file helpers, also thrown by VxUtilFileBuffer.
@@ -28,26 +29,6 @@ void CloseFileHandle(HANDLE& file);
 int ReadFileBlock(HANDLE& file, DWORD count, void* buffer, DWORD* read);
 // True when a file matches the path (wildcards allowed).
 bool FindFileExists(const wchar_t* path);
-// A drive or network path: nothing is looked for along the search order.
-bool IsFullPath(const wchar_t* path);
-// A file, not a folder, of exactly that name (no wildcard matches).
-bool IsExistingFile(const wchar_t* path);
-// An open file's attributes and count of names, as GetFileInformationByHandle
-// gives them, without its volume's serial number, which Wine asks of
-// another process at every call.
-bool ReadAttributesAndNames(HANDLE file, DWORD* attributes, DWORD* names);
-// A path that names a place of a local drive ("X:\..." or "X:/...", shorter
-// than MAX_PATH, on a drive that is not a network one): never a share, a
-// device (CON, NUL, COM0 to COM9 and LPT0 to LPT9, their superscript
-// numbers one to three too, with any extension, in any folder), a stream or
-// a name with a wildcard or a control character. Whatever any user of the
-// machine may write is taken only so.
-bool IsLocalFilePath(const wchar_t* path);
-// The name of one file in a folder and nothing more: 1 to MAX_PATH - 1
-// characters, not "." or "..", no backslash, slash or colon, and no device
-// of IsLocalFilePath's. A name any user may write that is joined to a
-// folder is taken only so.
-bool IsPlainFileName(const wchar_t* name);
 
 // One piece of a file that WriteFileReplacing writes.
 struct FilePart {
@@ -68,7 +49,9 @@ enum class FilePlace { Chosen, SharedFolder };
 // never written through.
 bool WriteFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts, FilePlace place);
 
-// True when nothing is at path (as opposed to a file that cannot be read).
+// True when nothing is at path, a file of the shared data folder, looked up
+// as SharedFolderFile opens it (through the folder held, no link followed);
+// false for a file that cannot be read and for one it refuses.
 bool FileIsMissing(const wchar_t* path);
 
 // Keeps a copy of a file of the shared data folder that is about to be

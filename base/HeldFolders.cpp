@@ -5,8 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "FileUtils.h"
-#include "SharedFolderFile.h"
+#include "PathRules.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -67,7 +66,10 @@ bool HeldFolders::HoldStep(size_t length) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     if (!folder || !ReadAttributesAndNames(folder.get(), &attributes, nullptr)) return false;
     if (const HeldFolderAttributes seam = g_attributes.load()) attributes = seam(step, attributes);
-    if (!IsPlainFolder(attributes)) return false;
+    if (!IsPlainFolder(attributes)) {
+        m_refused = true;
+        return false;
+    }
     m_steps[m_count++] = std::move(folder);
     return true;
 }

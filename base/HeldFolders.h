@@ -27,6 +27,9 @@ public:
 
     // Every folder of the path is held and none is a link.
     bool Held() const { return m_held; }
+    // Not held because a folder of the path was found and is a link (or no
+    // folder), as opposed to one missing or that could not be opened.
+    bool Refused() const { return m_refused; }
     // The held folder `up` steps above the last one (0: the last); null
     // when not held or above the root.
     HANDLE Above(size_t up) const;
@@ -44,6 +47,7 @@ private:
     size_t m_count = 0;
     wchar_t m_path[MAX_PATH] = {};
     bool m_held = false;
+    bool m_refused = false;
 };
 
 // Tests only: the attributes a held folder is judged by, given what was

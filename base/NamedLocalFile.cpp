@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "base/FileUtils.h"
+#include "base/PathRules.h"
 #include "base/StringHelpers.h"
 
 namespace {

@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "FileUtils.h"
-#include "SharedFolderFile.h"
+#include "PathRules.h"
 #include "StringHelpers.h"
 
 namespace {
@@ -209,9 +208,34 @@ bool IsTrustedProgramAcl(const ACL* dacl) { return OnlyTrustedHold(dacl, kChange
 bool IsTrustedMakerAcl(const ACL* dacl) { return OnlyTrustedHold(dacl, kMakerChangeRights, true); }
 
 bool IsTrustedProgramOwner(PSID owner) {
+    return IsMachineOwner(owner) || (owner != nullptr && IsValidSid(owner) && IsOwnAdministratorAccount(owner));
+}
+
+bool IsMachineOwner(PSID owner) {
     if (owner == nullptr || !IsValidSid(owner)) return false;
     return IsWellKnown(owner, WinBuiltinAdministratorsSid) || IsWellKnown(owner, WinLocalSystemSid) ||
-           IsTrustedInstaller(owner) || IsOwnAdministratorAccount(owner);
+           IsTrustedInstaller(owner);
+}
+
+namespace {
+
+std::atomic<FileOwnerSeam> g_ownerSeam{nullptr};
+
+}  // namespace
+
+FileOwnerSeam SetFileOwnerSeam(FileOwnerSeam seam) { return g_ownerSeam.exchange(seam); }
+
+bool IsMachineOwned(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    if (const FileOwnerSeam seam = g_ownerSeam.load()) owner = seam(handle, owner);
+    const bool machine = IsMachineOwner(owner);
+    LocalFree(descriptor);
+    return machine;
 }
 
 namespace {

@@ -26,6 +26,19 @@ bool IsTrustedProgramFile(const wchar_t* path);
 // its owner and list.
 bool IsTrustedProgramSecurity(DWORD attributes, PSECURITY_DESCRIPTOR descriptor);
 bool IsTrustedProgramOwner(PSID owner);
+// Administrators, SYSTEM or TrustedInstaller: an owner an ordinary user
+// can neither give a file or folder nor take over without becoming it.
+bool IsMachineOwner(PSID owner);
+// Whether an open file or folder (opened with READ_CONTROL) has such an
+// owner; its list is not looked at.
+bool IsMachineOwned(HANDLE handle);
+// Tests only: the owner an open file or folder is judged by, given its
+// handle and the owner read (Wine keeps every file its Unix user's, and
+// takes a change of owner without making it). Answers the owner to judge,
+// which must live while the judgement does. Null for none; answers the one
+// it replaced.
+using FileOwnerSeam = PSID (*)(HANDLE handle, PSID read);
+FileOwnerSeam SetFileOwnerSeam(FileOwnerSeam seam);
 // Only those owners may change what the list guards, by entries allowing
 // access of any form; an entry whose form is not known is not trusted.
 bool IsTrustedProgramAcl(const ACL* dacl);

@@ -3,13 +3,14 @@
 
 #include <winternl.h>
 
+#include <atomic>
 #include <cwchar>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "base/FileUtils.h"
+#include "base/PathRules.h"
 #include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
 
@@ -53,27 +54,6 @@ bool FinalPathOf(HANDLE handle, wchar_t (&out)[kFinalPathChars]) {
 }
 
 }  // namespace
-
-bool IsPlainFolder(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
-bool IsPlainFile(DWORD attributes, DWORD names) {
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && names == 1;
-}
-
-bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath) {
-    if (fileFinalPath == nullptr || folderFinalPath == nullptr) return false;
-    size_t folder = wcslen(folderFinalPath);
-    if (folder > 0 && folderFinalPath[folder - 1] == L'\\') --folder;
-    const size_t file = wcslen(fileFinalPath);
-    if (folder == 0 || file <= folder + 1 || fileFinalPath[folder] != L'\\') return false;
-    if (wcschr(fileFinalPath + folder + 1, L'\\') != nullptr) return false;
-    return CompareStringOrdinal(fileFinalPath, static_cast<int>(folder), folderFinalPath, static_cast<int>(folder),
-                                TRUE) == CSTR_EQUAL;
-}
 
 namespace {
 
@@ -134,7 +114,8 @@ struct HeldFolder {
 // open instead.
 constexpr size_t kHeldFolders = 8;
 SRWLOCK g_heldLock = SRWLOCK_INIT;
-// Guarded by g_heldLock; a held folder is never let go but by the seam.
+// Guarded by g_heldLock; a held folder is let go by the seam, or when it
+// is found no longer a plain folder (FindPlainHeld).
 std::unique_ptr<HeldFolder> g_held[kHeldFolders];
 
 HeldFolder* FindHeld(const wchar_t* folder, size_t chars) {
@@ -198,17 +179,99 @@ HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD shar
 
 }  // namespace
 
+namespace {
+
+// A held folder can be neither renamed nor replaced, but every user may
+// empty the last one and make it a mount point in place (those above it
+// are never empty: each holds the next). So each use reads its attributes
+// again through the held handle, one query that opens nothing.
+bool IsStillPlain(const HeldFolder& held) {
+    FILE_BASIC_INFO basic = {};
+    if (!GetFileInformationByHandleEx(held.steps[held.count - 1].get(), FileBasicInfo, &basic, sizeof basic))
+        return false;
+    DWORD attributes = basic.FileAttributes;
+    if (g_folderSeam) {
+        // Named as the walk names its steps, without the backslash.
+        wchar_t step[MAX_PATH] = {};
+        SafeCopyNW(step, MAX_PATH, held.path, wcslen(held.path) - 1);
+        attributes = g_folderSeam(step, attributes);
+    }
+    return IsPlainFolder(attributes);
+}
+
+// The held folder of that text, still a plain folder, with g_heldLock held
+// shared, which the caller releases; null, the lock not held, when there is
+// none. One that is no longer plain is let go, so that its path is walked
+// again as at a first use, which refuses the link.
+const HeldFolder* FindPlainHeld(const wchar_t* folder, size_t chars) {
+    AcquireSRWLockShared(&g_heldLock);
+    const HeldFolder* held = FindHeld(folder, chars);
+    if (held != nullptr && IsStillPlain(*held)) return held;
+    ReleaseSRWLockShared(&g_heldLock);
+    if (held == nullptr) return nullptr;
+    AcquireSRWLockExclusive(&g_heldLock);
+    for (auto& slot : g_held)
+        if (slot && wcslen(slot->path) == chars &&
+            CompareStringOrdinal(slot->path, static_cast<int>(chars), folder, static_cast<int>(chars), TRUE) ==
+                CSTR_EQUAL &&
+            !IsStillPlain(*slot))
+            slot.reset();
+    ReleaseSRWLockExclusive(&g_heldLock);
+    return nullptr;
+}
+
+std::atomic<RenameSeam> g_renameSeam{nullptr};
+
+using NtSetFileCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+
+// Gives the open file the name in the folder whose handle is given: the
+// target is looked up from that handle, never by a path's text, which a
+// link made since could lead elsewhere. Straight to the native call, which
+// takes a name relative to a handle as it is.
+bool RenameInFolder(HANDLE file, HANDLE folder, const wchar_t* name) {
+    const size_t chars = wcslen(name);
+    // The name ends the record, past the one character the record declares.
+    union {
+        FILE_RENAME_INFO info;
+        BYTE bytes[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)];
+    } record = {};
+    FILE_RENAME_INFO* rename = &record.info;
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<DWORD>(chars * sizeof(wchar_t));
+    wmemcpy(rename->FileName, name, chars);
+    if (const RenameSeam seam = g_renameSeam.load()) seam(file, rename);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto set = ntdll ? reinterpret_cast<NtSetFileCall>(
+                                 reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
+                           : nullptr;
+    IO_STATUS_BLOCK io = {};
+    const ULONG size = static_cast<ULONG>(sizeof(FILE_RENAME_INFO) + chars * sizeof(wchar_t));
+    return set != nullptr && set(file, &io, rename, size, FileRenameInformation) >= 0;
+}
+
+}  // namespace
+
+HANDLE OpenFileInFolder(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
+    if (folder == nullptr || folder == INVALID_HANDLE_VALUE || name == nullptr || !IsEntryName(name) ||
+        (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS && disposition != CREATE_NEW)) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileIn(folder, name, access, share, disposition);
+}
+
+RenameSeam SetRenameSeam(RenameSeam seam) { return g_renameSeam.exchange(seam); }
+
 bool HoldSharedFolder(const wchar_t* folder) {
     const size_t chars = folder ? wcslen(folder) : 0;
     if (chars < 4 || chars >= MAX_PATH || folder[chars - 1] != L'\\') return false;
     wchar_t probe[MAX_PATH];
     // The checks of a file's path, on the folder's with a name after it.
     if (!SafeFormatW(probe, MAX_PATH, L"%lsx", folder) || !IsPlainPath(probe)) return false;
-    {
-        AcquireSRWLockShared(&g_heldLock);
-        const bool held = FindHeld(folder, chars) != nullptr;
+    if (FindPlainHeld(folder, chars) != nullptr) {
         ReleaseSRWLockShared(&g_heldLock);
-        if (held) return true;
+        return true;
     }
     std::unique_ptr<HeldFolder> made(new (std::nothrow) HeldFolder);
     if (!made) return false;
@@ -233,11 +296,9 @@ bool HoldSharedFolder(const wchar_t* folder) {
 }
 
 bool IsHeldSharedFolder(const wchar_t* folder) {
-    if (folder == nullptr) return false;
-    AcquireSRWLockShared(&g_heldLock);
-    const bool held = FindHeld(folder, wcslen(folder)) != nullptr;
+    if (folder == nullptr || FindPlainHeld(folder, wcslen(folder)) == nullptr) return false;
     ReleaseSRWLockShared(&g_heldLock);
-    return held;
+    return true;
 }
 
 bool ReadHeldFileIdentity(HANDLE file, DWORD* volume, ULONGLONG* index) {
@@ -288,15 +349,14 @@ SharedFolderFile::SharedFolderFile(const wchar_t* path, DWORD access, DWORD shar
 
 bool SharedFolderFile::OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWORD access, DWORD share,
                                         DWORD disposition, Owner owner) {
-    AcquireSRWLockShared(&g_heldLock);
-    const HeldFolder* held = FindHeld(path, nameAt);
+    const HeldFolder* held = FindPlainHeld(path, nameAt);
     HandleOwner file;
     DWORD error = ERROR_SUCCESS;
     if (held != nullptr) {
         file.reset(CreateFileIn(held->steps[held->count - 1].get(), path + nameAt, access, share, disposition));
         error = GetLastError();
+        ReleaseSRWLockShared(&g_heldLock);
     }
-    ReleaseSRWLockShared(&g_heldLock);
     if (held == nullptr || !SafeCopyNW(m_folder, MAX_PATH, path, nameAt)) return false;
     if (!file) {
         m_error = error;
@@ -329,23 +389,17 @@ bool SharedFolderFile::HoldFolders(const wchar_t* path, size_t nameAt) {
 }
 
 bool SharedFolderFile::MoveTo(const wchar_t* name) {
-    if (!m_file || name == nullptr || !IsStepName(name, wcslen(name)) || wcspbrk(name, L"\\/:") != nullptr)
+    if (!m_file || name == nullptr || !IsStepName(name, wcslen(name)) || wcspbrk(name, L"\\/:") != nullptr ||
+        wcslen(m_folder) + wcslen(name) >= MAX_PATH)
         return false;
-    wchar_t target[MAX_PATH];
-    if (!SafeFormatW(target, MAX_PATH, L"%ls%ls", m_folder, name)) return false;
-    const size_t chars = wcslen(target);
-    // The name ends the record, past the one character the record declares.
-    union {
-        FILE_RENAME_INFO info;
-        BYTE bytes[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)];
-    } record = {};
-    FILE_RENAME_INFO* rename = &record.info;
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(chars * sizeof(wchar_t));
-    wmemcpy(rename->FileName, target, chars);
-    return SetFileInformationByHandle(m_file.get(), FileRenameInfo, rename,
-                                      static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + chars * sizeof(wchar_t))) != FALSE;
+    if (m_folderCount > 0) return RenameInFolder(m_file.get(), m_folders[m_folderCount - 1].get(), name);
+    // Opened in a folder the process holds: named in it while it is held
+    // and still plain, or not at all.
+    const HeldFolder* held = FindPlainHeld(m_folder, wcslen(m_folder));
+    if (held == nullptr) return false;
+    const bool moved = RenameInFolder(m_file.get(), held->steps[held->count - 1].get(), name);
+    ReleaseSRWLockShared(&g_heldLock);
+    return moved;
 }
 
 bool SharedFolderFile::DeleteOnClose() {

@@ -9,38 +9,32 @@
 // of one name whose final path lies in the held folder.
 //
 // A folder the process holds for its whole life (HoldSharedFolder) was
-// judged so once; its files are opened by their name relative to its
+// judged so as it was held, and its attributes are read again through its
+// handle at each use: one made a link in place since is let go and its
+// path walked again. Its files are opened by their name relative to its
 // handle, one step, with the same checks of the file.
 #pragma once
 #include <windows.h>
 
 #include "Owners.h"
+#include "PathRules.h"
 
-// Whether a folder of such a path, by its attributes as opened without
-// following a link, is one to act under: a folder, not a link (reparse
-// point) to elsewhere.
-bool IsPlainFolder(DWORD attributes);
-// Whether a file so opened is one to act on: no folder, no link of either
-// kind (reparse point, or one of several names of a file).
-bool IsPlainFile(DWORD attributes, DWORD names);
-// Whether a final path ("\\?\C:\a\b\f") names a file directly in the
-// folder of the other final path ("\\?\C:\a\b", or a drive's root with its
-// backslash), case ignored.
-bool LiesInFolder(const wchar_t* fileFinalPath, const wchar_t* folderFinalPath);
-
-// Holds, for the rest of the process, a folder ("X:\\...\\" with its
-// backslash, a path SharedFolderFile takes) and each folder above it as
-// SharedFolderFile holds them; false when one is no plain folder or cannot
-// be opened. Holding it again is a no-op.
+// Holds, for the rest of the process or until it is found no longer a
+// plain folder, a folder ("X:\\...\\" with its backslash, a path
+// SharedFolderFile takes) and each folder above it as SharedFolderFile
+// holds them; false when one is no plain folder or cannot be opened.
+// Holding it again is a no-op.
 bool HoldSharedFolder(const wchar_t* folder);
-// Whether the process holds that very folder text (case ignored).
+// Whether the process holds that very folder text (case ignored) and it is
+// still a plain folder.
 bool IsHeldSharedFolder(const wchar_t* folder);
 // The volume's serial number and the file's index of an open file that
 // lies directly in a folder the process holds, as GetFileInformationByHandle
 // gives them: the volume is the held folder's, read once as it was held,
-// since no folder of its path can become a link elsewhere while held
-// (Wine asks another process for it at every call). False when the file
-// lies in no held folder.
+// since no folder of its path can be moved elsewhere while held, and a
+// file opened through one made a link since does not lie in it (Wine asks
+// another process for it at every call). False when the file lies in no
+// held folder.
 bool ReadHeldFileIdentity(HANDLE file, DWORD* volume, ULONGLONG* index);
 
 // The tests' seam: the attributes each folder of a path is judged by, as a
@@ -49,6 +43,19 @@ bool ReadHeldFileIdentity(HANDLE file, DWORD* volume, ULONGLONG* index);
 // it is judged again.
 using FolderAttributesSeam = DWORD (*)(const wchar_t* folder, DWORD attributes);
 void SetFolderAttributesSeam(FolderAttributesSeam seam);
+
+// Opens a file by its name (one step, IsPlainFileName's kind but for the
+// devices, which only whole paths name) relative to an open folder's
+// handle, as CreateFileW would with FILE_FLAG_OPEN_REPARSE_POINT; the
+// dispositions SharedFolderFile takes. INVALID_HANDLE_VALUE and the last
+// error when it does not open.
+HANDLE OpenFileInFolder(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition);
+
+// Tests only: sees the record of each rename MoveTo makes (the target's
+// folder handle and name) just before it is made. Null for none; answers
+// the one it replaced.
+using RenameSeam = void (*)(HANDLE file, const FILE_RENAME_INFO* rename);
+RenameSeam SetRenameSeam(RenameSeam seam);
 
 class SharedFolderFile {
 public:
@@ -80,7 +87,9 @@ public:
 
     // Gives the open file (opened with DELETE) the name of another file of
     // the same folder, whose file there is replaced: that name only, so a
-    // file it was another name of, or a link's target, stays as it was.
+    // file it was another name of, or a link's target, stays as it was. The
+    // name is looked up from the handle of the folder held, never by the
+    // path's text; false when that folder is no longer held.
     bool MoveTo(const wchar_t* name);
     // The open file (opened with DELETE) is removed as it closes.
     bool DeleteOnClose();

@@ -171,7 +171,12 @@ bool FillCalibrationBase(CData* s, char* out) {
     wchar_t key[MAX_PATH] = {};
     s->FlnxGetKeyValue(key, MAX_PATH);
     int flags = 0;
-    if (s->RegReadAppFileValue(key, &flags) != ERROR_SUCCESS) {
+    // A CCM.DAT found but not taken (a link on its way, an owner any user
+    // could be) may stand where a user put it: it names no calibration
+    // base, nor does the registry's flag beside it.
+    const int fromFile = s->RegReadAppFileValue(key, &flags);
+    if (fromFile == ERROR_ACCESS_DENIED) return false;
+    if (fromFile != ERROR_SUCCESS) {
         DWORD value = 0, size = sizeof value;
         if (s->SetQuillmereValue(key, &value, &size, 2) != ERROR_SUCCESS) return false;
         flags = static_cast<int>(value);
@@ -179,7 +184,9 @@ bool FillCalibrationBase(CData* s, char* out) {
     if (!HasFlag1Or2(flags)) return false;
     wchar_t path[MAX_PATH] = {};
     DWORD size = MAX_PATH;
-    if (s->RegAppFileOp2(key, path, &size) != ERROR_SUCCESS) s->GetQuillmereKey(path, MAX_PATH, key);
+    const int found = s->RegAppFileOp2(key, path, &size);
+    if (found == ERROR_ACCESS_DENIED) return false;
+    if (found != ERROR_SUCCESS) s->GetQuillmereKey(path, MAX_PATH, key);
     path[MAX_PATH - 1] = 0;
     ToNarrow(path, out, kRenderPathBytes);
     return true;

@@ -43,8 +43,9 @@ SharedFileStamp StampOfHandle(HANDLE file) {
 
 SharedFileStamp StampOfFile(const wchar_t* path) {
     if (path == nullptr || path[0] == 0) return {};
-    const HandleOwner file(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Looked up as the loads open it: through the folder held, no link
+    // followed, a file they refuse being none.
+    const SharedFolderFile file(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     return StampOfHandle(file ? file.get() : INVALID_HANDLE_VALUE);
 }
 

@@ -10,7 +10,7 @@
 
 // What a file was when it was read or written here: a file replaced or
 // rewritten since differs in its identity, size or time. Not present when
-// it cannot be opened.
+// it cannot be opened (StampOfFile: as SharedFolderFile opens it).
 struct SharedFileStamp {
     bool present = false;
     DWORD volume = 0;

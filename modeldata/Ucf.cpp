@@ -117,8 +117,9 @@ int CUcf::LoadWaiting(LockWait wait) {
     // Every user may change the folder: the file is read through one open
     // that follows no link, and a link or second name found is missing.
     CVXFile file(m_szPath);
-    const bool missing = FileIsMissing(m_szPath);
-    const bool opened = !missing && file.OpenSharedForReading(FILE_SHARE_READ);
+    // Asked only of a file that did not open: the look-up costs an open.
+    const bool opened = file.OpenSharedForReading(FILE_SHARE_READ);
+    const bool missing = !opened && !file.WasRefused() && FileIsMissing(m_szPath);
     if (missing || (!opened && file.WasRefused())) {
         if (!lock.Held()) return 0;
         m_wVersion = kUcfFileVersion;

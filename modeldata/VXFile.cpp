@@ -8,6 +8,8 @@
 #include <cwctype>
 #include <string>
 
+#include "base/HeldFolders.h"
+#include "base/ProgramTrust.h"
 #include "base/SharedFolderFile.h"
 
 namespace {
@@ -180,18 +182,53 @@ bool ProfileText(const BYTE* bytes, size_t count, std::wstring& text) {
     return true;
 }
 
+// An open profile file read whole; false when it is larger than a profile
+// file of the setup's or the read fails.
+bool ReadProfileBytes(HANDLE file, std::string& bytes) {
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 || size.QuadPart > kLargestProfileFile) return false;
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD done = 0;
+    return bytes.empty() ||
+           (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size());
+}
+
 // A profile file of a folder every user may change, read whole through one
 // open that follows no link; false when it is missing, refused or larger
 // than a profile file of the setup's.
 bool ReadSharedProfile(const wchar_t* path, std::string& bytes) {
     SharedFolderFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    LARGE_INTEGER size = {};
-    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > kLargestProfileFile)
-        return false;
-    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD done = 0;
-    return bytes.empty() ||
-           (ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size());
+    return file && ReadProfileBytes(file.get(), bytes);
+}
+
+// What the walk to a device's CCM.DAT found.
+enum class CcmFound { Missing, Refused, Taken };
+
+// CCM.DAT lies in folders the product never makes, below the maker's
+// folder or inside the every-user model folder, where any user may make
+// folders and files (and those made in the model folder inherit its
+// every-user list). So it is found through one walk that follows no link
+// and holds its folders, and taken only when it is a plain file of one
+// name and it, its folder and the device folder above that have an owner
+// no ordinary user can give or take over (the list is no guide): a file an
+// unelevated program wrote is not taken either. Refused: a folder of the
+// path or the file was found and is not one to take.
+CcmFound FindCcmFile(const wchar_t* path, HandleOwner& file) {
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    wchar_t folder[MAX_PATH];
+    if (slash == nullptr || !SafeCopyNW(folder, MAX_PATH, path, static_cast<size_t>(slash - path)))
+        return CcmFound::Missing;
+    const HeldFolders held(folder);
+    if (!held.Held()) return held.Refused() ? CcmFound::Refused : CcmFound::Missing;
+    file.reset(OpenFileInFolder(held.Above(0), slash + 1, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, OPEN_EXISTING));
+    if (!file) return CcmFound::Missing;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES, names = 0;
+    if (!ReadAttributesAndNames(file.get(), &attributes, &names) || !IsPlainFile(attributes, names) ||
+        !IsMachineOwned(file.get()) || !IsMachineOwned(held.Above(0)) || !IsMachineOwned(held.Above(1))) {
+        file.reset();
+        return CcmFound::Refused;
+    }
+    return CcmFound::Taken;
 }
 
 }  // namespace
@@ -408,7 +445,22 @@ int CVXAppIFFile::GetCcmFlag(const wchar_t* devicePath, int* value) {
     wchar_t path[MAX_PATH];
     if (!SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile))
         return ERROR_FILE_NOT_FOUND;
-    return ReadInteger(path, L"CCM", L"Flag", value);
+    HandleOwner file;
+    switch (FindCcmFile(path, file)) {
+    case CcmFound::Missing: return ERROR_FILE_NOT_FOUND;
+    case CcmFound::Refused: return ERROR_ACCESS_DENIED;
+    case CcmFound::Taken: break;
+    }
+    std::string bytes;
+    wchar_t text[MAX_PATH] = {};
+    // Read as the profile reader reads: the sentinel and an empty value are
+    // missing.
+    if (!ReadProfileBytes(file.get(), bytes) ||
+        !FindProfileValue(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), L"CCM", L"Flag", text, MAX_PATH) ||
+        text[0] == 0 || wcscmp(text, kIniSentinel) == 0)
+        return ERROR_FILE_NOT_FOUND;
+    *value = DecimalValue(text);
+    return 0;
 }
 
 int CVXAppIFFile::GetCcmFilePath(const wchar_t* devicePath, wchar_t* buffer, DWORD* size) {
@@ -417,8 +469,12 @@ int CVXAppIFFile::GetCcmFilePath(const wchar_t* devicePath, wchar_t* buffer, DWO
     wchar_t path[MAX_PATH];
     if (!SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile))
         return ERROR_INVALID_FUNCTION;
-    CVXIniFile file(path);
-    if (!file.IsReadable()) return ERROR_INVALID_FUNCTION;
+    HandleOwner file;
+    switch (FindCcmFile(path, file)) {
+    case CcmFound::Missing: return ERROR_INVALID_FUNCTION;
+    case CcmFound::Refused: return ERROR_ACCESS_DENIED;
+    case CcmFound::Taken: break;
+    }
     return CopyTextValue(path, buffer, size);
 }
 

@@ -80,6 +80,10 @@ public:
 
     // 0 success, 87 missing argument, 1 no base folder or model, 2 value
     // missing, 234 buffer too small (size then holds the length needed).
+    // CCM.DAT is found through no link and taken only when it, its folder
+    // and the device folder are owned by Administrators, SYSTEM or
+    // TrustedInstaller; 5 when it or a folder of its path was found and is
+    // not taken (GetCcmFilePath: 1 when it is missing).
     int GetCcmFlag(const wchar_t* devicePath, int* value);
     int GetCcmFilePath(const wchar_t* devicePath, wchar_t* buffer, DWORD* size);
     int GetSolverKeyFile(WORD region, wchar_t* buffer, DWORD* size);

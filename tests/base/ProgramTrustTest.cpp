@@ -15,14 +15,20 @@
 
 namespace {
 
-TEST(ProgramTrust, OwnUserFileOnlyUnlinkedAndOwnedByTheUserOrAdministrators) {
+// This process's account: its token's user, in the buffer given.
+PSID OwnAccount(BYTE (&buffer)[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE]) {
     HANDLE token = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-    CloseHandle(token);
-    const PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    const bool read = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                      GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    if (token != nullptr) CloseHandle(token);
+    return read ? reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid : nullptr;
+}
+
+TEST(ProgramTrust, OwnUserFileOnlyUnlinkedAndOwnedByTheUserOrAdministrators) {
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    const PSID user = OwnAccount(buffer);
+    ASSERT_NE(user, nullptr);
     PSID administrators = nullptr, system = nullptr, other = nullptr;
     ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-544", &administrators));
     ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-18", &system));
@@ -47,6 +53,39 @@ TEST(ProgramTrust, OwnUserFileOnlyUnlinkedAndOwnedByTheUserOrAdministrators) {
         EXPECT_EQ(IsOwnUserFileInfo(d.attributes, d.names, d.owner), d.own);
     }
     for (PSID sid : {administrators, system, other}) LocalFree(sid);
+}
+
+// The owner of what a program of the printer software leaves for the
+// system to read (the calibration base) is one no ordinary user can give a
+// file or take over: not even this process's own account, an
+// administrator's under Wine, as a program run unelevated would make it.
+TEST(ProgramTrust, MachineOwnersAreAdministratorsSystemAndTrustedInstaller) {
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    const PSID own = OwnAccount(buffer);
+    ASSERT_NE(own, nullptr);
+    const struct {
+        const char* name;
+        const wchar_t* sid;  // null: this process's account
+        bool machine;
+    } owners[] = {
+        {"Administrators", L"S-1-5-32-544", true},
+        {"SYSTEM", L"S-1-5-18", true},
+        {"TrustedInstaller", L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
+        {"this process's account", nullptr, false},
+        {"Users", L"S-1-5-32-545", false},
+        {"another user", L"S-1-5-21-1004336348-1177238915-682003330-1999", false},
+        {"another service", L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478465", false},
+    };
+    for (const auto& o : owners) {
+        SCOPED_TRACE(o.name);
+        PSID sid = own;
+        if (o.sid != nullptr) {
+            ASSERT_TRUE(ConvertStringSidToSidW(o.sid, &sid));
+        }
+        EXPECT_EQ(IsMachineOwner(sid), o.machine);
+        if (o.sid != nullptr) LocalFree(sid);
+    }
+    EXPECT_FALSE(IsMachineOwner(nullptr));
 }
 
 // The program is never a shorter leading part of a path: an unquoted one

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,109 @@ TEST(SharedFolderFile, AHeldFolderOpensItsFilesByName) {
     EXPECT_EQ(ReadFileBytes(folder + L"f.dat"), (std::vector<BYTE>{'a', 'b', 'c'}));
     EXPECT_EQ(ReadFileBytes(other), kOther);
     DeleteFileW((folder + L"f.dat").c_str());
+}
+
+// The held folder judged a link from a moment on: emptied and made a
+// mount point in place, which Wine cannot make.
+bool g_madeLink = false;
+
+DWORD JudgeMadeLink(const wchar_t* folder, DWORD attributes) {
+    return g_madeLink ? JudgeLinkFolder(folder, attributes) : attributes;
+}
+
+// A held folder made a link after it was held is let go at its next use,
+// whichever it is: nothing is opened, made, looked up or replaced in it,
+// and it is held again once it is a plain folder again.
+TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\held").c_str(), nullptr));
+    const std::wstring folder = scratch.File(L"a\\held\\"), name = folder + L"f.dat";
+    ASSERT_TRUE(WriteFileBytes(name, {'o', 'w', 'n'}));
+    g_linkFolder = scratch.File(L"a\\held");
+    const char text[] = "abc";
+    const struct {
+        const char* name;
+        std::function<void()> use;
+    } uses[] = {
+        {"an open",
+         [&] {
+             const SharedFolderFile file(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+             EXPECT_FALSE(file);
+             EXPECT_TRUE(file.Refused());
+         }},
+        {"a file made",
+         [&] {
+             const SharedFolderFile file((folder + L"new.dat").c_str(), GENERIC_WRITE, 0, OPEN_ALWAYS);
+             EXPECT_FALSE(file);
+         }},
+        {"the missing test", [&] { EXPECT_FALSE(FileIsMissing((folder + L"new.dat").c_str())); }},
+        {"a replacing write", [&] { EXPECT_FALSE(WriteFileReplacing(name.c_str(), {{text, 3}}, FilePlace::SharedFolder)); }},
+        {"the hold", [&] { EXPECT_FALSE(HoldSharedFolder(folder.c_str())); }},
+        {"the question", [&] { EXPECT_FALSE(IsHeldSharedFolder(folder.c_str())); }},
+    };
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.name);
+        g_madeLink = false;
+        SetFolderAttributesSeam(JudgeMadeLink);
+        ASSERT_TRUE(HoldSharedFolder(folder.c_str()));
+        g_madeLink = true;
+        u.use();
+        EXPECT_FALSE(IsHeldSharedFolder(folder.c_str()));
+        EXPECT_FALSE(Exists(folder + L"new.dat"));
+        EXPECT_TRUE(FilesMatching(folder, L"*.tmp").empty());
+        EXPECT_EQ(ReadFileBytes(name), (std::vector<BYTE>{'o', 'w', 'n'}));
+        g_madeLink = false;
+        EXPECT_TRUE(HoldSharedFolder(folder.c_str())) << "held again once plain";
+        const SharedFolderFile again(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_TRUE(again);
+    }
+}
+
+// The rename that puts a written file in place names its target by the
+// handle of the folder held and the bare name, never by the path's text,
+// which a link made since would lead elsewhere (a decision on the call:
+// Wine makes no junction).
+std::vector<std::wstring> g_renameFolders, g_renameNames;
+
+void RecordRename(HANDLE, const FILE_RENAME_INFO* rename) {
+    wchar_t final[MAX_PATH + 8] = {};
+    const DWORD length = rename->RootDirectory != nullptr
+                             ? GetFinalPathNameByHandleW(rename->RootDirectory, final, MAX_PATH + 8, FILE_NAME_NORMALIZED)
+                             : 0;
+    g_renameFolders.emplace_back(final, length < MAX_PATH + 8 ? length : 0);
+    g_renameNames.emplace_back(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
+}
+
+TEST(SharedFolderFile, TheRenameNamesItsTargetInTheHeldFolder) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    struct RenameSeamReset {
+        ~RenameSeamReset() { SetRenameSeam(nullptr); }
+    } renameReset;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"held").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"walked").c_str(), nullptr));
+    ASSERT_TRUE(HoldSharedFolder(scratch.File(L"held\\").c_str()));
+    const char text[] = "abc";
+    for (const wchar_t* folder : {L"held", L"walked"}) {
+        SCOPED_TRACE(testing::Message() << (folder[0] == L'h' ? "a folder the process holds" : "a folder walked"));
+        g_renameFolders.clear();
+        g_renameNames.clear();
+        SetRenameSeam(RecordRename);
+        const std::wstring path = scratch.File(folder) + L"\\f.dat";
+        EXPECT_TRUE(WriteFileReplacing(path.c_str(), {{text, 3}}, FilePlace::SharedFolder));
+        SetRenameSeam(nullptr);
+        EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'a', 'b', 'c'}));
+        ASSERT_EQ(g_renameNames.size(), 1u);
+        EXPECT_EQ(g_renameNames[0], L"f.dat");
+        wchar_t own[MAX_PATH + 8] = {};
+        const HandleOwner handle(CreateFileW(scratch.File(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_GT(GetFinalPathNameByHandleW(handle.get(), own, MAX_PATH + 8, FILE_NAME_NORMALIZED), 0u);
+        EXPECT_EQ(_wcsicmp(g_renameFolders[0].c_str(), own), 0) << "the folder's own handle";
+    }
 }
 
 // A file directly in a held folder has the volume and index the full query

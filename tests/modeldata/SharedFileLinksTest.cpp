@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/FileUtils.h"
 #include "base/SharedFolderFile.h"
 #include "modeldata/ModelData.h"
+#include "modeldata/SharedDataFile.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -142,6 +144,20 @@ void AddMark(PrinterModelData& m, const wchar_t* name) {
     ASSERT_EQ(m.CWat::Save(), 1);
 }
 
+// The two shared files: the path of each, a record added under a name,
+// and the names it holds.
+struct SharedFileKind {
+    const char* name;
+    std::function<std::wstring(PrinterModelData&)> path;
+    std::function<void(PrinterModelData&, const wchar_t*)> add;
+    std::function<std::vector<std::wstring>(PrinterModelData&)> names;
+};
+
+const SharedFileKind kSharedFiles[] = {
+    {"user custom file", UcfPath, AddSetting, [](PrinterModelData& m) { return UserSettingNamesOf(m); }},
+    {"watermark file", WatPath, AddMark, MarkNamesOf},
+};
+
 // The loads and catch-ups of the shared files, each made to find a file of
 // another user's choosing: a second name of another file under the file's
 // name, or the model's folder a link (judged so through the seam). Each
@@ -150,15 +166,6 @@ void AddMark(PrinterModelData& m, const wchar_t* name) {
 TEST(SharedFileLinks, TheLoadsAndCatchUpsReadNoFileThroughALink) {
     const std::wstring printerName = VariantPrinter(L"SharedFileReads", {});
     const TestPrinterHandle printer(printerName);
-    const struct {
-        const char* name;
-        std::function<std::wstring(PrinterModelData&)> path;
-        std::function<void(PrinterModelData&, const wchar_t*)> add;
-        std::function<std::vector<std::wstring>(PrinterModelData&)> names;
-    } files[] = {
-        {"user custom file", UcfPath, AddSetting, [](PrinterModelData& m) { return UserSettingNamesOf(m); }},
-        {"watermark file", WatPath, AddMark, MarkNamesOf},
-    };
     enum Road { kLoad, kCatchUp };
     const struct {
         const char* name;
@@ -170,7 +177,7 @@ TEST(SharedFileLinks, TheLoadsAndCatchUpsReadNoFileThroughALink) {
         {"the load, the folder a link", kLoad, true},
     };
     const SeamReset reset;
-    for (const auto& f : files) {
+    for (const auto& f : kSharedFiles) {
         for (const auto& r : roads) {
             SCOPED_TRACE(testing::Message() << f.name << ", " << r.name);
             SetFolderAttributesSeam(nullptr);
@@ -211,6 +218,77 @@ TEST(SharedFileLinks, TheLoadsAndCatchUpsReadNoFileThroughALink) {
             DeleteFileW(path.c_str());
             DeleteFileW(other.c_str());
         }
+    }
+}
+
+// The model's folder judged a link from a moment on: emptied and made a
+// mount point in place after it was held, which Wine cannot make.
+bool g_madeLink = false;
+
+DWORD JudgeMadeLink(const wchar_t* folder, DWORD attributes) {
+    return g_madeLink ? JudgeLinkFolder(folder, attributes) : attributes;
+}
+
+// The model's folder, held since the first load, made a link in place:
+// the next load, stamp and replacing write, each the first use after it,
+// read nothing and make nothing through it; once it is a plain folder
+// again, the file is found and the folder held again.
+TEST(SharedFileLinks, AHeldModelFolderMadeALinkIsWalkedAgain) {
+    const std::wstring printerName = VariantPrinter(L"SharedFileHeld", {});
+    const TestPrinterHandle printer(printerName);
+    const char text[] = "abc";
+    const SeamReset reset;
+    for (const auto& f : kSharedFiles) {
+        SCOPED_TRACE(f.name);
+        g_madeLink = false;
+        SetFolderAttributesSeam(JudgeMadeLink);
+        std::wstring path;
+        {
+            PrinterModelData model(printerName, printer.get());
+            path = f.path(model);
+        }
+        ASSERT_FALSE(path.empty());
+        const std::wstring folder = FolderOfFile(path);
+        g_linkFolder = folder;
+        DeleteFileW(path.c_str());
+        {
+            PrinterModelData model(printerName, printer.get());
+            f.add(model, L"Planted");
+        }
+        const std::vector<BYTE> planted = ReadFileBytes(path);
+        const std::vector<std::wstring> standing = FilesMatching(folder, L"*");
+        const struct {
+            const char* name;
+            std::function<void()> use;
+        } uses[] = {
+            {"a load",
+             [&] {
+                 PrinterModelData model(printerName, printer.get());
+                 const std::vector<std::wstring> names = f.names(model);
+                 EXPECT_EQ(std::count(names.begin(), names.end(), L"Planted"), 0);
+             }},
+            {"a stamp", [&] { EXPECT_FALSE(StampOfFile(path.c_str()).present); }},
+            {"a replacing write",
+             [&] { EXPECT_FALSE(WriteFileReplacing(path.c_str(), {{text, 3}}, FilePlace::SharedFolder)); }},
+        };
+        for (const auto& u : uses) {
+            SCOPED_TRACE(u.name);
+            g_madeLink = false;
+            ASSERT_TRUE(HoldSharedFolder((folder + L"\\").c_str()));
+            g_madeLink = true;
+            u.use();
+            EXPECT_EQ(ReadFileBytes(path), planted) << "the file is not written";
+            EXPECT_EQ(FilesMatching(folder, L"*"), standing) << "nothing made beside it";
+        }
+        g_madeLink = false;
+        {
+            PrinterModelData model(printerName, printer.get());
+            const std::vector<std::wstring> names = f.names(model);
+            EXPECT_EQ(std::count(names.begin(), names.end(), L"Planted"), 1) << "found again";
+        }
+        EXPECT_TRUE(IsHeldSharedFolder((folder + L"\\").c_str())) << "held again";
+        EXPECT_TRUE(StampOfFile(path.c_str()).present);
+        DeleteFileW(path.c_str());
     }
 }
 

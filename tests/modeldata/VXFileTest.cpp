@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/PlantedOwners.h"
 #include "tests/common/TestSupport.h"
 #include "modeldata/Reg.h"
 #include "modeldata/VXFile.h"
@@ -142,11 +143,24 @@ TEST_F(AppIFFile, ReadsTheValuesOfEachFile) {
 
     CReg reg;
     reg.Init(L"p", kModel, nullptr);
-    EXPECT_EQ(reg.GetCcmFlag(L"DEV1", &value), 0);
-    EXPECT_EQ(value, 3);
+    {
+        // CCM.DAT counts only as the administrators' file in their folders
+        // (Wine makes every file its user's).
+        PlantedOwners owners;
+        for (const std::wstring& owned : {base + L"\\DEV1", device, device + L"\\CCM.DAT"})
+            owners.Plant(owned, WinBuiltinAdministratorsSid);
+        EXPECT_EQ(reg.GetCcmFlag(L"DEV1", &value), 0);
+        EXPECT_EQ(value, 3);
+        size = MAX_PATH;
+        EXPECT_EQ(reg.GetCcmFilePath(L"DEV1", text, &size), 0);
+        EXPECT_EQ(std::wstring(text), device + L"\\CCM.DAT");
+    }
+    // The same file of its user's is found and refused.
+    value = -1;
+    EXPECT_EQ(reg.GetCcmFlag(L"DEV1", &value), 5);
+    EXPECT_EQ(value, -1);
     size = MAX_PATH;
-    EXPECT_EQ(reg.GetCcmFilePath(L"DEV1", text, &size), 0);
-    EXPECT_EQ(std::wstring(text), device + L"\\CCM.DAT");
+    EXPECT_EQ(reg.GetCcmFilePath(L"DEV1", text, &size), 5);
     size = MAX_PATH;
     EXPECT_EQ(reg.GetTamsworthValue(256, text, &size), 0);
     EXPECT_STREQ(text, L"C:\\Tams");

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "RenderSupport.h"
+#include "base/HeldFolders.h"
 #include "settings/Data.h"
 #include "tests/common/PlantedLinks.h"
+#include "tests/common/PlantedOwners.h"
 #include "tests/common/WineShare.h"
 
 namespace {
@@ -433,41 +435,86 @@ private:
     std::vector<std::wstring> m_folders;  // outermost first; removed only when empty
 };
 
+// The folder the held walk judges a link (a junction, which Wine cannot
+// make), by its path.
+std::wstring g_linkedFolder;
+
+DWORD JudgeLinkedFolder(const wchar_t* folder, DWORD attributes) {
+    return _wcsicmp(folder, g_linkedFolder.c_str()) == 0 ? attributes | FILE_ATTRIBUTE_REPARSE_POINT : attributes;
+}
+
+struct HeldFolderSeam {
+    explicit HeldFolderSeam(const std::wstring& folder) {
+        g_linkedFolder = folder;
+        SetHeldFolderAttributes(JudgeLinkedFolder);
+    }
+    ~HeldFolderSeam() {
+        SetHeldFolderAttributes(nullptr);
+        g_linkedFolder.clear();
+    }
+};
+
 // The calibration base of the demo's model key (driver data key 32,
 // "QZ100DEMO"): its flag from CCM.DAT of the model key's device folder
 // with the file's path, or, without the file, from the registry's CCM key
-// (32-bit view) with that key's path.
+// (32-bit view) with that key's path. Every user may make those folders
+// and files: the file counts only when it, its folder and the device
+// folder are owned by Administrators (or SYSTEM), whatever their lists;
+// one found otherwise, or behind a link, gives no calibration base at all.
+// Wine makes every file its user's: the owners are judged through the seam.
 TEST(ModelRecord, CalibrationBase) {
     const std::wstring folder = CommonDataFolder() + L"\\QZ100DEMO";
     const std::wstring device = folder + L"\\XXXXXXXXXXXXXXXXXX";
     const std::wstring file = device + L"\\CCM.DAT";
     const std::wstring keyPath = L"SOFTWARE\\VEXOR\\PRINTER\\CCM\\QZ100DEMO\\XXXXXXXXXXXXXXXXXX";
+    const std::wstring none;
     struct Case {
         const char* name;
         const wchar_t* fileFlag;  // null: no CCM.DAT
         long long keyFlag;        // -1: no registry value
-        std::string path;         // empty: null
+        const std::wstring& userOwned;  // empty: file and folders the administrators'
+        const std::wstring& link;       // a folder judged a link, or empty
+        std::string path;               // empty: null
+        bool secondName = false;        // CCM.DAT another name of a file beside its folder
     };
     const Case cases[] = {
-        {"file flag 1", L"1", -1, Narrow(file)},
-        {"file flag 2", L"2", 2, Narrow(file)},
-        {"file flag 4", L"4", 1, ""},
-        {"registry flag 1", nullptr, 1, Narrow(keyPath)},
-        {"registry flag 4", nullptr, 4, ""},
-        {"neither", nullptr, -1, ""},
+        {"file flag 1", L"1", -1, none, none, Narrow(file)},
+        {"file flag 2", L"2", 2, none, none, Narrow(file)},
+        {"file flag 4", L"4", 1, none, none, ""},
+        {"registry flag 1", nullptr, 1, none, none, Narrow(keyPath)},
+        {"registry flag 4", nullptr, 4, none, none, ""},
+        {"neither", nullptr, -1, none, none, ""},
+        {"file flag 1, the file a user's", L"1", -1, file, none, ""},
+        {"file flag 1, its folder a user's", L"1", -1, device, none, ""},
+        {"file flag 1, the device folder a user's", L"1", -1, folder, none, ""},
+        {"registry flag 1, the file's folder a link", L"1", 1, none, device, ""},
+        {"registry flag 1, the device folder a link", nullptr, 1, none, folder, ""},
+        {"file flag 1, a second name of another file", L"1", -1, none, none, "", true},
     };
+    const std::wstring other = folder + L"\\other.dat";
     NoLeak noLeak;
     Key32 key(keyPath);
     DataFile data(file, {folder, device});
+    PlantedOwners owners;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         data.Remove();
         key.Remove();
-        if (c.fileFlag != nullptr) data.Write(std::wstring(L"[CCM]\r\nFlag=") + c.fileFlag + L"\r\n");
+        owners.Clear();
+        // The folders stand in every row, the file where it has a flag.
+        data.Write(c.fileFlag != nullptr ? std::wstring(L"[CCM]\r\nFlag=") + c.fileFlag + L"\r\n" : L"");
+        if (c.fileFlag == nullptr || c.secondName) DeleteFileW(file.c_str());
+        if (c.secondName) {
+            WriteTextFile(other, L"[CCM]\r\nFlag=1\r\n");
+            ASSERT_TRUE(CreateHardLinkW(file.c_str(), other.c_str(), nullptr));
+        }
+        for (const std::wstring* planted : {&file, &device, &folder})
+            owners.Plant(*planted, *planted == c.userOwned ? WinBuiltinUsersSid : WinBuiltinAdministratorsSid);
         if (c.keyFlag >= 0) {
             const DWORD flag = static_cast<DWORD>(c.keyFlag);
             key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
         }
+        const HeldFolderSeam seam(c.link);
         Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));
         ASSERT_NE(handle.get(), nullptr);
         auto* model = handle.Make<RenderModelRecord>(kStructModel);
@@ -479,6 +526,7 @@ TEST(ModelRecord, CalibrationBase) {
         } else {
             EXPECT_EQ(std::string(model->calibrationBase), c.path);
         }
+        DeleteFileW(other.c_str());
     }
 }
 
