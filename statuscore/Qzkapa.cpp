@@ -1,6 +1,7 @@
 #include "Qzkapa.h"
 #include "PrinterDriverInfo.h"
 #include "StatusHelpers.h"
+#include "base/LibraryLoad.h"
 #include <winspool.h>
 #include <cwchar>
 #include <cwctype>
@@ -128,7 +129,7 @@ bool CQzkapaBinding::Bind(int mode, const wchar_t* name) {
         // Only a full path is loaded: a bare name would be looked for along
         // the search order, the current folder among it.
         if (!path.IsEmpty() && IsFullPath(path) && FileExists(path)) {
-            m_module = LoadLibraryW(path);
+            m_module = LoadLibraryByFullPath(path);
             if (m_module) m_path = HeapCopy(path);
         }
         if (!m_module) {
