@@ -77,6 +77,18 @@ std::atomic<const ProgressBindingSeams*> g_bindingSeams{nullptr};
 
 bool SameName(const wchar_t* a, const wchar_t* b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
 
+// Whether a server name names this computer.
+bool IsThisComputer(const wchar_t* server) {
+    if (server[0] == L'.' || SameName(server, L"localhost")) return true;
+    // Read at each bind, which comes once per followed printer.
+    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        wchar_t name[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (GetComputerNameExW(format, name, &size) && name[0] && SameName(server, name)) return true;
+    }
+    return false;
+}
+
 // Room for each part of an account's name, its domain and its own.
 constexpr DWORD kAccountPartChars = 256;
 
@@ -119,17 +131,6 @@ const ProgressBindingSeams* SetProgressBindingSeams(const ProgressBindingSeams* 
 }
 
 CRpcBinding::~CRpcBinding() { Unbind(); }
-
-bool CRpcBinding::IsThisComputer(const wchar_t* server) {
-    if (server[0] == L'.' || SameName(server, L"localhost")) return true;
-    // Read at each bind, which comes once per followed printer.
-    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
-        wchar_t name[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (GetComputerNameExW(format, name, &size) && name[0] && SameName(server, name)) return true;
-    }
-    return false;
-}
 
 bool CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
     Unbind();

@@ -31,9 +31,6 @@ public:
     // The protocol sequence the last Bind of this object chose.
     const wchar_t* Protocol() const { return m_protocol; }
 
-    // Whether a server name names this computer.
-    static bool IsThisComputer(const wchar_t* server);
-
 private:
     RPC_BINDING_HANDLE m_handle = nullptr;
     const wchar_t* m_protocol = L"";
