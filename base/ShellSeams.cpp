@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "FileUtils.h"
+#include "LibraryLoad.h"
 #include "NamedLocalFile.h"
 #include "Owners.h"
 #include "StringHelpers.h"
@@ -153,7 +154,7 @@ FARPROC SystemEntry(const wchar_t* library, const char* entry) {
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || !SafeFormatW(path + length, MAX_PATH - length, L"\\%s", library))
         return nullptr;
-    HMODULE module = LoadLibraryW(path);
+    HMODULE module = LoadLibraryByFullPath(path);
     return module ? GetProcAddress(module, entry) : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "SystemLibrary.h"
 
+#include "LibraryLoad.h"
 #include "StringHelpers.h"
 
 HMODULE LoadSystemLibrary(const wchar_t* fileName) {
@@ -8,5 +9,5 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
     const UINT length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || !SafeFormatW(path + length, MAX_PATH - length, L"\\%s", fileName))
         return nullptr;
-    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryByFullPath(path);
 }

@@ -5,5 +5,5 @@
 #include <windows.h>
 
 // The library of that file name in the system folder, or null (its
-// dependencies are looked for beside it first).
+// dependencies are looked for in the system folder only).
 HMODULE LoadSystemLibrary(const wchar_t* fileName);

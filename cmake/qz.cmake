@@ -536,9 +536,10 @@ function(_qz_assign_precompiled_headers)
   endforeach()
 endfunction()
 
-# qz_widl_stubs(<target> <idl> <c|s>): runs widl over an interface for this
-# build's architecture and adds the client (c) or server (s) stub and the
-# header to the target.
+# qz_widl_stubs(<target> <idl> <c|s> [widl options...]): runs widl over an
+# interface for this build's architecture and adds the client (c) or server
+# (s) stub and the header to the target; the options (a -D of the interface)
+# go to both runs.
 function(qz_widl_stubs target idl kind)
   if(QZ_BITS EQUAL 64)
     set(widl x86_64-w64-mingw32-widl)
@@ -549,8 +550,8 @@ function(qz_widl_stubs target idl kind)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-widl)
   add_custom_command(OUTPUT ${dir}/${base}.h ${dir}/${base}_${kind}.c
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${widl} -Oif -h -o ${dir}/${base}.h ${idl}
-    COMMAND ${widl} -Oif -${kind} -o ${dir}/${base}_${kind}.c ${idl}
+    COMMAND ${widl} ${ARGN} -Oif -h -o ${dir}/${base}.h ${idl}
+    COMMAND ${widl} ${ARGN} -Oif -${kind} -o ${dir}/${base}_${kind}.c ${idl}
     DEPENDS ${idl} VERBATIM)
   target_sources(${target} PRIVATE ${dir}/${base}_${kind}.c ${dir}/${base}.h)
   # widl's generated stubs are not ours to mend: their warnings are off.

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 
 #include "statuscore/FuncTrace.h"
@@ -70,7 +71,7 @@ int CGoVexorUrl::GetGoVexorUrl(wchar_t* out, const wchar_t* additional, int cate
     if (m_printerName.IsEmpty() || !GetModelName()) return 1;
     CRefString modulePath;
     if (!GetModulePath(modulePath)) return 1;
-    const ModuleOwner module(LoadLibraryW(modulePath));
+    const ModuleOwner module(LoadLibraryByFullPath(modulePath));
     if (!module) return 1;
     auto getUrl = reinterpret_cast<GetUrlProc>(GetProcAddress(module.get(), "GV_GetURLW"));
     auto freeUrl = reinterpret_cast<FreeUrlProc>(GetProcAddress(module.get(), "GV_freeW"));

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "InkOrder.h"
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "OrderingEntries.h"
 #include "controls/ControlLibrary.h"
@@ -447,7 +448,7 @@ int ExpInkOrderDoModal(HMODULE module, const InkOrderExpInfo* info) {
                                   nullptr);
     const CRefString bitmapPath = printer.Snapshot().bmpDllPath;
     HMODULE previousBitmaps = GetBitmapModule();
-    const ModuleOwner bitmaps(bitmapPath.IsEmpty() ? nullptr : LoadLibraryW(bitmapPath));
+    const ModuleOwner bitmaps(bitmapPath.IsEmpty() ? nullptr : LoadLibraryByFullPath(bitmapPath));
     if (bitmaps) SetBitmapModule(bitmaps.get());
     int result = 2;
     {

@@ -11,6 +11,7 @@
 #include "InkOrder.h"
 #include "InkOrderDialog.h"
 #include "OrderingConfig.h"
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "base/ShellSeams.h"
 #include "statuscore/BaseInfo.h"
@@ -93,7 +94,7 @@ BOOL GetInkTankType(const wchar_t*, const wchar_t* printerName, int, CRefString&
 
 int CInkOrderDlgCall::DoModal(const wchar_t* resourcePath, const InkOrderExpInfo* info) {
     if (!HasText(resourcePath)) return 2;
-    const ModuleOwner module(LoadLibraryW(resourcePath));
+    const ModuleOwner module(LoadLibraryByFullPath(resourcePath));
     if (!module) return 2;
     return ExpInkOrderDoModal(module.get(), info);
 }

@@ -12,6 +12,7 @@
 
 #include "DriverEvents.h"
 #include "EventHelpers.h"
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
@@ -192,7 +193,7 @@ BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver) {
     HMODULE broker = nullptr;
     wchar_t path[MAX_PATH];
     if (NamedDriverFile(kFileBroker, dataFile, path)) {
-        broker = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        broker = LoadLibraryByFullPath(path);
         if (broker != nullptr) reg->BindLibrary(broker);
     }
     wchar_t installer[MAX_PATH] = {};
@@ -200,7 +201,7 @@ BOOL InstallDriverComponents(DWORD event, const DRIVER_INFO_3W* driver) {
     if (DataFileValue(kFileInstaller, dataFile, installer)) {
         CFlnx::MakeDriverPath(installer, MAX_PATH, dataFile, 1);
         // A program does not load as a library.
-        library.reset(LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        library.reset(LoadLibraryByFullPath(installer));
     } else {
         installer[0] = 0;
     }

@@ -17,6 +17,7 @@
 #include "PrinterInterface.h"
 #include "StatusLink.h"
 #include "base/FileUtils.h"
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
@@ -278,7 +279,7 @@ void InstallComponentForPrinter(const wchar_t* printerName, HANDLE printer, CDat
     }
     if (mode[0] != 0 && std::wcscmp(mode, L"3") != 0) return;
 
-    const ModuleOwner library(LoadLibraryExW(installer, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    const ModuleOwner library(LoadLibraryByFullPath(installer));
     using InstallExFn = BOOL(WINAPI*)(const char*, const char*);
     auto install =
         library ? reinterpret_cast<InstallExFn>(GetProcAddress(library.get(), "PrInstallOrvelEx")) : nullptr;

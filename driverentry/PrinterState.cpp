@@ -5,6 +5,7 @@
 #include <new>
 
 #include "StatusLink.h"
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "base/ProgramTrust.h"
 #include "base/StringHelpers.h"
@@ -107,7 +108,7 @@ int CPrinterState::QueryStatusLibrary() {
     m_dwLibraryFlag = 0;
     wchar_t path[MAX_PATH] = {};
     if (!ToolFound(GetToolPath(kToolStatusLibrary, path))) return 0;
-    const ModuleOwner library(LoadLibraryW(path));
+    const ModuleOwner library(LoadLibraryByFullPath(path));
     if (!library) return 0;
 
     auto query2 = reinterpret_cast<GetPrinterStatus2Fn>(GetProcAddress(library.get(), "PrGetPrinterStatus2"));

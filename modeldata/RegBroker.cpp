@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "base/FileCache.h"
+#include "base/LibraryLoad.h"
 #include "base/StringHelpers.h"
 #include "base/TextPath.h"
 
@@ -75,7 +76,7 @@ HMODULE SharedBroker(const wchar_t* path) {
     if (found != nullptr) return found;
 
     // Loaded outside the lock: the loader takes its own.
-    ModuleOwner module(LoadLibraryExW(path, nullptr, 0));
+    ModuleOwner module(LoadLibraryByFullPath(path));
     if (!module) return nullptr;
     AcquireSRWLockExclusive(&g_brokerLock);
     for (int i = 0; i < g_brokerCount && found == nullptr; ++i)

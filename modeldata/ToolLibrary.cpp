@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "base/LibraryLoad.h"
 #include "modeldata/Flnx.h"
 
 namespace {
@@ -27,7 +28,7 @@ ToolQueryStatus ToolQuery::Run(CFlnx& flnx, const wchar_t* printerName, const wc
     m_answer = -1;
     wchar_t path[MAX_PATH];
     if (!flnx.GetQtmModulePath(path, MAX_PATH)) return m_status = ToolQueryStatus::NoLibrary;
-    ModuleOwner library(LoadLibraryW(path));
+    ModuleOwner library(LoadLibraryByFullPath(path));
     if (!library) return m_status = ToolQueryStatus::NoLibrary;
     auto getInfo = reinterpret_cast<ToolGetInfoFn>(GetProcAddress(library.get(), "VSM_GetInfoW"));
     if (getInfo == nullptr) return m_status = ToolQueryStatus::NoEntry;

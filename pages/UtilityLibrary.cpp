@@ -1,6 +1,7 @@
 #include "UtilityLibrary.h"
 
 #include "base/GlobalBlock.h"
+#include "base/LibraryLoad.h"
 #include "base/StringHelpers.h"
 #include "settings/Data.h"
 
@@ -77,7 +78,7 @@ const char* UtilityEntryName(int number) {
 int RunUtility(UtilityLibrary* binding, int number) {
     const wchar_t* path = UtilityLibraryPath(binding);
     if (path == nullptr || !ReadModelKey(binding)) return -1;
-    if (!binding->module) binding->module.reset(LoadLibraryW(path));
+    if (!binding->module) binding->module.reset(LoadLibraryByFullPath(path));
     if (!binding->module) return -1;
     const char* name = UtilityEntryName(number);
     auto entry = name ? reinterpret_cast<UtilityEntry>(GetProcAddress(binding->module.get(), name)) : nullptr;

@@ -10,6 +10,7 @@
 #include "LayoutPage.h"
 #include "WatermarkPictures.h"
 #include "base/GlobalBlock.h"
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "modeldata/CfgDatFlags.h"
 #include "modeldata/RecordFields.h"
@@ -153,7 +154,7 @@ bool CallLibrary(HWND page, PageContext* context, const char* entryName, int mos
 
     wchar_t path[MAX_PATH] = {};
     if (!data->GetWatermarkLibraryPath(path, MAX_PATH)) return false;
-    const ModuleOwner library(LoadLibraryW(path));
+    const ModuleOwner library(LoadLibraryByFullPath(path));
     if (!library) return false;
     auto entry = reinterpret_cast<WatermarkLibraryEntry>(GetProcAddress(library.get(), entryName));
     if (entry == nullptr) return false;

@@ -6,6 +6,7 @@
 #include "WorkerThread.h"
 #include "base/ExportBinder.h"
 #include "base/FileUtils.h"
+#include "base/LibraryLoad.h"
 #include <cwchar>
 #include <new>
 
@@ -182,7 +183,7 @@ int CSAgentCtrl::Init(const wchar_t* driverName, const wchar_t* printerName) {
         }
         Library* library = new (std::nothrow) Library;
         if (!library) return 0;
-        library->module.reset(LoadLibraryW(path));
+        library->module.reset(LoadLibraryByFullPath(path));
         if (BindExports(library->module, {{"InstallSAgent", library->install},
                                           {"StartSAgent", library->start},
                                           {"CheckSAgent", library->check},

@@ -3,6 +3,7 @@
 #include "PrinterDriverInfo.h"
 #include "RegKey.h"
 #include "StatusHelpers.h"
+#include "base/LibraryLoad.h"
 #include <winspool.h>
 #include <cwchar>
 #include <cwctype>
@@ -126,7 +127,7 @@ int CreateTargetPrnKey(const wchar_t* printerName, const wchar_t* portName, cons
     GetPrinterDriverName(printerName, driverName);
     wchar_t library[MAX_PATH];
     if (!GetPrnDllPath(library, MAX_PATH, driverName, modelId, printerName)) return 4;
-    const ModuleOwner module(LoadLibraryW(library));
+    const ModuleOwner module(LoadLibraryByFullPath(library));
     if (!module) return 4;
     auto writeDefaults =
         reinterpret_cast<PrSetRegDefaultValueProc>(GetProcAddress(module.get(), "PrSetRegDefaultValue"));

@@ -3,6 +3,7 @@
 #include "PrinterDriverInfo.h"
 #include "RefString.h"
 #include "StatusHelpers.h"
+#include "base/LibraryLoad.h"
 #include <winspool.h>
 #include <atomic>
 #include <cstring>
@@ -48,17 +49,6 @@ DWORD SetInfoSize(DWORD infoId) {
     return 0;
 }
 
-const wchar_t* LocalComputerName() {
-    static const struct Name {
-        wchar_t text[MAX_COMPUTERNAME_LENGTH + 1] = {};
-        Name() {
-            DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-            if (!GetComputerNameW(text, &size)) text[0] = 0;
-        }
-    } name;
-    return name.text;
-}
-
 RPC_WSTR RpcText(const wchar_t* text) { return reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(text)); }
 
 // The printer name without its "\\server\" part.
@@ -72,8 +62,63 @@ const wchar_t* PrinterPart(const wchar_t* printerName) {
 
 HANDLE AsHandle(LONG_PTR value) { return reinterpret_cast<HANDLE>(value); }
 
+// The count of a byte array on the wire starts at a multiple of 4.
+constexpr ULONG kCountAlignment = 4;
+ULONG_PTR AlignedForCount(ULONG_PTR at) {
+    return (at + kCountAlignment - 1) & ~static_cast<ULONG_PTR>(kCountAlignment - 1);
+}
+unsigned char* AlignedForCount(unsigned char* at) {
+    return reinterpret_cast<unsigned char*>(AlignedForCount(reinterpret_cast<ULONG_PTR>(at)));
+}
+
 // Set by a test between its cases, read by the workers.
 std::atomic<ProgressLibraryLoader> g_libraryLoader{nullptr};
+std::atomic<const ProgressBindingSeams*> g_bindingSeams{nullptr};
+
+bool SameName(const wchar_t* a, const wchar_t* b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
+
+// Whether a server name names this computer.
+bool IsThisComputer(const wchar_t* server) {
+    if (server[0] == L'.' || SameName(server, L"localhost")) return true;
+    // Read at each bind, which comes once per followed printer.
+    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        wchar_t name[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (GetComputerNameExW(format, name, &size) && name[0] && SameName(server, name)) return true;
+    }
+    return false;
+}
+
+// Room for each part of an account's name, its domain and its own.
+constexpr DWORD kAccountPartChars = 256;
+
+// Asks, before any call, that the server of a local binding be the local
+// system account: the print server's service runs beside the spooler as
+// the system, which no user's program can be, so a user's server that
+// took the service's place first fails the call instead of answering it.
+RPC_STATUS AskForLocalSystem(RPC_BINDING_HANDLE handle, const ProgressBindingSeams* seams) {
+    BYTE sid[SECURITY_MAX_SID_SIZE] = {};
+    DWORD sidSize = sizeof(sid);
+    wchar_t name[kAccountPartChars] = {}, domain[kAccountPartChars] = {};
+    DWORD nameChars = kAccountPartChars, domainChars = kAccountPartChars;
+    SID_NAME_USE use;
+    CRefString principal;
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid, &sidSize) ||
+        !LookupAccountSidW(nullptr, sid, name, &nameChars, domain, &domainChars, &use))
+        return static_cast<RPC_STATUS>(GetLastError() ? GetLastError() : ERROR_NONE_MAPPED);
+    // The account's name as this system spells it, in its language.
+    principal.Format(L"%s\\%s", domain, name);
+    RPC_SECURITY_QOS_V3_W qos = {};
+    qos.Version = RPC_C_SECURITY_QOS_VERSION_3;
+    qos.Capabilities = RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH | RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT;
+    qos.IdentityTracking = RPC_C_QOS_IDENTITY_STATIC;
+    // What an unauthenticated local call let the service do already.
+    qos.ImpersonationType = RPC_C_IMP_LEVEL_IMPERSONATE;
+    qos.Sid = sid;
+    const auto set = seams && seams->setAuthentication ? seams->setAuthentication : &RpcBindingSetAuthInfoExW;
+    return set(handle, RpcText(principal), RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr,
+               RPC_C_AUTHZ_NONE, reinterpret_cast<RPC_SECURITY_QOS*>(&qos));
+}
 
 }  // namespace
 
@@ -81,13 +126,19 @@ ProgressLibraryLoader SetProgressLibraryLoader(ProgressLibraryLoader loader) {
     return g_libraryLoader.exchange(loader);
 }
 
+const ProgressBindingSeams* SetProgressBindingSeams(const ProgressBindingSeams* seams) {
+    return g_bindingSeams.exchange(seams);
+}
+
 CRpcBinding::~CRpcBinding() { Unbind(); }
 
 bool CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
     Unbind();
+    const ProgressBindingSeams* seams = g_bindingSeams.load();
     const wchar_t* address = nullptr;
     CRefString endpoint;
-    if (server[0] == L'.' || wcscmp(server, LocalComputerName()) == 0) {
+    const bool local = IsThisComputer(server);
+    if (local) {
         // The endpoint of this computer's service is found at run time.
         m_protocol = L"ncalrpc";
     } else {
@@ -99,17 +150,18 @@ bool CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
     RPC_STATUS status = RpcStringBindingComposeW(nullptr, RpcText(m_protocol), RpcText(address),
                                                  endpoint.IsEmpty() ? nullptr : RpcText(endpoint), nullptr, &text);
     if (status == RPC_S_OK) {
-        status = RpcBindingFromStringBindingW(text, &m_handle);
-        if (status == RPC_S_OK) ProgressService_Binding = m_handle;
+        const auto make = seams && seams->makeBinding ? seams->makeBinding : &RpcBindingFromStringBindingW;
+        status = make(text, &m_handle);
         RpcStringFreeW(&text);
     }
+    if (status == RPC_S_OK && local) status = AskForLocalSystem(m_handle, seams);
+    if (status != RPC_S_OK) Unbind();
     SetLastError(static_cast<DWORD>(status));
     return status == RPC_S_OK;
 }
 
 void CRpcBinding::Unbind() {
     if (!m_handle) return;
-    if (ProgressService_Binding == m_handle) ProgressService_Binding = nullptr;
     RpcBindingFree(&m_handle);
     m_handle = nullptr;
 }
@@ -179,7 +231,7 @@ LONG_PTR CProgressIF::LoadLibraryLocal(const wchar_t* libraryName) {
     }
     m_mode = PROGRESS_IF_LIBRARY;
     const ProgressLibraryLoader loader = g_libraryLoader.load();
-    m_library.reset(loader ? loader(file) : LoadLibraryW(file));
+    m_library.reset(loader ? loader(file) : LoadLibraryByFullPath(file));
     m_instance = reinterpret_cast<LONG_PTR>(m_library.get());
     return m_instance;
 }
@@ -190,9 +242,12 @@ LONG_PTR CProgressIF::LoadFromServer(const wchar_t* server, const wchar_t* print
     if (!m_binding) m_binding = new (std::nothrow) CRpcBinding;
     if (!m_binding) return 0;
     if (!m_binding->Bind(server, HasText(serviceName) ? serviceName : kDefaultPipe)) return 0;
+    const ProgressBindingSeams* seams = g_bindingSeams.load();
+    if (seams && seams->bound) seams->bound(server);
     void* context = nullptr;
+    const RPC_BINDING_HANDLE binding = m_binding->Handle();
     LONG_PTR instance = GuardedResult<LONG_PTR>(0, [&] {
-        return static_cast<LONG_PTR>(PmLoad(&context, printerName, libraryName));
+        return static_cast<LONG_PTR>(PmLoad(binding, &context, printerName, libraryName));
     });
     if (!instance) return 0;
     m_context = context;
@@ -291,16 +346,59 @@ BOOL CProgressIF::VXMA_GetJobInfo(LONG_PTR handle, DWORD jobId, DWORD infoId, vo
     byte dummy[kDummySize];
     memcpy(dummy, kDummyData, kDummySize);
     const bool sendDummy = size == 0 || !buffer;
+    const DWORD asked = sendDummy ? kDummySize : size;
+    PM_JOB_BYTES bytes = {asked, sendDummy ? dummy : static_cast<byte*>(buffer)};
     ULONG neededCell = needed ? *needed : 0;
+    bool answered = false;
     BOOL result = Route<GetInfoFn, BOOL>(
         kGetJobInfo, [&](GetInfoFn get) { return get(AsHandle(handle), jobId, infoId, buffer, size, needed); },
         [&] {
-            return PmGetJobInfo(&m_context, jobId, infoId, sendDummy ? kDummySize : size,
-                                sendDummy ? dummy : static_cast<byte*>(buffer), &neededCell);
+            const LONG answer = PmGetJobInfo(&m_context, jobId, infoId, asked, &bytes, &neededCell);
+            answered = bytes.size == asked;
+            return answered ? answer : 0;
         });
-    if (m_mode == PROGRESS_IF_SERVICE && needed) *needed = neededCell;
+    if (answered && needed) *needed = neededCell;
     return result;
 }
+
+// Procedure 15's bytes as the client marshals them: the block goes out
+// whole, and an answer is taken only when its count is the size sent (the
+// service answers in the block it was given); otherwise the block stays as
+// it was and the size tells the caller the count that came.
+extern "C" {
+
+ULONG __RPC_USER PM_JOB_BYTES_UserSize(ULONG*, ULONG start, PM_JOB_BYTES* bytes) {
+    return static_cast<ULONG>(AlignedForCount(start)) + sizeof(ULONG) + bytes->size;
+}
+
+unsigned char* __RPC_USER PM_JOB_BYTES_UserMarshal(ULONG*, unsigned char* buffer, PM_JOB_BYTES* bytes) {
+    buffer = AlignedForCount(buffer);
+    memcpy(buffer, &bytes->size, sizeof(ULONG));
+    memcpy(buffer + sizeof(ULONG), bytes->data, bytes->size);
+    return buffer + sizeof(ULONG) + bytes->size;
+}
+
+unsigned char* __RPC_USER PM_JOB_BYTES_UserUnmarshal(ULONG* flags, unsigned char* buffer, PM_JOB_BYTES* bytes) {
+    // The flags are the first member of the marshalling record, which
+    // holds the end of the answer.
+    const unsigned char* end = reinterpret_cast<USER_MARSHAL_CB*>(flags)->pStubMsg->BufferEnd;
+    buffer = AlignedForCount(buffer);
+    if (HIWORD(*flags) != NDR_LOCAL_DATA_REPRESENTATION || buffer > end ||
+        static_cast<size_t>(end - buffer) < sizeof(ULONG))
+        RpcRaiseException(RPC_X_BAD_STUB_DATA);
+    ULONG count = 0;
+    memcpy(&count, buffer, sizeof(ULONG));
+    buffer += sizeof(ULONG);
+    if (count > static_cast<size_t>(end - buffer)) RpcRaiseException(RPC_X_BAD_STUB_DATA);
+    if (count == bytes->size) memcpy(bytes->data, buffer, count);
+    bytes->size = count;
+    return buffer + count;
+}
+
+// The caller's block is its own.
+void __RPC_USER PM_JOB_BYTES_UserFree(ULONG*, PM_JOB_BYTES*) {}
+
+}  // extern "C"
 
 BOOL CProgressIF::VXMA_StartProgress(LONG_PTR handle, DWORD jobId) {
     return Route<JobFn, BOOL>(

@@ -8,9 +8,9 @@
 
 #include "base/Owners.h"
 
-// A binding handle to the progress service; the one made last is also the
-// interface's implicit handle, which the load procedure uses. That handle
-// is process-wide: a worker's bind replaces another's, unlocked.
+// A binding handle to the progress service, the caller's own: procedure 1
+// takes it as an argument, and the later procedures the binding their
+// context keeps.
 class CRpcBinding {
 public:
     CRpcBinding() = default;
@@ -18,9 +18,12 @@ public:
     CRpcBinding(const CRpcBinding&) = delete;
     CRpcBinding& operator=(const CRpcBinding&) = delete;
 
-    // This computer (a name beginning with a dot or equal to the computer
-    // name) over local RPC, any other over its named pipe "\pipe\" + pipe.
-    // The RPC status becomes the thread's last error.
+    // This computer, in any spelling (a name beginning with a dot,
+    // "localhost", its computer name or one of its DNS names, in any case),
+    // over local RPC, with the server asked to be the local system account
+    // before any call; any other over its named pipe "\pipe\" + pipe. The
+    // RPC status becomes the thread's last error; a binding whose
+    // authentication cannot be set is not made.
     bool Bind(const wchar_t* server, const wchar_t* pipeName);
     void Unbind();
     RPC_BINDING_HANDLE Handle() const { return m_handle; }
@@ -33,13 +36,32 @@ private:
     const wchar_t* m_protocol = L"";
 };
 
+// The tests' seams of the service's binding; a null member takes the real
+// call. Wine has no authentication package for local RPC and a test has no
+// second print server: a test records or refuses the authentication asked
+// for, sends a server's pipe to a stand-in on this computer, and acts
+// between a bind and the load that uses it.
+struct ProgressBindingSeams {
+    // In place of RpcBindingFromStringBindingW.
+    RPC_STATUS(RPC_ENTRY* makeBinding)(RPC_WSTR text, RPC_BINDING_HANDLE* handle);
+    // In place of RpcBindingSetAuthInfoExW.
+    RPC_STATUS(RPC_ENTRY* setAuthentication)(RPC_BINDING_HANDLE handle, RPC_WSTR principal, unsigned long level,
+                                             unsigned long service, RPC_AUTH_IDENTITY_HANDLE identity,
+                                             unsigned long authorization, RPC_SECURITY_QOS* qos);
+    // Called on the loading thread once its bind succeeded, before procedure 1.
+    void (*bound)(const wchar_t* server);
+};
+// Null for the real calls; returns the seams it replaced. Set by a test
+// between its cases.
+const ProgressBindingSeams* SetProgressBindingSeams(const ProgressBindingSeams* seams);
+
 enum ProgressIfMode { PROGRESS_IF_NONE = -1, PROGRESS_IF_LIBRARY = 0, PROGRESS_IF_SERVICE = 1 };
 
-// Loads the progress library from its path: LoadLibraryW unless
+// Loads the progress library from its path: LoadLibraryByFullPath unless
 // SetProgressLibraryLoader replaced it (a test's library that is missing,
 // or whose load it holds). Any thread may call them.
 using ProgressLibraryLoader = HMODULE (*)(const wchar_t* path);
-// Null for LoadLibraryW; returns the loader it replaced.
+// Null for LoadLibraryByFullPath; returns the loader it replaced.
 ProgressLibraryLoader SetProgressLibraryLoader(ProgressLibraryLoader loader);
 
 // Belongs to one worker thread, which makes, uses and frees it.
@@ -64,6 +86,8 @@ public:
     DWORD VXMA_GetCurrentJob(LONG_PTR handle);
     BOOL VXMA_TestJob(LONG_PTR handle, DWORD jobId);
     BOOL VXMA_SetJobInfo(LONG_PTR handle, DWORD jobId, DWORD infoId, const void* value);
+    // Over RPC, an answer of another size than `size` fails the call and
+    // leaves the buffer and the needed size as they were.
     BOOL VXMA_GetJobInfo(LONG_PTR handle, DWORD jobId, DWORD infoId, void* buffer, DWORD size, DWORD* needed);
     BOOL VXMA_StartProgress(LONG_PTR handle, DWORD jobId);
     BOOL VXMA_EndProgress(LONG_PTR handle, DWORD jobId);

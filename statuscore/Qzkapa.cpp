@@ -1,6 +1,7 @@
 #include "Qzkapa.h"
 #include "PrinterDriverInfo.h"
 #include "StatusHelpers.h"
+#include "base/LibraryLoad.h"
 #include <winspool.h>
 #include <cwchar>
 #include <cwctype>
@@ -130,7 +131,7 @@ bool CQzkapaBinding::Bind(int mode, const wchar_t* name) {
     if (!m_module) {
         const CRefString path = Loadable(mode, name);
         if (!path.IsEmpty()) {
-            m_module = LoadLibraryW(path);
+            m_module = LoadLibraryByFullPath(path);
             if (m_module) m_path = HeapCopy(path);
         }
         if (!m_module) {

@@ -1,6 +1,7 @@
 #include "StatusHelpers.h"
 #include "RefString.h"
 #include "base/FileUtils.h"
+#include "base/LibraryLoad.h"
 #include "base/ProgramTrust.h"
 #include <cwchar>
 #include <memory>
@@ -95,8 +96,8 @@ CRefString OwnModuleFolder() {
 }
 
 HMODULE LoadByFullPath(const CRefString& path) {
-    // Its own dependencies are looked for beside it first.
-    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Its own dependencies are looked for beside it and in the system folder only.
+    return LoadLibraryByFullPath(path);
 }
 
 }  // namespace

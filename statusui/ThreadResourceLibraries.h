@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/LibraryLoad.h"
 #include "base/Owners.h"
 #include "statuscore/RefString.h"
 #include "statuscore/StatusHelpers.h"
@@ -14,7 +15,7 @@
 class ThreadResourceLibraries {
 public:
     explicit ThreadResourceLibraries(const wchar_t* resources)
-        : m_resources(IsFullPath(resources) ? LoadLibraryW(resources) : nullptr) {
+        : m_resources(IsFullPath(resources) ? LoadLibraryByFullPath(resources) : nullptr) {
         if (!m_resources) return;
         m_savedResources = CRefString::GetResourceModule();
         m_savedBitmaps = GetBitmapModule();
@@ -36,7 +37,7 @@ public:
     // first); without the resources they are not loaded.
     void LoadBitmaps(const wchar_t* path) {
         if (!m_resources || m_bitmaps) return;
-        m_bitmaps.reset(IsFullPath(path) ? LoadLibraryW(path) : nullptr);
+        m_bitmaps.reset(IsFullPath(path) ? LoadLibraryByFullPath(path) : nullptr);
         if (m_bitmaps) SetBitmapModule(m_bitmaps.get());
     }
     bool Loaded() const { return m_resources && m_bitmaps; }

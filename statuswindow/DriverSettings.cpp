@@ -4,6 +4,7 @@
 #include <winspool.h>
 #include <new>
 
+#include "base/LibraryLoad.h"
 #include "consumables/GoVexorUrl.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
@@ -34,7 +35,7 @@ CDriverSettings::CDriverSettings(const wchar_t* driverName, const wchar_t* model
         return;
     }
     const CRefString path = CRefString(folder) + kDriverSettingsLibrary;
-    m_module.reset(LoadLibraryW(path));
+    m_module.reset(LoadLibraryByFullPath(path));
     if (!m_module) return;
     for (int i = 0; i < kFunctions; ++i) {
         m_functions[i] = GetProcAddress(m_module.get(), kFunctionNames[i]);

@@ -281,8 +281,8 @@ BOOL CMainFrame::LoadRegSet() {
 
 BOOL CMainFrame::LoadResDll(const wchar_t* path, BOOL tellFailure) {
     // Resources only: nothing of the library runs in the launcher.
-    constexpr DWORD kAsResources = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-    m_resModule.reset(HasText(path) ? LoadLibraryExW(path, nullptr, kAsResources) : nullptr);
+    m_resModule.reset(HasText(path) ? LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
+                                    : nullptr);
     if (!m_resModule) {
         if (tellFailure) RtlMessageBox(m_hWnd, m_szNoFile, m_szCaption, MB_OK | MB_ICONSTOP);
         return FALSE;
@@ -290,7 +290,9 @@ BOOL CMainFrame::LoadResDll(const wchar_t* path, BOOL tellFailure) {
     CRefString::SetResourceModule(m_resModule.get());
     wchar_t bitmapPath[MAX_PATH] = {};
     GetBmpDllPath(bitmapPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
-    m_bmpLibrary.reset(bitmapPath[0] ? LoadLibraryExW(bitmapPath, nullptr, kAsResources) : nullptr);
+    m_bmpLibrary.reset(
+        bitmapPath[0] ? LoadLibraryExW(bitmapPath, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
+                      : nullptr);
     m_bmpModule = m_bmpLibrary ? m_bmpLibrary.get() : m_resModule.get();
     return TRUE;
 }

@@ -44,24 +44,33 @@ LONG Reserved(int number) {
     return 0;
 }
 
+// The bytes of a scripted answer of its own size.
+constexpr byte kAnswerFill = 0xEE;
+
+unsigned char* CountAligned(unsigned char* at) {
+    return reinterpret_cast<unsigned char*>((reinterpret_cast<ULONG_PTR>(at) + 3) & ~static_cast<ULONG_PTR>(3));
+}
+
 }  // namespace
 
 extern "C" {
 
 void* __RPC_USER MIDL_user_allocate(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
-void __RPC_USER MIDL_user_free(void* p) { HeapFree(GetProcessHeap(), 0, p); }
+void __RPC_USER MIDL_user_free(void* p) {
+    if (p) HeapFree(GetProcessHeap(), 0, p);
+}
 
 void __RPC_USER PM_CONTEXT_rundown(PM_CONTEXT context) {
     g_engine->Log(L"context rundown");
     delete static_cast<Context*>(context);
 }
 
-LONG PmReserved0(PM_CONTEXT* context, const char*, const char*) {
+LONG PmReserved0(handle_t, PM_CONTEXT* context, const char*, const char*) {
     *context = nullptr;
     return Reserved(0);
 }
 
-__int3264 PmLoad(PM_CONTEXT* context, const wchar_t* printerName, const wchar_t* libraryName) {
+__int3264 PmLoad(handle_t, PM_CONTEXT* context, const wchar_t* printerName, const wchar_t* libraryName) {
     *context = nullptr;
     LONG_PTR instance = Answer(g_engine->Load(printerName, libraryName));
     if (instance) *context = new Context{instance, 0};
@@ -119,8 +128,53 @@ LONG PmSetJobInfo(PM_CONTEXT* context, ULONG job, ULONG id, ULONG size, const by
 
 LONG PmReserved14(PM_CONTEXT*, LONG, LONG, LONG) { return Reserved(14); }
 
-LONG PmGetJobInfo(PM_CONTEXT* context, ULONG job, ULONG id, ULONG size, byte* buffer, ULONG* needed) {
-    return static_cast<LONG>(Answer(g_engine->GetJobInfo(HandleOf(context), job, id, buffer, size, needed)));
+// Procedure 15's bytes: a count and that many bytes on the wire, a block
+// of the count's size here.
+ULONG __RPC_USER PM_JOB_BYTES_UserSize(ULONG*, ULONG start, PM_JOB_BYTES* bytes) {
+    return ((start + 3) & ~3UL) + sizeof(ULONG) + bytes->size;
+}
+
+unsigned char* __RPC_USER PM_JOB_BYTES_UserMarshal(ULONG*, unsigned char* buffer, PM_JOB_BYTES* bytes) {
+    buffer = CountAligned(buffer);
+    std::memcpy(buffer, &bytes->size, sizeof(ULONG));
+    if (bytes->size) std::memcpy(buffer + sizeof(ULONG), bytes->data, bytes->size);
+    return buffer + sizeof(ULONG) + bytes->size;
+}
+
+unsigned char* __RPC_USER PM_JOB_BYTES_UserUnmarshal(ULONG* flags, unsigned char* buffer, PM_JOB_BYTES* bytes) {
+    const unsigned char* end = reinterpret_cast<USER_MARSHAL_CB*>(flags)->pStubMsg->BufferEnd;
+    buffer = CountAligned(buffer);
+    ULONG count = 0;
+    if (buffer > end || static_cast<size_t>(end - buffer) < sizeof(ULONG)) RpcRaiseException(RPC_X_BAD_STUB_DATA);
+    std::memcpy(&count, buffer, sizeof(ULONG));
+    buffer += sizeof(ULONG);
+    if (count > static_cast<size_t>(end - buffer)) RpcRaiseException(RPC_X_BAD_STUB_DATA);
+    bytes->data = static_cast<byte*>(MIDL_user_allocate(count ? count : 1));
+    if (!bytes->data) RpcRaiseException(RPC_S_OUT_OF_MEMORY);
+    std::memcpy(bytes->data, buffer, count);
+    bytes->size = count;
+    return buffer + count;
+}
+
+void __RPC_USER PM_JOB_BYTES_UserFree(ULONG*, PM_JOB_BYTES* bytes) {
+    MIDL_user_free(bytes->data);
+    bytes->data = nullptr;
+}
+
+LONG PmGetJobInfo(PM_CONTEXT* context, ULONG job, ULONG id, ULONG size, PM_JOB_BYTES* buffer, ULONG* needed) {
+    // The bytes that came are the block the answer is written in.
+    standin::ProgressResult r = g_engine->GetJobInfo(HandleOf(context), job, id, buffer->data, buffer->size, needed);
+    if (r.announced >= 0 && !r.fault) {
+        const ULONG count = static_cast<ULONG>(r.announced);
+        auto* answer = static_cast<byte*>(MIDL_user_allocate(count ? count : 1));
+        if (!answer) RpcRaiseException(RPC_S_OUT_OF_MEMORY);
+        std::memset(answer, kAnswerFill, count);
+        MIDL_user_free(buffer->data);
+        buffer->data = answer;
+        buffer->size = count;
+        if (needed) *needed = count;
+    }
+    return static_cast<LONG>(Answer(r));
 }
 
 LONG PmStartProgress(PM_CONTEXT* context, ULONG job) {

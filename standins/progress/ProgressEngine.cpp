@@ -311,7 +311,8 @@ bool ProgressEngine::Failure(const wchar_t* call, const std::wstring& qualifier,
             return true;
         case FailKind::Result:
             result.value = static_cast<LONG_PTR>(rule.result);
-            note = L"scripted failure";
+            if (rule.hasSize) result.announced = rule.size;
+            note = rule.hasSize ? Format(L"scripted answer of %lld bytes", rule.size) : L"scripted failure";
             return true;
     }
     return false;

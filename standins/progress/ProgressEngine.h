@@ -18,6 +18,10 @@ namespace standin {
 struct ProgressResult {
     LONG_PTR value = 0;
     bool fault = false;
+    // The count of bytes a scripted result announces ("size N"), which the
+    // server sends as its answer of procedure 15 whatever was asked; -1
+    // without.
+    long long announced = -1;
 };
 
 struct ProgressJob;

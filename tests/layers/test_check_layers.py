@@ -120,6 +120,53 @@ class LayerCheck(unittest.TestCase):
                 self.assertEqual(self.faults({"base/Text.cpp": code + "\n"}), [fault] if fault else [])
 
 
+    def test_a_library_whose_code_runs_loads_only_through_the_helper(self):
+        flagged = ("status/Load.cpp:{}: {} loads a library whose code runs: "
+                   "use LoadLibraryByFullPath (base/LibraryLoad.h)")
+        cases = {
+            "a plain load": ("LoadLibraryW(path);", flagged.format(1, "LoadLibraryW")),
+            "the search beside it": ("LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);",
+                                     flagged.format(1, "LoadLibraryExW")),
+            "the loader's own flags": ("LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);",
+                                       flagged.format(1, "LoadLibraryExW")),
+            "the global one, narrow": ("h = ::LoadLibraryA(\"QZTOOL64.DLL\");", flagged.format(1, "LoadLibraryA")),
+            "over lines": ("m.reset(\n    LoadLibraryExW(\n        path, nullptr, 0));",
+                           flagged.format(2, "LoadLibraryExW")),
+            "flags in a constant": ("LoadLibraryExW(path, nullptr, kAsData);", flagged.format(1, "LoadLibraryExW")),
+            "a system name held in a variable": ("LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);",
+                                                 flagged.format(1, "LoadLibraryExW")),
+            "a path to the system folder as a literal": (
+                'LoadLibraryExW(L"C:\\\\x\\\\y.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);',
+                flagged.format(1, "LoadLibraryExW")),
+            "the system folder with more": (
+                'LoadLibraryExW(L"riched32.dll", nullptr,\n'
+                '    LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR);',
+                flagged.format(1, "LoadLibraryExW")),
+            "the helper": ("LoadLibraryByFullPath(path);", None),
+            "resources as data": ("LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);", None),
+            "resources as an image": (
+                "LoadLibraryExW(\n    path, nullptr,\n"
+                "    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);", None),
+            "a system library by name": (
+                'LoadLibraryExW(L"riched32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);', None),
+            "in a comment": ("// LoadLibraryW(path) would search\n/* LoadLibraryW(path) */", None),
+            "in a text": ('Trace(L"LoadLibrary(%s)", path);', None),
+            "a name that only begins alike": ("LoadLibraryOfDriver(trace);", None),
+        }
+        for name, (code, fault) in cases.items():
+            with self.subTest(name):
+                self.assertEqual(self.faults({"status/Load.cpp": code + "\n"}), [fault] if fault else [])
+
+    def test_the_helper_and_the_folders_beside_the_product_may_load_as_they_like(self):
+        table = TABLE + "standins:\ntests: *\nhost: base\n"
+        load = "LoadLibraryW(path);\n"
+        self.assertEqual(self.faults({"base/LibraryLoad.cpp": load, "standins/Tool.cpp": load,
+                                      "tests/base/LoadTest.cpp": load, "host/Main.cpp": load}, table), [])
+        self.assertEqual(self.faults({"base/LibraryLoads.cpp": load}, table),
+                         ["base/LibraryLoads.cpp:1: LoadLibraryW loads a library whose code runs: "
+                          "use LoadLibraryByFullPath (base/LibraryLoad.h)"])
+
+
 class TheTreesLayers(unittest.TestCase):
     """The units of the pages, the session and the status window in this
     tree's own table: each may include the unit it is built on, and nothing

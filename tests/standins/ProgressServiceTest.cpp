@@ -61,16 +61,16 @@ private:
     bool listening_ = false;
 };
 
-// Binds the implicit handle as the client does: no endpoint on this
-// machine, the pipe endpoint across machines.
-RPC_STATUS Bind(const wchar_t* protocol, const wchar_t* server, const wchar_t* endpoint) {
+// Binds as the client does: no endpoint on this machine, the pipe endpoint
+// across machines.
+RPC_STATUS Bind(const wchar_t* protocol, const wchar_t* server, const wchar_t* endpoint, handle_t* binding) {
     RPC_WSTR text = nullptr;
     RPC_STATUS status = RpcStringBindingComposeW(
         nullptr, reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(protocol)),
         reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(server)),
         reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(endpoint)), nullptr, &text);
     if (status != RPC_S_OK) return status;
-    status = RpcBindingFromStringBindingW(text, &ProgressService_Binding);
+    status = RpcBindingFromStringBindingW(text, binding);
     RpcStringFreeW(&text);
     return status;
 }
@@ -96,13 +96,14 @@ TEST_P(ProgressServiceTest, ClientCallsReachTheServer) {
     DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
     GetComputerNameW(computer, &length);
     std::wstring endpoint = L"\\pipe\\" + pipe;
-    RPC_STATUS bound = GetParam().local ? Bind(L"ncalrpc", nullptr, nullptr)
-                                        : Bind(L"ncacn_np", computer, endpoint.c_str());
+    handle_t binding = nullptr;
+    RPC_STATUS bound = GetParam().local ? Bind(L"ncalrpc", nullptr, nullptr, &binding)
+                                        : Bind(L"ncacn_np", computer, endpoint.c_str(), &binding);
     ASSERT_EQ(bound, RPC_S_OK);
 
     std::wstring printer = std::wstring(L"\\\\") + computer + L"\\Shared Printer";
     PM_CONTEXT context = nullptr;
-    __int3264 instance = PmLoad(&context, printer.c_str(), L"qzrelk10.dll");
+    __int3264 instance = PmLoad(binding, &context, printer.c_str(), L"qzrelk10.dll");
     ASSERT_NE(instance, 0);
     ASSERT_NE(context, nullptr);
 
@@ -137,7 +138,7 @@ TEST_P(ProgressServiceTest, ClientCallsReachTheServer) {
     EXPECT_EQ(PmClose(&context), 1);
     EXPECT_EQ(PmFree(&context), 1);
     EXPECT_EQ(context, nullptr);
-    RpcBindingFree(&ProgressService_Binding);
+    RpcBindingFree(&binding);
 
     EXPECT_EQ(log_.Matching({"qzpmsrv VXMA_Load", "Shared Printer library=qzrelk10.dll"}).size(), 1u);
     EXPECT_EQ(log_.Matching({"qzpmsrv VXMA_Open printer=Shared Printer port=USB001 level=2 job=7"}).size(), 1u);

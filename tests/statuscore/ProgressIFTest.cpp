@@ -3,11 +3,22 @@
 // printer shared by this computer.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 #include "ConfigPrinter.h"
+#include "ProgressService.h"
+#include "statuscore/FaultGuard.h"
 #include "statuscore/ProgressIF.h"
 #include "TestSupport.h"
 #include "VqApiTestSupport.h"
+#include "tests/common/GuardedBuffer.h"
+#include "tests/common/Mutations.h"
 
 namespace {
 
@@ -61,15 +72,129 @@ std::wstring ComputerName() {
     return name;
 }
 
+std::wstring Lower(std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::wstring ComputerNameOf(COMPUTER_NAME_FORMAT format) {
+    wchar_t name[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    return GetComputerNameExW(format, name, &size) ? name : L"";
+}
+
+std::wstring SidText(void* sid) {
+    wchar_t* text = nullptr;
+    if (!sid || !ConvertSidToStringSidW(sid, &text)) return L"";
+    std::wstring copy = text;
+    LocalFree(text);
+    return copy;
+}
+
+// The local system account's name, as this system spells it.
+std::wstring SystemAccountName() {
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidW(L"S-1-5-18", &sid)) return L"";
+    wchar_t name[256] = {}, domain[256] = {};
+    DWORD nameChars = 256, domainChars = 256;
+    SID_NAME_USE use;
+    const BOOL found = LookupAccountSidW(nullptr, sid, name, &nameChars, domain, &domainChars, &use);
+    LocalFree(sid);
+    return found ? std::wstring(domain) + L"\\" + name : L"";
+}
+
+// What the binding asked of the RPC run time's authentication: Wine has no
+// package for it on local RPC, so the seam records the request and answers
+// as the test says, leaving the binding unauthenticated.
+struct AuthenticationAsked {
+    int calls = 0;
+    RPC_BINDING_HANDLE handle = nullptr;
+    std::wstring principal;
+    unsigned long level = 0, service = 0, authorization = 0;
+    bool identityGiven = false;
+    unsigned long qosVersion = 0, capabilities = 0, identityTracking = 0, impersonation = 0;
+    std::wstring serverSid;
+};
+AuthenticationAsked g_asked;
+RPC_STATUS g_authenticationAnswer = RPC_S_OK;
+
+RPC_STATUS RPC_ENTRY RecordAuthentication(RPC_BINDING_HANDLE handle, RPC_WSTR principal, unsigned long level,
+                                          unsigned long service, RPC_AUTH_IDENTITY_HANDLE identity,
+                                          unsigned long authorization, RPC_SECURITY_QOS* qos) {
+    AuthenticationAsked& a = g_asked;
+    ++a.calls;
+    a.handle = handle;
+    a.principal = principal ? reinterpret_cast<const wchar_t*>(principal) : L"";
+    a.level = level;
+    a.service = service;
+    a.authorization = authorization;
+    a.identityGiven = identity != nullptr;
+    if (qos) {
+        a.qosVersion = qos->Version;
+        a.capabilities = qos->Capabilities;
+        a.identityTracking = qos->IdentityTracking;
+        a.impersonation = qos->ImpersonationType;
+        if (qos->Version >= RPC_C_SECURITY_QOS_VERSION_3)
+            a.serverSid = SidText(reinterpret_cast<RPC_SECURITY_QOS_V3_W*>(qos)->Sid);
+    }
+    return g_authenticationAnswer;
+}
+
+// A test has no print server: the servers it names are stand-ins on this
+// computer, each on a pipe of its own.
+std::vector<std::pair<std::wstring, std::wstring>> g_serverPipes;
+
+RPC_STATUS RPC_ENTRY ToStandInPipes(RPC_WSTR text, RPC_BINDING_HANDLE* handle) {
+    RPC_WSTR protocol = nullptr, address = nullptr;
+    if (RpcStringBindingParseW(text, nullptr, &protocol, &address, nullptr, nullptr) != RPC_S_OK)
+        return RpcBindingFromStringBindingW(text, handle);
+    std::wstring pipe;
+    for (const auto& [server, standIn] : g_serverPipes)
+        if (address && _wcsicmp(reinterpret_cast<wchar_t*>(address), server.c_str()) == 0) pipe = standIn;
+    RpcStringFreeW(&protocol);
+    RpcStringFreeW(&address);
+    if (pipe.empty()) return RpcBindingFromStringBindingW(text, handle);
+    std::wstring protocolSequence = L"ncacn_np", endpoint = L"\\pipe\\" + pipe;
+    RPC_WSTR redirected = nullptr;
+    RPC_STATUS status = RpcStringBindingComposeW(nullptr, reinterpret_cast<RPC_WSTR>(protocolSequence.data()), nullptr,
+                                                 reinterpret_cast<RPC_WSTR>(endpoint.data()), nullptr, &redirected);
+    if (status != RPC_S_OK) return status;
+    status = RpcBindingFromStringBindingW(redirected, handle);
+    RpcStringFreeW(&redirected);
+    return status;
+}
+
+// Between a bind and its load: the server named here waits there until the
+// test lets it go on.
+std::wstring g_heldServer;
+HANDLE g_heldBound = nullptr;
+HANDLE g_heldGo = nullptr;
+
+void HoldAfterBind(const wchar_t* server) {
+    if (g_heldServer != server) return;
+    SetEvent(g_heldBound);
+    WaitForSingleObject(g_heldGo, 30000);
+}
+
+constexpr ProgressBindingSeams kTestSeams = {&ToStandInPipes, &RecordAuthentication, &HoldAfterBind};
+
 class ProgressIFTest : public ::testing::Test {
 protected:
     ProgressIFTest()
-        : m_scriptPath(TempFolder() + L"qzsc-remote.pms"), m_scriptVariable(L"QZ_PROGRESS_SCRIPT", m_scriptPath) {}
+        : m_scriptPath(TempFolder() + L"qzsc-remote.pms"), m_scriptVariable(L"QZ_PROGRESS_SCRIPT", m_scriptPath) {
+        g_asked = AuthenticationAsked{};
+        g_authenticationAnswer = RPC_S_OK;
+        g_serverPipes.clear();
+        g_heldServer.clear();
+        m_replaced = SetProgressBindingSeams(&kTestSeams);
+    }
+    ~ProgressIFTest() override { SetProgressBindingSeams(m_replaced); }
     void TearDown() override { DeleteFileW(m_scriptPath.c_str()); }
 
     std::wstring m_scriptPath;
     ScopedVariable m_scriptVariable;
     CallLog m_log;
+    const ProgressBindingSeams* m_replaced = nullptr;
 };
 
 TEST_F(ProgressIFTest, LocalPrintersUseTheLibraryOfTheProgramsFolder) {
@@ -182,6 +307,253 @@ TEST_F(ProgressIFTest, AServiceThatDoesNotAnswerFailsTheLoadAndTheProcessGoesOn)
     EXPECT_EQ(progress.GetMode(), PROGRESS_IF_SERVICE);
     EXPECT_FALSE(progress.VXMA_Test(1));
     EXPECT_EQ(progress.VXMA_Free(0), 0);
+}
+
+TEST_F(ProgressIFTest, EverySpellingOfThisComputerTakesLocalRpcAndAnyOtherNameThePipe) {
+    const std::wstring computer = ComputerName();
+    struct Row {
+        std::wstring server;
+        const wchar_t* protocol;
+    };
+    const Row rows[] = {
+        {Lower(computer), L"ncalrpc"},
+        {L"localhost", L"ncalrpc"},
+        {L"LocalHost", L"ncalrpc"},
+        {ComputerNameOf(ComputerNameDnsHostname), L"ncalrpc"},
+        {Lower(ComputerNameOf(ComputerNameDnsFullyQualified)), L"ncalrpc"},
+        {L".", L"ncalrpc"},
+        {computer, L"ncalrpc"},
+        {L"PrintHost", L"ncacn_np"},
+        {computer + L"x", L"ncacn_np"},
+        {L"localhost2", L"ncacn_np"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.server.begin(), row.server.end()));
+        ASSERT_FALSE(row.server.empty());
+        g_asked = AuthenticationAsked{};
+        CRpcBinding binding;
+        ASSERT_TRUE(binding.Bind(row.server.c_str(), L"QZSC_PIPE"));
+        EXPECT_STREQ(binding.Protocol(), row.protocol);
+        // Only the local service is asked who it is, before any call.
+        const bool local = std::wstring(row.protocol) == L"ncalrpc";
+        EXPECT_EQ(g_asked.calls, local ? 1 : 0);
+        if (local) {
+            EXPECT_EQ(g_asked.handle, binding.Handle());
+        }
+    }
+}
+
+TEST_F(ProgressIFTest, TheLocalServiceIsAskedToBeTheSystemAndOneThatCannotBeAskedIsNotLoaded) {
+    // The decision only: Wine has no package that authenticates local RPC,
+    // and its run time would not hold a server to the account as Windows does.
+    CRpcBinding binding;
+    ASSERT_TRUE(binding.Bind(L".", L"QZSC_PIPE"));
+    EXPECT_EQ(g_asked.calls, 1);
+    EXPECT_EQ(g_asked.level, static_cast<unsigned long>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
+    EXPECT_EQ(g_asked.service, static_cast<unsigned long>(RPC_C_AUTHN_WINNT));
+    EXPECT_EQ(g_asked.principal, SystemAccountName());
+    EXPECT_FALSE(g_asked.identityGiven) << "the caller's own identity";
+    EXPECT_EQ(g_asked.authorization, static_cast<unsigned long>(RPC_C_AUTHZ_NONE));
+    EXPECT_EQ(g_asked.qosVersion, static_cast<unsigned long>(RPC_C_SECURITY_QOS_VERSION_3));
+    EXPECT_EQ(g_asked.capabilities & RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH, RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH);
+    EXPECT_EQ(g_asked.capabilities & RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT, RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT);
+    EXPECT_EQ(g_asked.serverSid, L"S-1-5-18");
+
+    // A binding whose authentication the run time refuses is a service
+    // that is not there: no call reaches the one that listens.
+    WriteBytes(m_scriptPath, kScript);
+    const std::wstring pipe = L"QZSC_PM_" + std::to_wstring(GetCurrentProcessId());
+    ServiceProcess service(m_scriptPath, pipe);
+    ASSERT_TRUE(service.Listening());
+    m_log.Clear();
+    g_authenticationAnswer = RPC_S_UNKNOWN_AUTHN_SERVICE;
+    CProgressIF progress;
+    EXPECT_EQ(progress.LoadFromServer(L".", L"\\\\.\\Shared Printer", L"qzrelk10.dll", pipe.c_str()), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_UNKNOWN_AUTHN_SERVICE));
+    EXPECT_EQ(progress.GetMode(), PROGRESS_IF_SERVICE);
+    EXPECT_FALSE(progress.VXMA_Test(1));
+    EXPECT_EQ(progress.VXMA_Free(0), 0);
+    EXPECT_EQ(m_log.Count("qzpmsrv VXMA_Load"), 0);
+}
+
+TEST_F(ProgressIFTest, AnAnswerOfAnotherSizeThanAskedFailsAndLeavesTheCallersBytesAlone) {
+    // The service answers in the block it is sent; these answers are longer
+    // (the host information, a text cut to its buffer, the dummy bytes sent
+    // without a buffer) or shorter.
+    struct Row {
+        DWORD id;
+        DWORD asked;
+        DWORD answered;
+    };
+    const Row rows[] = {{4, 34, 200}, {23, 130, 131}, {5, 0, 16}, {4, 34, 20}, {104, 4, 5}};
+    std::string script = "[printer Shared Printer]\n[job 7]\ndocument Remote.emf\nhost hex 05 01\nvalue104 9\n";
+    for (const Row& row : rows)
+        script += "fail VXMA_GetJobInfo:" + std::to_string(row.id) + " 1 size " + std::to_string(row.answered) +
+                  " times 1\n";
+    script += "ticks forever\n";
+    WriteBytes(m_scriptPath, script);
+    const std::wstring pipe = L"QZSC_PM_" + std::to_wstring(GetCurrentProcessId());
+    ServiceProcess service(m_scriptPath, pipe);
+    ASSERT_TRUE(service.Listening());
+    const std::wstring printer = L"\\\\" + ComputerName() + L"\\Shared Printer";
+    CProgressIF progress;
+    ASSERT_NE(progress.LoadFromServer(L".", printer.c_str(), L"qzrelk10.dll", pipe.c_str()), 0);
+    DWORD job = 7;
+    const LONG_PTR handle = progress.VXMA_Open(printer.c_str(), L"USB001", 2, &job);
+    ASSERT_NE(handle, 0);
+    const DWORD current = progress.VXMA_GetCurrentJob(handle);
+
+    constexpr size_t kGuardBytes = 256;
+    constexpr BYTE kBufferFill = 0xA5, kGuardFill = 0x5A;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "id " << row.id << ", " << row.asked << " asked, " << row.answered);
+        // The caller's bytes, a guard pattern after them, then no access.
+        GuardedBuffer block(row.asked + kGuardBytes, kBufferFill);
+        ASSERT_NE(block.data(), nullptr);
+        std::memset(block.data() + row.asked, kGuardFill, kGuardBytes);
+        DWORD needed = 0xC0FFEE;
+        EXPECT_FALSE(progress.VXMA_GetJobInfo(handle, current, row.id, row.asked ? block.data() : nullptr, row.asked,
+                                              &needed));
+        EXPECT_EQ(needed, 0xC0FFEEu) << "the needed size is left as it was";
+        size_t changed = 0;
+        for (size_t i = 0; i < row.asked + kGuardBytes; ++i)
+            changed += block.data()[i] != (i < row.asked ? kBufferFill : kGuardFill);
+        EXPECT_EQ(changed, 0u);
+    }
+    // The context goes on: an answer of the size asked is taken.
+    BYTE host[34] = {};
+    DWORD needed = 0;
+    EXPECT_TRUE(progress.VXMA_GetJobInfo(handle, current, 4, host, sizeof(host), &needed));
+    EXPECT_EQ(needed, 34u);
+    EXPECT_EQ(host[0], 5);
+    EXPECT_EQ(host[1], 1);
+    EXPECT_TRUE(progress.VXMA_Close(handle));
+    EXPECT_EQ(progress.VXMA_Free(progress.GetInstance()), 1);
+    EXPECT_EQ(m_log.Count("scripted answer of"), static_cast<int>(std::size(rows)));
+}
+
+TEST_F(ProgressIFTest, TwoMetersBindingAtOnceEachLoadOnTheirOwnServer) {
+    // Two print servers, stand-ins on pipes of their own, each following a
+    // printer of its own; a's load waits between its bind and procedure 1
+    // while b binds and loads.
+    struct Server {
+        const wchar_t* name;
+        const wchar_t* printer;
+        const char* document;
+    };
+    const Server servers[2] = {{L"PrintHostA", L"\\\\PrintHostA\\Shared A", "A.emf"},
+                               {L"PrintHostB", L"\\\\PrintHostB\\Shared B", "B.emf"}};
+    ScratchFolder scripts;
+    std::vector<std::unique_ptr<ServiceProcess>> services;
+    for (const Server& server : servers) {
+        const std::wstring pipe = std::wstring(L"QZSC_") + server.name + L"_" + std::to_wstring(GetCurrentProcessId());
+        const std::wstring script = scripts.File(server.name);
+        const std::wstring printer = server.printer;
+        WriteBytes(script, "[printer " + std::string(printer.begin() + printer.rfind(L'\\') + 1, printer.end()) +
+                               "]\n[job 7]\ndocument " + server.document + "\nticks forever\n");
+        services.push_back(std::make_unique<ServiceProcess>(script, pipe));
+        ASSERT_TRUE(services.back()->Listening());
+        g_serverPipes.emplace_back(server.name, pipe);
+    }
+    const HandleOwner bound(CreateEventW(nullptr, TRUE, FALSE, nullptr)), go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_heldBound = bound.get();
+    g_heldGo = go.get();
+    g_heldServer = servers[0].name;
+
+    struct Outcome {
+        LONG_PTR instance = 0, handle = 0;
+        wchar_t document[66] = {};
+        BOOL freed = FALSE;
+    };
+    Outcome outcomes[2];
+    auto meter = [&](int index, HANDLE loaded) {
+        const Server& server = servers[index];
+        Outcome& outcome = outcomes[index];
+        CProgressIF progress;
+        outcome.instance = progress.LoadFromServer(server.name, server.printer, L"qzrelk10.dll", nullptr);
+        if (loaded) SetEvent(loaded);
+        if (!outcome.instance) return;
+        DWORD job = 7, needed = 0;
+        outcome.handle = progress.VXMA_Open(server.printer, L"USB001", 2, &job);
+        if (outcome.handle) {
+            progress.VXMA_GetJobInfo(outcome.handle, progress.VXMA_GetCurrentJob(outcome.handle), 23,
+                                     outcome.document, 130, &needed);
+            progress.VXMA_Close(outcome.handle);
+        }
+        outcome.freed = progress.VXMA_Free(outcome.instance);
+    };
+    std::thread a(meter, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(bound.get(), 30000), WAIT_OBJECT_0);
+    std::thread b(meter, 1, go.get());
+    b.join();
+    a.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(servers[i].document);
+        EXPECT_NE(outcomes[i].instance, 0);
+        EXPECT_NE(outcomes[i].handle, 0) << "opened on the server that follows its printer";
+        const std::string document = servers[i].document;
+        EXPECT_EQ(std::wstring(outcomes[i].document), std::wstring(document.begin(), document.end()));
+        EXPECT_EQ(outcomes[i].freed, 1);
+    }
+    EXPECT_EQ(m_log.Count("qzpmsrv VXMA_Load"), 2);
+    EXPECT_EQ(m_log.Count("other printer"), 0);
+}
+
+// Procedure 15's answer as the client reads it off the wire: the count, then
+// that many bytes, within the answer; the caller's block is written only by
+// an answer of its size.
+TEST(ProgressJobBytesTest, AnyAnswerIsReadWithinItselfAndWrittenOnlyAtTheSizeSent) {
+    constexpr ULONG kSent = 34;
+    std::string seed(4 + kSent, '\x11');
+    seed[0] = static_cast<char>(kSent);
+    seed[1] = seed[2] = seed[3] = 0;
+    std::mt19937 random(0x5eed);
+    for (int round = 0; round < 4000; ++round) {
+        const std::string wire =
+            round == 0 ? seed : Mutated(seed, static_cast<Mutation>(round % kMutationCount), random, 4);
+        // The answer at an aligned place, up to 3 bytes short of a page
+        // without access.
+        GuardedBuffer answer(std::max<size_t>(4, (wire.size() + 3) & ~size_t{3}), 0xCC);
+        GuardedBuffer caller(kSent, 0xA5);
+        ASSERT_NE(answer.data(), nullptr);
+        ASSERT_NE(caller.data(), nullptr);
+        BYTE* from = answer.data();
+        std::memcpy(from, wire.data(), wire.size());
+        MIDL_STUB_MESSAGE message = {};
+        message.BufferEnd = from + wire.size();
+        USER_MARSHAL_CB marshalling = {};
+        marshalling.Flags = MAKELONG(0, NDR_LOCAL_DATA_REPRESENTATION);
+        marshalling.pStubMsg = &message;
+        PM_JOB_BYTES bytes = {kSent, caller.data()};
+        unsigned char* after = nullptr;
+        const bool read = RunGuarded([&] {
+            after = PM_JOB_BYTES_UserUnmarshal(&marshalling.Flags, from, &bytes);
+        });
+        ULONG count = 0;
+        const bool hasCount = wire.size() >= 4;
+        if (hasCount) std::memcpy(&count, wire.data(), 4);
+        const bool whole = hasCount && count <= wire.size() - 4;
+        ASSERT_EQ(read, whole) << "round " << round;
+        if (!read) {
+            EXPECT_EQ(FaultGuard::LastExceptionCode(), static_cast<DWORD>(RPC_X_BAD_STUB_DATA));
+        } else {
+            EXPECT_EQ(after, from + 4 + count);
+            EXPECT_EQ(bytes.size, count);
+        }
+        const bool taken = read && count == kSent;
+        EXPECT_EQ(std::memcmp(caller.data(), taken ? wire.data() + 4 : std::string(kSent, '\xA5').data(), kSent), 0)
+            << "round " << round;
+    }
+    // An answer in another byte order than this computer's is not read.
+    alignas(4) BYTE wire[4 + kSent] = {kSent};
+    BYTE block[kSent] = {};
+    MIDL_STUB_MESSAGE message = {};
+    message.BufferEnd = wire + sizeof(wire);
+    USER_MARSHAL_CB marshalling = {};
+    marshalling.Flags = MAKELONG(0, 0);
+    marshalling.pStubMsg = &message;
+    PM_JOB_BYTES bytes = {kSent, block};
+    EXPECT_FALSE(RunGuarded([&] { PM_JOB_BYTES_UserUnmarshal(&marshalling.Flags, wire, &bytes); }));
 }
 
 }  // namespace
