@@ -136,7 +136,7 @@ TEST_F(DetailWindowTest, WhatEndsTheWindowWhileItsDialogRunsEndsBoth) {
         // would close it. Paper out offers the trouble page, shown as a
         // notified error.
         SetNotify(12, trouble ? 1 : 0);
-        Printer({trouble ? kPaperOut : kReady}, popup);
+        Printer({trouble ? kPaperJam : kReady}, popup);
         Jobs(version || trouble ? kJob7 : kJob7TwoSided);
 
         auto end = [&](ModalWindow& w) {

@@ -10,7 +10,7 @@
 
 const char kReady[] = "ST:04;IQ:64646464;INK:0003,0004,0005,0001;";
 const char kPrinting[] = "ST:03;IQ:64646464;INK:0003,0004,0005,0001;";
-const char kPaperOut[] = "ST:00;ER:04;IQ:64646464;INK:0003,0004,0005,0001;";
+const char kPaperJam[] = "ST:00;ER:04;IQ:64646464;INK:0003,0004,0005,0001;";
 const char kInkOut[] = "ST:00;ER:06;IQ:64646464;INK:0003,0004,0005,0001;";
 const char kInkLow[] = "ST:04;IQ:0F646464;WR:10;INK:0003,0004,0005,0001;";
 

@@ -21,7 +21,7 @@
 // "pj"), paper jam... as status text fields.
 extern const char kReady[];
 extern const char kPrinting[];
-extern const char kPaperOut[];   // status 6: OK "pj"
+extern const char kPaperJam[];   // status 6: OK "pj"
 extern const char kInkOut[];     // status 5: OK "rs", sub "pe"
 extern const char kInkLow[];     // status 20: a low-ink warning
 

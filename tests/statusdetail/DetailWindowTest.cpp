@@ -27,7 +27,7 @@ std::wstring Caption(HMODULE module, UINT id) {
 
 TEST_F(DetailWindowTest, TheDetailWindowFollowsThePrinterAndItsButtonsSendCommands) {
     SetNotify(12, 0);
-    Printer({kReady, kPaperOut, kInkOut, kReady});
+    Printer({kReady, kPaperJam, kInkOut, kReady});
     const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
         EXPECT_EQ(Window().Layout().GetDialogType(), kDialogDetail);
         EXPECT_EQ(StatusNumber(), kStatusBeforeReply) << "searching until the first read";
@@ -243,7 +243,7 @@ TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
 }
 
 TEST_F(DetailWindowTest, AWindowClosedWhileACommandIsPendingEndsAtOnce) {
-    Printer({kPaperOut, kReady}, true, "reply hex 70 6A 01 00 01 = \"pj:01:\" delay 100000\n");
+    Printer({kPaperJam, kReady}, true, "reply hex 70 6A 01 00 01 = \"pj:01:\" delay 100000\n");
     const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
         Advance();
         ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 6; }));
@@ -259,7 +259,7 @@ TEST_F(DetailWindowTest, AWindowClosedWhileACommandIsPendingEndsAtOnce) {
 }
 
 TEST_F(DetailWindowTest, AReplyThatChangesEveryPollIsFollowedWithoutAHang) {
-    Printer({kReady, kPaperOut, kReady, kPaperOut, kReady, kPaperOut, kReady});
+    Printer({kReady, kPaperJam, kReady, kPaperJam, kReady, kPaperJam, kReady});
     const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
         for (int read = 0; read < 7; ++read) {
             SCOPED_TRACE(read);

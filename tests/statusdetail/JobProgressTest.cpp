@@ -105,7 +105,7 @@ TEST_F(JobProgressTest, WaitNoticesAreDeferredOrReservedUntilTheWindowCanShowThe
         Jobs(JobSection(7, c.firstQuery ? "state status=0 sheets=1,2 progress=1,2 " + wait + "\nticks forever\n"
                                         : "state status=0 sheets=1,2 progress=1,2\nstate " + wait +
                                               "\nticks forever\n"));
-        Printer(c.error ? std::vector<std::string>{kPaperOut, kReady} : std::vector<std::string>{kReady});
+        Printer(c.error ? std::vector<std::string>{kPaperJam, kReady} : std::vector<std::string>{kReady});
         bool opened = false;
         const int result = Run(kDialogDetail, Steps{
             {ModalKind::kDialog, [&](ModalWindow& w) {

@@ -335,7 +335,7 @@ TEST_F(WindowRoadsTest, TheTroubleButtonCallsTheUtilitysFunctionOfTheStatus) {
         {"ink out, the window replaces inks", "ST:00;ER:05;IQ:00646464;INK:0003,0004,0005,0001;", L"0",
          L"WndInkReplacementW" + names + L"|0"},
         {"the printer's set-up", "ST:08;IQ:64646464;INK:0003,0004,0005,0001;", L"0", L"UtSetupfromQtmW" + names},
-        {"a paper jam", kPaperOut, L"16", L"WndMethodPaperJamW" + names},
+        {"a paper jam", kPaperJam, L"16", L"WndMethodPaperJamW" + names},
     };
     Profile("UTILITY=qzsc_util_All.dll\r\nSetupUtility=1\r\n", "");
     for (const Case& c : cases) {
