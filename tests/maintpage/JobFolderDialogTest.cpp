@@ -187,6 +187,7 @@ TEST_F(JobFolder, SubfoldersAndTheRootAreOpenedByDoubleClick) {
         DoubleClick(dialog, IndexOf(dialog, L"y"));
         EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(start + L"\\y"));
         EXPECT_EQ(Entries(dialog, kJobFolderList).back(), L"y") << "y has no subfolders";
+        EXPECT_EQ(HIWORD(ItemData(dialog, kJobFolderList).back()), kItemCurrentFolder) << "y is the list's folder";
         // The root: the drive and its subfolders.
         DoubleClick(dialog, 0);
         const std::wstring drive = Lower(start.substr(0, 2));
@@ -389,6 +390,10 @@ TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
                {{ModalKind::kDialog, [&](ModalWindow& dialog) {
                      EXPECT_EQ(Text(dialog.window, kJobFolderShown), shown);
                      EXPECT_EQ(CurrentDirectory(), before) << "while the dialog is open";
+                     if (c.unreached.empty()) {
+                         EXPECT_FALSE(MoveFileW(c.stored.c_str(), (c.stored + L"-moved").c_str()))
+                             << "its folders held while the dialog first lists it";
+                     }
                      dialog.Press(IDCANCEL);
                  }}});
         SetHeldFolderAttributes(walk);
@@ -406,6 +411,8 @@ TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
         if (c.unreached.empty()) {
             EXPECT_NE(std::find(g_reached.begin(), g_reached.end(), Lower(c.opened) + L"\\*.*"), g_reached.end())
                 << "listed by its full pattern";
+            EXPECT_TRUE(MoveFileW(c.stored.c_str(), (c.stored + L"-moved").c_str())) << "let go after the dialog";
+            MoveFileW((c.stored + L"-moved").c_str(), c.stored.c_str());
         }
         DeleteModelText(sheet.printer(), L"TempFilePath");
     }

@@ -27,10 +27,13 @@ std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfi
 
 enum class SharedFile { UserCustom, Watermark };
 
+// What a holder of the lock would make or replace.
+enum class FileState { Missing, AnotherVersion, PastItsBound };
+
 struct RunOutCase {
     const char* name;
     SharedFile file;
-    bool missing;  // else a file of another version, which a holder replaces
+    FileState state;
 };
 
 class SharedFileRunOut : public testing::TestWithParam<RunOutCase> {
@@ -45,13 +48,23 @@ protected:
                   1);
         path = out;
         RemoveFiles();
-        if (!GetParam().missing) {
+        const bool userCustom = GetParam().file == SharedFile::UserCustom;
+        if (GetParam().state == FileState::AnotherVersion) {
             // A version the layout does not know: 0x1000 for the user
             // custom file's word, 0x0FFF for the watermark file's.
             std::vector<BYTE> old(64, 0x11);
-            if (GetParam().file == SharedFile::UserCustom) PokeAt<WORD>(old, 0, 0x1000);
+            if (userCustom) PokeAt<WORD>(old, 0, 0x1000);
             else PokeAt<DWORD>(old, 2, 0x0FFF);
             ASSERT_TRUE(WriteFileBytes(path, old));
+        } else if (GetParam().state == FileState::PastItsBound) {
+            // The file as made, claiming one profile name past the short
+            // names (the count after the demo's 4 settings and 8 papers)
+            // or one user mark past the largest capacity.
+            ASSERT_EQ(Load(), 1);
+            std::vector<BYTE> file = ReadFileBytes(path);
+            if (userCustom) PokeAt<DWORD>(file, 16 + 4 * 1456 + 8 * 192, 0x10001);
+            else PokeAt<int>(file, 10, 0x10000);
+            ASSERT_TRUE(WriteFileBytes(path, file));
         }
         before = ReadFileBytes(path);
     }
@@ -73,7 +86,7 @@ protected:
     }
     void ExpectNothingWritten() {
         EXPECT_EQ(ReadFileBytes(path), before);
-        EXPECT_EQ(FileIsMissing(path.c_str()), GetParam().missing);
+        EXPECT_EQ(FileIsMissing(path.c_str()), GetParam().state == FileState::Missing);
         EXPECT_TRUE(FilesMatching(FolderOf(path), L"*.old-version*").empty()) << "nothing kept aside";
     }
 
@@ -111,14 +124,18 @@ TEST_P(SharedFileRunOut, WaitedForOnceInFiveMinutes) {
     EXPECT_EQ(SharedFileLock::WaitsRunOut() - waits, 2);
     EXPECT_FALSE(FileIsMissing(path.c_str()));
     EXPECT_NE(ReadFileBytes(path), before);
-    EXPECT_EQ(FilesMatching(FolderOf(path), L"*.old-version*").size(), GetParam().missing ? 0u : 1u);
+    EXPECT_EQ(FilesMatching(FolderOf(path), L"*.old-version*").size(),
+              GetParam().state == FileState::Missing ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SharedFileRunOut,
-                         testing::Values(RunOutCase{"UserCustomMissing", SharedFile::UserCustom, true},
-                                         RunOutCase{"UserCustomOfAnotherVersion", SharedFile::UserCustom, false},
-                                         RunOutCase{"WatermarkMissing", SharedFile::Watermark, true},
-                                         RunOutCase{"WatermarkOfAnotherVersion", SharedFile::Watermark, false}),
+                         testing::Values(
+                             RunOutCase{"UserCustomMissing", SharedFile::UserCustom, FileState::Missing},
+                             RunOutCase{"UserCustomOfAnotherVersion", SharedFile::UserCustom, FileState::AnotherVersion},
+                             RunOutCase{"UserCustomPastItsBound", SharedFile::UserCustom, FileState::PastItsBound},
+                             RunOutCase{"WatermarkMissing", SharedFile::Watermark, FileState::Missing},
+                             RunOutCase{"WatermarkOfAnotherVersion", SharedFile::Watermark, FileState::AnotherVersion},
+                             RunOutCase{"WatermarkPastItsBound", SharedFile::Watermark, FileState::PastItsBound}),
                          [](const testing::TestParamInfo<RunOutCase>& info) { return std::string(info.param.name); });
 
 // The tool library's lock of a printer, held by another thread until told.
@@ -180,26 +197,29 @@ TEST(ToolLibraryRunOut, WaitedForOnceInFiveMinutes) {
     UiCoreMutex::SetWaitBound(oldBound);
 }
 
-// The memory is fixed: past its names the oldest run-out gives its place,
-// and a name that runs out again keeps one place with the later time.
+// The memory is fixed: a name that runs out again keeps its one place
+// with the later time, and past its names the oldest run-out gives its
+// place.
 TEST(RunOutMemory, HoldsItsNamesAndGivesTheOldestsPlace) {
     RunOutClockHeld clock;
     const auto name = [](size_t n) { return L"QZ lock " + std::to_wstring(n); };
-    for (size_t n = 0; n < kRememberedRunOuts; ++n) {
+    for (size_t n = 0; n + 1 < kRememberedRunOuts; ++n) {
         clock.Advance(10);
         RememberRunOut(name(n).c_str());
     }
-    // Lock 0 runs out again: its place, not another one, and now the
-    // newest; lock 1 is the oldest.
+    // One place left; lock 1 runs out again, then a last lock takes it.
     clock.Advance(10);
-    RememberRunOut(name(0).c_str());
+    RememberRunOut(name(1).c_str());
+    clock.Advance(10);
+    RememberRunOut(name(kRememberedRunOuts - 1).c_str());
     for (size_t n = 0; n < kRememberedRunOuts; ++n) EXPECT_TRUE(RanOutLately(name(n).c_str())) << n;
+    // Full: lock 0, the oldest, gives its place.
     clock.Advance(10);
     RememberRunOut(name(kRememberedRunOuts).c_str());
-    EXPECT_FALSE(RanOutLately(name(1).c_str())) << "the oldest place taken by the last name";
-    for (size_t n : {size_t{0}, size_t{2}, kRememberedRunOuts}) EXPECT_TRUE(RanOutLately(name(n).c_str())) << n;
+    EXPECT_FALSE(RanOutLately(name(0).c_str())) << "the oldest place taken by the last name";
+    for (size_t n : {size_t{1}, size_t{2}, kRememberedRunOuts}) EXPECT_TRUE(RanOutLately(name(n).c_str())) << n;
     EXPECT_FALSE(RanOutLately(L"QZ lock never")) << "a name never run out";
-    EXPECT_FALSE(RanOutLately(L"qz lock 0")) << "names as kernel objects tell them apart";
+    EXPECT_FALSE(RanOutLately(L"qz lock 1")) << "names as kernel objects tell them apart";
 }
 
 }  // namespace

@@ -761,6 +761,9 @@ TEST_F(UserCustomFile, RandomAndMutatedFiles) {
 // library wrote and is made again as another version is, its copy kept
 // aside; a count at the bound is read, cut to the names that follow.
 TEST_F(UserCustomFile, ProfileNamesPastTheirBoundAreRefused) {
+    std::vector<BYTE> record = SettingRecord(3, 1);
+    int id = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Everyday", L"", record.data(), &id, 0), 1);
     wchar_t shortName[16];
     ASSERT_EQ(model->GetProfileShortName(L"A first profile name longer than twelve.icc", shortName, 16), 1);
     ASSERT_EQ(model->GetProfileShortName(L"A second long profile name.icm", shortName, 16), 1);
@@ -778,6 +781,9 @@ TEST_F(UserCustomFile, ProfileNamesPastTheirBoundAreRefused) {
         wchar_t longName[MAX_PATH] = {};
         const bool refused = claimed > 0x10000;
         EXPECT_EQ(model->GetProfileLongName(L"VZFN0001", longName), refused ? 0 : 1);
+        int settings = -1;
+        ASSERT_EQ(model->GetSettingCount(&settings), 1);
+        EXPECT_EQ(settings, refused ? 0 : 1) << "nothing of a refused file is read";
         if (refused) {
             const std::vector<BYTE> made = ReadFileBytes(path);
             ASSERT_EQ(made.size(), kFileSize) << "the default file";
