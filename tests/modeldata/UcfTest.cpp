@@ -65,6 +65,14 @@ protected:
         for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
             DeleteFileW((Folder(path) + L"\\" + name).c_str());
     }
+    // The files go with the test: some are tens of megabytes.
+    void TearDown() override {
+        model.reset();
+        if (path.empty()) return;
+        DeleteFileW(path.c_str());
+        for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
+            DeleteFileW((Folder(path) + L"\\" + name).c_str());
+    }
     std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
     int PaperId(TestModel& m, int index) {
         int id = 0;

@@ -101,6 +101,13 @@ protected:
         DeleteFileW(path.c_str());
         RemoveOldCopies(path);
     }
+    // The files go with the test: some are a hundred megabytes.
+    void TearDown() override {
+        model.reset();
+        if (path.empty()) return;
+        DeleteFileW(path.c_str());
+        RemoveOldCopies(path);
+    }
     // A new settings object of the same printer, as the next export makes.
     std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
 
