@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
@@ -12,9 +13,11 @@ namespace {
 
 constexpr int kMulDivOverflow = 3;
 constexpr int kTemporaryNameTries = 64;
-constexpr int kOldCopyNumbers = 100;
+// Copies of unusable files kept beside them: each may be as large as the
+// largest file of its kind, and the loading account, the system too,
+// writes them.
+constexpr int kOldCopiesKept = 2;
 constexpr DWORD kCopyBlock = 8192;
-constexpr LONGLONG kLargestCopy = 0x7FFFFFFFLL;
 
 // Names of this process's temporary files; another process's may take one
 // first, and the next is tried.
@@ -32,7 +35,10 @@ bool WriteParts(HANDLE file, std::initializer_list<FilePart> parts) {
 
 bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-bool WriteSharedFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {
+// A fresh file of path's folder, filled by write (given its handle),
+// flushed and then given path's name.
+template <class Write>
+bool ReplaceSharedFile(const wchar_t* path, Write write) {
     const wchar_t* slash = wcsrchr(path, L'\\');
     if (slash == nullptr) return false;
     wchar_t folder[MAX_PATH];
@@ -47,7 +53,7 @@ bool WriteSharedFileReplacing(const wchar_t* path, std::initializer_list<FilePar
             if (NameTaken(file.Error())) continue;
             return false;
         }
-        const bool written = WriteParts(file.get(), parts) && FlushFileBuffers(file.get()) && file.MoveTo(slash + 1);
+        const bool written = write(file.get()) && FlushFileBuffers(file.get()) && file.MoveTo(slash + 1);
         if (!written) file.DeleteOnClose();
         // The bytes are flushed before the move: a close that still fails
         // is told all the same.
@@ -56,11 +62,16 @@ bool WriteSharedFileReplacing(const wchar_t* path, std::initializer_list<FilePar
     return false;
 }
 
-bool CopyContent(HANDLE from, HANDLE to) {
+bool WriteSharedFileReplacing(const wchar_t* path, std::initializer_list<FilePart> parts) {
+    return ReplaceSharedFile(path, [&](HANDLE file) { return WriteParts(file, parts); });
+}
+
+// The first largest bytes of the file, or all of a smaller one.
+bool CopyContent(HANDLE from, HANDLE to, unsigned long long largest) {
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(from, &size) || size.QuadPart > kLargestCopy) return false;
+    if (!GetFileSizeEx(from, &size) || size.QuadPart < 0) return false;
     BYTE block[kCopyBlock];
-    for (LONGLONG left = size.QuadPart; left > 0;) {
+    for (unsigned long long left = std::min(static_cast<unsigned long long>(size.QuadPart), largest); left > 0;) {
         DWORD read = 0, written = 0;
         const DWORD want = left < kCopyBlock ? static_cast<DWORD>(left) : kCopyBlock;
         if (!ReadFile(from, block, want, &read, nullptr) || read == 0) return false;
@@ -147,25 +158,43 @@ bool FileIsMissing(const wchar_t* path) {
     return !file && !file.Refused() && (file.Error() == ERROR_FILE_NOT_FOUND || file.Error() == ERROR_PATH_NOT_FOUND);
 }
 
-bool KeepCopyOfOldFile(const wchar_t* path) {
+namespace {
+
+bool OldCopyName(const wchar_t* path, int number, wchar_t* copy) {
+    return number == 1 ? SafeFormatW(copy, MAX_PATH, L"%ls.old-version", path)
+                       : SafeFormatW(copy, MAX_PATH, L"%ls.old-version-%d", path, number);
+}
+
+}  // namespace
+
+bool KeepCopyOfOldFile(const wchar_t* path, unsigned long long largest) {
     if (path == nullptr) return false;
     const SharedFolderFile source(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!source) return false;
+    // The copies are numbered from the oldest. A name another file or a
+    // link has is passed over.
     wchar_t copy[MAX_PATH];
-    for (int n = 1; n < kOldCopyNumbers; ++n) {
-        const bool named = n == 1 ? SafeFormatW(copy, MAX_PATH, L"%ls.old-version", path)
-                                  : SafeFormatW(copy, MAX_PATH, L"%ls.old-version-%d", path, n);
-        if (!named) return false;
-        SharedFolderFile kept(copy, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
-        if (!kept) {
-            if (NameTaken(kept.Error())) continue;
-            return false;
-        }
-        const bool copied = CopyContent(source.get(), kept.get());
-        if (!copied) kept.DeleteOnClose();
-        return kept.Close() && copied;
+    int number = 0;
+    for (int n = 1; n <= kOldCopiesKept && number == 0; ++n) {
+        if (!OldCopyName(path, n, copy)) return false;
+        const SharedFolderFile kept(copy, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING);
+        if (!kept && !kept.Refused() && kept.Error() == ERROR_FILE_NOT_FOUND) number = n;
     }
-    return false;
+    // Every name taken: each copy takes the name below its own, the
+    // oldest's name replaced (that name only, whatever it was), and the
+    // new copy the last name. A copy that does not move is replaced.
+    if (number == 0) {
+        for (int n = 2; n <= kOldCopiesKept; ++n) {
+            wchar_t older[MAX_PATH];
+            if (!OldCopyName(path, n - 1, older) || !OldCopyName(path, n, copy)) return false;
+            SharedFolderFile moved(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+            if (moved) moved.MoveTo(wcsrchr(older, L'\\') + 1);
+        }
+        number = kOldCopiesKept;
+    }
+    return OldCopyName(path, number, copy) &&
+           ReplaceSharedFile(copy, [&](HANDLE file) { return CopyContent(source.get(), file, largest); });
 }
 
 int MulDivRound(int* out, int a, int b, int divisor) {

@@ -56,10 +56,12 @@ bool FileIsMissing(const wchar_t* path);
 
 // Keeps a copy of a file of the shared data folder that is about to be
 // replaced because it cannot be used, beside it as "<path>.old-version"
-// (numbered when that exists already), both through SharedFolderFile: a
-// link or a second name of another file is not copied. True when the copy
-// was made.
-bool KeepCopyOfOldFile(const wchar_t* path);
+// (numbered "-2" when that exists already), both through SharedFolderFile:
+// a link or a second name of another file is not copied. The copy holds
+// the file's first `largest` bytes at most (the largest file of its kind
+// that could be read), and two copies are kept at most: with both there,
+// the older goes and the newer takes its name. True when the copy was made.
+bool KeepCopyOfOldFile(const wchar_t* path, unsigned long long largest);
 
 // a x b / divisor in 64 bits, rounded half away from zero. 0 and the result
 // in out, or 3 with out untouched when the result leaves the 32-bit range

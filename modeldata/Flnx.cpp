@@ -12,6 +12,7 @@
 #include "base/SharedFolderFile.h"
 #include "base/TextPath.h"
 #include "base/StringHelpers.h"
+#include "SharedDataFile.h"
 
 namespace {
 
@@ -420,6 +421,13 @@ int CFlnx::GetCfgFilePath(wchar_t* out, size_t size, const wchar_t* suffix) {
 
 // ------------------------------------------------------------ UiCoreMutex
 
+namespace {
+
+volatile LONG g_uiCoreWaitBound = 10000;
+volatile LONG g_uiCoreWaitsRunOut = 0;
+
+}  // namespace
+
 UiCoreMutex::~UiCoreMutex() { Unlock(); }
 
 long UiCoreMutex::Lock(const wchar_t* printerName) {
@@ -433,10 +441,23 @@ long UiCoreMutex::Lock(const wchar_t* printerName) {
     // release alone.
     m_mutex.reset(CreateMutexExW(security.Attributes(), m_szName, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     if (!m_mutex) return -1;
-    DWORD result = WaitForSingleObject(m_mutex.get(), 10000);
+    // Any user may hold it: within the interval of a run-out the library is
+    // called without it unless it is free at once (SharedDataFile.h).
+    const DWORD bound = RanOutLately(m_szName) ? 0 : static_cast<DWORD>(g_uiCoreWaitBound);
+    DWORD result = WaitForSingleObject(m_mutex.get(), bound);
     m_bOwned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    if (result == WAIT_TIMEOUT && bound != 0) {
+        InterlockedIncrement(&g_uiCoreWaitsRunOut);
+        RememberRunOut(m_szName);
+    }
     return static_cast<long>(result);
 }
+
+DWORD UiCoreMutex::SetWaitBound(DWORD milliseconds) {
+    return static_cast<DWORD>(InterlockedExchange(&g_uiCoreWaitBound, static_cast<LONG>(milliseconds)));
+}
+
+LONG UiCoreMutex::WaitsRunOut() { return InterlockedCompareExchange(&g_uiCoreWaitsRunOut, 0, 0); }
 
 int UiCoreMutex::Unlock() {
     if (!m_mutex) return 0;

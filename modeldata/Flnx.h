@@ -108,10 +108,16 @@ public:
     UiCoreMutex(const UiCoreMutex&) = delete;
     UiCoreMutex& operator=(const UiCoreMutex&) = delete;
 
-    // The wait result, or -1 when the mutex cannot be made.
+    // The wait result, or -1 when the mutex cannot be made. The wait is
+    // bounded, and none within the interval of a wait for the same mutex
+    // that ran out (RanOutLately, SharedDataFile.h).
     long Lock(const wchar_t* printerName);
     int Unlock();
     const wchar_t* GetName() const { return m_szName; }
+    // Sets the longest wait (10 seconds unless changed); the old one.
+    static DWORD SetWaitBound(DWORD milliseconds);
+    // The bounded waits of the process that ran out so far.
+    static LONG WaitsRunOut();
 
 private:
     wchar_t m_szName[MAX_PATH] = {};

@@ -3,6 +3,7 @@
 // the profile-name table of the user custom file under a name of its own.
 #include <cstring>
 
+#include "SharedFileBounds.h"
 #include "Ucf.h"
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
@@ -40,7 +41,9 @@ bool CUcf::MergeProfileNames(const BYTE* theirs, int count) {
     if (table == nullptr) return false;
     if (count != 0) std::memcpy(table, theirs, static_cast<size_t>(count) * kProfileNameSize);
     int n = count;
-    for (int k = m_nBaseProfileCount; k < m_nProfileCount && m_pProfiles != nullptr; ++k) {
+    // Names past the bound would make a file that is refused when read.
+    const int most = static_cast<int>(kMostProfileNames);
+    for (int k = m_nBaseProfileCount; k < m_nProfileCount && m_pProfiles != nullptr && n < most; ++k) {
         const BYTE* own = m_pProfiles + static_cast<size_t>(k) * kProfileNameSize;
         bool known = false;
         for (int i = 0; i < n && !known; ++i)
@@ -76,6 +79,8 @@ int CUcf::GetProfileShortName(const wchar_t* longName, wchar_t* out, int count) 
             return 1;
         }
     }
+    // Each name has a short name of its own, which four digits number.
+    if (m_nProfileCount >= static_cast<int>(kMostProfileNames)) return 0;
     if ((m_pProfiles == nullptr || m_nProfileCount >= m_nProfileCapacity) &&
         !GrowProfileTable((m_pProfiles == nullptr ? 0 : m_nProfileCapacity) + kProfileTableGrowth))
         return 0;

@@ -1,5 +1,7 @@
 #include "SharedDataFile.h"
 
+#include <atomic>
+
 #include "base/OpenSecurity.h"
 #include "base/SharedFolderFile.h"
 #include "base/StringHelpers.h"
@@ -10,7 +12,64 @@ constexpr DWORD kSharedFileDefaultWait = 10000;
 volatile LONG g_sharedFileWaitBound = kSharedFileDefaultWait;
 volatile LONG g_sharedFileWaitsRunOut = 0;
 
+// A lock's name by its key (0: a free place) and when its wait ran out.
+struct RunOut {
+    ULONGLONG key;
+    ULONGLONG at;
+};
+// Any thread of the process: g_runOutsLock guards g_runOuts.
+constinit SRWLOCK g_runOutsLock = SRWLOCK_INIT;
+constinit RunOut g_runOuts[kRememberedRunOuts] = {};
+constinit std::atomic<RunOutClock> g_runOutClock{nullptr};
+
+ULONGLONG RunOutNow() {
+    const RunOutClock clock = g_runOutClock.load();
+    return clock != nullptr ? clock() : GetTickCount64();
+}
+
+// The names are case-sensitive, as kernel objects' are.
+ULONGLONG RunOutKey(const wchar_t* name) {
+    ULONGLONG key = 14695981039346656037ull;
+    for (const wchar_t* c = name; c != nullptr && *c; ++c) key = (key ^ static_cast<WORD>(*c)) * 1099511628211ull;
+    return key != 0 ? key : 1;
+}
+
 }  // namespace
+
+void RememberRunOut(const wchar_t* lockName) {
+    const ULONGLONG key = RunOutKey(lockName), now = RunOutNow();
+    AcquireSRWLockExclusive(&g_runOutsLock);
+    RunOut* place = &g_runOuts[0];
+    for (RunOut& slot : g_runOuts) {
+        if (slot.key == key) {
+            place = &slot;
+            break;
+        }
+        // A free place, else the oldest run-out.
+        if (place->key != 0 && (slot.key == 0 || slot.at < place->at)) place = &slot;
+    }
+    place->key = key;
+    place->at = now;
+    ReleaseSRWLockExclusive(&g_runOutsLock);
+}
+
+bool RanOutLately(const wchar_t* lockName) {
+    const ULONGLONG key = RunOutKey(lockName), now = RunOutNow();
+    bool lately = false;
+    AcquireSRWLockShared(&g_runOutsLock);
+    for (const RunOut& slot : g_runOuts)
+        if (slot.key == key) lately = now - slot.at < kRunOutInterval;
+    ReleaseSRWLockShared(&g_runOutsLock);
+    return lately;
+}
+
+RunOutClock SetRunOutClock(RunOutClock clock) { return g_runOutClock.exchange(clock); }
+
+void ForgetRunOuts() {
+    AcquireSRWLockExclusive(&g_runOutsLock);
+    for (RunOut& slot : g_runOuts) slot = {};
+    ReleaseSRWLockExclusive(&g_runOutsLock);
+}
 
 SharedFileStamp StampOfHandle(HANDLE file) {
     SharedFileStamp stamp;
@@ -83,13 +142,16 @@ SharedFileLock::SharedFileLock(const wchar_t* path, LockWait wait) {
     if (!security.IsValid()) return;
     m_mutex.reset(CreateMutexExW(security.Attributes(), name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     if (!m_mutex) return;
-    const DWORD bound = wait == LockWait::Bounded ? static_cast<DWORD>(g_sharedFileWaitBound) : 0;
+    const bool waits = wait == LockWait::Bounded || (wait == LockWait::Load && !RanOutLately(name));
+    const DWORD bound = waits ? static_cast<DWORD>(g_sharedFileWaitBound) : 0;
     const DWORD waited = WaitForSingleObject(m_mutex.get(), bound);
     // A holder that ended without releasing left the file whole: it is
     // replaced in one move.
     m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     m_ranOut = waited == WAIT_TIMEOUT && bound != 0;
-    if (m_ranOut) InterlockedIncrement(&g_sharedFileWaitsRunOut);
+    if (!m_ranOut) return;
+    InterlockedIncrement(&g_sharedFileWaitsRunOut);
+    RememberRunOut(name);
 }
 
 SharedFileLock::~SharedFileLock() {

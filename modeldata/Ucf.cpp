@@ -6,6 +6,7 @@
 
 #include "base/FileUtils.h"
 #include "base/GlobalBlock.h"
+#include "SharedFileBounds.h"
 #include "VXFile.h"
 #include "base/StringHelpers.h"
 
@@ -79,7 +80,7 @@ int CUcf::EnsureLoadedToChange() { return m_wVersion != 0 ? 1 : LoadWaiting(Lock
 
 // Every accessor loads a file that is not loaded: while another holder
 // keeps the lock of a missing file, each would wait out the bound again.
-int CUcf::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Bounded); }
+int CUcf::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Load); }
 
 int CUcf::LoadWaiting(LockWait wait) {
     int settings = 0, papers = 0;
@@ -131,22 +132,28 @@ int CUcf::LoadWaiting(LockWait wait) {
         GetFileSizeEx(file.GetHandle(), &size);
         BYTE header[kUcfHeaderSize] = {};
         file.Read(header, kUcfHeaderSize);
-        if (ReadAt<WORD>(header, 0) != kUcfFileVersion) {
-            ReportError(L"Version Error of ucf file");
+        // A layout that cannot be read is made again; its copy stays beside
+        // the new file, and without a copy the file stays as it is.
+        auto madeAgain = [&] {
             file.Close();
-            if (!lock.Held()) return 0;
-            // The old layout cannot be read; its copy stays beside the new
-            // file, and without a copy the file stays as it is.
-            if (!KeepCopyOfOldFile(m_szPath)) return 0;
+            if (!lock.Held() || !KeepCopyOfOldFile(m_szPath, LargestFileSize())) return false;
             m_wVersion = kUcfFileVersion;
             CreateDefaultFile();
+            return true;
+        };
+        DWORD profiles = 0;
+        if (ReadAt<WORD>(header, 0) != kUcfFileVersion) {
+            ReportError(L"Version Error of ucf file");
+            if (!madeAgain()) return 0;
+        } else if (!ReadFileTables(file, static_cast<unsigned long long>(size.QuadPart), m_pSettings, m_pPapers,
+                                   profiles)) {
+            // Its tables as read are none of the new file's.
+            ForgetLoad();
+            if (m_pSettings != nullptr)
+                std::memset(m_pSettings, 0, static_cast<size_t>(m_nSettingCapacity) * kUserSettingSize);
+            if (m_pPapers != nullptr) std::memset(m_pPapers, 0, static_cast<size_t>(m_nPaperCapacity) * kUserPaperSize);
+            if (!madeAgain()) return 0;
         } else {
-            DWORD profiles = 0;
-            if (!ReadFileTables(file, static_cast<unsigned long long>(size.QuadPart), m_pSettings, m_pPapers,
-                                profiles)) {
-                ForgetLoad();
-                return 0;
-            }
             // Names the table cannot grow for are left out.
             if (profiles <= static_cast<DWORD>(m_nProfileCapacity) || GrowProfileTable(static_cast<int>(profiles))) {
                 m_nProfileCount = static_cast<int>(profiles);
@@ -163,7 +170,7 @@ int CUcf::LoadWaiting(LockWait wait) {
 
 // Short reads leave the rest of a table zero. The profile-name count is the
 // one count the file gives: a file cut or claiming more gives the whole
-// names that follow it.
+// names that follow it, within the count's bound.
 bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
                           DWORD& profiles) const {
     const DWORD settingBytes = static_cast<DWORD>(m_nSettingCapacity) * kUserSettingSize;
@@ -173,12 +180,18 @@ bool CUcf::ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* sett
     profiles = 0;
     DWORD count = 0;
     if (file.Read(&count, sizeof count) != static_cast<int>(sizeof count)) return true;
+    if (count > kMostProfileNames) return false;
     const unsigned long long before = 0ULL + kUcfHeaderSize + settingBytes + paperBytes + sizeof count;
     const unsigned long long room = fileSize > before ? (fileSize - before) / kProfileNameSize : 0;
     if (count > room) count = static_cast<DWORD>(room);
-    if (count > 0x7FFFFFFFu / kProfileNameSize) return false;
     profiles = count;
     return true;
+}
+
+unsigned long long CUcf::LargestFileSize() const {
+    return 0ULL + kUcfHeaderSize + static_cast<unsigned long long>(m_nSettingCapacity) * kUserSettingSize +
+           static_cast<unsigned long long>(m_nPaperCapacity) * kUserPaperSize + sizeof(DWORD) +
+           0ULL + kMostProfileNames * kProfileNameSize;
 }
 
 int CUcf::UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateOffset) {

@@ -237,8 +237,10 @@ public:
     // 1 loaded (or the model has no user custom file), 0 when a table
     // cannot be had, the path cannot be built or the file exists and cannot
     // be read. Once a load's wait for another holder of the file's lock ran
-    // out, the loads that follow do not wait for it until one succeeds: a
-    // file still missing reads as none, one that has appeared is read.
+    // out, the loads that follow do not wait for it until one succeeds, nor
+    // a load of any object of the process while that run-out is recent
+    // (RanOutLately): a file still missing reads as none, one that has
+    // appeared is read, and nothing is made or replaced without the lock.
     int LoadFile();
     // Save(1) writes this copy under the file's lock; the changes of this
     // copy since the file was last read or written here are first made
@@ -309,9 +311,13 @@ private:
     void ForgetLoad();
     // Reads the two tables into settings and papers and the profile-name
     // count that follows them, cut to the whole names the file holds; false
-    // when those would pass the 2 GB a read takes.
+    // when the count passes kMostProfileNames (SharedFileBounds.h), which
+    // no file written here has: the file is refused as another version is.
     bool ReadFileTables(CVXFile& file, unsigned long long fileSize, BYTE* settings, BYTE* papers,
                         DWORD& profiles) const;
+    // The largest file the model's tables and the bound of the profile
+    // names allow: the most a copy kept aside takes of a refused file.
+    unsigned long long LargestFileSize() const;
     // The records of a table of capacity records that are in use.
     static int UsedRecords(const BYTE* records, int capacity, DWORD size, size_t stateOffset);
     void CountUsedRecords();

@@ -97,7 +97,7 @@ CWat::~CWat() {
 
 // Every accessor loads a file that is not loaded: while another holder
 // keeps the lock of a missing file, each would wait out the bound again.
-int CWat::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Bounded); }
+int CWat::LoadFile() { return LoadWaiting(m_bLoadWaitRanOut ? LockWait::None : LockWait::Load); }
 
 int CWat::LoadWaiting(LockWait wait) {
     if (TestModelFeatures(kNoWatermarksFlag)) return 0;
@@ -196,13 +196,11 @@ bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, in
     presets = ReadAt<int>(header, hdr::kPresets);
     users = ReadAt<int>(header, hdr::kUsers);
     capacity = ReadAt<int>(header, hdr::kCapacity);
-    // One read takes at most 2 GB.
-    const unsigned long long whole =
-        std::min((fileSize > kWatHeaderSize ? fileSize - kWatHeaderSize : 0) / kWatRecordSize,
-                 0x7FFFFFFFULL / kWatRecordSize);
-    if (presets < 0 || static_cast<unsigned long long>(presets) > whole) return false;
+    if (presets < 0 || presets > kMostWatermarkPresets || users > kMostUserWatermarks) return false;
+    const unsigned long long whole = (fileSize > kWatHeaderSize ? fileSize - kWatHeaderSize : 0) / kWatRecordSize;
+    if (static_cast<unsigned long long>(presets) > whole) return false;
     users = users < 0 ? 0 : static_cast<int>(std::min<unsigned long long>(users, whole - presets));
-    if (capacity < 0 || capacity > hdr::kLargestCapacity) capacity = std::max(modelCapacity, 0);
+    if (capacity < 0 || capacity > kMostUserWatermarks) capacity = std::max(modelCapacity, 0);
     capacity = std::max(capacity, users);
     return true;
 }
@@ -223,7 +221,7 @@ int CWat::CheckFileVersion() {
         WatHeaderCountsFit(header, static_cast<ULONGLONG>(size.QuadPart), presets, users, capacity))
         return 1;
     // The old layout cannot be read; its copy stays beside the new file.
-    if (!KeepCopyOfOldFile(m_szWatFilePath)) return 0;
+    if (!KeepCopyOfOldFile(m_szWatFilePath, kLargestWatFile)) return 0;
     return CreateDefaultFile();
 }
 
@@ -317,7 +315,7 @@ int CWat::CreateDefaultFile(const BYTE* kept, int keptCount) {
     std::wstring text;
     LoadResourceStringW(m_module.get(), text, kWatPresetCountString);
     const long parsed = wcstol(text.c_str(), nullptr, 10);
-    const int presets = parsed > 0 && parsed <= 0xFFFF ? static_cast<int>(parsed) : 0;
+    const int presets = parsed > 0 && parsed <= kMostWatermarkPresets ? static_cast<int>(parsed) : 0;
     std::wstring colours;
     LoadResourceStringW(m_module.get(), colours, kWatColourString);
 

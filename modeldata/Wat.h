@@ -10,6 +10,7 @@
 
 #include "CfgDat.h"
 #include "SharedDataFile.h"
+#include "SharedFileBounds.h"
 #include "base/Owners.h"
 
 constexpr DWORD kWatFileVersion = 0x1000;
@@ -32,18 +33,21 @@ constexpr size_t kVersion = 2;    // DWORD
 constexpr size_t kPresets = 6;    // int
 constexpr size_t kUsers = 10;     // int
 constexpr size_t kCapacity = 14;  // int
-// The capacity is the model's 16-bit word; a header that claims more was
-// not written by this library.
-constexpr int kLargestCapacity = 0xFFFF;
 }  // namespace wat_header
 
 // Reads a header's counts for a file of fileSize bytes, which any user may
-// have written or a write left short. False when the presets are negative
-// or not whole. Users: the header's count within 0 and the whole records
-// that follow the presets. Capacity: the header's when a model could have
-// it, else modelCapacity; at least the users.
+// have written or a write left short. False when the presets are negative,
+// not whole or more than kMostWatermarkPresets, or the users more than
+// kMostUserWatermarks (SharedFileBounds.h): no such file was written here.
+// Users: the header's count within 0 and the whole records that follow the
+// presets. Capacity: the header's when a model could have it (at most
+// kMostUserWatermarks), else modelCapacity; at least the users.
 bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity,
                         int modelCapacity = 0);
+// The largest file the bounds allow: the most a copy kept aside takes of a
+// refused file.
+constexpr unsigned long long kLargestWatFile =
+    kWatHeaderSize + (0ULL + kMostWatermarkPresets + kMostUserWatermarks) * kWatRecordSize;
 
 // Where the fields of a watermark record sit.
 namespace wat_record {
@@ -123,8 +127,10 @@ public:
 
     // 1 when the file is loaded (made first when it is missing), else 0.
     // Once a load's wait for another holder of the file's lock ran out, the
-    // loads that follow do not wait for it until one succeeds: a file
-    // still missing reads as none, one that has appeared is read.
+    // loads that follow do not wait for it until one succeeds, nor a load of
+    // any object of the process while that run-out is recent
+    // (RanOutLately): a file still missing reads as none, one that has
+    // appeared is read, and nothing is made or replaced without the lock.
     int LoadFile();
     // After a Save that failed: the marks go back to the file's as last
     // read or written here.

@@ -1,5 +1,6 @@
 #include "JobFolderDialog.h"
 
+#include <atomic>
 #include <cwctype>
 #include <vector>
 
@@ -41,6 +42,23 @@ constexpr int kMonitoringOffMessage = 36;
 // operation-failed text.
 constexpr UINT kNotStoredCaption = 2515;
 constexpr UINT kNotStoredText = 5040;
+
+DWORD PlatformAttributes(const wchar_t* path) { return GetFileAttributesW(path); }
+LRESULT PlatformList(HWND list, UINT flags, const wchar_t* pattern) {
+    return SendMessageW(list, LB_DIR, flags, reinterpret_cast<LPARAM>(pattern));
+}
+constexpr JobFolderFileCalls kPlatformFileCalls = {PlatformAttributes, PlatformList};
+constinit std::atomic<const JobFolderFileCalls*> g_fileCalls{nullptr};
+
+const JobFolderFileCalls& FileCalls() {
+    const JobFolderFileCalls* calls = g_fileCalls.load();
+    return calls != nullptr ? *calls : kPlatformFileCalls;
+}
+
+bool IsFolder(const wchar_t* path) {
+    const DWORD attributes = JobFolderAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 std::wstring ItemText(HWND list, int index, bool combo) {
     const LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -117,11 +135,13 @@ void DeletePictures(PageContext* context) {
 
 void ShowSelectedFolder(HWND dialog) { SetDlgItemTextW(dialog, kJobFolderShown, ShownFolder(dialog).c_str()); }
 
-void RefillWithCurrentDirectory(HWND dialog, bool toTop) {
-    wchar_t current[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
-    if (length == 0 || length >= MAX_PATH) return;
-    FillFolderList(dialog, current);
+// The list moves to a folder the user chose (a drive alone stands for its
+// current folder) when it is one; otherwise it stays as it is.
+void MoveToFolder(HWND dialog, const wchar_t* target, bool toTop) {
+    wchar_t full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameW(target, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH || !IsFolder(full)) return;
+    FillFolderList(dialog, full);
     if (toTop) SendDlgItemMessageW(dialog, kJobFolderList, LB_SETTOPINDEX, 0, 0);
     ShowSelectedFolder(dialog);
 }
@@ -166,18 +186,6 @@ void DrawListItem(PageContext* context, const DRAWITEMSTRUCT* item) {
 
 // ------------------------------------------------------------ start and end
 
-// The browsing moves the process's current directory, which the printing
-// application's relative paths and library search depend on.
-void KeepStartDirectory(PageSharedData* shared) {
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, shared->jobFolderStartDirectory);
-    if (length == 0 || length >= MAX_PATH) shared->jobFolderStartDirectory[0] = 0;
-}
-
-void RestoreStartDirectory(PageSharedData* shared) {
-    if (shared->jobFolderStartDirectory[0]) SetCurrentDirectoryW(shared->jobFolderStartDirectory);
-    shared->jobFolderStartDirectory[0] = 0;
-}
-
 // Writes the monitoring switch the dialog shows; false, after telling the
 // user, when the printer keeps the other state (a user who may not change
 // the printer's data). A failed write that leaves the wanted state loses
@@ -201,7 +209,6 @@ bool StoreMonitoring(HWND dialog, PageContext* context) {
 void JobFolderInit(HWND dialog, PageContext* context) {
     CData* data = context->settings;
     PageSharedData* shared = context->shared;
-    KeepStartDirectory(shared);
     FreeGlobalBlock(&shared->colorSnapshot);
     shared->colorSnapshot = TakeDevModeSnapshot(data);
     const bool enabled = shared->statusToolFlag != 0;
@@ -227,7 +234,7 @@ void JobFolderInit(HWND dialog, PageContext* context) {
     const size_t length = SafeLengthW(path, MAX_PATH);
     if (length > 0) {
         if (path[length - 1] == L':') SafeCopyW(path + length, MAX_PATH + 1 - length, L"\\");
-        if (SetCurrentDirectoryW(path)) FillDriveList(dialog, static_cast<wchar_t>(std::towlower(path[0])));
+        if (IsFolder(path)) FillDriveList(dialog, static_cast<wchar_t>(std::towlower(path[0])));
     }
     FillFolderList(dialog, path);
     ShowSelectedFolder(dialog);
@@ -256,7 +263,6 @@ void JobFolderOk(HWND dialog, PageContext* context) {
             data->ChangeJobOptions(kExtraBits[i], Checked(dialog, kJobExtraCheckFirst + i) ? 1 : 0);
     FreeGlobalBlock(&shared->colorSnapshot);
     RemoveDialogTips(kTipJobFolderDialog);
-    RestoreStartDirectory(shared);
     EndDialog(dialog, IDOK);
 }
 
@@ -266,7 +272,6 @@ void JobFolderCancel(HWND dialog, PageContext* context) {
     shared->statusToolFlag = (shared->savedMonitoringState & kSavedEnabled) ? 1 : 0;
     shared->monitoringOff = (shared->savedMonitoringState & kSavedOff) ? 1 : 0;
     StoreMonitoring(dialog, context);
-    RestoreStartDirectory(shared);
     EndSubDialog(dialog, context, &shared->colorSnapshot, kTipJobFolderDialog, 0);
 }
 
@@ -302,17 +307,9 @@ void DriveChanged(HWND dialog) {
     const LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
     if (index < 0) return;
     const LPARAM data = SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    wchar_t remembered[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, remembered);
     // The entry's text is the letter, its colon and two spaces.
     const wchar_t drive[] = {static_cast<wchar_t>(L'a' + LOWORD(data)), L':', 0};
-    wchar_t current[MAX_PATH] = {};
-    const DWORD read = SetCurrentDirectoryW(drive) ? GetCurrentDirectoryW(MAX_PATH, current) : 0;
-    if (read == 0 || read >= MAX_PATH) {
-        if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(remembered);
-        return;
-    }
-    RefillWithCurrentDirectory(dialog, true);
+    MoveToFolder(dialog, drive, true);
 }
 
 void JobFolderCommand(HWND dialog, PageContext* context, int id, int code) {
@@ -353,7 +350,7 @@ void FillDriveList(HWND dialog, wchar_t currentDrive) {
     HWND drives = GetDlgItem(dialog, kJobDriveList), work = GetDlgItem(dialog, kJobWorkList);
     SendMessageW(drives, CB_RESETCONTENT, 0, 0);
     SendMessageW(work, LB_RESETCONTENT, 0, 0);
-    SendMessageW(work, LB_DIR, DDL_DRIVES | DDL_EXCLUSIVE, reinterpret_cast<LPARAM>(L"*"));
+    FileCalls().list(work, DDL_DRIVES | DDL_EXCLUSIVE, L"*");
     const int count = static_cast<int>(SendMessageW(work, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         const std::wstring name = Lower(Bracketed(ItemText(work, i, false)));
@@ -391,14 +388,14 @@ void FillFolderList(HWND dialog, const wchar_t* path) {
     }
     wchar_t pattern[MAX_PATH] = {};
     if (last >= 0 && SafeFormatW(pattern, MAX_PATH, L"%s\\*.*", current.c_str())) {
-        SendMessageW(work, LB_DIR, DDL_EXCLUSIVE | DDL_DIRECTORY | DDL_HIDDEN, reinterpret_cast<LPARAM>(pattern));
+        FileCalls().list(work, DDL_EXCLUSIVE | DDL_DIRECTORY | DDL_HIDDEN, pattern);
         const int count = static_cast<int>(SendMessageW(work, LB_GETCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             const std::wstring name = Bracketed(ItemText(work, i, false));
             if (name.empty() || name[0] == L'.') continue;
             wchar_t full[MAX_PATH] = {};
             if (!SafeFormatW(full, MAX_PATH, L"%s\\%s", current.c_str(), name.c_str())) continue;
-            const DWORD attributes = GetFileAttributesW(full);
+            const DWORD attributes = JobFolderAttributes(full);
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) continue;
             const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
             if (at >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), MAKELPARAM(last + 1, kItemSubfolder));
@@ -445,12 +442,18 @@ void OpenFolderEntry(HWND dialog, int index) {
         const std::vector<std::wstring> parts = Components(WindowText(list));
         for (int i = 0; i <= position && i < static_cast<int>(parts.size()); ++i)
             target += (i == 0 ? L"" : L"\\") + parts[static_cast<size_t>(i)];
+    } else if (kind == kItemSubfolder) {
+        target = WindowText(list) + L"\\" + ItemText(list, index, false);
     } else {
         target = ItemText(list, index, false);
     }
-    if (target.empty() || target.size() >= MAX_PATH || !SetCurrentDirectoryW(target.c_str())) return;
-    RefillWithCurrentDirectory(dialog, false);
+    if (target.empty() || target.size() >= MAX_PATH) return;
+    MoveToFolder(dialog, target.c_str(), false);
 }
+
+const JobFolderFileCalls* SetJobFolderFileCalls(const JobFolderFileCalls* calls) { return g_fileCalls.exchange(calls); }
+
+DWORD JobFolderAttributes(const wchar_t* path) { return FileCalls().attributes(path); }
 
 INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {

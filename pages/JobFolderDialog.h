@@ -5,8 +5,9 @@
 // preferences of the status tool; six option bits of the record. The
 // record's changes are live and undone by Cancel through the dialog's
 // snapshot; the folder stays in the sheet's shared record until the page
-// applies. The dialog changes the process's current directory while the
-// user browses and puts it back as it ends. A monitoring switch the printer
+// applies. The browsing keeps its folder in the list and leaves the
+// process's current directory alone: the printing application's relative
+// paths and library search depend on it. A monitoring switch the printer
 // does not take is told, and OK then keeps the dialog open. Sheet thread
 // only.
 #pragma once
@@ -43,17 +44,30 @@ constexpr int kJobFolderPictures = 8;  // bitmaps 2-6 and 10-12
 
 INT_PTR CALLBACK JobFolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);  // Dlg2500Proc
 
+// The calls by which the job folder's code reaches the file system by a
+// path: a folder's attributes, and a listing by pattern into a list box
+// (LB_DIR). One seam, which a test replaces to see every path reached.
+struct JobFolderFileCalls {
+    DWORD (*attributes)(const wchar_t* path);
+    LRESULT (*list)(HWND list, UINT flags, const wchar_t* pattern);
+};
+// Replaces the calls (null: the platform's again); the ones replaced.
+const JobFolderFileCalls* SetJobFolderFileCalls(const JobFolderFileCalls* calls);
+// The attributes of a path through the seam.
+DWORD JobFolderAttributes(const wchar_t* path);
+
 // The drive list with the fixed drives, the given drive letter selected.
 void FillDriveList(HWND dialog, wchar_t currentDrive);
-// The folder list for a path: its components (the first a drive's root,
-// c:\, or a share's, \\server\share), then its subfolders that are
-// neither hidden by a leading point nor read-only; the current folder
-// selected.
+// The folder list for a full path: its components (the first a drive's
+// root, c:\, or a share's, \\server\share), then its subfolders that are
+// neither hidden by a leading point nor read-only, listed by the full
+// pattern of the path; the current folder selected.
 void FillFolderList(HWND dialog, const wchar_t* path);
 // The folder the list's selection stands for ("c:" for a drive alone), or
 // empty when nothing is selected.
 std::wstring SelectedFolder(HWND dialog);
 // What 2503 shows: the same, a drive alone with its backslash.
 std::wstring ShownFolder(HWND dialog);
-// A double click on an entry of the folder list.
+// A double click on an entry of the folder list: the folder it stands for
+// (a subfolder in the list's folder) is shown when it is one.
 void OpenFolderEntry(HWND dialog, int index);

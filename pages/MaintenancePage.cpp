@@ -9,10 +9,12 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <optional>
 
 #include "JobFolderDialog.h"
 #include "PrinterAdjustDialog.h"
 #include "UtilityLibrary.h"
+#include "base/HeldFolders.h"
 #include "base/ShellSeams.h"
 #include "base/Owners.h"
 #include "base/StringHelpers.h"
@@ -178,7 +180,48 @@ void StartStatusTool(HWND page, PageContext* context) {
     MessageBoxW(page, text, caption, MB_ICONERROR);
 }
 
-void PrepareJobFolder(PageContext* context) {
+namespace {
+
+// The job folder the printer's items name, which every user may set, as an
+// administrator's process opens it: only a folder of a local drive (no
+// share, device or "\\?\" form, which the text tells) whose folders, from
+// the drive's root down, are held as they are judged, none of them a link
+// to elsewhere, and the last one writable. While this lives none of them
+// can be renamed or replaced.
+class HeldJobFolder {
+public:
+    explicit HeldJobFolder(const wchar_t* path) : m_folders(IsDriveAlone(path) ? L"" : path) {
+        HANDLE last = m_folders.Above(0);
+        if (IsDriveAlone(path)) {
+            const wchar_t root[] = {path[0], L':', L'\\', 0};
+            const UINT kind = GetDriveTypeW(root);
+            if (kind != DRIVE_REMOTE && kind != DRIVE_NO_ROOT_DIR && kind != DRIVE_UNKNOWN) m_root = OpenFolderStep(root);
+            last = m_root.get();
+        }
+        FILE_BASIC_INFO basic = {};
+        m_usable = last != nullptr && GetFileInformationByHandleEx(last, FileBasicInfo, &basic, sizeof basic) &&
+                   (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                   (basic.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    }
+    HeldJobFolder(const HeldJobFolder&) = delete;
+    HeldJobFolder& operator=(const HeldJobFolder&) = delete;
+    bool Usable() const { return m_usable; }
+
+private:
+    // "c:" or "c:\", which the dialog keeps for a drive's root.
+    static bool IsDriveAlone(const wchar_t* path) {
+        const wchar_t letter = static_cast<wchar_t>(path[0] | 0x20);
+        return letter >= L'a' && letter <= L'z' && path[1] == L':' &&
+               (path[2] == 0 || (path[2] == L'\\' && path[3] == 0));
+    }
+
+    HeldFolders m_folders;
+    HandleOwner m_root;
+    bool m_usable = false;
+};
+
+// The prepared folder's judgement stays in held.
+void PrepareJobFolderHolding(PageContext* context, std::optional<HeldJobFolder>& held) {
     PageSharedData* shared = context->shared;
     shared->jobFolderPrepared = 1;
     wchar_t* path = shared->jobFolderPath;
@@ -186,12 +229,9 @@ void PrepareJobFolder(PageContext* context) {
     std::memset(path, 0, sizeof shared->jobFolderPath);
     bool usable = GetPrinterItem(context->settings, kRegTempFilePath, path, &size);
     path[MAX_PATH - 1] = 0;
-    if (usable) {
-        const DWORD attributes = GetFileAttributesW(path);
-        usable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 !(attributes & FILE_ATTRIBUTE_READONLY);
-    }
+    if (usable) usable = held.emplace(path).Usable();
     if (usable) return;
+    held.reset();
     wchar_t found[MAX_PATH] = {};
     const DWORD temp = GetTempPathW(MAX_PATH, found);
     if (temp == 0 || temp >= MAX_PATH) {
@@ -205,8 +245,17 @@ void PrepareJobFolder(PageContext* context) {
     }
 }
 
+}  // namespace
+
+void PrepareJobFolder(PageContext* context) {
+    std::optional<HeldJobFolder> held;
+    PrepareJobFolderHolding(context, held);
+}
+
 void OpenJobFolderDialog(HWND page, PageContext* context) {
-    if (context->shared->jobFolderPrepared == 0) PrepareJobFolder(context);
+    // The stored folder stays held while the dialog first lists it.
+    std::optional<HeldJobFolder> held;
+    if (context->shared->jobFolderPrepared == 0) PrepareJobFolderHolding(context, held);
     if (RunSubDialog(page, JobFolderDlgProc, kJobFolderTemplate) == 0) return;
     FollowMonitoring(page, context);
     if (!MonitoringEnabled(context)) context->settings->NormalizeDuplex();

@@ -58,8 +58,13 @@ void MaintenancePageDrawItem(HWND page, PageContext* context, const DRAWITEMSTRU
 void StartStatusTool(HWND page, PageContext* context);
 // The job folder the dialog offers first: printer item 103 when it names a
 // folder that exists and is not read-only, else the temporary folder, else
-// the Windows folder, in its long form.
+// the Windows folder, in its long form. Any user may set the item: it is
+// taken only as a folder of a local drive (IsLocalFilePath, or a drive's
+// root) no folder of whose path is a link, judged through handles of its
+// folders held from the root down; nothing else reaches it.
 void PrepareJobFolder(PageContext* context);
+// Prepares the folder once per sheet, its folders held while the dialog
+// first lists it, and runs the dialog.
 void OpenJobFolderDialog(HWND page, PageContext* context);
 // Both keys of the driver data file's section "Download", each a file name
 // of the driver's folder: 1 when the program may be offered.

@@ -77,9 +77,6 @@ struct PageSharedData {
     // printer's items on apply.
     UINT16 jobFolderPrepared;
     wchar_t jobFolderPath[MAX_PATH];
-    // The process's current directory as the job folder dialog opened,
-    // which its browsing changes and its end puts back (empty: none).
-    wchar_t jobFolderStartDirectory[MAX_PATH];
     // Locked movable global blocks of 1016 bytes.
     BYTE* devModeSnapshot;  // the pages', from the first page's start to apply or cancel
     BYTE* layoutSnapshot;   // the layout sub-dialogs'

@@ -126,16 +126,30 @@ TEST(ReplacingWrite, AFailureLeavesTheOldFileAndNoTemporary) {
     EXPECT_FALSE(WriteFileReplacing(L"", {{text, 3}}, FilePlace::Chosen));
 }
 
+// Two copies at most, numbered from the oldest; a third takes the newer's
+// name and the newer the older's. Each holds at most the bytes asked.
 TEST(OldFileCopy, KeptBesideUnderNumberedNames) {
     ScratchFolder scratch;
     const std::wstring path = scratch.File(L"QZ.UCF");
-    EXPECT_FALSE(KeepCopyOfOldFile(path.c_str())) << "nothing to keep";
-    ASSERT_TRUE(WriteFileBytes(path, {1}));
-    EXPECT_TRUE(KeepCopyOfOldFile(path.c_str()));
-    ASSERT_TRUE(WriteFileBytes(path, {2}));
-    EXPECT_TRUE(KeepCopyOfOldFile(path.c_str()));
-    EXPECT_EQ(ReadFileBytes(path + L".old-version"), std::vector<BYTE>{1}) << "an earlier copy is not overwritten";
-    EXPECT_EQ(ReadFileBytes(path + L".old-version-2"), std::vector<BYTE>{2});
+    EXPECT_FALSE(KeepCopyOfOldFile(path.c_str(), 100)) << "nothing to keep";
+    const struct {
+        std::vector<BYTE> file;
+        unsigned long long largest;
+        std::vector<BYTE> first, second;  // .old-version, .old-version-2 after it
+    } rounds[] = {{{1, 1}, 100, {1, 1}, {}},
+                  {{2, 2, 2}, 3, {1, 1}, {2, 2, 2}},
+                  {{3, 3, 3, 3}, 3, {2, 2, 2}, {3, 3, 3}},
+                  {{4}, 100, {3, 3, 3}, {4}}};
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(static_cast<int>(r.file[0]));
+        ASSERT_TRUE(WriteFileBytes(path, r.file));
+        EXPECT_TRUE(KeepCopyOfOldFile(path.c_str(), r.largest));
+        EXPECT_EQ(ReadFileBytes(path + L".old-version"), r.first);
+        EXPECT_EQ(ReadFileBytes(path + L".old-version-2"), r.second);
+        EXPECT_EQ(FilesMatching(scratch.path(), L"*.old-version*").size(), r.second.empty() ? 1u : 2u);
+        EXPECT_TRUE(FilesMatching(scratch.path(), L"*.tmp").empty());
+        EXPECT_EQ(ReadFileBytes(path), r.file) << "the file itself stays";
+    }
     EXPECT_FALSE(FileIsMissing(path.c_str()));
     EXPECT_TRUE(FileIsMissing(scratch.File(L"none").c_str()));
     EXPECT_TRUE(FileIsMissing(scratch.File(L"none\\deeper").c_str()));

@@ -234,7 +234,7 @@ TEST(SharedFolderFile, AnOldFileIsCopiedOnlyWhenPlain) {
     const std::wstring path = scratch.File(L"QZD100.UCF"), other = scratch.File(L"other.txt");
     ASSERT_TRUE(WriteFileBytes(other, kOther));
     ASSERT_TRUE(CreateHardLinkW(path.c_str(), other.c_str(), nullptr));
-    EXPECT_FALSE(KeepCopyOfOldFile(path.c_str()));
+    EXPECT_FALSE(KeepCopyOfOldFile(path.c_str(), 1 << 20));
     EXPECT_TRUE(FilesMatching(scratch.path(), L"*.old-version*").empty()) << "nothing of the other file is copied";
     ASSERT_TRUE(DeleteFileW(path.c_str()));
 
@@ -243,9 +243,17 @@ TEST(SharedFolderFile, AnOldFileIsCopiedOnlyWhenPlain) {
     old[12345] = 0x22;
     ASSERT_TRUE(WriteFileBytes(path, old));
     ASSERT_TRUE(CreateHardLinkW((path + L".old-version").c_str(), other.c_str(), nullptr));
-    EXPECT_TRUE(KeepCopyOfOldFile(path.c_str()));
+    EXPECT_TRUE(KeepCopyOfOldFile(path.c_str(), 1 << 20));
     EXPECT_EQ(ReadFileBytes(other), kOther);
     EXPECT_EQ(ReadFileBytes(path + L".old-version-2"), old) << "larger than one block, whole";
+
+    // With both names taken the older name is replaced, never written
+    // through to the file it was a second name of.
+    ASSERT_TRUE(WriteFileBytes(path, {7}));
+    EXPECT_TRUE(KeepCopyOfOldFile(path.c_str(), 1 << 20));
+    EXPECT_EQ(ReadFileBytes(other), kOther);
+    EXPECT_EQ(ReadFileBytes(path + L".old-version"), old);
+    EXPECT_EQ(ReadFileBytes(path + L".old-version-2"), std::vector<BYTE>{7});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include <atomic>
 #include <utility>
 
 #include "modeldata/SharedDataFile.h"
@@ -17,6 +18,7 @@ FileHeldOpen::~FileHeldOpen() {
 SharedFileLockHeld::SharedFileLockHeld(const std::wstring& path)
     : m_taken(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_oldBound(SharedFileLock::SetWaitBound(200)) {
+    ForgetRunOuts();
     wchar_t name[MAX_PATH];
     SharedFileLock::NameOf(path.c_str(), name);
     m_name = name;
@@ -47,6 +49,26 @@ DWORD WINAPI SharedFileLockHeld::Hold(void* self) {
     CloseHandle(mutex);
     return 0;
 }
+
+namespace {
+
+// Read by any thread that takes a lock; moved by the test's thread alone.
+std::atomic<ULONGLONG> g_runOutClock{0};
+ULONGLONG RunOutClockNow() { return g_runOutClock.load(); }
+
+}  // namespace
+
+RunOutClockHeld::RunOutClockHeld() : m_old(SetRunOutClock(RunOutClockNow)) {
+    g_runOutClock = 1000000;
+    ForgetRunOuts();
+}
+
+RunOutClockHeld::~RunOutClockHeld() {
+    SetRunOutClock(m_old);
+    ForgetRunOuts();
+}
+
+void RunOutClockHeld::Advance(ULONGLONG milliseconds) { g_runOutClock += milliseconds; }
 
 KeyWritesRefused::KeyWritesRefused(std::wstring path, REGSAM view) : m_path(std::move(path)), m_view(view) {
     PSECURITY_DESCRIPTOR refusing = nullptr;

@@ -22,7 +22,8 @@ private:
 };
 
 // Held by a thread of its own; the wait for the lock is bounded to a fifth
-// of a second meanwhile.
+// of a second meanwhile, and the waits of the process that ran out before
+// are forgotten, so that the first load waits (SharedDataFile.h).
 class SharedFileLockHeld {
 public:
     explicit SharedFileLockHeld(const std::wstring& path);
@@ -39,6 +40,20 @@ private:
     HANDLE m_thread = nullptr;
     DWORD m_oldBound;
     bool m_held = false;
+};
+
+// The clock of the remembered run-outs of locks (SharedDataFile.h), which
+// the test moves, and no run-out remembered, while this lives.
+class RunOutClockHeld {
+public:
+    RunOutClockHeld();
+    ~RunOutClockHeld();
+    RunOutClockHeld(const RunOutClockHeld&) = delete;
+    RunOutClockHeld& operator=(const RunOutClockHeld&) = delete;
+    void Advance(ULONGLONG milliseconds);
+
+private:
+    ULONGLONG (*m_old)();
 };
 
 // A key under HKEY_LOCAL_MACHINE whose values cannot be set while this

@@ -18,6 +18,7 @@
 #include "MaintSheetSupport.h"
 #include "SheetTestSupport.h"
 #include "tests/common/WineShare.h"
+#include "base/HeldFolders.h"
 #include "pages/JobFolderDialog.h"
 #include "pages/MaintenancePage.h"
 #include "settings/Data.h"
@@ -169,12 +170,11 @@ TEST_F(JobFolder, DoubleClickMovesByPositionInThePath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MaintSheet sheet;
+        const std::wstring before = CurrentDirectory();
         OnDialog(sheet, start, [&](HWND dialog) {
             DoubleClick(dialog, static_cast<int>(c.position));
             EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(c.expected));
-            wchar_t current[MAX_PATH] = {};
-            GetCurrentDirectoryW(MAX_PATH, current);
-            EXPECT_EQ(Lower(current), Lower(c.expected)) << "the process's current directory";
+            EXPECT_EQ(CurrentDirectory(), before) << "the process's current directory, while the dialog is open";
         });
         EXPECT_EQ(Lower(sheet.shared.jobFolderPath), Lower(c.expected));
     }
@@ -187,6 +187,7 @@ TEST_F(JobFolder, SubfoldersAndTheRootAreOpenedByDoubleClick) {
         DoubleClick(dialog, IndexOf(dialog, L"y"));
         EXPECT_EQ(Text(dialog, kJobFolderShown), Lower(start + L"\\y"));
         EXPECT_EQ(Entries(dialog, kJobFolderList).back(), L"y") << "y has no subfolders";
+        EXPECT_EQ(HIWORD(ItemData(dialog, kJobFolderList).back()), kItemCurrentFolder) << "y is the list's folder";
         // The root: the drive and its subfolders.
         DoubleClick(dialog, 0);
         const std::wstring drive = Lower(start.substr(0, 2));
@@ -237,20 +238,23 @@ TEST_F(JobFolder, ReadOnlyFoldersAreNotOffered) {
     }, IDCANCEL);
 }
 
+// A drive's current folder: the process's current directory on its drive,
+// the root of another drive (the test's process keeps no current folder
+// of its own for another drive).
 TEST_F(JobFolder, ChoosingADriveOpensItsCurrentFolder) {
     MaintSheet sheet;
+    const std::wstring before = CurrentDirectory();
     OnDialog(sheet, root + L"\\b\\abc\\b", [&](HWND dialog) {
         const std::vector<std::wstring> drives = Entries(dialog, kJobDriveList);
         for (size_t i = 0; i < drives.size(); ++i) {
             SCOPED_TRACE(Narrow(drives[i]));
             Choose(dialog, kJobDriveList, static_cast<int>(i));
-            wchar_t current[MAX_PATH] = {};
-            GetCurrentDirectoryW(MAX_PATH, current);
-            std::wstring shown = Lower(current);
-            if (shown.size() > 3 && shown.back() == L'\\') shown.pop_back();
-            EXPECT_EQ(shown[0], drives[i][0]);
-            EXPECT_EQ(Text(dialog, kJobFolderShown), shown);
+            std::wstring expected = Lower(before);
+            if (expected[0] != drives[i][0]) expected = drives[i].substr(0, 2) + L"\\";
+            if (expected.size() > 3 && expected.back() == L'\\') expected.pop_back();
+            EXPECT_EQ(Text(dialog, kJobFolderShown), expected);
             EXPECT_EQ(SendDlgItemMessageW(dialog, kJobFolderList, LB_GETTOPINDEX, 0, 0), 0) << "scrolled to the top";
+            EXPECT_EQ(CurrentDirectory(), before) << "the process's current directory, while the dialog is open";
         }
     }, IDCANCEL);
 }
@@ -298,6 +302,7 @@ TEST_F(JobFolder, FoldersOnAShareAndOnADriveAreSplitAndJoinedWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " of " + Narrow(c.start));
         MaintSheet sheet;
+        const std::wstring before = CurrentDirectory();
         const INT_PTR result = OnDialog(sheet, c.start, [&](HWND dialog) {
             if (c.clicked >= 0) DoubleClick(dialog, c.clicked);
             const std::vector<std::wstring> entries = Entries(dialog, kJobFolderList);
@@ -310,12 +315,106 @@ TEST_F(JobFolder, FoldersOnAShareAndOnADriveAreSplitAndJoinedWhole) {
             }
             EXPECT_EQ(Selection(dialog, kJobFolderList), static_cast<int>(last));
             EXPECT_EQ(Text(dialog, kJobFolderShown), c.taken.size() == 2 ? c.taken + L"\\" : c.taken);
-            std::wstring current = Lower(CurrentDirectory());
-            if (current.size() > 3 && current.back() == L'\\') current.pop_back();
-            EXPECT_EQ(current, c.taken.size() == 2 ? c.taken + L"\\" : c.taken) << "the process's current directory";
+            EXPECT_EQ(CurrentDirectory(), before) << "the process's current directory, while the dialog is open";
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(std::wstring(sheet.shared.jobFolderPath), c.taken);
+    }
+}
+
+// The paths the job folder's calls reached (its own seam) and the folders
+// the walk of a stored folder opened, one a link as the walk's seam judges
+// it (Wine makes no junction or mount point). The sheet's thread alone.
+std::vector<std::wstring> g_reached, g_walked;
+std::wstring g_linkFolder;
+
+DWORD ReachedAttributes(const wchar_t* path) {
+    g_reached.push_back(Lower(path));
+    return GetFileAttributesW(path);
+}
+LRESULT ReachedList(HWND list, UINT flags, const wchar_t* pattern) {
+    g_reached.push_back(Lower(pattern));
+    return SendMessageW(list, LB_DIR, flags, reinterpret_cast<LPARAM>(pattern));
+}
+constexpr JobFolderFileCalls kReachedCalls = {ReachedAttributes, ReachedList};
+
+DWORD WalkedFolder(const wchar_t* folder, DWORD attributes) {
+    g_walked.push_back(Lower(folder));
+    return Lower(folder) == g_linkFolder ? attributes | FILE_ATTRIBUTE_REPARSE_POINT : attributes;
+}
+
+// Whether a path names the place or lies below it; a place without a
+// drive is a server, reached by a path that names it in any form.
+bool Reaches(const std::wstring& path, const std::wstring& place) {
+    if (place.find(L':') == std::wstring::npos) return path.find(place) != std::wstring::npos;
+    return path.compare(0, place.size(), place) == 0 && (path.size() == place.size() || path[place.size()] == L'\\');
+}
+
+// The job folder the printer's items name, which any user may set, as an
+// administrator's process opens it from the page: a share in either form,
+// or a local folder behind a link, is reached by no call, neither as the
+// folder is prepared nor by the dialog, which opens at the temporary
+// folder instead; a plain local folder is opened. The process's current
+// directory stays as it was, while the dialog is open and after.
+TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
+    WineShare share(L"qzstoredserver", L"jobs", {L"sub"});
+    ASSERT_FALSE(share.root.empty()) << "a share of Wine's";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring fallback = LongPath(temp);
+    const struct {
+        const char* name;
+        std::wstring stored;
+        std::wstring unreached;  // no call names it or what lies below it (Reaches)
+        std::wstring link;       // the folder the walk's seam judges a link
+        std::wstring opened;
+    } cases[] = {
+        {"a share", L"\\\\qzstoredserver\\jobs\\sub", L"qzstoredserver", L"", fallback},
+        {"a share named through \\\\?\\UNC", L"\\\\?\\UNC\\qzstoredserver\\jobs\\sub", L"qzstoredserver", L"", fallback},
+        {"a local folder behind a link", root + L"\\b\\abc", Lower(root + L"\\b\\abc"), Lower(root + L"\\b"), fallback},
+        {"a plain local folder", root + L"\\b\\abc", L"", L"", root + L"\\b\\abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaintSheet sheet;
+        SetModelText(sheet.printer(), L"TempFilePath", c.stored);
+        g_reached.clear();
+        g_walked.clear();
+        g_linkFolder = c.link;
+        const JobFolderFileCalls* calls = SetJobFolderFileCalls(&kReachedCalls);
+        const HeldFolderAttributes walk = SetHeldFolderAttributes(WalkedFolder);
+        const std::wstring before = CurrentDirectory();
+        std::wstring shown = Lower(c.opened);
+        if (shown.back() == L'\\') shown.pop_back();
+        OnPage(sheet, [&](HWND page) { Click(page, kMaintJobFolder); },
+               {{ModalKind::kDialog, [&](ModalWindow& dialog) {
+                     EXPECT_EQ(Text(dialog.window, kJobFolderShown), shown);
+                     EXPECT_EQ(CurrentDirectory(), before) << "while the dialog is open";
+                     if (c.unreached.empty()) {
+                         EXPECT_FALSE(MoveFileW(c.stored.c_str(), (c.stored + L"-moved").c_str()))
+                             << "its folders held while the dialog first lists it";
+                     }
+                     dialog.Press(IDCANCEL);
+                 }}});
+        SetHeldFolderAttributes(walk);
+        SetJobFolderFileCalls(calls);
+        EXPECT_EQ(CurrentDirectory(), before) << "after the dialog";
+        EXPECT_EQ(std::wstring(sheet.shared.jobFolderPath), c.opened);
+        if (!c.unreached.empty()) {
+            for (const auto& path : g_reached) EXPECT_FALSE(Reaches(path, c.unreached)) << Narrow(path);
+            for (const auto& path : g_walked) EXPECT_FALSE(Reaches(path, c.unreached)) << Narrow(path);
+            EXPECT_FALSE(g_reached.empty()) << "the seam saw the dialog's calls";
+        }
+        if (!c.link.empty()) {
+            EXPECT_NE(std::find(g_walked.begin(), g_walked.end(), c.link), g_walked.end());
+        }
+        if (c.unreached.empty()) {
+            EXPECT_NE(std::find(g_reached.begin(), g_reached.end(), Lower(c.opened) + L"\\*.*"), g_reached.end())
+                << "listed by its full pattern";
+            EXPECT_TRUE(MoveFileW(c.stored.c_str(), (c.stored + L"-moved").c_str())) << "let go after the dialog";
+            MoveFileW((c.stored + L"-moved").c_str(), c.stored.c_str());
+        }
+        DeleteModelText(sheet.printer(), L"TempFilePath");
     }
 }
 

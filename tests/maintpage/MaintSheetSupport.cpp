@@ -73,6 +73,17 @@ std::wstring TempScript(const wchar_t* prefix, const std::string& text) {
 
 }  // namespace
 
+void OnPage(MaintSheet& sheet, const std::function<void(HWND page)>& step,
+            const std::vector<std::pair<ModalKind, ModalDriver::Step>>& more, int close) {
+    ModalDriver driver;
+    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
+        step(window.Page());
+        window.Press(close);
+    });
+    for (const auto& [kind, next] : more) driver.Expect(kind, next);
+    sheet.Run(driver);
+}
+
 std::string Narrow(const std::wstring& text) {
     std::string out;
     for (wchar_t c : text) out.push_back(c < 128 ? static_cast<char>(c) : '?');

@@ -40,6 +40,11 @@ private:
     void ClearStoredValues() const;
 };
 
+// Runs one step on the page of the sheet, then ends the sheet with close;
+// further windows the step opens take the steps given after it.
+void OnPage(MaintSheet& sheet, const std::function<void(HWND page)>& step,
+            const std::vector<std::pair<ModalKind, ModalDriver::Step>>& more = {}, int close = IDCANCEL);
+
 // The modal driver's pump inside a step, with the tests' bound.
 inline bool PumpUntil(HWND window, const std::function<bool()>& done, DWORD boundMs = 30000) {
     return PumpWindowUntil(window, done, boundMs);

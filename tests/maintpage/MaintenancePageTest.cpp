@@ -31,19 +31,6 @@ const std::string kUtilityLog = "QZUTIL32", kOlderUtility = "QZUTIX32.DLL";
 #endif
 const std::wstring kOlderUtilityFile(kOlderUtility.begin(), kOlderUtility.end());
 
-// Runs one step on the page of the sheet, then ends the sheet with close;
-// further windows the step opens take the steps given after it.
-void OnPage(MaintSheet& sheet, const std::function<void(HWND page)>& step,
-            const std::vector<std::pair<ModalKind, ModalDriver::Step>>& more = {}, int close = IDCANCEL) {
-    ModalDriver driver;
-    driver.Expect(ModalKind::kSheet, [&](ModalWindow& window) {
-        step(window.Page());
-        window.Press(close);
-    });
-    for (const auto& [kind, next] : more) driver.Expect(kind, next);
-    sheet.Run(driver);
-}
-
 // The call as the stand-in logs it: printer name, model name, 0 and the
 // model key of the driver data file.
 std::string UtilityLine(const std::string& entry, const PrinterNames& names) {
@@ -374,7 +361,11 @@ TEST(MaintenancePage, JobFolderPreparedFromTheStoredItemOrTheTemporaryFolder) {
                  {"a read-only folder", readOnly, longTemp},
                  {"a folder that does not exist", scratch.File(L"gone"), longTemp},
                  {"a file", file, longTemp},
-                 {"longer than a path", L"C:\\" + std::wstring(400, L'x'), longTemp}};
+                 {"longer than a path", L"C:\\" + std::wstring(400, L'x'), longTemp},
+                 {"a drive alone, as the dialog keeps its root", L"c:", L"c:"},
+                 {"a drive's root", L"C:\\", L"C:\\"},
+                 {"a drive that does not exist", L"Q:\\", longTemp},
+                 {"a relative folder", L"jobs", longTemp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MaintSheet sheet;

@@ -65,6 +65,14 @@ protected:
         for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
             DeleteFileW((Folder(path) + L"\\" + name).c_str());
     }
+    // The files go with the test: some are tens of megabytes.
+    void TearDown() override {
+        model.reset();
+        if (path.empty()) return;
+        DeleteFileW(path.c_str());
+        for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
+            DeleteFileW((Folder(path) + L"\\" + name).c_str());
+    }
     std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
     int PaperId(TestModel& m, int index) {
         int id = 0;
@@ -405,11 +413,13 @@ TEST_F(UserCustomFile, ChangesThatCannotBeWrittenLeaveTheFileAndTheCopy) {
 // A file that is missing while another process holds its lock: one load
 // waits out the bound, the accessors after it read no records without
 // waiting again; a change still waits and is not made. A file that appears
-// meanwhile is read, and the load that succeeds brings the wait back.
+// meanwhile is read, and the load that succeeds brings the wait back once
+// the run-out is five minutes old.
 TEST_F(UserCustomFile, AMissingFileUnderAnothersLockIsWaitedForOnce) {
     ASSERT_EQ(Again()->AddUserPaper(PaperRequest(L"Theirs", 1, 1000, 1500).data(), 0), 1);
     const std::vector<BYTE> theirs = ReadFileBytes(path);
     ASSERT_TRUE(DeleteFileW(path.c_str()));
+    RunOutClockHeld clock;
     auto lock = std::make_unique<SharedFileLockHeld>(path);
     ASSERT_TRUE(lock->held());
     const LONG before = SharedFileLock::WaitsRunOut();
@@ -431,6 +441,7 @@ TEST_F(UserCustomFile, AMissingFileUnderAnothersLockIsWaitedForOnce) {
     EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 2);
     ASSERT_TRUE(DeleteFileW(path.c_str()));
     int count = -1;
+    clock.Advance(5 * 60 * 1000);
     EXPECT_EQ(model->Reset(), 0);
     EXPECT_EQ(model->GetPaperCount(&count), 0);
     EXPECT_EQ(SharedFileLock::WaitsRunOut() - before, 3) << "after a load that succeeded, the next one waits";
@@ -564,7 +575,8 @@ TEST_F(UserCustomFile, FileCutInTheMiddleOfARecord) {
 }
 
 // A profile-name count past the end of the file: the whole names are read
-// and the file takes changes again, written with the names it holds.
+// and the file takes changes again, written with the names it holds. (A
+// count past its bound is refused whole: ProfileNamesPastTheirBound...)
 TEST_F(UserCustomFile, ProfileNamesPastTheEndGiveTheWholeOnes) {
     const wchar_t kLong[] = L"A profile name longer than twelve.icc";
     ASSERT_EQ(model->AddUserPaper(PaperRequest(L"Mine", 1, 1000, 1500).data(), 0), 1);
@@ -573,7 +585,7 @@ TEST_F(UserCustomFile, ProfileNamesPastTheEndGiveTheWholeOnes) {
     ASSERT_EQ(model->CUcf::Save(1), 1);
     std::vector<BYTE> file = ReadFileBytes(path);
     ASSERT_EQ(file.size(), kFileSize + kProfileNameSize) << "room for one name only";
-    for (DWORD count : {2u, 0x00100000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    for (DWORD count : {2u, 0xFFFFu, 0x10000u}) {
         SCOPED_TRACE(count);
         PokeAt<DWORD>(file, kFileSize - 4, count);
         ASSERT_TRUE(WriteFileBytes(path, file));
@@ -721,21 +733,147 @@ TEST_F(UserCustomFile, RandomAndMutatedFiles) {
 
     std::mt19937 random(20261216);
     const std::vector<BYTE> meaningful = {0, 1, 2, 3, 0xFF};
-    int read = 0;
-    for (int round = 0; round < 40; ++round) {
+    // The profile-name counts about their bound, 0x10000.
+    const DWORD counts[] = {0xFFFF, 0x10000, 0x10001, 0x7FFFFFFF};
+    int read = 0, refused = 0;
+    for (int round = 0; round < 48; ++round) {
         SCOPED_TRACE(round);
         std::vector<BYTE> file = FuzzRound(random, round, seed, 12, meaningful);
-        // Most rounds keep the version, so that the tables are read.
+        // Most rounds keep the version, so that the tables are read; some
+        // put the count at its bound and past it.
         if (round % 8 != 0 && random() % 4 != 0) PokeAt<WORD>(file, 0, kUcfFileVersion);
+        const bool counted = round % 8 != 0 && round % 3 == 0 && file.size() >= kFileSize;
+        if (counted) PokeAt<DWORD>(file, kFileSize - 4, counts[round % 4]);
         ASSERT_TRUE(WriteFileBytes(path, file));
         for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
             DeleteFileW((Folder(path) + L"\\" + name).c_str());
         model = Again();
+        if (counted && PeekAt<WORD>(file, 0) == kUcfFileVersion && counts[round % 4] > 0x10000) {
+            // Refused whole, as another version: made again, the file kept.
+            ++refused;
+            ASSERT_EQ(model->EnsureLoaded(), 1);
+            EXPECT_EQ(ReadFileBytes(path).size(), kFileSize);
+            EXPECT_EQ(PeekAt<DWORD>(ReadFileBytes(path), kFileSize - 4), 0u);
+            EXPECT_EQ(ReadFileBytes(path + L".old-version"), file);
+        }
         ExerciseLoadedFile(*model, [this] { return Again(); }, read);
         EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(read, 10) << "the mutations reach the tables";
+    EXPECT_GT(refused, 2) << "counts past the bound";
+}
+
+// The profile-name count is bounded by what the short names can number,
+// "VZFN0000" to "VZFNffff": 0x10000. A count one past it is no file this
+// library wrote and is made again as another version is, its copy kept
+// aside; a count at the bound is read, cut to the names that follow.
+TEST_F(UserCustomFile, ProfileNamesPastTheirBoundAreRefused) {
+    std::vector<BYTE> record = SettingRecord(3, 1);
+    int id = 0;
+    ASSERT_EQ(model->AddUserSetting(L"Everyday", L"", record.data(), &id, 0), 1);
+    wchar_t shortName[16];
+    ASSERT_EQ(model->GetProfileShortName(L"A first profile name longer than twelve.icc", shortName, 16), 1);
+    ASSERT_EQ(model->GetProfileShortName(L"A second long profile name.icm", shortName, 16), 1);
+    ASSERT_EQ(model->CUcf::Save(1), 1);
+    const std::vector<BYTE> two = ReadFileBytes(path);
+    ASSERT_EQ(two.size(), kFileSize + 2 * kProfileNameSize);
+    for (const DWORD claimed : {0x10000u, 0x10001u}) {
+        SCOPED_TRACE(claimed);
+        std::vector<BYTE> file = two;
+        PokeAt<DWORD>(file, kFileSize - 4, claimed);
+        ASSERT_TRUE(WriteFileBytes(path, file));
+        for (const auto& name : FilesMatching(Folder(path), L"*.UCF.old-version*"))
+            DeleteFileW((Folder(path) + L"\\" + name).c_str());
+        model = Again();
+        wchar_t longName[MAX_PATH] = {};
+        const bool refused = claimed > 0x10000;
+        EXPECT_EQ(model->GetProfileLongName(L"VZFN0001", longName), refused ? 0 : 1);
+        int settings = -1;
+        ASSERT_EQ(model->GetSettingCount(&settings), 1);
+        EXPECT_EQ(settings, refused ? 0 : 1) << "nothing of a refused file is read";
+        if (refused) {
+            const std::vector<BYTE> made = ReadFileBytes(path);
+            ASSERT_EQ(made.size(), kFileSize) << "the default file";
+            EXPECT_EQ(PeekAt<DWORD>(made, kFileSize - 4), 0u);
+            EXPECT_EQ(ReadFileBytes(path + L".old-version"), file);
+        } else {
+            EXPECT_STREQ(longName, L"A second long profile name.icm");
+            EXPECT_EQ(ReadFileBytes(path), file) << "read, not replaced";
+            EXPECT_TRUE(FilesMatching(Folder(path), L"*.UCF.old-version*").empty());
+        }
+    }
+}
+
+// A file of the most names there can be: no further name is given a
+// short name, not even by a writer catching up with another's, so that
+// what is written is read again whole.
+TEST_F(UserCustomFile, NoShortNamePastTheBound) {
+    ASSERT_EQ(model->EnsureLoaded(), 1);
+    std::vector<BYTE> file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), kFileSize);
+    // 0xFFFF names, then the last one added by each of two writers.
+    constexpr size_t kNames = 0xFFFF;
+    file.resize(kFileSize + kNames * kProfileNameSize, 0);
+    PokeAt<DWORD>(file, kFileSize - 4, static_cast<DWORD>(kNames));
+    const auto longName = [](size_t n) { return L"Profile " + std::to_wstring(n) + L" with a long name.icc"; };
+    for (size_t n = 0; n < kNames; ++n) {
+        BYTE* record = file.data() + kFileSize + n * kProfileNameSize;
+        wchar_t shortText[16];
+        swprintf(shortText, 16, L"VZFN%04x", static_cast<unsigned>(n));
+        std::memcpy(record, shortText, wcslen(shortText) * sizeof(wchar_t));
+        const std::wstring text = longName(n);
+        std::memcpy(record + 32, text.c_str(), text.size() * sizeof(wchar_t));
+    }
+    ASSERT_TRUE(WriteFileBytes(path, file));
+
+    auto mine = Again(), theirs = Again();
+    wchar_t shortName[16] = {};
+    ASSERT_EQ(mine->GetProfileShortName(longName(kNames - 1).c_str(), shortName, 16), 1);
+    EXPECT_STREQ(shortName, L"VZFNfffe");
+    ASSERT_EQ(mine->GetProfileShortName(L"Mine, the last there can be.icc", shortName, 16), 1);
+    EXPECT_STREQ(shortName, L"VZFNffff");
+    EXPECT_EQ(mine->GetProfileShortName(L"One past the short names.icc", shortName, 16), 0);
+    ASSERT_EQ(theirs->GetProfileShortName(L"Theirs, the last there can be.icc", shortName, 16), 1);
+    ASSERT_EQ(theirs->CUcf::Save(1), 1);
+    // Caught up with theirs, mine has no name left for its own.
+    ASSERT_EQ(mine->CUcf::Save(1), 1);
+    const std::vector<BYTE> written = ReadFileBytes(path);
+    ASSERT_EQ(written.size(), kFileSize + 0x10000 * kProfileNameSize);
+    EXPECT_EQ(PeekAt<DWORD>(written, kFileSize - 4), 0x10000u);
+    wchar_t found[MAX_PATH] = {};
+    auto again = Again();
+    ASSERT_EQ(again->GetProfileLongName(L"VZFNffff", found), 1) << "read again whole";
+    EXPECT_STREQ(found, L"Theirs, the last there can be.icc");
+    EXPECT_TRUE(FilesMatching(Folder(path), L"*.UCF.old-version*").empty());
+}
+
+// A file of another version of any size is kept aside as at most the
+// largest file the model could read: a header of 16 bytes, 4 user settings
+// of 1456, 8 user papers of 192, the count and 0x10000 names of 552, in
+// all 36,183,252 bytes. Two copies are kept: after three errors, the
+// second's and the third's.
+TEST_F(UserCustomFile, CopiesOfALargeFileOfAnotherVersion) {
+    constexpr size_t kLargest = 36183252;
+    for (BYTE round : {1, 2, 3}) {
+        SCOPED_TRACE(static_cast<int>(round));
+        std::vector<BYTE> old(kLargest + 1000, round);
+        PokeAt<WORD>(old, 0, 0x1000);
+        ASSERT_TRUE(WriteFileBytes(path, old));
+        model = Again();
+        ASSERT_EQ(model->EnsureLoaded(), 1);
+        EXPECT_EQ(ReadFileBytes(path).size(), kFileSize) << "made again";
+    }
+    EXPECT_EQ(FilesMatching(Folder(path), L"*.UCF.old-version*").size(), 2u);
+    for (const auto& [name, round] : {std::pair{std::wstring(L".old-version"), BYTE{2}},
+                                      std::pair{std::wstring(L".old-version-2"), BYTE{3}}}) {
+        SCOPED_TRACE(static_cast<int>(round));
+        const std::vector<BYTE> copy = ReadFileBytes(path + name);
+        ASSERT_EQ(copy.size(), kLargest);
+        EXPECT_EQ(PeekAt<WORD>(copy, 0), 0x1000);
+        EXPECT_EQ(copy[2], round);
+        EXPECT_EQ(copy.back(), round);
+    }
 }
 
 }  // namespace

@@ -101,6 +101,13 @@ protected:
         DeleteFileW(path.c_str());
         RemoveOldCopies(path);
     }
+    // The files go with the test: some are a hundred megabytes.
+    void TearDown() override {
+        model.reset();
+        if (path.empty()) return;
+        DeleteFileW(path.c_str());
+        RemoveOldCopies(path);
+    }
     // A new settings object of the same printer, as the next export makes.
     std::unique_ptr<TestModel> Again() { return std::make_unique<TestModel>(printerName, printer->get()); }
 
@@ -326,7 +333,13 @@ INSTANTIATE_TEST_SUITE_P(
                     CraftedWat{"PresetsPastTheEnd", 3000, 0, 4, 3, 0, true, 0, 4},
                     CraftedWat{"NegativePresets", -1, 0, 4, 3, 0, true, 0, 4},
                     CraftedWat{"CutInARecord", 3, 0, 4, 2, 0, true, 0, 4},
-                    CraftedWat{"PresetsCutByOneByte", 3, 0, 4, 3, 1, true, 0, 4}),
+                    CraftedWat{"PresetsCutByOneByte", 3, 0, 4, 3, 1, true, 0, 4},
+                    // The bounds: 0xFFFF presets, the most a module's count
+                    // gives; 0xFFFF users, the largest capacity of a model.
+                    CraftedWat{"PresetsAtTheirBound", 0xFFFF, 0, 4, 0xFFFF, 0, false, 0, 4},
+                    CraftedWat{"PresetsOnePastTheirBound", 0x10000, 0, 4, 0x10000, 0, true, 0, 4},
+                    CraftedWat{"UsersAtTheLargestCapacity", 3, 0xFFFF, 4, 4, 0, false, 1, 4},
+                    CraftedWat{"UsersOnePastTheLargestCapacity", 3, 0x10000, 4, 4, 0, true, 0, 4}),
     [](const testing::TestParamInfo<CraftedWat>& info) { return std::string(info.param.what); });
 
 TEST_F(WatermarkFile, ShortFileIsMadeAgain) {
@@ -577,19 +590,31 @@ TEST_F(WatermarkFile, RandomAndMutatedFiles) {
     const std::vector<BYTE> meaningful = {0, 1, 2, 3, 4, 5, 0xFF};
     GuardedBuffer name(rec::kNameChars * sizeof(wchar_t)), path260(MAX_PATH * sizeof(wchar_t)),
         record(kWatRecordSize), colour(4), rect(16);
-    int withUsers = 0;
-    for (int round = 0; round < 40; ++round) {
+    // The user counts about their bound, 0xFFFF.
+    const int userCounts[] = {0xFFFE, 0xFFFF, 0x10000, 0x7FFFFFFF};
+    int withUsers = 0, refused = 0;
+    for (int round = 0; round < 48; ++round) {
         SCOPED_TRACE(round);
         std::vector<BYTE> file = FuzzRound(random, round, seed, 12, meaningful);
         // Most rounds keep the version and the language, so that the
-        // records are read as they are.
+        // records are read as they are; some put the user count at its
+        // bound and past it.
         if (round % 8 != 0 && random() % 4 != 0)
             std::memcpy(file.data(), seed.data(), std::min<size_t>(file.size(), 6));
+        const bool counted = round % 8 != 0 && round % 3 == 0 && file.size() >= kWatHeaderSize;
+        if (counted) PokeAt<int>(file, 10, userCounts[round % 4]);
         ASSERT_TRUE(WriteFileBytes(path, file));
         RemoveOldCopies(path);
         model = Again();
 
         int marks = -1, presets = -1, users = -1, capacity = -1;
+        if (counted && PeekAt<DWORD>(file, 2) == kWatFileVersion && userCounts[round % 4] > 0xFFFF) {
+            // Refused whole, as another version: made again, the file kept.
+            ++refused;
+            ASSERT_EQ(model->GetUserCount(&users), 1);
+            EXPECT_EQ(users, 0);
+            EXPECT_EQ(ReadFileBytes(path + L".old-version"), file);
+        }
         if (!model->GetMarkCount(&marks)) {
             EXPECT_EQ(model->GetTable(), nullptr);
             continue;
@@ -626,6 +651,7 @@ TEST_F(WatermarkFile, RandomAndMutatedFiles) {
         EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
     }
     EXPECT_GT(withUsers, 10) << "the mutations reach the user's records";
+    EXPECT_GT(refused, 2) << "counts past the bound";
 }
 
 // The aspect ratio of a record without a bitmap resource comes from its
