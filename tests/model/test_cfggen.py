@@ -284,7 +284,10 @@ class DemoModel(unittest.TestCase):
 
     # A scenario that names another one's records is built over it.
     OVER = {"pic-cutter.toml": ("scenarios/color-presets.toml", "scenarios/pic-rules.toml"),
-            "roll-extension.toml": ("scenarios/roll.toml",), "roll-noflag.toml": ("scenarios/roll.toml",)}
+            "roll-extension.toml": ("scenarios/roll.toml",), "roll-noflag.toml": ("scenarios/roll.toml",),
+            "pic-printing-5.toml": ("scenarios/pic-printing.toml",),
+            "pic-sources.toml": ("scenarios/borderless-extension.toml",),
+            "vxdd-sources.toml": ("scenarios/borderless-extension.toml",)}
 
     def test_every_variant_and_scenario_builds(self):
         for overlays in [(), ("demo-plus.toml",),
