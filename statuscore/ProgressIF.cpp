@@ -48,15 +48,13 @@ DWORD SetInfoSize(DWORD infoId) {
     return 0;
 }
 
-const wchar_t* LocalComputerName() {
-    static const struct Name {
-        wchar_t text[MAX_COMPUTERNAME_LENGTH + 1] = {};
-        Name() {
-            DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-            if (!GetComputerNameW(text, &size)) text[0] = 0;
-        }
-    } name;
-    return name.text;
+// Read at each binding, which is rare: a static would take a guard into the
+// library.
+bool IsLocalComputer(const wchar_t* server) {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &size)) name[0] = 0;
+    return wcscmp(server, name) == 0;
 }
 
 RPC_WSTR RpcText(const wchar_t* text) { return reinterpret_cast<RPC_WSTR>(const_cast<wchar_t*>(text)); }
@@ -87,7 +85,7 @@ bool CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
     Unbind();
     const wchar_t* address = nullptr;
     CRefString endpoint;
-    if (server[0] == L'.' || wcscmp(server, LocalComputerName()) == 0) {
+    if (server[0] == L'.' || IsLocalComputer(server)) {
         // The endpoint of this computer's service is found at run time.
         m_protocol = L"ncalrpc";
     } else {
