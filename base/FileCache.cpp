@@ -249,6 +249,19 @@ int CachedResourceString(const wchar_t* modulePath, UINT id, wchar_t* out, int c
     }
 }
 
+void ReleaseFileCaches() {
+    // Taken out under each lock and deleted outside it.
+    auto take = [](SRWLOCK& lock, auto*& table) {
+        ExclusiveLock hold(lock);
+        auto* taken = table;
+        table = nullptr;
+        return taken;
+    };
+    delete take(g_profileLock, g_profiles);
+    delete take(g_imageLock, g_images);
+    delete take(g_answerLock, g_answers);
+}
+
 FileCacheCounts FileCacheReadCounts() {
     return FileCacheCounts{InterlockedCompareExchange(&g_profileReads, 0, 0),
                            InterlockedCompareExchange(&g_imageReads, 0, 0),

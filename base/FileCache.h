@@ -47,6 +47,12 @@ DWORD CachedFileAnswer(const wchar_t* path, int question, DWORD (*answer)(const 
 // string id and version of the module; -1 when the module cannot be loaded.
 int CachedResourceString(const wchar_t* modulePath, UINT id, wchar_t* out, int count);
 
+// Frees every table, for the library's unload (a FreeLibrary, never the
+// process's end, when other threads may have left the heap locked): a
+// library loaded and freed job after job would otherwise leave its tables
+// each time. A later question starts the tables again.
+void ReleaseFileCaches();
+
 // How often the caches went to the file (for the tests of invalidation).
 struct FileCacheCounts {
     LONG profileReads;

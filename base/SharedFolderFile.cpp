@@ -127,36 +127,16 @@ HeldFolder* FindHeld(const wchar_t* folder, size_t chars) {
     return nullptr;
 }
 
-using NtCreateFileCall = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, LARGE_INTEGER*,
-                                      ULONG, ULONG, ULONG, ULONG, void*, ULONG);
-using StatusToErrorCall = ULONG(NTAPI*)(LONG);
-using NtQueryFileCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
-
 bool FileIndexOf(HANDLE file, ULONGLONG* index) {
-    static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    static const auto query = ntdll ? reinterpret_cast<NtQueryFileCall>(reinterpret_cast<void*>(
-                                          GetProcAddress(ntdll, "NtQueryInformationFile")))
-                                    : nullptr;
     IO_STATUS_BLOCK io = {};
     FILE_INTERNAL_INFORMATION info = {};
-    if (query == nullptr || query(file, &io, &info, sizeof info, FileInternalInformation) < 0) return false;
+    if (NtQueryInformationFile(file, &io, &info, sizeof info, FileInternalInformation) < 0) return false;
     *index = static_cast<ULONGLONG>(info.IndexNumber.QuadPart);
     return true;
 }
 
 // What CreateFileW would do, relative to a folder's handle.
 HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
-    static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    static const auto create =
-        ntdll ? reinterpret_cast<NtCreateFileCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")))
-              : nullptr;
-    static const auto toError = ntdll ? reinterpret_cast<StatusToErrorCall>(reinterpret_cast<void*>(
-                                            GetProcAddress(ntdll, "RtlNtStatusToDosError")))
-                                      : nullptr;
-    if (create == nullptr || toError == nullptr) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
     const size_t chars = wcslen(name);
     UNICODE_STRING text;
     text.Length = text.MaximumLength = static_cast<USHORT>(chars * sizeof(wchar_t));
@@ -166,11 +146,11 @@ HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD shar
     IO_STATUS_BLOCK io = {};
     HANDLE file = nullptr;
     const ULONG how = disposition == OPEN_EXISTING ? FILE_OPEN : disposition == OPEN_ALWAYS ? FILE_OPEN_IF : FILE_CREATE;
-    const LONG status = create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
-                               FILE_ATTRIBUTE_NORMAL, share, how,
-                               FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    const LONG status = NtCreateFile(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                                     FILE_ATTRIBUTE_NORMAL, share, how,
+                                     FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
     if (status < 0) {
-        SetLastError(toError(status));
+        SetLastError(RtlNtStatusToDosError(status));
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(disposition == OPEN_ALWAYS && io.Information == FILE_OPENED ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -147,25 +147,41 @@ void LogOpen(const wchar_t* path, HWND window, LPCWSTR verb, LPCWSTR file, LPCWS
     AppendLine(path, line);
 }
 
-// An entry of a library of the system folder, loaded on first use and
-// kept: a bare name would be searched in the program's folder first.
-FARPROC SystemEntry(const wchar_t* library, const char* entry) {
+// The entries found so far: their libraries are pinned, so an entry stays
+// good for the process's life.
+std::atomic<FARPROC> g_htmlHelpEntry{nullptr};
+std::atomic<FARPROC> g_playSoundEntry{nullptr};
+
+// An entry of a library of the system folder (a bare name would be searched
+// in the program's folder first), loaded on first use and pinned: a sound
+// may still play, and a help window stay open, after this library is
+// unloaded, and a reference kept per load would never be given back.
+FARPROC SystemEntry(std::atomic<FARPROC>& kept, const wchar_t* library, const char* entry) {
+    if (FARPROC found = kept.load(std::memory_order_acquire)) return found;
     wchar_t path[MAX_PATH] = {};
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || !SafeFormatW(path + length, MAX_PATH - length, L"\\%s", library))
         return nullptr;
     HMODULE module = LoadLibraryByFullPath(path);
-    return module ? GetProcAddress(module, entry) : nullptr;
+    if (module == nullptr) return nullptr;
+    HMODULE pinned = nullptr;
+    FARPROC found = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                       reinterpret_cast<LPCWSTR>(module), &pinned)
+                        ? GetProcAddress(module, entry)
+                        : nullptr;
+    FreeLibrary(module);
+    if (found != nullptr) kept.store(found, std::memory_order_release);
+    return found;
 }
 
 HWND WINAPI PlatformHtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data) {
-    static const auto entry = reinterpret_cast<HtmlHelpCallFunction>(SystemEntry(L"hhctrl.ocx", "HtmlHelpW"));
+    const auto entry = reinterpret_cast<HtmlHelpCallFunction>(SystemEntry(g_htmlHelpEntry, L"hhctrl.ocx", "HtmlHelpW"));
     return entry ? entry(window, file, command, data) : nullptr;
 }
 
 // Sounds are rare: the sound library is not loaded with every program.
 BOOL WINAPI PlatformPlaySound(LPCWSTR sound, HMODULE module, DWORD flags) {
-    static const auto entry = reinterpret_cast<PlaySoundFunction>(SystemEntry(L"winmm.dll", "PlaySoundW"));
+    const auto entry = reinterpret_cast<PlaySoundFunction>(SystemEntry(g_playSoundEntry, L"winmm.dll", "PlaySoundW"));
     return entry ? entry(sound, module, flags) : FALSE;
 }
 

@@ -205,6 +205,10 @@ struct RegValueInfo {
     DWORD size = 0;  // 0: the caller's
 };
 
+// Frees the broker libraries that every store of the process shares: at
+// this library's unload only (a FreeLibrary), when no store is left.
+void ReleaseRegistryBrokers();
+
 class CReg {
 public:
     CReg();
@@ -366,8 +370,8 @@ private:
     wchar_t m_szModelName[MAX_PATH];
     HANDLE m_hPrinter;
     HMODULE m_hBroker;
-    // The broker of Init is the process's one load of it, never freed by
-    // this store; one bound through BindLibrary is the store's own.
+    // The broker of Init is the process's one load of it, freed at this
+    // library's unload; one bound through BindLibrary is the store's own.
     ModuleOwner m_ownBroker;
 
     // Broker entry points in the order 2, 4, 6, 9, 11, 13, 15, 17, 19, 7, 20.

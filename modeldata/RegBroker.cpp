@@ -56,8 +56,8 @@ int CReg::Init(const wchar_t* printerName, const wchar_t* modelName, HANDLE prin
 namespace {
 
 // The broker libraries of the process, by path: each is loaded once and kept
-// while the process runs, as every settings object of every thread binds it.
-// Guarded by g_brokerLock.
+// while this library is loaded, as every settings object of every thread
+// binds it; freed at its unload. Guarded by g_brokerLock.
 SRWLOCK g_brokerLock = SRWLOCK_INIT;
 struct LoadedBroker {
     wchar_t path[MAX_PATH];
@@ -93,6 +93,16 @@ HMODULE SharedBroker(const wchar_t* path) {
 }
 
 }  // namespace
+
+void ReleaseRegistryBrokers() {
+    AcquireSRWLockExclusive(&g_brokerLock);
+    const int count = g_brokerCount;
+    HMODULE taken[kMostBrokers] = {};
+    for (int i = 0; i < count; ++i) taken[i] = g_brokers[i].module;
+    g_brokerCount = 0;
+    ReleaseSRWLockExclusive(&g_brokerLock);
+    for (int i = 0; i < count; ++i) FreeLibrary(taken[i]);
+}
 
 bool IsPlainModelName(const wchar_t* name) {
     if (name == nullptr || name[0] == 0 || wcsnlen(name, kRegNameChars + 1) > kRegNameChars) return false;

@@ -189,10 +189,6 @@ ULONGLONG PictureKeyOf(CData* data, int mark) {
     return PathKey(key) | 1;
 }
 
-// Sheets on several threads each draw: a thread re-entering while a
-// message of its loader shows draws what there is.
-thread_local bool t_loadingWatermark = false;
-
 // The illustration of every page takes the current mark's picture from
 // here once the pages are part of the library.
 const bool g_previewSource = (UseWatermarkPicturesInPreview(), true);
@@ -211,10 +207,10 @@ WatermarkPicture WatermarkPictureForPreview(PageContext* context) {
                       shared->watermarkPictureKey == PictureKeyOf(data, data->GetWatermarkIndex());
     if (kept) {
         TintWatermarkDib(shared->sheetWindow, context);
-    } else if (!t_loadingWatermark) {
-        t_loadingWatermark = true;
+    } else if (!shared->loadingWatermark) {
+        shared->loadingWatermark = 1;
         LoadCurrentWatermarkDib(shared->sheetWindow, context);
-        t_loadingWatermark = false;
+        shared->loadingWatermark = 0;
     }
     return {shared->watermarkBlock2, shared->watermarkBlock2 ? shared->watermarkWorkingSize : 0};
 }

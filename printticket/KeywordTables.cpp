@@ -196,26 +196,28 @@ QNameRef KeywordRow(int index) {
     return kKeywords[index - 1];
 }
 
-const std::vector<NamedOptionTable>& AllOptionTables() {
-    static const std::vector<NamedOptionTable> tables = {
+namespace {
 
-        {L"SelectionTypeOptions", TableOf(kSelectionTypeOptions)},
-        {L"ConstrainedOptions", TableOf(kConstrainedOptions)},
-        {L"OrientationOptions", TableOf(kOrientationOptions)},
-        {L"CollateOptions", TableOf(kCollateOptions)},
-        {L"OutputColorOptions", TableOf(kOutputColorOptions)},
-        {L"ColorManagementOptions", TableOf(kColorManagementOptions)},
-        {L"ICMRenderingIntentOptions", TableOf(kICMRenderingIntentOptions)},
-        {L"BorderlessOptions", TableOf(kBorderlessOptions)},
-        {L"OutputQualityOptions", TableOf(kOutputQualityOptions)},
-        {L"DuplexOptions", TableOf(kDuplexOptions)},
-        {L"DestinationColorProfileOptions", TableOf(kDestinationColorProfileOptions)},
-        {L"InputBinOptions", TableOf(kInputBinOptions)},
-        {L"MediaTypeOptions", TableOf(kMediaTypeOptions)},
-        {L"MediaSizeOptions", TableOf(kMediaSizeOptions)},
-    };
-    return tables;
-}
+constexpr NamedOptionTable kAllOptionTables[] = {
+    {L"SelectionTypeOptions", TableOf(kSelectionTypeOptions)},
+    {L"ConstrainedOptions", TableOf(kConstrainedOptions)},
+    {L"OrientationOptions", TableOf(kOrientationOptions)},
+    {L"CollateOptions", TableOf(kCollateOptions)},
+    {L"OutputColorOptions", TableOf(kOutputColorOptions)},
+    {L"ColorManagementOptions", TableOf(kColorManagementOptions)},
+    {L"ICMRenderingIntentOptions", TableOf(kICMRenderingIntentOptions)},
+    {L"BorderlessOptions", TableOf(kBorderlessOptions)},
+    {L"OutputQualityOptions", TableOf(kOutputQualityOptions)},
+    {L"DuplexOptions", TableOf(kDuplexOptions)},
+    {L"DestinationColorProfileOptions", TableOf(kDestinationColorProfileOptions)},
+    {L"InputBinOptions", TableOf(kInputBinOptions)},
+    {L"MediaTypeOptions", TableOf(kMediaTypeOptions)},
+    {L"MediaSizeOptions", TableOf(kMediaSizeOptions)},
+};
+
+}  // namespace
+
+std::span<const NamedOptionTable> AllOptionTables() { return kAllOptionTables; }
 
 // ------------------------------------------------------------ keywords
 

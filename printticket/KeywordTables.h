@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
 #include <vector>
 
 #include "XmlHandler.h"
@@ -53,7 +54,7 @@ struct NamedOptionTable {
     const wchar_t* name;
     OptionTable table;
 };
-const std::vector<NamedOptionTable>& AllOptionTables();
+std::span<const NamedOptionTable> AllOptionTables();
 
 class IOemQueryPrintTicket {
 public:

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxInks = 16;
 constexpr int kInkNameChars = 32;
-constexpr int kInkTipChars = 128;
+constexpr int kInkTipChars = static_cast<int>(sizeof PageSharedData::inkTip / sizeof(wchar_t));
 constexpr int kInkNameTextChars = 64;
 // Error bits hold ten inks.
 constexpr int kErrorBitInks = 10;
@@ -24,8 +24,6 @@ constexpr const wchar_t* kInkKeys[] = {L"BK", L"CY", L"MA", L"YE", L"LC", L"LM",
                                        L"LK", L"RD", L"BL", L"CL", L"LLK", L"OR", L"",  L"CL"};
 constexpr int kInkStyles[] = {1, 2, 3, 4, 5, 6, 7, 1, 1, 8, 9, 10, 11, 12};
 constexpr UINT kInkTips[] = {3017, 3018, 3019, 3020, 3021, 3022, 3023, 3025, 3024, 3026, 3027, 3028, 3029, 3030};
-
-thread_local wchar_t t_inkTip[kInkTipChars];
 
 int InkCount(CData* data) {
     int n = data->GetVariantBitCount();
@@ -116,15 +114,16 @@ void SetInkNameText(HWND control, int code, PageContext* context) {
 }
 
 const wchar_t* SetInkToolTipText(PageContext* context, int position) {
-    t_inkTip[0] = 0;
-    if (context == nullptr) return t_inkTip;
+    if (context == nullptr || context->shared == nullptr) return L"";
+    wchar_t* text = context->shared->inkTip;
+    text[0] = 0;
     int code = InkColorCode(context->settings, position);
     wchar_t tip[kInkTipChars] = {}, name[kInkNameChars] = {};
     UINT id = InkTipStringId(code);
     if (id != 0 && ResourceModuleOf(context)) LoadStringW(ResourceModuleOf(context), id, tip, kInkTipChars);
     GetInkName(code, context, name, kInkNameChars);
-    SafeFormatW(t_inkTip, kInkTipChars, L"%s %s", tip, name);
-    return t_inkTip;
+    SafeFormatW(text, kInkTipChars, L"%s %s", tip, name);
+    return text;
 }
 
 void InitInkMeters(HWND page, PageContext* context) {

@@ -45,6 +45,6 @@ int InkMeterStyle(int code);
 UINT InkTipStringId(int code);
 BOOL GetInkName(int code, PageContext* context, wchar_t* buffer, int size);
 void SetInkNameText(HWND control, int code, PageContext* context);
-// The tooltip of the meter of the ink at position, composed in a buffer of
-// the calling thread that the next call overwrites.
+// The tooltip of the meter of the ink at position, composed in the sheet's
+// shared record, which the next call overwrites; empty without one.
 const wchar_t* SetInkToolTipText(PageContext* context, int position);

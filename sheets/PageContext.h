@@ -115,6 +115,12 @@ struct PageSharedData {
     // When the printer adjustment dialog began waiting for the status
     // program's reply (tick count).
     DWORD adjustWaitStart;
+    // The tooltip text of an ink meter, which the tooltip reads after the
+    // notice that asked for it has been answered.
+    wchar_t inkTip[128];
+    // Set while the watermark's picture loads: a message its loader shows
+    // may draw the illustration again, which then draws what there is.
+    BYTE loadingWatermark;
 };
 
 struct PageContext {

@@ -1,7 +1,10 @@
 #include "FaultGuard.h"
 
 namespace {
-thread_local DWORD t_lastCode = 0;
+// The process's, not each thread's: it only tells what ended the last
+// guarded call, and a thread-local value would take the thread library's
+// storage into the library.
+LONG g_lastCode = 0;
 }
 
 #if defined(_WIN64)
@@ -15,7 +18,7 @@ extern "C" void QzFaultGuardResume();
 extern "C" EXCEPTION_DISPOSITION QzFaultGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
                                                      DISPATCHER_CONTEXT* dispatcher) {
     if (IS_UNWINDING(record->ExceptionFlags)) return ExceptionContinueSearch;
-    t_lastCode = record->ExceptionCode;
+    InterlockedExchange(&g_lastCode, static_cast<LONG>(record->ExceptionCode));
     RtlUnwindEx(frame, reinterpret_cast<void*>(&QzFaultGuardResume), record, reinterpret_cast<void*>(1),
                 dispatcher->ContextRecord, dispatcher->HistoryTable);
     return ExceptionContinueSearch;
@@ -81,7 +84,7 @@ __attribute__((noinline)) void UnwindTo(void* frame, EXCEPTION_RECORD* record) {
 extern "C" EXCEPTION_DISPOSITION __cdecl QzFaultGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
                                                              void*) {
     if (IS_UNWINDING(record->ExceptionFlags)) return ExceptionContinueSearch;
-    t_lastCode = record->ExceptionCode;
+    InterlockedExchange(&g_lastCode, static_cast<LONG>(record->ExceptionCode));
     UnwindTo(frame, record);
     __builtin_longjmp(static_cast<GuardFrame*>(frame)->resume, 1);
 }
@@ -106,4 +109,4 @@ bool FaultGuard::Run(Thunk thunk, void* context) { return GuardedCall(thunk, con
 
 #endif
 
-DWORD FaultGuard::LastExceptionCode() { return t_lastCode; }
+DWORD FaultGuard::LastExceptionCode() { return static_cast<DWORD>(InterlockedCompareExchange(&g_lastCode, 0, 0)); }

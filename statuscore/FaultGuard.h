@@ -16,7 +16,7 @@ using Thunk = void (*)(void* context);
 // not throw C++ exceptions of its own.
 bool Run(Thunk thunk, void* context);
 
-// Code of the last exception that ended a guarded call on this thread.
+// Code of the last exception that ended a guarded call in the process.
 DWORD LastExceptionCode();
 
 }  // namespace FaultGuard

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <new>
 
+#include "base/ThreadSlot.h"
+
 namespace {
 
 struct EmptyBuffer {
@@ -24,7 +26,7 @@ static_assert(offsetof(EmptyBuffer, text) == sizeof(CRefStringData));
 // Per thread: exports on two threads each make their printer's library
 // current for their own windows and give the earlier one back at their
 // end, which a process-wide value would hand to the other thread.
-thread_local HMODULE t_resourceModule = nullptr;
+constinit ThreadSlot g_resourceModule;
 
 LONG_PTR AtomicIncrement(LONG_PTR* value) {
 #ifdef _WIN64
@@ -56,8 +58,8 @@ void ReleaseData(CRefStringData* data) {
 
 const CRefStringData* CRefString::SharedEmptyData() { return &g_emptyBuffer.header; }
 
-void CRefString::SetResourceModule(HMODULE module) { t_resourceModule = module; }
-HMODULE CRefString::GetResourceModule() { return t_resourceModule; }
+void CRefString::SetResourceModule(HMODULE module) { g_resourceModule.Set(module); }
+HMODULE CRefString::GetResourceModule() { return static_cast<HMODULE>(g_resourceModule.Get()); }
 
 void CRefString::Init() { m_pchData = g_emptyText; }
 
@@ -486,7 +488,7 @@ void CRefString::FormatResource(UINT id, ...) {
 }
 
 bool CRefString::LoadString(UINT id, HMODULE module) {
-    if (!module) module = t_resourceModule;
+    if (!module) module = GetResourceModule();
     wchar_t local[512];
     int loaded = ::LoadStringW(module, id, local, 512);
     if (loaded != 511 && loaded != 512) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/Owners.h"
+#include "base/ThreadSlot.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UI
 
 // The innermost modeless run of the thread; each run links to the one it
 // runs inside of.
-thread_local CModelessDialog* t_innermostRun = nullptr;
+constinit ThreadSlot g_innermostRun;
+
+CModelessDialog* InnermostRun() { return static_cast<CModelessDialog*>(g_innermostRun.Get()); }
 
 }  // namespace
 
@@ -47,18 +50,18 @@ thread_local CModelessDialog* t_innermostRun = nullptr;
 class RunNesting {
 public:
     explicit RunNesting(CModelessDialog& run) : m_run(run) {
-        m_run.m_outerRun = t_innermostRun;
-        t_innermostRun = &m_run;
+        m_run.m_outerRun = InnermostRun();
+        g_innermostRun.Set(&m_run);
     }
     ~RunNesting() {
-        t_innermostRun = m_run.m_outerRun;
+        g_innermostRun.Set(m_run.m_outerRun);
         m_run.m_outerRun = nullptr;
     }
     RunNesting(const RunNesting&) = delete;
     RunNesting& operator=(const RunNesting&) = delete;
 
     static CModelessDialog* RunOfWindow(HWND window) {
-        for (CModelessDialog* run = t_innermostRun; run; run = run->m_outerRun)
+        for (CModelessDialog* run = InnermostRun(); run; run = run->m_outerRun)
             if (run->m_hWnd == window) return run;
         return nullptr;
     }

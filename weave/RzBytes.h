@@ -16,12 +16,11 @@ namespace rz {
 // Whether the processor has the byte shuffle of 16 bytes, and 32-byte
 // vectors (with their shuffle): the engine's hot loops pick their form by
 // them once.
+// Asked again each time: a static with a run-time initialiser would take
+// a guard, and the thread library's storage with it, into the library.
 inline bool HasShuffle() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
 }
 // Whether the 32-byte forms may be used where the processor has them:
 // tests turn them off to check that the 16-byte forms give the same bytes.
@@ -30,11 +29,8 @@ inline bool& WideVectorsAllowed() {
     return allowed;
 }
 inline bool HasWideVectors() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has && WideVectorsAllowed();
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && WideVectorsAllowed();
 }
 #define RZ_SHUFFLE __attribute__((target("ssse3")))
 #define RZ_WIDE __attribute__((target("avx2")))

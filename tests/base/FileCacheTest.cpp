@@ -111,6 +111,36 @@ DWORD LengthOfFile(const wchar_t* path) {
     return version.exists ? 1000 + static_cast<DWORD>(version.size) : 0;
 }
 
+// The library's unload frees every table: each question after it goes to
+// its file again, and an image a caller still holds stays whole.
+TEST(FileCache, ReleasedTablesStartAgain) {
+    const std::wstring path = ScratchFile(L"released.ini");
+    const std::string text = "[S]\r\nk=one\r\n";
+    ASSERT_NO_FATAL_FAILURE(WriteFileDated(path, text, 1));
+    auto ask = [&] {
+        EXPECT_EQ(Profile(path, L"k", 64), L"one");
+        EXPECT_EQ(CachedFileAnswer(path.c_str(), 1, LengthOfFile), 1000 + text.size());
+        return CachedFileImage(path.c_str());
+    };
+    auto reads = [] {
+        const FileCacheCounts counts = FileCacheReadCounts();
+        return std::vector<LONG>{counts.profileReads, counts.imageReads, counts.answerReads};
+    };
+    const FileImage held = ask();
+    ASSERT_NE(held, nullptr);
+    const std::vector<LONG> kept = reads();
+    ask();
+    EXPECT_EQ(reads(), kept) << "answered from the tables";
+    ReleaseFileCaches();
+    const FileImage again = ask();
+    const std::vector<LONG> after = reads();
+    for (size_t table = 0; table < kept.size(); ++table) EXPECT_EQ(after[table], kept[table] + 1) << "table " << table;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(held->begin(), held->end()), text);
+    EXPECT_EQ(*again, *held);
+    DeleteFileW(path.c_str());
+}
+
 // Threads asking while another replaces the file see an old or a new answer,
 // and the last answer is the last file's.
 TEST(FileCache, ThreadsAskWhileTheFileChanges) {

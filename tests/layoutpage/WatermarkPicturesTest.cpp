@@ -56,6 +56,16 @@ int AddMark(CData& data, const std::wstring& folder, const wchar_t* name, int ki
     return marks;
 }
 
+// A picture file past the largest the loader reads, whose mark shows its
+// message; its path.
+std::wstring TooLargePicture(const ScratchFolder& scratch) {
+    const std::wstring path = scratch.File(L"big.bmp");
+    std::vector<BYTE> file = BitmapFile(2000, 1000, 24);
+    file.resize(kLargestWatermarkFile + 16);
+    EXPECT_TRUE(WriteFileBytes(path, file));
+    return path;
+}
+
 // A mark's kind and picture file changed in its record.
 void SetMark(CData& data, int mark, int kind, const std::wstring& picture) {
     BYTE record[kWatRecordSize];
@@ -398,10 +408,7 @@ TEST(WatermarkPictures, TooLargePictureShowsMessage10AndResetsTheWatermark) {
     LayoutSheet sheet;
     ScratchFolder scratch;
     CData& data = sheet.data();
-    const std::wstring big = scratch.File(L"big.bmp");
-    std::vector<BYTE> file = BitmapFile(2000, 1000, 24);
-    file.resize(kLargestWatermarkFile + 16);
-    ASSERT_TRUE(WriteFileBytes(big, file));
+    const std::wstring big = TooLargePicture(scratch);
     const int mark = AddMark(data, sheet.watermarks.folder(), L"Big", 1, 0, big, L"big.SWB");
     data.SelectWatermark(mark);
     data.SetWatermarkStyle(1);
@@ -460,10 +467,7 @@ TEST(WatermarkPictures, TheIllustrationKeepsThePictureUntilTheMarkChanges) {
 TEST(WatermarkPictures, ALoaderHeldOnOneThreadLeavesTheOthersFree) {
     LayoutSheet held, free;
     ScratchFolder scratch;
-    const std::wstring big = scratch.File(L"big.bmp"), good = scratch.File(L"good.bmp");
-    std::vector<BYTE> file = BitmapFile(2000, 1000, 24);
-    file.resize(kLargestWatermarkFile + 16);
-    ASSERT_TRUE(WriteFileBytes(big, file));
+    const std::wstring big = TooLargePicture(scratch), good = scratch.File(L"good.bmp");
     ASSERT_TRUE(WriteFileBytes(good, BitmapFile(300, 150, 8)));
     for (auto [sheet, picture] : {std::pair{&held, big}, std::pair{&free, good}}) {
         CData& data = sheet->data();
@@ -496,6 +500,30 @@ TEST(WatermarkPictures, ALoaderHeldOnOneThreadLeavesTheOthersFree) {
     CloseHandle(holder.inside);
     CloseHandle(holder.release);
     EXPECT_TRUE(holder.done);
+}
+
+// The sheet's illustration drawn again while its own loader's message
+// shows draws what there is: no second loader, no second message.
+TEST(WatermarkPictures, AnIllustrationDrawnWhileItsLoaderWaitsDrawsWhatThereIs) {
+    LayoutSheet sheet;
+    ScratchFolder scratch;
+    CData& data = sheet.data();
+    const std::wstring big = TooLargePicture(scratch);
+    data.SelectWatermark(AddMark(data, sheet.watermarks.folder(), L"Big", 1, 0, big, L""));
+    data.SetWatermarkStyle(1);
+    int messages = 0;
+    WatermarkPicture drawn{reinterpret_cast<const BYTE*>(1), 1};
+    ModalDriver driver;
+    driver.Expect(ModalKind::kMessageBox, [&](ModalWindow& box) {
+        ++messages;
+        drawn = WatermarkPictureForPreview(&sheet.context);
+        box.Press(IDOK);
+    });
+    EXPECT_EQ(WatermarkPictureForPreview(&sheet.context).dib, nullptr) << "the picture is too large";
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(drawn.dib, nullptr);
+    EXPECT_EQ(drawn.bytes, 0u);
 }
 
 TEST(WatermarkPictures, TintTakesTheMarksColourAndDensity) {
