@@ -264,9 +264,8 @@ LONG CreateKeyOpeningLink(HKEY root, const wchar_t* path, DWORD options, REGSAM 
         }
         parent.reset(static_cast<HKEY>(key));
         DWORD type = REG_NONE;
-        if (RegQueryValueExW(parent.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-            type == REG_LINK)
-            return ERROR_ACCESS_DENIED;
+        const LONG queried = RegQueryValueExW(parent.get(), kLinkValueName, nullptr, &type, nullptr, nullptr);
+        if (AnswersLink(queried, type)) return kLinkRefused;
         step = end + 1;
     }
 }
@@ -294,9 +293,7 @@ bool CReg::RoutedIsLink(const OpenedKey& key) {
     const LONG r = key.mode == kRoutedBroker && m_pfnQueryValue != nullptr
                        ? m_pfnQueryValue(key.key, kLinkValueName, nullptr, &type, nullptr, &size)
                        : RegQueryValueExW(key.key, kLinkValueName, nullptr, &type, nullptr, &size);
-    if (r == ERROR_FILE_NOT_FOUND) return false;
-    // A key that cannot be asked is taken for a link.
-    return (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) || type == REG_LINK;
+    return AnswersLink(r, type);
 }
 
 LONG CReg::OpenForWrite(HKEY root, const wchar_t* path, REGSAM access, int mode, OpenedKey& out) {

@@ -34,6 +34,13 @@ inline constexpr DWORD kText = 520;  // bytes of a text value: 260 characters
 inline constexpr wchar_t kLinkValueName[] = L"SymbolicLinkValue";
 inline constexpr int kLinkRefused = ERROR_ACCESS_DENIED;
 
+// What the query of that value on a key says of it: a key that cannot be
+// asked is taken for a link.
+inline bool AnswersLink(LONG queried, DWORD type) {
+    if (queried == ERROR_FILE_NOT_FOUND) return false;
+    return (queried != ERROR_SUCCESS && queried != ERROR_MORE_DATA) || type == REG_LINK;
+}
+
 inline REGSAM ViewBits(int view) {
     switch (view) {
         case kView64: return KEY_WOW64_64KEY;

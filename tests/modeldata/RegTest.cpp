@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modeldata/Reg.h"
+#include "modeldata/RegInternals.h"
 #include "tests/common/RegistryLinks.h"
 #include "tests/common/TestSupport.h"
 
@@ -602,6 +603,28 @@ TEST_F(RegOfDemo, WritesRefuseAKeyThatIsALink) {
             }
         }
     }
+}
+
+// The query of a key's link value, on every level a create walks and on the
+// key a write opens: only "no such value" or a value of another type clears it.
+TEST(RegLinks, AKeyThatCannotBeAskedIsTakenForALink) {
+    const struct {
+        LONG queried;
+        DWORD type;
+        bool link;
+    } cases[] = {
+        {ERROR_SUCCESS, REG_LINK, true},
+        {ERROR_SUCCESS, REG_SZ, false},
+        {ERROR_MORE_DATA, REG_LINK, true},
+        {ERROR_MORE_DATA, REG_BINARY, false},
+        {ERROR_FILE_NOT_FOUND, REG_NONE, false},
+        {ERROR_FILE_NOT_FOUND, REG_LINK, false},  // a failed query leaves no type
+        {ERROR_KEY_DELETED, REG_NONE, true},
+        {ERROR_ACCESS_DENIED, REG_NONE, true},
+        {ERROR_INVALID_HANDLE, REG_SZ, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reg_internal::AnswersLink(c.queried, c.type), c.link) << c.queried << " type " << c.type;
 }
 
 TEST_F(RegOfDemo, DeleteIfEmptyKeepsAKeyWithAValue) {
