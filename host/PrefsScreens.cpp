@@ -9,6 +9,7 @@
 #include <winspool.h>
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,31 @@ void ForgetReply() {
     }
 }
 
+// The page starts the status program at each poll until a reply is stored,
+// so under load several may still be on their way when the picture was
+// taken; each stores the answer of the script it started with. They all end
+// before the next script's reply is forgotten, or one of them would store
+// the last script's answer for the next picture.
+void AwaitStatusPrograms() {
+    constexpr DWORD kProgramEndMs = 60000;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    std::vector<HANDLE> running;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"QZSRUN01.EXE") == 0)
+            if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) running.push_back(process);
+    CloseHandle(snapshot);
+    for (HANDLE process : running) {
+        if (WaitForSingleObject(process, kProgramEndMs) != WAIT_OBJECT_0)
+            fwprintf(stderr, L"screens: a status program of the last picture did not end\n");
+        CloseHandle(process);
+    }
+}
+
 void AnswerWith(const wchar_t* script) {
+    AwaitStatusPrograms();
     SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", ScriptPath(script).c_str());
     ForgetReply();
 }
@@ -259,6 +284,7 @@ void ShowPreferencesScreens(const SheetCamera& shoot) {
         ShowInks(sheet, L"unknown.sps", L"prefs-main-ink-unknown");
     }
     ShowDeviceSheet(shoot, driver, printer);
+    AwaitStatusPrograms();
     ForgetReply();
     SetEnvironmentVariableW(L"QZ_STATUSPROG_SCRIPT", nullptr);
     ClosePrinter(printer);
