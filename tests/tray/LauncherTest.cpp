@@ -196,6 +196,8 @@ bool UntilClaimed(const std::wstring& printer) {
 TEST_F(TrayLauncher, ASecondLauncherAtTheFirstsClaimDoesNotRun) {
     NotificationArea area;
     ASSERT_TRUE(area.Ready());
+    // Where each launcher was, should the second not end.
+    LauncherLog log;
     StartUpEntry entry(kTrayPrinter);
     ASSERT_EQ(LauncherWord(kTrayPrinter), 0u);
     CSlotMapLock lock;
@@ -206,7 +208,9 @@ TEST_F(TrayLauncher, ASecondLauncherAtTheFirstsClaimDoesNotRun) {
     lock.Release();
     {
         Launcher second(entry.arguments());
-        EXPECT_TRUE(second.EndsCleanly()) << "one launcher runs";
+        EXPECT_TRUE(second.EndsCleanly())
+            << "one launcher runs; first " << std::hex << first.id() << ", second " << second.id()
+            << ", the second still running " << second.Running() << "; their log:\n" << log.Text();
     }
     ASSERT_TRUE(first.LetGo());
     EXPECT_TRUE(area.WaitForCalls(2, kBound));

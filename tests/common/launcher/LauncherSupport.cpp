@@ -46,6 +46,13 @@ std::vector<std::string> LauncherLog::Bodies(DWORD processId) const {
     return bodies;
 }
 
+std::string LauncherLog::Text() const {
+    std::ifstream in(m_path.c_str());
+    std::string text;
+    for (std::string line; std::getline(in, line);) text += line + "\n";
+    return text;
+}
+
 size_t LauncherLog::Count(DWORD processId, const char* wanted) const {
     size_t count = 0;
     for (const auto& body : Bodies(processId)) count += body.rfind(wanted, 0) == 0;

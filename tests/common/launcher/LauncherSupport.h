@@ -26,6 +26,8 @@ public:
     size_t Count(DWORD processId, const char* wanted) const;
     // Waits until it has written `count` such lines; false after the bound.
     bool WaitFor(DWORD processId, const char* wanted, size_t count = 1, DWORD boundMs = 30000) const;
+    // Every line, with process and time, for a failure's message.
+    std::string Text() const;
 
 private:
     std::wstring m_vexor;
