@@ -255,12 +255,17 @@ namespace {
 
 // Without its window a check waits for its worker: at most its bound. A
 // worker held inside the library past it is stopped, the check fails, and
-// what the worker finds once let go reaches no check.
+// what the worker finds once let go reaches no check; the worker then ends,
+// the binding's last holder, which it releases.
 TEST_F(CartridgeTest, AWindowlessCheckWhoseWorkerHangsFailsAfterItsBound) {
     CRefString::SetResourceModule(GetModuleHandleW(nullptr));
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsHeldStatus");
+    HANDLE released = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsWindowlessWorkerReleased");
     ASSERT_NE(release, nullptr);
-    PrinterScript(StatusLine("0E 01 00 24 02 00 02") + "hold VQGetStatus:size Local\\QzcsHeldStatus\n");
+    ASSERT_NE(released, nullptr);
+    PrinterScript(StatusLine("0E 01 00 24 02 00 02") +
+                  "hold VQGetStatus:size Local\\QzcsHeldStatus\n"
+                  "[library]\nsignal VQRelease Local\\QzcsWindowlessWorkerReleased\n");
     // Past the status thread's first pause, so that the worker is inside
     // the library when the bound passes.
     SetWindowlessCheckWait(2000);
@@ -276,9 +281,16 @@ TEST_F(CartridgeTest, AWindowlessCheckWhoseWorkerHangsFailsAfterItsBound) {
     EXPECT_EQ(Count("VQGetStatus held until"), 1);
     EXPECT_EQ(Count("VQGetStatus handle="), 0) << "the status was never read";
     SetEvent(release);
-    // The worker let go reads the status and closes its channel itself.
-    for (DWORD start = GetTickCount(); Count("VQCloseChannel") == 0 && GetTickCount() - start < 30000;) Sleep(20);
-    EXPECT_EQ(Count("VQCloseChannel"), 1);
+    // Waiting for the channel's close alone left the library loaded now and
+    // then: the worker's release of the binding comes after it.
+    ASSERT_EQ(WaitForSingleObject(released, 30000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the worker let go ends, the binding's last holder";
+    // Its release is done once the binding's lock, under which it unloads
+    // the library, is free again.
+    VqApiBase().AddUser();
+    VqApiBase().RemoveUser();
+    EXPECT_EQ(Count("VQCloseChannel"), 1) << "the worker let go read the status and closed its channel itself";
+    CloseHandle(released);
     CloseHandle(release);
 }
 
