@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
+#include <tlhelp32.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TraySupport.h"
 #include "statuscore/ArgFile.h"
@@ -77,6 +80,72 @@ public:
             },
             reinterpret_cast<LPARAM>(&search));
         if (search.found) PostMessageW(search.found, WM_CLOSE, 0, 0);
+    }
+
+    // Where a launcher that does not end is: each thread's instruction and
+    // the return addresses its stack holds, as module and offset.
+    std::string Where() const {
+        struct Module {
+            std::string name;
+            ULONG_PTR base, size;
+        };
+        std::vector<Module> modules;
+        const DWORD id = m_process.dwProcessId;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id);
+        if (snapshot != INVALID_HANDLE_VALUE) {
+            MODULEENTRY32W entry = {sizeof entry};
+            for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
+                char name[MAX_PATH] = {};
+                WideCharToMultiByte(CP_UTF8, 0, entry.szModule, -1, name, MAX_PATH, nullptr, nullptr);
+                modules.push_back({name, reinterpret_cast<ULONG_PTR>(entry.modBaseAddr), entry.modBaseSize});
+            }
+            CloseHandle(snapshot);
+        }
+        const auto place = [&](ULONG_PTR address) -> std::string {
+            for (const Module& m : modules)
+                if (address >= m.base && address - m.base < m.size) {
+                    char text[32];
+                    snprintf(text, sizeof text, "+0x%llx", static_cast<unsigned long long>(address - m.base));
+                    return m.name + text;
+                }
+            return std::string();
+        };
+        std::string text = std::to_string(modules.size()) + " modules\n";
+        snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return text;
+        THREADENTRY32 entry = {sizeof entry};
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID != id) continue;
+            text += "thread " + std::to_string(entry.th32ThreadID) + ":";
+            HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
+            if (!thread || SuspendThread(thread) == static_cast<DWORD>(-1)) {
+                text += " not readable\n";
+                if (thread) CloseHandle(thread);
+                continue;
+            }
+            CONTEXT context = {};
+            context.ContextFlags = CONTEXT_CONTROL;
+            if (GetThreadContext(thread, &context)) {
+#if defined(_WIN64)
+                const ULONG_PTR at = context.Rip, stack = context.Rsp;
+#else
+                const ULONG_PTR at = context.Eip, stack = context.Esp;
+#endif
+                text += " at " + place(at) + "; stack";
+                ULONG_PTR words[512] = {};
+                SIZE_T read = 0;
+                ReadProcessMemory(m_process.hProcess, reinterpret_cast<void*>(stack), words, sizeof words, &read);
+                for (size_t k = 0; k < read / sizeof(ULONG_PTR); ++k) {
+                    const std::string where = place(words[k]);
+                    if (!where.empty()) text += " " + where;
+                }
+            }
+            ResumeThread(thread);
+            CloseHandle(thread);
+            text += "\n";
+        }
+        CloseHandle(snapshot);
+        return text;
     }
 
 private:
@@ -210,7 +279,8 @@ TEST_F(TrayLauncher, ASecondLauncherAtTheFirstsClaimDoesNotRun) {
         Launcher second(entry.arguments());
         EXPECT_TRUE(second.EndsCleanly())
             << "one launcher runs; first " << std::hex << first.id() << ", second " << second.id()
-            << ", the second still running " << second.Running() << "; their log:\n" << log.Text();
+            << ", the second still running " << second.Running() << "; their log:\n"
+            << log.Text() << "the second:\n" << second.Where() << "the first:\n" << first.Where();
     }
     ASSERT_TRUE(first.LetGo());
     EXPECT_TRUE(area.WaitForCalls(2, kBound));
