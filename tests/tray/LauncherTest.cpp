@@ -51,8 +51,27 @@ public:
                GetExitCodeProcess(m_process.hProcess, &code) && code == 0;
     }
     bool Running() const { return m_process.hProcess && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
-    // Its one thread, the window's, held where it is, and let go.
-    bool Hold() const { return m_process.hThread && SuspendThread(m_process.hThread) != static_cast<DWORD>(-1); }
+    // Its one thread, the window's, held, and let go. Wine's print system
+    // holds a mutex of the machine's while in some of its calls (a printer's
+    // open among them), and every process that loads it waits for that
+    // mutex as it starts: a launcher held in there would keep the next one
+    // from starting at all. So it is held only where the mutex is free.
+    bool Hold() const {
+        if (!m_process.hThread) return false;
+        const HandleOwner printSystem(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"__WINE_WINSPOOL_MUTEX__"));
+        for (const DWORD start = GetTickCount();;) {
+            if (SuspendThread(m_process.hThread) == static_cast<DWORD>(-1)) return false;
+            if (!printSystem) return true;
+            const DWORD wait = WaitForSingleObject(printSystem.get(), 0);
+            if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+                ReleaseMutex(printSystem.get());
+                return true;
+            }
+            ResumeThread(m_process.hThread);
+            if (GetTickCount() - start > kBound) return false;
+            Sleep(1);
+        }
+    }
     bool LetGo() const { return m_process.hThread && ResumeThread(m_process.hThread) != static_cast<DWORD>(-1); }
     // Ends it as a crash would, releasing nothing.
     void Crash() const {
