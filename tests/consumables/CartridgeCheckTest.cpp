@@ -253,6 +253,17 @@ TEST_F(CartridgeTest, BothGenerationsWithoutAWindow) {
 
 namespace {
 
+// A worker let go ends as the binding's last holder, and the library's
+// release sets `released`; the release is done once the binding's lock,
+// under which the worker unloads the library, is free again.
+::testing::AssertionResult WorkerReleasedTheBinding(HANDLE released) {
+    if (WaitForSingleObject(released, 30000) != WAIT_OBJECT_0)
+        return ::testing::AssertionFailure() << "the worker let go did not end as the binding's last holder";
+    VqApiBase().AddUser();
+    VqApiBase().RemoveUser();
+    return ::testing::AssertionSuccess();
+}
+
 // Without its window a check waits for its worker: at most its bound. A
 // worker held inside the library past it is stopped, the check fails, and
 // what the worker finds once let go reaches no check; the worker then ends,
@@ -281,14 +292,10 @@ TEST_F(CartridgeTest, AWindowlessCheckWhoseWorkerHangsFailsAfterItsBound) {
     EXPECT_EQ(Count("VQGetStatus held until"), 1);
     EXPECT_EQ(Count("VQGetStatus handle="), 0) << "the status was never read";
     SetEvent(release);
-    // Waiting for the channel's close alone left the library loaded now and
-    // then: the worker's release of the binding comes after it.
-    ASSERT_EQ(WaitForSingleObject(released, 30000), static_cast<DWORD>(WAIT_OBJECT_0))
-        << "the worker let go ends, the binding's last holder";
-    // Its release is done once the binding's lock, under which it unloads
-    // the library, is free again.
-    VqApiBase().AddUser();
-    VqApiBase().RemoveUser();
+    // Not the channel's close: the worker's release of the binding comes
+    // after it, and waiting for the close alone left the library loaded now
+    // and then.
+    ASSERT_TRUE(WorkerReleasedTheBinding(released));
     EXPECT_EQ(Count("VQCloseChannel"), 1) << "the worker let go read the status and closed its channel itself";
     CloseHandle(released);
     CloseHandle(release);
@@ -324,12 +331,7 @@ TEST_F(CartridgeTest, ACheckWindowWhoseWorkerHangsEndsAfterItsBound) {
     EXPECT_EQ(Count("VQGetStatus held until"), 1);
     EXPECT_EQ(Count("VQGetStatus handle="), 0) << "the status was never read";
     SetEvent(release);
-    ASSERT_EQ(WaitForSingleObject(released, 30000), static_cast<DWORD>(WAIT_OBJECT_0))
-        << "the worker let go ends, the binding's last holder";
-    // Its release is done once the binding's lock, under which it unloads
-    // the library, is free again.
-    VqApiBase().AddUser();
-    VqApiBase().RemoveUser();
+    ASSERT_TRUE(WorkerReleasedTheBinding(released));
     EXPECT_EQ(Count("VQCloseChannel"), 1) << "the worker closed its channel itself";
     CloseHandle(released);
     CloseHandle(release);
