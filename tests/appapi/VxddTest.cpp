@@ -501,12 +501,17 @@ TEST(VxddSetting, ExtendedIntentListsTheMediaThatAllowIt) {
     }
 
     // The record is in colour: only intent 6 is taken, and read back with
-    // the class of its sheet-feed kind.
-    for (DWORD refused : {8u, 9u, 7u}) {
+    // the class of its sheet-feed kind. No media list can be built for an
+    // intent other than 6, 8 and 9.
+    const struct {
+        DWORD intent;
+        int result;
+    } refused[] = {{8, kVxddBadArgument}, {9, kVxddBadArgument}, {7, kVxddNoSettings}};
+    for (const auto& r : refused) {
         const auto before = record.DevModeBytes();
-        Block set(12, {refused});
-        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), kVxddBadArgument) << refused;
-        EXPECT_EQ(record.DevModeBytes(), before) << refused;
+        Block set(12, {r.intent});
+        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), r.result) << r.intent;
+        EXPECT_EQ(record.DevModeBytes(), before) << r.intent;
     }
     Block set(12, {6});
     ASSERT_EQ(VXDD_SetData(record.get(), 233, set.data()), kVxddOk);
@@ -1405,6 +1410,30 @@ TEST(VxddColour, IntentSetEffects) {
         for (size_t at = 372; at <= 382; at += 2) EXPECT_EQ(WordAt(record, at), row.zeroed ? 0 : 7) << row.intent << " at " << at;
         EXPECT_EQ(WordAt(record, 320), 0) << row.intent;
         EXPECT_EQ(WordAt(record, 452), 5) << row.intent;
+    }
+}
+
+// The extended intent 8 on plain paper's standard colour mode, whose
+// colour block offers the intent bit its intent-8 field names (bit 0): a
+// kind the blocks have no value for lists the media as colour, so plain
+// paper is found, but has no intent-8 field to take the intent from.
+TEST(VxddColour, ExtendedIntentEightTakesTheKindsBitNumber) {
+    const struct {
+        short colorKind;
+        int result;
+        int intent;  // the word at 346 afterwards
+    } rows[] = {{1, kVxddOk, 0}, {3, kVxddNotExpressible, 7}};
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        PutWord(record, 340, static_cast<WORD>(row.colorKind));
+        PutWord(record, 346, 7);
+        const auto before = record.DevModeBytes();
+        Block set(12, {8});
+        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), row.result) << row.colorKind;
+        EXPECT_EQ(WordAt(record, 346), row.intent) << row.colorKind;
+        if (row.result != kVxddOk) {
+            EXPECT_EQ(record.DevModeBytes(), before) << row.colorKind;
+        }
     }
 }
 
