@@ -1842,3 +1842,43 @@ TEST(VxddItems, ASourceWhoseMediaPrintsOnlyMonochromeTakesIt) {
     EXPECT_EQ(record.devMode()->dmMediaType, 256u);
     EXPECT_EQ(record.devMode()->dmColor, DMCOLOR_MONOCHROME);
 }
+
+// The page-fit options (204) on the sheet feeder and Letter, which neither
+// the source's flags nor the paper's restrict: bit 0 is centring (bit 1 of
+// the print-option word at 884), bit 1 the second option (its bit 2). The
+// pic-extension model offers the second option; the demo model does not,
+// so a request its source cannot take is refused, after the centring set
+// has run.
+TEST(VxddSetting, PageFitOptions) {
+    const struct {
+        const char* what;
+        const wchar_t* model;
+        DWORD before;   // bits 1 and 2 of the word at 884
+        DWORD request;  // the block's flags
+        int result;
+        DWORD after;
+    } rows[] = {
+        {"both", kPicExtension, 0, 3, kVxddOk, 3},
+        {"centring alone", kPicExtension, 3, 1, kVxddOk, 1},
+        {"no second option, centring off", kBase, 0, 0, kVxddBadArgument, 0},
+        {"no second option, centring on", kBase, 1, 0, kVxddBadArgument, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        ASSERT_EQ(record.devMode()->dmDefaultSource, 7);
+        ASSERT_EQ(record.devMode()->dmPaperSize, 1);
+        PutDword(record, 884, (DwordAt(record, 884) & ~3u) | row.before);
+        const auto before = record.DevModeBytes();
+        Block set(12, {row.request});
+        EXPECT_EQ(VXDD_SetData(record.get(), 204, set.data()), row.result);
+        EXPECT_EQ(DwordAt(record, 884) & 3u, row.after);
+        if (row.before == row.after) {
+            EXPECT_EQ(record.DevModeBytes(), before);
+        }
+        if (row.result != kVxddOk) continue;
+        Block get(12, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 204, get.data()), kVxddOk);
+        EXPECT_EQ(get.words[2], row.after);
+    }
+}
