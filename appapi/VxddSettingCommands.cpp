@@ -140,10 +140,12 @@ protected:
         if (block == nullptr) return kVxddBadArgument;
         int intent = static_cast<int>(VxddBlockRead(block, 8));
         const int kind = ColorKind();
-        const int colorValue = VxddColorValueOfKind(kind, 0);
+        // A kind the blocks have no value for is asked as colour, as the
+        // other commands write it.
+        const int colorValue = VxddColorValueOfKind(kind, 2);
         VxddValueList sizing = {};
-        int result = Media(colorValue, intent, VxddListWriter(reinterpret_cast<INT_PTR>(&sizing), 2));
-        if (result != kVxddOk) return result == kVxddBadArgument ? result : kVxddNoSettings;
+        if (Media(colorValue, intent, VxddListWriter(reinterpret_cast<INT_PTR>(&sizing), 2)) != kVxddOk)
+            return kVxddNoSettings;
         if (sizing.count == 0) return kVxddBadArgument;
         std::unique_ptr<SHORT[]> media(new (std::nothrow) SHORT[sizing.count]);
         if (!media) return kVxddNoMemory;

@@ -692,3 +692,82 @@ TEST(PicInstanceRoll, RollSourceSetsItsOptionAndRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text handed out through a callback table, read as wide text.
+struct TableText {
+    int result = -1;
+    PicCallbackText* record = nullptr;
+    std::wstring Text(bool ansi) const {
+        if (ansi) {
+            const std::string narrow(static_cast<const char*>(record->text));
+            return std::wstring(narrow.begin(), narrow.end());
+        }
+        return static_cast<const wchar_t*>(record->text);
+    }
+};
+
+TableText TextOf(const PicCallbackTable& table, int kind, int value) {
+    TableText handed;
+    const auto getText = PicCallbackAt<PicCallbacksW::GetText>(table, PIC_SLOT_GETTEXT);
+    handed.result = getText(&handed.record, table.instance, kind, value);
+    return handed;
+}
+
+}  // namespace
+
+// Texts through each callback table: the driver's version (kind 6), the
+// paths of the two photo-correction modules as the driver data file names
+// them (kinds 1 and 1001, one record between them), and the fixed texts of
+// the advanced black-and-white type (kind 2) only for a value its list
+// offers: none at the model's defaults, all five on glossy paper in
+// advanced black and white.
+TEST(PicInstanceCallbacks, TextsThroughBothTables) {
+    PicInstance pic(800);
+    PicPrinterInfoW info{};
+    ASSERT_EQ(pic.BindPrinter(PrinterOf(kColorPresets).c_str(), &info), kPicOk);
+    ASSERT_NE(info.callbackTable, nullptr);
+    const std::wstring folder = DriverFolderOf(HandleOf(PrinterOf(kColorPresets)));
+    std::wstring standard;
+    ASSERT_EQ(LoadResourceStringW(pic.Wrapper()->ResourceModule(), standard, 8114), kStringOk);
+    const struct {
+        const char* name;
+        const PicCallbackTable* table;
+        bool ansi;
+    } tables[] = {{"wide", static_cast<const PicCallbackTable*>(info.callbackTable), false},
+                  {"ANSI", &pic.AnsiCallbackTable(), true}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const TableText version = TextOf(*t.table, 6, 1);
+        ASSERT_EQ(version.result, kPicOk);
+        EXPECT_EQ(version.Text(t.ansi), L"1.00");
+        EXPECT_EQ(version.record->isModuleName, 0);
+
+        const TableText module64 = TextOf(*t.table, 1, 1);
+        ASSERT_EQ(module64.result, kPicOk);
+        EXPECT_EQ(module64.Text(t.ansi), folder + L"KTXOKA64.DLL");
+        EXPECT_EQ(module64.record->isModuleName, 1);
+        const TableText module32 = TextOf(*t.table, 1001, 1);
+        ASSERT_EQ(module32.result, kPicOk);
+        EXPECT_EQ(module32.Text(t.ansi), folder + L"KTXOKA32.DLL");
+        EXPECT_EQ(module32.record->isModuleName, 1);
+        // The version's record is another kind's: it stays.
+        EXPECT_EQ(version.Text(t.ansi), L"1.00");
+
+        EXPECT_EQ(TextOf(*t.table, 2, 2).result, kPicNotAllowed) << "not listed at the defaults";
+    }
+    // Each table keeps its own records.
+    const TableText wideVersion = TextOf(*tables[0].table, 6, 1);
+    ASSERT_EQ(TextOf(*tables[1].table, 6, 1).result, kPicOk);
+    EXPECT_EQ(wideVersion.Text(false), L"1.00");
+    Apply(*pic.Wrapper(), {{M, 3}, {C, 4}});
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const TableText type = TextOf(*t.table, 2, 2);
+        ASSERT_EQ(type.result, kPicOk);
+        EXPECT_EQ(type.Text(t.ansi), standard);
+        EXPECT_EQ(type.record->isModuleName, 0);
+        EXPECT_EQ(TextOf(*t.table, 2, 6).result, kPicNotAllowed);
+    }
+}

@@ -501,12 +501,17 @@ TEST(VxddSetting, ExtendedIntentListsTheMediaThatAllowIt) {
     }
 
     // The record is in colour: only intent 6 is taken, and read back with
-    // the class of its sheet-feed kind.
-    for (DWORD refused : {8u, 9u, 7u}) {
+    // the class of its sheet-feed kind. No media list can be built for an
+    // intent other than 6, 8 and 9.
+    const struct {
+        DWORD intent;
+        int result;
+    } refused[] = {{8, kVxddBadArgument}, {9, kVxddBadArgument}, {7, kVxddNoSettings}};
+    for (const auto& r : refused) {
         const auto before = record.DevModeBytes();
-        Block set(12, {refused});
-        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), kVxddBadArgument) << refused;
-        EXPECT_EQ(record.DevModeBytes(), before) << refused;
+        Block set(12, {r.intent});
+        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), r.result) << r.intent;
+        EXPECT_EQ(record.DevModeBytes(), before) << r.intent;
     }
     Block set(12, {6});
     ASSERT_EQ(VXDD_SetData(record.get(), 233, set.data()), kVxddOk);
@@ -1408,6 +1413,30 @@ TEST(VxddColour, IntentSetEffects) {
     }
 }
 
+// The extended intent 8 on plain paper's standard colour mode, whose
+// colour block offers the intent bit its intent-8 field names (bit 0): a
+// kind the blocks have no value for lists the media as colour, so plain
+// paper is found, but has no intent-8 field to take the intent from.
+TEST(VxddColour, ExtendedIntentEightTakesTheKindsBitNumber) {
+    const struct {
+        short colorKind;
+        int result;
+        int intent;  // the word at 346 afterwards
+    } rows[] = {{1, kVxddOk, 0}, {3, kVxddNotExpressible, 7}};
+    for (const auto& row : rows) {
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(kVxddModel)));
+        PutWord(record, 340, static_cast<WORD>(row.colorKind));
+        PutWord(record, 346, 7);
+        const auto before = record.DevModeBytes();
+        Block set(12, {8});
+        EXPECT_EQ(VXDD_SetData(record.get(), 233, set.data()), row.result) << row.colorKind;
+        EXPECT_EQ(WordAt(record, 346), row.intent) << row.colorKind;
+        if (row.result != kVxddOk) {
+            EXPECT_EQ(record.DevModeBytes(), before) << row.colorKind;
+        }
+    }
+}
+
 // Automatic correction (218), offered on a colour record whose item option
 // is 2 or more: on with method 2 or 6, or 0 with bit 1 of the item flags;
 // it can only be switched off.
@@ -1812,4 +1841,44 @@ TEST(VxddItems, ASourceWhoseMediaPrintsOnlyMonochromeTakesIt) {
     EXPECT_EQ(record.devMode()->dmDefaultSource, kMonoFeed);
     EXPECT_EQ(record.devMode()->dmMediaType, 256u);
     EXPECT_EQ(record.devMode()->dmColor, DMCOLOR_MONOCHROME);
+}
+
+// The page-fit options (204) on the sheet feeder and Letter, which neither
+// the source's flags nor the paper's restrict: bit 0 is centring (bit 1 of
+// the print-option word at 884), bit 1 the second option (its bit 2). The
+// pic-extension model offers the second option; the demo model does not,
+// so a request its source cannot take is refused, after the centring set
+// has run.
+TEST(VxddSetting, PageFitOptions) {
+    const struct {
+        const char* what;
+        const wchar_t* model;
+        DWORD before;   // bits 1 and 2 of the word at 884
+        DWORD request;  // the block's flags
+        int result;
+        DWORD after;
+    } rows[] = {
+        {"both", kPicExtension, 0, 3, kVxddOk, 3},
+        {"centring alone", kPicExtension, 3, 1, kVxddOk, 1},
+        {"no second option, centring off", kBase, 0, 0, kVxddBadArgument, 0},
+        {"no second option, centring on", kBase, 1, 0, kVxddBadArgument, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CallerRecord record(kVxddSessionThreshold, Ansi(PrinterOf(row.model)));
+        ASSERT_EQ(record.devMode()->dmDefaultSource, 7);
+        ASSERT_EQ(record.devMode()->dmPaperSize, 1);
+        PutDword(record, 884, (DwordAt(record, 884) & ~3u) | row.before);
+        const auto before = record.DevModeBytes();
+        Block set(12, {row.request});
+        EXPECT_EQ(VXDD_SetData(record.get(), 204, set.data()), row.result);
+        EXPECT_EQ(DwordAt(record, 884) & 3u, row.after);
+        if (row.before == row.after) {
+            EXPECT_EQ(record.DevModeBytes(), before);
+        }
+        if (row.result != kVxddOk) continue;
+        Block get(12, {});
+        ASSERT_EQ(VXDD_GetData(record.get(), 204, get.data()), kVxddOk);
+        EXPECT_EQ(get.words[2], row.after);
+    }
 }

@@ -480,3 +480,77 @@ TEST(ColourAdjustDialog, OptionBoxesRewriteTheirWords) {
     EXPECT_EQ(privateFlag, 1);
     EXPECT_EQ(option8, 1);
 }
+
+// The second-key check box (2154) by its print mode's state: 0 frees it,
+// checked by the mode's second key word; 1 locks it on, 2 off; 3 leaves it
+// as the mode before left it. Plain paper has a standard colour mode under
+// each second key word (ids 1 and 12); glossy paper's standard and fine
+// modes have states 1 and 2, matte paper's standard mode state 3. A media
+// chosen in the dialog keeps the quality: the standard mode of id 1.
+TEST(ColourAdjustDialog, TheSecondKeyBoxFollowsItsPrintModesState) {
+    constexpr wchar_t kSecondKeyModel[] = L"QZDEMO-second-key.CFG";
+    constexpr DWORD kPlain = 1, kGlossy = 3, kMatte = 256;
+    const struct {
+        const char* what;
+        DWORD media;
+        short printMode;
+        int chosen;  // media index chosen in the dialog before the look, -1 none
+        DWORD mediaAfter;
+        short modeAfter;
+        bool checked, enabled;
+    } rows[] = {
+        {"state 0, second key 0", kPlain, 1, -1, kPlain, 1, false, true},
+        {"state 0, second key 1", kPlain, 12, -1, kPlain, 12, true, true},
+        {"state 1", kGlossy, 1, -1, kGlossy, 1, true, false},
+        {"state 2", kGlossy, 2, -1, kGlossy, 2, false, false},
+        {"state 0 after state 1", kGlossy, 1, 0, kPlain, 1, false, true},
+        {"state 3 after state 0", kPlain, 12, 2, kMatte, 1, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DialogPage page(kSecondKeyModel, [&](CDevMode& d) {
+            Plain(d);
+            d.SetMediaId(row.media);
+            d.SetPrintModeId(row.printMode);
+        });
+        bool checked = false, enabled = false, shown = false;
+        short printMode = 0;
+        RunColourDialog(page, [&](HWND dialog) {
+            if (row.chosen >= 0 && !act::ChooseData(dialog, 2125, row.chosen)) ADD_FAILURE() << "no such media";
+            printMode = page.data()->GetPrintModeId();
+            checked = look::Checked(dialog, 2154);
+            enabled = look::Enabled(dialog, 2154);
+            shown = look::Shown(dialog, 2154) && look::Shown(dialog, 2155);
+            act::Click(dialog, IDOK);
+        });
+        EXPECT_EQ(page.data()->GetMediaId(), row.mediaAfter);
+        EXPECT_EQ(printMode, row.modeAfter);
+        EXPECT_EQ(checked, row.checked);
+        EXPECT_EQ(enabled, row.enabled);
+        EXPECT_TRUE(shown);
+    }
+
+    // A click at state 0 takes the mode of the other second key word.
+    DialogPage page(kSecondKeyModel, Plain);
+    short printMode = 0;
+    bool checked = false;
+    RunColourDialog(page, [&](HWND dialog) {
+        act::Click(dialog, 2154);
+        printMode = page.data()->GetPrintModeId();
+        checked = look::Checked(dialog, 2154);
+        act::Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(printMode, 12);
+
+    // A model without the box hides it and its picture.
+    DialogPage without(L"QZDEMO-no-second-key.CFG", Plain);
+    bool box = true, picture = true;
+    RunColourDialog(without, [&](HWND dialog) {
+        box = look::Shown(dialog, 2154);
+        picture = look::Shown(dialog, 2155);
+        act::Click(dialog, IDOK);
+    });
+    EXPECT_FALSE(box);
+    EXPECT_FALSE(picture);
+}

@@ -86,6 +86,16 @@ TEST(MainPageSettingsList, BuiltInTextWithoutAnExactEntryGivesThePlaceholder) {
     const std::wstring placeholder = ResourceText(host.resources, kPlaceholderText);
     EXPECT_EQ(Texts(host), (std::vector<std::wstring>{L"Standard", placeholder}));
     EXPECT_EQ(host.Selected(kSettingsList), placeholder);
+    // Chosen beside another entry, the placeholder still tells the sheet of
+    // a change but loads no setting: its item data names none.
+    const auto printMode = host.settings->GetPrintModeId();
+    const auto media = host.settings->GetMediaId();
+    const auto settingsMode = host.settings->GetSettingsMode();
+    host.Choose(kSettingsList, kPlaceholderData, CBN_SELENDOK);
+    EXPECT_EQ(host.changes, 1);
+    EXPECT_EQ(host.settings->GetPrintModeId(), printMode);
+    EXPECT_EQ(host.settings->GetMediaId(), media);
+    EXPECT_EQ(host.settings->GetSettingsMode(), settingsMode);
 }
 
 TEST(MainPageSettingsList, UserSettingsAreListedAndLoadedOnce) {
