@@ -529,6 +529,56 @@ TEST(JobRecord, NameBlock) {
     EXPECT_EQ(other->names, nullptr) << "the model has no name block";
 }
 
+// Names cut under the Japanese code page (run by a CTest entry of its own):
+// U+65E5 is 0x93 0xFA there, a trail byte that also lies in the lead
+// bytes' range. A cut that ends on a whole character keeps it; one that
+// leaves a lead byte alone clears it, the length staying as measured.
+TEST(JobRecord, DoubleByteNamesAreCutBetweenCharacters) {
+    wchar_t expected[8] = {};
+    const bool required = GetEnvironmentVariableW(L"QZ_EXPECT_ACP", expected, 8) != 0;
+    if (GetACP() != 932) {
+        ASSERT_FALSE(required) << "the Japanese code page was asked for, the code page is " << GetACP();
+        GTEST_SKIP() << "needs the Japanese ANSI code page";
+    }
+    auto days = [](size_t count) {
+        std::string bytes;
+        for (size_t i = 0; i < count; ++i) bytes += "\x93\xFA";
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::wstring first, second;
+        std::string firstBytes;
+        DWORD firstLength;
+        std::string secondBytes;
+        DWORD secondLength;
+    } cases[] = {
+        {"35 characters of two bytes: 31 whole", std::wstring(35, L'\x65E5'), L"job", days(31), 62, "job", 3},
+        {"61 of one byte, then one of two: its lead byte cleared", std::wstring(61, L'a') + L'\x65E5', L"job",
+         std::string(61, 'a'), 62, "job", 3},
+        {"30 of two bytes, then of one: the last one kept", std::wstring(30, L'\x65E5') + L"bcd", L"job",
+         days(30) + "bc", 62, "job", 3},
+        {"63 characters of two bytes as the second name: whole", L"job", std::wstring(63, L'\x65E5'), "job", 3,
+         days(63), 126},
+    };
+    NoLeak noLeak;
+    const std::wstring& printer = PrinterOf(kRender);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestParts parts = PartsFor(printer);
+        parts.firstName = c.first;
+        parts.secondName = c.second;
+        Handle handle(printer, parts);
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        ASSERT_NE(job->names, nullptr);
+        EXPECT_EQ(std::string(job->names->firstName), c.firstBytes);
+        EXPECT_EQ(job->names->firstNameLength, c.firstLength);
+        EXPECT_EQ(std::string(job->names->secondName), c.secondBytes);
+        EXPECT_EQ(job->names->secondNameLength, c.secondLength);
+    }
+}
+
 // The ink block: the model's count and the item's bytes when its count
 // matches, else zero; the area block only on the borderless feeder.
 TEST(JobRecord, InkAndAreaBlocks) {
