@@ -15,6 +15,7 @@
 #include "PrinterAdjustDialog.h"
 #include "UtilityLibrary.h"
 #include "base/HeldFolders.h"
+#include "base/PathRules.h"
 #include "base/ShellSeams.h"
 #include "base/Owners.h"
 #include "base/StringHelpers.h"
@@ -194,7 +195,7 @@ public:
         HANDLE last = m_folders.Above(0);
         if (IsDriveAlone(path)) {
             const wchar_t root[] = {path[0], L':', L'\\', 0};
-            const UINT kind = GetDriveTypeW(root);
+            const UINT kind = DriveKind(root);
             if (kind != DRIVE_REMOTE && kind != DRIVE_NO_ROOT_DIR && kind != DRIVE_UNKNOWN) m_root = OpenFolderStep(root);
             last = m_root.get();
         }
