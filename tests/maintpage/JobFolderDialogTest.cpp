@@ -434,6 +434,84 @@ TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
     }
 }
 
+// A later opening in the same sheet judges the printer's folder again
+// while the sheet still holds it, whether the first was left by OK or by
+// Cancel: a folder of its path made a link since (the walk's seam judging
+// the one above it a link from then on) gives way to the temporary folder,
+// and nothing at or below it is reached; still plain, it is held again
+// while the dialog lists it. A share the user moved to at the first
+// opening is the user's own choice, and is listed again as it is.
+TEST_F(JobFolder, ALaterOpeningJudgesThePrintersFolderAgain) {
+    WineShare share(L"qzchosenserver", L"jobs", {L"sub"});
+    ASSERT_FALSE(share.root.empty()) << "a share of Wine's";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring fallback = LongPath(temp);
+    // A folder as the dialog shows it: lower case, no final backslash.
+    auto bare = [](std::wstring path) {
+        if (!path.empty() && path.back() == L'\\') path.pop_back();
+        return Lower(path);
+    };
+    const std::wstring stored = root + L"\\b\\abc", link = Lower(root + L"\\b");
+    const struct {
+        const char* name;
+        int firstClose;
+        std::wstring chosen;  // moved to at the first opening; empty: none
+        std::wstring link;    // judged a link from the second opening on
+        std::wstring second;  // the folder the second opening lists
+    } cases[] = {
+        {"kept by OK, then a link", IDOK, L"", link, fallback},
+        {"left by Cancel, then a link", IDCANCEL, L"", link, fallback},
+        {"still plain", IDOK, L"", L"", stored},
+        {"a share chosen at the first opening", IDOK, share.root + L"\\sub", link, share.root + L"\\sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaintSheet sheet;
+        SetModelText(sheet.printer(), L"TempFilePath", stored);
+        g_reached.clear();
+        g_walked.clear();
+        g_linkFolder.clear();
+        const JobFolderFileCalls* calls = SetJobFolderFileCalls(&kReachedCalls);
+        const HeldFolderAttributes walk = SetHeldFolderAttributes(WalkedFolder);
+        OnPage(sheet,
+               [&](HWND page) {
+                   Click(page, kMaintJobFolder);
+                   g_reached.clear();
+                   g_walked.clear();
+                   g_linkFolder = c.link;
+                   Click(page, kMaintJobFolder);
+               },
+               {{ModalKind::kDialog,
+                 [&](ModalWindow& dialog) {
+                     EXPECT_EQ(Text(dialog.window, kJobFolderShown), bare(stored)) << "the first opening";
+                     if (!c.chosen.empty()) FillFolderList(dialog.window, c.chosen.c_str());
+                     dialog.Press(c.firstClose);
+                 }},
+                {ModalKind::kDialog, [&](ModalWindow& dialog) {
+                     EXPECT_EQ(Text(dialog.window, kJobFolderShown), bare(c.second)) << "the second opening";
+                     if (c.second == stored && MoveFileW(stored.c_str(), (stored + L"-moved").c_str())) {
+                         ADD_FAILURE() << "its folders are held while the second opening lists it";
+                         MoveFileW((stored + L"-moved").c_str(), stored.c_str());
+                     }
+                     dialog.Press(IDCANCEL);
+                 }}});
+        SetHeldFolderAttributes(walk);
+        SetJobFolderFileCalls(calls);
+        EXPECT_EQ(bare(sheet.shared.jobFolderPath), bare(c.second));
+        if (c.second == fallback) {
+            for (const auto& path : g_reached) EXPECT_FALSE(Reaches(path, link)) << Narrow(path);
+            for (const auto& path : g_walked) EXPECT_FALSE(Reaches(path, Lower(stored))) << Narrow(path);
+            EXPECT_NE(std::find(g_walked.begin(), g_walked.end(), link), g_walked.end()) << "judged again";
+        }
+        if (c.second == stored) {
+            EXPECT_TRUE(MoveFileW(stored.c_str(), (stored + L"-moved").c_str())) << "let go after the dialog";
+            MoveFileW((stored + L"-moved").c_str(), stored.c_str());
+        }
+        DeleteModelText(sheet.printer(), L"TempFilePath");
+    }
+}
+
 TEST_F(JobFolder, MonitoringSwitchAndWhenQtmSettingIsWritten) {
     const struct {
         const char* name;
