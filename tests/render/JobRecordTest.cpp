@@ -303,6 +303,41 @@ TEST(JobRecord, Geometry) {
     }
 }
 
+// The user-size correction on the user papers' ids: the "free size" row's
+// setup (code 0x380, width 2890, M = 86, T = 42) with the output paper at
+// 256 and one user paper. dmPaperSize 769 lies within 768 to 768 + 1, so
+// both widths lose 86 / 2 + 42: 2805; 770 lies past it, and both stay.
+TEST(JobRecord, TheUserSizeCorrectionCoversTheUserPapersIds) {
+    const std::wstring& printer = PrinterOf(kBase);
+    Settings own = SettingsOn(printer);
+    FreshUserFile file(*own);
+    file.AddPaper(L"Render user paper", 1, 1000, 1480);
+    const struct {
+        short paperSize;
+        int width;
+    } cases[] = {{769, 2805}, {770, 2890}};
+    NoLeak noLeak;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paperSize);
+        RequestParts parts = PartsFor(printer);
+        Page(parts.record, 2976, 4209);
+        PokeAt<DWORD>(parts.record, 468, 0x8);
+        PokeAt<short>(parts.record, offsetof(DEVMODEW, dmPaperSize), c.paperSize);
+        PokeAt<WORD>(parts.record, 778, 256);
+        Handle handle(printer, parts);
+        ASSERT_NE(handle.get(), nullptr);
+        CData* settings = handle.record()->settings;
+        int users = 0;
+        settings->GetPaperCount(&users);
+        ASSERT_EQ(users, 1) << "one user paper";
+        ASSERT_EQ(settings->GetPaperSize(), c.paperSize) << "the record's paper kept";
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->printableWidth, c.width);
+        EXPECT_EQ(job->imageWidth, c.width);
+    }
+}
+
 // Fields carried from the settings and the model as they are.
 TEST(JobRecord, CarriedFields) {
     NoLeak noLeak;
