@@ -1,5 +1,6 @@
 #include "PathRules.h"
 
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 
@@ -30,6 +31,8 @@ bool ReadAttributesAndNames(HANDLE file, DWORD* attributes, DWORD* names) {
 
 namespace {
 
+constinit std::atomic<DriveKindSeam> g_driveKind{nullptr};
+
 // A device answers to its name with any extension and trailing spaces.
 bool IsDeviceName(const wchar_t* step, size_t length) {
     static const wchar_t* const kDevices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",     L"CONIN$",
@@ -50,6 +53,14 @@ bool IsDeviceName(const wchar_t* step, size_t length) {
 }
 
 }  // namespace
+
+DriveKindSeam SetDriveKindSeam(DriveKindSeam seam) { return g_driveKind.exchange(seam); }
+
+UINT DriveKind(const wchar_t* root) {
+    const UINT kind = GetDriveTypeW(root);
+    const DriveKindSeam seam = g_driveKind.load();
+    return seam != nullptr ? seam(root, kind) : kind;
+}
 
 bool IsPlainFileName(const wchar_t* name) {
     if (name == nullptr) return false;
@@ -74,7 +85,7 @@ bool IsLocalFilePath(const wchar_t* path) {
         start = end + 1;
     }
     const wchar_t root[] = {drive, L':', L'\\', 0};
-    return GetDriveTypeW(root) != DRIVE_REMOTE;
+    return DriveKind(root) != DRIVE_REMOTE;
 }
 
 bool IsPlainFolder(DWORD attributes) {

@@ -22,6 +22,14 @@ bool ReadAttributesAndNames(HANDLE file, DWORD* attributes, DWORD* names);
 // a name with a wildcard or a control character. Whatever any user of the
 // machine may write is taken only so.
 bool IsLocalFilePath(const wchar_t* path);
+// A drive's kind as GetDriveTypeW tells it of the drive's root, given as
+// letter, colon and backslash; through the seam below.
+UINT DriveKind(const wchar_t* root);
+// Tests only: the kind a drive is judged by, given the platform's answer
+// (Wine reports a network drive only for a network file system). Null for
+// none; answers the one it replaced.
+using DriveKindSeam = UINT (*)(const wchar_t* root, UINT kind);
+DriveKindSeam SetDriveKindSeam(DriveKindSeam seam);
 // The name of one file in a folder and nothing more: 1 to MAX_PATH - 1
 // characters, not "." or "..", no backslash, slash or colon, and no device
 // of IsLocalFilePath's. A name any user may write that is joined to a

@@ -424,11 +424,16 @@ void FillDuplexBlock(CData* s, RenderDuplexBlock* d, WORD version) {
 }
 
 // Converts a name to the code page within limit bytes (terminator
-// included); a lead byte left alone at the cut is cleared.
+// included); a lead byte left alone at the cut is cleared, the length kept
+// as measured. A trail byte may lie in the lead bytes' range, so which one
+// the last byte is shows only by walking the copy from its start.
 DWORD CopyNarrowName(const wchar_t* name, char* out, int limit) {
     if (name == nullptr) return 0;
     const int length = ToNarrow(name, out, limit);
-    if (length == limit - 1 && length > 0 && IsDBCSLeadByte(static_cast<BYTE>(out[length - 1]))) out[length - 1] = 0;
+    if (length != limit - 1) return static_cast<DWORD>(length);
+    int at = 0;
+    while (at < length - 1) at += IsDBCSLeadByte(static_cast<BYTE>(out[at])) ? 2 : 1;
+    if (at == length - 1 && IsDBCSLeadByte(static_cast<BYTE>(out[at]))) out[at] = 0;
     return static_cast<DWORD>(length);
 }
 

@@ -6,6 +6,7 @@
 
 #include "SubDialog.h"
 #include "base/Owners.h"
+#include "base/PathRules.h"
 #include "base/StringHelpers.h"
 #include "driverentry/StatusLink.h"
 #include "settings/Data.h"
@@ -358,7 +359,7 @@ void FillDriveList(HWND dialog, wchar_t currentDrive) {
         if (name.size() != 3 || name[0] != L'-' || name[2] != L'-' || name[1] < L'a' || name[1] > L'z') continue;
         const wchar_t letter = name[1];
         const wchar_t root[] = {letter, L':', L'\\', 0};
-        if (GetDriveTypeW(root) != DRIVE_FIXED) continue;
+        if (DriveKind(root) != DRIVE_FIXED) continue;
         wchar_t text[8] = {};
         SafeFormatW(text, 8, L"%c%s", letter, L":  ");
         const LRESULT at = SendMessageW(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));

@@ -15,6 +15,7 @@
 #include "PrinterAdjustDialog.h"
 #include "UtilityLibrary.h"
 #include "base/HeldFolders.h"
+#include "base/PathRules.h"
 #include "base/ShellSeams.h"
 #include "base/Owners.h"
 #include "base/StringHelpers.h"
@@ -194,7 +195,7 @@ public:
         HANDLE last = m_folders.Above(0);
         if (IsDriveAlone(path)) {
             const wchar_t root[] = {path[0], L':', L'\\', 0};
-            const UINT kind = GetDriveTypeW(root);
+            const UINT kind = DriveKind(root);
             if (kind != DRIVE_REMOTE && kind != DRIVE_NO_ROOT_DIR && kind != DRIVE_UNKNOWN) m_root = OpenFolderStep(root);
             last = m_root.get();
         }
@@ -220,18 +221,8 @@ private:
     bool m_usable = false;
 };
 
-// The prepared folder's judgement stays in held.
-void PrepareJobFolderHolding(PageContext* context, std::optional<HeldJobFolder>& held) {
-    PageSharedData* shared = context->shared;
-    shared->jobFolderPrepared = 1;
-    wchar_t* path = shared->jobFolderPath;
-    DWORD size = sizeof shared->jobFolderPath - sizeof(wchar_t);
-    std::memset(path, 0, sizeof shared->jobFolderPath);
-    bool usable = GetPrinterItem(context->settings, kRegTempFilePath, path, &size);
-    path[MAX_PATH - 1] = 0;
-    if (usable) usable = held.emplace(path).Usable();
-    if (usable) return;
-    held.reset();
+// The temporary folder, else the Windows folder, in its long form.
+void TakeFallbackFolder(wchar_t* path) {
     wchar_t found[MAX_PATH] = {};
     const DWORD temp = GetTempPathW(MAX_PATH, found);
     if (temp == 0 || temp >= MAX_PATH) {
@@ -245,6 +236,30 @@ void PrepareJobFolderHolding(PageContext* context, std::optional<HeldJobFolder>&
     }
 }
 
+// The folder of the printer's items, judged and, when usable, held; the
+// fallback otherwise.
+void JudgeItemFolder(PageSharedData* shared, bool read, std::optional<HeldJobFolder>& held) {
+    if (read && held.emplace(shared->jobFolderPath).Usable()) {
+        shared->jobFolderFromPrinter = 1;
+        return;
+    }
+    held.reset();
+    shared->jobFolderFromPrinter = 0;
+    TakeFallbackFolder(shared->jobFolderPath);
+}
+
+// The prepared folder's judgement stays in held.
+void PrepareJobFolderHolding(PageContext* context, std::optional<HeldJobFolder>& held) {
+    PageSharedData* shared = context->shared;
+    shared->jobFolderPrepared = 1;
+    wchar_t* path = shared->jobFolderPath;
+    DWORD size = sizeof shared->jobFolderPath - sizeof(wchar_t);
+    std::memset(path, 0, sizeof shared->jobFolderPath);
+    const bool read = GetPrinterItem(context->settings, kRegTempFilePath, path, &size);
+    path[MAX_PATH - 1] = 0;
+    JudgeItemFolder(shared, read, held);
+}
+
 }  // namespace
 
 void PrepareJobFolder(PageContext* context) {
@@ -253,10 +268,19 @@ void PrepareJobFolder(PageContext* context) {
 }
 
 void OpenJobFolderDialog(HWND page, PageContext* context) {
-    // The stored folder stays held while the dialog first lists it.
+    PageSharedData* shared = context->shared;
+    // The printer's folder is held while the dialog lists it, and judged
+    // again at every opening: a folder of its path may have become a link
+    // since. A folder the user chose in the dialog is the user's own.
     std::optional<HeldJobFolder> held;
-    if (context->shared->jobFolderPrepared == 0) PrepareJobFolderHolding(context, held);
+    if (shared->jobFolderPrepared == 0)
+        PrepareJobFolderHolding(context, held);
+    else if (shared->jobFolderFromPrinter != 0)
+        JudgeItemFolder(shared, true, held);
+    wchar_t listed[MAX_PATH] = {};
+    SafeCopyW(listed, MAX_PATH, shared->jobFolderPath);
     if (RunSubDialog(page, JobFolderDlgProc, kJobFolderTemplate) == 0) return;
+    if (CompareStringOrdinal(listed, -1, shared->jobFolderPath, -1, TRUE) != CSTR_EQUAL) shared->jobFolderFromPrinter = 0;
     FollowMonitoring(page, context);
     if (!MonitoringEnabled(context)) context->settings->NormalizeDuplex();
     NotifySheetChanged(page, context);

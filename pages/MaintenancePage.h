@@ -63,8 +63,10 @@ void StartStatusTool(HWND page, PageContext* context);
 // root) no folder of whose path is a link, judged through handles of its
 // folders held from the root down; nothing else reaches it.
 void PrepareJobFolder(PageContext* context);
-// Prepares the folder once per sheet, its folders held while the dialog
-// first lists it, and runs the dialog.
+// Prepares the folder once per sheet and runs the dialog; while the folder
+// is still the printer's item it is judged again at each opening (the
+// fallback when it no longer passes) and its folders held while the dialog
+// lists it. A folder chosen in the dialog is listed as chosen.
 void OpenJobFolderDialog(HWND page, PageContext* context);
 // Both keys of the driver data file's section "Download", each a file name
 // of the driver's folder: 1 when the program may be offered.

@@ -74,8 +74,10 @@ struct PageSharedData {
     INT32 userPaperLastSelection;
     // The job folder: prepared (1) by the maintenance page when its dialog
     // first opens, which edits the path; the page writes it to the
-    // printer's items on apply.
+    // printer's items on apply. From the printer's items (1) while the path
+    // is still the one read there, which each opening judges again.
     UINT16 jobFolderPrepared;
+    UINT16 jobFolderFromPrinter;
     wchar_t jobFolderPath[MAX_PATH];
     // Locked movable global blocks of 1016 bytes.
     BYTE* devModeSnapshot;  // the pages', from the first page's start to apply or cancel

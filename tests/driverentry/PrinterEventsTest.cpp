@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 #include <shlobj.h>
 #include <winddiui.h>
 
@@ -126,6 +127,64 @@ TEST(PrinterEvents, InitializeCopiesPrinterDataAndStartsTheProgramsOfTheDataFile
     EXPECT_EQ(DefaultPrinter(), printer);
     EXPECT_EQ(request.Get(), 0) << "the request is used up";
     SetDefaultPrinterW(previousDefault.empty() ? nullptr : previousDefault.c_str());
+}
+
+// Whether a program of that file name runs now or has logged its start: a
+// start made before this is asked is one or the other, as the recorder
+// logs its start before it ends.
+bool StartedOrRunning(const StandinLogCapture& log, const wchar_t* exe, const char* program) {
+    bool running = false;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more && !running; more = Process32NextW(snapshot, &entry))
+            running = lstrcmpiW(entry.szExeFile, exe) == 0;
+        CloseHandle(snapshot);
+    }
+    return running || !StartedLines(log, program).empty();
+}
+
+// An installer of the library mode that cannot install (a file that is no
+// library, or a library without the entry) leaves the install to the
+// status tool: its install command is started from the driver's folder
+// with the tool's argument, and no installer entry is called. A tool that
+// answers none starts nothing.
+TEST(PrinterEvents, InitializeWithoutAnInstallerLibraryStartsTheToolsInstallCommand) {
+    const struct {
+        const char* name;
+        const wchar_t* printer;
+        const wchar_t* mode;
+        const wchar_t* installer;
+    } cases[] = {
+        {"mode empty, a file that is no library", L"Init Tool Not A Library", L"", L"QZSADAT.INI"},
+        {"mode 3, a library without the entry", L"Init Tool No Entry", L"3", L"QZTOOL64.DLL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring printer = EventPrinter(
+            c.printer,
+            {SectionKey(kFileSection, L"VQAPIX", c.mode), SectionKey(kFileSection, L"SAInstI", c.installer),
+             SectionKey(kFileSection, L"ExeNameI", nullptr)});
+        const std::wstring folder = DriverFolderOf(HandleOf(printer));
+        ToolLibraryAnswer tool;
+        tool.Programs().Text(L"InstallProgram", L"QZPREP01.EXE");
+        {
+            StandinLogCapture log;
+            tool.Report(0, 2);
+            EXPECT_TRUE(Send(printer, PRINTER_EVENT_INITIALIZE));
+            EXPECT_GT(log.Count({"VSM_GetInfoW", "-> 0"}), 0u) << "the tool was asked";
+            EXPECT_FALSE(StartedOrRunning(log, L"QZPREP01.EXE", "QZPREP01")) << "a tool answering none";
+        }
+        StandinLogCapture log;
+        tool.Report(1, 2);
+        RecorderStart install(L"QZPREP01");
+        EXPECT_TRUE(Send(printer, PRINTER_EVENT_INITIALIZE));
+        ASSERT_TRUE(install.Wait());
+        EXPECT_EQ(StartedLines(log, "QZPREP01"),
+                  std::vector<std::string>{Utf8(L"\"" + folder + L"QZPREP01.EXE\" /I:\"ARGUMENT\"")});
+        EXPECT_EQ(log.Count({"PrInstallOrvel"}), 0u) << "no installer entry called";
+    }
 }
 
 // The temporary and file folders the model key names are forgotten at

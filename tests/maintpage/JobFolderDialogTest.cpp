@@ -19,6 +19,7 @@
 #include "SheetTestSupport.h"
 #include "tests/common/WineShare.h"
 #include "base/HeldFolders.h"
+#include "base/PathRules.h"
 #include "pages/JobFolderDialog.h"
 #include "pages/MaintenancePage.h"
 #include "settings/Data.h"
@@ -324,9 +325,11 @@ TEST_F(JobFolder, FoldersOnAShareAndOnADriveAreSplitAndJoinedWhole) {
 
 // The paths the job folder's calls reached (its own seam) and the folders
 // the walk of a stored folder opened, one a link as the walk's seam judges
-// it (Wine makes no junction or mount point). The sheet's thread alone.
+// it (Wine makes no junction or mount point), and the drive whose root the
+// drive seam reports a network one (Wine reports one only for a network
+// file system). The sheet's thread alone.
 std::vector<std::wstring> g_reached, g_walked;
-std::wstring g_linkFolder;
+std::wstring g_linkFolder, g_remoteRoot;
 
 DWORD ReachedAttributes(const wchar_t* path) {
     g_reached.push_back(Lower(path));
@@ -343,6 +346,8 @@ DWORD WalkedFolder(const wchar_t* folder, DWORD attributes) {
     return Lower(folder) == g_linkFolder ? attributes | FILE_ATTRIBUTE_REPARSE_POINT : attributes;
 }
 
+UINT RemoteDrive(const wchar_t* root, UINT kind) { return Lower(root) == g_remoteRoot ? DRIVE_REMOTE : kind; }
+
 // Whether a path names the place or lies below it; a place without a
 // drive is a server, reached by a path that names it in any form.
 bool Reaches(const std::wstring& path, const std::wstring& place) {
@@ -352,26 +357,34 @@ bool Reaches(const std::wstring& path, const std::wstring& place) {
 
 // The job folder the printer's items name, which any user may set, as an
 // administrator's process opens it from the page: a share in either form,
-// or a local folder behind a link, is reached by no call, neither as the
-// folder is prepared nor by the dialog, which opens at the temporary
-// folder instead; a plain local folder is opened. The process's current
-// directory stays as it was, while the dialog is open and after.
+// a local folder behind a link, or a network drive (its letter alone, or a
+// folder of it), is reached by no call, neither as the folder is prepared
+// nor by the dialog, which opens at the temporary folder instead; a plain
+// local folder is opened. The process's current directory stays as it
+// was, while the dialog is open and after. Wine's Z: (its file system's
+// root) stands for a network drive: it exists, so that a letter taken
+// would be listed, and the fallback lies on another drive.
 TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
     WineShare share(L"qzstoredserver", L"jobs", {L"sub"});
     ASSERT_FALSE(share.root.empty()) << "a share of Wine's";
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     const std::wstring fallback = LongPath(temp);
+    ASSERT_NE(Lower(fallback.substr(0, 2)), L"z:") << "the fallback lies on another drive than Z:";
     const struct {
         const char* name;
         std::wstring stored;
         std::wstring unreached;  // no call names it or what lies below it (Reaches)
         std::wstring link;       // the folder the walk's seam judges a link
         std::wstring opened;
+        std::wstring remote{};   // the root of the drive the drive seam reports a network one
     } cases[] = {
         {"a share", L"\\\\qzstoredserver\\jobs\\sub", L"qzstoredserver", L"", fallback},
         {"a share named through \\\\?\\UNC", L"\\\\?\\UNC\\qzstoredserver\\jobs\\sub", L"qzstoredserver", L"", fallback},
         {"a local folder behind a link", root + L"\\b\\abc", Lower(root + L"\\b\\abc"), Lower(root + L"\\b"), fallback},
+        {"a network drive's letter alone", L"Z:", L"z:", L"", fallback, L"z:\\"},
+        {"a folder of a network drive", root + L"\\b\\abc", Lower(root + L"\\b\\abc"), L"", fallback,
+         Lower(root.substr(0, 3))},
         {"a plain local folder", root + L"\\b\\abc", L"", L"", root + L"\\b\\abc"},
     };
     for (const auto& c : cases) {
@@ -381,8 +394,10 @@ TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
         g_reached.clear();
         g_walked.clear();
         g_linkFolder = c.link;
+        g_remoteRoot = c.remote;
         const JobFolderFileCalls* calls = SetJobFolderFileCalls(&kReachedCalls);
         const HeldFolderAttributes walk = SetHeldFolderAttributes(WalkedFolder);
+        const DriveKindSeam kinds = SetDriveKindSeam(RemoteDrive);
         const std::wstring before = CurrentDirectory();
         std::wstring shown = Lower(c.opened);
         if (shown.back() == L'\\') shown.pop_back();
@@ -396,6 +411,7 @@ TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
                      }
                      dialog.Press(IDCANCEL);
                  }}});
+        SetDriveKindSeam(kinds);
         SetHeldFolderAttributes(walk);
         SetJobFolderFileCalls(calls);
         EXPECT_EQ(CurrentDirectory(), before) << "after the dialog";
@@ -413,6 +429,84 @@ TEST_F(JobFolder, AStoredFolderIsReachedOnlyWhenLocalAndWithoutLinks) {
                 << "listed by its full pattern";
             EXPECT_TRUE(MoveFileW(c.stored.c_str(), (c.stored + L"-moved").c_str())) << "let go after the dialog";
             MoveFileW((c.stored + L"-moved").c_str(), c.stored.c_str());
+        }
+        DeleteModelText(sheet.printer(), L"TempFilePath");
+    }
+}
+
+// A later opening in the same sheet judges the printer's folder again
+// while the sheet still holds it, whether the first was left by OK or by
+// Cancel: a folder of its path made a link since (the walk's seam judging
+// the one above it a link from then on) gives way to the temporary folder,
+// and nothing at or below it is reached; still plain, it is held again
+// while the dialog lists it. A share the user moved to at the first
+// opening is the user's own choice, and is listed again as it is.
+TEST_F(JobFolder, ALaterOpeningJudgesThePrintersFolderAgain) {
+    WineShare share(L"qzchosenserver", L"jobs", {L"sub"});
+    ASSERT_FALSE(share.root.empty()) << "a share of Wine's";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring fallback = LongPath(temp);
+    // A folder as the dialog shows it: lower case, no final backslash.
+    auto bare = [](std::wstring path) {
+        if (!path.empty() && path.back() == L'\\') path.pop_back();
+        return Lower(path);
+    };
+    const std::wstring stored = root + L"\\b\\abc", link = Lower(root + L"\\b");
+    const struct {
+        const char* name;
+        int firstClose;
+        std::wstring chosen;  // moved to at the first opening; empty: none
+        std::wstring link;    // judged a link from the second opening on
+        std::wstring second;  // the folder the second opening lists
+    } cases[] = {
+        {"kept by OK, then a link", IDOK, L"", link, fallback},
+        {"left by Cancel, then a link", IDCANCEL, L"", link, fallback},
+        {"still plain", IDOK, L"", L"", stored},
+        {"a share chosen at the first opening", IDOK, share.root + L"\\sub", link, share.root + L"\\sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaintSheet sheet;
+        SetModelText(sheet.printer(), L"TempFilePath", stored);
+        g_reached.clear();
+        g_walked.clear();
+        g_linkFolder.clear();
+        const JobFolderFileCalls* calls = SetJobFolderFileCalls(&kReachedCalls);
+        const HeldFolderAttributes walk = SetHeldFolderAttributes(WalkedFolder);
+        OnPage(sheet,
+               [&](HWND page) {
+                   Click(page, kMaintJobFolder);
+                   g_reached.clear();
+                   g_walked.clear();
+                   g_linkFolder = c.link;
+                   Click(page, kMaintJobFolder);
+               },
+               {{ModalKind::kDialog,
+                 [&](ModalWindow& dialog) {
+                     EXPECT_EQ(Text(dialog.window, kJobFolderShown), bare(stored)) << "the first opening";
+                     if (!c.chosen.empty()) FillFolderList(dialog.window, c.chosen.c_str());
+                     dialog.Press(c.firstClose);
+                 }},
+                {ModalKind::kDialog, [&](ModalWindow& dialog) {
+                     EXPECT_EQ(Text(dialog.window, kJobFolderShown), bare(c.second)) << "the second opening";
+                     if (c.second == stored && MoveFileW(stored.c_str(), (stored + L"-moved").c_str())) {
+                         ADD_FAILURE() << "its folders are held while the second opening lists it";
+                         MoveFileW((stored + L"-moved").c_str(), stored.c_str());
+                     }
+                     dialog.Press(IDCANCEL);
+                 }}});
+        SetHeldFolderAttributes(walk);
+        SetJobFolderFileCalls(calls);
+        EXPECT_EQ(bare(sheet.shared.jobFolderPath), bare(c.second));
+        if (c.second == fallback) {
+            for (const auto& path : g_reached) EXPECT_FALSE(Reaches(path, link)) << Narrow(path);
+            for (const auto& path : g_walked) EXPECT_FALSE(Reaches(path, Lower(stored))) << Narrow(path);
+            EXPECT_NE(std::find(g_walked.begin(), g_walked.end(), link), g_walked.end()) << "judged again";
+        }
+        if (c.second == stored) {
+            EXPECT_TRUE(MoveFileW(stored.c_str(), (stored + L"-moved").c_str())) << "let go after the dialog";
+            MoveFileW((stored + L"-moved").c_str(), stored.c_str());
         }
         DeleteModelText(sheet.printer(), L"TempFilePath");
     }

@@ -303,6 +303,41 @@ TEST(JobRecord, Geometry) {
     }
 }
 
+// The user-size correction on the user papers' ids: the "free size" row's
+// setup (code 0x380, width 2890, M = 86, T = 42) with the output paper at
+// 256 and one user paper. dmPaperSize 769 lies within 768 to 768 + 1, so
+// both widths lose 86 / 2 + 42: 2805; 770 lies past it, and both stay.
+TEST(JobRecord, TheUserSizeCorrectionCoversTheUserPapersIds) {
+    const std::wstring& printer = PrinterOf(kBase);
+    Settings own = SettingsOn(printer);
+    FreshUserFile file(*own);
+    file.AddPaper(L"Render user paper", 1, 1000, 1480);
+    const struct {
+        short paperSize;
+        int width;
+    } cases[] = {{769, 2805}, {770, 2890}};
+    NoLeak noLeak;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paperSize);
+        RequestParts parts = PartsFor(printer);
+        Page(parts.record, 2976, 4209);
+        PokeAt<DWORD>(parts.record, 468, 0x8);
+        PokeAt<short>(parts.record, offsetof(DEVMODEW, dmPaperSize), c.paperSize);
+        PokeAt<WORD>(parts.record, 778, 256);
+        Handle handle(printer, parts);
+        ASSERT_NE(handle.get(), nullptr);
+        CData* settings = handle.record()->settings;
+        int users = 0;
+        settings->GetPaperCount(&users);
+        ASSERT_EQ(users, 1) << "one user paper";
+        ASSERT_EQ(settings->GetPaperSize(), c.paperSize) << "the record's paper kept";
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->printableWidth, c.width);
+        EXPECT_EQ(job->imageWidth, c.width);
+    }
+}
+
 // Fields carried from the settings and the model as they are.
 TEST(JobRecord, CarriedFields) {
     NoLeak noLeak;
@@ -527,6 +562,56 @@ TEST(JobRecord, NameBlock) {
     auto* other = plain.Make<RenderJobRecord>(kStructJob);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->names, nullptr) << "the model has no name block";
+}
+
+// Names cut under the Japanese code page (run by a CTest entry of its own):
+// U+65E5 is 0x93 0xFA there, a trail byte that also lies in the lead
+// bytes' range. A cut that ends on a whole character keeps it; one that
+// leaves a lead byte alone clears it, the length staying as measured.
+TEST(JobRecord, DoubleByteNamesAreCutBetweenCharacters) {
+    wchar_t expected[8] = {};
+    const bool required = GetEnvironmentVariableW(L"QZ_EXPECT_ACP", expected, 8) != 0;
+    if (GetACP() != 932) {
+        ASSERT_FALSE(required) << "the Japanese code page was asked for, the code page is " << GetACP();
+        GTEST_SKIP() << "needs the Japanese ANSI code page";
+    }
+    auto days = [](size_t count) {
+        std::string bytes;
+        for (size_t i = 0; i < count; ++i) bytes += "\x93\xFA";
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::wstring first, second;
+        std::string firstBytes;
+        DWORD firstLength;
+        std::string secondBytes;
+        DWORD secondLength;
+    } cases[] = {
+        {"35 characters of two bytes: 31 whole", std::wstring(35, L'\x65E5'), L"job", days(31), 62, "job", 3},
+        {"61 of one byte, then one of two: its lead byte cleared", std::wstring(61, L'a') + L'\x65E5', L"job",
+         std::string(61, 'a'), 62, "job", 3},
+        {"30 of two bytes, then of one: the last one kept", std::wstring(30, L'\x65E5') + L"bcd", L"job",
+         days(30) + "bc", 62, "job", 3},
+        {"63 characters of two bytes as the second name: whole", L"job", std::wstring(63, L'\x65E5'), "job", 3,
+         days(63), 126},
+    };
+    NoLeak noLeak;
+    const std::wstring& printer = PrinterOf(kRender);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestParts parts = PartsFor(printer);
+        parts.firstName = c.first;
+        parts.secondName = c.second;
+        Handle handle(printer, parts);
+        auto* job = handle.Make<RenderJobRecord>(kStructJob);
+        ASSERT_NE(job, nullptr);
+        ASSERT_NE(job->names, nullptr);
+        EXPECT_EQ(std::string(job->names->firstName), c.firstBytes);
+        EXPECT_EQ(job->names->firstNameLength, c.firstLength);
+        EXPECT_EQ(std::string(job->names->secondName), c.secondBytes);
+        EXPECT_EQ(job->names->secondNameLength, c.secondLength);
+    }
 }
 
 // The ink block: the model's count and the item's bytes when its count
