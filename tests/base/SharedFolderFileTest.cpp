@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,17 +384,28 @@ TEST(SharedFolderFile, AHeldFolderOpensItsFilesByName) {
     DeleteFileW((folder + L"f.dat").c_str());
 }
 
-// The held folder judged a link from a moment on: emptied and made a
-// mount point in place, which Wine cannot make.
-bool g_madeLink = false;
+// The held folder made a mount point in place from a moment on, which Wine
+// cannot make: the seam judges a link by what was read of the folder's
+// handle, the system attribute, which Wine keeps and reports through a
+// handle, so that a judgement of another folder of the chain passes.
+DWORD JudgeSystemAsLink(const wchar_t*, DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0
+               ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+               : attributes;
+}
 
-DWORD JudgeMadeLink(const wchar_t* folder, DWORD attributes) {
-    return g_madeLink ? JudgeLinkFolder(folder, attributes) : attributes;
+bool ReadsSystem(const std::wstring& folder) {
+    const HandleOwner handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FILE_BASIC_INFO basic = {};
+    return handle && GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+           (basic.FileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
 }
 
 // A held folder made a link after it was held is let go at its next use,
 // whichever it is: nothing is opened, made, looked up or replaced in it,
-// and it is held again once it is a plain folder again.
+// nothing holds it any more, and it is held again once it is a plain
+// folder again.
 TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
     ScratchFolder scratch;
     const SeamReset reset;
@@ -401,7 +413,15 @@ TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
     ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\held").c_str(), nullptr));
     const std::wstring folder = scratch.File(L"a\\held\\"), name = folder + L"f.dat";
     ASSERT_TRUE(WriteFileBytes(name, {'o', 'w', 'n'}));
-    g_linkFolder = scratch.File(L"a\\held");
+    const std::wstring held = scratch.File(L"a\\held"), moved = scratch.File(L"a\\moved");
+    ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(ReadsSystem(held)) << "Wine keeps the attribute and reports it through a handle";
+    ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_NORMAL));
+    for (std::wstring above = held; above.size() > 3;) {
+        above = above.substr(0, std::max<size_t>(above.rfind(L'\\'), 3));
+        ASSERT_FALSE(ReadsSystem(above)) << "a folder above it";
+    }
+    SetFolderAttributesSeam(JudgeSystemAsLink);
     const char text[] = "abc";
     const struct {
         const char* name;
@@ -425,16 +445,19 @@ TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
     };
     for (const auto& u : uses) {
         SCOPED_TRACE(u.name);
-        g_madeLink = false;
-        SetFolderAttributesSeam(JudgeMadeLink);
         ASSERT_TRUE(HoldSharedFolder(folder.c_str()));
-        g_madeLink = true;
+        ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_SYSTEM));
         u.use();
         EXPECT_FALSE(IsHeldSharedFolder(folder.c_str()));
         EXPECT_FALSE(Exists(folder + L"new.dat"));
         EXPECT_TRUE(FilesMatching(folder, L"*.tmp").empty());
         EXPECT_EQ(ReadFileBytes(name), (std::vector<BYTE>{'o', 'w', 'n'}));
-        g_madeLink = false;
+        ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_NORMAL));
+        if (MoveFileW(held.c_str(), moved.c_str())) {
+            ASSERT_TRUE(MoveFileW(moved.c_str(), held.c_str()));
+        } else {
+            ADD_FAILURE() << "still held";
+        }
         EXPECT_TRUE(HoldSharedFolder(folder.c_str())) << "held again once plain";
         const SharedFolderFile again(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         EXPECT_TRUE(again);
