@@ -509,6 +509,72 @@ TEST(SharedFolderFile, TheRenameNamesItsTargetInTheHeldFolder) {
     }
 }
 
+// Every open of a file names the folder it is looked up in by that folder's
+// handle, held while the file is opened, and the bare name, never the
+// path's text: a folder of the path emptied and made a mount point after
+// the walk would lead the text elsewhere (a decision on the call: Wine
+// makes no mount point). So too the temporary file of a replacing write.
+std::vector<std::wstring> g_openFolders, g_openNames;
+
+void RecordOpen(HANDLE folder, const wchar_t* name) {
+    wchar_t final[MAX_PATH + 8] = {};
+    const DWORD length =
+        folder != nullptr ? GetFinalPathNameByHandleW(folder, final, MAX_PATH + 8, FILE_NAME_NORMALIZED) : 0;
+    g_openFolders.emplace_back(final, length < MAX_PATH + 8 ? length : 0);
+    g_openNames.emplace_back(name);
+}
+
+TEST(SharedFolderFile, EveryOpenNamesTheFileInItsHeldFolder) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    struct OpenSeamReset {
+        ~OpenSeamReset() { SetFileOpenSeam(nullptr); }
+    } openReset;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"held").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"walked").c_str(), nullptr));
+    ASSERT_TRUE(HoldSharedFolder(scratch.File(L"held\\").c_str()));
+    const char text[] = "abc";
+    for (const wchar_t* folder : {L"held", L"walked"}) {
+        SCOPED_TRACE(testing::Message() << (folder[0] == L'h' ? "a folder the process holds" : "a folder walked"));
+        wchar_t own[MAX_PATH + 8] = {};
+        {
+            const HandleOwner handle(CreateFileW(scratch.File(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            ASSERT_GT(GetFinalPathNameByHandleW(handle.get(), own, MAX_PATH + 8, FILE_NAME_NORMALIZED), 0u);
+        }
+        const std::wstring path = scratch.File(folder) + L"\\f.dat";
+        const struct {
+            const char* name;
+            DWORD disposition;
+        } opens[] = {{"made new", CREATE_NEW}, {"opened", OPEN_EXISTING}, {"kept or made", OPEN_ALWAYS}};
+        for (const auto& o : opens) {
+            SCOPED_TRACE(o.name);
+            g_openFolders.clear();
+            g_openNames.clear();
+            SetFileOpenSeam(RecordOpen);
+            {
+                const SharedFolderFile file(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, o.disposition);
+                EXPECT_TRUE(file) << file.Error();
+            }
+            SetFileOpenSeam(nullptr);
+            ASSERT_EQ(g_openNames.size(), 1u);
+            EXPECT_EQ(g_openNames[0], L"f.dat");
+            EXPECT_EQ(_wcsicmp(g_openFolders[0].c_str(), own), 0) << "the folder's own handle";
+        }
+        g_openFolders.clear();
+        g_openNames.clear();
+        SetFileOpenSeam(RecordOpen);
+        EXPECT_TRUE(WriteFileReplacing(path.c_str(), {{text, 3}}, FilePlace::SharedFolder));
+        SetFileOpenSeam(nullptr);
+        EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'a', 'b', 'c'}));
+        ASSERT_EQ(g_openNames.size(), 1u) << "the temporary file";
+        EXPECT_EQ(g_openNames[0].substr(0, 3), L"qzw");
+        EXPECT_EQ(_wcsicmp(g_openFolders[0].c_str(), own), 0) << "the folder's own handle";
+        DeleteFileW(path.c_str());
+    }
+}
+
 // A file directly in a held folder has the volume and index the full query
 // gives; a file beside it, below it or above it has none from the table.
 TEST(SharedFolderFile, AFileOfAHeldFolderIsIdentifiedAsTheFullQueryDoes) {
