@@ -1,5 +1,7 @@
 #include "HeldFolders.h"
 
+#include <winternl.h>
+
 #include <atomic>
 #include <cwchar>
 #include <iterator>
@@ -11,6 +13,7 @@
 namespace {
 
 std::atomic<HeldFolderAttributes> g_attributes{nullptr};
+std::atomic<HeldFolderMakeSeam> g_make{nullptr};
 
 bool IsStepName(const wchar_t* step, size_t length) {
     return length > 0 && !(step[0] == L'.' && (length == 1 || (length == 2 && step[1] == L'.')));
@@ -33,6 +36,8 @@ bool IsPlainFolderPath(const wchar_t* path) {
 }  // namespace
 
 HeldFolderAttributes SetHeldFolderAttributes(HeldFolderAttributes seam) { return g_attributes.exchange(seam); }
+
+HeldFolderMakeSeam SetHeldFolderMakeSeam(HeldFolderMakeSeam seam) { return g_make.exchange(seam); }
 
 HeldFolders::HeldFolders(const wchar_t* folder) {
     if (folder == nullptr || SafeLengthW(folder, MAX_PATH) >= MAX_PATH || !IsPlainFolderPath(folder) ||
@@ -62,7 +67,10 @@ bool HeldFolders::HoldStep(size_t length) {
     if (m_count == std::size(m_steps)) return false;
     wchar_t step[MAX_PATH] = {};
     if (!SafeCopyNW(step, MAX_PATH, m_path, length)) return false;
-    HandleOwner folder = OpenFolderStep(step, READ_CONTROL);
+    return HoldOpened(OpenFolderStep(step, READ_CONTROL), step);
+}
+
+bool HeldFolders::HoldOpened(HandleOwner folder, const wchar_t* step) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     if (!folder || !ReadAttributesAndNames(folder.get(), &attributes, nullptr)) return false;
     if (const HeldFolderAttributes seam = g_attributes.load()) attributes = seam(step, attributes);
@@ -78,7 +86,7 @@ HANDLE HeldFolders::Above(size_t up) const {
     return m_held && up < m_count ? m_steps[m_count - 1 - up].get() : nullptr;
 }
 
-bool HeldFolders::Descend(const wchar_t* name) {
+bool HeldFolders::AppendName(const wchar_t* name) {
     if (!m_held || name == nullptr) return false;
     const size_t length = SafeLengthW(name, MAX_PATH);
     if (!IsStepName(name, length) || wcspbrk(name, L"\\/:") != nullptr) return false;
@@ -86,8 +94,36 @@ bool HeldFolders::Descend(const wchar_t* name) {
     const size_t at = wcslen(m_path);
     if (!SafeFormatW(deeper, MAX_PATH, m_path[at - 1] == L'\\' ? L"%ls%ls" : L"%ls\\%ls", m_path, name))
         return false;
-    SafeCopyW(m_path, MAX_PATH, deeper);
+    return SafeCopyW(m_path, MAX_PATH, deeper);
+}
+
+bool HeldFolders::Descend(const wchar_t* name) {
+    if (!AppendName(name)) return false;
     m_held = HoldStep(wcslen(m_path));
+    if (!m_held) LetGo();
+    return m_held;
+}
+
+bool HeldFolders::DescendOrMake(const wchar_t* name, PSECURITY_DESCRIPTOR security) {
+    if (m_count == std::size(m_steps) || !AppendName(name)) return false;
+    const HANDLE parent = m_steps[m_count - 1].get();
+    UNICODE_STRING text;
+    text.Length = text.MaximumLength = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
+    text.Buffer = const_cast<wchar_t*>(name);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, security);
+    // A folder, and a link found under the name opened as it is.
+    const ULONG options = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT;
+    if (const HeldFolderMakeSeam seam = g_make.load())
+        seam(attributes.RootDirectory, text.Buffer, attributes.SecurityDescriptor, options);
+    // As OpenFolderStep opens a step: its deletion not shared.
+    IO_STATUS_BLOCK io = {};
+    HANDLE opened = nullptr;
+    const LONG status =
+        NtCreateFile(&opened, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE, &attributes, &io,
+                     nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN_IF, options, nullptr, 0);
+    if (status < 0) SetLastError(RtlNtStatusToDosError(status));
+    m_held = status >= 0 && HoldOpened(HandleOwner(opened), m_path);
     if (!m_held) LetGo();
     return m_held;
 }

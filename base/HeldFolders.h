@@ -36,9 +36,17 @@ public:
     // Holds the folder of that name (no separator) in the last one, as
     // above; false, and nothing held any more, when it cannot be.
     bool Descend(const wchar_t* name);
+    // The same, the folder looked up by its name relative to the last one's
+    // handle, never by the path's text, and made there with that security
+    // descriptor (null: inherited) when missing: the last folder, held or
+    // not, may be emptied and made a mount point in place by a user who may
+    // change it, which would lead the text elsewhere.
+    bool DescendOrMake(const wchar_t* name, PSECURITY_DESCRIPTOR security);
 
 private:
     bool HoldStep(size_t length);
+    bool HoldOpened(HandleOwner folder, const wchar_t* step);
+    bool AppendName(const wchar_t* name);
     void LetGo();
 
     // The root and each folder below it: a path shorter than MAX_PATH has
@@ -55,3 +63,9 @@ private:
 // none; answers the one it replaced.
 using HeldFolderAttributes = DWORD (*)(const wchar_t* folder, DWORD attributes);
 HeldFolderAttributes SetHeldFolderAttributes(HeldFolderAttributes seam);
+// Tests only: sees each open-or-make of DescendOrMake (the held folder's
+// handle, the name, the security descriptor and the native create options
+// it is given) just before it is made: Wine keeps no list given to a
+// create, and makes no link. Null for none; answers the one it replaced.
+using HeldFolderMakeSeam = void (*)(HANDLE folder, const wchar_t* name, PSECURITY_DESCRIPTOR security, ULONG options);
+HeldFolderMakeSeam SetHeldFolderMakeSeam(HeldFolderMakeSeam seam);

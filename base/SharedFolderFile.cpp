@@ -135,6 +135,8 @@ bool FileIndexOf(HANDLE file, ULONGLONG* index) {
     return true;
 }
 
+std::atomic<FileOpenSeam> g_openSeam{nullptr};
+
 // What CreateFileW would do, relative to a folder's handle.
 HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition) {
     const size_t chars = wcslen(name);
@@ -143,6 +145,7 @@ HANDLE CreateFileIn(HANDLE folder, const wchar_t* name, DWORD access, DWORD shar
     text.Buffer = const_cast<wchar_t*>(name);
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    if (const FileOpenSeam seam = g_openSeam.load()) seam(attributes.RootDirectory, text.Buffer);
     IO_STATUS_BLOCK io = {};
     HANDLE file = nullptr;
     const ULONG how = disposition == OPEN_EXISTING ? FILE_OPEN : disposition == OPEN_ALWAYS ? FILE_OPEN_IF : FILE_CREATE;
@@ -243,6 +246,8 @@ HANDLE OpenFileInFolder(HANDLE folder, const wchar_t* name, DWORD access, DWORD 
 
 RenameSeam SetRenameSeam(RenameSeam seam) { return g_renameSeam.exchange(seam); }
 
+FileOpenSeam SetFileOpenSeam(FileOpenSeam seam) { return g_openSeam.exchange(seam); }
+
 bool HoldSharedFolder(const wchar_t* folder) {
     const size_t chars = folder ? wcslen(folder) : 0;
     if (chars < 4 || chars >= MAX_PATH || folder[chars - 1] != L'\\') return false;
@@ -312,19 +317,19 @@ SharedFolderFile::SharedFolderFile(const wchar_t* path, DWORD access, DWORD shar
         return;
     if (owner == Owner::ThisUser) access |= READ_CONTROL;
     const wchar_t* slash = wcsrchr(path, L'\\');
-    if (slash != nullptr && IsEntryName(slash + 1) &&
-        OpenInHeldFolder(path, static_cast<size_t>(slash - path) + 1, access, share, disposition, owner))
-        return;
-    if (!IsPlainPath(path)) return;
+    if (slash == nullptr || !IsEntryName(slash + 1)) return;
     const size_t nameAt = static_cast<size_t>(slash - path) + 1;
-    if (!HoldFolders(path, nameAt)) return;
-    HandleOwner file(CreateFileW(path, access | FILE_READ_ATTRIBUTES, share, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (OpenInHeldFolder(path, nameAt, access, share, disposition, owner)) return;
+    if (!IsPlainPath(path) || !HoldFolders(path, nameAt)) return;
+    // Looked up in the folder held, never by the path's text: a folder of
+    // it emptied and made a mount point since the walk would lead the text
+    // elsewhere.
+    HandleOwner file(CreateFileIn(m_folders[m_folderCount - 1].get(), path + nameAt, access, share, disposition));
     if (!file) {
         m_error = GetLastError();
         return;
     }
-    TakeIfPlain(file, owner, false);
+    TakeIfPlain(file, owner);
 }
 
 bool SharedFolderFile::OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWORD access, DWORD share,
@@ -342,18 +347,15 @@ bool SharedFolderFile::OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWOR
         m_error = error;
         return true;
     }
-    // One name looked up in the held folder: the file lies in it.
-    TakeIfPlain(file, owner, true);
+    TakeIfPlain(file, owner);
     return true;
 }
 
-bool SharedFolderFile::TakeIfPlain(HandleOwner& file, Owner owner, bool inFolder) {
+// One name looked up in a held folder: the file lies in it.
+bool SharedFolderFile::TakeIfPlain(HandleOwner& file, Owner owner) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES, names = 0;
-    wchar_t fileFinal[kFinalPathChars], folderFinal[kFinalPathChars];
     m_error = ERROR_ACCESS_DENIED;
     if (!ReadAttributesAndNames(file.get(), &attributes, &names) || !IsPlainFile(attributes, names) ||
-        (!inFolder && (!FinalPathOf(file.get(), fileFinal) || !FinalPathOf(m_folders[m_folderCount - 1].get(), folderFinal) ||
-                       !LiesInFolder(fileFinal, folderFinal))) ||
         (owner == Owner::ThisUser && !IsOwnUserFile(file.get()))) {
         m_refused = true;
         return false;

@@ -5,8 +5,8 @@
 // symbolic link, or a second name of another file) to have that code read,
 // write or replace a file of their choosing; so each folder of the path is
 // held open, its deletion not shared, and must be a plain folder, and the
-// file is opened as it is, a link not followed, and must be a plain file
-// of one name whose final path lies in the held folder.
+// file is opened by its name relative to the last folder's handle, as it
+// is, a link not followed, and must be a plain file of one name.
 //
 // A folder the process holds for its whole life (HoldSharedFolder) was
 // judged so as it was held, and its attributes are read again through its
@@ -56,6 +56,12 @@ HANDLE OpenFileInFolder(HANDLE folder, const wchar_t* name, DWORD access, DWORD 
 // the one it replaced.
 using RenameSeam = void (*)(HANDLE file, const FILE_RENAME_INFO* rename);
 RenameSeam SetRenameSeam(RenameSeam seam);
+// Tests only: sees each open of a file made relative to a folder's handle
+// (SharedFolderFile, OpenFileInFolder): the folder handle and the name the
+// open is given, just before it is made. Null for none; answers the one it
+// replaced.
+using FileOpenSeam = void (*)(HANDLE folder, const wchar_t* name);
+FileOpenSeam SetFileOpenSeam(FileOpenSeam seam);
 
 class SharedFolderFile {
 public:
@@ -103,7 +109,7 @@ private:
     // false when the path's folder is not one of them.
     bool OpenInHeldFolder(const wchar_t* path, size_t nameAt, DWORD access, DWORD share, DWORD disposition,
                           Owner owner);
-    bool TakeIfPlain(HandleOwner& file, Owner owner, bool inFolder);
+    bool TakeIfPlain(HandleOwner& file, Owner owner);
 
     // The root and each folder below it: a path shorter than MAX_PATH has
     // fewer steps of a name and a backslash each.

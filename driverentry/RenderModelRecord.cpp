@@ -173,7 +173,9 @@ bool FillCalibrationBase(CData* s, char* out) {
     int flags = 0;
     // A CCM.DAT found but not taken (a link on its way, an owner any user
     // could be) may stand where a user put it: it names no calibration
-    // base, nor does the registry's flag beside it.
+    // base, nor does the registry's flag beside it. Its flag and its path
+    // are two look-ups, and the file may be swapped between them: each
+    // refusal counts on its own.
     const int fromFile = s->RegReadAppFileValue(key, &flags);
     if (fromFile == ERROR_ACCESS_DENIED) return false;
     if (fromFile != ERROR_SUCCESS) {

@@ -369,10 +369,12 @@ int CFlnx::CreateSharedDataFolder(const wchar_t* name, wchar_t* out, size_t size
     // Whoever comes first makes the maker's folder, an ordinary user too:
     // who owns it is no matter, as the model folder's files are guarded on
     // their own; but the model folder, with its every-user list, is made
-    // in it only while it is held and no link leads elsewhere.
+    // in it only while it is held and no link leads elsewhere, and by its
+    // name under the held folder's handle: a user who may change the maker's
+    // folder could empty it and make it a mount point in place.
     EnsureFolder(paths.maker, nullptr);
     HeldFolders held(paths.maker);
-    if (!held.Held() || !EnsureFolder(paths.folder, security.Attributes()) || !held.Descend(name)) return 0;
+    if (!held.Held() || !held.DescendOrMake(name, security.Attributes()->lpSecurityDescriptor)) return 0;
     return SafeCopyW(out, size, paths.folder) ? 1 : 0;
 }
 

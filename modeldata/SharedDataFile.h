@@ -39,13 +39,14 @@ enum class LockWait { Bounded, Load, None };
 // the process, for kRunOutInterval; within it a load takes the lock only
 // when it is free at once, and reads on without it otherwise (the files
 // are replaced in one move, so a read without the lock sees a whole file;
-// a load without the lock makes or replaces nothing). Five minutes is long
-// against the burst of settings objects of a print dialog or a job (a
-// holder costs each process one wait in that time, not one per object)
-// and costs nothing once the holder lets go, since the lock is then taken
-// at once; a wait later still gives a holder that is merely slow its
-// chance again. The memory is fixed storage, constant-initialised and
-// guarded by a constant-initialised lock, kept by the loaded library
+// a load without the lock makes or replaces nothing; while such a read has
+// the file open, the holder's replacing save may fail, and says so). Five
+// minutes is long against the burst of settings objects of a print dialog
+// or a job (a holder costs each process one wait in that time, not one per
+// object) and costs nothing once the holder lets go, since the lock is
+// then taken at once; a wait later still gives a holder that is merely
+// slow its chance again. The memory is fixed storage, constant-initialised
+// and guarded by a constant-initialised lock, kept by the loaded library
 // alone: its unload leaves nothing behind.
 constexpr ULONGLONG kRunOutInterval = 5 * 60 * 1000;
 // Names remembered at once; a run-out past them takes the oldest's place.

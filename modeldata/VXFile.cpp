@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -204,6 +205,8 @@ bool ReadSharedProfile(const wchar_t* path, std::string& bytes) {
 // What the walk to a device's CCM.DAT found.
 enum class CcmFound { Missing, Refused, Taken };
 
+std::atomic<CcmLookUpSeam> g_ccmLookUpSeam{nullptr};
+
 // CCM.DAT lies in folders the product never makes, below the maker's
 // folder or inside the every-user model folder, where any user may make
 // folders and files (and those made in the model folder inherit its
@@ -213,7 +216,16 @@ enum class CcmFound { Missing, Refused, Taken };
 // no ordinary user can give or take over (the list is no guide): a file an
 // unelevated program wrote is not taken either. Refused: a folder of the
 // path or the file was found and is not one to take.
-CcmFound FindCcmFile(const wchar_t* path, HandleOwner& file) {
+//
+// What this does not close: the model folder's inherited list lets every
+// user write and delete what is made in it, so a user may rewrite a file
+// made there in place, or rename a file or folder the spooler made there
+// into place as CCM.DAT and rewrite it (a rename keeps the owner). Judging
+// the lists instead would refuse every file of the standard layout.
+// QLMERE.DAT's CalFN may name any local file reached through no link, and
+// the rendering module opens the calibration path again by its name after
+// the check. A refused file also turns the registry's calibration off.
+CcmFound FindCcmFile(const wchar_t* path, HandleOwner& file, CcmLookUp lookUp) {
     const wchar_t* slash = wcsrchr(path, L'\\');
     wchar_t folder[MAX_PATH];
     if (slash == nullptr || !SafeCopyNW(folder, MAX_PATH, path, static_cast<size_t>(slash - path)))
@@ -228,10 +240,16 @@ CcmFound FindCcmFile(const wchar_t* path, HandleOwner& file) {
         file.reset();
         return CcmFound::Refused;
     }
+    if (const CcmLookUpSeam seam = g_ccmLookUpSeam.load(); seam != nullptr && seam(lookUp)) {
+        file.reset();
+        return CcmFound::Refused;
+    }
     return CcmFound::Taken;
 }
 
 }  // namespace
+
+CcmLookUpSeam SetCcmLookUpSeam(CcmLookUpSeam seam) { return g_ccmLookUpSeam.exchange(seam); }
 
 bool FindProfileValue(const BYTE* bytes, size_t count, const wchar_t* section, const wchar_t* key, wchar_t* out,
                       size_t size) {
@@ -446,7 +464,7 @@ int CVXAppIFFile::GetCcmFlag(const wchar_t* devicePath, int* value) {
     if (!SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile))
         return ERROR_FILE_NOT_FOUND;
     HandleOwner file;
-    switch (FindCcmFile(path, file)) {
+    switch (FindCcmFile(path, file, CcmLookUp::Flag)) {
     case CcmFound::Missing: return ERROR_FILE_NOT_FOUND;
     case CcmFound::Refused: return ERROR_ACCESS_DENIED;
     case CcmFound::Taken: break;
@@ -470,7 +488,7 @@ int CVXAppIFFile::GetCcmFilePath(const wchar_t* devicePath, wchar_t* buffer, DWO
     if (!SafeFormatW(path, MAX_PATH, L"%s\\%s\\%s", m_baseFolder.text, devicePath, kCcmFile))
         return ERROR_INVALID_FUNCTION;
     HandleOwner file;
-    switch (FindCcmFile(path, file)) {
+    switch (FindCcmFile(path, file, CcmLookUp::Path)) {
     case CcmFound::Missing: return ERROR_INVALID_FUNCTION;
     case CcmFound::Refused: return ERROR_ACCESS_DENIED;
     case CcmFound::Taken: break;

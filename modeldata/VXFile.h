@@ -104,6 +104,14 @@ private:
     WideTextBuffer m_modelName;
 };
 
+// Tests only: a device's CCM.DAT is looked up twice, for its flag and for
+// its path, and may be swapped between the two, which no test can time.
+// Answers, for a file a look-up took, whether it is refused instead. Null
+// for none; answers the one it replaced.
+enum class CcmLookUp { Flag, Path };
+using CcmLookUpSeam = bool (*)(CcmLookUp lookUp);
+CcmLookUpSeam SetCcmLookUpSeam(CcmLookUpSeam seam);
+
 // The text rule of the value operations: size (characters, in and out)
 // becomes length + 1; 234 when the buffer is missing or too small.
 int CopyTextValue(const wchar_t* value, wchar_t* buffer, DWORD* size);

@@ -200,7 +200,9 @@ bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, in
     const unsigned long long whole = (fileSize > kWatHeaderSize ? fileSize - kWatHeaderSize : 0) / kWatRecordSize;
     if (static_cast<unsigned long long>(presets) > whole) return false;
     users = users < 0 ? 0 : static_cast<int>(std::min<unsigned long long>(users, whole - presets));
-    if (capacity < 0 || capacity > kMostUserWatermarks) capacity = std::max(modelCapacity, 0);
+    // The capacity is room reserved, not records read: any user may write
+    // the header, so no more is taken than the model's own word.
+    if (capacity < 0 || capacity > modelCapacity) capacity = std::max(modelCapacity, 0);
     capacity = std::max(capacity, users);
     return true;
 }

@@ -40,8 +40,8 @@ constexpr size_t kCapacity = 14;  // int
 // not whole or more than kMostWatermarkPresets, or the users more than
 // kMostUserWatermarks (SharedFileBounds.h): no such file was written here.
 // Users: the header's count within 0 and the whole records that follow the
-// presets. Capacity: the header's when a model could have it (at most
-// kMostUserWatermarks), else modelCapacity; at least the users.
+// presets. Capacity: the header's when within 0 and modelCapacity (the
+// model's word), else modelCapacity; at least the users.
 bool WatHeaderCountsFit(const BYTE* header, ULONGLONG fileSize, int& presets, int& users, int& capacity,
                         int modelCapacity = 0);
 // The largest file the bounds allow: the most a copy kept aside takes of a

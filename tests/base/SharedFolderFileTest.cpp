@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,17 +384,28 @@ TEST(SharedFolderFile, AHeldFolderOpensItsFilesByName) {
     DeleteFileW((folder + L"f.dat").c_str());
 }
 
-// The held folder judged a link from a moment on: emptied and made a
-// mount point in place, which Wine cannot make.
-bool g_madeLink = false;
+// The held folder made a mount point in place from a moment on, which Wine
+// cannot make: the seam judges a link by what was read of the folder's
+// handle, the system attribute, which Wine keeps and reports through a
+// handle, so that a judgement of another folder of the chain passes.
+DWORD JudgeSystemAsLink(const wchar_t*, DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0
+               ? attributes | FILE_ATTRIBUTE_REPARSE_POINT
+               : attributes;
+}
 
-DWORD JudgeMadeLink(const wchar_t* folder, DWORD attributes) {
-    return g_madeLink ? JudgeLinkFolder(folder, attributes) : attributes;
+bool ReadsSystem(const std::wstring& folder) {
+    const HandleOwner handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FILE_BASIC_INFO basic = {};
+    return handle && GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+           (basic.FileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
 }
 
 // A held folder made a link after it was held is let go at its next use,
 // whichever it is: nothing is opened, made, looked up or replaced in it,
-// and it is held again once it is a plain folder again.
+// nothing holds it any more, and it is held again once it is a plain
+// folder again.
 TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
     ScratchFolder scratch;
     const SeamReset reset;
@@ -401,7 +413,15 @@ TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
     ASSERT_TRUE(CreateDirectoryW(scratch.File(L"a\\held").c_str(), nullptr));
     const std::wstring folder = scratch.File(L"a\\held\\"), name = folder + L"f.dat";
     ASSERT_TRUE(WriteFileBytes(name, {'o', 'w', 'n'}));
-    g_linkFolder = scratch.File(L"a\\held");
+    const std::wstring held = scratch.File(L"a\\held"), moved = scratch.File(L"a\\moved");
+    ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(ReadsSystem(held)) << "Wine keeps the attribute and reports it through a handle";
+    ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_NORMAL));
+    for (std::wstring above = held; above.size() > 3;) {
+        above = above.substr(0, std::max<size_t>(above.rfind(L'\\'), 3));
+        ASSERT_FALSE(ReadsSystem(above)) << "a folder above it";
+    }
+    SetFolderAttributesSeam(JudgeSystemAsLink);
     const char text[] = "abc";
     const struct {
         const char* name;
@@ -425,16 +445,19 @@ TEST(SharedFolderFile, AHeldFolderMadeALinkInPlaceIsLetGoAtItsNextUse) {
     };
     for (const auto& u : uses) {
         SCOPED_TRACE(u.name);
-        g_madeLink = false;
-        SetFolderAttributesSeam(JudgeMadeLink);
         ASSERT_TRUE(HoldSharedFolder(folder.c_str()));
-        g_madeLink = true;
+        ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_SYSTEM));
         u.use();
         EXPECT_FALSE(IsHeldSharedFolder(folder.c_str()));
         EXPECT_FALSE(Exists(folder + L"new.dat"));
         EXPECT_TRUE(FilesMatching(folder, L"*.tmp").empty());
         EXPECT_EQ(ReadFileBytes(name), (std::vector<BYTE>{'o', 'w', 'n'}));
-        g_madeLink = false;
+        ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_NORMAL));
+        if (MoveFileW(held.c_str(), moved.c_str())) {
+            ASSERT_TRUE(MoveFileW(moved.c_str(), held.c_str()));
+        } else {
+            ADD_FAILURE() << "still held";
+        }
         EXPECT_TRUE(HoldSharedFolder(folder.c_str())) << "held again once plain";
         const SharedFolderFile again(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         EXPECT_TRUE(again);
@@ -483,6 +506,72 @@ TEST(SharedFolderFile, TheRenameNamesItsTargetInTheHeldFolder) {
                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         ASSERT_GT(GetFinalPathNameByHandleW(handle.get(), own, MAX_PATH + 8, FILE_NAME_NORMALIZED), 0u);
         EXPECT_EQ(_wcsicmp(g_renameFolders[0].c_str(), own), 0) << "the folder's own handle";
+    }
+}
+
+// Every open of a file names the folder it is looked up in by that folder's
+// handle, held while the file is opened, and the bare name, never the
+// path's text: a folder of the path emptied and made a mount point after
+// the walk would lead the text elsewhere (a decision on the call: Wine
+// makes no mount point). So too the temporary file of a replacing write.
+std::vector<std::wstring> g_openFolders, g_openNames;
+
+void RecordOpen(HANDLE folder, const wchar_t* name) {
+    wchar_t final[MAX_PATH + 8] = {};
+    const DWORD length =
+        folder != nullptr ? GetFinalPathNameByHandleW(folder, final, MAX_PATH + 8, FILE_NAME_NORMALIZED) : 0;
+    g_openFolders.emplace_back(final, length < MAX_PATH + 8 ? length : 0);
+    g_openNames.emplace_back(name);
+}
+
+TEST(SharedFolderFile, EveryOpenNamesTheFileInItsHeldFolder) {
+    ScratchFolder scratch;
+    const SeamReset reset;
+    struct OpenSeamReset {
+        ~OpenSeamReset() { SetFileOpenSeam(nullptr); }
+    } openReset;
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"held").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(scratch.File(L"walked").c_str(), nullptr));
+    ASSERT_TRUE(HoldSharedFolder(scratch.File(L"held\\").c_str()));
+    const char text[] = "abc";
+    for (const wchar_t* folder : {L"held", L"walked"}) {
+        SCOPED_TRACE(testing::Message() << (folder[0] == L'h' ? "a folder the process holds" : "a folder walked"));
+        wchar_t own[MAX_PATH + 8] = {};
+        {
+            const HandleOwner handle(CreateFileW(scratch.File(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            ASSERT_GT(GetFinalPathNameByHandleW(handle.get(), own, MAX_PATH + 8, FILE_NAME_NORMALIZED), 0u);
+        }
+        const std::wstring path = scratch.File(folder) + L"\\f.dat";
+        const struct {
+            const char* name;
+            DWORD disposition;
+        } opens[] = {{"made new", CREATE_NEW}, {"opened", OPEN_EXISTING}, {"kept or made", OPEN_ALWAYS}};
+        for (const auto& o : opens) {
+            SCOPED_TRACE(o.name);
+            g_openFolders.clear();
+            g_openNames.clear();
+            SetFileOpenSeam(RecordOpen);
+            {
+                const SharedFolderFile file(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, o.disposition);
+                EXPECT_TRUE(file) << file.Error();
+            }
+            SetFileOpenSeam(nullptr);
+            ASSERT_EQ(g_openNames.size(), 1u);
+            EXPECT_EQ(g_openNames[0], L"f.dat");
+            EXPECT_EQ(_wcsicmp(g_openFolders[0].c_str(), own), 0) << "the folder's own handle";
+        }
+        g_openFolders.clear();
+        g_openNames.clear();
+        SetFileOpenSeam(RecordOpen);
+        EXPECT_TRUE(WriteFileReplacing(path.c_str(), {{text, 3}}, FilePlace::SharedFolder));
+        SetFileOpenSeam(nullptr);
+        EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{'a', 'b', 'c'}));
+        ASSERT_EQ(g_openNames.size(), 1u) << "the temporary file";
+        EXPECT_EQ(g_openNames[0].substr(0, 3), L"qzw");
+        EXPECT_EQ(_wcsicmp(g_openFolders[0].c_str(), own), 0) << "the folder's own handle";
+        DeleteFileW(path.c_str());
     }
 }
 

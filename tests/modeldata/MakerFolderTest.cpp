@@ -8,10 +8,14 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
+#include <sddl.h>
 
 #include <string>
+#include <vector>
 
 #include "base/HeldFolders.h"
+#include "base/Owners.h"
 #include "modeldata/Flnx.h"
 #include "tests/common/AccessLists.h"
 #include "tests/common/PlacesSnapshot.h"
@@ -86,6 +90,74 @@ TEST(MakerFolder, NoModelFolderThroughALink) {
         if (c.link != Maker() + L"\\" + c.model) {
             EXPECT_FALSE(IsFolder(Maker() + L"\\" + c.model)) << "nothing made";
         }
+    }
+}
+
+// The model folder is looked up, and made when missing, by its name under
+// the held maker folder's handle, never by its path's text, and a link
+// under that name is opened as it is, never followed: a user who may change
+// the maker's folder could empty it and make it a mount point in place,
+// which Wine cannot make (a decision on the call). It is made with the
+// every-user list, whose entries pass to folders and to files (the
+// descriptor handed to the create: Wine keeps none given there).
+std::vector<std::wstring> g_madeUnder, g_madeNames, g_madeLists;
+std::vector<ULONG> g_madeOptions;
+
+void RecordMake(HANDLE folder, const wchar_t* name, PSECURITY_DESCRIPTOR security, ULONG options) {
+    g_madeOptions.push_back(options);
+    wchar_t final[MAX_PATH + 8] = {};
+    const DWORD length =
+        folder != nullptr ? GetFinalPathNameByHandleW(folder, final, MAX_PATH + 8, FILE_NAME_NORMALIZED) : 0;
+    g_madeUnder.emplace_back(final, length < MAX_PATH + 8 ? length : 0);
+    g_madeNames.emplace_back(name);
+    LPWSTR text = nullptr;
+    g_madeLists.emplace_back(security != nullptr && ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                                                        security, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                        nullptr)
+                                 ? text
+                                 : L"");
+    LocalFree(text);
+}
+
+TEST(MakerFolder, TheModelFolderIsMadeByItsNameUnderTheHeldMakerFolder) {
+    CFlnx flnx;
+    wchar_t out[MAX_PATH] = {};
+    ASSERT_EQ(flnx.CreateSharedDataFolder(L"QZ Held Model", out, MAX_PATH), 1);
+    const std::wstring model = Maker() + L"\\QZ Held Model";
+    ASSERT_TRUE(RemoveDirectoryW(model.c_str()));
+    wchar_t maker[MAX_PATH + 8] = {};
+    {
+        const HandleOwner handle(CreateFileW(Maker().c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_GT(GetFinalPathNameByHandleW(handle.get(), maker, MAX_PATH + 8, FILE_NAME_NORMALIZED), 0u);
+    }
+    struct MakeSeamReset {
+        ~MakeSeamReset() { SetHeldFolderMakeSeam(nullptr); }
+    } reset;
+    for (const char* road : {"made", "found"}) {
+        SCOPED_TRACE(road);
+        g_madeUnder.clear();
+        g_madeNames.clear();
+        g_madeLists.clear();
+        g_madeOptions.clear();
+        SetHeldFolderMakeSeam(RecordMake);
+        out[0] = 0;
+        EXPECT_EQ(flnx.CreateSharedDataFolder(L"QZ Held Model", out, MAX_PATH), 1);
+        SetHeldFolderMakeSeam(nullptr);
+        EXPECT_EQ(std::wstring(out), model);
+        EXPECT_TRUE(IsFolder(model));
+        ASSERT_EQ(g_madeNames.size(), 1u);
+        EXPECT_EQ(g_madeNames[0], L"QZ Held Model");
+        EXPECT_EQ(_wcsicmp(g_madeUnder[0].c_str(), maker), 0) << "the maker folder's own handle";
+        EXPECT_NE(g_madeOptions[0] & FILE_OPEN_REPARSE_POINT, 0u) << "a link is not followed";
+        // Everyone's entries for subfolders and for files: all access, less
+        // the rights to change the list and the owner.
+        const std::wstring list = g_madeLists[0];
+        wchar_t everyone[2][32];
+        swprintf(everyone[0], 32, L"(A;CI;0x%lx;;;WD)", 0x1F01FFUL & ~(WRITE_DAC | WRITE_OWNER));
+        swprintf(everyone[1], 32, L"(A;OI;0x%lx;;;WD)", 0x1F01FFUL & ~(WRITE_DAC | WRITE_OWNER));
+        for (const wchar_t* entry : everyone)
+            EXPECT_NE(list.find(entry), std::wstring::npos) << std::string(list.begin(), list.end());
     }
 }
 

@@ -256,10 +256,12 @@ TEST_F(WatermarkFile, AnotherVersionIsReplacedAndKeptAside) {
 }
 
 // Files of the shared folder whose header claims what does not follow, as a
-// write that stopped short leaves them. Presets that are not whole make the
-// file again (a copy kept aside); otherwise the whole user marks are read
-// within the header's capacity, or the model's (4) when the header's is none
-// a model has, raised to the marks read; a save writes the counts read.
+// write that stopped short leaves them, or room no model has, as any user
+// may write it. Presets that are not whole make the file again (a copy kept
+// aside); otherwise the whole user marks are read within the header's
+// capacity, or the model's (4) when the header's is more or negative,
+// raised to the marks read; the table holds the presets and that capacity,
+// and a save writes the counts read.
 struct CraftedWat {
     const char* what;
     int presets, users, capacity;
@@ -298,6 +300,8 @@ TEST_P(CraftedWatermarkFile, ReadsWhatIsWholeOrIsMadeAgain) {
     EXPECT_EQ(users, c.readUsers);
     EXPECT_EQ(capacity, c.readCapacity);
     ASSERT_NE(model->GetTable(), nullptr);
+    EXPECT_EQ(GlobalSize(GlobalHandle(model->GetTable())), static_cast<SIZE_T>(presets + c.readCapacity) * kWatRecordSize)
+        << "the table reserved";
     if (c.madeAgain) {
         EXPECT_EQ(ReadFileBytes(path + L".old-version"), crafted) << "the user's file is kept aside";
     } else {
@@ -326,7 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CraftedWat{"UserMarkCutByOneByte", 3, 2, 4, 5, 1, false, 1, 4},
                     CraftedWat{"NegativeUsers", 3, -2, 4, 3, 0, false, 0, 4},
                     CraftedWat{"CapacityOfNoModel", 3, 0, 0x10000, 3, 0, false, 0, 4},
-                    CraftedWat{"LargestCapacity", 3, 0, 0xFFFF, 3, 0, false, 0, 0xFFFF},
+                    CraftedWat{"CapacityAtTheModelsWord", 3, 0, 4, 3, 0, false, 0, 4},
+                    CraftedWat{"CapacityOnePastTheModelsWord", 3, 0, 5, 3, 0, false, 0, 4},
+                    // An 18-byte header would otherwise reserve 98 MB.
+                    CraftedWat{"LargestCapacity", 3, 0, 0xFFFF, 3, 0, false, 0, 4},
                     CraftedWat{"NoCapacity", 3, 0, 0, 3, 0, false, 0, 0},
                     CraftedWat{"NegativeCapacity", 3, 0, -1, 3, 0, false, 0, 4},
                     CraftedWat{"UsersAboveTheModelsCapacity", 3, 6, 0x10000, 9, 0, false, 6, 6},

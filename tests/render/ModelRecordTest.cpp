@@ -11,6 +11,7 @@
 
 #include "RenderSupport.h"
 #include "base/HeldFolders.h"
+#include "modeldata/VXFile.h"
 #include "settings/Data.h"
 #include "tests/common/PlantedLinks.h"
 #include "tests/common/PlantedOwners.h"
@@ -454,14 +455,37 @@ struct HeldFolderSeam {
     }
 };
 
+// Which look-up of CCM.DAT finds it swapped for a file not to take since
+// the other: its flag's or its path's.
+enum SwappedAt { kNeither, kAtTheFlag, kAtThePath };
+SwappedAt g_swappedAt = kNeither;
+
+bool RefuseSwapped(CcmLookUp lookUp) {
+    return (g_swappedAt == kAtTheFlag && lookUp == CcmLookUp::Flag) ||
+           (g_swappedAt == kAtThePath && lookUp == CcmLookUp::Path);
+}
+
+struct LookUpSeam {
+    explicit LookUpSeam(SwappedAt at) {
+        g_swappedAt = at;
+        SetCcmLookUpSeam(RefuseSwapped);
+    }
+    ~LookUpSeam() {
+        SetCcmLookUpSeam(nullptr);
+        g_swappedAt = kNeither;
+    }
+};
+
 // The calibration base of the demo's model key (driver data key 32,
 // "QZ100DEMO"): its flag from CCM.DAT of the model key's device folder
-// with the file's path, or, without the file, from the registry's CCM key
-// (32-bit view) with that key's path. Every user may make those folders
-// and files: the file counts only when it, its folder and the device
-// folder are owned by Administrators (or SYSTEM), whatever their lists;
-// one found otherwise, or behind a link, gives no calibration base at all.
-// Wine makes every file its user's: the owners are judged through the seam.
+// with the file's path, or, without the file or its flag, from the
+// registry's CCM key (32-bit view) with that key's path. Every user may
+// make those folders and files: the file counts only when it, its folder
+// and the device folder are owned by Administrators (or SYSTEM), whatever
+// their lists; one found otherwise, or behind a link, gives no calibration
+// base at all, whichever of its two look-ups found it so (the file swapped
+// between them, through a seam: no test can time that). Wine makes every
+// file its user's: the owners are judged through the seam.
 TEST(ModelRecord, CalibrationBase) {
     const std::wstring folder = CommonDataFolder() + L"\\QZ100DEMO";
     const std::wstring device = folder + L"\\XXXXXXXXXXXXXXXXXX";
@@ -476,6 +500,7 @@ TEST(ModelRecord, CalibrationBase) {
         const std::wstring& link;       // a folder judged a link, or empty
         std::string path;               // empty: null
         bool secondName = false;        // CCM.DAT another name of a file beside its folder
+        SwappedAt swapped = kNeither;
     };
     const Case cases[] = {
         {"file flag 1", L"1", -1, none, none, Narrow(file)},
@@ -490,6 +515,10 @@ TEST(ModelRecord, CalibrationBase) {
         {"registry flag 1, the file's folder a link", L"1", 1, none, device, ""},
         {"registry flag 1, the device folder a link", nullptr, 1, none, folder, ""},
         {"file flag 1, a second name of another file", L"1", -1, none, none, "", true},
+        // No characters read is no flag.
+        {"registry flag 1, the file's flag empty", L"", 1, none, none, Narrow(file)},
+        {"file and registry flag 1, refused at the flag", L"1", 1, none, none, "", false, kAtTheFlag},
+        {"file and registry flag 1, refused at the path", L"1", 1, none, none, "", false, kAtThePath},
     };
     const std::wstring other = folder + L"\\other.dat";
     NoLeak noLeak;
@@ -515,6 +544,7 @@ TEST(ModelRecord, CalibrationBase) {
             key.Set(L"Flag", REG_DWORD, &flag, sizeof flag);
         }
         const HeldFolderSeam seam(c.link);
+        const LookUpSeam swapped(c.swapped);
         Handle handle(DemoPrinter(), PartsFor(DemoPrinter()));
         ASSERT_NE(handle.get(), nullptr);
         auto* model = handle.Make<RenderModelRecord>(kStructModel);
