@@ -18,9 +18,10 @@
 //   short as the library starts (some 70 KiB).
 // - In the 32-bit build the runtime's unwinder registers the library's
 //   exception tables as it starts, through the thread library, which makes
-//   a record of the loading thread (a thread handle and an event): the
-//   thread library's own end of a thread gives back the unloading
-//   thread's.
+//   a record of the loading thread (a thread handle and an event). The
+//   thread library's own end of a thread gives it back right after the
+//   registration, as the library may be freed on another thread, and
+//   gives back the unloading thread's should it have one.
 // All is given back as the last step of an unload, after the static
 // objects' destructors, which may still throw. Nothing is given back when
 // the process ends: it all ends with it, and the threads killed by the
@@ -236,8 +237,15 @@ void ReleaseRuntime() {
     __gnu_cxx::__freeres();
 }
 
-// Registered before any static object's destructor, so run after them all.
-__attribute__((constructor(101))) void RegisterRelease() { atexit(ReleaseRuntime); }
+// Run right after the unwinder's registration, the first of the runtime's
+// constructors, and before any static object's: the release, registered
+// here, runs after their destructors.
+__attribute__((constructor(101))) void RegisterRelease() {
+#if !defined(_WIN64)
+    __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
+#endif
+    atexit(ReleaseRuntime);
+}
 
 // Called before DllMain at each attach and detach, of the process and of
 // each thread: a library that has it keeps its threads' notices.
