@@ -1,11 +1,13 @@
 // The test library that throws and catches, kept loaded as a library the
-// spooler holds: nothing is given back as the process ends, when the exit
-// has killed the other threads wherever they were.
+// spooler holds: what its runtime took for a thread goes with the thread,
+// and nothing is given back as the process ends, when the exit has killed
+// the other threads wherever they were.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,39 @@ std::wstring Thrower() { return ProgramFolder() + L"QZUNLOAD.DLL"; }
 
 ThrowAndCatchFn ThrowAndCatchOf(HMODULE library) {
     return reinterpret_cast<ThrowAndCatchFn>(reinterpret_cast<void*>(GetProcAddress(library, "ThrowAndCatch")));
+}
+
+ThrowAndCatchFn g_throwAndCatch = nullptr;
+
+DWORD WINAPI CatchOnce(void*) { return static_cast<DWORD>(g_throwAndCatch(7)); }
+
+// Threads one after the other, each catching an exception in the library
+// and ending; false at the first that did not answer as the library does.
+bool CatchOnThreads(int threads) {
+    for (int i = 0; i < threads; ++i) {
+        const HandleOwner thread(CreateThread(nullptr, 0, CatchOnce, nullptr, 0, nullptr));
+        DWORD code = 0;
+        if (!thread || WaitForSingleObject(thread.get(), 60 * 1000) != WAIT_OBJECT_0 ||
+            !GetExitCodeThread(thread.get(), &code) || code != 7)
+            return false;
+    }
+    return true;
+}
+
+TEST(LoadedThrower, AThreadsVariablesGoWhenItEnds) {
+    const ModuleOwner library(LoadLibraryW(Thrower().c_str()));
+    ASSERT_TRUE(library);
+    g_throwAndCatch = ThrowAndCatchOf(library.get());
+    ASSERT_NE(g_throwAndCatch, nullptr);
+    // What the platform makes for the first threads is not the library's.
+    ASSERT_TRUE(CatchOnThreads(50));
+    const SIZE_T before = PrivateBytes();
+    constexpr int kThreads = 2000;
+    ASSERT_TRUE(CatchOnThreads(kThreads));
+    const long long grown = static_cast<long long>(PrivateBytes()) - static_cast<long long>(before);
+    // A thread's variables kept past its end: some 200 bytes a thread.
+    EXPECT_LE(grown, 2 * kHeapStep) << kThreads << " threads";
+    std::printf("[ threads  ] %d threads: private bytes %+lld\n", kThreads, grown);
 }
 
 // Run in a child process by the test below: the watcher loaded first, so
