@@ -18,13 +18,18 @@
 //   short as the library starts (some 70 KiB).
 // - In the 32-bit build the runtime's unwinder registers the library's
 //   exception tables as it starts, through the thread library, which makes
-//   a record of the loading thread (a thread handle and an event): the
-//   thread library's own end of a thread gives back the unloading
-//   thread's.
+//   a record of the loading thread (a thread handle and an event). The
+//   thread library's own end of a thread gives it back right after the
+//   registration, as the library may be freed on another thread, and
+//   gives back the unloading thread's should it have one.
 // All is given back as the last step of an unload, after the static
 // objects' destructors, which may still throw. Nothing is given back when
-// the process ends: it all ends with it, and other threads may have left
-// the heap locked.
+// the process ends: it all ends with it, and the threads killed by the
+// exit may have left the heap or the lists locked. The runtime runs the
+// step at every detach, and the loader's callback below is handed a null
+// last argument at every detach, the process's end included: the loader's
+// own flag tells the end apart, read through an import, since nothing may
+// be looked up by then.
 #include <windows.h>
 
 #include <cstdint>
@@ -41,16 +46,15 @@ void __freeres() noexcept;
 extern "C" const PIMAGE_TLS_CALLBACK __xl_f;
 #endif
 
+// True from the start of the process's end on (ntdll).
+extern "C" __declspec(dllimport) BOOLEAN NTAPI RtlDllShutdownInProgress();
+
 namespace {
 
 // The indexes one instance takes. An index past the table stays taken.
 constexpr LONG kMostIndexes = 16;
 DWORD g_taken[kMostIndexes] = {};
 LONG g_takenCount = 0;
-
-// Set by the loader's callback as the library leaves the process: true for
-// a FreeLibrary, false when the process is ending.
-bool g_unloading = false;
 
 // The compiler's record of one emulated thread-local variable: its number
 // (from 1) is given on first use.
@@ -217,7 +221,7 @@ DWORD WINAPI RecordingTlsAlloc() {
 namespace {
 
 void ReleaseRuntime() {
-    if (!g_unloading) return;
+    if (RtlDllShutdownInProgress()) return;
     // No code of the library runs any more: every thread's variables go.
     while (g_threads != nullptr) {
         ThreadVariables* thread = g_threads;
@@ -233,14 +237,20 @@ void ReleaseRuntime() {
     __gnu_cxx::__freeres();
 }
 
-// Registered before any static object's destructor, so run after them all.
-__attribute__((constructor(101))) void RegisterRelease() { atexit(ReleaseRuntime); }
+// Run right after the unwinder's registration, the first of the runtime's
+// constructors, and before any static object's: the release, registered
+// here, runs after their destructors.
+__attribute__((constructor(101))) void RegisterRelease() {
+#if !defined(_WIN64)
+    __xl_f(nullptr, DLL_THREAD_DETACH, nullptr);
+#endif
+    atexit(ReleaseRuntime);
+}
 
-// Called before DllMain at each attach and detach: lpReserved is null at
-// the detach of a FreeLibrary.
-void WINAPI OnLoaderNotice(PVOID, DWORD reason, PVOID reserved) {
+// Called before DllMain at each attach and detach, of the process and of
+// each thread: a library that has it keeps its threads' notices.
+void WINAPI OnLoaderNotice(PVOID, DWORD reason, PVOID) {
     if (reason == DLL_THREAD_DETACH) EndThreadVariables();
-    if (reason == DLL_PROCESS_DETACH) g_unloading = reserved == nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
+// Thread notices stay on: the runtime's release ends a thread's variables
+// at its detach (RuntimeRelease.cpp).
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

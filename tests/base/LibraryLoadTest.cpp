@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "base/LibraryLoad.h"
@@ -23,6 +24,31 @@ std::wstring ModulePath(HMODULE module) {
     GetModuleFileNameW(module, path, MAX_PATH);
     return path;
 }
+
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? folder : L"";
+}
+
+// A built library put into the system folder while it lives.
+class InSystemFolder {
+public:
+    explicit InSystemFolder(const wchar_t* name) : m_path(SystemFolder() + L"\\" + name) {
+        m_placed = CopyFileW(Built(name).c_str(), m_path.c_str(), FALSE) != FALSE;
+    }
+    ~InSystemFolder() {
+        if (m_placed) DeleteFileW(m_path.c_str());
+    }
+    InSystemFolder(const InSystemFolder&) = delete;
+    InSystemFolder& operator=(const InSystemFolder&) = delete;
+    bool placed() const { return m_placed; }
+    const std::wstring& path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+    bool m_placed = false;
+};
 
 // The process's PATH with a folder put first while it lives (none: as it was).
 class PathVariable {
@@ -45,16 +71,17 @@ private:
 
 }  // namespace
 
-TEST(LibraryLoad, WhatALibraryImportsIsFoundBesideItOnly) {
+TEST(LibraryLoad, WhatALibraryImportsIsFoundBesideItOrInTheSystemFolderOnly) {
     struct Row {
         const char* name;
-        bool beside, inCurrentFolder, onPath;
+        bool beside, inSystemFolder, inCurrentFolder, onPath;
     };
     const Row rows[] = {
-        {"beside it", true, false, false},
-        {"in the current folder only", false, true, false},
-        {"along PATH only", false, false, true},
-        {"beside it, and another in the current folder and along PATH", true, true, true},
+        {"beside it", true, false, false, false},
+        {"in the system folder only", false, true, false, false},
+        {"in the current folder only", false, false, true, false},
+        {"along PATH only", false, false, false, true},
+        {"beside it, and another in the current folder and along PATH", true, false, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -63,6 +90,11 @@ TEST(LibraryLoad, WhatALibraryImportsIsFoundBesideItOnly) {
         ASSERT_TRUE(Place(L"qzb_user.dll", library));
         if (row.beside) {
             ASSERT_TRUE(Place(L"qzb_leaf.dll", library));
+        }
+        std::unique_ptr<InSystemFolder> system;
+        if (row.inSystemFolder) {
+            system = std::make_unique<InSystemFolder>(L"qzb_leaf.dll");
+            ASSERT_TRUE(system->placed());
         }
         if (row.inCurrentFolder || row.onPath) {
             ASSERT_TRUE(Place(L"qzb_leaf.dll", elsewhere));
@@ -74,10 +106,11 @@ TEST(LibraryLoad, WhatALibraryImportsIsFoundBesideItOnly) {
         SetLastError(0);
         const HMODULE user = LoadLibraryByFullPath(library.File(L"qzb_user.dll").c_str());
         const DWORD error = GetLastError();
-        if (row.beside) {
-            ASSERT_NE(user, nullptr);
+        if (row.beside || row.inSystemFolder) {
+            ASSERT_NE(user, nullptr) << "error " << error;
             const HMODULE leaf = GetModuleHandleW(L"qzb_leaf.dll");
-            EXPECT_EQ(_wcsicmp(ModulePath(leaf).c_str(), library.File(L"qzb_leaf.dll").c_str()), 0);
+            const std::wstring expected = row.beside ? library.File(L"qzb_leaf.dll") : system->path();
+            EXPECT_EQ(_wcsicmp(ModulePath(leaf).c_str(), expected.c_str()), 0);
             auto value = reinterpret_cast<int(WINAPI*)()>(GetProcAddress(user, "QzbUserValue"));
             ASSERT_NE(value, nullptr);
             EXPECT_EQ(value(), 43);

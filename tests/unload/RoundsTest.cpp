@@ -50,14 +50,13 @@ constexpr int kRounds = 30;
 // (the spooler's connection, COM and the XML library, the first message
 // queue) is not the library's.
 constexpr int kWarmRounds = 3;
-// Wine's heaps commit memory in steps of 64 KiB. The rounds together may
-// add two steps (one of the process heap, one of the C runtime's) beyond
-// as many bare loads and frees: some 4 KiB a round at 30 rounds. A cache
+// The rounds together may add two steps of Wine's heaps (one of the
+// process heap, one of the C runtime's) beyond as many bare loads and
+// frees: some 4 KiB a round at 30 rounds. A cache
 // kept past the unload adds a model's files each round (12 KiB and more
 // with the demo's small files), the C++ runtime's exception pool 70 KiB.
 // Wine's XML library itself keeps some 1.7 KiB of each PrintTicket
 // conversion (an attribute node set on an element), which stays within.
-constexpr long long kHeapStep = 64 * 1024;
 constexpr long long kHeapSteps = 2;
 
 int RoundCount() {
@@ -108,20 +107,8 @@ TEST(Printers, DISABLED_Install) {
 }
 
 bool InstallInChildProcess() {
-    wchar_t self[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-    std::wstring command = L"\"" + std::wstring(self) +
-                           L"\" --gtest_also_run_disabled_tests --gtest_filter=Printers.DISABLED_Install";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    const HandleOwner owned(process.hProcess), thread(process.hThread);
     DWORD code = 1;
-    return WaitForSingleObject(process.hProcess, 5 * 60 * 1000) == WAIT_OBJECT_0 &&
-           GetExitCodeProcess(process.hProcess, &code) && code == 0;
+    return RunTestsInChildProcess(L"Printers.DISABLED_Install", code) && code == 0;
 }
 
 const Printers& TestPrinters() {

@@ -2,14 +2,19 @@
 
 #include <winternl.h>
 
+#include <string>
 #include <vector>
 
-size_t FreeTlsIndexes() {
+#include "base/Owners.h"
+
+std::vector<DWORD> FreeTlsIndexList() {
     std::vector<DWORD> taken;
     for (DWORD index = TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = TlsAlloc()) taken.push_back(index);
     for (DWORD index : taken) TlsFree(index);
-    return taken.size();
+    return taken;
 }
+
+size_t FreeTlsIndexes() { return FreeTlsIndexList().size(); }
 
 SIZE_T PrivateBytes() {
     // Walked region by region: Wine does not keep the process's count.
@@ -70,4 +75,20 @@ int TakeModuleReferences(const wchar_t* fileName) {
            FreeLibrary(module))
         ++count;
     return count;
+}
+
+bool RunTestsInChildProcess(const wchar_t* filter, DWORD& code) {
+    wchar_t self[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + std::wstring(filter);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    const HandleOwner owned(process.hProcess), thread(process.hThread);
+    return WaitForSingleObject(process.hProcess, 5 * 60 * 1000) == WAIT_OBJECT_0 &&
+           GetExitCodeProcess(process.hProcess, &code);
 }

@@ -4,9 +4,15 @@
 #pragma once
 #include <windows.h>
 
-// Every free index of the process, counted by taking each with TlsAlloc
-// and giving them all back: the first free index alone misleads, as one
-// index given back low hides many taken above it.
+#include <vector>
+
+// Wine's heaps commit memory in steps of 64 KiB.
+constexpr long long kHeapStep = 64 * 1024;
+
+// Every free index of the process, found by taking each with TlsAlloc and
+// giving them all back: the first free index alone misleads, as one index
+// given back low hides many taken above it.
+std::vector<DWORD> FreeTlsIndexList();
 size_t FreeTlsIndexes();
 
 // The process's private bytes: its committed memory that no other process
@@ -22,3 +28,8 @@ DWORD HandleCount();
 int TakeModuleReferences(const wchar_t* fileName);
 // Whether a module of that name or path is loaded, its count unchanged.
 bool ModuleLoaded(const wchar_t* name);
+
+// Runs this test program again in a child process with a filter of its
+// tests (the disabled ones included) and waits for its end: false when it
+// did not start or end within five minutes, else its exit code in `code`.
+bool RunTestsInChildProcess(const wchar_t* filter, DWORD& code);
