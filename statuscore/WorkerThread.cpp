@@ -36,6 +36,7 @@ struct Start : RefCounted<Start> {
 
 AdjustableWait g_channelWorkerEndWait(kChannelWorkerEndWait);
 std::atomic<const WorkerConnectSeams*> g_connectSeams{nullptr};
+std::atomic<ThreadEndWait> g_threadEndWait{nullptr};
 
 // The worker's hold on its starter's identity: given back (the thread
 // reverts to the process's token) on every way out of the worker.
@@ -159,9 +160,12 @@ bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
         const DWORD left = elapsed < milliseconds ? milliseconds - elapsed : 0;
-        DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        const ThreadEndWait wait = g_threadEndWait.load();
+        DWORD result = (wait ? wait : MsgWaitForMultipleObjectsEx)(1, &thread, left, QS_SENDMESSAGE,
+                                                                   MWMO_INPUTAVAILABLE);
         if (result == WAIT_OBJECT_0) return true;
-        if (result != WAIT_OBJECT_0 + 1) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        if (result == WAIT_TIMEOUT) return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        if (result != WAIT_OBJECT_0 + 1) return WaitForSingleObject(thread, left) == WAIT_OBJECT_0;
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
@@ -170,6 +174,8 @@ bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
 const WorkerConnectSeams* SetWorkerConnectSeams(const WorkerConnectSeams* seams) {
     return g_connectSeams.exchange(seams);
 }
+
+ThreadEndWait SetThreadEndWait(ThreadEndWait wait) { return g_threadEndWait.exchange(wait); }
 
 bool EndThread(HANDLE& thread, DWORD milliseconds) {
     if (!thread) return true;

@@ -93,8 +93,16 @@ HANDLE StartSharingWorker(WorkerEntry entry, Block* block) {
 
 // Waits for a thread to end, at most `milliseconds`. Messages that other
 // threads send to this thread's windows are handed on meanwhile, as the
-// thread waited for may be sending one; posted ones stay queued.
+// thread waited for may be sending one; posted ones stay queued. When that
+// wait fails, the rest of the bound is waited without them.
 bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds);
+
+// Tests only: in place of the message wait of WaitForThreadEnd (Wine's
+// does not fail on a thread's handle). Null for the real call; answers the
+// one it replaced.
+using ThreadEndWait = DWORD(WINAPI*)(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                     DWORD flags);
+ThreadEndWait SetThreadEndWait(ThreadEndWait wait);
 
 // Waits for a thread as WaitForThreadEnd does, then closes its handle and
 // clears it; one that did not end is left to end alone. False only then.

@@ -1,6 +1,7 @@
-// A worker's start: the identity its starter hands it, which it holds as an
-// impersonation token at the starter's level, and no worker when that
-// identity cannot be set or taken again.
+// A worker's start and end: the identity its starter hands it, which it
+// holds as an impersonation token at the starter's level, no worker when
+// that identity cannot be set or taken again, and a wait for its end that
+// keeps its bound when the message wait fails.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -130,6 +131,35 @@ TEST(WorkerStart, NoWorkerRunsWhoseIdentityCannotBeSetOrTakenAgain) {
         EXPECT_EQ(seen.ran, 0) << "without running its entry";
     }
     SetWorkerConnectSeams(previous);
+}
+
+volatile LONG g_endWaits = 0;
+
+DWORD WINAPI FailFirstWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags) {
+    if (InterlockedIncrement(&g_endWaits) == 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, flags);
+}
+
+// Its life: ends a little after it starts, later than a wait that gives up
+// at once could see.
+unsigned __stdcall EndsAfterAWhile(void*) {
+    Sleep(200);
+    return 0;
+}
+
+// Wine's message wait does not fail on a thread's handle.
+TEST(WorkerEnd, AWaitThatFailsStillWaitsWithinItsBound) {
+    const ThreadEndWait previous = SetThreadEndWait(FailFirstWait);
+    g_endWaits = 0;
+    ThreadHandle thread;
+    thread.handle = StartWorkerThread(EndsAfterAWhile, nullptr);
+    ASSERT_NE(thread.handle, nullptr);
+    EXPECT_TRUE(WaitForThreadEnd(thread.handle, kGenerousWait)) << "the worker ends after 200 ms";
+    EXPECT_GE(g_endWaits, 1);
+    SetThreadEndWait(previous);
 }
 
 }  // namespace
