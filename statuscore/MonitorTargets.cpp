@@ -3,6 +3,7 @@
 #include "PrinterDriverInfo.h"
 #include "RegKey.h"
 #include "StatusHelpers.h"
+#include "UserKeyRoot.h"
 #include "base/LibraryLoad.h"
 #include <winspool.h>
 #include <cwchar>
@@ -39,7 +40,8 @@ std::vector<CRefString> SubkeyNames(RegKeyWrapper& key) {
 // Deletes the stale entries of one list; false when it cannot be opened.
 template <class IsStale>
 bool CleanList(int list, IsStale isStale) {
-    RegKeyWrapper listKey(HKEY_CURRENT_USER, ListKey(list), FALSE, KEY_ALL_ACCESS);
+    const UserKeyRoot user;
+    RegKeyWrapper listKey(user.Get(), ListKey(list), FALSE, KEY_ALL_ACCESS);
     if (!listKey.IsOpen()) return false;
     for (const CRefString& subkey : SubkeyNames(listKey)) {
         RegKeyWrapper entry(listKey.GetKey(), subkey, FALSE, KEY_ALL_ACCESS);
@@ -74,7 +76,8 @@ bool ParseItemLine(const wchar_t* line, wchar_t (&name)[4], DWORD& data) {
 
 int GetTargetPrnKey(const wchar_t* name, int list, wchar_t* path, int size) {
     CopyText(path, size, nullptr);
-    RegKeyWrapper listKey(HKEY_CURRENT_USER, ListKey(list), FALSE, KEY_READ);
+    const UserKeyRoot user;
+    RegKeyWrapper listKey(user.Get(), ListKey(list), FALSE, KEY_READ);
     if (!listKey.IsOpen()) return 4;
     for (DWORD i = 0;; ++i) {
         CRefString subkey = listKey.EnumKey(i);
@@ -94,15 +97,16 @@ int GetTargetPrnKey(const wchar_t* name, int list, wchar_t* path, int size) {
 
 int AddTargetPrnKey(const wchar_t* name, int list, wchar_t* path) {
     CopyText(path, MAX_PATH, nullptr);
+    const UserKeyRoot user;
     RegKeyWrapper listKey;
-    listKey.Create(HKEY_CURRENT_USER, ListKey(list), KEY_ALL_ACCESS);
+    listKey.Create(user.Get(), ListKey(list), KEY_ALL_ACCESS);
     if (!listKey.IsOpen()) return 4;
     for (LONG index = 0; index <= 2147483646; ++index) {
         CRefString entryPath;
         entryPath.Format(L"%s\\P%016d", ListKey(list), static_cast<int>(index));
         if (entryPath.IsEmpty()) return 6;
         RegKeyWrapper entry;
-        if (!entry.Create(HKEY_CURRENT_USER, entryPath, KEY_ALL_ACCESS)) {
+        if (!entry.Create(user.Get(), entryPath, KEY_ALL_ACCESS)) {
             if (!entry.IsOpen()) return 3;
             continue;  // taken
         }
@@ -164,15 +168,17 @@ int DeleteTargetPrnKey(const wchar_t* keyPath) {
     if (!HasText(keyPath)) return -1;
     CRefString path(keyPath);
     int slash = path.ReverseFind(L'\\');
-    RegKeyWrapper parent(HKEY_CURRENT_USER, slash >= 0 ? path.Left(slash) : CRefString(), FALSE, KEY_ALL_ACCESS);
+    const UserKeyRoot user;
+    RegKeyWrapper parent(user.Get(), slash >= 0 ? path.Left(slash) : CRefString(), FALSE, KEY_ALL_ACCESS);
     return parent.DeleteKeyTree(slash >= 0 ? path.Mid(slash + 1) : path) ? 0 : -1;
 }
 
 bool WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, const wchar_t* profile) {
     CRefString notifyPath;
     notifyPath.Format(L"%s\\%s", keyPath ? keyPath : L"", L"Notify");
+    const UserKeyRoot user;
     RegKeyWrapper notify;
-    bool existed = !notify.Create(HKEY_CURRENT_USER, notifyPath, KEY_ALL_ACCESS);
+    bool existed = !notify.Create(user.Get(), notifyPath, KEY_ALL_ACCESS);
     if (!notify.IsOpen()) return false;
 
     int count = static_cast<int>(GetPrivateProfileIntW(modelSection, L"ITEMNUM", 0, profile));

@@ -1,6 +1,6 @@
 // The per-user tree of monitored printers: one key per printer under one of
-// two list keys of HKEY_CURRENT_USER, shared by every process of the package
-// without a lock.
+// two list keys of the user's root (UserKeyRoot), shared by every process of
+// the package without a lock.
 #pragma once
 #include <windows.h>
 
@@ -42,7 +42,7 @@ bool IsStaleMonitoredPrinter(const wchar_t* name);
 // Deletes the local entries of stale printers and the network entries
 // without a name: 0, or -1 when a list key cannot be opened.
 int CleanTargetPrnKeys();
-// Deletes a key of HKEY_CURRENT_USER with everything below it: 0 or -1.
+// Deletes a key of the user's root with everything below it: 0 or -1.
 int DeleteTargetPrnKey(const wchar_t* keyPath);
 // Writes the "Notify" values of the model section that the key lacks.
 bool WriteNotifyDefaults(const wchar_t* keyPath, const wchar_t* modelSection, const wchar_t* profile);

@@ -9,6 +9,7 @@
 #include "Qzkapa.h"
 #include "RegKey.h"
 #include "StatusHelpers.h"
+#include "UserKeyRoot.h"
 #include "VqApi.h"
 #include <shellapi.h>
 #include <cwchar>
@@ -59,7 +60,8 @@ int GetNotifySetting(const wchar_t* printerName, const wchar_t* portName, int st
     if (popup) *popup = 0;
     wchar_t path[MAX_PATH];
     if (!FindMonitorKey(printerName, portName, path)) return 1;
-    RegKeyWrapper key(HKEY_CURRENT_USER, path, FALSE, KEY_READ);
+    const UserKeyRoot user;
+    RegKeyWrapper key(user.Get(), path, FALSE, KEY_READ);
     if (!key.IsOpen()) return 1;
     int soundOn = static_cast<int>(key.QueryDword(L"SoundNotifyEnable", 0));
     if (sound) *sound = soundOn;
@@ -102,7 +104,8 @@ int GetNotifyItem(HMODULE resources, int* index, wchar_t* text, int* statusNumbe
 }
 
 int WriteMonitorDefaults(const wchar_t* profile, const wchar_t* modelSection, const wchar_t* keyPath) {
-    RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_ALL_ACCESS);
+    const UserKeyRoot user;
+    RegKeyWrapper key(user.Get(), keyPath, FALSE, KEY_ALL_ACCESS);
     if (!key.IsOpen()) return 1;
     for (const wchar_t* name : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"})
         key.SetDword(name, GetPrivateProfileIntW(modelSection, name, 0, profile));
@@ -145,8 +148,9 @@ int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const 
                      DWORD channelId) {
     wchar_t path[MAX_PATH];
     if (!FindMonitorKey(printerName, portName, path)) return 1;
+    const UserKeyRoot user;
     RegKeyWrapper key;
-    key.Create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS);
+    key.Create(user.Get(), path, KEY_ALL_ACCESS);
     if (!key.IsOpen()) return 2;
     RegSetValueExW(key.GetKey(), L"Status", 0, REG_BINARY, reply, reply ? length : 0);
     key.SetDword(L"Channel", channelId);
@@ -156,15 +160,17 @@ int WriteStatusValue(const wchar_t* printerName, const wchar_t* portName, const 
 void WriteComStatus(const wchar_t* printerName, const wchar_t* portName, DWORD value) {
     wchar_t path[MAX_PATH];
     if (!FindMonitorKey(printerName, portName, path)) return;
+    const UserKeyRoot user;
     RegKeyWrapper key;
-    key.Create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS);
+    key.Create(user.Get(), path, KEY_ALL_ACCESS);
     key.SetDword(L"ComStatus", value);
 }
 
 DWORD ReadComStatus(const wchar_t* printerName, const wchar_t* portName) {
     wchar_t path[MAX_PATH];
     if (!FindMonitorKey(printerName, portName, path)) return 1;
-    RegKeyWrapper key(HKEY_CURRENT_USER, path, FALSE, KEY_READ);
+    const UserKeyRoot user;
+    RegKeyWrapper key(user.Get(), path, FALSE, KEY_READ);
     if (!key.IsOpen()) return 1;
     return key.QueryDword(L"ComStatus", 2);
 }
@@ -264,8 +270,9 @@ CRefString StartupEntryFile(const wchar_t* entryText) {
 void DelOldIconRegFile(HKEY, const wchar_t*, const wchar_t* valueName) {
     CFuncTrace trace(L"DelOldIconRegFile");
     const wchar_t kRunKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const UserKeyRoot user;
     RegKeyWrapper key;
-    key.Create(HKEY_CURRENT_USER, kRunKey, KEY_ALL_ACCESS);
+    key.Create(user.Get(), kRunKey, KEY_ALL_ACCESS);
     trace.Print(L"SubKey = %s\n", kRunKey);
     trace.Print(L"Entry = %s\n", valueName ? valueName : L"");
     if (!key.IsOpen()) return;
@@ -280,10 +287,11 @@ void DelOldIconRegFile(HKEY, const wchar_t*, const wchar_t* valueName) {
 }
 
 int GetNationCode() {
-    RegKeyWrapper debug(HKEY_CURRENT_USER, L"Software\\Vexor\\QTM3\\Debug", FALSE, KEY_READ);
+    const UserKeyRoot user;
+    RegKeyWrapper debug(user.Get(), L"Software\\Vexor\\QTM3\\Debug", FALSE, KEY_READ);
     CRefString nation = debug.QueryString(L"Debug_Nation");
     if (!nation.IsEmpty()) return _wtoi(nation);
-    RegKeyWrapper geo(HKEY_CURRENT_USER, L"Control Panel\\International\\Geo", FALSE, KEY_READ);
+    RegKeyWrapper geo(user.Get(), L"Control Panel\\International\\Geo", FALSE, KEY_READ);
     nation = geo.QueryString(L"Nation");
     return nation.IsEmpty() ? -1 : _wtoi(nation);
 }
@@ -331,8 +339,9 @@ int CheckIniFlagIC_JP(const wchar_t* name, int* checkFlag) {
     CFuncTrace trace(L"CheckIniFlagIC_JP");
     CRefString userPath;
     userPath.Format(L"%s\\IC_JP", StatusProfile().printerInfo.Snapshot().currentUserKey.GetString());
+    const UserKeyRoot userRoot;
     {
-        RegKeyWrapper user(HKEY_CURRENT_USER, userPath, FALSE, KEY_READ);
+        RegKeyWrapper user(userRoot.Get(), userPath, FALSE, KEY_READ);
         if (user.IsOpen()) {
             trace.Print(L"HKCU IC_JP already exist\n");
             if (checkFlag) *checkFlag = static_cast<int>(user.QueryDword(L"EnvCheck", 1));
@@ -348,7 +357,7 @@ int CheckIniFlagIC_JP(const wchar_t* name, int* checkFlag) {
     }
     DWORD initialize = machine.QueryDword(L"Initialize", 0), disable = machine.QueryDword(L"Disable", 0);
     RegKeyWrapper user;
-    user.Create(HKEY_CURRENT_USER, userPath, KEY_ALL_ACCESS);
+    user.Create(userRoot.Get(), userPath, KEY_ALL_ACCESS);
     if (!user.IsOpen()) {
         trace.Print(L"Open error : HKCU IC_JP\n");
         return -1;

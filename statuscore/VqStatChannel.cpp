@@ -5,6 +5,7 @@
 #include "ReplyBounds.h"
 #include "StatusHelpers.h"
 #include "StatusValues.h"
+#include "UserKeyRoot.h"
 #include "WorkerThread.h"
 #include "base/Owners.h"
 #include <cstring>
@@ -357,7 +358,8 @@ int CDetailVqStatus::GetPrinterStatus() {
         trace.Print(L"from Registry\n");
         wchar_t path[MAX_PATH] = {};
         if (!FindMonitorKey(m_printerName, m_portName, path)) return -1;
-        RegKeyWrapper key(HKEY_CURRENT_USER, path, FALSE, KEY_READ);
+        const UserKeyRoot user;
+        RegKeyWrapper key(user.Get(), path, FALSE, KEY_READ);
         if (!key.IsOpen() || key.GetStatusSize() == 0) return -1;
         BYTE* status = key.ReadStatusBlob();
         if (!status) return -1;

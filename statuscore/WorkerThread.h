@@ -31,10 +31,28 @@ private:
 // running never outlives the code it runs. The one place every worker of
 // the status library and the launcher starts: the worker acts as its
 // starter did, with a copy of the starting thread's impersonation token
-// (none when it does not impersonate) from before its first instruction
-// to its end. Null when no thread started, also when the starter
-// impersonates and its identity could not be handed on.
+// (none when it does not impersonate), set by the starter before the
+// thread runs and held by its entry from start to end. A worker handed a
+// token first connects to a desktop as the process, setting the token
+// aside meanwhile: that connection is judged by the token a thread holds
+// then, and the spooler's desktop grants its users nothing. Null when no
+// thread started, also when the starter impersonates and its identity
+// could not be handed on, or the worker could not take it again; its
+// entry then never runs. A starter that hands a token on waits for that
+// answer, at most 30 s.
 HANDLE StartWorkerThread(WorkerEntry entry, void* argument);
+
+// Tests only: the worker's connection to a desktop, in place of
+// IsGUIThread (Wine judges no desktop access), and the setting of the
+// identity, in place of SetThreadToken: the starter's on the new thread
+// and the worker's own, as it takes the identity again. A null member
+// takes the real call. Null for the real calls; answers the seams it
+// replaced.
+struct WorkerConnectSeams {
+    BOOL(WINAPI* connect)(BOOL convert);
+    BOOL(WINAPI* setToken)(PHANDLE thread, HANDLE token);
+};
+const WorkerConnectSeams* SetWorkerConnectSeams(const WorkerConnectSeams* seams);
 
 // A block that an owner and its workers share, so that a worker left
 // running never uses one that is gone: each holder keeps one reference
@@ -75,8 +93,16 @@ HANDLE StartSharingWorker(WorkerEntry entry, Block* block) {
 
 // Waits for a thread to end, at most `milliseconds`. Messages that other
 // threads send to this thread's windows are handed on meanwhile, as the
-// thread waited for may be sending one; posted ones stay queued.
+// thread waited for may be sending one; posted ones stay queued. When that
+// wait fails, the rest of the bound is waited without them.
 bool WaitForThreadEnd(HANDLE thread, DWORD milliseconds);
+
+// Tests only: in place of the message wait of WaitForThreadEnd (Wine's
+// does not fail on a thread's handle). Null for the real call; answers the
+// one it replaced.
+using ThreadEndWait = DWORD(WINAPI*)(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                     DWORD flags);
+ThreadEndWait SetThreadEndWait(ThreadEndWait wait);
 
 // Waits for a thread as WaitForThreadEnd does, then closes its handle and
 // clears it; one that did not end is left to end alone. False only then.
