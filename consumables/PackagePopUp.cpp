@@ -135,8 +135,12 @@ void GetSiteNo(CRefString& siteNo, const wchar_t* modelId, const wchar_t* profil
         siteNo = text;
     }
     if (siteNo.IsEmpty()) {
-        RegKeyWrapper key(HKEY_LOCAL_MACHINE, L"software\\VEXOR\\TARVIN_JP", FALSE, KEY_READ);
-        if (!key.IsOpen()) key.Open(HKEY_LOCAL_MACHINE, L"software\\VEXOR\\TARVIN_JP", KEY_READ | KEY_WOW64_32KEY);
+        // The native view named: in the 32-bit build a plain read is the
+        // 32-bit view, which the fallback reads.
+        const wchar_t* const path = L"software\\VEXOR\\TARVIN_JP";
+        RegKeyWrapper key;
+        if (!key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_64KEY))
+            key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_32KEY);
         if (key.IsOpen()) siteNo = key.QueryString(L"SiteNo", L"", MAX_PATH * sizeof(wchar_t));
     }
     if (siteNo.IsEmpty() && HasText(modelId) && HasText(profile)) {

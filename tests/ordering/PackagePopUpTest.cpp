@@ -6,10 +6,12 @@
 #include <shlobj.h>
 
 #include <functional>
+#include <vector>
 
 #include "OrderingTestSupport.h"
 #include "consumables/InkMonitor.h"
 #include "consumables/PackagePopUp.h"
+#include "statuscore/RegKey.h"
 #include "tests/common/modal/ModalDriver.h"
 
 using packagepopup::CMainFrame;
@@ -20,6 +22,30 @@ namespace {
 using namespace OrderingPrinter;
 
 const wchar_t kSiteKey[] = L"software\\VEXOR\\TARVIN_JP";
+
+// The site key gone from both views of the machine's tree.
+void DeleteSiteKeys() {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, view, 0);
+}
+
+// A "SiteNo" in one view only; null makes the key without it.
+void SiteInView(REGSAM view, const wchar_t* site) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (site) {
+        EXPECT_EQ(RegSetValueExW(key, L"SiteNo", 0, REG_SZ, reinterpret_cast<const BYTE*>(site),
+                                 static_cast<DWORD>((wcslen(site) + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+}
+
+// The access of each open of the site key, as the registry seam saw them.
+std::vector<REGSAM> g_siteOpens;
+void RecordSiteOpen(HKEY root, const wchar_t* subkey, REGSAM access) {
+    if (root == HKEY_LOCAL_MACHINE && subkey && _wcsicmp(subkey, kSiteKey) == 0) g_siteOpens.push_back(access);
+}
 
 std::wstring ShopDataFile() {
     wchar_t folder[MAX_PATH] = {};
@@ -36,8 +62,7 @@ protected:
         // aside: the site number is each test's own.
         saved = ShopDataFile() + L".qzor-saved";
         MoveFileExW(ShopDataFile().c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSiteKey);
+        DeleteSiteKeys();
         WriteSetupData(OrderingValues());
         WriteProfile();
         key = SetPrinterInformation();
@@ -47,15 +72,12 @@ protected:
     }
     void TearDown() override {
         OrderingPrinterTest::TearDown();
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSiteKey);
+        SetRegKeyOpenSeam(nullptr);
+        DeleteSiteKeys();
         DeleteFileW(ShopDataFile().c_str());
         MoveFileExW(saved.c_str(), ShopDataFile().c_str(), MOVEFILE_REPLACE_EXISTING);
     }
-    void SiteInRegistry(const wchar_t* site) {
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSiteKey, L"SiteNo", REG_SZ, site,
-                        static_cast<DWORD>((wcslen(site) + 1) * sizeof(wchar_t)));
-    }
+    void SiteInRegistry(const wchar_t* site) { SiteInView(KEY_WOW64_64KEY, site); }
     // The pop-up for ink 01 over the steps given; the windows seen.
     size_t Show(const wchar_t* status, const std::function<void(ModalDriver&)>& steps, const wchar_t* ink = L"01") {
         ModalDriver driver;
@@ -92,7 +114,7 @@ TEST_F(PackagePopUpTest, TheSiteNumberFromTheShopDataTheMachineOrTheProfile) {
     } cases[] = {{true, true, L"F-1"}, {false, true, L"R-2"}, {false, false, L"P-3"}};
     for (const auto& c : cases) {
         DeleteFileW(ShopDataFile().c_str());
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSiteKey, L"SiteNo");
+        DeleteSiteKeys();
         if (c.file) {
             CreateDirectoryW(ShopDataFile().substr(0, ShopDataFile().rfind(L'\\')).c_str(), nullptr);
             WriteBytes(ShopDataFile(), "[ShopInfo]\r\nSiteNo=F-1\r\n");
@@ -105,6 +127,40 @@ TEST_F(PackagePopUpTest, TheSiteNumberFromTheShopDataTheMachineOrTheProfile) {
     CRefString site(L"stale");
     GetSiteNo(site, nullptr, ProfilePath().c_str());
     EXPECT_EQ(std::wstring(site), L"") << "the profile only with a model id";
+}
+
+// The machine's site number is read from the native view first, and from
+// the 32-bit view only when the native key does not open: each value
+// written in its own view, and the access each open named.
+TEST_F(PackagePopUpTest, TheMachinesSiteNumberFromTheNativeViewElseThe32BitOne) {
+    WriteProfile("TarvinJpSiteNum=P-3\r\n");
+    constexpr REGSAM kNative = KEY_READ | KEY_WOW64_64KEY, k32 = KEY_READ | KEY_WOW64_32KEY;
+    const struct {
+        const char* what;
+        const wchar_t* native;  // null: no key in that view
+        const wchar_t* bits32;
+        const wchar_t* site;
+        std::vector<REGSAM> opens;
+    } cases[] = {
+        {"only in the native view", L"R-2", nullptr, L"R-2", {kNative}},
+        {"only in the 32-bit view", nullptr, L"R-2", L"R-2", {kNative, k32}},
+        {"in both", L"R-1", L"R-2", L"R-1", {kNative}},
+        {"a native key without the value", L"", L"R-2", L"P-3", {kNative}},
+        {"in neither", nullptr, nullptr, L"P-3", {kNative, k32}},
+    };
+    SetRegKeyOpenSeam(RecordSiteOpen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteSiteKeys();
+        if (c.native) SiteInView(KEY_WOW64_64KEY, *c.native ? c.native : nullptr);
+        if (c.bits32) SiteInView(KEY_WOW64_32KEY, c.bits32);
+        g_siteOpens.clear();
+        CRefString site;
+        GetSiteNo(site, kModel, ProfilePath().c_str());
+        EXPECT_EQ(std::wstring(site), c.site);
+        EXPECT_EQ(g_siteOpens, c.opens);
+    }
+    SetRegKeyOpenSeam(nullptr);
 }
 
 TEST_F(PackagePopUpTest, TheInksPictureAndTextByItsColourCode) {
