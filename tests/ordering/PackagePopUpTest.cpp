@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -73,6 +77,7 @@ protected:
     void TearDown() override {
         OrderingPrinterTest::TearDown();
         SetRegKeyOpenSeam(nullptr);
+        SetPackagePrintSeams(nullptr);
         DeleteSiteKeys();
         DeleteFileW(ShopDataFile().c_str());
         MoveFileExW(saved.c_str(), ShopDataFile().c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -306,6 +311,109 @@ TEST_F(PackagePopUpTest, ThePictureIsPrintedOnlyAfterYes) {
     });
     ASSERT_TRUE(WaitUntil([] { return ReadBytes(JobsFile()).find("Ink Package") != std::string::npos; }))
         << "one job, named after the pop-up";
+}
+
+// Where the picture prints: its size on the screen kept, centred in 80 by
+// 100 mm at the page's top left corner (Wine's printer device context
+// cannot be given another resolution).
+TEST(PackagePrintPlace, ThePictureKeepsItsScreenSizeCentredIn80By100Mm) {
+    const struct {
+        const char* what;
+        int width, height, screenX, screenY, printerX, printerY;
+        PicturePrintPlace place;
+    } cases[] = {
+        {"120 x 80 at 96 dpi on 600 dpi", 120, 80, 96, 96, 600, 600, {569, 931, 750, 500}},
+        {"wider than 80 mm", 320, 80, 96, 96, 600, 600, {0, 931, 2000, 500}},
+        {"just under 80 mm", 302, 80, 96, 96, 600, 600, {1, 931, 1887, 500}},
+        {"taller than 100 mm", 120, 400, 96, 96, 600, 600, {569, 0, 750, 2500}},
+        {"a printer of 600 x 300 dpi", 120, 80, 96, 96, 600, 300, {569, 465, 750, 250}},
+        {"a screen of 120 x 96 dpi", 120, 80, 120, 96, 600, 600, {644, 931, 600, 500}},
+        {"no printer resolution", 120, 80, 96, 96, 0, 600, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PicturePrintPlace place =
+            PlacePrintedPicture(c.width, c.height, c.screenX, c.screenY, c.printerX, c.printerY);
+        EXPECT_EQ(place.left, c.place.left);
+        EXPECT_EQ(place.top, c.place.top);
+        EXPECT_EQ(place.width, c.place.width);
+        EXPECT_EQ(place.height, c.place.height);
+    }
+}
+
+// The print system behind the seams: each information level answers the
+// printer's record marked with its level in the copies, or no record; the
+// record handed to CreateDCW is noted and no device context made.
+struct PrintSystem {
+    static std::vector<DWORD> without;  // levels that answer no record
+    static std::vector<short> handed;   // the copies of each record handed over
+    static bool Lacks(DWORD level) { return std::find(without.begin(), without.end(), level) != without.end(); }
+    static BOOL WINAPI Information(HANDLE printer, DWORD level, LPBYTE block, DWORD size, LPDWORD needed) {
+        if (level == 2) {
+            if (!GetPrinterW(printer, 2, block, size, needed)) return FALSE;
+            DEVMODEW*& record = reinterpret_cast<PRINTER_INFO_2W*>(block)->pDevMode;
+            if (Lacks(2)) record = nullptr;
+            else if (record) record->dmCopies = 2;
+            return TRUE;
+        }
+        if (level != 8 && level != 9) return GetPrinterW(printer, level, block, size, needed);
+        // The printer's record under the level's own information.
+        DWORD infoSize = 0;
+        GetPrinterW(printer, 2, nullptr, 0, &infoSize);
+        std::vector<BYTE> info(infoSize);
+        if (infoSize == 0 || !GetPrinterW(printer, 2, info.data(), infoSize, &infoSize)) return FALSE;
+        const DEVMODEW* record = Lacks(level) ? nullptr : reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+        const DWORD recordSize = record ? record->dmSize + record->dmDriverExtra : 0;
+        *needed = sizeof(PRINTER_INFO_9W) + recordSize;
+        if (!block || size < *needed) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        DEVMODEW* copy = nullptr;
+        if (record) {
+            copy = reinterpret_cast<DEVMODEW*>(block + sizeof(PRINTER_INFO_9W));
+            memcpy(copy, record, recordSize);
+            copy->dmCopies = static_cast<short>(level);
+        }
+        reinterpret_cast<PRINTER_INFO_9W*>(block)->pDevMode = copy;
+        return TRUE;
+    }
+    static HDC WINAPI CreateDc(LPCWSTR, LPCWSTR, LPCWSTR, const DEVMODEW* settings) {
+        handed.push_back(settings ? settings->dmCopies : -1);
+        return nullptr;
+    }
+};
+std::vector<DWORD> PrintSystem::without;
+std::vector<short> PrintSystem::handed;
+
+// The picture prints with the user's own settings, else the printer's
+// global ones, else those of its information; without any it is not
+// printed.
+TEST_F(PackagePopUpTest, ThePictureIsPrintedWithTheUsersElseTheGlobalSettings) {
+    const PackagePrintSeams seams{PrintSystem::Information, PrintSystem::CreateDc};
+    SetPackagePrintSeams(&seams);
+    const struct {
+        const char* what;
+        std::vector<DWORD> without;
+        std::vector<short> handed;
+    } cases[] = {
+        {"the user's own", {}, {9}},
+        {"no record of the user's", {9}, {8}},
+        {"neither the user's nor the global one", {9, 8}, {2}},
+        {"no record at all", {9, 8, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintSystem::without = c.without;
+        PrintSystem::handed.clear();
+        Show(L"L", [](ModalDriver& driver) {
+            driver.Expect(ModalKind::kDialog, ModalDriver::Press(kItemPrint))
+                .Expect(ModalKind::kDialog, ModalDriver::Press(kItemConfirmYes))
+                .Expect(ModalKind::kDialog, ModalDriver::Press(kItemClose));
+        });
+        EXPECT_EQ(PrintSystem::handed, c.handed);
+    }
+    SetPackagePrintSeams(nullptr);
 }
 
 TEST_F(PackagePopUpTest, NothingIsShownWhenTheUserOrTheSetUpSaysSo) {
