@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <winspool.h>
 
+#include <atomic>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -60,6 +61,20 @@ CRefString ModuleString(UINT id) {
     return text;
 }
 
+std::atomic<const PackagePrintSeams*> g_printSeams{nullptr};
+
+BOOL ReadPrinter(HANDLE printer, DWORD level, LPBYTE block, DWORD size, LPDWORD needed) {
+    const PackagePrintSeams* seams = g_printSeams.load();
+    return seams && seams->getPrinter ? seams->getPrinter(printer, level, block, size, needed)
+                                      : GetPrinterW(printer, level, block, size, needed);
+}
+
+HDC MakePrinterDc(const wchar_t* printerName, const DEVMODEW* settings) {
+    const PackagePrintSeams* seams = g_printSeams.load();
+    return seams && seams->createDc ? seams->createDc(nullptr, printerName, nullptr, settings)
+                                    : CreateDCW(nullptr, printerName, nullptr, settings);
+}
+
 // One printer-information level: asked for its size, then copied.
 struct PrinterInfoHolder {
     DWORD level = 0;
@@ -71,10 +86,10 @@ struct PrinterInfoHolder {
         size = 0;
         block.reset();
         DWORD needed = 0;
-        GetPrinterW(printer, wanted, nullptr, 0, &needed);
+        ReadPrinter(printer, wanted, nullptr, 0, &needed);
         if (needed == 0) return false;
         block.reset(new (std::nothrow) BYTE[needed]());
-        if (!block || !GetPrinterW(printer, wanted, block.get(), needed, &needed)) {
+        if (!block || !ReadPrinter(printer, wanted, block.get(), needed, &needed)) {
             block.reset();
             return false;
         }
@@ -117,6 +132,21 @@ HPALETTE PicturePalette(const DibResource& dib) {
 
 }  // namespace
 
+PicturePrintPlace PlacePrintedPicture(int bitmapWidth, int bitmapHeight, int screenDpiX, int screenDpiY,
+                                      int printerDpiX, int printerDpiY) {
+    if (screenDpiX <= 0 || screenDpiY <= 0 || printerDpiX <= 0 || printerDpiY <= 0) return {0, 0, 0, 0};
+    const double width = static_cast<double>(printerDpiX) / screenDpiX * bitmapWidth;
+    const double height = static_cast<double>(printerDpiY) / screenDpiY * bitmapHeight;
+    const double dotsPerMmX = printerDpiX / 25.4, dotsPerMmY = printerDpiY / 25.4;
+    double left = (80.0 - width / dotsPerMmX) / 2.0 * dotsPerMmX;
+    double top = (100.0 - height / dotsPerMmY) / 2.0 * dotsPerMmY;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height)};
+}
+
+const PackagePrintSeams* SetPackagePrintSeams(const PackagePrintSeams* seams) { return g_printSeams.exchange(seams); }
+
 CRefString InkLevelText(const wchar_t* inkStatus, int version) {
     const wchar_t* status = inkStatus ? inkStatus : L"";
     if (wcscmp(status, L"L") == 0) return CRefString(L"Low");
@@ -135,8 +165,12 @@ void GetSiteNo(CRefString& siteNo, const wchar_t* modelId, const wchar_t* profil
         siteNo = text;
     }
     if (siteNo.IsEmpty()) {
-        RegKeyWrapper key(HKEY_LOCAL_MACHINE, L"software\\VEXOR\\TARVIN_JP", FALSE, KEY_READ);
-        if (!key.IsOpen()) key.Open(HKEY_LOCAL_MACHINE, L"software\\VEXOR\\TARVIN_JP", KEY_READ | KEY_WOW64_32KEY);
+        // The native view named: in the 32-bit build a plain read is the
+        // 32-bit view, which the fallback reads.
+        const wchar_t* const path = L"software\\VEXOR\\TARVIN_JP";
+        RegKeyWrapper key;
+        if (!key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_64KEY))
+            key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_32KEY);
         if (key.IsOpen()) siteNo = key.QueryString(L"SiteNo", L"", MAX_PATH * sizeof(wchar_t));
     }
     if (siteNo.IsEmpty() && HasText(modelId) && HasText(profile)) {
@@ -223,7 +257,7 @@ void CMainFrameBase::OnPrintImageType1_2() {
         trace.Print(L"Failed to get DEVMODE\n");
         return;
     }
-    const DcOwner printerDc(CreateDCW(nullptr, m_printerName, nullptr, settings));
+    const DcOwner printerDc(MakePrinterDc(m_printerName, settings));
     const HDC printer = printerDc.get();
     if (!printer) {
         trace.Print(L"::CreateDC failed\n");
@@ -244,19 +278,12 @@ void CMainFrameBase::OnPrintImageType1_2() {
         screenY = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(picture, screen);
     }
-    const int printerX = GetDeviceCaps(printer, LOGPIXELSX), printerY = GetDeviceCaps(printer, LOGPIXELSY);
-    if (screenX > 0 && screenY > 0 && printerX > 0 && printerY > 0) {
-        const double width = static_cast<double>(printerX) / screenX * dib.width;
-        const double height = static_cast<double>(printerY) / screenY * dib.height;
-        const double dotsPerMmX = printerX / 25.4, dotsPerMmY = printerY / 25.4;
-        double left = (80.0 - width / dotsPerMmX) / 2.0 * dotsPerMmX;
-        double top = (100.0 - height / dotsPerMmY) / 2.0 * dotsPerMmY;
-        if (left < 0) left = 0;
-        if (top < 0) top = 0;
-        StretchDIBits(printer, static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
-                      static_cast<int>(height), 0, 0, dib.width, dib.height, dib.bits, dib.info, DIB_RGB_COLORS,
-                      SRCCOPY);
-    }
+    const PicturePrintPlace place =
+        PlacePrintedPicture(dib.width, dib.height, screenX, screenY, GetDeviceCaps(printer, LOGPIXELSX),
+                            GetDeviceCaps(printer, LOGPIXELSY));
+    if (place.width > 0 && place.height > 0)
+        StretchDIBits(printer, place.left, place.top, place.width, place.height, 0, 0, dib.width, dib.height, dib.bits,
+                      dib.info, DIB_RGB_COLORS, SRCCOPY);
     result = EndPage(printer);
     trace.Print(L"EndPage : ret = %d, lasterror = %d\n", result, static_cast<int>(GetLastError()));
     result = EndDoc(printer);

@@ -34,6 +34,26 @@ void GetSiteNo(CRefString& siteNo, const wchar_t* modelId, const wchar_t* profil
 // "Low" for "L", "Low2" for "LH" in the second version, else "End".
 CRefString InkLevelText(const wchar_t* inkStatus, int version);
 
+// Where the picture prints, in printer dots: at the size it has on the
+// screen, centred in 80 by 100 mm at the page's top left corner, a side
+// that does not fit starting at 0. Zero sizes when a resolution is not
+// above 0.
+struct PicturePrintPlace {
+    int left, top, width, height;
+};
+PicturePrintPlace PlacePrintedPicture(int bitmapWidth, int bitmapHeight, int screenDpiX, int screenDpiY,
+                                      int printerDpiX, int printerDpiY);
+
+// Tests only: the print system's calls of the picture's printing, each in
+// place of its namesake; a null member takes the real one. Wine keeps one
+// record for a printer's global and per-user settings. Null for the real
+// calls; returns the seams it replaced.
+struct PackagePrintSeams {
+    BOOL(WINAPI* getPrinter)(HANDLE printer, DWORD level, LPBYTE block, DWORD size, LPDWORD needed);
+    HDC(WINAPI* createDc)(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* settings);
+};
+const PackagePrintSeams* SetPackagePrintSeams(const PackagePrintSeams* seams);
+
 // One row of the second version's ink table (RCDATA 31190).
 #pragma pack(push, 1)
 struct PackageInkRow {

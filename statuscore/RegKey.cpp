@@ -1,5 +1,6 @@
 #include "RegKey.h"
 #include "Qzkapa.h"
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -23,7 +24,11 @@ private:
 
 constexpr DWORD kNameRoom = 256;
 
+std::atomic<RegKeyOpenSeam> g_openSeam{nullptr};
+
 }  // namespace
+
+RegKeyOpenSeam SetRegKeyOpenSeam(RegKeyOpenSeam seam) { return g_openSeam.exchange(seam); }
 
 RegKeyWrapper::RegKeyWrapper(HKEY root, const wchar_t* subkey, bool create, REGSAM access) {
     if (create)
@@ -47,6 +52,7 @@ bool RegKeyWrapper::Create(HKEY root, const wchar_t* subkey, REGSAM access) {
 bool RegKeyWrapper::Open(HKEY root, const wchar_t* subkey, REGSAM access) {
     Close();
     m_access = access;
+    if (const RegKeyOpenSeam seam = g_openSeam.load()) seam(root, subkey, access);
     m_open = RegOpenKeyExW(root, subkey, 0, access, m_key.put()) == ERROR_SUCCESS;
     if (!m_open) m_key.release();
     return m_open;

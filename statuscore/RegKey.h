@@ -5,6 +5,13 @@
 #include "RefString.h"
 #include "base/Owners.h"
 
+// Tests only: told the root, subkey and access of every open of a
+// RegKeyWrapper before it is made, so a test sees which registry view a
+// look-up names (Wine runs only the 64-bit build, whose plain access is
+// already the native view). Null for none; answers the one it replaced.
+using RegKeyOpenSeam = void (*)(HKEY root, const wchar_t* subkey, REGSAM access);
+RegKeyOpenSeam SetRegKeyOpenSeam(RegKeyOpenSeam seam);
+
 class RegKeyWrapper {
 public:
     RegKeyWrapper() = default;

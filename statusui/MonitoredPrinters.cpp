@@ -24,6 +24,19 @@ constexpr DWORD kDefaultTimer = 10;
 constexpr int kPathChars = MAX_PATH - 1;  // 259 and the terminating zero
 
 std::atomic<DocumentPropertiesFunction> g_documentProperties{nullptr};
+std::atomic<const PreferencesStoreSeams*> g_storeSeams{nullptr};
+
+BOOL OpenToAdminister(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+    const PreferencesStoreSeams* seams = g_storeSeams.load();
+    return seams && seams->openAdminister ? seams->openAdminister(name, printer, defaults)
+                                          : OpenPrinterW(name, printer, defaults);
+}
+
+BOOL StoreSettings(HANDLE printer, DWORD level, LPBYTE info) {
+    const PreferencesStoreSeams* seams = g_storeSeams.load();
+    return seams && seams->setPrinter ? seams->setPrinter(printer, level, info, 0)
+                                      : SetPrinterW(printer, level, info, 0);
+}
 
 LONG CallDriverProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input,
                           DWORD mode) {
@@ -92,7 +105,7 @@ int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
     wchar_t* name = const_cast<wchar_t*>(printerName);
     PrinterOwner owner;
     PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
-    bool administer = OpenPrinterW(name, owner.put(), &full) != 0;
+    bool administer = OpenToAdminister(name, owner.put(), &full) != 0;
     if (!administer) owner = OpenPrinterOwned(printerName);
     if (!owner) {
         trace.Print(L"OpenPrinter failed\n");
@@ -122,11 +135,11 @@ int ShowAndStorePreferences(const wchar_t* printerName, CFuncTrace& trace) {
     info->pDevMode = reinterpret_cast<DEVMODEW*>(answered.get());
     trace.Print(L"DocumentProperties = %d\n", static_cast<int>(answer));
     if (answer != IDOK) return 0;
-    if (administer && SetPrinterW(printer, 2, reinterpret_cast<BYTE*>(info), 0)) return 1;
+    if (administer && StoreSettings(printer, 2, reinterpret_cast<BYTE*>(info))) return 1;
     PRINTER_INFO_8W global{info->pDevMode};
-    if (SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&global), 0)) return 1;
+    if (StoreSettings(printer, 8, reinterpret_cast<BYTE*>(&global))) return 1;
     PRINTER_INFO_9W own{info->pDevMode};
-    return SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&own), 0) ? 1 : 0;
+    return StoreSettings(printer, 9, reinterpret_cast<BYTE*>(&own)) ? 1 : 0;
 }
 
 // The old platform line: the driver's default asked for and made the
@@ -151,6 +164,10 @@ int ShowPreferencesAsDefault(const wchar_t* printerName) {
 
 DocumentPropertiesFunction SetDocumentPropertiesCall(DocumentPropertiesFunction call) {
     return g_documentProperties.exchange(call);
+}
+
+const PreferencesStoreSeams* SetPreferencesStoreSeams(const PreferencesStoreSeams* seams) {
+    return g_storeSeams.exchange(seams);
 }
 
 int IsMyTargetPrinter(const wchar_t* printerName) {

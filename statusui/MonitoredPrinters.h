@@ -7,6 +7,7 @@
 // the lists are shared with other processes without a lock.
 #pragma once
 #include <windows.h>
+#include <winspool.h>
 #include "statuscore/PrinterDriverInfo.h"
 #include "statuscore/RefString.h"
 
@@ -58,3 +59,15 @@ int CallDocumentProperties(const wchar_t* printerName);
 using DocumentPropertiesFunction = LONG(WINAPI*)(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW output,
                                                  PDEVMODEW input, DWORD mode);
 DocumentPropertiesFunction SetDocumentPropertiesCall(DocumentPropertiesFunction call);
+
+// Tests only: the print system's calls of the preferences' store, each in
+// place of its namesake; a null member takes the real one. Wine grants
+// every user administer rights and keeps one record for the global and
+// the user's settings. Null for the real calls; returns the seams it
+// replaced.
+struct PreferencesStoreSeams {
+    // The open with administer rights.
+    BOOL(WINAPI* openAdminister)(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
+    BOOL(WINAPI* setPrinter)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+};
+const PreferencesStoreSeams* SetPreferencesStoreSeams(const PreferencesStoreSeams* seams);

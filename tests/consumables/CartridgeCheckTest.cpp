@@ -337,4 +337,35 @@ TEST_F(CartridgeTest, ACheckWindowWhoseWorkerHangsEndsAfterItsBound) {
     CloseHandle(release);
 }
 
+// The second generation's window has the same bound: its worker held in
+// its request's send past it is stopped and the check fails well within a
+// minute; the worker, once let go, ends as the binding's last holder,
+// which it releases. The RC names one slot, so one request is sent.
+TEST_F(CartridgeTest, ASecondGenerationCheckWindowWhoseWorkerHangsEndsAfterItsBound) {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsHeldSend");
+    HANDLE released = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzcsSendWorkerReleased");
+    ASSERT_NE(release, nullptr);
+    ASSERT_NE(released, nullptr);
+    PrinterScript(StatusLine("0E 01 01") + "chip 1 genuine\nhold VQSend Local\\QzcsHeldSend\n"
+                  "[library]\nsignal VQRelease Local\\QzcsSendWorkerReleased\n");
+    SetWindowlessCheckWait(3000);
+    SetChannelWorkerEndWait(500);
+    {
+        VmchIIStatusCheck check;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(check.CheckComInkStatus(ConfigPrinter::kPrinter, 1, 0), -65);
+        EXPECT_LT(GetTickCount64() - start, 60000u);
+        EXPECT_NE(check.m_hWnd, nullptr) << "the check ran in its window";
+        EXPECT_FALSE(IsWindow(check.m_hWnd));
+        EXPECT_EQ(FlagsOf(check.GetOutcome()), (Flags{0, 0, 0, 0}));
+    }
+    SetWindowlessCheckWait(0);
+    SetChannelWorkerEndWait(0);
+    EXPECT_EQ(Count("VQSend held until"), 1);
+    SetEvent(release);
+    ASSERT_TRUE(WorkerReleasedTheBinding(released));
+    CloseHandle(released);
+    CloseHandle(release);
+}
+
 }  // namespace

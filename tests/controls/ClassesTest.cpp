@@ -143,7 +143,8 @@ TEST(ControlClasses, AClassLeftWithAnotherProcedureIsReplaced) {
 }
 
 // In a dialog's own loop an arrow key reaches the focused bar through the
-// key filter, once, and the dialog does not keep the focus it moved.
+// key filter, once, with one notification, and the dialog does not keep
+// the focus it moved.
 struct ArrowRun {
     HWND first = nullptr;
     HWND second = nullptr;
@@ -151,6 +152,7 @@ struct ArrowRun {
     LRESULT secondPos = -1;
     HWND focus = nullptr;
     std::string secondClass;
+    int scrolls = 0;
 };
 
 INT_PTR CALLBACK ArrowProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
@@ -169,6 +171,10 @@ INT_PTR CALLBACK ArrowProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
         PostMessageW(run->first, WM_KEYUP, VK_RIGHT, 0xC0000001);
         PostMessageW(dialog, WM_APP, 0, 0);
         return FALSE;
+    }
+    if (message == WM_HSCROLL) {
+        ++run->scrolls;
+        return TRUE;
     }
     if (message == WM_APP) {
         run->firstPos = TrackCommand(run->first, kTrackGetPos);
@@ -192,6 +198,7 @@ TEST(ControlClasses, AnArrowKeyInADialogMovesTheFocusedBarOneStep) {
     EXPECT_EQ(run.secondClass, kTrackBarClass);
     EXPECT_EQ(run.firstPos, 6);
     EXPECT_EQ(run.secondPos, 5);
+    EXPECT_EQ(run.scrolls, 1);
     EXPECT_EQ(run.focus, run.first);
     UnregisterInkMeterClasses(module);
     FreeLibrary(module);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "monitorprefs/IconRegistration.h"
 #include "monitorprefs/QtmEnvDlg.h"
 #include "statuscore/PrinterSlotMap.h"
+#include "statusui/ListViews.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
@@ -249,6 +251,79 @@ TEST_F(PrefsDialogTest, ThePictureIsTheOneOfTheChoiceOrTheOffPicture) {
         });
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
             EXPECT_EQ(shown(w), 503) << "and on again";
+            w.Press(IDCANCEL);
+        });
+    });
+}
+
+// The colour of each pixel the chooser's selection frames draw: the
+// frame of the icon rectangle's centre square grown by `grow`, read on its
+// left edge at the centre's height.
+COLORREF FrameColour(const std::vector<DWORD>& pixels, int width, HWND chooser, int item, int grow) {
+    RECT icon{};
+    icon.left = LVIR_ICON;
+    if (!SendMessageW(chooser, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&icon))) return CLR_INVALID;
+    const int half = 32 / 2 + 1;
+    const int x = (icon.left + icon.right) / 2 - half - grow, y = (icon.top + icon.bottom) / 2;
+    const DWORD pixel = pixels[static_cast<size_t>(y) * width + x];
+    return RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
+}
+
+// The chooser's selection frames, drawn into a memory picture, while its
+// list has the focus and after it lost it: the chosen picture's square and
+// its 1- and 2-pixel enlargements in the highlight colour only with the
+// focus, its 3- and 4-pixel ones always; every frame of the others in the
+// window colour.
+TEST_F(PrefsDialogTest, TheChosenPicturesFrameFollowsTheChoosersFocus) {
+    WriteModelProfile(kDefaults);
+    SetUserDword(Key(), L"TrayIconEnable", 1);
+    SetUserDword(Key(), L"TrayIconSelected", 1);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), window = GetSysColor(COLOR_WINDOW);
+    ASSERT_NE(highlight, window);
+    Run([&](ModalDriver& driver, const bool&) {
+        driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+            HWND chooser = ControlOf(w, kQtmIconList);
+            auto* view = reinterpret_cast<CIconListView*>(GetWindowLongPtrW(chooser, GWLP_USERDATA));
+            ASSERT_NE(view, nullptr);
+            RECT client{};
+            GetClientRect(chooser, &client);
+            BITMAPINFO header{};
+            header.bmiHeader = {sizeof header.bmiHeader, client.right, -client.bottom, 1, 32, BI_RGB};
+            void* bits = nullptr;
+            HBITMAP picture = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(picture, nullptr);
+            HDC memory = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(memory, picture);
+            // The frames drawn on a background of neither colour.
+            auto draw = [&] {
+                std::fill_n(static_cast<DWORD*>(bits), static_cast<size_t>(client.right) * client.bottom, 0x00010203u);
+                view->DrawSelection(memory);
+                GdiFlush();
+                return std::vector<DWORD>(static_cast<DWORD*>(bits),
+                                          static_cast<DWORD*>(bits) + static_cast<size_t>(client.right) * client.bottom);
+            };
+            const struct {
+                const char* what;
+                HWND focus;
+                COLORREF chosen[5];  // grown by 0 to 4
+            } cases[] = {
+                {"with the focus", chooser, {highlight, highlight, highlight, highlight, highlight}},
+                {"without it", ControlOf(w, IDOK), {window, window, window, highlight, highlight}},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.what);
+                SetFocus(c.focus);
+                const std::vector<DWORD> pixels = draw();
+                for (int grow = 0; grow < 5; ++grow) {
+                    EXPECT_EQ(FrameColour(pixels, client.right, chooser, 1, grow), c.chosen[grow]) << "grown by " << grow;
+                    for (int other : {0, 2})
+                        EXPECT_EQ(FrameColour(pixels, client.right, chooser, other, grow), window)
+                            << "picture " << other << " grown by " << grow;
+                }
+            }
+            SelectObject(memory, old);
+            DeleteDC(memory);
+            DeleteObject(picture);
             w.Press(IDCANCEL);
         });
     });
@@ -500,6 +575,48 @@ TEST_F(OrderingFormTest, WithoutTheOrderingKeyItsBoxesAreHiddenAndItsValuesUntou
     });
     for (const wchar_t* name : {L"IoEnablePopup", L"TN_GetBanner", L"TN_ShowPromotionDlg"})
         EXPECT_EQ(UserDword(Key(), name), static_cast<DWORD>(-1)) << Narrow(name);
+}
+
+// The package check box shows the user's EnvCheck and OK writes the box
+// back; without the user's key and the machine's it shows checked, and OK
+// writes nothing and makes no key.
+TEST_F(OrderingFormTest, ThePackageCheckBoxFollowsTheUsersEnvCheck) {
+    const std::wstring machineKey = std::wstring(L"software\\VEXOR\\") + kDriver + L" IC_JP";
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, machineKey.c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, machineKey.c_str());
+    constexpr DWORD kNone = static_cast<DWORD>(-1);
+    const struct {
+        const char* what;
+        DWORD stored;  // kNone: no IC_JP key of the user's
+        bool checked;
+        bool press;
+        DWORD after;
+    } cases[] = {
+        {"stored 0, pressed", 0, false, true, 1},
+        {"stored 1, pressed", 1, true, true, 0},
+        {"neither key", kNone, true, false, kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteUserTree(kTree);
+        const std::wstring check = Key() + L"\\IC_JP";
+        if (c.stored != kNone) SetUserDword(check, L"EnvCheck", c.stored);
+        Run([&](ModalDriver& driver, const bool&) {
+            driver.Expect(ModalKind::kDialog, [&](ModalWindow& w) {
+                EXPECT_TRUE(Shown(w, kQtmEnvCheck));
+                EXPECT_EQ(Checked(w, kQtmEnvCheck), c.checked);
+                if (c.press) w.Press(kQtmEnvCheck);
+            });
+            driver.Expect(ModalKind::kDialog, ModalDriver::Press(IDOK));
+        });
+        EXPECT_EQ(UserDword(check, L"EnvCheck"), c.after);
+        if (c.stored == kNone) {
+            HKEY made = nullptr;
+            EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, check.c_str(), 0, KEY_READ, &made), ERROR_SUCCESS)
+                << "no key made";
+            if (made) RegCloseKey(made);
+        }
+    }
 }
 
 TEST_F(OrderingFormTest, TheBannerAndPromotionValuesFollowTheirRules) {

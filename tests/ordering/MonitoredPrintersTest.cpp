@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "OrderingTestSupport.h"
@@ -72,6 +73,7 @@ protected:
     void TearDown() override {
         OrderingPrinterTest::TearDown();
         SetDocumentPropertiesCall(nullptr);
+        SetPreferencesStoreSeams(nullptr);
     }
     void Values(const std::wstring& program) {
         std::vector<Value> values = OrderingValues();
@@ -351,6 +353,71 @@ TEST_F(MonitoredPrintersTest, ConfirmedPreferencesBecomeThePrintersDefault) {
 
     // Back to one copy, as the printer was.
     Values(OwnProgramPath());
+    SetDocumentPropertiesCall(PreferencesAnswer::OneCopy);
+    EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
+    EXPECT_EQ(StoredCopies(kPrinter), 1);
+}
+
+// The print system behind the store's seams: the open with administer
+// rights granted or refused, each store's level and copies noted, the
+// levels in `refused` failing and the others stored.
+struct StoreRecorder {
+    static bool administer;
+    static std::vector<DWORD> refused;
+    static std::vector<std::pair<DWORD, short>> stores;
+    static BOOL WINAPI Open(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+        if (administer) return OpenPrinterW(name, printer, defaults);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    static BOOL WINAPI Set(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+        const DEVMODEW* record = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(info)->pDevMode
+                                            : reinterpret_cast<PRINTER_INFO_9W*>(info)->pDevMode;
+        stores.emplace_back(level, record ? record->dmCopies : -1);
+        if (std::find(refused.begin(), refused.end(), level) != refused.end()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return SetPrinterW(printer, level, info, command);
+    }
+};
+bool StoreRecorder::administer = true;
+std::vector<DWORD> StoreRecorder::refused;
+std::vector<std::pair<DWORD, short>> StoreRecorder::stores;
+
+// The confirmed record is stored whole with administer rights, else as the
+// printer's global settings, else as the user's own.
+TEST_F(MonitoredPrintersTest, ConfirmedPreferencesAreStoredAtTheLevelTheRightsAllow) {
+    SetDocumentPropertiesCall(PreferencesAnswer::Call);
+    PreferencesAnswer::answer = IDOK;
+    const PreferencesStoreSeams seams{StoreRecorder::Open, StoreRecorder::Set};
+    SetPreferencesStoreSeams(&seams);
+    using Store = std::pair<DWORD, short>;
+    const struct {
+        const char* what;
+        bool administer;
+        std::vector<DWORD> refused;
+        std::vector<Store> stores;
+        int result;
+    } cases[] = {
+        {"administer rights", true, {}, {{2, 3}}, 1},
+        {"administer rights, the whole information refused", true, {2}, {{2, 3}, {8, 3}}, 1},
+        {"no administer rights", false, {}, {{8, 3}}, 1},
+        {"no administer rights, the global settings refused", false, {8}, {{8, 3}, {9, 3}}, 1},
+        {"nothing may be stored", false, {8, 9}, {{8, 3}, {9, 3}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreRecorder::administer = c.administer;
+        StoreRecorder::refused = c.refused;
+        StoreRecorder::stores.clear();
+        ASSERT_TRUE(EditPrinterInformation(kPrinter, [](PRINTER_INFO_2W& info) { info.pDevMode->dmCopies = 1; }));
+        EXPECT_EQ(CallDocumentProperties(kPrinter), c.result);
+        EXPECT_EQ(StoreRecorder::stores, c.stores);
+        // Wine stores every level that is not refused in the one record.
+        EXPECT_EQ(StoredCopies(kPrinter), c.result == 1 ? 3 : 1);
+    }
+    SetPreferencesStoreSeams(nullptr);
     SetDocumentPropertiesCall(PreferencesAnswer::OneCopy);
     EXPECT_EQ(CallDocumentProperties(kPrinter), 1);
     EXPECT_EQ(StoredCopies(kPrinter), 1);

@@ -113,6 +113,30 @@ TEST_F(TroubleShootTest, PagesWalkedWithBackAndNext) {
     EXPECT_TRUE(driver.Done()) << driver.Report();
 }
 
+// A single page that is the last keeps OK the default button with the
+// focus, so Enter ends the dialog.
+TEST_F(TroubleShootTest, OnASinglePageEnterEndsTheDialogWithOk) {
+    UseTestPages();
+    CTroubleShootDlg dialog;
+    ModalDriver driver;
+    driver.Expect(ModalKind::kDialog, [&](ModalWindow& window) {
+        HWND w = window.window;
+        EXPECT_EQ(TextOf(w), L"One page");
+        const PageView page = Look(dialog, w);
+        EXPECT_TRUE(page.ok);
+        EXPECT_FALSE(page.next);
+        EXPECT_TRUE(page.close);
+        EXPECT_TRUE(DefaultStyle(w, IDOK));
+        EXPECT_FALSE(DefaultStyle(w, kTroubleNext));
+        EXPECT_EQ(GetFocus(), GetDlgItem(w, IDOK));
+        // Enter as the keyboard brings it, through the dialog's loop.
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    });
+    EXPECT_EQ(dialog.DoModal(Pages(904)), IDOK);
+    EXPECT_TRUE(driver.Done()) << driver.Report();
+}
+
 TEST_F(TroubleShootTest, CloseAndTheWindowsCloseEndIt) {
     UseTestPages();
     for (bool close : {true, false}) {
