@@ -223,51 +223,69 @@ CVqApiBase::DeviceIdCache* CVqApiBase::FindDeviceId(int kind, const wchar_t* nam
     return nullptr;
 }
 
+CVqApiBase::CacheEntries CVqApiBase::CountCacheEntries(int kind, const wchar_t* name) {
+    CacheEntries entries;
+    {
+        CCritSectLock locked(m_CsVQGetAvailableChannel);
+        for (ChannelCache* entry = m_channels; entry; entry = entry->next)
+            entries.channelLists += SameKey(entry->kind, entry->name, kind, name);
+    }
+    CCritSectLock locked(m_CsVQGetDeviceID);
+    for (DeviceIdCache* entry = m_deviceIds; entry; entry = entry->next)
+        entries.deviceIds += SameKey(entry->kind, entry->name, kind, name);
+    return entries;
+}
+
 int CVqApiBase::VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list) {
     CFuncTrace trace(L"CVqApiBase::VQGetAvailableChannel");
     if (list) *list = nullptr;
     if (!m_bEnable || !name) return -1;
-    m_CsVQGetAvailableChannel.Enter();
-    int result = -1;
-    ChannelCache* entry = FindChannels(kind, name);
-    if (entry && entry->count > 0 && entry->list) {
-        result = entry->count;
-    } else {
-        CAnsiText ansi(name);
-        if (!ansi.get()) {
-            trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
-        } else if ((entry = entry ? entry : NewEntry(m_channels, kind, name)) != nullptr) {
-            delete[] reinterpret_cast<BYTE*>(entry->list);
-            entry->list = nullptr;
-            entry->count = -1;
-            auto getChannels = m_table.VQGetAvailableChannel;
-            int size = 0;
-            result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), nullptr, &size); });
-            if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(1st)\n");
-            // A size past the bound is a failed allocation: the first answer stands.
-            if (result == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
-                const int allocated = size;
-                BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1];
-                if (buffer) {
-                    result = GuardedResult(kVqException,
-                                           [&] { return getChannels(kind, ansi.get(), buffer, &size); });
-                    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(2nd)\n");
-                    // A count beyond the records the buffer holds is not believed.
-                    int held = allocated / static_cast<int>(sizeof(VqChannelRecord));
-                    if (result > held) result = held > 0 ? held : -1;
-                    if (result > 0) {
-                        entry->list = reinterpret_cast<VqChannelRecord*>(buffer);
-                        entry->count = result;
-                    } else {
-                        delete[] buffer;
-                    }
-                }
-            }
+    {
+        CCritSectLock locked(m_CsVQGetAvailableChannel);
+        if (const ChannelCache* entry = FindChannels(kind, name)) {
+            if (list) *list = entry->list;
+            return entry->count;
         }
     }
-    if (list && entry && result > 0) *list = entry->list;
-    m_CsVQGetAvailableChannel.Leave();
-    return result;
+    CAnsiText ansi(name);
+    if (!ansi.get()) {
+        trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        return -1;
+    }
+    // Asked without the lock, so that a printer whose link keeps the call
+    // waiting holds up no other printer.
+    auto getChannels = m_table.VQGetAvailableChannel;
+    int size = 0;
+    int result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), nullptr, &size); });
+    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(1st)\n");
+    // A size past the bound is a failed allocation: the first answer stands.
+    if (result != kVqSizeReturned || size <= 0 || size > kPrinterReplyMax) return result;
+    const int allocated = size;
+    BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1];
+    if (!buffer) return result;
+    result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), buffer, &size); });
+    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(2nd)\n");
+    // A count beyond the records the buffer holds is not believed.
+    const int held = allocated / static_cast<int>(sizeof(VqChannelRecord));
+    if (result > held) result = held > 0 ? held : -1;
+    if (result <= 0) {
+        delete[] buffer;
+        return result;
+    }
+    CCritSectLock locked(m_CsVQGetAvailableChannel);
+    // An entry is filled once: channel objects point into its list while
+    // they hold the binding, so another caller's list of this name, kept
+    // first, stays and this one goes.
+    ChannelCache* entry = FindChannels(kind, name);
+    if (!entry && (entry = NewEntry(m_channels, kind, name)) != nullptr) {
+        entry->list = reinterpret_cast<VqChannelRecord*>(buffer);
+        entry->count = result;
+    } else {
+        delete[] buffer;
+        if (!entry) return -1;
+    }
+    if (list) *list = entry->list;
+    return entry->count;
 }
 
 CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name, int* result) {
@@ -275,41 +293,55 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name, int* result)
     int answer = 0;
     CRefString text;
     if (m_bEnable && name) {
-        m_CsVQGetDeviceID.Enter();
-        DeviceIdCache* entry = FindDeviceId(kind, name);
-        if (entry && !entry->deviceId.IsEmpty()) {
-            text = entry->deviceId;
-            answer = entry->result;
-        } else {
-            CAnsiText ansi(name);
-            if (!ansi.get()) {
-                trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
-            } else if ((entry = entry ? entry : NewEntry(m_deviceIds, kind, name)) != nullptr) {
-                entry->deviceId.Empty();
-                auto getDeviceId = m_table.VQGetDeviceID;
-                int size = 0;
-                answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
-                if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
-                if (answer == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
-                    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
-                    if (buffer) {
-                        answer = GuardedResult(kVqException,
-                                               [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
-                        if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
-                        if (answer <= 0 && answer != kVqException) {
-                            entry->deviceId = buffer;
-                            entry->result = answer;
-                            text = entry->deviceId;
-                            trace.Print(L"DeviceID : %s\n", text.GetString());
-                        }
-                        delete[] buffer;
-                    }
-                }
+        {
+            CCritSectLock locked(m_CsVQGetDeviceID);
+            if (const DeviceIdCache* entry = FindDeviceId(kind, name)) {
+                text = entry->deviceId;
+                answer = entry->result;
             }
         }
-        m_CsVQGetDeviceID.Leave();
+        if (text.IsEmpty()) text = AskDeviceId(trace, kind, name, answer);
     }
     if (result) *result = answer;
+    return text;
+}
+
+CRefString CVqApiBase::AskDeviceId(CFuncTrace& trace, int kind, const wchar_t* name, int& answer) {
+    answer = 0;
+    CAnsiText ansi(name);
+    if (!ansi.get()) {
+        trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        return CRefString();
+    }
+    // Asked without the lock, as the channel list is.
+    auto getDeviceId = m_table.VQGetDeviceID;
+    int size = 0;
+    answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
+    if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
+    if (answer != kVqSizeReturned || size <= 0 || size > kPrinterReplyMax) return CRefString();
+    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
+    if (!buffer) return CRefString();
+    answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
+    if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
+    CRefString text;
+    if (answer <= 0 && answer != kVqException) text = buffer;
+    delete[] buffer;
+    if (text.IsEmpty()) return text;
+    {
+        CCritSectLock locked(m_CsVQGetDeviceID);
+        // Kept once: a text another caller of this name kept first answers
+        // this one too.
+        DeviceIdCache* entry = FindDeviceId(kind, name);
+        if (!entry && (entry = NewEntry(m_deviceIds, kind, name)) != nullptr) {
+            entry->deviceId = text;
+            entry->result = answer;
+        }
+        if (entry) {
+            text = entry->deviceId;
+            answer = entry->result;
+        }
+    }
+    trace.Print(L"DeviceID : %s\n", text.GetString());
     return text;
 }
 

@@ -70,7 +70,9 @@ public:
     void Destroy();
 
     // Channel count (above 0) and the cached list of that printer or port,
-    // or the library's failure; -1 when not enabled or no name.
+    // or the library's failure; -1 when not enabled or no name. The
+    // library is asked outside every lock: callers of one name may each
+    // ask it, and the first list kept answers them all.
     int VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list = nullptr);
     // The device id of that printer or port, with the library's answer to
     // the request that gave it (the cached one's) in `result` (may be
@@ -88,6 +90,13 @@ public:
     // unloaded when it was the last.
     void Unhold();
 
+    // Tests: the cache entries of that printer or port.
+    struct CacheEntries {
+        int deviceIds = 0;
+        int channelLists = 0;
+    };
+    CacheEntries CountCacheEntries(int kind, const wchar_t* name);
+
     int GetUseCount() const { return m_useCount; }
     int IsEnable() const { return m_bEnable; }
     int GetVqApiHandle() const { return m_hVqApi; }
@@ -99,6 +108,7 @@ private:
     struct DeviceIdCache;
     void LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName);
     void Bind(CFuncTrace& trace);
+    CRefString AskDeviceId(CFuncTrace& trace, int kind, const wchar_t* name, int& answer);
     void FreeChannelCaches();
     ChannelCache* FindChannels(int kind, const wchar_t* name);
     DeviceIdCache* FindDeviceId(int kind, const wchar_t* name);
@@ -113,14 +123,15 @@ private:
     ModuleOwner m_hInst;
     int m_hVqApi = -1;
     VqApiTable m_table{};
-    // Guards the channel caches and serialises the library's listing call.
+    // Guards the channel caches (a look-up, or the keeping of a list the
+    // library gave), never a call into the library.
     CCritSect m_CsVQGetAvailableChannel;
-    // Keyed by name kind and name, so that each printer gets its own; a
-    // cached list stays until the last holder goes, so channel objects
-    // may point into it.
+    // Keyed by name kind and name, so that each printer gets its own; an
+    // entry is made only with its list and never refilled, and it stays
+    // until the last holder goes, so channel objects may point into it.
     ChannelCache* m_channels = nullptr;
-    // Guards the device-id caches and serialises the library's device-id
-    // call.
+    // Guards the device-id caches as m_CsVQGetAvailableChannel guards the
+    // channel caches; an entry, made with its text, stays for the process.
     CCritSect m_CsVQGetDeviceID;
     DeviceIdCache* m_deviceIds = nullptr;
 };

@@ -1,9 +1,10 @@
 // The binding used from several threads at once: first users, the last
 // release and a new user meeting it, on a library whose calls the test
-// holds midway (gate/Gate.h).
+// holds midway (gate/Gate.h); two callers asking one printer at once.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <memory>
+#include <string>
 #include <vector>
 #include "ThreadTestSupport.h"
 #include "VqApiTestSupport.h"
@@ -91,4 +92,72 @@ TEST_F(VqApiTest, ANewUserWaitsForTheLastReleaseUnderWayAndLoadsAnew) {
     EXPECT_EQ(gate.Count("VQRelease"), 2);
 }
 
+// Waits until the call log holds `count` lines with that text.
+bool WaitForLines(const CallLog& log, const char* part, int count) {
+    const DWORD start = GetTickCount();
+    while (log.Count(part) < count) {
+        if (GetTickCount() - start > kThreadWait) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Two callers asking one printer at once are both inside the library (no
+// caller waits for another's call), both get its answer, and the answer
+// kept first is the one entry: the list the first was handed stays.
+TEST_F(VqApiTest, TwoCallersAskingOneNewNameBothGetItsAnswerAndOneEntryIsKept) {
+    // Device ids stay for the process: no other test asks this name.
+    const wchar_t kAsked[] = L"QZ Status Asked Twice";
+    Script(
+        "[printer QZ Status Asked Twice]\ndeviceid MFG:VX;MDL:QZ-T;\nchannel 0x10000005 0x0007\nchannel 4 0x0004\n"
+        "hold VQGetDeviceID:data Local\\QzscTwiceDeviceId\nhold VQGetAvailableChannel:data Local\\QzscTwiceList\n");
+    const HANDLE idHeld = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzscTwiceDeviceId");
+    const HANDLE listHeld = CreateEventW(nullptr, TRUE, FALSE, L"Local\\QzscTwiceList");
+    ASSERT_NE(idHeld, nullptr);
+    ASSERT_NE(listHeld, nullptr);
+    CVqApi vq;
+    ASSERT_TRUE(vq.IsEnable());
+
+    struct Answer {
+        CRefString deviceId;
+        int result = 1;
+        int count = 0;
+        const VqChannelRecord* list = nullptr;
+    };
+    Answer answers[2];
+    std::vector<std::unique_ptr<TestThread>> callers;
+    for (Answer& answer : answers)
+        callers.push_back(std::make_unique<TestThread>([&answer, &kAsked] {
+            answer.deviceId = VqApiBase().VQGetDeviceID(VQ_KIND_PRINTER, kAsked, &answer.result);
+            answer.count = VqApiBase().VQGetAvailableChannel(VQ_KIND_PRINTER, kAsked, &answer.list);
+        }));
+    const bool bothAskedId = WaitForLines(Log(), "VQGetDeviceID held until", 2);
+    SetEvent(idHeld);
+    const bool bothAskedList = WaitForLines(Log(), "VQGetAvailableChannel held until", 2);
+    SetEvent(listHeld);
+    for (auto& caller : callers) EXPECT_TRUE(caller->Join());
+    CloseHandle(idHeld);
+    CloseHandle(listHeld);
+
+    EXPECT_TRUE(bothAskedId) << "one caller waited for the other's device-id call";
+    EXPECT_TRUE(bothAskedList) << "one caller waited for the other's listing";
+    for (const Answer& answer : answers) {
+        EXPECT_EQ(Text(answer.deviceId), L"MFG:VX;MDL:QZ-T;");
+        EXPECT_EQ(answer.result, 0);
+        EXPECT_EQ(answer.count, 2);
+    }
+    ASSERT_NE(answers[0].list, nullptr);
+    EXPECT_EQ(answers[1].list, answers[0].list) << "each caller was handed the one list kept";
+    EXPECT_EQ(answers[0].list[0].channelId, 0x10000005u);
+    EXPECT_EQ(answers[0].list[1].channelId, 4u);
+    const CVqApiBase::CacheEntries entries = VqApiBase().CountCacheEntries(VQ_KIND_PRINTER, kAsked);
+    EXPECT_EQ(entries.deviceIds, 1);
+    EXPECT_EQ(entries.channelLists, 1);
+    const VqChannelRecord* again = nullptr;
+    EXPECT_EQ(VqApiBase().VQGetAvailableChannel(VQ_KIND_PRINTER, kAsked, &again), 2);
+    EXPECT_EQ(again, answers[0].list);
+    EXPECT_EQ(Count("VQGetAvailableChannel kind=1 name=QZ Status Asked Twice buffer=no"), 2) << "asked once each";
+}
+
 }  // namespace
+
