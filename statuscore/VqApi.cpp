@@ -101,10 +101,7 @@ int CVqApiBase::RemoveUser() {
     return m_useCount;
 }
 
-void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
-    CCritSectLock locked(m_CsBinding);
-    ++m_useCount;
-    if (!m_bEnable) Initialize(printerName);
+void CVqApiBase::CopyEntries(VqApiTable& entries) const {
     entries = VqApiTable{};
     if (!m_bEnable) return;
     for (int i = 0; i < VqApiTable::kCount; ++i)
@@ -113,13 +110,30 @@ void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
         if (i != kChannelListEntry && !entries.At(i)) entries = VqApiTable{};
 }
 
+void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
+    entries = VqApiTable{};
+    {
+        CCritSectLock locked(m_CsBinding);
+        ++m_useCount;
+        if (m_bEnable) {
+            CopyEntries(entries);
+            return;
+        }
+    }
+    // Counted already: what this holder finds loaded, or loads, stays
+    // until it goes.
+    if (!Initialize(printerName)) return;
+    CCritSectLock locked(m_CsBinding);
+    CopyEntries(entries);
+}
+
 void CVqApiBase::Unhold() {
     CCritSectLock locked(m_CsBinding);
     if (m_useCount > 0) --m_useCount;
     Destroy();
 }
 
-void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName) {
+CRefString CVqApiBase::LibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName) {
     // The holder's printer, looked up for this load: the process-wide
     // record may hold another thread's printer by now. Without one (or one
     // the spooler does not know), that record, copied under its lock.
@@ -135,16 +149,13 @@ void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerNa
     }
     CDatReader reader;
     CRefString value = reader.GetPrivateRegString(info.printerName, QtmDriverKey(info.driverName), L"VQAPI32");
-    if (value.IsEmpty()) return;
+    if (value.IsEmpty()) return value;
     trace.Print(L"Before:LoadLibrary(%s)\n", value.GetString());
     wchar_t folder[MAX_PATH] = {};
     GetInstallPath(folder, MAX_PATH, info.driverName, info.modelId, info.printerName);
     CRefString fileName = folder[0] ? CRefString(folder) + value : value;
     trace.Print(L"strVqapiFileName = %s\n", fileName.GetString());
-    // Every printing process loads it: a name alone is never looked for
-    // along the search order, where a user's folder may come first.
-    m_hInst.reset(LoadPackageLibrary(fileName));
-    trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
+    return fileName;
 }
 
 void CVqApiBase::Bind(CFuncTrace& trace) {
@@ -160,13 +171,13 @@ void CVqApiBase::Bind(CFuncTrace& trace) {
     trace.Print(L"After:VQInitialize(), m_hVqApi : %d, m_bEnable : %d\n", m_hVqApi, static_cast<int>(m_bEnable));
 }
 
-int CVqApiBase::Initialize(const wchar_t* printerName) {
-    CFuncTrace trace(L"CVqApiBase::Initialize");
-    if (!m_CsBinding.IsInitialised() || !m_CsVQGetAvailableChannel.IsInitialised() ||
-        !m_CsVQGetDeviceID.IsInitialised())
-        return 0;
-    CCritSectLock locked(m_CsBinding);
-    if (!m_hInst) LoadLibraryOfDriver(trace, printerName);
+int CVqApiBase::Start(CFuncTrace& trace, const CRefString& fileName) {
+    // Every printing process loads it: a name alone is never looked for
+    // along the search order, where a user's folder may come first.
+    if (!m_hInst && !fileName.IsEmpty()) {
+        m_hInst.reset(LoadPackageLibrary(fileName));
+        trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
+    }
     if (!m_hInst) {
         trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
         m_hInst.reset(LoadPackageLibrary(L"VQAPI.DLL"));
@@ -175,6 +186,24 @@ int CVqApiBase::Initialize(const wchar_t* printerName) {
     }
     if (m_hVqApi < 0 && m_hInst) Bind(trace);
     return m_bEnable;
+}
+
+int CVqApiBase::Initialize(const wchar_t* printerName) {
+    CFuncTrace trace(L"CVqApiBase::Initialize");
+    if (!m_CsBinding.IsInitialised() || !m_CsVQGetAvailableChannel.IsInitialised() ||
+        !m_CsVQGetDeviceID.IsInitialised())
+        return 0;
+    {
+        CCritSectLock locked(m_CsBinding);
+        if (m_hInst) return Start(trace, CRefString());
+    }
+    // Found without the lock: it opens the printer and reads its setup
+    // data, which a print server away may keep waiting, and no other
+    // holder waits for that. Another may have loaded one meanwhile, which
+    // then serves this holder too.
+    const CRefString fileName = LibraryOfDriver(trace, printerName);
+    CCritSectLock locked(m_CsBinding);
+    return Start(trace, fileName);
 }
 
 void CVqApiBase::FreeChannelCaches() {

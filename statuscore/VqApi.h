@@ -82,9 +82,9 @@ public:
 
     int AddUser();
     int RemoveUser();
-    // A new holder in one step: counted, the library loaded (as the
-    // holder's printer's driver names it) and initialised when it is not,
-    // and the entry points copied (all null when unusable).
+    // A new holder: counted, the library loaded (as the holder's printer's
+    // driver names it, looked up outside the lock) and initialised when it
+    // is not, and the entry points copied (all null when unusable).
     void Hold(VqApiTable& entries, const wchar_t* printerName = nullptr);
     // A holder gone in one step: uncounted, and the library released and
     // unloaded when it was the last.
@@ -106,17 +106,24 @@ public:
 private:
     struct ChannelCache;
     struct DeviceIdCache;
-    void LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName);
+    // The file of the library the printer's driver names; empty for none.
+    CRefString LibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName);
+    // Under m_CsBinding: loads that file (else VQAPI.DLL) when nothing is
+    // loaded, binds and initialises it when it is not; m_bEnable.
+    int Start(CFuncTrace& trace, const CRefString& fileName);
     void Bind(CFuncTrace& trace);
+    void CopyEntries(VqApiTable& entries) const;
     CRefString AskDeviceId(CFuncTrace& trace, int kind, const wchar_t* name, int& answer);
     void FreeChannelCaches();
     ChannelCache* FindChannels(int kind, const wchar_t* name);
     DeviceIdCache* FindDeviceId(int kind, const wchar_t* name);
 
-    // Guards the load, the use count and the unload: every member down to
-    // the entry points is written only under it. Holders read m_bEnable
-    // and the entry points without it, as neither can change from usable
-    // while a holder exists (the library goes only with the last).
+    // Guards the load, the use count and the unload (the library's file is
+    // found before it is taken, as that asks the print system): every
+    // member down to the entry points is written only under it. Holders
+    // read m_bEnable and the entry points without it, as neither can change
+    // from usable while a holder exists (the library goes only with the
+    // last).
     CCritSect m_CsBinding;
     int m_useCount = 0;
     volatile LONG m_bEnable = 0;  // set last, once the entry points are bound
