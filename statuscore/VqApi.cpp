@@ -68,6 +68,20 @@ Entry* NewEntry(Entry*& head, int kind, const wchar_t* name) {
 
 CVqApiBase& VqApiBase() { return g_vqApiBase; }
 
+ActingAsProcess::ActingAsProcess(bool needed) {
+    // A thread without a token acts as the process already; one whose token
+    // cannot be kept for taking it again stays as it is.
+    if (needed && OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, m_token.put()) && !RevertToSelf())
+        m_token.reset();
+}
+
+bool ActingAsProcess::Resume() {
+    if (!m_token) return true;
+    const bool taken = SetThreadToken(nullptr, m_token.get()) != FALSE;
+    m_token.reset();
+    return taken;
+}
+
 CVqApiBase::CVqApiBase() {
     CFuncTrace trace(L"CVqApiBase::CVqApiBase");
     if (!m_CsBinding.Init()) trace.Print(L"m_CsBinding failed\n");
@@ -172,6 +186,7 @@ void CVqApiBase::Bind(CFuncTrace& trace) {
 }
 
 int CVqApiBase::Start(CFuncTrace& trace, const CRefString& fileName) {
+    ActingAsProcess asProcess(!m_hInst || m_hVqApi < 0);
     // Every printing process loads it: a name alone is never looked for
     // along the search order, where a user's folder may come first.
     if (!m_hInst && !fileName.IsEmpty()) {
@@ -185,6 +200,11 @@ int CVqApiBase::Start(CFuncTrace& trace, const CRefString& fileName) {
                     static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
     }
     if (m_hVqApi < 0 && m_hInst) Bind(trace);
+    if (!asProcess.Resume()) {
+        // Nothing more is done for this caller as the process.
+        trace.Print(L"the caller's identity could not be taken again\n");
+        return 0;
+    }
     return m_bEnable;
 }
 
@@ -221,6 +241,8 @@ void CVqApiBase::Destroy() {
     m_CsVQGetAvailableChannel.Enter();
     FreeChannelCaches();
     m_CsVQGetAvailableChannel.Leave();
+    if (m_hVqApi < 0 && !m_hInst) return;
+    ActingAsProcess asProcess(true);
     if (m_hVqApi >= 0 && m_table.VQRelease) {
         auto release = m_table.VQRelease;
         int result = GuardedResult(kVqException, [&] { return release(); });
@@ -238,6 +260,7 @@ void CVqApiBase::Destroy() {
         m_table = VqApiTable{};
         m_hVqApi = -1;
     }
+    if (!asProcess.Resume()) trace.Print(L"the caller's identity could not be taken again\n");
 }
 
 CVqApiBase::ChannelCache* CVqApiBase::FindChannels(int kind, const wchar_t* name) {

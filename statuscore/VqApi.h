@@ -54,6 +54,26 @@ struct VqApiTable {
 };
 static_assert(sizeof(VqApiTable) == VqApiTable::kCount * sizeof(FARPROC), "entry points only");
 
+// The calling thread acts as the process while this lives: a token of its
+// own (an impersonating caller's) is set aside, and taken again by Resume
+// or at the end. The library serves every caller of the process, so its
+// load, start, release and free carry no one caller's identity; the calls
+// made for a caller keep it.
+class ActingAsProcess {
+public:
+    explicit ActingAsProcess(bool needed = true);
+    ~ActingAsProcess() { Resume(); }
+    ActingAsProcess(const ActingAsProcess&) = delete;
+    ActingAsProcess& operator=(const ActingAsProcess&) = delete;
+
+    // False when the token set aside could not be taken again: the thread
+    // still acts as the process.
+    bool Resume();
+
+private:
+    HandleOwner m_token;
+};
+
 // Threads: the status window's thread, the status and command workers and
 // the callers of the exports all use the one process-wide base.
 class CVqApiBase {
@@ -84,10 +104,12 @@ public:
     int RemoveUser();
     // A new holder: counted, the library loaded (as the holder's printer's
     // driver names it, looked up outside the lock) and initialised when it
-    // is not, and the entry points copied (all null when unusable).
+    // is not, and the entry points copied (all null when unusable). The
+    // load and the start are made as the process, not as a caller that
+    // impersonates.
     void Hold(VqApiTable& entries, const wchar_t* printerName = nullptr);
     // A holder gone in one step: uncounted, and the library released and
-    // unloaded when it was the last.
+    // unloaded (as the process) when it was the last.
     void Unhold();
 
     // Tests: the cache entries of that printer or port.
