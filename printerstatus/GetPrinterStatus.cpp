@@ -6,6 +6,7 @@
 #include "statuscore/SetupData.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/StatusValues.h"
+#include "statuscore/VqApi.h"
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -103,7 +104,10 @@ HMODULE CGetPrinterStatus::LoadVqapi(const wchar_t* printerName, int* failure) {
     }
     trace.Print(L"VQAPI full path : %s\n", path.GetString());
     // A name alone is looked for only beside this library and in the
-    // system folder, never where the printing program's search goes.
+    // system folder, never where the printing program's search goes. The
+    // library serves every caller of the process: it is loaded, started,
+    // released and freed as the process.
+    ActingAsProcess asProcess;
     return LoadPackageLibrary(path);
 }
 
@@ -131,7 +135,14 @@ int CGetPrinterStatus::StartProc(const wchar_t* printerName, ModuleOwner& librar
                 static_cast<unsigned>(reinterpret_cast<UINT_PTR>(library.get())));
     if (!library) return failure;
     if (!SetVqapiFunc(library.get())) return kOneShotNoEntryPoint;
-    return Guarded(trace, L"VQInitialize", [&] { return VQInitialize(); });
+    ActingAsProcess asProcess;
+    const int started = Guarded(trace, L"VQInitialize", [&] { return VQInitialize(); });
+    if (!asProcess.Resume()) {
+        // Nothing more is done for this caller as the process.
+        trace.Print(L"the caller's identity could not be taken again\n");
+        return kOneShotNoLibrary;
+    }
+    return started;
 }
 
 int CGetPrinterStatus::CheckModelID(const wchar_t* printerName) {
@@ -214,8 +225,10 @@ int CGetPrinterStatus::GetPrnStatus(int handle, BYTE** status) {
 void CGetPrinterStatus::EndProc(ModuleOwner& library, int handle) {
     CFuncTrace trace(L"CGetPrinterStatus::EndProc");
     if (handle != 0 && VQCloseChannel) Guarded(trace, L"VQCloseChannel;", [&] { return VQCloseChannel(handle); });
+    ActingAsProcess asProcess;
     if (VQRelease) Guarded(trace, L"VQRelease", [&] { return VQRelease(); });
     library.reset();
+    if (!asProcess.Resume()) trace.Print(L"the caller's identity could not be taken again\n");
 }
 
 int CGetPrinterStatus::ProcMain(const wchar_t* printerName, BYTE** status) {
@@ -229,6 +242,8 @@ int CGetPrinterStatus::ProcMain(const wchar_t* printerName, BYTE** status) {
     int result = StartProc(printerName, library);
     if (result < 0) {
         trace.Print(L"Error : StartProc() : %d\n", result);
+        const ActingAsProcess asProcess;
+        library.reset();
         return result;
     }
     if ((result = CheckModelID(printerName)) != 1) {

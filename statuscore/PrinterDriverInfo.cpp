@@ -1,6 +1,7 @@
 #include "PrinterDriverInfo.h"
 #include "StatusHelpers.h"
 #include <winspool.h>
+#include <atomic>
 #include <cwchar>
 #include <new>
 
@@ -48,6 +49,8 @@ bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, Driv
     return false;
 }
 
+std::atomic<PrinterOpenSeam> g_printerOpenSeam{nullptr};
+
 // The error number of the fault file; 0 when none is named or it holds none.
 DWORD PrinterOpenFault() {
     wchar_t path[MAX_PATH] = {};
@@ -77,9 +80,12 @@ bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
         SetLastError(fault);
         return false;
     }
+    if (const PrinterOpenSeam seam = g_printerOpenSeam.load()) seam(name);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
     return OpenPrinterW(const_cast<wchar_t*>(name), handle, &defaults) != FALSE;
 }
+
+PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam) { return g_printerOpenSeam.exchange(seam); }
 
 bool IsPrinterGone(const wchar_t* name, DWORD openError) {
     if (openError != ERROR_INVALID_PRINTER_NAME || !name || !*name) return false;

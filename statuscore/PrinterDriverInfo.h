@@ -22,6 +22,11 @@ struct DriverFiles {
 // or the demo starts). Only a file of a disk is read there.
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
 inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
+// Tests only: called on the opening thread with the printer's name just
+// before OpenPrinterForUse asks the print system (where a print server
+// away keeps it). Null for none; answers the one it replaced.
+using PrinterOpenSeam = void (*)(const wchar_t* name);
+PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam);
 
 // Whether a printer is there as far as the print system can tell now.
 // Gone only when its open fails with "invalid printer name" and a fresh

@@ -68,6 +68,20 @@ Entry* NewEntry(Entry*& head, int kind, const wchar_t* name) {
 
 CVqApiBase& VqApiBase() { return g_vqApiBase; }
 
+ActingAsProcess::ActingAsProcess(bool needed) {
+    // A thread without a token acts as the process already; one whose token
+    // cannot be kept for taking it again stays as it is.
+    if (needed && OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, m_token.put()) && !RevertToSelf())
+        m_token.reset();
+}
+
+bool ActingAsProcess::Resume() {
+    if (!m_token) return true;
+    const bool taken = SetThreadToken(nullptr, m_token.get()) != FALSE;
+    m_token.reset();
+    return taken;
+}
+
 CVqApiBase::CVqApiBase() {
     CFuncTrace trace(L"CVqApiBase::CVqApiBase");
     if (!m_CsBinding.Init()) trace.Print(L"m_CsBinding failed\n");
@@ -101,10 +115,7 @@ int CVqApiBase::RemoveUser() {
     return m_useCount;
 }
 
-void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
-    CCritSectLock locked(m_CsBinding);
-    ++m_useCount;
-    if (!m_bEnable) Initialize(printerName);
+void CVqApiBase::CopyEntries(VqApiTable& entries) const {
     entries = VqApiTable{};
     if (!m_bEnable) return;
     for (int i = 0; i < VqApiTable::kCount; ++i)
@@ -113,13 +124,30 @@ void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
         if (i != kChannelListEntry && !entries.At(i)) entries = VqApiTable{};
 }
 
+void CVqApiBase::Hold(VqApiTable& entries, const wchar_t* printerName) {
+    entries = VqApiTable{};
+    {
+        CCritSectLock locked(m_CsBinding);
+        ++m_useCount;
+        if (m_bEnable) {
+            CopyEntries(entries);
+            return;
+        }
+    }
+    // Counted already: what this holder finds loaded, or loads, stays
+    // until it goes.
+    if (!Initialize(printerName)) return;
+    CCritSectLock locked(m_CsBinding);
+    CopyEntries(entries);
+}
+
 void CVqApiBase::Unhold() {
     CCritSectLock locked(m_CsBinding);
     if (m_useCount > 0) --m_useCount;
     Destroy();
 }
 
-void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName) {
+CRefString CVqApiBase::LibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName) {
     // The holder's printer, looked up for this load: the process-wide
     // record may hold another thread's printer by now. Without one (or one
     // the spooler does not know), that record, copied under its lock.
@@ -135,16 +163,13 @@ void CVqApiBase::LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerNa
     }
     CDatReader reader;
     CRefString value = reader.GetPrivateRegString(info.printerName, QtmDriverKey(info.driverName), L"VQAPI32");
-    if (value.IsEmpty()) return;
+    if (value.IsEmpty()) return value;
     trace.Print(L"Before:LoadLibrary(%s)\n", value.GetString());
     wchar_t folder[MAX_PATH] = {};
     GetInstallPath(folder, MAX_PATH, info.driverName, info.modelId, info.printerName);
     CRefString fileName = folder[0] ? CRefString(folder) + value : value;
     trace.Print(L"strVqapiFileName = %s\n", fileName.GetString());
-    // Every printing process loads it: a name alone is never looked for
-    // along the search order, where a user's folder may come first.
-    m_hInst.reset(LoadPackageLibrary(fileName));
-    trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
+    return fileName;
 }
 
 void CVqApiBase::Bind(CFuncTrace& trace) {
@@ -160,13 +185,14 @@ void CVqApiBase::Bind(CFuncTrace& trace) {
     trace.Print(L"After:VQInitialize(), m_hVqApi : %d, m_bEnable : %d\n", m_hVqApi, static_cast<int>(m_bEnable));
 }
 
-int CVqApiBase::Initialize(const wchar_t* printerName) {
-    CFuncTrace trace(L"CVqApiBase::Initialize");
-    if (!m_CsBinding.IsInitialised() || !m_CsVQGetAvailableChannel.IsInitialised() ||
-        !m_CsVQGetDeviceID.IsInitialised())
-        return 0;
-    CCritSectLock locked(m_CsBinding);
-    if (!m_hInst) LoadLibraryOfDriver(trace, printerName);
+int CVqApiBase::Start(CFuncTrace& trace, const CRefString& fileName) {
+    ActingAsProcess asProcess(!m_hInst || m_hVqApi < 0);
+    // Every printing process loads it: a name alone is never looked for
+    // along the search order, where a user's folder may come first.
+    if (!m_hInst && !fileName.IsEmpty()) {
+        m_hInst.reset(LoadPackageLibrary(fileName));
+        trace.Print(L"After:LoadLibrary(), m_hInst : %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
+    }
     if (!m_hInst) {
         trace.Print(L"Before:[2nd]LoadLibrary(VQAPI.DLL)\n");
         m_hInst.reset(LoadPackageLibrary(L"VQAPI.DLL"));
@@ -174,7 +200,30 @@ int CVqApiBase::Initialize(const wchar_t* printerName) {
                     static_cast<int>(reinterpret_cast<INT_PTR>(m_hInst.get())));
     }
     if (m_hVqApi < 0 && m_hInst) Bind(trace);
+    if (!asProcess.Resume()) {
+        // Nothing more is done for this caller as the process.
+        trace.Print(L"the caller's identity could not be taken again\n");
+        return 0;
+    }
     return m_bEnable;
+}
+
+int CVqApiBase::Initialize(const wchar_t* printerName) {
+    CFuncTrace trace(L"CVqApiBase::Initialize");
+    if (!m_CsBinding.IsInitialised() || !m_CsVQGetAvailableChannel.IsInitialised() ||
+        !m_CsVQGetDeviceID.IsInitialised())
+        return 0;
+    {
+        CCritSectLock locked(m_CsBinding);
+        if (m_hInst) return Start(trace, CRefString());
+    }
+    // Found without the lock: it opens the printer and reads its setup
+    // data, which a print server away may keep waiting, and no other
+    // holder waits for that. Another may have loaded one meanwhile, which
+    // then serves this holder too.
+    const CRefString fileName = LibraryOfDriver(trace, printerName);
+    CCritSectLock locked(m_CsBinding);
+    return Start(trace, fileName);
 }
 
 void CVqApiBase::FreeChannelCaches() {
@@ -192,6 +241,8 @@ void CVqApiBase::Destroy() {
     m_CsVQGetAvailableChannel.Enter();
     FreeChannelCaches();
     m_CsVQGetAvailableChannel.Leave();
+    if (m_hVqApi < 0 && !m_hInst) return;
+    ActingAsProcess asProcess(true);
     if (m_hVqApi >= 0 && m_table.VQRelease) {
         auto release = m_table.VQRelease;
         int result = GuardedResult(kVqException, [&] { return release(); });
@@ -209,6 +260,7 @@ void CVqApiBase::Destroy() {
         m_table = VqApiTable{};
         m_hVqApi = -1;
     }
+    if (!asProcess.Resume()) trace.Print(L"the caller's identity could not be taken again\n");
 }
 
 CVqApiBase::ChannelCache* CVqApiBase::FindChannels(int kind, const wchar_t* name) {
@@ -223,51 +275,69 @@ CVqApiBase::DeviceIdCache* CVqApiBase::FindDeviceId(int kind, const wchar_t* nam
     return nullptr;
 }
 
+CVqApiBase::CacheEntries CVqApiBase::CountCacheEntries(int kind, const wchar_t* name) {
+    CacheEntries entries;
+    {
+        CCritSectLock locked(m_CsVQGetAvailableChannel);
+        for (ChannelCache* entry = m_channels; entry; entry = entry->next)
+            entries.channelLists += SameKey(entry->kind, entry->name, kind, name);
+    }
+    CCritSectLock locked(m_CsVQGetDeviceID);
+    for (DeviceIdCache* entry = m_deviceIds; entry; entry = entry->next)
+        entries.deviceIds += SameKey(entry->kind, entry->name, kind, name);
+    return entries;
+}
+
 int CVqApiBase::VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list) {
     CFuncTrace trace(L"CVqApiBase::VQGetAvailableChannel");
     if (list) *list = nullptr;
     if (!m_bEnable || !name) return -1;
-    m_CsVQGetAvailableChannel.Enter();
-    int result = -1;
-    ChannelCache* entry = FindChannels(kind, name);
-    if (entry && entry->count > 0 && entry->list) {
-        result = entry->count;
-    } else {
-        CAnsiText ansi(name);
-        if (!ansi.get()) {
-            trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
-        } else if ((entry = entry ? entry : NewEntry(m_channels, kind, name)) != nullptr) {
-            delete[] reinterpret_cast<BYTE*>(entry->list);
-            entry->list = nullptr;
-            entry->count = -1;
-            auto getChannels = m_table.VQGetAvailableChannel;
-            int size = 0;
-            result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), nullptr, &size); });
-            if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(1st)\n");
-            // A size past the bound is a failed allocation: the first answer stands.
-            if (result == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
-                const int allocated = size;
-                BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1];
-                if (buffer) {
-                    result = GuardedResult(kVqException,
-                                           [&] { return getChannels(kind, ansi.get(), buffer, &size); });
-                    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(2nd)\n");
-                    // A count beyond the records the buffer holds is not believed.
-                    int held = allocated / static_cast<int>(sizeof(VqChannelRecord));
-                    if (result > held) result = held > 0 ? held : -1;
-                    if (result > 0) {
-                        entry->list = reinterpret_cast<VqChannelRecord*>(buffer);
-                        entry->count = result;
-                    } else {
-                        delete[] buffer;
-                    }
-                }
-            }
+    {
+        CCritSectLock locked(m_CsVQGetAvailableChannel);
+        if (const ChannelCache* entry = FindChannels(kind, name)) {
+            if (list) *list = entry->list;
+            return entry->count;
         }
     }
-    if (list && entry && result > 0) *list = entry->list;
-    m_CsVQGetAvailableChannel.Leave();
-    return result;
+    CAnsiText ansi(name);
+    if (!ansi.get()) {
+        trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        return -1;
+    }
+    // Asked without the lock, so that a printer whose link keeps the call
+    // waiting holds up no other printer.
+    auto getChannels = m_table.VQGetAvailableChannel;
+    int size = 0;
+    int result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), nullptr, &size); });
+    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(1st)\n");
+    // A size past the bound is a failed allocation: the first answer stands.
+    if (result != kVqSizeReturned || size <= 0 || size > kPrinterReplyMax) return result;
+    const int allocated = size;
+    BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(allocated) + 1];
+    if (!buffer) return result;
+    result = GuardedResult(kVqException, [&] { return getChannels(kind, ansi.get(), buffer, &size); });
+    if (result == kVqException) trace.Print(L"Exception Error : VQGetAvailableChannel(2nd)\n");
+    // A count beyond the records the buffer holds is not believed.
+    const int held = allocated / static_cast<int>(sizeof(VqChannelRecord));
+    if (result > held) result = held > 0 ? held : -1;
+    if (result <= 0) {
+        delete[] buffer;
+        return result;
+    }
+    CCritSectLock locked(m_CsVQGetAvailableChannel);
+    // An entry is filled once: channel objects point into its list while
+    // they hold the binding, so another caller's list of this name, kept
+    // first, stays and this one goes.
+    ChannelCache* entry = FindChannels(kind, name);
+    if (!entry && (entry = NewEntry(m_channels, kind, name)) != nullptr) {
+        entry->list = reinterpret_cast<VqChannelRecord*>(buffer);
+        entry->count = result;
+    } else {
+        delete[] buffer;
+        if (!entry) return -1;
+    }
+    if (list) *list = entry->list;
+    return entry->count;
 }
 
 CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name, int* result) {
@@ -275,41 +345,55 @@ CRefString CVqApiBase::VQGetDeviceID(int kind, const wchar_t* name, int* result)
     int answer = 0;
     CRefString text;
     if (m_bEnable && name) {
-        m_CsVQGetDeviceID.Enter();
-        DeviceIdCache* entry = FindDeviceId(kind, name);
-        if (entry && !entry->deviceId.IsEmpty()) {
-            text = entry->deviceId;
-            answer = entry->result;
-        } else {
-            CAnsiText ansi(name);
-            if (!ansi.get()) {
-                trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
-            } else if ((entry = entry ? entry : NewEntry(m_deviceIds, kind, name)) != nullptr) {
-                entry->deviceId.Empty();
-                auto getDeviceId = m_table.VQGetDeviceID;
-                int size = 0;
-                answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
-                if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
-                if (answer == kVqSizeReturned && size > 0 && size <= kPrinterReplyMax) {
-                    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
-                    if (buffer) {
-                        answer = GuardedResult(kVqException,
-                                               [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
-                        if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
-                        if (answer <= 0 && answer != kVqException) {
-                            entry->deviceId = buffer;
-                            entry->result = answer;
-                            text = entry->deviceId;
-                            trace.Print(L"DeviceID : %s\n", text.GetString());
-                        }
-                        delete[] buffer;
-                    }
-                }
+        {
+            CCritSectLock locked(m_CsVQGetDeviceID);
+            if (const DeviceIdCache* entry = FindDeviceId(kind, name)) {
+                text = entry->deviceId;
+                answer = entry->result;
             }
         }
-        m_CsVQGetDeviceID.Leave();
+        if (text.IsEmpty()) text = AskDeviceId(trace, kind, name, answer);
     }
     if (result) *result = answer;
+    return text;
+}
+
+CRefString CVqApiBase::AskDeviceId(CFuncTrace& trace, int kind, const wchar_t* name, int& answer) {
+    answer = 0;
+    CAnsiText ansi(name);
+    if (!ansi.get()) {
+        trace.Print(L"PrinterName Convert Error : %d\n", static_cast<int>(::GetLastError()));
+        return CRefString();
+    }
+    // Asked without the lock, as the channel list is.
+    auto getDeviceId = m_table.VQGetDeviceID;
+    int size = 0;
+    answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), nullptr, &size); });
+    if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(1st)\n");
+    if (answer != kVqSizeReturned || size <= 0 || size > kPrinterReplyMax) return CRefString();
+    char* buffer = new (std::nothrow) char[static_cast<size_t>(size) + 1]();
+    if (!buffer) return CRefString();
+    answer = GuardedResult(kVqException, [&] { return getDeviceId(kind, ansi.get(), buffer, &size); });
+    if (answer == kVqException) trace.Print(L"Exception Error : VQGetDeviceID(2nd)\n");
+    CRefString text;
+    if (answer <= 0 && answer != kVqException) text = buffer;
+    delete[] buffer;
+    if (text.IsEmpty()) return text;
+    {
+        CCritSectLock locked(m_CsVQGetDeviceID);
+        // Kept once: a text another caller of this name kept first answers
+        // this one too.
+        DeviceIdCache* entry = FindDeviceId(kind, name);
+        if (!entry && (entry = NewEntry(m_deviceIds, kind, name)) != nullptr) {
+            entry->deviceId = text;
+            entry->result = answer;
+        }
+        if (entry) {
+            text = entry->deviceId;
+            answer = entry->result;
+        }
+    }
+    trace.Print(L"DeviceID : %s\n", text.GetString());
     return text;
 }
 

@@ -54,6 +54,26 @@ struct VqApiTable {
 };
 static_assert(sizeof(VqApiTable) == VqApiTable::kCount * sizeof(FARPROC), "entry points only");
 
+// The calling thread acts as the process while this lives: a token of its
+// own (an impersonating caller's) is set aside, and taken again by Resume
+// or at the end. The library serves every caller of the process, so its
+// load, start, release and free carry no one caller's identity; the calls
+// made for a caller keep it.
+class ActingAsProcess {
+public:
+    explicit ActingAsProcess(bool needed = true);
+    ~ActingAsProcess() { Resume(); }
+    ActingAsProcess(const ActingAsProcess&) = delete;
+    ActingAsProcess& operator=(const ActingAsProcess&) = delete;
+
+    // False when the token set aside could not be taken again: the thread
+    // still acts as the process.
+    bool Resume();
+
+private:
+    HandleOwner m_token;
+};
+
 // Threads: the status window's thread, the status and command workers and
 // the callers of the exports all use the one process-wide base.
 class CVqApiBase {
@@ -70,7 +90,9 @@ public:
     void Destroy();
 
     // Channel count (above 0) and the cached list of that printer or port,
-    // or the library's failure; -1 when not enabled or no name.
+    // or the library's failure; -1 when not enabled or no name. The
+    // library is asked outside every lock: callers of one name may each
+    // ask it, and the first list kept answers them all.
     int VQGetAvailableChannel(int kind, const wchar_t* name, const VqChannelRecord** list = nullptr);
     // The device id of that printer or port, with the library's answer to
     // the request that gave it (the cached one's) in `result` (may be
@@ -80,13 +102,22 @@ public:
 
     int AddUser();
     int RemoveUser();
-    // A new holder in one step: counted, the library loaded (as the
-    // holder's printer's driver names it) and initialised when it is not,
-    // and the entry points copied (all null when unusable).
+    // A new holder: counted, the library loaded (as the holder's printer's
+    // driver names it, looked up outside the lock) and initialised when it
+    // is not, and the entry points copied (all null when unusable). The
+    // load and the start are made as the process, not as a caller that
+    // impersonates.
     void Hold(VqApiTable& entries, const wchar_t* printerName = nullptr);
     // A holder gone in one step: uncounted, and the library released and
-    // unloaded when it was the last.
+    // unloaded (as the process) when it was the last.
     void Unhold();
+
+    // Tests: the cache entries of that printer or port.
+    struct CacheEntries {
+        int deviceIds = 0;
+        int channelLists = 0;
+    };
+    CacheEntries CountCacheEntries(int kind, const wchar_t* name);
 
     int GetUseCount() const { return m_useCount; }
     int IsEnable() const { return m_bEnable; }
@@ -97,30 +128,39 @@ public:
 private:
     struct ChannelCache;
     struct DeviceIdCache;
-    void LoadLibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName);
+    // The file of the library the printer's driver names; empty for none.
+    CRefString LibraryOfDriver(CFuncTrace& trace, const wchar_t* printerName);
+    // Under m_CsBinding: loads that file (else VQAPI.DLL) when nothing is
+    // loaded, binds and initialises it when it is not; m_bEnable.
+    int Start(CFuncTrace& trace, const CRefString& fileName);
     void Bind(CFuncTrace& trace);
+    void CopyEntries(VqApiTable& entries) const;
+    CRefString AskDeviceId(CFuncTrace& trace, int kind, const wchar_t* name, int& answer);
     void FreeChannelCaches();
     ChannelCache* FindChannels(int kind, const wchar_t* name);
     DeviceIdCache* FindDeviceId(int kind, const wchar_t* name);
 
-    // Guards the load, the use count and the unload: every member down to
-    // the entry points is written only under it. Holders read m_bEnable
-    // and the entry points without it, as neither can change from usable
-    // while a holder exists (the library goes only with the last).
+    // Guards the load, the use count and the unload (the library's file is
+    // found before it is taken, as that asks the print system): every
+    // member down to the entry points is written only under it. Holders
+    // read m_bEnable and the entry points without it, as neither can change
+    // from usable while a holder exists (the library goes only with the
+    // last).
     CCritSect m_CsBinding;
     int m_useCount = 0;
     volatile LONG m_bEnable = 0;  // set last, once the entry points are bound
     ModuleOwner m_hInst;
     int m_hVqApi = -1;
     VqApiTable m_table{};
-    // Guards the channel caches and serialises the library's listing call.
+    // Guards the channel caches (a look-up, or the keeping of a list the
+    // library gave), never a call into the library.
     CCritSect m_CsVQGetAvailableChannel;
-    // Keyed by name kind and name, so that each printer gets its own; a
-    // cached list stays until the last holder goes, so channel objects
-    // may point into it.
+    // Keyed by name kind and name, so that each printer gets its own; an
+    // entry is made only with its list and never refilled, and it stays
+    // until the last holder goes, so channel objects may point into it.
     ChannelCache* m_channels = nullptr;
-    // Guards the device-id caches and serialises the library's device-id
-    // call.
+    // Guards the device-id caches as m_CsVQGetAvailableChannel guards the
+    // channel caches; an entry, made with its text, stays for the process.
     CCritSect m_CsVQGetDeviceID;
     DeviceIdCache* m_deviceIds = nullptr;
 };

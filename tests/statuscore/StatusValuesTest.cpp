@@ -327,6 +327,22 @@ TEST_F(ModelCheckTest, TheDeviceIdsModelIsComparedWithoutRegardToCase) {
     EXPECT_EQ(CheckModelID(ConfigPrinter::kPrinter, L"QZ-T"), -1) << "no usable binding";
 }
 
+// The check binds its own printer's library, whatever printer the
+// process-wide record holds: here one whose driver names none, with no
+// library to fall back on.
+TEST_F(ModelCheckTest, TheCheckBindsTheLibraryOfItsOwnPrinter) {
+    ASSERT_TRUE(InstallBrokerTestPrinters());
+    Script(kTwoPrinters);
+    FallbackLibrary fallback(false);
+    ASSERT_EQ(StatusProfile().printerInfo.SetPrinterInformation(L"QZ Broker Default Printer", L"QZ Broker Default",
+                                                                  L"FILE:", L"QZ-B", L"", L"", nullptr),
+              0);
+    EXPECT_EQ(CheckModelID(ConfigPrinter::kPrinter, L"QZ-T"), 1);
+    EXPECT_EQ(StatusProfile().printerInfo.SetPrinterInformation(ConfigPrinter::kPrinter, ConfigPrinter::kDriver,
+                                                                  L"FILE:", ConfigPrinter::kModel, L"", L"", nullptr),
+              0);
+}
+
 class PrinterKeyTest : public VqApiTest {
 protected:
     void SetUp() override {

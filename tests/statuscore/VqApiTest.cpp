@@ -305,6 +305,7 @@ TEST_F(VqApiTest, BadAnswersOfTheLibraryGiveThePartsResults) {
         {"fail VQGetAvailableChannel:size 0", 0, -1, L"MDL:QZ-T;", 0},
         {"fail VQGetAvailableChannel:size -3", -3, -1, L"MDL:QZ-T;", 0},
         {"fail VQGetAvailableChannel:data -6", -6, -1, L"MDL:QZ-T;", 0},
+        {"fail VQGetAvailableChannel:data 0", 0, -1, L"MDL:QZ-T;", 0},
         {"fail VQGetAvailableChannel:data overflow", 2, 1, L"MDL:QZ-T;", 0},
         {"fail VQGetAvailableChannel:size -4 size 4", -4, -1, L"MDL:QZ-T;", 0},
         {"fail VQGetAvailableChannel:size -4 size 4\nfail VQGetAvailableChannel:data overflow", -1, -1,
@@ -339,6 +340,9 @@ TEST_F(VqApiTest, BadAnswersOfTheLibraryGiveThePartsResults) {
         int answer = 1;
         EXPECT_EQ(Text(vq.GetDeviceID(VQ_KIND_PRINTER, name.c_str(), &answer)), c.deviceId);
         EXPECT_EQ(answer, c.deviceIdResult);
+        // Only a list is kept: after a failure the channel object asks again.
+        const std::string asked = "VQGetAvailableChannel kind=1 name=Bad " + std::to_string(i) + " buffer=no";
+        EXPECT_EQ(Count(asked.c_str()), c.channelCount > 0 ? 1 : 2);
     }
 }
 

@@ -3,7 +3,9 @@
 // call of the query to the communication library made by a thread that
 // holds a token, its worker's and the check's channel workers' alike; a
 // caller that does not has none made so. A worker handed a token connects
-// to a desktop as the process before it takes the token again.
+// to a desktop as the process before it takes the token again. The library
+// is started and released as the process, whoever its first and last
+// holders are.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include "VqApiTestSupport.h"
 #include "host/PrinterInstall.h"
 #include "statusexports/StatusExports.h"
+#include "statuscore/VqApi.h"
 #include "statuscore/WorkerThread.h"
 
 namespace {
@@ -82,6 +85,7 @@ TEST_F(WorkerIdentityTest, EveryCallOfTheQueryIsMadeAsItsCaller) {
     for (const bool impersonating : {true, false}) {
         SCOPED_TRACE(impersonating ? "the caller impersonates" : "the caller does not impersonate");
         Log().Clear();
+        ASSERT_EQ(VqApiBase().GetUseCount(), 0) << "the binding is down";
         g_stepCount = 0;
         const WorkerConnectSeams* previous = SetWorkerConnectSeams(&kRecording);
         if (impersonating) {
@@ -97,13 +101,19 @@ TEST_F(WorkerIdentityTest, EveryCallOfTheQueryIsMadeAsItsCaller) {
         if (reply) PrReleasePrinterStatus(reply);
 
         std::set<std::string> threads;
-        int calls = 0;
+        int calls = 0, libraryStarts = 0, libraryReleases = 0;
         for (const std::string& line : Log().Lines()) {
             if (line.find(" | printer=") == std::string::npos) continue;
             ++calls;
             threads.insert(After(line, " thread="));
-            EXPECT_EQ(After(line, " token="), impersonating ? "yes" : "no") << line;
+            const bool start = line.find(" VQInitialize ") != std::string::npos;
+            const bool release = line.find(" VQRelease ") != std::string::npos;
+            libraryStarts += start;
+            libraryReleases += release;
+            EXPECT_EQ(After(line, " token="), impersonating && !start && !release ? "yes" : "no") << line;
         }
+        EXPECT_GT(libraryStarts, 0);
+        EXPECT_GT(libraryReleases, 0);
         EXPECT_GT(Count("VQSend "), 0) << "the command channel's worker asked the chips";
         EXPECT_GE(threads.size(), 3u) << "the query's worker and both channel workers called; " << calls << " calls";
 
