@@ -1,6 +1,7 @@
 #include "PrinterDriverInfo.h"
 #include "StatusHelpers.h"
 #include <winspool.h>
+#include <atomic>
 #include <cwchar>
 #include <new>
 
@@ -68,10 +69,16 @@ DWORD PrinterOpenFault() {
     return error;
 }
 
+// Set by a test between its cases, read by any opening thread.
+std::atomic<PrinterOpenSeam> g_openSeam{nullptr};
+
 }  // namespace
+
+PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam) { return g_openSeam.exchange(seam); }
 
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
     if (handle) *handle = nullptr;
+    if (const PrinterOpenSeam seam = g_openSeam.load()) seam(name ? name : L"");
     const DWORD fault = PrinterOpenFault();
     if (fault != 0) {
         SetLastError(fault);

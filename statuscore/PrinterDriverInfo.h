@@ -23,6 +23,14 @@ struct DriverFiles {
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
 inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
 
+// Tests only: called on the opening thread with the name of each printer
+// OpenPrinterForUse opens, before it opens it, so that a test can make the
+// opens of one printer take long (a print server that is slow or away)
+// while every other printer's go on. Null for none; answers the one it
+// replaced.
+using PrinterOpenSeam = void (*)(const wchar_t* name);
+PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam);
+
 // Whether a printer is there as far as the print system can tell now.
 // Gone only when its open fails with "invalid printer name" and a fresh
 // list of the local and connected printers does not hold the name;
