@@ -22,10 +22,22 @@ struct PrinterInfoSnapshot {
     bool IsEnable() const { return state >= 0; }
 };
 
+// Tests only: called on the setting thread of every
+// CBaseInfo::SetPrinterInformation with the printer's name: LookedUp once
+// its look-ups are done, just before it takes the lock to copy them in
+// (not on a road that ends before the look-ups); Set once it let the lock
+// go, before it returns. Null for none; answers the one it replaced.
+enum class PrinterInfoStage { LookedUp, Set };
+using PrinterInfoSeam = void (*)(PrinterInfoStage stage, const wchar_t* printerName);
+PrinterInfoSeam SetPrinterInfoSeam(PrinterInfoSeam seam);
+
 // Threads: any caller's thread may set or read it. m_lock guards every
-// field: SetPrinterInformation holds it from start to end, so a reader
-// that copies under it (Snapshot) never sees a half-written record. The
-// plain getters are for code that runs while no other thread sets it.
+// field. SetPrinterInformation looks everything up before it takes the
+// lock (the look-ups open the printer and ask its print server) and holds
+// it only to copy in what it found, so a reader that copies under it
+// (Snapshot) never sees a half-written record nor waits for another
+// printer's server. The plain getters are for code that runs while no
+// other thread sets it.
 class CBaseInfo {
 public:
     CBaseInfo() { m_lock.Init(); }
@@ -47,7 +59,7 @@ public:
     // for the information (one at most, begun again by its next call);
     // sessions of others stay open.
     void EndSession();
-    // Both wait for a SetPrinterInformation under way.
+    // Both wait for a SetPrinterInformation copying in what it found.
     bool IsEnablePrnInfo() const { return GetState() >= 0; }
     int GetState() const;
 
@@ -66,8 +78,9 @@ public:
     const CRefString& GetUtilityDllPath() const { return m_utilityDllPath; }
 
 private:
-    int SetUnderLock(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
-                     const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary, int* created);
+    int SetAndCopy(const wchar_t* printerName, const wchar_t* driverName, const wchar_t* portName,
+                   const wchar_t* modelId, const wchar_t* profile, const wchar_t* resourceLibrary, int* created,
+                   PrinterInfoSnapshot* set);
     void CopyUnderLock(PrinterInfoSnapshot& copy) const;
 
     CRefString m_printerName;

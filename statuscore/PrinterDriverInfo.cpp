@@ -49,8 +49,6 @@ bool FindDriver(const CRefString& driverName, DWORD level, bool ignoreCase, Driv
     return false;
 }
 
-std::atomic<PrinterOpenSeam> g_printerOpenSeam{nullptr};
-
 // The error number of the fault file; 0 when none is named or it holds none.
 DWORD PrinterOpenFault() {
     wchar_t path[MAX_PATH] = {};
@@ -71,21 +69,24 @@ DWORD PrinterOpenFault() {
     return error;
 }
 
+// Set by a test between its cases, read by any opening thread.
+std::atomic<PrinterOpenSeam> g_openSeam{nullptr};
+
 }  // namespace
+
+PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam) { return g_openSeam.exchange(seam); }
 
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle) {
     if (handle) *handle = nullptr;
+    if (const PrinterOpenSeam seam = g_openSeam.load()) seam(name ? name : L"");
     const DWORD fault = PrinterOpenFault();
     if (fault != 0) {
         SetLastError(fault);
         return false;
     }
-    if (const PrinterOpenSeam seam = g_printerOpenSeam.load()) seam(name);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
     return OpenPrinterW(const_cast<wchar_t*>(name), handle, &defaults) != FALSE;
 }
-
-PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam) { return g_printerOpenSeam.exchange(seam); }
 
 bool IsPrinterGone(const wchar_t* name, DWORD openError) {
     if (openError != ERROR_INVALID_PRINTER_NAME || !name || !*name) return false;

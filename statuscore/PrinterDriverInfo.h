@@ -22,9 +22,11 @@ struct DriverFiles {
 // or the demo starts). Only a file of a disk is read there.
 bool OpenPrinterForUse(const wchar_t* name, HANDLE* handle);
 inline constexpr wchar_t kPrinterOpenFaultVariable[] = L"QZ_PRINTER_OPEN_FAULT";
-// Tests only: called on the opening thread with the printer's name just
-// before OpenPrinterForUse asks the print system (where a print server
-// away keeps it). Null for none; answers the one it replaced.
+// Tests only: called on the opening thread with the name of each printer
+// OpenPrinterForUse opens, before it opens it, so that a test can make the
+// opens of one printer take long (a print server that is slow or away)
+// while every other printer's go on. Null for none; answers the one it
+// replaced.
 using PrinterOpenSeam = void (*)(const wchar_t* name);
 PrinterOpenSeam SetPrinterOpenSeam(PrinterOpenSeam seam);
 

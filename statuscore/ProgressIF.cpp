@@ -1,4 +1,7 @@
 #include "ProgressIF.h"
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
 #include "FaultGuard.h"
 #include "PrinterDriverInfo.h"
 #include "RefString.h"
@@ -77,37 +80,142 @@ std::atomic<const ProgressBindingSeams*> g_bindingSeams{nullptr};
 
 bool SameName(const wchar_t* a, const wchar_t* b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
 
-// Whether a server name names this computer.
-bool IsThisComputer(const wchar_t* server) {
-    if (server[0] == L'.' || SameName(server, L"localhost")) return true;
-    // Read at each bind, which comes once per followed printer.
-    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
-        wchar_t name[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (GetComputerNameExW(format, name, &size) && name[0] && SameName(server, name)) return true;
+// The most the system's list of this computer's addresses may take.
+constexpr ULONG kMostAdapterListBytes = 1024 * 1024;
+
+// An address as 4 bytes (IPv4, also when written as an IPv4-mapped IPv6
+// address) or 16 (IPv6), so that both forms of one address compare alike.
+struct HostAddress {
+    int family = AF_UNSPEC;
+    BYTE bytes[16] = {};
+};
+
+bool ToHostAddress(const SOCKADDR* address, HostAddress& host) {
+    if (!address) return false;
+    if (address->sa_family == AF_INET) {
+        host.family = AF_INET;
+        memcpy(host.bytes, &reinterpret_cast<const SOCKADDR_IN*>(address)->sin_addr, 4);
+        return true;
     }
+    if (address->sa_family != AF_INET6) return false;
+    const IN6_ADDR& v6 = reinterpret_cast<const SOCKADDR_IN6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        host.family = AF_INET;
+        memcpy(host.bytes, v6.s6_addr + 12, 4);
+    } else {
+        host.family = AF_INET6;
+        memcpy(host.bytes, v6.s6_addr, 16);
+    }
+    return true;
+}
+
+constexpr BYTE kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+// 127.0.0.0/8 or ::1.
+bool IsLoopback(const HostAddress& host) {
+    if (host.family == AF_INET) return host.bytes[0] == 127;
+    return memcmp(host.bytes, kLoopback6, 16) == 0;
+}
+
+// This computer's unicast addresses, as the system lists them now; null
+// when they cannot be had.
+std::unique_ptr<BYTE[]> OwnAddresses() {
+    constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER |
+                             GAA_FLAG_SKIP_FRIENDLY_NAME;
+    ULONG size = 16 * 1024;
+    // The list may grow between the size asked and the read: a few tries.
+    for (int attempt = 0; attempt < 3 && size <= kMostAdapterListBytes; ++attempt) {
+        std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size]());
+        if (!block) return nullptr;
+        ULONG taken = size;
+        const ULONG result =
+            GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(block.get()), &taken);
+        if (result == NO_ERROR) return block;
+        if (result != ERROR_BUFFER_OVERFLOW || taken <= size) return nullptr;
+        size = taken;
+    }
+    return nullptr;
+}
+
+bool IsOwnAddress(const HostAddress& host, const BYTE* list) {
+    for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(list); adapter; adapter = adapter->Next)
+        for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast;
+             unicast = unicast->Next) {
+            HostAddress own;
+            if (ToHostAddress(unicast->Address.lpSockaddr, own) && own.family == host.family &&
+                memcmp(own.bytes, host.bytes, host.family == AF_INET ? 4 : 16) == 0)
+                return true;
+        }
     return false;
 }
 
-// Room for each part of an account's name, its domain and its own.
-constexpr DWORD kAccountPartChars = 256;
+// Whether an address of the server is a loopback address or one of this
+// computer's: a numeric form as it is, a name as it resolves now.
+bool HasAddressOfThisComputer(const wchar_t* server, const ProgressBindingSeams* seams) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    ADDRINFOW numeric = {};
+    numeric.ai_family = AF_UNSPEC;
+    numeric.ai_flags = AI_NUMERICHOST;
+    ADDRINFOW* found = nullptr;
+    if (GetAddrInfoW(server, nullptr, &numeric, &found) != 0) {
+        found = nullptr;
+        if (seams && seams->resolveName) {
+            const wchar_t* address = seams->resolveName(server);
+            if (!address || GetAddrInfoW(address, nullptr, &numeric, &found) != 0) found = nullptr;
+        } else {
+            ADDRINFOW any = {};
+            any.ai_family = AF_UNSPEC;
+            if (GetAddrInfoW(server, nullptr, &any, &found) != 0) found = nullptr;
+        }
+    }
+    bool local = false;
+    std::unique_ptr<BYTE[]> own;
+    for (const ADDRINFOW* entry = found; entry && !local; entry = entry->ai_next) {
+        HostAddress host;
+        if (!ToHostAddress(entry->ai_addr, host)) continue;
+        if (IsLoopback(host)) {
+            local = true;
+        } else {
+            if (!own) own = OwnAddresses();
+            local = own && IsOwnAddress(host, own.get());
+        }
+    }
+    if (found) FreeAddrInfoW(found);
+    WSACleanup();
+    return local;
+}
+
+// Whether a server name names this computer.
+bool IsThisComputer(const wchar_t* server, const ProgressBindingSeams* seams) {
+    if (server[0] == L'.') return true;
+    // A name ending in the root's dot is the name without it.
+    wchar_t name[MAX_PATH] = {};
+    size_t length = wcsnlen(server, MAX_PATH);
+    if (length == MAX_PATH) return false;
+    wmemcpy(name, server, length);
+    if (length > 1 && name[length - 1] == L'.') name[--length] = 0;
+    if (SameName(name, L"localhost")) return true;
+    // Read at each bind, which comes once per followed printer.
+    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        wchar_t own[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (GetComputerNameExW(format, own, &size) && own[0] && SameName(name, own)) return true;
+    }
+    return HasAddressOfThisComputer(name, seams);
+}
 
 // Asks, before any call, that the server of a local binding be the local
 // system account: the print server's service runs beside the spooler as
 // the system, which no user's program can be, so a user's server that
 // took the service's place first fails the call instead of answering it.
+// The account is named by its SID alone: the run time takes a SID or a
+// principal name, never both.
 RPC_STATUS AskForLocalSystem(RPC_BINDING_HANDLE handle, const ProgressBindingSeams* seams) {
     BYTE sid[SECURITY_MAX_SID_SIZE] = {};
     DWORD sidSize = sizeof(sid);
-    wchar_t name[kAccountPartChars] = {}, domain[kAccountPartChars] = {};
-    DWORD nameChars = kAccountPartChars, domainChars = kAccountPartChars;
-    SID_NAME_USE use;
-    CRefString principal;
-    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid, &sidSize) ||
-        !LookupAccountSidW(nullptr, sid, name, &nameChars, domain, &domainChars, &use))
-        return static_cast<RPC_STATUS>(GetLastError() ? GetLastError() : ERROR_NONE_MAPPED);
-    // The account's name as this system spells it, in its language.
-    principal.Format(L"%s\\%s", domain, name);
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid, &sidSize))
+        return static_cast<RPC_STATUS>(GetLastError() ? GetLastError() : ERROR_INVALID_SID);
     RPC_SECURITY_QOS_V3_W qos = {};
     qos.Version = RPC_C_SECURITY_QOS_VERSION_3;
     qos.Capabilities = RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH | RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT;
@@ -116,8 +224,8 @@ RPC_STATUS AskForLocalSystem(RPC_BINDING_HANDLE handle, const ProgressBindingSea
     qos.ImpersonationType = RPC_C_IMP_LEVEL_IMPERSONATE;
     qos.Sid = sid;
     const auto set = seams && seams->setAuthentication ? seams->setAuthentication : &RpcBindingSetAuthInfoExW;
-    return set(handle, RpcText(principal), RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr,
-               RPC_C_AUTHZ_NONE, reinterpret_cast<RPC_SECURITY_QOS*>(&qos));
+    return set(handle, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_AUTHN_WINNT, nullptr, RPC_C_AUTHZ_NONE,
+               reinterpret_cast<RPC_SECURITY_QOS*>(&qos));
 }
 
 }  // namespace
@@ -137,7 +245,7 @@ bool CRpcBinding::Bind(const wchar_t* server, const wchar_t* pipeName) {
     const ProgressBindingSeams* seams = g_bindingSeams.load();
     const wchar_t* address = nullptr;
     CRefString endpoint;
-    const bool local = IsThisComputer(server);
+    const bool local = IsThisComputer(server, seams);
     if (local) {
         // The endpoint of this computer's service is found at run time.
         m_protocol = L"ncalrpc";

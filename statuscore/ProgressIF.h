@@ -19,11 +19,13 @@ public:
     CRpcBinding& operator=(const CRpcBinding&) = delete;
 
     // This computer, in any spelling (a name beginning with a dot,
-    // "localhost", its computer name or one of its DNS names, in any case),
-    // over local RPC, with the server asked to be the local system account
-    // before any call; any other over its named pipe "\pipe\" + pipe. The
-    // RPC status becomes the thread's last error; a binding whose
-    // authentication cannot be set is not made.
+    // "localhost", its computer name or one of its DNS names, in any case
+    // and with or without a trailing dot, or a numeric address or a name
+    // resolved now of which an address is a loopback address or one of
+    // this computer's), over local RPC, with the server asked to be the
+    // local system account before any call; any other over its named pipe
+    // "\pipe\" + pipe. The RPC status becomes the thread's last error; a
+    // binding whose authentication cannot be set is not made.
     bool Bind(const wchar_t* server, const wchar_t* pipeName);
     void Unbind();
     RPC_BINDING_HANDLE Handle() const { return m_handle; }
@@ -39,8 +41,8 @@ private:
 // The tests' seams of the service's binding; a null member takes the real
 // call. Wine has no authentication package for local RPC and a test has no
 // second print server: a test records or refuses the authentication asked
-// for, sends a server's pipe to a stand-in on this computer, and acts
-// between a bind and the load that uses it.
+// for, sends a server's pipe to a stand-in on this computer, acts between
+// a bind and the load that uses it, and says where a name leads.
 struct ProgressBindingSeams {
     // In place of RpcBindingFromStringBindingW.
     RPC_STATUS(RPC_ENTRY* makeBinding)(RPC_WSTR text, RPC_BINDING_HANDLE* handle);
@@ -50,6 +52,9 @@ struct ProgressBindingSeams {
                                              unsigned long authorization, RPC_SECURITY_QOS* qos);
     // Called on the loading thread once its bind succeeded, before procedure 1.
     void (*bound)(const wchar_t* server);
+    // In place of the look-up of a server's name that is no numeric
+    // address: one numeric address of the name, null for a name not found.
+    const wchar_t* (*resolveName)(const wchar_t* name);
 };
 // Null for the real calls; returns the seams it replaced. Set by a test
 // between its cases.

@@ -73,11 +73,12 @@ extern "C" int WINAPI PrStartView(int viewType, const wchar_t* printerName, cons
         trace.Print(L"func = PrStartView, Qtm is Invalid.\n");
         return 1;
     }
-    CBaseInfo& printerInfo = StatusProfile().printerInfo;
-    if (printerInfo.SetPrinterInformation(printerName, driverName, portName, modelId, profile, resourceLibrary,
-                                          nullptr) < 0)
+    // This printer's record as this call set it: another thread's export
+    // may set its own printer's the moment after.
+    PrinterInfoSnapshot info;
+    if (StatusProfile().printerInfo.SetPrinterInformation(printerName, driverName, portName, modelId, profile,
+                                                          resourceLibrary, nullptr, &info) < 0)
         return 1;
-    const PrinterInfoSnapshot info = printerInfo.Snapshot();
     ThreadResourceLibraries libraries(info.resDllPath);
     if (!libraries.Resources()) return 1;
 

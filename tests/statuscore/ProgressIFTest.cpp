@@ -2,8 +2,12 @@
 // local printers, the progress service stand-in reached over RPC for a
 // printer shared by this computer.
 #include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
 #include <windows.h>
 #include <sddl.h>
+#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -91,25 +95,13 @@ std::wstring SidText(void* sid) {
     return copy;
 }
 
-// The local system account's name, as this system spells it.
-std::wstring SystemAccountName() {
-    PSID sid = nullptr;
-    if (!ConvertStringSidToSidW(L"S-1-5-18", &sid)) return L"";
-    wchar_t name[256] = {}, domain[256] = {};
-    DWORD nameChars = 256, domainChars = 256;
-    SID_NAME_USE use;
-    const BOOL found = LookupAccountSidW(nullptr, sid, name, &nameChars, domain, &domainChars, &use);
-    LocalFree(sid);
-    return found ? std::wstring(domain) + L"\\" + name : L"";
-}
-
 // What the binding asked of the RPC run time's authentication: Wine has no
 // package for it on local RPC, so the seam records the request and answers
 // as the test says, leaving the binding unauthenticated.
 struct AuthenticationAsked {
     int calls = 0;
     RPC_BINDING_HANDLE handle = nullptr;
-    std::wstring principal;
+    bool principalGiven = false;
     unsigned long level = 0, service = 0, authorization = 0;
     bool identityGiven = false;
     unsigned long qosVersion = 0, capabilities = 0, identityTracking = 0, impersonation = 0;
@@ -124,7 +116,7 @@ RPC_STATUS RPC_ENTRY RecordAuthentication(RPC_BINDING_HANDLE handle, RPC_WSTR pr
     AuthenticationAsked& a = g_asked;
     ++a.calls;
     a.handle = handle;
-    a.principal = principal ? reinterpret_cast<const wchar_t*>(principal) : L"";
+    a.principalGiven = principal != nullptr;
     a.level = level;
     a.service = service;
     a.authorization = authorization;
@@ -176,7 +168,20 @@ void HoldAfterBind(const wchar_t* server) {
     WaitForSingleObject(g_heldGo, 30000);
 }
 
-constexpr ProgressBindingSeams kTestSeams = {&ToStandInPipes, &RecordAuthentication, &HoldAfterBind};
+// The names a bind looked up, and where each leads: a test has no name
+// server of its own. A name not listed is not found.
+std::vector<std::wstring> g_namesAsked;
+std::vector<std::pair<std::wstring, std::wstring>> g_nameAddresses;
+
+const wchar_t* ResolveAsListed(const wchar_t* name) {
+    g_namesAsked.push_back(name);
+    for (const auto& [listed, address] : g_nameAddresses)
+        if (_wcsicmp(listed.c_str(), name) == 0) return address.c_str();
+    return nullptr;
+}
+
+constexpr ProgressBindingSeams kTestSeams = {&ToStandInPipes, &RecordAuthentication, &HoldAfterBind,
+                                             &ResolveAsListed};
 
 class ProgressIFTest : public ::testing::Test {
 protected:
@@ -186,6 +191,8 @@ protected:
         g_authenticationAnswer = RPC_S_OK;
         g_serverPipes.clear();
         g_heldServer.clear();
+        g_namesAsked.clear();
+        g_nameAddresses.clear();
         m_replaced = SetProgressBindingSeams(&kTestSeams);
     }
     ~ProgressIFTest() override { SetProgressBindingSeams(m_replaced); }
@@ -309,13 +316,59 @@ TEST_F(ProgressIFTest, AServiceThatDoesNotAnswerFailsTheLoadAndTheProcessGoesOn)
     EXPECT_EQ(progress.VXMA_Free(0), 0);
 }
 
+// Binds to each server and checks the protocol chosen, and that only the
+// local service is asked who it is, before any call.
+void ExpectProtocols(const std::vector<std::pair<std::wstring, const wchar_t*>>& rows) {
+    for (const auto& [server, protocol] : rows) {
+        SCOPED_TRACE(std::string(server.begin(), server.end()));
+        ASSERT_FALSE(server.empty());
+        g_asked = AuthenticationAsked{};
+        CRpcBinding binding;
+        ASSERT_TRUE(binding.Bind(server.c_str(), L"QZSC_PIPE"));
+        EXPECT_STREQ(binding.Protocol(), protocol);
+        const bool local = std::wstring(protocol) == L"ncalrpc";
+        EXPECT_EQ(g_asked.calls, local ? 1 : 0);
+        if (local) {
+            EXPECT_EQ(g_asked.handle, binding.Handle());
+        }
+    }
+}
+
+// This computer's first address of the family other than a loopback or
+// link-local one, as text; empty when it has none.
+std::wstring OwnAddressText(int family) {
+    ULONG size = 64 * 1024;
+    std::vector<BYTE> block(size);
+    auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(block.data());
+    if (GetAdaptersAddresses(family, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST, nullptr, adapters, &size) !=
+        NO_ERROR)
+        return L"";
+    for (auto* adapter = adapters; adapter; adapter = adapter->Next)
+        for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+            const SOCKADDR* address = unicast->Address.lpSockaddr;
+            if (address->sa_family != family) continue;
+            if (family == AF_INET) {
+                const BYTE* bytes = reinterpret_cast<const BYTE*>(&reinterpret_cast<const SOCKADDR_IN*>(address)->sin_addr);
+                if (bytes[0] == 127 || (bytes[0] == 169 && bytes[1] == 254)) continue;
+            } else {
+                const IN6_ADDR& v6 = reinterpret_cast<const SOCKADDR_IN6*>(address)->sin6_addr;
+                if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_LINKLOCAL(&v6)) continue;
+            }
+            wchar_t text[64] = {};
+            DWORD chars = 64;
+            SOCKADDR_STORAGE copy = {};
+            memcpy(&copy, address, unicast->Address.iSockaddrLength);
+            if (family == AF_INET6) reinterpret_cast<SOCKADDR_IN6*>(&copy)->sin6_scope_id = 0;
+            if (WSAAddressToStringW(reinterpret_cast<SOCKADDR*>(&copy), unicast->Address.iSockaddrLength, nullptr,
+                                    text, &chars) == 0)
+                return text;
+        }
+    return L"";
+}
+
 TEST_F(ProgressIFTest, EverySpellingOfThisComputerTakesLocalRpcAndAnyOtherNameThePipe) {
     const std::wstring computer = ComputerName();
-    struct Row {
-        std::wstring server;
-        const wchar_t* protocol;
-    };
-    const Row rows[] = {
+    std::vector<std::pair<std::wstring, const wchar_t*>> rows = {
         {Lower(computer), L"ncalrpc"},
         {L"localhost", L"ncalrpc"},
         {L"LocalHost", L"ncalrpc"},
@@ -323,24 +376,111 @@ TEST_F(ProgressIFTest, EverySpellingOfThisComputerTakesLocalRpcAndAnyOtherNameTh
         {Lower(ComputerNameOf(ComputerNameDnsFullyQualified)), L"ncalrpc"},
         {L".", L"ncalrpc"},
         {computer, L"ncalrpc"},
+        // The root's dot ends a name without changing it.
+        {computer + L".", L"ncalrpc"},
+        {Lower(ComputerNameOf(ComputerNameDnsHostname)) + L".", L"ncalrpc"},
+        {L"localhost.", L"ncalrpc"},
+        // Every loopback address, in either family, is this computer.
+        {L"127.0.0.1", L"ncalrpc"},
+        {L"127.1.2.3", L"ncalrpc"},
+        {L"::1", L"ncalrpc"},
+        {L"::ffff:127.0.0.1", L"ncalrpc"},
         {L"PrintHost", L"ncacn_np"},
         {computer + L"x", L"ncacn_np"},
         {L"localhost2", L"ncacn_np"},
+        // Documentation addresses no computer here has.
+        {L"198.51.100.7", L"ncacn_np"},
+        {L"126.255.255.255", L"ncacn_np"},
+        {L"128.0.0.1", L"ncacn_np"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.server.begin(), row.server.end()));
-        ASSERT_FALSE(row.server.empty());
-        g_asked = AuthenticationAsked{};
-        CRpcBinding binding;
-        ASSERT_TRUE(binding.Bind(row.server.c_str(), L"QZSC_PIPE"));
-        EXPECT_STREQ(binding.Protocol(), row.protocol);
-        // Only the local service is asked who it is, before any call.
-        const bool local = std::wstring(row.protocol) == L"ncalrpc";
-        EXPECT_EQ(g_asked.calls, local ? 1 : 0);
-        if (local) {
-            EXPECT_EQ(g_asked.handle, binding.Handle());
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    for (int family : {AF_INET, AF_INET6}) {
+        const std::wstring own = OwnAddressText(family);
+        if (own.empty()) {
+            std::printf("note: this computer has no %s address of its own: its row is not run\n", family == AF_INET ? "IPv4" : "IPv6");
+            continue;
         }
+        rows.push_back({own, L"ncalrpc"});
     }
+    WSACleanup();
+    ExpectProtocols(rows);
+}
+
+TEST_F(ProgressIFTest, ANameIsThisComputerWhenAnAddressOfItIsAndIsLookedUpAtEachBind) {
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    const std::wstring own = OwnAddressText(AF_INET);
+    WSACleanup();
+    ASSERT_FALSE(own.empty()) << "this computer has an IPv4 address besides loopback";
+    g_nameAddresses = {{L"LoopHost", L"127.0.0.5"}, {L"LoopHost6", L"::1"}, {L"OwnHost", own},
+                       {L"PrintHost", L"198.51.100.7"}};
+    ExpectProtocols({{L"LoopHost", L"ncalrpc"},
+                     {L"LoopHost6", L"ncalrpc"},
+                     {L"OwnHost", L"ncalrpc"},
+                     {L"OwnHost.", L"ncalrpc"},
+                     {L"PrintHost", L"ncacn_np"},
+                     {L"NoSuchHost", L"ncacn_np"}});
+    EXPECT_EQ(g_namesAsked, (std::vector<std::wstring>{L"LoopHost", L"LoopHost6", L"OwnHost", L"OwnHost", L"PrintHost",
+                                                       L"NoSuchHost"}))
+        << "each name looked up without the root's dot";
+
+    // A name is looked up again at each bind: where it leads now counts.
+    g_nameAddresses = {{L"PrintHost", L"127.0.0.1"}, {L"LoopHost", L"198.51.100.8"}};
+    ExpectProtocols({{L"PrintHost", L"ncalrpc"}, {L"LoopHost", L"ncacn_np"}});
+
+    // A numeric address is taken as it is.
+    g_namesAsked.clear();
+    ExpectProtocols({{L"127.0.0.1", L"ncalrpc"}, {L"::1", L"ncalrpc"}, {own, L"ncalrpc"}, {L"198.51.100.7", L"ncacn_np"}});
+    EXPECT_TRUE(g_namesAsked.empty());
+}
+
+// Sets a value of Wine's TCP/IP parameters for a scope, restoring what was
+// there after.
+class ScopedTcpipValue {
+public:
+    ScopedTcpipValue(const wchar_t* name, const wchar_t* value) : m_name(name) {
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &m_key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof m_old;
+        m_had = RegQueryValueExW(m_key, name, nullptr, &m_type, m_old, &size) == ERROR_SUCCESS;
+        m_oldSize = size;
+        m_set = RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                               static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~ScopedTcpipValue() {
+        if (!m_key) return;
+        if (m_had)
+            RegSetValueExW(m_key, m_name, 0, m_type, m_old, m_oldSize);
+        else
+            RegDeleteValueW(m_key, m_name);
+        RegCloseKey(m_key);
+    }
+    ScopedTcpipValue(const ScopedTcpipValue&) = delete;
+    ScopedTcpipValue& operator=(const ScopedTcpipValue&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    static constexpr wchar_t kKey[] = L"System\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+    const wchar_t* m_name;
+    HKEY m_key = nullptr;
+    bool m_had = false, m_set = false;
+    DWORD m_type = 0, m_oldSize = 0;
+    BYTE m_old[1024] = {};
+};
+
+TEST_F(ProgressIFTest, TheFullDnsNameOfThisComputerTakesLocalRpc) {
+    // Wine has no DNS domain of its own: the test gives it one, under
+    // which the full name differs from the host name.
+    ScopedTcpipValue domain(L"Domain", L"qz-test.example");
+    ASSERT_TRUE(domain.Set());
+    const std::wstring host = ComputerNameOf(ComputerNameDnsHostname);
+    const std::wstring full = ComputerNameOf(ComputerNameDnsFullyQualified);
+    ASSERT_EQ(Lower(full), Lower(host) + L".qz-test.example") << "Wine takes the domain from its parameters";
+    ExpectProtocols({{full, L"ncalrpc"},
+                     {Lower(full) + L".", L"ncalrpc"},
+                     {Lower(host) + L".qz-other.example", L"ncacn_np"}});
 }
 
 TEST_F(ProgressIFTest, TheLocalServiceIsAskedToBeTheSystemAndOneThatCannotBeAskedIsNotLoaded) {
@@ -351,13 +491,19 @@ TEST_F(ProgressIFTest, TheLocalServiceIsAskedToBeTheSystemAndOneThatCannotBeAske
     EXPECT_EQ(g_asked.calls, 1);
     EXPECT_EQ(g_asked.level, static_cast<unsigned long>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
     EXPECT_EQ(g_asked.service, static_cast<unsigned long>(RPC_C_AUTHN_WINNT));
-    EXPECT_EQ(g_asked.principal, SystemAccountName());
+    // The system account named by its SID alone: the run time takes a
+    // principal name or a SID, not both.
+    EXPECT_FALSE(g_asked.principalGiven);
+    EXPECT_EQ(g_asked.serverSid, L"S-1-5-18");
     EXPECT_FALSE(g_asked.identityGiven) << "the caller's own identity";
     EXPECT_EQ(g_asked.authorization, static_cast<unsigned long>(RPC_C_AUTHZ_NONE));
     EXPECT_EQ(g_asked.qosVersion, static_cast<unsigned long>(RPC_C_SECURITY_QOS_VERSION_3));
     EXPECT_EQ(g_asked.capabilities & RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH, RPC_C_QOS_CAPABILITIES_MUTUAL_AUTH);
     EXPECT_EQ(g_asked.capabilities & RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT, RPC_C_QOS_CAPABILITIES_LOCAL_MA_HINT);
-    EXPECT_EQ(g_asked.serverSid, L"S-1-5-18");
+    // The service may act as the caller on this computer only, and sees the
+    // identity the binding had when it was made.
+    EXPECT_EQ(g_asked.impersonation, static_cast<unsigned long>(RPC_C_IMP_LEVEL_IMPERSONATE));
+    EXPECT_EQ(g_asked.identityTracking, static_cast<unsigned long>(RPC_C_QOS_IDENTITY_STATIC));
 
     // A binding whose authentication the run time refuses is a service
     // that is not there: no call reaches the one that listens.

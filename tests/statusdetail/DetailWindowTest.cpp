@@ -3,11 +3,13 @@
 // send to the printer, and every way the window ends.
 #include <process.h>
 
+#include <atomic>
 #include <string>
 
 #include "ConfigPrinter.h"
 #include "DetailTestSupport.h"
 #include "TestSupport.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "base/ShellSeams.h"
 #include "statuscore/RegKey.h"
@@ -238,6 +240,56 @@ TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
     }}});
     EXPECT_EQ(result, 0);
     EXPECT_NE(first, nullptr);
+    EXPECT_TRUE(NoStatusWindowLeft());
+    EXPECT_TRUE(StatusSlotFree());
+}
+
+// A second printer of the config driver, whose information another
+// thread sets once PrStartView has set the config printer's and before its
+// window is made.
+const wchar_t kOtherPrinter[] = L"QZ Status View Other Printer";
+std::atomic<bool> g_otherSet{false};
+
+unsigned __stdcall SetOtherPrinter(void*) {
+    StatusProfile().printerInfo.SetPrinterInformation(kOtherPrinter, ConfigPrinter::kDriver, L"FILE:",
+                                                      ConfigPrinter::kModel, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+void SetOtherAfterTheView(PrinterInfoStage stage, const wchar_t* printer) {
+    if (stage != PrinterInfoStage::Set || wcscmp(printer, ConfigPrinter::kPrinter) != 0 || g_otherSet.exchange(true))
+        return;
+    if (HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SetOtherPrinter, nullptr, 0, nullptr))) {
+        WaitForSingleObject(thread, 60000);
+        CloseHandle(thread);
+    }
+}
+
+// The window is made for the printer its PrStartView set, whatever the
+// record holds by then: it holds that printer's slot in the shared map.
+TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThreadSetsMeanwhile) {
+    ASSERT_TRUE(InstallTestPrinter({ConfigPrinter::kDriver, kOtherPrinter, L"QZSCCONF.DAT", L"QZSCCONF.SAD", L"", ""}));
+    Printer({kReady});
+    g_otherSet = false;
+    SetPrinterInfoSeam(&SetOtherAfterTheView);
+    HWND window = nullptr, holder = nullptr;
+    int claim = -1;
+    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        window = w.window;
+        HANDLE map = nullptr;
+        claim = MultiExecuteCheck(ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow, reinterpret_cast<HWND>(1),
+                                  &holder, &map);
+        if (claim == kSlotClaimed) ClearMapPrinter(map, ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow);
+        if (map) CloseHandle(map);
+        PostMessageW(w.window, WM_CLOSE, 0, 0);
+    }}});
+    SetPrinterInfoSeam(nullptr);
+    EXPECT_TRUE(g_otherSet) << "the other printer was set meanwhile";
+    EXPECT_EQ(std::wstring(StatusProfile().printerInfo.Snapshot().printerName.GetString()), kOtherPrinter)
+        << "the record is the other printer's";
+    EXPECT_EQ(claim, kSlotTaken);
+    EXPECT_EQ(holder, window) << "the config printer's slot is the window's";
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(NoStatusWindowLeft());
     EXPECT_TRUE(StatusSlotFree());
 }
