@@ -4,6 +4,14 @@
 // library loaded by name with LOAD_LIBRARY_SEARCH_SYSTEM32 keep their own
 // calls; scripts/check-layers refuses any other LoadLibrary call in the
 // product's code.
+//
+// Where each comes from, never from a search: the common property-sheet
+// library from the system folder (LoadCommonSheetLibrary), the driver's
+// settings library from the install folder, the communication library by
+// full path or from the status library's own folder or the system folder
+// (LoadPackageLibrary), an export's resource libraries by full path only,
+// the printer's utility library by a full path to an existing file
+// (statuscore/UtilityLoad.h).
 #pragma once
 #include <windows.h>
 

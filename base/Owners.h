@@ -7,6 +7,19 @@
 //   KeyOwner key;
 //   if (RegOpenKeyExW(root, name, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
 //
+// One whose close ends work (a printer's job) is closed with close(),
+// which answers whether that worked. A handle is closed by hand only where
+// the close is the function's own work and its result the answer
+// (CReg::CloseKey, CReg::RoutedClose, CloseFileHandle), and in the
+// registry broker's binding (statuscore/Qzkapa.cpp), constant-initialised
+// and so without an owner member. A plain record (the sheet session's and
+// its pages', a caller's, the ink meter's state block) keeps bare handles,
+// which the one function that ends the record closes; the status library's
+// windows and controls keep the fonts, brushes and icons that live as long
+// as they do as plain members, deleted where replaced and destroyed. The
+// illustration's drawing objects go through preview/PreviewGdi.h, which
+// counts them for the tests; BindExports binds from an owned module.
+//
 // The printer owner needs winspool and the GDI owner gdi32 in the library
 // that uses them; the others only what every program links.
 #pragma once

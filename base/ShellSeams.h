@@ -48,6 +48,18 @@ BOOL ShellWinHelp(HWND window, LPCWSTR file, UINT command, ULONG_PTR data);
 HWND ShellHtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data);
 // ShellExecuteW: documents, programs and addresses (an address goes to
 // the machine's browser).
+//
+// Three roads hand a program to the shell rather than to
+// StartProcessChecked: the driver update (the launcher's item and the
+// maintenance page's button), whose program may ask to run as an
+// administrator, which only the shell's start puts to the user; the
+// launcher's items 950 and up, which open documents and addresses as well
+// as programs, each by what the shell opens it with; and the ordering
+// program started for each printer of its driver, the running program's
+// own path, through this seam so that the tests see each start. Their
+// program is a value of the driver's installed files or the running
+// program's own path, and what they pass from a name refuses a quotation
+// mark (HasQuotationMark).
 HINSTANCE ShellOpen(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder, INT show);
 
 // The one check of whatever the system hands the shell to open: a web

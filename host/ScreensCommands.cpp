@@ -1,6 +1,9 @@
 // The pictures of qzhost screens. Each set of pictures is a function that
 // opens a window or dialog, puts it into each state worth seeing and hands
 // it to the camera; a new window gets a function and a row of kScreenSets.
+// A window is a board template of a stand-in resource library or the real
+// dialog object; no two states may give the same picture; a modal window
+// is photographed from inside its own loop by the modal driver's steps.
 #include "ScreensCommands.h"
 
 #include <windows.h>

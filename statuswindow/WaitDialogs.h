@@ -127,7 +127,15 @@ private:
     HWND m_hTextBox = nullptr;
 };
 
-// Black-ink saving: three answers for the printer.
+// Black-ink saving: three answers for the printer. Only a button the user
+// pressed answers the printer from the other wait dialogs: one ended
+// otherwise leaves its reason pending, and the window's end ends them
+// without acting. This one is the exception, as "print normally" spends
+// nothing the user did not choose: it answers that also when it is closed
+// (WM_CLOSE), when a status notice ends it, when no wait reason is pending
+// as it starts, when one of its texts does not load and when it could not
+// be shown at all (DetailProgress.cpp); a new wait reason or the window's
+// end still leaves it pending.
 class CInkSaveDlg : public CModelessDialog {
 public:
     CInkSaveDlg(HWND statusWindow, CProgressMeter* meter);

@@ -3,6 +3,15 @@
 // sheet function through its reasons and shows the pages it adds with
 // comctl32's PropertySheetW.
 //
+// Wine's own library shows the pages but never carries a sheet to its
+// result (it answers 0 to CPSFUNC_SET_RESULT and CPSFUNC_SET_HSTARTPAGE
+// and never sends SET_RESULT), so scripts/system-standins puts this one
+// into the prefix's system folder before any process starts (Wine's
+// spooler library imports it with every process); the load order chooses
+// it (WINEDLLOVERRIDES=compstui=n,b) or Wine's own (compstui=b). Wine's
+// property sheet keeps the icons it loads for PSP_USEICONID pages; the
+// session's leak test measures that in the same run.
+//
 // The road of one call:
 //   INIT (lParam: the caller's lParam): the function adds its pages with
 //     CPSFUNC_ADD_HPROPSHEETPAGE and may name the start page with
