@@ -13,6 +13,7 @@
 #include "statuscore/BiDirectional.h"
 #include "statuscore/StatusHelpers.h"
 #include "statuscore/WaitDlg.h"
+#include "tests/common/ChildTestsEnd.h"
 #include "tests/common/modal/ModalDriver.h"
 
 namespace {
@@ -222,6 +223,7 @@ TEST_F(OldSystemTest, OnNt50TheSharedBoxDrivesTheAgentAndTheServiceProgram) {
     std::wstring line = L"\"" + OwnProgramPath() + L"\" --gtest_brief=1 --gtest_filter=OldSystemTest.*";
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
+    const ChildTestsEnd childEnd;
     const BOOL started =
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     const DWORD startError = started ? 0 : GetLastError();
@@ -237,6 +239,7 @@ TEST_F(OldSystemTest, OnNt50TheSharedBoxDrivesTheAgentAndTheServiceProgram) {
     RegDeleteKeyW(HKEY_CURRENT_USER, VersionKey().c_str());
     ASSERT_TRUE(started) << startError;
     EXPECT_EQ(exitCode, 0u) << "the run as Windows 2000 failed (its report is above)";
+    EXPECT_FALSE(childEnd.EndedEarly()) << "the run as Windows 2000 ended before its tests did";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Owners.h"
+#include "tests/common/ChildTestsEnd.h"
 
 std::vector<DWORD> FreeTlsIndexList() {
     std::vector<DWORD> taken;
@@ -86,9 +87,10 @@ bool RunTestsInChildProcess(const wchar_t* filter, DWORD& code) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    const ChildTestsEnd end;
     if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
     const HandleOwner owned(process.hProcess), thread(process.hThread);
     return WaitForSingleObject(process.hProcess, 5 * 60 * 1000) == WAIT_OBJECT_0 &&
-           GetExitCodeProcess(process.hProcess, &code);
+           GetExitCodeProcess(process.hProcess, &code) && !end.EndedEarly();
 }

@@ -31,5 +31,6 @@ bool ModuleLoaded(const wchar_t* name);
 
 // Runs this test program again in a child process with a filter of its
 // tests (the disabled ones included) and waits for its end: false when it
-// did not start or end within five minutes, else its exit code in `code`.
+// did not start, end within five minutes or reach the end of its tests,
+// else its exit code in `code`.
 bool RunTestsInChildProcess(const wchar_t* filter, DWORD& code);

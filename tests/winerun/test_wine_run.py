@@ -1,15 +1,20 @@
 """scripts/wine-run: the output of a program ends when the program ends,
 also when it was the first to need the desktop and another program still
-uses it. CTest waits for a test's output to end, not only for its process."""
+uses it. CTest waits for a test's output to end, not only for its process.
+A test program run as CTest runs them fails when it ends before its tests
+did, whatever exit code Wine gives."""
 
 import os
+import shutil
 import subprocess
 import threading
 import unittest
 
 WINE_RUN = os.environ["QZ_WINE_RUN"]
+GTEST_RUN = os.environ["QZ_GTEST_RUN"].split(";")
 PREFIX = os.environ["QZ_WINE_RUN_PREFIX"]
 DESKTOP_USER = os.environ["QZ_DESKTOP_USER"]
+ENDING_TESTS = os.environ["QZ_ENDING_TESTS"]
 # Generous: a Wine program starts slowly on a loaded machine.
 WAIT_S = 120
 
@@ -72,6 +77,85 @@ class WineRunTest(unittest.TestCase):
         finally:
             second.leave()
         self.assertTrue(second.output_ended.wait(WAIT_S))
+
+
+def run(command, prefix=PREFIX, test=None, arguments=()):
+    """The program of the ending tests with one test, as `command` runs
+    it in the prefix: its exit code and output."""
+    done = subprocess.run([*command, prefix, ENDING_TESTS, "--gtest_brief=1", f"--gtest_filter=Ending.{test}",
+                           *arguments],
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=WAIT_S)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+ENDED_EARLY = "wine-run: endingtests.exe ended before its tests did"
+
+
+class PrematureEndTest(unittest.TestCase):
+    @classmethod
+    def tearDownClass(cls):
+        end_session()
+
+    def runs_left(self):
+        runs = os.path.join(os.path.dirname(PREFIX), "gtest-runs")
+        return [name for name in os.listdir(runs) if name.startswith("endingtests.exe.")] \
+            if os.path.isdir(runs) else []
+
+    def test_a_run_that_ends_before_its_tests_fails(self):
+        # A thread's stack overflow under Wine ends that thread alone: the
+        # process ends with its last thread's code, 0 when that thread's is.
+        for test, arguments in (("RecursesBesideAThread", ()), ("ExitsWithZero", ()), ("RecursesWithoutEnd", ()),
+                                ("ReadsAddressZero", ()), ("Aborts", ()), ("Terminates", ()),
+                                ("Passes", ("--end-before-tests",))):
+            with self.subTest(test, arguments=arguments):
+                code, output = run(GTEST_RUN, test=test, arguments=arguments)
+                self.assertNotEqual(code, 0, output)
+                self.assertIn(ENDED_EARLY, output)
+                self.assertEqual(output.count(ENDED_EARLY), 1, output)
+                plain, _ = run([WINE_RUN], test=test, arguments=arguments)
+                if plain != 0:
+                    self.assertEqual(code, plain, "Wine's own exit code is kept")
+        self.assertEqual(self.runs_left(), [])
+
+    def test_a_run_whose_tests_end_keeps_its_code(self):
+        for test, expected in (("Passes", 0), ("Fails", 1)):
+            with self.subTest(test):
+                code, output = run(GTEST_RUN, test=test)
+                self.assertEqual(code, expected, output)
+                self.assertNotIn("before its tests did", output)
+        code, output = run(GTEST_RUN, test="Passes")
+        runs = os.path.join(os.path.dirname(PREFIX), "gtest-runs").replace("/", "\\")
+        self.assertIn(f"premature-exit file: Z:{runs}\\endingtests.exe.", output)
+        self.assertEqual(self.runs_left(), [])
+
+    def test_a_child_run_of_the_program_has_a_file_of_its_own(self):
+        # The child's tests end before the parent crashes: the parent's
+        # end is still seen; a child that ends early is seen by its parent.
+        code, output = run(GTEST_RUN, test="ChildPassesThenRecursion")
+        self.assertNotEqual(code, 0, output)
+        self.assertIn(ENDED_EARLY, output)
+        code, output = run(GTEST_RUN, test="ChildEndsBeforeItsTests")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn(ENDED_EARLY, output)
+
+    def test_other_programs_are_run_as_before(self):
+        code, output = run([WINE_RUN], test="Passes")
+        self.assertEqual(code, 0, output)
+        self.assertIn("premature-exit file: (none)", output)
+
+    def test_a_prefix_without_the_root_drive_is_refused(self):
+        prefix = PREFIX + "-noroot"
+        self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        self.addCleanup(lambda: os.path.exists(prefix + ".lock") and os.remove(prefix + ".lock"))
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env={**os.environ, "WINEPREFIX": prefix},
+                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([WINE_RUN, prefix, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        os.remove(os.path.join(prefix, "dosdevices", "z:"))
+        code, output = run(GTEST_RUN, prefix, test="Passes")
+        self.assertNotEqual(code, 0, output)
+        self.assertIn("wine-run: the prefix has no drive Z: for the root folder", output)
 
 
 if __name__ == "__main__":
