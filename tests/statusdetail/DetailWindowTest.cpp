@@ -10,10 +10,12 @@
 #include "DetailTestSupport.h"
 #include "TestSupport.h"
 #include "statuscore/BaseInfo.h"
+#include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "base/ShellSeams.h"
 #include "statuscore/RegKey.h"
 #include "printerstatus/StatusTables.h"
+#include "statuswindow/VersionDlg.h"
 
 #include <winspool.h>
 
@@ -244,15 +246,18 @@ TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
     EXPECT_TRUE(StatusSlotFree());
 }
 
-// A second printer of the config driver, whose information another
-// thread sets once PrStartView has set the config printer's and before its
-// window is made.
-const wchar_t kOtherPrinter[] = L"QZ Status View Other Printer";
+// A printer of a driver of its own, all of whose values differ from the
+// config printer's: another thread sets its information once PrStartView
+// has set the config printer's and before its window is made.
+const wchar_t kOtherDriver[] = L"QZ Status Other Window";
+const wchar_t kOtherPrinter[] = L"QZ Status Other Window Printer";
 std::atomic<bool> g_otherSet{false};
+// Written by the setting thread, read once it has ended.
+PrinterInfoSnapshot g_other;
 
 unsigned __stdcall SetOtherPrinter(void*) {
-    StatusProfile().printerInfo.SetPrinterInformation(kOtherPrinter, ConfigPrinter::kDriver, L"FILE:",
-                                                      ConfigPrinter::kModel, nullptr, nullptr, nullptr);
+    StatusProfile().printerInfo.SetPrinterInformation(kOtherPrinter, kOtherDriver, L"FILE:", ConfigPrinter::kModel,
+                                                      nullptr, nullptr, nullptr, &g_other);
     return 0;
 }
 
@@ -265,33 +270,165 @@ void SetOtherAfterTheView(PrinterInfoStage stage, const wchar_t* printer) {
     }
 }
 
-// The window is made for the printer its PrStartView set, whatever the
-// record holds by then: it holds that printer's slot in the shared map.
+// A DWORD of a monitoring key as text, "(none)" when it is not there.
+std::wstring UserValue(const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return L"(none)";
+    return std::to_wstring(value);
+}
+
+// The window is the printer's its PrStartView set, whatever the record
+// holds by then: it holds that printer's slot in the shared map, and each
+// kind of read it makes of the printer's record gives the config printer's
+// values, never the other printer's.
 TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThreadSetsMeanwhile) {
-    ASSERT_TRUE(InstallTestPrinter({ConfigPrinter::kDriver, kOtherPrinter, L"QZSCCONF.DAT", L"QZSCCONF.SAD", L"", ""}));
+    using namespace ConfigPrinter;
+    struct Restore {
+        ~Restore() {
+            SetPrinterInfoSeam(nullptr);
+            for (const wchar_t* driver : {kDriver, kOtherDriver})
+                for (const wchar_t* suffix : {L" IO_URL", L" TS_URL"}) {
+                    const std::wstring key = std::wstring(L"Software\\VEXOR\\") + driver + suffix;
+                    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+                    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+                }
+        }
+    } restore;
+    // The other printer: its driver's setup data, install folder, profile
+    // and monitoring key.
+    const std::wstring otherFolder = TempFolder() + L"qzsd-other-window";
+    CreateDirectoryW(otherFolder.c_str(), nullptr);
+    const std::wstring otherProfile = otherFolder + L"\\model.ini";
+    ASSERT_TRUE(WriteBytes(otherProfile, "[QZ-T]\r\nVXWVER=9.99\r\n"));
+    ASSERT_TRUE(InstallTestPrinter({kOtherDriver, kOtherPrinter, L"QZSDOTHW.DAT", L"QZSDOTHW.SAD", L"", ""}));
+    WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(otherFolder + L"\\")),
+                    Driver("Profile", Quoted(otherProfile)), Driver("LocalMonitoringTimer", Quoted(L"7")),
+                    Driver("QZ_SRUN", Quoted(ProgramFolderFile(L"QZSRUN01.EXE"))), {"O", "InkTankType", Quoted(L"QZ20")}},
+                   kOtherDriver, L"QZSDOTHW.SAD");
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_EQ(AddTargetPrnKey(kOtherPrinter, MonitorTargets::Local, path), 0);
+    const std::wstring otherKey = path;
+    {
+        RegKeyWrapper key(HKEY_CURRENT_USER, otherKey.c_str(), FALSE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.IsOpen());
+        key.SetDword(L"DisplayTips", 5);
+        key.SetDword(L"Timer", 99);
+    }
+    // The config printer's: its profile's version and wave library, its
+    // ordering on, its tips off, its sounds on (its local monitoring period
+    // is the fixture's 1, its status program the install folder's).
+    const std::string wave(kWaveLibrary, kWaveLibrary + wcslen(kWaveLibrary));
+    Profile("VXWVER=1.25\r\n", "WAVRES=" + wave + "\r\n");
+    Setup({{"O", "InkTankType", Quoted(L"QZ10")}});
+    SetMonitoringValue(L"DisplayTips", 0);
+    SetMonitoringValue(L"SoundNotifyEnable", 1);
+    SetNotify(11, 1);
+    // The config driver's ordering key, which the other driver has none
+    // of, and each driver's support key.
+    const wchar_t kBuy[] = L"Buy the config printer's ink";
+    {
+        RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\VEXOR\\") + kDriver + L" IO_URL").c_str(),
+                               TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(ordering.IsOpen());
+        ASSERT_TRUE(ordering.SetString(L"Custom_BtnWhereToBuy", kBuy));
+        ASSERT_TRUE(ordering.SetString(L"BorderLine", L"30,20,10,0"));
+    }
+    const wchar_t kSupport[] = L"https://support.example/config";
+    for (const auto& [driver, address] : {std::pair<const wchar_t*, const wchar_t*>{kDriver, kSupport},
+                                          {kOtherDriver, L"https://support.example/other"}}) {
+        RegKeyWrapper support(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\VEXOR\\") + driver + L" TS_URL\\E").c_str(),
+                              TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(support.SetString(L"TSupportURL", address));
+    }
+
     Printer({kReady});
+    Log().Clear();
     g_otherSet = false;
     SetPrinterInfoSeam(&SetOtherAfterTheView);
     HWND window = nullptr, holder = nullptr;
     int claim = -1;
-    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+    // What the window showed and held.
+    struct {
+        std::wstring caption, localPeriod, tipsShown, buyCaption, orderAvailable, support, queuePrinter,
+            queueDriver, profileVersion;
+    } seen;
+    // A line of the status program's argument file that starts so.
+    auto argumentLine = [&](const char* start) {
+        const std::string mark = std::string("file| ") + start;
+        for (const std::string& line : Log().Lines())
+            if (line.find("QZSRUN01") != std::string::npos && line.find(mark) != std::string::npos) {
+                const std::string text = line.substr(line.find(mark) + 6);
+                return std::wstring(text.begin(), text.end());
+            }
+        return std::wstring(L"(none)");
+    };
+    auto onWindow = [&](ModalWindow& w) {
         window = w.window;
         HANDLE map = nullptr;
-        claim = MultiExecuteCheck(ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow, reinterpret_cast<HWND>(1),
-                                  &holder, &map);
-        if (claim == kSlotClaimed) ClearMapPrinter(map, ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow);
+        claim = MultiExecuteCheck(kPrinter, L"FILE:", kSlotStatusWindow, reinterpret_cast<HWND>(1), &holder, &map);
+        if (claim == kSlotClaimed) ClearMapPrinter(map, kPrinter, L"FILE:", kSlotStatusWindow);
         if (map) CloseHandle(map);
-        PostMessageW(w.window, WM_CLOSE, 0, 0);
-    }}});
+        CDetail& detail = Window();
+        CDialogView& layout = detail.Layout();
+        seen.caption = TextOf(w.window);
+        seen.localPeriod = std::to_wstring(detail.VqStatus()->GetLocalInterval());
+        seen.tipsShown = std::to_wstring(layout.TipView().GetDisplayTips());
+        seen.buyCaption = layout.ButtonView().OrderButton().m_strCaption;
+        seen.orderAvailable = std::to_wstring(layout.ButtonView().m_bOrderAvailable);
+        seen.support = detail.SupportPath();
+        Click(w.window, kItemQueueButton);
+        EXPECT_TRUE(Until(w.window, [&] { return Logged({"QZSRUN01", "file| /SPL"}); }));
+        seen.queuePrinter = argumentLine("/P");
+        seen.queueDriver = argumentLine("/D");
+        Click(w.window, kItemTipButton);
+        PostMessageW(w.window, WM_SYSCOMMAND, kCmdVersionMenu, 0);
+    };
+    auto onVersion = [&](ModalWindow& v) {
+        seen.profileVersion = ItemText(v.window, kVersionProfile);
+        v.Press(IDOK);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    };
+    // A pop-up: it plays the sound of its first status.
+    const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, onWindow}, {ModalKind::kDialog, onVersion}});
     SetPrinterInfoSeam(nullptr);
-    EXPECT_TRUE(g_otherSet) << "the other printer was set meanwhile";
-    EXPECT_EQ(std::wstring(StatusProfile().printerInfo.Snapshot().printerName.GetString()), kOtherPrinter)
+    ASSERT_TRUE(g_otherSet) << "the other printer was set meanwhile";
+    ASSERT_EQ(std::wstring(StatusProfile().printerInfo.Snapshot().printerName.GetString()), kOtherPrinter)
         << "the record is the other printer's";
+    ASSERT_EQ(std::wstring(g_other.currentUserKey.GetString()), otherKey) << "the other printer's monitoring key";
     EXPECT_EQ(claim, kSlotTaken);
     EXPECT_EQ(holder, window) << "the config printer's slot is the window's";
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(NoStatusWindowLeft());
     EXPECT_TRUE(StatusSlotFree());
+
+    // Each kind of read: what the window did, and what the config
+    // printer's record gives (the other printer's would give another).
+    const struct {
+        const char* read;
+        std::wstring seen, expected;
+    } rows[] = {
+        {"the caption's printer", seen.caption, Caption(m_resources, kStringStatusCaption) + L" : " + kPrinter},
+        {"the monitoring key the window starts from: its period written there", UserValue(m_key, L"Timer"), L"1"},
+        {"... and not in the other printer's key", UserValue(otherKey, L"Timer"), L"99"},
+        {"the driver key of the monitoring period", seen.localPeriod, L"1"},
+        {"the monitoring key the tip view reads", seen.tipsShown, L"0"},
+        {"the monitoring key the tip button writes", UserValue(m_key, L"DisplayTips"), L"1"},
+        {"... and not the other printer's", UserValue(otherKey, L"DisplayTips"), L"5"},
+        {"the driver's ordering key of the buttons: their caption", seen.buyCaption, kBuy},
+        {"... and whether ordering is offered", seen.orderAvailable, L"1"},
+        {"the driver's support key", seen.support, kSupport},
+        {"the ordering set-up: the driver's first threshold into the monitoring key",
+         UserValue(m_key, L"InkOrderLevel_1"), L"30"},
+        {"... and nothing into the other printer's", UserValue(otherKey, L"InkOrderLevel_1"), L"(none)"},
+        {"the version dialog's profile", seen.profileVersion, L"Ver. 1.25"},
+        {"the sound module of the printer's profile: the first status's sound",
+         m_sounds.empty() ? L"(none)" : m_sounds[0], L"16009"},
+        {"the driver key of the print queue's program: the printer it is handed", seen.queuePrinter,
+         L"/P24 \"QZ Status Config Printer\""},
+        {"... and its driver", seen.queueDriver, L"/D16 \"QZ Status Config\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.read;
 }
 
 TEST_F(DetailWindowTest, AWindowClosedWhileACommandIsPendingEndsAtOnce) {
