@@ -1,16 +1,12 @@
 // The status window end to end: PrStartView on a scripted printer, the
 // statuses it shows, the dialog types they give, the commands its buttons
 // send to the printer, and every way the window ends.
-#include <process.h>
-
-#include <atomic>
 #include <string>
 
 #include "ConfigPrinter.h"
 #include "DetailTestSupport.h"
 #include "TestSupport.h"
 #include "statuscore/BaseInfo.h"
-#include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "base/ShellSeams.h"
 #include "statuscore/RegKey.h"
@@ -246,36 +242,11 @@ TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
     EXPECT_TRUE(StatusSlotFree());
 }
 
-// A printer of a driver of its own, all of whose values differ from the
-// config printer's: another thread sets its information once PrStartView
-// has set the config printer's and before its window is made.
-const wchar_t kOtherDriver[] = L"QZ Status Other Window";
-const wchar_t kOtherPrinter[] = L"QZ Status Other Window Printer";
-std::atomic<bool> g_otherSet{false};
-// Written by the setting thread, read once it has ended.
-PrinterInfoSnapshot g_other;
-
-unsigned __stdcall SetOtherPrinter(void*) {
-    StatusProfile().printerInfo.SetPrinterInformation(kOtherPrinter, kOtherDriver, L"FILE:", ConfigPrinter::kModel,
-                                                      nullptr, nullptr, nullptr, &g_other);
-    return 0;
-}
-
-void SetOtherAfterTheView(PrinterInfoStage stage, const wchar_t* printer) {
-    if (stage != PrinterInfoStage::Set || wcscmp(printer, ConfigPrinter::kPrinter) != 0 || g_otherSet.exchange(true))
-        return;
-    if (HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SetOtherPrinter, nullptr, 0, nullptr))) {
-        WaitForSingleObject(thread, 60000);
-        CloseHandle(thread);
-    }
-}
-
-// A DWORD of a monitoring key as text, "(none)" when it is not there.
-std::wstring UserValue(const std::wstring& key, const wchar_t* name) {
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
-        return L"(none)";
-    return std::to_wstring(value);
+// The shell's openings, recorded.
+std::vector<std::wstring> g_opened;
+HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+    g_opened.push_back(file ? file : L"");
+    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
 }
 
 // The window is the printer's its PrStartView set, whatever the record
@@ -284,10 +255,13 @@ std::wstring UserValue(const std::wstring& key, const wchar_t* name) {
 // values, never the other printer's.
 TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThreadSetsMeanwhile) {
     using namespace ConfigPrinter;
+    using Other = OtherPrinterMeanwhile;
+    // The drivers' keys and the shell as they were, however the test ends.
     struct Restore {
+        ShellCalls shell = SetShellCalls(ShellCalls());
         ~Restore() {
-            SetPrinterInfoSeam(nullptr);
-            for (const wchar_t* driver : {kDriver, kOtherDriver})
+            SetShellCalls(shell);
+            for (const wchar_t* driver : {kDriver, Other::kDriver})
                 for (const wchar_t* suffix : {L" IO_URL", L" TS_URL"}) {
                     const std::wstring key = std::wstring(L"Software\\VEXOR\\") + driver + suffix;
                     RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
@@ -295,48 +269,46 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
                 }
         }
     } restore;
-    // The other printer: its driver's setup data, install folder, profile
-    // and monitoring key.
-    const std::wstring otherFolder = TempFolder() + L"qzsd-other-window";
-    CreateDirectoryW(otherFolder.c_str(), nullptr);
-    const std::wstring otherProfile = otherFolder + L"\\model.ini";
-    ASSERT_TRUE(WriteBytes(otherProfile, "[QZ-T]\r\nVXWVER=9.99\r\n"));
-    ASSERT_TRUE(InstallTestPrinter({kOtherDriver, kOtherPrinter, L"QZSDOTHW.DAT", L"QZSDOTHW.SAD", L"", ""}));
-    WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(otherFolder + L"\\")),
-                    Driver("Profile", Quoted(otherProfile)), Driver("LocalMonitoringTimer", Quoted(L"7")),
-                    Driver("QZ_SRUN", Quoted(ProgramFolderFile(L"QZSRUN01.EXE"))), {"O", "InkTankType", Quoted(L"QZ20")}},
-                   kOtherDriver, L"QZSDOTHW.SAD");
-    wchar_t path[MAX_PATH] = {};
-    ASSERT_EQ(AddTargetPrnKey(kOtherPrinter, MonitorTargets::Local, path), 0);
-    const std::wstring otherKey = path;
+    ShellCalls recording = restore.shell;
+    recording.shellExecute = RecordOpen;
+    SetShellCalls(recording);
+    g_opened.clear();
+
+    // The other printer: its period, its status program, its ordering on
+    // and its tips shown; its driver has a support key and no ordering key.
+    Other other("VXWVER=9.99\r\nBuyInkMsgDlg=0\r\n",
+                {Driver("LocalMonitoringTimer", Quoted(L"7")), Driver("QZ_SRUN", Quoted(ProgramFolderFile(L"QZSRUN01.EXE"))),
+                 {"O", "InkTankType", Quoted(L"QZ20")}});
+    ASSERT_TRUE(other.Ready());
     {
-        RegKeyWrapper key(HKEY_CURRENT_USER, otherKey.c_str(), FALSE, KEY_ALL_ACCESS);
+        RegKeyWrapper key(HKEY_CURRENT_USER, other.Key().c_str(), FALSE, KEY_ALL_ACCESS);
         ASSERT_TRUE(key.IsOpen());
         key.SetDword(L"DisplayTips", 5);
         key.SetDword(L"Timer", 99);
     }
     // The config printer's: its profile's version and wave library, its
-    // ordering on, its tips off, its sounds on (its local monitoring period
-    // is the fixture's 1, its status program the install folder's).
+    // ordering on without asking, its tips off, its sounds on (its local
+    // monitoring period is the fixture's 1, its status program the install
+    // folder's).
     const std::string wave(kWaveLibrary, kWaveLibrary + wcslen(kWaveLibrary));
-    Profile("VXWVER=1.25\r\n", "WAVRES=" + wave + "\r\n");
+    Profile("VXWVER=1.25\r\nBuyInkMsgDlg=0\r\n", "WAVRES=" + wave + "\r\n");
     Setup({{"O", "InkTankType", Quoted(L"QZ10")}});
     SetMonitoringValue(L"DisplayTips", 0);
     SetMonitoringValue(L"SoundNotifyEnable", 1);
     SetNotify(11, 1);
-    // The config driver's ordering key, which the other driver has none
-    // of, and each driver's support key.
     const wchar_t kBuy[] = L"Buy the config printer's ink";
+    const wchar_t kShop[] = L"https://shop.example/config";
     {
         RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\VEXOR\\") + kDriver + L" IO_URL").c_str(),
                                TRUE, KEY_ALL_ACCESS);
         ASSERT_TRUE(ordering.IsOpen());
         ASSERT_TRUE(ordering.SetString(L"Custom_BtnWhereToBuy", kBuy));
         ASSERT_TRUE(ordering.SetString(L"BorderLine", L"30,20,10,0"));
+        ASSERT_TRUE(ordering.SetString(L"INK_OrderURL", kShop));
     }
     const wchar_t kSupport[] = L"https://support.example/config";
     for (const auto& [driver, address] : {std::pair<const wchar_t*, const wchar_t*>{kDriver, kSupport},
-                                          {kOtherDriver, L"https://support.example/other"}}) {
+                                          {Other::kDriver, L"https://support.example/other"}}) {
         RegKeyWrapper support(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\VEXOR\\") + driver + L" TS_URL\\E").c_str(),
                               TRUE, KEY_ALL_ACCESS);
         ASSERT_TRUE(support.SetString(L"TSupportURL", address));
@@ -344,8 +316,7 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
 
     Printer({kReady});
     Log().Clear();
-    g_otherSet = false;
-    SetPrinterInfoSeam(&SetOtherAfterTheView);
+    other.Arm();
     HWND window = nullptr, holder = nullptr;
     int claim = -1;
     // What the window showed and held.
@@ -353,16 +324,6 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
         std::wstring caption, localPeriod, tipsShown, buyCaption, orderAvailable, support, queuePrinter,
             queueDriver, profileVersion;
     } seen;
-    // A line of the status program's argument file that starts so.
-    auto argumentLine = [&](const char* start) {
-        const std::string mark = std::string("file| ") + start;
-        for (const std::string& line : Log().Lines())
-            if (line.find("QZSRUN01") != std::string::npos && line.find(mark) != std::string::npos) {
-                const std::string text = line.substr(line.find(mark) + 6);
-                return std::wstring(text.begin(), text.end());
-            }
-        return std::wstring(L"(none)");
-    };
     auto onWindow = [&](ModalWindow& w) {
         window = w.window;
         HANDLE map = nullptr;
@@ -377,10 +338,11 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
         seen.buyCaption = layout.ButtonView().OrderButton().m_strCaption;
         seen.orderAvailable = std::to_wstring(layout.ButtonView().m_bOrderAvailable);
         seen.support = detail.SupportPath();
+        Click(w.window, kItemOrderButton);
         Click(w.window, kItemQueueButton);
         EXPECT_TRUE(Until(w.window, [&] { return Logged({"QZSRUN01", "file| /SPL"}); }));
-        seen.queuePrinter = argumentLine("/P");
-        seen.queueDriver = argumentLine("/D");
+        seen.queuePrinter = ArgumentLine("QZSRUN01", "/P");
+        seen.queueDriver = ArgumentLine("QZSRUN01", "/D");
         Click(w.window, kItemTipButton);
         PostMessageW(w.window, WM_SYSCOMMAND, kCmdVersionMenu, 0);
     };
@@ -391,11 +353,7 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
     };
     // A pop-up: it plays the sound of its first status.
     const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, onWindow}, {ModalKind::kDialog, onVersion}});
-    SetPrinterInfoSeam(nullptr);
-    ASSERT_TRUE(g_otherSet) << "the other printer was set meanwhile";
-    ASSERT_EQ(std::wstring(StatusProfile().printerInfo.Snapshot().printerName.GetString()), kOtherPrinter)
-        << "the record is the other printer's";
-    ASSERT_EQ(std::wstring(g_other.currentUserKey.GetString()), otherKey) << "the other printer's monitoring key";
+    ASSERT_TRUE(other.WasSet()) << "the other printer was set meanwhile";
     EXPECT_EQ(claim, kSlotTaken);
     EXPECT_EQ(holder, window) << "the config printer's slot is the window's";
     EXPECT_EQ(result, 0);
@@ -404,6 +362,7 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
 
     // Each kind of read: what the window did, and what the config
     // printer's record gives (the other printer's would give another).
+    const std::wstring otherKey = other.Key();
     const struct {
         const char* read;
         std::wstring seen, expected;
@@ -417,6 +376,8 @@ TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThread
         {"... and not the other printer's", UserValue(otherKey, L"DisplayTips"), L"5"},
         {"the driver's ordering key of the buttons: their caption", seen.buyCaption, kBuy},
         {"... and whether ordering is offered", seen.orderAvailable, L"1"},
+        {"... and the ordering address the button opens", g_opened.empty() ? L"(none)" : g_opened[0],
+         Caption(m_resources, 31085) + kShop},
         {"the driver's support key", seen.support, kSupport},
         {"the ordering set-up: the driver's first threshold into the monitoring key",
          UserValue(m_key, L"InkOrderLevel_1"), L"30"},
@@ -472,11 +433,6 @@ namespace {
 // The support button hands the shell only what the one check lets
 // through: the support address of the driver's settings as a web address;
 // a name the shell would look for is the failure of an address.
-std::vector<std::wstring> g_opened;
-HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
-    g_opened.push_back(file ? file : L"");
-    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
-}
 
 TEST_F(DetailWindowTest, TheSupportButtonOpensOnlyAWebAddress) {
     // The support address and the shell as they were, however the test ends.
