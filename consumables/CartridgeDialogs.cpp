@@ -235,7 +235,8 @@ void CBrennicWaitDlg::DispError(const CartridgeOutcome& outcome) {
             help = row.helpFlag;
         }
     }
-    const INT_PTR answer = RunCartridgeWarning(kind, nullptr, m_hWnd, nullptr, help, outcome);
+    const INT_PTR answer =
+        RunCartridgeWarning(kind, nullptr, m_hWnd, nullptr, help, outcome, StatusProfile().printerInfo.Snapshot());
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
     if (answer == IDCANCEL) {
         m_answer = 2;
@@ -253,7 +254,8 @@ void CBrennicWaitDlg::EndWait(INT_PTR code) {
 
 // ---------------------------------------------------------------------------
 
-CVmchWaitDialog::CVmchWaitDialog() : CModelessDialog(kCheckWindowTemplate) {}
+CVmchWaitDialog::CVmchWaitDialog(const PrinterInfoSnapshot& printer)
+    : CModelessDialog(kCheckWindowTemplate), m_printer(printer) {}
 
 INT_PTR CVmchWaitDialog::DoModal(const wchar_t* printerName, const wchar_t* profile, CProgressMeter* meter) {
     CFuncTrace trace(L"CVmchWaitDialog::DoModal");
@@ -371,7 +373,7 @@ BOOL CVmchWaitDialog::OnInitDialog() {
 
 bool CVmchWaitDialog::IsCheckDue(int rule, int rcCode) {
     CheckDate last;
-    const bool stored = ReadLastCheck(last);
+    const bool stored = ReadLastCheck(m_printer.currentUserKey, last);
     return IsCheckDueByRule(rule, rcCode, m_today, stored ? &last : nullptr);
 }
 
@@ -388,7 +390,7 @@ void CVmchWaitDialog::DispErrorAndSendEXCmd(const CartridgeOutcome& outcome) {
     }
     // Over the status window, and ended with it.
     const INT_PTR answer =
-        RunCartridgeWarning(m_dialogKind, m_statusWindow, m_statusWindow, m_meter, m_helpFlag, outcome);
+        RunCartridgeWarning(m_dialogKind, m_statusWindow, m_statusWindow, m_meter, m_helpFlag, outcome, m_printer);
     trace.Print(L"Warning result : iRet = %s\n", AnswerName(answer));
     if (answer == kWarnHandedOn) {
         // Nobody answered: the job waits on for the user.
@@ -426,9 +428,8 @@ CheckDate CVmchWaitDialog::GetToday() {
     return today;
 }
 
-bool CVmchWaitDialog::ReadLastCheck(CheckDate& date) {
-    const CRefString keyPath = StatusProfile().printerInfo.Snapshot().currentUserKey;
-    if (keyPath.IsEmpty()) return false;
+bool CVmchWaitDialog::ReadLastCheck(const wchar_t* keyPath, CheckDate& date) {
+    if (!keyPath || !*keyPath) return false;
     KeyOwner key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
     wchar_t text[kDateTextBytes / sizeof(wchar_t) + 1] = {};
@@ -442,7 +443,7 @@ bool CVmchWaitDialog::ReadLastCheck(CheckDate& date) {
 
 bool CVmchWaitDialog::WriteLastCheck() {
     CFuncTrace trace(L"CVmchWaitDialog::WriteLastCheck");
-    const CRefString keyPath = StatusProfile().printerInfo.Snapshot().currentUserKey;
+    const CRefString& keyPath = m_printer.currentUserKey;
     if (keyPath.IsEmpty()) return false;
     RegKeyWrapper key;
     key.Open(HKEY_CURRENT_USER, keyPath, KEY_ALL_ACCESS);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "CartridgeCheck.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 #include "statusui/DialogBase.h"
 
@@ -106,7 +107,9 @@ class CVmchWaitDialog : public CModelessDialog {
 public:
     static constexpr wchar_t kLastCheckValue[] = L"VmchLastCheck";
 
-    CVmchWaitDialog();
+    // For the printer of the status window's record, which it keeps: its
+    // monitoring key and the warning's names.
+    explicit CVmchWaitDialog(const PrinterInfoSnapshot& printer);
     ~CVmchWaitDialog() override = default;
     CVmchWaitDialog(const CVmchWaitDialog&) = delete;
     CVmchWaitDialog& operator=(const CVmchWaitDialog&) = delete;
@@ -134,9 +137,10 @@ public:
     // Today into the printer's monitoring key: false when the key is not
     // there or the value cannot be written.
     bool WriteLastCheck();
-    // The stored date of the last confirmed check; false when there is
-    // none or it cannot be read.
-    static bool ReadLastCheck(CheckDate& date);
+    // The date of the last confirmed check stored in a monitoring key
+    // (below HKEY_CURRENT_USER); false when there is none or it cannot be
+    // read.
+    static bool ReadLastCheck(const wchar_t* monitoringKey, CheckDate& date);
 
     const CheckDate& Today() const { return m_today; }
 
@@ -145,6 +149,7 @@ protected:
     void OnRunCut() override;
 
 private:
+    const PrinterInfoSnapshot m_printer;
     HWND m_statusWindow = nullptr;
     CProgressMeter* m_meter = nullptr;
     int m_end = 0;

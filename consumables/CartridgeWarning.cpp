@@ -69,11 +69,13 @@ CVmchFY06WrDlg2::CVmchFY06WrDlg2() : CVmchFY06WrDlg(kLayouts[1]) {}
 CVmchFY06WrDlg3::CVmchFY06WrDlg3() : CVmchFY06WrDlg(kLayouts[2]) {}
 CVmchFY06WrDlg4::CVmchFY06WrDlg4() : CVmchFY06WrDlg(kLayouts[3]) {}
 
-void CVmchFY06WrDlg::Setup(HWND forwardWindow, CProgressMeter* meter, int helpFlag, const CartridgeOutcome& outcome) {
+void CVmchFY06WrDlg::Setup(HWND forwardWindow, CProgressMeter* meter, int helpFlag, const CartridgeOutcome& outcome,
+                           const PrinterInfoSnapshot& printer) {
     m_forwardWindow = forwardWindow;
     m_meter = meter;
     m_helpFlag = helpFlag;
     m_outcome = outcome;
+    m_printer = printer;
 }
 
 HMODULE CVmchFY06WrDlg::DialogModule() const { return m_hModule ? m_hModule : CRefString::GetResourceModule(); }
@@ -167,9 +169,8 @@ BOOL CVmchFY06WrDlg::OnInitDialog() {
     if (m_helpFlag == 1) {
         const CRefString file = Text(m_layout.helpFileString);
         if (!file.IsEmpty()) {
-            const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
             CDatReader reader;
-            m_helpPath = reader.GetPrivateRegString(info.printerName, info.qtmDriverKey, L"InstallPath");
+            m_helpPath = reader.GetPrivateRegString(m_printer.printerName, m_printer.qtmDriverKey, L"InstallPath");
             if (!m_helpPath.IsEmpty()) m_helpPath += L"\\";
             m_helpPath += file;
         }
@@ -186,8 +187,7 @@ BOOL CVmchFY06WrDlg::OnInitDialog() {
 
 void CVmchFY06WrDlg::MakeMsgString() {
     CFuncTrace trace(Scope(m_layout, L"MakeMsgString()"));
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
-    CPrnInkInfoEx names(info.printerName, DialogModule());
+    CPrnInkInfoEx names(m_printer.printerName, DialogModule());
     int next = 0;
     for (CRefString& name : m_names) name.Empty();
     for (int slot = 0; slot < kCartridgeSlots; ++slot) {
@@ -354,12 +354,12 @@ void CVmchFY06WrDlg4::OnHowToBuyBtn() {
 }
 
 INT_PTR RunCartridgeWarning(int kind, HWND owner, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
-                            const CartridgeOutcome& outcome) {
+                            const CartridgeOutcome& outcome, const PrinterInfoSnapshot& printer) {
     const HMODULE module = CRefString::GetResourceModule();
     INT_PTR result = -1;
     bool shown = false;
     auto run = [&](CVmchFY06WrDlg& dialog) {
-        dialog.Setup(forwardWindow, meter, helpFlag, outcome);
+        dialog.Setup(forwardWindow, meter, helpFlag, outcome, printer);
         dialog.m_hWndOwner = owner;
         shown = true;
         result = dialog.DoModal();

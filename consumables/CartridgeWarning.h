@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "CartridgeCheck.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 #include "statusui/DialogBase.h"
 #include "statusui/FlatButton.h"
@@ -65,8 +66,10 @@ public:
     CVmchFY06WrDlg& operator=(const CVmchFY06WrDlg&) = delete;
 
     // The window that receives forwarded progress messages, the job's
-    // meter or none, the help flag and the four logo error flags.
-    void Setup(HWND forwardWindow, CProgressMeter* meter, int helpFlag, const CartridgeOutcome& outcome);
+    // meter or none, the help flag, the four logo error flags and the
+    // record of the printer warned of (its names and driver key).
+    void Setup(HWND forwardWindow, CProgressMeter* meter, int helpFlag, const CartridgeOutcome& outcome,
+               const PrinterInfoSnapshot& printer);
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PreInitDialog(HWND window, WPARAM wParam, LPARAM lParam) override;
@@ -106,6 +109,7 @@ protected:
     bool m_noticesTaken = false;
     int m_helpFlag = 0;
     CartridgeOutcome m_outcome;
+    PrinterInfoSnapshot m_printer;
     CRefString m_helpPath;
     CRefString m_names[kCartridgeSlots];
     CRefString m_messages[kTextCount];  // headline, -, 32112, 32113, 32114, 32115
@@ -140,6 +144,7 @@ public:
 // The result dialog of a country row's kind (1, 2, 3: templates 133 to
 // 135 when the dialog resource module has them), else, and when that run
 // could not be made, the one of template 132: its result. Owned by the
-// owner given (none: a window of its own), whose end ends it.
+// owner given (none: a window of its own), whose end ends it. The printer
+// is the record's.
 INT_PTR RunCartridgeWarning(int kind, HWND owner, HWND forwardWindow, CProgressMeter* meter, int helpFlag,
-                            const CartridgeOutcome& outcome);
+                            const CartridgeOutcome& outcome, const PrinterInfoSnapshot& printer);

@@ -5,7 +5,6 @@
 #include "ArgumentNames.h"
 #include "base/Owners.h"
 #include "statuscore/ArgFile.h"
-#include "statuscore/BaseInfo.h"
 #include "statuscore/Configuration.h"
 #include "statuscore/FuncTrace.h"
 #include "statuscore/RegKey.h"
@@ -67,8 +66,7 @@ CRefString InkIndexText(DWORD inkIndex) {
 
 BOOL CInkMonitor::PopupCheck(const CRefString& printerName, const CRefString& kind, DWORD inkIndex) {
     if (printerName.IsEmpty()) return FALSE;
-    const CRefString keyPath =
-        PopupInkKeyPath(StatusProfile().printerInfo.Snapshot().currentUserKey, InkIndexText(inkIndex));
+    const CRefString keyPath = PopupInkKeyPath(m_monitoringKey, InkIndexText(inkIndex));
     RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_READ);
     if (!key.IsOpen()) return FALSE;
     if (key.QueryDword(L"IsPopup", 0) != 0) return FALSE;
@@ -124,7 +122,7 @@ BOOL CInkMonitor::InkMonitorExec(const CRefString& printerName, const CRefString
         file.Delete();
         return FALSE;
     }
-    const CRefString keyPath = PopupInkKeyPath(StatusProfile().printerInfo.Snapshot().currentUserKey, index);
+    const CRefString keyPath = PopupInkKeyPath(m_monitoringKey, index);
     RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_ALL_ACCESS);
     if (key.IsOpen()) key.SetDword(L"Popup", wcscmp(kind, L"L") == 0 ? kShownLow : kShownEnd);
     // The started program reads the file and disposes of it.

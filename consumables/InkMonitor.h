@@ -9,16 +9,22 @@
 
 class CInkMonitor {
 public:
+    // For the printer whose monitoring key (below HKEY_CURRENT_USER) this
+    // is: the status window's own.
+    explicit CInkMonitor(const wchar_t* monitoringKey) : m_monitoringKey(monitoringKey ? monitoringKey : L"") {}
+
     // TRUE when the monitor program was started; FALSE when it was not
     // needed, not allowed or failed to start. `kind` is "L" (low) or "E"
-    // (ended). The printer's key is the monitoring key of the process-wide
-    // printer information.
+    // (ended).
     BOOL InkMonitorExec(const CRefString& printerName, const CRefString& driverName, const CRefString& portName,
                         const CRefString& modelId, const CRefString& kind, DWORD inkIndex);
     // Whether the ink's values allow a start.
     BOOL PopupCheck(const CRefString& printerName, const CRefString& kind, DWORD inkIndex);
 
     DWORD m_inkIndex = 0;  // the ink of the last call
+
+private:
+    const CRefString m_monitoringKey;
 };
 
 // A copy with every backslash turned into a slash.

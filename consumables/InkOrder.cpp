@@ -34,8 +34,8 @@ CRefString OrderPopupMutexName(const wchar_t* keyPart, const wchar_t* programNam
     return name;
 }
 
-CInkOrder::CInkOrder() {
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+CInkOrder::CInkOrder(const PrinterInfoSnapshot& printer) : m_printer(printer) {
+    const PrinterInfoSnapshot& info = m_printer;
     CDatReader reader;
     m_orderProgram = reader.GetPrivateRegString(info.printerName, QtmDriverKey(info.driverName), L"DepExe");
     if (GetInkOrderValue(L"InkTankType", info.driverName, m_inkTankType)) m_orderEnabled = TRUE;
@@ -50,7 +50,7 @@ CRefString ReadInkOrderValue(const wchar_t* printerName, const wchar_t* driverNa
 }
 
 BOOL CInkOrder::GetInkOrderValue(const wchar_t* valueName, const wchar_t* driverName, CRefString& text) {
-    text = ReadInkOrderValue(StatusProfile().printerInfo.Snapshot().printerName, driverName, valueName);
+    text = ReadInkOrderValue(m_printer.printerName, driverName, valueName);
     return !text.IsEmpty();
 }
 
@@ -61,7 +61,7 @@ void CInkOrder::GetBorderLine(const wchar_t* driverName) {
 }
 
 BOOL CInkOrder::InitOrderLevels(const wchar_t* keyPath) {
-    GetBorderLine(StatusProfile().printerInfo.Snapshot().driverName);
+    GetBorderLine(m_printer.driverName);
     RegKeyWrapper key(HKEY_CURRENT_USER, keyPath, FALSE, KEY_ALL_ACCESS);
     if (!key.IsOpen()) return FALSE;
     for (const wchar_t* name : kLevelValues)
@@ -124,7 +124,7 @@ BOOL CInkOrder::CallInkOrder(const StatusReplyRecord& record, int threshold) {
         trace.Print(L"DepExe is no full path : %s\n", m_orderProgram.GetString());
         return FALSE;
     }
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    const PrinterInfoSnapshot& info = m_printer;
     // The program reads each name up to the next quotation mark: one in a
     // name would end it early and make its rest switches.
     if (RefusedForQuote({info.printerName, info.driverName, info.modelId, info.portName}, trace)) return FALSE;

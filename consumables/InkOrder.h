@@ -3,12 +3,14 @@
 // values of the monitoring key, the test whether an ordering pop-up of the
 // printer is on screen, and the start of the driver's ordering program with
 // the argument file that carries the printer and its ink levels. The
-// printer is that of the process-wide printer information. One object per
-// evaluation of the status window, on its thread.
+// printer is that of the record the object is made with (the status
+// window's own). One object per evaluation of the status window, on its
+// thread.
 #pragma once
 #include <windows.h>
 #include "OrderingConfig.h"
 #include "printerstatus/StatusReply.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 
 // The background of the ordering buttons and captions, in the ink-order
@@ -17,8 +19,9 @@ constexpr COLORREF kOrderColour = RGB(255, 204, 0);
 
 class CInkOrder {
 public:
-    // Reads the ordering program, the ink tank type and the thresholds.
-    CInkOrder();
+    // Reads the ordering program, the ink tank type and the thresholds of
+    // the record's printer, which the object keeps.
+    explicit CInkOrder(const PrinterInfoSnapshot& printer);
     virtual ~CInkOrder() = default;
     CInkOrder(const CInkOrder&) = delete;
     CInkOrder& operator=(const CInkOrder&) = delete;
@@ -52,6 +55,7 @@ public:
                                      const StatusReplyRecord& record);
 
 private:
+    const PrinterInfoSnapshot m_printer;
     CRefString m_inkTankType;
     CRefString m_orderProgram;
     BOOL m_orderEnabled = FALSE;

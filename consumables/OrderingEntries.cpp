@@ -147,8 +147,11 @@ void CallInkOrder2(const wchar_t* printerName, const wchar_t* driverName, const 
 }
 
 void OpenBuyNowURL(HWND window, const wchar_t* text) {
+    OpenBuyNowURL(window, text, StatusProfile().printerInfo.Snapshot());
+}
+
+void OpenBuyNowURL(HWND window, const wchar_t* text, const PrinterInfoSnapshot& info) {
     CFuncTrace trace(L"OpenBuyNowURL");
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     CRefString address;
     GetNewInkOrderURL(L"INK_OrderURL", info.driverName, kNameOfDriver, address);
     const bool ask = info.profile.IsEmpty() ||

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include "InkOrderInfo.h"
 #include "InkOrderRequest.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 
 // Name kinds the callers pass with the names.
@@ -26,9 +27,11 @@ public:
     int DoModal(const wchar_t* resourcePath, const InkOrderExpInfo* info);
 };
 
-// Opens the driver's ordering address (of the process-wide printer
-// information), with the resource library's head in front and `text`
-// behind, after asking the user unless the model's profile says not to.
+// Opens the driver's ordering address (of the record's printer), with the
+// resource library's head in front and `text` behind, after asking the
+// user unless the model's profile says not to.
+void OpenBuyNowURL(HWND window, const wchar_t* text, const PrinterInfoSnapshot& printer);
+// The same for the process-wide printer information as it is now.
 void OpenBuyNowURL(HWND window, const wchar_t* text);
 // Opens a web address with the shell; anything but an http or https
 // address is not opened. True when the shell took it.

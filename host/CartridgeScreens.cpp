@@ -98,23 +98,23 @@ void ShowCartridgeScreens(const Shoot& shoot) {
     outcome.flags[1] = outcome.flags[3] = 1;
     {
         ShotWarning<CVmchFY06WrDlg> dialog(shoot, L"cartridge-warning");
-        dialog.Setup(nullptr, nullptr, 1, outcome);
+        dialog.Setup(nullptr, nullptr, 1, outcome, printer);
         dialog.DoModal();
     }
     {
         ShotWarning<CVmchFY06WrDlg2> dialog(shoot, L"cartridge-warning2");
-        dialog.Setup(nullptr, nullptr, 1, outcome);
+        dialog.Setup(nullptr, nullptr, 1, outcome, printer);
         dialog.DoModal();
     }
     outcome.flags[0] = 1;
     {
         ShotWarning<CVmchFY06WrDlg3> dialog(shoot, L"cartridge-warning3");
-        dialog.Setup(nullptr, nullptr, 1, outcome);
+        dialog.Setup(nullptr, nullptr, 1, outcome, printer);
         dialog.DoModal();
     }
     {
         ShotWarning<CVmchFY06WrDlg4> dialog(shoot, L"cartridge-warning4");
-        dialog.Setup(nullptr, nullptr, 0, outcome);
+        dialog.Setup(nullptr, nullptr, 0, outcome, printer);
         dialog.DoModal();
     }
 

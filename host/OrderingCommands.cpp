@@ -242,7 +242,7 @@ DWORD PopupValue(const wchar_t* monitoringKey, int ink, const wchar_t* name) {
 int monitorsStarted = 0;
 
 int Monitor(const PrinterInfoSnapshot& info, const wchar_t* kind, int ink) {
-    CInkMonitor monitor;
+    CInkMonitor monitor(info.currentUserKey);
     const BOOL started = monitor.InkMonitorExec(info.printerName, info.driverName, info.portName, info.modelId,
                                                 CRefString(kind), static_cast<DWORD>(ink));
     wprintf(L"ordering: low-ink monitor for ink %d (%ls), kind \"%ls\": %ls, Popup %d\n", ink, kColourNames[ink],
@@ -288,7 +288,7 @@ int OrderingCommand(const wchar_t* printerName, const wchar_t* levelsText) {
     int result = 0;
     int armedThreshold = 0;
     {
-        CInkOrder order;
+        CInkOrder order(info);
         wprintf(L"ordering: ordering program %ls, ink tank type \"%ls\", ordering %ls\n",
                 order.GetOrderProgram().GetString(), order.GetInkTankType().GetString(),
                 order.IsOrderEnabled() ? L"on" : L"off");

@@ -61,7 +61,7 @@ public:
         switch (message) {
             case WM_INITDIALOG: {
                 const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
-                const LayoutExtra extra{info.profile, info.modelId};
+                const LayoutExtra extra{info.profile, info.modelId, info};
                 m_layout->Initialize(window, m_hModule, &extra);
                 return TRUE;
             }
@@ -250,7 +250,7 @@ void ShowBodies(const Shoot& shoot, CStatusInfo& info, HMODULE resources) {
     }
 }
 
-void ShowVersion(const Shoot& shoot) {
+void ShowVersion(const Shoot& shoot, const PrinterInfoSnapshot& printer) {
     // The versions the communication library's setup leaves.
     const struct {
         const wchar_t* name;
@@ -259,7 +259,7 @@ void ShowVersion(const Shoot& shoot) {
     for (const auto& v : values)
         RegSetKeyValueW(HKEY_LOCAL_MACHINE, kVqApiInfo, v.name, REG_SZ, v.text,
                         static_cast<DWORD>((wcslen(v.text) + 1) * sizeof(wchar_t)));
-    Shot<CVersionDlg> dialog(shoot, L"version-dialog", Press(IDOK));
+    Shot<CVersionDlg> dialog(shoot, L"version-dialog", Press(IDOK), printer);
     dialog.DoModal();
     for (const auto& v : values) RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kVqApiInfo, v.name);
 }
@@ -302,7 +302,7 @@ void ShowStatusWindowScreens(const Shoot& shoot) {
     statuses.SetProfilePath(printer.profile);
 
     ShowBodies(shoot, statuses, CRefString::GetResourceModule());
-    ShowVersion(shoot);
+    ShowVersion(shoot, printer);
     ShowWaits(shoot, printer);
     if (auto status = StatusOf(statuses, "ST:00;ER:05;IQ:4A3C0012;INK:0003,0004,0005,0001;")) {
         TroubleDialogInfo trouble;

@@ -112,7 +112,7 @@ DWORD CPrinterStatus::GetTroubleDialogInfo(TroubleDialogInfo* out) const {
     return m_troubleType;
 }
 
-int CPrinterStatus::GetSubMessage(CRefString& text) const {
+int CPrinterStatus::GetSubMessage(CRefString& text, const wchar_t* printerName) const {
     CFuncTrace trace(L"CPrinterStatus::GetSubMessage");
     const SubMessageTemplate* found = nullptr;
     for (const SubMessageTemplate& t : kTemplates)
@@ -123,7 +123,6 @@ int CPrinterStatus::GetSubMessage(CRefString& text) const {
         text = loaded;
         return text.GetLength();
     }
-    const CRefString printerName = StatusProfile().printerInfo.Snapshot().printerName;
     CPrnInkInfoEx names(printerName, nullptr);
     CRefString list;
     for (int ink = 0; ink < kInkSlots; ++ink) {
@@ -166,6 +165,11 @@ int CPrinterStatus::IsEMFSpool(DWORD jobId, const wchar_t* printerName, const wc
 }
 
 void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* record, int header) {
+    GetInkStatusURL(text, record, header, StatusProfile().printerInfo.Snapshot());
+}
+
+void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* record, int header,
+                                     const PrinterInfoSnapshot& info) {
     CFuncTrace trace(L"CPrinterStatus::GetInkStatusURL");
     text.Empty();
     if (!record) return;
@@ -177,7 +181,7 @@ void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* 
         trace.Print(L"pStatus->Ink[%d] = %d\n", i, levels[i]);
     }
     CRefString address;
-    if (!GetStatusUrlString(0, address)) {
+    if (!GetStatusUrlString(0, info, address)) {
         trace.Print(L"IDS_INKSTATUSURL not found\n");
         return;
     }
@@ -186,8 +190,7 @@ void CPrinterStatus::GetInkStatusURL(CRefString& text, const StatusReplyRecord* 
     // conversion of the address's format.
     CRefString formattedHeader;
     CRefString headerTemplate;
-    if (header == 1 && GetStatusUrlString(1, headerTemplate)) {
-        const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    if (header == 1 && GetStatusUrlString(1, info, headerTemplate)) {
         wchar_t modelKey[MAX_PATH] = {};
         GetPrivateProfileStringW(info.modelId, L"IOURLMDL", L"", modelKey, MAX_PATH, info.profile);
         int nation = StatusProfile().isNT ? GetNationCode() : 0;

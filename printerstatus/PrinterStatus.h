@@ -20,15 +20,20 @@ public:
     DWORD GetStatusJobID() const;
     // Fills all four fields; returns the type.
     DWORD GetTroubleDialogInfo(TroubleDialogInfo* out) const;
-    // The sub-message with the inks it concerns; its length, 0 when the
-    // string cannot be loaded from the resource module.
-    int GetSubMessage(CRefString& text) const;
+    // The sub-message with the inks it concerns, named as the printer's
+    // driver names them; its length, 0 when the string cannot be loaded
+    // from the resource module.
+    int GetSubMessage(CRefString& text, const wchar_t* printerName) const;
 
     // 1 when the spooled job's data type holds "EMF"; the printer is named
     // by its name, or by the port name when the name is null.
     static int IsEMFSpool(DWORD jobId, const wchar_t* printerName, const wchar_t* portName);
     // The ink-status address of the first four inks of a record, with the
-    // address header when `header` is 1; empty without a record.
+    // address header when `header` is 1, as the model's profile of the
+    // printer's record gives them; empty without a record.
+    static void GetInkStatusURL(CRefString& text, const StatusReplyRecord* record, int header,
+                                const PrinterInfoSnapshot& printer);
+    // The same for the process-wide printer information as it is now.
     static void GetInkStatusURL(CRefString& text, const StatusReplyRecord* record, int header);
 
     int IsValid() const { return m_valid; }

@@ -128,6 +128,15 @@ int CStatusInfo::CheckPrinterOffline(const wchar_t* printerName) {
     return 1;
 }
 
+void CStatusInfo::SetPrinter(const PrinterInfoSnapshot& printer) {
+    m_printer = printer;
+    m_hasPrinter = true;
+}
+
+PrinterInfoSnapshot CStatusInfo::Printer() const {
+    return m_hasPrinter ? m_printer : StatusProfile().printerInfo.Snapshot();
+}
+
 CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channelId, const BYTE* reply, int length, int statusNumber,
                                                 int remote, int callerValue) {
     CFuncTrace trace(L"CStatusInfo::CreateStatusObject");
@@ -157,7 +166,7 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channelId, const BYTE* rep
     StatusClassInfo row = StatusInfoRow(index);
     if (row.secondButton == kButtonCancelOffline) {
         trace.Print(L"Status is Offline\n");
-        if (!PrinterHasJob(StatusProfile().printerInfo.Snapshot().printerName, trace)) row.secondButton = 0;
+        if (!PrinterHasJob(Printer().printerName, trace)) row.secondButton = 0;
     } else if ((remote || (channelId != 0 && channelId != kDirectChannel)) &&
                (row.firstButton != kButtonNone || row.secondButton != 0)) {
         // Far from the printer, its paper cannot be discharged from here.
@@ -191,7 +200,7 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusClassInfo& row, TroubleDialog
     }
 
     if (static_cast<short>(row.utilityParam) >= 0) {
-        const PrinterInfoSnapshot printer = StatusProfile().printerInfo.Snapshot();
+        const PrinterInfoSnapshot printer = Printer();
         const bool direct = IsDirectlyConnected(printer);
         const ModuleOwner library(LoadUtilityLibrary(printer.utilityDllPath));
         if (library) {

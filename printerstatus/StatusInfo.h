@@ -6,6 +6,7 @@
 #include <windows.h>
 #include "StatusReply.h"
 #include "StatusTables.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 
 class CPrinterStatus;
@@ -54,6 +55,10 @@ public:
     CStatusInfo& operator=(const CStatusInfo&) = delete;
 
     int SetProfilePath(const wchar_t* profilePath) { return SetPath(profilePath); }
+    // The printer whose statuses it makes, for an owner that keeps that
+    // printer's record (the status window); without it, the process-wide
+    // record as it is at each use.
+    void SetPrinter(const PrinterInfoSnapshot& printer);
 
     // A new status object for a reply of the channel, or for the given
     // status number (0: the reply's); null when the reply cannot be parsed
@@ -76,4 +81,10 @@ public:
     static int CheckPrinterOffline(const wchar_t* printerName);
 
     void SetTroubleDialogInfo(const StatusClassInfo& row, TroubleDialogInfo& info);
+
+private:
+    PrinterInfoSnapshot Printer() const;
+
+    PrinterInfoSnapshot m_printer;
+    bool m_hasPrinter = false;
 };

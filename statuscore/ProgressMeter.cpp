@@ -129,6 +129,10 @@ CProgressMeter::~CProgressMeter() {
 }
 
 int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portName) {
+    return Initialize(printerName, portName, StatusProfile().printerInfo.Snapshot().driverName);
+}
+
+int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portName, const wchar_t* driverName) {
     CFuncTrace trace(L"CProgressMeter::Initialize");
     if (!m_shared || !m_shared->m_CsShared.IsInitialised()) return -1;
     Shared& shared = *m_shared;
@@ -139,7 +143,7 @@ int CProgressMeter::Initialize(const wchar_t* printerName, const wchar_t* portNa
     CRefString printer = printerName;
 
     CDatReader reader;
-    CRefString key = QtmDriverKey(StatusProfile().printerInfo.Snapshot().driverName);
+    CRefString key = QtmDriverKey(driverName);
     CRefString library = reader.GetPrivateRegString(printer, key, L"ProgressDllName");
     int level = 2;
     if (library.IsEmpty()) {

@@ -135,6 +135,10 @@ public:
     CProgressMeter(const CProgressMeter&) = delete;
     CProgressMeter& operator=(const CProgressMeter&) = delete;
 
+    // The progress library is the one the driver's key names for the
+    // printer.
+    int Initialize(const wchar_t* printerName, const wchar_t* portName, const wchar_t* driverName);
+    // The driver of the process-wide printer information as it is now.
     int Initialize(const wchar_t* printerName, const wchar_t* portName);
     int AddPMJob(DWORD jobId, DWORD param);
     void CancelJob(DWORD jobId, DWORD reason);

@@ -326,7 +326,10 @@ int CheckModelID(const wchar_t* printerName, const wchar_t* modelId) {
 }
 
 int GetStatusUrlString(int part, CRefString& text) {
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    return GetStatusUrlString(part, StatusProfile().printerInfo.Snapshot(), text);
+}
+
+int GetStatusUrlString(int part, const PrinterInfoSnapshot& info, CRefString& text) {
     const wchar_t* switchName = part == 0 ? L"EnableStatUrl" : L"EnableStUrlHdr";
     if (GetPrivateProfileIntW(info.modelId, switchName, 0, info.profile) != 1) return 0;
     CRefString loaded;

@@ -5,6 +5,7 @@
 // the model check, the status-page addresses and the per-user "IC_JP" key.
 #pragma once
 #include <windows.h>
+#include "BaseInfo.h"
 #include "ProgressMeter.h"
 #include "RefString.h"
 
@@ -68,7 +69,10 @@ int GetNationCode();
 int CheckModelID(const wchar_t* printerName, const wchar_t* modelId);
 // The text after "MDL:" up to the next ";", empty when either is missing.
 CRefString DeviceIdField(const wchar_t* deviceId, const wchar_t* tag);
-// Part 0: the status page, 1: its header; 1 with the text, else 0.
+// Part 0: the status page, 1: its header, when the model's profile of the
+// record's printer switches it on; 1 with the text, else 0.
+int GetStatusUrlString(int part, const PrinterInfoSnapshot& printer, CRefString& text);
+// The same for the process-wide printer information as it is now.
 int GetStatusUrlString(int part, CRefString& text);
 // 1 the user's key was there, 0 copied now, -1 a key could not be opened.
 int CheckIniFlagIC_JP(const wchar_t* name, int* checkFlag);

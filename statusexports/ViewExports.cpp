@@ -99,7 +99,7 @@ extern "C" int WINAPI PrStartView(int viewType, const wchar_t* printerName, cons
 
     int result;
     {
-        CDetail detail;
+        CDetail detail(info);
         const bool progress = viewType == kDialogProgress && callerBlock && callerBlockSize >= 4;
         detail.DoModal(info.printerName, info.portName, info.modelId, info.profile, 0, viewType,
                        progress ? callerBlock : nullptr, progress ? callerBlockSize : 0, libraries.Resources());

@@ -93,7 +93,9 @@ bool ReadCallerJobBlock(const BYTE* block, DWORD size, CallerJobRequest& out) {
     return true;
 }
 
-CDetail::CDetail() : CModelessDialog(kStatusWindowTemplate) {}
+CDetail::CDetail(const PrinterInfoSnapshot& printer) : CModelessDialog(kStatusWindowTemplate), m_printer(printer) {
+    m_StatusInfo.SetPrinter(m_printer);
+}
 
 CDetail::~CDetail() { delete m_pPrinterStatus; }
 
@@ -114,20 +116,19 @@ INT_PTR CDetail::DoModal(const wchar_t* printerName, const wchar_t* portName, co
     m_strDatFile = datFile ? datFile : L"";
     m_bUsePort = m_strPrinter.IsEmpty();
 
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
-    if (!info.currentUserKey.IsEmpty()) {
-        m_strKey = info.currentUserKey;
+    if (!m_printer.currentUserKey.IsEmpty()) {
+        m_strKey = m_printer.currentUserKey;
     } else {
         wchar_t key[MAX_PATH] = {};
         if (GetTargetPrnKey(m_bUsePort ? m_strPort : m_strPrinter, m_bUsePort ? 1 : 0, key, MAX_PATH) == 0)
             m_strKey = key;
     }
-    if (info.qtmDriverKey.IsEmpty()) {
+    if (m_printer.qtmDriverKey.IsEmpty()) {
         RtlMessageBox(nullptr, String(kStringNoDriverKey, m_hResModule), String(kStringStatusCaption, m_hResModule),
                       MB_ICONWARNING);
         return kEndOtherwise;
     }
-    if (m_ProgressMeter.Initialize(m_strPrinter, m_strPort) == -1) return kEndOtherwise;
+    if (m_ProgressMeter.Initialize(m_strPrinter, m_strPort, m_printer.driverName) == -1) return kEndOtherwise;
     const INT_PTR result = CModelessDialog::DoModal();
     // Every end runs EndProc; a loop ended otherwise leaves no worker behind.
     EndProc();
@@ -197,7 +198,7 @@ BOOL CDetail::OnInitDialog() {
     m_WatchDog.SetPeriodSecond(kWatchPeriodSeconds);
     m_WatchDog.Wakeup(m_strPrinter.IsEmpty() ? m_strPort : m_strPrinter, &CDetail::EmergencyProc, m_hWnd);
 
-    m_pSoundRes = new (std::nothrow) CSoundRes(m_strModel);
+    m_pSoundRes = new (std::nothrow) CSoundRes(m_printer, m_strModel);
     if (m_pSoundRes && !m_pSoundRes->m_bReady) {
         delete m_pSoundRes;
         m_pSoundRes = nullptr;
@@ -207,7 +208,7 @@ BOOL CDetail::OnInitDialog() {
     m_StatusInfo.SetPath(m_strDatFile);
     m_ProgressMeter.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(m_hWnd));
     m_ProgressMeter.SetNotice(kNoticeAutoClear, static_cast<LONG_PTR>(kAutoClearMask));
-    const LayoutExtra extra{m_strDatFile, m_strModel};
+    const LayoutExtra extra{m_strDatFile, m_strModel, m_printer};
     m_DialogView.Initialize(m_hWnd, m_hResModule, &extra);
 
     const int firstType = TakeRequest();
@@ -223,7 +224,7 @@ BOOL CDetail::OnInitDialog() {
         m_bCommErrEnable = TRUE;
     }
     {
-        CInkOrder order;
+        CInkOrder order(m_printer);
         if (order.IsOrderEnabled()) order.InitOrderLevels(m_strKey);
         order.SetDisableState(m_strKey);
     }
@@ -364,9 +365,8 @@ bool CDetail::StartWorkers() {
 
 void CDetail::ReadMonitoringPeriods() {
     CFuncTrace trace(L"CDetail::ReadMonitoringPeriods");
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     CDatReader reader;
-    const CRefString driverKey = QtmDriverKey(info.driverName);
+    const CRefString driverKey = QtmDriverKey(m_printer.driverName);
     CRefString local = reader.GetPrivateRegString(m_strPrinter, driverKey, L"LocalMonitoringTimer");
     if (local.IsEmpty()) local = String(kStringLocalTimer, m_hResModule);
     CRefString network = reader.GetPrivateRegString(m_strPrinter, driverKey, L"NetworkMonitoringTimer");
@@ -670,7 +670,7 @@ void CDetail::EmergencyProc(HWND watched) {
 void CDetail::OnSysCommand(WPARAM command) {
     if ((command & 0xFFF0) != kCmdVersionMenu) return;
     CFuncTrace trace(L"CDetail::OnSysCommand");
-    CVersionDlg version(m_hWnd);
+    CVersionDlg version(m_printer, m_hWnd);
     version.m_hModule = m_hResModule;
     version.DoModal();
 }

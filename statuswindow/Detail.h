@@ -5,12 +5,16 @@
 // request to the first through the shared printer map and ends.
 //
 // Threads: the window's thread runs DoModal, every handler and EndProc and
-// owns every member. The status thread, the three command-channel workers
-// and the progress meter's thread reach the window only by the messages
-// below; the meter's data are read and changed only under the meter's
-// lock. The watchdog's emergency procedure posts WM_DETAIL_EMERGENCY to the
-// window its watch was started for, so the status update of an emergency
-// also runs on the window's thread.
+// owns every member. m_printer, the printer's record as the window's
+// PrStartView set it, is set at construction and never changed: the
+// window, its views and its dialogs take its printer's names and keys from
+// it, never from the process-wide record, which any other export may set
+// to its own printer meanwhile. The status thread, the three
+// command-channel workers and the progress meter's thread reach the window
+// only by the messages below; the meter's data are read and changed only
+// under the meter's lock. The watchdog's emergency procedure posts
+// WM_DETAIL_EMERGENCY to the window its watch was started for, so the
+// status update of an emergency also runs on the window's thread.
 #pragma once
 #include <windows.h>
 
@@ -20,6 +24,7 @@
 #include "base/Owners.h"
 #include "printerstatus/PrinterStatus.h"
 #include "printerstatus/StatusInfo.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/ProgressMeter.h"
 #include "statuscore/RefString.h"
 #include "statuscore/VqCmdChnl.h"
@@ -103,7 +108,8 @@ int TipHelpTopic(const wchar_t* text);
 
 class CDetail : public CModelessDialog {
 public:
-    CDetail();
+    // For the printer of this record, which the window keeps.
+    explicit CDetail(const PrinterInfoSnapshot& printer);
     ~CDetail() override;
     CDetail(const CDetail&) = delete;
     CDetail& operator=(const CDetail&) = delete;
@@ -172,6 +178,7 @@ public:
     static void EmergencyProc(HWND watched);
 
     // What tests and the host read of the window.
+    const PrinterInfoSnapshot& Printer() const { return m_printer; }
     CDialogView& Layout() { return m_DialogView; }
     const CPrinterStatus* Status() const { return m_pPrinterStatus; }
     CProgressMeter& Meter() { return m_ProgressMeter; }
@@ -248,6 +255,7 @@ private:
     BOOL SendReset(int force, bool afresh);
     void DeleteWatchedSpoolerJobs();
 
+    const PrinterInfoSnapshot m_printer;
     HWND m_hHelpWnd = nullptr;
     BOOL m_bThreadEnd = FALSE;
     CStatusInfo m_StatusInfo;

@@ -207,7 +207,7 @@ void CDetail::OnTipBtn() {
     const BOOL shown = tips.GetDisplayTips();
     tips.SetDisplayTips(!shown);
     m_DialogView.ChangeDialogSize();
-    const CRefString user = StatusProfile().printerInfo.Snapshot().currentUserKey;
+    const CRefString& user = m_printer.currentUserKey;
     if (!user.IsEmpty()) {
         RegKeyWrapper key(HKEY_CURRENT_USER, user, TRUE, KEY_ALL_ACCESS);
         if (key.IsOpen()) key.SetDword(L"DisplayTips", shown ? 0 : 1);
@@ -231,10 +231,9 @@ void CDetail::OnTipHelpBtn() {
     idText.LoadString(helpId, m_hResModule);
     const int topic = TipHelpTopic(idText);
     if (topic < 0) return;
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     CRefString file;
     {
-        CDriverSettings settings(info.driverName, info.modelId, info.printerName, info.portName);
+        CDriverSettings settings(m_printer.driverName, m_printer.modelId, m_printer.printerName, m_printer.portName);
         file = settings.GetHelpFilePath(m_strDatFile);
     }
     trace.Print(L"Help file : %s, topic %d\n", static_cast<const wchar_t*>(file), topic);
@@ -264,7 +263,7 @@ void CDetail::OnSupportBtn() {
 
 CRefString CDetail::GetSupportPath() {
     CFuncTrace trace(L"CDetail::GetSupportPath");
-    const CRefString driver = StatusProfile().printerInfo.Snapshot().driverName;
+    const CRefString& driver = m_printer.driverName;
     CRefString path = ReadSubkeyValue(CRefString(L"software\\VEXOR\\") + driver + L" PSolver", L"KeyFile", true);
     if (!path.IsEmpty()) {
         m_iSupportType = 1;
@@ -277,24 +276,24 @@ CRefString CDetail::GetSupportPath() {
 
 void CDetail::OnBuyBtn() {
     CFuncTrace trace(L"CDetail::OnBuyBtn");
-    CInkOrder order;
+    CInkOrder order(m_printer);
     if (!order.IsOrderEnabled()) return;
     StatusReplyRecord record{};
     if (m_pPrinterStatus) m_pPrinterStatus->GetStatusData(&record);
     CRefString parameters;
-    CPrinterStatus::GetInkStatusURL(parameters, &record, 1);
-    OpenBuyNowURL(nullptr, parameters);
+    CPrinterStatus::GetInkStatusURL(parameters, &record, 1, m_printer);
+    OpenBuyNowURL(nullptr, parameters, m_printer);
 }
 
 void CDetail::CheckInkOrderAvailable() {
     // The key's path is bounded as the ordering code bounds it.
-    const BOOL available = COrderingKey(StatusProfile().printerInfo.Snapshot().driverName).IsOpen() ? TRUE : FALSE;
+    const BOOL available = COrderingKey(m_printer.driverName).IsOpen() ? TRUE : FALSE;
     m_DialogView.ButtonView().m_bOrderAvailable = available;
     m_DialogView.ProgressView().m_bOrderAvailable = available;
 }
 
 void CDetail::SetBuyButtonText() {
-    const CRefString text = GetCustomBtnWhereToBuy(StatusProfile().printerInfo.Snapshot().driverName);
+    const CRefString text = GetCustomBtnWhereToBuy(m_printer.driverName);
     if (text.IsEmpty()) return;
     m_DialogView.ButtonView().OrderButton().SetCaption(text);
     m_DialogView.ProgressView().OrderButton().SetCaption(text);
@@ -302,7 +301,7 @@ void CDetail::SetBuyButtonText() {
 
 void CDetail::OnSplBtn() {
     CFuncTrace trace(L"CDetail::OnSplBtn");
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    const PrinterInfoSnapshot& info = m_printer;
     wchar_t program[MAX_PATH] = {};
     if (!GetDriverFilePath(program, MAX_PATH, L"QZ_SRUN", L"QZSRUN01.EXE", info.driverName, info.modelId,
                            info.printerName))

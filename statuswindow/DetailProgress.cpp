@@ -93,7 +93,7 @@ int CDetail::ProgressTimer() {
     };
     auto clearDisable = [&](const wchar_t* line) {
         trace.Print(line);
-        CInkOrder order;
+        CInkOrder order(m_printer);
         order.SetDisableState(m_strKey);
     };
 
@@ -201,7 +201,7 @@ INT_PTR CDetail::RunWaitDialog(DWORD reason, DWORD jobId) {
     if (reason == 0x1) {
         trace.Print(L"*** VMCH check start ***\n");
         m_dwWaitJobId = 0;
-        CVmchWaitDialog check;
+        CVmchWaitDialog check(m_printer);
         check.SetStatusWindow(m_hWnd);
         const INT_PTR result = check.DoModal(m_strPrinter, m_strDatFile, &m_ProgressMeter);
         trace.Print(L"*** VMCH check end ***\niResult : %d\n", static_cast<int>(result));
@@ -404,8 +404,8 @@ void CDetail::PopupInkOrder() {
     CFuncTrace trace(L"CDetail::PopupInkOrder");
     // An empty key would name the root of the user's registry.
     if (m_strKey.IsEmpty()) return;
-    CInkOrder order;
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    CInkOrder order(m_printer);
+    const PrinterInfoSnapshot& info = m_printer;
     DWORD popup = 0;
     {
         RegKeyWrapper user(HKEY_CURRENT_USER, info.currentUserKey, FALSE, KEY_READ);
@@ -502,7 +502,7 @@ void CDetail::PopupInkOrder() {
 
 void CDetail::PopupInkMonitor() {
     CFuncTrace trace(L"CDetail::PopupInkMonitor");
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    const PrinterInfoSnapshot& info = m_printer;
     if (info.driverName.IsEmpty() || info.currentUserKey.IsEmpty()) return;
     const CRefString switchPath = info.currentUserKey + L"\\IC_JP";
     RegKeyWrapper user(HKEY_CURRENT_USER, switchPath, FALSE, KEY_READ);
@@ -566,7 +566,7 @@ void CDetail::PopupInkMonitor() {
         }
     }
     trace.Print(L"InkStatus Write Registry Complete\n");
-    CInkMonitor monitor;
+    CInkMonitor monitor(info.currentUserKey);
     if (record.errorCode == kInkEndState)
         for (int i = 0; i < known; ++i)
             if (record.inkLevels[i] == 0)

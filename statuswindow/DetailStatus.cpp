@@ -314,7 +314,7 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status, const CProgressI
 
     if (next == 0) {
         trace.Print(L"InkMonitor Disable Clear 3\n");
-        CInkOrder order;
+        CInkOrder order(m_printer);
         order.SetDisableState(m_strKey);
         trace.Print(L"CDetail::CheckDialogCondition : exit : dialog end (return 0)\n");
         return 0;
@@ -384,7 +384,7 @@ void CDetail::OnTroubleShootBtn() {
     m_bTroubleRunning = TRUE;
     const BOOL autoMode = m_bAutoMode;
     m_bAutoMode = FALSE;
-    const PrinterInfoSnapshot names = StatusProfile().printerInfo.Snapshot();
+    const PrinterInfoSnapshot& names = m_printer;
     switch (type) {
         case TROUBLESHOOT_TYPE_WEB: OpenShellTarget(nullptr, nullptr, info.text, nullptr, nullptr, SW_SHOWNORMAL); break;
         case TROUBLESHOOT_TYPE_PAGE: {

@@ -64,9 +64,10 @@ CDialogView::~CDialogView() = default;
 BOOL CDialogView::Initialize(HWND window, HMODULE module, const LayoutExtra* extra) {
     m_hWnd = window;
     m_hModule = module;
+    if (extra) m_printer = extra->printer;
     for (CStatusViewBase* view : m_views)
         if (!view->Initialize(window, module, extra)) return FALSE;
-    const CRefString key = StatusProfile().printerInfo.Snapshot().currentUserKey;
+    const CRefString& key = m_printer.currentUserKey;
     if (!key.IsEmpty()) {
         RegKeyWrapper monitoring(HKEY_CURRENT_USER, key, TRUE);
         m_TipView.SetDisplayTips(monitoring.IsOpen() ? monitoring.QueryDword(L"DisplayTips", 1) != 0 : TRUE);
@@ -208,7 +209,7 @@ BOOL CDialogView::ShowByType(int type) {
 }
 
 CRefString CDialogView::GetCaption() const {
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    const PrinterInfoSnapshot& info = m_printer;
     if (m_iDialogType == kDialogProgress) {
         CRefString caption;
         if (!info.printerName.IsEmpty()) caption = info.printerName + L" - ";

@@ -10,12 +10,6 @@
 #include "StatusViews.h"
 #include "consumables/InkInfoDlg.h"
 
-// What the status window hands the views at initialisation.
-struct LayoutExtra {
-    const wchar_t* profile;
-    const wchar_t* modelId;
-};
-
 class CDialogView {
 public:
     // Registers the ink-meter classes on the current resource module and
@@ -25,7 +19,8 @@ public:
     CDialogView(const CDialogView&) = delete;
     CDialogView& operator=(const CDialogView&) = delete;
 
-    // FALSE when a view could not be initialised.
+    // FALSE when a view could not be initialised. The layout and its views
+    // keep what they use of the window's printer record.
     BOOL Initialize(HWND window, HMODULE module, const LayoutExtra* extra);
     // Each view's end, at the window's end.
     void Terminate();
@@ -78,6 +73,8 @@ private:
     CStatusViewBase* m_views[kViews];
     HWND m_hWnd = nullptr;
     HMODULE m_hModule = nullptr;
+    // The window's printer: the caption's names and the monitoring key.
+    PrinterInfoSnapshot m_printer;
     BOOL m_bVisible = TRUE;
     int m_iDialogType = 0;
     int m_nWidth = 0;

@@ -46,6 +46,7 @@ CInkTankView::CInkTankView() {
 
 BOOL CInkTankView::Initialize(HWND dialog, HMODULE module, const void* extra) {
     CStatusViewBase::Initialize(dialog, module, extra);
+    if (extra) m_printerName = static_cast<const LayoutExtra*>(extra)->printer.printerName;
     m_request = InkMeterRequest{};
     m_request.module = module;
     memcpy(m_tankTypes, kFirstTankTypes, sizeof m_tankTypes);
@@ -67,8 +68,7 @@ void CInkTankView::Send(int tank, int command, const InkMeterRequest* request) c
 }
 
 void CInkTankView::SetLabels() {
-    const CRefString printer = StatusProfile().printerInfo.Snapshot().printerName;
-    CPrnInkInfoEx names(printer, m_hModule);
+    CPrnInkInfoEx names(m_printerName, m_hModule);
     for (int tank = 0; tank < kInkTanks; ++tank) {
         CRefString label;
         names.GetVerticalInkName(m_tankTypes[tank], tank, label);

@@ -13,9 +13,8 @@ constexpr DWORD kSectionBytes = 520;
 
 }  // namespace
 
-CSoundRes::CSoundRes(const wchar_t* modelId) {
+CSoundRes::CSoundRes(const PrinterInfoSnapshot& info, const wchar_t* modelId) {
     CFuncTrace trace(L"CSoundRes::CSoundRes");
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
     wchar_t profile[MAX_PATH] = {};
     if (!GetProfileFileName(profile, MAX_PATH, info.driverName, modelId, info.printerName) || !profile[0]) return;
     m_strProfile = profile;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "base/Owners.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 
 class CSoundRes {
@@ -14,9 +15,9 @@ public:
     // Characters of the profile's wave library name read at most.
     static constexpr int kNameChars = MAX_PATH;
 
-    // Finds the profile of the printer information's printer and model
+    // Finds the profile of the record's printer and driver and the model
     // and loads the sound module; not ready when any step fails.
-    explicit CSoundRes(const wchar_t* modelId);
+    CSoundRes(const PrinterInfoSnapshot& printer, const wchar_t* modelId);
     virtual ~CSoundRes();
     CSoundRes(const CSoundRes&) = delete;
     CSoundRes& operator=(const CSoundRes&) = delete;

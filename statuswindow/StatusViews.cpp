@@ -90,6 +90,7 @@ CMessageView::~CMessageView() {
 
 BOOL CMessageView::Initialize(HWND dialog, HMODULE module, const void* extra) {
     CStatusViewBase::Initialize(dialog, module, extra);
+    if (extra) m_printerName = static_cast<const LayoutExtra*>(extra)->printer.printerName;
     m_banner.Attach(Item(kItemMessageBanner));
     m_banner.m_nDrawWidth = kBannerWidth;
     m_banner.m_nDrawHeight = kBannerHeight;
@@ -197,7 +198,7 @@ void CMessageView::Move(int x, int y) {
 int CMessageView::SetViewStatus(const CPrinterStatus* status, const CProgressInfo* progress) {
     if (!status) return 1;
     CRefString sub;
-    status->GetSubMessage(sub);
+    status->GetSubMessage(sub, m_printerName);
     if (!m_subMessageShown || wcscmp(sub, m_lastSubMessage) != 0) {
         SetWindowTextW(Item(kItemSubMessage), sub);
         m_lastSubMessage = sub;

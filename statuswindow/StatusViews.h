@@ -14,6 +14,7 @@
 #include "StatusWindowIds.h"
 #include "controls/ControlLibrary.h"
 #include "printerstatus/PrinterStatus.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/ProgressMeter.h"
 #include "statuscore/RefString.h"
 #include "statusui/AnimIcon.h"
@@ -30,12 +31,22 @@ void SetUpOrderButton(CFlatButton& button, HWND item, HMODULE module);
 // translation's "%s" among them) gives nothing.
 CRefString JobCountText(const wchar_t* templateText, std::initializer_list<int> numbers);
 
+// What the status window hands the views at initialisation.
+struct LayoutExtra {
+    const wchar_t* profile;
+    const wchar_t* modelId;
+    // The window's printer record, which outlives no view: a view copies
+    // what it uses of it.
+    const PrinterInfoSnapshot& printer;
+};
+
 class CStatusViewBase : public CBaseObject {
 public:
     CStatusViewBase() = default;
     ~CStatusViewBase() override = default;
 
-    // Stores the status window and its resource module.
+    // Stores the status window and its resource module; `extra` is the
+    // window's LayoutExtra.
     virtual BOOL Initialize(HWND dialog, HMODULE module, const void* extra);
     virtual void Terminate() {}
     virtual BOOL IsEnabled() const { return m_bEnabled; }
@@ -111,6 +122,8 @@ private:
 
     CAnimIcon m_banner;
     CAnimIcon m_picture;
+    // The window's printer, whose inks a sub-message names.
+    CRefString m_printerName;
     HFONT m_hMessageFont = nullptr;
     RECT m_rcSubNormal{};
     RECT m_rcSubDetail{};
@@ -199,6 +212,8 @@ private:
     // The text item of the dialog type.
     int TextItem() const { return m_type == kDialogDetail ? kItemInkDetailText : kItemInkText; }
 
+    // The window's printer, whose inks label the meters.
+    CRefString m_printerName;
     BOOL m_bActive = FALSE;
     InkMeterRequest m_request{};
     WORD m_tankTypes[kInkTanks] = {};

@@ -84,7 +84,10 @@ int ReadProductVersion(const wchar_t* file, wchar_t* out) {
     return result;
 }
 
-CVersionDlg::CVersionDlg(HWND owner) : CModelessDialog(kVersionTemplate) { m_hWndOwner = owner; }
+CVersionDlg::CVersionDlg(const PrinterInfoSnapshot& printer, HWND owner)
+    : CModelessDialog(kVersionTemplate), m_printer(printer) {
+    m_hWndOwner = owner;
+}
 
 void CVersionDlg::PreInitDialog(HWND window, WPARAM, LPARAM) {
     for (int i = 0; i < kVersionItems; ++i) m_items[i].m_hWnd = GetDlgItem(window, kVersionProfile + i);
@@ -157,7 +160,7 @@ CVersionDlg::CommVersion CVersionDlg::CommLibraryVersion(const wchar_t* driverNa
 
 BOOL CVersionDlg::OnInitDialog() {
     CFuncTrace trace(L"CVersionDlg::OnInitDialog");
-    const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
+    const PrinterInfoSnapshot& info = m_printer;
     wchar_t text[MAX_PATH] = {};
 
     wchar_t profile[MAX_PATH] = {};

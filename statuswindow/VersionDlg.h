@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "statuscore/BaseInfo.h"
 #include "statuscore/RefString.h"
 #include "statusui/DialogBase.h"
 
@@ -29,7 +30,8 @@ int ReadProductVersion(const wchar_t* file, wchar_t* out);
 
 class CVersionDlg : public CModelessDialog {
 public:
-    explicit CVersionDlg(HWND owner = nullptr);
+    // The versions of the record's printer, kept by the dialog.
+    explicit CVersionDlg(const PrinterInfoSnapshot& printer, HWND owner = nullptr);
     ~CVersionDlg() override = default;
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -50,6 +52,8 @@ public:
 
 private:
     void ShowVersion(int item, const wchar_t* version) const;
+
+    const PrinterInfoSnapshot m_printer;
 
     CWndItem m_items[kVersionItems];
 };

@@ -79,7 +79,7 @@ std::wstring SubMessage(int id, InkBits bits, const WORD (&codes)[4]) {
     row.subMessageId = id;
     CPrinterStatus status(&record, row, StatusViewRow{}, TroubleDialogInfo{}, 0);
     CRefString text;
-    const int length = status.GetSubMessage(text);
+    const int length = status.GetSubMessage(text, StatusProfile().printerInfo.Snapshot().printerName);
     EXPECT_EQ(length, text.GetLength());
     return Text(text);
 }

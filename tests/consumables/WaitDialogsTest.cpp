@@ -108,7 +108,8 @@ protected:
     }
     void SetUp() override {
         CartridgeTest::SetUp();
-        m_key = StatusProfile().printerInfo.Snapshot().currentUserKey.GetString();
+        m_printer = StatusProfile().printerInfo.Snapshot();
+        m_key = m_printer.currentUserKey.GetString();
         ASSERT_FALSE(m_key.empty());
         RegDeleteKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), CVmchWaitDialog::kLastCheckValue);
     }
@@ -129,11 +130,13 @@ protected:
                         static_cast<DWORD>((wcslen(text) + 1) * 2));
     }
     INT_PTR RunWait(WaitingJob& job) {
-        CVmchWaitDialog dialog;
+        CVmchWaitDialog dialog(m_printer);
         dialog.SetStatusWindow(job.Window());
         return dialog.DoModal(ConfigPrinter::kPrinter, m_profile.c_str(), &job.meter);
     }
 
+    // The printer's record as a status window of it keeps it.
+    PrinterInfoSnapshot m_printer;
     std::wstring m_key;
 };
 
@@ -315,13 +318,13 @@ TEST_F(WaitDialogsTest, AJobsWarningAndTheUsersAnswer) {
 TEST_F(WaitDialogsTest, AJobsCheckThatCannotRun) {
     PrinterScript(StatusLine("0E 01 00 24 02 00 00"));
     {
-        CVmchWaitDialog dialog;
+        CVmchWaitDialog dialog(m_printer);
         EXPECT_EQ(dialog.DoModal(ConfigPrinter::kPrinter, m_profile.c_str(), nullptr), 16) << "no meter";
     }
     WaitingJob job;
     ASSERT_TRUE(job.Start());
     {
-        CVmchWaitDialog dialog;
+        CVmchWaitDialog dialog(m_printer);
         EXPECT_EQ(dialog.DoModal(L"", m_profile.c_str(), &job.meter), 16) << "no printer";
     }
     // The hidden window cannot be made.
@@ -332,7 +335,7 @@ TEST_F(WaitDialogsTest, AJobsCheckThatCannotRun) {
     CProgressMeter idle;
     ASSERT_EQ(idle.Initialize(ConfigPrinter::kPrinter, L"FILE:"), 1);
     Log().Clear();
-    CVmchWaitDialog dialog;
+    CVmchWaitDialog dialog(m_printer);
     EXPECT_EQ(dialog.DoModal(ConfigPrinter::kPrinter, m_profile.c_str(), &idle), 16);
     EXPECT_EQ(Count("VQGetStatus"), 0) << "nothing asked";
 }
@@ -353,14 +356,14 @@ TEST_F(WaitDialogsTest, TodayAndTheLastCheck) {
     EXPECT_EQ(system.month, now.wMonth);
 
     CheckDate last;
-    EXPECT_FALSE(CVmchWaitDialog::ReadLastCheck(last)) << "none stored";
+    EXPECT_FALSE(CVmchWaitDialog::ReadLastCheck(m_key.c_str(), last)) << "none stored";
     const DWORD number = 20240305;
     RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), CVmchWaitDialog::kLastCheckValue, REG_DWORD, &number, 4);
-    EXPECT_FALSE(CVmchWaitDialog::ReadLastCheck(last)) << "not a text";
+    EXPECT_FALSE(CVmchWaitDialog::ReadLastCheck(m_key.c_str(), last)) << "not a text";
     SetLastCheck(std::wstring(200, L'7').c_str());
-    EXPECT_FALSE(CVmchWaitDialog::ReadLastCheck(last)) << "longer than a date";
+    EXPECT_FALSE(CVmchWaitDialog::ReadLastCheck(m_key.c_str(), last)) << "longer than a date";
     SetLastCheck(L"2023,0012,0030");
-    ASSERT_TRUE(CVmchWaitDialog::ReadLastCheck(last));
+    ASSERT_TRUE(CVmchWaitDialog::ReadLastCheck(m_key.c_str(), last));
     EXPECT_EQ(last.year, 2023);
     EXPECT_EQ(last.month, 12);
     EXPECT_EQ(last.day, 30);

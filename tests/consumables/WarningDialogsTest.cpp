@@ -89,7 +89,7 @@ protected:
             seen = Look(window);
             end(window);
         });
-        dialog.Setup(forward, meter, helpFlag, outcome);
+        dialog.Setup(forward, meter, helpFlag, outcome, StatusProfile().printerInfo.Snapshot());
         const INT_PTR result = dialog.DoModal();
         EXPECT_TRUE(driver.Done()) << driver.Report();
         return result;
@@ -316,15 +316,15 @@ TEST_F(WarningDialogsTest, HelpAndWhereToBuyOpenThroughTheShell) {
         INT_PTR result = 0;
         if (c.member == 0) {
             CVmchFY06WrDlg dialog;
-            dialog.Setup(nullptr, nullptr, 1, outcome);
+            dialog.Setup(nullptr, nullptr, 1, outcome, StatusProfile().printerInfo.Snapshot());
             result = dialog.DoModal();
         } else if (c.member == 1) {
             CVmchFY06WrDlg2 dialog;
-            dialog.Setup(nullptr, nullptr, 1, outcome);
+            dialog.Setup(nullptr, nullptr, 1, outcome, StatusProfile().printerInfo.Snapshot());
             result = dialog.DoModal();
         } else {
             CVmchFY06WrDlg4 dialog;
-            dialog.Setup(nullptr, nullptr, 0, outcome);
+            dialog.Setup(nullptr, nullptr, 0, outcome, StatusProfile().printerInfo.Snapshot());
             result = dialog.DoModal();
         }
         EXPECT_TRUE(driver.Done()) << driver.Report();
@@ -344,7 +344,7 @@ TEST_F(WarningDialogsTest, AJobThatWaitsNoMoreIsNotWarned) {
     idle.SetNotice(kNoticeWindow, reinterpret_cast<LONG_PTR>(notice));
     ModalDriver driver;
     CVmchFY06WrDlg dialog;
-    dialog.Setup(nullptr, &idle, 0, Flags(1, 0, 0, 0));
+    dialog.Setup(nullptr, &idle, 0, Flags(1, 0, 0, 0), StatusProfile().printerInfo.Snapshot());
     EXPECT_EQ(dialog.DoModal(), kWarnClosed);
     EXPECT_TRUE(driver.Done()) << driver.Report();
     EXPECT_TRUE(driver.seen().empty()) << "nothing showed";
@@ -369,7 +369,8 @@ TEST_F(WarningDialogsTest, TheKindChoosesTheMember) {
             headline = ItemText(window.window, kWarnHeadline);
             window.Press(kWarnContinue);
         });
-        EXPECT_EQ(RunCartridgeWarning(c.kind, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), IDOK);
+        EXPECT_EQ(RunCartridgeWarning(c.kind, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0),
+                                      StatusProfile().printerInfo.Snapshot()), IDOK);
         EXPECT_TRUE(driver.Done()) << driver.Report();
         EXPECT_EQ(headline, String(c.headline, m_resources));
     }
@@ -383,12 +384,14 @@ TEST_F(WarningDialogsTest, TheKindChoosesTheMember) {
             EXPECT_EQ(GetDlgItem(window.window, kWarnExtra), nullptr);
             window.Press(IDCANCEL);
         });
-        EXPECT_EQ(RunCartridgeWarning(kind, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), IDCANCEL) << kind;
+        EXPECT_EQ(RunCartridgeWarning(kind, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0),
+                                      StatusProfile().printerInfo.Snapshot()), IDCANCEL) << kind;
         EXPECT_TRUE(driver.Done()) << driver.Report();
     }
     // No module that has it: no dialog at all.
     CRefString::SetResourceModule(nullptr);
-    EXPECT_EQ(RunCartridgeWarning(0, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0)), -1);
+    EXPECT_EQ(RunCartridgeWarning(0, nullptr, nullptr, nullptr, 0, Flags(1, 0, 0, 0),
+                                  StatusProfile().printerInfo.Snapshot()), -1);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         WriteSetupData(values);
     }
     BOOL Exec(const wchar_t* kind, DWORD ink, const wchar_t* port = L"LPT9:") {
-        CInkMonitor monitor;
+        CInkMonitor monitor(key.c_str());
         const BOOL started = monitor.InkMonitorExec(CRefString(kPrinter), CRefString(kDriver), CRefString(port),
                                                     CRefString(kModel), CRefString(kind), ink);
         EXPECT_EQ(monitor.m_inkIndex, ink);
@@ -64,7 +64,7 @@ TEST_F(InkMonitorTest, TheInksValuesAllowAStart) {
         {0, 2, L"E", FALSE}, {0, 2, L"L", FALSE},                      // shown for the end state
         {0, 2, L"", TRUE},   {0, 2, L"X", TRUE},  {0, 1, L"l", TRUE},  // other kinds
     };
-    CInkMonitor monitor;
+    CInkMonitor monitor(key.c_str());
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "IsPopup " << c.isPopup << " Popup " << c.popup << " kind "
                                         << Narrow(c.kind));

@@ -64,21 +64,21 @@ TEST_F(InkOrderTest, ThresholdsFromTheDriversBorderLine) {
         RemoveOrderingKey();
         SetOrderingNumber(L"EnablePopup", 1);
         if (c.text) SetOrderingText(L"BorderLine", c.text);
-        CInkOrder order;
+        CInkOrder order(Record());
         for (int i = 0; i < 4; ++i) EXPECT_EQ(order.GetThreshold(i), c.thresholds[i]) << i;
     }
     // 129 characters and the zero fit the 260 bytes it is read into; one more does not.
     SetOrderingText(L"BorderLine", L"15" + std::wstring(127, L' '));
-    EXPECT_EQ(CInkOrder().GetThreshold(3), 15);
+    EXPECT_EQ(CInkOrder(Record()).GetThreshold(3), 15);
     SetOrderingText(L"BorderLine", L"15" + std::wstring(128, L' '));
-    EXPECT_EQ(CInkOrder().GetThreshold(3), 0);
+    EXPECT_EQ(CInkOrder(Record()).GetThreshold(3), 0);
 }
 
 TEST_F(InkOrderTest, WithoutAnInkTankTypeOrderingIsOff) {
     CallLog log(L"QZ_STANDIN_LOG");
     Values(false, ProgramFolderFile(kOrderProgram));
     SetUserDword(key, L"InkOrderDisable", 1);
-    CInkOrder order;
+    CInkOrder order(Record());
     EXPECT_FALSE(order.IsOrderEnabled());
     EXPECT_FALSE(order.CallInkOrder(Inks({{10, 3}}), 20));
     order.SetDisableState(key.c_str());
@@ -86,7 +86,7 @@ TEST_F(InkOrderTest, WithoutAnInkTankTypeOrderingIsOff) {
     EXPECT_EQ(log.Count("QZIORD01"), 0);
 
     Values(true, ProgramFolderFile(kOrderProgram));
-    CInkOrder on;
+    CInkOrder on(Record());
     EXPECT_TRUE(on.IsOrderEnabled());
     EXPECT_EQ(std::wstring(on.GetInkTankType()), L"QZ10");
     on.SetDisableState(key.c_str());
@@ -118,7 +118,7 @@ TEST_F(InkOrderTest, WithoutAProgramToStartNothingStarts) {
             StatusProfile().printerInfo.SetPrinterInformation(kPrinter, kDriver, c.port, kModel, nullptr, nullptr,
                                                               nullptr);
         const std::vector<std::wstring> before = TempFiles(L"Q_S");
-        CInkOrder order;
+        CInkOrder order(Record());
         EXPECT_EQ(order.CallInkOrder(Inks({{10, 3}}), 20), c.result);
         EXPECT_FALSE(order.CheckPopupState(key.c_str()));
         EXPECT_EQ(TempFiles(L"Q_S"), before);
@@ -131,7 +131,7 @@ TEST_F(InkOrderTest, TheArmedThresholdIsWrittenWhereItIsMissing) {
     SetOrderingText(L"BorderLine", L"25,12");
     SetUserDword(key, L"InkOrderLevel_2", 7);
     SetUserDword(key, L"InkOrderLevel_3", static_cast<DWORD>(-1));
-    CInkOrder order;
+    CInkOrder order(Record());
     EXPECT_TRUE(order.InitOrderLevels(key.c_str()));
     const DWORD expected[] = {25, 7, 25, 25};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(UserDword(key, kLevels[i]), expected[i]) << i;
@@ -140,7 +140,7 @@ TEST_F(InkOrderTest, TheArmedThresholdIsWrittenWhereItIsMissing) {
 }
 
 TEST_F(InkOrderTest, AnOpenPopUpIsFoundByItsMutex) {
-    CInkOrder order;
+    CInkOrder order(Record());
     EXPECT_FALSE(order.CheckPopupState(key.c_str()));
     const std::wstring part = key.substr(key.rfind(L'\\') + 1);
     HANDLE open = CreateMutexW(nullptr, FALSE, (L"/P " + part + L"/M " + kOrderProgram).c_str());
@@ -184,7 +184,7 @@ TEST_F(InkOrderTest, TheOrderingProgramStartsWithTheModeOfTheThresholdReached) {
     int started = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.threshold);
-        CInkOrder order;
+        CInkOrder order(Record());
         ASSERT_TRUE(order.CallInkOrder(Inks({{15, 3}, {7, 4}}), c.threshold));
         ASSERT_TRUE(log.WaitFor("QZIORD01 PrTarvinPopUp returned 1", ++started));
         EXPECT_EQ(log.Count(std::string("QZIORD01 order mode=") + c.mode + " printer=" + Narrow(kPrinter) +
@@ -234,7 +234,7 @@ HWND OrderDialogOfAnotherProcess() {
 TEST_F(InkOrderTest, TheOrderingProgramsDialogIsAnsweredWithRemindMeLater) {
     CallLog log(L"QZ_STANDIN_LOG");
     SetOrderingText(L"INK_OrderURL", L"https://shop.invalid/order");
-    CInkOrder order;
+    CInkOrder order(Record());
     ASSERT_TRUE(order.InitOrderLevels(key.c_str()));
     ASSERT_TRUE(order.CallInkOrder(Inks({{15, 3}, {60, 4}, {45, 5}, {0, 1}}), 20));
     HWND dialog = nullptr;

@@ -130,7 +130,7 @@ TEST_F(OrderingFuzzTest, TheDriversValuesThroughTheInformationAndItsMessage) {
         CRefString message;
         info.GetMainMessage(english, flags, message);
         info.IsEnablePopup();
-        CInkOrder order;
+        CInkOrder order(Record());
         for (int i = 0; i < 4; ++i) order.GetThreshold(i);
     }
     FreeLibrary(english);

@@ -120,6 +120,8 @@ std::wstring SetPrinterInformation(const wchar_t* printer) {
     return info.Snapshot().currentUserKey.GetString();
 }
 
+PrinterInfoSnapshot Record() { return StatusProfile().printerInfo.Snapshot(); }
+
 std::wstring OwnProgramPath() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "statuscore/BaseInfo.h"
 #include "tests/common/TestSupport.h"
 
 #if defined(_WIN64)
@@ -87,6 +88,9 @@ void RemoveOrderingKey();
 
 // The process-wide printer information set for the printer; its monitoring key.
 std::wstring SetPrinterInformation(const wchar_t* printer = kPrinter);
+// The process-wide printer information as it is now: the record a status
+// window of its printer would keep.
+PrinterInfoSnapshot Record();
 std::wstring OwnProgramPath();
 
 }  // namespace OrderingPrinter

@@ -252,7 +252,7 @@ TEST_F(PackagePopUpTest, TheSecondVersionOpensTheInksAddressAndSavesTheCheckBox)
     EXPECT_EQ(UserDword(InkKey(key, L"01"), L"IsPopup"), 1u);
 
     // The monitor's starter then leaves the ink alone.
-    CInkMonitor monitor;
+    CInkMonitor monitor(key.c_str());
     EXPECT_FALSE(monitor.PopupCheck(CRefString(kPrinter), CRefString(L"L"), 1));
 }
 

@@ -33,15 +33,17 @@ std::vector<Value> CompleteValues() {
             Driver("Profile", Quoted(ProfilePath()))};
 }
 
-void WriteSetupData(const std::vector<Value>& values) {
-    const std::string driverKey = "HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Driver\\" + Narrow(kDriver);
+void WriteSetupData(const std::vector<Value>& values) { WriteSetupData(values, kDriver, L"QZSCCONF.SAD"); }
+
+void WriteSetupData(const std::vector<Value>& values, const wchar_t* driverName, const wchar_t* fileName) {
+    const std::string driverKey = "HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Driver\\" + Narrow(driverName);
     std::string text = "[Install]\r\nREGPATH=D,\"" + driverKey +
                        "\"\r\nREGPATH=P,\"HKEY_LOCAL_MACHINE\\Software\\VEXOR\\QTM3\\Profile\"\r\nREGPATH=O,\"" +
                        driverKey + "\\InkOrder\"\r\n";
     for (const Value& v : values) text += "REGENTER=" + v.pathId + ",\"" + v.name + "\"," + v.data + "\r\n";
     // A file without any value line would not load at all.
     text += "REGENTER=D,\"Filler\",1\r\n";
-    WriteBytes(TestDriverDirectory() + L"\\QZSCCONF.SAD", text);
+    WriteBytes(TestDriverDirectory() + L"\\" + fileName, text);
 }
 
 void WriteProfile(const std::string& text) { WriteBytes(ProfilePath(), text); }

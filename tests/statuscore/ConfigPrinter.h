@@ -30,6 +30,9 @@ std::string Quoted(const std::wstring& text);
 std::vector<Value> CompleteValues();
 
 void WriteSetupData(const std::vector<Value>& values);
+// The setup-data file of another test driver, in the driver folder, with
+// the same paths below that driver's key.
+void WriteSetupData(const std::vector<Value>& values, const wchar_t* driverName, const wchar_t* fileName);
 void WriteProfile(const std::string& text);
 // A file of the install folder whose content does not matter.
 void Touch(const wchar_t* name);

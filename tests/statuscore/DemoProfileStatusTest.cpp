@@ -150,7 +150,7 @@ TEST_F(DemoProfileStatus, SubMessagesNameTheCartridgesConcerned) {
         auto status = FromReply(c.fields);
         ASSERT_NE(status, nullptr);
         CRefString text;
-        const int length = status->GetSubMessage(text);
+        const int length = status->GetSubMessage(text, kProfilePrinter);
         EXPECT_EQ(Text(text), ByLanguage(c.english, c.japanese));
         EXPECT_EQ(length, text.GetLength());
     }
@@ -162,7 +162,7 @@ TEST_F(DemoProfileStatus, SubMessagesNameTheCartridgesConcerned) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(all->GetRealStatusNo(), 2);
     CRefString text;
-    all->GetSubMessage(text);
+    all->GetSubMessage(text, kProfilePrinter);
     EXPECT_EQ(Text(text), ByLanguage(L"Replace these ink cartridges:\r\nCyan QZ10C\r\nMagenta QZ10M\r\nYellow "
                                      L"QZ10Y\r\nBlack QZ10BK/QZ20BK\r\n",
                                      L"次のインクカートリッジを交換してください:\r\nシアン QZ10C\r\nマゼンタ "

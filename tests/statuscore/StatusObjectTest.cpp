@@ -380,18 +380,18 @@ TEST_F(StatusObjectTest, SubMessagesAreTextsOrTemplatesOfTheInksConcerned) {
     Script(kTwoPrinters);
     UseProfile(Profile("", "TSS001=0\r\n"));
     CRefString text;
-    int length = Make(4, 1)->GetSubMessage(text);
+    int length = Make(4, 1)->GetSubMessage(text, kPrinter);
     EXPECT_EQ(Text(text), L"The printer can print.");
     EXPECT_EQ(length, text.GetLength());
     // The config printer's data file names no cartridge types: the list is empty.
     auto out = FromReply(4, "@BDC ST\r\nST:00;ER:05;IQ:00;INK:0003;\x0C");
     ASSERT_NE(out, nullptr);
-    length = out->GetSubMessage(text);
+    length = out->GetSubMessage(text, kPrinter);
     EXPECT_EQ(Text(text), L"Replace these ink cartridges:\r\n");
     EXPECT_EQ(length, text.GetLength());
     CRefString::SetResourceModule(nullptr);
     text = L"unchanged";
-    EXPECT_EQ(out->GetSubMessage(text), 0) << "no string to load";
+    EXPECT_EQ(out->GetSubMessage(text, kPrinter), 0) << "no string to load";
 }
 
 TEST_F(StatusObjectTest, TheInkStatusAddressTakesTheFirstFourLevels) {

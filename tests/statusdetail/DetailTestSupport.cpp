@@ -1,7 +1,12 @@
 #include "DetailTestSupport.h"
 
+#include <process.h>
+
+#include <atomic>
+
 #include "ConfigPrinter.h"
 #include "TestSupport.h"
+#include "statuscore/BaseInfo.h"
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/PrinterSlotMap.h"
 #include "statuscore/RegKey.h"
@@ -201,6 +206,17 @@ int DetailWindowTest::Lines(std::initializer_list<const char*> texts) const {
 
 bool DetailWindowTest::Logged(std::initializer_list<const char*> texts) const { return Lines(texts) > 0; }
 
+std::wstring DetailWindowTest::ArgumentLine(const char* program, const char* start) const {
+    const std::string file = "file| ";
+    for (const std::string& line : Log().Lines()) {
+        const size_t at = line.find(file + start);
+        if (line.find(program) == std::string::npos || at == std::string::npos) continue;
+        const std::string text = line.substr(at + file.size());
+        return std::wstring(text.begin(), text.end());
+    }
+    return L"(none)";
+}
+
 void DetailWindowTest::SetMonitoringValue(const wchar_t* name, DWORD value) {
     RegKeyWrapper key(HKEY_CURRENT_USER, m_key.c_str(), FALSE, KEY_ALL_ACCESS);
     ASSERT_TRUE(key.IsOpen());
@@ -213,6 +229,72 @@ void DetailWindowTest::SetNotify(int notifyNumber, DWORD value) {
     wchar_t name[8];
     swprintf(name, 8, L"%03d", notifyNumber);
     key.SetDword(name, value);
+}
+
+const wchar_t OtherPrinterMeanwhile::kDriver[] = L"QZ Status Other Window";
+const wchar_t OtherPrinterMeanwhile::kPrinter[] = L"QZ Status Other Window Printer";
+
+namespace {
+
+std::atomic<bool> g_otherSet{false};
+// Written by the setting thread, read once it has ended.
+PrinterInfoSnapshot g_other;
+
+unsigned __stdcall SetOtherPrinter(void*) {
+    StatusProfile().printerInfo.SetPrinterInformation(OtherPrinterMeanwhile::kPrinter, OtherPrinterMeanwhile::kDriver,
+                                                      L"FILE:", ConfigPrinter::kModel, nullptr, nullptr, nullptr,
+                                                      &g_other);
+    return 0;
+}
+
+void SetOtherAfterTheView(PrinterInfoStage stage, const wchar_t* printer) {
+    if (stage != PrinterInfoStage::Set || wcscmp(printer, ConfigPrinter::kPrinter) != 0 || g_otherSet.exchange(true))
+        return;
+    if (HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SetOtherPrinter, nullptr, 0, nullptr))) {
+        WaitForSingleObject(thread, 60000);
+        CloseHandle(thread);
+    }
+}
+
+}  // namespace
+
+OtherPrinterMeanwhile::OtherPrinterMeanwhile(const std::string& profileLines,
+                                             const std::vector<ConfigPrinter::Value>& values) {
+    using namespace ConfigPrinter;
+    const std::wstring folder = TempFolder() + L"qzsd-other-window";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring profile = folder + L"\\model.ini";
+    if (!WriteBytes(profile, "[QZ-T]\r\n" + profileLines) ||
+        !InstallTestPrinter({kDriver, kPrinter, L"QZSDOTHW.DAT", L"QZSDOTHW.SAD", L"", ""}))
+        return;
+    std::vector<Value> all = {Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(folder + L"\\")),
+                              Driver("Profile", Quoted(profile))};
+    all.insert(all.end(), values.begin(), values.end());
+    WriteSetupData(all, kDriver, L"QZSDOTHW.SAD");
+    wchar_t path[MAX_PATH] = {};
+    if (AddTargetPrnKey(kPrinter, MonitorTargets::Local, path) != 0) return;
+    m_key = path;
+    m_ready = true;
+}
+
+OtherPrinterMeanwhile::~OtherPrinterMeanwhile() { SetPrinterInfoSeam(nullptr); }
+
+void OtherPrinterMeanwhile::Arm() {
+    g_otherSet = false;
+    g_other = PrinterInfoSnapshot();
+    SetPrinterInfoSeam(&SetOtherAfterTheView);
+}
+
+bool OtherPrinterMeanwhile::WasSet() const {
+    return g_otherSet && std::wstring(StatusProfile().printerInfo.Snapshot().printerName.GetString()) == kPrinter &&
+           std::wstring(g_other.currentUserKey.GetString()) == m_key;
+}
+
+std::wstring UserValue(const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return L"(none)";
+    return std::to_wstring(value);
 }
 
 bool StatusSlotFree() {

@@ -74,6 +74,9 @@ protected:
     int Lines(std::initializer_list<const char*> texts) const;
     // The stand-ins' log has a line with every one of the texts.
     bool Logged(std::initializer_list<const char*> texts) const;
+    // The first line of a program's argument file, as its stand-in logs
+    // it, that starts so; "(none)" when none does.
+    std::wstring ArgumentLine(const char* program, const char* start) const;
     // The monitoring key's DWORD.
     void SetMonitoringValue(const wchar_t* name, DWORD value);
     void SetNotify(int notifyNumber, DWORD value);
@@ -104,6 +107,42 @@ private:
     UINT_PTR m_timer;
 };
 
+
+// Another printer, of a driver of its own whose values all differ from the
+// config printer's: while the object lives, another thread sets its
+// information once a PrStartView has set the config printer's and before
+// that call's window is made (through the seam of the printer
+// information), and the setting call waits for it.
+class OtherPrinterMeanwhile {
+public:
+    static const wchar_t kDriver[];
+    static const wchar_t kPrinter[];
+
+    // Installs it with an install folder and a profile of its own (these
+    // lines in its model's section), its monitoring key and these values of
+    // its driver's setup data besides the model, folder and profile.
+    OtherPrinterMeanwhile(const std::string& profileLines, const std::vector<ConfigPrinter::Value>& values);
+    ~OtherPrinterMeanwhile();
+    OtherPrinterMeanwhile(const OtherPrinterMeanwhile&) = delete;
+    OtherPrinterMeanwhile& operator=(const OtherPrinterMeanwhile&) = delete;
+
+    bool Ready() const { return m_ready; }
+    // Its monitoring key.
+    const std::wstring& Key() const { return m_key; }
+    // The next PrStartView is followed so.
+    void Arm();
+    // Once that call ended: it was, and the record the other thread's set
+    // left is the other printer's, with its own monitoring key.
+    bool WasSet() const;
+
+private:
+    bool m_ready = false;
+    std::wstring m_key;
+};
+
+// A DWORD of a key of the current user as text, "(none)" when it is not
+// there.
+std::wstring UserValue(const std::wstring& key, const wchar_t* name);
 
 // The slot of the printer's status window is free (claimed and released
 // again here).

@@ -1,9 +1,6 @@
 // The status window end to end: PrStartView on a scripted printer, the
 // statuses it shows, the dialog types they give, the commands its buttons
 // send to the printer, and every way the window ends.
-#include <process.h>
-
-#include <atomic>
 #include <string>
 
 #include "ConfigPrinter.h"
@@ -14,6 +11,7 @@
 #include "base/ShellSeams.h"
 #include "statuscore/RegKey.h"
 #include "printerstatus/StatusTables.h"
+#include "statuswindow/VersionDlg.h"
 
 #include <winspool.h>
 
@@ -244,54 +242,154 @@ TEST_F(DetailWindowTest, ASecondRequestForThePrinterGoesToTheOpenWindow) {
     EXPECT_TRUE(StatusSlotFree());
 }
 
-// A second printer of the config driver, whose information another
-// thread sets once PrStartView has set the config printer's and before its
-// window is made.
-const wchar_t kOtherPrinter[] = L"QZ Status View Other Printer";
-std::atomic<bool> g_otherSet{false};
-
-unsigned __stdcall SetOtherPrinter(void*) {
-    StatusProfile().printerInfo.SetPrinterInformation(kOtherPrinter, ConfigPrinter::kDriver, L"FILE:",
-                                                      ConfigPrinter::kModel, nullptr, nullptr, nullptr);
-    return 0;
+// The shell's openings, recorded.
+std::vector<std::wstring> g_opened;
+HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+    g_opened.push_back(file ? file : L"");
+    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
 }
 
-void SetOtherAfterTheView(PrinterInfoStage stage, const wchar_t* printer) {
-    if (stage != PrinterInfoStage::Set || wcscmp(printer, ConfigPrinter::kPrinter) != 0 || g_otherSet.exchange(true))
-        return;
-    if (HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SetOtherPrinter, nullptr, 0, nullptr))) {
-        WaitForSingleObject(thread, 60000);
-        CloseHandle(thread);
-    }
-}
-
-// The window is made for the printer its PrStartView set, whatever the
-// record holds by then: it holds that printer's slot in the shared map.
+// The window is the printer's its PrStartView set, whatever the record
+// holds by then: it holds that printer's slot in the shared map, and each
+// kind of read it makes of the printer's record gives the config printer's
+// values, never the other printer's.
 TEST_F(DetailWindowTest, TheWindowIsThePrintersItsCallerSetWhateverAnotherThreadSetsMeanwhile) {
-    ASSERT_TRUE(InstallTestPrinter({ConfigPrinter::kDriver, kOtherPrinter, L"QZSCCONF.DAT", L"QZSCCONF.SAD", L"", ""}));
+    using namespace ConfigPrinter;
+    using Other = OtherPrinterMeanwhile;
+    // The drivers' keys and the shell as they were, however the test ends.
+    struct Restore {
+        ShellCalls shell = SetShellCalls(ShellCalls());
+        ~Restore() {
+            SetShellCalls(shell);
+            for (const wchar_t* driver : {kDriver, Other::kDriver})
+                for (const wchar_t* suffix : {L" IO_URL", L" TS_URL"}) {
+                    const std::wstring key = std::wstring(L"Software\\VEXOR\\") + driver + suffix;
+                    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+                    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+                }
+        }
+    } restore;
+    ShellCalls recording = restore.shell;
+    recording.shellExecute = RecordOpen;
+    SetShellCalls(recording);
+    g_opened.clear();
+
+    // The other printer: its period, its status program, its ordering on
+    // and its tips shown; its driver has a support key and no ordering key.
+    Other other("VXWVER=9.99\r\nBuyInkMsgDlg=0\r\n",
+                {Driver("LocalMonitoringTimer", Quoted(L"7")), Driver("QZ_SRUN", Quoted(ProgramFolderFile(L"QZSRUN01.EXE"))),
+                 {"O", "InkTankType", Quoted(L"QZ20")}});
+    ASSERT_TRUE(other.Ready());
+    {
+        RegKeyWrapper key(HKEY_CURRENT_USER, other.Key().c_str(), FALSE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.IsOpen());
+        key.SetDword(L"DisplayTips", 5);
+        key.SetDword(L"Timer", 99);
+    }
+    // The config printer's: its profile's version and wave library, its
+    // ordering on without asking, its tips off, its sounds on (its local
+    // monitoring period is the fixture's 1, its status program the install
+    // folder's).
+    const std::string wave(kWaveLibrary, kWaveLibrary + wcslen(kWaveLibrary));
+    Profile("VXWVER=1.25\r\nBuyInkMsgDlg=0\r\n", "WAVRES=" + wave + "\r\n");
+    Setup({{"O", "InkTankType", Quoted(L"QZ10")}});
+    SetMonitoringValue(L"DisplayTips", 0);
+    SetMonitoringValue(L"SoundNotifyEnable", 1);
+    SetNotify(11, 1);
+    const wchar_t kBuy[] = L"Buy the config printer's ink";
+    const wchar_t kShop[] = L"https://shop.example/config";
+    {
+        RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\VEXOR\\") + kDriver + L" IO_URL").c_str(),
+                               TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(ordering.IsOpen());
+        ASSERT_TRUE(ordering.SetString(L"Custom_BtnWhereToBuy", kBuy));
+        ASSERT_TRUE(ordering.SetString(L"BorderLine", L"30,20,10,0"));
+        ASSERT_TRUE(ordering.SetString(L"INK_OrderURL", kShop));
+    }
+    const wchar_t kSupport[] = L"https://support.example/config";
+    for (const auto& [driver, address] : {std::pair<const wchar_t*, const wchar_t*>{kDriver, kSupport},
+                                          {Other::kDriver, L"https://support.example/other"}}) {
+        RegKeyWrapper support(HKEY_LOCAL_MACHINE, (std::wstring(L"Software\\VEXOR\\") + driver + L" TS_URL\\E").c_str(),
+                              TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(support.SetString(L"TSupportURL", address));
+    }
+
     Printer({kReady});
-    g_otherSet = false;
-    SetPrinterInfoSeam(&SetOtherAfterTheView);
+    Log().Clear();
+    other.Arm();
     HWND window = nullptr, holder = nullptr;
     int claim = -1;
-    const int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+    // What the window showed and held.
+    struct {
+        std::wstring caption, localPeriod, tipsShown, buyCaption, orderAvailable, support, queuePrinter,
+            queueDriver, profileVersion;
+    } seen;
+    auto onWindow = [&](ModalWindow& w) {
         window = w.window;
         HANDLE map = nullptr;
-        claim = MultiExecuteCheck(ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow, reinterpret_cast<HWND>(1),
-                                  &holder, &map);
-        if (claim == kSlotClaimed) ClearMapPrinter(map, ConfigPrinter::kPrinter, L"FILE:", kSlotStatusWindow);
+        claim = MultiExecuteCheck(kPrinter, L"FILE:", kSlotStatusWindow, reinterpret_cast<HWND>(1), &holder, &map);
+        if (claim == kSlotClaimed) ClearMapPrinter(map, kPrinter, L"FILE:", kSlotStatusWindow);
         if (map) CloseHandle(map);
-        PostMessageW(w.window, WM_CLOSE, 0, 0);
-    }}});
-    SetPrinterInfoSeam(nullptr);
-    EXPECT_TRUE(g_otherSet) << "the other printer was set meanwhile";
-    EXPECT_EQ(std::wstring(StatusProfile().printerInfo.Snapshot().printerName.GetString()), kOtherPrinter)
-        << "the record is the other printer's";
+        CDetail& detail = Window();
+        CDialogView& layout = detail.Layout();
+        seen.caption = TextOf(w.window);
+        seen.localPeriod = std::to_wstring(detail.VqStatus()->GetLocalInterval());
+        seen.tipsShown = std::to_wstring(layout.TipView().GetDisplayTips());
+        seen.buyCaption = layout.ButtonView().OrderButton().m_strCaption;
+        seen.orderAvailable = std::to_wstring(layout.ButtonView().m_bOrderAvailable);
+        seen.support = detail.SupportPath();
+        Click(w.window, kItemOrderButton);
+        Click(w.window, kItemQueueButton);
+        EXPECT_TRUE(Until(w.window, [&] { return Logged({"QZSRUN01", "file| /SPL"}); }));
+        seen.queuePrinter = ArgumentLine("QZSRUN01", "/P");
+        seen.queueDriver = ArgumentLine("QZSRUN01", "/D");
+        Click(w.window, kItemTipButton);
+        PostMessageW(w.window, WM_SYSCOMMAND, kCmdVersionMenu, 0);
+    };
+    auto onVersion = [&](ModalWindow& v) {
+        seen.profileVersion = ItemText(v.window, kVersionProfile);
+        v.Press(IDOK);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    };
+    // A pop-up: it plays the sound of its first status.
+    const int result = Run(kDialogPopup, Steps{{ModalKind::kDialog, onWindow}, {ModalKind::kDialog, onVersion}});
+    ASSERT_TRUE(other.WasSet()) << "the other printer was set meanwhile";
     EXPECT_EQ(claim, kSlotTaken);
     EXPECT_EQ(holder, window) << "the config printer's slot is the window's";
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(NoStatusWindowLeft());
     EXPECT_TRUE(StatusSlotFree());
+
+    // Each kind of read: what the window did, and what the config
+    // printer's record gives (the other printer's would give another).
+    const std::wstring otherKey = other.Key();
+    const struct {
+        const char* read;
+        std::wstring seen, expected;
+    } rows[] = {
+        {"the caption's printer", seen.caption, Caption(m_resources, kStringStatusCaption) + L" : " + kPrinter},
+        {"the monitoring key the window starts from: its period written there", UserValue(m_key, L"Timer"), L"1"},
+        {"... and not in the other printer's key", UserValue(otherKey, L"Timer"), L"99"},
+        {"the driver key of the monitoring period", seen.localPeriod, L"1"},
+        {"the monitoring key the tip view reads", seen.tipsShown, L"0"},
+        {"the monitoring key the tip button writes", UserValue(m_key, L"DisplayTips"), L"1"},
+        {"... and not the other printer's", UserValue(otherKey, L"DisplayTips"), L"5"},
+        {"the driver's ordering key of the buttons: their caption", seen.buyCaption, kBuy},
+        {"... and whether ordering is offered", seen.orderAvailable, L"1"},
+        {"... and the ordering address the button opens", g_opened.empty() ? L"(none)" : g_opened[0],
+         Caption(m_resources, 31085) + kShop},
+        {"the driver's support key", seen.support, kSupport},
+        {"the ordering set-up: the driver's first threshold into the monitoring key",
+         UserValue(m_key, L"InkOrderLevel_1"), L"30"},
+        {"... and nothing into the other printer's", UserValue(otherKey, L"InkOrderLevel_1"), L"(none)"},
+        {"the version dialog's profile", seen.profileVersion, L"Ver. 1.25"},
+        {"the sound module of the printer's profile: the first status's sound",
+         m_sounds.empty() ? L"(none)" : m_sounds[0], L"16009"},
+        {"the driver key of the print queue's program: the printer it is handed", seen.queuePrinter,
+         L"/P24 \"QZ Status Config Printer\""},
+        {"... and its driver", seen.queueDriver, L"/D16 \"QZ Status Config\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.read;
 }
 
 TEST_F(DetailWindowTest, AWindowClosedWhileACommandIsPendingEndsAtOnce) {
@@ -335,11 +433,6 @@ namespace {
 // The support button hands the shell only what the one check lets
 // through: the support address of the driver's settings as a web address;
 // a name the shell would look for is the failure of an address.
-std::vector<std::wstring> g_opened;
-HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
-    g_opened.push_back(file ? file : L"");
-    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(33));
-}
 
 TEST_F(DetailWindowTest, TheSupportButtonOpensOnlyAWebAddress) {
     // The support address and the shell as they were, however the test ends.

@@ -150,4 +150,91 @@ TEST_F(InkDecisionsTest, TheLowInkMonitorFollowsTheInksOfEachProgressUpdate) {
     }
 }
 
+// The window's ink decisions are its own printer's while another printer,
+// whose ordering thresholds, switches and keys differ, is set: the ordering
+// levels armed from its driver's thresholds in its monitoring key and the
+// ordering program offered its names; the low-ink monitor's marks in its
+// monitoring key and the monitor started for it.
+TEST_F(InkDecisionsTest, TheInkDecisionsAreThePrintersItsCallerSetWhateverAnotherThreadSetsMeanwhile) {
+    using Other = OtherPrinterMeanwhile;
+    const std::wstring otherOrdering = std::wstring(L"software\\VEXOR\\") + Other::kDriver + L" IO_URL";
+    const std::wstring otherSwitch = std::wstring(L"software\\VEXOR\\") + Other::kDriver + L" IC_JP";
+    struct Restore {
+        std::vector<std::wstring> keys;
+        ~Restore() {
+            for (const std::wstring& key : keys) {
+                RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+                RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+            }
+        }
+    } restore{{otherOrdering, otherSwitch}};
+    Other other("", {Driver("DepExe", Quoted(ProgramFolderFile(L"QZPREP01.exe"))),
+                     Driver("INKMONITOR_NAME", Quoted(ProgramFolderFile(L"QZSETP01.exe"))),
+                     {"O", "InkTankType", "\"QZ20\""}});
+    ASSERT_TRUE(other.Ready());
+    {
+        RegKeyWrapper ordering(HKEY_LOCAL_MACHINE, otherOrdering.c_str(), TRUE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(ordering.SetString(L"BorderLine", L"40,30,20,10"));
+        RegKeyWrapper machine(HKEY_LOCAL_MACHINE, otherSwitch.c_str(), TRUE, KEY_ALL_ACCESS);
+        machine.SetDword(L"Initialize", 0);
+        machine.SetDword(L"Disable", 0);
+        RegKeyWrapper key(HKEY_CURRENT_USER, other.Key().c_str(), FALSE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.IsOpen());
+        key.SetDword(L"IoEnablePopup", 0);
+    }
+
+    // Ordering: the first ink at 15 of 100 (thresholds 20, 10, 5 and 0).
+    Log().Clear();
+    SetMonitoringValue(L"IoEnablePopup", 1);
+    Printer({"ST:04;IQ:0F646464;INK:0003,0004,0005,0001;"});
+    other.Arm();
+    int result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        Advance();
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() == 1; }));
+        EXPECT_TRUE(UntilLines(w.window, {Mode("AUTO20").c_str()}));
+        Suspend(w.window);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(other.WasSet()) << "the other printer was set meanwhile";
+    const std::wstring offeredTo = ArgumentLine(kOrderProgram, " /P");
+
+    // The low-ink monitor: two empty inks at the ink end.
+    Log().Clear();
+    const wchar_t* colours[4] = {L"C", L"M", L"Y", L"BK"};
+    for (int ink = 0; ink < 4; ++ink) {
+        RegKeyWrapper key(HKEY_CURRENT_USER, (m_key + Ink(ink)).c_str(), TRUE, KEY_ALL_ACCESS);
+        key.SetString(L"Color", colours[ink]);
+        key.SetDword(L"InkRemain", 50);
+        key.SetDword(L"Popup", 0);
+        key.SetDword(L"IsPopup", 0);
+    }
+    Jobs(JobSection(7, "state status=0 sheets=1,2 progress=1,2\nticks forever\n"));
+    Printer({"ST:00;ER:05;IQ:00006464;INK:0003,0004,0005,0001;"}, false);
+    other.Arm();
+    result = Run(kDialogDetail, Steps{{ModalKind::kDialog, [&](ModalWindow& w) {
+        ASSERT_TRUE(Until(w.window, [] { return StatusNumber() > 0 && StatusNumber() != kStatusBeforeReply; }));
+        TakenMessages updates(w.window, WM_PROGRESSIF_STATUS);
+        HandJob(w.window, 7);
+        ASSERT_TRUE(Until(w.window, [&] { return updates.Count() >= 1; })) << "a progress update after the read";
+        EXPECT_TRUE(UntilLines(w.window, {kMonitorProgram, "started"}, 2));
+        Suspend(w.window);
+    }}});
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(other.WasSet()) << "the other printer was set meanwhile";
+
+    const struct {
+        const char* read;
+        std::wstring seen, expected;
+    } rows[] = {
+        {"the ordering levels armed from the printer's driver", UserValue(m_key, L"InkOrderLevel_1"), L"20"},
+        {"... and none in the other printer's key", UserValue(other.Key(), L"InkOrderLevel_1"), L"(none)"},
+        {"the printer the ordering program is offered", offeredTo, L" /P \"QZ Status Config Printer\""},
+        {"the low-ink monitor's mark in the printer's monitoring key", UserValue(m_key + Ink(0), L"Popup"), L"2"},
+        {"... and none in the other printer's", UserValue(other.Key() + Ink(0), L"Popup"), L"(none)"},
+        {"the printer the low-ink monitor is started for", ArgumentLine(kMonitorProgram, " /p"),
+         L" /p\"QZ Status Config Printer\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.read;
+}
+
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(SoundResTest, TheProfilesWaveLibraryOrTheResourceModule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Profile("", c.languageLines);
-        CSoundRes sounds(ConfigPrinter::kModel);
+        CSoundRes sounds(m_printer, ConfigPrinter::kModel);
         EXPECT_EQ(sounds.m_bReady != FALSE, c.ready);
         EXPECT_EQ(sounds.m_strProfile.GetString(), m_profile);
         EXPECT_EQ(std::wstring(sounds.m_strSection), ByLanguage(L"ENU", L"JPN"));
@@ -79,7 +79,7 @@ TEST_F(SoundResTest, TheProfilesWaveLibraryOrTheResourceModule) {
     // The resource module is the window's: the object leaves it loaded.
     {
         Profile("", "");
-        CSoundRes sounds(ConfigPrinter::kModel);
+        CSoundRes sounds(m_printer, ConfigPrinter::kModel);
     }
     CRefString text;
     EXPECT_TRUE(text.LoadString(kStringStatusCaption, m_resources));
@@ -87,12 +87,12 @@ TEST_F(SoundResTest, TheProfilesWaveLibraryOrTheResourceModule) {
 
 TEST_F(SoundResTest, NoProfileOrNoLanguageNoSounds) {
     ConfigPrinter::WriteProfile("[QZ-T]\r\nINKCOLORNUM=4\r\n");
-    CSoundRes noLanguage(ConfigPrinter::kModel);
+    CSoundRes noLanguage(m_printer, ConfigPrinter::kModel);
     EXPECT_FALSE(noLanguage.m_bReady);
     EXPECT_EQ(noLanguage.m_hSoundModule, nullptr);
     using namespace ConfigPrinter;
     WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L"")))});
-    CSoundRes noProfile(L"QZ-NONE");
+    CSoundRes noProfile(m_printer, L"QZ-NONE");
     EXPECT_FALSE(noProfile.m_bReady);
     EXPECT_TRUE(noProfile.m_strProfile.IsEmpty());
     EXPECT_FALSE(noProfile.PlayStatusSound(16010));
@@ -105,7 +105,7 @@ TEST_F(SoundResTest, SoundsPlayOnceAndStop) {
         SCOPED_TRACE(lines);
         Profile("", lines);
         g_played.clear();
-        CSoundRes sounds(ConfigPrinter::kModel);
+        CSoundRes sounds(m_printer, ConfigPrinter::kModel);
         ASSERT_TRUE(sounds.m_bReady);
         // Japanese has no wave library: its sounds are its resource library's.
         const bool has = !lines.empty() || Japanese();

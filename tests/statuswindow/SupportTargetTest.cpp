@@ -114,7 +114,7 @@ TEST_F(SupportTargetTest, TheSolverFileThatExistsElseTheSupportAddress) {
         if (only32) {
             ASSERT_FALSE(Exists(L" PSolver", KEY_WOW64_64KEY)) << "the views are apart";
         }
-        CDetail window;
+        CDetail window(m_printer);
         EXPECT_EQ(std::wstring(window.GetSupportPath().GetString()), c.target);
         EXPECT_EQ(window.SupportType(), c.type);
     }

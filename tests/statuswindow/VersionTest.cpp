@@ -47,7 +47,7 @@ protected:
     }
     Lines Show(INT_PTR expected = IDOK) {
         Lines lines;
-        CVersionDlg dialog;
+        CVersionDlg dialog(m_printer);
         ModalDriver driver;
         driver.Expect(ModalKind::kDialog, [&](ModalWindow& window) {
             auto line = [&](int id) { return Shown(window.window, id) ? ItemText(window.window, id) : L""; };

@@ -70,7 +70,7 @@ TEST_F(ViewsTest, EachKindOfStatusFillsTheViews) {
 
         EXPECT_EQ(ItemText(dialog, kItemMessage), Loaded(c.message));
         CRefString sub;
-        status->GetSubMessage(sub);
+        status->GetSubMessage(sub, m_printer.printerName);
         EXPECT_EQ(ItemText(dialog, kItemSubMessage), sub.GetString());
         EXPECT_EQ(host.layout().MessageView().Picture().m_nBitmapId, c.picture);
         EXPECT_EQ(host.layout().MessageView().Picture().m_nBlinkIconId, c.blink);

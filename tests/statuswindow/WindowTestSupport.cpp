@@ -64,7 +64,7 @@ void StatusWindowTest::SetUp() {
     WriteSetupData({Driver("ModelID", Quoted(kModel)), Driver("InstallPath", Quoted(ProgramFolderFile(L""))),
                     Driver("Profile", Quoted(m_profile)), Driver("VQAPI32", Quoted(kVqLibrary))});
     ASSERT_GE(StatusProfile().printerInfo.SetPrinterInformation(kPrinter, kDriver, L"FILE:", kModel, m_profile.c_str(),
-                                                                 nullptr, nullptr),
+                                                                 nullptr, nullptr, &m_printer),
               0);
     Script("[printer QZ Status Config Printer]\ndeviceid MFG:VX;CMD:VXL,BDC;MDL:QZ-T;\n"
            "channel 0x00000004 0x0004\nchannel 0x10000005 0x0007\n");
@@ -128,7 +128,7 @@ INT_PTR LayoutHost::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
         case WM_INITDIALOG: {
             const PrinterInfoSnapshot info = StatusProfile().printerInfo.Snapshot();
-            const LayoutExtra extra{info.profile, info.modelId};
+            const LayoutExtra extra{info.profile, info.modelId, info};
             m_layout->Initialize(window, m_hModule, &extra);
             return TRUE;
         }

@@ -67,6 +67,9 @@ protected:
     HMODULE m_savedResources = nullptr;
     HMODULE m_savedBitmaps = nullptr;
     std::wstring m_profile;
+    // The config printer's record as SetUp set it: the one a status window
+    // of the printer keeps.
+    PrinterInfoSnapshot m_printer;
     CStatusInfo m_info;
 };
 
