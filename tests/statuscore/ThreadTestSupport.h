@@ -10,6 +10,22 @@ constexpr DWORD kThreadWait = 30000;
 constexpr wchar_t kGateVqLibrary[] = L"qzsc_gatevq.dll";
 constexpr wchar_t kGateProgressLibrary[] = L"qzsc_gatepm.dll";
 
+// The calling thread impersonates itself while this lives.
+class SelfImpersonation {
+public:
+    explicit SelfImpersonation(SECURITY_IMPERSONATION_LEVEL level = SecurityImpersonation)
+        : m_on(ImpersonateSelf(level) != FALSE) {}
+    ~SelfImpersonation() {
+        if (m_on) RevertToSelf();
+    }
+    SelfImpersonation(const SelfImpersonation&) = delete;
+    SelfImpersonation& operator=(const SelfImpersonation&) = delete;
+    bool On() const { return m_on; }
+
+private:
+    bool m_on;
+};
+
 class Event {
 public:
     Event() : m_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}

@@ -14,6 +14,7 @@
 #include "ConfigPrinter.h"
 #include "RefStringText.h"
 #include "TestSupport.h"
+#include "ThreadTestSupport.h"
 #include "statuscore/BaseInfo.h"
 #include "statuscore/MonitorTargets.h"
 #include "statuscore/RegKey.h"
@@ -82,21 +83,6 @@ std::vector<std::wstring> Names(HKEY root) {
 }
 
 bool Exists(HKEY root, const std::wstring& path) { return RegKeyWrapper(root, path.c_str(), FALSE).IsOpen() != 0; }
-
-// The calling thread impersonates itself while this lives.
-class SelfImpersonation {
-public:
-    SelfImpersonation() : m_on(ImpersonateSelf(SecurityImpersonation) != FALSE) {}
-    ~SelfImpersonation() {
-        if (m_on) RevertToSelf();
-    }
-    SelfImpersonation(const SelfImpersonation&) = delete;
-    SelfImpersonation& operator=(const SelfImpersonation&) = delete;
-    bool On() const { return m_on; }
-
-private:
-    bool m_on;
-};
 
 class UserKeyRootTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ThreadTestSupport.h"
 #include "statuscore/WorkerThread.h"
 
 namespace {
@@ -41,21 +42,6 @@ unsigned __stdcall LookAtToken(void* argument) {
     SetEvent(seen.done);
     return 0;
 }
-
-// The calling thread impersonates itself at a level while this lives.
-class SelfImpersonation {
-public:
-    explicit SelfImpersonation(SECURITY_IMPERSONATION_LEVEL level) : m_on(ImpersonateSelf(level) != FALSE) {}
-    ~SelfImpersonation() {
-        if (m_on) RevertToSelf();
-    }
-    SelfImpersonation(const SelfImpersonation&) = delete;
-    SelfImpersonation& operator=(const SelfImpersonation&) = delete;
-    bool On() const { return m_on; }
-
-private:
-    bool m_on;
-};
 
 // A thread given to a caller, closed when this goes.
 struct ThreadHandle {
