@@ -120,19 +120,26 @@ TEST(WorkerStart, NoWorkerRunsWhoseIdentityCannotBeSetOrTakenAgain) {
 }
 
 volatile LONG g_endWaits = 0;
+// Set as the end waiter's first wait fails, and once WaitForThreadEnd has
+// answered.
+HANDLE g_waitFailed = nullptr;
+HANDLE g_endAnswered = nullptr;
 
 DWORD WINAPI FailFirstWait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags) {
     if (InterlockedIncrement(&g_endWaits) == 1) {
+        SetEvent(g_waitFailed);
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
     return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, flags);
 }
 
-// Its life: ends a little after it starts, later than a wait that gives up
-// at once could see.
-unsigned __stdcall EndsAfterAWhile(void*) {
-    Sleep(200);
+// Ends only after the end waiter's wait failed, and not before the waiter
+// answered unless that takes a second: a wait that gave up at the failure
+// answers while this still runs, one that waits on is answered by its end.
+unsigned __stdcall EndsAfterTheFailedWait(void*) {
+    WaitForSingleObject(g_waitFailed, kGenerousWait);
+    WaitForSingleObject(g_endAnswered, 1000);
     return 0;
 }
 
@@ -140,12 +147,21 @@ unsigned __stdcall EndsAfterAWhile(void*) {
 TEST(WorkerEnd, AWaitThatFailsStillWaitsWithinItsBound) {
     const ThreadEndWait previous = SetThreadEndWait(FailFirstWait);
     g_endWaits = 0;
+    g_waitFailed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_endAnswered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(g_waitFailed, nullptr);
+    ASSERT_NE(g_endAnswered, nullptr);
     ThreadHandle thread;
-    thread.handle = StartWorkerThread(EndsAfterAWhile, nullptr);
+    thread.handle = StartWorkerThread(EndsAfterTheFailedWait, nullptr);
     ASSERT_NE(thread.handle, nullptr);
-    EXPECT_TRUE(WaitForThreadEnd(thread.handle, kGenerousWait)) << "the worker ends after 200 ms";
+    const bool ended = WaitForThreadEnd(thread.handle, kGenerousWait);
+    SetEvent(g_endAnswered);
+    EXPECT_TRUE(ended) << "the worker ends after the wait failed";
     EXPECT_GE(g_endWaits, 1);
+    EXPECT_EQ(WaitForSingleObject(thread.handle, kGenerousWait), WAIT_OBJECT_0);
     SetThreadEndWait(previous);
+    CloseHandle(g_waitFailed);
+    CloseHandle(g_endAnswered);
 }
 
 }  // namespace
