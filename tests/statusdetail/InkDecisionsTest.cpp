@@ -41,6 +41,17 @@ protected:
         for (const wchar_t* name : names) RegDeleteValueW(key.GetKey(), name);
     }
     std::wstring Ink(int ink) const { return L"\\IC_JP\\PopupInk0" + std::to_wstring(ink); }
+    // The four inks' keys at half, none shown or marked for a pop-up.
+    void ResetInks() const {
+        const wchar_t* colours[4] = {L"C", L"M", L"Y", L"BK"};
+        for (int ink = 0; ink < 4; ++ink) {
+            RegKeyWrapper key(HKEY_CURRENT_USER, (m_key + Ink(ink)).c_str(), TRUE, KEY_ALL_ACCESS);
+            key.SetString(L"Color", colours[ink]);
+            key.SetDword(L"InkRemain", 50);
+            key.SetDword(L"Popup", 0);
+            key.SetDword(L"IsPopup", 0);
+        }
+    }
 };
 
 // The ordering program's mode, as its argument file says it.
@@ -117,14 +128,7 @@ TEST_F(InkDecisionsTest, TheLowInkMonitorFollowsTheInksOfEachProgressUpdate) {
         Log().Clear();
         RegDeleteTreeW(HKEY_CURRENT_USER, (m_key + L"\\IC_JP").c_str());
         SetMonitoringValue(L"IoEnablePopup", 0);
-        const wchar_t* colours[4] = {L"C", L"M", L"Y", L"BK"};
-        for (int ink = 0; ink < 4; ++ink) {
-            RegKeyWrapper key(HKEY_CURRENT_USER, (m_key + Ink(ink)).c_str(), TRUE, KEY_ALL_ACCESS);
-            key.SetString(L"Color", colours[ink]);
-            key.SetDword(L"InkRemain", 50);
-            key.SetDword(L"Popup", 0);
-            key.SetDword(L"IsPopup", 0);
-        }
+        ResetInks();
         if (c.popups[1] == DWORD(-1))
             for (int ink = 1; ink < 4; ++ink) RegDeleteKeyW(HKEY_CURRENT_USER, (m_key + Ink(ink)).c_str());
         Jobs(JobSection(7, "state status=0 sheets=1,2 progress=1,2\nticks forever\n"));
@@ -200,14 +204,7 @@ TEST_F(InkDecisionsTest, TheInkDecisionsAreThePrintersItsCallerSetWhateverAnothe
 
     // The low-ink monitor: two empty inks at the ink end.
     Log().Clear();
-    const wchar_t* colours[4] = {L"C", L"M", L"Y", L"BK"};
-    for (int ink = 0; ink < 4; ++ink) {
-        RegKeyWrapper key(HKEY_CURRENT_USER, (m_key + Ink(ink)).c_str(), TRUE, KEY_ALL_ACCESS);
-        key.SetString(L"Color", colours[ink]);
-        key.SetDword(L"InkRemain", 50);
-        key.SetDword(L"Popup", 0);
-        key.SetDword(L"IsPopup", 0);
-    }
+    ResetInks();
     Jobs(JobSection(7, "state status=0 sheets=1,2 progress=1,2\nticks forever\n"));
     Printer({"ST:00;ER:05;IQ:00006464;INK:0003,0004,0005,0001;"}, false);
     other.Arm();
